@@ -1,0 +1,46 @@
+# Compiler and linker settings shared by every target.
+
+set(SANITIZERS "" CACHE STRING "Comma-separated sanitizers; empty for the release build")
+
+# Not C++20: protoc emits an accessor named `concept`.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+# Results must not depend on whether the processor can fuse a multiply and an add.
+add_compile_options(-ffp-contract=off -fno-math-errno -fno-semantic-interposition -pipe)
+add_compile_options(-Wall -Wextra -Werror
+  -Wno-unused-parameter -Wno-sign-compare -Wno-missing-field-initializers
+  # GCC 12 raises these falsely inside the standard containers; the sanitizers cover them.
+  -Wno-array-bounds -Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow)
+
+# LIGHT_OPTIMIZATION is for code whose compile time matters more than its speed.
+if(SANITIZERS)
+  add_compile_options(-O1 -g1 -fsanitize=${SANITIZERS} -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${SANITIZERS})
+  set(LIGHT_OPTIMIZATION -O0)
+else()
+  add_compile_options(-O2 -fvect-cost-model=dynamic)
+  add_compile_definitions(NDEBUG)
+  set(LIGHT_OPTIMIZATION -O1)
+endif()
+
+find_program(MOLD mold)
+if(MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# With paths made relative to the checkout, all work trees share one cache.
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    CCACHE_DEPEND=1 CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime ${CCACHE})
+endif()
+
+set(GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${GENERATED_DIR})
+include_directories(${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+include_directories(SYSTEM ${GENERATED_DIR})

@@ -1,0 +1,45 @@
+# The installed libraries, each as a target dep::<name>. packages.txt lists their packages.
+
+# add_dependency(<name> [HEADER <file> [UNDER <include subfolder>]] [LIBRARIES <name>...])
+function(add_dependency name)
+  cmake_parse_arguments(ARG "" "HEADER;UNDER" "LIBRARIES" ${ARGN})
+  add_library(dep::${name} INTERFACE IMPORTED GLOBAL)
+  if(ARG_HEADER)
+    find_path(${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_UNDER} REQUIRED)
+    target_include_directories(dep::${name} INTERFACE ${${name}_INCLUDE_DIR})
+  endif()
+  foreach(library IN LISTS ARG_LIBRARIES)
+    find_library(${library}_LIBRARY ${library} REQUIRED)
+    target_link_libraries(dep::${name} INTERFACE ${${library}_LIBRARY})
+  endforeach()
+endfunction()
+
+add_dependency(benchmark LIBRARIES benchmark)
+add_dependency(egl LIBRARIES EGL)
+add_dependency(eigen HEADER Eigen/Core UNDER eigen3)
+add_dependency(exempi HEADER exempi/xmp.h UNDER exempi-2.0 LIBRARIES exempi)
+add_dependency(gif LIBRARIES gif)
+add_dependency(gles LIBRARIES GLESv2)
+add_dependency(gtest LIBRARIES gmock gtest_main gtest)
+add_dependency(halide_headers HEADER HalideRuntime.h UNDER halide14)
+add_dependency(jpeg LIBRARIES jpeg)
+add_dependency(json HEADER nlohmann/json.hpp)
+add_dependency(marisa LIBRARIES marisa)
+add_dependency(opencv HEADER opencv2/core.hpp UNDER opencv4
+  LIBRARIES opencv_video opencv_imgproc opencv_core)
+add_dependency(png LIBRARIES png z)
+add_dependency(protobuf LIBRARIES protobuf)
+add_dependency(re2 LIBRARIES re2)
+add_dependency(speex LIBRARIES speex)
+
+add_dependency(openmp)
+target_compile_options(dep::openmp INTERFACE -fopenmp)
+target_link_options(dep::openmp INTERFACE -fopenmp)
+
+find_program(PROTOC protoc REQUIRED)
+
+# Pinned, because a machine may well hold a newer JDK too.
+file(GLOB jdk_candidates /usr/lib/jvm/java-17-openjdk-*)
+find_path(JDK_HOME include/jni.h PATHS ${jdk_candidates} NO_DEFAULT_PATH REQUIRED)
+add_dependency(jni)
+target_include_directories(dep::jni INTERFACE ${JDK_HOME}/include ${JDK_HOME}/include/linux)

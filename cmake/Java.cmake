@@ -1,0 +1,61 @@
+# The Java side: the classes that the natives bind to, the example, and the JUnit tests.
+#
+# Tests and the example find the generated sample data through the property "samples.dir", and the
+# Android log of a test in the file that the environment variable HOST_LOG_FILE names.
+
+set(junit_jars apiguardian-api junit-jupiter-api junit-jupiter-engine junit-jupiter-params
+  junit-platform-commons junit-platform-console junit-platform-engine junit-platform-launcher
+  junit-platform-reporting opentest4j opentest4j-reporting-events opentest4j-reporting-schema
+  picocli univocity-parsers)
+list(TRANSFORM junit_jars REPLACE "(.+)" "/usr/share/java/\\1.jar")
+list(JOIN junit_jars ":" junit_path)
+
+set(java_dir ${PROJECT_BINARY_DIR}/java)
+file(GLOB_RECURSE java_sources CONFIGURE_DEPENDS
+  java/*.java examples/*.java samples/*.java tests/java/*.java)
+add_custom_command(OUTPUT ${java_dir}/compiled.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${java_dir}/classes
+  COMMAND ${JDK_HOME}/bin/javac -encoding UTF-8 -Werror -cp ${junit_path} -d ${java_dir}/classes
+    ${java_sources}
+  COMMAND ${CMAKE_COMMAND} -E touch ${java_dir}/compiled.stamp
+  DEPENDS ${java_sources} COMMENT "Compiling the Java classes")
+add_custom_target(java_classes ALL DEPENDS ${java_dir}/compiled.stamp)
+
+set(java ${JDK_HOME}/bin/java -Xcheck:jni -Djava.awt.headless=true
+  -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -Dsamples.dir=${PROJECT_BINARY_DIR}/samples)
+
+# Each test class gets a JVM of its own, since the libraries keep process-wide state. Its package is
+# its folder under tests/java.
+file(GLOB_RECURSE java_tests CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/tests/java
+  tests/java/*Test.java)
+foreach(file IN LISTS java_tests)
+  string(REGEX REPLACE "\\.java$" "" class ${file})
+  string(REPLACE "/" "." class ${class})
+  cmake_path(GET file PARENT_PATH folder)
+  string(REPLACE "/" ";" labels "java/${folder}")
+  add_test(NAME ${class} COMMAND ${java} -cp ${java_dir}/classes:${junit_path}
+    org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors
+    --fail-if-no-tests --select-class ${class})
+  set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600
+    ENVIRONMENT HOST_LOG_FILE=${java_dir}/${class}.log
+    FAIL_REGULAR_EXPRESSION "WARNING in native method;WARNING: JNI local refs")
+endforeach()
+
+# java_tests_<folder> builds just what the tests in that folder need.
+get_property(sample_data GLOBAL PROPERTY SAMPLE_DATA)
+set(folders pictor vocalis mirroring)
+set(libraries pictor vocalis jskyraservice)
+add_custom_target(java_tests)
+foreach(folder library IN ZIP_LISTS folders libraries)
+  set(data ${sample_data})
+  list(FILTER data INCLUDE REGEX "^samples_${folder}_")
+  add_custom_target(java_tests_${folder})
+  add_dependencies(java_tests_${folder} java_classes ${library} ${data})
+  add_dependencies(java_tests java_tests_${folder})
+endforeach()
+
+# ./run demo starts the example through this script.
+list(JOIN java "' '" quoted_java)
+file(GENERATE OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/demo
+  CONTENT "#!/bin/sh\nexec '${quoted_java}' -cp '${java_dir}/classes' demo.Demo \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -1,0 +1,182 @@
+# How folders become modules, and modules become libraries, tests and benchmarks.
+#
+# A module is a folder whose CMakeLists.txt calls add_module(). Its target is named after its path
+# (src/vocalis/fst is vocalis_fst). It is an object library, so that classes which register
+# themselves at load survive linking.
+
+add_custom_target(benchmarks)
+
+# add_module([DEPS <module>...]       [LIBS <dep::name>...]
+#            [TEST_DEPS <module>...]  [TEST_LIBS <dep::name>...]
+#            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
+#            [EXCLUDE <file>...]      [SAMPLE_WRITER <file>])
+#
+# The sources are the .cc and .proto files of the folder and of those subfolders that are not
+# modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test.
+# Each file under bench/<path> becomes a program bench_<module>_<file>, which may also use what the
+# tests use. A SAMPLE_WRITER holds a main() that the build runs with the folder of sample data,
+# build/release/samples, as its argument.
+function(add_module)
+  cmake_parse_arguments(ARG "" "SAMPLE_WRITER"
+    "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${folder})
+  string(REGEX REPLACE "^src/" "" path ${path})
+  string(REPLACE "/" "_" module ${path})
+  set(MODULE ${module} PARENT_SCOPE)
+
+  # The one setting in which the libraries' copies of base differ: speech drops INFO lines.
+  if(path MATCHES "^vocalis")
+    add_compile_definitions(LOWEST_LOGGED_SEVERITY=1)
+  endif()
+
+  _own_files(sources ${folder} *.cc)
+  foreach(file IN LISTS ARG_EXCLUDE ARG_SAMPLE_WRITER)
+    list(REMOVE_ITEM sources ${folder}/${file})
+  endforeach()
+  _own_files(schemas ${folder} *.proto)
+  if(schemas)
+    _compile_schemas(sources ${schemas})
+    list(APPEND ARG_LIBS dep::protobuf)
+  endif()
+
+  if(sources)
+    add_library(${module} OBJECT ${sources})
+    target_link_libraries(${module} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  else()
+    add_library(${module} INTERFACE)
+    target_link_libraries(${module} INTERFACE ${ARG_DEPS} ${ARG_LIBS})
+  endif()
+  set_target_properties(${module} PROPERTIES MODULE_DEPS "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY MODULES ${module})
+
+  _add_module_test()
+  if(NOT SANITIZERS)
+    _add_module_benchmarks()
+    _add_sample_writer()
+  endif()
+endfunction()
+
+# Adds every folder below the given ones that has a CMakeLists.txt.
+function(add_modules_under)
+  list(TRANSFORM ARGN APPEND /CMakeLists.txt OUTPUT_VARIABLE patterns)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${patterns})
+  list(TRANSFORM lists REPLACE "/CMakeLists.txt$" "" OUTPUT_VARIABLE folders)
+  foreach(folder IN LISTS folders)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
+# add_jni_library(<name> FOLDER <folder>): a shared library of all modules below the folder, which
+# exports only what the folder's exports.map lists.
+function(add_jni_library name)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  cmake_path(GET ARG_FOLDER FILENAME prefix)
+  get_property(modules GLOBAL PROPERTY MODULES)
+  list(FILTER modules INCLUDE REGEX "^${prefix}(_|$)")
+  if(NOT modules)
+    set(modules base)
+  endif()
+  set(exports ${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/exports.map)
+  add_library(${name} SHARED)
+  target_link_options(${name} PRIVATE LINKER:--version-script=${exports} LINKER:--no-undefined)
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports})
+  use_modules(${name} ${modules})
+endfunction()
+
+# Links a program or shared library with the given modules and all that they depend on.
+function(use_modules target)
+  set_property(TARGET ${target} APPEND PROPERTY MODULE_DEPS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY MODULE_USERS ${target})
+endfunction()
+
+# Carries out use_modules(), once all modules are known. CMake itself links only the objects of
+# direct dependencies.
+function(link_modules)
+  get_property(users GLOBAL PROPERTY MODULE_USERS)
+  foreach(user IN LISTS users)
+    get_property(pending TARGET ${user} PROPERTY MODULE_DEPS)
+    set(reached "")
+    while(pending)
+      list(POP_FRONT pending module)
+      if(NOT module IN_LIST reached)
+        list(APPEND reached ${module})
+        get_property(deps TARGET ${module} PROPERTY MODULE_DEPS)
+        list(APPEND pending ${deps})
+      endif()
+    endwhile()
+    target_link_libraries(${user} PRIVATE ${reached})
+  endforeach()
+endfunction()
+
+# The files below `root` that belong to the current module and not to one nested in it.
+function(_own_files result root pattern)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${root} ${root}/${pattern})
+  file(GLOB_RECURSE nested RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} */CMakeLists.txt)
+  list(FILTER nested INCLUDE REGEX "/")
+  list(TRANSFORM nested REPLACE "CMakeLists.txt$" "")
+  foreach(subfolder IN LISTS nested)
+    list(FILTER files EXCLUDE REGEX "^${subfolder}")
+  endforeach()
+  list(TRANSFORM files PREPEND ${root}/)
+  set(${result} ${files} PARENT_SCOPE)
+endfunction()
+
+# Runs protoc over the given schemas and appends the generated files to the list `result`.
+function(_compile_schemas result)
+  set(generated "")
+  foreach(schema IN LISTS ARGN)
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/src ${schema})
+    string(REGEX REPLACE "\\.proto$" ".pb" stem ${GENERATED_DIR}/${name})
+    add_custom_command(OUTPUT ${stem}.cc ${stem}.h
+      COMMAND ${PROTOC} -I${PROJECT_SOURCE_DIR}/src --cpp_out=${GENERATED_DIR}
+        --dependency_out=${stem}.d ${schema}
+      DEPENDS ${schema} DEPFILE ${stem}.d COMMENT "Generating messages of ${name}")
+    list(APPEND generated ${stem}.cc ${stem}.h)
+  endforeach()
+  set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS "-w;${LIGHT_OPTIMIZATION}")
+  set(${result} ${${result}} ${generated} PARENT_SCOPE)
+endfunction()
+
+# The steps of add_module(), which read its variables.
+
+function(_add_module_test)
+  _own_files(tests ${PROJECT_SOURCE_DIR}/tests/${path} *.cc)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${module}_test ${tests})
+  target_compile_options(${module}_test PRIVATE ${LIGHT_OPTIMIZATION})
+  target_link_libraries(${module}_test PRIVATE dep::gtest ${ARG_TEST_LIBS})
+  use_modules(${module}_test ${module} ${ARG_TEST_DEPS})
+  add_test(NAME ${module} COMMAND ${module}_test --gtest_brief=1)
+  string(REPLACE "/" ";" labels ${path})
+  set_tests_properties(${module} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
+endfunction()
+
+function(_add_module_benchmarks)
+  _own_files(benchmarks ${PROJECT_SOURCE_DIR}/bench/${path} *.cc)
+  foreach(source IN LISTS benchmarks)
+    cmake_path(GET source STEM stem)
+    set(program bench_${module}_${stem})
+    add_executable(${program} ${source})
+    target_link_libraries(${program} PRIVATE ${ARG_TEST_LIBS} ${ARG_BENCH_LIBS})
+    use_modules(${program} ${module} bench_support ${ARG_TEST_DEPS} ${ARG_BENCH_DEPS})
+    add_dependencies(benchmarks ${program})
+  endforeach()
+endfunction()
+
+function(_add_sample_writer)
+  if(NOT ARG_SAMPLE_WRITER)
+    return()
+  endif()
+  add_executable(${module}_writer ${ARG_SAMPLE_WRITER})
+  use_modules(${module}_writer ${module})
+  add_custom_command(OUTPUT written.stamp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/samples
+    COMMAND ${module}_writer ${PROJECT_BINARY_DIR}/samples
+    COMMAND ${CMAKE_COMMAND} -E touch written.stamp
+    DEPENDS ${module}_writer COMMENT "Writing the sample data of ${path}")
+  add_custom_target(${module}_data ALL DEPENDS written.stamp)
+  set_property(GLOBAL APPEND PROPERTY SAMPLE_DATA ${module}_data)
+endfunction()

@@ -1,0 +1,66 @@
+#include "base/logging.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/android/host_log.h"
+
+namespace base {
+namespace {
+
+TEST(Logging, WritesOneLineToThePlatformLogAndToStandardError) {
+  host::LogCapture log;
+  testing::internal::CaptureStderr();
+  LogMessage("a/b/c", 7, kLogERROR).stream() << "x" << 1;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "native : c:7 x1\n");
+  ASSERT_EQ(log.entries().size(), 1);
+  EXPECT_EQ(log.entries()[0].priority, 6);
+  EXPECT_EQ(log.entries()[0].tag, "native");
+  EXPECT_EQ(log.entries()[0].text, "c:7 x1\n");
+}
+
+TEST(Logging, ClampsSeveritiesToPriorities) {
+  for (auto [severity, priority] : {std::pair{5, 7}, {1, 5}, {0, 4}, {-1, 3}, {-7, 2}}) {
+    host::LogCapture log;
+    LogMessage("folder/", 1, severity).stream() << "x";
+    EXPECT_EQ(log.entries().at(0).priority, priority);
+    EXPECT_EQ(log.entries().at(0).text, ":1 x\n");
+  }
+}
+
+TEST(Logging, RawLinesAreCutToTheirBuffer) {
+  testing::internal::CaptureStderr();
+  RawLog(kLogERROR, "a/b", 3, "%s", std::string(2000, 'x').c_str());
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line.substr(0, 14), "[b : 3] RAW: x");
+  EXPECT_EQ(line.size(), 1024);
+  EXPECT_EQ(line.back(), '\0');
+}
+
+TEST(LoggingDeathTest, FailedChecksEndTheProcess) {
+  const int count = 0;
+  const int* model = nullptr;
+  EXPECT_DEATH(CHECK(count > 0) << "why",
+               "native : logging_test.cc:.* Check failed: count > 0 why");
+  EXPECT_DEATH(CHECK_EQ(count, 1), "Check failed: count == 1 ");
+  EXPECT_DEATH(CHECK_NOTNULL(model), "'model' Must be non NULL");
+  EXPECT_EQ(CHECK_NOTNULL(&count), &count);
+}
+
+TEST(LoggingDeathTest, AFatalRawLineAbortsEvenWhenItCannotBeFormatted) {
+  const wchar_t unencodable[] = {0xD800, 0};
+  EXPECT_DEATH(RawLog(kLogFATAL, "file", 1, "%ls", unencodable), "");
+}
+
+#undef LOWEST_LOGGED_SEVERITY
+#define LOWEST_LOGGED_SEVERITY 1
+
+TEST(Logging, ALibraryCanDropItsInfoLines) {
+  host::LogCapture log;
+  LOG(INFO) << "dropped";
+  LOG(WARNING) << "kept";
+  EXPECT_FALSE(log.Contains("dropped"));
+  EXPECT_TRUE(log.Contains("kept"));
+}
+
+}  // namespace
+}  // namespace base
