@@ -1,0 +1,100 @@
+// Owning JNI references, and thread attachment for the length of a scope.
+#pragma once
+
+#include <jni.h>
+
+#include <utility>
+
+namespace jni {
+
+// The calling thread's environment. A thread that the virtual machine does not know yet is attached
+// until the end of the scope.
+class ScopedAttachment {
+ public:
+  explicit ScopedAttachment(JavaVM* vm) : vm_(vm) {
+    if (vm == nullptr) return;
+    auto** env = reinterpret_cast<void**>(&env_);
+    if (vm->GetEnv(env, JNI_VERSION_1_4) == JNI_EDETACHED) {
+      attached_here_ = vm->AttachCurrentThread(Out{&env_}, nullptr) == JNI_OK;
+    }
+  }
+  ~ScopedAttachment() {
+    if (attached_here_) vm_->DetachCurrentThread();
+  }
+  ScopedAttachment(const ScopedAttachment&) = delete;
+  ScopedAttachment& operator=(const ScopedAttachment&) = delete;
+
+  // Null when there is no virtual machine, or it refused the thread.
+  JNIEnv* env() const { return env_; }
+
+ private:
+  // The platform's jni.h wants a JNIEnv** where the desktop's wants a void**.
+  struct Out {
+    operator JNIEnv**() const { return env; }
+    operator void**() const { return reinterpret_cast<void**>(env); }
+    JNIEnv** env;
+  };
+
+  JavaVM* const vm_;
+  JNIEnv* env_ = nullptr;
+  bool attached_here_ = false;
+};
+
+// Owns a local reference, which may be null: LocalRef type(env, env->FindClass(name)).
+template <typename T = jobject>
+class LocalRef {
+ public:
+  LocalRef() = default;
+  LocalRef(JNIEnv* env, T reference) : env_(env), reference_(reference) {}
+  LocalRef(LocalRef&& other) noexcept : env_(other.env_), reference_(other.release()) {}
+  LocalRef& operator=(LocalRef other) noexcept {
+    std::swap(env_, other.env_);
+    std::swap(reference_, other.reference_);
+    return *this;
+  }
+  ~LocalRef() {
+    if (reference_ != nullptr) env_->DeleteLocalRef(reference_);
+  }
+
+  T get() const { return reference_; }
+  explicit operator bool() const { return reference_ != nullptr; }
+
+  // Gives the reference up, as when it is returned to Java.
+  T release() { return std::exchange(reference_, nullptr); }
+
+ private:
+  JNIEnv* env_ = nullptr;
+  T reference_ = nullptr;
+};
+
+// Keeps an object alive across calls. Any thread may destroy it, but not after the virtual machine
+// has ended: do not give one static storage that is destroyed at exit.
+template <typename T = jobject>
+class GlobalRef {
+ public:
+  GlobalRef() = default;
+  GlobalRef(JNIEnv* env, T object) : reference_(static_cast<T>(env->NewGlobalRef(object))) {
+    env->GetJavaVM(&vm_);
+  }
+  GlobalRef(GlobalRef&& other) noexcept
+      : vm_(other.vm_), reference_(std::exchange(other.reference_, nullptr)) {}
+  GlobalRef& operator=(GlobalRef other) noexcept {
+    std::swap(vm_, other.vm_);
+    std::swap(reference_, other.reference_);
+    return *this;
+  }
+  ~GlobalRef() {
+    if (reference_ == nullptr) return;
+    const ScopedAttachment thread(vm_);
+    if (thread.env() != nullptr) thread.env()->DeleteGlobalRef(reference_);
+  }
+
+  T get() const { return reference_; }
+  explicit operator bool() const { return reference_ != nullptr; }
+
+ private:
+  JavaVM* vm_ = nullptr;
+  T reference_ = nullptr;
+};
+
+}  // namespace jni

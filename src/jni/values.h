@@ -1,0 +1,35 @@
+// Passing values between Java and native code: strings, arrays and handles.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jni {
+
+// The text in Java's modified UTF-8. Empty for a null string.
+std::optional<std::string> ToString(JNIEnv* env, jstring text);
+
+// A copy of the array's bytes. Empty for a null array.
+std::optional<std::string> ToBytes(JNIEnv* env, jbyteArray array);
+
+// New local references. Null, with an exception pending, when the array cannot be made.
+jbyteArray NewByteArray(JNIEnv* env, std::string_view bytes);
+jintArray NewIntArray(JNIEnv* env, const std::vector<jint>& values);
+jfloatArray NewFloatArray(JNIEnv* env, const std::vector<jfloat>& values);
+
+// Java keeps native objects as their whole address in a long.
+inline jlong ToHandle(const void* object) {
+  return static_cast<jlong>(reinterpret_cast<uintptr_t>(object));
+}
+
+template <typename T>
+T* FromHandle(jlong handle) {
+  return reinterpret_cast<T*>(static_cast<uintptr_t>(handle));
+}
+
+}  // namespace jni
