@@ -1,0 +1,158 @@
+#include "pictor/pipelines/geometry/resize_bilinear.h"
+
+#include <utility>
+
+#include "pictor/pipelines/frame/blend.h"
+#include "pictor/pipelines/frame/parallel.h"
+#include "pictor/pipelines/frame/pipeline.h"
+#include "pictor/pipelines/frame/stage.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr int kFractionBits = 16;
+constexpr int kVectorLanes = 4;
+constexpr int kStripRows = 4;
+constexpr uint8_t kMissingChannel = 255;
+
+// The two source coordinates that a destination coordinate blends, and the weight of the second.
+struct Taps {
+  int near;
+  int far;
+  uint8_t weight;
+};
+
+// Maps the destination coordinates of one axis into the source, in 16.16 fixed point.
+class AxisScale {
+ public:
+  AxisScale(int source_size, int target_size)
+      : source_(Interval::FromZero(source_size)), steps_(target_size < 3 ? 1 : target_size - 1) {
+    const int64_t span = std::max(source_.last, 0) * (int64_t{1} << kFractionBits);
+    scale_ = (span + steps_ / 2) / steps_;
+  }
+
+  Taps TapsAt(int coordinate) const {
+    // Further outside the destination the edge repeats anyway, and the product could overflow.
+    const int64_t position = std::clamp<int64_t>(coordinate, -1, steps_ + 1) * scale_;
+    const int64_t whole = position >> kFractionBits;
+    return {source_.Clamp(whole), source_.Clamp(whole + 1),
+            static_cast<uint8_t>((position & 0xFFFF) / 257)};
+  }
+
+  Interval Footprint(Interval range) const {
+    const auto [low, high] = std::minmax(range.first, range.last);
+    return {TapsAt(low).near, TapsAt(high).far};
+  }
+
+ private:
+  Interval source_;
+  int64_t steps_;
+  int64_t scale_;
+};
+
+class Resizer {
+ public:
+  Resizer(const Input<uint8_t>& source, int source_channels, const Output<uint8_t>& target,
+          const AxisScale& vertical)
+      : source_(source), source_channels_(source_channels), target_(target), vertical_(vertical) {}
+
+  // Tabulates the taps of every output column, as offsets from the start of a source row.
+  int PlanColumns(const AxisScale& horizontal) {
+    RETURN_IF_FAILED(
+        columns_.Allocate("column_taps", {Interval::FromZero(std::max(target_.extent(0), 0))}));
+    const auto offset = [&](int x) { return (x - source_.range(0).first) * source_.stride(0); };
+    Taps* column = columns_.data();
+    for (int x : target_.range(0)) {
+      const Taps taps = horizontal.TapsAt(x);
+      *column++ = {offset(taps.near), offset(taps.far), taps.weight};
+    }
+    return kSuccess;
+  }
+
+  int ResizeRows(Interval rows) const {
+    Stage<uint8_t> scratch;
+    RETURN_IF_FAILED(
+        scratch.Allocate("y_interpolated", {Interval::FromZero(target_.extent(0)), {0, 1}}));
+    const View<uint8_t> target = target_.view();
+    for (int c : target_.range(2)) {
+      ScaledRow upper{scratch.at(0, 0)};
+      ScaledRow lower{scratch.at(0, 1)};
+      for (int y : rows) {
+        const Taps taps = vertical_.TapsAt(y);
+        if (lower.y == taps.near) std::swap(upper, lower);
+        ScaleRow(taps.near, c, upper);
+        ScaleRow(taps.far, c, lower);
+        BlendRows(upper.pixels, lower.pixels, taps.weight, target.at(target_.range(0).first, y, c));
+      }
+    }
+    return kSuccess;
+  }
+
+ private:
+  // A source row scaled to the output's width. Neighbouring output rows often share one.
+  struct ScaledRow {
+    uint8_t* pixels;
+    int y = -1;
+  };
+
+  void ScaleRow(int y, int c, ScaledRow& row) const {
+    if (std::exchange(row.y, y) == y) return;
+    const int width = target_.extent(0);
+    uint8_t* __restrict scaled = row.pixels;
+    if (c >= source_channels_) {
+      std::fill_n(scaled, width, kMissingChannel);
+      return;
+    }
+    const uint8_t* source = source_.view().at(source_.range(0).first, y, std::max(c, 0));
+    const Taps* columns = columns_.data();
+    for (int i = 0; i < width; ++i) {
+      scaled[i] = lerp8(source[columns[i].near], source[columns[i].far], columns[i].weight);
+    }
+  }
+
+  void BlendRows(const uint8_t* upper, const uint8_t* lower, uint8_t weight, uint8_t* out) const {
+    const int width = target_.extent(0);
+    const ptrdiff_t step = target_.stride(0);
+    for (int i = 0; i < width; ++i) out[i * step] = lerp8(upper[i], lower[i], weight);
+  }
+
+  const Input<uint8_t>& source_;
+  const int source_channels_;
+  const Output<uint8_t>& target_;
+  const AxisScale& vertical_;
+  Stage<Taps> columns_;
+};
+
+bool HasVectorLayout(const BufferArgument& source, const BufferArgument& target) {
+  return source.stride(0) == 1 || target.stride(0) == 1 ||
+         (source.stride(2) == 1 && target.stride(2) == 1);
+}
+
+}  // namespace
+
+int resize_image_bilinear(buffer_t* input, int src_width, int src_height, int src_channels,
+                          int dst_width, int dst_height, int /*dst_channels*/,
+                          buffer_t* resize_image_bilinear_output) {
+  Input<uint8_t> source("input", input);
+  Output<uint8_t> target("resize_image_bilinear_output", resize_image_bilinear_output);
+  const AxisScale horizontal(src_width, dst_width);
+  const AxisScale vertical(src_height, dst_height);
+  const Interval columns = target.range(0);
+  const Interval rows = target.range(1);
+  const bool in_vectors =
+      std::min(src_width, dst_width) >= kVectorLanes && HasVectorLayout(source, target);
+  const bool in_strips = dst_height > kStripRows;
+  source.Needs({horizontal.Footprint(in_vectors ? columns.WidenedTo(kVectorLanes) : columns),
+                vertical.Footprint(rows), Interval::FromZero(src_channels).Clamp(target.range(2))});
+  target.Needs({columns, in_strips ? rows.WidenedTo(kStripRows) : rows, target.range(2)});
+
+  return RunPipeline({&source, &target}, [&] {
+    Resizer resizer(source, src_channels, target, vertical);
+    RETURN_IF_FAILED(resizer.PlanColumns(horizontal));
+    if (!in_strips) return resizer.ResizeRows(rows);
+    return ParallelStrips(rows, kStripRows,
+                          [&](Interval strip) { return resizer.ResizeRows(strip); });
+  });
+}
+
+}  // namespace pictor::pipelines
