@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+
+#include "base/language_codes.h"
+#include "base/numbers.h"
+#include "base/split.h"
+#include "base/strings.h"
+
+namespace base {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+TEST(Numbers, ParsesIntegersAndLeavesWhatWasReadOnFailure) {
+  const struct {
+    const char* text;
+    int base;
+    bool parses;
+    int32_t value;
+  } cases[] = {
+      {" 12\t", 10, true, 12},   {"0", 0, true, 0},
+      {"-0x1f", 0, true, -31},   {"017", 0, true, 15},
+      {"0x10", 16, true, 16},    {"-2147483648", 10, true, INT32_MIN},
+      {"+", 10, false, 0},       {"0x", 0, false, 0},
+      {"10", 37, false, 0},      {"2147483648", 10, false, INT32_MAX},
+      {"12a", 10, false, 12},    {"-2147483649", 10, false, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    int32_t value;
+    EXPECT_EQ(ParseInt32(c.text, &value, c.base), c.parses) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  EXPECT_EQ(LeadingInt32OrDefault(" 0x10 cats", -1), 16);
+  EXPECT_EQ(LeadingInt32OrDefault("99999999999", -1), INT32_MAX);
+  EXPECT_EQ(LeadingInt32OrDefault("cats", -1), -1);
+}
+
+TEST(Numbers, ParsesAndPrintsFloats) {
+  double value;
+  EXPECT_TRUE(ParseDouble(" 1e5 ", &value) && value == 100000);
+  for (const char* bad : {"", " ", "abc", "1.5x"}) EXPECT_FALSE(ParseDouble(bad, &value)) << bad;
+  EXPECT_EQ(FloatToString(0.1f), "0.1");
+  EXPECT_EQ(FloatToString(1.0f / 3), "0.33333334");
+}
+
+TEST(Numbers, PrintsTheExtremes) {
+  char buffer[kDecimalBufferSize];
+  EXPECT_EQ(std::string(buffer, Int32ToDecimal(INT32_MIN, buffer)), "-2147483648");
+  EXPECT_EQ(std::string(buffer, Int64ToDecimal(INT64_MIN, buffer)), "-9223372036854775808");
+  EXPECT_EQ(std::string(buffer, UInt64ToDecimal(UINT64_MAX, buffer)), "18446744073709551615");
+}
+
+TEST(Strings, FormatsEscapesAndReplaces) {
+  const std::string long_text(3000, 'x');
+  EXPECT_EQ(FormatToString("%s%d", long_text.c_str(), 7), long_text + "7");
+  EXPECT_EQ(CEscape("\001a\200\n\"\\"), R"(\001a\200\n\"\\)");
+  EXPECT_EQ(CountSubstrings("aaaa", "aa"), 3);
+  EXPECT_EQ(ReplaceSubstrings("aaaa", "aa", "b", /*replace_all=*/false), "baa");
+  EXPECT_EQ(ReplaceSubstrings("aa", "", "b", /*replace_all=*/true), "aa");
+  std::string text = "aaaaa";
+  EXPECT_EQ(GlobalReplaceSubstring("aa", "a", &text), 2);
+  EXPECT_EQ(text, "aaa");
+}
+
+TEST(Split, FollowsItsDelimiterAndPolicy) {
+  EXPECT_THAT(Split("a,,b,", ByChar{','}), ElementsAre("a", "", "b", ""));
+  EXPECT_THAT(Split("", ByChar{','}), ElementsAre(""));
+  EXPECT_THAT(Split(" a \tb ", ByAnyOf{" \t"}, kSkipEmpty), ElementsAre("a", "b"));
+  EXPECT_THAT(Split("a::b:c", ByString{"::"}), ElementsAre("a", "b:c"));
+  EXPECT_THAT(Split("abc", ByAnyOf{""}), ElementsAre("a", "b", "c"));
+  EXPECT_THAT(Split("a,b,c", ByAnyOf{","}, kKeepEmpty, 2), ElementsAre("a", "b,c"));
+}
+
+TEST(Split, KeepsMalformedPairsAndReportsThem) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  EXPECT_FALSE(SplitStringIntoKeyValuePairs("a==1\tb\tk=\tc=3=4", "=", "\t", &pairs));
+  EXPECT_THAT(pairs, ElementsAre(Pair("a", "1"), Pair("", ""), Pair("k", ""), Pair("c", "3=4")));
+}
+
+TEST(LanguageCode, PrefersTheShortestCode) {
+  for (auto [number, code] : {std::pair{0, "en"}, {6, "iw"}, {48, "jw"}, {69, "zh-TW"},
+                              {124, "cpe"}, {182, "war"}, {183, " invalid_language_code"}}) {
+    EXPECT_STREQ(LanguageCode(number), code);
+  }
+}
+
+}  // namespace
+}  // namespace base
