@@ -1,5 +1,6 @@
 package demo;
 
+import com.velmor.android.tarnel.brevin_mirroring.JSkyraService;
 import java.nio.file.Path;
 import java.util.HashMap;
 import java.util.Map;
@@ -36,9 +37,10 @@ public final class Demo {
   public static void main(String[] arguments) throws Exception {
     System.loadLibrary("pictor");
     System.loadLibrary("vocalis");
-    System.loadLibrary("jskyraservice");
+    JSkyraService.loadLibrary();
 
     Demo demo = new Demo(arguments);
+    MirroringStep.run();
     System.out.println("The results are in " + demo.output);
   }
 }

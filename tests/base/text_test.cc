@@ -18,12 +18,12 @@ TEST(Numbers, ParsesIntegersAndLeavesWhatWasReadOnFailure) {
     bool parses;
     int32_t value;
   } cases[] = {
-      {" 12\t", 10, true, 12},   {"0", 0, true, 0},
-      {"-0x1f", 0, true, -31},   {"017", 0, true, 15},
-      {"0x10", 16, true, 16},    {"-2147483648", 10, true, INT32_MIN},
-      {"+", 10, false, 0},       {"0x", 0, false, 0},
-      {"10", 37, false, 0},      {"2147483648", 10, false, INT32_MAX},
-      {"12a", 10, false, 12},    {"-2147483649", 10, false, INT32_MIN},
+      {" 12\t", 10, true, 12}, {"0", 0, true, 0},
+      {"-0x1f", 0, true, -31}, {"017", 0, true, 15},
+      {"0x10", 16, true, 16},  {"-2147483648", 10, true, INT32_MIN},
+      {"+", 10, false, 0},     {"0x", 0, false, 0},
+      {"10", 37, false, 0},    {"2147483648", 10, false, INT32_MAX},
+      {"12a", 10, false, 12},  {"-2147483649", 10, false, INT32_MIN},
   };
   for (const auto& c : cases) {
     int32_t value;
@@ -78,8 +78,13 @@ TEST(Split, KeepsMalformedPairsAndReportsThem) {
 }
 
 TEST(LanguageCode, PrefersTheShortestCode) {
-  for (auto [number, code] : {std::pair{0, "en"}, {6, "iw"}, {48, "jw"}, {69, "zh-TW"},
-                              {124, "cpe"}, {182, "war"}, {183, " invalid_language_code"}}) {
+  for (auto [number, code] : {std::pair{0, "en"},
+                              {6, "iw"},
+                              {48, "jw"},
+                              {69, "zh-TW"},
+                              {124, "cpe"},
+                              {182, "war"},
+                              {183, " invalid_language_code"}}) {
     EXPECT_STREQ(LanguageCode(number), code);
   }
 }

@@ -1,0 +1,93 @@
+#include "mirroring/logger.h"
+
+#include <iterator>
+
+#include "jni/exceptions.h"
+#include "mirroring/contract.h"
+#include "mirroring/native_peer.h"
+
+namespace mirroring {
+namespace {
+
+using skyra::sp;
+
+constexpr char kLogTag[] = "JSkyraLogger";
+constexpr char kClassPath[] = "com/velmor/android/tarnel/brevin_mirroring/JSkyraLogger";
+
+// Filled once, by native_init.
+struct {
+  PeerField<JSkyraLogger> context;
+  jfieldID descriptor = nullptr;
+} gFields;
+
+void native_init(JNIEnv* env, jclass) {
+  const jni::LocalRef loggerClass(env, env->FindClass(kClassPath));
+  MIRRORING_CHECK(loggerClass.get() != NULL);
+  MIRRORING_CHECK(gFields.context.find(env, loggerClass.get()));
+
+  const jni::LocalRef descriptorClass(env, env->FindClass("java/io/FileDescriptor"));
+  MIRRORING_CHECK(descriptorClass.get() != NULL);
+  gFields.descriptor = env->GetFieldID(descriptorClass.get(), skyra::kFileDescriptorField, "I");
+  MIRRORING_CHECK(gFields.descriptor != NULL);
+}
+
+void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject /*context*/,
+                  jstring name) {
+  jni::Guarded(env, [&] {
+    if (name == nullptr) return throwIllegalState(env);
+    const auto text = jni::ToString(env, name);
+    if (text)
+      gFields.context.set(env, thiz, new JSkyraLogger(env, thiz, setupObject, text->c_str()));
+  });
+}
+
+void native_release(JNIEnv* env, jobject thiz) { gFields.context.set(env, thiz, nullptr); }
+
+jboolean native_collectData(JNIEnv* env, jobject thiz, jobject fileDescriptor) {
+  const sp<JSkyraLogger> logger = getJSkyraLogger(env, thiz);
+  if (logger == nullptr) {
+    throwIllegalState(env);
+    return false;
+  }
+  if (fileDescriptor == nullptr) {
+    throwIllegalArgument(env);
+    return false;
+  }
+  return logger->collectData(env->GetIntField(fileDescriptor, gFields.descriptor));
+}
+
+}  // namespace
+
+JSkyraLogger::JSkyraLogger(JNIEnv* env, jobject thiz, jobject setupObject, const char* name)
+    : mLogger(new skyra::SkyraEventLogger(name)),
+      mClass(env, jni::LocalRef(env, env->GetObjectClass(thiz)).get()),
+      mObject(env, setupObject) {
+  MIRRORING_CHECK(mClass.get() != NULL);
+}
+
+bool JSkyraLogger::collectData(int fd) {
+  const ssize_t result = mLogger->collectData(fd);
+  if (result < 0) {
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, "Failed to write log (%zd)", result);
+  }
+  return result >= 0;
+}
+
+sp<JSkyraLogger> getJSkyraLogger(JNIEnv* env, jobject thiz) {
+  return gFields.context.get(env, thiz);
+}
+
+int register_JSkyraLogger(JNIEnv* env) {
+  const JNINativeMethod methods[] = {
+      nativeMethod("native_release", "()V", native_release),
+      nativeMethod("native_init", "()V", native_init),
+      nativeMethod("native_setup",
+                   "(Ljava/lang/Object;Landroid/content/Context;Ljava/lang/String;)V",
+                   native_setup),
+      nativeMethod("native_finalize", "()V", native_release),
+      nativeMethod("native_collectData", "(Ljava/io/FileDescriptor;)Z", native_collectData),
+  };
+  return skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
+}
+
+}  // namespace mirroring
