@@ -1,0 +1,82 @@
+#include "pictor/image/android_bitmap.h"
+
+#include "base/logging.h"
+#include "pictor/image/buffer_util.h"
+
+namespace kelvra_editing_mobile_jni_util {
+namespace {
+
+// 0 for a format that is not supported.
+int ChannelsOf(const AndroidBitmapInfo& info) {
+  if (info.format == ANDROID_BITMAP_FORMAT_RGBA_8888) return 4;
+  return info.format == ANDROID_BITMAP_FORMAT_A_8 ? 1 : 0;
+}
+
+buffer_t Describe(const jni::LockedBitmap& bitmap) {
+  const AndroidBitmapInfo& info = bitmap.info();
+  buffer_t buffer = {};
+  buffer.host = bitmap.ok() ? bitmap.pixels() : nullptr;
+  buffer.extent[0] = info.width;
+  buffer.extent[1] = info.height;
+  buffer.extent[2] = ChannelsOf(info);
+  buffer.stride[0] = ChannelsOf(info);
+  buffer.stride[1] = info.stride;
+  buffer.stride[2] = 1;
+  buffer.elem_size = 1;
+  return buffer;
+}
+
+// Empty, with an exception pending, when a step fails.
+jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
+  const jni::LocalRef config_class(env, env->FindClass("android/graphics/Bitmap$Config"));
+  if (!config_class) return {};
+  const jmethodID value_of = env->GetStaticMethodID(
+      config_class.get(), "valueOf", "(Ljava/lang/String;)Landroid/graphics/Bitmap$Config;");
+  if (value_of == nullptr) return {};
+  const jni::LocalRef name(env, env->NewStringUTF("ARGB_8888"));
+  if (!name) return {};
+  const jni::LocalRef config(env,
+                             env->CallStaticObjectMethod(config_class.get(), value_of, name.get()));
+  if (env->ExceptionCheck()) return {};
+
+  const jni::LocalRef bitmap_class(env, env->FindClass("android/graphics/Bitmap"));
+  if (!bitmap_class) return {};
+  const jmethodID create =
+      env->GetStaticMethodID(bitmap_class.get(), "createBitmap",
+                             "(IILandroid/graphics/Bitmap$Config;)Landroid/graphics/Bitmap;");
+  if (create == nullptr) return {};
+  return {env,
+          env->CallStaticObjectMethod(bitmap_class.get(), create, width, height, config.get())};
+}
+
+}  // namespace
+
+PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
+  AndroidBitmapInfo info = {};
+  AndroidBitmap_getInfo(env, bitmap, &info);
+  if (ChannelsOf(info) == 0) {
+    LOG(ERROR) << "Unsupported image format.";
+    return;
+  }
+  if (info.stride != ChannelsOf(info) * info.width) {
+    LOG(ERROR) << "Unsupported image layout.";
+    return;
+  }
+  bitmap_ = jni::GlobalRef<>(env, bitmap);
+  buffer_ = Describe(lock_.emplace(env, bitmap_.get()));
+}
+
+jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
+  jni::LocalRef<> bitmap = CreateEmptyBitmap(env, image.extent[0], image.extent[1]);
+  if (env->ExceptionCheck() || !bitmap) {
+    env->ExceptionClear();
+    return nullptr;
+  }
+  const jni::LockedBitmap lock(env, bitmap.get());
+  buffer_t pixels = Describe(lock);
+  if (!pictor::CopyBufferContents(image, &pixels)) return nullptr;
+  if (image.extent[2] == 3) pictor::FillBufferWithValue(&pixels, 255, /*first_channel=*/3);
+  return bitmap.release();
+}
+
+}  // namespace kelvra_editing_mobile_jni_util

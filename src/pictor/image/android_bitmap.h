@@ -1,0 +1,36 @@
+// Java bitmaps as images, and images as Java bitmaps.
+#pragma once
+
+#include <jni.h>
+
+#include <optional>
+
+#include "jni/locked_bitmap.h"
+#include "jni/references.h"
+#include "pictor/pipelines/frame/buffer.h"
+
+namespace kelvra_editing_mobile_jni_util {
+
+// The pixels of a bitmap, locked for this object's lifetime: RGBA_8888 as four interleaved channels
+// and A_8 as one. Destroy it on the thread that made it.
+class PixelBytesAndroidBitmap {
+ public:
+  PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap);
+  virtual ~PixelBytesAndroidBitmap() = default;
+
+  // Its host is null when the bitmap could not be locked, or was refused with a log line: for another
+  // format, or for padded rows.
+  const buffer_t& buffer() const { return buffer_; }
+  buffer_t* mutable_buffer() { return &buffer_; }
+
+ private:
+  jni::GlobalRef<> bitmap_;
+  std::optional<jni::LockedBitmap> lock_;
+  buffer_t buffer_ = {};
+};
+
+// A new ARGB_8888 bitmap, as a local reference, that holds a copy of an image of bytes with 3 or 4
+// channels. Three channels are made opaque. Null, with no exception pending, when it cannot be made.
+jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image);
+
+}  // namespace kelvra_editing_mobile_jni_util
