@@ -18,8 +18,8 @@ class PixelBytesAndroidBitmap {
   PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap);
   virtual ~PixelBytesAndroidBitmap() = default;
 
-  // Its host is null when the bitmap could not be locked, or was refused with a log line: for another
-  // format, or for padded rows.
+  // Its host is null when the bitmap could not be locked, or was refused with a log line: for
+  // another format, or for padded rows.
   const buffer_t& buffer() const { return buffer_; }
   buffer_t* mutable_buffer() { return &buffer_; }
 
@@ -30,7 +30,8 @@ class PixelBytesAndroidBitmap {
 };
 
 // A new ARGB_8888 bitmap, as a local reference, that holds a copy of an image of bytes with 3 or 4
-// channels. Three channels are made opaque. Null, with no exception pending, when it cannot be made.
+// channels. Three channels are made opaque. Null, with no exception pending, when it cannot be
+// made.
 jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image);
 
 }  // namespace kelvra_editing_mobile_jni_util

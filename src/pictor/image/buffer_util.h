@@ -30,8 +30,8 @@ buffer_t MakeBufferT(const void* host, int elem_size, const std::vector<int>& si
 }  // namespace internal
 
 // Describes densely stored elements. `permutation` lists the dimensions from the fastest varying to
-// the slowest, so sizes {width, height, 4} with {2, 0, 1} is interleaved RGBA. More than four sizes,
-// or a `permutation` that is not one of their indices, is fatal.
+// the slowest, so sizes {width, height, 4} with {2, 0, 1} is interleaved RGBA. More than four
+// sizes, or a `permutation` that is not one of their indices, is fatal.
 template <typename T>
 buffer_t MakeBufferT(const T* host, const std::vector<int>& sizes,
                      const std::vector<int>& permutation) {
@@ -44,8 +44,8 @@ buffer_t MakeBufferT(const T* host, const std::vector<int>& sizes) {
   return MakeBufferT(host, sizes, IdentityPermutation(static_cast<int>(sizes.size())));
 }
 
-// Copies the columns, rows and channels that the two buffers have in common, whatever their layouts.
-// False unless both have pixels and the same element size of 1, 2 or 4.
+// Copies the columns, rows and channels that the two buffers have in common, whatever their
+// layouts. False unless both have pixels and the same element size of 1, 2 or 4.
 bool CopyBufferContents(const buffer_t& src, buffer_t* dst);
 
 // Copies bytes on all cores. Elements of `dst` that `src` does not have become 255.

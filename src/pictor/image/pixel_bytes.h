@@ -29,8 +29,8 @@ class PixelBytes {
   // the pixels not initialised. If it has this size and element size already, nothing changes,
   // whatever its alignment.
   //
-  // False, with nothing changed, unless the counts are positive, `elem_size` is 1, 2, 4 or 8 and the
-  // strides fit 32 bits. False, with the image left empty, when there is no memory.
+  // False, with nothing changed, unless the counts are positive, `elem_size` is 1, 2, 4 or 8 and
+  // the strides fit 32 bits. False, with the image left empty, when there is no memory.
   bool InitFromDimensions(int width, int height, int channels, int elem_size = 1,
                           int row_alignment = kAlignment);
 
@@ -59,9 +59,9 @@ class PixelBytes {
   const Layout layout_;
 };
 
-// Makes `out`, which must be kChunky, an RGBA copy of `src` without row padding. Grey is spread over
-// the three colours and a missing alpha becomes 255. Logs and returns false unless `src` has 1, 3 or
-// 4 channels.
+// Makes `out`, which must be kChunky, an RGBA copy of `src` without row padding. Grey is spread
+// over the three colours and a missing alpha becomes 255. Logs and returns false unless `src` has
+// 1, 3 or 4 channels.
 bool PackedChunkyRGBAPixelBytesFromPixelBytes(const buffer_t& src, PixelBytes* out);
 
 }  // namespace pictor
