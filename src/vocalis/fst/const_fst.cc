@@ -1,0 +1,102 @@
+#include "vocalis/fst/const_fst.h"
+
+#include "vocalis/fst/io/registry.h"
+
+namespace nlp_fst {
+
+template <class A>
+ConstFstImpl<A>::ConstFstImpl(const Fst<A>& fst) : ConstFstImpl() {
+  CopySymbolsFrom(fst);
+  start_ = fst.Start();
+  size_t num_states = 0;
+  size_t num_arcs = 0;
+  for (const StateId s : States(fst)) {
+    ++num_states;
+    num_arcs += fst.NumArcs(s);
+  }
+  states_ = FlatArray<ConstState<Weight>>(num_states);
+  arcs_ = FlatArray<A>(num_arcs);
+
+  uint32_t position = 0;
+  for (StateId s = 0; s < NumStates(); ++s) {
+    ConstState<Weight>& state = states_.mutable_data()[s];
+    state.final_weight = fst.Final(s);
+    state.pos = position;
+    for (const A& arc : Arcs(fst, s)) {
+      ++state.narcs;
+      state.niepsilons += arc.ilabel == kEpsilon;
+      state.noepsilons += arc.olabel == kEpsilon;
+      // Field by field, so that padding goes to the file as zeros.
+      A& stored = arcs_.mutable_data()[position++];
+      stored.ilabel = arc.ilabel;
+      stored.olabel = arc.olabel;
+      stored.weight = arc.weight;
+      stored.nextstate = arc.nextstate;
+    }
+  }
+  SetProperties(ImmutableCopyProperties(fst) | kExpanded);
+}
+
+// Without branches: on a large grammar this is the only pass over the data.
+template <class A>
+bool ConstFstImpl<A>::IndicesAreInRange() const {
+  bool bad = false;
+  for (const ConstState<Weight>& state : states_) {
+    bad |= uint64_t{state.pos} + state.narcs > arcs_.size();
+    bad |= state.niepsilons > state.narcs;
+    bad |= state.noepsilons > state.narcs;
+  }
+  const auto num_states = static_cast<uint32_t>(states_.size());
+  for (const A& arc : arcs_) bad |= static_cast<uint32_t>(arc.nextstate) >= num_states;
+  return !bad;
+}
+
+template <class A>
+std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
+                                                       const FstReadOptions& options) {
+  constexpr std::string_view kReader = "ConstFst::Read";
+  auto impl = std::make_shared<ConstFstImpl>();
+  const auto header = impl->ReadFlatHeader(stream, options, A::Type());
+  if (!header) return nullptr;
+  if (header->HasValidCounts()) {
+    impl->start_ = static_cast<StateId>(header->start);
+    if (!impl->states_.Read(stream, options, *header, header->numstates, kReader) ||
+        !impl->arcs_.Read(stream, options, *header, header->numarcs, kReader)) {
+      return nullptr;
+    }
+    if (impl->IndicesAreInRange()) return impl;
+  }
+  LOG(ERROR) << kReader << ": Read failed: " << options.source;
+  return nullptr;
+}
+
+template <class A>
+bool ConstFstImpl<A>::Write(std::ostream& stream, const FstWriteOptions& options,
+                            uint64_t properties) const {
+  FstHeader header = MakeHeader(A::Type(), FlatFileVersion(options));
+  header.properties = properties;
+  header.start = start_;
+  header.numstates = states_.size();
+  header.numarcs = arcs_.size();
+  WriteHeader(stream, options, header);
+  if (options.align && !AlignOutput(stream)) {
+    LOG(ERROR) << "Could not align file during write after header";
+    return false;
+  }
+  states_.Write(stream);
+  if (options.align && !AlignOutput(stream)) {
+    LOG(ERROR) << "Could not align file during write after writing states";
+  }
+  arcs_.Write(stream);
+  if (stream.flush()) return true;
+  LOG(ERROR) << "ConstFst::WriteFst: write failed: " << options.source;
+  return false;
+}
+
+template class ConstFstImpl<StdArc>;
+template class ConstFstImpl<LogArc>;
+template class ConstFstImpl<Log64Arc>;
+
+const FstRegisterer<ConstFst<StdArc>, ConstFst<LogArc>, ConstFst<Log64Arc>> kConstTypes;
+
+}  // namespace nlp_fst

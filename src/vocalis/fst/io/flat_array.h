@@ -1,0 +1,68 @@
+// A read-only array of plain records: the bulk of a constant or compact transducer. It is stored
+// as raw bytes, so a file can be mapped and used in place.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "vocalis/fst/io/fst_header.h"
+#include "vocalis/fst/io/mapped_file.h"
+
+namespace nlp_fst {
+
+// The next `size` bytes of a body, after the padding if `header` says that it is aligned; mapped if
+// the options ask for it. On failure logs "<reader>: Alignment failed: " or "<reader>: Read failed:
+// " and returns null.
+std::unique_ptr<MappedFile> ReadRegion(std::istream& stream, const FstReadOptions& options,
+                                       const FstHeader& header, uint64_t size,
+                                       std::string_view reader);
+
+template <class T>
+class FlatArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  FlatArray() = default;
+
+  // `size` records of zero bytes, for the builder to fill in through mutable_data().
+  explicit FlatArray(size_t size) {
+    Adopt(MappedFile::Allocate(size * sizeof(T)), size);
+    if (size > 0) std::memset(region_->mutable_data(), 0, size * sizeof(T));
+  }
+
+  // As ReadRegion.
+  bool Read(std::istream& stream, const FstReadOptions& options, const FstHeader& header,
+            uint32_t size, std::string_view reader) {
+    auto region = ReadRegion(stream, options, header, uint64_t{size} * sizeof(T), reader);
+    if (!region) return false;
+    Adopt(std::move(region), size);
+    return true;
+  }
+
+  void Write(std::ostream& stream) const {
+    stream.write(reinterpret_cast<const char*>(data_), size_ * sizeof(T));
+  }
+
+  size_t size() const { return size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* mutable_data() { return static_cast<T*>(region_->mutable_data()); }
+
+ private:
+  void Adopt(std::unique_ptr<MappedFile> region, size_t size) {
+    region_ = std::move(region);
+    data_ = static_cast<const T*>(region_->data());
+    size_ = size;
+  }
+
+  std::unique_ptr<MappedFile> region_;
+  const T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace nlp_fst

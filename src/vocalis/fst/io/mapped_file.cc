@@ -1,0 +1,105 @@
+#include "vocalis/fst/io/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "base/logging.h"
+#include "vocalis/fst/io/binary_io.h"
+
+namespace nlp_fst {
+namespace {
+
+constexpr uint64_t kMaxReadChunk = 256 << 20;
+constexpr uint64_t kMaxBlockSize = std::numeric_limits<ptrdiff_t>::max();
+
+std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size) {
+  auto block = MappedFile::Allocate(size);
+  for (size_t done = 0; done < size;) {
+    const auto chunk = static_cast<size_t>(std::min<uint64_t>(size - done, kMaxReadChunk));
+    if (!stream.read(static_cast<char*>(block->mutable_data()) + done, chunk)) return nullptr;
+    done += chunk;
+  }
+  return block;
+}
+
+// Allocates only once the stream is known to hold `size` bytes.
+std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size) {
+  if (const std::optional<uint64_t> remaining = RemainingBytes(stream)) {
+    return size <= *remaining ? ReadInChunks(stream, size) : nullptr;
+  }
+  std::string bytes;
+  if (!ReadBytes(stream, size, &bytes)) return nullptr;
+  auto block = MappedFile::Allocate(size);
+  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block->mutable_data()));
+  return block;
+}
+
+}  // namespace
+
+std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap,
+                                            const std::string& source, uint64_t size) {
+  if (size == 0) return Allocate(0);
+  const std::streamoff position = stream.tellg();
+  const bool addressable = size <= kMaxBlockSize;
+  if (memorymap) {
+    if (addressable && position >= 0 && position % kArchAlignment == 0) {
+      auto block = MapRange(source, position, size);
+      if (block && stream.seekg(position + static_cast<std::streamoff>(size))) return block;
+    }
+    LOG(WARNING) << "File mapping at offset " << position << " of file " << source
+                 << " could not be honored, reading instead.";
+  }
+  if (auto block = addressable ? ReadBlock(stream, size) : nullptr) return block;
+  stream.setstate(std::ios::failbit);
+  LOG(ERROR) << "Failed to read " << std::min(size, kMaxReadChunk) << " bytes at offset "
+             << position << "from \"" << source << "\".";
+  return nullptr;
+}
+
+std::unique_ptr<MappedFile> MappedFile::MapRange(const std::string& path, uint64_t position,
+                                                 size_t size) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  std::unique_ptr<MappedFile> block;
+  // mmap accepts a range beyond the end of the file, and the process dies on touching it.
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && position + size <= static_cast<uint64_t>(status.st_size)) {
+    const size_t page_offset = position % sysconf(_SC_PAGESIZE);
+    void* mapping = mmap(nullptr, size + page_offset, PROT_READ, MAP_SHARED, descriptor,
+                         static_cast<off_t>(position - page_offset));
+    if (mapping != MAP_FAILED) {
+      block.reset(new MappedFile);
+      block->mapping_ = mapping;
+      block->mapping_size_ = size + page_offset;
+      block->data_ = static_cast<char*>(mapping) + page_offset;
+    }
+  }
+  if (close(descriptor) != 0) return nullptr;
+  return block;
+}
+
+std::unique_ptr<MappedFile> MappedFile::Allocate(size_t size) {
+  std::unique_ptr<MappedFile> block(new MappedFile);
+  if (size > 0) {
+    block->data_ = static_cast<char*>(operator new(size, std::align_val_t(kArchAlignment)));
+  }
+  return block;
+}
+
+MappedFile::~MappedFile() {
+  if (mapping_ == nullptr) {
+    operator delete(data_, std::align_val_t(kArchAlignment));
+  } else if (munmap(mapping_, mapping_size_) != 0) {
+    LOG(ERROR) << "Failed to unmap region: " << std::strerror(errno);
+  }
+}
+
+}  // namespace nlp_fst

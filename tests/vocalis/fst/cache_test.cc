@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/cache/delayed_fst.h"
+
+namespace nlp_fst {
+namespace {
+
+// A delayed copy of its source that counts its expansions.
+class MirrorImpl : public DelayedFstImpl<StdArc> {
+ public:
+  MirrorImpl(const StdVectorFst& source, const CacheOptions& options)
+      : DelayedFstImpl("mirror", options), source_(source) {}
+
+  std::shared_ptr<DelayedFstImpl> SafeCopy() const override {
+    return std::make_shared<MirrorImpl>(*this);
+  }
+
+  int expansions = 0;
+
+ private:
+  bool InputHasError() const override { return false; }
+  StateId ComputeStart() override { return source_.Start(); }
+  TropicalWeight ComputeFinal(StateId s) override { return source_.Final(s); }
+  void Expand(StateId s) override {
+    ++expansions;
+    for (const StdArc& arc : Arcs(source_, s)) PushArc(arc);
+  }
+
+  StdVectorFst source_;
+};
+
+constexpr StateId kNumStates = 500;
+
+class CacheTest : public testing::Test {
+ protected:
+  // Every state is reachable, and the numbers of arcs cover all the size classes of the pools.
+  CacheTest() {
+    std::vector<ArcRow> arcs;
+    for (StateId s = 0; s < kNumStates; ++s) {
+      for (int i = 0; i <= s % 70; ++i) arcs.push_back({s, (s + 1 + i) % kNumStates, i, s % 3});
+    }
+    source_ = MakeFst(arcs, {{7, 0.5}});
+  }
+
+  std::shared_ptr<MirrorImpl> Mirror(bool gc, uint32_t limit) const {
+    return std::make_shared<MirrorImpl>(source_, CacheOptions(gc, limit));
+  }
+
+  StdVectorFst source_;
+};
+
+TEST_F(CacheTest, ATinyCacheAnswersLikeOneThatKeepsEverything) {
+  const auto unbounded = Mirror(false, 1);
+  const auto tiny = Mirror(true, 1);
+  const auto single = Mirror(true, 0);
+  for (const auto& impl : {unbounded, tiny, single}) {
+    const DelayedFst<StdArc> fst(impl);
+    EXPECT_EQ(CountStates(fst), kNumStates);
+    EXPECT_EQ(Describe(fst), Describe(source_));
+    EXPECT_EQ(Describe(*fst.Copy(true)), Describe(source_));
+  }
+  EXPECT_EQ(unbounded->expansions, kNumStates);
+  EXPECT_GT(tiny->expansions, kNumStates);
+  EXPECT_EQ(tiny->cache_store().cache_limit(), 8096u);
+  EXPECT_LE(tiny->cache_store().cache_size(), 8096u);
+  EXPECT_EQ(single->cache_store().num_cached_states(), 1u);
+}
+
+TEST_F(CacheTest, StatesUnderAnIteratorSurviveAndRaiseTheLimit) {
+  const auto impl = Mirror(true, 0);
+  const DelayedFst<StdArc> fst(impl);
+  std::deque<ArcIterator<StdFst>> held;
+  for (StateId s = 0; s < 60; ++s) held.emplace_back(fst, s);
+  EXPECT_EQ(Describe(fst), Describe(source_));
+  EXPECT_GT(impl->cache_store().cache_limit(), 8096u);
+  for (StateId s = 0; s < 60; ++s) {
+    std::vector<StdArc> arcs;
+    for (const StdArc& arc : held[s]) arcs.push_back(arc);
+    EXPECT_EQ(arcs, CopyArcs(source_, s));
+  }
+  held.clear();
+  EXPECT_EQ(Describe(fst), Describe(source_));
+}
+
+TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
+  const DelayedFst<StdArc> fst(Mirror(true, 0));
+  EXPECT_EQ(FileImage(fst), "");
+  for (const bool stream_write : {false, true}) {
+    std::ostringstream stream;
+    FstWriteOptions options;
+    options.stream_write = stream_write;
+    ASSERT_TRUE(StdVectorFst::WriteFst(fst, stream, options));
+    EXPECT_EQ(Describe(*ReadImage(stream.str() + "trailing")), Describe(source_));
+  }
+}
+
+TEST(PoolAllocatorTest, ReusesStorageWithinASizeClass) {
+  MemoryPoolTable pools;
+  PoolAllocator<StdArc> allocator(&pools);
+  StdArc* three = allocator.allocate(3);
+  allocator.deallocate(three, 3);
+  EXPECT_NE(allocator.allocate(5), three);
+  EXPECT_EQ(allocator.allocate(4), three);
+}
+
+}  // namespace
+}  // namespace nlp_fst

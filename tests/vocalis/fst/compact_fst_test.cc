@@ -1,0 +1,60 @@
+#include "vocalis/fst/compact/compact_fst.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/android/host_log.h"
+#include "tests/support/fst/sample_fsts.h"
+
+namespace nlp_fst {
+namespace {
+
+using Acceptor8 = CompactFst<StdArc, AcceptorCompactor<StdArc>, uint8_t>;
+using String8 = CompactFst<StdArc, StringCompactor<StdArc>, uint8_t>;
+
+StdVectorFst Chain(int num_states) {
+  std::vector<ArcRow> arcs;
+  for (StateId s = 0; s + 1 < num_states; ++s) arcs.push_back({s, s + 1, s, s});
+  return MakeFst(arcs, {{num_states - 1, 0}});
+}
+
+void ExpectEmptyAndInError(const StdFst& fst) {
+  EXPECT_TRUE(fst.Properties(kError, true));
+  EXPECT_EQ(Describe(fst), "start -1\n");
+  EXPECT_TRUE(ReadImage(FileImage(fst))->Properties(kError, false));
+}
+
+TEST(CompactFstTest, PositionsFillTheirWidthAndDoNotWrap) {
+  EXPECT_EQ(Describe(*ReadImage(FileImage(Acceptor8(Chain(255))))), Describe(Chain(255)));
+  EXPECT_EQ(Describe(*ReadImage(FileImage(String8(Chain(256))))), Describe(Chain(256)));
+  ExpectEmptyAndInError(Acceptor8(Chain(256)));
+  ExpectEmptyAndInError(String8(Chain(257)));
+}
+
+TEST(CompactFstTest, RefusesTransducersOfTheWrongShape) {
+  host::LogCapture log;
+  ExpectEmptyAndInError(Acceptor8(MakeFst({{0, 1, 1, 2}}, {{1, 0}})));
+  ExpectEmptyAndInError(String8(MakeFst({{0, 1, 1, 1}}, {{1, 2.0}})));
+  EXPECT_TRUE(log.Contains("CompactFstImpl: Input Fst incompatible with compactor"));
+  EXPECT_FALSE(log.Contains("DefaultCompactStore"));
+  ExpectEmptyAndInError(String8(MakeFst({{0, 1, 1, 1}, {0, 1, 2, 2}}, {{1, 0}})));
+  ExpectEmptyAndInError(Acceptor8(MakeFst({{0, 1, kNoLabel, kNoLabel}}, {{1, 0}})));
+  EXPECT_TRUE(log.Contains("DefaultCompactStore: Compactor incompatible with Fst"));
+}
+
+TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {
+  const Acceptor8 fst;
+  EXPECT_EQ(fst.Properties(kFstProperties, false), kNullProperties | kExpanded);
+  EXPECT_EQ(Describe(*ReadImage(FileImage(fst))), "start -1\n");
+}
+
+TEST(CompactFstTest, MatchingLeavesTheCacheEmpty) {
+  const Acceptor8 fst(Chain(5));
+  const auto matcher = MakeMatcher<StdArc>(fst, kMatchInput);
+  matcher->SetState(2);
+  ASSERT_TRUE(matcher->Find(2));
+  EXPECT_EQ(matcher->Value(), StdArc(2, 2, 0, 3));
+  EXPECT_EQ(fst.impl().cache_store().num_cached_states(), 0u);
+}
+
+}  // namespace
+}  // namespace nlp_fst

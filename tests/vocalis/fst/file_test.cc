@@ -1,0 +1,223 @@
+// Every registered type, through its converter, its writer and Fst::Read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/android/host_log.h"
+#include "tests/support/damage/damage.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/const_fst.h"
+#include "vocalis/fst/edit_fst.h"
+#include "vocalis/fst/io/mapped_file.h"
+#include "vocalis/fst/io/registry.h"
+
+namespace nlp_fst {
+namespace {
+
+using namespace std::string_literals;
+
+struct FileType {
+  std::string name;
+  uint64_t shape;
+};
+
+std::vector<FileType> FileTypes(bool with_compact = true) {
+  std::vector<FileType> types = {{"vector", 0}, {"const", 0}, {"edit", 0}};
+  if (!with_compact) return types;
+  for (const std::string prefix : {"compact8_", "compact16_", "compact_", "compact64_"}) {
+    types.push_back({prefix + "acceptor", kAcceptor});
+    types.push_back({prefix + "string", kString | kAcceptor | kUnweighted});
+    types.push_back({prefix + "unweighted_acceptor", kAcceptor | kUnweighted});
+    types.push_back({prefix + "unweighted", kUnweighted});
+    types.push_back({prefix + "weighted_string", kString | kAcceptor});
+  }
+  return types;
+}
+
+template <class A>
+std::unique_ptr<Fst<A>> Convert(const Fst<A>& fst, const std::string& type) {
+  return FstRegister<A>::GetRegister().GetConverter(type)(fst);
+}
+
+StdVectorFst RandomFstWithSymbols(std::mt19937& random, uint64_t shape) {
+  StdVectorFst fst = RandomFst(random, {6, 3, 3, shape});
+  SymbolTable symbols("in");
+  symbols.AddSymbol("<eps>");
+  fst.SetInputSymbols(&symbols);
+  return fst;
+}
+
+class FileTest : public testing::Test {
+ protected:
+  ~FileTest() override { unlink(path_.c_str()); }
+
+  template <class A>
+  std::unique_ptr<Fst<A>> ReadMapped(const std::string& image) {
+    unlink(path_.c_str());
+    std::ofstream(path_, std::ios::binary) << image;
+    std::ifstream file(path_, std::ios::binary);
+    FstReadOptions options(path_);
+    options.mode = FstReadOptions::MAP;
+    return Fst<A>::Read(file, options);
+  }
+
+  template <class A>
+  void ExpectRoundTrips(const VectorFst<A>& source, const std::string& type) {
+    SCOPED_TRACE(type + " " + A::Type());
+    const auto converted = Convert<A>(source, type);
+    EXPECT_EQ(converted->Type(), type);
+    EXPECT_EQ(Describe(*converted), Describe(source));
+    for (const bool align : {false, true}) {
+      const std::string image = FileImage(*converted, align);
+      host::LogCapture log;
+      for (const auto& read : {ReadImage<A>(image), ReadMapped<A>(image)}) {
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Type(), type);
+        EXPECT_EQ(Describe(*read->Copy(true)), Describe(source));
+        EXPECT_EQ(read->Properties(kFstProperties & ~kMutable, true),
+                  source.Properties(kFstProperties & ~kMutable, true));
+      }
+      if (align) {
+        EXPECT_FALSE(log.Contains("could not be honored"));
+      }
+    }
+  }
+
+  const std::string path_ = testing::TempDir() + "fst_file_test." + std::to_string(getpid());
+};
+
+TEST_F(FileTest, EveryTypeKeepsItsArcsAlignedOrNotReadOrMapped) {
+  std::mt19937 random(1);
+  for (const FileType& type : FileTypes()) {
+    ExpectRoundTrips(StdVectorFst(), type.name);
+    for (int i = 0; i < 4; ++i) {
+      const StdVectorFst fst = RandomFst(random, {6, 3, 3, type.shape});
+      ExpectRoundTrips(fst, type.name);
+      ExpectRoundTrips(WithArcType<LogArc>(fst), type.name);
+    }
+  }
+  for (const FileType& type : FileTypes(false)) {
+    ExpectRoundTrips(WithArcType<Log64Arc>(RandomFst(random)), type.name);
+  }
+}
+
+TEST_F(FileTest, EveryTypeKeepsOrReplacesItsSymbolTables) {
+  std::mt19937 random(2);
+  const SymbolTable replacement("given");
+  for (const FileType& type : FileTypes()) {
+    SCOPED_TRACE(type.name);
+    const std::string image =
+        FileImage(*Convert<StdArc>(RandomFstWithSymbols(random, type.shape), type.name));
+    const auto plain = ReadImage(image);
+    ASSERT_NE(plain->InputSymbols(), nullptr);
+    EXPECT_EQ(plain->InputSymbols()->Name(), "in");
+    EXPECT_EQ(plain->OutputSymbols(), nullptr);
+
+    std::istringstream stream(image);
+    FstReadOptions options("image", nullptr, nullptr, &replacement);
+    options.read_isymbols = false;
+    const auto changed = StdFst::Read(stream, options);
+    EXPECT_EQ(changed->InputSymbols(), nullptr);
+    EXPECT_EQ(changed->OutputSymbols()->Name(), "given");
+  }
+}
+
+TEST_F(FileTest, DamagedFilesAreRefusedOrSafeToWalk) {
+  std::mt19937 random(3);
+  for (const FileType& type : FileTypes()) {
+    SCOPED_TRACE(type.name);
+    const auto fst = Convert<StdArc>(RandomFstWithSymbols(random, type.shape), type.name);
+    if (auto* editable = dynamic_cast<StdMutableFst*>(fst.get())) {
+      editable->AddArc(0, StdArc(1, 2, 3, editable->AddState()));
+    }
+    const std::string image = FileImage(*fst, true);
+    test_support::ForEachTruncation(
+        image, [&](const std::string& cut) { EXPECT_EQ(ReadImage(cut), nullptr) << cut.size(); });
+    EXPECT_EQ(ReadMapped<StdArc>(image.substr(0, image.size() - 1)), nullptr);
+    test_support::ForEachBitFlip(image, [](const std::string& flipped) {
+      if (const auto read = ReadImage(flipped)) {
+        Describe(*read);
+        ComputeProperties(*read, kFstProperties, false);
+      }
+    });
+  }
+}
+
+TEST_F(FileTest, VectorAndCompactFilesHaveTheStoredLayout) {
+  const StdVectorFst fst = MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}});
+  const std::string vector = FileImage(fst);
+  EXPECT_EQ(vector.substr(0, 34),
+            "\xD6\xFD\xB2\x7E\6\0\0\0vector\x08\0\0\0standard\2\0\0\0\0\0\0\0"s);
+  EXPECT_EQ(vector.substr(42),
+            "\0\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"  // Start and counts.
+            "\0\0\x80\x7F\1\0\0\0\0\0\0\0\5\0\0\0\5\0\0\0\0\0\0\x3F\1\0\0\0"
+            "\0\0\0\0\0\0\0\0\0\0\0\0"s);
+
+  const std::string compact = FileImage(*Convert<StdArc>(fst, "compact16_acceptor"));
+  EXPECT_EQ(compact.substr(52 + std::strlen("compact16_acceptor") + std::strlen("standard")),
+            "\0\0\1\0\2\0\5\0\0\0\0\0\0\x3F\1\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF"s);
+}
+
+// Reads `image` after `change` has been made to its header.
+template <class Change>
+std::unique_ptr<StdFst> ReadWithHeader(const std::string& image, Change change) {
+  std::istringstream stream(image);
+  FstHeader header;
+  EXPECT_TRUE(header.Read(stream, "image"));
+  change(header);
+  return StdFst::Read(stream, FstReadOptions("image", &header));
+}
+
+TEST_F(FileTest, VersionOneMeansAlignedAndAnUncountedBodyRunsToTheEnd) {
+  const StdVectorFst fst = MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}});
+  for (const char* type : {"const", "compact16_acceptor"}) {
+    const auto read = ReadWithHeader(FileImage(*Convert<StdArc>(fst, type), true),
+                                     [](FstHeader& header) { header.flags = 0; });
+    EXPECT_EQ(Describe(*read), Describe(fst));
+  }
+  const auto uncount = [](FstHeader& header) { header.numstates = -1; };
+  EXPECT_EQ(Describe(*ReadWithHeader(FileImage(fst), uncount)), Describe(fst));
+  EXPECT_EQ(ReadWithHeader(FileImage(fst) + "x", uncount), nullptr);
+}
+
+TEST_F(FileTest, ForeignHeadersAreRefusedByName) {
+  const std::string image = FileImage(StdVectorFst());
+  host::LogCapture log;
+  EXPECT_EQ(ReadImage<LogArc>(image), nullptr);
+  EXPECT_TRUE(log.Contains("FstImpl::ReadHeader: Arc not of type log: <unspecified>"));
+  EXPECT_EQ(ReadWithHeader(image, [](FstHeader& header) { header.version = 0; }), nullptr);
+  EXPECT_TRUE(log.Contains("FstImpl::ReadHeader: Obsolete vector Fst version: image"));
+  EXPECT_EQ(ReadWithHeader(image, [](FstHeader& header) { header.fsttype = "../x"; }), nullptr);
+  EXPECT_TRUE(log.Contains("GenericRegister::GetEntry: ___x-fst.so"));
+  EXPECT_TRUE(log.Contains("Fst::Read: Unknown Fst type ../x (arc type = standard): image"));
+  std::istringstream stream(image);
+  EXPECT_EQ(StdConstFst::Read(stream, FstReadOptions("image")), nullptr);
+  EXPECT_TRUE(log.Contains("FstImpl::ReadHeader: Fst not of type const: image"));
+}
+
+TEST_F(FileTest, EndlesslyNestedEditFilesAreRefused) {
+  std::ostringstream stream;
+  const FstHeader header = EditFstImpl<StdArc>().MakeHeader(StdArc::Type(), 2);
+  for (int i = 0; i < 100000; ++i) header.Write(stream);
+  EXPECT_EQ(ReadImage(stream.str()), nullptr);
+}
+
+TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
+  const StdVectorFst fst = MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}});
+  EXPECT_FALSE(fst.Write("/no/such/folder/x.fst"));
+  ASSERT_TRUE(fst.Write(path_));
+  const std::string image = FileImage(fst);
+  for (const int position : {16, 20}) {
+    std::ifstream file(path_, std::ios::binary);
+    const auto block = MappedFile::Map(file.seekg(position), true, path_, 8);
+    EXPECT_EQ(block->is_mapped(), position == 16);
+    EXPECT_EQ(std::memcmp(block->data(), image.data() + position, 8), 0);
+    EXPECT_EQ(file.tellg(), position + 8);
+    EXPECT_EQ(MappedFile::Map(file.seekg(position), true, path_, image.size()), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace nlp_fst

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "platform/android/host_log.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/properties/transfer_rules.h"
+
+namespace nlp_fst {
+namespace {
+
+// Property words are stored in files, so the masks are part of the format.
+TEST(PropertyRulesTest, MasksHaveTheirStoredValues) {
+  EXPECT_EQ(kSetStartProperties, 0x0000CCCFFFFF0007u);
+  EXPECT_EQ(kSetFinalProperties, 0x0000C3FFFFFF0007u);
+  EXPECT_EQ(kAddStateProperties, 0x0000EAFFFFFF0007u);
+  EXPECT_EQ(kAddArcProperties, 0x000045D7FFEB0007u);
+  EXPECT_EQ(kSetArcProperties, 0x000000030FC30007u);
+  EXPECT_EQ(kDeleteStatesProperties, 0x0000806A5A950007u);
+  EXPECT_EQ(kDeleteArcsProperties, 0x00008A6A5A950007u);
+  EXPECT_EQ(ReweightProperties(kFstProperties), 0x00003BFCFFFF0007u);
+}
+
+TEST(PropertyRulesTest, ErrorsSurviveEveryRule) {
+  for (const uint64_t props :
+       {ComposeProperties(0, kError), ConcatProperties(kError, 0, true),
+        UnionProperties(0, kError, false), DeterminizeProperties(kError, false, true),
+        FactorWeightProperties(kError), ProjectProperties(kError, true),
+        ReverseProperties(kError, true), RmEpsilonProperties(kError, true)}) {
+    EXPECT_TRUE(props & kError);
+  }
+}
+
+TEST(PropertyRulesTest, VerificationReportsAFalseClaim) {
+  StdVectorFst fst = MakeFst({{0, 1, 1, 2}}, {{1, 0}});
+  fst.SetProperties(kAcceptor, kAcceptor | kNotAcceptor);
+  EXPECT_TRUE(fst.Properties(kAcceptor, true));
+
+  host::LogCapture log;
+  Settings().fst_verify_properties = true;
+  EXPECT_FALSE(fst.Properties(kAcceptor, true));
+  Settings().fst_verify_properties = false;
+  EXPECT_TRUE(log.Contains("Mismatch: not acceptor: props1 = false, props2 = true"));
+  EXPECT_TRUE(log.Contains("TestProperties: stored Fst properties incorrect"));
+}
+
+TEST(PropertyRulesTest, ALongChainDoesNotExhaustTheStack) {
+  constexpr StateId kLength = 200000;
+  std::vector<ArcRow> arcs;
+  for (StateId s = 0; s < kLength; ++s) arcs.push_back({s, (s + 1) % kLength, 1, 1});
+  EXPECT_EQ(FindComponents(MakeFst(arcs, {})).count, 1);
+}
+
+}  // namespace
+}  // namespace nlp_fst
