@@ -1,0 +1,116 @@
+// The encodings that stored voices and the application rely on, against hand-written bytes and
+// text.
+
+#include <google/protobuf/text_format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vocalis/schemas/acoustics/mean_stddev.pb.h"
+#include "vocalis/schemas/controller/tts_controller_event.pb.h"
+#include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
+#include "vocalis/schemas/interchange/trevask_message_set.pb.h"
+#include "vocalis/schemas/markup/tts_markup.pb.h"
+#include "vocalis/schemas/params/resource_reference_params.pb.h"
+#include "vocalis/schemas/phonology/phonology_defs.pb.h"
+#include "vocalis/schemas/pipeline/pipeline.pb.h"
+#include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
+
+namespace speech::tts {
+namespace {
+
+using google::protobuf::TextFormat;
+using namespace std::string_literals;
+
+const std::string kMinusOne = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01";
+
+TEST(WireFormsTest, MessageSetItemsAreGroups) {
+  const std::string bytes = "\x0B\x10\x05\x1A\x02hi\x0C";
+  MessageSet set;
+  ASSERT_TRUE(set.ParseFromString(bytes));
+  ASSERT_EQ(set.item_size(), 1);
+  EXPECT_EQ(set.item(0).type_id(), 5);
+  EXPECT_EQ(set.item(0).message(), "hi");
+  EXPECT_EQ(set.SerializeAsString(), bytes);
+  EXPECT_FALSE(set.ParseFromString(bytes.substr(0, bytes.size() - 1)));
+}
+
+TEST(WireFormsTest, NegativeEnumValuesTakeTenBytes) {
+  TtsControllerEvent event;
+  event.set_event_type(TTS_EVENT_SIGNAL);
+  event.set_read_status(READ_STATUS_ERROR);
+  EXPECT_EQ(event.SerializeAsString(), "\x08\x00\x28"s + kMinusOne);
+
+  Syllable syllable;
+  ASSERT_TRUE(syllable.ParseFromString("\x18" + kMinusOne));
+  EXPECT_TRUE(syllable.has_stress());
+  EXPECT_EQ(syllable.stress(), UNSPECIFIED_STRESS);
+}
+
+TEST(WireFormsTest, ListsAreReadInBothFormsAndWrittenInTheirOwn) {
+  const std::string one = "\x00\x00\x80\x3F"s;
+  const std::string minus_two = "\x00\x00\x00\xC0"s;
+  lstm::MeanStdDev packed;
+  ASSERT_TRUE(packed.ParseFromString("\x0D" + one + "\x0D" + minus_two));
+  EXPECT_EQ(packed.mean(1), -2.0f);
+  EXPECT_EQ(packed.SerializeAsString(), "\x0A\x08" + one + minus_two);
+
+  PhonologyDefinitions unpacked;
+  ASSERT_TRUE(unpacked.ParsePartialFromString("\xFA\x01\x02\x01\x03"));
+  EXPECT_EQ(unpacked.primary_stress(1), DA_PRIMARY_STOD);
+  EXPECT_EQ(unpacked.SerializePartialAsString(), "\xF8\x01\x01\xF8\x01\x03");
+}
+
+TEST(WireFormsTest, ParamsRecogniseTheirExtensions) {
+  // Field 49934584, length-delimited, holding path "v" and type MEMORY.
+  sarno::Params params;
+  ASSERT_TRUE(params.ParseFromString("\xC2\x8F\xBE\xBE\x01\x05\x0A\x01v\x10\x01"));
+  EXPECT_EQ(params.GetExtension(DataSourceParams::id).path(), "v");
+  EXPECT_EQ(params.GetExtension(DataSourceParams::id).type(), DataSourceParams::MEMORY);
+  EXPECT_EQ(params.GetExtension(ResourceReferenceParams::id).lexicon_ref(), "combined_lexicon");
+}
+
+TEST(WireFormsTest, PipelineDefinitionParsesFromText) {
+  sarno::PipelineDef def;
+  ASSERT_TRUE(TextFormat::ParseFromString(R"(
+      resource {
+        name: "words" classname: "Lexicon"
+        params {
+          [speech.tts.LexiconResourceParams.id] { data_source { path: "a.lex" type: MEMORY } }
+          [sarno.PrefetchParams.id] { prefetch: true }
+        }
+      }
+      stream {
+        name: "events" classname: "UtteranceToEventStream" params_ref: "common"
+        params {
+          [speech.tts.UtteranceToEventParams.id] { event_type: TTS_EVENT_AUDIO_FINISHED }
+          [speech_decoder.FstSearchParams.id] {
+            [speech_decoder.ExpandedFstSearchParams.id] { implicit_loop_model: 2 }
+          }
+        }
+      }
+      connect { from: "input" to: "events" })",
+                                          &def));
+  const sarno::Params& lexicon = def.resource(0).params();
+  EXPECT_EQ(lexicon.GetExtension(LexiconResourceParams::id).data_source().path(), "a.lex");
+  EXPECT_TRUE(lexicon.GetExtension(sarno::PrefetchParams::id).prefetch());
+  EXPECT_EQ(def.stream(0).params().GetExtension(UtteranceToEventParams::id).event_type(), 3);
+}
+
+TEST(WireFormsTest, SentenceParsesFromText) {
+  Sentence sentence;
+  ASSERT_TRUE(TextFormat::ParseFromString(R"(
+      say { text: "Pay" voicemod { advanced { factor: DURATION } } }
+      say {
+        money { amount { integer_part: "3" } currency: "usd" }
+        structured_features { case_marker: PREPOSITIONAL }
+      })",
+                                          &sentence));
+  EXPECT_EQ(sentence.say(0).textnorm_level(), TEXTNORM_ALL);
+  EXPECT_EQ(sentence.say(0).voicemod().advanced(0).word_index(), -1);
+  EXPECT_EQ(sentence.say(1).structured_features().ShortDebugString(), "case_marker: LOCATIVE");
+  EXPECT_FALSE(TextFormat::ParseFromString("say { cardinal { } }", &sentence));
+}
+
+}  // namespace
+}  // namespace speech::tts
