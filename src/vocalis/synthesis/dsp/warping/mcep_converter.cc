@@ -1,0 +1,25 @@
+#include "vocalis/synthesis/dsp/warping/mcep_converter.h"
+
+#include "vocalis/framework/log/require.h"
+#include "vocalis/synthesis/dsp/pi.h"
+#include "vocalis/synthesis/dsp/warping/cepstral_basis.h"
+
+namespace speech::fenra {
+
+bool McepConverter::Initialize(int freq_size, int mcep_size, float alpha) {
+  REQUIRE_GE(freq_size, 2);
+  REQUIRE_GE(mcep_size, 1);
+  const auto step = static_cast<float>(kPi / (freq_size - 1));
+  std::vector<float> frequencies(freq_size);
+  for (int i = 0; i < freq_size; ++i) frequencies[i] = i * step;
+
+  cc_lm_ = CepstralBasis(frequencies, mcep_size, alpha);
+  REQUIRE_EQ(cc_lm_.cols(), mcep_size);
+  REQUIRE_EQ(cc_lm_.rows(), freq_size);
+  cc_ml_ = CepstralFit<float>(cc_lm_, frequencies, alpha);
+  REQUIRE_EQ(cc_ml_.rows(), mcep_size);
+  REQUIRE_EQ(cc_ml_.cols(), freq_size);
+  return true;
+}
+
+}  // namespace speech::fenra
