@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include <numeric>
+
+#include "pictor/stabilize/motion/models/mixture_models.h"
+#include "pictor/stabilize/motion/models/model_geometry.h"
+#include "tests/support/stabilize/logged.h"
+#include "tests/support/stabilize/scene.h"
+
+namespace video::stabilization {
+namespace {
+
+using ::testing::FloatNear;
+using ::testing::HasSubstr;
+using ::testing::Pointwise;
+
+template <typename Model>
+class ModelAlgebra : public ::testing::Test {
+ protected:
+  Model RandomModel() {
+    typename ModelAdapter<Model>::Parameters deviations;
+    for (float& value : deviations) value = random_.uniform(-0.2f, 0.2f);
+    return ModelAdapter<Model>::FromFloatPointer(deviations.data(), true);
+  }
+  cv::RNG random_{1};
+};
+
+using Models = ::testing::Types<TranslationModel, LinearSimilarityModel, AffineModel, Homography>;
+TYPED_TEST_SUITE(ModelAlgebra, Models);
+
+TYPED_TEST(ModelAlgebra, CompositionInversionAndEmbeddingAgreeWithMappingPoints) {
+  using Adapter = ModelAdapter<TypeParam>;
+  const Vector2f p{0.7, -0.4};
+  for (int trial = 0; trial < 20; ++trial) {
+    const TypeParam a = this->RandomModel();
+    const TypeParam b = this->RandomModel();
+    const Vector2f q = AsPointMap(b)(p);
+    EXPECT_LT((AsPointMap(Adapter::Compose(a, b))(p) - AsPointMap(a)(q)).Norm(), 1e-5);
+    EXPECT_LT((AsPointMap(Adapter::Invert(b))(q) - p).Norm(), 1e-5);
+    EXPECT_LT((AsPointMap(HomographyAdapter::From(b))(p) - q).Norm(), 1e-5);
+  }
+}
+
+TEST(MotionModels, ParametersFollowTheFieldOrder) {
+  const AffineModel m = AffineAdapter::FromParameters(1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(AffineAdapter::TransformPoint(m, {10, 100}), (Vector2f{431, 652}));
+  EXPECT_EQ(AffineAdapter::ToString(AffineAdapter::AddIdentity(m)),
+            "1.000000 2.000000 4.000000 4.000000 5.000000 7.000000");
+  EXPECT_EQ(AffineAdapter::Blend(m, AffineAdapter::MultiplyParameters(m, 5), 0.25).c(), 10);
+  EXPECT_DEATH(AffineAdapter::GetParameter(m, 6), "out of bounds");
+
+  const auto turn = SimilarityAdapter::From(LinearSimilarityAdapter::FromParameters(1, 2, 0, 2));
+  EXPECT_THAT(SimilarityAdapter::GetParameters(turn), ::testing::ElementsAre(1, 2, 2, 1.5707964f));
+  EXPECT_NEAR(LinearSimilarityAdapter::From(turn).b(), 2, 1e-6);
+}
+
+TEST(MotionModels, DegenerateModelsFallBackOrAreFatal) {
+  const auto collapse = LinearSimilarityAdapter::FromParameters(3, 0, 0, 0);
+  EXPECT_THAT(Logged([&] { EXPECT_EQ(LinearSimilarityAdapter::Invert(collapse).a(), 1); }),
+              HasSubstr("not invertible"));
+  EXPECT_FALSE(HomographyAdapter::TryInvert(
+      HomographyAdapter::FromParameters(-1, 0, 0, 0, 1, 0, 0, 0)));  // A mirror.
+
+  const Homography horizon = HomographyAdapter::FromParameters(1, 0, 0, 0, 1, 0, -1, 0);
+  EXPECT_THAT(Logged([&] {
+                EXPECT_FLOAT_EQ(AsPointMap(horizon)({1, 0}).x, 1e12);
+              }),
+              HasSubstr("mapped to infinity"));
+  EXPECT_DEATH(HomographyAdapter::Compose(horizon, Shift(1, 0)), "Degenerate homography");
+  EXPECT_DEATH(SimilarityAdapter::Invert({}), "Unsupported!");
+}
+
+TEST(MotionModels, DifferenceIsBoundedPerParameter) {
+  const auto make = [](float dx, float dy) { return TranslationAdapter::FromParameters(dx, dy); };
+  EXPECT_TRUE(ModelDiffWithinBounds(make(1, 1), make(2, 0), make(1, 1)));
+  EXPECT_THAT(Logged([&] { ModelDiffWithinBounds(make(1, 1), make(2, 4), make(1, 1)); }),
+              HasSubstr("Param diff 1 out of bounds: 3 > 1 bound"));
+}
+
+TEST(ModelGeometry, ProjectionsKeepSimilaritiesAndTheMotionOfTheCentre) {
+  const auto similarity = LinearSimilarityAdapter::FromParameters(5, -3, 1.05, 0.2);
+  const auto projected = ProjectToLinearSimilarity(
+      ProjectToAffine(HomographyAdapter::From(similarity), 640, 480), 640, 480);
+  EXPECT_THAT(LinearSimilarityAdapter::GetParameters(projected),
+              Pointwise(FloatNear(1e-3), LinearSimilarityAdapter::GetParameters(similarity)));
+
+  const Homography h = HomographyAdapter::FromParameters(1.1, 0.05, 4, 0.02, 0.9, -7, 1e-4, -2e-4);
+  const TranslationModel shift = ProjectToTranslation(
+      ProjectToLinearSimilarity(ProjectToAffine(h, 640, 480), 640, 480), 640, 480);
+  EXPECT_LT((AsPointMap(shift)({320, 240}) - AsPointMap(h)({320, 240})).Norm(), 1e-3);
+}
+
+TEST(ModelGeometry, OverlapMatchesClosedForms) {
+  const float root_half = std::sqrt(0.5f);
+  const struct {
+    float dx, dy, a, b, overlap;
+  } cases[] = {{0, 0, 1, 0, 1},
+               {1, 0, 1, 0, 0.5},
+               {-1, 0.5, 1, 0, 0.375},
+               {2, 0, 1, 0, 0},
+               {0, 2, 1, 0, 0},
+               {0.5, 0.5, 0.5, 0, 0.4},
+               // Turned by 45 degrees about its centre, a square shares a regular octagon.
+               {1, 1 - 2 * root_half, root_half, root_half, 4 * root_half - 2}};
+  for (const auto& c : cases) {
+    const auto view = LinearSimilarityAdapter::FromParameters(c.dx, c.dy, c.a, c.b);
+    EXPECT_NEAR(FrameOverlapRatio({}, view, {2, 2}), c.overlap, 1e-5) << c.dx << " " << c.dy;
+    EXPECT_EQ(FrameOverlapRatio(view, view, {2, 2}), 1);
+  }
+  EXPECT_EQ(FrameOverlapRatio({}, {}, {0, 2}), 0);
+  EXPECT_EQ(FrameGridPoints({12, 6}, true).back(), (Vector2f{8, 4}));
+  EXPECT_EQ(FrameGridPoints({12, 6}, false).size(), 36);
+}
+
+TEST(MixtureRowWeights, SumToOneAndFavourTheBandOfTheRow) {
+  for (const auto& [spline, sigma] : {std::pair{false, 10.0f}, {false, 0.1f}, {true, 0.0f}}) {
+    catmull_rom_mixture_weights = spline;
+    const MixtureRowWeights table(100, spline ? 0 : 2, sigma, /*y_scale=*/2, 5);
+    catmull_rom_mixture_weights = false;
+    for (float y = -10; y < 60; ++y) {
+      const float* weights = table.RowWeightsBoundChecked(y);
+      EXPECT_NEAR(std::accumulate(weights, weights + 5, 0.0f), 1, 1e-5);
+    }
+    for (int band = 0; band < 5; ++band) {
+      const float* weights = table.RowWeightsBoundChecked(5 + 10 * band);
+      EXPECT_EQ(std::max_element(weights, weights + 5) - weights, band);
+    }
+  }
+}
+
+TEST(MixtureHomography, BlendsOnlyTheParametersThatVary) {
+  MixtureHomography mixture;
+  mixture.add_model();
+  *mixture.add_model() = HomographyAdapter::FromParameters(3, 2, 2, 2, 3, 2, 2, 2);
+  const float weights[] = {0.5, 0.5};
+  const HomographyAdapter::Parameters expected[] = {{2, 1, 1, 1, 2, 1, 1, 1},
+                                                    {1, 0, 1, 0, 1, 1, 0, 0},
+                                                    {1, 1, 1, 1, 1, 1, 0, 0},
+                                                    {1, 0, 0, 0, 1, 0, 0, 0}};
+  for (int variation = 0; variation < 4; ++variation) {
+    mixture.set_variation(static_cast<MixtureHomography::MixtureVariation>(variation));
+    const Homography blended = MixtureHomographyAdapter::ToBaseModel(mixture, weights);
+    EXPECT_EQ(HomographyAdapter::GetParameters(blended), expected[variation]);
+    EXPECT_EQ(MixtureHomographyAdapter::TransformPoint(mixture, weights, {1, 2}),
+              AsPointMap(blended)({1, 2}));
+  }
+}
+
+}  // namespace
+}  // namespace video::stabilization

@@ -1,0 +1,115 @@
+#include <gmock/gmock.h>
+
+#include "pictor/stabilize/motion/support/image_ops.h"
+#include "pictor/stabilize/motion/support/normal_equations.h"
+#include "tests/support/stabilize/logged.h"
+
+namespace video::stabilization {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::FloatNear;
+using ::testing::HasSubstr;
+
+TEST(Mat, CopiesViewsAndRegionsSharePixelsButClonesDoNot) {
+  cvx::Mat image = cvx::Mat::zeros(4, 6, CV_8UC1);
+  const cvx::Mat clone = image.clone();
+  cvx::Mat::MatRegion(cvx::Mat::ViewOf(image), {1, 1, 2, 3}).setTo(5);
+  EXPECT_EQ(cvx::sum(image)[0], 30);
+  EXPECT_EQ(cvx::sum(clone)[0], 0);
+  EXPECT_FALSE(cvx::Mat::ViewOf(cv::Mat(0, 3, CV_8UC1)).IsInitialized());
+}
+
+TEST(Mat, ResizeKeepsOldRowsAndFillsNewOnes) {
+  cvx::Mat table(3, 2, CV_32SC1, cvx::Scalar(7));
+  const cvx::Mat sibling = table;
+  table.resize(1, 0);
+  EXPECT_EQ(table.data, sibling.data);
+  table.resize(3, -1);
+  EXPECT_THAT(std::vector<int>(table.begin<int>(), table.end<int>()),
+              ElementsAre(7, 7, -1, -1, -1, -1));
+  EXPECT_EQ(cvx::sum(sibling)[0], 42);
+  table.resize(0, 0);
+  table.resize(1, 4);
+  EXPECT_EQ(cvx::sum(table)[0], 8);
+}
+
+TEST(Mat, WarnsOnlyWhenAnOperationMustAllocate) {
+  const cvx::Mat source = cvx::Mat::zeros(5, 7, CV_8UC1);
+  cvx::Mat half;
+  const auto shrink = [&] { cvx::pyramidDown(source, half, {4, 3}); };
+  EXPECT_THAT(Logged(shrink), ::testing::ContainsRegex("allocated dynamically!.*image_ops.cc:"));
+  EXPECT_EQ(Logged(shrink), "");
+}
+
+TEST(Mat, BrokenContractsAreFatal) {
+  cvx::Mat a = cvx::Mat::zeros(5, 7, CV_8UC1);
+  cvx::Mat out;
+  EXPECT_DEATH(cvx::sum(out), "mat_pointer_ != nullptr");
+  EXPECT_DEATH(cvx::pyramidDown(a, out, {3, 3}), "== size.width");
+  EXPECT_DEATH(cvx::bitwiseOr(a, cvx::Mat::zeros(5, 6, CV_8UC1), out), "7 vs. 6");
+  EXPECT_DEATH(cvx::bitwiseAnd(a, cvx::Mat::zeros(5, 7, CV_32FC1), out), "depth");
+}
+
+TEST(ImageOps, FiltersDoNotLookBeyondARegion) {
+  cvx::Mat image(7, 7, CV_8UC1, cvx::Scalar(9));
+  cvx::Mat interior = cvx::Mat::MatRegion(image, {1, 6}, {1, 6});
+  interior.setTo(0);
+  cvx::dilate(interior, interior);
+  cvx::boxBlur(interior, interior, CV_8U, {3, 3});
+  EXPECT_EQ(cvx::sum(interior)[0], 0);
+}
+
+TEST(ImageOps, SplitAndMergeAreInverses) {
+  const cvx::Mat image(2, 2, CV_8UC3, cvx::Scalar(1, 2, 3));
+  std::vector<cvx::Mat> planes;
+  cvx::split(image, planes);
+  std::swap(planes[0], planes[2]);
+  cvx::Mat merged(2, 2, CV_8UC3);
+  cvx::merge(planes, merged);
+  EXPECT_EQ(cvx::mean(merged), cvx::Scalar(3, 2, 1));
+}
+
+TEST(ImageOps, RemapFillsOutliersOnlyOnRequest) {
+  const cvx::Mat source(4, 4, CV_8UC1, cvx::Scalar(50));
+  const cvx::Mat far_away(1, 1, CV_32FC1, cvx::Scalar(99));
+  cvx::Mat out(1, 1, CV_8UC1, cvx::Scalar(7));
+  cvx::remap(source, out, far_away, far_away, cv::INTER_LINEAR, 3);
+  EXPECT_EQ(out.at<uint8_t>(0), 7);
+  cvx::remap(source, out, far_away, far_away, cv::INTER_LINEAR | cv::WARP_FILL_OUTLIERS, 3);
+  EXPECT_EQ(out.at<uint8_t>(0), 3);
+}
+
+TEST(SmallMat, InvertsOrWarns) {
+  const cvx::SmallMat m{1, 2, 3, 4};
+  EXPECT_EQ((m.Inverse() * m * Vector2f{5, 6}), (Vector2f{5, 6}));
+  EXPECT_THAT(Logged([] {
+                EXPECT_EQ((cvx::SmallMat{1e-11, 0, 0, 1}.Inverse().a22), 0);
+              }),
+              HasSubstr("singular"));
+}
+
+TEST(NormalEquations, SolvesWeightedRowsAndReportsBadSystems) {
+  using System = NormalEquations<double>;
+  const System::Term sum[] = {{0, 1}, {1, 1}};
+  const System::Term second[] = {{1, 1}};
+  std::vector<float> solution;
+  System system(2);
+
+  system.AddRow(sum, 4, 1);
+  EXPECT_FALSE(system.Solve(&solution));
+  ASSERT_TRUE(system.SolveMinimumNorm(&solution));
+  EXPECT_THAT(solution, ElementsAre(FloatNear(2, 1e-6), FloatNear(2, 1e-6)));
+
+  system.AddRow(second, 0, 1);
+  system.AddRow(second, 4, 3);
+  ASSERT_TRUE(system.Solve(&solution));
+  EXPECT_THAT(solution, ElementsAre(FloatNear(1, 1e-6), FloatNear(3, 1e-6)));
+
+  system.AddRow(second, NAN, 1);
+  EXPECT_FALSE(system.Solve(&solution));
+  EXPECT_FALSE(system.SolveMinimumNorm(&solution));
+}
+
+}  // namespace
+}  // namespace video::stabilization
