@@ -78,6 +78,7 @@ class ShrunkArray::Reader {
 
   uint64_t Word(uint64_t index) const;
   bool Extract(uint64_t position, unsigned width, uint64_t* field) const;
+  bool ExtractWordwise(uint64_t position, unsigned width, uint64_t* field) const;
   uint32_t SumWidths(uint64_t codes, uint32_t num_masked) const;
   bool Locate(uint32_t index, Place* place) const;
   bool Advance(uint32_t index, Place* place) const;
@@ -85,7 +86,9 @@ class ShrunkArray::Reader {
 
   const uint8_t* data_ = nullptr;
   uint64_t num_bits_ = 0;
+  uint64_t single_load_end_ = 0;  // One 8-byte load covers any field that starts below this bit.
   uint64_t offset_base_ = 0;
+  bool has_tables_ = false;
   bool blocked_ = false;
   std::array<uint8_t, 4> widths_ = {};  // Of the raw fields, by code.
   std::array<Table, 7> tables_ = {};    // Lex tables 0 to 2, then sublex fields 0 to 3.

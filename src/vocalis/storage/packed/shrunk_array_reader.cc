@@ -30,11 +30,12 @@ constexpr std::array<uint64_t, 65> kLowBits = [] {
 }();
 
 // The widest field that one 8-byte load covers wherever in a byte it starts.
-constexpr unsigned kSingleLoadWidth = 57;
+constexpr int kSingleLoadWidth = 57;
 
-template <size_t kSize>
-bool FitInWord(const std::array<int, kSize>& widths) {
-  return *std::max_element(widths.begin(), widths.end()) <= 64;
+int WidestField(const Layout& layout) {
+  const auto widest = [](const auto& all) { return *std::max_element(all.begin(), all.end()); };
+  return std::max(
+      {widest(layout.raw_widths), widest(layout.lex_widths), widest(layout.sublex_widths)});
 }
 
 }  // namespace
@@ -44,8 +45,7 @@ std::unique_ptr<ShrunkArray::Reader> ShrunkArray::NewReader() { return std::make
 bool ShrunkArray::Reader::Init(const void* words, uint64_t num_words, const Header& header) {
   *this = Reader();
   const Layout layout = Layout::FromHeader(header);
-  if (!FitInWord(layout.raw_widths) || !FitInWord(layout.lex_widths) ||
-      !FitInWord(layout.sublex_widths) || num_words > kOffsetMax / 64 ||
+  if (WidestField(layout) > 64 || num_words > kOffsetMax / 64 ||
       layout.offset_base > num_words * 64 || (layout.blocked && layout.offset_base % 64 != 0)) {
     return false;
   }
@@ -73,6 +73,8 @@ bool ShrunkArray::Reader::Init(const void* words, uint64_t num_words, const Head
 
   data_ = static_cast<const uint8_t*>(words);
   num_bits_ = num_words * 64;
+  if (num_words > 0 && WidestField(layout) <= kSingleLoadWidth) single_load_end_ = num_bits_ - 64;
+  has_tables_ = layout.has_sublex() || top != layout.offset_base;
   offset_base_ = layout.offset_base;
   blocked_ = layout.blocked;
   std::copy(layout.raw_widths.begin(), layout.raw_widths.end(), widths_.begin());
@@ -84,12 +86,16 @@ inline uint64_t ShrunkArray::Reader::Word(uint64_t index) const {
   return base::LoadLittleEndian<uint64_t>(data_ + index * 8);
 }
 
-inline bool ShrunkArray::Reader::Extract(uint64_t position, unsigned width, uint64_t* field) const {
-  if (position < num_bits_ && num_bits_ - position >= 64 && width <= kSingleLoadWidth) {
-    const auto bits = base::LoadLittleEndian<uint64_t>(data_ + position / 8);
-    *field = (bits >> (position % 8)) & kLowBits[width];
-    return true;
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Extract(uint64_t position, unsigned width, uint64_t* field) const {
+  if (__builtin_expect(position >= single_load_end_, 0)) {
+    return ExtractWordwise(position, width, field);
   }
+  const auto bits = base::LoadLittleEndian<uint64_t>(data_ + position / 8);
+  *field = (bits >> (position % 8)) & kLowBits[width];
+  return true;
+}
+
+inline bool ShrunkArray::Reader::ExtractWordwise(uint64_t position, unsigned width, uint64_t* field) const {
   if (width == 0) {
     *field = 0;
     return true;
@@ -111,7 +117,7 @@ inline uint32_t ShrunkArray::Reader::SumWidths(uint64_t codes, uint32_t num_mask
          ((counts >> 16) & 0xff) * widths_[2] + (counts >> 24) * widths_[3];
 }
 
-inline bool ShrunkArray::Reader::Locate(uint32_t index, Place* place) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Locate(uint32_t index, Place* place) const {
   if (!blocked_) {
     *place = {offset_base_ + uint64_t{index} * widths_[kSublexProfile], 0, kSublexProfile};
     return true;
@@ -139,7 +145,7 @@ inline bool ShrunkArray::Reader::Locate(uint32_t index, Place* place) const {
 }
 
 // Moves `place` from element `index - 1` of a blocked array to element `index`.
-inline bool ShrunkArray::Reader::Advance(uint32_t index, Place* place) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Advance(uint32_t index, Place* place) const {
   place->position += widths_[place->codes & 3];
   if (index % kQuarterSize != 0) {
     place->codes >>= kProfileBits;
@@ -152,13 +158,17 @@ inline bool ShrunkArray::Reader::Advance(uint32_t index, Place* place) const {
   return true;
 }
 
-inline bool ShrunkArray::Reader::Decode(const Place& place, uint64_t* value) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Decode(const Place& place, uint64_t* value) const {
   const unsigned profile = place.codes & 3;
   uint64_t raw;
   if (!Extract(place.position, widths_[profile], &raw)) return false;
+  if (!has_tables_) {
+    *value = raw;
+    return true;
+  }
 
-  const unsigned sublex_field = (profile == kSublexProfile) * (raw % kSublexFields);
-  const Table& table = tables_[profile + sublex_field];
+  const unsigned field_mask = (1u << tables_[profile].index_shift) - 1;
+  const Table& table = tables_[profile + (raw & field_mask)];
   const uint64_t position = table.first_entry - (raw >> table.index_shift) * table.stride;
   uint64_t entry;
   if (!Extract(position, table.width, &entry)) return false;
@@ -177,12 +187,12 @@ uint64_t ShrunkArray::Reader::GetUncached(uint32_t index) const {
 }
 
 uint64_t ShrunkArray::Reader::Get(uint32_t index) {
-  Place place = last_place_;
-  const bool found = index == next_index_ ? Advance(index, &place) : Locate(index, &place);
-  last_place_ = place;
-  next_index_ = found && blocked_ ? uint64_t{index} + 1 : kNoIndex;
+  if (!blocked_) return GetUncached(index);
+  const bool found =
+      index == next_index_ ? Advance(index, &last_place_) : Locate(index, &last_place_);
+  next_index_ = found ? uint64_t{index} + 1 : kNoIndex;
   uint64_t value;
-  return found && Decode(place, &value) ? value : 0;
+  return found && Decode(last_place_, &value) ? value : 0;
 }
 
 bool ShrunkArray::Reader::Holds(uint64_t count) const {
