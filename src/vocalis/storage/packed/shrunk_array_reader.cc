@@ -86,7 +86,8 @@ inline uint64_t ShrunkArray::Reader::Word(uint64_t index) const {
   return base::LoadLittleEndian<uint64_t>(data_ + index * 8);
 }
 
-[[gnu::always_inline]] inline bool ShrunkArray::Reader::Extract(uint64_t position, unsigned width, uint64_t* field) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Extract(uint64_t position, unsigned width,
+                                                                uint64_t* field) const {
   if (__builtin_expect(position >= single_load_end_, 0)) {
     return ExtractWordwise(position, width, field);
   }
@@ -95,7 +96,8 @@ inline uint64_t ShrunkArray::Reader::Word(uint64_t index) const {
   return true;
 }
 
-inline bool ShrunkArray::Reader::ExtractWordwise(uint64_t position, unsigned width, uint64_t* field) const {
+inline bool ShrunkArray::Reader::ExtractWordwise(uint64_t position, unsigned width,
+                                                 uint64_t* field) const {
   if (width == 0) {
     *field = 0;
     return true;
@@ -145,7 +147,8 @@ inline uint32_t ShrunkArray::Reader::SumWidths(uint64_t codes, uint32_t num_mask
 }
 
 // Moves `place` from element `index - 1` of a blocked array to element `index`.
-[[gnu::always_inline]] inline bool ShrunkArray::Reader::Advance(uint32_t index, Place* place) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Advance(uint32_t index,
+                                                                Place* place) const {
   place->position += widths_[place->codes & 3];
   if (index % kQuarterSize != 0) {
     place->codes >>= kProfileBits;
@@ -158,7 +161,8 @@ inline uint32_t ShrunkArray::Reader::SumWidths(uint64_t codes, uint32_t num_mask
   return true;
 }
 
-[[gnu::always_inline]] inline bool ShrunkArray::Reader::Decode(const Place& place, uint64_t* value) const {
+[[gnu::always_inline]] inline bool ShrunkArray::Reader::Decode(const Place& place,
+                                                               uint64_t* value) const {
   const unsigned profile = place.codes & 3;
   uint64_t raw;
   if (!Extract(place.position, widths_[profile], &raw)) return false;
