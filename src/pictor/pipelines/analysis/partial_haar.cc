@@ -1,0 +1,67 @@
+#include "pictor/pipelines/analysis/partial_haar.h"
+
+#include "pictor/pipelines/frame/parallel.h"
+#include "pictor/pipelines/frame/pipeline.h"
+#include "pictor/pipelines/frame/stage.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr int kVectorLanes = 8;
+
+// One axis of a level: the coordinates below `band` hold the sums of pairs, the rest differences.
+struct HaarAxis {
+  int Sign(int coordinate) const { return coordinate < band ? 1 : -1; }
+  int PairStart(int coordinate) const {
+    return Interval(0, size - 2).Clamp(2 * (int64_t{coordinate} - (coordinate < band ? 0 : band)));
+  }
+
+  int size;
+  int band;
+};
+
+template <class T>
+int HaarLevel(View<const T> in, HaarAxis horizontal, HaarAxis vertical, Interval columns,
+              Interval rows, View<int16_t> out) {
+  return ParallelFor(rows, [=](int y) {
+    const int top = vertical.PairStart(y);
+    for (int c : kThreeChannels) {
+      for (int x : columns) {
+        const int left = horizontal.PairStart(x);
+        const auto pair = [&](int row) {
+          return in(left, row, c) + horizontal.Sign(x) * in(left + 1, row, c);
+        };
+        out(x, y, c) = static_cast<int16_t>(pair(top) + vertical.Sign(y) * pair(top + 1));
+      }
+    }
+  });
+}
+
+}  // namespace
+
+int partial_haar_filter_2_levels(buffer_t* input, buffer_t* iter2_next_result) {
+  Input<uint8_t> source("input", input);
+  Output<int16_t> target("iter2_next_result", iter2_next_result);
+  const int width = source.extent(0);
+  const int height = source.extent(1);
+  const Interval columns = Interval::FromZero(std::max(width, 2));
+  const Interval rows = Interval::FromZero(std::max(height, 2));
+  const bool in_vectors =
+      width >= 2 * kVectorLanes && (target.stride(0) == 1 || target.stride(2) == 1);
+  source.Needs({columns, rows, kThreeChannels});
+  target.Needs({in_vectors ? target.range(0).WidenedTo(kVectorLanes) : target.range(0),
+                target.range(1), kThreeChannels});
+
+  return RunPipeline({&source, &target}, [&] {
+    Stage<int16_t> first_level;
+    RETURN_IF_FAILED(first_level.Allocate("iter1_next_result", {columns, rows, kThreeChannels}));
+    RETURN_IF_FAILED(HaarLevel(source.view(), {width, width / 2}, {height, height / 2}, columns,
+                               rows, first_level));
+    RETURN_IF_FAILED(
+        CheckExplicitBounds("iter2_next_result", "c", kThreeChannels, target.range(2)));
+    return HaarLevel<int16_t>(first_level, {width, width / 4}, {height, height / 4},
+                              target.range(0), target.range(1), target.view());
+  });
+}
+
+}  // namespace pictor::pipelines

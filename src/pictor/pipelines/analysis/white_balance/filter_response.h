@@ -1,0 +1,21 @@
+// The white-balance model's answer to a pair of chroma histograms.
+#pragma once
+
+#include "pictor/pipelines/frame/stage.h"
+
+namespace pictor::pipelines {
+
+// Convolves each of the two 128 x 128 histograms circularly with its filter, and makes the sum
+// plane 0 of `response`.
+int MakeFilterResponse(View<const float> histograms, View<const float> filters,
+                       Stage<float>& response);
+
+struct ChromaBins {
+  int u;
+  int v;
+};
+
+// The place of the largest response. Among equals the lowest u wins, and then the lowest v.
+ChromaBins FindPeak(View<const float> response);
+
+}  // namespace pictor::pipelines

@@ -1,0 +1,112 @@
+#include "pictor/pipelines/color/vignette.h"
+
+#include <cmath>
+
+#include "pictor/pipelines/color/ycbcr_pixel.h"
+#include "pictor/pipelines/frame/blend.h"
+#include "pictor/pipelines/frame/elementary.h"
+#include "pictor/pipelines/frame/parallel.h"
+#include "pictor/pipelines/frame/pipeline.h"
+#include "pictor/pipelines/frame/planar_rows.h"
+#include "pictor/pipelines/frame/stage.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr int kMinWidth = 16;
+// How far, of 255, the chroma follows the fading of the luma.
+constexpr uint8_t kChromaFadeWeight = 179;
+
+// 255 inside the inner circle, falling to 0 across a ring as the square of a smoothstep.
+class VignetteMask {
+ public:
+  VignetteMask(int width, int height, float center_x, float center_y, float diameter)
+      : center_x_(static_cast<float>(width) * center_x),
+        center_y_(static_cast<float>(height) * center_y) {
+    // e^(2.5 * diameter - 3): a wider vignette also fades more gently.
+    const float k = std::floor(diameter * 3.6067376f - 4.328085f);
+    const float softness = FastScaledExp(k, (2.5f * diameter - k * kLn2) - 3.0f);
+    const float half_diameter = 0.5f * diameter;
+    const float ring_in_inner_radii = (softness + 1.25f) / (half_diameter * 1.4142135f);
+    const float diagonal =
+        std::sqrt(static_cast<float>(int64_t{width} * width + int64_t{height} * height));
+    const float inverse_inner_radius = 2.0f / (diagonal * half_diameter);
+    inverse_ring_width_ = inverse_inner_radius / ring_in_inner_radii;
+    outer_radius_ = (ring_in_inner_radii + 1.0f) / inverse_inner_radius;
+  }
+
+  void FillRow(int y, int width, uint8_t* __restrict mask) const {
+    const float dy = static_cast<float>(y) - center_y_;
+    for (int x = 0; x < width; ++x) {
+      const float dx = static_cast<float>(x) - center_x_;
+      const float radius = std::sqrt(dx * dx + dy * dy);
+      const float t = Clamp(inverse_ring_width_ * (outer_radius_ - radius), 0.0f, 1.0f);
+      const float smooth = (t * t) * (3.0f - (t + t));
+      mask[x] = TruncateToByte((smooth * smooth) * 255.0f + 0.5f);
+    }
+  }
+
+ private:
+  float center_x_;
+  float center_y_;
+  float inverse_ring_width_;
+  float outer_radius_;
+};
+
+uint8_t FadeChroma(uint8_t chroma, uint8_t mask) {
+  // Scales the distance from the neutral 127.5, in half levels.
+  const uint32_t doubled = mask * (2 * chroma - 255) + 255 * 255;
+  return lerp8(chroma, doubled / 510, kChromaFadeWeight);
+}
+
+// Leaves the faded colour in the output rows as YCbCr. Unlike the way back, this vectorises.
+void FadeRow(std::array<const uint8_t*, 3> rgb, const uint8_t* mask, int width,
+             uint8_t* __restrict luma, uint8_t* __restrict cb, uint8_t* __restrict cr) {
+  for (int x = 0; x < width; ++x) {
+    const YCbCrPixel pixel = ToYCbCr({rgb[0][x], rgb[1][x], rgb[2][x]});
+    luma[x] = static_cast<uint16_t>(pixel.y * mask[x]) / 255;
+    cb[x] = FadeChroma(pixel.cb, mask[x]);
+    cr[x] = FadeChroma(pixel.cr, mask[x]);
+  }
+}
+
+void ConvertRowToRgb(std::array<uint8_t*, 3> planes, int width) {
+  for (int x = 0; x < width; ++x) {
+    const RgbPixel pixel = ToRgb({planes[0][x], planes[1][x], planes[2][x]});
+    planes[0][x] = pixel.red;
+    planes[1][x] = pixel.green;
+    planes[2][x] = pixel.blue;
+  }
+}
+
+}  // namespace
+
+int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float diameter,
+                       buffer_t* f1) {
+  Input<uint8_t> source("input", input);
+  Output<uint8_t> target("f1", f1);
+  const Interval columns = Interval::FromZero(target.extent(0)).WidenedTo(kMinWidth);
+  const Interval rows = Interval::FromZero(target.extent(1));
+  source.Needs({columns, rows, kThreeChannels}).DenseRows().FixMin(0, 0).FixMin(1, 0);
+  target.Needs({columns, rows, kThreeChannels}).DenseRows().FixMin(0, 0);
+  const std::vector<ParameterRange> parameters = {{"center_x", center_x, 0.0f, 1.0f},
+                                                  {"center_y", center_y, 0.0f, 1.0f},
+                                                  {"diameter", diameter, 0.2f, 2.0f}};
+
+  return RunPipeline({&source, &target}, parameters, [&] {
+    RETURN_IF_FAILED(CheckExplicitBounds("f1", "c", kThreeChannels, target.range(2)));
+    const VignetteMask vignette(source.extent(0), source.extent(1), center_x, center_y, diameter);
+    return ParallelFor(rows, [&](int y) -> int {
+      Stage<uint8_t> mask;
+      RETURN_IF_FAILED(mask.Allocate("mask", {columns}));
+      vignette.FillRow(y, columns.extent(), mask.data());
+      const auto out = PlanarRows(target.view(), 0, y);
+      FadeRow(PlanarRows(source.view(), 0, y), mask.data(), columns.extent(), out[0], out[1],
+              out[2]);
+      ConvertRowToRgb(out, columns.extent());
+      return kSuccess;
+    });
+  });
+}
+
+}  // namespace pictor::pipelines
