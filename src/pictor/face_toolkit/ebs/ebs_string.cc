@@ -1,0 +1,68 @@
+#include "pictor/face_toolkit/ebs/ebs_string.h"
+
+#include <cstring>
+
+#include "pictor/face_toolkit/ebs/arrays/sorting.h"
+#include "pictor/face_toolkit/esm/in_stream.h"
+#include "pictor/face_toolkit/esm/out_stream.h"
+
+namespace pictor {
+namespace {
+
+// Replaces `text` by the characters in front of the first of `ends`, which stays in the stream.
+void readUpTo(esm_InStream& in, std::string_view ends, ert_String& text) {
+  text.clear();
+  while (!in.eof() && ends.find(static_cast<char>(in.peek())) == std::string_view::npos) {
+    text.append(static_cast<char>(in.get()));
+  }
+}
+
+}  // namespace
+
+const ebs_ClassId& ebs_String::classId() { return ebs_classId("ebs_String"); }
+
+void ebs_String::write(esm_OutStream& out) const {
+  if (out.isText()) {
+    out << "\"" << c_str() << "\"";
+  } else {
+    out.writeBytes(c_str(), static_cast<int64_t>(std::strlen(c_str())) + 1);
+  }
+}
+
+void ebs_String::read(esm_InStream& in) {
+  clear();
+  in.label("\"");
+  const char end = in.isText() ? '"' : '\0';
+  readUpTo(in, {&end, 1}, *this);
+  if (!in.isText() && in.eof()) {
+    in.parseError("ebs_String& ebs_String::read( esm_InStream& inA ): string is not terminated");
+  }
+  in.get();
+}
+
+void ebs_String::writeText(esm_OutStream& out) const { out << c_str(); }
+
+void ebs_String::readLine(esm_InStream& in) {
+  readUpTo(in, "\n", *this);
+  in.get();
+  replace("\r", "");
+}
+
+void ebs_String::readWord(esm_InStream& in) {
+  in.skipSpace();
+  readUpTo(in, " \t\n\r", *this);
+}
+
+void ebs_String::readUntil(esm_InStream& in, char end) {
+  in.skipSpace();
+  readUpTo(in, {&end, 1}, *this);
+}
+
+bool ebs_strEqual(const char* left, const char* right) { return std::strcmp(left, right) == 0; }
+
+int32_t ebs_sortedIndex(const ebs_String& text, const ert_TmplArr<ebs_String>& sorted) {
+  return ebs_sortedPosition(text, sorted.size(),
+                            [&](int32_t rank) -> const ebs_String& { return sorted[rank]; });
+}
+
+}  // namespace pictor

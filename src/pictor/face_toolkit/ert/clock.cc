@@ -1,0 +1,14 @@
+#include "pictor/face_toolkit/ert/clock.h"
+
+#include <sys/time.h>
+
+namespace pictor {
+
+void ert_getTime(int64_t* seconds, int32_t* microseconds) {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  if (seconds) *seconds = now.tv_sec;
+  if (microseconds) *microseconds = static_cast<int32_t>(now.tv_usec);
+}
+
+}  // namespace pictor
