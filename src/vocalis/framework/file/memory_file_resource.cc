@@ -1,0 +1,150 @@
+#include "vocalis/framework/file/memory_file_resource.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "base/logging.h"
+#include "vocalis/framework/file/simple_file_resource.h"
+
+namespace speech::tts {
+
+MemoryFileResourceImpl::MemoryFileResourceImpl(const void* block, int64_t length) {
+  const std::shared_ptr<const char> no_owner;
+  SetBlock({no_owner, static_cast<const char*>(block)}, length, kBufferPath);
+}
+
+void MemoryFileResourceImpl::SetBlock(std::shared_ptr<const char> block, int64_t length,
+                                      std::string path) {
+  block_ = std::move(block);
+  length_ = length;
+  position_ = 0;
+  path_ = std::move(path);
+}
+
+MemoryFileResourceImpl::Wording MemoryFileResourceImpl::wording() const {
+  return {"Attempt to seek before buffer start (by ", base::kLogERROR,
+          "Attempt to read over buffer boundary, truncating read!"};
+}
+
+bool MemoryFileResourceImpl::open(const std::string& path, int mode, int) {
+  SimpleFileResource file;
+  if (mode != kRead || !file.open(path)) return false;
+
+  const int64_t length = file.size();
+  const std::shared_ptr<char> block(static_cast<char*>(std::malloc(length != 0 ? length : 1)),
+                                    std::free);
+  if (!block) {
+    LOG(ERROR) << "Failed to allocate " << length << " bytes!";
+    return false;
+  }
+  const int64_t bytes_read = file.read(block.get(), 1, length);
+  if (bytes_read != length) {
+    LOG(ERROR) << "Failed to read entire file (read " << bytes_read << " bytes, wanted " << length
+               << " bytes)!";
+    return false;
+  }
+  SetBlock(block, length, path);
+  return true;
+}
+
+std::unique_ptr<FileResource> MemoryFileResourceImpl::clone() const {
+  auto copy = std::make_unique<MemoryFileResourceImpl>();
+  copy->SetBlock(block_, length_, path_);
+  return copy;
+}
+
+bool MemoryFileResourceImpl::seek(int whence, int64_t offset) {
+  if (whence < SEEK_SET || whence > SEEK_END) return true;
+  const int64_t origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : length_;
+
+  // The offset may come from a damaged file, so the target is formed only once it is known to fit.
+  if (offset > length_ - origin) {
+    LOG(ERROR) << "Attempt to seek beyond buffer end (by " << offset - (length_ - origin)
+               << " bytes)!";
+    return false;
+  }
+  if (offset < -origin) {
+    LOG(ERROR) << wording().before_start << -static_cast<uint64_t>(origin + offset) << " bytes)!";
+    return false;
+  }
+  position_ = origin + offset;
+  return true;
+}
+
+int64_t MemoryFileResourceImpl::read(void* destination, int64_t size, int64_t count) {
+  if (size <= 0 || count <= 0) return 0;
+  const int64_t bytes_left = length_ - position_;
+  int64_t bytes = 0;
+  if (__builtin_mul_overflow(size, count, &bytes) || bytes > bytes_left) {
+    LOG_AT(wording().truncation_severity) << wording().truncation;
+    if (bytes_left < size) {
+      LOG(ERROR) << "Attempt to read beyond buffer, length = " << length_
+                 << ", cur_pos_ = " << position_ << ", sizeof_element = " << size
+                 << ", count = " << count;
+      return 0;
+    }
+    count = bytes_left / size;
+    bytes = count * size;
+  }
+  std::memcpy(destination, data(), bytes);
+  position_ += bytes;
+  return count;
+}
+
+int MemoryFileResourceImpl::getc() {
+  return position_ < length_ ? static_cast<uint8_t>(block_.get()[position_++]) : EOF;
+}
+
+int MemoryFileResourceImpl::ungetc(int c) {
+  if (position_ > 0) --position_;
+  return c;
+}
+
+std::unique_ptr<MmapFileResource> MmapFileResource::Open(const std::string& path, int mode) {
+  auto file = std::make_unique<MmapFileResource>();
+  if (file->open(path, mode)) return file;
+  LOG(ERROR) << "Failed to open \"" << path << "\" for reading";
+  return nullptr;
+}
+
+bool MmapFileResource::open(const std::string& path, int mode, int) {
+  if (mode != kRead) return false;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    LOG(ERROR) << "Can't find file \"" << path << "\"";
+    return false;
+  }
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    LOG(ERROR) << "Can't open file \"" << path << "\"";
+    return false;
+  }
+
+  const size_t length = status.st_size;
+  std::shared_ptr<char> mapping;
+  void* address = mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, 0);
+  if (address != MAP_FAILED) {
+    mapping.reset(static_cast<char*>(address), [length](char* start) { munmap(start, length); });
+  }
+  if (close(descriptor) != 0 || !mapping) {
+    LOG(ERROR) << "Can't mmap file \"" << path << "\"";
+    return false;
+  }
+  SetBlock(mapping, length, path);
+  return true;
+}
+
+std::unique_ptr<FileResource> MmapFileResource::clone() const { return Open(path_); }
+
+MmapFileResource::Wording MmapFileResource::wording() const {
+  return {"Attempt to seek before buffer start (by", base::kLogWARNING,
+          "Attempt to read over buffer boundary, truncating read"};
+}
+
+}  // namespace speech::tts
