@@ -1,5 +1,5 @@
-// FileResource, through which every loader reads its data without knowing whether the file is in the
-// file system or the application package, streamed or held in memory.
+// FileResource, through which every loader reads its data without knowing whether the file is in
+// the file system or the application package, streamed or held in memory.
 //
 // An operation that fails writes a log line and returns false, null, 0 or -1. One thread at a time
 // uses a resource; clones are independent of each other.

@@ -1,0 +1,68 @@
+#include "vocalis/framework/resources/data_source.h"
+
+#include "base/logging.h"
+#include "vocalis/framework/file/asset_file_resource.h"
+#include "vocalis/framework/file/memory_file_resource.h"
+#include "vocalis/framework/file/paths.h"
+#include "vocalis/framework/file/simple_file_resource.h"
+#include "vocalis/framework/resources/proto_files.h"
+#include "vocalis/schemas/params/data_source_params.pb.h"
+
+namespace speech::tts {
+namespace {
+
+// A closed resource of the package when `assets` is given, else of the file system.
+std::unique_ptr<FileResource> NewResource(DataSourceParams::Type type, AAssetManager* assets) {
+  switch (type) {
+    case DataSourceParams::FILE:
+      if (assets != nullptr) return std::make_unique<AndroidAssetFileResource>(assets);
+      return std::make_unique<SimpleFileResource>();
+    case DataSourceParams::MEMORY:
+      if (assets != nullptr) return std::make_unique<AndroidAssetMemoryFileResource>(assets);
+      return std::make_unique<MmapFileResource>();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<FileResource> OpenDataSource(const std::string& base_directory,
+                                             const DataSourceParams& params) {
+  if (params.path().empty()) {
+    LOG(ERROR) << "No path specified for data resource!";
+    return nullptr;
+  }
+  AAssetManager* assets = nullptr;
+  if (!IsAbsolutePath(base_directory)) {
+    assets = GetAssetManager();
+    if (assets == nullptr) {
+      LOG(ERROR) << "Asset manager is null";
+      return nullptr;
+    }
+  }
+
+  const std::string path = JoinPath(base_directory, params.path());
+  std::unique_ptr<FileResource> resource = NewResource(params.type(), assets);
+  if (!resource) {
+    LOG(ERROR) << "Failed to open data source from \"" << path << "\" of type \"" << params.type()
+               << "\"";
+    return nullptr;
+  }
+  if (!resource->open(path)) {
+    LOG(ERROR) << "Failed to open data resource from \"" << path << "\"";
+    return nullptr;
+  }
+  return resource;
+}
+
+sarno::Res ReadProtoFromDataSource(const std::string& base_directory,
+                                   const DataSourceParams& params, google::protobuf::Message* out) {
+  const std::unique_ptr<FileResource> file = OpenDataSource(base_directory, params);
+  if (!file) return sarno::Res(sarno::kStatusInvalidParams, "Failed to open proto data source");
+  if (!ReadProtoFromFileResource(file.get(), out)) {
+    return sarno::Res(sarno::kStatusInvalidParams, "Failed to process \"" + params.path() + "\"");
+  }
+  return sarno::Res();
+}
+
+}  // namespace speech::tts

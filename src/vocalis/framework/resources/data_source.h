@@ -1,0 +1,28 @@
+// Opens the data files that a voice's definition names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "vocalis/framework/file/file_resource.h"
+#include "vocalis/framework/status.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace speech::tts {
+
+class DataSourceParams;
+
+// A base directory that starts with '/' lies in the file system; any other, the empty one too, in
+// the application package (see SetAssetManager). Logs the reason and returns null on failure.
+std::unique_ptr<FileResource> OpenDataSource(const std::string& base_directory,
+                                             const DataSourceParams& params);
+
+// Parses the whole file as a binary message or, failing that, as text. Fails with
+// kStatusInvalidParams.
+sarno::Res ReadProtoFromDataSource(const std::string& base_directory,
+                                   const DataSourceParams& params, google::protobuf::Message* out);
+
+}  // namespace speech::tts
