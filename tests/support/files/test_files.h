@@ -1,0 +1,22 @@
+// File resources over strings, for testing the readers and writers of the speech library.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vocalis/framework/file/file_resource.h"
+
+namespace test_support {
+
+// Whether a reader may use the file's bytes in place, or has to copy them.
+enum class FileKind { kMemory, kStream };
+
+// An open file with its own copy of the bytes, in a block of exactly their size.
+std::unique_ptr<speech::tts::FileResource> OpenBytes(const std::string& bytes,
+                                                     FileKind kind = FileKind::kMemory);
+
+// What `write` puts in a file. It must return true.
+std::string BytesWrittenBy(const std::function<bool(speech::tts::FileResource&)>& write);
+
+}  // namespace test_support

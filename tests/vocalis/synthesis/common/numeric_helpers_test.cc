@@ -1,0 +1,30 @@
+#include <gmock/gmock.h>
+
+#include <numeric>
+
+#include "vocalis/synthesis/common/byte_quantizer.h"
+#include "vocalis/synthesis/common/float_matrix.h"
+
+namespace speech::fenra {
+namespace {
+
+TEST(FloatMatrix, ResizingKeepsTheOverlap) {
+  FloatMatrix matrix;
+  matrix.Resize(2, 3);
+  std::iota(matrix.row(0), matrix.row(3), 1);
+  matrix.Resize(3, 2);
+  matrix.Resize(3, 3);
+  EXPECT_THAT(std::vector<float>(matrix.row(0), matrix.row(3)),
+              testing::ElementsAre(1, 2, 0, 3, 4, 0, 0, 0, 0));
+}
+
+TEST(ByteQuantizer, RoundsHalvesDownAndClamps) {
+  EXPECT_EQ(QuantizeToByte(1.26f, 10), 13);
+  EXPECT_EQ(QuantizeToByte(1.25f, 10), 12);
+  EXPECT_EQ(QuantizeToByte(-1, 10), 0);
+  EXPECT_EQ(QuantizeToByte(30, 10), 255);
+  EXPECT_FLOAT_EQ(QuantizeRoundTrip(1.26f, 10), 1.3f);
+}
+
+}  // namespace
+}  // namespace speech::fenra
