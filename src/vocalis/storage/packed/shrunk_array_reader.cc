@@ -113,6 +113,7 @@ inline bool ShrunkArray::Reader::ExtractWordwise(uint64_t position, unsigned wid
 // The total width of the 32 codes in `codes`, less the `num_masked` that were cleared to code 0.
 inline uint32_t ShrunkArray::Reader::SumWidths(uint64_t codes, uint32_t num_masked) const {
   uint32_t counts = 0;
+#pragma GCC unroll 8
   for (int shift = 0; shift < 64; shift += 8) counts += kCodeCounts[(codes >> shift) & 0xff];
   counts -= num_masked;
   return (counts & 0xff) * widths_[0] + ((counts >> 8) & 0xff) * widths_[1] +

@@ -1,0 +1,37 @@
+// A packed array of signed fixed-point numbers, decoded on access: the weights of the statistical
+// models. Stored as three 32-bit numbers (integer bits, fraction bits, count) and a
+// ShrunkArrayStorage. Each element is a two's-complement number of a sign bit, the integer bits and
+// the fraction bits, 8, 16 or 32 in all, with its bytes in reverse order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vocalis/storage/shrunk_array_storage.h"
+
+namespace speech::fenra {
+
+class FixedPointCoderArray {
+ public:
+  // Fails, leaving the array empty, on a short file, a negative number, more than 64 bits per value
+  // or a count that the words cannot hold. Only the storage logs; the caller reports the failure.
+  bool Read(tts::FileResource& file);
+
+  int32_t num_values() const { return num_values_; }
+
+  // Both log an ERROR line and return false when a value is missing or the width is unusable.
+  bool Get(int index, float* value) const;
+  bool GetAll(std::vector<float>* values) const;
+
+ private:
+  int64_t encoding_bits() const { return int64_t{integer_bits_} + fraction_bits_ + 1; }
+  bool CheckEncoding() const;
+  bool Decode(int index, float* value) const;
+
+  int32_t integer_bits_ = 0;
+  int32_t fraction_bits_ = 0;
+  int32_t num_values_ = 0;
+  ShrunkArrayStorage storage_;
+};
+
+}  // namespace speech::fenra

@@ -1,0 +1,69 @@
+#include "vocalis/storage/ranked_bit_vector.h"
+
+namespace speech::fenra {
+namespace {
+
+template <typename T>
+std::string_view BytesOf(const std::vector<T>& table) {
+  return {reinterpret_cast<const char*>(table.data()), table.size() * sizeof(T)};
+}
+
+template <typename T>
+bool WriteTable(tts::FileResource& file, const std::vector<T>& table) {
+  return WriteField<uint32_t>(file, table.size()) &&
+         WriteBytes(file, table.data(), BytesOf(table).size());
+}
+
+template <typename T>
+bool NextTableEquals(tts::FileResource& file, const std::vector<T>& table) {
+  uint32_t count;
+  StoredBytes stored;
+  return ReadField(file, &count) && stored.Read(file, uint64_t{count} * sizeof(T)) &&
+         stored.view() == BytesOf(table);
+}
+
+}  // namespace
+
+void RankedBitVector::Resize(uint32_t size, bool fill) {
+  bits_.Resize(size, fill);
+  ResetRanks();
+}
+
+void RankedBitVector::ResetRanks() {
+  block_ranks_.assign((bits_.num_words() + kBlockWords - 1) / kBlockWords, 0);
+  word_ranks_.assign(bits_.num_words(), 0);
+}
+
+void RankedBitVector::BuildRanks() {
+  ResetRanks();
+  uint32_t rank = 0;
+  for (uint32_t i = 0; i < bits_.num_words(); ++i) {
+    if (i % kBlockWords == 0) block_ranks_[i / kBlockWords] = rank;
+    word_ranks_[i] = rank - block_ranks_[i / kBlockWords];
+    rank += __builtin_popcount(bits_.word(i));
+  }
+}
+
+bool RankedBitVector::ReadMapped(tts::FileResource& file) {
+  if (bits_.ReadMapped(file)) {
+    BuildRanks();
+    if (NextTableEquals(file, block_ranks_) && NextTableEquals(file, word_ranks_) &&
+        SkipPaddingAfter(file, word_ranks_.size())) {
+      return true;
+    }
+  }
+  *this = RankedBitVector();
+  return false;
+}
+
+bool RankedBitVector::Write(tts::FileResource& file) const {
+  return bits_.Write(file) && WriteTable(file, block_ranks_) && WriteTable(file, word_ranks_) &&
+         WritePaddingAfter(file, word_ranks_.size());
+}
+
+uint32_t RankedBitVector::SerializedSize() const {
+  return bits_.SerializedSize() + 2 * sizeof(uint32_t) + BytesOf(block_ranks_).size() +
+         word_ranks_.size() + PaddingAfter(word_ranks_.size());
+}
+
+}  // namespace speech::fenra
