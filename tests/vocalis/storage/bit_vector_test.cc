@@ -66,7 +66,8 @@ TEST(BitVector, AMappedVectorTakesACopyBeforeItChanges) {
 TEST(RankedBitVector, StoresTheRanksOfItsBits) {
   const std::string bytes = EveryThirdOf600();
   ASSERT_EQ(bytes.size(), 124);
-  EXPECT_EQ(bytes.substr(84, 20), std::string("\3\0\0\0\0\0\0\0\x56\0\0\0\xab\0\0\0\x13\0\0\0", 20));
+  EXPECT_EQ(bytes.substr(84, 20),
+            std::string("\3\0\0\0\0\0\0\0\x56\0\0\0\xab\0\0\0\x13\0\0\0", 20));
   EXPECT_EQ(bytes[104 + 9], 10);
 
   const auto file = OpenBytes(bytes, FileKind::kMemory);

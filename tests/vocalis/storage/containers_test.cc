@@ -161,9 +161,9 @@ TEST_P(Containers, DictionaryAnswersAfterARoundTrip) {
   EXPECT_FALSE(dictionary.KeyOf(id, &key));
 
   EXPECT_FALSE(Load(Bytes(-1) + image, &dictionary));
-  EXPECT_THAT(log_.Take(), HasSubstr(GetParam() == FileKind::kMemory
-                                         ? "Failed to memory map the trie"
-                                         : "Failed to read trie buffer!"));
+  EXPECT_THAT(log_.Take(),
+              HasSubstr(GetParam() == FileKind::kMemory ? "Failed to memory map the trie"
+                                                        : "Failed to read trie buffer!"));
   EXPECT_TRUE(Load(Bytes(0), &dictionary));
   EXPECT_FALSE(dictionary.Contains("a"));
 }

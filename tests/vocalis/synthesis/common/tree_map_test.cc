@@ -79,10 +79,9 @@ TEST_F(TreeMapTest, AParamsFileWithReferencesRoundTrips) {
   TreeMap map;
   ASSERT_TRUE(Read(kParams, &map));
   const std::string text = map.ToString();
-  EXPECT_EQ(text,
-            R"(a.b 1 ; c "x;y" ; copy.deep.on true ; copy.f 0.500000 ; copy.none () ; )"
-            R"(list { "p \"q\"" 2 } ; m.deep.on true ; m.f 0.500000 ; m.none () ; )"
-            R"(second 0.500000 ; )");
+  EXPECT_EQ(text, R"(a.b 1 ; c "x;y" ; copy.deep.on true ; copy.f 0.500000 ; copy.none () ; )"
+                  R"(list { "p \"q\"" 2 } ; m.deep.on true ; m.f 0.500000 ; m.none () ; )"
+                  R"(second 0.500000 ; )");
   TreeMap again;
   ASSERT_TRUE(Read(text, &again));
   EXPECT_EQ(again.ToString(), text);
