@@ -1,0 +1,21 @@
+package com.velmor.android.apps.kelvra.collage;
+
+import android.content.res.AssetManager;
+import android.graphics.Bitmap;
+
+/** Collages of 2 to 9 pictures, cropped so that their faces stay in view. */
+public final class MixNativeCore {
+  private MixNativeCore() {}
+
+  /** The longer side that the pictures need for a collage of that size. */
+  public static native int computeMaxSizeForInput(int pictureCount, int size);
+
+  /** The collage as a JPEG file, or null. The assets hold the face model. */
+  public static native byte[] createCollage(
+      Object unused,
+      Bitmap[] bitmaps,
+      AssetManager assets,
+      int threadCount,
+      int outputWidth,
+      int outputHeight);
+}

@@ -1,0 +1,36 @@
+// Animated GIFs, a frame at a time. The frames of an animation, joined in order, are one file: the
+// first carries its header, and only the last its trailer. Failures are logged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pictor/export/gif/color_cube.h"
+#include "pictor/export/gif/extensions.h"
+#include "pictor/pipelines/frame/buffer.h"
+
+namespace kelvra_editing_util_encoding_gif {
+
+struct FrameOptions {
+  int frame_index = 0;
+  int frame_count = 1;  // With 0 or less, a frame has no timing and keeps its trailer.
+  int delay_ms = 0;
+  int disposal = 0;
+  bool user_input = false;
+  int loop_count = 0;  // How often the animation plays; 0 means for ever.
+};
+
+using Extensions = std::vector<const Extension*>;
+
+// Quantises and encodes an image of 1, 3 or 4 channels. Empty on failure.
+std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent);
+
+// Adds the extensions for looping and timing to the given ones, and writes the frame.
+bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
+                         const FrameOptions& options, int transparent_index, std::string* output);
+
+// Appends a frame. `indices` must be one plane of adjacent bytes; a side above 65535 fails.
+bool WriteGifFrame(const Palette& palette, const buffer_t& indices, const Extensions& extensions,
+                   int frame_index, int frame_count, std::string* output);
+
+}  // namespace kelvra_editing_util_encoding_gif

@@ -1,0 +1,48 @@
+// The native of BitmapUtil: a bitmap to JPEG.
+
+#include <android/bitmap.h>
+
+#include "jni/exceptions.h"
+#include "jni/values.h"
+#include "pictor/export/jpeg/simple_encoder.h"
+
+namespace {
+
+namespace jpeg = pictor::jpeg;
+
+// Whether a call of the platform's bitmap interface succeeded. If not, an exception is pending.
+bool Succeeded(JNIEnv* env, int result) {
+  if (result == ANDROID_BITMAP_RESULT_ALLOCATION_FAILED) {
+    jni::Throw(env, "java/lang/OutOfMemoryError", "Allocation error in AndroidBitmap native API");
+  } else if (result != ANDROID_BITMAP_RESULT_SUCCESS &&
+             result != ANDROID_BITMAP_RESULT_JNI_EXCEPTION) {
+    jni::Throw(env, "java/lang/IllegalArgumentException",
+               "Unexpected return code from AndroidBitmap native API");
+  }
+  return result == ANDROID_BITMAP_RESULT_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jbyteArray
+Java_com_velmor_android_apps_kelvra_bitmaputil_BitmapUtil_nativeCompress(JNIEnv* env, jclass,
+                                                                         jobject bitmap,
+                                                                         jint quality) {
+  AndroidBitmapInfo info;
+  void* pixels;
+  if (!Succeeded(env, AndroidBitmap_getInfo(env, bitmap, &info)) ||
+      info.format != ANDROID_BITMAP_FORMAT_RGBA_8888 ||
+      !Succeeded(env, AndroidBitmap_lockPixels(env, bitmap, &pixels))) {
+    return nullptr;
+  }
+  const jpeg::RgbaImage image = {static_cast<const uint8_t*>(pixels), static_cast<int>(info.width),
+                                 static_cast<int>(info.height), static_cast<int>(info.stride)};
+  const std::string file = jni::Guarded(env, [&] {
+    return EncodeSimpleJPEG(image, quality, jpeg::kSmallestAndFastestMethod,
+                            jpeg::Subsampling::k420);
+  });
+  if (!Succeeded(env, AndroidBitmap_unlockPixels(env, bitmap)) || env->ExceptionCheck()) {
+    return nullptr;
+  }
+  return jni::NewByteArray(env, file);
+}

@@ -1,0 +1,93 @@
+// The natives of MixNativeCore: bitmaps to a collage.
+
+#include <android/asset_manager_jni.h>
+
+#include <memory>
+
+#include "base/logging.h"
+#include "jni/exceptions.h"
+#include "jni/values.h"
+#include "pictor/export/collage/android_client.h"
+#include "pictor/export/collage/face_detection_threads.h"
+#include "pictor/export/collage/layouts.h"
+#include "pictor/image/android_bitmap.h"
+
+namespace kelvra_editing_collage {
+namespace {
+
+constexpr char kFaceModelAsset[] = "face_detection/DIRurez_505_frontalonly.emd";
+
+// A device with few cores looks for faces in smaller copies.
+int DetectionSize(int thread_count) { return thread_count <= 2 ? 500 : 800; }
+
+// The bytes that the first call read, kept for the life of the process. Null when this call cannot
+// open the asset.
+const std::string* FaceModel(JNIEnv* env, jobject assets) {
+  AAssetManager* manager = assets != nullptr ? AAssetManager_fromJava(env, assets) : nullptr;
+  const std::unique_ptr<AAsset, decltype(&AAsset_close)> asset(
+      manager != nullptr ? AAssetManager_open(manager, kFaceModelAsset, AASSET_MODE_BUFFER)
+                         : nullptr,
+      AAsset_close);
+  const void* bytes = asset != nullptr ? AAsset_getBuffer(asset.get()) : nullptr;
+  if (bytes == nullptr) {
+    LOG(ERROR) << "AAssetManager_open failed.";
+    return nullptr;
+  }
+  static const auto* const model =
+      new std::string(static_cast<const char*>(bytes), AAsset_getLength(asset.get()));
+  return model;
+}
+
+bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* client) {
+  if (bitmaps == nullptr) {
+    LOG(ERROR) << "Failed to load Bitmap";
+    return false;
+  }
+  for (jsize i = 0; i < env->GetArrayLength(bitmaps); ++i) {
+    const jni::LocalRef bitmap(env, env->GetObjectArrayElement(bitmaps, i));
+    client->AddPicture(
+        kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap(env, bitmap.get()).buffer());
+  }
+  return true;
+}
+
+jbyteArray NewCollage(JNIEnv* env, jobjectArray bitmaps, jobject assets, int thread_count,
+                      int width, int height) {
+  const std::string* model = FaceModel(env, assets);
+  CollageClientForAndroid client(width, height);
+  if (model == nullptr || !LoadPictures(env, bitmaps, &client)) return nullptr;
+
+  if (!FaceDetectionMultiThreads().DetectFaces(*model, DetectionSize(thread_count),
+                                               /*landmarks_3d=*/false, thread_count,
+                                               client.pictures())) {
+    LOG(ERROR) << "Face detection failed";
+    return nullptr;
+  }
+  std::string file;
+  CreateCollage(&file, client.pictures(), &client);
+  if (!client.error().empty()) {
+    LOG(ERROR) << client.error();
+    return nullptr;
+  }
+  return jni::NewByteArray(env, file);
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint
+Java_com_velmor_android_apps_kelvra_collage_MixNativeCore_computeMaxSizeForInput(JNIEnv* env,
+                                                                                 jclass,
+                                                                                 jint picture_count,
+                                                                                 jint size) {
+  return jni::Guarded(env, [&] { return ComputeMaxSizeForInput(size, picture_count); });
+}
+
+extern "C" JNIEXPORT jbyteArray
+Java_com_velmor_android_apps_kelvra_collage_MixNativeCore_createCollage(
+    JNIEnv* env, jclass, jobject /*unused*/, jobjectArray bitmaps, jobject assets,
+    jint thread_count, jint width, jint height) {
+  return jni::Guarded(
+      env, [&] { return NewCollage(env, bitmaps, assets, thread_count, width, height); });
+}
+
+}  // namespace kelvra_editing_collage

@@ -1,0 +1,104 @@
+package pictor;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import android.content.res.AssetManager;
+import android.graphics.Bitmap;
+import com.velmor.android.apps.kelvra.bitmaputil.BitmapUtil;
+import com.velmor.android.apps.kelvra.collage.MixNativeCore;
+import com.velmor.kelvra.curation.android.common.animation.NativeGif;
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import javax.imageio.ImageIO;
+import javax.imageio.ImageReader;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import support.HostLog;
+
+class ExportTest {
+  private static final int ORANGE = 0xFFFF8200;
+
+  @BeforeAll
+  static void load() {
+    System.loadLibrary("pictor");
+  }
+
+  @Test
+  void compressingKeepsTheColoursOfBothFileAndBitmap() throws Exception {
+    Bitmap bitmap = Bitmap.createPadded(33, 21, Bitmap.Config.ARGB_8888, 12);
+    bitmap.eraseColor(ORANGE);
+    BufferedImage decoded =
+        ImageIO.read(new ByteArrayInputStream(BitmapUtil.nativeCompress(bitmap, 95)));
+    assertEquals(33, decoded.getWidth());
+    for (int shift = 0; shift < 24; shift += 8) {
+      assertEquals(ORANGE >> shift & 255, decoded.getRGB(32, 20) >> shift & 255, 2);
+    }
+    assertTrue(bitmap.sameAs(solid(33, 21, ORANGE)));
+    assertFalse(bitmap.isLocked());
+  }
+
+  @Test
+  void bitmapsThatCannotBeEncodedAreRefused() {
+    Bitmap wrongFormat = Bitmap.createBitmap(4, 4, Bitmap.Config.RGB_565);
+    Bitmap tooWide = solid(65536, 1, ORANGE);
+    assertNull(BitmapUtil.nativeCompress(wrongFormat, 90));
+    assertEquals(0, BitmapUtil.nativeCompress(tooWide, 90).length);
+    assertThrows(IllegalArgumentException.class, () -> BitmapUtil.nativeCompress(null, 90));
+    for (Bitmap bitmap : new Bitmap[] {wrongFormat, tooWide, null}) {
+      assertEquals(0, NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length);
+    }
+  }
+
+  @Test
+  void joinedFramesAreOneAnimation() throws Exception {
+    int[] colours = {ORANGE, 0xFF0000FF, 0x00000000};
+    ByteArrayOutputStream file = new ByteArrayOutputStream();
+    for (int i = 0; i < colours.length; i++) {
+      file.write(NativeGif.encodeImage(solid(9, 5, colours[i]), i, 3, 40, 2, false, true, 0));
+    }
+    ImageReader reader = ImageIO.getImageReadersByFormatName("gif").next();
+    reader.setInput(ImageIO.createImageInputStream(new ByteArrayInputStream(file.toByteArray())));
+    assertEquals(3, reader.getNumImages(true));
+    for (int i = 0; i < colours.length; i++) {
+      assertEquals(colours[i], reader.read(i).getRGB(8, 4));
+    }
+  }
+
+  @Test
+  void collageInputSizesFollowTheLargestCell() {
+    assertEquals(1966, MixNativeCore.computeMaxSizeForInput(2, 2048));
+    for (int count : new int[] {9, 10, 1, -1}) {
+      assertEquals(800, MixNativeCore.computeMaxSizeForInput(count, 2048));
+    }
+  }
+
+  @Test
+  void aCollageNeedsItsModelAndReadableBitmaps(@TempDir Path folder) throws Exception {
+    HostLog log = new HostLog();
+    AssetManager assets = new AssetManager(folder);
+    Bitmap[] bitmaps = {solid(8, 8, ORANGE), null};
+    assertNull(MixNativeCore.createCollage(null, bitmaps, assets, 2, 100, 100));
+    assertTrue(log.contains("AAssetManager_open failed."));
+
+    Path models = Files.createDirectory(folder.resolve("face_detection"));
+    Files.writeString(models.resolve("DIRurez_505_frontalonly.emd"), "no model");
+    assertNull(MixNativeCore.createCollage(null, null, assets, 2, 100, 100));
+    assertTrue(log.contains("Failed to load Bitmap"));
+    assertNull(MixNativeCore.createCollage(null, bitmaps, assets, 2, 100, 100));
+    assertTrue(log.contains("Face detection failed"));
+  }
+
+  private static Bitmap solid(int width, int height, int colour) {
+    Bitmap bitmap = Bitmap.createBitmap(width, height, Bitmap.Config.ARGB_8888);
+    bitmap.eraseColor(colour);
+    return bitmap;
+  }
+}
