@@ -69,6 +69,14 @@ struct Interval {
   }
 };
 
+// Calls work(run) for each run of `length` coordinates of `range`; the last holds what is left.
+template <class Work>
+void ForEachRun(Interval range, int length, Work work) {
+  for (int64_t first = range.first; first <= range.last; first += length) {
+    work(Interval::Sized(first, length).Overlap(range));
+  }
+}
+
 // Red, green and blue, or Y, Cb and Cr.
 inline constexpr Interval kThreeChannels{0, 2};
 inline constexpr Interval kByteValues{0, 255};

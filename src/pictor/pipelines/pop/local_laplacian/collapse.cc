@@ -1,0 +1,117 @@
+#include "pictor/pipelines/pop/local_laplacian/collapse.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr std::array<uint8_t, 256> kIdentity = [] {
+  std::array<uint8_t, 256> bytes = {};
+  for (int value : kByteValues) bytes[value] = value;
+  return bytes;
+}();
+static_assert(kPyramidRunLength <= kIdentity.size());
+
+// What a run's pixels read of one of their two remapped pyramids. Which pyramid that is differs from
+// pixel to pixel, so the bytes are gathered first and the arithmetic then runs in vectors.
+struct GatheredTaps {
+  int16_t Detail(int i) const {
+    return fine[i] - BlendTaps(BlendTaps(near_column[0][i], near_column[1][i]),
+                               BlendTaps(far_column[0][i], far_column[1][i]));
+  }
+
+  uint8_t fine[kPyramidRunLength];
+  uint8_t near_column[2][kPyramidRunLength];  // In the near row and in the far row.
+  uint8_t far_column[2][kPyramidRunLength];
+};
+
+void AddRemappedDetailToRun(const OutputLevel& level, const RemappingCurves& curves,
+                            const RemappedLevel& fine, const RemappedLevel& coarse,
+                            View<const uint8_t> coarse_output, Interval run, int y) {
+  const int count = run.extent();
+  const Interval footprint = UpsampleFootprint(run);
+  uint8_t scratch[4][kPyramidRunLength];
+  const uint8_t* guide = level.guide.Read(run, y, scratch[0]);
+  const RemappedLevel::Run fine_row = fine.Read(run, y, scratch[1]);
+  const RemappedLevel::Run near_row = coarse.Read(footprint, NearTap(y), scratch[2]);
+  const RemappedLevel::Run far_row = coarse.Read(footprint, FarTap(y), scratch[3]);
+
+  GatheredTaps lower;
+  GatheredTaps upper;
+  uint16_t weights[kPyramidRunLength];
+  for (int i = 0; i < count; ++i) {
+    const LevelPosition position = curves.level_position(guide[i]);
+    const int near = NearTap(run.first + i) - footprint.first;
+    const int far = FarTap(run.first + i) - footprint.first;
+    const auto gather = [&](int k, GatheredTaps& taps) {
+      taps.fine[i] = fine_row(i, k);
+      taps.near_column[0][i] = near_row(near, k);
+      taps.near_column[1][i] = far_row(near, k);
+      taps.far_column[0][i] = near_row(far, k);
+      taps.far_column[1][i] = far_row(far, k);
+    };
+    gather(position.lower, lower);
+    gather(position.lower + 1, upper);
+    weights[i] = position.weight16;
+  }
+
+  const UpsampledRun base(coarse_output, run, y);
+  uint8_t* out = level.pixels.at(run.first, y);
+  for (int i = 0; i < count; ++i) {
+    out[i] = SaturateToByte(base[i] + signed_lerp16(lower.Detail(i), upper.Detail(i), weights[i]));
+  }
+}
+
+}  // namespace
+
+RemappedLevel RemappedLevel::FromPlanes(View<const uint8_t> planes) {
+  return {{planes}, nullptr, planes.stride(2)};
+}
+
+RemappedLevel RemappedLevel::ThroughCurves(const PyramidLevel& input, View<const uint8_t> lookup) {
+  return {input, lookup.at(0, 0), lookup.stride(1)};
+}
+
+RemappedLevel RemappedLevel::Unchanged(const PyramidLevel& input) {
+  return {input, kIdentity.data(), 0};
+}
+
+RemappedLevel::Run RemappedLevel::Read(Interval run, int y, uint8_t* scratch) const {
+  if (curves_ == nullptr) return {source_.pixels.at(run.first, y), curve_stride_, kIdentity.data()};
+  return {curves_, curve_stride_, source_.Read(run, y, scratch)};
+}
+
+int InterpolateTopLevel(const OutputLevel& level, const RemappingCurves& curves,
+                        const RemappedLevel& remapped) {
+  return ParallelRuns(level.columns, level.rows, [&](Interval run, int y) {
+    uint8_t scratch[2][kPyramidRunLength];
+    const uint8_t* guide = level.guide.Read(run, y, scratch[0]);
+    const RemappedLevel::Run row = remapped.Read(run, y, scratch[1]);
+    uint8_t* out = level.pixels.at(run.first, y);
+    for (int i = 0; i < run.extent(); ++i) {
+      const LevelPosition& position = curves.level_position(guide[i]);
+      out[i] = lerp8(row(i, position.lower), row(i, position.lower + 1), position.weight8);
+    }
+  });
+}
+
+int AddRemappedDetail(const OutputLevel& level, const RemappingCurves& curves,
+                      const RemappedLevel& fine, const RemappedLevel& coarse,
+                      View<const uint8_t> coarse_output) {
+  return ParallelRuns(level.columns, level.rows, [&](Interval run, int y) {
+    AddRemappedDetailToRun(level, curves, fine, coarse, coarse_output, run, y);
+  });
+}
+
+int AddInputDetail(const OutputLevel& level, View<const uint8_t> coarse_input,
+                   View<const uint8_t> coarse_output) {
+  return ParallelRuns(level.columns, level.rows, [&](Interval run, int y) {
+    uint8_t scratch[kPyramidRunLength];
+    const uint8_t* input = level.guide.Read(run, y, scratch);
+    const UpsampledRun smooth(coarse_input, run, y);
+    const UpsampledRun base(coarse_output, run, y);
+    uint8_t* out = level.pixels.at(run.first, y);
+    const int count = run.extent();
+    for (int i = 0; i < count; ++i) out[i] = SaturateToByte(base[i] + input[i] - smooth[i]);
+  });
+}
+
+}  // namespace pictor::pipelines

@@ -1,0 +1,165 @@
+#include "pictor/pipelines/pop/local_laplacians.h"
+
+#include <string>
+
+#include "pictor/pipelines/frame/pipeline.h"
+#include "pictor/pipelines/frame/stage.h"
+#include "pictor/pipelines/pop/local_laplacian/collapse.h"
+#include "pictor/pipelines/pop/local_laplacian/pyramid.h"
+#include "pictor/pipelines/pop/local_laplacian/remapping.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr int kVectorLanes = 16;
+
+// The coordinates that the levels cover along one axis.
+class PyramidAxis {
+ public:
+  PyramidAxis(Interval result, int image_size, int levels) : levels_(levels) {
+    output_[0] = result;
+    varying_[0] = {0, std::max(image_size, 1) - 1};
+    for (int n = 1; n < levels; ++n) {
+      output_[n] = UpsampleFootprint(output_[n - 1]);
+      varying_[n] = {-1, (int64_t{varying_[n - 1].last} + 1) / 2};
+    }
+    footprint_[levels - 1] = output_[levels - 1];
+    for (int n = levels - 2; n >= 0; --n) footprint_[n] = DownsampleFootprint(footprint_[n + 1]);
+  }
+
+  Interval Output(int level) const { return output_[level]; }
+
+  // Of the input pyramid and the remapped ones. The footprint of a deep pyramid reaches far beyond
+  // the image, where a level only repeats its edge, so most of that margin is not stored.
+  Interval Stored(int level) const {
+    if (level == 0) return varying_[0];
+    return footprint_[level].Overlap(varying_[level].Hull(output_[level]));
+  }
+
+  // What the input must hold, given the result coordinates that are written.
+  Interval RequiredInput(Interval written) const {
+    if (levels_ > 1) {
+      written = written.Hull(DownsampleFootprint(footprint_[1].WidenedTo(kVectorLanes)));
+    }
+    return varying_[0].Clamp(written);
+  }
+
+ private:
+  int levels_;
+  Interval output_[kMaxPyramidLevels];
+  Interval footprint_[kMaxPyramidLevels];  // All that the top level depends on.
+  Interval varying_[kMaxPyramidLevels];    // Beyond this, a level repeats its edge.
+};
+
+// One run of the filter. Level 0 is never stored: it is the input, and the result.
+class Filter {
+ public:
+  Filter(const LocalLaplacians& member, const PyramidAxis& columns, const PyramidAxis& rows,
+         View<const uint8_t> input, const RemappingCurves& curves)
+      : remapping_level_(member.remapping_level),
+        top_(member.pyramid_levels - 1),
+        columns_(columns),
+        rows_(rows),
+        input_(input),
+        curves_(curves) {}
+
+  int Run(View<uint8_t> result) {
+    for (int n = 1; n <= top_; ++n) RETURN_IF_FAILED(BuildInputLevel(n));
+    RETURN_IF_FAILED(curves_.Tabulate(lookup_));
+    for (int n = remapping_level_ + 1; n <= top_; ++n) RETURN_IF_FAILED(BuildRemappedLevel(n));
+    for (int n = top_; n >= 1; --n) {
+      RETURN_IF_FAILED(levels_[n].output.Allocate(Name("gaussian_output_pyramid", n).c_str(),
+                                                  {columns_.Output(n), rows_.Output(n)}));
+      RETURN_IF_FAILED(BuildOutputLevel(n, levels_[n].output));
+      if (n > remapping_level_) levels_[n].input.Release();
+      if (n < top_) levels_[n + 1] = {};
+    }
+    return BuildOutputLevel(0, result);
+  }
+
+ private:
+  struct Level {
+    Stage<uint8_t> input;
+    Stage<uint8_t> remapped;  // One plane for each curve; above the remapping level only.
+    Stage<uint8_t> output;
+  };
+
+  static std::string Name(const char* pyramid, int level) { return pyramid + std::to_string(level); }
+
+  PyramidLevel Stored(View<const uint8_t> pixels, int n) const {
+    return {pixels, columns_.Stored(n), rows_.Stored(n)};
+  }
+  PyramidLevel InputLevel(int n) const {
+    return n == 0 ? Stored(input_, 0) : Stored(levels_[n].input, n);
+  }
+
+  RemappedLevel Remapped(int n) const {
+    if (n > remapping_level_) return RemappedLevel::FromPlanes(levels_[n].remapped);
+    if (n == remapping_level_) return RemappedLevel::ThroughCurves(InputLevel(n), lookup_);
+    return RemappedLevel::Unchanged(InputLevel(n));
+  }
+
+  int BuildInputLevel(int n) {
+    const Interval columns = columns_.Stored(n);
+    const Interval rows = rows_.Stored(n);
+    Stage<uint8_t>& level = levels_[n].input;
+    RETURN_IF_FAILED(level.Allocate(Name("gaussian_input_pyramid", n).c_str(), {columns, rows}));
+    return Downsample(InputLevel(n - 1), nullptr, columns, rows, level);
+  }
+
+  int BuildRemappedLevel(int n) {
+    const Interval columns = columns_.Stored(n);
+    const Interval rows = rows_.Stored(n);
+    Stage<uint8_t>& planes = levels_[n].remapped;
+    RETURN_IF_FAILED(planes.Allocate(Name("precomputed_gaussian_pyramids", n).c_str(),
+                                     {columns, rows, curves_.indices()}));
+    return ParallelFor(curves_.indices(), [&](int k) {
+      if (n - 1 == remapping_level_) {
+        return Downsample(InputLevel(n - 1), lookup_.at(0, k), columns, rows, planes.Plane(k));
+      }
+      return Downsample(Stored(levels_[n - 1].remapped.Plane(k), n - 1), nullptr, columns, rows,
+                        planes.Plane(k));
+    });
+  }
+
+  int BuildOutputLevel(int n, View<uint8_t> pixels) const {
+    const OutputLevel level = {InputLevel(n), columns_.Output(n), rows_.Output(n), pixels};
+    if (n == top_) return InterpolateTopLevel(level, curves_, Remapped(n));
+    const Level& coarser = levels_[n + 1];
+    if (n + 1 < remapping_level_) return AddInputDetail(level, coarser.input, coarser.output);
+    return AddRemappedDetail(level, curves_, Remapped(n), Remapped(n + 1), coarser.output);
+  }
+
+  const int remapping_level_;
+  const int top_;
+  const PyramidAxis& columns_;
+  const PyramidAxis& rows_;
+  const View<const uint8_t> input_;
+  const RemappingCurves& curves_;
+  Stage<uint8_t> lookup_;
+  Level levels_[kMaxPyramidLevels];
+};
+
+}  // namespace
+
+int LocalLaplacians::operator()(buffer_t* input, int width, int height,
+                                int num_precomputed_pyramids, float sigma, float alpha, float beta,
+                                buffer_t* result) const {
+  Input<uint8_t> source("input", input);
+  Output<uint8_t> target("result", result);
+  const PyramidAxis columns(target.range(0), width, pyramid_levels);
+  const PyramidAxis rows(target.range(1), height, pyramid_levels);
+  const Interval written_columns =
+      source.extent(0) >= kVectorLanes ? target.range(0).WidenedTo(kVectorLanes) : target.range(0);
+  const Interval written_rows = target.range(1).WidenedTo(kPyramidStripRows);
+  source.Needs({columns.RequiredInput(written_columns), rows.RequiredInput(written_rows)});
+  source.DenseRows();
+  target.Needs({written_columns, written_rows}).DenseRows();
+
+  return RunPipeline({&source, &target}, [&] {
+    const RemappingCurves curves(num_precomputed_pyramids, sigma, alpha, beta);
+    return Filter(*this, columns, rows, source.view(), curves).Run(target.view());
+  });
+}
+
+}  // namespace pictor::pipelines
