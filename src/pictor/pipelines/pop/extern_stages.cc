@@ -14,8 +14,8 @@ void NumPyramidLevels(int width, int height, int* levels) {
   constexpr float kInverseLn2 = 1.442695f;
   const double pixels = static_cast<double>(width) * height;
   const float side_in_octaves = static_cast<float>(std::log(std::sqrt(pixels))) * kInverseLn2;
-  *levels =
-      std::clamp(base::SaturatingCast<int>(std::round(side_in_octaves - 2.5f)), 1, kMaxPyramidLevels);
+  *levels = std::clamp(base::SaturatingCast<int>(std::round(side_in_octaves - 2.5f)), 1,
+                       kMaxPyramidLevels);
 }
 
 int extern_local_laplacians(buffer_t* input, int width, int height, int num_precomputed_pyramids,

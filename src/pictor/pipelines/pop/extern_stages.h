@@ -13,8 +13,8 @@ inline constexpr int kMaxRemappingOffset = 9;
 void NumPyramidLevels(int width, int height, int* levels);
 
 // Runs the local-Laplacian member (local_laplacians.h) whose depth suits the image and that remaps
-// remapping_offset_from_top levels below the top one, or at level 0 if the pyramid is not that deep.
-// An offset outside 4 ... 9 is fatal.
+// remapping_offset_from_top levels below the top one, or at level 0 if the pyramid is not that
+// deep. An offset outside 4 ... 9 is fatal.
 int extern_local_laplacians(buffer_t* input, int width, int height, int num_precomputed_pyramids,
                             float sigma, float alpha, float beta, int remapping_offset_from_top,
                             buffer_t* output);

@@ -84,7 +84,9 @@ class Filter {
     Stage<uint8_t> output;
   };
 
-  static std::string Name(const char* pyramid, int level) { return pyramid + std::to_string(level); }
+  static std::string Name(const char* pyramid, int level) {
+    return pyramid + std::to_string(level);
+  }
 
   PyramidLevel Stored(View<const uint8_t> pixels, int n) const {
     return {pixels, columns_.Stored(n), rows_.Stored(n)};

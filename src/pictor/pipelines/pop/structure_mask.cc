@@ -33,7 +33,8 @@ class CoordinateMap {
 
   CoordinateMap(int source_size, int target_size)
       : source_(Interval::FromZero(source_size)),
-        scale_(static_cast<float>(source_.last) / static_cast<float>(std::max(target_size, 2) - 1)) {}
+        scale_(static_cast<float>(source_.last) /
+               static_cast<float>(std::max(target_size, 2) - 1)) {}
 
   Sample operator()(int coordinate) const {
     const float position = static_cast<float>(coordinate) * scale_;

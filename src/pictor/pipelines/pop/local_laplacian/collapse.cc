@@ -10,8 +10,8 @@ constexpr std::array<uint8_t, 256> kIdentity = [] {
 }();
 static_assert(kPyramidRunLength <= kIdentity.size());
 
-// What a run's pixels read of one of their two remapped pyramids. Which pyramid that is differs from
-// pixel to pixel, so the bytes are gathered first and the arithmetic then runs in vectors.
+// What a run's pixels read of one of their two remapped pyramids. Which pyramid that is differs
+// from pixel to pixel, so the bytes are gathered first and the arithmetic then runs in vectors.
 struct GatheredTaps {
   int16_t Detail(int i) const {
     return fine[i] - BlendTaps(BlendTaps(near_column[0][i], near_column[1][i]),

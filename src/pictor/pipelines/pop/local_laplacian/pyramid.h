@@ -1,5 +1,5 @@
-// Going up and down an 8-bit image pyramid. Pixel x of a level lies over the pixels 2x and 2x + 1 of
-// the next finer one; coordinates are absolute, and negative beyond the image's top left corner.
+// Going up and down an 8-bit image pyramid. Pixel x of a level lies over the pixels 2x and 2x + 1
+// of the next finer one; coordinates are absolute, and negative beyond the image's top left corner.
 // Both directions blend rows first and round before they blend columns: the other order gives other
 // bytes.
 #pragma once
@@ -35,7 +35,8 @@ constexpr Interval UpsampleFootprint(Interval range) {
   return Interval(range.first >> 1, range.last >> 1).Padded(1);
 }
 
-// Upsampling blends the coarse pixel over a coordinate with its neighbour on that coordinate's side.
+// Upsampling blends the coarse pixel over a coordinate with its neighbour on that coordinate's
+// side.
 constexpr int NearTap(int coordinate) { return coordinate >> 1; }
 constexpr int FarTap(int coordinate) { return NearTap(coordinate) - 1 + 2 * (coordinate & 1); }
 constexpr uint8_t BlendTaps(uint8_t near, uint8_t far) { return lerp8(near, far, 64); }
@@ -50,8 +51,8 @@ struct PyramidLevel {
   Interval rows;
 };
 
-// Fills a region of `coarse` with the 2 x 2 means of `fine`, in which even rows and columns weigh 128
-// and odd ones 127. With a `curve` of 256 bytes, the fine pixels go through it first.
+// Fills a region of `coarse` with the 2 x 2 means of `fine`, in which even rows and columns weigh
+// 128 and odd ones 127. With a `curve` of 256 bytes, the fine pixels go through it first.
 int Downsample(const PyramidLevel& fine, const uint8_t* curve, Interval columns, Interval rows,
                View<uint8_t> coarse);
 

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pictor/pipelines/analysis/box_filter.h"
+#include "pictor/pipelines/analysis/gaussian_weighted_mean.h"
+#include "pictor/pipelines/analysis/normalize.h"
+#include "pictor/pipelines/analysis/partial_haar.h"
+#include "pictor/pipelines/frame/elementary.h"
+#include "tests/support/pipelines/test_image.h"
+
+namespace pictor::pipelines {
+namespace {
+
+TEST(Normalize, StretchesEachPlaneByItsOwnRangeAlsoInPlace) {
+  const Interval ranges[] = {{10, 17}, {0, 255}, {99, 99}, {3, 240}};
+  const ByteImage source =
+      ByteImage(259, 2, 4, Storage::kRowPlanar).Generate([&](int x, int, int c) {
+        return ranges[c].first + x % ranges[c].extent();
+      });
+  const auto expected = [&](int x, int y, int c) {
+    const int spread = std::max(ranges[c].last - ranges[c].first, 1);
+    return int(255.0f / spread * (source(x, y, c) - ranges[c].first));
+  };
+  ByteImage image = source;
+  ByteImage part = ByteImage(3, 1, 2).MoveTo(5, 1, 2);
+  ASSERT_EQ(normalize_filter(image.buffer(), part.buffer()), 0);
+  ASSERT_EQ(normalize_filter(image.buffer(), image.buffer()), 0);
+  EXPECT_EQ(part.Mismatch(expected), "");
+  EXPECT_EQ(image.Mismatch(expected), "");
+  EXPECT_EQ(image(7, 0, 0), 254);
+  EXPECT_EQ(image(79, 0, 3), 84);
+}
+
+ByteImage PlainBoxPass(const ByteImage& in, int diameter, int dx, int dy) {
+  if (diameter > 32 && diameter % 2 == 0) --diameter;
+  return ByteImage(in).Generate([&](int x, int y, int) {
+    int sum = 0;
+    for (int k = -diameter / 2; k <= diameter / 2; ++k) {
+      sum += (2 * std::abs(k) == diameter ? 1 : 2) * in.Clamped(x + k * dx, y + k * dy);
+    }
+    return sum / (2 * diameter);
+  });
+}
+
+TEST(BoxFilter, EqualsTwoPlainPassesAtTheEffectiveDiameter) {
+  const struct {
+    int width, height, asked, effective;
+  } cases[] = {{37, 23, 5, 5},   {37, 23, -7, 2},  {16, 4, 9, 2},  {33, 20, 100, 9},
+               {70, 67, 32, 32}, {75, 71, 34, 34}, {41, 35, 4, 4}, {513, 512, 300, 253}};
+  for (const auto& box : cases) {
+    ByteImage image = ByteImage(box.width, box.height).Randomize(1, box.asked > 99 ? 250 : 0, 255);
+    const ByteImage expected =
+        PlainBoxPass(PlainBoxPass(image, box.effective, 1, 0), box.effective, 0, 1);
+    for (int left : {-3, 11, 900}) {
+      ByteImage window = ByteImage(19, 30).MoveTo(left, left - 1).Fill(7);
+      ASSERT_EQ(box_filter_grayscale(image.buffer(), box.asked, window.buffer()), 0);
+      EXPECT_EQ(window.Mismatch([&](int x, int y, int) {
+        return image.range(0).Contains(x) && image.range(1).Contains(y) ? expected(x, y) : 0;
+      }),
+                "");
+    }
+    ASSERT_EQ(box_filter_grayscale(image.buffer(), box.asked, image.buffer()), 0);
+    EXPECT_EQ(image.Mismatch(expected), "") << "diameter " << box.asked;
+  }
+}
+
+TEST(BoxFilter, SpreadsAnImpulseWithHalfWeightEnds) {
+  ByteImage image(21, 21);
+  image(10, 10) = 240;
+  ASSERT_EQ(box_filter_grayscale(image.buffer(), 4, image.buffer()), 0);
+  EXPECT_EQ((Rgb{image(9, 11), image(8, 10), image(12, 12)}), (Rgb{15, 7, 3}));
+}
+
+float WeightedMean(ByteImage image, float x, float y) {
+  TestImage<float> mean(1);
+  EXPECT_EQ(gaussian_weighted_mean(image.buffer(), x, y, mean.buffer()), 0);
+  return mean(0);
+}
+
+TEST(GaussianWeightedMean, EqualsTheSequentialSumBitForBit) {
+  for (int width : {3, 13}) {
+    const ByteImage image = ByteImage(width, 7, 2).Randomize(2);
+    float total = 0;
+    float sums[2] = {};
+    for (int y : image.range(1)) {
+      for (int x : image.range(0)) {
+        const float weight = Exp(((y - 2.5f) * (y - 2.5f) / (49 / 16.0f) +
+                                  (x - 1.0f) * (x - 1.0f) / (width * width / 16.0f)) /
+                                 -2);
+        total += weight;
+        for (int c : {0, 1}) sums[c] += weight * image(x, y, c);
+      }
+    }
+    EXPECT_EQ(WeightedMean(image, 1, 2.5f), (sums[0] / total + sums[1] / total) / 2);
+  }
+  EXPECT_NEAR(WeightedMean(ByteImage(9, 5).Fill(80), 4, 2), 80, 1e-3);
+  EXPECT_EQ(WeightedMean(ByteImage(9, 5).Fill(80), 1e6f, 2), 0);
+}
+
+using Coefficients = TestImage<int16_t>;
+
+template <class Image>
+Coefficients PlainHaar(const Image& in, int divisor) {
+  const int width = in.range(0).extent(), height = in.range(1).extent();
+  return Coefficients(width, height, 3).Generate([&](int x, int y, int c) {
+    const int sx = x < width / divisor ? 1 : -1, sy = y < height / divisor ? 1 : -1;
+    const int i = std::min(2 * (sx > 0 ? x : x - width / divisor), width - 2);
+    const int j = std::min(2 * (sy > 0 ? y : y - height / divisor), height - 2);
+    return in(i, j, c) + sx * in(i + 1, j, c) + sy * (in(i, j + 1, c) + sx * in(i + 1, j + 1, c));
+  });
+}
+
+TEST(PartialHaar, EqualsTwoPlainLevelsAtOddSizesAndInEachLayout) {
+  for (Storage storage : {Storage::kPlanar, Storage::kInterleaved}) {
+    for (auto [width, height] : {std::pair{2, 2}, {7, 5}, {38, 27}}) {
+      ByteImage photo = ByteImage(width, height, 4, storage).Randomize(3);
+      Coefficients bands(width / 2, height / 2, 3, storage);
+      ASSERT_EQ(partial_haar_filter_2_levels(photo.buffer(), bands.buffer()), 0);
+      EXPECT_EQ(bands.Mismatch(PlainHaar(PlainHaar(photo, 2), 4)), "");
+    }
+  }
+}
+
+TEST(PartialHaar, PutsSumsTopLeftAndLeftMinusRightTopRight) {
+  ByteImage bars = ByteImage(16, 8, 3).Generate([](int x, int, int) { return x % 4 < 2 ? 1 : 3; });
+  Coefficients bands(8, 4, 3);
+  ASSERT_EQ(partial_haar_filter_2_levels(bars.buffer(), bands.buffer()), 0);
+  EXPECT_EQ(bands.Mismatch([](int x, int y, int) { return y >= 2 ? 0 : x < 4 ? 32 : -16; }), "");
+}
+
+}  // namespace
+}  // namespace pictor::pipelines

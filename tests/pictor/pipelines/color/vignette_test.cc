@@ -1,0 +1,79 @@
+#include "pictor/pipelines/color/vignette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/pipelines/test_image.h"
+
+namespace pictor::pipelines {
+namespace {
+
+int PlainMask(int width, int height, float cx, float cy, float diameter, int x, int y) {
+  const float k = std::floor(diameter * 3.6067376f - 4.328085f);
+  const float z = 2.5f * diameter - k * 0.6931472f - 3;
+  const float z2 = z * z;
+  const float series =
+      z2 * (z2 * 0.03668965f + 0.49970514f) + z * (z2 * (z2 * 0.0131435f + 0.1687389f) + 1) + 1;
+  const float a = (std::ldexp(series, int(k)) + 1.25f) / (diameter / 2 * 1.4142135f);
+  const float b = 2 / (std::sqrt(float(width * width + height * height)) * (diameter / 2));
+  const float dx = x - width * cx;
+  const float dy = y - height * cy;
+  const float t = std::clamp(b / a * ((a + 1) / b - std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+  const float s = t * t * (3 - 2 * t);
+  return int(s * s * 255 + 0.5f);
+}
+
+Rgb PlainVignette(Rgb color, int mask) {
+  const auto narrow = [](int64_t u) { return int((u + (u >> 24)) >> 24); };
+  const auto fade = [&](int chroma) {
+    return 257 * PlainBlend(chroma, (mask * (2 * chroma - 255) + 65025) / 510, 179) - 32768;
+  };
+  const auto channel = [&](int64_t sum) {
+    return narrow(std::clamp<int64_t>(sum, 0, 4294836225) + 32768);
+  };
+  const int64_t r = 257 * color[0], g = 257 * color[1], b = 257 * color[2];
+  const int64_t y = 257 * (narrow(19595 * r + 38469 * g + 7471 * b + 32768) * mask / 255);
+  const int64_t u = fade(narrow(-11075 * r - 21692 * g + 32768 * (b + 65535)));
+  const int64_t v = fade(narrow(32768 * (r + 65535) - 27459 * g - 5308 * b));
+  return {channel(65535 * y + 61 * u + 91880 * v), channel(65535 * y - 22544 * u - 46792 * v),
+          channel(65535 * y + 116128 * u + 65 * v)};
+}
+
+TEST(Vignette, EqualsThePerPixelFormAndFollowsTheInputsSize) {
+  ByteImage photo = ByteImage(101, 67, 3, Storage::kRowPlanar).Randomize(1);
+  for (float diameter : {0.2f, 0.63f, 1.5f}) {
+    for (int width : {16, 17, 99}) {
+      ByteImage result(width, 65, 3);
+      ASSERT_EQ(vignette_v2_filter(photo.buffer(), 0.3f, 0.6f, diameter, result.buffer()), 0);
+      EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
+        return PlainVignette(photo.Color(x, y), PlainMask(101, 67, 0.3f, 0.6f, diameter, x, y))[c];
+      }),
+                "");
+    }
+  }
+}
+
+TEST(Vignette, GivesTheKnownColorsInsideAndOutside) {
+  const auto far_corner = [](Rgb color, float centre, float diameter) {
+    ByteImage photo = ByteImage(32, 32, 3).FillColor(color);
+    ByteImage result = photo;
+    EXPECT_EQ(vignette_v2_filter(photo.buffer(), centre, centre, diameter, result.buffer()), 0);
+    return result.Color(31, 31);
+  };
+  EXPECT_EQ(far_corner({100, 100, 100}, 0.5f, 2), (Rgb{99, 100, 99}));
+  EXPECT_EQ(far_corner({200, 100, 50}, 0.5f, 2), (Rgb{201, 100, 48}));
+  EXPECT_EQ(far_corner({255, 255, 255}, 0, 0.2f), (Rgb{0, 0, 0}));
+  EXPECT_EQ(far_corner({255, 0, 0}, 0, 0.2f), (Rgb{52, 0, 0}));
+}
+
+TEST(Vignette, LightsTheCentreOfAPanoramaWhoseSquaredDiagonalExceeds32Bits) {
+  ByteImage photo = ByteImage(50000, 1, 3).Fill(200);
+  ByteImage result = photo;
+  ASSERT_EQ(vignette_v2_filter(photo.buffer(), 0.5f, 0.5f, 0.2f, result.buffer()), 0);
+  EXPECT_NEAR(result(25000), 200, 1);
+  EXPECT_LT(result(0), 100);
+}
+
+}  // namespace
+}  // namespace pictor::pipelines

@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "pictor/pipelines/pop/extern_stages.h"
+#include "pictor/pipelines/pop/face_protection_mask.h"
+#include "pictor/pipelines/pop/pop_blender.h"
+#include "pictor/pipelines/pop/pop_details.h"
+#include "pictor/pipelines/pop/structure_mask.h"
+#include "tests/support/pipelines/test_image.h"
+
+namespace pictor::pipelines {
+namespace {
+
+constexpr float k1Over255 = 1.0f / 255;
+
+TEST(PopBlender, EqualsThePerPixelForm) {
+  for (float strength : {0.0f, 0.3f, 1.1f, 2.0f}) {
+    for (int width : {4, 133}) {
+      ByteImage photo = ByteImage(width, 31, 3, Storage::kRowPlanar).Randomize(1);
+      ByteImage pop = ByteImage(width, 31, 4).Randomize(2);
+      ByteImage result(width, 31, 3);
+      ASSERT_EQ(pop_blender(photo.buffer(), pop.buffer(), 0.4f, strength, result.buffer()), 0);
+      EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
+        const float weight =
+            std::min(0.4f + pop(x, y, 3) * (strength - 0.4f) * k1Over255, strength);
+        return int(std::clamp(photo(x, y, c) + weight * (pop(x, y, c) - 128), 0.0f, 255.0f));
+      }),
+                "");
+    }
+  }
+}
+
+ByteImage FaceMask(int width, int height, const std::vector<std::array<float, 4>>& faces) {
+  auto boxes = TestImage<float>(4, 3);
+  for (size_t i = 0; i < 4 * faces.size(); ++i) boxes(i % 4, i / 4) = faces[i / 4][i % 4];
+  ByteImage mask(width, height);
+  EXPECT_EQ(pop_face_protection_mask(width, height, boxes.buffer(), faces.size(), mask.buffer()),
+            0);
+  return mask;
+}
+
+TEST(FaceProtectionMask, RisesWithTheDistanceFromTheNearestFace) {
+  const ByteImage one = FaceMask(100, 100, {{0.25f, 0.25f, 0.75f, 0.75f}});
+  EXPECT_EQ((Rgb{one(25, 75), one(80, 50), one(90, 50)}), (Rgb{0, 127, 255}));
+  EXPECT_THAT(FaceMask(5, 3, {}).pixels(), ::testing::Each(255));
+
+  // The last box is inside out, and collapses onto its left and top edges.
+  const std::vector<std::array<float, 4>> faces = {
+      {-0.1f, 0.2f, 0.3f, 0.4f}, {0.25f, 0.3f, 0.5f, 0.6f}, {0.9f, 0.9f, 0.8f, 0.7f}};
+  EXPECT_EQ(FaceMask(141, 53, faces).Mismatch([&](int x, int y, int) {
+    float nearest = 1;
+    for (const auto& [left, top, right, bottom] : faces) {
+      const float dx = x / 141.0f - std::max(std::min(x / 141.0f, right), left);
+      const float dy = y / 53.0f - std::max(std::min(y / 53.0f, bottom), top);
+      nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy) * 10);
+    }
+    return int(nearest * 255);
+  }),
+            "");
+}
+
+// The detail of the whole photo, from the two extern stages run by hand.
+ByteImage PlainDetails(ByteImage photo, bool masked, int mask_width, int mask_height,
+                       float strength) {
+  const int width = photo.range(0).extent(), height = photo.range(1).extent();
+  ByteImage luminance = ByteImage(width, height).Generate([&](int x, int y, int) {
+    return photo(x, y, 1) * 0.587f + photo(x, y, 0) * 0.299f + photo(x, y, 2) * 0.114f;
+  });
+  ByteImage smoothed = luminance, mask = luminance;
+  EXPECT_EQ(extern_local_laplacians(luminance.buffer(), width, height, 10, 0.4f, 2, 1.5f, 4,
+                                    smoothed.buffer()),
+            0);
+  EXPECT_EQ(structure_mask(ByteImage(1, 1).buffer(), photo.buffer(), mask_height, mask_width,
+                           mask.buffer()),
+            0);
+  return ByteImage(photo).Generate([&](int x, int y, int c) {
+    const auto midtone = [](int v) {
+      return 0.275f - (v * k1Over255 - 0.5f) * (v * k1Over255 - 0.5f);
+    };
+    const int l = luminance(x, y), s = smoothed(x, y);
+    const float gain = std::min(midtone(l) * 1.2f / midtone(s), 1.25f) - 1;
+    float detail = strength * (l - s + int(gain * (photo(x, y, c) - l)));
+    if (masked) detail = mask(x, y) * detail * k1Over255;
+    const int64_t whole = std::clamp<double>(detail, INT32_MIN, INT32_MAX);
+    return std::clamp<int>(int16_t(whole + 128), 0, 255);
+  });
+}
+
+TEST(PopDetails, EqualsItsStagesRunByHandWholeAndInTiles) {
+  const struct {
+    int width, height;
+    bool masked;
+    int mask_width, mask_height;
+    float strength;
+  } cases[] = {
+      {451, 301, true, 400, 266, 2.25f}, {37, 53, true, 37, 53, 1},
+      {37, 53, false, 2, 2, 900},        {16, 17, false, 2, 2, FLT_MAX},
+      {16, 7001, true, 2, 400, 2.25f},  // So elongated that its working width rounds to 0.
+  };
+  for (const auto& known : cases) {
+    ByteImage photo = ByteImage(known.width, known.height, 4).Randomize(3, 100, 150);
+    const ByteImage expected =
+        PlainDetails(photo, known.masked, known.mask_width, known.mask_height, known.strength);
+    for (ByteImage result : {ByteImage(known.width, known.height, 3),
+                             ByteImage(8, 16, 2).MoveTo(known.width - 8, 1, 2)}) {
+      ASSERT_EQ(pop_details(photo.buffer(), known.masked, 4, known.strength, result.buffer()), 0);
+      EXPECT_EQ(result.Mismatch(expected), "") << known.width << " x " << known.height;
+    }
+  }
+}
+
+TEST(PopDetails, FindsNoDetailInAFlatPhotoOrAtStrengthZero) {
+  ByteImage result(20, 20, 3);
+  ASSERT_EQ(pop_details(ByteImage(result).Fill(90).buffer(), true, 7, 2.25f, result.buffer()), 0);
+  EXPECT_THAT(result.pixels(), ::testing::Each(128));
+  ASSERT_EQ(pop_details(ByteImage(result).Randomize(4).buffer(), false, 9, 0, result.buffer()), 0);
+  EXPECT_THAT(result.pixels(), ::testing::Each(128));
+}
+
+}  // namespace
+}  // namespace pictor::pipelines
