@@ -342,13 +342,13 @@ class ebs_Schema {
 #define EBS_DEFINE_ABSTRACT_VALUE_CLASS(Class) \
   EBS_DEFINE_MEMBERS(Class, ::pictor::ebs_classId(#Class))
 
-#define EBS_DEFINE_LIST_COPIES(Class)                           \
-  Class::Class(const Class& other) : Class() { *this = other; } \
-  Class& Class::operator=(const Class& other) {                 \
-    if (this == &other) return *this;                           \
-    Base::operator=(static_cast<const Base&>(other));           \
-    staticLayout()->copyListed(*this, other);                   \
-    return *this;                                               \
+#define EBS_DEFINE_LIST_COPIES(Class)                                            \
+  [[maybe_unused]] Class::Class(const Class& other) : Class() { *this = other; } \
+  Class& Class::operator=(const Class& other) {                                  \
+    if (this == &other) return *this;                                            \
+    Base::operator=(static_cast<const Base&>(other));                            \
+    staticLayout()->copyListed(*this, other);                                    \
+    return *this;                                                                \
   }
 
 #define EBS_DEFINE_MEMBERS(Class, findRecord)                                                   \

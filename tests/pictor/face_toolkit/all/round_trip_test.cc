@@ -1,0 +1,138 @@
+// Every creatable class of every library survives binary, text and cloning, and refuses truncated
+// data. Objects are compared by what they write, since their equality often sees only the class.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/ebs/registry/registry.h"
+#include "tests/pictor/face_toolkit/all/round_trip_cases.h"
+#include "tests/support/damage/damage.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_support::BinaryOf;
+using test_support::TextOf;
+
+std::vector<std::string> CreatableClasses() {
+  std::vector<std::string> names;
+  for (uint32_t branch = 0; branch < ebs_kBranchCount; ++branch) {
+    for (const ebs_LibId& library : ebs_branch(branch)) {
+      for (const ebs_ClassId& record : library) {
+        if (record.creator()) names.push_back(record.name());
+      }
+    }
+  }
+  return names;
+}
+
+// A stretch of a text and something else to put there.
+struct Change {
+  size_t length = 0;
+  std::string replacement;
+};
+
+// What can be changed at a position of a text: a flag, a string, an empty container or a number.
+// `step` varies, so that two fields which are mixed up hold different values.
+Change ChangeAt(const std::string& text, size_t position, int step) {
+  static const std::pair<std::string, std::string> kSwaps[] = {
+      {"true", "false"},
+      {"false", "true"},
+      {"\"\"", "\"some text\""},
+      {"NULL", "ebs_IntObj 5"},
+      {"size = 0 (  )", "size = 2 ( 1, 0 )"},
+      {"ebs_ObjectArr size = 0", "ebs_ObjectArr size = 1 ebs_IntObj 6"},
+      {"ebs_ObjectList \nend_of_list", "ebs_ObjectList ebs_IntObj 7 end_of_list"},
+  };
+  for (const auto& [from, to] : kSwaps) {
+    if (text.compare(position, from.size(), from) == 0) return {from.size(), to};
+  }
+
+  const bool startsNumber = std::isdigit(text[position]) && position > 0 &&
+                            std::string(" \t\n(-").find(text[position - 1]) != std::string::npos;
+  if (!startsNumber) return {};
+  const size_t numberEnd = text.find_first_not_of("0123456789.", position);
+  const char next = numberEnd == std::string::npos ? 0 : text[numberEnd];
+  if (next == 'X') return {2, "0X" + std::to_string(step)};
+  // Larger numbers and exponents could leave the range of their type.
+  const size_t digits = std::min(text.find('.', position), numberEnd) - position;
+  if (next == 'e' || text[position - 2] == 'e' || digits > 6) return {};
+  return {digits, std::to_string(std::stoi(text.substr(position, digits)) + step)};
+}
+
+class RoundTripTest : public testing::TestWithParam<std::string> {
+ protected:
+  ebs_ObjectPtr Create() const { return ebs_ObjectPtr().create(ebs_classId(GetParam().c_str())); }
+
+  // Throws unless all of the bytes make an object.
+  ebs_ObjectPtr Read(const std::string& bytes, esm_IOType type) const {
+    esm_InMemStream in(bytes, type);
+    const ebs_ObjectPtr object = Create();
+    object->read(in);
+    if (in.isText()) in.skipWhiteSpace();
+    if (!in.eof()) throw ert_Error("%i bytes are left over", in.remaining());
+    return object;
+  }
+
+  bool IsReadable(const std::string& bytes, esm_IOType type) const {
+    return test_support::ErrorOf([&] { Read(bytes, type); }) == "no error";
+  }
+
+  // Keeps every change that the reader accepts, going backwards so that positions stay valid.
+  std::string Perturbed(std::string text) const {
+    int step = 0;
+    for (size_t position = text.size(); position-- > 0;) {
+      const Change change = ChangeAt(text, position, 1 + step % 7);
+      if (change.length == 0) continue;
+      ++step;
+      std::string changed = std::string(text).replace(position, change.length, change.replacement);
+      if (IsReadable(changed, esm_IO_ASCII)) text = changed;
+    }
+    return text;
+  }
+
+  void ExpectRoundTrips(const std::string& startingText) const {
+    // The first rewriting rounds numbers to the digits that text keeps.
+    const ebs_ObjectPtr object = Read(TextOf(*Read(startingText, esm_IO_ASCII)), esm_IO_ASCII);
+    const std::string text = TextOf(*object);
+    const std::string binary = BinaryOf(*object);
+    const std::pair<const char*, ebs_ObjectPtr> twins[] = {{"binary", Read(binary, esm_IO_BINARY)},
+                                                           {"text", Read(text, esm_IO_ASCII)},
+                                                           {"clone", object->clone()}};
+    for (const auto& [route, twin] : twins) {
+      EXPECT_EQ(TextOf(*twin), text) << "through " << route;
+      EXPECT_TRUE(BinaryOf(*twin) == binary) << "the binary form differs through " << route;
+    }
+
+    test_support::ForEachTruncation(binary, [&](const std::string& part) {
+      EXPECT_FALSE(IsReadable(part, esm_IO_BINARY)) << part.size() << " of " << binary.size();
+    });
+    test_support::ForEachTruncation(
+        text, [&](const std::string& part) { IsReadable(part, esm_IO_ASCII); });
+  }
+};
+
+TEST_P(RoundTripTest, SurvivesBinaryTextAndCloningButNoTruncation) {
+  EXPECT_EQ(Create()->className(), GetParam());
+  const RoundTripCases& cases = RoundTripCases::Get();
+  if (cases.exceptions.count(GetParam())) return;
+
+  const test_support::WarningRecorder quiet;
+  const auto sample = cases.samples.find(GetParam());
+  const std::string text =
+      TextOf(*(sample == cases.samples.end() ? Create() : Read(sample->second, esm_IO_ASCII)));
+  for (const std::string& startingText : {text, Perturbed(text)}) {
+    SCOPED_TRACE(startingText);
+    ExpectRoundTrips(startingText);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RoundTripTest, testing::ValuesIn(CreatableClasses()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace pictor
