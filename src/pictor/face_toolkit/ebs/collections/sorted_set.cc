@@ -53,6 +53,11 @@ struct KeyTraits<ebs_String> {
   }
 };
 
+template <class Key>
+[[noreturn]] void throwBlockTooLarge() {
+  throw ert_Error("void %s::mergeBlocks():\ninternal error blockSizeE > size()", KeyTraits<Key>::kClass);
+}
+
 void readBracedReferences(esm_InStream& in, ebs_ObjectList& list) {
   list.clear();
   while (!in.matchOrEnd("}")) {
@@ -149,10 +154,7 @@ void ebs_TmplSortedSet<Key>::merge(const ebs_TmplSortedSet& other) {
 
 template <class Key>
 void ebs_TmplSortedSet<Key>::mergeBlocks() {
-  if (blockSizeE > size()) {
-    throw ert_Error("void %s::mergeBlocks():\ninternal error blockSizeE > size()",
-                    KeyTraits<Key>::kClass);
-  }
+  if (blockSizeE > size()) throwBlockTooLarge<Key>();
   if (keysE.size() != size()) checkConsistency();
 
   // Set the tail aside, then fill the arrays from the back with the greater of the two runs' ends.
@@ -258,9 +260,7 @@ void ebs_TmplSortedSet<Key>::readCounted(esm_InStream& in) {
     ebs_ObjectRef& element = append();
     in.field("=", element);
   }
-  if (storedBlockSize > size()) {
-    in.parseError("block size %i exceeds size %i", storedBlockSize, size());
-  }
+  if (storedBlockSize > size()) throwBlockTooLarge<Key>();
   blockSizeE = storedBlockSize;
 }
 
