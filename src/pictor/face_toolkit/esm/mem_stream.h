@@ -20,7 +20,8 @@ class esm_InMemStream : public esm_InStream {
       : esm_InMemStream(bytes.empty() ? "" : bytes.data(), static_cast<int64_t>(bytes.size()),
                         type) {}
   // A C string. Without this its io type would pass for the size of a block.
-  esm_InMemStream(const char* text, esm_IOType type) : esm_InMemStream(std::string_view(text), type) {}
+  esm_InMemStream(const char* text, esm_IOType type)
+      : esm_InMemStream(std::string_view(text), type) {}
 
   // Throws for a null block.
   bool open(const void* block, int64_t size, esm_IOType type);

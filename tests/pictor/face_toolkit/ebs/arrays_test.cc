@@ -28,7 +28,8 @@ TEST(ValueArrTest, ConvertsBetweenElementTypes) {
   ebs_FloatArr floats;
   floats.import(doubles);
   floats.append(floats);
-  EXPECT_TOOLKIT_ERROR(floats = doubles, ") : cannot convert class 'ebs_DoubleArr&' into 'ebs_FloatArr&'");
+  EXPECT_TOOLKIT_ERROR(floats = doubles,
+                       ") : cannot convert class 'ebs_DoubleArr&' into 'ebs_FloatArr&'");
   EXPECT_EQ(Values(floats), (std::vector{5.f, 5.f}));
 }
 
@@ -59,7 +60,9 @@ TEST(SortingTest, SortsAndSearchesAsTheStandardLibraryDoes) {
     ebs_IntArr values(size);
     for (int32_t& value : values) value = random() % 12;
     for (const int32_t order : {ebs_ASCENDING, ebs_DESCENDING}) {
-      const auto precedes = [&](int32_t a, int32_t b) { return order == ebs_ASCENDING ? a < b : b < a; };
+      const auto precedes = [&](int32_t a, int32_t b) {
+        return order == ebs_ASCENDING ? a < b : b < a;
+      };
       Ints expected = Values(values);
       std::sort(expected.begin(), expected.end(), precedes);
       ebs_IntArr sorted;
@@ -70,7 +73,8 @@ TEST(SortingTest, SortsAndSearchesAsTheStandardLibraryDoes) {
       // Equal ends count as ascending.
       if (order == ebs_DESCENDING && size > 0 && expected.front() == expected.back()) continue;
       for (int32_t value = -1; value < 13; ++value) {
-        const auto [first, last] = std::equal_range(expected.begin(), expected.end(), value, precedes);
+        const auto [first, last] =
+            std::equal_range(expected.begin(), expected.end(), value, precedes);
         const int32_t place = last - expected.begin() - (first != last);
         ASSERT_EQ(sorted.sortedPosition(value), place);
         ASSERT_EQ(values.sortedPosition(value, positions), place);
@@ -88,9 +92,10 @@ TEST(SortingTest, LeavesEqualValuesInTheHeapsOrderAndChecksItsRange) {
   ebs_heapSortAscend(values, 1, 3);
   ebs_heapSortAscend(values, 8, 8);
   EXPECT_EQ(Values(values), (std::vector<float>{9, 1, 2, 3, 0}));
-  EXPECT_EQ(ErrorOf([&] { ebs_heapSortDescend(values, 0, 5); }),
-            "ert_RangeError void ebs_heapSortDescend( ert_TmplArr<Type>& arrA, int32 index1A, int32 "
-            "index2A ): index invalid or out of range");
+  EXPECT_EQ(
+      ErrorOf([&] { ebs_heapSortDescend(values, 0, 5); }),
+      "ert_RangeError void ebs_heapSortDescend( ert_TmplArr<Type>& arrA, int32 index1A, int32 "
+      "index2A ): index invalid or out of range");
   EXPECT_TOOLKIT_ERROR(ebs_heapSortAscend(values, positions, 0, 1), "are different size");
 }
 

@@ -26,8 +26,8 @@ TEST(CollectionTest, SharesOrClonesAsAsked) {
   ebs_ObjectArr shared(list, ebs_SHARE_OBJECTS);
   const ebs_ObjectArr cloned(list);
   EXPECT_TRUE(shared == cloned);
-  shared.set(0, ebs_IntObj(9));      // the same class: assigned into the shared object
-  shared.set(2, ebs_IntObj(8));      // another class: replaced
+  shared.set(0, ebs_IntObj(9));                 // the same class: assigned into the shared object
+  shared.set(2, ebs_IntObj(8));                 // another class: replaced
   for (int i = 0; i < 9; ++i) shared.append();  // growing does not clone
   shared.select(shared, {3, 0}, ebs_SHARE_OBJECTS);
 
@@ -65,10 +65,11 @@ TEST(CollectionTest, CopyIsDeepAndTakesOnlyTheSameClass) {
 }
 
 TEST(CollectionTest, CanBeAssignedItsOwnElement) {
-  for (const char* text : {"ebs_ObjectArr { ebs_ObjectArr { NULL NULL } }",
-                           "ebs_ObjectList { ebs_ObjectList { NULL NULL } }",
-                           "ebs_ObjectSet { id = 0 ebs_ObjectSet { id = 1 NULL id = 2 NULL } }",
-                           "ebs_ObjectISet 1.00 { 0 = ebs_ObjectISet 1.00 { 1 = NULL 2 = NULL } }"}) {
+  for (const char* text :
+       {"ebs_ObjectArr { ebs_ObjectArr { NULL NULL } }",
+        "ebs_ObjectList { ebs_ObjectList { NULL NULL } }",
+        "ebs_ObjectSet { id = 0 ebs_ObjectSet { id = 1 NULL id = 2 NULL } }",
+        "ebs_ObjectISet 1.00 { 0 = ebs_ObjectISet 1.00 { 1 = NULL 2 = NULL } }"}) {
     auto reference = Parse<ebs_ObjectRef>(text);
     auto& collection = reference.object<ebs_ObjectCollection>();
     collection.assignFrom(collection.object(0));
@@ -126,13 +127,16 @@ TEST(SortedSetTest, AgreesWithAMapThroughMergesAndRemovals) {
 }
 
 TEST(SortedSetTest, UnboxesValuesAndChecksKeys) {
-  auto set = Parse<ebs_ObjectSSet>(R"(ebs_ObjectSSet 1.00 interpret { "real" = 0 "text" = "2.5x" })");
-  set.merge(Parse<ebs_ObjectSSet>(R"(ebs_ObjectSSet 1.00 { "real" = ebs_FloatObj -1.5 "int" = ebs_IntObj 0 })"));
+  auto set =
+      Parse<ebs_ObjectSSet>(R"(ebs_ObjectSSet 1.00 interpret { "real" = 0 "text" = "2.5x" })");
+  set.merge(Parse<ebs_ObjectSSet>(
+      R"(ebs_ObjectSSet 1.00 { "real" = ebs_FloatObj -1.5 "int" = ebs_IntObj 0 })"));
   EXPECT_EQ(set.toDouble("real"), -1.5);
   EXPECT_EQ(set.toFloat("text"), 2.5f);
   EXPECT_FALSE(set.toBool("int"));
   EXPECT_EQ(ebs_unbox<int32_t>(*set.objectRef("text"), ""), 2);
-  EXPECT_TOOLKIT_ERROR(set.toBool("text"), "stringA ) const:\ncannot convert 'ebs_StringObj' to bool");
+  EXPECT_TOOLKIT_ERROR(set.toBool("text"),
+                       "stringA ) const:\ncannot convert 'ebs_StringObj' to bool");
   EXPECT_EQ(ErrorOf([&] { set.toString("none"); }),
             "ert_Error const ebs_ObjectRef& ebs_ObjectSSet::objectRef( const ebs_String& stringA ) "
             "const:\n'none' is not contained");

@@ -38,8 +38,11 @@ class FileRefTest : public testing::Test {
 };
 
 TEST_F(FileRefTest, NamesAreLocalOrFollowTheSearchPath) {
-  const std::pair<std::string, int32_t> cases[] = {
-      {"both", 1}, {"number", 3}, {"./number", 4}, {".\\number", 4}, {folder.path() + "/second/both", 2}};
+  const std::pair<std::string, int32_t> cases[] = {{"both", 1},
+                                                   {"number", 3},
+                                                   {"./number", 4},
+                                                   {".\\number", 4},
+                                                   {folder.path() + "/second/both", 2}};
   for (const auto& [name, value] : cases) {
     const std::string quoted = '"' + name + '"';
     EXPECT_EQ(ReadLocal<ebs_ObjectRef>(quoted).object<ebs_IntObj>().value(), value);

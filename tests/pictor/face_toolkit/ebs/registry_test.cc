@@ -51,7 +51,8 @@ TEST(RegistryTest, FindsClassesByNameAndId) {
     EXPECT_FALSE(ebs_validClassId(id)) << id;
   }
   EXPECT_TOOLKIT_ERROR(ebs_classId("qbs_X"), "could not find branch of class name qbs_X");
-  EXPECT_TOOLKIT_ERROR(ebs_classId("ezz_X"), "could not find libary with tag 'zz' in branch 'Kernel'");
+  EXPECT_TOOLKIT_ERROR(ebs_classId("ezz_X"),
+                       "could not find libary with tag 'zz' in branch 'Kernel'");
   EXPECT_TOOLKIT_ERROR(ebs_classId("ebs_X"), "could not find class 'ebs_X' in library 'Basic'");
 }
 
@@ -66,12 +67,14 @@ TEST(RegistryTest, TheStartUpRegistersAllLibrariesButOne) {
 }
 
 TEST(RegistryTest, SaysWhyAClassCannotBeCreated) {
-  EXPECT_EQ(ErrorOf([] { ebs_create(0); }),
-            "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_NoClass' is "
-            "disabled or not implemented");
+  EXPECT_EQ(
+      ErrorOf([] { ebs_create(0); }),
+      "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_NoClass' is "
+      "disabled or not implemented");
   EXPECT_TOOLKIT_ERROR(ebs_create(48), "type number '48' class is not registred");
   EXPECT_TOOLKIT_ERROR(ebs_classId("ebs_DataCarrier").create(), "'ebs_DataCarrier' is disabled");
-  EXPECT_TOOLKIT_ERROR(epi_create(45062), "epi_create( uint32 classIdA ): creation of class 'removed'");
+  EXPECT_TOOLKIT_ERROR(epi_create(45062),
+                       "epi_create( uint32 classIdA ): creation of class 'removed'");
   EXPECT_TOOLKIT_ERROR(ebs_ObjectPtr().create(ebs_String::classId()),
                        "'ebs_String' is not derived from ebs_Object");
 }
@@ -80,10 +83,13 @@ TEST(RegistryTest, RefusesFaultyTables) {
   ebs_initToolkit();
   static ebs_ClassId misnumbered[] = {ebs_classRow(5, 1, "eap_A")};
   static ebs_ClassId orphaned[] = {ebs_classRow(6, 0, "eit_A", "eit_Missing")};
-  EXPECT_TOOLKIT_ERROR(ebs_registerLib(0, misnumbered, 1, nullptr), "'Basic' in branch 'Kernel' twice");
+  EXPECT_TOOLKIT_ERROR(ebs_registerLib(0, misnumbered, 1, nullptr),
+                       "'Basic' in branch 'Kernel' twice");
   EXPECT_EQ(ebs_branch(0).begin()->size(), 48);
-  EXPECT_TOOLKIT_ERROR(ebs_registerLib(32, misnumbered, 1, nullptr), "'32' is out of range [0, 31]");
-  EXPECT_TOOLKIT_ERROR(vbs_registerLib(1075, misnumbered, 1, nullptr), "'51' is out of range [0, 50]");
+  EXPECT_TOOLKIT_ERROR(ebs_registerLib(32, misnumbered, 1, nullptr),
+                       "'32' is out of range [0, 31]");
+  EXPECT_TOOLKIT_ERROR(vbs_registerLib(1075, misnumbered, 1, nullptr),
+                       "'51' is out of range [0, 50]");
   EXPECT_TOOLKIT_ERROR(ebs_registerLib(5, misnumbered, 1, nullptr), "masked class id number '1'");
   EXPECT_TOOLKIT_ERROR(ebs_registerLib(6, orphaned, 1, nullptr), "find base class 'eit_Missing'");
 }
@@ -113,9 +119,10 @@ TEST(ClassHeaderTest, AnObjectTakesTheHeaderOfAnyObjectClass) {
   EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>("ebs_String 3"),
                        "ebs_Object(ebs_FloatObj)::read( esm_InStream& inA ): reading file of class "
                        "'ebs_String' which is not an object");
-  EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>("\4", esm_IO_BINARY),
-                       "Original error message:\nert_Error esm_InStream parse error:\nesm_InStream& "
-                       "ebs_ClassId::read( esm_InStream& inA ): binary detection failed\n");
+  EXPECT_TOOLKIT_ERROR(
+      Parse<ebs_FloatObj>("\4", esm_IO_BINARY),
+      "Original error message:\nert_Error esm_InStream parse error:\nesm_InStream& "
+      "ebs_ClassId::read( esm_InStream& inA ): binary detection failed\n");
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(StreamFormsTest, ReadersAcceptLooserForms) {
       {"ebs_IntAssoc 1 = a\n2 = \"b\"\nend_of_list", Bytes(Header(16), 2, "a\n", 1, "\"b\"\n", 2)},
   };
   for (const auto& [loose, plain] : cases) {
-    EXPECT_EQ(BinaryOf(Parse<ebs_ObjectRef>(loose)), BinaryOf(Parse<ebs_ObjectRef>(plain))) << loose;
+    EXPECT_EQ(BinaryOf(Parse<ebs_ObjectRef>(loose)), BinaryOf(Parse<ebs_ObjectRef>(plain)))
+        << loose;
   }
 }
 
@@ -117,7 +118,8 @@ TEST(StreamFormsTest, MalformedDataSaysWhatIsWrong) {
       {Bytes(Header(27), "cut"), "not terminated"},
       {Bytes(Header(28), 1, 0), "readBlock( esm_InStream& inA ): binary detection failed"},
       {"ebs_StringArr 1.00 { \"a\"", "expected '\"'"},
-      {"ebs_ObjectList { 12 }", "Could not detect class ID.\nUnknown data format.\n...reading:\n12 }"},
+      {"ebs_ObjectList { 12 }",
+       "Could not detect class ID.\nUnknown data format.\n...reading:\n12 }"},
       {"ebs_ObjectRef to junk\nmore", "format of ascii stream\nCurrent line read:\njunk"},
       {"ebs_ObjectFList { }", "unknown file format"},
       {"ebs_ObjectSet id = 1 NULL id = 1 NULL", "id = 1 is already in use"},

@@ -133,7 +133,8 @@ TEST(ProcessorTest, RunsAJobOrHandsItToTheCallback) {
   ebs_CallbackProcessor processor;
   bool answer = false;
   processor.setCallback(
-      [](void* data, const ebs_Job&, ebs_JobResult&) { return *static_cast<bool*>(data); }, &answer);
+      [](void* data, const ebs_Job&, ebs_JobResult&) { return *static_cast<bool*>(data); },
+      &answer);
   EXPECT_FALSE(processor.process(CountingJob(), tally));
   EXPECT_TOOLKIT_ERROR(ebs_CallbackProcessor(processor).process(CountingJob(), tally),
                        "const:\nNo callback defined.");

@@ -134,10 +134,8 @@ TEST(StringTest, EditsAndOrdersByUnsignedBytes) {
 TEST(StringTest, NormalizesPaths) {
   const WarningRecorder recorder;
   const std::pair<const char*, std::string> cases[] = {
-      {"/a/./b/../c", "/a/c"},
-      {"/a/b/c/../../././d", "/a/d"},
-      {"C:\\a\\..\\b", "C:/b"},
-      {"./x", esm_currentDir().str() + "/x"},
+      {"/a/./b/../c", "/a/c"},  {"/a/b/c/../../././d", "/a/d"},
+      {"C:\\a\\..\\b", "C:/b"}, {"./x", esm_currentDir().str() + "/x"},
       {"/../x", "/../x"},
   };
   for (const auto& [given, expected] : cases) {

@@ -24,8 +24,8 @@ void ExpectText(const char* text, T value, const char* rest) {
 TEST(EncodingTest, WritesEveryValueInBothForms) {
   const auto writeAll = [](esm_IOType type) {
     esm_OutMemStream out(type);
-    out << true << uint8_t{200} << int8_t{-2} << uint16_t{0x0102} << int16_t{-3} << 4000000000u << -5
-        << (int64_t{1} << 40) << 0.1f << 3.14159265 << 'c';
+    out << true << uint8_t{200} << int8_t{-2} << uint16_t{0x0102} << int16_t{-3} << 4000000000u
+        << -5 << (int64_t{1} << 40) << 0.1f << 3.14159265 << 'c';
     out.writeHex(31);
     return out.bytes();
   };
@@ -100,11 +100,13 @@ TEST(EncodingTest, ReadsUpToADelimiterOrTheCapacity) {
 }
 
 TEST(EncodingTest, ParseErrorsSayWhereTheyHappened) {
-  EXPECT_EQ(ErrorOf([] { esm_InMemStream("\ncount = 3\r\n").expect("size ="); }),
-            "ert_Error esm_InStream parse error in line 2:\nreading  'count = 3'\nexpected 'size ='\n");
-  EXPECT_EQ(ErrorOf([] { Parse<uint16_t>("x", esm_IO_BINARY); }),
-            "ert_Error esm_InStream parse error:\nvoid esm_InStream::read( uint16& uint16A ): could "
-            "not read binary value\n");
+  EXPECT_EQ(
+      ErrorOf([] { esm_InMemStream("\ncount = 3\r\n").expect("size ="); }),
+      "ert_Error esm_InStream parse error in line 2:\nreading  'count = 3'\nexpected 'size ='\n");
+  EXPECT_EQ(
+      ErrorOf([] { Parse<uint16_t>("x", esm_IO_BINARY); }),
+      "ert_Error esm_InStream parse error:\nvoid esm_InStream::read( uint16& uint16A ): could "
+      "not read binary value\n");
 }
 
 TEST(EncodingTest, BinaryReadsPastTheEndAndWildCountsThrow) {
@@ -120,9 +122,9 @@ TEST(EncodingTest, BinaryReadsPastTheEndAndWildCountsThrow) {
 
 TEST(EncodingTest, DetectsTheTypeWithoutConsumingAnything) {
   const std::pair<std::string, esm_IOType> cases[] = {
-      {"", esm_IO_ASCII},         {"\0\3x"s, esm_IO_BINARY},    {"\2\n", esm_IO_BINARY_2},
-      {"II*\0"s, esm_IO_TIFF},    {"MM\0*"s, esm_IO_TIFF},      {"II*", esm_IO_ASCII},
-      {"BM1234\0"s, esm_IO_BMP},  {"BM12\n45", esm_IO_ASCII},   {"BM1234", esm_IO_ASCII},
+      {"", esm_IO_ASCII},        {"\0\3x"s, esm_IO_BINARY},  {"\2\n", esm_IO_BINARY_2},
+      {"II*\0"s, esm_IO_TIFF},   {"MM\0*"s, esm_IO_TIFF},    {"II*", esm_IO_ASCII},
+      {"BM1234\0"s, esm_IO_BMP}, {"BM12\n45", esm_IO_ASCII}, {"BM1234", esm_IO_ASCII},
   };
   for (const auto& [bytes, type] : cases) {
     esm_InMemStream in(bytes);

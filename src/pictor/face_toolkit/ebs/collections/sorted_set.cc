@@ -55,7 +55,8 @@ struct KeyTraits<ebs_String> {
 
 template <class Key>
 [[noreturn]] void throwBlockTooLarge() {
-  throw ert_Error("void %s::mergeBlocks():\ninternal error blockSizeE > size()", KeyTraits<Key>::kClass);
+  throw ert_Error("void %s::mergeBlocks():\ninternal error blockSizeE > size()",
+                  KeyTraits<Key>::kClass);
 }
 
 void readBracedReferences(esm_InStream& in, ebs_ObjectList& list) {

@@ -60,7 +60,7 @@ ebs_ClassId classes[] = {
     ebs_classRow(kLibrary, 44, "ets_VectorMap2DArr", "ets_VectorMap2D"),
     ebs_classRow(kLibrary, 45, "ets_ScalarMap"),
     ebs_classRow(kLibrary, 46, "ets_VectorRelation"),
-    ebs_classRow(kLibrary, 47, "ets_DoubleVecArr", "ets_DoubleVec"),
+    ebs_classRow(kLibrary, 47, "ets_DoubleVecArr"),
     ebs_classRow(kLibrary, 48, "ets_DoubleMat", "ets_DoubleVecArr"),
     ebs_classRow(kLibrary, 49, "ets_ScalarOperator"),
     ebs_classRow(kLibrary, 50, "ets_FlagOperator"),
