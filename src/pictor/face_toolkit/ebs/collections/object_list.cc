@@ -31,13 +31,31 @@ void readElements(List& list, esm_InStream& in) {
   }
 }
 
+// The reader of a list, which goes by the header that follows: the list's own, another class's, or
+// none, in which case file names follow.
+template <class List, class ReadNames>
+auto readerByHeader(void (List::*readOwnForm)(esm_InStream&), ReadNames readNames) {
+  return [=](List& list, esm_InStream& in) {
+    const ebs_ClassId& stored = ebs_ClassId::peek(in);
+    if (stored.isDerivedFrom(List::staticClassId())) {
+      (list.*readOwnForm)(in);
+    } else if (stored.isClass()) {
+      list.assignFrom(*in.value<ebs_ObjectRef>());
+    } else {
+      readNames(list, in);
+    }
+  };
+}
+
 }  // namespace
 
 EBS_DEFINE_VALUE_CLASS(ebs_ObjectList);
 
 void ebs_ObjectList::describe(ebs_Schema<Self>& s) {
   s.custom(writeElements<Self>, readElements<Self>);
-  s.reader(&Self::readAny);
+  s.reader(readerByHeader(&Self::readListed, [](Self& self, esm_InStream& in) {
+    self.assign(in.value<ebs_ObjectFList>(), ebs_SHARE_OBJECTS);
+  }));
   const auto cloneObjects = [](Self& self, const ebs_ObjectCollection& source) {
     self.assign(source, ebs_CLONE_OBJECTS);
   };
@@ -47,17 +65,6 @@ void ebs_ObjectList::describe(ebs_Schema<Self>& s) {
     self.assign(ebs_ObjectFList(names), ebs_SHARE_OBJECTS);
   });
   s.tightConvertText();
-}
-
-void ebs_ObjectList::readAny(esm_InStream& in) {
-  const ebs_ClassId& stored = ebs_ClassId::peek(in);
-  if (stored.isDerivedFrom(staticClassId())) {
-    readListed(in);
-  } else if (stored.isClass()) {
-    assignFrom(*in.value<ebs_ObjectRef>());
-  } else {
-    assign(in.value<ebs_ObjectFList>(), ebs_SHARE_OBJECTS);
-  }
 }
 
 // These build the new elements aside: the source may be one of this list's objects.
@@ -104,7 +111,9 @@ EBS_DEFINE_VALUE_CLASS(ebs_ObjectFList);
 
 void ebs_ObjectFList::describe(ebs_Schema<Self>& s) {
   s.custom(writeElements<Self>, readElements<Self>);
-  s.reader(&Self::readAny);
+  s.reader(readerByHeader(&Self::readListed, [](Self& self, esm_InStream& in) {
+    self.referToFiles(in.value<ebs_StringList>(), false);
+  }));
   s.assignFrom<ebs_ObjectList>([](Self& self, const ebs_ObjectList& source) {
     FileReferences clones;
     for (const ebs_ObjectRef& element : source) clones.append() = element;
@@ -113,17 +122,6 @@ void ebs_ObjectFList::describe(ebs_Schema<Self>& s) {
   s.assignFrom<ebs_StringListObj>(
       [](Self& self, const ebs_StringListObj& names) { self.referToFiles(names.listE, true); });
   s.tightConvertText();
-}
-
-void ebs_ObjectFList::readAny(esm_InStream& in) {
-  const ebs_ClassId& stored = ebs_ClassId::peek(in);
-  if (stored.isDerivedFrom(staticClassId())) {
-    readListed(in);
-  } else if (stored.isClass()) {
-    assignFrom(*in.value<ebs_ObjectRef>());
-  } else {
-    referToFiles(in.value<ebs_StringList>(), false);
-  }
 }
 
 void ebs_ObjectFList::referToFiles(const ebs_StringList& names, bool normalize) {

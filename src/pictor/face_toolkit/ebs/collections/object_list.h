@@ -38,9 +38,6 @@ class ebs_ObjectList : public ebs_ObjectCollection, public ert_TmplList<ebs_Obje
  protected:
   void setAt(int32_t position, const ebs_Object& value) override;
   int32_t identityIndex(const ebs_Object& object) const override;
-
- private:
-  void readAny(esm_InStream& in);
 };
 
 // Loads each object when it is first needed. An ebs_ObjectList and an ebs_StringListObj of file
@@ -71,7 +68,6 @@ class ebs_ObjectFList : public ebs_ObjectCollection, public ert_TmplList<ebs_Obj
 
  private:
   void referToFiles(const ebs_StringList& names, bool normalize);
-  void readAny(esm_InStream& in);
 };
 
 }  // namespace pictor
