@@ -11,6 +11,7 @@ namespace {
 
 int RunOnTwoThreads(void* user_context, halide_task_t task, int first, int count,
                     uint8_t* closure) {
+  if (count == 1) return task(user_context, first, closure);
   std::atomic<int> status = 0;
   const auto run_every_other = [&](int start) {
     for (int i = start; i < count; i += 2) {

@@ -46,10 +46,10 @@ ByteImage PlainBoxPass(const ByteImage& in, int diameter, int dx, int dy) {
 TEST(BoxFilter, EqualsTwoPlainPassesAtTheEffectiveDiameter) {
   const struct {
     int width, height, asked, effective;
-  } cases[] = {{37, 23, 5, 5},   {37, 23, -7, 2},  {16, 4, 9, 2},  {33, 20, 100, 9},
-               {70, 67, 32, 32}, {75, 71, 34, 34}, {41, 35, 4, 4}, {513, 512, 300, 253}};
+  } cases[] = {{37, 23, 5, 5},   {37, 23, -7, 2},  {16, 4, 9, 2}, {33, 20, 100, 9},
+               {70, 67, 32, 32}, {75, 71, 34, 34}, {41, 35, 4, 4}};
   for (const auto& box : cases) {
-    ByteImage image = ByteImage(box.width, box.height).Randomize(1, box.asked > 99 ? 250 : 0, 255);
+    ByteImage image = ByteImage(box.width, box.height).Randomize(1);
     const ByteImage expected =
         PlainBoxPass(PlainBoxPass(image, box.effective, 1, 0), box.effective, 0, 1);
     for (int left : {-3, 11, 900}) {
@@ -63,6 +63,13 @@ TEST(BoxFilter, EqualsTwoPlainPassesAtTheEffectiveDiameter) {
     ASSERT_EQ(box_filter_grayscale(image.buffer(), box.asked, image.buffer()), 0);
     EXPECT_EQ(image.Mismatch(expected), "") << "diameter " << box.asked;
   }
+}
+
+TEST(BoxFilter, IsAtMost253Wide) {
+  ByteImage image = ByteImage(600, 600).Generate([](int x, int, int) { return x < 300 ? 255 : 0; });
+  ASSERT_EQ(box_filter_grayscale(image.buffer(), 1000, image.buffer()), 0);
+  EXPECT_EQ(image.Mismatch([](int x, int, int) { return std::clamp(426 - x, 0, 253) * 255 / 253; }),
+            "");
 }
 
 TEST(BoxFilter, SpreadsAnImpulseWithHalfWeightEnds) {
