@@ -11,6 +11,8 @@ namespace {
 constexpr int kFractionBits = 5;
 constexpr int kSteps = 1 << kFractionBits;  // Positions count 1/32 pixel.
 constexpr int kVectorLanes = 4;
+// Neighbouring rows of a tilted output read the same cache lines, so they belong on one thread.
+constexpr int kStripRows = 32;
 
 // One row of the matrix: the source position along one axis for each output pixel.
 class SourceAxis {
@@ -23,16 +25,12 @@ class SourceAxis {
         // Stops just short of the last pixel, so that every position has a next neighbour.
         limits_(0, (int64_t{source_size} - 1) * kSteps - 1) {}
 
-  int Trace(const char* name, Interval columns, int y, Stage<int32_t>& positions) const {
-    RETURN_IF_FAILED(positions.Allocate(name, {columns.WidenedTo(kVectorLanes)}));
-    const SourceAxis axis = *this;  // A copy cannot alias the stores, so the loop vectorises.
+  void Trace(Interval columns, int y, int32_t* __restrict positions) const {
     const float row_term = per_row_ * static_cast<float>(y);
-    int32_t* out = positions.at(columns.first);
     for (int x : columns) {
-      const float position = axis.offset_ + (row_term + axis.per_column_ * static_cast<float>(x));
-      *out++ = std::clamp(base::SaturatingCast<int32_t>(position), 0, axis.limits_.last);
+      const float position = offset_ + (row_term + per_column_ * static_cast<float>(x));
+      *positions++ = std::clamp(base::SaturatingCast<int32_t>(position), 0, limits_.last);
     }
-    return kSuccess;
   }
 
  private:
@@ -76,13 +74,17 @@ int affine(buffer_t* input_image, buffer_t* inv_transform, buffer_t* f3) {
     RETURN_IF_FAILED(CheckExplicitBounds("f3", "v7", kThreeChannels, target.range(2)));
     const SourceAxis horizontal(matrix.view().at(0, 0), source.extent(0));
     const SourceAxis vertical(matrix.view().at(0, 1), source.extent(1));
-    return ParallelFor(target.range(1), [&](int y) -> int {
+    return ParallelStrips(target.range(1), kStripRows, [&](Interval strip) -> int {
       Stage<int32_t> xs;
       Stage<int32_t> ys;
-      RETURN_IF_FAILED(horizontal.Trace("f1", columns, y, xs));
-      RETURN_IF_FAILED(vertical.Trace("f2", columns, y, ys));
-      SampleRow(source.view(), xs.at(columns.first), ys.at(columns.first), columns.extent(),
-                target.view().at(columns.first, y, 0), target.stride(2));
+      RETURN_IF_FAILED(xs.Allocate("f1", {columns.WidenedTo(kVectorLanes)}));
+      RETURN_IF_FAILED(ys.Allocate("f2", {columns.WidenedTo(kVectorLanes)}));
+      for (int y : strip) {
+        horizontal.Trace(columns, y, xs.at(columns.first));
+        vertical.Trace(columns, y, ys.at(columns.first));
+        SampleRow(source.view(), xs.at(columns.first), ys.at(columns.first), columns.extent(),
+                  target.view().at(columns.first, y, 0), target.stride(2));
+      }
       return kSuccess;
     });
   });
