@@ -1,0 +1,7 @@
+#include "vocalis/fst/algorithms/connect.h"
+
+namespace nlp_fst {
+
+template void Connect(StdMutableFst*);
+
+}  // namespace nlp_fst

@@ -1,0 +1,179 @@
+// The subset construction over weighted acceptors, on which all determinisation rests.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "vocalis/fst/algorithms/optimize/determinize.h"
+#include "vocalis/fst/algorithms/state_table.h"
+#include "vocalis/fst/properties/transfer_rules.h"
+
+namespace nlp_fst::internal {
+
+// What the implementations for acceptors and for transducers share.
+template <class A>
+class DeterminizeFstImplBase : public DelayedFstImpl<A> {
+ protected:
+  DeterminizeFstImplBase(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions& options)
+      : DelayedFstImpl<A>("determinize", options), input_(std::move(input)), options_(options) {
+    const bool distinct_final_labels = options.type == DETERMINIZE_FUNCTIONAL ||
+                                       options.type == DETERMINIZE_BEST_OUTPUT ||
+                                       options.increment_final_label;
+    this->SetProperties(DeterminizeProperties(input_->Properties(kFstProperties, false),
+                                              options.final_label != kEpsilon,
+                                              distinct_final_labels));
+    this->CopySymbolsFrom(*input_);
+  }
+
+  bool InputHasError() const override { return input_->Properties(kError, false); }
+
+  const std::unique_ptr<const Fst<A>> input_;
+  const DeterminizeFstOptions options_;
+};
+
+// What an arc of the result can emit at once on behalf of two weights.
+inline TropicalWeight CommonDivisor(TropicalWeight a, TropicalWeight b) { return Plus(a, b); }
+
+// A state of the result is a set of input states, each with the weight that is still owed on the
+// way to it. The weight type needs a CommonDivisor.
+template <class A>
+class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
+ public:
+  using Weight = typename A::Weight;
+
+  DeterminizeFsaImpl(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions& options,
+                     const std::vector<Weight>* in_dist = nullptr,
+                     std::vector<Weight>* out_dist = nullptr)
+      : DeterminizeFstImplBase<A>(std::move(input), options),
+        in_dist_(in_dist),
+        out_dist_(out_dist) {
+    if (!this->input_->Properties(kAcceptor, true)) {
+      FST_ERROR() << "DeterminizeFst: Argument not an acceptor";
+      this->SetError();
+    }
+    if (out_dist_) out_dist_->clear();
+  }
+
+  std::shared_ptr<DelayedFstImpl<A>> SafeCopy() const override {
+    auto copy = std::make_shared<DeterminizeFsaImpl>(this->input_->Copy(true), this->options_);
+    copy->SetProperties(this->StoredProperties());
+    if (out_dist_) {
+      FST_ERROR() << "DeterminizeFsaImpl: Cannot copy with out_dist vector";
+      copy->SetError();
+    }
+    return copy;
+  }
+
+ private:
+  struct Element {
+    bool operator==(const Element& other) const {
+      return state_id == other.state_id && weight == other.weight;
+    }
+
+    StateId state_id;
+    Weight weight;
+  };
+
+  // In order of state, each state once.
+  struct Subset {
+    uint32_t Hash() const {
+      uint32_t hash = 0;
+      for (const Element& element : elements) {
+        hash = CombineHashes(CombineHashes(hash, element.state_id), element.weight.Hash());
+      }
+      return hash;
+    }
+    bool operator==(const Subset& other) const { return elements == other.elements; }
+
+    std::vector<Element> elements;
+  };
+
+  // One arc of one element of a subset.
+  struct Move {
+    Label label;
+    Element target;
+  };
+  using MoveIterator = typename std::vector<Move>::const_iterator;
+
+  StateId ComputeStart() override {
+    const StateId start = this->input_->Start();
+    return start == kNoStateId ? kNoStateId : FindState({{{start, Weight::One()}}});
+  }
+
+  Weight ComputeFinal(StateId s) override {
+    Weight sum = Weight::Zero();
+    for (const Element& element : subsets_[s].elements) {
+      sum = Plus(sum, Times(element.weight, this->input_->Final(element.state_id)));
+      if (!sum.Member()) this->SetError();
+    }
+    return sum;
+  }
+
+  void Expand(StateId s) override {
+    const std::vector<Move> moves = SortedMoves(subsets_[s]);
+    for (MoveIterator begin = moves.begin(), end; begin != moves.end(); begin = end) {
+      const Label label = begin->label;
+      end = std::find_if(begin, moves.end(), [label](const Move& m) { return m.label != label; });
+      AddArc(begin, end);
+    }
+  }
+
+  // By label, then by state. Arcs that weigh Zero are no way to go.
+  std::vector<Move> SortedMoves(const Subset& subset) const {
+    std::vector<Move> moves;
+    for (const Element& element : subset.elements) {
+      for (const A& arc : Arcs(*this->input_, element.state_id)) {
+        if (arc.weight == Weight::Zero()) continue;
+        moves.push_back({arc.ilabel, {arc.nextstate, Times(element.weight, arc.weight)}});
+      }
+    }
+    // Where Plus must choose between equal weights it takes the later operand; so the first arc wins.
+    std::reverse(moves.begin(), moves.end());
+    std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+      return std::pair(a.label, a.target.state_id) < std::pair(b.label, b.target.state_id);
+    });
+    return moves;
+  }
+
+  // Makes one arc of the moves with one label. It takes what their weights have in common, and the
+  // rest stays with the states.
+  void AddArc(MoveIterator begin, MoveIterator end) {
+    Weight common = Weight::Zero();
+    Subset next;
+    for (MoveIterator move = begin; move != end; ++move) {
+      common = CommonDivisor(common, move->target.weight);
+      if (!next.elements.empty() && next.elements.back().state_id == move->target.state_id) {
+        next.elements.back().weight = Plus(next.elements.back().weight, move->target.weight);
+      } else {
+        next.elements.push_back(move->target);
+      }
+    }
+    for (Element& element : next.elements) {
+      element.weight = Divide(element.weight, common, DIVIDE_LEFT).Quantize(this->options_.delta);
+      // Such a subset may not even equal itself, and would breed new states without end.
+      if (!element.weight.Member()) return this->SetError();
+    }
+    this->PushArc(A(begin->label, begin->label, common, FindState(std::move(next))));
+  }
+
+  StateId FindState(Subset subset) {
+    const StateId s = subsets_.FindState(std::move(subset));
+    if (in_dist_ && out_dist_ && static_cast<size_t>(s) == out_dist_->size()) {
+      Weight distance = Weight::Zero();
+      for (const Element& element : subsets_[s].elements) {
+        const Weight onwards = ValueAt(*in_dist_, element.state_id, Weight::Zero());
+        distance = Plus(distance, Times(element.weight, onwards));
+      }
+      out_dist_->push_back(distance);
+    }
+    return s;
+  }
+
+  const std::vector<Weight>* in_dist_;
+  std::vector<Weight>* out_dist_;
+  CompactHashStateTable<Subset> subsets_;
+};
+
+}  // namespace nlp_fst::internal

@@ -1,0 +1,138 @@
+#include "vocalis/fst/algorithms/search/prune.h"
+
+#include "vocalis/fst/algorithms/search/shortest_distance.h"
+
+namespace nlp_fst {
+namespace {
+
+using Weight = TropicalWeight;
+
+// Visits states in the order of the best path through each, and judges their arcs.
+class PruningSearch {
+ public:
+  PruningSearch(const StdFst& fst, const PruneOptions& options)
+      : to_final_(options.distance ? options.distance : &computed_to_final_),
+        queue_(PruneStateOrder{this}) {
+    if (!options.distance) ShortestDistance(fst, &computed_to_final_, true, options.delta);
+    const StateId start = fst.Start();
+    if (Failed() || start == kNoStateId || ToFinal(start) == Weight::Zero()) return;
+    if (options.state_threshold == 0 || NaturalLess(options.weight_threshold, Weight::One())) return;
+    limit_ = Times(ToFinal(start), options.weight_threshold);
+    GrowTo(from_start_, start, Weight::Zero()) = Weight::One();
+    Schedule(start);
+  }
+
+  bool Failed() const { return IsFailedDistance(*to_final_); }
+  bool Done() const { return queue_.Empty(); }
+  bool Visited(StateId s) const { return ValueAt(visited_, s); }
+  bool Scheduled(StateId s) const { return Visited(s) || queue_.Contains(s); }
+
+  StateId VisitNext() {
+    const StateId s = queue_.Pop();
+    GrowTo(visited_, s) = true;
+    return s;
+  }
+
+  bool KeepsFinal(StateId s, Weight final_weight) const {
+    return !NaturalLess(limit_, Times(from_start_[s], final_weight));
+  }
+
+  bool KeepsArc(StateId s, const StdArc& arc) const {
+    return !NaturalLess(limit_, Times(Times(from_start_[s], arc.weight), ToFinal(arc.nextstate)));
+  }
+
+  // Takes note of an arc that is kept, and has its next state visited.
+  void Follow(StateId s, const StdArc& arc) {
+    const Weight distance = Times(from_start_[s], arc.weight);
+    Weight& best = GrowTo(from_start_, arc.nextstate, Weight::Zero());
+    if (NaturalLess(distance, best)) best = distance;
+    Schedule(arc.nextstate);
+  }
+
+ private:
+  struct PruneStateOrder {
+    bool operator()(StateId a, StateId b) const {
+      return NaturalLess(search->BestThrough(a), search->BestThrough(b));
+    }
+
+    const PruningSearch* search;
+  };
+
+  Weight ToFinal(StateId s) const { return ValueAt(*to_final_, s, Weight::Zero()); }
+  Weight BestThrough(StateId s) const { return Times(from_start_[s], ToFinal(s)); }
+
+  void Schedule(StateId s) {
+    if (!Visited(s)) queue_.Update(s);
+  }
+
+  std::vector<Weight> computed_to_final_;
+  const std::vector<Weight>* to_final_;
+  std::vector<Weight> from_start_;
+  std::vector<bool> visited_;
+  ShortestFirstQueue<PruneStateOrder> queue_;
+  Weight limit_ = Weight::Zero();
+};
+
+bool Reached(StateId count, StateId threshold) {
+  return threshold != kNoStateId && count >= threshold;
+}
+
+}  // namespace
+
+void Prune(StdMutableFst* fst, const PruneOptions& options) {
+  if (fst->NumStates() == 0) return;
+  PruningSearch search(*fst, options);
+  if (search.Failed()) return fst->SetError();
+
+  // Pruned arcs are led into a state that is deleted, and go with it.
+  const StateId sink = fst->AddState();
+  StateId num_scheduled = 1;
+  while (!search.Done()) {
+    const StateId s = search.VisitNext();
+    if (!search.KeepsFinal(s, fst->Final(s))) fst->SetFinal(s, Weight::Zero());
+    EditArcs(fst, s, [&](StdArc& arc) {
+      const bool is_new = !search.Scheduled(arc.nextstate);
+      if (!search.KeepsArc(s, arc)) {
+        arc.nextstate = sink;
+      } else if (!is_new || !Reached(num_scheduled, options.state_threshold)) {
+        search.Follow(s, arc);
+        num_scheduled += is_new;
+      }
+    });
+  }
+  std::vector<StateId> dead;
+  for (StateId s = 0; s <= sink; ++s) {
+    if (!search.Visited(s)) dead.push_back(s);
+  }
+  fst->DeleteStates(dead);
+}
+
+void Prune(StdMutableFst* fst, Weight weight_threshold, StateId state_threshold) {
+  Prune(fst, PruneOptions{weight_threshold, state_threshold});
+}
+
+void Prune(const StdFst& ifst, StdMutableFst* ofst, const PruneOptions& options) {
+  StartResult(ifst, ofst);
+  const StateId start = ifst.Start();  // A delayed input learns the start's distance only now.
+  PruningSearch search(ifst, options);
+  std::vector<StateId> copies;
+  const auto copy_of = [&](StateId s) {
+    StateId& copy = GrowTo(copies, s, kNoStateId);
+    if (copy == kNoStateId) copy = ofst->AddState();
+    return copy;
+  };
+  if (!search.Done()) ofst->SetStart(copy_of(start));
+  while (!search.Done()) {
+    const StateId s = search.VisitNext();
+    if (search.KeepsFinal(s, ifst.Final(s))) ofst->SetFinal(copy_of(s), ifst.Final(s));
+    for (StdArc arc : Arcs(ifst, s)) {
+      if (!search.KeepsArc(s, arc) || Reached(ofst->NumStates(), options.state_threshold)) continue;
+      search.Follow(s, arc);
+      arc.nextstate = copy_of(arc.nextstate);
+      ofst->AddArc(copy_of(s), arc);
+    }
+  }
+  if (search.Failed() || ifst.Properties(kError, false)) ofst->SetError();
+}
+
+}  // namespace nlp_fst

@@ -1,0 +1,147 @@
+#include "vocalis/fst/algorithms/compose/compose.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/android/host_log.h"
+#include "tests/support/fst/relation.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/algorithms/compose/compose_impl.h"
+#include "vocalis/fst/algorithms/compose/multi_eps_matcher.h"
+#include "vocalis/fst/algorithms/compose/paren_matcher.h"
+#include "vocalis/fst/arc_sort.h"
+
+namespace nlp_fst {
+namespace {
+
+// One path for each pair of paths that agree in the middle, in sorted order.
+std::vector<std::pair<StringPair, float>> Join(const StdFst& fst1, const StdFst& fst2) {
+  std::vector<std::pair<StringPair, float>> joined;
+  for (const auto& [strings1, weight1] : AllPaths(fst1)) {
+    for (const auto& [strings2, weight2] : AllPaths(fst2)) {
+      if (strings1.second != strings2.first) continue;
+      joined.push_back({{strings1.first, strings2.second}, weight1 + weight2});
+    }
+  }
+  std::sort(joined.begin(), joined.end());
+  return joined;
+}
+
+StdVectorFst SortedRandomFst(std::mt19937& random, ArcOrder order, uint64_t shape = kAcyclic) {
+  StdVectorFst fst = RandomFst(random, {5, 3, 2, shape});
+  SortArcsByLabel(&fst, order);
+  return fst;
+}
+
+std::vector<StdArc> Matches(Matcher& matcher, StateId s, Label label) {
+  std::vector<StdArc> found;
+  matcher.SetState(s);
+  for (matcher.Find(label); !matcher.Done(); matcher.Next()) found.push_back(matcher.Value());
+  return found;
+}
+
+std::vector<Label> MatchedLabels(Matcher& matcher, Label label) {
+  std::vector<Label> labels;
+  for (const StdArc& arc : Matches(matcher, 0, label)) labels.push_back(arc.ilabel);
+  return labels;
+}
+
+TEST(ComposeTest, GivesEachPairOfMatchingPathsExactlyOnce) {
+  std::mt19937 random(1);
+  for (int trial = 0; trial < 600; ++trial) {
+    // The first, the second or both can be matched.
+    const int sorted = trial % 3;
+    const uint64_t shape = trial % 5 == 0 ? kAcyclic | kAcceptor : kAcyclic;
+    const StdVectorFst fst1 =
+        SortedRandomFst(random, sorted == 1 ? ArcOrder::kByInput : ArcOrder::kByOutput, shape);
+    const StdVectorFst fst2 =
+        SortedRandomFst(random, sorted == 0 ? ArcOrder::kByOutput : ArcOrder::kByInput, shape);
+    ComposeOptions options{CacheOptions(true, trial % 4 ? 0 : 1 << 20)};
+    options.filter = trial % 2 ? ComposeFilterType::kSequence : ComposeFilterType::kAltSequence;
+    const ComposeFst composed(fst1, fst2, options);
+    auto paths = AllPaths(composed);
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths, Join(fst1, fst2));
+    ASSERT_TRUE(PropertiesHold(composed));
+    ASSERT_EQ(Describe(*composed.Copy(true)), Describe(composed));
+  }
+}
+
+TEST(ComposeTest, NestsWithoutBeingExpandedFirst) {
+  std::mt19937 random(2);
+  for (int trial = 0; trial < 100; ++trial) {
+    const StdVectorFst a = RandomFst(random, {4, 3, 2});
+    const StdVectorFst b = SortedRandomFst(random, ArcOrder::kByInput, 0);
+    const StdVectorFst c = SortedRandomFst(random, ArcOrder::kByInput, 0);
+    StdVectorFst stepwise;
+    Compose(a, b, &stepwise);
+    Compose(stepwise, c, &stepwise);
+    ASSERT_EQ(RelationOf(ComposeFst(ComposeFst(a, b), c), 2), RelationOf(stepwise, 2));
+  }
+}
+
+TEST(ComposeTest, ItsOwnMatcherFindsTheArcsThatExpansionGives) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 100; ++trial) {
+    const MatchType side = trial % 2 ? kMatchInput : kMatchOutput;
+    const ArcOrder order = trial % 2 ? ArcOrder::kByInput : ArcOrder::kByOutput;
+    const DelayedFst<StdArc> composed(MakeComposeImpl<SequenceComposeFilter<>>(
+        CacheOptions(), MakeMatcher(SortedRandomFst(random, order, 0), side),
+        MakeMatcher(SortedRandomFst(random, order, 0), side)));
+    const std::unique_ptr<Matcher> own = composed.InitMatcher(side);
+    ASSERT_NE(own, nullptr);
+    StdVectorFst expanded(composed);
+    SortArcsByLabel(&expanded, order);
+    const std::unique_ptr<Matcher> plain = MakeMatcher(expanded, side);
+    for (const StateId s : States(expanded)) {
+      for (Label label = kNoLabel; label <= 2; ++label) {
+        const std::vector<StdArc> found = Matches(*own, s, label);
+        const std::vector<StdArc> expected = Matches(*plain, s, label);
+        ASSERT_TRUE(std::is_permutation(found.begin(), found.end(), expected.begin(), expected.end()));
+      }
+    }
+  }
+}
+
+TEST(ComposeTest, RefusesUnsortedOperandsAndDisagreeingSymbols) {
+  StdVectorFst unsorted = MakeFst({{0, 0, 2, 2}, {0, 0, 1, 1}}, {{0, 0}});
+  StdVectorFst labelled = MakeFst({}, {{0, 0}});
+  const SymbolTable empty("empty");
+  SymbolTable other("other");
+  other.AddSymbol("x");
+  labelled.SetInputSymbols(&empty);
+  labelled.SetOutputSymbols(&other);
+
+  host::LogCapture log;
+  for (const StdVectorFst& operand : {unsorted, labelled}) {
+    const ComposeFst composed(operand, operand);
+    EXPECT_TRUE(composed.Properties(kError, false));
+    EXPECT_EQ(composed.Start(), kNoStateId);
+  }
+  EXPECT_TRUE(log.Contains("cannot match on input labels (sort?)."));
+  EXPECT_TRUE(log.Contains("Output symbol table of 1st argument does not match"));
+
+  const StdVectorFst nothing(ComposeFst(StdVectorFst(), unsorted));
+  EXPECT_EQ(nothing.NumStates(), 0);
+  EXPECT_FALSE(nothing.Properties(kError, false));
+}
+
+TEST(SpecialMatcherTest, ListOrLoopOnTheirOwnLabels) {
+  const StdVectorFst fst =
+      MakeFst({{0, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 3, 1}, {0, 0, 5, 0}, {0, 0, 9, 0}}, {});
+  for (const bool list : {true, false}) {
+    ParenMatcher parens(fst, kMatchInput, list ? kParenList : kParenLoop);
+    MultiEpsMatcher epsilons(fst, kMatchInput, list ? kMultiEpsList : kMultiEpsLoop);
+    for (const Label label : {0, 3, 7}) parens.AddOpenParen(label);
+    parens.AddCloseParen(9);
+    for (const Label label : {0, 3, 7, 9}) epsilons.AddMultiEpsLabel(label);
+    for (const auto& matcher : {parens.Copy(), epsilons.Copy()}) {
+      EXPECT_EQ(MatchedLabels(*matcher, kNoLabel), list ? LabelString({3, 3, 9, 0}) : LabelString{0});
+      EXPECT_EQ(MatchedLabels(*matcher, 3), list ? LabelString({3, 3}) : LabelString{kNoLabel});
+      EXPECT_EQ(MatchedLabels(*matcher, 5), LabelString{5});
+      EXPECT_EQ(MatchedLabels(*matcher, 0), LabelString({kNoLabel, 0}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nlp_fst

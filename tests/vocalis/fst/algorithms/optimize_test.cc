@@ -1,0 +1,249 @@
+// The algorithms that change the form of a transducer and keep its meaning.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/android/host_log.h"
+#include "tests/support/fst/relation.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/algorithms/compose/compose.h"
+#include "vocalis/fst/algorithms/optimize/determinize.h"
+#include "vocalis/fst/algorithms/optimize/encode.h"
+#include "vocalis/fst/algorithms/optimize/minimize.h"
+#include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
+
+namespace nlp_fst {
+namespace {
+
+// Cycles make the relation endless, so only its short pairs are compared.
+constexpr size_t kMaxLength = 3;
+
+// Gives some arcs the weight Zero, with which they are as good as absent.
+void BlockSomeArcs(std::mt19937& random, StdVectorFst* fst) {
+  for (StateId s = 0; s < fst->NumStates(); ++s) {
+    EditArcs(fst, s, [&](StdArc& arc) { arc.weight = random() % 12 ? arc.weight : INFINITY; });
+  }
+}
+
+// Moore's algorithm on a trimmed acceptor: tell states apart by where they lead, until stable.
+size_t CountClassesNaively(const StdVectorFst& fst) {
+  std::vector<int> class_of(fst.NumStates());
+  std::map<std::set<std::pair<Label, int>>, int> classes;
+  for (StateId round = 0; round <= fst.NumStates(); ++round) {
+    classes.clear();
+    std::vector<int> refined;
+    for (const StateId s : States(fst)) {
+      std::set<std::pair<Label, int>> moves = {{kNoLabel, fst.Final(s) == TropicalWeight::One()}};
+      for (const StdArc& arc : Arcs(fst, s)) moves.emplace(arc.ilabel, class_of[arc.nextstate]);
+      refined.push_back(classes.emplace(moves, classes.size()).first->second);
+    }
+    class_of = refined;
+  }
+  return classes.size();
+}
+
+// The same transducer with each state doubled, and each arc led to either twin.
+StdVectorFst WithTwins(std::mt19937& random, const StdVectorFst& fst) {
+  StdVectorFst doubled;
+  const StateId n = fst.NumStates();
+  for (StateId s = 0; s < 2 * n; ++s) {
+    doubled.SetFinal(doubled.AddState(), fst.Final(s % n));
+    for (StdArc arc : Arcs(fst, s % n)) {
+      arc.nextstate += random() % 2 * n;
+      doubled.AddArc(s, arc);
+    }
+  }
+  doubled.SetStart(0);
+  return doubled;
+}
+
+TEST(RmEpsilonTest, KeepsTheRelation) {
+  std::mt19937 random(1);
+  for (int trial = 0; trial < 600; ++trial) {
+    StdVectorFst fst = RandomFst(random, {7, 3, 1, trial % 3 ? 0 : kAcyclic});
+    BlockSomeArcs(random, &fst);
+    if (trial % 4 == 0) fst.Properties(kFstProperties, true);
+    const Relation relation = RelationOf(fst, kMaxLength);
+    const bool connect = trial % 2;
+    RmEpsilon(&fst, connect);
+    ASSERT_EQ(RelationOf(fst, kMaxLength), relation);
+    ASSERT_TRUE(PropertiesHold(fst));
+    const uint64_t promised = connect ? kNoEpsilons | kAccessible | kCoAccessible : kNoEpsilons;
+    ASSERT_EQ(fst.Properties(promised, true), promised);
+  }
+}
+
+TEST(RmEpsilonTest, MergesParallelArcsPrunesAndReportsErrors) {
+  StdVectorFst fst = MakeFst(
+      {{0, 1, 0, 0, 1}, {0, 2, 0, 0, 2}, {1, 3, 5, 5}, {2, 3, 5, 5}, {2, 3, 6, 6, 4}}, {{3, 0}});
+  RmEpsilon(&fst, true, 2);
+  EXPECT_EQ(Describe(fst), Describe(MakeFst({{0, 1, 5, 5, 1}}, {{1, 0}})));
+
+  StdVectorFst not_a_number = MakeFst({{0, 1, 0, 0, NAN}}, {{1, 0}});
+  StdVectorFst falsely_acyclic = MakeFst({{0, 0, 0, 0}}, {{0, 0}});
+  falsely_acyclic.SetProperties(kAcyclic, kAcyclic);
+  for (StdVectorFst* bad : {&not_a_number, &falsely_acyclic}) {
+    RmEpsilon(bad);
+    EXPECT_TRUE(bad->Properties(kError, false));
+  }
+}
+
+TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
+  std::mt19937 random(2);
+  for (int trial = 0; trial < 400; ++trial) {
+    StdVectorFst fst = RandomFst(random, {7, 3, 2, kAcceptor | (trial % 2 ? kAcyclic : kUnweighted)});
+    StdVectorFst result;
+    Determinize(fst, &result);
+    ASSERT_EQ(RelationOf(result, 5), RelationOf(fst, 5));
+    ASSERT_TRUE(PropertiesHold(result));
+    ASSERT_EQ(result.Properties(kIDeterministic | kILabelSorted, true), kIDeterministic | kILabelSorted);
+  }
+}
+
+TEST(DeterminizeTest, ATransducerKeepsAllOutputsOrTheBest) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 400; ++trial) {
+    StdVectorFst fst = RandomFst(random, {7, 3, 2, trial % 2 ? kAcyclic : kAcyclic | kNoIEpsilons});
+    BlockSomeArcs(random, &fst);
+    const Relation relation = RelationOf(fst);
+    DeterminizeFstOptions options;
+    options.type = DETERMINIZE_NONFUNCTIONAL;
+    const DeterminizeFst<StdArc> all(fst, options);
+    ASSERT_EQ(RelationOf(all), relation);
+    ASSERT_EQ(RelationOf(StdVectorFst(*all.Copy(true))), relation);
+    ASSERT_FALSE(all.Properties(kError, false));
+    if (trial % 2) continue;
+
+    std::map<LabelString, float> least;
+    for (const auto& [strings, weight] : relation) {
+      float& entry = least.emplace(strings.first, weight).first->second;
+      entry = std::min(entry, weight);
+    }
+    options.type = DETERMINIZE_BEST_OUTPUT;
+    const StdVectorFst best{DeterminizeFst<StdArc>(fst, options)};
+    ASSERT_TRUE(PropertiesHold(best));
+    ASSERT_EQ(AllPaths(best).size(), least.size());
+    for (const auto& [strings, weight] : AllPaths(best)) {
+      ASSERT_EQ(weight, least.at(strings.first));
+      ASSERT_EQ(weight, relation.at(strings));
+    }
+  }
+}
+
+TEST(DeterminizeTest, AFunctionDelaysItsOutputAndAnythingElseIsAnError) {
+  const StdVectorFst function =
+      MakeFst({{0, 1, 1, 7}, {0, 2, 1, 8}, {1, 3, 2, 5}, {2, 3, 3, 6}}, {{3, 0}});
+  DeterminizeOptions options;
+  options.final_label = 99;
+  StdVectorFst result;
+  Determinize(function, &result, options);
+  EXPECT_EQ(RelationOf(result), (Relation{{{{1, 2, 99}, {7, 5}}, 0}, {{{1, 3, 99}, {8, 6}}, 0}}));
+  EXPECT_TRUE(PropertiesHold(result));
+
+  host::LogCapture log;
+  Determinize(MakeFst({{0, 1, 1, 7}, {0, 1, 1, 8}}, {{1, 0}}), &result);
+  EXPECT_TRUE(result.Properties(kError, false));
+  EXPECT_TRUE(log.Contains("StringWeight::Plus: Unequal arguments (non-functional FST?) w1 = 8"));
+  Determinize(MakeFst({{0, 0, 1, 1, NAN}}, {{0, 0}}), &result);
+  EXPECT_TRUE(result.Properties(kError, false));
+}
+
+TEST(DeterminizeTest, PruningEndsWhatWouldOtherwiseBeEndless) {
+  // The two loops drift apart, so every further label makes a new subset.
+  const StdVectorFst fst =
+      MakeFst({{0, 1, 1, 1}, {0, 2, 1, 1}, {1, 1, 1, 1, 1}, {2, 2, 1, 1, 2}}, {{1, 0}, {2, 0}});
+  DeterminizeOptions options;
+  options.weight_threshold = 1.5;
+  StdVectorFst result;
+  Determinize(fst, &result, options);
+  EXPECT_EQ(RelationOf(result), (Relation{{{{1}, {1}}, 0}, {{{1, 1}, {1, 1}}, 1}}));
+}
+
+TEST(EncodeTest, DecodingRestoresTheRelationAndTheSymbols) {
+  std::mt19937 random(4);
+  const SymbolTable symbols("kept");
+  for (int trial = 0; trial < 300; ++trial) {
+    StdVectorFst fst = RandomFst(random);
+    fst.SetOutputSymbols(&symbols);
+    fst.Properties(kFstProperties, true);
+    const Relation relation = RelationOf(fst, kMaxLength);
+    const uint32_t flags = 1 + trial % 3;
+    EncodeMapper<StdArc> encoder(flags, kEncode);
+    Encode(&fst, &encoder);
+    ASSERT_TRUE(PropertiesHold(fst));
+    ASSERT_TRUE(!(flags & kEncodeLabels) || fst.Properties(kAcceptor, true));
+    ASSERT_TRUE(!(flags & kEncodeWeights) || fst.Properties(kUnweighted, true));
+    ASSERT_EQ(fst.OutputSymbols(), nullptr);
+    Decode(&fst, encoder);
+    ASSERT_EQ(RelationOf(fst, kMaxLength), relation);
+    ASSERT_TRUE(PropertiesHold(fst));
+    ASSERT_EQ(fst.OutputSymbols()->Name(), "kept");
+  }
+  StdVectorFst foreign = MakeFst({{0, 1, 4, 4}}, {{1, 0}});
+  Decode(&foreign, EncodeMapper<StdArc>(kEncodeLabels, kEncode));
+  EXPECT_TRUE(foreign.Properties(kError, false));
+}
+
+TEST(MinimizeTest, AnAcceptorGetsAsFewStatesAsNaiveRefinementFinds) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 600; ++trial) {
+    const uint64_t shape = kAcceptor | kUnweighted | kIDeterministic | (trial % 3 ? 0 : kAcyclic);
+    StdVectorFst fst = WithTwins(random, RandomFst(random, {15, 4, 1 + trial % 2, shape}));
+    StdVectorFst trimmed = fst;
+    Connect(&trimmed);
+    Minimize(&fst);
+    ASSERT_EQ(fst.NumStates(), CountClassesNaively(trimmed));
+    ASSERT_EQ(RelationOf(fst, 6), RelationOf(trimmed, 6));
+    ASSERT_TRUE(PropertiesHold(fst));
+  }
+}
+
+TEST(MinimizeTest, WeightsAndOutputsAreKeptAndTwinsMerge) {
+  std::mt19937 random(6);
+  for (int trial = 0; trial < 600; ++trial) {
+    const uint64_t shape = kIDeterministic | (trial % 2 ? kAcceptor : 0) | (trial % 3 ? 0 : kAcyclic);
+    StdVectorFst single = RandomFst(random, {6, 3, 2, shape});
+    BlockSomeArcs(random, &single);
+    StdVectorFst doubled = WithTwins(random, single);
+    const Relation relation = RelationOf(single, kMaxLength);
+    Minimize(&single);
+    Minimize(&doubled);
+    ASSERT_EQ(RelationOf(single, kMaxLength), relation);
+    ASSERT_EQ(RelationOf(doubled, kMaxLength), relation);
+    ASSERT_TRUE(PropertiesHold(doubled));
+    // A start on a cycle costs one more state, which carries the pushed weight.
+    ASSERT_NEAR(doubled.NumStates(), single.NumStates(), trial % 2 ? 1 : single.NumStates());
+  }
+}
+
+TEST(MinimizeTest, PushingLetsStatesMergeThatDifferOnlyInTiming) {
+  StdVectorFst weighted = MakeFst(
+      {{0, 1, 1, 1, 0.5}, {1, 3, 2, 2, 0.5}, {0, 2, 3, 3, 1}, {2, 4, 2, 2}}, {{3, 0}, {4, 0}});
+  StdVectorFst transducer =
+      MakeFst({{0, 1, 1, 7}, {1, 3, 2, 0}, {0, 2, 3, 0}, {2, 4, 2, 7}}, {{3, 0}, {4, 0}});
+  for (StdVectorFst* fst : {&weighted, &transducer}) {
+    Minimize(fst);
+    EXPECT_EQ(fst->NumStates(), 3);
+  }
+  StdVectorFst forked = MakeFst({{0, 1, 1, 1}, {0, 2, 1, 1}}, {{1, 0}, {2, 0}});
+  Minimize(&forked);
+  EXPECT_TRUE(forked.Properties(kError, false));
+  EXPECT_EQ(forked.NumStates(), 3);
+}
+
+TEST(MinimizeTest, ASecondTransducerSpellsOutTheNewOutputLabels) {
+  SymbolTable symbols("out");
+  for (const char* symbol : {"<eps>", "a", "b"}) symbols.AddSymbol(symbol);
+  StdVectorFst fst = MakeFst({{0, 1, 5, 1}, {1, 2, 6, 2}}, {{2, 0.5}});
+  fst.SetOutputSymbols(&symbols);
+  const Relation relation = RelationOf(fst);
+  StdVectorFst expansions;
+  Minimize(&fst, &expansions);
+  EXPECT_EQ(RelationOf(fst), (Relation{{{{5, 6}, {1}}, 0.5}}));
+  EXPECT_EQ(fst.OutputSymbols()->Name(), "out_from_gallic");
+  EXPECT_EQ(fst.OutputSymbols()->Find(1), "a_b");
+  EXPECT_EQ(RelationOf(ComposeFst(fst, expansions)), relation);
+}
+
+}  // namespace
+}  // namespace nlp_fst

@@ -1,0 +1,216 @@
+// Queues, shortest distance, shortest paths and pruning.
+#include <gtest/gtest.h>
+
+#include "tests/support/fst/relation.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/algorithms/compose/compose.h"
+#include "vocalis/fst/algorithms/search/prune.h"
+#include "vocalis/fst/algorithms/search/shortest_distance.h"
+#include "vocalis/fst/algorithms/search/shortest_path.h"
+
+namespace nlp_fst {
+namespace {
+
+using Distances = std::vector<TropicalWeight>;
+
+Distances BellmanFord(const StdVectorFst& fst, bool to_final) {
+  Distances distance(fst.NumStates(), TropicalWeight::Zero());
+  for (const StateId s : States(fst)) {
+    if (to_final || s == fst.Start()) distance[s] = to_final ? fst.Final(s) : 0;
+  }
+  for (StateId round = 0; round < fst.NumStates(); ++round) {
+    for (const StateId s : States(fst)) {
+      for (const StdArc& arc : Arcs(fst, s)) {
+        const auto [from, to] = to_final ? std::pair(arc.nextstate, s) : std::pair(s, arc.nextstate);
+        distance[to] = std::min(distance[to].Value(), distance[from].Value() + arc.weight.Value());
+      }
+    }
+  }
+  return distance;
+}
+
+// Makes some arcs negative without changing the weight of any cycle.
+void Tilt(StdVectorFst* fst) {
+  for (StateId s = 0; s < fst->NumStates(); ++s) {
+    EditArcs(fst, s, [s](StdArc& arc) { arc.weight = Times(arc.weight, arc.nextstate % 3 - s % 3); });
+  }
+}
+
+template <class Paths>
+std::vector<float> SortedWeights(const Paths& paths, size_t most = 1000000) {
+  std::vector<float> weights;
+  for (const auto& [strings, weight] : paths) weights.push_back(weight);
+  std::sort(weights.begin(), weights.end());
+  weights.resize(std::min(most, weights.size()));
+  return weights;
+}
+
+TEST(QueueTest, TheAutomaticChoiceFollowsTheShape) {
+  const auto known = [](StdVectorFst fst) {
+    fst.Properties(kFstProperties, true);
+    return fst;
+  };
+  const std::pair<StdVectorFst, QueueType> cases[] = {
+      {StdVectorFst(), kStateOrderQueue},
+      {MakeFst({{0, 1, 1, 1, 0.5}}, {}), kStateOrderQueue},
+      {known(MakeFst({{0, 2, 1, 1}, {2, 1, 1, 1}}, {})), kTopOrderQueue},
+      {MakeFst({{0, 2, 1, 1, 0.5}, {2, 1, 1, 1}}, {}), kTopOrderQueue},
+      {MakeFst({{0, 0, 1, 1}}, {{0, 0.5}}), kLifoQueue},
+      {MakeFst({{0, 0, 1, 1, 0.5}}, {}), kSccQueue},
+  };
+  const Distances distance;
+  for (const auto& [fst, type] : cases) EXPECT_EQ(AutoQueue(fst, &distance).ChosenType(), type);
+
+  const StdVectorFst loops =
+      MakeFst({{0, 1, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}, {1, 1, 1, 1}, {2, 2, 1, 1, 0.5}, {3, 3, 1, 1, -0.5}}, {});
+  EXPECT_EQ(ChooseComponentQueues(loops, FindComponents(loops), true, AnyArcFilter()).types,
+            std::vector({kTrivialQueue, kLifoQueue, kShortestFirstQueue, kFifoQueue}));
+}
+
+TEST(QueueTest, ShortestFirstFollowsChangingDistances) {
+  std::mt19937 random(1);
+  Distances distance(200);
+  NaturalShortestFirstQueue queue(distance);
+  for (int i = 0; i < 1000; ++i) {
+    const StateId s = random() % distance.size();
+    distance[s] = random() % 500;
+    queue.Update(s);
+    if (i % 7 == 0) queue.Dequeue();
+  }
+  std::vector<float> served;
+  while (!queue.Empty()) served.push_back(distance[queue.Pop()].Value());
+  EXPECT_GT(served.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(served.begin(), served.end()));
+}
+
+TEST(ShortestDistanceTest, AgreesWithBellmanFordAndSoDoesTheBestPath) {
+  std::mt19937 random(2);
+  for (int trial = 0; trial < 500; ++trial) {
+    const uint64_t shapes[] = {0, 0, kAcyclic, kUnweighted};
+    StdVectorFst fst = RandomFst(random, {12, 2, 3, shapes[trial % 4]});
+    if (trial % 3 == 0) Tilt(&fst);
+    if (trial % 5 == 0) fst.Properties(kFstProperties, true);
+    for (const bool reverse : {false, true}) {
+      Distances distance;
+      ShortestDistance(fst, &distance, reverse);
+      distance.resize(fst.NumStates(), TropicalWeight::Zero());
+      ASSERT_EQ(distance, BellmanFord(fst, reverse));
+    }
+    StdVectorFst path;
+    ShortestPath(fst, &path);
+    const float best = BellmanFord(fst, true)[0].Value();
+    ASSERT_EQ(SortedWeights(AllPaths(path)), std::vector<float>(!std::isinf(best), best));
+    ASSERT_EQ(path.Start(), path.NumStates() - 1);
+    ASSERT_TRUE(PropertiesHold(path));
+  }
+}
+
+TEST(ShortestPathTest, TheNBestAreTheHeadOfTheSortedList) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool unique = trial % 2;
+    const int n = 1 + trial % 7;
+    const StdVectorFst fst =
+        RandomFst(random, {7, 3, 2, unique ? kAcyclic | kAcceptor | kNoIEpsilons : kAcyclic});
+    StdVectorFst best;
+    ShortestPath(fst, &best, n, unique);
+    const auto all = AllPaths(fst);
+    const auto found = AllPaths(best);
+    ASSERT_EQ(SortedWeights(found), unique ? SortedWeights(RelationOf(fst), n) : SortedWeights(all, n));
+    for (const auto& path : found) ASSERT_NE(std::find(all.begin(), all.end(), path), all.end());
+    ASSERT_TRUE(!unique || RelationOf(best).size() == found.size());
+    ASSERT_TRUE(PropertiesHold(best));
+  }
+}
+
+TEST(ShortestPathTest, ThresholdsBoundTheNBestOfACycle) {
+  const StdVectorFst loop = MakeFst({{0, 0, 1, 1, 1}}, {{0, 0.5}});
+  StdVectorFst best;
+  ShortestPath(loop, &best, 3);
+  EXPECT_EQ(SortedWeights(AllPaths(best)), std::vector<float>({0.5, 1.5, 2.5}));
+  ShortestPath(loop, &best, 3, false, false, 1.25);
+  EXPECT_EQ(SortedWeights(AllPaths(best)), std::vector<float>({0.5, 1.5}));
+  ShortestPath(loop, &best, 3, false, false, TropicalWeight::Zero(), 1);
+  EXPECT_EQ(best.NumStates(), 0);
+  ShortestPath(loop, &best, 1, false, false, 1.25);
+  EXPECT_TRUE(best.Properties(kError, false));
+}
+
+TEST(ShortestPathTest, TheFirstPathLeavesADelayedTransducerUnexpanded) {
+  std::vector<ArcRow> arcs = {{0, 1, 1, 1, 1}, {0, 2, 2, 2, 5}};
+  for (StateId s = 2; s < 50; ++s) arcs.push_back({s, s + 1, 2, 2});
+  const ComposeFst delayed(MakeFst(arcs, {{1, 0}, {50, 0}}),
+                           MakeFst({{0, 0, 1, 1}, {0, 0, 2, 2}}, {{0, 0}}));
+  Distances distance;
+  NaturalShortestFirstQueue queue(distance);
+  ShortestPathOptions options(&queue);
+  options.first_path = true;
+  StdVectorFst path;
+  ShortestPath(delayed, &path, &distance, options);
+  EXPECT_EQ(RelationOf(path), (Relation{{{{1}, {1}}, 1}}));
+  EXPECT_EQ(delayed.impl().cache_store().num_cached_states(), 2u);
+}
+
+TEST(SearchTest, BadWeightsAndFalseClaimsEndInAnError) {
+  const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
+  StdVectorFst falsely_acyclic = MakeFst({{0, 1, 1, 1}, {1, 0, 1, 1}}, {{1, 0}});
+  falsely_acyclic.SetProperties(kAcyclic, kAcyclic);
+  for (const StdVectorFst& fst : {not_a_number, falsely_acyclic}) {
+    Distances distance;
+    ShortestDistance(fst, &distance);
+    EXPECT_TRUE(IsFailedDistance(distance));
+    StdVectorFst results[4] = {{}, {}, {}, fst};
+    ShortestPath(fst, &results[0]);
+    ShortestPath(fst, &results[1], 2);
+    Prune(fst, &results[2], {1});
+    Prune(&results[3], 1);
+    for (const StdVectorFst& result : results) EXPECT_TRUE(result.Properties(kError, false));
+  }
+  // Rounding ends the descent around a negative cycle, leaving parents that form a loop.
+  StdVectorFst path;
+  ShortestPath(MakeFst({{0, 1, 1, 1, -1e7}, {1, 1, 1, 1, -1}}, {{1, 0}}), &path);
+  EXPECT_TRUE(path.Properties(kError, false));
+}
+
+TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
+  std::mt19937 random(4);
+  for (int trial = 0; trial < 300; ++trial) {
+    StdVectorFst fst = RandomFst(random, {8, 3, 3});
+    if (trial % 2) Tilt(&fst);
+    const Distances from_start = BellmanFord(fst, false);
+    const Distances to_final = BellmanFord(fst, true);
+    const float threshold = 0.5f * (trial % 4);
+    const float limit = to_final[0].Value() + threshold;
+    StdVectorFst expected = fst;
+    for (const StateId s : States(fst)) {
+      const auto prune = [&](TropicalWeight weight, TropicalWeight rest) {
+        const bool too_heavy = Times(Times(from_start[s], weight), rest).Value() > limit;
+        return too_heavy ? TropicalWeight::Zero() : weight;
+      };
+      EditArcs(&expected, s, [&](StdArc& arc) { arc.weight = prune(arc.weight, to_final[arc.nextstate]); });
+      expected.SetFinal(s, prune(fst.Final(s), 0));
+    }
+    StdVectorFst copied;
+    Prune(fst, &copied, {threshold});
+    Prune(&fst, threshold);
+    ASSERT_EQ(RelationOf(fst, 3), RelationOf(expected, 3));
+    ASSERT_EQ(RelationOf(copied, 3), RelationOf(expected, 3));
+    ASSERT_TRUE(PropertiesHold(fst));
+  }
+}
+
+TEST(PruneTest, AStateLimitKeepsTheBestPathFirst) {
+  const StdVectorFst fst = MakeFst(
+      {{0, 1, 1, 1, 0}, {0, 2, 2, 2, 1}, {1, 3, 1, 1, 9}, {2, 4, 2, 2, 0}}, {{3, 0}, {4, 0}});
+  StdVectorFst in_place = fst;
+  Prune(&in_place, TropicalWeight::Zero(), 4);
+  StdVectorFst copied;
+  Prune(fst, &copied, {TropicalWeight::Zero(), 4});
+  for (const StdVectorFst& pruned : {in_place, copied}) {
+    EXPECT_EQ(pruned.NumStates(), 4);
+    EXPECT_EQ(RelationOf(pruned), (Relation{{{{2, 2}, {2, 2}}, 1}}));
+  }
+}
+
+}  // namespace
+}  // namespace nlp_fst
