@@ -49,7 +49,8 @@ bool Relate(Relation* relation, const StringPair& pair, float weight) {
 Relation RelationOf(const StdFst& fst, size_t max_length) {
   std::map<StateId, Relation> best_prefixes;
   const auto is_short_and_best = [&](const Prefix& prefix) {
-    return prefix.strings.first.size() <= max_length && prefix.strings.second.size() <= max_length &&
+    return prefix.strings.first.size() <= max_length &&
+           prefix.strings.second.size() <= max_length &&
            Relate(&best_prefixes[prefix.state], prefix.strings, prefix.weight);
   };
   Relation relation;
@@ -63,8 +64,9 @@ std::vector<std::pair<StringPair, float>> AllPaths(const StdFst& fst) {
 
 bool PropertiesHold(const StdFst& fst) {
   const uint64_t stored = fst.Properties(kFstProperties, false);
-  return !(stored & kError) && (fst.Start() == kNoStateId ||
-                                CompatProperties(stored, ComputeProperties(fst, kFstProperties, false)));
+  return !(stored & kError) &&
+         (fst.Start() == kNoStateId ||
+          CompatProperties(stored, ComputeProperties(fst, kFstProperties, false)));
 }
 
 }  // namespace nlp_fst

@@ -4,8 +4,8 @@
 //   using FromArc = ...;  using ToArc = ...;
 //   ToArc operator()(const FromArc&);         // A final weight w comes as (0, 0, w, kNoStateId).
 //   MapFinalAction FinalAction() const;
-//   uint64_t Properties(uint64_t) const;      // The result's, from the source's; kError if it failed.
-//   static constexpr bool kKeepsInputSymbols, kKeepsOutputSymbols;
+//   uint64_t Properties(uint64_t) const;      // The result's, from the source's; kError if it
+//   failed. static constexpr bool kKeepsInputSymbols, kKeepsOutputSymbols;
 #pragma once
 
 #include <algorithm>

@@ -25,7 +25,8 @@ void Reverse(const Fst<A>& ifst, MutableFst<ReverseArc<A>>* ofst) {
       ofst->AddArc(superinitial, Arc(kEpsilon, kEpsilon, weight.Reverse(), image));
     }
     for (const A& arc : Arcs(ifst, s)) {
-      ofst->AddArc(image_of(arc.nextstate), Arc(arc.ilabel, arc.olabel, arc.weight.Reverse(), image));
+      ofst->AddArc(image_of(arc.nextstate),
+                   Arc(arc.ilabel, arc.olabel, arc.weight.Reverse(), image));
     }
   }
   ofst->SetStart(superinitial);

@@ -96,7 +96,8 @@ TEST(ComposeTest, ItsOwnMatcherFindsTheArcsThatExpansionGives) {
       for (Label label = kNoLabel; label <= 2; ++label) {
         const std::vector<StdArc> found = Matches(*own, s, label);
         const std::vector<StdArc> expected = Matches(*plain, s, label);
-        ASSERT_TRUE(std::is_permutation(found.begin(), found.end(), expected.begin(), expected.end()));
+        ASSERT_TRUE(
+            std::is_permutation(found.begin(), found.end(), expected.begin(), expected.end()));
       }
     }
   }
@@ -135,7 +136,8 @@ TEST(SpecialMatcherTest, ListOrLoopOnTheirOwnLabels) {
     parens.AddCloseParen(9);
     for (const Label label : {0, 3, 7, 9}) epsilons.AddMultiEpsLabel(label);
     for (const auto& matcher : {parens.Copy(), epsilons.Copy()}) {
-      EXPECT_EQ(MatchedLabels(*matcher, kNoLabel), list ? LabelString({3, 3, 9, 0}) : LabelString{0});
+      EXPECT_EQ(MatchedLabels(*matcher, kNoLabel),
+                list ? LabelString({3, 3, 9, 0}) : LabelString{0});
       EXPECT_EQ(MatchedLabels(*matcher, 3), list ? LabelString({3, 3}) : LabelString{kNoLabel});
       EXPECT_EQ(MatchedLabels(*matcher, 5), LabelString{5});
       EXPECT_EQ(MatchedLabels(*matcher, 0), LabelString({kNoLabel, 0}));

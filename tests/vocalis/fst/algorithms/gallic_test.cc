@@ -82,8 +82,9 @@ TEST(GallicMapperTest, LongOutputsComeBackOnlyOnceFactored) {
   host::LogCapture log;
   ArcMap(LongOutputs(), &result, &mapper);
   EXPECT_TRUE(result.Properties(kError, false));
-  EXPECT_TRUE(log.Contains("FromGallicMapper: Unrepresentable weight: 5_6_7,2 for arc with "
-                           "ilabel = 1, olabel = 1, nextstate = 1"));
+  EXPECT_TRUE(
+      log.Contains("FromGallicMapper: Unrepresentable weight: 5_6_7,2 for arc with "
+                   "ilabel = 1, olabel = 1, nextstate = 1"));
 }
 
 TEST(GallicMapperTest, TheDelayedMapAddsOneSuperfinalStateWhicheverWayItIsRead) {
@@ -107,7 +108,8 @@ TEST(GallicMapperTest, TheDelayedMapAddsOneSuperfinalStateWhicheverWayItIsRead) 
 TEST(GallicFstTest, IsWrittenUnderItsOwnArcTypeAndSearchedOnlyBackwards) {
   const std::string image = FileImage(LongOutputs());
   EXPECT_NE(image.find("left_gallic_standard"), std::string::npos);
-  EXPECT_EQ(image.substr(image.size() - 24), "\2\0\0\0\x08\0\0\0\x09\0\0\0\0\0\0\x3F\0\0\0\0\0\0\0\0"s);
+  EXPECT_EQ(image.substr(image.size() - 24),
+            "\2\0\0\0\x08\0\0\0\x09\0\0\0\0\0\0\x3F\0\0\0\0\0\0\0\0"s);
 
   std::vector<LeftArc::Weight> distance;
   ShortestDistance(LongOutputs(), &distance, true);

@@ -91,12 +91,14 @@ TEST(RmEpsilonTest, MergesParallelArcsPrunesAndReportsErrors) {
 TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
   std::mt19937 random(2);
   for (int trial = 0; trial < 400; ++trial) {
-    StdVectorFst fst = RandomFst(random, {7, 3, 2, kAcceptor | (trial % 2 ? kAcyclic : kUnweighted)});
+    StdVectorFst fst =
+        RandomFst(random, {7, 3, 2, kAcceptor | (trial % 2 ? kAcyclic : kUnweighted)});
     StdVectorFst result;
     Determinize(fst, &result);
     ASSERT_EQ(RelationOf(result, 5), RelationOf(fst, 5));
     ASSERT_TRUE(PropertiesHold(result));
-    ASSERT_EQ(result.Properties(kIDeterministic | kILabelSorted, true), kIDeterministic | kILabelSorted);
+    ASSERT_EQ(result.Properties(kIDeterministic | kILabelSorted, true),
+              kIDeterministic | kILabelSorted);
   }
 }
 
@@ -201,7 +203,8 @@ TEST(MinimizeTest, AnAcceptorGetsAsFewStatesAsNaiveRefinementFinds) {
 TEST(MinimizeTest, WeightsAndOutputsAreKeptAndTwinsMerge) {
   std::mt19937 random(6);
   for (int trial = 0; trial < 600; ++trial) {
-    const uint64_t shape = kIDeterministic | (trial % 2 ? kAcceptor : 0) | (trial % 3 ? 0 : kAcyclic);
+    const uint64_t shape =
+        kIDeterministic | (trial % 2 ? kAcceptor : 0) | (trial % 3 ? 0 : kAcyclic);
     StdVectorFst single = RandomFst(random, {6, 3, 2, shape});
     BlockSomeArcs(random, &single);
     StdVectorFst doubled = WithTwins(random, single);

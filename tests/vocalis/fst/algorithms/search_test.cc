@@ -21,7 +21,8 @@ Distances BellmanFord(const StdVectorFst& fst, bool to_final) {
   for (StateId round = 0; round < fst.NumStates(); ++round) {
     for (const StateId s : States(fst)) {
       for (const StdArc& arc : Arcs(fst, s)) {
-        const auto [from, to] = to_final ? std::pair(arc.nextstate, s) : std::pair(s, arc.nextstate);
+        const auto [from, to] =
+            to_final ? std::pair(arc.nextstate, s) : std::pair(s, arc.nextstate);
         distance[to] = std::min(distance[to].Value(), distance[from].Value() + arc.weight.Value());
       }
     }
@@ -32,7 +33,8 @@ Distances BellmanFord(const StdVectorFst& fst, bool to_final) {
 // Makes some arcs negative without changing the weight of any cycle.
 void Tilt(StdVectorFst* fst) {
   for (StateId s = 0; s < fst->NumStates(); ++s) {
-    EditArcs(fst, s, [s](StdArc& arc) { arc.weight = Times(arc.weight, arc.nextstate % 3 - s % 3); });
+    EditArcs(fst, s,
+             [s](StdArc& arc) { arc.weight = Times(arc.weight, arc.nextstate % 3 - s % 3); });
   }
 }
 
@@ -61,8 +63,13 @@ TEST(QueueTest, TheAutomaticChoiceFollowsTheShape) {
   const Distances distance;
   for (const auto& [fst, type] : cases) EXPECT_EQ(AutoQueue(fst, &distance).ChosenType(), type);
 
-  const StdVectorFst loops =
-      MakeFst({{0, 1, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}, {1, 1, 1, 1}, {2, 2, 1, 1, 0.5}, {3, 3, 1, 1, -0.5}}, {});
+  const StdVectorFst loops = MakeFst({{0, 1, 1, 1},
+                                      {1, 2, 1, 1},
+                                      {2, 3, 1, 1},
+                                      {1, 1, 1, 1},
+                                      {2, 2, 1, 1, 0.5},
+                                      {3, 3, 1, 1, -0.5}},
+                                     {});
   EXPECT_EQ(ChooseComponentQueues(loops, FindComponents(loops), true, AnyArcFilter()).types,
             std::vector({kTrivialQueue, kLifoQueue, kShortestFirstQueue, kFifoQueue}));
 }
@@ -116,7 +123,8 @@ TEST(ShortestPathTest, TheNBestAreTheHeadOfTheSortedList) {
     ShortestPath(fst, &best, n, unique);
     const auto all = AllPaths(fst);
     const auto found = AllPaths(best);
-    ASSERT_EQ(SortedWeights(found), unique ? SortedWeights(RelationOf(fst), n) : SortedWeights(all, n));
+    ASSERT_EQ(SortedWeights(found),
+              unique ? SortedWeights(RelationOf(fst), n) : SortedWeights(all, n));
     for (const auto& path : found) ASSERT_NE(std::find(all.begin(), all.end(), path), all.end());
     ASSERT_TRUE(!unique || RelationOf(best).size() == found.size());
     ASSERT_TRUE(PropertiesHold(best));
@@ -187,7 +195,8 @@ TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
         const bool too_heavy = Times(Times(from_start[s], weight), rest).Value() > limit;
         return too_heavy ? TropicalWeight::Zero() : weight;
       };
-      EditArcs(&expected, s, [&](StdArc& arc) { arc.weight = prune(arc.weight, to_final[arc.nextstate]); });
+      EditArcs(&expected, s,
+               [&](StdArc& arc) { arc.weight = prune(arc.weight, to_final[arc.nextstate]); });
       expected.SetFinal(s, prune(fst.Final(s), 0));
     }
     StdVectorFst copied;

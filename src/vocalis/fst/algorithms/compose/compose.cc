@@ -16,7 +16,8 @@ std::shared_ptr<DelayedFstImpl<StdArc>> MakeImpl(const StdFst& fst1, const StdFs
     return MakeComposeImpl<AltSequenceComposeFilter<>>(options, std::move(matcher1),
                                                        std::move(matcher2));
   }
-  return MakeComposeImpl<SequenceComposeFilter<>>(options, std::move(matcher1), std::move(matcher2));
+  return MakeComposeImpl<SequenceComposeFilter<>>(options, std::move(matcher1),
+                                                  std::move(matcher2));
 }
 
 }  // namespace
@@ -24,7 +25,8 @@ std::shared_ptr<DelayedFstImpl<StdArc>> MakeImpl(const StdFst& fst1, const StdFs
 ComposeFst::ComposeFst(const StdFst& fst1, const StdFst& fst2, const ComposeOptions& options)
     : DelayedFst(MakeImpl(fst1, fst2, options)) {}
 
-void Compose(const StdFst& fst1, const StdFst& fst2, StdMutableFst* ofst, ComposeFilterType filter) {
+void Compose(const StdFst& fst1, const StdFst& fst2, StdMutableFst* ofst,
+             ComposeFilterType filter) {
   *ofst = ComposeFst(fst1, fst2, {CacheOptions::Minimal(), filter});
   Connect(ofst);
 }

@@ -52,7 +52,9 @@ class ComposeFstMatcher final : public Matcher {
   MatchType Type(bool test) const override {
     const MatchType type1 = matcher1_->Type(test);
     const MatchType type2 = matcher2_->Type(test);
-    const auto may_match = [this](MatchType type) { return type == side_ || type == kMatchUnknown; };
+    const auto may_match = [this](MatchType type) {
+      return type == side_ || type == kMatchUnknown;
+    };
     if (!may_match(type1) || !may_match(type2)) return kMatchNone;
     return type1 == side_ && type2 == side_ ? side_ : kMatchUnknown;
   }

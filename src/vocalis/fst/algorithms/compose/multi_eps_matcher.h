@@ -36,7 +36,9 @@ class MultiEpsMatcher final : public Matcher {
   void SetState(StateId s) override;
   bool Find(Label label) override;
   bool Done() const override { return phase_ == Phase::kDone; }
-  const StdArc& Value() const override { return phase_ == Phase::kLoop ? loop_ : matcher_->Value(); }
+  const StdArc& Value() const override {
+    return phase_ == Phase::kLoop ? loop_ : matcher_->Value();
+  }
   void Next() override;
 
  private:

@@ -42,7 +42,8 @@ bool MPdtStack::AssignLevels(const ParenPairs& parens, const std::vector<int>& a
     level_of_[parens[i].first] = level_of_[parens[i].second] = static_cast<int>(level);
     parens_by_level[level].push_back(parens[i]);
   }
-  for (int level = 0; level < kNumLevels; ++level) levels_[level] = PdtStack(parens_by_level[level]);
+  for (int level = 0; level < kNumLevels; ++level)
+    levels_[level] = PdtStack(parens_by_level[level]);
   return true;
 }
 

@@ -25,7 +25,8 @@ class SequencingFilter {
       : matcher1_(std::move(matcher1)), matcher2_(std::move(matcher2)) {}
 
   SequencingFilter(const SequencingFilter& other, bool safe)
-      : SequencingFilter(CopyMatcher(*other.matcher1_, safe), CopyMatcher(*other.matcher2_, safe)) {}
+      : SequencingFilter(CopyMatcher(*other.matcher1_, safe), CopyMatcher(*other.matcher2_, safe)) {
+  }
 
   M& matcher1() const { return *matcher1_; }
   M& matcher2() const { return *matcher2_; }

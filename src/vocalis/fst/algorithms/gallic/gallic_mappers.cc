@@ -40,7 +40,8 @@ void GallicToNewSymbolMapper::AddExpansion(Label label, const String& string) {
   StateId from = expansions_.Start();
   for (size_t i = 0; i < string.Size(); ++i) {
     const StateId to = i + 1 < string.Size() ? expansions_.AddState() : expansions_.Start();
-    expansions_.AddArc(from, StdArc(i == 0 ? label : kEpsilon, string[i], TropicalWeight::One(), to));
+    expansions_.AddArc(from,
+                       StdArc(i == 0 ? label : kEpsilon, string[i], TropicalWeight::One(), to));
     from = to;
   }
   if (SymbolTable* new_symbols = expansions_.MutableInputSymbols()) {

@@ -23,10 +23,10 @@ enum GallicType {
 
 template <GallicType G>
 struct GallicWeight {
-  using String = StringWeight<G == GALLIC_LEFT ? STRING_LEFT
+  using String = StringWeight<G == GALLIC_LEFT    ? STRING_LEFT
                               : G == GALLIC_RIGHT ? STRING_RIGHT
                                                   : STRING_RESTRICTED>;
-  using ReverseWeight = GallicWeight<G == GALLIC_LEFT ? GALLIC_RIGHT
+  using ReverseWeight = GallicWeight<G == GALLIC_LEFT    ? GALLIC_RIGHT
                                      : G == GALLIC_RIGHT ? GALLIC_LEFT
                                                          : G>;
 

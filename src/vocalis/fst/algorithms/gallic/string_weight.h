@@ -25,7 +25,7 @@ inline constexpr Label kStringBad = -2;
 template <StringType S>
 class StringWeight {
  public:
-  using ReverseWeight = StringWeight<S == STRING_LEFT ? STRING_RIGHT
+  using ReverseWeight = StringWeight<S == STRING_LEFT    ? STRING_RIGHT
                                      : S == STRING_RIGHT ? STRING_LEFT
                                                          : S>;
 

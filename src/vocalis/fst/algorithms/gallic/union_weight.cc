@@ -22,9 +22,9 @@ UnionWeight CombinePairs(const UnionWeight& a, const UnionWeight& b, Combine com
 
 void UnionWeight::Insert(const Element& element) {
   if (element == Element::Zero()) return;
-  const auto place = std::partition_point(elements_.begin(), elements_.end(), [&](const Element& e) {
-    return ComesBefore(e.string, element.string);
-  });
+  const auto place =
+      std::partition_point(elements_.begin(), elements_.end(),
+                           [&](const Element& e) { return ComesBefore(e.string, element.string); });
   if (place != elements_.end() && place->string == element.string) {
     place->cost = Plus(place->cost, element.cost);
   } else {
@@ -33,7 +33,8 @@ void UnionWeight::Insert(const Element& element) {
 }
 
 bool UnionWeight::Member() const {
-  return std::all_of(elements_.begin(), elements_.end(), [](const Element& e) { return e.Member(); });
+  return std::all_of(elements_.begin(), elements_.end(),
+                     [](const Element& e) { return e.Member(); });
 }
 
 uint32_t UnionWeight::Hash() const {
@@ -60,7 +61,8 @@ UnionWeight Times(const UnionWeight& a, const UnionWeight& b) {
 
 UnionWeight Divide(const UnionWeight& a, const UnionWeight& b, DivideType side) {
   if (a.elements().size() > 1 && b.elements().size() > 1) return UnionWeight::NoWeight();
-  return CombinePairs(a, b, [side](const Element& x, const Element& y) { return Divide(x, y, side); });
+  return CombinePairs(a, b,
+                      [side](const Element& x, const Element& y) { return Divide(x, y, side); });
 }
 
 UnionWeight CommonDivisor(const UnionWeight& a, const UnionWeight& b) {

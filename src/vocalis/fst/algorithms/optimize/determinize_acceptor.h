@@ -129,7 +129,8 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
         moves.push_back({arc.ilabel, {arc.nextstate, Times(element.weight, arc.weight)}});
       }
     }
-    // Where Plus must choose between equal weights it takes the later operand; so the first arc wins.
+    // Where Plus must choose between equal weights it takes the later operand; so the first arc
+    // wins.
     std::reverse(moves.begin(), moves.end());
     std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
       return std::pair(a.label, a.target.state_id) < std::pair(b.label, b.target.state_id);

@@ -64,7 +64,8 @@ void MinimizeUnweighted(MutableFst<A>* fst) {
   MergeClasses(fst, FindEquivalentStates(*fst));
 }
 
-// Once pushed, the weights of equivalent states are equal, and can be treated as part of the labels.
+// Once pushed, the weights of equivalent states are equal, and can be treated as part of the
+// labels.
 template <class A>
 void MinimizeWeighted(MutableFst<A>* fst, float delta) {
   PushWeights(fst, delta);

@@ -119,10 +119,11 @@ std::vector<bool> StatesEnteredWithoutEpsilon(const StdMutableFst& fst) {
 std::optional<std::vector<StateId>> ProcessingOrder(const StdMutableFst& fst) {
   std::vector<StateId> states(fst.NumStates());
   std::iota(states.begin(), states.end(), 0);
-  if (fst.Properties(kTopSorted, false)) return std::vector<StateId>(states.rbegin(), states.rend());
-  const std::optional<std::vector<StateId>> rank =
-      fst.Properties(kAcyclic, false) ? TopOrder(fst, kIsEpsilon)
-                                      : FindComponents(fst, kIsEpsilon).scc;
+  if (fst.Properties(kTopSorted, false))
+    return std::vector<StateId>(states.rbegin(), states.rend());
+  const std::optional<std::vector<StateId>> rank = fst.Properties(kAcyclic, false)
+                                                       ? TopOrder(fst, kIsEpsilon)
+                                                       : FindComponents(fst, kIsEpsilon).scc;
   if (!rank) return std::nullopt;
   std::stable_sort(states.begin(), states.end(),
                    [&](StateId a, StateId b) { return (*rank)[a] > (*rank)[b]; });

@@ -130,7 +130,8 @@ std::vector<StateId> PartitionCyclic(const std::vector<AutomatonState>& states) 
               [](const Transition& a, const Transition& b) { return a.label < b.label; });
     for (size_t i = 0; i < incoming.size(); ++i) {
       partition.MarkForSplit(incoming[i].state);
-      const bool label_ends = i + 1 == incoming.size() || incoming[i + 1].label != incoming[i].label;
+      const bool label_ends =
+          i + 1 == incoming.size() || incoming[i + 1].label != incoming[i].label;
       if (label_ends) partition.FinishSplits(&splitters);
     }
   }

@@ -119,7 +119,8 @@ std::vector<Weight> DistancesInReversal(const Fst<BackArc>& reversed,
   std::vector<Weight> shifted(1, Weight::Zero());
   shifted.insert(shifted.end(), distance.begin(), distance.end());
   for (const BackArc& arc : Arcs(reversed, reversed.Start())) {
-    shifted[0] = Plus(shifted[0], Times(arc.weight, ValueAt(shifted, arc.nextstate, Weight::Zero())));
+    shifted[0] =
+        Plus(shifted[0], Times(arc.weight, ValueAt(shifted, arc.nextstate, Weight::Zero())));
   }
   return shifted;
 }

@@ -16,7 +16,8 @@ class PruningSearch {
     if (!options.distance) ShortestDistance(fst, &computed_to_final_, true, options.delta);
     const StateId start = fst.Start();
     if (Failed() || start == kNoStateId || ToFinal(start) == Weight::Zero()) return;
-    if (options.state_threshold == 0 || NaturalLess(options.weight_threshold, Weight::One())) return;
+    if (options.state_threshold == 0 || NaturalLess(options.weight_threshold, Weight::One()))
+      return;
     limit_ = Times(ToFinal(start), options.weight_threshold);
     GrowTo(from_start_, start, Weight::Zero()) = Weight::One();
     Schedule(start);

@@ -40,7 +40,8 @@ void ShortestPath(const StdFst& ifst, StdMutableFst* ofst, int nshortest = 1, bo
                   bool first_path = false, TropicalWeight weight_threshold = TropicalWeight::Zero(),
                   StateId state_threshold = kNoStateId);
 
-// Reduces `fst` to the output labels of its best path, without epsilons: what a StringPrinter takes.
+// Reduces `fst` to the output labels of its best path, without epsilons: what a StringPrinter
+// takes.
 void BestPathOutput(StdVectorFst* fst);
 
 }  // namespace nlp_fst

@@ -51,8 +51,8 @@ class StringPrinter {
       : token_type_(token_type), symbols_(symbols) {}
 
   // Replaces `text` by the output labels, epsilons included, up to the first final state. False,
-  // with `text` unchanged, unless exactly one path leads there; false, with `text` empty, if a label
-  // has no text.
+  // with `text` unchanged, unless exactly one path leads there; false, with `text` empty, if a
+  // label has no text.
   bool Print(const StdFst& fst, std::string* text) const;
 
  private:

@@ -1,0 +1,82 @@
+#include "vocalis/grammar/far_reader.h"
+
+#include "base/logging.h"
+#include "vocalis/fst/io/binary_io.h"
+
+namespace speech::tts {
+namespace {
+
+using nlp_fst::ReadValue;
+
+constexpr int64_t kPreambleBytes = 2 * sizeof(int32_t);
+constexpr int64_t kIndexSlotBytes = sizeof(int64_t);
+
+}  // namespace
+
+std::unique_ptr<STTableFarStreamReader> STTableFarStreamReader::Open(std::istream& stream) {
+  std::unique_ptr<STTableFarStreamReader> reader(new STTableFarStreamReader(stream));
+  if (!reader->ReadPreamble()) return nullptr;
+  if (!reader->ReadIndex()) {
+    LOG(ERROR) << "Error reading file!";
+    return nullptr;
+  }
+  reader->Reset();
+  return reader->Error() ? nullptr : std::move(reader);
+}
+
+bool STTableFarStreamReader::ReadPreamble() {
+  int32_t magic = 0;
+  int32_t version = 0;
+  ReadValue(stream_, &magic);
+  ReadValue(stream_, &version);
+  if (magic != kArchiveMagicNumber) {
+    LOG(ERROR) << "Wrong file type! expecting \"" << kArchiveMagicNumber << "\", got \"" << magic
+               << "\"!";
+    return false;
+  }
+  LOG_IF(ERROR, version != kArchiveVersion) << "Wrong file version!";
+  return version == kArchiveVersion;
+}
+
+bool STTableFarStreamReader::ReadIndex() {
+  const int64_t count_offset = stream_.seekg(-kIndexSlotBytes, std::ios::end).tellg();
+  int64_t count = 0;
+  if (count_offset < kPreambleBytes || !nlp_fst::ReadCount(stream_, &count) ||
+      count > (count_offset - kPreambleBytes) / kIndexSlotBytes) {
+    return false;
+  }
+  const int64_t index_offset = count_offset - count * kIndexSlotBytes;
+  stream_.seekg(index_offset);
+  offsets_.resize(count);
+  for (int64_t& offset : offsets_) {
+    if (!ReadValue(stream_, &offset) || offset < kPreambleBytes || offset >= index_offset) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void STTableFarStreamReader::Reset() {
+  if (error_) return;
+  current_ = 0;
+  if (!Done()) error_ = !ReadCurrentEntry();
+}
+
+void STTableFarStreamReader::Next() {
+  if (Done()) return;
+  ++current_;
+  if (!Done()) error_ = !ReadCurrentEntry();
+}
+
+bool STTableFarStreamReader::ReadCurrentEntry() {
+  const bool has_key = ReadValue(stream_.seekg(offsets_[current_]), &key_);
+  if (!has_key && current_ > 0) {
+    LOG(ERROR) << "Error reading file!";
+    return false;
+  }
+  fst_ = nlp_fst::StdFst::Read(stream_);
+  LOG_IF(ERROR, stream_.fail()) << "Error reading entry for key \"" << key_ << "\"!";
+  return fst_ != nullptr && !stream_.fail();
+}
+
+}  // namespace speech::tts

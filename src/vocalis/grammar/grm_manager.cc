@@ -1,0 +1,153 @@
+#include "vocalis/grammar/grm_manager.h"
+
+#include "vocalis/framework/file/resource_stream_buffer.h"
+#include "vocalis/fst/algorithms/compose/compose.h"
+#include "vocalis/fst/algorithms/compose/pdt_compose.h"
+#include "vocalis/fst/algorithms/search/shortest_path.h"
+#include "vocalis/fst/algorithms/strings/string_fst.h"
+#include "vocalis/fst/arc_sort.h"
+#include "vocalis/grammar/far_reader.h"
+#include "vocalis/grammar/paren_rules.h"
+
+namespace speech::tts {
+namespace {
+
+using nlp_fst::StdFst;
+using nlp_fst::StdMutableFst;
+using nlp_fst::StdVectorFst;
+
+std::unique_ptr<const StdFst> SortedByInput(std::unique_ptr<const StdFst> rule) {
+  if (rule->Properties(nlp_fst::kILabelSorted, false)) return rule;
+  auto sorted = std::make_unique<StdVectorFst>(*rule);
+  SortArcsByLabel(sorted.get(), nlp_fst::ArcOrder::kByInput);
+  return sorted;
+}
+
+StdVectorFst CompileBytes(std::string_view text) {
+  StdVectorFst acceptor;
+  nlp_fst::StringCompiler(nlp_fst::TokenType::BYTE)(text, &acceptor);
+  return acceptor;
+}
+
+// `assignments_rule` is null for one stack.
+bool ComposePushdown(const StdFst& input, const StdFst& rule, const StdFst& parens_rule,
+                     const StdFst* assignments_rule, StdMutableFst* output) {
+  nlp_fst::ParenPairs parens;
+  if (!MakeParensPairVector(parens_rule, &parens)) return false;
+  if (assignments_rule == nullptr) {
+    PdtCompose(input, rule, parens, output);
+    return true;
+  }
+  std::vector<int> assignments;
+  if (!MakeAssignmentsVector(*assignments_rule, parens, &assignments)) return false;
+  MPdtCompose(input, rule, parens, assignments, output);
+  return true;
+}
+
+}  // namespace
+
+bool GrmManager::LoadArchive(FileResource* resource) {
+  ResourceStreamBuffer buffer(resource);
+  std::istream stream(&buffer);
+  return LoadArchive(stream, resource->path());
+}
+
+bool GrmManager::LoadArchive(std::istream& stream, const std::string& name) {
+  std::optional<RuleTable> rules = ReadRules(stream);
+  if (!rules) {
+    LOG(ERROR) << "Failed to open FAR from \"" << name << "\"!";
+    return false;
+  }
+  rules_ = std::move(*rules);
+  return true;
+}
+
+std::optional<GrmManager::RuleTable> GrmManager::ReadRules(std::istream& stream) {
+  const auto reader = STTableFarStreamReader::Open(stream);
+  if (reader == nullptr) return std::nullopt;
+  RuleTable rules;
+  for (; !reader->Done(); reader->Next()) {
+    rules[reader->GetKey()] = SortedByInput(reader->ReleaseFst());
+  }
+  if (reader->Error()) return std::nullopt;
+  return rules;
+}
+
+void GrmManager::ExportFar(const std::string& /*filename*/) const {
+  LOG(ERROR) << "We don't export FARs through this interface!";
+}
+
+void GrmManager::SetFst(const std::string& name, std::unique_ptr<const StdFst> fst) {
+  rules_[name] = std::move(fst);
+}
+
+const StdFst* GrmManager::GetFst(const std::string& name) const {
+  const auto found = rules_.find(name);
+  return found == rules_.end() ? nullptr : found->second.get();
+}
+
+std::unique_ptr<StdFst> GrmManager::GetFstCopy(const std::string& name) const {
+  const StdFst* rule = GetFst(name);
+  return rule ? rule->Copy(true) : nullptr;
+}
+
+std::unique_ptr<StdFst> GrmManager::RequireRule(const std::string& name, const char* role) const {
+  std::unique_ptr<StdFst> rule = GetFstCopy(name);
+  LOG_IF(ERROR, rule == nullptr) << role << ' ' << name << " not found.";
+  return rule;
+}
+
+std::optional<StdVectorFst> GrmManager::Apply(const std::string& rule, const StdFst& input,
+                                              const std::string& pdt_parens_rule,
+                                              const std::string& mpdt_assignments_rule) const {
+  const std::unique_ptr<StdFst> rule_fst = RequireRule(rule, "Rule");
+  if (!rule_fst) return std::nullopt;
+  std::unique_ptr<StdFst> parens;
+  if (!pdt_parens_rule.empty()) {
+    parens = RequireRule(pdt_parens_rule, "PDT parentheses rule");
+    if (!parens) return std::nullopt;
+  }
+  std::unique_ptr<StdFst> assignments;
+  if (!mpdt_assignments_rule.empty()) {
+    assignments = RequireRule(mpdt_assignments_rule, "MPDT assignments rule");
+    if (!assignments) return std::nullopt;
+  }
+
+  StdVectorFst lattice;
+  if (parens == nullptr) {
+    Compose(input, *rule_fst, &lattice, nlp_fst::ComposeFilterType::kAltSequence);
+  } else if (!ComposePushdown(input, *rule_fst, *parens, assignments.get(), &lattice)) {
+    return std::nullopt;
+  }
+  if (lattice.Properties(nlp_fst::kError, false)) return std::nullopt;
+  return lattice;
+}
+
+bool GrmManager::Rewrite(const std::string& rule, std::string_view input, std::string* output,
+                         const std::string& pdt_parens_rule) const {
+  return Rewrite(rule, CompileBytes(input), output, pdt_parens_rule);
+}
+
+bool GrmManager::Rewrite(const std::string& rule, const StdFst& input, std::string* output,
+                         const std::string& pdt_parens_rule) const {
+  std::optional<StdVectorFst> lattice = Apply(rule, input, pdt_parens_rule, "");
+  if (!lattice) return false;
+  BestPathOutput(&*lattice);
+  return nlp_fst::StringPrinter(nlp_fst::TokenType::BYTE).Print(*lattice, output);
+}
+
+bool GrmManager::Rewrite(const std::string& rule, std::string_view input, StdMutableFst* output,
+                         const std::string& pdt_parens_rule) const {
+  return Rewrite(rule, CompileBytes(input), output, pdt_parens_rule);
+}
+
+bool GrmManager::Rewrite(const std::string& rule, const StdFst& input, StdMutableFst* output,
+                         const std::string& pdt_parens_rule,
+                         const std::string& mpdt_assignments_rule) const {
+  const std::optional<StdVectorFst> lattice =
+      Apply(rule, input, pdt_parens_rule, mpdt_assignments_rule);
+  if (lattice) *output = *lattice;
+  return lattice.has_value();
+}
+
+}  // namespace speech::tts

@@ -1,0 +1,69 @@
+// The grammar manager holds the named rules of one grammar and rewrites text through them.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vocalis/fst/vector_fst.h"
+
+namespace speech::tts {
+
+class FileResource;
+
+// Once it is loaded, any number of threads may rewrite and copy rules at once.
+class GrmManager {
+ public:
+  // Replaces all rules by those of an archive, each sorted by input label. If any part of it cannot
+  // be read, logs, returns false and keeps the old rules. The rules do not need the resource.
+  bool LoadArchive(FileResource* resource);
+  bool LoadArchive(std::istream& stream, const std::string& name);
+
+  // Archives are never written here: this only logs so.
+  void ExportFar(const std::string& filename) const;
+
+  // Adds or replaces a rule. To be applied, it should be sorted by input label.
+  void SetFst(const std::string& name, std::unique_ptr<const nlp_fst::StdFst> fst);
+
+  // The rule, or null. Reading a compact rule fills its cache, so a thread that shares the manager
+  // works on GetFstCopy.
+  const nlp_fst::StdFst* GetFst(const std::string& name) const;
+  std::unique_ptr<nlp_fst::StdFst> GetFstCopy(const std::string& name) const;
+
+  // Each Rewrite composes its input with the named rule; a text is taken byte by byte. The rule is
+  // a pushdown transducer if `pdt_parens_rule` is named, with two stacks if `mpdt_assignments_rule`
+  // is too. A rule that is missing or cannot be applied is logged, and the result is false. On
+  // false the output is unchanged.
+
+  // These give the output of the best path, and fail if the rule does not accept the input.
+  bool Rewrite(const std::string& rule, std::string_view input, std::string* output,
+               const std::string& pdt_parens_rule = "") const;
+  bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input, std::string* output,
+               const std::string& pdt_parens_rule = "") const;
+
+  // These give all paths, trimmed: no states if the rule does not accept the input.
+  bool Rewrite(const std::string& rule, std::string_view input, nlp_fst::StdMutableFst* output,
+               const std::string& pdt_parens_rule = "") const;
+  bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input,
+               nlp_fst::StdMutableFst* output, const std::string& pdt_parens_rule = "",
+               const std::string& mpdt_assignments_rule = "") const;
+
+ private:
+  using RuleTable = std::map<std::string, std::unique_ptr<const nlp_fst::StdFst>>;
+
+  static std::optional<RuleTable> ReadRules(std::istream& stream);
+
+  // GetFstCopy that logs a missing rule as "<role> <name> not found.".
+  std::unique_ptr<nlp_fst::StdFst> RequireRule(const std::string& name, const char* role) const;
+
+  std::optional<nlp_fst::StdVectorFst> Apply(const std::string& rule, const nlp_fst::StdFst& input,
+                                             const std::string& pdt_parens_rule,
+                                             const std::string& mpdt_assignments_rule) const;
+
+  RuleTable rules_;
+};
+
+}  // namespace speech::tts

@@ -1,0 +1,64 @@
+#include "vocalis/grammar/paren_rules.h"
+
+#include <map>
+
+namespace speech::tts {
+namespace {
+
+using nlp_fst::kEpsilon;
+using nlp_fst::Label;
+
+// The label pairs of the arcs without an epsilon. The texts begin the warnings about the others.
+nlp_fst::ParenPairs ListedPairs(const nlp_fst::StdFst& rule, const char* without_input,
+                                const char* without_output) {
+  nlp_fst::ParenPairs pairs;
+  for (const nlp_fst::StateId s : States(rule)) {
+    for (const nlp_fst::StdArc& arc : Arcs(rule, s)) {
+      if (arc.ilabel != kEpsilon && arc.olabel != kEpsilon) {
+        pairs.emplace_back(arc.ilabel, arc.olabel);
+      } else if (arc.olabel != kEpsilon) {
+        LOG(WARNING) << without_input << arc.olabel << " is null";
+      } else if (arc.ilabel != kEpsilon) {
+        LOG(WARNING) << without_output << arc.ilabel << " is null";
+      }
+    }
+  }
+  return pairs;
+}
+
+}  // namespace
+
+bool MakeParensPairVector(const nlp_fst::StdFst& parens_rule, nlp_fst::ParenPairs* parens) {
+  for (const auto& [open, close] :
+       ListedPairs(parens_rule, "PdtCompose: left parenthesis corresponding to ",
+                   "PdtCompose: right parenthesis corresponding to ")) {
+    if (open == close) {
+      LOG(ERROR) << "PdtCompose: left parenthesis " << open << " is identical to right parenthesis "
+                 << close;
+      return false;
+    }
+    parens->emplace_back(open, close);
+  }
+  return true;
+}
+
+bool MakeAssignmentsVector(const nlp_fst::StdFst& assignments_rule,
+                           const nlp_fst::ParenPairs& parens, std::vector<int>* assignments) {
+  std::map<Label, int> stack_of;
+  for (const auto& [open, stack] :
+       ListedPairs(assignments_rule, "MPdtCompose: left parenthesis corresponding to assignment ",
+                   "MPdtCompose: assignment corresponding to left parenthesis ")) {
+    stack_of[open] = stack;
+  }
+  for (const auto& [open, close] : parens) {
+    const auto found = stack_of.find(open);
+    if (found == stack_of.end()) {
+      LOG(ERROR) << "MPdtCompose: left parenthesis " << open << " has no stack assignment.";
+      return false;
+    }
+    assignments->push_back(found->second);
+  }
+  return true;
+}
+
+}  // namespace speech::tts

@@ -1,0 +1,176 @@
+#include "vocalis/grammar/grm_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/android/host_log.h"
+#include "tests/support/damage/damage.h"
+#include "tests/support/fst/relation.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "tests/support/grammar/rule_builder.h"
+#include "vocalis/framework/file/memory_file_resource.h"
+#include "vocalis/fst/arc_sort.h"
+#include "vocalis/fst/compact/compact_fst.h"
+#include "vocalis/fst/const_fst.h"
+#include "vocalis/grammar/far_reader.h"
+#include "vocalis/grammar/fst_loader.h"
+
+namespace speech::tts {
+namespace {
+
+using namespace std::string_literals;
+using namespace nlp_fst;
+using namespace nlp_fst::rules;
+
+Rule SpellDigits() {
+  return Closure(rules::Union({Cross("12", "twelve"), Cross("1", "one", 1), Cross("2", "two", 1),
+                               CopyAnyExcept("0123456789")}));
+}
+
+bool Load(GrmManager* manager, const std::string& image) {
+  MemoryFileResourceImpl resource(image.data(), image.size());
+  return manager->LoadArchive(&resource);
+}
+
+std::string Rewritten(const GrmManager& manager, const std::string& rule, const std::string& text,
+                      const std::string& parens = "") {
+  std::string output = "unchanged";
+  const bool rewritten = manager.Rewrite(rule, text, &output, parens);
+  EXPECT_EQ(rewritten, output != "unchanged");
+  return output;
+}
+
+TEST(GrmManagerTest, AnArchiveFromAFileResourceRewritesText) {
+  GrmManager manager;
+  ASSERT_TRUE(Load(
+      &manager, ArchiveImage({{"DIGITS", StdConstFst(SpellDigits())}, {"DROP", Cross("x", "")}})));
+  EXPECT_TRUE(manager.GetFst("DIGITS")->Properties(kILabelSorted, false));
+  EXPECT_EQ(Rewritten(manager, "DIGITS", "2 \xC3\xA9 12, 21"), "two \xC3\xA9 twelve, twoone");
+  EXPECT_EQ(Rewritten(manager, "DROP", "x"), "");
+  EXPECT_EQ(Rewritten(manager, "DIGITS", "3"), "unchanged");
+
+  StdVectorFst lattice;
+  ASSERT_TRUE(manager.Rewrite("DIGITS", "12", &lattice));
+  EXPECT_EQ(RelationOf(lattice).size(), 2u);
+  ASSERT_TRUE(manager.Rewrite("DIGITS", "3", &lattice));
+  EXPECT_EQ(lattice.NumStates(), 0);
+}
+
+TEST(GrmManagerTest, MissingRulesAreNamedInTheLog) {
+  const auto manager = MakeGrammar({{"A", Copy("a")}});
+  manager->SetFst("GONE", nullptr);
+  host::LogCapture log;
+  StdVectorFst output = Copy("old");
+  EXPECT_FALSE(manager->Rewrite("GONE", Copy("a"), &output));
+  EXPECT_FALSE(manager->Rewrite("A", Copy("a"), &output, "P"));
+  EXPECT_FALSE(manager->Rewrite("A", Copy("a"), &output, "", "M"));
+  EXPECT_EQ(Describe(output), Describe(Copy("old")));
+  EXPECT_TRUE(log.Contains("Rule GONE not found."));
+  EXPECT_TRUE(log.Contains("PDT parentheses rule P not found."));
+  EXPECT_TRUE(log.Contains("MPDT assignments rule M not found."));
+}
+
+TEST(GrmManagerTest, PushdownRulesTakeTheirParenthesesFromOtherRules) {
+  // As many b as a, with the bytes 1 and 2 as parentheses.
+  const Rule nested = Concatenate({Closure(Cross("a\1", "<")), Closure(Cross("\2b", "\2>"))});
+  const auto manager = MakeGrammar({{"NESTED", nested},
+                                    {"PARENS", rules::Union({Cross("\1", "\2"), Cross("", "\7")})},
+                                    {"EQUAL", Cross("\1", "\1")},
+                                    {"STACK_2", Cross("\1", "\2")},
+                                    {"STACK_3", Cross("\1", "\3")},
+                                    {"NO_STACK", Cross("\5", "\1")}});
+  host::LogCapture log;
+  EXPECT_EQ(Rewritten(*manager, "NESTED", "aaabbb", "PARENS"), "<<<>>>");
+  EXPECT_EQ(Rewritten(*manager, "NESTED", "aaabb", "PARENS"), "unchanged");
+  EXPECT_TRUE(log.Contains("PdtCompose: left parenthesis corresponding to 7 is null"));
+  EXPECT_EQ(Rewritten(*manager, "NESTED", "ab", "EQUAL"), "unchanged");
+  EXPECT_TRUE(log.Contains("left parenthesis 1 is identical to right parenthesis 1"));
+
+  StdVectorFst lattice;
+  EXPECT_FALSE(manager->Rewrite("NESTED", Copy("ab"), &lattice, "PARENS", "STACK_3"));
+  EXPECT_FALSE(manager->Rewrite("NESTED", Copy("ab"), &lattice, "PARENS", "NO_STACK"));
+  EXPECT_TRUE(log.Contains("MPdtCompose: left parenthesis 1 has no stack assignment."));
+  ASSERT_TRUE(manager->Rewrite("NESTED", Copy("ab"), &lattice, "PARENS", "STACK_2"));
+  EXPECT_EQ(RelationOf(lattice), (Relation{{{{'a', 'b'}, {'<', '>'}}, 0}}));
+}
+
+TEST(GrmManagerTest, ThreadsShareACompactRule) {
+  Rule rule = Closure(rules::Union({Cross("a", "bc"), Copy(" ")}));
+  SortArcsByLabel(&rule, ArcOrder::kByInput);
+  const auto manager = MakeGrammar({{"R", CompactFst<StdArc, UnweightedCompactor<StdArc>>(rule)}});
+  EXPECT_EQ(manager->GetFst("R")->Type(), "compact_unweighted");
+  std::vector<std::thread> threads(4);
+  for (std::thread& thread : threads) {
+    thread = std::thread([&] {
+      for (int i = 0; i < 50; ++i) EXPECT_EQ(Rewritten(*manager, "R", "a aa"), "bc bcbc");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+TEST(GrmManagerTest, ADamagedArchiveLeavesTheOldRulesOrReplacesThemAll) {
+  const std::string image = ArchiveImage({{"A", Cross("a", "x")}, {"B", Cross("b", "y")}});
+  std::string second_entry_broken = image;
+  second_entry_broken[image.rfind("vector")] = 'w';
+  const auto manager = MakeGrammar({{"OLD", Copy("o")}});
+  host::LogCapture log;
+  EXPECT_FALSE(Load(manager.get(), second_entry_broken));
+  EXPECT_TRUE(log.Contains("Failed to open FAR from \"buffer\"!"));
+  EXPECT_EQ(manager->GetFst("A"), nullptr);
+  EXPECT_NE(manager->GetFst("OLD"), nullptr);
+
+  test_support::ForEachDamagedCopy(
+      image,
+      [](const std::string& damaged) {
+        const auto manager = MakeGrammar({{"OLD", Copy("o")}});
+        const bool loaded = Load(manager.get(), damaged);
+        EXPECT_EQ(manager->GetFst("OLD") == nullptr, loaded);
+        std::string output;
+        manager->Rewrite("A", "a", &output);
+      },
+      4096);
+}
+
+TEST(FarReaderTest, FollowsTheIndexOfAHandWrittenArchive) {
+  const std::string fst = FileImage(Copy("x"));
+  const auto int64_bytes = [](int64_t n) { return std::string(reinterpret_cast<char*>(&n), 8); };
+  const std::string preamble = "\x5C\xF3\xB2\x7E\1\0\0\0"s;
+  std::istringstream stream(preamble + "\1\0\0\0b"s + fst + "\2\0\0\0aa"s + fst +
+                            int64_bytes(13 + fst.size()) + int64_bytes(8) + int64_bytes(2));
+  const auto reader = STTableFarStreamReader::Open(stream);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(reader->Find("aa"));
+  EXPECT_FALSE(reader->Find("b"));
+  EXPECT_EQ(Describe(*reader->ReleaseFst()), Describe(Copy("x")));
+  reader->Next();
+  EXPECT_EQ(reader->GetKey(), "b");
+  reader->Next();
+  EXPECT_TRUE(reader->Done());
+  reader->Reset();
+  EXPECT_EQ(reader->GetKey(), "aa");
+  EXPECT_NE(reader->GetFst(), nullptr);
+
+  std::istringstream empty(preamble + int64_bytes(0));
+  EXPECT_TRUE(STTableFarStreamReader::Open(empty)->Done());
+  host::LogCapture log;
+  for (const std::string& refused :
+       {preamble + int64_bytes(1LL << 40), preamble + int64_bytes(-1), fst}) {
+    std::istringstream bad(refused);
+    EXPECT_EQ(STTableFarStreamReader::Open(bad), nullptr);
+  }
+  EXPECT_TRUE(log.Contains("Wrong file type! expecting \"2125656924\", got \"2125659606\"!"));
+}
+
+TEST(FstLoaderTest, ReadsAnyRegisteredTypeFromAResource) {
+  const std::string image = FileImage(StdConstFst(SpellDigits()), true);
+  MemoryFileResourceImpl whole(image.data(), image.size());
+  EXPECT_EQ(Describe(*LoadFstFromResource(&whole)), Describe(SpellDigits()));
+  host::LogCapture log;
+  MemoryFileResourceImpl cut(image.data(), image.size() - 1);
+  EXPECT_EQ(LoadFstFromResource(&cut), nullptr);
+  EXPECT_TRUE(log.Contains("Failed to load FST from \"buffer\""));
+}
+
+}  // namespace
+}  // namespace speech::tts
