@@ -1,0 +1,36 @@
+#include "pictor/face_toolkit/ets/fast_fermi.h"
+
+#include <array>
+#include <cmath>
+
+namespace pictor {
+namespace {
+
+// On each side of 0.
+constexpr int kSegments = 20;
+
+struct Segment {
+  float start;
+  float slope;
+};
+
+const auto kTable = [] {
+  const auto fermi = [](int halves) { return 1 / (1 + std::exp(-0.5 * halves)); };
+  std::array<Segment, 2 * kSegments> table;
+  for (int k = -kSegments; k < kSegments; ++k) {
+    table[k + kSegments].start = fermi(k);
+    table[k + kSegments].slope = 2 * (fermi(k + 1) - fermi(k));
+  }
+  return table;
+}();
+
+}  // namespace
+
+float ets_fastFermi(float x) {
+  const float k = std::rint(2 * x - 0.49999f);
+  if (!(k >= -kSegments && k < kSegments)) return x < 0 ? 0.00001f : 0.99999f;
+  const Segment& segment = kTable[static_cast<int>(k) + kSegments];
+  return segment.start + (x - 0.5f * k) * segment.slope;
+}
+
+}  // namespace pictor

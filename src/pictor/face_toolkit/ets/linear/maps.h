@@ -1,0 +1,76 @@
+// The interfaces of functions on vectors and numbers, which classifiers, templates and kernels
+// implement. Any two objects of one interface are equal, unless their class says otherwise.
+#pragma once
+
+#include "pictor/face_toolkit/ebs/object_ref.h"
+#include "pictor/face_toolkit/ets/linear/vectors.h"
+
+namespace pictor {
+
+class ets_VectorMap : public ebs_Object {
+  EBS_VALUE_CLASS(ets_VectorMap, ebs_Object);
+
+ public:
+  virtual const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const = 0;
+
+  ets_FloatVec apply(const ets_FloatVec& vec) const {
+    ets_FloatVec result;
+    map(vec, result);
+    return result;
+  }
+};
+
+// Applies the maps of a collection in turn, and throws at an element that is no vector map.
+// Assigning a collection makes a clone of it the chain.
+class ets_VectorMapArr : public ets_VectorMap {
+  EBS_CLASS(ets_VectorMapArr, ets_VectorMap);
+
+ public:
+  ets_VectorMapArr() = default;
+
+  const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
+  void resolveFileRefs() override { mapArrRefE.resolveFileRefs(); }
+  void clear() override { mapArrRefE.release(); }
+
+  ebs_ObjectRef mapArrRefE;
+};
+
+// Scales a vector to the length 1.
+class ets_Normalizer : public ets_VectorMap {
+  EBS_VALUE_CLASS(ets_Normalizer, ets_VectorMap);
+
+ public:
+  const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
+};
+
+class ets_ScalarMap : public ebs_Object {
+  EBS_VALUE_CLASS(ets_ScalarMap, ebs_Object);
+
+ public:
+  virtual float map(const ets_FloatVec& vec) const = 0;
+};
+
+class ets_ScalarOperator : public ebs_Object {
+  EBS_VALUE_CLASS(ets_ScalarOperator, ebs_Object);
+
+ public:
+  virtual float map(float value) const = 0;
+};
+
+class ets_FlagOperator : public ebs_Object {
+  EBS_VALUE_CLASS(ets_FlagOperator, ebs_Object);
+
+ public:
+  virtual bool map(float value) const = 0;
+};
+
+class ets_ScalarRelation : public ebs_Object {
+  EBS_VALUE_CLASS(ets_ScalarRelation, ebs_Object);
+
+ public:
+  virtual bool isLinear() const { return false; }
+  virtual float relation(const ets_FloatVec& a, const ets_FloatVec& b) const = 0;
+  virtual float selfRelation(const ets_FloatVec& vec) const { return relation(vec, vec); }
+};
+
+}  // namespace pictor
