@@ -1,11 +1,11 @@
 // Arc mapping rewrites every arc of a transducer through a mapper: in place, into another
 // transducer, or on demand. A mapper has these members:
 //
-//   using FromArc = ...;  using ToArc = ...;
-//   ToArc operator()(const FromArc&);         // A final weight w comes as (0, 0, w, kNoStateId).
-//   MapFinalAction FinalAction() const;
-//   uint64_t Properties(uint64_t) const;      // The result's, from the source's; kError if it
-//   failed. static constexpr bool kKeepsInputSymbols, kKeepsOutputSymbols;
+//   FromArc, ToArc: the arc types.
+//   ToArc operator()(const FromArc&): a final weight w comes as the arc (0, 0, w, kNoStateId).
+//   MapFinalAction FinalAction() const.
+//   uint64_t Properties(uint64_t) const: the result's, from the source's; kError after a failure.
+//   kKeepsInputSymbols, kKeepsOutputSymbols: static constexpr bool.
 #pragma once
 
 #include <algorithm>

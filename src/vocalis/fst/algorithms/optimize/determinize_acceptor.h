@@ -129,8 +129,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
         moves.push_back({arc.ilabel, {arc.nextstate, Times(element.weight, arc.weight)}});
       }
     }
-    // Where Plus must choose between equal weights it takes the later operand; so the first arc
-    // wins.
+    // Between equal weights Plus takes the later operand, and the first arc is to win.
     std::reverse(moves.begin(), moves.end());
     std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
       return std::pair(a.label, a.target.state_id) < std::pair(b.label, b.target.state_id);
