@@ -1,0 +1,112 @@
+#include "pictor/editor/color/color_light.h"
+
+#include "base/logging.h"
+#include "pictor/editor/color/image_statistics.h"
+#include "pictor/image/buffer_util.h"
+#include "pictor/pipelines/color/color_correction.h"
+#include "pictor/pipelines/color/lookup_3d.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+namespace pipelines = pictor::pipelines;
+
+// The curves of a record, as the generators take them.
+struct CurveImages {
+  explicit CurveImages(const ColorLightLutArgs& args)
+      : lift(Describe(args.lift)),
+        gain(Describe(args.gain)),
+        shadows_level(Describe(args.shadows_level)),
+        highlights_level(Describe(args.highlights_level)),
+        cb_translation(Describe(args.cb_translation)),
+        cr_translation(Describe(args.cr_translation)) {}
+
+  static buffer_t Describe(const ColorLightLutArgs::Curve& curve) {
+    return pictor::MakeBufferT(curve.data(), {static_cast<int>(curve.size())});
+  }
+
+  buffer_t lift, gain, shadows_level, highlights_level, cb_translation, cr_translation;
+};
+
+bool Generated(const char* generator, int code) {
+  LOG_IF(ERROR, code != 0) << "Halide filter " << generator << " failed with error code: " << code
+                           << ".";
+  return code == 0;
+}
+
+class ColorLightStandard : public ColorLightInterface {
+ public:
+  bool ComputeStatistics(const buffer_t& /*input_image*/, const buffer_t& ycbcr,
+                         const std::vector<float>& /*awb_model*/) override {
+    return SetHistogramStatistics(ycbcr);
+  }
+
+  bool GenerateLut(const PipelineParams& params, buffer_t lut) const override {
+    ColorLightLutArgs args;
+    if (!sliders_.PreComputeStandard(params.lightStrength, params.colorStrength, &args)) {
+      return false;
+    }
+    CurveImages curves(args);
+    return Generated("color_correction_3dlut_generator",
+                     pipelines::color_correction_3dlut_generator(
+                         args.lut_offset, args.lut_scale, args.saturation_gain, &curves.lift,
+                         &curves.gain, &curves.shadows_level, &curves.highlights_level, &lut));
+  }
+};
+
+class ColorLightAdvanced : public ColorLightInterface {
+ public:
+  bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                         const std::vector<float>& awb_model) override {
+    if (awb_model.empty()) {
+      LOG(ERROR) << "Invalid awb model blob.";
+      return false;
+    }
+    return SetHistogramStatistics(ycbcr) &&
+           sliders_.ComputeNeutralColorStatistics(input_image, awb_model);
+  }
+
+  bool GenerateLut(const PipelineParams& params, buffer_t lut) const override {
+    ColorLightLutArgs args;
+    if (!sliders_.PreComputeFromAdvancedParams(params, &args)) return false;
+    CurveImages curves(args);
+    return Generated(
+        "color_correction_3dlut_generator_v2",
+        pipelines::color_correction_3dlut_generator_v2(
+            args.lut_offset, args.lut_scale, args.saturation_gain, args.skin_tone_saturation,
+            args.deep_blue_saturation, &curves.lift, &curves.gain, &curves.shadows_level,
+            &curves.highlights_level, &curves.cb_translation, &curves.cr_translation, &lut));
+  }
+};
+
+}  // namespace
+
+bool ColorLightInterface::SetHistogramStatistics(const buffer_t& ycbcr) {
+  ColorLightStatistics statistics;
+  return ComputeImageStatistics(ycbcr, &statistics) &&
+         sliders_.SetStatistics(statistics.ycbcr_histogram.buffer(),
+                                statistics.saturation_histogram.buffer(),
+                                statistics.shadows_saturation_histogram.buffer());
+}
+
+std::unique_ptr<ColorLightInterface> NewColorLightStandard() {
+  return std::make_unique<ColorLightStandard>();
+}
+
+std::unique_ptr<ColorLightInterface> NewColorLightAdvanced() {
+  return std::make_unique<ColorLightAdvanced>();
+}
+
+bool InitColorTable(pictor::PixelBytes* table) {
+  return table->InitFromDimensions(pipelines::kColorTableSide, pipelines::kColorTableRows, 3);
+}
+
+bool ColorLightParamsEqual(const PipelineParams& a, const PipelineParams& b) {
+  return IsNearlyEqual(a.lightStrength, b.lightStrength) &&
+         IsNearlyEqual(a.colorStrength, b.colorStrength) &&
+         std::all_of(kAdvancedFields.begin(), kAdvancedFields.end(), [&](AdvancedField field) {
+           return IsNearlyEqual(a.*field.member, b.*field.member);
+         });
+}
+
+}  // namespace kelvra_editing_mobile

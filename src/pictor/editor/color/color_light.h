@@ -1,0 +1,50 @@
+// The colour table of one photo: the light and colour sliders as a table of 17 x 17 x 17 colours.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pictor/editor/color/smart_sliders.h"
+#include "pictor/editor/pipeline_params.h"
+#include "pictor/image/pixel_bytes.h"
+
+namespace kelvra_editing_mobile {
+
+// Only ComputeStatistics() writes; the other operations fail until it has succeeded. Every failure
+// is logged.
+class ColorLightInterface {
+ public:
+  virtual ~ColorLightInterface() = default;
+
+  // `ycbcr` is the low-resolution copy of `input_image`.
+  virtual bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                                 const std::vector<float>& awb_model) = 0;
+
+  // Fills a table that was made by InitColorTable().
+  virtual bool GenerateLut(const PipelineParams& params, buffer_t lut) const = 0;
+
+  bool GetAdvancedParams(float light, float color, AdvancedParams* out) const {
+    return sliders_.GetAdvancedParametersForLightAndColor(light, color, out);
+  }
+
+  const ColorSmartSlidersUtil& GetColorSmartSlidersUtil() const { return sliders_; }
+
+ protected:
+  bool SetHistogramStatistics(const buffer_t& ycbcr);
+
+  ColorSmartSlidersUtil sliders_;
+};
+
+// Follows the light and colour strengths alone.
+std::unique_ptr<ColorLightInterface> NewColorLightStandard();
+
+// Follows the advanced values alone, and needs the white-balance model.
+std::unique_ptr<ColorLightInterface> NewColorLightAdvanced();
+
+// Gives an interleaved image the size of a colour table. False when there is no memory.
+bool InitColorTable(pictor::PixelBytes* table);
+
+// Whether the two records give the same colour table.
+bool ColorLightParamsEqual(const PipelineParams& a, const PipelineParams& b);
+
+}  // namespace kelvra_editing_mobile

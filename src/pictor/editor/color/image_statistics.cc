@@ -1,0 +1,105 @@
+#include "pictor/editor/color/image_statistics.h"
+
+#include <numeric>
+
+#include "base/logging.h"
+#include "base/numeric.h"
+#include "pictor/editor/color/color_math.h"
+#include "pictor/image/pixel_bytes.h"
+#include "pictor/pipelines/analysis/histograms.h"
+#include "pictor/pipelines/color/color_conversion.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+namespace pipelines = pictor::pipelines;
+
+// The share of skin pixels, least saturated first, that the skin's saturation leaves out.
+constexpr double kPaleSkinShare = 0.65;
+
+bool Succeeded(const char* filter, int code) {
+  LOG_IF(ERROR, code != 0) << "Halide filter " << filter << " failed with code " << code << ".";
+  return code == 0;
+}
+
+bool CountSaturation(const char* filter_name, int (*filter)(buffer_t*, buffer_t*), buffer_t ycbcr,
+                     Histogram* histogram) {
+  pictor::PixelBytes saturation;
+  if (!saturation.InitFromDimensions(ycbcr.extent[0], ycbcr.extent[1], 1)) return false;
+  buffer_t counts = histogram->buffer();
+  return Succeeded(filter_name, filter(&ycbcr, saturation.mutable_buffer())) &&
+         Succeeded("single_channel_image_histogram",
+                   pipelines::single_channel_image_histogram(
+                       saturation.mutable_buffer(), ycbcr.extent[0], ycbcr.extent[1], &counts));
+}
+
+// The mean level, from 0 to 1, of the bins from `first` on; 0 when they are empty.
+float MeanLevel(const int32_t* counts, int first) {
+  int32_t total = 0;
+  float sum = 0;
+  for (int bin = first; bin < Histogram::kBins; ++bin) {
+    total += counts[bin];
+    sum += (bin * kByteToUnit) * counts[bin];
+  }
+  return total != 0 ? sum / total : 0;
+}
+
+// The bin at which the running count passes a share of the total.
+int BinAtShare(const int32_t* counts, double share) {
+  const auto limit = static_cast<int32_t>(std::accumulate(counts, counts + Histogram::kBins, 0) * share);
+  int bin = 0;
+  for (int32_t running = 0; bin < Histogram::kBins; ++bin) {
+    running += counts[bin];
+    if (running > limit) break;
+  }
+  return bin;
+}
+
+}  // namespace
+
+bool ComputeImageStatistics(const buffer_t& ycbcr, ColorLightStatistics* out) {
+  if (ycbcr.host == nullptr) {
+    LOG(ERROR) << "Invalid ycbcr image.";
+    return false;
+  }
+  ColorLightStatistics statistics;
+  buffer_t image = ycbcr;
+  buffer_t counts = statistics.ycbcr_histogram.buffer();
+  if (!Succeeded("image_histogram",
+                 pipelines::image_histogram(&image, image.extent[0], image.extent[1], &counts)) ||
+      !CountSaturation("saturation_from_ycbcr", pipelines::saturation_from_ycbcr, ycbcr,
+                       &statistics.saturation_histogram) ||
+      !CountSaturation("shadows_saturation_from_ycbcr", pipelines::shadows_saturation_from_ycbcr,
+                       ycbcr, &statistics.shadows_saturation_histogram)) {
+    return false;
+  }
+  *out = std::move(statistics);
+  return true;
+}
+
+bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& faces,
+                               float* skin_saturation, float* skin_luma) {
+  *skin_saturation = 0;
+  *skin_luma = 0;
+  buffer_t image = ycbcr;
+  for (const pictor::CompactFaceParams& face : faces) {
+    const auto& from = face.detection_bounding_box().top_left();
+    const auto& to = face.detection_bounding_box().bottom_right();
+    Histogram histogram(2);
+    buffer_t counts = histogram.buffer();
+    if (pipelines::skin_tone_histogram(&image, from.x(), from.y(),
+                                       base::WrappingSub(to.x(), from.x()),
+                                       base::WrappingSub(to.y(), from.y()), &counts) != 0) {
+      LOG(ERROR) << "skin_tone_histogram failed";
+      return false;
+    }
+    *skin_luma += MeanLevel(histogram.row(0), 0);
+    *skin_saturation += MeanLevel(histogram.row(1), BinAtShare(histogram.row(1), kPaleSkinShare));
+  }
+  if (faces.empty()) return false;
+  *skin_saturation /= faces.size();
+  *skin_luma /= faces.size();
+  return true;
+}
+
+}  // namespace kelvra_editing_mobile

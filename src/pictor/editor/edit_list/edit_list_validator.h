@@ -1,0 +1,19 @@
+// Judges whether the editor can reproduce an edit list that the application hands it.
+#pragma once
+
+#include "pictor/schemas/edit_list.pb.h"
+
+namespace kelvra_editing_mobile {
+
+enum class EditListClass {
+  kKnownFilters = 1,       // Empty, or only straighten, colour, light, pop, vignette and look.
+  kOtherAutoFilters = 2,   // Also other automatic filters, which the user has not changed.
+  kOtherUserFilters = 3,   // Also other automatic filters, one of which the user has changed.
+  kInvalid = 4,            // A value out of range, or a repeated, misplaced or unknown filter.
+  kConsumerEditingV2 = 5,  // One second-generation entry, alone or after a straighten entry.
+};
+
+// Logs which parameter or tag made the list invalid.
+EditListClass ValidateEditList(const kelvra_editing_filters::EditList& list);
+
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,25 @@
+// The automatic vignette: mild, and centred on the main faces.
+#pragma once
+
+#include "pictor/editor/geometry/plane.h"
+#include "pictor/faces/face_util.h"
+#include "pictor/pipelines/frame/buffer.h"
+
+namespace kelvra_editing_mobile {
+
+// As it starts, no vignette.
+struct VignetteEstimate {
+  Point center = {0.5f, 0.5f};  // In fractions of the image.
+  float strength = 0;           // Negative darkens the corners.
+};
+
+// Proposes none for a photo that is clearly vignetted already, or clearly the opposite. When a
+// pipeline fails it logs, proposes none and returns false.
+bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces,
+                            VignetteEstimate* estimate);
+
+// By how much, from -1 to 1, a planar RGB image is brighter around `center` than in its corners.
+// Logs and returns false on failure.
+bool ComputeVignetteScore(const buffer_t& image, Point center, float* score);
+
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,23 @@
+// The full-resolution render: colour and light, pop, straighten and crop, look, vignette.
+#pragma once
+
+#include "pictor/editor/color/color_light.h"
+#include "pictor/editor/looks.h"
+#include "pictor/editor/pipeline_params.h"
+#include "pictor/editor/render/buffer_manager.h"
+
+namespace kelvra_editing_mobile {
+
+// The most pop that a face gets.
+inline constexpr float kMaxFacePopStrength = 0.4f;
+
+// The vignette leaves a disc alone whose diameter is this many half diagonals of the image.
+inline float VignetteDiameter(float strength) { return 0.5f + std::exp(-4 * std::fabs(strength)); }
+
+// Renders the current image of `buffers`, skipping the stages that would change nothing. `looks` may
+// be null. A failing stage logs and ends the render with false.
+bool RunAutoEnhancePipeline(const buffer_t& pop_image, const PipelineParams& params,
+                            const LookDefinitions* looks, const ColorLightInterface& color_light,
+                            AutoEnhanceBufferManager* buffers);
+
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "pictor/editor/edit_list/edit_list_conversion.h"
+#include "pictor/editor/edit_list/edit_list_validator.h"
+#include "pictor/schemas/auto_enhance.pb.h"
+#include "pictor/schemas/auto_enhance_filter_params.pb.h"
+#include "pictor/schemas/consumer_editing_v2_filter_params.pb.h"
+#include "pictor/schemas/look_3d_lut_filter_params.pb.h"
+#include "pictor/schemas/straighten_filter_params.pb.h"
+#include "pictor/schemas/tone_filter_params.pb.h"
+#include "platform/android/host_log.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+using namespace kelvra_editing_auto_enhance;
+using namespace kelvra_editing_filters;
+
+// A tagged entry whose payload has gone through `fill`.
+template <typename Extension, typename Fill>
+FilterParams Entry(const Extension& extension, Fill fill) {
+  FilterParams entry;
+  entry.mutable_attributes()->add_values(AUTO_ENHANCE);
+  fill(entry.MutableExtension(extension));
+  return entry;
+}
+
+template <typename Extension>
+FilterParams Entry(const Extension& extension) {
+  return Entry(extension, [](auto*) {});
+}
+
+template <typename Extension>
+FilterParams UserStrength(const Extension& extension, float strength) {
+  return Entry(extension, [&](auto* p) { p->mutable_user_params()->set_strength(strength); });
+}
+
+FilterParams Straighten(float degrees) {
+  return Entry(straighten_filter_params, [&](auto* p) { p->set_angle(degrees); });
+}
+
+FilterParams Untagged(FilterParams entry) {
+  entry.clear_attributes();
+  return entry;
+}
+
+EditList ListOf(const std::vector<FilterParams>& entries) {
+  EditList list;
+  for (const FilterParams& entry : entries) *list.add_filters() = entry;
+  return list;
+}
+
+TEST(EditListValidatorTest, ClassifiesLists) {
+  using Class = EditListClass;
+  const FilterParams color = Entry(color_filter_params);
+  const FilterParams v2 = Entry(consumer_editing_v2_filter_params);
+  const FilterParams denoise = Entry(denoise_filter_params);
+  const auto edit = [](auto* payload) { payload->mutable_user_params(); };
+  FilterParams light_with_switches = Entry(light_filter_params);
+  light_with_switches.MutableExtension(auto_enhance_params);
+
+  const struct {
+    std::vector<FilterParams> entries;
+    Class expected;
+    const char* message = nullptr;
+  } cases[] = {
+      {{}, Class::kKnownFilters},
+      {{Straighten(45)}, Class::kKnownFilters},
+      {{Straighten(0), color, UserStrength(pop_filter_params, 1), Entry(vignette_filter_params),
+        UserStrength(light_filter_params, -1), Untagged(Entry(look_3d_lut_filter_params))},
+       Class::kKnownFilters},
+      {{v2}, Class::kConsumerEditingV2},
+      {{Straighten(10), v2}, Class::kConsumerEditingV2},
+      {{color, denoise}, Class::kOtherAutoFilters},
+      {{Entry(auto_rectify_filter_params, edit)}, Class::kOtherAutoFilters},
+      {{color, Entry(denoise_filter_params, edit), denoise}, Class::kOtherUserFilters},
+      {{color, Untagged(denoise)}, Class::kInvalid},
+      {{color, color}, Class::kInvalid},
+      {{color, v2}, Class::kInvalid},
+      {{Entry(consumer_editing_v2_filter_params, [](auto* p) { p->set_exposure(2.5f); })},
+       Class::kInvalid},
+      {{Straighten(NAN)}, Class::kInvalid, "Straighten filter angle parameter invalid"},
+      {{color, Straighten(0)},
+       Class::kInvalid,
+       "Straighten filter not in the beginning of the editlist"},
+      {{Untagged(color)}, Class::kInvalid, "Filter does not have AUTO_ENHANCE tag"},
+      {{light_with_switches}, Class::kInvalid, "Light filter extension invalid"},
+      {{UserStrength(pop_filter_params, -0.01f)},
+       Class::kInvalid,
+       "Pop filter strength parameter invalid"},
+      {{Entry(vignette_filter_params, [](auto* p) { p->mutable_auto_params()->set_diameter(2); })},
+       Class::kInvalid,
+       "Vignette filter diameter parameter invalid"},
+      {{Entry(look_3d_lut_filter_params, [](auto* p) { p->set_index(1'000'000'000); })},
+       Class::kInvalid,
+       "Look filter index parameter invalid"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(&test - cases);
+    const host::LogCapture log;
+    EXPECT_EQ(ValidateEditList(ListOf(test.entries)), test.expected);
+    EXPECT_TRUE(test.message ? log.Contains(test.message) : log.entries().empty());
+  }
+}
+
+TEST(EditListConversionTest, ReadsTheUsersSlotIntoTheCurrentValues) {
+  FilterParams light = UserStrength(light_filter_params, 0.3f);
+  light.MutableExtension(light_filter_params)->mutable_auto_params()->set_strength(0.2f);
+  EditList list = ListOf({Straighten(10), light, Entry(vignette_filter_params)});
+  list.set_rotation(ROTATION_180);
+
+  PipelineParams estimated;
+  PipelineParams current;
+  ASSERT_TRUE(ConvertEditListToPipelineParams(list, 400, 300, &estimated, &current));
+  EXPECT_EQ(estimated.lightStrength, 0.2f);
+  EXPECT_EQ(current.lightStrength, 0.3f);
+  EXPECT_EQ(current.vignetteStrength, -0.3f);
+  EXPECT_EQ(current.vignetteCenterX, 0);
+  EXPECT_FLOAT_EQ(current.straightenAngle, 0.17453292f);
+  EXPECT_EQ(current.rotateAngle, 3.1415927f);
+  EXPECT_LT(current.cropLeft, 0);  // The whole image is more than its straightened frame.
+}
+
+TEST(EditListConversionTest, WritesTheFirstGenerationInOrderWithOnlyRealChanges) {
+  PipelineParams estimated;
+  estimated.lightStrength = estimated.colorStrength = 0.3f;
+  PipelineParams current = estimated;
+  current.lightStrength = 0.3005f;
+  current.colorStrength = 0.31f;
+  current.vignetteCenterX = 0.6f;
+  current.look = 4;
+  current.rotateAngle = kPi / 2;
+  current.set_crop({0, 0, 1, 0.5f});
+
+  EditList list;
+  ConvertPipelineParamsToEditList(estimated, current, 400, 300, true, &list);
+  ASSERT_EQ(list.filters_size(), 6);
+  const auto& straighten = list.filters(0).GetExtension(straighten_filter_params);
+  EXPECT_FALSE(straighten.has_angle());
+  EXPECT_NEAR(straighten.crop().rect().right(), 0.5, 1e-6);
+  EXPECT_EQ(straighten.crop().rect().bottom(), 1);
+  EXPECT_TRUE(list.filters(1).HasExtension(pop_filter_params));
+  EXPECT_EQ(list.filters(2).GetExtension(color_filter_params).user_params().strength(), 0.31f);
+  EXPECT_EQ(list.filters(3).GetExtension(light_filter_params).auto_params().strength(), 0.3f);
+  EXPECT_FALSE(list.filters(3).GetExtension(light_filter_params).has_user_params());
+  EXPECT_EQ(list.filters(4).GetExtension(vignette_filter_params).user_params().center().x(), 0.6f);
+  EXPECT_EQ(list.filters(5).GetExtension(look_3d_lut_filter_params).index(), 4);
+  EXPECT_EQ(list.rotation(), ROTATION_90);
+  EXPECT_EQ(ValidateEditList(list), EditListClass::kKnownFilters);
+}
+
+TEST(EditListConversionTest, AnUneditedPhotoGetsNoEntries) {
+  PipelineParams params;
+  params.set_crop({0.0004f, 0, 1, 0.9996f});
+  params.brightness = params.midtones = 1;  // Never stored.
+  EditList list;
+  ConvertPipelineParamsToEditList({}, params, 400, 300, /*skip_noop_filters=*/false, &list);
+  EXPECT_EQ(list.filters_size(), 4);
+  ConvertPipelineParamsToEditList({}, params, 400, 300, /*skip_noop_filters=*/true, &list);
+  EXPECT_EQ(list.SerializeAsString(), "");
+  ConvertPipelineParamsToConsumerEditingV2Protos(params, 400, 300, &list);
+  EXPECT_EQ(list.SerializeAsString(), "");
+}
+
+}  // namespace
+}  // namespace kelvra_editing_mobile

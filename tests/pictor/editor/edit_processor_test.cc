@@ -1,0 +1,283 @@
+#include "pictor/editor/edit_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "pictor/editor/shared_assets.h"
+#include "pictor/image/buffer_util.h"
+#include "pictor/schemas/look_3d_lut_filter_params.pb.h"
+#include "pictor/schemas/straighten_filter_params.pb.h"
+#include "pictor/schemas/tone_filter_params.pb.h"
+#include "platform/android/host_log.h"
+#include "tests/support/editor/editor_fixtures.h"
+#include "tests/support/pipelines/test_image.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+using kelvra_editing_filters::EditList;
+using pictor::ElementAt;
+using pictor::pipelines::ByteImage;
+using samples::RgbaImage;
+
+template <typename Level>
+RgbaImage GreyPhoto(int width, int height, Level level) {
+  ByteImage image(width, height, 3);
+  return ToRgba(*image.Generate([&](int x, int y, int) { return level(x, y); }).buffer());
+}
+
+PipelineParams Estimates(const EditProcessor& processor) {
+  PipelineParams params;
+  EXPECT_TRUE(processor.GetAdjustmentsAutoParams(&params));
+  EXPECT_TRUE(processor.GetCropAndRotateAutoParams(&params));
+  return params;
+}
+
+class EditProcessorTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InstallSampleAssets(); }
+
+  // Exports the edits as bytes, opens those with another processor, and compares the two renders.
+  void ExpectReopeningRendersTheSame(PipelineParams params) {
+    params.popStrength = 0.6f;
+    params.vignetteStrength = -0.4f;
+    params.vignetteCenterX = 0.3f;
+    params.look = 5;
+    params.lookIntensity = 0.8f;
+    params.rotateAngle = 3 * kPi / 2;
+    params.set_crop({0.11f, 0.23f, 0.93f, 0.77f});
+    ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+    const RgbaImage first = Render(&processor_, params);
+    ASSERT_FALSE(first.pixels.empty());
+
+    EditList list;
+    ASSERT_TRUE(processor_.GetEditList(&list, /*skip_noop_filters=*/true));
+    EXPECT_EQ(list.filters_size(), IsV2Enabled() ? 2 : 6);
+    ASSERT_TRUE(list.ParseFromString(list.SerializeAsString()));
+    EditProcessor reopened;
+    ASSERT_TRUE(OpenPhoto(&reopened, photo_, list));
+    EXPECT_EQ(Render(&reopened, reopened.GetPipelineParams()).pixels, first.pixels);
+  }
+
+  const RgbaImage photo_ = samples::LandscapePhoto(120, 80);
+  const host::LogCapture log_;
+  EditProcessor processor_;
+};
+
+TEST_F(EditProcessorTest, NeutralParametersReturnTheInput) {
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+  PipelineParams params;
+  params.popStrength = 0.0005f;
+  params.cropBottom = 0.9995f;
+  EXPECT_EQ(Render(&processor_, params).pixels, photo_.pixels);
+  EXPECT_TRUE(log_.Contains("Total time for Auto Enhance is "));
+  EXPECT_FALSE(log_.Contains(" took "));
+}
+
+TEST_F(EditProcessorTest, AQuarterTurnWithACropOnlyMovesPixels) {
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+  PipelineParams params;
+  params.rotateAngle = kPi / 2;
+  params.set_crop({0.25f, 0.1f, 0.755f, 0.605f});
+  const RgbaImage result = Render(&processor_, params);
+  ASSERT_EQ(result.width, 40);
+  ASSERT_EQ(result.height, 60);
+  const buffer_t input = BufferOf(photo_);
+  ByteImage expected(40, 60, 3);
+  expected.Generate([&](int x, int y, int c) { return *ElementAt(input, 12 + y, 79 - 20 - x, c); });
+  EXPECT_EQ(result.pixels, ToRgba(*expected.buffer()).pixels);
+  EXPECT_TRUE(log_.Contains("Auto Enhance filter straighten-crop took "));
+}
+
+TEST_F(EditProcessorTest, ACropOfOnePixelKeepsItsColour) {
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+  PipelineParams params;
+  params.set_crop({0, 0, 0.01f, 0.02f});
+  EXPECT_EQ(Render(&processor_, params).pixels,
+            std::vector(photo_.pixels.begin(), photo_.pixels.begin() + 4));
+}
+
+TEST_F(EditProcessorTest, ReopeningAFirstGenerationListRendersTheSame) {
+  PipelineParams params;
+  params.lightStrength = 0.4f;
+  params.colorStrength = -0.3f;
+  ExpectReopeningRendersTheSame(params);
+}
+
+// The generation is chosen once for a process, so this runs in one of its own.
+TEST_F(EditProcessorTest, ReopeningASecondGenerationListRendersTheSame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [&] {
+    EnableV2();
+    PipelineParams params;
+    float value = 0.05f;
+    for (const AdvancedField& field : kAdvancedFields) params.*field.member = value += 0.03f;
+    params.brightness = params.midtones = 0;
+    ExpectReopeningRendersTheSame(params);
+    std::_Exit(HasFailure());
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EditProcessorTest, ADarkRampGetsMoreLight) {
+  const RgbaImage ramp = GreyPhoto(100, 32, [](int x, int) { return x; });
+  ASSERT_TRUE(OpenPhoto(&processor_, ramp));
+  PipelineParams params;
+  params.lightStrength = Estimates(processor_).lightStrength;
+  EXPECT_GT(params.lightStrength, 0.5f);
+  EXPECT_GT(*ElementAt(BufferOf(Render(&processor_, params)), 50, 0), 80);
+}
+
+TEST_F(EditProcessorTest, TiltedStripesComeOutLevel) {
+  for (const double degrees : {-7.0, 4.0}) {
+    const double tilt = degrees * kPi / 180;
+    const RgbaImage stripes = GreyPhoto(320, 240, [&](int x, int y) {
+      return 128 + 120 * std::sin((y * std::cos(tilt) - x * std::sin(tilt)) * 0.3);
+    });
+    ASSERT_TRUE(OpenPhoto(&processor_, stripes));
+    PipelineParams params;
+    params.straightenAngle = Estimates(processor_).straightenAngle;
+    EXPECT_NEAR(params.straightenAngle * 180 / kPi, -degrees, 0.5);
+
+    // Half a degree over these 100 pixels is 0.87 pixels, or 32 levels at the steepest.
+    const RgbaImage level = Render(&processor_, params);
+    const buffer_t image = BufferOf(level);
+    for (int y = 50; y < 80; ++y) EXPECT_NEAR(*ElementAt(image, 50, y), *ElementAt(image, 150, y), 32);
+  }
+}
+
+TEST_F(EditProcessorTest, StoredFacesTurnThePhotoAndItsCropAndAreSparedFromPop) {
+  const RgbaImage patch = GreyPhoto(
+      200, 100, [](int x, int y) { return x >= 20 && x < 80 && y < 48 ? x / 2 % 2 * 60 : 30; });
+  EditList list;
+  auto* face = list.mutable_edit_list_data()->mutable_face_data()->add_compact_faces();
+  *face = FaceAt(15, 5, 35, 20, 100, 50);  // At half the photo's size.
+  face->set_roll_angle(-90);
+  face->set_detection_confidence(0.9f);
+  ASSERT_TRUE(OpenPhoto(&processor_, patch, list));
+
+  const PipelineParams params = Estimates(processor_);
+  EXPECT_FLOAT_EQ(params.rotateAngle, kPi / 2);
+  EXPECT_TRUE(IsNearlyEqual(params.crop(), {1 - 0.59f, 0.04f, 1, 0.455f}));
+
+  EditProcessor::Image pop;
+  ASSERT_TRUE(processor_.GetPopImage(100, &pop));
+  ASSERT_EQ(pop->height(), 50);
+  ASSERT_EQ(pop->buffer().stride[1], 4 * 100);
+  EXPECT_EQ(*ElementAt(pop->buffer(), 25, 12, 3), 0);
+  EXPECT_EQ(*ElementAt(pop->buffer(), 80, 40, 3), 255);
+}
+
+TEST_F(EditProcessorTest, AListWithEstimatesKeepsThemAndAnotherEnhancersListIsDropped) {
+  EditList list = ListWithoutFaces();
+  list.set_version(int64_t{5} << 32 | 9);
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_, list));
+  ASSERT_TRUE(processor_.GetEditList(&list, /*skip_noop_filters=*/false));
+  EXPECT_EQ(list.version(), 9);
+  const float light = Estimates(processor_).lightStrength;
+
+  const RgbaImage bright = GreyPhoto(100, 32, [](int x, int) { return 155 + x; });
+  ASSERT_TRUE(OpenPhoto(&processor_, bright, list));
+  EXPECT_EQ(Estimates(processor_).lightStrength, light);
+
+  auto* other = list.add_filters();
+  other->mutable_attributes()->add_values(kelvra_editing_filters::AUTO_ENHANCE);
+  auto* denoise = other->MutableExtension(kelvra_editing_auto_enhance::denoise_filter_params);
+  ASSERT_TRUE(OpenPhoto(&processor_, bright, list));
+  EXPECT_LT(Estimates(processor_).lightStrength, 0);
+  denoise->mutable_user_params();
+  EXPECT_FALSE(OpenPhoto(&processor_, bright, list));
+  EXPECT_TRUE(log_.Contains("SetEditList: editlist is invalid, it contains user edits, unknown"));
+}
+
+TEST_F(EditProcessorTest, AStoredLookBeyondTheTableFailsTheRender) {
+  EditList list = ListWithoutFaces();
+  list.add_filters()
+      ->MutableExtension(kelvra_editing_filters::look_3d_lut_filter_params)
+      ->set_index(15);
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_, list));
+  EXPECT_TRUE(Render(&processor_, processor_.GetPipelineParams()).pixels.empty());
+  EXPECT_TRUE(log_.Contains("Look 15 does not exist"));
+}
+
+TEST_F(EditProcessorTest, AStoredCropMayPassTheImageButMustBeFinite) {
+  const auto rendered_width = [&](float left, float right) {
+    EditList list = ListWithoutFaces();
+    auto* rect = list.add_filters()
+                     ->MutableExtension(kelvra_editing_filters::straighten_filter_params)
+                     ->mutable_crop()
+                     ->mutable_rect();
+    rect->set_left(left);
+    rect->set_right(right);
+    EXPECT_TRUE(OpenPhoto(&processor_, photo_, list));
+    return Render(&processor_, processor_.GetPipelineParams()).width;
+  };
+  EXPECT_EQ(rendered_width(-0.25f, 1.25f), 180);
+  for (const float side : {NAN, INFINITY, 1e9f, 1e6f}) {
+    EXPECT_EQ(rendered_width(0, side), 0) << side;
+    EXPECT_EQ(rendered_width(-side, 1), 0) << side;
+  }
+}
+
+TEST_F(EditProcessorTest, AFailedDetectionIsNotSavedAsNoFaces) {
+  EXPECT_FALSE(OpenPhoto(&processor_, photo_, EditList()));
+  EXPECT_TRUE(log_.Contains("ComputeEditingData: FillInFaceData failed."));
+  EditList list;
+  EXPECT_FALSE(processor_.GetEditList(&list, true));
+  processor_.SkipEstimation();
+  ASSERT_TRUE(processor_.GetEditList(&list, true));
+  EXPECT_FALSE(list.edit_list_data().has_face_data());
+}
+
+TEST_F(EditProcessorTest, EachImageIsComputedOnceAndFinalizedOnce) {
+  EditProcessor::Image result;
+  ASSERT_TRUE(processor_.InitializeImage(BufferOf(photo_)));
+  EXPECT_FALSE(processor_.RunPipeline(&result));
+  EXPECT_TRUE(log_.Contains("RunPipeline: invalid pop image"));
+
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+  EXPECT_FALSE(processor_.ComputeEditingData());
+  processor_.CancelComputeEditingData();
+  EXPECT_EQ(processor_.state(), EditProcessor::ComputeState::kDone);
+
+  const RgbaImage rendered = Render(&processor_, Estimates(processor_));
+  ASSERT_TRUE(processor_.RunPipelineAndFinalize(&result));
+  EXPECT_EQ(ToRgba(result->buffer()).pixels, rendered.pixels);
+  EXPECT_FALSE(processor_.RunPipeline(&result));
+  EXPECT_FALSE(processor_.GetPopImage(4096, &result));
+}
+
+TEST_F(EditProcessorTest, ThumbnailsShowTheCentreSquareUnderEachLook) {
+  const RgbaImage bars = GreyPhoto(96, 32, [](int x, int) { return x / 32 == 1 ? 128 : 0; });
+  ASSERT_TRUE(processor_.InitializeImage(BufferOf(bars)));
+  std::vector<LookThumbnail> thumbnails;
+  ASSERT_TRUE(processor_.GetLookThumbnails(16, &thumbnails));
+  ASSERT_EQ(thumbnails.size(), 15u);
+  EXPECT_EQ(ToRgba(thumbnails[0].image->buffer()).pixels,
+            GreyPhoto(16, 16, [](int, int) { return 128; }).pixels);
+  EXPECT_EQ(thumbnails[8].label.name, "look 8");
+  EXPECT_GT(*ElementAt(thumbnails[8].image->buffer(), 0, 0, 2), 150);  // It is a blue one.
+  EXPECT_FALSE(processor_.GetLookThumbnails(0, &thumbnails));
+}
+
+TEST_F(EditProcessorTest, CancellingStopsTheComputationAtAnyMoment) {
+  using State = EditProcessor::ComputeState;
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_TRUE(processor_.InitializeImage(BufferOf(photo_)));
+    ASSERT_TRUE(processor_.SetEditList(ListWithoutFaces()));
+    if (round == 0) processor_.CancelComputeEditingData();
+    bool done = false;
+    std::thread worker([&] { done = processor_.ComputeEditingData(); });
+    EditProcessor::Image table;
+    for (int i = 0; i < round; ++i) EXPECT_TRUE(processor_.GetColorLightLUTs({}, &table));
+    processor_.CancelComputeEditingData();
+    worker.join();
+    EXPECT_EQ(processor_.state(), done ? State::kDone : State::kCancelled);
+    EXPECT_EQ(processor_.GetPopImage(64, &table), done);
+  }
+  EXPECT_TRUE(log_.Contains("ComputeEditingData: cancelled before EstimateParams()."));
+}
+
+}  // namespace
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,148 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "pictor/editor/estimation/auto_crop.h"
+#include "pictor/editor/estimation/auto_rotation.h"
+#include "pictor/editor/estimation/estimation_images.h"
+#include "pictor/editor/estimation/vignette_estimation.h"
+#include "pictor/editor/render/pop_image.h"
+#include "pictor/image/buffer_util.h"
+#include "tests/support/editor/editor_fixtures.h"
+#include "tests/support/pipelines/test_image.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+using pictor::FaceList;
+using pictor::pipelines::ByteImage;
+using testing::ElementsAre;
+using testing::FieldsAre;
+
+FaceList ListOf(const std::vector<pictor::CompactFaceParams>& faces) {
+  return {faces.begin(), faces.end()};
+}
+
+// Flat grey, with stripes of two pixels inside the patches.
+ByteImage WithTexture(const std::vector<PixelRect>& patches, int contrast = 60) {
+  ByteImage image(400, 300, 3);
+  return image.Generate([&](int x, int y, int) {
+    for (const PixelRect& p : patches) {
+      if (x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1) return 100 + x / 2 % 2 * contrast;
+    }
+    return 100;
+  });
+}
+
+std::vector<PixelRect> Crops(ByteImage image, const FaceList& faces, bool protect_faces = true) {
+  std::vector<PixelRect> rects;
+  EXPECT_TRUE(AutoCropHaar(*image.buffer(), faces, protect_faces, &rects));
+  return rects;
+}
+
+TEST(EstimationImagesTest, ThumbnailsKeepTheAspectAndNeverGrow) {
+  const auto fit = [](int width, int height, int max_width, int max_height) {
+    std::pair<int, int> size;
+    const bool fits =
+        ComputeThumbnailSize(width, height, max_width, max_height, &size.first, &size.second);
+    return fits ? size : std::pair(0, 0);
+  };
+  EXPECT_EQ(fit(4000, 3000, 400, 400), std::pair(400, 300));
+  EXPECT_EQ(fit(100, 50, 400, 400), std::pair(100, 50));
+  EXPECT_EQ(fit(300, 200, 0, 100), std::pair(150, 100));
+  EXPECT_EQ(fit(4000, 2, 800, 800), std::pair(0, 0));
+}
+
+TEST(AutoRotationTest, OnlyAClearMajorityOfConfidentFacesTurnsThePhoto) {
+  const auto rotation = [](std::vector<float> rolls, float confidence = 0.9f) {
+    FaceList faces;
+    for (const float roll : rolls) {
+      faces.Add()->set_roll_angle(roll);
+      faces.rbegin()->set_detection_confidence(confidence);
+    }
+    return ComputeAutoRotation(faces);
+  };
+  EXPECT_EQ(rotation({}), 0);
+  EXPECT_EQ(rotation({85}), 270);
+  EXPECT_EQ(rotation({85}, 0.6f), 0);
+  EXPECT_EQ(rotation({-90}), 90);
+  EXPECT_EQ(rotation({135}), 180);
+  EXPECT_EQ(rotation({90, 180}), 0);
+  EXPECT_EQ(rotation({90, 90, 90, 0}), 270);
+  EXPECT_EQ(rotation({NAN}), 0);
+}
+
+TEST(VignetteEstimationTest, CentresOnTheMainFaces) {
+  ByteImage flat = WithTexture({});
+  const struct {
+    std::vector<pictor::CompactFaceParams> faces;
+    VignetteEstimate expected;
+  } cases[] = {
+      {{}, {{0.5f, 0.5f}, -0.05f}},
+      {{FaceAt(10, 10, 10, 90, 100, 100), FaceAt(10, 10, 90, 90, 0, 100)}, {{0.5f, 0.5f}, -0.05f}},
+      {{FaceAt(0, 0, 10, 10, 100, 100), FaceAt(40, 20, 80, 60, 100, 100)}, {{0.6f, 0.4f}, -0.15f}},
+      {{FaceAt(0, 0, 20, 95, 100, 100)}, {{0.33f, 0.475f}, -0.075f}},
+  };
+  for (const auto& test : cases) {
+    VignetteEstimate estimate;
+    ASSERT_TRUE(EstimateVignetteParams(*flat.buffer(), ListOf(test.faces), &estimate));
+    EXPECT_NEAR(estimate.center.x, test.expected.center.x, 1e-5);
+    EXPECT_NEAR(estimate.center.y, test.expected.center.y, 1e-5);
+    EXPECT_NEAR(estimate.strength, test.expected.strength, 1e-5);
+  }
+}
+
+TEST(VignetteEstimationTest, LeavesAVignettedPhotoAlone) {
+  ByteImage photo(400, 300, 3);
+  photo.Generate([](int x, int y, int) { return 255 - std::hypot(x - 200, y - 150); });
+  VignetteEstimate estimate;
+  ASSERT_TRUE(EstimateVignetteParams(*photo.buffer(), ListOf({FaceAt(40, 20, 80, 60, 100, 100)}),
+                                     &estimate));
+  EXPECT_EQ(estimate.strength, 0);
+  EXPECT_EQ(estimate.center.x, 0.5f);
+}
+
+TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {
+  const PixelRect left = {40, 40, 139, 119};
+  const PixelRect right = {240, 160, 339, 259};
+  EXPECT_THAT(Crops(WithTexture({}), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
+  EXPECT_THAT(Crops(WithTexture({left}), {}), ElementsAre(FieldsAre(28, 28, 151, 131)));
+  EXPECT_THAT(Crops(WithTexture({left, right}), {}), ElementsAre(FieldsAre(28, 28, 351, 271)));
+  EXPECT_THAT(Crops(WithTexture({left, right}), ListOf({FaceAt(260, 180, 300, 220, 400, 300)})),
+              ElementsAre(FieldsAre(228, 148, 351, 271)));
+  EXPECT_EQ(Crops(WithTexture({left, right}), {}, /*protect_faces=*/false).size(), 3u);
+}
+
+TEST(AutoCropTest, FaintDetailCountsOnlyOnAFace) {
+  const PixelRect patch = {40, 40, 139, 119};
+  EXPECT_THAT(Crops(WithTexture({patch}, 8), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
+  EXPECT_THAT(Crops(WithTexture({patch}, 8), ListOf({FaceAt(INT32_MIN, 0, INT32_MAX, 200, 1, 1)})),
+              ElementsAre(FieldsAre(28, 28, 151, 131)));
+}
+
+TEST(AutoCropTest, RegionsSpanFiveEmptyCellsAndIgnoreSpecks) {
+  const auto regions = [](const std::string& row) {
+    DetailMask mask = {static_cast<int>(row.size()), 1, {row.begin(), row.end()}};
+    return FindDetailRegions(mask, '.');
+  };
+  EXPECT_THAT(regions("....XX.....XX...."), ElementsAre(FieldsAre(1, 0, 15, 0)));
+  EXPECT_THAT(regions("XXX......XXXX...."), ElementsAre(FieldsAre(6, 0, 15, 0)));
+}
+
+TEST(PopImageTest, ProtectsTheTenLargestFacesThatHaveAnImageSize) {
+  pictor::EditListFaceData faces;
+  *faces.add_compact_faces() = FaceAt(0, 0, 90, 90, 0, 0);
+  for (int size = 1; size <= 11; ++size) *faces.add_compact_faces() = FaceAt(0, 0, size, size, 100, 50);
+  *faces.add_compact_faces() = FaceAt(0, 0, 65536, 65536, 65536, 65536);
+  FaceBoundingBoxes boxes;
+  ASSERT_TRUE(ComputeFaceBoundingBoxes(&boxes, faces));
+  ASSERT_EQ(boxes.count, 10);
+  const auto row = [&](int i) {
+    const float* sides = pictor::ElementAt<float>(boxes.boxes->buffer(), 0, i);
+    return std::vector(sides, sides + 4);
+  };
+  EXPECT_THAT(row(0), ElementsAre(0, 0, 1, 1));
+  EXPECT_THAT(row(9), ElementsAre(0, 0, 0.03f, 0.06f));
+}
+
+}  // namespace
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,168 @@
+#include "pictor/editor/color/smart_sliders.h"
+
+#include <gtest/gtest.h>
+
+#include "pictor/editor/color/color_light.h"
+#include "pictor/editor/color/image_statistics.h"
+#include "pictor/editor/color/neutral_color.h"
+#include "pictor/editor/estimation/estimation_images.h"
+#include "platform/android/host_log.h"
+#include "tests/support/editor/editor_fixtures.h"
+#include "tests/support/pipelines/test_image.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+using pictor::PixelBytes;
+using pictor::pipelines::ByteImage;
+using Levels = std::array<int, 3>;
+
+// Luma spread evenly over the levels from `darkest` to `brightest`, at one saturation.
+ColorSmartSlidersUtil SlidersFor(int darkest, int brightest, int saturation_bin = 20) {
+  Histogram luma;
+  Histogram saturation;
+  std::fill(luma.row(0) + darkest, luma.row(0) + brightest + 1, 100);
+  saturation.row(0)[saturation_bin] = 100;
+  ColorSmartSlidersUtil sliders;
+  EXPECT_TRUE(sliders.SetStatistics(luma.buffer(), saturation.buffer(), saturation.buffer()));
+  return sliders;
+}
+
+std::unique_ptr<ColorLightInterface> Analysed(std::unique_ptr<ColorLightInterface> color_light,
+                                              const buffer_t& image) {
+  PixelBytes low_res;
+  PixelBytes ycbcr;
+  EXPECT_TRUE(ComputeLowResImage(image, &low_res) && ComputeYCbCrImage(low_res.buffer(), &ycbcr) &&
+              color_light->ComputeStatistics(image, ycbcr.buffer(), samples::ImpulseAwbModel()));
+  return color_light;
+}
+
+// What the table makes of a colour whose levels are multiples of 16.
+Levels LookUp(const ColorLightInterface& color_light, const PipelineParams& params, Levels in) {
+  PixelBytes table(PixelBytes::kChunky);
+  EXPECT_TRUE(InitColorTable(&table) && color_light.GenerateLut(params, table.buffer()));
+  const uint8_t* cell = pictor::ElementAt(table.buffer(), in[0] / 16, in[1] / 16 + in[2] / 16 * 17);
+  return {cell[0], cell[1], cell[2]};
+}
+
+TEST(SmartSlidersTest, NothingWorksWithoutStatistics) {
+  const host::LogCapture log;
+  float light = 7;
+  EXPECT_FALSE(ColorSmartSlidersUtil().GetAutofixValueForLight(&light));
+  EXPECT_EQ(light, 7);
+  EXPECT_TRUE(log.Contains("GetAutofixValueForLight() called on invalid data"));
+  EXPECT_FALSE(NewColorLightStandard()->GenerateLut({}, {}));
+  EXPECT_FALSE(NewColorLightAdvanced()->ComputeStatistics({}, {}, {}));
+  EXPECT_TRUE(log.Contains("Invalid awb model blob."));
+}
+
+TEST(SmartSlidersTest, AutomaticValuesFollowTheHistograms) {
+  float value;
+  ASSERT_TRUE(SlidersFor(0, 100).GetAutofixValueForLight(&value));
+  EXPECT_NEAR(value, 0.44 + 0.4 * (1 - 100 / 255.0) + 1.24 * 0.24, 0.02);
+  ASSERT_TRUE(SlidersFor(120, 255).GetAutofixValueForLight(&value));
+  EXPECT_EQ(value, -0.33f);
+  ASSERT_TRUE(SlidersFor(0, 255, /*saturation_bin=*/5).GetAutofixValueForColor(&value));
+  EXPECT_EQ(value, 0.375f);
+  ASSERT_TRUE(SlidersFor(0, 255, /*saturation_bin=*/170).GetAutofixValueForColor(&value));
+  EXPECT_EQ(value, 0);
+}
+
+TEST(SmartSlidersTest, TheEndsOfTheLightSliderUseEveryStage) {
+  const ColorSmartSlidersUtil sliders = SlidersFor(80, 180);  // Both headrooms are at their limit.
+  AdvancedParams bright;
+  ASSERT_TRUE(sliders.GetAdvancedParametersForLightAndColor(1, 0.5f, &bright));
+  EXPECT_NEAR(bright.exposure, 0.48, 1e-5);
+  EXPECT_NEAR(bright.blackPoint, 0.12 / 0.3, 1e-5);
+  EXPECT_NEAR(bright.shadows, 0.6, 1e-3);
+  EXPECT_NEAR(bright.midtones, 0.8, 1e-5);
+  EXPECT_FLOAT_EQ(bright.saturationDeepBlue, 0.1f);
+
+  AdvancedParams dark;
+  ASSERT_TRUE(sliders.GetAdvancedParametersForLightAndColor(-1, -0.5f, &dark));
+  EXPECT_NEAR(dark.exposure, -2 * (0.88 * 1.5 * 1.5 - 1), 1e-5);
+  EXPECT_NEAR(dark.blackPoint, 0.8, 1e-5);
+  EXPECT_NEAR(dark.highlights, -1, 1e-5);
+  EXPECT_NEAR(dark.shadows, 0.25, 1e-5);
+  EXPECT_EQ(dark.saturationSkinTone, 0);
+}
+
+TEST(SmartSlidersTest, FacesAreBroughtIntoThePleasingRange) {
+  const ColorSmartSlidersUtil sliders = SlidersFor(0, 200);
+  const Rgb skin = RgbOf(0.33f, {0, 0.3f / 2});
+  float light = 0;
+  float color = 0.3f;
+  ASSERT_TRUE(sliders.GetAdjustedAutoFixValueWithFaceInfo(0.3f, 0.33f, &light, &color));
+  EXPECT_GE(sliders.ProcessedLuma(light, 0.3f, skin), 0.38f);
+  EXPECT_LT(sliders.ProcessedLuma(light - 0.02f, 0.3f, skin), 0.38f);
+  EXPECT_NEAR(color, -0.03, 0.011);  // Too saturated, so the colour falls to its limit.
+}
+
+TEST(SmartSlidersTest, SkinToneIsMeasuredInsideTheFaceBoxes) {
+  ByteImage ycbcr(40, 20, 3);
+  ycbcr.Generate([](int x, int, int c) { return Levels{x < 20 ? 102 : 160, 110, 150}[c]; });
+  pictor::FaceList faces;
+  float saturation;
+  float luma;
+  EXPECT_FALSE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
+  *faces.Add() = FaceAt(2, 2, 18, 18, 40, 20);
+  ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
+  EXPECT_NEAR(luma, 0.4, 1e-4);
+  EXPECT_NEAR(saturation, 2 * std::hypot(17.5, 22.5) / 255, 0.004);
+}
+
+TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {
+  const samples::RgbaImage photo = samples::LandscapePhoto(96, 64);
+  const auto color_light = Analysed(NewColorLightStandard(), BufferOf(photo));
+  for (const float light : {-0.5f, 0.0f, 0.6f}) {
+    PipelineParams params;
+    params.lightStrength = light;
+    params.colorStrength = 0.3f;
+    params.exposure = 1;  // Not one of its sliders.
+    Rgb expected;
+    ASSERT_TRUE(color_light->GetColorSmartSlidersUtil().ProcessColorCustomMatrixStandard(
+        light, 0.3f, {64 / 255.0f, 96 / 255.0f, 112 / 255.0f}, &expected));
+    const Levels cell = LookUp(*color_light, params, {64, 96, 112});
+    EXPECT_NEAR(cell[0], expected.red * 255, 2) << light;
+    EXPECT_NEAR(cell[1], expected.green * 255, 2) << light;
+    EXPECT_NEAR(cell[2], expected.blue * 255, 2) << light;
+  }
+}
+
+TEST(ColorLightTest, EachAdvancedSliderMovesItsOwnWay) {
+  const samples::RgbaImage photo = samples::LandscapePhoto(96, 64);
+  const auto color_light = Analysed(NewColorLightAdvanced(), BufferOf(photo));
+  using P = PipelineParams;
+  const struct {
+    float P::*slider;
+    int grey;
+    Levels direction;  // 0 is not tested.
+  } cases[] = {
+      {&P::exposure, 128, {1, 1, 1}},     {&P::brightness, 128, {1, 1, 1}},
+      {&P::contrast, 64, {-1, -1, -1}},   {&P::contrast, 192, {1, 1, 1}},
+      {&P::highlights, 192, {1, 1, 1}},   {&P::midtones, 96, {1, 1, 1}},
+      {&P::shadows, 32, {1, 1, 1}},       {&P::blackPoint, 64, {-1, -1, -1}},
+      {&P::temperature, 128, {1, 0, -1}}, {&P::tint, 128, {1, -1, 1}},
+  };
+  for (const auto& test : cases) {
+    P params;
+    params.*test.slider = 0.5f;
+    const Levels out = LookUp(*color_light, params, {test.grey, test.grey, test.grey});
+    for (int c = 0; c < 3; ++c) {
+      if (test.direction[c] == 0) continue;
+      EXPECT_GT((out[c] - test.grey) * test.direction[c], 3) << &test - cases << ", channel " << c;
+    }
+  }
+  P standard_only;
+  standard_only.lightStrength = 1;
+  EXPECT_EQ(LookUp(*color_light, standard_only, {64, 96, 112}), LookUp(*color_light, {}, {64, 96, 112}));
+}
+
+TEST(ColorLightDeathTest, AModelOfTheWrongSizeIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(MakeModelImage(std::vector<float>(kModelSize - 1)),
+               "Check failed: model.size\\(\\) == kModelSize ");
+}
+
+}  // namespace
+}  // namespace kelvra_editing_mobile
