@@ -53,6 +53,7 @@ foreach(folder library IN ZIP_LISTS folders libraries)
   add_dependencies(java_tests_${folder} java_classes ${library} ${data})
   add_dependencies(java_tests java_tests_${folder})
 endforeach()
+add_dependencies(java_tests_pictor hostgl)
 
 # ./run demo starts the example through this script.
 list(JOIN java "' '" quoted_java)

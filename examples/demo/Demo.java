@@ -40,6 +40,7 @@ public final class Demo {
     JSkyraService.loadLibrary();
 
     Demo demo = new Demo(arguments);
+    EditorStep.run(demo);
     MirroringStep.run();
     System.out.println("The results are in " + demo.output);
   }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/logging.h"
+
 namespace jni {
 
 class LockedBitmap {
@@ -17,7 +19,9 @@ class LockedBitmap {
     lock_result_ = AndroidBitmap_lockPixels(env, bitmap, &pixels_);
   }
   ~LockedBitmap() {
-    if (ok()) AndroidBitmap_unlockPixels(env_, bitmap_);
+    if (ok() && AndroidBitmap_unlockPixels(env_, bitmap_) != ANDROID_BITMAP_RESULT_SUCCESS) {
+      LOG(ERROR) << "AndroidBitmap_unlockPixels failed.";
+    }
   }
   LockedBitmap(const LockedBitmap&) = delete;
   LockedBitmap& operator=(const LockedBitmap&) = delete;

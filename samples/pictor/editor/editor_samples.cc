@@ -68,7 +68,8 @@ Color Graded(const Color& color, const Grade& grade, float amount) {
   const float toned = luma + amount * grade.contrast * (luma * luma * (3 - 2 * luma) - luma);
   const float saturation = std::pow(grade.saturation, amount);
   Color graded = Mix(grade.shadow_tint, grade.highlight_tint, luma);
-  for (int c = 0; c < 3; ++c) graded[c] = toned + (color[c] - luma) * saturation + graded[c] * amount;
+  for (int c = 0; c < 3; ++c)
+    graded[c] = toned + (color[c] - luma) * saturation + graded[c] * amount;
   return graded;
 }
 
@@ -113,7 +114,8 @@ Color SceneAt(float x, float y) {
   if (InBox(from_ridge, y, -1, 0.06f, 0.03f, 0.2f)) return {0.3f, 0.18f, 0.1f};
   if (InBox(from_ridge, y, 0.08f, 0.02f, 0.15f, 0.11f)) return {0.1f, 0.2f, 0.35f};
   if (InBox(from_ridge, y, -1, -0.04f, 0.2f, 0.2f)) return {1, 0.95f, 0.85f};
-  const bool on_post = std::fmod(x + 10, 0.06f) < 0.018f && InBox(x, y, -0.45f, 0.22f, 0.45f, 0.33f);
+  const bool on_post =
+      std::fmod(x + 10, 0.06f) < 0.018f && InBox(x, y, -0.45f, 0.22f, 0.45f, 0.33f);
   if (on_post || InBox(x, y, -0.45f, 0.25f, 0.45f, 0.265f)) return {1, 1, 0.95f};
   if (y > 0.08f) return GroundAt(x, y);
   if (y > 0.03f * std::sin(7 * x) + 0.015f * std::sin(19 * x)) return {0.3f, 0.38f, 0.45f};

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
                  WritePng(assets / "easter_egg.png", samples::EasterEggSprite()) &&
                  WriteFloats(assets / "colorchecker_model.dat", samples::ImpulseAwbModel());
   for (int look = 0; look < samples::kLookCount; ++look) {
-    written &= WritePng(assets / "luts" / (std::to_string(look) + ".png"), samples::LookTable(look));
+    written &=
+        WritePng(assets / "luts" / (std::to_string(look) + ".png"), samples::LookTable(look));
   }
   return written ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// The full-resolution photo and its pop image: estimates the automatic values, and renders. It takes
-// no locks. A failing operation logs and returns false.
+// The full-resolution photo and its pop image: estimates the automatic values, and renders. It
+// takes no locks. A failing operation logs and returns false.
 #pragma once
 
 #include <atomic>
@@ -30,8 +30,8 @@ class AutoEnhanceProcessor {
 
   bool ComputePopImage(const pictor::EditListFaceData& faces);
 
-  // Renders into a new planar RGB image. The pop image is needed even at a strength of 0; `looks` may
-  // be null when there is no look.
+  // Renders into a new planar RGB image. The pop image is needed even at a strength of 0; `looks`
+  // may be null when there is no look.
   bool RunPipeline(const PipelineParams& params, const LookDefinitions* looks,
                    const ColorLightInterface& color_light,
                    std::unique_ptr<pictor::PixelBytes>* out) const;

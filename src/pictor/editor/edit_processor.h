@@ -1,5 +1,5 @@
-// The editing engine of one photo. In order of use: InitializeImage(), SetEditList() for a photo that
-// was edited before, ComputeEditingData() on a worker thread, and then any number of parameter
+// The editing engine of one photo. In order of use: InitializeImage(), SetEditList() for a photo
+// that was edited before, ComputeEditingData() on a worker thread, and then any number of parameter
 // changes and renders.
 //
 // Any thread may call any operation. One that fails logs why and returns false.

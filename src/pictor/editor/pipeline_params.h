@@ -101,8 +101,8 @@ struct PipelineParams : AdvancedParams {
   float easterEggAngle = 0;
   int easterEggFrame = 0;
 
-  // The crop as an opened edit list stored it, so that one the user leaves alone is written back and
-  // rendered without drift. Java does not see these.
+  // The crop as an opened edit list stored it, so that one the user leaves alone is written back
+  // and rendered without drift. Java does not see these.
   bool straightenFromEditList = false;
   float editListCropLeft = 0;
   float editListCropTop = 0;

@@ -12,20 +12,6 @@ int ChannelsOf(const AndroidBitmapInfo& info) {
   return info.format == ANDROID_BITMAP_FORMAT_A_8 ? 1 : 0;
 }
 
-buffer_t Describe(const jni::LockedBitmap& bitmap) {
-  const AndroidBitmapInfo& info = bitmap.info();
-  buffer_t buffer = {};
-  buffer.host = bitmap.ok() ? bitmap.pixels() : nullptr;
-  buffer.extent[0] = info.width;
-  buffer.extent[1] = info.height;
-  buffer.extent[2] = ChannelsOf(info);
-  buffer.stride[0] = ChannelsOf(info);
-  buffer.stride[1] = info.stride;
-  buffer.stride[2] = 1;
-  buffer.elem_size = 1;
-  return buffer;
-}
-
 // Empty, with an exception pending, when a step fails.
 jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
   const jni::LocalRef config_class(env, env->FindClass("android/graphics/Bitmap$Config"));
@@ -51,6 +37,20 @@ jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
 
 }  // namespace
 
+buffer_t DescribeBitmap(const jni::LockedBitmap& bitmap) {
+  const AndroidBitmapInfo& info = bitmap.info();
+  buffer_t buffer = {};
+  buffer.host = bitmap.ok() ? bitmap.pixels() : nullptr;
+  buffer.extent[0] = info.width;
+  buffer.extent[1] = info.height;
+  buffer.extent[2] = ChannelsOf(info);
+  buffer.stride[0] = ChannelsOf(info);
+  buffer.stride[1] = info.stride;
+  buffer.stride[2] = 1;
+  buffer.elem_size = 1;
+  return buffer;
+}
+
 PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
   AndroidBitmapInfo info = {};
   AndroidBitmap_getInfo(env, bitmap, &info);
@@ -63,7 +63,7 @@ PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
     return;
   }
   bitmap_ = jni::GlobalRef<>(env, bitmap);
-  buffer_ = Describe(lock_.emplace(env, bitmap_.get()));
+  buffer_ = DescribeBitmap(lock_.emplace(env, bitmap_.get()));
 }
 
 jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
@@ -73,7 +73,7 @@ jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
     return nullptr;
   }
   const jni::LockedBitmap lock(env, bitmap.get());
-  buffer_t pixels = Describe(lock);
+  buffer_t pixels = DescribeBitmap(lock);
   if (!pictor::CopyBufferContents(image, &pixels)) return nullptr;
   if (image.extent[2] == 3) pictor::FillBufferWithValue(&pixels, 255, /*first_channel=*/3);
   return bitmap.release();

@@ -11,6 +11,10 @@
 
 namespace kelvra_editing_mobile_jni_util {
 
+// The pixels of an RGBA_8888 or A_8 bitmap, with any row padding. The host is null if the lock
+// failed.
+buffer_t DescribeBitmap(const jni::LockedBitmap& bitmap);
+
 // The pixels of a bitmap, locked for this object's lifetime: RGBA_8888 as four interleaved channels
 // and A_8 as one. Destroy it on the thread that made it.
 class PixelBytesAndroidBitmap {

@@ -33,8 +33,9 @@ double Overshoot(const CropRect& crop, int quarter_turns, double angle) {
   for (const Point corner : RectCorners(crop)) {
     const double x = corner.x - 0.5;
     const double y = (corner.y - 0.5) * aspect;
-    overshoot = std::max({overshoot, std::fabs(x * std::cos(angle) + y * std::sin(angle)) - zoom / 2,
-                          std::fabs(y * std::cos(angle) - x * std::sin(angle)) - zoom * aspect / 2});
+    overshoot =
+        std::max({overshoot, std::fabs(x * std::cos(angle) + y * std::sin(angle)) - zoom / 2,
+                  std::fabs(y * std::cos(angle) - x * std::sin(angle)) - zoom * aspect / 2});
   }
   return overshoot;
 }
@@ -139,7 +140,9 @@ TEST(CropGesturesTest, StraighteningRefusesWhatCannotFit) {
 
 TEST(CropGesturesTest, NoSequenceOfGesturesLeavesTheImage) {
   std::mt19937 random(7);
-  const auto uniform = [&](float limit) { return std::uniform_real_distribution(-limit, limit)(random); };
+  const auto uniform = [&](float limit) {
+    return std::uniform_real_distribution(-limit, limit)(random);
+  };
   for (int session = 0; session < 200; ++session) {
     const int turns = session % 4;
     const float rotation = turns * kQuarterTurn;

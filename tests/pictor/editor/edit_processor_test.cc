@@ -143,7 +143,8 @@ TEST_F(EditProcessorTest, TiltedStripesComeOutLevel) {
     // Half a degree over these 100 pixels is 0.87 pixels, or 32 levels at the steepest.
     const RgbaImage level = Render(&processor_, params);
     const buffer_t image = BufferOf(level);
-    for (int y = 50; y < 80; ++y) EXPECT_NEAR(*ElementAt(image, 50, y), *ElementAt(image, 150, y), 32);
+    for (int y = 50; y < 80; ++y)
+      EXPECT_NEAR(*ElementAt(image, 50, y), *ElementAt(image, 150, y), 32);
   }
 }
 

@@ -131,7 +131,8 @@ TEST(AutoCropTest, RegionsSpanFiveEmptyCellsAndIgnoreSpecks) {
 TEST(PopImageTest, ProtectsTheTenLargestFacesThatHaveAnImageSize) {
   pictor::EditListFaceData faces;
   *faces.add_compact_faces() = FaceAt(0, 0, 90, 90, 0, 0);
-  for (int size = 1; size <= 11; ++size) *faces.add_compact_faces() = FaceAt(0, 0, size, size, 100, 50);
+  for (int size = 1; size <= 11; ++size)
+    *faces.add_compact_faces() = FaceAt(0, 0, size, size, 100, 50);
   *faces.add_compact_faces() = FaceAt(0, 0, 65536, 65536, 65536, 65536);
   FaceBoundingBoxes boxes;
   ASSERT_TRUE(ComputeFaceBoundingBoxes(&boxes, faces));

@@ -155,7 +155,8 @@ TEST(ColorLightTest, EachAdvancedSliderMovesItsOwnWay) {
   }
   P standard_only;
   standard_only.lightStrength = 1;
-  EXPECT_EQ(LookUp(*color_light, standard_only, {64, 96, 112}), LookUp(*color_light, {}, {64, 96, 112}));
+  EXPECT_EQ(LookUp(*color_light, standard_only, {64, 96, 112}),
+            LookUp(*color_light, {}, {64, 96, 112}));
 }
 
 TEST(ColorLightDeathTest, AModelOfTheWrongSizeIsFatal) {

@@ -56,7 +56,8 @@ inline float HueOf(Chroma c) {
   return nearly_grey || c.cb == 0 || c.cr == 0 ? 0 : AngleOf(c);
 }
 
-inline constexpr float kWarmCb = -0.790155f;   // With kWarmCr, the direction of the temperature axis.
+inline constexpr float kWarmCb =
+    -0.790155f;  // With kWarmCr, the direction of the temperature axis.
 inline constexpr float kWarmCr = 0.61290705f;
 inline constexpr float kChromaPerSliderUnit = 0.4f;
 

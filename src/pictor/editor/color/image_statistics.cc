@@ -46,7 +46,8 @@ float MeanLevel(const int32_t* counts, int first) {
 
 // The bin at which the running count passes a share of the total.
 int BinAtShare(const int32_t* counts, double share) {
-  const auto limit = static_cast<int32_t>(std::accumulate(counts, counts + Histogram::kBins, 0) * share);
+  const auto limit =
+      static_cast<int32_t>(std::accumulate(counts, counts + Histogram::kBins, 0) * share);
   int bin = 0;
   for (int32_t running = 0; bin < Histogram::kBins; ++bin) {
     running += counts[bin];

@@ -32,7 +32,9 @@ struct HeadroomSplit {
   float travel_per_level = 3;
 };
 
-float SaturationGain(float color) { return 1 + (color > 0 ? color * color + color * color : color); }
+float SaturationGain(float color) {
+  return 1 + (color > 0 ? color * color + color * color : color);
+}
 
 // A gain above 1 spares greys and vivid colours, and is held back on skin.
 float ShapedSaturationGain(float gain, Chroma chroma) {
@@ -124,7 +126,9 @@ bool ColorSmartSlidersUtil::GetLumaParams(float light, const LumaOffsets& offset
                                           LumaParams* out) const {
   if (!CheckValid("GetLumaParams()")) return false;
   const bool brightens = light >= kLeastLight;
-  *out = brightens ? BrightenedLuma(light) : light <= -kLeastLight ? DarkenedLuma(-light) : LumaParams();
+  *out = brightens               ? BrightenedLuma(light)
+         : light <= -kLeastLight ? DarkenedLuma(-light)
+                                 : LumaParams();
   out->brightness += offsets.brightness;
   out->shadows += offsets.shadows;
   out->shadows_pivot += offsets.shadows_pivot;
@@ -217,7 +221,8 @@ float ColorSmartSlidersUtil::ProcessedLuma(float light, float color, Rgb in) con
 
 float ColorSmartSlidersUtil::ProcessedChroma(float light, float color, Rgb in) const {
   Rgb out;
-  return ProcessColorCustomMatrixStandard(light, color, in, &out) ? 2 * Magnitude(ChromaOf(out)) : 0;
+  return ProcessColorCustomMatrixStandard(light, color, in, &out) ? 2 * Magnitude(ChromaOf(out))
+                                                                  : 0;
 }
 
 }  // namespace kelvra_editing_mobile

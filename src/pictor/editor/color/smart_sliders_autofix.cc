@@ -40,7 +40,8 @@ bool ColorSmartSlidersUtil::GetAutofixValueForLight(float* light) const {
   }
   // Darken until the black point is reached, and on into the highlights as far as there are any.
   const float to_black = Clamp(3 * dark_headroom(), 0, 0.5f);
-  const float darkening = to_black + (EndOfHighlightCompression(to_black) - to_black) * highlight_peak_;
+  const float darkening =
+      to_black + (EndOfHighlightCompression(to_black) - to_black) * highlight_peak_;
   *light = std::max(-darkening, -0.33f);
   return true;
 }

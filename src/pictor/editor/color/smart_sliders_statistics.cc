@@ -40,7 +40,9 @@ class SmoothedHistogram {
     return bin;
   }
 
-  float LevelAbove(float share) const { return static_cast<float>(FirstBinAbove(share)) / (size() - 1); }
+  float LevelAbove(float share) const {
+    return static_cast<float>(FirstBinAbove(share)) / (size() - 1);
+  }
 
   float Peak(int first_bin, int end_bin) const {
     return first_bin < end_bin

@@ -11,7 +11,9 @@ struct LumaParams {
   static constexpr float kNeutralPivot = 0.18f;
 
   // level * scale() + offset() takes the black point to 0 and the white point to 1.
-  float scale() const { return white_point - black_point > 0 ? 1 / (white_point - black_point) : 1; }
+  float scale() const {
+    return white_point - black_point > 0 ? 1 / (white_point - black_point) : 1;
+  }
   float offset() const { return -(black_point * scale()); }
 
   float black_point = 0;

@@ -1,5 +1,5 @@
-// Between edit lists and the editor's two parameter records: what it estimated, and what is current.
-// `width` and `height` are the size of the image in pixels.
+// Between edit lists and the editor's two parameter records: what it estimated, and what is
+// current. `width` and `height` are the size of the image in pixels.
 #pragma once
 
 #include "pictor/editor/pipeline_params.h"
@@ -9,8 +9,8 @@ namespace kelvra_editing_mobile {
 
 using kelvra_editing_filters::EditList;
 
-// Overwrites what the list's entries store, and the crop; ignores other entries. False for an unknown
-// rotation.
+// Overwrites what the list's entries store, and the crop; ignores other entries. False for an
+// unknown rotation.
 bool ConvertEditListToPipelineParams(const EditList& list, float width, float height,
                                      PipelineParams* estimated, PipelineParams* current);
 

@@ -148,11 +148,11 @@ bool IsUserEdited(const FilterParams& entry) {
   const auto any_has_user_params = [&](const auto&... extension) {
     return (entry.GetExtension(extension).has_user_params() || ...);
   };
-  return any_has_user_params(
-      aebcs_filter_params, denoise_filter_params, face_color_correction_filter_params,
-      lsc_tonal_structure_filter_params, lut_curve_filter_params, redeye_filter_params,
-      selective_color_pop_filter_params, skin_softener_filter_params,
-      teeth_whitening_filter_params);
+  return any_has_user_params(aebcs_filter_params, denoise_filter_params,
+                             face_color_correction_filter_params, lsc_tonal_structure_filter_params,
+                             lut_curve_filter_params, redeye_filter_params,
+                             selective_color_pop_filter_params, skin_softener_filter_params,
+                             teeth_whitening_filter_params);
 }
 
 // Takes the validator's entry out of `entries`. False when it is invalid or there are two.

@@ -88,10 +88,9 @@ class RegionFinder {
         label(x, y) = kNoDetail;
         if (gap_left-- == 0) continue;
       }
-      stack_.insert(stack_.end(), {{x - 1, y, gap_left},
-                                   {x, y - 1, gap_left},
-                                   {x + 1, y, gap_left},
-                                   {x, y + 1, gap_left}});
+      stack_.insert(
+          stack_.end(),
+          {{x - 1, y, gap_left}, {x, y - 1, gap_left}, {x + 1, y, gap_left}, {x, y + 1, gap_left}});
     }
   }
 

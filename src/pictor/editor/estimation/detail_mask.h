@@ -37,7 +37,8 @@ struct DetailMask {
 bool ComputeDetailMask(const buffer_t& work_image, DetailMask* mask);
 
 // The cell rectangles of the connected areas whose cells exceed the threshold, specks left out. An
-// area spans gaps of up to five cells, gets a margin, and grows over the areas that its border meets.
+// area spans gaps of up to five cells, gets a margin, and grows over the areas that its border
+// meets.
 std::vector<PixelRect> FindDetailRegions(const DetailMask& mask, int threshold);
 
 }  // namespace kelvra_editing_mobile

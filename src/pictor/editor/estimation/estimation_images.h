@@ -1,4 +1,5 @@
-// What the estimators work on: a small copy of the photo, its YCbCr form, and the faces at its size.
+// What the estimators work on: a small copy of the photo, its YCbCr form, and the faces at its
+// size.
 #pragma once
 
 #include "pictor/faces/face_util.h"

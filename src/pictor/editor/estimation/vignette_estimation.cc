@@ -22,7 +22,7 @@ constexpr int kBlurPasses = 3;
 constexpr int kBlurDiameter = 5;
 
 constexpr float kStrengthWithoutFaces = -0.05f;
-constexpr float kMinFaceSide = 0.001f;   // Of the image.
+constexpr float kMinFaceSide = 0.001f;    // Of the image.
 constexpr float kMinMainFaceArea = 0.4f;  // Of the largest face.
 constexpr float kMinScore = -0.35f;
 constexpr float kMaxScore = 0.3f;
@@ -87,13 +87,16 @@ std::vector<CropRect> FaceRects(const pictor::FaceList& faces) {
     const float height = int64_t{box.bottom_right().y()} - box.top_left().y();
     if (width <= kMinFaceSide * image_width || height <= kMinFaceSide * image_height) continue;
     const Point corner = {box.top_left().x() / image_width, box.top_left().y() / image_height};
-    rects.push_back(RectBetween(corner, corner + Point{width / image_width, height / image_height}));
+    rects.push_back(
+        RectBetween(corner, corner + Point{width / image_width, height / image_height}));
   }
   return rects;
 }
 
 // NaN gives the lower limit.
-float HeldNearMiddle(float position) { return position > 0.33f ? std::min(position, 0.66f) : 0.33f; }
+float HeldNearMiddle(float position) {
+  return position > 0.33f ? std::min(position, 0.66f) : 0.33f;
+}
 
 VignetteEstimate VignetteAroundMainFaces(std::vector<CropRect> faces) {
   std::sort(faces.begin(), faces.end(),
@@ -137,7 +140,8 @@ bool ComputeVignetteScore(const buffer_t& image, Point center, float* score) {
   }
   float excess = 0;
   for (const int y : {0, last_y}) {
-    for (const int x : {0, last_x}) excess = excess + mean - *pictor::ElementAt(grey.buffer(), x, y);
+    for (const int x : {0, last_x})
+      excess = excess + mean - *pictor::ElementAt(grey.buffer(), x, y);
   }
   *score = excess / (4 * 255);
   return true;

@@ -29,9 +29,9 @@ enum MovedSide { kMovedTop, kMovedLeft, kMovedBottom, kMovedRight };
 
 // None unless exactly one side differs.
 std::optional<MovedSide> OnlyMovedSide(const CropRect& a, const CropRect& b) {
-  const std::array<bool, 4> moved = {
-      !IsNearlyEqual(a.top, b.top), !IsNearlyEqual(a.left, b.left),
-      !IsNearlyEqual(a.bottom, b.bottom), !IsNearlyEqual(a.right, b.right)};
+  const std::array<bool, 4> moved = {!IsNearlyEqual(a.top, b.top), !IsNearlyEqual(a.left, b.left),
+                                     !IsNearlyEqual(a.bottom, b.bottom),
+                                     !IsNearlyEqual(a.right, b.right)};
   if (std::count(moved.begin(), moved.end(), true) != 1) return std::nullopt;
   return static_cast<MovedSide>(std::find(moved.begin(), moved.end(), true) - moved.begin());
 }
@@ -43,8 +43,8 @@ Point MiddleOfOppositeSide(const CropRect& rect, MovedSide moved) {
   return middles[moved];
 }
 
-// The size in fractions of the largest crop of an aspect. `span` is the old crop's extent, nearly 1,
-// along the image's own x axis when `spans_x`, and else along its y axis.
+// The size in fractions of the largest crop of an aspect. `span` is the old crop's extent, nearly
+// 1, along the image's own x axis when `spans_x`, and else along its y axis.
 Point LargestSize(float image_aspect, float desired_aspect, bool spans_x, float span) {
   if (spans_x) {
     const float height = span * image_aspect / desired_aspect;

@@ -10,8 +10,8 @@ namespace kelvra_editing_mobile {
 float PlaceSegment(float center, float length);
 
 // The crop for a newly chosen aspect: the largest one when the crop spans the unstraightened image,
-// and otherwise one of the same area and centre, which may reach beyond the image. An aspect that is
-// not positive changes nothing.
+// and otherwise one of the same area and centre, which may reach beyond the image. An aspect that
+// is not positive changes nothing.
 CropRect ChangeToDesiredCropRect(float image_aspect, float rotate_angle, float straighten_angle,
                                  float desired_aspect, const CropRect& crop);
 
@@ -21,8 +21,8 @@ CropRect ResizeCropRectWithForcedAspectRatio(float forced_aspect, float rotate_a
                                              float straighten_angle, float width, float height,
                                              const CropRect& new_crop, const CropRect& old_crop);
 
-// Carries the crop along a change of the straighten angle, and shrinks it about its centre until the
-// turned image, not enlarged, holds it.
+// Carries the crop along a change of the straighten angle, and shrinks it about its centre until
+// the turned image, not enlarged, holds it.
 CropRect FitAndRotateRect(float width, float height, float old_straighten_angle,
                           float new_straighten_angle, const CropRect& crop);
 

@@ -50,8 +50,8 @@ CropRect ImageRectToCropRect(const CropRect& image_rect, float straighten_angle,
                              float width, float height);
 
 // Gives each side exactly the value of the reference's side when it nearly has it, and otherwise
-// exactly that of the whole image's side when it nearly has that. Returns whether the result differs
-// from the whole image.
+// exactly that of the whole image's side when it nearly has that. Returns whether the result
+// differs from the whole image.
 bool SnapCropToDefaults(bool has_reference, const CropRect& reference, CropRect* crop);
 
 // Keeps a crop on the same content when the straighten angle changes.

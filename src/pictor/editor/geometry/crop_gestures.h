@@ -1,5 +1,5 @@
-// What the crop tool's gestures do to the crop. Each returns a crop that lies inside the straightened
-// image and is at least 32 pixels a side; crop_coordinates.h explains the coordinates.
+// What the crop tool's gestures do to the crop. Each returns a crop that lies inside the
+// straightened image and is at least 32 pixels a side; crop_coordinates.h explains the coordinates.
 //
 // `scale` enlarges the image that must hold the crop. A forced aspect is width / height, and is not
 // set when it is nearly 0.

@@ -1,5 +1,5 @@
-// Points, rectangles and turns: the plane geometry that the editor and its preview share. The y axis
-// points down, so a positive angle turns clockwise on the screen.
+// Points, rectangles and turns: the plane geometry that the editor and its preview share. The y
+// axis points down, so a positive angle turns clockwise on the screen.
 #pragma once
 
 #include <algorithm>

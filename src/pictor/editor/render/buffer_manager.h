@@ -1,5 +1,5 @@
-// The two images of a render. Before each stage they swap roles: the stage reads the last result and
-// writes the other image.
+// The two images of a render. Before each stage they swap roles: the stage reads the last result
+// and writes the other image.
 #pragma once
 
 #include <memory>

@@ -88,8 +88,9 @@ bool PopBlenderUtil::ComputePopOnly(const buffer_t& input, const PopSettings& se
   buffer_t details;
   if (!GetBufferRGBChannels(out->buffer(), &details)) return FAIL_WITH("Failed to get pop buffer.");
   buffer_t photo = input;
-  return pipelines::pop_details(&photo, settings.use_structure_mask, settings.remapping_offset_from_top,
-                                settings.strength, &details) == 0 ||
+  return pipelines::pop_details(&photo, settings.use_structure_mask,
+                                settings.remapping_offset_from_top, settings.strength,
+                                &details) == 0 ||
          FAIL_WITH("Failed to compute pop image.");
 }
 

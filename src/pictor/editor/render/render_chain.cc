@@ -26,7 +26,8 @@ class RenderChain {
     pictor::PixelBytes table(pictor::PixelBytes::kChunky);
     {
       const auto timer = Time("color_light_lut");
-      if (!InitColorTable(&table) || !color_light.GenerateLut(params_, table.buffer())) return false;
+      if (!InitColorTable(&table) || !color_light.GenerateLut(params_, table.buffer()))
+        return false;
     }
     if (!buffers_.Swap()) return FailedToSwap("color and light");
     const auto timer = Time("color_light_filter");

@@ -14,8 +14,8 @@ inline constexpr float kMaxFacePopStrength = 0.4f;
 // The vignette leaves a disc alone whose diameter is this many half diagonals of the image.
 inline float VignetteDiameter(float strength) { return 0.5f + std::exp(-4 * std::fabs(strength)); }
 
-// Renders the current image of `buffers`, skipping the stages that would change nothing. `looks` may
-// be null. A failing stage logs and ends the render with false.
+// Renders the current image of `buffers`, skipping the stages that would change nothing. `looks`
+// may be null. A failing stage logs and ends the render with false.
 bool RunAutoEnhancePipeline(const buffer_t& pop_image, const PipelineParams& params,
                             const LookDefinitions* looks, const ColorLightInterface& color_light,
                             AutoEnhanceBufferManager* buffers);

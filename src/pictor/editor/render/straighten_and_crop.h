@@ -23,8 +23,8 @@ struct StraightenAndCropSizes {
   int height;
 };
 
-// The crop may reach beyond the canvas. None, with a log line, when a size or an offset is not finite
-// or does not fit 32 bits.
+// The crop may reach beyond the canvas. None, with a log line, when a size or an offset is not
+// finite or does not fit 32 bits.
 std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_width,
                                                                     int input_height,
                                                                     const PipelineParams& params);

@@ -1,0 +1,132 @@
+#include "pictor/jni/editor/java_values.h"
+
+#include "pictor/image/android_bitmap.h"
+#include "pictor/jni/editor/java_class.h"
+
+#define RENDERER_PACKAGE "com/velmor/android/apps/quillmark/renderer/"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+// Calls visit(name, field) for each field that Java has.
+template <typename Params, typename Visit>
+void ForEachJavaField(Params& params, Visit visit) {
+  visit("lightStrength", params.lightStrength);
+  visit("colorStrength", params.colorStrength);
+  visit("popStrength", params.popStrength);
+  visit("vignetteStrength", params.vignetteStrength);
+  visit("vignetteCenterX", params.vignetteCenterX);
+  visit("vignetteCenterY", params.vignetteCenterY);
+  visit("outsideCropTool", params.outsideCropTool);
+  visit("rotateAngle", params.rotateAngle);
+  visit("straightenAngle", params.straightenAngle);
+  visit("cropLeft", params.cropLeft);
+  visit("cropTop", params.cropTop);
+  visit("cropRight", params.cropRight);
+  visit("cropBottom", params.cropBottom);
+  visit("look", params.look);
+  visit("lookIntensity", params.lookIntensity);
+  visit("zoomScale", params.zoomScale);
+  visit("zoomCenterX", params.zoomCenterX);
+  visit("zoomCenterY", params.zoomCenterY);
+  visit("ruleOfThirdsOpacity", params.ruleOfThirdsOpacity);
+  visit("ruleOfThirdsCount", params.ruleOfThirdsCount);
+  visit("bannerOpacity", params.bannerOpacity);
+  visit("cropAngle", params.cropAngle);
+  visit("marginLeft", params.marginLeft);
+  visit("marginTop", params.marginTop);
+  visit("marginRight", params.marginRight);
+  visit("marginBottom", params.marginBottom);
+  visit("easterEggShow", params.easterEggShow);
+  visit("easterEggX", params.easterEggX);
+  visit("easterEggY", params.easterEggY);
+  visit("easterEggAngle", params.easterEggAngle);
+  visit("easterEggFrame", params.easterEggFrame);
+  for (const AdvancedField& field : kAdvancedFields) visit(field.name, params.*field.member);
+}
+
+struct JavaFields {
+  void Read(const char* name, float& value) const {
+    value = env->GetFloatField(object, type.Field(name, "F"));
+  }
+  void Read(const char* name, int& value) const {
+    value = env->GetIntField(object, type.Field(name, "I"));
+  }
+  void Read(const char* name, bool& value) const {
+    value = env->GetBooleanField(object, type.Field(name, "Z"));
+  }
+
+  void Write(const char* name, float value) const {
+    env->SetFloatField(object, type.Field(name, "F"), value);
+  }
+  void Write(const char* name, int value) const {
+    env->SetIntField(object, type.Field(name, "I"), value);
+  }
+  void Write(const char* name, bool value) const {
+    env->SetBooleanField(object, type.Field(name, "Z"), value);
+  }
+
+  JNIEnv* env;
+  const JavaClass& type;
+  jobject object;
+};
+
+}  // namespace
+
+PipelineParams ReadPipelineParams(JNIEnv* env, jobject object) {
+  const JavaClass type(env, object);
+  const JavaFields fields = {env, type, object};
+  PipelineParams params;
+  ForEachJavaField(params, [&](const char* name, auto& value) { fields.Read(name, value); });
+  return params;
+}
+
+jobject NewPipelineParams(JNIEnv* env, const PipelineParams& params) {
+  const JavaClass type(env, RENDERER_PACKAGE "PipelineParams");
+  jni::LocalRef<> object = type.New("()V");
+  const JavaFields fields = {env, type, object.get()};
+  ForEachJavaField(params, [&](const char* name, auto value) { fields.Write(name, value); });
+  return object.release();
+}
+
+jobject NewInitializationResult(JNIEnv* env, bool initialized, bool edit_list_set) {
+  const JavaClass type(env, RENDERER_PACKAGE "EditProcessorInitializationResult");
+  jni::LocalRef<> object = type.New("()V");
+  const JavaFields fields = {env, type, object.get()};
+  fields.Write("jniInitializationSuccess", initialized);
+  fields.Write("setEditListSuccess", edit_list_set);
+  return object.release();
+}
+
+jobjectArray NewLookArray(JNIEnv* env, const std::vector<LookThumbnail>& thumbnails) {
+  const JavaClass type(env, RENDERER_PACKAGE "Look");
+  const auto count = static_cast<jsize>(thumbnails.size());
+  jni::LocalRef looks(env, env->NewObjectArray(count, type.get(), nullptr));
+  ThrowIfJavaRaised(env);
+  for (jsize i = 0; i < count; ++i) {
+    const auto& [image, label] = thumbnails[i];
+    const jni::LocalRef bitmap(
+        env, kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, image->buffer()));
+    if (!bitmap) return nullptr;
+    const jni::LocalRef name(env, env->NewStringUTF(label.name.c_str()));
+    ThrowIfJavaRaised(env);
+    const jni::LocalRef look =
+        type.New("(Landroid/graphics/Bitmap;Ljava/lang/String;III)V", bitmap.get(), name.get(),
+                 label.color, label.first_id, label.second_id);
+    env->SetObjectArrayElement(looks.get(), i, look.get());
+  }
+  return looks.release();
+}
+
+jobject NewRectF(JNIEnv* env, const CropRect& rect) {
+  const JavaClass type(env, "android/graphics/RectF");
+  return type.New("(FFFF)V", rect.left, rect.top, rect.right, rect.bottom).release();
+}
+
+void SetRectF(JNIEnv* env, jobject rect_f, const CropRect& rect) {
+  const jmethodID set = JavaClass(env, rect_f).Method("set", "(FFFF)V");
+  env->CallVoidMethod(rect_f, set, rect.left, rect.top, rect.right, rect.bottom);
+  ThrowIfJavaRaised(env);
+}
+
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,66 @@
+// What the natives of the Java class NativeRenderer share: their names, and the receiver's fields.
+#pragma once
+
+#include <jni.h>
+
+#include <memory>
+#include <optional>
+
+#include "jni/exceptions.h"
+#include "jni/values.h"
+#include "pictor/editor/edit_processor.h"
+
+#define NATIVE_RENDERER_METHOD(result, name) \
+  extern "C" JNIEXPORT result                \
+      Java_com_velmor_android_apps_quillmark_nativebridge_NativeRenderer_##name
+
+namespace kelvra_editing_mobile {
+
+inline constexpr char kProcessorHandle[] = "editProcessorHandle";
+inline constexpr char kEditListHandle[] = "editListHandle";
+inline constexpr char kIsEditListValid[] = "isEditListValid";
+inline constexpr char kIsNdeEnabled[] = "isNDEEnabled";
+
+// A field that cannot be found is logged, leaves no exception, and gives none or false.
+class RendererFields {
+ public:
+  RendererFields(JNIEnv* env, jobject renderer) : env_(env), renderer_(renderer) {}
+
+  std::optional<bool> GetFlag(const char* name) const;
+  bool SetFlag(const char* name, bool value) const;
+
+  std::optional<jlong> GetHandle(const char* name) const;
+  bool SetHandle(const char* name, jlong handle) const;
+
+  // Gives the field the object to own, and returns the one that it had. On failure the object is
+  // destroyed.
+  template <typename T>
+  std::optional<std::unique_ptr<T>> Exchange(const char* name, std::unique_ptr<T> object) const {
+    const std::optional<jlong> previous = GetHandle(name);
+    if (!previous) return std::nullopt;
+    SetHandle(name, jni::ToHandle(object.release()));
+    return std::unique_ptr<T>(jni::FromHandle<T>(*previous));
+  }
+
+  // Logs in the name of the operation when there is none.
+  EditProcessor* FindProcessor(const char* operation) const;
+
+ private:
+  jfieldID Find(const char* name, const char* signature) const;
+
+  JNIEnv* const env_;
+  const jobject renderer_;
+};
+
+// Runs a native's body(EditProcessor&) under jni::Guarded(). Without a processor the result is
+// false or null.
+template <typename Body>
+auto WithProcessor(JNIEnv* env, jobject renderer, const char* operation, Body body) {
+  using Result = decltype(body(std::declval<EditProcessor&>()));
+  return jni::Guarded(env, [&] {
+    EditProcessor* processor = RendererFields(env, renderer).FindProcessor(operation);
+    return processor != nullptr ? body(*processor) : Result();
+  });
+}
+
+}  // namespace kelvra_editing_mobile

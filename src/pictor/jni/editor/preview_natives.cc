@@ -1,0 +1,109 @@
+// The natives of NativeRenderer that set up and draw the preview.
+
+#include "jni/locked_bitmap.h"
+#include "pictor/editor/failure.h"
+#include "pictor/image/android_bitmap.h"
+#include "pictor/jni/editor/application_context.h"
+#include "pictor/jni/editor/java_values.h"
+#include "pictor/jni/editor/native_renderer.h"
+#include "pictor/preview/gpu_renderer.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+GPURenderer& Renderer() { return GPURenderer::Instance(); }
+
+// The pixels of an RGBA_8888 bitmap, for the length of a scope.
+class ScopedBitmapLock {
+ public:
+  ScopedBitmapLock(JNIEnv* env, jobject bitmap) : lock_(env, bitmap) {
+    if (lock_.info_result() != ANDROID_BITMAP_RESULT_SUCCESS) {
+      LOG(ERROR) << "ScopedBitmapLock: AndroidBitmap_getInfo failed.";
+    } else if (lock_.info().format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+      LOG(ERROR) << "ScopedBitmapLock: Wrong bitmap format.";
+    } else if (!lock_.ok()) {
+      LOG(ERROR) << "ScopedBitmapLock: AndroidBitmap_lockPixels failed.";
+    } else {
+      buffer_ = kelvra_editing_mobile_jni_util::DescribeBitmap(lock_);
+    }
+  }
+
+  // Its host is null after a failure.
+  const buffer_t& buffer() const { return buffer_; }
+
+ private:
+  jni::LockedBitmap lock_;
+  buffer_t buffer_ = {};
+};
+
+}  // namespace
+
+NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject context) {
+  return jni::Guarded(env, [&] {
+    Renderer().SetSurfaceStyle(ReadSurfaceStyle(env, context));
+    if (!Renderer().SurfaceCreated()) LOG(ERROR) << "surfaceCreated failed.";
+    return GPURenderer::MaxTextureSize();
+  });
+}
+
+NATIVE_RENDERER_METHOD(jboolean, surfaceChanged)
+(JNIEnv* env, jobject self, jint width, jint height) {
+  return WithProcessor(env, self, "surfaceChanged", [&](EditProcessor& processor) {
+    return Renderer().SurfaceChanged(processor, width, height);
+  });
+}
+
+NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
+(JNIEnv* env, jobject self, jobject bitmap, jint /*unused*/, jfloat forced_aspect_ratio) {
+  return WithProcessor(env, self, "setGPUInputImage", [&](EditProcessor& processor) {
+    Renderer().SetForcedAspectRatio(forced_aspect_ratio);
+    const ScopedBitmapLock lock(env, bitmap);
+    if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
+    return Renderer().SetTexture(processor, lock.buffer()) ||
+           FAIL_WITH("setGPUInputImage: SetTexture failed.");
+  });
+}
+
+NATIVE_RENDERER_METHOD(jboolean, loadPopImageTexture)(JNIEnv* env, jobject self) {
+  return WithProcessor(env, self, "loadPopImageTexture", [](EditProcessor& processor) {
+    return Renderer().LoadPopImageTexture(processor);
+  });
+}
+
+NATIVE_RENDERER_METHOD(jboolean, loadLookupTable)(JNIEnv* env, jobject) {
+  return jni::Guarded(env, [] { return Renderer().SetLookupTableTexture(); });
+}
+
+NATIVE_RENDERER_METHOD(void, markProcessorInitialized)(JNIEnv*, jobject, jboolean initialized) {
+  Renderer().SetProcessorInitialized(initialized);
+}
+
+NATIVE_RENDERER_METHOD(void, setForcedAspectRatio)(JNIEnv*, jobject, jfloat ratio) {
+  Renderer().SetForcedAspectRatio(ratio);
+}
+
+NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
+(JNIEnv* env, jobject self, jobject java_params) {
+  return WithProcessor(env, self, "setPipelineParams", [&](EditProcessor& processor) {
+    const PipelineParams params = ReadPipelineParams(env, java_params);
+    processor.SetPipelineParams(params);
+    return Renderer().SetPipelineParams(processor, params);
+  });
+}
+
+NATIVE_RENDERER_METHOD(jboolean, drawFrame)(JNIEnv* env, jobject) {
+  return jni::Guarded(env, [] { return Renderer().DrawFrame(); });
+}
+
+NATIVE_RENDERER_METHOD(jobject, getScreenShot)(JNIEnv* env, jobject) {
+  return jni::Guarded(env, [&]() -> jobject {
+    std::unique_ptr<pictor::PixelBytes> shot;
+    if (Renderer().GetScreenShot(&shot)) {
+      return kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, shot->buffer());
+    }
+    LOG(ERROR) << "GetScreenShot failed.";
+    return nullptr;
+  });
+}
+
+}  // namespace kelvra_editing_mobile

@@ -1,0 +1,121 @@
+// The editor's live preview, drawn with OpenGL ES 2.0 into the application's surface.
+//
+// In order of use: SurfaceCreated(), SurfaceChanged(), SetTexture(), and then SetPipelineParams()
+// and DrawFrame() for each frame. A new context starts that order again. The renderer makes no
+// context and takes no lock: whatever draws or uploads belongs to the GL thread. An operation that
+// fails logs why and returns false.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pictor/editor/edit_processor.h"
+#include "pictor/preview/gl_objects.h"
+#include "pictor/preview/preview_geometry.h"
+#include "pictor/preview/shader_transforms.h"
+
+namespace kelvra_editing_mobile {
+
+// Colours are 0xAARRGGBB, and sizes are pixels.
+struct SurfaceStyle {
+  int margin_override = 0;  // Stands for every margin unless it is negative.
+  uint32_t background_color = 0xFF000000;
+  int crop_border_width = 2;
+  int crop_corner_size = 10;
+  int crop_corner_width = 2;
+  int rule_of_thirds_width = 1;
+  uint32_t fixed_aspect_color = 0;  // Its alpha is not used.
+  float pixel_scale = 1;
+  int easter_egg_size = 0;
+  bool compatibility_mode = false;  // For old drivers.
+};
+
+// Rows of red, green, blue and alpha bytes.
+struct RgbaPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bytes;
+};
+
+class GPURenderer : public PreviewGeometry {
+ public:
+  // The one that the natives use. It lives until the process ends.
+  static GPURenderer& Instance();
+
+  void SetSurfaceStyle(const SurfaceStyle& style);
+
+  // While this is clear, the processor is not asked for a colour table, and SetTexture() does not
+  // upload the looks.
+  void SetProcessorInitialized(bool initialized) { processor_initialized_ = initialized; }
+
+  // The crop's corners show whether it is set, that is, not nearly 0.
+  void SetForcedAspectRatio(float ratio) { forced_aspect_ratio_ = ratio; }
+
+  // These keep their pixels for every context to come. The looks' tables lie side by side.
+  void SetLookTable(RgbaPixels strip, int looks_count);
+  void SetEasterEggSprite(RgbaPixels sprite) { sprite_ = std::move(sprite); }
+
+  // Forgets the objects of an earlier context, and builds the programs.
+  bool SurfaceCreated();
+  bool SurfaceChanged(const EditProcessor& processor, int width, int height);
+
+  // Uploads the processor's photo as interleaved RGBA, at any size, with the looks, and with the
+  // pop image if that is ready.
+  bool SetTexture(const EditProcessor& processor, const buffer_t& image);
+
+  // Uploads the looks and the sprite.
+  bool SetLookupTableTexture();
+
+  // Succeeds with a warning when the processor has no pop image yet.
+  bool LoadPopImageTexture(const EditProcessor& processor);
+
+  bool SetPipelineParams(const EditProcessor& processor, const PipelineParams& params);
+
+  // Only clears the surface, and fails, while a texture that the parameters need is missing.
+  bool DrawFrame();
+
+  // The surface as RGBA, top row first.
+  bool GetScreenShot(std::unique_ptr<pictor::PixelBytes>* out) const;
+
+  static int MaxTextureSize();
+
+ private:
+  enum TextureUnit { kInputUnit, kLookUnit, kPopUnit, kColorLightUnit, kSpriteUnit, kUnitCount };
+
+  // What a lost context takes with it.
+  struct GlObjects {
+    QuadProgram photo;
+    QuadProgram crop_frame;
+    QuadProgram easter_egg;
+    std::array<Texture, kUnitCount> textures;
+  };
+
+  bool UploadTexture(TextureUnit unit, const void* pixels, int width, int height);
+  bool UploadTexture(TextureUnit unit, const buffer_t& image);
+  bool UpdateShaderTransforms(const EditProcessor& processor);
+  bool UpdateColorLightTexture(const EditProcessor& processor);
+
+  bool IsReadyToDraw() const;
+  void DrawPhoto();
+  void DrawCropFrame();
+  void DrawEasterEgg();
+
+  SurfaceStyle style_;
+  bool processor_initialized_ = true;
+  float forced_aspect_ratio_ = 0;
+  RgbaPixels look_table_;
+  int looks_count_ = 0;
+  RgbaPixels sprite_;
+
+  PipelineParams params_;
+  PhotoTransforms photo_;
+  CropFrameTransforms crop_frame_;
+  bool fixed_aspect_ = false;
+
+  GlObjects gl_;
+  std::optional<PipelineParams> color_light_params_;  // Of the uploaded table, while it is good.
+};
+
+}  // namespace kelvra_editing_mobile
