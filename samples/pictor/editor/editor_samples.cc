@@ -153,10 +153,21 @@ RgbaImage LandscapePhoto(int width, int height) {
   constexpr float kTilt = 0.06f;  // Radians.
   const float cos = std::cos(kTilt);
   const float sin = std::sin(kTilt);
+  const auto scene_at = [&](float column, float row) {
+    const float x = (column - width / 2.0f) / height;
+    const float y = (row - height / 2.0f) / height;
+    return SceneAt(x * cos + y * sin, y * cos - x * sin);
+  };
+  // Stepped edges would read as level. Each sample has a row and a column of the pixel to itself;
+  // a large photo is smoothed by being scaled down, and needs only one.
+  const int samples = height > 1000 ? 1 : 8;
   return Draw(width, height, [&](int column, int row) {
-    const float x = (column + 0.5f - width / 2.0f) / height;
-    const float y = (row + 0.5f - height / 2.0f) / height;
-    const Color scene = SceneAt(x * cos + y * sin, y * cos - x * sin);
+    Color scene = {};
+    for (int i = 0; i < samples; ++i) {
+      const Color sample =
+          scene_at(column + (i + 0.5f) / samples, row + (i * 3 % samples + 0.5f) / samples);
+      scene = Mix(scene, sample, 1.0f / (i + 1));
+    }
     const float grey = (scene[0] + scene[1] + scene[2]) / 3;
     return Paint{Mix({0.03f, 0.03f, 0.03f}, Mix(scene, {grey, grey, grey}, 0.3f), 0.68f)};
   });

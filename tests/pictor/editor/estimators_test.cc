@@ -124,8 +124,8 @@ TEST(AutoCropTest, RegionsSpanFiveEmptyCellsAndIgnoreSpecks) {
     DetailMask mask = {static_cast<int>(row.size()), 1, {row.begin(), row.end()}};
     return FindDetailRegions(mask, '.');
   };
-  EXPECT_THAT(regions("....XX.....XX...."), ElementsAre(FieldsAre(1, 0, 15, 0)));
-  EXPECT_THAT(regions("XXX......XXXX...."), ElementsAre(FieldsAre(6, 0, 15, 0)));
+  EXPECT_THAT(regions("....oo.....oo...."), ElementsAre(FieldsAre(1, 0, 15, 0)));
+  EXPECT_THAT(regions("ooo......oooo...."), ElementsAre(FieldsAre(6, 0, 15, 0)));
 }
 
 TEST(PopImageTest, ProtectsTheTenLargestFacesThatHaveAnImageSize) {
