@@ -141,7 +141,8 @@ class PreviewTest extends EditorTestBase {
     assertCrop(end, 0.2f, 0.3f, 0.9f, 0.9f);
 
     float[] factors = editor.computeSmoothFactorForResetRotateAnimation(start, end);
-    PipelineParams last = editor.computeRotationAnimationPipelineParams(start, end, 1, factors, end);
+    PipelineParams last =
+        editor.computeRotationAnimationPipelineParams(start, end, 1, factors, end);
     assertEquals(3 * QUARTER_TURN, last.rotateAngle);
     assertEquals(end.zoomScale, last.zoomScale, 1e-4);
     assertNull(editor.computeRotationAnimationPipelineParams(start, end, 1, new float[3], end));

@@ -7,8 +7,8 @@ public final class EditSession {
   private EditSession() {}
 
   /**
-   * Whether photos get the advanced sliders and second-generation edit lists. The library asks once,
-   * when the process's first image is initialised.
+   * Whether photos get the advanced sliders and second-generation edit lists. The library asks
+   * once, when the process's first image is initialised.
    */
   public static boolean isV2Enabled() {
     return v2Enabled;
