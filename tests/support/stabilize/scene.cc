@@ -1,6 +1,7 @@
 #include "tests/support/stabilize/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 namespace video::stabilization {
@@ -36,6 +37,17 @@ cv::Mat CutFrame(const cv::Mat& canvas, const Homography& view, cv::Size size) {
 
 Homography Shift(float dx, float dy) {
   return HomographyAdapter::From(TranslationAdapter::FromParameters(dx, dy));
+}
+
+Homography ShakyView(int frame) {
+  const auto wave = [frame](float speed, float amplitude) {
+    return amplitude * std::sin(frame * speed);
+  };
+  const float scale = 1 + wave(0.5f, 0.01f);
+  const float roll = wave(0.9f, 0.012f);
+  return HomographyAdapter::FromParameters(scale, -roll, 50 + wave(0.3f, 20) + wave(2.1f, 2), roll,
+                                           scale, 50 + wave(0.4f, 12) + wave(1.7f, 2),
+                                           wave(0.7f, 4e-6f), wave(1.1f, 4e-6f));
 }
 
 Homography MotionBetween(const Homography& view, const Homography& matched_view) {

@@ -18,6 +18,10 @@ cv::Mat CutFrame(const cv::Mat& canvas, const Homography& view, cv::Size size);
 
 Homography Shift(float dx, float dy);
 
+// The view of a hand-held camera at a frame number: it wanders, rolls, zooms and tilts a little,
+// and stays within 100 pixels of the canvas's top-left corner plus the frame.
+Homography ShakyView(int frame);
+
 // The motion that takes a pixel of one view to the same spot of the canvas in another.
 Homography MotionBetween(const Homography& view, const Homography& matched_view);
 

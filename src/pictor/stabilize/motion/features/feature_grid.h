@@ -1,6 +1,7 @@
 // Finds the points near a position without looking at all of them.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "pictor/stabilize/motion/support/statistics.h"
@@ -17,6 +18,11 @@ class FeatureGrid {
  public:
   // The neighbours of a position are the points up to `tap_radius` cells from its own.
   FeatureGrid(Vector2f extent, float grid_resolution, int tap_radius);
+
+  // No neighbour is farther from a position than this.
+  static float MaxNeighborDistance(float grid_resolution, int tap_radius) {
+    return grid_resolution * (tap_radius + 1) * std::sqrt(2.0f) * 1.01f;
+  }
 
   void Add(int index, Vector2f position) { cells_[CellOf(position)].push_back(index); }
 

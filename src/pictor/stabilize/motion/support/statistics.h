@@ -47,9 +47,9 @@ T SelectMedian(std::vector<T>* values) {
   return SelectRank(values, values->size() / 2);
 }
 
-// Not normalised: 1 at distance 0.
+// Not normalised: 1 at distance 0, even for a sigma of 0.
 inline float Gaussian(float distance, float sigma) {
-  return std::exp(-0.5f * distance * distance / (sigma * sigma));
+  return distance == 0 ? 1 : std::exp(-0.5f * distance * distance / (sigma * sigma));
 }
 
 // Gaussian(distance, sigma) for the distances from 0 to `range`, in steps.
