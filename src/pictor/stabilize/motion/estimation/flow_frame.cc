@@ -1,0 +1,89 @@
+#include "pictor/stabilize/motion/estimation/flow_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+#include "pictor/stabilize/motion/features/region_flow.h"
+
+namespace video::stabilization {
+namespace {
+
+float IrlsDiagonal(const MotionEstimationOptions& options, int width, int height) {
+  if (!options.domain_limited_normalization()) return std::hypot(width, height);
+  return std::hypot(std::min(std::max(width, height), 640), std::min(std::min(width, height), 360));
+}
+
+}  // namespace
+
+Weights FlowFrame::GetWeights() const {
+  Weights weights(features.size());
+  for (size_t i = 0; i < features.size(); ++i) weights[i] = features[i].weight;
+  return weights;
+}
+
+void FlowFrame::SetWeights(const Weights& weights) {
+  CHECK_EQ(weights.size(), features.size());
+  for (size_t i = 0; i < features.size(); ++i) features[i].weight = weights[i];
+}
+
+double FlowFrame::SumWeights() const {
+  double sum = 0;
+  for (const FlowFeature& feature : features) sum += feature.weight;
+  return sum;
+}
+
+EstimationContext::EstimationContext(const MotionEstimationOptions& options, int frame_width,
+                                     int frame_height)
+    : options(options),
+      frame_width(frame_width),
+      frame_height(frame_height),
+      diagonal(std::hypot(frame_width, frame_height)),
+      normalization_transform(LinearSimilarityAdapter::ScaleByDiagonal(frame_width, frame_height)),
+      inverse_normalization_transform(LinearSimilarityAdapter::Invert(normalization_transform)),
+      normalized_domain(Vector2f{float(frame_width), float(frame_height)} *
+                        normalization_transform.a()),
+      irls_scale(IrlsDiagonal(options, frame_width, frame_height)) {}
+
+FlowFrame EstimationContext::Normalize(const RegionFlowFeatureList& list) const {
+  FlowFrame frame{{}, list.unstable(), list.long_tracks(), list.is_duplicated()};
+  frame.features.reserve(list.feature_size());
+  const float scale = normalization_transform.a();
+  for (const RegionFlowFeature& f : list.feature()) {
+    frame.features.push_back({FeatureLocation(f) * scale, FeatureFlow(f) * scale, f.irls_weight(),
+                              f.track_id(), PatchDescriptorColorStdev(f.feature_descriptor()),
+                              PatchDescriptorMeanColor(f.feature_descriptor()),
+                              PatchDescriptorMeanColor(f.feature_match_descriptor())});
+  }
+  return frame;
+}
+
+int EstimationContext::GridCell(Vector2f position, int cells_per_side) const {
+  const int column =
+      ClampedIndex(position.x / normalized_domain.x * cells_per_side, cells_per_side);
+  const int row = ClampedIndex(position.y / normalized_domain.y * cells_per_side, cells_per_side);
+  return row * cells_per_side + column;
+}
+
+float EstimationContext::InitialIrlsWeight(Vector2f position) const {
+  const Vector2f off_center{position.x / normalized_domain.x - 0.5f,
+                            position.y / normalized_domain.y - 0.5f};
+  const float centrality = Gaussian(off_center.Norm(), 0.3f);
+  switch (options.irls_weighting()) {
+    case MotionEstimationOptions::IRLS_WEIGHT_CONSTANT:
+      return 1;
+    case MotionEstimationOptions::IRLS_WEIGHT_CENTER_GAUSSIAN:
+      return centrality;
+    case MotionEstimationOptions::IRLS_WEIGHT_PERIMETER_GAUSSIAN:
+      return 1 - centrality / 2;
+  }
+  LOG(FATAL) << "Unsupported IRLS weighting.";
+}
+
+float EstimationContext::MotionScale(float average_magnitude, float irls_motion_scale) const {
+  constexpr float kTolerance = 0.00125f;  // Of the diagonal.
+  const float expected_error = average_magnitude * normalization_transform.a() * irls_motion_scale;
+  return expected_error > kTolerance ? kTolerance / expected_error : 1;
+}
+
+}  // namespace video::stabilization

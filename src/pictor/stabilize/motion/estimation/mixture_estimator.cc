@@ -1,0 +1,244 @@
+#include "pictor/stabilize/motion/estimation/mixture_estimator.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/logging.h"
+#include "pictor/stabilize/motion/estimation/inlier_coverage.h"
+#include "pictor/stabilize/motion/estimation/model_estimators.h"
+#include "pictor/stabilize/motion/estimation/stability.h"
+#include "pictor/stabilize/motion/models/camera_motion.h"
+#include "pictor/stabilize/motion/support/normal_equations.h"
+#include "pictor/stabilize/motion/support/statistics.h"
+
+namespace video::stabilization {
+namespace {
+
+using System = NormalEquations<double>;
+
+constexpr int kNumParameters = HomographyAdapter::NumParameters();
+constexpr int kFirstPerspectiveParameter = 6;
+
+// The perspective terms have to agree much more closely between bands than the others.
+constexpr float kPerspectiveStiffness = 100;
+
+MixtureHomography::MixtureVariation VariationOf(MotionEstimationOptions::MixtureModelMode mode) {
+  switch (mode) {
+    case MotionEstimationOptions::FULL_MIXTURE:
+      return MixtureHomography::VARY_ALL;
+    case MotionEstimationOptions::TRANSLATION_MIXTURE:
+      return MixtureHomography::VARY_TRANSLATION;
+    case MotionEstimationOptions::SIMILARITY_MIXTURE:
+      return MixtureHomography::VARY_TRANSLATION_SKEW_ROTATION;
+  }
+  LOG(FATAL) << "Unknown MixtureModelMode specified.";
+}
+
+// The unknowns of a mixture, parameter by parameter: one per band for a parameter that varies, and
+// a single one for a parameter that all bands share.
+class Unknowns {
+ public:
+  Unknowns(MixtureHomography::MixtureVariation variation, int num_bands)
+      : variation_(variation), num_bands_(num_bands) {
+    for (int id = 0; id < kNumParameters; ++id) {
+      varies_[id] = MixtureHomographyAdapter::Varies(variation, id);
+      first_column_[id] = count_;
+      count_ += varies_[id] ? num_bands : 1;
+    }
+  }
+
+  int count() const { return count_; }
+
+  // Expands the row of a single homography, whose columns are parameter ids.
+  template <typename Row>
+  const std::vector<System::Term>& Expand(const Row& row, const float* band_weights) {
+    expanded_.clear();
+    for (const auto& [id, value] : row) {
+      for (int band = 0; band < (varies_[id] ? num_bands_ : 1); ++band) {
+        expanded_.push_back({Column(id, band), varies_[id] ? value * band_weights[band] : value});
+      }
+    }
+    return expanded_;
+  }
+
+  // Pulls the parameters of neighbouring bands towards each other.
+  void AddSmoothnessRows(float regularizer, System* system) const {
+    for (int id = 0; id < kNumParameters; ++id) {
+      if (!varies_[id]) continue;
+      const double pull =
+          regularizer * (id >= kFirstPerspectiveParameter ? kPerspectiveStiffness : 1);
+      for (int band = 0; band + 1 < num_bands_; ++band) {
+        const System::Term row[] = {{Column(id, band), pull}, {Column(id, band + 1), -pull}};
+        system->AddRow(row, 0, 1);
+      }
+    }
+  }
+
+  MixtureHomography ToMixture(const std::vector<float>& solution) const {
+    MixtureHomography mixture;
+    mixture.set_variation(variation_);
+    for (int band = 0; band < num_bands_; ++band) {
+      HomographyAdapter::Parameters parameters;
+      for (int id = 0; id < kNumParameters; ++id) parameters[id] = solution[Column(id, band)];
+      *mixture.add_model() = HomographyAdapter::FromFloatPointer(parameters.data(), false);
+    }
+    return mixture;
+  }
+
+ private:
+  int Column(int id, int band) const { return first_column_[id] + (varies_[id] ? band : 0); }
+
+  MixtureHomography::MixtureVariation variation_;
+  int num_bands_;
+  int count_ = 0;
+  std::array<bool, kNumParameters> varies_;
+  std::array<int, kNumParameters> first_column_;
+  std::vector<System::Term> expanded_;
+};
+
+// Features in flat areas count for somewhat less.
+float TextureFactor(float color_stdev) {
+  return color_stdev >= 0 ? 0.7f + 0.3f * std::min(color_stdev / 25.6f, 1.0f) : 1;
+}
+
+}  // namespace
+
+MixtureEstimator::MixtureEstimator(const EstimationContext& context)
+    : context_(context),
+      row_weights_(
+          context.frame_height, 0, context.frame_height * context.options.mixture_row_sigma(),
+          context.frame_height / context.normalized_domain.y, context.options.num_mixtures()) {}
+
+bool MixtureEstimator::EstimateMixtureHomographyIRLS(const IrlsRun& run,
+                                                     const EstimateModelOptions& model_options,
+                                                     ClipFrame* frame) const {
+  CameraMotion& motion = frame->motion;
+  std::optional<MixtureHomography> mixture;
+  if (HasRowSupport(frame->flow)) {
+    mixture = SolveMixtureHomography(run, model_options.mixture_regularizer, frame);
+  }
+  // What is tested is the mixture in use, which from the second level on is the first level's.
+  if (!mixture ||
+      (run.compute_statistics && !IsInvertibleAtEveryRow(motion.mixture_homography()))) {
+    SetFlag(CameraMotion::FLAG_SINGULAR_ESTIMATION, &motion);
+    motion.clear_mixture_homography_spectrum();
+    return false;
+  }
+
+  // A spectrum that is shorter than the level has lost an earlier level, and stays empty.
+  const int level = model_options.mixture_level;
+  auto& spectrum = *motion.mutable_mixture_homography_spectrum();
+  if (spectrum.size() == level) spectrum.Add();
+  if (spectrum.size() > level) spectrum[level] = *mixture;
+
+  if (level == 0) {
+    *motion.mutable_mixture_homography() = *mixture;
+    if (run.compute_statistics) {
+      const std::vector<float> coverage = BandCoverage(frame->flow, /*use_texturedness=*/true);
+      motion.mutable_mixture_inlier_coverage()->Assign(coverage.begin(), coverage.end());
+    }
+  }
+  if (level == RollingShutterAnalysisLevel() && run.compute_statistics) GuessRollingShutter(frame);
+  motion.set_mixture_row_sigma(context_.options.mixture_row_sigma());
+  return true;
+}
+
+// Two of the frame's three thirds must each hold enough features for a homography.
+bool MixtureEstimator::HasRowSupport(const FlowFrame& frame) const {
+  std::vector<int> counts(3);
+  for (const FlowFeature& feature : frame.features) {
+    const int third = ClampedIndex(3 * feature.position.y / context_.normalized_domain.y, 3);
+    counts[third] += feature.weight > 0;
+  }
+  return SelectMedian(&counts) > kNumParameters;
+}
+
+std::optional<MixtureHomography> MixtureEstimator::SolveMixtureHomography(const IrlsRun& run,
+                                                                          float regularizer,
+                                                                          ClipFrame* frame) const {
+  const IrlsReweighting reweighting(context_, run, /*residual_scale=*/1, frame);
+  std::optional<MixtureHomography> mixture;
+  for (int i = 0; i < run.iterations; ++i) {
+    mixture = Fit(frame->flow, regularizer);
+    if (!mixture) return std::nullopt;
+    reweighting.Update(i, [&](const FlowFeature& feature) {
+      const float* const weights = row_weights_.RowWeightsBoundChecked(feature.position.y);
+      return MixtureHomographyAdapter::TransformPoint(*mixture, weights, feature.position) -
+             feature.Match();
+    });
+  }
+  if (mixture) {
+    for (Homography& model : *mixture->mutable_model()) model = context_.ModelToPixels(model);
+  }
+  return mixture;
+}
+
+std::optional<MixtureHomography> MixtureEstimator::Fit(const FlowFrame& frame,
+                                                       float regularizer) const {
+  const double weight_sum = frame.SumWeights();
+  if (weight_sum > kMaxWeightSum) return std::nullopt;
+
+  Unknowns unknowns(VariationOf(context_.options.mixture_model_mode()), row_weights_.NumModels());
+  System system(unknowns.count());
+  for (const FlowFeature& feature : frame.features) {
+    // The weights sum to 1, so that the regulariser means the same in every frame.
+    const double scale = TextureFactor(feature.color_stdev) * feature.weight / (weight_sum + 1e-6);
+    const float* const band_weights = row_weights_.RowWeightsBoundChecked(feature.position.y);
+    for (const auto& [row, target] : HomographyRows<double>(feature)) {
+      system.AddRow(unknowns.Expand(row, band_weights), target, scale * scale);
+    }
+  }
+  unknowns.AddSmoothnessRows(regularizer, &system);
+
+  std::vector<float> solution;
+  if (!system.SolveMinimumNorm(&solution)) return std::nullopt;
+  return unknowns.ToMixture(solution);
+}
+
+bool MixtureEstimator::IsInvertibleAtEveryRow(const MixtureHomography& mixture) const {
+  constexpr float kStepInRows = 10;
+  const float step = kStepInRows / row_weights_.YScale();
+  for (float y = -step; y < context_.normalized_domain.y + step; y += step) {
+    const float* const weights = row_weights_.RowWeightsBoundChecked(y);
+    if (!HomographyAdapter::TryInvert(MixtureHomographyAdapter::ToBaseModel(mixture, weights))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int MixtureEstimator::RollingShutterAnalysisLevel() const {
+  const float levels = context_.options.mixture_regularizer_levels();
+  const int wanted = context_.options.mixture_rs_analysis_level();
+  LOG_IF(WARNING, levels <= wanted) << "Resetting mixture_rs_analysis_level to " << levels - 1;
+  return std::min(Truncate(levels - 1), wanted);
+}
+
+std::vector<float> MixtureEstimator::BandCoverage(const FlowFrame& frame,
+                                                  bool use_texturedness) const {
+  const float pixels =
+      context_.options.mixture_homography_bounds().frac_inlier_threshold() * context_.diagonal;
+  return MixtureInlierCoverage(context_, row_weights_, frame, 1 / pixels, use_texturedness);
+}
+
+// The more of the frame a mixture explains beyond the homography, the stronger the rolling shutter.
+void MixtureEstimator::GuessRollingShutter(ClipFrame* frame) const {
+  CameraMotion& motion = frame->motion;
+  const std::vector<float> coverage = BandCoverage(frame->flow, /*use_texturedness=*/false);
+  if (motion.mixture_inlier_coverage().empty()) {
+    motion.mutable_mixture_inlier_coverage()->Assign(coverage.begin(), coverage.end());
+  }
+
+  const float min_coverage =
+      1.5f * context_.options.mixture_homography_bounds().min_inlier_coverage();
+  if (!IsStableMixture(context_, min_coverage, coverage)) {
+    motion.set_rolling_shutter_guess(-1);
+    return;
+  }
+  const float strict_coverage =
+      CoverageGrid(context_, frame->flow).GridCoverage(HomographyInlierWeight(context_, true));
+  motion.set_rolling_shutter_guess(strict_coverage /
+                                   (motion.homography_strict_inlier_coverage() + 0.01f));
+}
+
+}  // namespace video::stabilization
