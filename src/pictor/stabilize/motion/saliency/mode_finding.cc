@@ -1,0 +1,117 @@
+#include "pictor/stabilize/motion/saliency/mode_finding.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+#include "pictor/stabilize/motion/features/feature_grid.h"
+#include "pictor/stabilize/motion/features/region_flow.h"
+
+namespace video::stabilization {
+namespace {
+
+constexpr int kMaxShifts = 100;
+constexpr float kMinLocationWeight = 1e-6f;
+
+// Climbs from a point to the nearest peak of the locations' density.
+Vector2f MeanShift(const std::vector<SalientLocation>& locations, const FeatureGrid& grid,
+                   const GaussianTable& kernel, float band_width, Vector2f point) {
+  for (int i = 0; i < kMaxShifts; ++i) {
+    Vector2f sum;
+    float total = 0;
+    grid.ForEachNeighbor(point, [&](int index) {
+      const auto& [position, weight] = locations[index];
+      const float share = kernel((position - point).Norm()) * weight;
+      sum += position * share;
+      total += share;
+    });
+    if (total <= 0) {
+      LOG(WARNING) << "No features found in band_width radius, should not happen. ";
+      break;
+    }
+    const Vector2f shift = sum / total - point;
+    point = sum / total;
+    if (shift.Norm2() < band_width * band_width * 1e-6f) break;
+  }
+  return point;
+}
+
+// The locations that have climbed to one peak.
+class Cluster {
+ public:
+  void Add(float weight, Vector2f peak, Vector2f start) {
+    weight_ += weight;
+    peak_sum_ += Vector2<double>{peak.x, peak.y} * weight;
+    members_.push_back({start, weight});
+  }
+
+  float weight() const { return weight_; }
+
+  SalientMode ToMode() const {
+    const Vector2f center{float(peak_sum_.x / weight_), float(peak_sum_.y / weight_)};
+    float xx = 0;
+    float xy = 0;
+    float yy = 0;
+    for (const auto& [position, weight] : members_) {
+      const Vector2f offset = position - center;
+      const float share = weight / weight_;
+      xx += share * offset.x * offset.x;
+      xy += share * offset.x * offset.y;
+      yy += share * offset.y * offset.y;
+    }
+    Vector2f axes;
+    float angle;
+    if (!EllipseFromCovariance(xx, xy, yy, &axes, &angle)) return {center, weight_, {1, 1}, 0};
+    return {center, weight_, axes, angle < 0 ? angle + float(M_PI) : angle};
+  }
+
+ private:
+  float weight_ = 0;
+  Vector2<double> peak_sum_;
+  std::vector<SalientLocation> members_;
+};
+
+template <typename T>
+void SortHeaviestFirst(std::vector<T>* items) {
+  std::stable_sort(items->begin(), items->end(),
+                   [](const T& a, const T& b) { return a.weight > b.weight; });
+}
+
+}  // namespace
+
+std::vector<SalientMode> FindSaliencyModes(std::vector<SalientLocation> locations,
+                                           Vector2f frame_size, float band_width,
+                                           float min_weight) {
+  const auto negligible = [](const SalientLocation& l) { return l.weight <= kMinLocationWeight; };
+  locations.erase(std::remove_if(locations.begin(), locations.end(), negligible), locations.end());
+  if (locations.empty()) return {};
+  SortHeaviestFirst(&locations);
+
+  const float cell_side = 1.5f * band_width;
+  const FeatureGrid location_grid = BuildFeatureGrid(locations, frame_size, cell_side, 1);
+  const GaussianTable kernel(band_width, FeatureGrid::MaxNeighborDistance(cell_side, 1));
+  std::vector<SalientLocation> peaks = locations;
+  for (SalientLocation& peak : peaks) {
+    peak.position = MeanShift(locations, location_grid, kernel, band_width, peak.position);
+  }
+
+  // Each peak that is still free absorbs the free ones within a band width, itself among them.
+  const FeatureGrid peak_grid = BuildFeatureGrid(peaks, frame_size, cell_side, 1);
+  std::vector<bool> absorbed(peaks.size());
+  std::vector<SalientMode> modes;
+  for (size_t seed = 0; seed < peaks.size(); ++seed) {
+    if (absorbed[seed]) continue;
+    Cluster cluster;
+    peak_grid.ForEachNeighbor(peaks[seed].position, [&](int i) {
+      const float distance = (peaks[i].position - peaks[seed].position).Norm();
+      if (absorbed[i] || distance > band_width) return;
+      absorbed[i] = true;
+      cluster.Add(kernel(distance) * peaks[i].weight, peaks[i].position, locations[i].position);
+    });
+    if (cluster.weight() >= min_weight) modes.push_back(cluster.ToMode());
+  }
+  SortHeaviestFirst(&modes);
+  return modes;
+}
+
+}  // namespace video::stabilization

@@ -1,0 +1,92 @@
+#include "pictor/stabilize/motion/saliency/motion_saliency.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/stabilize/scene.h"
+
+namespace video::stabilization {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::FloatEq;
+
+// One frame per entry, with a point at that x unless it is negative.
+class Sequence {
+ public:
+  explicit Sequence(std::vector<float> xs) : frames(xs.size()) {
+    for (size_t i = 0; i < xs.size(); ++i) {
+      if (xs[i] >= 0) frames[i].add_point()->set_norm_point_x(xs[i]);
+      pointers.push_back(&frames[i]);
+    }
+  }
+
+  std::vector<SalientPointFrame> frames;
+  std::vector<SalientPointFrame*> pointers;
+};
+
+TEST(MotionSaliency, ForegroundWeightsFallWithTheIrlsWeight) {
+  RegionFlowFeatureList list;
+  for (const float weight : {0.0, 0.125, 0.25, 9.0}) list.add_feature()->set_irls_weight(weight);
+  std::vector<float> weights;
+  ComputeForegroundWeights(list, 0.5, 2, nullptr, &weights);
+  EXPECT_THAT(weights, ElementsAre(0, 0.5625, 0.25, 1e-4f));
+
+  CameraMotion half_covered;
+  half_covered.add_mixture_inlier_coverage(0.5);
+  ComputeForegroundWeights(list, 0.5, 1, &half_covered, &weights);
+  EXPECT_THAT(weights, ElementsAre(0, 0.5, 1e-4f, 1e-4f));
+}
+
+TEST(MotionSaliency, DescribesTheHeaviestClusters) {
+  const RegionFlowFeatureList list = GridFeatures({800, 400}, 10, AsPointMap(Homography()));
+  const cv::Rect2f tall(580, 140, 40, 120), small(130, 80, 40, 40), tiny(130, 350, 30, 30);
+  std::vector<float> weights;
+  for (const RegionFlowFeature& feature : list.feature()) {
+    const cv::Point2f p(feature.x(), feature.y());
+    weights.push_back(tall.contains(p) || small.contains(p) || tiny.contains(p) ? 1 : 1e-4);
+  }
+  SalientPointFrame frame;
+  MotionSaliency({}, 800, 400).SaliencyFromFeatures(list, &weights, &frame);
+
+  ASSERT_EQ(frame.point_size(), 2);  // Nine features are too few.
+  const SalientPoint& first = frame.point(0);
+  EXPECT_NEAR(first.norm_point_x(), 0.75, 1e-3);
+  EXPECT_NEAR(first.norm_point_y(), 0.5, 1e-3);
+  EXPECT_NEAR(first.weight(), 48 * 20, 1);
+  EXPECT_NEAR(first.angle(), M_PI / 2, 1e-3);
+  // The deviation of n evenly spaced points is their spacing times sqrt((n^2 - 1) / 12).
+  EXPECT_NEAR(first.norm_major() * 400, 10 * std::sqrt(143 / 12.0), 0.1);
+  EXPECT_NEAR(first.norm_minor() * 800, 10 * std::sqrt(15 / 12.0), 0.1);
+  EXPECT_NEAR(frame.point(1).norm_point_x() * 800, 150, 0.5);
+}
+
+TEST(MotionSaliency, KeepsOnlyPointsThatOtherFramesSupport) {
+  Sequence sequence({0.5, 0.5, 0.9, 0.5, -1, 0.6, 0.5});
+  MotionSaliency({}, 1, 1).FilterSalientPoints(&sequence.pointers, true);
+  std::vector<int> counts;
+  for (const SalientPointFrame& frame : sequence.frames) counts.push_back(frame.point_size());
+  EXPECT_THAT(counts, ElementsAre(0, 1, 0, 1, 0, 1, 0));  // The two ends are six frames apart.
+  EXPECT_THAT(sequence.frames[1].point(0).weight(), FloatEq(20));
+}
+
+TEST(MotionSaliency, SmoothsJitterButNotAcrossObjectsOrTheWrapOfTheAngle) {
+  std::vector<float> xs;
+  for (int i = 0; i < 20; ++i) xs.push_back(i % 2 ? 0.49 : 0.51);
+  Sequence sequence(xs);
+  for (int i = 0; i < 20; ++i) sequence.frames[i].mutable_point(0)->set_angle(i % 2 ? 0.2 : 3.1);
+  sequence.frames[10].add_point()->set_norm_point_x(0.8);
+
+  MotionSaliency({}, 1, 1).SmoothSalientPoints(&sequence.pointers);
+  for (const SalientPointFrame& frame : sequence.frames) {
+    EXPECT_NEAR(frame.point(0).norm_point_x(), 0.5, 0.002);
+    EXPECT_NEAR(frame.point(0).angle(), (0.2 + 3.1 - M_PI) / 2, 0.02);
+  }
+  EXPECT_FLOAT_EQ(sequence.frames[10].point(1).norm_point_x(), 0.8);
+
+  Sequence single({0.3});
+  MotionSaliency({}, 1, 1).SmoothSalientPoints(&single.pointers);
+  EXPECT_FLOAT_EQ(single.frames[0].point(0).norm_point_x(), 0.3);
+}
+
+}  // namespace
+}  // namespace video::stabilization
