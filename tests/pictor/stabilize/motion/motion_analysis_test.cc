@@ -1,0 +1,173 @@
+#include "pictor/stabilize/motion/motion_analysis.h"
+
+#include <gmock/gmock.h>
+
+#include "pictor/stabilize/motion/analysis_policy.h"
+#include "pictor/stabilize/motion/support/parallel_invoker.h"
+#include "tests/support/stabilize/logged.h"
+#include "tests/support/stabilize/scene.h"
+
+namespace video::stabilization {
+namespace {
+
+using Options = MotionAnalysisOptions;
+using ::testing::ElementsAre;
+
+const cv::Size kSize(400, 300);
+
+enum Disturbance { kNone, kMovingPatch, kExposureStep };
+
+// Where the patch shows as it crosses the canvas at a steady pace.
+cv::Rect PatchAt(int frame) {
+  const Homography view = ShakyView(frame);
+  return {90 + 6 * frame - int(view.h_02()), 210 - 4 * frame - int(view.h_12()), 100, 100};
+}
+
+std::vector<cv::Mat> Burst(int num_frames, Disturbance disturbance) {
+  static const cv::Mat canvas = MakeCanvas(kSize + cv::Size(100, 100));
+  static const cv::Mat patch = MakeCanvas(PatchAt(0).size(), 2);
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < num_frames; ++i) {
+    cv::Mat frame = CutFrame(canvas, ShakyView(i), kSize);
+    if (disturbance == kMovingPatch) patch.copyTo(frame(PatchAt(i)));
+    if (disturbance == kExposureStep && i >= num_frames / 2) frame *= 1.2;
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+struct Analysis {
+  Analysis(const Options& options, const std::vector<cv::Mat>& frames) {
+    MotionAnalysis analysis(options, kSize.width, kSize.height);
+    const auto collect = [&](bool flush) {
+      const int count = analysis.GetResults(flush, &features, &motions,
+                                            options.compute_saliency() ? &saliency : nullptr);
+      if (count > 0) batch_sizes.push_back(count);
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_TRUE(analysis.AddFrame(frames[i], i));
+      collect(false);
+    }
+    collect(true);
+    collect(true);
+  }
+
+  MotionAnalysis::Results<RegionFlowFeatureList> features;
+  MotionAnalysis::Results<CameraMotion> motions;
+  MotionAnalysis::Results<SalientPointFrame> saliency;
+  std::vector<int> batch_sizes;
+};
+
+class AnalysisOfABurst : public ::testing::TestWithParam<std::tuple<int, Disturbance>> {};
+
+TEST_P(AnalysisOfABurst, GivesBackTheCameraPathToAFractionOfAPixel) {
+  const auto [policy, disturbance] = GetParam();
+  Options options;
+  options.set_analysis_policy(static_cast<Options::AnalysisPolicy>(policy));
+  options.mutable_flow_options()->set_gain_correction(disturbance == kExposureStep);
+
+  const Analysis analysis(options, Burst(6, disturbance));
+  ASSERT_EQ(analysis.motions.size(), 6);
+  for (int i = 1; i < 6; ++i) {
+    const CameraMotion& motion = *analysis.motions[i];
+    const Homography truth = MotionBetween(ShakyView(i), ShakyView(i - 1));
+    EXPECT_EQ(motion.type(), CameraMotion::VALID) << i;
+    EXPECT_LT(Disagreement(motion.homography(), truth, kSize), 0.5) << i;
+    EXPECT_LT(Disagreement(HomographyAdapter::From(motion.linear_similarity()), truth, kSize), 0.7)
+        << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPolicy, AnalysisOfABurst,
+                         ::testing::Combine(::testing::Range(0, 5),
+                                            ::testing::Values(kNone, kMovingPatch, kExposureStep)));
+
+TEST(MotionAnalysis, HandsOutFullClipsAndFlushesTheRest) {
+  Options options;
+  options.set_estimation_clip_size(4);
+  EXPECT_THAT(Analysis(options, Burst(10, kNone)).batch_sizes, ElementsAre(4, 4, 2));
+}
+
+TEST(MotionAnalysis, SaliencyLandsOnThePatchAndLagsByItsOverlap) {
+  Options options;
+  options.set_compute_saliency(true);
+  options.set_estimation_clip_size(6);
+  const Analysis analysis(options, Burst(25, kMovingPatch));
+  EXPECT_THAT(analysis.batch_sizes, ElementsAre(4, 6, 6, 9));
+  ASSERT_EQ(analysis.saliency.size(), 25);
+  for (int i = 1; i < 25; ++i) {
+    EXPECT_EQ(analysis.motions[i]->timestamp_usec(), i);
+    EXPECT_EQ(analysis.features[i]->timestamp_usec(), i);
+    ASSERT_EQ(analysis.saliency[i]->point_size(), 1) << i;
+    const SalientPoint& point = analysis.saliency[i]->point(0);
+    EXPECT_NEAR(point.norm_point_x() * kSize.width, PatchAt(i).x + 50, 20) << i;
+    EXPECT_NEAR(point.norm_point_y() * kSize.height, PatchAt(i).y + 50, 20) << i;
+  }
+}
+
+TEST(MotionAnalysis, TheThreeLoopModesGiveTheSameResults) {
+  Options options;
+  options.set_post_irls_smoothing(true);
+  options.mutable_motion_options()->mutable_irls_initialization()->set_activated(true);
+  options.mutable_motion_options()->set_mix_homography_estimation(
+      MotionEstimationOptions::ESTIMATION_L2);
+  std::vector<std::string> results;
+  for (const int mode :
+       {PARALLEL_INVOKER_NONE, PARALLEL_INVOKER_THREAD_POOL, PARALLEL_INVOKER_OPENMP}) {
+    FLAGS_parallel_invoker_mode = mode;
+    const Analysis analysis(options, Burst(5, kMovingPatch));
+    std::string& bytes = results.emplace_back();
+    for (const auto& list : analysis.features) list->AppendToString(&bytes);
+    for (const auto& motion : analysis.motions) motion->AppendToString(&bytes);
+  }
+  EXPECT_TRUE(results[0] == results[1] && results[0] == results[2]);
+}
+
+TEST(MotionAnalysis, CanSubtractTheCameraAndMatchFartherBack) {
+  Options options;
+  options.set_subtract_camera_motion_from_features(true);
+  options.set_multi_frame_track_index(5);
+  TrackingOptions* tracking = options.mutable_flow_options()->mutable_tracking_options();
+  tracking->set_tracking_policy(TrackingOptions::POLICY_MULTI_FRAME);
+  tracking->set_multi_frames_to_track(2);
+
+  const Analysis analysis(options, Burst(3, kNone));
+  EXPECT_EQ(analysis.motions[1]->match_frame(), -1);
+  EXPECT_EQ(analysis.motions[2]->match_frame(), -2);
+  std::vector<float> flows;
+  for (const auto& f : analysis.features[2]->feature()) flows.push_back(FeatureFlow(f).Norm());
+  EXPECT_LT(SelectMedian(&flows), 0.2);
+}
+
+TEST(MotionAnalysis, TakesExtraFeaturesRejectsStraysAndRefusesBadFrames) {
+  const std::vector<cv::Mat> frames = Burst(2, kNone);
+  MotionAnalysis analysis({}, kSize.width, kSize.height);
+  EXPECT_TRUE(analysis.AddFrame(frames[0], 0));
+  EXPECT_FALSE(analysis.AddFrame(cv::Mat::zeros(kSize, CV_8UC4), 1));
+
+  const Homography far_away = Shift(60, 0);
+  const RegionFlowFeatureList extra = GridFeatures({20, 20}, 20, AsPointMap(Shift(45, 0)));
+  RegionFlowFeatureList output;
+  EXPECT_TRUE(analysis.AddFrameGeneric(frames[1], 1, {}, &far_away, &extra, &output));
+  ASSERT_EQ(output.feature_size(), 1);
+  EXPECT_EQ(output.feature(0).track_id(), 1048576);
+
+  MotionAnalysis::Results<SalientPointFrame> saliency;
+  EXPECT_DEATH(analysis.GetResults(true, nullptr, nullptr, &saliency), "and vice versa");
+  EXPECT_EQ(analysis.GetResults(true), 2);
+}
+
+TEST(AnalysisPolicy, ExplicitOptionsBeatThePreset) {
+  Options options;
+  options.set_analysis_policy(Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS);
+  EXPECT_EQ(ApplyAnalysisPolicy(options).estimation_clip_size(), 32);
+  options.set_estimation_clip_size(16);
+  EXPECT_EQ(ApplyAnalysisPolicy(options).estimation_clip_size(), 16);
+
+  // The preset detects overlays, which takes descriptors.
+  options.mutable_flow_options()->set_image_format(RegionFlowComputationOptions::FORMAT_RGBA);
+  EXPECT_DEATH(MotionAnalysis(options, 64, 64), "only support RGB");
+}
+
+}  // namespace
+}  // namespace video::stabilization
