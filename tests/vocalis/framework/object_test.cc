@@ -1,10 +1,12 @@
 #include "vocalis/framework/object.h"
 
-#include "tests/vocalis/framework/support.h"
+#include "tests/support/messages/messages.h"
 #include "vocalis/framework/streams/generic_streams.h"
 
 namespace sarno {
 namespace {
+
+using namespace test_support;
 
 TEST(ResTest, PrintsItsCodeAndAnyRecord) {
   EXPECT_EQ(Res().ToString(), "*** Success status 0 ***\n");

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tests/vocalis/framework/support.h"
+#include "tests/support/messages/messages.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
 #include "vocalis/framework/streams/proto_input_stream.h"
@@ -11,6 +11,8 @@
 
 namespace sarno {
 namespace {
+
+using namespace test_support;
 
 using speech::tts::VoiceParams;
 using ::testing::ElementsAre;

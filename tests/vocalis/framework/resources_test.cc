@@ -2,7 +2,7 @@
 
 #include "platform/android/host_assets.h"
 #include "tests/support/temp_folder/temp_folder.h"
-#include "tests/vocalis/framework/support.h"
+#include "tests/support/messages/messages.h"
 #include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/resources/builder_templates.h"
@@ -14,6 +14,8 @@
 
 namespace sarno {
 namespace {
+
+using namespace test_support;
 
 using namespace speech::tts;
 

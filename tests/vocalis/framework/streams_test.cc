@@ -1,8 +1,10 @@
-#include "tests/vocalis/framework/support.h"
+#include "tests/support/messages/messages.h"
 #include "vocalis/framework/streams/generic_streams.h"
 
 namespace sarno {
 namespace {
+
+using namespace test_support;
 
 // A closed queue of the given numbers.
 std::shared_ptr<DataQueueStream> Numbers(std::initializer_list<int> numbers) {

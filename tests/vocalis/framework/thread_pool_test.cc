@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "platform/android/host_log.h"
-#include "tests/vocalis/framework/support.h"
+#include "tests/support/messages/messages.h"
 
 namespace sarno {
 namespace {
+
+using namespace test_support;
 
 class Task : public Thread {
  public:

@@ -1,4 +1,5 @@
-// Shorthands shared by the framework's tests.
+// Shorthands for tests of the speech library: messages written as text, and matchers for messages
+// and for a sarno::Res.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -7,9 +8,8 @@
 #include <string>
 
 #include "base/logging.h"
-#include "vocalis/framework/status.h"
 
-namespace sarno {
+namespace test_support {
 
 template <typename Message>
 Message FromText(const std::string& text) {
@@ -18,8 +18,14 @@ Message FromText(const std::string& text) {
   return message;
 }
 
+// The message has just the fields that the text sets, with those values.
+MATCHER_P(EqualsText, text, "") {
+  *result_listener << "which is " << arg.ShortDebugString();
+  return arg.DebugString() == FromText<std::decay_t<decltype(arg)>>(text).DebugString();
+}
+
 MATCHER(IsOk, "") { return arg.code() == 0; }
 MATCHER_P(HasCode, code, "") { return arg.code() == code; }
 MATCHER_P2(FailsWith, code, message, "") { return arg.code() == code && arg.message() == message; }
 
-}  // namespace sarno
+}  // namespace test_support
