@@ -14,8 +14,10 @@ class ScopedAttachment {
   explicit ScopedAttachment(JavaVM* vm) : vm_(vm) {
     if (vm == nullptr) return;
     auto** env = reinterpret_cast<void**>(&env_);
-    if (vm->GetEnv(env, JNI_VERSION_1_4) == JNI_EDETACHED) {
-      attached_here_ = vm->AttachCurrentThread(Out{&env_}, nullptr) == JNI_OK;
+    result_ = vm->GetEnv(env, JNI_VERSION_1_4);
+    if (result_ == JNI_EDETACHED) {
+      result_ = vm->AttachCurrentThread(Out{&env_}, nullptr);
+      attached_here_ = result_ == JNI_OK;
     }
   }
   ~ScopedAttachment() {
@@ -27,6 +29,9 @@ class ScopedAttachment {
   // Null when there is no virtual machine, or it refused the thread.
   JNIEnv* env() const { return env_; }
 
+  // JNI_OK, or the virtual machine's reason.
+  jint result() const { return result_; }
+
  private:
   // The platform's jni.h wants a JNIEnv** where the desktop's wants a void**.
   struct Out {
@@ -37,6 +42,7 @@ class ScopedAttachment {
 
   JavaVM* const vm_;
   JNIEnv* env_ = nullptr;
+  jint result_ = JNI_ERR;
   bool attached_here_ = false;
 };
 
