@@ -26,8 +26,8 @@ thread_local bool exception_pending = false;
 JavaVM* Vm();
 
 jobject CallHandler(JNIEnv*, jclass, jmethodID method, va_list arguments) {
-  const std::optional<std::string> result = (*live_handler)(
-      reinterpret_cast<const char*>(method), BytesOf(va_arg(arguments, jobject)));
+  const std::optional<std::string> result =
+      (*live_handler)(reinterpret_cast<const char*>(method), BytesOf(va_arg(arguments, jobject)));
   exception_pending = !result;
   return result ? new ByteArray{{}, *result} : nullptr;
 }

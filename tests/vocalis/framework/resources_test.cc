@@ -1,8 +1,8 @@
 #include <thread>
 
 #include "platform/android/host_assets.h"
-#include "tests/support/temp_folder/temp_folder.h"
 #include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/resources/builder_templates.h"
