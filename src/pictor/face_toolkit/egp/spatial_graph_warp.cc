@@ -112,8 +112,8 @@ egp_SpatialGraph& egp_SpatialGraph::warpSimilarXY(const egp_SpatialGraph& source
 
   fitMatrix(pairs, fit);
   for (Pair& pair : pairs) {
-    pair.residual = ets_Float2DVec(pair.to - fit.meanTo) -
-                    ets_Float2DVec(fit.mat * (pair.from - fit.meanFrom));
+    pair.residual =
+        ets_Float2DVec(pair.to - fit.meanTo) - ets_Float2DVec(fit.mat * (pair.from - fit.meanFrom));
   }
   for (egp_SpatialNode& node : nodes()) {
     const Vec point(node.posE.xy());
