@@ -56,8 +56,9 @@ void Run() {
       {"default", MotionAnalysisOptions::ANALYSIS_POLICY_AS_CONFIGURED},
       {"low resolution", MotionAnalysisOptions::ANALYSIS_POLICY_LOW_RESOLUTION}};
   for (const auto& [name, policy] : policies) {
-    const double yardstick = bench::Seconds([&] { CornersAndTracking(frames); });
     const double seconds = bench::Seconds([&, policy = policy] { Analyze(policy, frames); });
+    // Second, because in a fresh process it would mostly measure the growing of the heap.
+    const double yardstick = bench::Seconds([&] { CornersAndTracking(frames); });
     bench::PrintRatio(std::string("analysis, ") + name + " / corners and tracking",
                       seconds / kFrames, yardstick / kFrames, "<= 3");
   }
