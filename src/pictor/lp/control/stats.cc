@@ -1,0 +1,94 @@
+#include "pictor/lp/control/stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/strings.h"
+
+namespace optimization {
+namespace {
+
+using base::FormatToString;
+
+std::string TimeText(double microseconds) {
+  struct Unit {
+    double seconds;
+    const char* suffix;
+  };
+  static constexpr Unit kUnits[] = {{3600, "h"}, {60, "m"}, {1, "s"}, {1e-3, "ms"}, {1e-6, "us"}};
+  const double seconds = microseconds * 1e-6;
+  for (const Unit& unit : kUnits) {
+    // The margin makes a time that rounds up to a whole unit print in that unit.
+    if (1.001 * seconds >= unit.seconds) {
+      return FormatToString("%.2f%s", seconds / unit.seconds, unit.suffix);
+    }
+  }
+  return FormatToString("%.2fns", seconds * 1e9);
+}
+
+bool PrintsBefore(const Stat* a, const Stat* b) {
+  if (a->Priority() != b->Priority()) return a->Priority() > b->Priority();
+  if (a->Sum() != b->Sum()) return a->Sum() > b->Sum();
+  return a->name() < b->name();
+}
+
+}  // namespace
+
+std::string StatGroup::Text() const {
+  std::vector<const Stat*> shown;
+  size_t name_width = 0;
+  for (const Stat* stat : stats_) {
+    if (!stat->WorthPrinting()) continue;
+    shown.push_back(stat);
+    name_width = std::max(name_width, stat->name().size());
+  }
+  if (shown.empty()) return "";
+  std::sort(shown.begin(), shown.end(), PrintsBefore);
+
+  std::string text = name_ + " {\n";
+  for (const Stat* stat : shown) {
+    const std::string padding(name_width - stat->name().size(), ' ');
+    base::StrAppend(&text, "  ", stat->name(), padding, " : ", stat->ValueText());
+  }
+  return text + "}\n";
+}
+
+Stat::Stat(std::string name, StatGroup* group) : name_(std::move(name)) { group->Register(this); }
+
+void DistributionStat::Add(double value) {
+  Summary& s = samples_;
+  s.min = s.num == 0 ? value : std::min(s.min, value);
+  s.max = s.num == 0 ? value : std::max(s.max, value);
+  s.sum += value;
+  ++s.num;
+  const double average = s.sum / s.num;
+  s.sum_squares_from_average += (value - s.average) * (value - average);
+  s.average = average;
+}
+
+double DistributionStat::StdDeviation() const {
+  return samples_.num == 0 ? 0.0 : std::sqrt(samples_.sum_squares_from_average / samples_.num);
+}
+
+std::string RatioDistribution::ValueText() const {
+  return FormatToString("%8llu [%7.2lf%%, %7.2lf%%] %7.2lf%% %7.2lf%%\n", Num(), 100 * Min(),
+                        100 * Max(), 100 * Average(), 100 * StdDeviation());
+}
+
+std::string DoubleDistribution::ValueText() const {
+  return FormatToString("%8llu [%8.1e, %8.1e] %8.1e %8.1e\n", Num(), Min(), Max(), Average(),
+                        StdDeviation());
+}
+
+std::string IntegerDistribution::ValueText() const {
+  return FormatToString("%8llu [%8.lf, %8.lf] %8.2lf %8.2lf %8.lf\n", Num(), Min(), Max(),
+                        Average(), StdDeviation(), Sum());
+}
+
+std::string TimeDistribution::ValueText() const {
+  return FormatToString("%8llu [%8s, %8s] %8s %8s %8s\n", Num(), TimeText(Min()).c_str(),
+                        TimeText(Max()).c_str(), TimeText(Average()).c_str(),
+                        TimeText(StdDeviation()).c_str(), TimeText(Sum()).c_str());
+}
+
+}  // namespace optimization

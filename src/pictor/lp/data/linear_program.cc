@@ -1,0 +1,290 @@
+#include "pictor/lp/data/linear_program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/logging.h"
+#include "pictor/lp/data/matrix_scaler.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr Bounds kNonNegative = {0.0, kInfinity};
+constexpr Bounds kNonPositive = {-kInfinity, 0.0};
+constexpr Bounds kZero = {0.0, 0.0};
+
+// Where each of `count` items goes when the marked ones are deleted; kNone for those.
+IndexList IndicesAfterDeleting(const BitSet& deleted, int count) {
+  IndexList new_indices(count, kNone);
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!deleted.Contains(i)) new_indices[i] = kept++;
+  }
+  return new_indices;
+}
+
+}  // namespace
+
+void LinearProgram::NameTable::Delete(const BitSet& deleted, const IndexList& new_indices) {
+  EraseMarked(deleted, names);
+  for (auto entry = indices.begin(); entry != indices.end();) {
+    entry->second = new_indices[entry->second];
+    entry = entry->second == kNone ? indices.erase(entry) : std::next(entry);
+  }
+}
+
+std::vector<Bounds> LinearProgram::AllVariableBounds() const {
+  std::vector<Bounds> bounds(num_cols());
+  for (int col = 0; col < num_cols(); ++col) bounds[col] = VariableBounds(col);
+  return bounds;
+}
+
+int LinearProgram::NewVariable(Bounds bounds, double cost) {
+  objective_coefficients_.push_back(cost);
+  variable_lower_bounds_.push_back(bounds.lower);
+  variable_upper_bounds_.push_back(bounds.upper);
+  variable_is_integer_.push_back(false);
+  variable_names_.names.emplace_back();
+  transpose_is_current_ = false;
+  return matrix_.NewEmptyColumn();
+}
+
+int LinearProgram::CreateNewVariable() { return NewVariable(kNonNegative, 0.0); }
+
+int LinearProgram::CreateNewSlackVariable(bool is_integer, Bounds bounds, const std::string& name) {
+  const int col = NewVariable(bounds, 0.0);
+  variable_is_integer_[col] = is_integer;
+  variable_names_.names[col] = name;
+  return col;
+}
+
+int LinearProgram::CreateNewConstraint() {
+  const int row = num_rows();
+  CreateRowsUpTo(row);
+  return row;
+}
+
+void LinearProgram::CreateRowsUpTo(int row) {
+  if (row < num_rows()) return;
+  matrix_.set_num_rows(row + 1);
+  constraint_lower_bounds_.resize(row + 1, 0.0);
+  constraint_upper_bounds_.resize(row + 1, 0.0);
+  constraint_names_.names.resize(row + 1);
+  transpose_is_current_ = false;
+}
+
+int LinearProgram::FindOrCreateVariable(const std::string& name) {
+  const auto [entry, is_new] = variable_names_.indices.try_emplace(name, num_cols());
+  if (is_new) variable_names_.names[CreateNewVariable()] = name;
+  return entry->second;
+}
+
+int LinearProgram::FindOrCreateConstraint(const std::string& name) {
+  const auto [entry, is_new] = constraint_names_.indices.try_emplace(name, num_rows());
+  if (is_new) constraint_names_.names[CreateNewConstraint()] = name;
+  return entry->second;
+}
+
+void LinearProgram::SetVariableBounds(int col, Bounds bounds) {
+  variable_lower_bounds_[col] = bounds.lower;
+  variable_upper_bounds_[col] = bounds.upper;
+}
+
+void LinearProgram::SetConstraintBounds(int row, Bounds bounds) {
+  CreateRowsUpTo(row);
+  constraint_lower_bounds_[row] = bounds.lower;
+  constraint_upper_bounds_[row] = bounds.upper;
+}
+
+void LinearProgram::SetCoefficient(int row, int col, double value) {
+  CreateRowsUpTo(row);
+  MutableColumn(col).SetCoefficient(row, value);
+}
+
+SparseVector& LinearProgram::MutableColumn(int col) {
+  columns_are_known_to_be_clean_ = false;
+  transpose_is_current_ = false;
+  return matrix_.mutable_column(col);
+}
+
+void LinearProgram::CleanUp() {
+  if (columns_are_known_to_be_clean_) return;
+  matrix_.CleanUp();
+  columns_are_known_to_be_clean_ = true;
+  transpose_is_current_ = false;
+}
+
+bool LinearProgram::IsClean() const {
+  if (!columns_are_known_to_be_clean_) columns_are_known_to_be_clean_ = matrix_.IsClean();
+  return columns_are_known_to_be_clean_;
+}
+
+bool LinearProgram::IsValid() const {
+  if (!std::isfinite(objective_offset_) || !std::isfinite(objective_scaling_factor_)) return false;
+  if (objective_scaling_factor_ == 0.0) return false;
+  for (int col = 0; col < num_cols(); ++col) {
+    if (!BoundsAreValid(variable_lower_bounds_[col], variable_upper_bounds_[col])) return false;
+    if (!std::isfinite(Cost(col))) return false;
+    for (const SparseEntry& entry : Column(col)) {
+      if (!std::isfinite(entry.coefficient)) return false;
+    }
+  }
+  for (int row = 0; row < num_rows(); ++row) {
+    if (!BoundsAreValid(constraint_lower_bounds_[row], constraint_upper_bounds_[row])) return false;
+  }
+  return true;
+}
+
+bool LinearProgram::IsInEquationsForm() const {
+  if (first_slack_variable_ == kNone || num_rows() != num_cols() - first_slack_variable_) {
+    return false;
+  }
+  for (int row = 0; row < num_rows(); ++row) {
+    if (constraint_lower_bounds_[row] != 0.0 || constraint_upper_bounds_[row] != 0.0) return false;
+    const SparseVector& slack = Column(SlackVariable(row));
+    if (slack.size() != 1 || slack.CoefficientAt(row) != 1.0) return false;
+  }
+  return true;
+}
+
+const SparseMatrix& LinearProgram::TransposeMatrix() const {
+  if (!transpose_is_current_) transpose_.TransposeFrom(matrix_);
+  transpose_is_current_ = true;
+  return transpose_;
+}
+
+SparseMatrix& LinearProgram::MutableTransposeMatrix() {
+  TransposeMatrix();
+  transpose_is_current_ = false;
+  return transpose_;
+}
+
+void LinearProgram::AdoptTransposeAsMatrix() {
+  matrix_.TransposeFrom(transpose_);
+  transpose_is_current_ = true;
+}
+
+void LinearProgram::ClearTranspose() {
+  transpose_.Reset(0, 0);
+  transpose_is_current_ = false;
+}
+
+void LinearProgram::CopyFrom(const LinearProgram& other) {
+  *this = other;
+  if (!transpose_is_current_) ClearTranspose();
+  variable_names_.indices.clear();
+  constraint_names_.indices.clear();
+}
+
+void LinearProgram::Swap(LinearProgram& other) { std::swap(*this, other); }
+
+void LinearProgram::DeleteColumns(const BitSet& columns) {
+  if (!columns.Any()) return;
+  const IndexList new_indices = IndicesAfterDeleting(columns, num_cols());
+  matrix_.DeleteColumns(columns);
+  EraseMarked(columns, objective_coefficients_);
+  EraseMarked(columns, variable_lower_bounds_);
+  EraseMarked(columns, variable_upper_bounds_);
+  EraseMarked(columns, variable_is_integer_);
+  variable_names_.Delete(columns, new_indices);
+  if (transpose_is_current_) transpose_.RemapRows(new_indices, num_cols());
+}
+
+void LinearProgram::DeleteRows(const BitSet& rows) {
+  if (!rows.Any()) return;
+  const IndexList new_indices = IndicesAfterDeleting(rows, num_rows());
+  EraseMarked(rows, constraint_lower_bounds_);
+  EraseMarked(rows, constraint_upper_bounds_);
+  constraint_names_.Delete(rows, new_indices);
+  matrix_.RemapRows(new_indices, Size(constraint_lower_bounds_));
+  if (transpose_is_current_) transpose_.DeleteColumns(rows);
+}
+
+void LinearProgram::AddMissingSlacks(bool detect_integrality) {
+  CleanUp();
+  const int old_num_cols = num_cols();
+  const auto has_slack = [&](int row) {
+    return SlackVariable(row) != kNone && SlackVariable(row) < old_num_cols;
+  };
+
+  std::vector<bool> is_integer_row(num_rows(), detect_integrality);
+  for (int col = 0; col < old_num_cols; ++col) {
+    for (const auto [row, a] : Column(col)) {
+      if (!IsIntegerVariable(col) || a != std::round(a)) is_integer_row[row] = false;
+    }
+  }
+
+  for (int row = 0; row < num_rows(); ++row) {
+    if (has_slack(row)) continue;
+    const int slack = CreateNewSlackVariable(is_integer_row[row], ConstraintBounds(row).Times(-1.0),
+                                             "s" + std::to_string(row));
+    matrix_.mutable_column(slack).AppendEntry(row, 1.0);
+    SetConstraintBounds(row, kZero);
+  }
+  if (first_slack_variable_ == kNone) first_slack_variable_ = old_num_cols;
+}
+
+int LinearProgram::SlackVariable(int row) const {
+  return first_slack_variable_ == kNone ? kNone : first_slack_variable_ + row;
+}
+
+void LinearProgram::Scale(MatrixScaler& scaler) {
+  scaler.Attach(&matrix_);
+  scaler.ComputeAndApply();
+  scaler.ApplyToColumnVector(/*multiply=*/false, &objective_coefficients_);
+  scaler.ApplyToColumnVector(/*multiply=*/true, &variable_lower_bounds_);
+  scaler.ApplyToColumnVector(/*multiply=*/true, &variable_upper_bounds_);
+  scaler.ApplyToRowVector(/*multiply=*/false, &constraint_lower_bounds_);
+  scaler.ApplyToRowVector(/*multiply=*/false, &constraint_upper_bounds_);
+  transpose_is_current_ = false;
+}
+
+void LinearProgram::PopulateFromDual(const LinearProgram& primal, IndexList& duplicated_rows) {
+  Clear();
+  maximize_ = true;
+  // The dual is that of the minimising form, so its objective needs the same change of sign to
+  // equal the primal one.
+  objective_offset_ = primal.DirectionSign() * primal.objective_offset_;
+  objective_scaling_factor_ = primal.DirectionSign() * primal.objective_scaling_factor_;
+
+  for (int row = 0; row < primal.num_rows(); ++row) AddDualRowColumn(primal.ConstraintBounds(row));
+  for (int col = 0; col < primal.num_cols(); ++col) {
+    const Bounds bounds = primal.VariableBounds(col);
+    if (bounds.HasLower()) SetCoefficient(col, NewVariable(kNonNegative, bounds.lower), 1.0);
+  }
+  for (int col = 0; col < primal.num_cols(); ++col) {
+    const Bounds bounds = primal.VariableBounds(col);
+    if (bounds.HasUpper()) SetCoefficient(col, NewVariable(kNonPositive, bounds.upper), 1.0);
+  }
+
+  for (int col = 0; col < primal.num_cols(); ++col) {
+    SetConstraintBounds(col, {primal.MinimizationCost(col), primal.MinimizationCost(col)});
+    for (const auto [row, a] : primal.Column(col)) matrix_.mutable_column(row).AppendEntry(col, a);
+  }
+
+  duplicated_rows.assign(primal.num_rows(), kNone);
+  for (int row = 0; row < primal.num_rows(); ++row) {
+    const Bounds bounds = primal.ConstraintBounds(row);
+    if (!bounds.IsRanged()) continue;
+    duplicated_rows[row] = NewVariable(kNonNegative, bounds.lower);
+    matrix_.mutable_column(duplicated_rows[row]).CopyFrom(Column(row));
+  }
+  columns_are_known_to_be_clean_ = true;
+  transpose_is_current_ = false;
+}
+
+void LinearProgram::AddDualRowColumn(Bounds primal_row) {
+  if (primal_row.IsFixed()) {
+    NewVariable(Bounds(), primal_row.lower);
+  } else if (primal_row.HasUpper()) {
+    NewVariable(kNonPositive, primal_row.upper);
+  } else if (primal_row.HasLower()) {
+    NewVariable(kNonNegative, primal_row.lower);
+  } else {
+    LOG(ERROR) << "PopulateFromDual() was called with a program containing free constraints.";
+    NewVariable(kZero, 0.0);  // A row that binds nothing has no price.
+  }
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,42 @@
+// Brings the magnitudes of a matrix close to 1, which makes the simplex's tolerances meaningful.
+//
+// With row factors r and column factors s, entry (i, j) becomes a / (r[i] * s[j]). A variable then
+// stands for x * s[j], its cost becomes c / s[j], and the bounds of a row are divided by r[i].
+#pragma once
+
+#include "pictor/lp/data/sparse_matrix.h"
+
+namespace optimization::trelp {
+
+class MatrixScaler {
+ public:
+  // Remembers the matrix, and sets all factors to 1.
+  void Attach(SparseMatrix* matrix);
+
+  // Computes the factors and divides the matrix by them. Afterwards the largest magnitude of each
+  // non-empty column is exactly 1.
+  void ComputeAndApply();
+
+  // Multiplies or divides by the row or column factors, as far as both reach. A null vector is
+  // logged.
+  void ApplyToRowVector(bool multiply, DenseVector* vector_to_scale) const;
+  void ApplyToColumnVector(bool multiply, DenseVector* vector_to_scale) const;
+
+ private:
+  // What a pass divides each row or column by.
+  enum class Factor { kGeometricMean, kLargest };
+
+  // Each returns how many rows or columns it divided.
+  int RowPass(Factor factor);
+  int ColumnPass(Factor factor);
+  int DivideRows(const DenseVector& factors);
+  void DivideColumn(int col, double factor);
+
+  double MagnitudeVariance() const;
+
+  SparseMatrix* matrix_ = nullptr;
+  DenseVector row_scale_;
+  DenseVector col_scale_;
+};
+
+}  // namespace optimization::trelp

@@ -1,0 +1,80 @@
+// One column of a sparse matrix (or one row, in a transposed matrix).
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/data/lp_types.h"
+#include "pictor/lp/data/permutation.h"
+
+namespace optimization::trelp {
+
+struct SparseEntry {
+  int index;
+  double coefficient;
+};
+
+// A list of entries in one block of memory. It is clean when its indices strictly increase and no
+// coefficient is 0.0.
+class SparseVector {
+ public:
+  int size() const { return Size(entries_); }
+  bool empty() const { return entries_.empty(); }
+  int capacity() const { return static_cast<int>(entries_.capacity()); }
+
+  // Whether entries may be out of order or repeat an index.
+  bool needs_clean_up() const { return needs_clean_up_; }
+
+  const SparseEntry& operator[](int position) const { return entries_[position]; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+
+  // Keeps the memory.
+  void Clear() {
+    entries_.clear();
+    needs_clean_up_ = false;
+  }
+
+  // Makes room for at least `count` entries, in multiples of 4.
+  void Reserve(int count) { entries_.reserve((count + 3) / 4 * 4); }
+
+  // For callers that keep the indices in order.
+  void AppendEntry(int index, double coefficient) {
+    if (size() == capacity()) Reserve(empty() ? 1 : 2 * size());
+    entries_.push_back({index, coefficient});
+  }
+
+  // Appends in any order; CleanUp() lets the last value of an index win.
+  void SetCoefficient(int index, double coefficient) {
+    AppendEntry(index, coefficient);
+    needs_clean_up_ = true;
+  }
+
+  void CopyFrom(const SparseVector& other);
+
+  // Sorts by index, keeps the last entry of each index, and drops it if it is 0.0.
+  void CleanUp();
+  bool IsClean() const;
+
+  // The coefficient of the last entry with this index, or 0.0.
+  double CoefficientAt(int index) const;
+
+  double Dot(const DenseVector& dense) const {
+    double sum = 0.0;
+    for (const auto [index, coefficient] : entries_) sum += coefficient * dense[index];
+    return sum;
+  }
+
+  // Moves the entries whose index the partial permutation has placed to the end of `destination`.
+  void MoveAssignedEntriesTo(const Permutation& permutation, SparseVector& destination);
+
+  // Replaces each index by its image, and drops the entries whose image is negative.
+  void RemapIndices(const IndexList& index_map);
+
+ private:
+  std::vector<SparseEntry> entries_;
+  bool needs_clean_up_ = false;
+};
+
+}  // namespace optimization::trelp

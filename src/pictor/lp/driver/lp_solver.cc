@@ -1,0 +1,156 @@
+#include "pictor/lp/driver/lp_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/logging.h"
+#include "pictor/lp/driver/solution_checks.h"
+#include "pictor/lp/presolve/main_lp_preprocessor.h"
+#include "pictor/lp/simplex/revised_simplex.h"
+
+namespace optimization::trelp {
+namespace {
+
+void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    values[col] =
+        std::clamp(values[col], lp.VariableBounds(col).lower, lp.VariableBounds(col).upper);
+  }
+}
+
+void MoveDualValuesWithinBounds(const LinearProgram& lp, DenseVector& duals) {
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (!(lp.DirectionSign() * duals[row] > 0.0 ? bounds.HasLower() : bounds.HasUpper()))
+      duals[row] = 0.0;
+  }
+}
+
+}  // namespace
+
+LPSolver::LPSolver() = default;
+LPSolver::~LPSolver() = default;
+
+ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* time_limit) {
+  if (time_limit == nullptr) {
+    LOG(ERROR) << "SolveWithTimeLimit() called with a nullptr time_limit.";
+    return ProblemStatus::ABNORMAL;
+  }
+  ++num_solves_;
+  iteration_count_ = 0;
+  if (!lp.IsClean()) {
+    LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
+               << "zero coefficients. Call CleanUp() on it before calling Solve().";
+    return PublishNothing(lp, ProblemStatus::INVALID_PROBLEM);
+  }
+  if (!lp.IsValid()) {
+    LOG(ERROR) << "The given linear program is invalid. It contains NaNs, infinite coefficients or "
+               << "invalid bounds specification. You can construct it in debug mode to get the "
+               << "exact cause.";
+    return PublishNothing(lp, ProblemStatus::INVALID_PROBLEM);
+  }
+  if (parameters_.solve_method() == TrelpParameters::PATH_FOLLOWING) {
+    LOG_IF(ERROR, !time_limit->IsOverLimit())
+        << "Path following method is not currently supported with ANDROID_JNI";
+    return AdoptSolution(lp, SolutionRecord(lp.num_rows(), lp.num_cols()));
+  }
+  return AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
+}
+
+SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
+  current_linear_program_.CopyFrom(lp);
+  MainLpPreprocessor preprocessor;
+  preprocessor.SetParameters(parameters_);
+  const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
+
+  SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
+  solution.status = preprocessor.status();
+  if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
+    RunSimplex(solution, time_limit);
+  }
+  if (needs_recovery) preprocessor.Postsolve(&solution);
+  return solution;
+}
+
+void LPSolver::RunSimplex(SolutionRecord& solution, TimeLimit& time_limit) {
+  current_linear_program_.ClearTranspose();
+  if (revised_simplex_ == nullptr) revised_simplex_ = std::make_unique<RevisedSimplex>();
+  RevisedSimplex& simplex = *revised_simplex_;
+  simplex.ApplyParameters(parameters_);
+  if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
+    solution.status = ProblemStatus::ABNORMAL;
+    return;
+  }
+
+  iteration_count_ = simplex.IterationCount();
+  solution.status = simplex.ResultStatus();
+  for (int col = 0; col < simplex.ColumnCount(); ++col) {
+    solution.SetColumn(col, simplex.ColumnValue(col), simplex.ColumnStatus(col));
+  }
+  for (int row = 0; row < simplex.RowCount(); ++row) {
+    solution.SetRow(row, simplex.RowDualValue(row), simplex.RowStatus(row));
+  }
+}
+
+ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
+  if (!SolutionIsConsistent(lp, solution)) return PublishNothing(lp, ProblemStatus::ABNORMAL);
+  solution_ = std::move(solution);
+
+  const double tolerance = parameters_.solution_check_tolerance();
+  const CheckedSolution as_found(lp, solution_, tolerance);
+  const double duality_gap = std::abs(as_found.PrimalObjective() - as_found.DualObjective());
+  if (solution_.status == ProblemStatus::OPTIMAL && parameters_.move_values_within_bounds()) {
+    MovePrimalValuesWithinBounds(lp, solution_.primal_values);
+    MoveDualValuesWithinBounds(lp, solution_.dual_values);
+  }
+
+  const CheckedSolution checked(lp, solution_, tolerance);
+  objective_value_ =
+      lp.objective_scaling_factor() * (checked.PrimalObjective() + lp.objective_offset());
+  reduced_costs_ = checked.reduced_costs();
+  constraint_activities_ = checked.activities();
+  solution_.status = Verify(checked, duality_gap);
+  may_have_multiple_solutions_ =
+      solution_.status == ProblemStatus::OPTIMAL && checked.SolutionOnFacet();
+  return solution_.status;
+}
+
+ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap) {
+  const Violation values = checked.MaxVariableBoundViolation();
+  const Violation activities = checked.MaxActivityViolation();
+  const Violation duals = checked.MaxDualSignViolation();
+  const Violation reduced_costs = checked.MaxReducedCostViolation();
+  max_primal_infeasibility_ = std::max(values.largest, activities.largest);
+  max_dual_infeasibility_ = std::max(duals.largest, reduced_costs.largest);
+
+  const ProblemStatus status = solution_.status;
+  const bool is_optimal = status == ProblemStatus::OPTIMAL;
+  bool is_imprecise = is_optimal && duality_gap > checked.ObjectiveErrorBound();
+  if (is_optimal && parameters_.move_values_within_bounds()) {
+    LOG_IF(ERROR, values.largest != 0.0 || duals.largest != 0.0)
+        << "Primal/dual values have been moved to their bounds. Therefore the primal/dual "
+        << "infeasibilities should be exactly zero (but not the residuals). If this message "
+        << "appears, there is probably a bug in MovePrimalValuesWithinBounds() or in "
+        << "MoveDualValuesWithinBounds().";
+    is_imprecise |= checked.MaxCostShift().too_large || checked.MaxBoundShift().too_large;
+  }
+  if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE) {
+    is_imprecise |= values.too_large || activities.too_large;
+  }
+  if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
+    is_imprecise |= duals.too_large || reduced_costs.too_large;
+  }
+  return is_imprecise ? ProblemStatus::IMPRECISE : status;
+}
+
+ProblemStatus LPSolver::PublishNothing(const LinearProgram& lp, ProblemStatus status) {
+  solution_ = SolutionRecord(lp.num_rows(), lp.num_cols());
+  reduced_costs_.assign(lp.num_cols(), 0.0);
+  constraint_activities_.assign(lp.num_rows(), 0.0);
+  objective_value_ = 0.0;
+  may_have_multiple_solutions_ = false;
+  return status;
+}
+
+}  // namespace optimization::trelp

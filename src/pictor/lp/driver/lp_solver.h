@@ -1,0 +1,72 @@
+// Solves a linear program from end to end: presolves a copy, runs the simplex on what is left, maps
+// the answer back, and verifies it on the program as it was given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pictor/lp/control/time_limit.h"
+#include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/solution_record.h"
+#include "pictor/lp/schemas/trelp_parameters.pb.h"
+
+namespace optimization::trelp {
+
+class CheckedSolution;
+class RevisedSimplex;
+
+class LPSolver {
+ public:
+  LPSolver();
+  ~LPSolver();
+
+  void SetParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
+
+  // A program that is not clean, or not valid, is INVALID_PROBLEM. An answer that fails its
+  // verification is IMPRECISE, or ABNORMAL when it is not even a basic solution.
+  ProblemStatus SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* time_limit);
+
+  // The last solve's answer. The vectors have the program's size whatever the status.
+
+  double objective_value() const { return objective_value_; }
+  const DenseVector& primal_values() const { return solution_.primal_values; }
+  const DenseVector& dual_values() const { return solution_.dual_values; }
+  const DenseVector& reduced_costs() const { return reduced_costs_; }
+  const DenseVector& constraint_activities() const { return constraint_activities_; }
+  const std::vector<VariableStatus>& variable_statuses() const {
+    return solution_.variable_statuses;
+  }
+  const std::vector<ConstraintStatus>& constraint_statuses() const {
+    return solution_.constraint_statuses;
+  }
+
+  bool may_have_multiple_solutions() const { return may_have_multiple_solutions_; }
+  double max_primal_infeasibility() const { return max_primal_infeasibility_; }
+  double max_dual_infeasibility() const { return max_dual_infeasibility_; }
+  int64_t iteration_count() const { return iteration_count_; }
+  int num_solves() const { return num_solves_; }
+
+ private:
+  SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
+  void RunSimplex(SolutionRecord& solution, TimeLimit& time_limit);
+  ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
+  ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
+  ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
+
+  TrelpParameters parameters_;
+  LinearProgram current_linear_program_;
+  std::unique_ptr<RevisedSimplex> revised_simplex_;  // Kept, so that the next solve can resume.
+  int num_solves_ = 0;
+
+  SolutionRecord solution_{0, 0};
+  DenseVector reduced_costs_;
+  DenseVector constraint_activities_;
+  double objective_value_ = 0.0;
+  bool may_have_multiple_solutions_ = false;
+  double max_primal_infeasibility_ = 0.0;
+  double max_dual_infeasibility_ = 0.0;
+  int64_t iteration_count_ = 0;
+};
+
+}  // namespace optimization::trelp

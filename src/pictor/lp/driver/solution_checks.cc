@@ -1,0 +1,227 @@
+#include "pictor/lp/driver/solution_checks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictor/lp/data/norms.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kAtBoundTolerance = 1e-7;
+constexpr double kZeroPriceTolerance = 1e-9;
+
+bool IsAt(double value, double bound) {
+  return value == bound || std::abs(value - bound) <= kAtBoundTolerance;
+}
+
+bool ColumnIsConsistent(VariableStatus status, double value, Bounds bounds) {
+  switch (status) {
+    case VariableStatus::BASIC:
+      return true;
+    case VariableStatus::FIXED_VALUE:
+      return bounds.IsFixed() && value == bounds.lower;
+    case VariableStatus::AT_LOWER_BOUND:
+      return !bounds.IsFixed() && value == bounds.lower;
+    case VariableStatus::AT_UPPER_BOUND:
+      return !bounds.IsFixed() && IsAt(value, bounds.upper);
+    case VariableStatus::FREE:
+      return bounds.IsFree() && value == 0.0;
+  }
+  return false;
+}
+
+bool RowIsConsistent(ConstraintStatus status, double dual, Bounds bounds) {
+  switch (status) {
+    case ConstraintStatus::BASIC:
+      return dual == 0.0;
+    case ConstraintStatus::FIXED_VALUE:
+      return bounds.IsFixed();
+    case ConstraintStatus::AT_LOWER_BOUND:
+      return bounds.HasLower();
+    case ConstraintStatus::AT_UPPER_BOUND:
+      return bounds.HasUpper();
+    case ConstraintStatus::FREE:
+      return bounds.IsFree() && dual == 0.0;
+  }
+  return false;
+}
+
+// How much of a price, in minimising form, presses against a bound that is not there.
+double UnsupportedPrice(double price, Bounds bounds) {
+  return (price > 0.0 ? bounds.HasLower() : bounds.HasUpper()) ? 0.0 : std::abs(price);
+}
+
+// Whether a column's status accounts for its reduced cost, in minimising form.
+bool StatusSupports(VariableStatus status, double reduced_cost) {
+  return status == VariableStatus::FIXED_VALUE ||
+         status ==
+             (reduced_cost > 0.0 ? VariableStatus::AT_LOWER_BOUND : VariableStatus::AT_UPPER_BOUND);
+}
+
+bool IsAtBoundWithoutPrice(double value, Bounds bounds, double price) {
+  return std::abs(price) <= kZeroPriceTolerance &&
+         (IsAt(value, bounds.lower) || IsAt(value, bounds.upper));
+}
+
+}  // namespace
+
+bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution) {
+  const auto& [status, values, column_statuses, duals, row_statuses] = solution;
+  if (Size(values) != lp.num_cols() || Size(column_statuses) != lp.num_cols()) return false;
+  if (Size(duals) != lp.num_rows() || Size(row_statuses) != lp.num_rows()) return false;
+  if (status != ProblemStatus::OPTIMAL && status != ProblemStatus::PRIMAL_FEASIBLE &&
+      status != ProblemStatus::DUAL_FEASIBLE) {
+    return true;
+  }
+
+  // Every later check is a comparison, which a NaN would slip through.
+  int num_basic = 0;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (!std::isfinite(values[col])) return false;
+    if (!ColumnIsConsistent(column_statuses[col], values[col], lp.VariableBounds(col)))
+      return false;
+    num_basic += column_statuses[col] == VariableStatus::BASIC;
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (!std::isfinite(duals[row])) return false;
+    if (!RowIsConsistent(row_statuses[row], duals[row], lp.ConstraintBounds(row))) return false;
+    num_basic += row_statuses[row] == ConstraintStatus::BASIC;
+  }
+  return num_basic == lp.num_rows();
+}
+
+CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& solution,
+                                 double tolerance)
+    : lp_(lp),
+      solution_(solution),
+      tolerance_(tolerance),
+      reduced_costs_(lp.num_cols()),
+      activities_(lp.num_rows(), 0.0) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    reduced_costs_[col] = lp.Cost(col) - lp.Column(col).Dot(solution.dual_values);
+    const double value = solution.primal_values[col];
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp.Column(col)) activities_[row] += a * value;
+  }
+}
+
+double CheckedSolution::PrimalObjective() const {
+  return PreciseDot(lp_.objective_coefficients(), solution_.primal_values);
+}
+
+double CheckedSolution::DualObjective() const {
+  CompensatedSum sum;
+  const auto add_priced_bound = [&](double price, Bounds bounds) {
+    const double bound = lp_.DirectionSign() * price > 0.0 ? bounds.lower : bounds.upper;
+    if (std::isfinite(bound)) sum.Add(price * bound);
+  };
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    add_priced_bound(solution_.dual_values[row], lp_.ConstraintBounds(row));
+  }
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (StatusSupports(solution_.variable_statuses[col],
+                       lp_.DirectionSign() * reduced_costs_[col])) {
+      add_priced_bound(reduced_costs_[col], lp_.VariableBounds(col));
+    }
+  }
+  return sum.value();
+}
+
+double CheckedSolution::ObjectiveErrorBound() const {
+  double bound = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    bound += std::abs(lp_.Cost(col)) * tolerance_ *
+             std::max(std::abs(solution_.primal_values[col]), 1.0);
+  }
+  return bound;
+}
+
+Violation CheckedSolution::MaxBoundShift() const {
+  Violation worst;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const auto [lower, upper] = lp_.ConstraintBounds(row);
+    const ConstraintStatus status = solution_.constraint_statuses[row];
+    if (status == ConstraintStatus::AT_LOWER_BOUND || activities_[row] < lower) {
+      Note(std::abs(activities_[row] - lower), lower, worst);
+    } else if (status == ConstraintStatus::AT_UPPER_BOUND || activities_[row] > upper) {
+      Note(std::abs(activities_[row] - upper), upper, worst);
+    }
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxCostShift() const {
+  Violation worst;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (!StatusSupports(solution_.variable_statuses[col],
+                        lp_.DirectionSign() * reduced_costs_[col])) {
+      Note(std::abs(reduced_costs_[col]), lp_.Cost(col), worst);
+    }
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxVariableBoundViolation() const {
+  Violation worst;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    NoteBounds(solution_.primal_values[col], lp_.VariableBounds(col), worst);
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxActivityViolation() const {
+  Violation worst;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    NoteBounds(activities_[row], lp_.ConstraintBounds(row), worst);
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxDualSignViolation() const {
+  Violation worst;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const double price = lp_.DirectionSign() * solution_.dual_values[row];
+    Note(UnsupportedPrice(price, lp_.ConstraintBounds(row)), 1.0, worst);
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxReducedCostViolation() const {
+  Violation worst;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double price = lp_.DirectionSign() * reduced_costs_[col];
+    Note(UnsupportedPrice(price, lp_.VariableBounds(col)), lp_.Cost(col), worst);
+  }
+  return worst;
+}
+
+bool CheckedSolution::SolutionOnFacet() const {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::FIXED_VALUE &&
+        IsAtBoundWithoutPrice(solution_.primal_values[col], lp_.VariableBounds(col),
+                              reduced_costs_[col])) {
+      return true;
+    }
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (solution_.constraint_statuses[row] != ConstraintStatus::FIXED_VALUE &&
+        IsAtBoundWithoutPrice(activities_[row], lp_.ConstraintBounds(row),
+                              solution_.dual_values[row])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CheckedSolution::Note(double violation, double scale, Violation& worst) const {
+  worst.largest = std::max(worst.largest, violation);
+  if (violation > tolerance_ * std::max(std::abs(scale), 1.0)) worst.too_large = true;
+}
+
+void CheckedSolution::NoteBounds(double value, Bounds bounds, Violation& worst) const {
+  if (value > bounds.upper) Note(value - bounds.upper, bounds.upper, worst);
+  if (value < bounds.lower) Note(bounds.lower - value, bounds.lower, worst);
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,62 @@
+// Verifies a solution against the program that it claims to solve, trusting nothing that presolve
+// or the simplex computed on the way.
+#pragma once
+
+#include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/solution_record.h"
+
+namespace optimization::trelp {
+
+// Whether the solution has the program's size and, if it claims feasibility of any kind, statuses
+// that agree with its values and make up a basis.
+bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution);
+
+// The worst violation of one kind, and whether any exceeds its allowance.
+struct Violation {
+  double largest = 0.0;
+  bool too_large = false;
+};
+
+// A solution of the program's size, with what follows from it.
+class CheckedSolution {
+ public:
+  // Both must outlive this object. An allowance is `tolerance` times the magnitude of the bound or
+  // cost concerned, and at least `tolerance`.
+  CheckedSolution(const LinearProgram& lp, const SolutionRecord& solution, double tolerance);
+
+  const DenseVector& reduced_costs() const { return reduced_costs_; }
+  const DenseVector& activities() const { return activities_; }
+
+  // Without the offset and the scaling factor.
+  double PrimalObjective() const;
+  double DualObjective() const;
+  // How far apart the two may be at an optimum.
+  double ObjectiveErrorBound() const;
+
+  // How far row bounds, and costs, would have to move for the solution to be exactly optimal.
+  Violation MaxBoundShift() const;
+  Violation MaxCostShift() const;
+
+  // Primal feasibility.
+  Violation MaxVariableBoundViolation() const;
+  Violation MaxActivityViolation() const;
+
+  // Dual feasibility.
+  Violation MaxDualSignViolation() const;
+  Violation MaxReducedCostViolation() const;
+
+  // Whether something is at a bound without a price, so that other optima may exist.
+  bool SolutionOnFacet() const;
+
+ private:
+  void Note(double violation, double scale, Violation& worst) const;
+  void NoteBounds(double value, Bounds bounds, Violation& worst) const;
+
+  const LinearProgram& lp_;
+  const SolutionRecord& solution_;
+  const double tolerance_;
+  DenseVector reduced_costs_;
+  DenseVector activities_;
+};
+
+}  // namespace optimization::trelp

@@ -1,0 +1,39 @@
+// Checks a solver's current solution against its model, one part after the other.
+#pragma once
+
+#include <string>
+
+#include "pictor/lp/mp_model.h"
+
+namespace optimization {
+
+class MPSolutionCheck {
+ public:
+  MPSolutionCheck(double tolerance, bool log_failures)
+      : tolerance_(tolerance), log_failures_(log_failures) {}
+
+  void CheckVariable(const MPSolverVariable& variable);
+  void CheckConstraint(const MPSolverConstraint& constraint);
+  void CheckObjective(const MPSolverObjective& objective);
+
+  // Whether there was no error.
+  bool Conclude() const;
+
+ private:
+  // Counts an error, and returns whether to log it.
+  bool Fail(double violation);
+
+  // Each checks the side "low" or "high", on which the value exceeds the bound by `excess`.
+  void CheckValue(const MPSolverVariable& variable, double value, const char* side, double excess);
+  void CheckActivity(const MPSolverConstraint& constraint, double activity, const char* side,
+                     double excess, double plain_excess);
+
+  bool WithinTolerance(double x, double y) const;
+
+  const double tolerance_;
+  const bool log_failures_;
+  int num_errors_ = 0;
+  double largest_violation_ = 0.0;
+};
+
+}  // namespace optimization

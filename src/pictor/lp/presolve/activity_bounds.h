@@ -1,0 +1,62 @@
+// The bounds that a row implies for one of its columns, given the bounds of the others.
+#pragma once
+
+#include <cmath>
+
+#include "pictor/lp/data/bounds.h"
+#include "pictor/lp/data/norms.h"
+
+namespace optimization::trelp {
+
+// A sum from which any one term can be taken out again, even an infinite one.
+class ActivityBoundSum {
+ public:
+  // The only infinite value that a term may have.
+  explicit ActivityBoundSum(double infinity) : infinity_(infinity) {}
+
+  void Add(double term) {
+    if (std::isinf(term)) {
+      ++infinite_terms_;
+    } else {
+      finite_sum_.Add(term);
+    }
+  }
+
+  double SumExcept(double term) const {
+    if (std::isinf(term)) return infinite_terms_ > 1 ? infinity_ : finite_sum_.value();
+    return infinite_terms_ > 0 ? infinity_ : finite_sum_.value() - term;
+  }
+
+ private:
+  double infinity_;
+  int infinite_terms_ = 0;
+  CompensatedSum finite_sum_;
+};
+
+// What the row L <= sum of terms <= U leaves for a single term.
+class RowRoom {
+ public:
+  explicit RowRoom(Bounds row) {
+    least_.Add(row.lower);
+    most_.Add(row.upper);
+  }
+
+  void AddTerm(double coefficient, Bounds column) {
+    const Bounds negated_term = column.Times(-coefficient);
+    least_.Add(negated_term.lower);
+    most_.Add(negated_term.upper);
+  }
+
+  // For a term that was added. Its column's bounds may have tightened since.
+  Bounds ImpliedBounds(double coefficient, Bounds column) const {
+    const Bounds negated_term = column.Times(-coefficient);
+    return Bounds{least_.SumExcept(negated_term.lower), most_.SumExcept(negated_term.upper)}
+        .DividedBy(coefficient);
+  }
+
+ private:
+  ActivityBoundSum least_{-kInfinity};  // L less the largest activity.
+  ActivityBoundSum most_{kInfinity};    // U less the smallest activity.
+};
+
+}  // namespace optimization::trelp

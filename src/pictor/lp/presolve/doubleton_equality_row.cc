@@ -1,0 +1,118 @@
+#include "pictor/lp/presolve/doubleton_equality_row.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+#include "pictor/lp/data/norms.h"
+#include "pictor/lp/presolve/substitution.h"
+
+namespace optimization::trelp {
+namespace {
+
+// One column of the equality, as offset + slope * the other.
+struct Solved {
+  Solved(double right_hand_side, double own_coefficient, double other_coefficient)
+      : offset(right_hand_side / own_coefficient), slope(-other_coefficient / own_coefficient) {}
+
+  bool IsUsable() const { return std::isfinite(offset) && std::isfinite(slope) && slope != 0.0; }
+
+  double offset;
+  double slope;
+};
+
+}  // namespace
+
+bool DoubletonEqualityRowPreprocessor::Reduce(LinearProgram& lp) {
+  columns_.Reset(lp.num_cols());
+  rows_.Reset(lp.num_rows());
+
+  // An elimination changes only rows that hold the deleted column, and those are skipped.
+  const SparseMatrix& rows = lp.TransposeMatrix();
+  const auto is_usable = [&](const SparseEntry& entry) {
+    return !columns_.marked()[entry.index] && !lp.VariableBounds(entry.index).IsFixed();
+  };
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const SparseVector& entries = rows.column(row);
+    if (entries.size() != 2 || !lp.ConstraintBounds(row).IsFixed()) continue;
+    if (is_usable(entries[0]) && is_usable(entries[1]))
+      EliminateRow(lp, row, entries[0], entries[1]);
+    if (!IsUndecided()) return false;
+  }
+  rows_.DeleteMarkedRows(lp);
+  return columns_.DeleteMarkedColumns(lp);
+}
+
+void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, SparseEntry deleted,
+                                                    SparseEntry modified) {
+  const double right_hand_side = lp.ConstraintBounds(row).lower;
+  const Solved for_modified(right_hand_side, modified.coefficient, deleted.coefficient);
+  const Solved for_deleted(right_hand_side, deleted.coefficient, modified.coefficient);
+  if (!for_modified.IsUsable() || !for_deleted.IsUsable()) {
+    Conclude(ProblemStatus::ABNORMAL);
+    return;
+  }
+
+  const Bounds own = lp.VariableBounds(modified.index);
+  const Bounds carried =
+      lp.VariableBounds(deleted.index).Times(for_modified.slope).Minus(-for_modified.offset);
+  const Bounds bounds = {std::max(own.lower, carried.lower), std::min(own.upper, carried.upper)};
+  if (NearlyAtMost(bounds.upper, bounds.lower)) return;  // A forcing or infeasible row.
+
+  const auto term = [&](SparseEntry entry) {
+    const int col = entry.index;
+    return Term{col, entry.coefficient, lp.VariableBounds(col), lp.Cost(col), lp.Column(col)};
+  };
+  records_.push_back({row, right_hand_side, term(deleted), term(modified),
+                      carried.lower > own.lower, carried.upper < own.upper});
+
+  lp.SetVariableBounds(modified.index, bounds);
+  AddScaledVector(for_deleted.slope, lp.Column(deleted.index), row,
+                  lp.MutableColumn(modified.index));
+  lp.SetObjectiveCoefficient(
+      modified.index,
+      SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index)));
+  SubstituteColumn(lp, deleted.index, for_deleted.offset);
+  columns_.MarkColumn(deleted.index, 0.0, VariableStatus::FREE);
+  rows_.MarkRow(row);
+}
+
+void DoubletonEqualityRowPreprocessor::Recover(SolutionRecord& solution) {
+  columns_.RestoreColumns(solution);
+  rows_.RestoreRows(solution);
+  for (auto record = records_.rbegin(); record != records_.rend(); ++record)
+    Undo(*record, solution);
+}
+
+// One more column becomes basic: the deleted one, unless the modified one is at a bound of that.
+void DoubletonEqualityRowPreprocessor::Undo(const Record& record, SolutionRecord& solution) {
+  const Term& deleted = record.deleted;
+  const Term& modified = record.modified;
+  const VariableStatus status = solution.variable_statuses[modified.col];
+  LOG_IF(ERROR, status == VariableStatus::FIXED_VALUE)
+      << "FIXED variable produced by DoubletonPreprocessor!";
+
+  const bool deleted_is_at_bound =
+      (status == VariableStatus::AT_LOWER_BOUND && record.lower_from_deleted) ||
+      (status == VariableStatus::AT_UPPER_BOUND && record.upper_from_deleted);
+  if (deleted_is_at_bound) {
+    const VariableStatus side = StatusTimes(-deleted.coefficient / modified.coefficient, status);
+    const bool at_lower = side == VariableStatus::AT_LOWER_BOUND;
+    solution.SetColumn(deleted.col, at_lower ? deleted.bounds.lower : deleted.bounds.upper, side);
+    solution.variable_statuses[modified.col] = VariableStatus::BASIC;
+  } else {
+    const double rest =
+        record.right_hand_side - modified.coefficient * solution.primal_values[modified.col];
+    solution.SetColumn(deleted.col, rest / deleted.coefficient, VariableStatus::BASIC);
+  }
+
+  // The row's dual value is still 0; it must cancel that column's reduced cost.
+  const Term& basic = deleted_is_at_bound ? modified : deleted;
+  CompensatedSum reduced_cost;
+  reduced_cost.Add(basic.cost);
+  for (const auto [row, a] : basic.entries) reduced_cost.Add(-a * solution.dual_values[row]);
+  solution.SetRow(record.row, reduced_cost.value() / basic.coefficient,
+                  ConstraintStatus::FIXED_VALUE);
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,39 @@
+// Replaces a program by its dual, whose basis is smaller when there are many more rows than
+// columns.
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/presolve/preprocessor.h"
+
+namespace optimization::trelp {
+
+// Acts as the parameters `dualize` and `dualize_row_ratio` say. Free rows should be gone by now.
+class DualizerPreprocessor : public Preprocessor {
+ public:
+  void SetIntegerMode() override;
+
+ private:
+  // A column of the dual that prices a bound. It is basic only when the bound is tight.
+  struct BoundColumn {
+    int primal_col;
+    double bound;
+  };
+
+  bool Reduce(LinearProgram& lp) override;
+  void Recover(SolutionRecord& solution) override;
+
+  bool IsWorthDualizing(const LinearProgram& lp) const;
+  void RecordBounds(const LinearProgram& lp);
+  void RecoverColumns(const SolutionRecord& dual, SolutionRecord& primal) const;
+  void RecoverRows(const SolutionRecord& dual, SolutionRecord& primal) const;
+
+  double direction_sign_ = 1.0;
+  std::vector<Bounds> column_bounds_;
+  // In the order of the dual's columns: those of the rows, then those of the bounds.
+  std::vector<ConstraintStatus> tight_row_statuses_;
+  std::vector<BoundColumn> bound_columns_;
+  IndexList second_columns_;  // By row: the column for the lower side of a ranged row, or kNone.
+};
+
+}  // namespace optimization::trelp

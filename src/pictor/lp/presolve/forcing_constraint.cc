@@ -1,0 +1,114 @@
+#include "pictor/lp/presolve/forcing_constraint.h"
+
+#include <utility>
+
+#include "pictor/lp/presolve/substitution.h"
+
+namespace optimization::trelp {
+namespace {
+
+Bounds ActivityRange(const LinearProgram& lp, const SparseVector& row) {
+  Bounds range = {0.0, 0.0};
+  for (const auto [col, a] : row) {
+    const Bounds term = lp.VariableBounds(col).Times(a);
+    range.lower += term.lower;
+    range.upper += term.upper;
+  }
+  return range;
+}
+
+// A row that can only just reach its lower bound needs every term at its largest.
+double ForcedValue(Bounds column, double coefficient, ConstraintStatus side) {
+  const bool rises = (side == ConstraintStatus::AT_LOWER_BOUND) == (coefficient > 0.0);
+  return rises ? column.upper : column.lower;
+}
+
+}  // namespace
+
+bool ForcingAndImpliedFreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
+  columns_.Reset(lp.num_cols());
+  rows_.Reset(lp.num_rows());
+  direction_sign_ = lp.DirectionSign();
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    ExamineRow(lp, row);
+    if (!IsUndecided()) return false;
+  }
+
+  for (const int col : columns_.marked()) {
+    forced_columns_[col].entries = lp.Column(col);
+    forced_columns_[col].cost = lp.Cost(col);
+    SubstituteColumn(lp, col, columns_.StoredValue(col));
+  }
+  rows_.DeleteMarkedRows(lp);
+  return columns_.DeleteMarkedColumns(lp);
+}
+
+void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, int row) {
+  const SparseVector& entries = lp.TransposeMatrix().column(row);
+  if (entries.empty()) return;
+  const Bounds range = ActivityRange(lp, entries);
+  const Bounds bounds = lp.ConstraintBounds(row);
+  if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
+    Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+  } else if (NearlyAtMost(range.upper, bounds.lower)) {
+    ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
+  } else if (NearlyAtMost(bounds.upper, range.lower)) {
+    ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries});
+  } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper)) {
+    lp.SetConstraintBounds(row, Bounds());
+  }
+}
+
+void ForcingAndImpliedFreeConstraintPreprocessor::ForceColumns(const LinearProgram& lp,
+                                                               ForcingRow forcing) {
+  for (const auto [col, a] : forcing.entries) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (!columns_.marked()[col] ||
+        columns_.StoredValue(col) == ForcedValue(bounds, a, forcing.side)) {
+      continue;
+    }
+    // Two rows want opposite bounds. That proves nothing when those differ only by rounding; this
+    // row then stays.
+    if (!FeasiblyAtMost(bounds.upper, bounds.lower)) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    return;
+  }
+
+  forced_columns_.resize(lp.num_cols());
+  for (const auto [col, a] : forcing.entries) {
+    const double value = ForcedValue(lp.VariableBounds(col), a, forcing.side);
+    columns_.MarkColumn(col, value, StatusOfValue(lp.VariableBounds(col), value));
+    forced_columns_[col].last_forcing_row = forcing.row;
+  }
+  rows_.MarkRow(forcing.row);
+  forcing_rows_.push_back(std::move(forcing));
+}
+
+void ForcingAndImpliedFreeConstraintPreprocessor::Recover(SolutionRecord& solution) {
+  columns_.RestoreColumns(solution);
+  rows_.RestoreRows(solution);
+  for (const ForcingRow& forcing : forcing_rows_) PriceRow(forcing, solution);
+}
+
+// Gives the row the least dual value that leaves the reduced costs of the columns for which it is
+// the last chance with the right sign. The column that decides it becomes basic.
+void ForcingAndImpliedFreeConstraintPreprocessor::PriceRow(const ForcingRow& forcing,
+                                                           SolutionRecord& solution) const {
+  const double sign =
+      forcing.side == ConstraintStatus::AT_LOWER_BOUND ? direction_sign_ : -direction_sign_;
+  double dual = 0.0;
+  int deciding_col = kNone;
+  for (const auto [col, a] : forcing.entries) {
+    const ForcedColumn& column = forced_columns_[col];
+    if (column.last_forcing_row != forcing.row) continue;
+    const double needed = (column.cost - column.entries.Dot(solution.dual_values)) / a;
+    if (sign * needed > sign * dual) {
+      dual = needed;
+      deciding_col = col;
+    }
+  }
+  if (deciding_col == kNone) return;
+  solution.SetRow(forcing.row, dual, forcing.side);
+  solution.variable_statuses[deciding_col] = VariableStatus::BASIC;
+}
+
+}  // namespace optimization::trelp

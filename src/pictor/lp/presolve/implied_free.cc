@@ -1,0 +1,84 @@
+#include "pictor/lp/presolve/implied_free.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "pictor/lp/presolve/activity_bounds.h"
+#include "pictor/lp/presolve/substitution.h"
+
+namespace optimization::trelp {
+namespace {
+
+std::vector<RowRoom> RoomsOfRows(const LinearProgram& lp) {
+  std::vector<RowRoom> rooms;
+  rooms.reserve(lp.num_rows());
+  for (int row = 0; row < lp.num_rows(); ++row) rooms.emplace_back(lp.ConstraintBounds(row));
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    for (const auto [row, a] : lp.Column(col)) rooms[row].AddTerm(a, lp.VariableBounds(col));
+  }
+  return rooms;
+}
+
+// Short columns use up fewer rows, and are the ones that other steps can eliminate.
+IndexList ColumnsByLength(const LinearProgram& lp) {
+  IndexList columns(lp.num_cols());
+  std::iota(columns.begin(), columns.end(), 0);
+  std::stable_sort(columns.begin(), columns.end(),
+                   [&](int a, int b) { return lp.Column(a).size() < lp.Column(b).size(); });
+  return columns;
+}
+
+Bounds ImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom>& rooms,
+                     const BitSet& used_rows) {
+  Bounds tightest;
+  for (const auto [row, a] : lp.Column(col)) {
+    if (used_rows[row]) continue;
+    const Bounds implied = rooms[row].ImpliedBounds(a, lp.VariableBounds(col));
+    tightest = {std::max(tightest.lower, implied.lower), std::min(tightest.upper, implied.upper)};
+  }
+  return tightest;
+}
+
+}  // namespace
+
+bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
+  const std::vector<RowRoom> rooms = RoomsOfRows(lp);
+  // The rows of freed columns. What they implied rested on bounds that are gone.
+  BitSet used_rows(lp.num_rows());
+
+  for (const int col : ColumnsByLength(lp)) {
+    const Bounds own = lp.VariableBounds(col);
+    if (own.IsFree() || own.IsFixed()) continue;
+    const Bounds implied = ImpliedBounds(lp, col, rooms, used_rows);
+    if (!FeasiblyAtMost(std::max(own.lower, implied.lower), std::min(own.upper, implied.upper))) {
+      return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
+    if (!MakesRedundant(implied, own)) continue;
+
+    const double offset = NearerToZero(own);
+    freed_columns_.push_back({col, offset, StatusOfValue(own, offset)});
+    SubstituteColumn(lp, col, offset);
+    lp.SetVariableBounds(col, Bounds());
+    for (const SparseEntry& entry : lp.Column(col)) used_rows.Set(entry.index);
+  }
+  return !freed_columns_.empty();
+}
+
+// A column that its rows all but fix keeps its bounds, for the steps that can remove it.
+bool ImpliedFreePreprocessor::MakesRedundant(Bounds implied, Bounds own) const {
+  const bool is_forced = NearlyAtMost(own.upper, implied.lower) ||
+                         NearlyAtMost(implied.upper, own.lower) ||
+                         NearlyAtMost(implied.upper, implied.lower);
+  return !is_forced && NearlyAtMost(own.lower, implied.lower) &&
+         NearlyAtMost(implied.upper, own.upper);
+}
+
+void ImpliedFreePreprocessor::Recover(SolutionRecord& solution) {
+  for (const auto [col, offset, status_at_zero] : freed_columns_) {
+    solution.primal_values[col] += offset;
+    VariableStatus& status = solution.variable_statuses[col];
+    if (status == VariableStatus::FREE) status = status_at_zero;
+  }
+}
+
+}  // namespace optimization::trelp

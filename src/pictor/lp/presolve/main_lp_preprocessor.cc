@@ -1,0 +1,74 @@
+#include "pictor/lp/presolve/main_lp_preprocessor.h"
+
+#include <utility>
+
+#include "pictor/lp/presolve/doubleton_equality_row.h"
+#include "pictor/lp/presolve/doubleton_free_column.h"
+#include "pictor/lp/presolve/dualizer.h"
+#include "pictor/lp/presolve/forcing_constraint.h"
+#include "pictor/lp/presolve/implied_free.h"
+#include "pictor/lp/presolve/normal_form.h"
+#include "pictor/lp/presolve/proportional_column.h"
+#include "pictor/lp/presolve/proportional_row.h"
+#include "pictor/lp/presolve/singleton.h"
+#include "pictor/lp/presolve/trivial_parts.h"
+#include "pictor/lp/presolve/unconstrained_variable.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr int kMaxPasses = 20;
+
+}  // namespace
+
+template <typename... Steps>
+bool MainLpPreprocessor::RunSteps(LinearProgram& lp) {
+  bool changed = false;
+  ((changed |= RunStep(std::make_unique<Steps>(), lp)), ...);
+  return changed;
+}
+
+bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
+  if (IsNullArgument(time_limit(), "time_limit")) return false;
+  if (parameters().enable_presolve()) Simplify(lp);
+  RunSteps<SingletonColumnSignPreprocessor, ScalingPreprocessor, AddSlackVariablesPreprocessor>(lp);
+  return !kept_steps_.empty();
+}
+
+void MainLpPreprocessor::Simplify(LinearProgram& lp) {
+  RunSteps<ShiftVariableBoundsPreprocessor>(lp);
+
+  // Each of these makes work for the others.
+  bool changed = true;
+  for (int pass = 0; changed && pass < kMaxPasses; ++pass) {
+    changed = RunSteps<FixedVariablePreprocessor, SingletonPreprocessor,
+                       ForcingAndImpliedFreeConstraintPreprocessor, FreeConstraintPreprocessor,
+                       UnconstrainedVariablePreprocessor, DoubletonEqualityRowPreprocessor,
+                       ImpliedFreePreprocessor, DoubletonFreeColumnPreprocessor>(lp);
+  }
+  RunSteps<EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
+  RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
+
+  // The dual has a singleton column for every bound.
+  if (RunSteps<DualizerPreprocessor>(lp)) {
+    RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
+             EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
+  }
+}
+
+bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgram& lp) {
+  if (!IsUndecided() || time_limit()->IsOverLimit()) return false;
+  if (lp.num_cols() == 0 && lp.num_rows() == 0) return Conclude(ProblemStatus::OPTIMAL);
+
+  step->SetParameters(parameters());
+  const bool changed = step->Run(&lp, time_limit());
+  Conclude(step->status());
+  if (changed) kept_steps_.push_back(std::move(step));
+  return changed;
+}
+
+void MainLpPreprocessor::Recover(SolutionRecord& solution) {
+  for (; !kept_steps_.empty(); kept_steps_.pop_back()) kept_steps_.back()->Postsolve(&solution);
+}
+
+}  // namespace optimization::trelp

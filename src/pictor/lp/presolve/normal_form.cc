@@ -1,0 +1,109 @@
+#include "pictor/lp/presolve/normal_form.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictor/lp/data/norms.h"
+#include "pictor/lp/presolve/substitution.h"
+
+namespace optimization::trelp {
+namespace {
+
+// Undoing a shift or a scaling rounds, but a column at a bound must be there exactly.
+void SnapToBounds(const std::vector<Bounds>& bounds, SolutionRecord& solution) {
+  for (int col = 0; col < Size(bounds); ++col) {
+    const VariableStatus status = solution.variable_statuses[col];
+    if (status == VariableStatus::BASIC || status == VariableStatus::FREE) continue;
+    solution.primal_values[col] =
+        status == VariableStatus::AT_UPPER_BOUND ? bounds[col].upper : bounds[col].lower;
+  }
+}
+
+}  // namespace
+
+bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
+  old_bounds_ = lp.AllVariableBounds();
+  const auto contains_zero = [](Bounds bounds) { return bounds.Contains(0.0); };
+  if (std::all_of(old_bounds_.begin(), old_bounds_.end(), contains_zero)) return false;
+
+  offsets_.assign(lp.num_cols(), 0.0);
+  std::vector<CompensatedSum> row_shifts(lp.num_rows());
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (contains_zero(old_bounds_[col])) continue;
+    double& offset = offsets_[col] = NearerToZero(old_bounds_[col]);
+    if (integer_mode() && lp.IsIntegerVariable(col)) offset = std::trunc(offset);
+    lp.SetVariableBounds(col, old_bounds_[col].Minus(offset));
+    for (const auto [row, a] : lp.Column(col)) row_shifts[row].Add(a * offset);
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    lp.SetConstraintBounds(row, lp.ConstraintBounds(row).Minus(row_shifts[row].value()));
+  }
+  lp.SetObjectiveOffset(lp.objective_offset() + PreciseDot(lp.objective_coefficients(), offsets_));
+  return true;
+}
+
+void ShiftVariableBoundsPreprocessor::Recover(SolutionRecord& solution) {
+  for (int col = 0; col < Size(offsets_); ++col) {
+    if (integer_mode() || solution.variable_statuses[col] == VariableStatus::BASIC) {
+      solution.primal_values[col] += offsets_[col];
+    }
+  }
+  if (!integer_mode()) SnapToBounds(old_bounds_, solution);
+}
+
+bool SingletonColumnSignPreprocessor::Reduce(LinearProgram& lp) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (lp.Column(col).size() != 1 || lp.Column(col)[0].coefficient >= 0.0) continue;
+    lp.MutableColumn(col).begin()->coefficient *= -1.0;
+    lp.SetVariableBounds(col, lp.VariableBounds(col).Times(-1.0));
+    lp.SetObjectiveCoefficient(col, -lp.Cost(col));
+    negated_columns_.push_back(col);
+  }
+  return !negated_columns_.empty();
+}
+
+void SingletonColumnSignPreprocessor::Recover(SolutionRecord& solution) {
+  for (const int col : negated_columns_) {
+    solution.SetColumn(col, -solution.primal_values[col],
+                       Mirrored(solution.variable_statuses[col]));
+  }
+}
+
+bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
+  if (!parameters().enable_scaling()) return false;
+  old_bounds_ = lp.AllVariableBounds();
+  lp.Scale(scaler_);
+
+  const double largest_cost = InfinityNorm(lp.objective_coefficients());
+  cost_factor_ = largest_cost == 0.0 ? 1.0 : largest_cost;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    lp.SetObjectiveCoefficient(col, lp.Cost(col) / cost_factor_);
+  }
+  lp.SetObjectiveScalingFactor(lp.objective_scaling_factor() * cost_factor_);
+  lp.SetObjectiveOffset(lp.objective_offset() / cost_factor_);
+  return true;
+}
+
+void ScalingPreprocessor::Recover(SolutionRecord& solution) {
+  scaler_.ApplyToColumnVector(/*multiply=*/false, &solution.primal_values);
+  scaler_.ApplyToRowVector(/*multiply=*/false, &solution.dual_values);
+  for (double& dual : solution.dual_values) dual *= cost_factor_;
+  SnapToBounds(old_bounds_, solution);
+}
+
+bool AddSlackVariablesPreprocessor::Reduce(LinearProgram& lp) {
+  lp.AddMissingSlacks(/*detect_integrality=*/true);
+  first_slack_ = lp.FirstSlackVariable();
+  return true;
+}
+
+void AddSlackVariablesPreprocessor::Recover(SolutionRecord& solution) {
+  const int num_rows = Size(solution.constraint_statuses);
+  for (int row = 0; row < num_rows; ++row) {
+    solution.constraint_statuses[row] =
+        AsConstraintStatus(Mirrored(solution.variable_statuses[first_slack_ + row]));
+  }
+  solution.Resize(num_rows, first_slack_);
+}
+
+}  // namespace optimization::trelp

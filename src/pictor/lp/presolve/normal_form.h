@@ -1,0 +1,46 @@
+// The steps that remove nothing, and bring a program into the form that suits the simplex.
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/data/matrix_scaler.h"
+#include "pictor/lp/presolve/preprocessor.h"
+
+namespace optimization::trelp {
+
+// Shifts each column whose bounds exclude 0 so that the nearer one becomes 0.
+class ShiftVariableBoundsPreprocessor : public Preprocessor {
+  bool Reduce(LinearProgram& lp) override;
+  void Recover(SolutionRecord& solution) override;
+
+  std::vector<Bounds> old_bounds_;
+  DenseVector offsets_;
+};
+
+// Negates each column whose only entry is negative, so that scaling makes it a unit column.
+class SingletonColumnSignPreprocessor : public Preprocessor {
+  bool Reduce(LinearProgram& lp) override;
+  void Recover(SolutionRecord& solution) override;
+
+  IndexList negated_columns_;
+};
+
+// Scales the matrix, and the costs to a largest magnitude of 1, unless the parameters forbid it.
+class ScalingPreprocessor : public ContinuousPreprocessor {
+  bool Reduce(LinearProgram& lp) override;
+  void Recover(SolutionRecord& solution) override;
+
+  std::vector<Bounds> old_bounds_;
+  MatrixScaler scaler_;
+  double cost_factor_ = 1.0;
+};
+
+// Brings the program into equations form.
+class AddSlackVariablesPreprocessor : public Preprocessor {
+  bool Reduce(LinearProgram& lp) override;
+  void Recover(SolutionRecord& solution) override;
+
+  int first_slack_ = kNone;
+};
+
+}  // namespace optimization::trelp

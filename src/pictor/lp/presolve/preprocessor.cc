@@ -1,0 +1,33 @@
+#include "pictor/lp/presolve/preprocessor.h"
+
+#include "base/logging.h"
+#include "pictor/lp/presolve/substitution.h"
+
+namespace optimization::trelp {
+
+bool Preprocessor::Run(LinearProgram* lp, TimeLimit* time_limit) {
+  if (IsNullArgument(lp, "lp")) return false;
+  time_limit_ = time_limit;
+  return Reduce(*lp);
+}
+
+void Preprocessor::Postsolve(SolutionRecord* solution) {
+  if (!IsNullArgument(solution, "solution")) Recover(*solution);
+}
+
+bool Preprocessor::Conclude(ProblemStatus status) {
+  status_ = status;
+  return false;
+}
+
+bool Preprocessor::FeasiblyAtMost(double a, double b) const {
+  return LessOrEqualWithinTolerance(a, b, parameters_.solution_check_tolerance());
+}
+
+bool Preprocessor::NearlyAtMost(double a, double b) const {
+  return LessOrEqualWithinTolerance(a, b, parameters_.presolve_zero_tolerance());
+}
+
+void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }
+
+}  // namespace optimization::trelp

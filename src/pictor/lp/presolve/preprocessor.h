@@ -1,0 +1,60 @@
+// A presolve step: it rewrites a program into a smaller or better-conditioned one, and keeps what
+// it needs to turn a solution of that into a solution of the program it received, basis included.
+#pragma once
+
+#include "pictor/lp/control/time_limit.h"
+#include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/solution_record.h"
+#include "pictor/lp/schemas/trelp_parameters.pb.h"
+
+namespace optimization::trelp {
+
+// A step runs once. Null arguments are logged, and nothing is done.
+class Preprocessor {
+ public:
+  virtual ~Preprocessor() = default;
+
+  void SetParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
+
+  // Keeps integer variables integer. Fatal for the steps that cannot.
+  virtual void SetIntegerMode() { integer_mode_ = true; }
+
+  // Takes a clean, valid program. Returns whether it changed it, and so needs Postsolve().
+  bool Run(LinearProgram* lp, TimeLimit* time_limit);
+  void Postsolve(SolutionRecord* solution);
+
+  // INIT unless the step settled the program's fate. The program then keeps its size, but may be
+  // partly rewritten.
+  ProblemStatus status() const { return status_; }
+
+ protected:
+  virtual bool Reduce(LinearProgram& lp) = 0;
+  virtual void Recover(SolutionRecord& solution) = 0;
+
+  const TrelpParameters& parameters() const { return parameters_; }
+  bool integer_mode() const { return integer_mode_; }
+  TimeLimit* time_limit() const { return time_limit_; }
+
+  // Sets the status, and returns false for Reduce() to pass on.
+  bool Conclude(ProblemStatus status);
+  bool IsUndecided() const { return status_ == ProblemStatus::INIT; }
+
+  // a <= b within the loose tolerance that must be broken to prove infeasibility, and within the
+  // tight one that must hold to allow a reduction.
+  bool FeasiblyAtMost(double a, double b) const;
+  bool NearlyAtMost(double a, double b) const;
+
+ private:
+  TrelpParameters parameters_;
+  TimeLimit* time_limit_ = nullptr;
+  ProblemStatus status_ = ProblemStatus::INIT;
+  bool integer_mode_ = false;
+};
+
+// A step that works on continuous variables only.
+class ContinuousPreprocessor : public Preprocessor {
+ public:
+  void SetIntegerMode() override;
+};
+
+}  // namespace optimization::trelp

@@ -1,0 +1,91 @@
+#include "pictor/lp/presolve/proportional_row.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictor/lp/data/column_comparison.h"
+
+namespace optimization::trelp {
+
+bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
+  rows_.Reset(lp.num_rows());
+  direction_sign_ = lp.DirectionSign();
+  const SparseMatrix& transpose = lp.TransposeMatrix();
+  factors_ = FirstCoefficients(transpose);
+
+  for (const IndexList& members :
+       ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
+    SourcedBounds tightest;
+    for (const int row : members) AddToClass(lp, row, members.front(), tightest);
+    if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper)) {
+      return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
+    rows_.ClearRowMark(ChooseSurvivor(lp, tightest));
+  }
+  return rows_.DeleteMarkedRows(lp);
+}
+
+Bounds ProportionalRowPreprocessor::ScaledBounds(const LinearProgram& lp, int row,
+                                                 int scale_row) const {
+  return lp.ConstraintBounds(row).Times(factors_[scale_row] / factors_[row]);
+}
+
+void ProportionalRowPreprocessor::AddToClass(const LinearProgram& lp, int row, int representative,
+                                             SourcedBounds& tightest) {
+  rows_.MarkRow(row);
+  const Bounds bounds = ScaledBounds(lp, row, representative);
+  if (bounds.lower >= tightest.bounds.lower) {
+    tightest.bounds.lower = bounds.lower;
+    tightest.lower_source = row;
+  }
+  if (bounds.upper <= tightest.bounds.upper) {
+    tightest.bounds.upper = bounds.upper;
+    tightest.upper_source = row;
+  }
+}
+
+int ProportionalRowPreprocessor::ChooseSurvivor(LinearProgram& lp, const SourcedBounds& tightest) {
+  const int lower = tightest.lower_source;
+  const int upper = tightest.upper_source;
+  if (lower == upper || lp.ConstraintBounds(lower).IsFixed()) return lower;
+  if (lp.ConstraintBounds(upper).IsFixed()) return upper;
+  // An error within the tolerance on the row with the larger coefficients is smaller on the other.
+  return std::abs(factors_[lower]) >= std::abs(factors_[upper]) ? MergeSources(lp, lower, upper)
+                                                                : MergeSources(lp, upper, lower);
+}
+
+int ProportionalRowPreprocessor::MergeSources(LinearProgram& lp, int kept, int other) {
+  Bounds bounds = lp.ConstraintBounds(kept);
+  const Bounds others = ScaledBounds(lp, other, kept);
+  const bool takes_lower = others.lower > bounds.lower;
+  const bool takes_upper = others.upper < bounds.upper;
+  if (takes_lower == takes_upper) return takes_lower ? other : kept;
+
+  // Bounds that cross within the tolerance meet at the row's own.
+  if (takes_lower) bounds.lower = std::min(others.lower, bounds.upper);
+  if (takes_upper) bounds.upper = std::max(others.upper, bounds.lower);
+  lp.SetConstraintBounds(kept, bounds);
+  merged_rows_.push_back({kept, takes_lower ? other : kept, takes_upper ? other : kept});
+  return kept;
+}
+
+// The dual value of a merged row belongs to the row whose bound it is at.
+void ProportionalRowPreprocessor::Recover(SolutionRecord& solution) {
+  rows_.RestoreRows(solution);
+  for (const auto [row, lower_source, upper_source] : merged_rows_) {
+    const double dual = solution.dual_values[row];
+    ConstraintStatus side = solution.constraint_statuses[row];
+    if (side == ConstraintStatus::FIXED_VALUE) {
+      const bool at_lower = dual == 0.0 ? lower_source == row : direction_sign_ * dual > 0.0;
+      side = at_lower ? ConstraintStatus::AT_LOWER_BOUND : ConstraintStatus::AT_UPPER_BOUND;
+    }
+    if (side == ConstraintStatus::BASIC || side == ConstraintStatus::FREE) continue;
+
+    const int source = side == ConstraintStatus::AT_LOWER_BOUND ? lower_source : upper_source;
+    const double ratio = factors_[row] / factors_[source];
+    solution.SetRow(row, 0.0, ConstraintStatus::BASIC);
+    solution.SetRow(source, ratio * dual, StatusTimes(ratio, side));
+  }
+}
+
+}  // namespace optimization::trelp

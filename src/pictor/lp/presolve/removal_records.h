@@ -1,0 +1,52 @@
+// The columns and rows that a step takes out of a program, and how they go back into a solution.
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/solution_record.h"
+
+namespace optimization::trelp {
+
+class ColumnRemovalRecord {
+ public:
+  // Comes first.
+  void Reset(int num_cols);
+
+  // The value and status are those that the column gets back.
+  void MarkColumn(int col, double value, VariableStatus status);
+
+  // Substitutes the column at this value, and marks it with the value and its status.
+  void FixColumn(LinearProgram& lp, int col, double value);
+
+  const BitSet& marked() const { return marked_; }
+  double StoredValue(int col) const { return stored_.primal_values[col]; }
+
+  // Returns whether any column is marked.
+  bool DeleteMarkedColumns(LinearProgram& lp) const;
+  void RestoreColumns(SolutionRecord& solution) const;
+
+ private:
+  BitSet marked_;
+  SolutionRecord stored_{0, 0};
+};
+
+class RowRemovalRecord {
+ public:
+  // Comes first.
+  void Reset(int num_rows) { marked_.Reset(num_rows); }
+
+  void MarkRow(int row) { marked_.Set(row); }
+  void ClearRowMark(int row) { marked_.Clear(row); }
+  const BitSet& marked() const { return marked_; }
+
+  // Returns whether any row is marked.
+  bool DeleteMarkedRows(LinearProgram& lp) const;
+  // The marked rows come back BASIC, with a dual value of 0.
+  void RestoreRows(SolutionRecord& solution) const;
+
+ private:
+  BitSet marked_;
+};
+
+}  // namespace optimization::trelp

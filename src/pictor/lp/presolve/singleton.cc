@@ -1,0 +1,185 @@
+#include "pictor/lp/presolve/singleton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+
+namespace optimization::trelp {
+namespace {
+
+void SaveOnce(const SparseMatrix& source, int index, SparseMatrix& saved) {
+  if (saved.num_cols() == 0) saved.Reset(source.num_rows(), source.num_cols());
+  if (saved.column(index).empty()) saved.mutable_column(index) = source.column(index);
+}
+
+}  // namespace
+
+void SingletonPreprocessor::Degrees::Reset(const SparseMatrix& vectors) {
+  degrees_.resize(vectors.num_cols());
+  for (int index = 0; index < vectors.num_cols(); ++index) {
+    degrees_[index] = vectors.column(index).size();
+    if (degrees_[index] == 1) singletons_.push_back(index);
+  }
+}
+
+void SingletonPreprocessor::Degrees::Lower(int index) {
+  if (--degrees_[index] == 1) singletons_.push_back(index);
+}
+
+int SingletonPreprocessor::Degrees::PopSingleton() {
+  while (!singletons_.empty()) {
+    const int index = singletons_.back();
+    singletons_.pop_back();
+    if (degrees_[index] == 1) return index;  // Its entry may have gone from the other side.
+  }
+  return kNone;
+}
+
+bool SingletonPreprocessor::Reduce(LinearProgram& lp) {
+  columns_.Reset(lp.num_cols());
+  rows_.Reset(lp.num_rows());
+  column_degrees_.Reset(lp.matrix());
+  row_degrees_.Reset(lp.TransposeMatrix());
+  row_rooms_.resize(lp.num_rows());
+
+  while (IsUndecided() && (column_degrees_.HasSingletons() || row_degrees_.HasSingletons())) {
+    for (int col; IsUndecided() && (col = column_degrees_.PopSingleton()) != kNone;) {
+      HandleSingletonColumn(lp, col);
+    }
+    for (int row; IsUndecided() && (row = row_degrees_.PopSingleton()) != kNone;) {
+      HandleSingletonRow(lp, row);
+    }
+  }
+  if (!IsUndecided()) return false;
+  columns_.DeleteMarkedColumns(lp);
+  rows_.DeleteMarkedRows(lp);
+  return !records_.empty();
+}
+
+void SingletonPreprocessor::HandleSingletonColumn(LinearProgram& lp, int col) {
+  const SparseEntry* found = FindUnmarkedEntry(lp.Column(col), rows_.marked(), "column");
+  if (found == nullptr) return;
+  const Entry entry = {found->index, col, found->coefficient};
+
+  if (lp.Cost(col) == 0.0) {
+    AddRecord(SingletonRecord::ZERO_COST_COLUMN, lp, entry);
+  } else if (MakeRowAnEquality(lp, entry)) {
+    AddRecord(SingletonRecord::COLUMN_IN_EQUALITY, lp, entry);
+    MoveCostToRow(lp, entry);
+  } else {
+    return;
+  }
+
+  // The row's bounds take in the range of the column's term.
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  const Bounds term = lp.VariableBounds(col).Times(entry.coefficient);
+  lp.SetConstraintBounds(entry.row, {row.lower - term.upper, row.upper - term.lower});
+  columns_.MarkColumn(col, 0.0, VariableStatus::FREE);
+  row_degrees_.Lower(entry.row);
+}
+
+void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
+  const SparseEntry* found =
+      FindUnmarkedEntry(lp.TransposeMatrix().column(row), columns_.marked(), "row");
+  if (found == nullptr) return;
+  const Entry entry = {row, found->index, found->coefficient};
+
+  const Bounds own = lp.VariableBounds(entry.col);
+  const Bounds implied = lp.ConstraintBounds(row).DividedBy(entry.coefficient);
+  if (!FeasiblyAtMost(std::max(own.lower, implied.lower), std::min(own.upper, implied.upper))) {
+    Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    return;
+  }
+  AddRecord(SingletonRecord::ROW_SINGLETON, lp, entry);
+  // Bounds that cross within the tolerance meet at the column's own.
+  lp.SetVariableBounds(entry.col, {std::clamp(implied.lower, own.lower, own.upper),
+                                   std::clamp(implied.upper, own.lower, own.upper)});
+  rows_.MarkRow(row);
+  column_degrees_.Lower(entry.col);
+}
+
+const SparseEntry* SingletonPreprocessor::FindUnmarkedEntry(const SparseVector& entries,
+                                                            const BitSet& marked,
+                                                            const char* kind) {
+  for (const SparseEntry& entry : entries) {
+    if (!marked[entry.index]) return &entry;
+  }
+  LOG(ERROR) << "No unmarked entry in a " << kind << " that is supposed to have one.";
+  Conclude(ProblemStatus::ABNORMAL);
+  return nullptr;
+}
+
+// When the row stops the column before the bound that its cost drives it to, the row is tight at
+// every optimum, and that bound of the column is of no account.
+bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& entry) {
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  if (row.IsFixed()) return true;
+
+  const Bounds own = lp.VariableBounds(entry.col);
+  const Bounds implied = RoomOfRow(lp, entry.row).ImpliedBounds(entry.coefficient, own);
+  const bool rises = lp.MinimizationCost(entry.col) < 0.0;
+  if (!(rises ? NearlyAtMost(implied.upper, own.upper) : NearlyAtMost(own.lower, implied.lower))) {
+    return false;
+  }
+  const bool at_upper = rises == (entry.coefficient > 0.0);
+  const double activity = at_upper ? row.upper : row.lower;
+  if (std::isinf(activity)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+
+  AddRecord(SingletonRecord::ROW_MADE_EQUALITY, lp, entry).row_status =
+      at_upper ? ConstraintStatus::AT_UPPER_BOUND : ConstraintStatus::AT_LOWER_BOUND;
+  lp.SetConstraintBounds(entry.row, {activity, activity});
+  lp.SetVariableBounds(entry.col,
+                       rises ? Bounds{own.lower, kInfinity} : Bounds{-kInfinity, own.upper});
+  row_rooms_[entry.row].reset();  // It relied on the bound that is now gone.
+  return true;
+}
+
+const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row) {
+  std::optional<RowRoom>& room = row_rooms_[row];
+  if (!room) {
+    room.emplace(lp.ConstraintBounds(row));
+    for (const auto [col, a] : lp.TransposeMatrix().column(row)) {
+      if (!columns_.marked()[col]) room->AddTerm(a, lp.VariableBounds(col));
+    }
+  }
+  return *room;
+}
+
+// Subtracts from the objective the multiple of the equality that cancels the column's cost.
+void SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
+  const double multiplier = lp.Cost(entry.col) / entry.coefficient;
+  lp.SetObjectiveOffset(lp.objective_offset() + multiplier * lp.ConstraintBounds(entry.row).upper);
+  for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
+    if (columns_.marked()[col]) continue;
+    const double cost = lp.Cost(col) - a * multiplier;
+    lp.SetObjectiveCoefficient(
+        col, std::abs(cost) < parameters().presolve_zero_tolerance() ? 0.0 : cost);
+  }
+}
+
+SingletonRecord& SingletonPreprocessor::AddRecord(SingletonRecord::Type type,
+                                                  const LinearProgram& lp, const Entry& entry) {
+  if (type == SingletonRecord::ROW_SINGLETON) {
+    SaveOnce(lp.matrix(), entry.col, saved_columns_);
+  } else {
+    SaveOnce(lp.TransposeMatrix(), entry.row, saved_rows_);
+  }
+  records_.push_back({type, entry.row, entry.col, entry.coefficient, lp.DirectionSign(),
+                      lp.Cost(entry.col), lp.VariableBounds(entry.col),
+                      lp.ConstraintBounds(entry.row)});
+  return records_.back();
+}
+
+void SingletonPreprocessor::Recover(SolutionRecord& solution) {
+  columns_.RestoreColumns(solution);
+  rows_.RestoreRows(solution);
+  for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
+    const SparseVector& entries = record->type == SingletonRecord::ROW_SINGLETON
+                                      ? saved_columns_.column(record->col)
+                                      : saved_rows_.column(record->row);
+    record->Undo(entries, parameters().presolve_zero_tolerance(), solution);
+  }
+}
+
+}  // namespace optimization::trelp

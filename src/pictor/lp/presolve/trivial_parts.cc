@@ -1,0 +1,58 @@
+#include "pictor/lp/presolve/trivial_parts.h"
+
+#include <cmath>
+
+namespace optimization::trelp {
+namespace {
+
+double BestValue(Bounds bounds, double minimization_cost) {
+  if (minimization_cost != 0.0) return minimization_cost > 0.0 ? bounds.lower : bounds.upper;
+  if (bounds.IsFree()) return 0.0;
+  return bounds.HasUpper() ? bounds.upper : bounds.lower;
+}
+
+}  // namespace
+
+bool FixedVariablePreprocessor::Reduce(LinearProgram& lp) {
+  columns_.Reset(lp.num_cols());
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (bounds.IsFixed()) columns_.FixColumn(lp, col, bounds.lower);
+  }
+  return columns_.DeleteMarkedColumns(lp);
+}
+
+bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
+  columns_.Reset(lp.num_cols());
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (!lp.Column(col).empty()) continue;
+    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
+    if (std::isinf(value)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+    columns_.FixColumn(lp, col, value);
+  }
+  return columns_.DeleteMarkedColumns(lp);
+}
+
+bool EmptyConstraintPreprocessor::Reduce(LinearProgram& lp) {
+  rows_.Reset(lp.num_rows());
+  const SparseMatrix& transpose = lp.TransposeMatrix();
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (!transpose.column(row).empty()) continue;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (!FeasiblyAtMost(bounds.lower, 0.0) || !FeasiblyAtMost(0.0, bounds.upper)) {
+      return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
+    rows_.MarkRow(row);
+  }
+  return rows_.DeleteMarkedRows(lp);
+}
+
+bool FreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
+  rows_.Reset(lp.num_rows());
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (lp.ConstraintBounds(row).IsFree()) rows_.MarkRow(row);
+  }
+  return rows_.DeleteMarkedRows(lp);
+}
+
+}  // namespace optimization::trelp

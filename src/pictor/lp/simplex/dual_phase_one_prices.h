@@ -1,0 +1,46 @@
+// What the dual simplex's feasibility phase chooses its leaving row by: for each row, the rate at
+// which a dual step on it lowers the sum of dual infeasibilities.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pictor/lp/simplex/simplex_state.h"
+
+namespace optimization::trelp {
+
+// The prices are B^-1 times the sum of the dual-infeasible columns, each taken with the sign of the
+// direction in which it improves the objective.
+class DualPhaseOnePrices {
+ public:
+  explicit DualPhaseOnePrices(SimplexState& state) : state_(state) {}
+
+  // Follows the reduced costs: anew on fresh factors or recomputed values, and otherwise over the
+  // columns of the last update row.
+  void DualPhaseOneRefreshPrices();
+
+  // Follows a change of basis, before it is made.
+  void DualPhaseOneUpdatePrices(int leaving_row, int entering_col);
+
+  int improving_column_count() const { return improving_column_count_; }
+  double operator[](int row) const { return prices_[row]; }
+
+  // The rows whose basic column has the bound that its price asks for.
+  const BitSet& candidate_rows() const { return candidate_rows_; }
+
+ private:
+  void Reset();
+  // Adds the change of the column's contribution to `change_`, and returns whether there was one.
+  bool RefreshSign(int col);
+  void SetSign(int col, int sign);
+  void SetPrice(int row, double price, int basic_col);
+
+  SimplexState& state_;
+  std::vector<int8_t> improvement_signs_;
+  int improving_column_count_ = 0;
+  DenseVector prices_;
+  BitSet candidate_rows_;
+  IndexedVector change_;
+};
+
+}  // namespace optimization::trelp

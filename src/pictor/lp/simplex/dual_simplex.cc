@@ -1,0 +1,196 @@
+#include "pictor/lp/simplex/dual_simplex.h"
+
+#include <cmath>
+#include <utility>
+
+namespace optimization::trelp {
+
+Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
+  state_.primal_norms.Invalidate();  // These pivots do not keep them up to date.
+  state_.reduced_costs.TrackDualInfeasibleColumns(false);
+  state_.update_row.Invalidate();
+
+  finished_ = false;
+  refactorize_ = false;
+  Status status;
+  while (status.ok() && !finished_) status = Iterate(time_limit);
+  state_.ReportWork(time_limit);
+  return status;
+}
+
+// Returning early without finishing repeats the choice, on fresh factors.
+Status DualSimplex::Iterate(TimeLimit& time_limit) {
+  const bool was_requested = std::exchange(refactorize_, false);
+  TRELP_RETURN_IF_ERROR(
+      state_.RefactorIfRequested(was_requested || state_.dual_norms.NeedsRecompute()));
+  if (state_.factorization.IsFresh()) {
+    CatchUpOnFreshFactors(was_requested);
+  } else if (!state_.seeking_feasibility) {
+    CatchUpAfterPivot();
+  }
+  if (finished_) return Status();
+
+  const LeavingRow leaving =
+      state_.seeking_feasibility ? DualPhaseOneSelectLeavingRow() : DualSelectLeavingRow();
+  if (leaving.row == kNone) {
+    ConcludeWithoutLeavingRow();
+    return Status();
+  }
+  const int entering_col = ChooseEnteringColumn(leaving);
+  if (entering_col == kNone) {
+    ConcludeWithoutEnteringColumn(leaving);
+    return Status();
+  }
+
+  refactorize_ = !AcceptsPivot(entering_col, leaving.row);
+  finished_ = state_.MustStop(time_limit);
+  return refactorize_ || finished_ ? Status() : Pivot(entering_col, leaving);
+}
+
+void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
+  ReducedCosts& costs = state_.reduced_costs;
+  if (state_.seeking_feasibility || was_requested || costs.RecomputePending() ||
+      costs.JustRecomputed() || costs.MaxDualResidual() > costs.DualTolerance()) {
+    costs.RequestExactRecompute();
+  }
+  costs.Values();
+  if (state_.seeking_feasibility) return;
+
+  MakeBoxedColumnsDualFeasible();
+  if (state_.PhaseObjective() > state_.dual_stop_value) {
+    state_.limit_hit = true;
+    Finish(ProblemStatus::DUAL_FEASIBLE);
+  }
+}
+
+void DualSimplex::CatchUpAfterPivot() {
+  FlipBoxedToDualFeasibleBounds(bound_flip_candidates_, /*update_basic_values=*/true);
+  state_.values.UpdateInfeasibilityInfo(state_.direction.non_zeros);
+}
+
+void DualSimplex::MakeBoxedColumnsDualFeasible() {
+  FlipBoxedToDualFeasibleBounds(state_.statuses.nonbasic_boxed_columns(),
+                                /*update_basic_values=*/false);
+  state_.values.RecomputeBasicValues();
+  state_.values.ResetInfeasibilityInfo();
+}
+
+template <typename Columns>
+void DualSimplex::FlipBoxedToDualFeasibleBounds(const Columns& columns, bool update_basic_values) {
+  state_.reduced_costs.Values();
+  flipped_columns_.clear();
+  for (const int col : columns) {
+    if (state_.reduced_costs.ImprovingSign(col) == 0) continue;
+    state_.statuses.SetStatus(col, Mirrored(state_.statuses.variable_statuses()[col]));
+    flipped_columns_.push_back(col);
+  }
+  state_.values.SetNonBasicValues(flipped_columns_, update_basic_values);
+}
+
+DualSimplex::LeavingRow DualSimplex::DualSelectLeavingRow() {
+  const DenseVector& squared_norms = state_.dual_norms.SquaredNorms();
+  choice_.Start();
+  for (const int row : state_.values.infeasible_rows()) {
+    choice_.Offer(row, state_.values.squared_infeasibilities()[row], squared_norms[row]);
+  }
+  const int row = choice_.Choose();
+  if (row == kNone) return {};
+
+  const Bounds bounds = state_.problem.BoundsOf(state_.basis[row]);
+  const double value = state_.values[state_.basis[row]];
+  const double target = value < bounds.lower ? bounds.lower : bounds.upper;
+  return {row, target - value, target};
+}
+
+DualSimplex::LeavingRow DualSimplex::DualPhaseOneSelectLeavingRow() {
+  DualPhaseOnePrices& prices = phase_one_prices_;
+  prices.DualPhaseOneRefreshPrices();
+  if (prices.improving_column_count() == 0) return {};
+
+  const DenseVector& squared_norms = state_.dual_norms.SquaredNorms();
+  choice_.Start();
+  for (const int row : prices.candidate_rows()) {
+    choice_.Offer(row, prices[row] * prices[row], squared_norms[row]);
+  }
+  const int row = choice_.Choose();
+  if (row == kNone) return {};
+
+  const Bounds bounds = state_.problem.BoundsOf(state_.basis[row]);
+  return {row, prices[row], prices[row] < 0.0 ? bounds.upper : bounds.lower};
+}
+
+int DualSimplex::ChooseEnteringColumn(const LeavingRow& leaving) {
+  state_.update_row.Compute(leaving.row);
+  EnteringVariable& chooser = state_.entering_variable;
+  return state_.seeking_feasibility
+             ? chooser.DualPhaseOneChoose(state_.update_row, leaving.cost_variation)
+             : chooser.DualChoose(state_.update_row, leaving.cost_variation,
+                                  bound_flip_candidates_);
+}
+
+// Computes the entering direction, unless the update row already shows the pivot to be doubtful.
+bool DualSimplex::AcceptsPivot(int entering_col, int leaving_row) {
+  const TrelpParameters& parameters = state_.parameters;
+  const double pivot = state_.update_row.coefficients()[entering_col];
+  if (std::abs(pivot) < parameters.dual_pivot_refactorize_threshold() &&
+      !state_.reduced_costs.AreExact()) {
+    return false;
+  }
+  state_.ComputeEnteringDirection(entering_col);
+  if (std::abs(state_.direction[leaving_row]) >= parameters.pivot_reject_threshold()) return true;
+  state_.update_row.IgnoreColumn(entering_col);
+  return false;
+}
+
+Status DualSimplex::Pivot(int entering_col, const LeavingRow& leaving) {
+  const int leaving_col = state_.basis[leaving.row];
+  if (state_.seeking_feasibility) {
+    phase_one_prices_.DualPhaseOneUpdatePrices(leaving.row, entering_col);
+  } else {
+    const double step = state_.StepToBound(leaving.row, leaving.target);
+    state_.values.UpdateOnPivot(state_.direction, entering_col, step);
+    // After so long a step, the rounding errors of the values exceed the tolerance.
+    refactorize_ = std::abs(step) * state_.parameters.primal_tolerance() > 1.0;
+  }
+  state_.reduced_costs.UpdateForPivot(entering_col, leaving.row, state_.direction,
+                                      state_.update_row);
+  state_.dual_norms.UpdateForPivot(leaving.row, state_.direction,
+                                   state_.update_row.UnitRowLeftInverse());
+  TRELP_RETURN_IF_ERROR(state_.PivotBasis(entering_col, leaving.row, leaving.target));
+  state_.values.SetNonBasicVariableValueFromStatus(leaving_col);
+  ++state_.iteration_count;
+  return Status();
+}
+
+void DualSimplex::ConcludeWithoutLeavingRow() {
+  if (!state_.factorization.IsFresh()) {
+    refactorize_ = true;
+  } else if (!state_.seeking_feasibility) {
+    Finish(ProblemStatus::OPTIMAL);
+  } else if (phase_one_prices_.improving_column_count() == 0) {
+    Finish(ProblemStatus::DUAL_FEASIBLE);
+  } else {
+    Finish(ProblemStatus::DUAL_INFEASIBLE);
+  }
+}
+
+void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
+  if (!state_.reduced_costs.AreExact()) {
+    refactorize_ = true;
+  } else if (state_.seeking_feasibility) {
+    Finish(ProblemStatus::ABNORMAL);  // A sum of infeasibilities cannot fall forever.
+  } else {
+    state_.dual_ray = state_.update_row.UnitRowLeftInverse().values;
+    if (leaving.cost_variation < 0.0) {
+      for (double& value : state_.dual_ray) value = -value;
+    }
+    Finish(ProblemStatus::DUAL_UNBOUNDED);
+  }
+}
+
+void DualSimplex::Finish(ProblemStatus status) {
+  state_.problem_status = status;
+  finished_ = true;
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,133 @@
+#include "pictor/lp/simplex/primal_ratio_test.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace optimization::trelp {
+namespace {
+
+double MoveSign(double reduced_cost) { return reduced_cost > 0.0 ? -1.0 : 1.0; }
+
+// Between equal pivots: the shorter step forwards, and failing that the shorter step backwards.
+bool IsBetterRatio(double ratio, double best) {
+  return best >= 0.0 ? ratio >= 0.0 && ratio < best : ratio > best;
+}
+
+constexpr PrimalStep kRefactorize = {/*refactorize=*/true};
+
+}  // namespace
+
+PrimalStep PrimalRatioTests::PrimalRatioTest(int entering_col, double reduced_cost) {
+  const TrelpParameters& parameters = state_.parameters;
+  const double sign = MoveSign(reduced_cost);
+  const double room = RoomOf(entering_col, sign);
+  set_aside_rows_.clear();
+  while (true) {
+    const double longest_step = CollectCandidates(sign, room);
+    if (!(longest_step < room)) return {false, kNone, room};
+
+    const Breakpoint best = LargestPivotWithin(longest_step);
+    if (IsDoubtfulPivot(best.magnitude)) {
+      if (!state_.factorization.IsFresh()) return kRefactorize;
+      if (best.magnitude < parameters.pivot_reject_threshold()) {
+        set_aside_rows_.push_back(best.index);
+        continue;
+      }
+    }
+    const double shortest_step =
+        parameters.min_step_ratio() * parameters.primal_tolerance() / best.magnitude;
+    return {false, best.index, best.ratio > 0.0 ? best.ratio : shortest_step, best.target};
+  }
+}
+
+double PrimalRatioTests::RoomOf(int entering_col, double sign) const {
+  const Bounds bounds = state_.problem.BoundsOf(entering_col);
+  const double value = state_.values[entering_col];
+  return sign > 0.0 ? bounds.upper - value : value - bounds.lower;
+}
+
+// Returns the longest step that the relaxed bounds allow, and keeps the rows that may come within
+// it.
+double PrimalRatioTests::CollectCandidates(double sign, double room) {
+  const TrelpParameters& parameters = state_.parameters;
+  const double skip_threshold = parameters.ratio_test_skip_threshold();
+  const double relaxation = parameters.primal_tolerance() * parameters.harris_relaxation_ratio();
+  const double least_change = parameters.primal_tolerance() * parameters.min_step_ratio();
+
+  candidates_.clear();
+  double longest_step = room;
+  for (const int row : state_.direction.non_zeros) {
+    const double fall_rate = sign * state_.direction[row];
+    const double magnitude = std::abs(fall_rate);
+    if (magnitude < skip_threshold) continue;
+    const int col = state_.basis[row];
+    const double bound =
+        fall_rate > 0.0 ? state_.problem.lower_bound[col] : state_.problem.upper_bound[col];
+    const double ratio = (state_.values[col] - bound) / fall_rate;
+    if (ratio > longest_step || std::count(set_aside_rows_.begin(), set_aside_rows_.end(), row)) {
+      continue;
+    }
+    candidates_.push_back({row, ratio, magnitude, bound});
+    const double relaxed_ratio = std::max(ratio + relaxation / magnitude, least_change / magnitude);
+    longest_step = std::min(longest_step, relaxed_ratio);
+  }
+  return longest_step;
+}
+
+Breakpoint PrimalRatioTests::LargestPivotWithin(double longest_step) {
+  Breakpoint best = {kNone, kInfinity, 0.0};
+  choice_.Start();
+  for (int i = 0; i < Size(candidates_); ++i) {
+    const Breakpoint& candidate = candidates_[i];
+    if (!(candidate.ratio <= longest_step) || candidate.magnitude < best.magnitude) continue;
+    if (candidate.magnitude > best.magnitude || IsBetterRatio(candidate.ratio, best.ratio)) {
+      choice_.SetBest(i);
+      best = candidate;
+    } else if (candidate.ratio == best.ratio) {
+      choice_.AddTie(i);
+    }
+  }
+  return candidates_[choice_.Choose()];
+}
+
+PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double reduced_cost) {
+  const double sign = MoveSign(reduced_cost);
+  const double room = RoomOf(entering_col, sign);
+  CollectPhaseOneBreakpoints(sign, room);
+
+  Breakpoint best = {kNone, room, 0.0};
+  double slope = std::abs(reduced_cost);
+  while (slope > 0.0 && !breakpoints_.empty()) {
+    const Breakpoint next = breakpoints_.Pop();
+    if (next.magnitude > best.magnitude) best = next;
+    slope -= next.magnitude;
+  }
+  if (best.index != kNone && IsDoubtfulPivot(best.magnitude) && !state_.factorization.IsFresh()) {
+    return kRefactorize;
+  }
+  return {false, best.index, best.ratio, best.target};
+}
+
+// A row makes a breakpoint where its basic column enters its tolerated range, and where it leaves.
+void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room) {
+  const double tolerance = state_.parameters.primal_tolerance();
+  breakpoints_.Clear();
+  for (const int row : state_.direction.non_zeros) {
+    const double rise_rate = -sign * state_.direction[row];
+    if (std::abs(rise_rate) < tolerance) continue;
+    const int col = state_.basis[row];
+    const auto add_breakpoint = [&](double bound, double margin) {
+      const double ratio = (bound + margin - state_.values[col]) / rise_rate;
+      if (ratio >= 0.0 && ratio < room) breakpoints_.Add({row, ratio, std::abs(rise_rate), bound});
+    };
+    add_breakpoint(state_.problem.lower_bound[col], -tolerance);
+    add_breakpoint(state_.problem.upper_bound[col], tolerance);
+  }
+  breakpoints_.Order();
+}
+
+bool PrimalRatioTests::IsDoubtfulPivot(double magnitude) const {
+  return magnitude < state_.parameters.pivot_refactorize_threshold() * state_.direction_max_abs;
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,45 @@
+// Decides how far the entering column of the primal simplex moves, and which row stops it. Both
+// tests read the state's current direction.
+#pragma once
+
+#include "pictor/lp/simplex/candidate_choice.h"
+#include "pictor/lp/simplex/simplex_state.h"
+
+namespace optimization::trelp {
+
+struct PrimalStep {
+  // The pivot is too small to trust on updated factors; the other fields mean nothing.
+  bool refactorize = false;
+  // kNone when the entering column reaches its other bound first, or nothing stops it.
+  int leaving_row = kNone;
+  double length = 0.0;  // Never negative; may be infinite.
+  double target = 0.0;  // The bound at which the row's basic column leaves.
+};
+
+class PrimalRatioTests {
+ public:
+  explicit PrimalRatioTests(SimplexState& state) : state_(state), choice_(state.random) {}
+
+  // Harris's test: of the rows that stop the step before any bound is passed by more than a
+  // tolerance, takes the one with the largest pivot. A degenerate step is made a tiny positive one.
+  PrimalStep PrimalRatioTest(int entering_col, double reduced_cost);
+
+  // Passes bounds while the sum of infeasibilities still falls, and takes the largest pivot met.
+  PrimalStep PrimalPhaseOneRatioTest(int entering_col, double reduced_cost);
+
+ private:
+  // `sign` is 1 when the entering column rises and -1 when it falls.
+  double RoomOf(int entering_col, double sign) const;
+  double CollectCandidates(double sign, double room);
+  Breakpoint LargestPivotWithin(double longest_step);
+  void CollectPhaseOneBreakpoints(double sign, double room);
+  bool IsDoubtfulPivot(double magnitude) const;
+
+  SimplexState& state_;
+  std::vector<Breakpoint> candidates_;
+  IndexList set_aside_rows_;  // Their pivots were refused in this test.
+  CandidateChoice choice_;
+  BreakpointHeap breakpoints_;
+};
+
+}  // namespace optimization::trelp

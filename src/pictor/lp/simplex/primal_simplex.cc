@@ -1,0 +1,181 @@
+#include "pictor/lp/simplex/primal_simplex.h"
+
+#include <cmath>
+
+namespace optimization::trelp {
+
+Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
+  state_.dual_norms.Invalidate();  // These pivots do not keep them up to date.
+  state_.reduced_costs.TrackDualInfeasibleColumns(true);
+  if (state_.seeking_feasibility) {
+    state_.phase_costs.assign(state_.problem.num_cols, 0.0);
+    state_.reduced_costs.ObjectiveChanged();
+  }
+
+  finished_ = false;
+  refactorize_ = false;
+  Status status;
+  while (status.ok() && !finished_) status = Iterate(time_limit);
+  EndDegenerateRun();
+  state_.ReportWork(time_limit);
+  return status;
+}
+
+// Returning early without finishing repeats the choice, with better numbers.
+Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
+  TRELP_RETURN_IF_ERROR(state_.RefactorIfRequested(RefactorizationWanted()));
+  refactorize_ = false;
+  if (state_.factorization.IsFresh()) CorrectDriftedValues();
+  if (state_.seeking_feasibility) UpdatePhaseOneCosts();
+  if (ReachedObjectiveLimit()) return Status();
+
+  const int entering_col = state_.entering_variable.PrimalChoose();
+  if (entering_col == kNone) {
+    if (IsExact()) ConcludeWithoutEnteringColumn();
+    return Status();
+  }
+
+  state_.ComputeEnteringDirection(entering_col);
+  state_.primal_norms.CheckEnteringNorm(entering_col, state_.direction);
+  double reduced_cost = 0.0;
+  if (!state_.reduced_costs.CheckEnteringReducedCost(entering_col, state_.direction,
+                                                     reduced_cost)) {
+    return Status();
+  }
+  finished_ = state_.MustStop(time_limit);
+  if (finished_) return Status();
+
+  const PrimalStep step = state_.seeking_feasibility
+                              ? ratio_tests_.PrimalPhaseOneRatioTest(entering_col, reduced_cost)
+                              : ratio_tests_.PrimalRatioTest(entering_col, reduced_cost);
+  refactorize_ = step.refactorize;
+  if (refactorize_) return Status();
+  const double sign = reduced_cost > 0.0 ? -1.0 : 1.0;
+  if (!std::isfinite(step.length)) {
+    if (IsExact()) ConcludeUnbounded(entering_col, sign);
+    return Status();
+  }
+
+  // The feasibility phase's breakpoints lie a tolerance off the bounds; the move goes to the bound.
+  const double move = state_.seeking_feasibility && step.leaving_row != kNone
+                          ? state_.StepToBound(step.leaving_row, step.target)
+                          : sign * step.length;
+  if (move == 0.0) {
+    ++degenerate_streak_;
+  } else {
+    EndDegenerateRun();
+  }
+  ++state_.iteration_count;
+  if (step.leaving_row != kNone) return Pivot(entering_col, step, move);
+  FlipBound(entering_col, move);
+  return Status();
+}
+
+bool PrimalSimplex::RefactorizationWanted() const {
+  return refactorize_ ||
+         (state_.entering_variable.pricing_rule() == TrelpParameters::STEEPEST_EDGE &&
+          state_.primal_norms.NeedsRecompute());
+}
+
+void PrimalSimplex::CorrectDriftedValues() {
+  const TrelpParameters& parameters = state_.parameters;
+  const double allowed = parameters.harris_relaxation_ratio() * parameters.primal_tolerance();
+  if (state_.values.MaxPrimalResidual() >= allowed) state_.values.RecomputeBasicValues();
+}
+
+// Between factorisations, only the values along the last direction have changed.
+void PrimalSimplex::UpdatePhaseOneCosts() {
+  if (state_.factorization.IsFresh()) {
+    for (const int col : state_.basis) UpdatePhaseOneCost(col);
+  } else {
+    for (const int row : state_.direction.non_zeros) UpdatePhaseOneCost(state_.basis[row]);
+  }
+}
+
+void PrimalSimplex::UpdatePhaseOneCost(int col) {
+  const double tolerance = state_.parameters.primal_tolerance();
+  const Bounds bounds = state_.problem.BoundsOf(col);
+  double cost = 0.0;
+  if (state_.values[col] - bounds.upper > tolerance) cost = 1.0;
+  if (bounds.lower - state_.values[col] > tolerance) cost = -1.0;
+  if (cost == state_.phase_costs[col]) return;
+  state_.phase_costs[col] = cost;
+  state_.reduced_costs.ObjectiveChanged();
+}
+
+bool PrimalSimplex::ReachedObjectiveLimit() {
+  if (state_.seeking_feasibility || !state_.factorization.IsFresh()) return false;
+  if (!(state_.PhaseObjective() < state_.primal_stop_value)) return false;
+  state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+  state_.limit_hit = true;
+  finished_ = true;
+  return true;
+}
+
+bool PrimalSimplex::IsExact() {
+  if (state_.reduced_costs.AreExact() && state_.factorization.IsFresh()) return true;
+  state_.reduced_costs.RequestExactRecompute();
+  refactorize_ = true;
+  return false;
+}
+
+void PrimalSimplex::ConcludeWithoutEnteringColumn() {
+  finished_ = true;
+  if (!state_.seeking_feasibility) {
+    state_.problem_status = ProblemStatus::OPTIMAL;
+  } else if (state_.values.MaxPrimalInfeasibility() < state_.parameters.primal_tolerance()) {
+    state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+  } else {
+    state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
+  }
+}
+
+void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign) {
+  finished_ = true;
+  if (state_.seeking_feasibility) {
+    state_.problem_status = ProblemStatus::ABNORMAL;  // A sum of violations cannot fall forever.
+    return;
+  }
+  state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
+  state_.primal_ray.assign(state_.problem.num_cols, 0.0);
+  for (const int row : state_.direction.non_zeros) {
+    state_.primal_ray[state_.basis[row]] = -sign * state_.direction[row];
+  }
+  state_.primal_ray[entering_col] = sign;
+}
+
+void PrimalSimplex::FlipBound(int entering_col, double move) {
+  state_.values.UpdateOnPivot(state_.direction, entering_col, move);
+  const VariableStatus status = state_.statuses.variable_statuses()[entering_col];
+  state_.SetNonBasicStatusAndValue(entering_col, Mirrored(status));
+  state_.reduced_costs.ForgetDualInfeasibility(entering_col);
+}
+
+Status PrimalSimplex::Pivot(int entering_col, const PrimalStep& step, double move) {
+  const int row = step.leaving_row;
+  const int leaving_col = state_.basis[row];
+  const double change = -state_.direction[row] * move;
+  const double distance = step.target - state_.values[leaving_col];
+  const bool towards_target = (change > 0.0 && distance > 0.0) || (change < 0.0 && distance < 0.0);
+
+  state_.values.UpdateOnPivot(state_.direction, entering_col, move);
+  state_.primal_norms.UpdateForPivot(entering_col, leaving_col, row, state_.direction,
+                                     state_.update_row);
+  state_.reduced_costs.UpdateForPivot(entering_col, row, state_.direction, state_.update_row);
+  // After a forced step the column stays a little beyond its bound, which keeps A x = 0 exact.
+  if (towards_target) state_.values.Set(leaving_col, step.target);
+  TRELP_RETURN_IF_ERROR(state_.PivotBasis(entering_col, row, step.target));
+
+  if (state_.seeking_feasibility) {
+    state_.values.SetNonBasicVariableValueFromStatus(leaving_col);
+    state_.reduced_costs.SetCostToZero(leaving_col, state_.phase_costs[leaving_col]);
+  }
+  return Status();
+}
+
+void PrimalSimplex::EndDegenerateRun() {
+  if (degenerate_streak_ > 0) state_.iteration_stats.degenerate_run_size.Add(degenerate_streak_);
+  degenerate_streak_ = 0;
+}
+
+}  // namespace optimization::trelp

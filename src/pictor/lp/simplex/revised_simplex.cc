@@ -1,0 +1,204 @@
+#include "pictor/lp/simplex/revised_simplex.h"
+
+#include <utility>
+
+#include "base/logging.h"
+#include "pictor/lp/simplex/starting_basis.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr int kMaxOptimizationPasses = 2;
+
+}  // namespace
+
+Status RevisedSimplex::Solve(const LinearProgram& lp, TimeLimit* time_limit) {
+  if (time_limit == nullptr) return NullArgumentError("time_limit");
+  if (!lp.IsInEquationsForm()) {
+    return Status(Status::INVALID_PROBLEM, "The problem is not in the equations form.");
+  }
+  Status status = LoadAndSolve(lp, *time_limit);
+  has_last_basis_ = status.ok();
+  state_.ReportWork(*time_limit);
+  return status;
+}
+
+ConstraintStatus RevisedSimplex::RowStatus(int row) const {
+  // A slack is the negated activity of its row.
+  return AsConstraintStatus(Mirrored(ColumnStatus(state_.problem.SlackOf(row))));
+}
+
+Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
+  const double start = time_limit.ElapsedSeconds();
+  state_.random.Reseed(given_parameters_.random_seed());
+  TRELP_RETURN_IF_ERROR(LoadProblem(lp));
+  state_.problem_status = ProblemStatus::INIT;
+  state_.iteration_count = 0;
+
+  state_.seeking_feasibility = true;
+  state_.entering_variable.UsePricingMethod(state_.parameters.feasibility_phase_pricing());
+  TRELP_RETURN_IF_ERROR(state_.parameters.run_dual_simplex() ? SeekDualFeasibility(time_limit)
+                                                             : SeekPrimalFeasibility(time_limit));
+  effort_.phase_one_seconds = time_limit.ElapsedSeconds() - start;
+  effort_.phase_one_iterations = state_.iteration_count;
+
+  state_.seeking_feasibility = false;
+  state_.entering_variable.UsePricingMethod(state_.parameters.optimization_phase_pricing());
+  TRELP_RETURN_IF_ERROR(Optimize(time_limit));
+  StoreSolution(lp.DirectionSign());
+  effort_.total_seconds = time_limit.ElapsedSeconds() - start;
+  effort_.phase_two_seconds = effort_.total_seconds - effort_.phase_one_seconds;
+  effort_.phase_two_iterations = state_.iteration_count - effort_.phase_one_iterations;
+  return Status();
+}
+
+Status RevisedSimplex::LoadProblem(const LinearProgram& lp) {
+  state_.ApplyParameters(given_parameters_);
+  const ProblemChanges changes = state_.problem.Load(lp, state_.parameters.adaptive_update_row());
+  SwitchAlgorithmIfBetter(changes);
+  SetObjectiveLimits();
+  state_.phase_costs = state_.problem.objective;
+  state_.reduced_costs.ClearCostShifts();
+  state_.update_row.Invalidate();
+
+  if (CanResume(changes)) return ResumeFromLastBasis(state_);
+  state_.primal_norms.Invalidate();
+  state_.dual_norms.Invalidate();
+  return BuildStartingBasis(state_);
+}
+
+// The last basis stays dual feasible when only bounds change, and primal feasible when only costs
+// do.
+void RevisedSimplex::SwitchAlgorithmIfBetter(const ProblemChanges& changes) {
+  if (!state_.parameters.allow_algorithm_switch() || !has_last_basis_) return;
+  if (changes.matrix == ProblemChanges::Matrix::kSame && changes.bounds != changes.objective) {
+    state_.parameters.set_run_dual_simplex(changes.bounds);
+  }
+}
+
+bool RevisedSimplex::CanResume(const ProblemChanges& changes) const {
+  if (!has_last_basis_) return false;
+  if (state_.parameters.run_dual_simplex()) {
+    return !changes.objective && changes.matrix != ProblemChanges::Matrix::kOther;
+  }
+  return !changes.bounds && changes.matrix == ProblemChanges::Matrix::kSame;
+}
+
+void RevisedSimplex::SetObjectiveLimits() {
+  const TrelpParameters& parameters = state_.parameters;
+  const Bounds limits =
+      Bounds{parameters.objective_lower_limit(), parameters.objective_upper_limit()}
+          .DividedBy(state_.problem.cost_scale)
+          .Minus(state_.problem.cost_offset);
+  state_.primal_stop_value = limits.lower * (1.0 - parameters.solution_check_tolerance());
+  state_.dual_stop_value = limits.upper * (1.0 + parameters.solution_check_tolerance());
+  state_.limit_hit = false;
+}
+
+Status RevisedSimplex::SeekPrimalFeasibility(TimeLimit& time_limit) {
+  TRELP_RETURN_IF_ERROR(primal_.Minimize(time_limit));
+  state_.phase_costs = state_.problem.objective;
+  state_.reduced_costs.ObjectiveChanged();
+  return Status();
+}
+
+// A boxed column is dual feasible at one of its bounds whatever its reduced cost, so the phase
+// leaves those out, and chooses their bounds afterwards.
+Status RevisedSimplex::SeekDualFeasibility(TimeLimit& time_limit) {
+  if (state_.parameters.dual_cost_perturbation()) state_.reduced_costs.PerturbCostVector();
+  state_.statuses.SetBoxedRelevant(false);
+  TRELP_RETURN_IF_ERROR(dual_.DualMinimize(time_limit));
+  state_.statuses.SetBoxedRelevant(true);
+  state_.reduced_costs.RequestExactRecompute();
+  dual_.MakeBoxedColumnsDualFeasible();
+  return Status();
+}
+
+Status RevisedSimplex::Optimize(TimeLimit& time_limit) {
+  const ProblemStatus& status = state_.problem_status;
+  for (int pass = 0; pass < kMaxOptimizationPasses; ++pass) {
+    if (state_.limit_hit || time_limit.IsOverLimit()) break;
+    if (status == ProblemStatus::PRIMAL_FEASIBLE) {
+      TRELP_RETURN_IF_ERROR(primal_.Minimize(time_limit));
+    } else if (status == ProblemStatus::DUAL_FEASIBLE) {
+      TRELP_RETURN_IF_ERROR(dual_.DualMinimize(time_limit));
+    } else {
+      break;
+    }
+    TRELP_RETURN_IF_ERROR(RemoveShifts());
+    if (status == ProblemStatus::DUAL_UNBOUNDED) ReviewDualUnbounded();
+    if (status == ProblemStatus::OPTIMAL) ReviewOptimum();
+  }
+  return Status();
+}
+
+// Puts the non-basic columns exactly on their bounds, and restores the true costs.
+Status RevisedSimplex::RemoveShifts() {
+  for (const int col : state_.statuses.nonbasic_columns()) {
+    state_.values.SetNonBasicVariableValueFromStatus(col);
+  }
+  TRELP_RETURN_IF_ERROR(state_.RefactorIfRequested(true));
+  state_.values.RecomputeBasicValues();
+  state_.reduced_costs.ClearCostShifts();
+  state_.reduced_costs.Values();
+  return Status();
+}
+
+bool RevisedSimplex::HasLargeResidual() {
+  const double tolerance = state_.parameters.solution_check_tolerance();
+  return state_.values.MaxPrimalResidual() > tolerance ||
+         state_.reduced_costs.MaxDualResidual() > tolerance;
+}
+
+void RevisedSimplex::ReviewDualUnbounded() {
+  const double tolerance = state_.parameters.solution_check_tolerance();
+  LOG_IF(WARNING, HasLargeResidual() || state_.reduced_costs.MaxDualInfeasibility() > tolerance)
+      << "DUAL_UNBOUNDED was reported, but the residual and/or"
+      << "dual infeasibility is above the tolerance";
+}
+
+// An optimum that has lost one kind of feasibility is left for the loop that restores that kind.
+void RevisedSimplex::ReviewOptimum() {
+  if (HasLargeResidual()) {
+    LOG(WARNING) << "OPTIMAL was reported, yet one of the residuals is above the solution "
+                 << "feasibility tolerance after the shift/perturbation are removed.";
+    state_.problem_status = ProblemStatus::IMPRECISE;
+    return;
+  }
+  const bool primal_feasible =
+      state_.values.MaxPrimalInfeasibility() <= state_.parameters.primal_tolerance();
+  const bool dual_feasible =
+      state_.reduced_costs.MaxDualInfeasibility() <= state_.reduced_costs.DualTolerance();
+  if (primal_feasible && dual_feasible) return;
+  if (primal_feasible) {
+    state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+  } else if (dual_feasible) {
+    state_.problem_status = ProblemStatus::DUAL_FEASIBLE;
+  } else {
+    LOG(WARNING) << "OPTIMAL was reported, yet both of the infeasibility are above the tolerance "
+                 << "after the shift/perturbation are removed.";
+    state_.problem_status = ProblemStatus::IMPRECISE;
+  }
+}
+
+void RevisedSimplex::StoreSolution(double direction_sign) {
+  const SimplexProblem& problem = state_.problem;
+  final_objective_ = (state_.PhaseObjective() + problem.cost_offset) * problem.cost_scale;
+  if (ResultStatus() == ProblemStatus::PRIMAL_UNBOUNDED)
+    final_objective_ = -direction_sign * kInfinity;
+  if (ResultStatus() == ProblemStatus::DUAL_UNBOUNDED)
+    final_objective_ = direction_sign * kInfinity;
+
+  final_reduced_costs_ = state_.reduced_costs.Values();
+  for (double& cost : final_reduced_costs_) cost *= direction_sign;
+
+  // A row that is at no bound has no price, whatever rounding says.
+  final_duals_ = state_.reduced_costs.Multipliers();
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const ConstraintStatus status = RowStatus(row);
+    const bool binds = status != ConstraintStatus::BASIC && status != ConstraintStatus::FREE;
+    final_duals_[row] = binds ? direction_sign * final_duals_[row] : 0.0;
+  }
+}
+
+}  // namespace optimization::trelp

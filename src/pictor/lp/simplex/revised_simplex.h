@@ -1,0 +1,83 @@
+// Solves a linear program in equations form by the primal or the dual revised simplex method.
+//
+// A solve first seeks a feasible basis and then optimises. Both loops bend bounds or costs by tiny
+// amounts to get past degenerate vertices; if undoing that spoils the optimum, the other loop
+// repairs it. The object can be reused, and starts from its last basis when the program allows it.
+#pragma once
+
+#include <cstdint>
+
+#include "pictor/lp/simplex/dual_simplex.h"
+#include "pictor/lp/simplex/primal_simplex.h"
+
+namespace optimization::trelp {
+
+class RevisedSimplex {
+ public:
+  // What each phase of the last solve took.
+  struct Effort {
+    int64_t phase_one_iterations = 0;
+    int64_t phase_two_iterations = 0;
+    double phase_one_seconds = 0.0;
+    double phase_two_seconds = 0.0;
+    double total_seconds = 0.0;
+  };
+
+  // They take effect with the next solve.
+  void ApplyParameters(const TrelpParameters& parameters) { given_parameters_ = parameters; }
+
+  // Fails on a null time limit, a program that is not in equations form, or a singular basis.
+  // Reaching a limit is no failure: ResultStatus() says how far the solve got.
+  Status Solve(const LinearProgram& lp, TimeLimit* time_limit);
+
+  // The results of the last successful solve, in the program's direction of optimisation.
+
+  ProblemStatus ResultStatus() const { return state_.problem_status; }
+  double ObjectiveValue() const { return final_objective_; }
+  int64_t IterationCount() const { return state_.iteration_count; }
+  const Effort& effort() const { return effort_; }
+  bool ObjectiveLimitReached() const { return state_.limit_hit; }
+
+  int ColumnCount() const { return state_.problem.num_cols; }
+  double ColumnValue(int col) const { return state_.values[col]; }
+  double ColumnReducedCost(int col) const { return final_reduced_costs_[col]; }
+  VariableStatus ColumnStatus(int col) const { return state_.statuses.variable_statuses()[col]; }
+
+  int RowCount() const { return state_.problem.num_rows; }
+  double RowDualValue(int row) const { return final_duals_[row]; }
+  ConstraintStatus RowStatus(int row) const;
+
+  // For PRIMAL_UNBOUNDED, a feasible direction that improves forever.
+  const DenseVector& primal_ray() const { return state_.primal_ray; }
+  // For DUAL_UNBOUNDED, a combination of the rows that no values within the bounds satisfy.
+  const DenseVector& dual_ray() const { return state_.dual_ray; }
+
+ private:
+  Status LoadAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
+  Status LoadProblem(const LinearProgram& lp);
+  void SwitchAlgorithmIfBetter(const ProblemChanges& changes);
+  void SetObjectiveLimits();
+  bool CanResume(const ProblemChanges& changes) const;
+
+  Status SeekPrimalFeasibility(TimeLimit& time_limit);
+  Status SeekDualFeasibility(TimeLimit& time_limit);
+  Status Optimize(TimeLimit& time_limit);
+  Status RemoveShifts();
+  void ReviewOptimum();
+  void ReviewDualUnbounded();
+  bool HasLargeResidual();
+  void StoreSolution(double direction_sign);
+
+  TrelpParameters given_parameters_;
+  SimplexState state_;
+  PrimalSimplex primal_{state_};
+  DualSimplex dual_{state_};
+  bool has_last_basis_ = false;
+
+  double final_objective_ = 0.0;
+  DenseVector final_duals_;
+  DenseVector final_reduced_costs_;
+  Effort effort_;
+};
+
+}  // namespace optimization::trelp

@@ -1,0 +1,84 @@
+#include "pictor/lp/simplex/simplex_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictor/lp/data/norms.h"
+
+namespace optimization::trelp {
+
+void SimplexState::ApplyParameters(const TrelpParameters& new_parameters) {
+  parameters = new_parameters;
+  factorization.ApplyParameters(parameters);
+  values.set_primal_tolerance(parameters.primal_tolerance());
+  dual_norms.ApplyParameters(parameters);
+  primal_norms.ApplyParameters(parameters);
+  update_row.ApplyParameters(parameters);
+  reduced_costs.ApplyParameters(parameters);
+  entering_variable.ApplyParameters(parameters);
+}
+
+void SimplexState::SetNonBasicStatusAndValue(int col, VariableStatus status) {
+  statuses.SetStatus(col, status);
+  values.SetNonBasicVariableValueFromStatus(col);
+}
+
+Status SimplexState::RefactorIfRequested(bool requested) {
+  if (factorization.IsFresh() || !(requested || reduced_costs.NeedsRefactorization())) {
+    return Status();
+  }
+  TRELP_RETURN_IF_ERROR(factorization.RefactorIfUpdated());
+  AbsorbFactorPermutation();
+  return Status();
+}
+
+void SimplexState::AbsorbFactorPermutation() {
+  update_row.Invalidate();
+  const Permutation& permutation = factorization.ColumnPermutation();
+  if (permutation.empty()) return;
+  PermuteInPlace(permutation, basis);
+  reduced_costs.ResetAfterBasisPermutation();
+  dual_norms.PermuteRows(permutation);
+  factorization.ClearColumnPermutation();
+}
+
+void SimplexState::ComputeEnteringDirection(int col) {
+  factorization.FtranColumn(col, direction);
+  direction_max_abs = 0.0;
+  for (const int row : direction.non_zeros) {
+    direction_max_abs = std::max(direction_max_abs, std::abs(direction[row]));
+  }
+}
+
+Status SimplexState::PivotBasis(int entering_col, int leaving_row, double target) {
+  const int leaving_col = basis[leaving_row];
+  if (values[leaving_col] != target) ratio_test_stats.bound_shift.Add(values[leaving_col] - target);
+  statuses.SetStatus(leaving_col, StatusOfValue(problem.BoundsOf(leaving_col), target));
+  statuses.SetStatus(entering_col, VariableStatus::BASIC);
+  basis[leaving_row] = entering_col;
+  update_row.Invalidate();
+
+  TRELP_RETURN_IF_ERROR(factorization.Update(entering_col, leaving_row, direction));
+  if (factorization.IsFresh()) AbsorbFactorPermutation();
+  return Status();
+}
+
+double SimplexState::PhaseObjective() const { return PreciseDot(phase_costs, values.values()); }
+
+double SimplexState::DeterministicWork() const {
+  return factorization.DeterministicWork() +
+         kWorkPerEntry * (update_row.work_entries() + primal_norms.work_entries());
+}
+
+void SimplexState::ReportWork(TimeLimit& time_limit) {
+  const double work = DeterministicWork();
+  time_limit.AddWork(work - reported_work);
+  reported_work = work;
+}
+
+bool SimplexState::MustStop(TimeLimit& time_limit) {
+  ReportWork(time_limit);
+  return iteration_count == parameters.iteration_limit() || time_limit.IsOverLimit();
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,104 @@
+// Everything that the primal and the dual loop work on, and the steps that they share.
+#pragma once
+
+#include <cstdint>
+
+#include "base/random.h"
+#include "pictor/lp/control/time_limit.h"
+#include "pictor/lp/simplex/dual_edge_norms.h"
+#include "pictor/lp/simplex/entering_variable.h"
+#include "pictor/lp/simplex/variable_values.h"
+
+namespace optimization::trelp {
+
+// The components refer to the members declared before them, so a state cannot be copied or moved.
+struct SimplexState {
+  struct IterationStats : StatGroup {
+    IterationStats() : StatGroup("IterationStats") {}
+    TimeDistribution total{"total", this};
+    TimeDistribution normal{"normal", this};
+    TimeDistribution bound_flip{"bound_flip", this};
+    TimeDistribution degenerate{"degenerate", this};
+    IntegerDistribution degenerate_run_size{"degenerate_run_size", this};
+  };
+
+  struct RatioTestStats : StatGroup {
+    RatioTestStats() : StatGroup("RatioTestStats") {}
+    DoubleDistribution bound_shift{"bound_shift", this};
+    DoubleDistribution abs_used_pivot{"abs_used_pivot", this};
+    DoubleDistribution abs_tested_pivot{"abs_tested_pivot", this};
+    DoubleDistribution abs_skipped_pivot{"abs_skipped_pivot", this};
+    RatioDistribution direction_density{"direction_density", this};
+    IntegerDistribution leaving_choices{"leaving_choices", this};
+    IntegerDistribution num_perfect_ties{"num_perfect_ties", this};
+  };
+
+  // Keeps the parameters and hands them to every component.
+  void ApplyParameters(const TrelpParameters& new_parameters);
+
+  void SetNonBasicStatusAndValue(int col, VariableStatus status);
+
+  // Factorises afresh if the basis has changed and the caller or the reduced costs want it.
+  Status RefactorIfRequested(bool requested);
+
+  // Reorders the basis by the factors' column permutation, which later solves can then skip.
+  void AbsorbFactorPermutation();
+
+  // Sets `direction` to B^-1 times the column: the rate at which each basic value falls as the
+  // column rises.
+  void ComputeEnteringDirection(int col);
+
+  // The change of the entering column that brings the row's basic column to `target`.
+  double StepToBound(int row, double target) const {
+    return (values[basis[row]] - target) / direction[row];
+  }
+
+  // Exchanges the row's basic column, which leaves at its bound `target`, for the entering one.
+  Status PivotBasis(int entering_col, int leaving_row, double target);
+
+  // The objective of the current phase, without shifts.
+  double PhaseObjective() const;
+
+  double DeterministicWork() const;
+  void ReportWork(TimeLimit& time_limit);
+  // Reports the work, and says whether the limits forbid another iteration.
+  bool MustStop(TimeLimit& time_limit);
+
+  TrelpParameters parameters;
+  SimplexProblem problem;
+  DenseVector phase_costs;
+  IndexList basis;  // The basic column of each row.
+  base::MTRandom random{"This is a deterministic seed."};
+
+  BasisFactorization factorization{problem.matrix_view, basis};
+  VariableStatusSets statuses{problem};
+  VariableValues values{problem, basis, statuses, factorization};
+  DualEdgeNorms dual_norms{problem, factorization};
+  PrimalEdgeNorms primal_norms{problem, statuses, factorization};
+  UpdateRow update_row{problem, statuses, factorization};
+  ReducedCosts reduced_costs{problem, phase_costs, basis, statuses, factorization, random};
+  EnteringVariable entering_variable{problem, statuses, random, reduced_costs, primal_norms};
+
+  IndexedVector direction;
+  double direction_max_abs = 0.0;
+
+  ProblemStatus problem_status = ProblemStatus::INIT;
+  bool seeking_feasibility = true;
+  int64_t iteration_count = 0;
+  double reported_work = 0.0;
+
+  // The primal loop stops below the first, the dual loop above the second.
+  double primal_stop_value = -kInfinity;
+  double dual_stop_value = kInfinity;
+  bool limit_hit = false;
+
+  // The proof of PRIMAL_UNBOUNDED, by column, and of DUAL_UNBOUNDED, by row.
+  DenseVector primal_ray;
+  DenseVector dual_ray;
+
+  IterationStats iteration_stats;
+  RatioTestStats ratio_test_stats;
+  StatGroup function_stats{"SimplexFunctionStats"};
+};
+
+}  // namespace optimization::trelp

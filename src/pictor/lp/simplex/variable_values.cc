@@ -1,0 +1,98 @@
+#include "pictor/lp/simplex/variable_values.h"
+
+#include <algorithm>
+
+#include "base/logging.h"
+#include "pictor/lp/data/norms.h"
+
+namespace optimization::trelp {
+
+void VariableValues::SetNonBasicVariableValueFromStatus(int col) {
+  values_.resize(problem_.num_cols, 0.0);
+  switch (statuses_.variable_statuses()[col]) {
+    case VariableStatus::FIXED_VALUE:
+    case VariableStatus::AT_LOWER_BOUND:
+      values_[col] = problem_.lower_bound[col];
+      break;
+    case VariableStatus::AT_UPPER_BOUND:
+      values_[col] = problem_.upper_bound[col];
+      break;
+    case VariableStatus::FREE:
+      values_[col] = 0.0;
+      break;
+    case VariableStatus::BASIC:
+      LOG(ERROR) << "SetNonBasicVariableValueFromStatus() shouldn't be called on a BASIC variable.";
+      break;
+  }
+}
+
+void VariableValues::SetNonBasicValues(const IndexList& columns, bool update_basic_values) {
+  if (columns.empty() || !update_basic_values) {
+    for (const int col : columns) SetNonBasicVariableValueFromStatus(col);
+    return;
+  }
+  scratch_.Reset(problem_.num_rows);
+  for (const int col : columns) {
+    const double old_value = values_[col];
+    SetNonBasicVariableValueFromStatus(col);
+    problem_.packed_matrix.AddScaledColumn(col, values_[col] - old_value, scratch_.values);
+  }
+  factorization_.FtranSparse(scratch_);
+  for (const int row : scratch_.non_zeros) values_[basis_[row]] -= scratch_[row];
+  UpdateInfeasibilityInfo(scratch_.non_zeros);
+}
+
+void VariableValues::RecomputeBasicValues() {
+  DenseVector basic_values(problem_.num_rows, 0.0);
+  for (const int col : statuses_.nonbasic_columns()) {
+    problem_.packed_matrix.AddScaledColumn(col, -values_[col], basic_values);
+  }
+  factorization_.Ftran(basic_values);
+  for (int row = 0; row < problem_.num_rows; ++row) values_[basis_[row]] = basic_values[row];
+}
+
+void VariableValues::UpdateOnPivot(const IndexedVector& direction, int entering_col, double step) {
+  for (const int row : direction.non_zeros) values_[basis_[row]] -= step * direction[row];
+  values_[entering_col] += step;
+}
+
+DenseVector VariableValues::RowResiduals() const {
+  DenseVector residuals(problem_.num_rows, 0.0);
+  for (int col = 0; col < problem_.num_cols; ++col) {
+    problem_.packed_matrix.AddScaledColumn(col, -values_[col], residuals);
+  }
+  return residuals;
+}
+
+double VariableValues::MaxPrimalResidual() const { return InfinityNorm(RowResiduals()); }
+
+double VariableValues::MaxPrimalInfeasibility() const {
+  double largest = 0.0;
+  for (int col = 0; col < problem_.num_cols; ++col) largest = std::max(largest, Violation(col));
+  return largest;
+}
+
+double VariableValues::SumPrimalInfeasibilities() const {
+  double sum = 0.0;
+  for (int col = 0; col < problem_.num_cols; ++col) sum += std::max(0.0, Violation(col));
+  return sum;
+}
+
+void VariableValues::ResetInfeasibilityInfo() {
+  squared_infeasibilities_.resize(problem_.num_rows, 0.0);
+  infeasible_rows_.Reset(problem_.num_rows);
+  for (int row = 0; row < problem_.num_rows; ++row) UpdateRowInfeasibility(row);
+}
+
+void VariableValues::UpdateInfeasibilityInfo(const IndexList& rows) {
+  if (Size(squared_infeasibilities_) != problem_.num_rows) return ResetInfeasibilityInfo();
+  for (const int row : rows) UpdateRowInfeasibility(row);
+}
+
+void VariableValues::UpdateRowInfeasibility(int row) {
+  const double violation = Violation(basis_[row]);
+  infeasible_rows_.Assign(row, violation > primal_tolerance_);
+  squared_infeasibilities_[row] = violation * violation;
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,23 @@
+// Judges answers to linear programs without any of the solver's code.
+#pragma once
+
+#include <string>
+
+#include "pictor/lp/data/linear_program.h"
+
+namespace optimization::trelp {
+
+struct Verdict {
+  enum Kind { kOptimal, kInfeasible, kUnbounded } kind;
+  double optimum;
+};
+
+// Tries every vertex. For a few columns of small integers only.
+Verdict EnumerateVertices(const LinearProgram& lp);
+
+// Says why the values and duals do not prove each other optimal: one of them is infeasible, or a
+// duality gap remains. Empty when they do.
+std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
+                            const DenseVector& duals, double tolerance = 1e-6);
+
+}  // namespace optimization::trelp

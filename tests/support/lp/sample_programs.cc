@@ -1,0 +1,265 @@
+#include "tests/support/lp/sample_programs.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/random.h"
+
+namespace optimization::trelp {
+namespace {
+
+class Dice {
+ public:
+  explicit Dice(int seed) { random_.Reseed(seed); }
+
+  int Between(int low, int high) { return low + random_.Uniform(high - low + 1); }
+  bool OneIn(int n) { return random_.Uniform(n) == 0; }
+  double Real(double low, double high) { return low + (high - low) * random_.RandDouble(); }
+  double Sign() { return OneIn(2) ? 1.0 : -1.0; }
+
+ private:
+  base::MTRandom random_{"sample programs"};
+};
+
+Bounds SmallBounds(Dice& dice) {
+  const double lower = dice.Between(-4, 2);
+  const double upper = lower + dice.Between(0, 6);
+  return {dice.OneIn(3) ? -kInfinity : lower, dice.OneIn(3) ? kInfinity : upper};
+}
+
+class Planter {
+ public:
+  Planter(const PlantedShape& shape, int seed) : shape_(shape), dice_(seed) {}
+
+  PlantedProgram Plant() {
+    FillMatrix();
+    const double sign = dice_.Sign();
+    lp_.SetMaximization(sign < 0.0);
+
+    DenseVector values(shape_.num_cols);
+    DenseVector activities(shape_.num_rows, 0.0);
+    for (int col = 0; col < shape_.num_cols; ++col) {
+      values[col] = dice_.OneIn(3) ? 0.0 : dice_.Sign() * Magnitude() / column_scales_[col];
+      for (const auto [row, a] : lp_.Column(col)) activities[row] += a * values[col];
+    }
+
+    DenseVector duals(shape_.num_rows);
+    for (int row = 0; row < shape_.num_rows; ++row) {
+      const PricedBounds priced = BoundsRound(activities[row], row_scales_[row]);
+      lp_.SetConstraintBounds(row, priced.bounds);
+      duals[row] = priced.price;
+    }
+    double optimum = 0.0;
+    for (int col = 0; col < shape_.num_cols; ++col) {
+      const PricedBounds priced = BoundsRound(values[col], 1.0 / column_scales_[col]);
+      lp_.SetVariableBounds(col, priced.bounds);
+      lp_.SetObjectiveCoefficient(col, sign * (priced.price + lp_.Column(col).Dot(duals)));
+      optimum += lp_.Cost(col) * values[col];
+    }
+    return {lp_, optimum};
+  }
+
+ private:
+  struct PricedBounds {
+    Bounds bounds;
+    double price;  // In minimising form.
+  };
+
+  double Magnitude() { return shape_.integers ? dice_.Between(1, 3) : dice_.Real(0.2, 3.0); }
+
+  DenseVector Scales(int count) {
+    DenseVector scales(count);
+    for (double& scale : scales) scale = std::pow(10.0, shape_.scale_spread * dice_.Real(-1, 1));
+    return scales;
+  }
+
+  // Makes some of the matrix's columns multiples of earlier ones.
+  void RepeatColumns(SparseMatrix& matrix) {
+    for (int col = 1; col < matrix.num_cols(); ++col) {
+      if (!dice_.OneIn(12)) continue;
+      matrix.mutable_column(col) = matrix.column(dice_.Between(0, col - 1));
+      const double factor = dice_.Sign() * dice_.Between(1, 2);
+      for (SparseEntry& entry : matrix.mutable_column(col)) entry.coefficient *= factor;
+    }
+  }
+
+  void FillMatrix() {
+    SparseMatrix columns;
+    columns.Reset(shape_.num_rows, shape_.num_cols);
+    for (int col = 0; col < shape_.num_cols; ++col) {
+      for (int count = dice_.Between(1, shape_.max_column_entries); count > 0; --count) {
+        const int row = dice_.Between(0, shape_.num_rows - 1);
+        columns.mutable_column(col).SetCoefficient(row, dice_.Sign() * Magnitude());
+      }
+    }
+    columns.CleanUp();
+    RepeatColumns(columns);
+    SparseMatrix rows;
+    rows.TransposeFrom(columns);
+    RepeatColumns(rows);
+
+    row_scales_ = Scales(shape_.num_rows);
+    column_scales_ = Scales(shape_.num_cols);
+    for (int col = 0; col < shape_.num_cols; ++col) lp_.CreateNewVariable();
+    for (int row = 0; row < shape_.num_rows; ++row) {
+      lp_.CreateNewConstraint();
+      for (const auto [col, a] : rows.column(row)) {
+        lp_.SetCoefficient(row, col, a * row_scales_[row] * column_scales_[col]);
+      }
+    }
+    lp_.CleanUp();
+  }
+
+  // Bounds that admit the value, and a price that presses only against those that it touches.
+  PricedBounds BoundsRound(double value, double scale) {
+    const auto gap = [&] {
+      const int kind = dice_.Between(0, 2);
+      return kind == 0 ? 0.0 : kind == 1 ? scale * Magnitude() : kInfinity;
+    };
+    const Bounds bounds = {value - gap(), value + gap()};
+    double price = dice_.OneIn(3) ? 0.0 : Magnitude() / scale;
+    if (bounds.IsFixed()) price *= dice_.Sign();
+    if (bounds.lower != value) price = bounds.upper == value ? -price : 0.0;
+    return {bounds, price};
+  }
+
+  const PlantedShape shape_;
+  Dice dice_;
+  LinearProgram lp_;
+  DenseVector row_scales_;
+  DenseVector column_scales_;
+};
+
+// The parameters of a similarity: x' = a x - b y + dx and y' = b x + a y + dy.
+enum Parameter { kDx, kDy, kA, kB, kNumParameters };
+using Similarity = std::array<double, kNumParameters>;
+
+int ColumnOf(int frame, int parameter) { return frame * kNumParameters + parameter; }
+
+// How one parameter of `motion` after `crop` depends on the parameters of `crop`; the translations
+// also have the motion's own as a constant.
+Similarity CompositionRow(const Similarity& motion, int parameter) {
+  const int first = parameter < kA ? kDx : kA;
+  Similarity row = {};
+  row[first] = parameter == first ? motion[kA] : motion[kB];
+  row[first + 1] = parameter == first ? -motion[kB] : motion[kA];
+  return row;
+}
+
+// Adds weight * |the difference of the given order of the parameter's change at each frame|.
+void AddSmoothnessTerm(const std::vector<Similarity>& motions, int frame, int parameter,
+                       const DenseVector& difference, double weight, LinearProgram& lp) {
+  DenseVector terms((difference.size() + 1) * kNumParameters, 0.0);
+  double constant = 0.0;
+  for (int k = 0; k < Size(difference); ++k) {
+    const Similarity& motion = motions[frame + k + 1];
+    const Similarity row = CompositionRow(motion, parameter);
+    for (int p = 0; p < kNumParameters; ++p) terms[ColumnOf(k + 1, p)] += difference[k] * row[p];
+    terms[ColumnOf(k, parameter)] -= difference[k];
+    if (parameter < kA) constant += difference[k] * motion[parameter];
+  }
+
+  const int slack = lp.CreateNewVariable();
+  lp.SetObjectiveCoefficient(slack, weight);
+  for (const double side : {1.0, -1.0}) {
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(
+        row, side > 0.0 ? Bounds{-constant, kInfinity} : Bounds{-kInfinity, -constant});
+    lp.SetCoefficient(row, slack, side);
+    for (int i = 0; i < Size(terms); ++i) {
+      // The stabiliser works in single precision and leaves out tiny coefficients.
+      if (std::abs(terms[i]) > 1e-6)
+        lp.SetCoefficient(row, ColumnOf(frame, 0) + i, static_cast<float>(terms[i]));
+    }
+  }
+}
+
+void AddCornerRows(int frame, LinearProgram& lp) {
+  constexpr double kWidth = 640.0;
+  constexpr double kHeight = 360.0;
+  const auto add_row = [&](const Similarity& coefficients, double limit) {
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {0.0, limit});
+    for (int p = 0; p < kNumParameters; ++p)
+      lp.SetCoefficient(row, ColumnOf(frame, p), coefficients[p]);
+  };
+  for (const double x : {0.1 * kWidth, 0.9 * kWidth}) {
+    for (const double y : {0.1 * kHeight, 0.9 * kHeight}) {
+      add_row({1.0, 0.0, x, -y}, kWidth);
+      add_row({0.0, 1.0, y, x}, kHeight);
+    }
+  }
+}
+
+}  // namespace
+
+LinearProgram MakeProgram(const DenseVector& costs, const std::vector<Bounds>& column_bounds,
+                          const std::vector<DenseRow>& rows) {
+  LinearProgram lp;
+  for (int col = 0; col < Size(costs); ++col) {
+    lp.SetVariableBounds(lp.CreateNewVariable(), column_bounds[col]);
+    lp.SetObjectiveCoefficient(col, costs[col]);
+  }
+  for (int row = 0; row < Size(rows); ++row) {
+    lp.SetConstraintBounds(row, rows[row].bounds);
+    for (int col = 0; col < Size(costs); ++col)
+      lp.SetCoefficient(row, col, rows[row].coefficients[col]);
+  }
+  lp.CleanUp();
+  return lp;
+}
+
+LinearProgram SmallRandomProgram(int seed) {
+  Dice dice(seed);
+  DenseVector costs(dice.Between(1, 4));
+  std::vector<Bounds> column_bounds;
+  for (double& cost : costs) {
+    cost = dice.Between(-2, 2);
+    column_bounds.push_back(SmallBounds(dice));
+  }
+  std::vector<DenseRow> rows(dice.Between(0, 5));
+  for (DenseRow& row : rows) {
+    row.bounds = SmallBounds(dice);
+    for (int col = 0; col < Size(costs); ++col)
+      row.coefficients.push_back(dice.OneIn(4) ? 0 : dice.Between(-3, 3));
+  }
+  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
+  lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed) {
+  return Planter(shape, seed).Plant();
+}
+
+LinearProgram CameraPathProgram(int num_frames, int seed) {
+  Dice dice(seed);
+  LinearProgram lp;
+  std::vector<Similarity> motions;
+  for (int frame = 0; frame < num_frames; ++frame) {
+    const double pan = 6.0 * std::sin(frame / 12.0);
+    motions.push_back({pan + dice.Real(-8, 8), dice.Real(-8, 8), dice.Real(0.995, 1.005),
+                       dice.Real(-0.01, 0.01)});
+    for (const Bounds bounds : {Bounds(), Bounds(), Bounds{0.9, 1.1}, Bounds{-0.1, 0.1}}) {
+      lp.SetVariableBounds(lp.CreateNewVariable(), bounds);
+    }
+    AddCornerRows(frame, lp);
+  }
+
+  const struct {
+    DenseVector difference;
+    double weight;
+  } kOrders[] = {{{1}, 10.0}, {{-1, 1}, 1.0}, {{1, -2, 1}, 100.0}};
+  for (const auto& [difference, weight] : kOrders) {
+    for (int frame = 0; frame + Size(difference) < num_frames; ++frame) {
+      for (int p = 0; p < kNumParameters; ++p) {
+        AddSmoothnessTerm(motions, frame, p, difference, p < kA ? weight : 100.0 * weight, lp);
+      }
+    }
+  }
+  lp.CleanUp();
+  return lp;
+}
+
+}  // namespace optimization::trelp
