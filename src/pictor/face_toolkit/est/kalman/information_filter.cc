@@ -1,0 +1,141 @@
+#include "pictor/face_toolkit/est/kalman/information_filter.h"
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ets/linear/triangular.h"
+
+namespace pictor {
+namespace {
+
+// The inverse of the lower Cholesky factor. The texts are those of its two failures.
+ets_FloatMat whitenerOf(const ets_FloatMat& cov, const char* notDecomposable,
+                        const char* notInvertible) {
+  bool ok = true;
+  const ets_FloatMat factor = ets_choleskyDecompose(cov, &ok);
+  if (!ok) throw ert_Error("void est_KalmanSRIF::%s", notDecomposable);
+  const ets_FloatMat whitener = ets_lowerTriangularInverse(factor, &ok);
+  if (!ok) throw ert_Error("void est_KalmanSRIF::%s", notInvertible);
+  return whitener;
+}
+
+// Adds the rows [left | right | last] to the equations.
+void appendEquations(ets_FloatMat& equations, const ets_FloatMat& left, const ets_FloatMat& right,
+                     const ets_FloatVec& last) {
+  for (int32_t r = 0; r < last.size(); ++r) {
+    ets_FloatVec& row = equations.append(left[r]);
+    if (!right.empty()) row.append(right[r]);
+    row.append(last[r]);
+  }
+}
+
+// Clears the first `count` columns below the diagonal.
+void triangularize(ets_FloatMat& equations, int32_t count) {
+  ets_FloatMat v, w;
+  for (int32_t c = 0; c < count; ++c) ets_householderZeroRowLeftOf(equations, c, c, v, w);
+}
+
+// Takes the square block at (first, first) and the right-hand sides of its rows.
+void extract(const ets_FloatMat& equations, int32_t first, ets_FloatMat& root,
+             ets_FloatVec& information) {
+  for (int32_t r = 0; r < root.height(); ++r) {
+    root[r] = equations[first + r].subVec(root.height(), first);
+    information[r] = equations[first + r].back();
+  }
+}
+
+}  // namespace
+
+EBS_DEFINE_VALUE_CLASS(est_KalmanSRIF);
+
+void est_KalmanSRIF::describe(ebs_Schema<Self>& s) {
+  s.version(100, ebs_VersionForm::kLabelled);
+  s.beforeRead([](Self& self) { self = Self(); });
+}
+
+void est_KalmanSRIF::init() {
+  convertInitStateNoiseCov();
+  convertMexNoiseCov();
+  informationE = rootE * runE.x;
+}
+
+void est_KalmanSRIF::requireInit() const {
+  if (informationE.empty() || informationE.size() != stateSize()) {
+    throw ert_Error("est_KalmanSRIF : the filter is not initialized");
+  }
+}
+
+void est_KalmanSRIF::convertInitStateNoiseCov() {
+  rootE = whitenerOf(
+      systemE.initStateCov,
+      "convertInitStateNoiseCov() : initial state covariance matrix is not decomposable",
+      "convertInitStateNoiseCov() : decomposed initial state covariance matrix is not invertible");
+}
+
+void est_KalmanSRIF::convertMexNoiseCov() {
+  mexWhitenerE = whitenerOf(
+      systemE.mexNoiseCov, "convertMexNoiseCov() : measurement covariance matrix is not decomposable",
+      "convertMexNoiseCov() : decomposed measurement covariance matrix is not invertible");
+  runE.mexNoiseChanged = false;
+}
+
+void est_KalmanSRIF::convertProcNoiseCov() {
+  const char* failure =
+      "timeUpdate( float ) : something went wrong computing the process noise data equation";
+  // A failure must be met again at the next step.
+  runE.discretizationStale = true;
+  procWhitenerE = whitenerOf(runE.procNoiseCov, failure, failure);
+  runE.discretizationStale = false;
+}
+
+ets_FloatMat est_KalmanSRIF::invertTrans() const {
+  bool ok;
+  const ets_FloatMat inverse = runE.transition.inverse(&ok);
+  if (ok) return inverse;
+  throw ert_Error(
+      "void est_KalmanSRIF::invertTrans() : something went wrong inverting the transition function");
+}
+
+// The unknowns are the process noise and the new state; eliminating the first leaves the second.
+void est_KalmanSRIF::timeUpdate(float step) {
+  requireInit();
+  if (lastWasTimeUpdateE) {
+    ert_printMessage(
+        "void est_KalmanSRIF::timeUpdate( float ) : time/mex updates must alternate, trying "
+        "automatic repair by running the skipped operation now!");
+    mexsUpdate();
+  }
+  if (discretize(step)) convertProcNoiseCov();
+
+  const int32_t n = stateSize();
+  const ets_FloatMat carried = rootE * invertTrans();
+  ets_FloatMat equations;
+  appendEquations(equations, procWhitenerE, ets_FloatMat(n, n), ets_FloatVec(n));
+  appendEquations(equations, carried * -1.0f, carried, rootE * runE.x);
+  triangularize(equations, n);
+  extract(equations, n, rootE, informationE);
+  lastWasTimeUpdateE = true;
+}
+
+bool est_KalmanSRIF::mexsUpdate() {
+  requireInit();
+  if (runE.mexNoiseChanged) convertMexNoiseCov();
+
+  ets_FloatMat equations;
+  appendEquations(equations, rootE, {}, informationE);
+  if (const int32_t count = pendingCount(); count > 0) {
+    // The whitener is lower triangular, so its leading block whitens the leading measurements.
+    ets_FloatMat whitener(0, count);
+    for (int32_t r = 0; r < count; ++r) whitener[r] = mexWhitenerE.at(r).subVec(count);
+    const bool measuresDeviations = systemE.systemClass == 2 || systemE.systemClass == 3;
+    const ets_FloatVec values =
+        measuresDeviations ? runE.values + runE.jacobians * runE.x : runE.values;
+    appendEquations(equations, whitener * runE.jacobians, {}, whitener * values);
+  }
+  triangularize(equations, stateSize());
+  extract(equations, 0, rootE, informationE);
+  runE.x = ets_upperTriangularSolve(rootE, informationE);
+  lastWasTimeUpdateE = false;
+  dropPending();
+  return true;
+}
+
+}  // namespace pictor
