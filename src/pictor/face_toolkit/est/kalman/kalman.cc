@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/strings.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 
 namespace pictor {
@@ -56,14 +57,18 @@ ets_FloatMat leadingBlock(const ets_FloatMat& mat, int32_t side) {
 EBS_DEFINE_ABSTRACT_VALUE_CLASS(est_Kalman);
 
 void est_Kalman::describe(ebs_Schema<Self>& s) {
-  const auto field = [&s](const char* label, auto member) -> ebs_Field& {
-    return s.field(label, [member](Self& self) -> auto& { return self.systemE.*member; });
+  const auto field = [&s](const char* label, auto member) {
+    // The blanks before "=" differ from file to file.
+    const std::string_view name = base::WithoutOuterWhitespace(
+        std::string_view(label).substr(0, std::string_view(label).find('=')));
+    s.custom([=](const Self& self, esm_OutStream& out) { out.field(label, self.systemE.*member); },
+             [=](Self& self, esm_InStream& in) { in.label(name).field("=", self.systemE.*member); });
   };
   s.version(100, ebs_VersionForm::kLabelled);
   field("system class   =", &System::systemClass);
   field("init state cov =", &System::initStateCov);
-  field("mex noise cov  =", &System::mexNoiseCov).readLabel("mex noise cov =");
-  field("control input  =", &System::controlInput).readLabel("control input =");
+  field("mex noise cov  =", &System::mexNoiseCov);
+  field("control input  =", &System::controlInput);
   s.custom(&Self::writeCoefficients, &Self::readCoefficients);
   field("dTE =                    ", &System::step);
   field("trans coeff order =      ", &System::transCoeffOrder);

@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+
+#include "pictor/face_toolkit/ege/rbf_maps.h"
+#include "tests/support/face_toolkit/matrices.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+using testing::ElementsAre;
+
+ege_Cluster3D RandomCluster(int size, unsigned seed) {
+  ege_Cluster3D cluster;
+  for (const ets_FloatVec& row : RandomMatrix(3, size, seed)) {
+    cluster.append(ets_Float3DVec(row[0], row[1], row[2]));
+  }
+  return cluster;
+}
+
+template <class Cluster, class Map>
+Cluster Mapped(Cluster cluster, const Map& map) {
+  cluster.map(map);
+  return cluster;
+}
+
+template <class Cluster>
+double LargestMiss(const Cluster& a, const Cluster& b) {
+  double largest = 0;
+  for (int i = 0; i < a.size(); ++i) {
+    const double miss = (a[i] - b[i]).norm();
+    largest = miss <= largest ? largest : miss;
+  }
+  return largest;
+}
+
+TEST(Cluster, MakesGridsAndMovesBetweenFrames) {
+  ege_Cluster2D cluster;
+  cluster.grid(3, 2, {10, 20, 30, 25});
+  EXPECT_EQ(cluster[4], ets_Float2DVec(20, 25));
+  EXPECT_EQ(cluster.boundingBox(), ets_FloatRect(10, 20, 30, 25));
+  cluster.rescale(cluster, {10, 20, 30, 60}, 100, 80);
+  EXPECT_EQ(cluster[4], ets_Float2DVec(50, 10));
+  cluster.invRescale(cluster, {10, 20, 30, 60}, 100, 80);
+  cluster.rotate(M_PI / 2, {20, 20});
+  EXPECT_EQ(cluster[4], ets_Float2DVec(15, 20));
+}
+
+TEST(Cluster, HasItsKnownTextAndItsArrayClonesWhole) {
+  const ege_Cluster2D flat = {{1, 2}};
+  EXPECT_EQ(TextOf(flat), "ege_Cluster2D 1.00 size = 1\n( 1, 2 )\n");
+  EXPECT_EQ(TextOf(ege_Cluster3D() = flat),
+            "ege_Cluster3D ege_Object3D version = 1.00 \nversion nr. of ege_Cluster3D = 1.00 \n"
+            "size = 1\n( 1, 2, 0 )\n");
+  const ege_Cluster2DArr array = {flat, flat};
+  EXPECT_TRUE(*array.clone() == array);
+}
+
+TEST(BallCluster, KeepsItsRadiiInStepWithItsPoints) {
+  ege_BallCluster2D balls;
+  balls.size(1);
+  balls.radius(0, 3);
+  balls.append(ege_Cluster2D{{1, 1}});
+  balls.append(balls);
+  balls.map(ets_Float2DMat(-2, 0, 0, 2));
+  EXPECT_THAT((std::vector{balls.radius(0), balls.radius(1), balls.radius(2), balls.radius(3)}),
+              ElementsAre(6, 0, 6, 0));
+}
+
+TEST(Alignment, Every2DTypeRecoversATransformOfItsKind) {
+  const ege_Cluster2D points(RandomCluster(9, 1));
+  for (float angle = -3; angle < 3.2f; angle += 0.7f) {
+    const ets_Float2DMat turn = ets_Float2DMat().setRotation(angle) *= 1.7f;
+    const ets_Float2DMat mirror = turn * ets_Float2DMat(-1, 0, 0, 1);
+    const std::pair<ets_AltType, ets_Float2DMat> cases[] = {
+        {ets_TRANS, ets_Float2DMat::identity()},
+        {ets_TRANS_SCALE, ets_Float2DMat::scaling(0.4f)},
+        {ets_RIGID, turn},
+        {ets_RIGID_L2, turn},
+        {ets_RIGID_MIRROR, turn},
+        {ets_RIGID_MIRROR, mirror},
+        {ets_RIGID_MIRROR_L2, turn},
+        {ets_RIGID_MIRROR_L2, mirror},
+        {ets_LINEAR, turn * ets_Float2DMat(1, 2, 0, 3)},
+    };
+    for (const auto& [type, mat] : cases) {
+      const ege_Cluster2D target = Mapped(points, ets_Float2DAlt({3, -2}, mat));
+      EXPECT_LT(LargestMiss(Mapped(points, points.alt(target, type)), target), 1e-4) << type;
+    }
+    EXPECT_GT(points.alt(Mapped(points, mirror), ets_RIGID).mat.det(), 0);
+  }
+}
+
+TEST(Alignment, Every3DTypeRecoversATransformOfItsKind) {
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    const ege_Cluster3D points = RandomCluster(12, seed);
+    const ets_Float3DMat turn = 2.5f * ets_Float3DMat().setRotation(2 * points[0]);
+    const std::pair<ets_AltType, ets_Float3DMat> cases[] = {
+        {ets_TRANS, ets_Float3DMat::identity()},
+        {ets_TRANS_SCALE, ets_Float3DMat::scaling(3)},
+        {ets_TRANS_SCALE_XYZ, {2, 0, 0, 0, 3, 0, 0, 0, 0.5}},
+        {ets_RIGID, turn},
+        {ets_LINEAR, {2, 1, 0, -1, 3, 1, 4, 0, 5}},
+    };
+    for (const auto& [type, mat] : cases) {
+      const ege_Cluster3D target = Mapped(points, ets_Float3DAlt({3, -2, 1}, mat));
+      EXPECT_LT(LargestMiss(Mapped(points, points.alt(target, type)), target), 1e-3) << type;
+    }
+    const ege_Cluster2D image(Mapped(points, ets_Float3DAlt({3, -2, 1}, turn)));
+    EXPECT_LT(LargestMiss(Mapped(points, ege_rigidAlt(points, image).mat), Mapped(points, turn)),
+              1e-3);
+  }
+}
+
+TEST(Alignment, TooFewPointsFallBackAndWrongRequestsThrow) {
+  const ege_Cluster2D one = {{1, 1}}, other = {{4, 5}};
+  EXPECT_TRUE(one.alt(other, ets_LINEAR) == ets_Float2DAlt({3, 4}, ets_Float2DMat::identity()));
+  EXPECT_TRUE(ege_Cluster2D().alt({}, ets_AltType{}) == ets_Float2DAlt::identity());
+  EXPECT_TOOLKIT_ERROR(one.alt({}, ets_TRANS), "clusterA.size() = '0' differs from size() = '1' ");
+  EXPECT_TOOLKIT_ERROR(one.alt(other, ets_TRANS_SCALE_XYZ), "'ets_TRANS_SCALE_XYZ' is not handled");
+  EXPECT_TOOLKIT_ERROR(one.alt(other, ets_AltType{}), "invalid type number '0'");
+}
+
+template <class Warp, class Cluster>
+void ExpectEveryInterpolatingTypeHitsItsPoints(const Cluster& source, const Cluster& target) {
+  for (const int type : {2, 3, 4, 5, 7, 8, 9, 10}) {
+    Warp warp;
+    warp.type(static_cast<ege_RBFType>(type));
+    warp.srcCluster(source);
+    warp.dstCluster(target);
+    EXPECT_LT(LargestMiss(Mapped(source, warp), target), 2e-3) << type;
+  }
+}
+
+TEST(Warp, TakesEachSourcePointToItsPartner) {
+  const ege_Cluster3D source = RandomCluster(7, 3), target = RandomCluster(7, 4);
+  ExpectEveryInterpolatingTypeHitsItsPoints<ege_RBFMap3D>(source, target);
+  ExpectEveryInterpolatingTypeHitsItsPoints<ege_RBFMap2D>(ege_Cluster2D(source),
+                                                          ege_Cluster2D(target));
+}
+
+TEST(Warp, ReadingReplacesWhatWasSolvedBefore) {
+  const ege_Cluster3D source = RandomCluster(6, 1), target = RandomCluster(6, 2);
+  ege_RBFMap3D stored, used;
+  stored.srcCluster(source);
+  stored.dstCluster(target);
+  used.init();
+  const std::string bytes = BinaryOf(stored);
+  esm_InMemStream in(bytes, esm_IO_DETECT);
+  used.read(in);
+  EXPECT_LT(LargestMiss(Mapped(source, used), target), 1e-4);
+}
+
+TEST(Warp, ASingularSystemIsOnlyAWarning) {
+  WarningRecorder recorder;
+  ege_RBFMap2D warp;
+  warp.srcCluster({{0, 0}, {0, 0}, {1, 0}});
+  EXPECT_TOOLKIT_ERROR(warp.init(), "incompatible size '3' '0'");
+  warp.dstCluster({{0, 0}, {0, 1}, {1, 0}});
+  warp.init();
+  EXPECT_THAT(recorder.warnings(), ElementsAre("init: matrix inversion failed for xCoeffs.\n",
+                                               "init: matrix inversion failed for yCoeffs.\n"));
+}
+
+}  // namespace
+}  // namespace pictor

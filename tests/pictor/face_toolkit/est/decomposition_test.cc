@@ -1,0 +1,64 @@
+#include "pictor/face_toolkit/est/eigen/decomposition.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/face_toolkit/matrices.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+using testing::FloatNear;
+using testing::Pointwise;
+
+ets_FloatMat Diagonal(const ebs_FloatArr& values) {
+  ets_FloatMat mat(values.size(), values.size());
+  for (int i = 0; i < values.size(); ++i) mat[i][i] = values[i];
+  return mat;
+}
+
+TEST(Svd, RebuildsItsInputOfAnyShapeAndRank) {
+  std::vector<ets_FloatMat> inputs = {IdentityMatrix(3), {{-2}}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    inputs.push_back(RandomMatrix(3, 3, seed));
+    inputs.push_back(RandomMatrix(5, 9, seed));
+    inputs.push_back(RandomMatrix(3, 2, seed));
+    inputs.push_back(RandomMatrix(2, 6, seed) * RandomMatrix(4, 2, seed + 1));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (const float scale : {1.0f, 1e4f}) {
+      SCOPED_TRACE(testing::Message() << "input " << i << " times " << scale);
+      const ets_FloatMat a = inputs[i] * scale;
+      ets_FloatMat u, v;
+      ebs_FloatArr values;
+      est_svd(a, u, values, v);
+      EXPECT_LT(MaxDifference(u * Diagonal(values) * v.transpose(), a), 2e-3 * scale);
+      EXPECT_LT(MaxDifference(v.transpose() * v, IdentityMatrix(a.width())), 1e-3);
+    }
+  }
+}
+
+TEST(SymmetricEigen, RebuildsAPositiveSemiDefiniteMatrix) {
+  const ets_FloatMat factor = RandomMatrix(7, 10, 5);
+  const ets_FloatMat input = factor * factor.transpose();
+  ets_FloatMat work = input, vectors;
+  ebs_FloatArr values;
+  est_symmetricEigen(work, values, vectors);
+  EXPECT_LT(MaxDifference(vectors.transpose() * Diagonal(values) * vectors, input), 1e-4);
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.begin() + 7, std::greater<>()));
+}
+
+TEST(SymmetricEigen, SelectsARangeAndClampsNegativeValues) {
+  ets_FloatMat mat = Diagonal({3, 1, 2, 5}), vectors;
+  ebs_FloatArr values;
+  est_symmetricEigen(mat, values, vectors, /*first=*/1, /*count=*/2);
+  EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {3, 2}));
+  EXPECT_NEAR(std::abs(vectors[1][2]), 1, 1e-5);
+
+  mat = {{0, 1}, {1, 0}};
+  est_symmetricEigen(mat, values, vectors);
+  EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {1, 0}));
+}
+
+}  // namespace
+}  // namespace pictor

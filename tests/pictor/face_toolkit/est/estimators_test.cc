@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+
+#include "pictor/face_toolkit/est/kalman/covariance_filters.h"
+#include "pictor/face_toolkit/est/kalman/information_filter.h"
+#include "pictor/face_toolkit/est/kernels.h"
+#include "pictor/face_toolkit/est/svm.h"
+#include "tests/support/face_toolkit/matrices.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(Kernels, FollowTheirFormulas) {
+  const auto gaussian = Parse<est_GaussianKernel>("est_GaussianKernel 1.00 sigma = 2");
+  EXPECT_FLOAT_EQ(gaussian.relation({1, 5}, {3, 5}), 0.367879f);
+  EXPECT_NEAR(gaussian.relation({0}, {1.3f}), std::exp(-1.69 / 4), 2e-3);
+  EXPECT_EQ(gaussian.relation({0}, {6.3f}), 0);
+  const auto fermi = Parse<est_FermiKernel>("est_FermiKernel 1.00 threshold = 1 factor = 2");
+  EXPECT_FLOAT_EQ(fermi.relation({1, 1}, {1, 1}), 1 / (1 + std::exp(-2.0)));
+}
+
+TEST(Svm, SumsItsKernelOverTheSupportVectorsAndChecksWhatWasStored) {
+  est_SVM svm;
+  svm.vecArrE = {{3, 4}};
+  svm.cffArrE = {2};
+  svm.thrE = 1;
+  EXPECT_EQ(svm.map({3, 4}), 49);
+  svm.kernelRefE = est_GaussianKernel();
+  EXPECT_EQ(svm.map({3, 4}), 1);
+  EXPECT_THROW(svm.map({1, 2, 3}), ert_Error);
+  svm.cffArrE.clear();
+  EXPECT_THROW(svm.map({3, 4}), ert_Error);
+  svm.kernelRefE = est_SVMTrainParam();
+  EXPECT_TOOLKIT_ERROR(svm.map({3, 4}), "est_SVMTrainParam");
+}
+
+// A position and a velocity, each measured, the velocity less well.
+template <class Filter>
+Filter TrackingFilter(int systemClass = 0) {
+  const std::string name = Filter::staticClassId().name();
+  auto filter = Parse<Filter>(
+      name + " est_Kalman version = 1.00 system class =" + std::to_string(systemClass) + R"(
+      init state cov = size = 2 ( ets_FloatVec ( 4 0 ), ets_FloatVec ( 0 4 ) )
+      mex noise cov = size = 2 ( ets_FloatVec ( 1 0 ), ets_FloatVec ( 0 9 ) )
+      control input = size = 0 ( )
+      transCoeff[0][0] = ets_FloatVec ( 1 0 ) transCoeff[0][1] = ets_FloatVec ( 0 1 )
+      transCoeff[1][0] = ets_FloatVec ( 0 0 ) transCoeff[1][1] = ets_FloatVec ( 1 0 )
+      procNoiseCovCoeff[0][0] = ets_FloatVec ( 1 ) procNoiseCovCoeff[0][1] = ets_FloatVec ( 0 )
+      procNoiseCovCoeff[1][0] = ets_FloatVec ( 0 ) procNoiseCovCoeff[1][1] = ets_FloatVec ( 1 )
+      dTE = 0 trans coeff order = 2 proc noise coeff order = 1 state pred coeff order = 0 )" +
+      name + " version = 1.00");
+  filter.init();
+  return filter;
+}
+
+TEST(Kalman, TheThreeFormsAgreeOnATrackWithMissingMeasurements) {
+  auto regular = TrackingFilter<est_KalmanReg>();
+  auto sequential = TrackingFilter<est_KalmanSeq>();
+  auto information = TrackingFilter<est_KalmanSRIF>();
+  const ets_FloatMat noise = RandomMatrix(2, 30, 1);
+  for (int i = 0; i < noise.height(); ++i) {
+    const ets_FloatVec measured = ets_FloatVec{1.5f * (i + 1), 3} + noise[i] * 0.1f;
+    for (est_Kalman* filter : std::vector<est_Kalman*>{&regular, &sequential, &information}) {
+      filter->timeUpdate(0.5f);
+      filter->setAbsMex(measured.subVec(i % 3), IdentityMatrix(2));
+      filter->mexsUpdate();
+      EXPECT_LT(MaxDifference({filter->state()}, {regular.state()}), 1e-3) << "step " << i;
+    }
+  }
+  EXPECT_LT(MaxDifference({regular.state()}, {{45, 3}}), 0.2);
+}
+
+TEST(Kalman, OneUpdateGivesTheTextbookValues) {
+  auto filter = TrackingFilter<est_KalmanReg>();
+  filter.setAbsMex(5, {1, 0});
+  filter.mexsUpdate();
+  EXPECT_THAT(filter.state(), ElementsAre(4, 0));
+  EXPECT_FLOAT_EQ(filter.stateCov()[0][0], 0.8f);
+
+  auto information = TrackingFilter<est_KalmanSRIF>(/*systemClass=*/1);
+  information.timeUpdate(1);
+  EXPECT_FLOAT_EQ(std::abs(information.informationRoot()[0][0]), 1 / std::sqrt(5.0));
+}
+
+TEST(Kalman, MisuseIsWarnedOfOrThrown) {
+  WarningRecorder recorder;
+  auto filter = TrackingFilter<est_KalmanReg>();
+  filter.setR(0, 0, 0);
+  filter.setAbsMex(1, {0, 0, 7, 7});
+  EXPECT_TOOLKIT_ERROR(filter.mexsUpdate(), "non-invertible!");
+
+  auto information = TrackingFilter<est_KalmanSRIF>();
+  information.timeUpdate(1);
+  information.timeUpdate(1);
+  information.setR(0, 0, -1);
+  EXPECT_TOOLKIT_ERROR(information.mexsUpdate(), "measurement covariance matrix is not decomposable");
+  EXPECT_THAT(recorder.warnings(), ElementsAre(HasSubstr("has wrong size"),
+                                               HasSubstr("poorly conditioned"),
+                                               HasSubstr("must alternate")));
+}
+
+}  // namespace
+}  // namespace pictor
