@@ -15,7 +15,8 @@ void est_FloatLinEstResult::describe(ebs_Schema<Self>& s) {
     const auto* result = ebs_cast<Self>(&source);
     if (!result) {
       throw ert_Error(
-          "ebs_Object& est_FloatLinEstResult::operator=( const ebs_Object& objectA ): cannot assign "
+          "ebs_Object& est_FloatLinEstResult::operator=( const ebs_Object& objectA ): cannot "
+          "assign "
           "class '%s'",
           source.className());
     }

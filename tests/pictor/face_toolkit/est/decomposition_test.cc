@@ -18,7 +18,8 @@ ets_FloatMat Diagonal(const ebs_FloatArr& values) {
 }
 
 TEST(Svd, RebuildsItsInputOfAnyShapeAndRank) {
-  std::vector<ets_FloatMat> inputs = {IdentityMatrix(3), {{-2}}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  std::vector<ets_FloatMat> inputs = {
+      IdentityMatrix(3), {{-2}}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
   for (unsigned seed = 0; seed < 20; ++seed) {
     inputs.push_back(RandomMatrix(3, 3, seed));
     inputs.push_back(RandomMatrix(5, 9, seed));

@@ -97,10 +97,11 @@ TEST(Kalman, MisuseIsWarnedOfOrThrown) {
   information.timeUpdate(1);
   information.timeUpdate(1);
   information.setR(0, 0, -1);
-  EXPECT_TOOLKIT_ERROR(information.mexsUpdate(), "measurement covariance matrix is not decomposable");
-  EXPECT_THAT(recorder.warnings(), ElementsAre(HasSubstr("has wrong size"),
-                                               HasSubstr("poorly conditioned"),
-                                               HasSubstr("must alternate")));
+  EXPECT_TOOLKIT_ERROR(information.mexsUpdate(),
+                       "measurement covariance matrix is not decomposable");
+  EXPECT_THAT(recorder.warnings(),
+              ElementsAre(HasSubstr("has wrong size"), HasSubstr("poorly conditioned"),
+                          HasSubstr("must alternate")));
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST(Rectangles, IntersectShrinkAndMapOntoEachOther) {
   EXPECT_EQ(ets_FloatRect().setRelative(box, {5, 0, 25, 5}, 40, 10), ets_FloatRect(-10, 0, 10, 20));
   const ets_FloatRect target({20, 20}, 20, 20);
   EXPECT_EQ(ets_FloatRect(box).transform(box.alt(target, ets_RIGID)), target);
-  EXPECT_TOOLKIT_ERROR(box.alt(target, ets_TRANS_SCALE_XYZ), "'ets_TRANS_SCALE_XYZ' is not handled");
+  EXPECT_TOOLKIT_ERROR(box.alt(target, ets_TRANS_SCALE_XYZ),
+                       "'ets_TRANS_SCALE_XYZ' is not handled");
 }
 
 TEST(Polygons, ARayThroughACornerDoesNotFoolTheInsideTest) {

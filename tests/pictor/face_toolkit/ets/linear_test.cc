@@ -25,11 +25,12 @@ TEST(FloatVec, TreatsTheEmptyVectorAsZeroAndRefusesOtherSizes) {
 }
 
 TEST(FloatMat, ReadsBothFormsAndRefusesRaggedRows) {
-  const std::string rows = "size = 2 (\nets_FloatVec size = 1 ( 1 ), \nets_FloatVec size = 1 ( 2 ) )";
+  const std::string rows =
+      "size = 2 (\nets_FloatVec size = 1 ( 1 ), \nets_FloatVec size = 1 ( 2 ) )";
   const auto mat = Parse<ets_FloatMat>(rows);
   EXPECT_EQ(TextOf(mat), "ets_FloatMat ets_FloatVecArr version = 1.00 \n" + rows);
-  EXPECT_TOOLKIT_ERROR(
-      Parse<ets_FloatMat>("size = 2 ( ets_FloatVec ( 1 2 ), ets_FloatVec ( 3 ) )"), "differ in size");
+  EXPECT_TOOLKIT_ERROR(Parse<ets_FloatMat>("size = 2 ( ets_FloatVec ( 1 2 ), ets_FloatVec ( 3 ) )"),
+                       "differ in size");
   EXPECT_TOOLKIT_ERROR(ets_DoubleMat() = mat, "'ets_FloatMat&' into 'ets_DoubleMat&'");
 }
 

@@ -37,6 +37,10 @@ double awayFromZero(double pivot) {
   return std::abs(pivot) >= kMinPivot ? pivot : pivot > 0 ? kMinPivot : -kMinPivot;
 }
 
+void scaleByPowerOfTwo(ebs_FloatArr& values, int exponent) {
+  for (float& value : values) value = std::ldexp(value, exponent);
+}
+
 ets_DoubleVec widened(const ets_FloatVec& vec) {
   ets_DoubleVec wide;
   return wide = vec;
@@ -82,10 +86,7 @@ class ShiftedSolver {
 class EigenvectorSearch {
  public:
   EigenvectorSearch(const est_Tridiagonal& band, bool complete, ebs_FloatArr& values)
-      : bandE(band),
-        completeE(complete),
-        valuesE(values),
-        randomE(std::abs(values[0]) < 1 ? values[0] : 1.0 / values[0]) {
+      : bandE(band), completeE(complete), valuesE(values), randomE(values[0]) {
     while (startsE.size() < std::min(band.size(), kMaxStartVectors)) {
       startsE.push_back(randomVector());
     }
@@ -221,7 +222,16 @@ void est_tridiagonalEigenVectors(const est_Tridiagonal& band, bool complete, ebs
     vectors.setIdentity(values.size());
     return;
   }
-  vectors = EigenvectorSearch(band, complete, values).run();
+  // The search's thresholds suit eigenvalues of about 1. Scaling by a power of two is exact.
+  int exponent;
+  std::frexp(values[0], &exponent);
+  est_Tridiagonal scaled = band;
+  scaleByPowerOfTwo(scaled.diagonal, -exponent);
+  scaleByPowerOfTwo(scaled.beside, -exponent);
+  scaleByPowerOfTwo(values, -exponent);
+  vectors = EigenvectorSearch(scaled, complete, values).run();
+  scaleByPowerOfTwo(values, exponent);
+
   for (int32_t i = vectors.height() - 1; i >= 0; --i) {
     if (!vectors[i].empty()) continue;
     vectors.remove(i);

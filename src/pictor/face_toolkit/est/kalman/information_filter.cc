@@ -72,7 +72,8 @@ void est_KalmanSRIF::convertInitStateNoiseCov() {
 
 void est_KalmanSRIF::convertMexNoiseCov() {
   mexWhitenerE = whitenerOf(
-      systemE.mexNoiseCov, "convertMexNoiseCov() : measurement covariance matrix is not decomposable",
+      systemE.mexNoiseCov,
+      "convertMexNoiseCov() : measurement covariance matrix is not decomposable",
       "convertMexNoiseCov() : decomposed measurement covariance matrix is not invertible");
   runE.mexNoiseChanged = false;
 }
@@ -91,7 +92,8 @@ ets_FloatMat est_KalmanSRIF::invertTrans() const {
   const ets_FloatMat inverse = runE.transition.inverse(&ok);
   if (ok) return inverse;
   throw ert_Error(
-      "void est_KalmanSRIF::invertTrans() : something went wrong inverting the transition function");
+      "void est_KalmanSRIF::invertTrans() : something went wrong inverting the transition "
+      "function");
 }
 
 // The unknowns are the process noise and the new state; eliminating the first leaves the second.

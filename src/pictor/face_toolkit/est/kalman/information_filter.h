@@ -1,5 +1,5 @@
-// The Kalman filter in square-root information form. In place of the covariance it keeps a root R of
-// its inverse, and each update makes stacked equations of the form R x = z triangular.
+// The Kalman filter in square-root information form. In place of the covariance it keeps a root R
+// of its inverse, and each update makes stacked equations of the form R x = z triangular.
 #pragma once
 
 #include "pictor/face_toolkit/est/kalman/kalman.h"

@@ -61,8 +61,9 @@ void est_Kalman::describe(ebs_Schema<Self>& s) {
     // The blanks before "=" differ from file to file.
     const std::string_view name = base::WithoutOuterWhitespace(
         std::string_view(label).substr(0, std::string_view(label).find('=')));
-    s.custom([=](const Self& self, esm_OutStream& out) { out.field(label, self.systemE.*member); },
-             [=](Self& self, esm_InStream& in) { in.label(name).field("=", self.systemE.*member); });
+    s.custom(
+        [=](const Self& self, esm_OutStream& out) { out.field(label, self.systemE.*member); },
+        [=](Self& self, esm_InStream& in) { in.label(name).field("=", self.systemE.*member); });
   };
   s.version(100, ebs_VersionForm::kLabelled);
   field("system class   =", &System::systemClass);
@@ -98,7 +99,8 @@ void est_Kalman::startRun() {
   for (const ets_FloatMat* cov : {&systemE.initStateCov, &systemE.mexNoiseCov}) {
     if (cov->width() == cov->height()) continue;
     reset();
-    throw ert_Error("esm_InStream& est_Kalman::read( esm_InStream& inA ): a covariance is not square");
+    throw ert_Error(
+        "esm_InStream& est_Kalman::read( esm_InStream& inA ): a covariance is not square");
   }
   runE.maxMeasurements = systemE.mexNoiseCov.width();
   runE.x = ets_FloatVec(stateSize());

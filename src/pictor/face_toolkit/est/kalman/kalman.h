@@ -1,5 +1,6 @@
-// The base of the Kalman filters: a linear system whose transition and process noise are polynomials
-// in the time step, its state estimate, and the measurements that wait for the next update.
+// The base of the Kalman filters: a linear system whose transition and process noise are
+// polynomials in the time step, its state estimate, and the measurements that wait for the next
+// update.
 //
 // A filter is set up by reading it and calling init(). Then timeUpdate, some setAbsMex and
 // mexsUpdate take turns.
