@@ -8,7 +8,8 @@ namespace {
 
 TEST(GrmManagerResource, LoadsAnArchiveThatHasTheListedRules) {
   test_support::VoiceFolder voice;
-  voice.Write("rules.far", nlp_fst::rules::ArchiveImage({{"A", nlp_fst::rules::Cross("1", "one")}}));
+  voice.Write("rules.far",
+              nlp_fst::rules::ArchiveImage({{"A", nlp_fst::rules::Cross("1", "one")}}));
   voice.Write("junk", "no archive");
   const auto build = [&](const std::string& fields) {
     return voice.Build("GrmManager", "[speech.tts.GrmFarResourceParams.id] {" + fields + "}");
