@@ -1,0 +1,66 @@
+// The natives of BufferedSpeexDecoder. An unsupported rate gives the handle 0, to which every
+// question answers -1.
+
+#include <cstdint>
+#include <string>
+
+#include "jni/exceptions.h"
+#include "jni/values.h"
+#include "vocalis/engine/speex/native_speex_decoder.h"
+
+#define SPEEX_NATIVE(name) \
+  JNICALL Java_com_velmor_android_tts_network_BufferedSpeexDecoder_native_1##name
+
+namespace {
+
+using speech::tts::NativeSpeexDecoder;
+
+constexpr jint kRefused = -1;
+
+bool HoldsRange(JNIEnv* env, jbyteArray array, jint offset, jint length) {
+  return array != nullptr && offset >= 0 && length >= 0 &&
+         int64_t{offset} + length <= env->GetArrayLength(array);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jlong SPEEX_NATIVE(start)(JNIEnv* env, jclass, jint sample_rate) {
+  return jni::Guarded(
+      env, [&] { return jni::ToHandle(NativeSpeexDecoder::Create(sample_rate).release()); });
+}
+
+JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteArray input,
+                                      jint offset, jint length, jbyteArray output,
+                                      jint output_size) {
+  auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
+  if (decoder == nullptr || !HoldsRange(env, input, offset, length) ||
+      !HoldsRange(env, output, 0, output_size)) {
+    return kRefused;
+  }
+  return jni::Guarded(env, [&]() -> jint {
+    std::string chunk(length, '\0');
+    env->GetByteArrayRegion(input, offset, length, reinterpret_cast<jbyte*>(chunk.data()));
+    std::string samples;
+    if (!decoder->DecodeChunk(chunk, output_size, &samples)) return kRefused;
+    env->SetByteArrayRegion(output, 0, samples.size(), reinterpret_cast<jbyte*>(samples.data()));
+    return samples.size();
+  });
+}
+
+JNIEXPORT void SPEEX_NATIVE(destroy)(JNIEnv*, jclass, jlong handle) {
+  delete jni::FromHandle<NativeSpeexDecoder>(handle);
+}
+
+JNIEXPORT jint SPEEX_NATIVE(getOutputFrameSize)(JNIEnv*, jclass, jlong handle) {
+  const auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
+  return decoder != nullptr ? decoder->output_frame_size() : kRefused;
+}
+
+JNIEXPORT jint SPEEX_NATIVE(getInputFrameSize)(JNIEnv*, jclass, jlong handle) {
+  const auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
+  return decoder != nullptr ? decoder->input_frame_size() : kRefused;
+}
+
+}  // extern "C"
