@@ -1,0 +1,136 @@
+#include "vocalis/engine/controller/tts_controller.h"
+
+#include <utility>
+
+#include "base/logging.h"
+#include "base/strings.h"
+#include "vocalis/framework/resources/proto_files.h"
+
+namespace speech::tts {
+namespace {
+
+ReadStatus FailRead(const std::string& message, TtsControllerEvent* event) {
+  LOG(ERROR) << message;
+  if (event != nullptr) event->set_read_status(READ_STATUS_ERROR);
+  return READ_STATUS_ERROR;
+}
+
+}  // namespace
+
+TtsController::~TtsController() {
+  TtsController::Cancel();
+  TtsController::Flush();
+}
+
+bool TtsController::Init(const sarno::PipelineDef& definition, const std::string& data_path) {
+  std::unique_ptr<sarno::ResourceManager> manager;
+  if (!LocalPipelineRunner::LoadResources(definition, {data_path}, &manager)) {
+    LOG(ERROR) << "Failed to load resources!";
+    return false;
+  }
+  // A runner that has a voice refuses, so the manager that it borrows is never replaced.
+  if (!sync_runner_.Init(definition, manager.get())) {
+    LOG(ERROR) << "Failed to initialize synchronous pipeline!";
+    return false;
+  }
+  resource_manager_ = std::move(manager);
+  definition_ = definition;
+  if (!async_runner_.Init(definition_, resource_manager_.get())) {
+    LOG(ERROR) << "Failed to initialize asynchronous pipeline!";
+    return false;
+  }
+  return true;
+}
+
+bool TtsController::InitFromFile(const std::string& path, const std::string& data_path) {
+  sarno::PipelineDef definition;
+  const sarno::Res status = base::EndsWith(path, ".pb")
+                                ? sarno::ReadBinaryProtoFile(path, &definition)
+                                : sarno::ReadTextProtoFile(path, &definition);
+  if (status.code() != 0) {
+    LOG(ERROR) << "Failed to read pipeline from \"" << path << "\"! Error:" << status;
+    return false;
+  }
+  return Init(definition, data_path);
+}
+
+bool TtsController::InitFromResource(FileResource* resource, const std::string& data_path) {
+  sarno::PipelineDef definition;
+  if (!ReadProtoFromFileResource(resource, &definition)) {
+    LOG(ERROR) << "Failed to read pipeline!";
+    return false;
+  }
+  return Init(definition, data_path);
+}
+
+bool TtsController::Synthesize(const Sentence& sentence, const SessionParams& session,
+                               std::vector<TtsControllerEvent>* events) {
+  return sync_runner_.Synthesize(sentence, session, events);
+}
+
+bool TtsController::SynthesizeSingle(const Sentence& sentence, const SessionParams& session,
+                                     TtsControllerEvent* event) {
+  return sync_runner_.SynthesizeSingle(sentence, session, event);
+}
+
+std::unique_ptr<BufferedRequest> TtsController::SyncSetupBuffered(const Sentence& sentence,
+                                                                  const SessionParams& session) {
+  auto request = std::make_unique<BufferedRequest>();
+  if (!request->runner.Init(definition_, resource_manager_.get())) {
+    LOG(ERROR) << "Failed to initialize pipeline!";
+    return nullptr;
+  }
+  if (!request->runner.Setup(sentence, session)) {
+    LOG(ERROR) << "Failed to initialize buffered mode!";
+    return nullptr;
+  }
+  request->session = session;
+  return request;
+}
+
+ReadStatus TtsController::SyncReadBuffered(BufferedRequest* request, TtsControllerEvent* event) {
+  if (request == nullptr) return FailRead("Invalid state!", event);
+  if (event == nullptr) return FailRead("Invalid output!", event);
+  const ReadStatus status = request->runner.Read(event);
+  if (status == READ_STATUS_ERROR) return FailRead("Read operation failed!", event);
+
+  if (event->has_audio() && request->session.buffered_mode()) {
+    const int sample_count = event->audio().samples().size() / sizeof(int16_t);
+    const int buffer_size = request->session.audio_buffer_size();
+    if (sample_count > buffer_size) {
+      return FailRead(
+          base::FormatToString("Too many samples (%d) for the supplied audio buffer size (%d)!",
+                               sample_count, buffer_size),
+          event);
+    }
+  }
+  return status;
+}
+
+bool TtsController::StartAsync(const SessionParams& session, TtsControllerEventListener* listener) {
+  Flush();  // The threads of an earlier session still read the pipe that is replaced here.
+  async_runner_.ClearEventListeners();
+  async_runner_.AddEventListener(listener);
+  sentence_pipe_ = std::make_unique<SentencePipe>();
+  async_runner_.SetSentenceReader(sentence_pipe_.get());
+  return async_runner_.Start(session);
+}
+
+bool TtsController::WriteSentence(const Sentence& sentence) {
+  if (!sentence_pipe_) {
+    LOG(ERROR) << "Invalid sentence pipe!";
+    return false;
+  }
+  return sentence_pipe_->Write(sentence);
+}
+
+bool TtsController::Flush() {
+  if (!sentence_pipe_) return true;
+  sentence_pipe_->Close();
+  const bool finished = async_runner_.Wait();
+  sentence_pipe_.reset();
+  LOG_IF(ERROR, !finished) << "Failed to flush the pipeline!";
+  return finished;
+}
+
+}  // namespace speech::tts
