@@ -54,6 +54,7 @@ foreach(folder library IN ZIP_LISTS folders libraries)
   add_dependencies(java_tests java_tests_${folder})
 endforeach()
 add_dependencies(java_tests_pictor hostgl)
+add_dependencies(java_tests_vocalis vocalis_with_sample_stages)
 
 # ./run demo starts the example through this script.
 list(JOIN java "' '" quoted_java)

@@ -44,17 +44,21 @@ Res ReadBinaryProtoFile(const std::string& path, Message* message) {
 
 namespace speech::tts {
 
+bool ParseBinaryOrText(const std::string& contents, Message* message) {
+  if (message->ParseFromString(contents) || TextFormat::ParseFromString(contents, message)) {
+    return true;
+  }
+  LOG(ERROR) << "Failed parsing proto - not binary or text!";
+  return false;
+}
+
 bool ReadProtoFromFileResource(FileResource* file, Message* message) {
   std::string contents;
   if (file->ReadToString(&contents) < 0) {
     LOG(ERROR) << "Failed to read contents of file!";
     return false;
   }
-  if (message->ParseFromString(contents) || TextFormat::ParseFromString(contents, message)) {
-    return true;
-  }
-  LOG(ERROR) << "Failed parsing proto - not binary or text!";
-  return false;
+  return ParseBinaryOrText(contents, message);
 }
 
 }  // namespace speech::tts

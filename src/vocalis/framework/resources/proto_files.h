@@ -20,7 +20,8 @@ Res ReadBinaryProtoFile(const std::string& path, google::protobuf::Message* mess
 
 namespace speech::tts {
 
-// Parses the whole resource as a binary message or, failing that, as text. Logs a failure.
+// Both parse the whole input as a binary message or, failing that, as text, and log a failure.
+bool ParseBinaryOrText(const std::string& contents, google::protobuf::Message* message);
 bool ReadProtoFromFileResource(FileResource* file, google::protobuf::Message* message);
 
 }  // namespace speech::tts

@@ -44,9 +44,9 @@ struct Transcript : TtsControllerEventListener {
 }  // namespace speech::tts
 
 // Expects the expression to be false or null, and to log the text.
-#define EXPECT_FAILS(expression, text)             \
-  do {                                             \
-    const host::LogCapture log;                    \
-    EXPECT_FALSE(expression);                      \
-    EXPECT_TRUE(log.Contains(text)) << (text);     \
+#define EXPECT_FAILS(expression, text)         \
+  do {                                         \
+    const host::LogCapture log;                \
+    EXPECT_FALSE(expression);                  \
+    EXPECT_TRUE(log.Contains(text)) << (text); \
   } while (false)

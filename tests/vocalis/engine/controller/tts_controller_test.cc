@@ -124,7 +124,8 @@ TEST_F(Controller, AFailedReadMarksTheEvent) {
   for (const auto& [definition, line] : cases) {
     TtsController controller;
     ASSERT_TRUE(controller.Init(definition, ""));
-    const auto request = controller.SyncSetupBuffered(Saying("a!"), Session("audio_buffer_size: 1"));
+    const auto request =
+        controller.SyncSetupBuffered(Saying("a!"), Session("audio_buffer_size: 1"));
     const host::LogCapture log;
     while (controller.SyncReadBuffered(request.get(), &event_) == READ_STATUS_SUCCESS) continue;
     EXPECT_EQ(event_.read_status(), READ_STATUS_ERROR);
@@ -153,11 +154,12 @@ TEST_F(Controller, SynthesizeJoinsTheEventsOfEachUtterance) {
       "event_type: 3 timestamp: 3 output { id: 9 } audio { samples: 'bb' sample_rate: 8000 }",
   });
   ASSERT_TRUE(controller_.Synthesize({}, {}, &events_));
-  EXPECT_THAT(events_,
-              ElementsAre(EqualsText(R"(event_type: 3 timestamp: 3 read_status: 1
+  EXPECT_THAT(
+      events_,
+      ElementsAre(EqualsText(R"(event_type: 3 timestamp: 3 read_status: 1
                             output { id: 9 filename: "first" }
                             audio { samples: "aabb" sample_rate: 8000 })"),
-                          EqualsText("event_type: 3 timestamp: 2 read_status: 1 utterance { id: 4 }")));
+                  EqualsText("event_type: 3 timestamp: 2 read_status: 1 utterance { id: 4 }")));
   EXPECT_FAILS(controller_.SynthesizeSingle({}, {}, &event_), "Expected single emitted utterance!");
 }
 

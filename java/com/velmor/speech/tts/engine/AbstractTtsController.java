@@ -1,0 +1,48 @@
+package com.velmor.speech.tts.engine;
+
+import android.content.res.AssetManager;
+
+/**
+ * The speech engine. Construct a native controller and initialise it with a voice; for each
+ * sentence set up a request, read its events and finalise it; then delete the controller.
+ *
+ * <p>A failure is logged and gives false, 0 or null. One thread at a time may use a controller or a
+ * request, and no handle may be used once it is freed.
+ */
+public abstract class AbstractTtsController {
+  // Read by jniConstruct.
+  private final AssetManager mAssetManager;
+
+  /** The assets may be null when all voices lie in the file system. */
+  protected AbstractTtsController(AssetManager assets) {
+    mAssetManager = assets;
+  }
+
+  /** Returns the handle of a new controller. */
+  public native long jniConstruct();
+
+  /**
+   * Loads the voice that a {@code PipelineDef} in the text format describes. Its files lie below
+   * the data path: in the file system when that starts with a slash, and else among the assets.
+   */
+  public native boolean jniInit(long controller, String definition, String dataPath);
+
+  /**
+   * Returns the handle of a request to speak a serialised {@code Sentence} with the serialised
+   * {@code SessionParams}. A lone text that starts with <code>say {</code> is read as a whole
+   * sentence in the text format.
+   */
+  public native long jniSyncSetupBuffered(long controller, byte[] sentence, byte[] session);
+
+  /**
+   * Returns the next serialised {@code TtsControllerEvent}. The last has the read status {@code
+   * READ_STATUS_END_OF_STREAM}.
+   */
+  public native byte[] jniSyncReadBuffered(long controller, long request);
+
+  /** Frees a request, also one that failed. */
+  public native void jniSyncFinalizeBuffered(long request);
+
+  /** Frees a controller, whose requests must all be finalised. */
+  public native void jniDelete(long controller);
+}

@@ -1,0 +1,45 @@
+#include "vocalis/jni/controller/asset_manager_lease.h"
+
+#include <android/asset_manager_jni.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/mutex.h"
+#include "jni/references.h"
+#include "vocalis/framework/file/asset_file_resource.h"
+
+namespace speech::tts {
+namespace {
+
+base::Mutex mutex;  // Guards both below.
+int lease_count = 0;
+
+// The Java objects, which own the native managers. Never destroyed: the virtual machine may be gone
+// by the time that the process exits.
+auto& held_managers = *new std::vector<jni::GlobalRef<>>;
+
+}  // namespace
+
+AssetManagerLease::AssetManagerLease(JNIEnv* env, jobject asset_manager) {
+  const base::MutexLock lock(&mutex);
+  if (asset_manager != nullptr) {
+    const auto is_same = [&](const jni::GlobalRef<>& held) {
+      return env->IsSameObject(held.get(), asset_manager);
+    };
+    if (std::none_of(held_managers.begin(), held_managers.end(), is_same)) {
+      held_managers.emplace_back(env, asset_manager);
+    }
+    SetAssetManager(AAssetManager_fromJava(env, asset_manager));
+  }
+  ++lease_count;
+}
+
+AssetManagerLease::~AssetManagerLease() {
+  const base::MutexLock lock(&mutex);
+  if (--lease_count > 0) return;
+  SetAssetManager(nullptr);
+  held_managers.clear();
+}
+
+}  // namespace speech::tts

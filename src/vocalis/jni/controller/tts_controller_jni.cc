@@ -1,0 +1,174 @@
+// The natives of AbstractTtsController. They throw nothing: a failure is a log line and the result
+// false, 0 or null.
+
+#include <google/protobuf/text_format.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "base/logging.h"
+#include "base/strings.h"
+#include "jni/exceptions.h"
+#include "jni/references.h"
+#include "jni/values.h"
+#include "vocalis/engine/controller/tts_controller.h"
+#include "vocalis/engine/text/jni_utils.h"
+#include "vocalis/framework/resources/proto_files.h"
+#include "vocalis/jni/controller/asset_manager_lease.h"
+#include "vocalis/jni/controller/log_hooks.h"
+
+#define CONTROLLER_NATIVE(name) \
+  JNICALL Java_com_velmor_speech_tts_engine_AbstractTtsController_##name
+
+namespace speech::tts {
+namespace {
+
+constexpr char kInvalidController[] = "Invalid controller handle";
+constexpr char kInvalidRequest[] = "Invalid state handle";
+
+// The lease is the first base so that it outlasts the voice's open files.
+class JniTtsController : private AssetManagerLease, public TtsController {
+ public:
+  JniTtsController(JNIEnv* env, jobject asset_manager) : AssetManagerLease(env, asset_manager) {}
+};
+
+// Logs a failure and gives the neutral result.
+template <typename Result>
+Result Fail(const char* message) {
+  LOG(ERROR) << message;
+  return Result();
+}
+
+template <typename Body, typename Result = std::invoke_result_t<Body>>
+Result WithoutExceptions(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& exception) {
+    return Fail<Result>(exception.what());
+  }
+}
+
+// Runs a native that may reach a stage, which may in turn call back into Java.
+template <typename Body, typename Result = std::invoke_result_t<Body>>
+Result WithJvmRecorded(JNIEnv* env, Body body) {
+  if (!UpdateJvmInstance(env)) return Fail<Result>("jni: Failed to update JVM instance");
+  return WithoutExceptions(body);
+}
+
+// Without the field, the virtual machine's own error is left pending for Java to see.
+jobject AssetManagerOf(JNIEnv* env, jobject controller) {
+  const jni::LocalRef type(env, env->GetObjectClass(controller));
+  const jfieldID field =
+      env->GetFieldID(type.get(), "mAssetManager", "Landroid/content/res/AssetManager;");
+  if (field == nullptr) {
+    return Fail<jobject>("Controller class is missing required mAssetManager field!");
+  }
+  return env->GetObjectField(controller, field);
+}
+
+bool Init(JniTtsController* controller, const std::optional<std::string>& definition_text,
+          const std::optional<std::string>& data_path) {
+  if (controller == nullptr) return Fail<bool>(kInvalidController);
+  if (!definition_text) return Fail<bool>("Failed parsing proto - not binary or text!");
+  sarno::PipelineDef definition;
+  if (!ParseBinaryOrText(*definition_text, &definition)) return false;
+  return (data_path && controller->Init(definition, *data_path)) ||
+         Fail<bool>("Failed to initialize controller!");
+}
+
+bool ParseByteArray(JNIEnv* env, jbyteArray array, google::protobuf::Message* message) {
+  const std::optional<std::string> bytes = jni::ToBytes(env, array);
+  return bytes && message->ParseFromString(*bytes);
+}
+
+// A lone text that is itself a sentence in the text format stands for that sentence.
+void ExpandTextFormatSentence(Sentence* sentence) {
+  if (sentence->say_size() != 1 || !base::StartsWith(sentence->say(0).text(), "say {")) return;
+  Sentence inner;
+  if (google::protobuf::TextFormat::ParseFromString(sentence->say(0).text(), &inner)) {
+    sentence->Swap(&inner);
+  }
+}
+
+jlong SetUpRequest(JNIEnv* env, JniTtsController* controller, jbyteArray sentence_bytes,
+                   jbyteArray session_bytes) {
+  if (controller == nullptr) return Fail<jlong>(kInvalidController);
+  Sentence sentence;
+  if (!ParseByteArray(env, sentence_bytes, &sentence)) return Fail<jlong>("Invalid sentence proto");
+  ExpandTextFormatSentence(&sentence);
+  SessionParams session;
+  if (!ParseByteArray(env, session_bytes, &session)) return Fail<jlong>("Invalid session params");
+
+  std::unique_ptr<BufferedRequest> request = controller->SyncSetupBuffered(sentence, session);
+  if (!request) return Fail<jlong>("Failed to initialize synthesis");
+  return jni::ToHandle(request.release());
+}
+
+jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, BufferedRequest* request) {
+  if (controller == nullptr) return Fail<jbyteArray>(kInvalidController);
+  if (request == nullptr) return Fail<jbyteArray>(kInvalidRequest);
+  TtsControllerEvent event;
+  if (controller->SyncReadBuffered(request, &event) == READ_STATUS_ERROR) return nullptr;
+
+  // Partial, since a token that a grammar filled may lack a required field.
+  std::string bytes;
+  if (!event.SerializePartialToString(&bytes)) {
+    return Fail<jbyteArray>("Failed to serialize result");
+  }
+  const jbyteArray array = jni::NewByteArray(env, bytes);
+  if (array != nullptr) return array;
+  jni::ClearPendingException(env);
+  return Fail<jbyteArray>("Failed to allocate output buffer");
+}
+
+constexpr auto ControllerOf = jni::FromHandle<JniTtsController>;
+constexpr auto RequestOf = jni::FromHandle<BufferedRequest>;
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jlong CONTROLLER_NATIVE(jniConstruct)(JNIEnv* env, jobject self) {
+  return WithoutExceptions([&] {
+    InstallLogHooks();
+    const jni::LocalRef asset_manager(env, AssetManagerOf(env, self));
+    return jni::ToHandle(new JniTtsController(env, asset_manager.get()));
+  });
+}
+
+JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong controller,
+                                              jstring definition, jstring data_path) {
+  return WithJvmRecorded(env, [&] {
+    return Init(ControllerOf(controller), jni::ToString(env, definition),
+                jni::ToString(env, data_path));
+  });
+}
+
+JNIEXPORT jlong CONTROLLER_NATIVE(jniSyncSetupBuffered)(JNIEnv* env, jobject, jlong controller,
+                                                        jbyteArray sentence, jbyteArray session) {
+  return WithJvmRecorded(
+      env, [&] { return SetUpRequest(env, ControllerOf(controller), sentence, session); });
+}
+
+JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject, jlong controller,
+                                                            jlong request) {
+  return WithJvmRecorded(
+      env, [&] { return ReadEvent(env, ControllerOf(controller), RequestOf(request)); });
+}
+
+JNIEXPORT void CONTROLLER_NATIVE(jniSyncFinalizeBuffered)(JNIEnv* env, jobject, jlong request) {
+  WithJvmRecorded(env, [&] {
+    if (request == 0) return Fail<void>(kInvalidRequest);
+    DeleteBufferedRequest(RequestOf(request));
+  });
+}
+
+JNIEXPORT void CONTROLLER_NATIVE(jniDelete)(JNIEnv*, jobject, jlong controller) {
+  if (controller == 0) return Fail<void>(kInvalidController);
+  delete ControllerOf(controller);
+}
+
+}  // extern "C"
+
+}  // namespace speech::tts
