@@ -1,0 +1,143 @@
+#include "vocalis/gemm/driver.h"
+
+#include <unistd.h>
+
+#include "vocalis/gemm/block_sizes.h"
+#include "vocalis/gemm/kernels.h"
+#include "vocalis/gemm/unpacking.h"
+
+namespace vennick {
+namespace {
+
+constexpr int kMinRowsPerThread = 16;
+constexpr int64_t kMinMultipliesPerThread = 65536;
+
+// Requantising costs for each operand value and saves for each multiplication. It pays from this
+// harmonic mean of the result's sides on.
+constexpr int64_t kMinSideToRequantize = 100;
+
+const KernelFormat& ChooseFormat(int64_t rows, int64_t cols, bool may_requantize) {
+  if (may_requantize && 2 * rows * cols >= kMinSideToRequantize * (rows + cols)) {
+    return kRequantizedFormat;
+  }
+  return cols == 1 ? kOneColumnFormat : kFourColumnFormat;
+}
+
+// Room for one packed block of an operand.
+class SideScratch {
+ public:
+  SideScratch(BlockAllocator* allocator, const BlockSizes& sizes, int l2_width)
+      : allocator_(allocator),
+        shape_{sizes.l1_depth, l2_width, sizes.l2_depth},
+        bytes_(allocator->Reserve<uint8_t>(static_cast<size_t>(l2_width) * sizes.l2_depth)),
+        sums_(allocator->Reserve<int32_t>(l2_width)) {}
+
+  // The allocator must have been committed.
+  PackedBlock Pack(KernelFormat::Packer* pack, const SideView& source) const {
+    PackedBlock block = shape_;
+    block.bytes = allocator_->Resolve(bytes_);
+    block.width_sums = allocator_->Resolve(sums_);
+    pack(source, block);
+    return block;
+  }
+
+ private:
+  BlockAllocator* allocator_;
+  PackedBlock shape_;
+  BlockHandle<uint8_t> bytes_;
+  BlockHandle<int32_t> sums_;
+};
+
+void ComputeBlock(const KernelFormat& format, int l1_rows, const BlockBounds& bounds,
+                  const PackedBlock& lhs, const PackedBlock& rhs, int32_t* sums) {
+  const ptrdiff_t col_stride = lhs.l2_width;
+  for (int d = 0; d < lhs.l2_depth; d += lhs.l1_depth) {
+    const int levels = std::min(lhs.l1_depth, lhs.l2_depth - d);
+    for (int top = 0; top < bounds.rows; top += l1_rows) {
+      const int bottom = std::min(top + l1_rows, bounds.rows);
+      for (int col = 0; col < bounds.cols; col += format.kernel_cols) {
+        for (int row = top; row < bottom; row += kKernelRows) {
+          format.run(lhs.RunAt(row, d), rhs.RunAt(col, d), levels, /*accumulate=*/d > 0,
+                     sums + row + col * col_stride, col_stride);
+        }
+      }
+    }
+  }
+}
+
+// Multiplies a band of rows by a packed block of columns, which others may be reading too.
+void MultiplyBand(const Product& product, const KernelFormat& format, ScaleBack scale_back,
+                  const BlockSizes& sizes, const BlockBounds& band, const PackedBlock& rhs,
+                  BlockAllocator* allocator) {
+  const SideScratch lhs_scratch(allocator, sizes, sizes.l2_rows);
+  const auto sums_handle =
+      allocator->Reserve<int32_t>(static_cast<size_t>(sizes.l2_rows) * rhs.l2_width);
+  allocator->Commit();
+  int32_t* sums = allocator->Resolve(sums_handle);
+
+  for (int done = 0; done < band.rows; done += sizes.l2_rows) {
+    const BlockBounds bounds = {band.start_row + done, band.start_col,
+                                std::min(sizes.l2_rows, band.rows - done), band.cols};
+    const PackedBlock lhs =
+        lhs_scratch.Pack(format.pack_lhs, product.lhs.Part(bounds.start_row, bounds.rows));
+    ComputeBlock(format, sizes.l1_rows, bounds, lhs, rhs, sums);
+    UnpackResultBlock(product, bounds, {sums, sizes.l2_rows, lhs.width_sums, rhs.width_sums},
+                      scale_back);
+  }
+  allocator->Decommit();
+}
+
+// Bands end at whole kernel runs, so the last ones may be empty.
+int BandEnd(int band, int bands, int rows) {
+  return std::min(rows, RoundUp((band + int64_t{1}) * rows / bands, kKernelRows));
+}
+
+ScaleBack ScaleBackFor(const Product& product, const KernelFormat& format, int threads) {
+  if (!format.requantizes) return ScaleBack::kNone;
+  const bool in_quads = threads == 1 && product.result.order() == MapOrder::ColMajor;
+  return in_quads ? ScaleBack::kTiesUpInQuads : ScaleBack::kTiesAwayFromZero;
+}
+
+// Each block of columns is packed once, and each thread takes a band of its rows. With one thread
+// that is the calling one, and no worker is involved.
+void MultiThreadGemm(GemmContext* context, const Product& product, const KernelFormat& format) {
+  const int rows = product.rows();
+  const int depth = product.depth();
+  const int threads = HowManyThreads(*context, rows, product.cols(), depth);
+  const ScaleBack scale_back = ScaleBackFor(product, format, threads);
+  const BlockSizes sizes = ComputeBlockSizes(rows, product.cols(), depth, format.kernel_cols);
+  const SideScratch rhs_scratch(&context->allocator, sizes, sizes.l2_cols);
+  context->allocator.Commit();
+
+  for (int col = 0; col < product.cols(); col += sizes.l2_cols) {
+    const SideView columns = product.rhs.Part(col, sizes.l2_cols);
+    const PackedBlock rhs = rhs_scratch.Pack(format.pack_rhs, columns);
+    const auto multiply_band = [&](int index, BlockAllocator* allocator) {
+      const int top = BandEnd(index - 1, threads, rows);
+      const BlockBounds band = {top, col, BandEnd(index, threads, rows) - top, columns.width};
+      if (band.rows == 0) return;
+      const BlockSizes band_sizes =
+          threads == 1 ? sizes : ComputeBlockSizes(band.rows, band.cols, depth, format.kernel_cols);
+      MultiplyBand(product, format, scale_back, band_sizes, band, rhs, allocator);
+    };
+    context->workers.Run(threads, std::cref(multiply_band));
+  }
+  context->allocator.Decommit();
+}
+
+}  // namespace
+
+int HowManyThreads(const GemmContext& context, int rows, int cols, int depth) {
+  static const int hardware_threads_count = sysconf(_SC_NPROCESSORS_CONF);
+  const int limit = context.max_num_threads != 0 ? context.max_num_threads : hardware_threads_count;
+  const int64_t by_work = int64_t{rows} * cols * depth / kMinMultipliesPerThread;
+  return std::max<int64_t>(1,
+                           std::min<int64_t>({limit, CeilDiv(rows, kMinRowsPerThread), by_work}));
+}
+
+void GemmWithOutputPipelinePC(GemmContext* context, const Product& product, bool may_requantize) {
+  if (product.rows() <= 0 || product.cols() <= 0 || product.depth() <= 0) return;
+  MultiThreadGemm(context, product, ChooseFormat(product.rows(), product.cols(), may_requantize));
+}
+
+}  // namespace vennick

@@ -1,0 +1,108 @@
+#include "vocalis/gemm/eight_bit_int_gemm.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "base/mutex.h"
+#include "base/numeric.h"
+#include "vocalis/gemm/driver.h"
+
+namespace vennick::eight_bit_int_gemm {
+namespace {
+
+base::Mutex library_mutex;
+
+// Never freed at exit, when its threads may not be joined any more.
+GemmContext* context = nullptr;
+
+GemmContext& Context() {
+  if (context == nullptr) context = new GemmContext;
+  return *context;
+}
+
+MapOrder OrderOf(bool transpose) { return transpose ? MapOrder::RowMajor : MapOrder::ColMajor; }
+
+struct QuantizeDownToUint8 {
+  uint8_t operator()(int32_t value) const {
+    const int32_t scaled =
+        base::WrappingMul(base::WrappingAdd(value, result_offset), result_multiplier);
+    const int32_t rounding = (uint32_t{1} << result_shift) / 2;
+    return std::clamp(base::WrappingAdd(scaled, rounding) >> result_shift, 0, 255);
+  }
+
+  int32_t result_offset;
+  int32_t result_multiplier;
+  int32_t result_shift;
+};
+
+// Stores the sums in a matrix, each through the output stage.
+template <typename Scalar, typename Stage>
+class MatrixSink final : public ResultSink {
+ public:
+  MatrixSink(Scalar* data, MapOrder order, int stride, Stage stage)
+      : ResultSink(order), data_(data), stride_(stride), stage_(stage) {}
+
+  void StoreColumn(int first_row, int col, const int32_t* sums, int count) const override {
+    const Stage stage = stage_;
+    if (order() == MapOrder::ColMajor) {
+      std::transform(sums, sums + count, data_ + col * stride_ + first_row, stage);
+    } else {
+      for (int i = 0; i < count; ++i) data_[(first_row + i) * stride_ + col] = stage(sums[i]);
+    }
+  }
+
+ private:
+  Scalar* data_;
+  ptrdiff_t stride_;
+  Stage stage_;
+};
+
+void Multiply(bool transpose_a, bool transpose_b, int m, int n, int k, const uint8_t* a,
+              int a_offset, int lda, const uint8_t* b, int b_offset, int ldb,
+              const ResultSink& sink, BitDepthSetting bit_depth) {
+  if (bit_depth != BitDepthSetting::L8R8 && bit_depth != BitDepthSetting::L7R5) std::abort();
+  const Product product = {{a, m, k, lda, /*depth_contiguous=*/transpose_a},
+                           {b, n, k, ldb, /*depth_contiguous=*/!transpose_b},
+                           a_offset,
+                           b_offset,
+                           sink};
+  base::MutexLock lock(&library_mutex);
+  GemmWithOutputPipelinePC(&Context(), product, bit_depth == BitDepthSetting::L7R5);
+}
+
+}  // namespace
+
+void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m, int n, int k,
+                     const uint8_t* a, int a_offset, int lda, const uint8_t* b, int b_offset,
+                     int ldb, uint8_t* c, int c_offset, int c_multiplier, int c_shift, int ldc,
+                     BitDepthSetting bit_depth) {
+  const QuantizeDownToUint8 stage = {c_offset, c_multiplier, std::clamp(c_shift, 0, 31)};
+  Multiply(transpose_a, transpose_b, m, n, k, a, a_offset, lda, b, b_offset, ldb,
+           MatrixSink(c, OrderOf(transpose_c), ldc, stage), bit_depth);
+}
+
+void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m, int n, int k,
+                     const uint8_t* a, int a_offset, int lda, const uint8_t* b, int b_offset,
+                     int ldb, float* c, float c_scale, int ldc, BitDepthSetting bit_depth) {
+  const MatrixSink sink(c, OrderOf(transpose_c), ldc,
+                        [c_scale](int32_t sum) { return sum * c_scale; });
+  Multiply(transpose_a, transpose_b, m, n, k, a, a_offset, lda, b, b_offset, ldb, sink, bit_depth);
+  if (k > 0) return;
+  const int32_t empty_sum = 0;
+  for (int col = 0; col < n; ++col) {
+    for (int row = 0; row < m; ++row) sink.StoreColumn(row, col, &empty_sum, 1);
+  }
+}
+
+void SetMaxNumThreads(int limit) {
+  base::MutexLock lock(&library_mutex);
+  Context().max_num_threads = limit;
+}
+
+void FreePersistentResources() {
+  base::MutexLock lock(&library_mutex);
+  delete std::exchange(context, nullptr);
+}
+
+}  // namespace vennick::eight_bit_int_gemm

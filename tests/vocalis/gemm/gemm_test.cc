@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+
+#include <random>
+#include <thread>
+
+#include "vocalis/gemm/block_sizes.h"
+#include "vocalis/gemm/driver.h"
+#include "vocalis/gemm/eight_bit_int_gemm.h"
+#include "vocalis/gemm/kernels.h"
+
+namespace vennick::eight_bit_int_gemm {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int kPadding = 3;
+constexpr int kLhsOffset = -101;
+constexpr int kRhsOffset = -130;
+
+template <typename T>
+struct Matrix {
+  Matrix(int rows, int cols, bool row_major, T fill)
+      : row_major(row_major),
+        stride((row_major ? cols : rows) + kPadding),
+        data(stride * (row_major ? rows : cols), fill) {}
+
+  T& at(int r, int c) { return data[row_major ? r * stride + c : r + c * stride]; }
+
+  bool row_major;
+  int stride;
+  std::vector<T> data;
+};
+
+// Random operands; bit i of `layout` makes the i-th matrix row-major.
+struct Case {
+  Case(int m, int n, int k, int layout)
+      : m(m), n(n), k(k), a(m, k, layout & 1, 0), b(k, n, layout & 2, 0), c_row_major(layout & 4) {
+    std::minstd_rand random(m + n + k);
+    for (auto* bytes : {&a.data, &b.data}) std::generate(bytes->begin(), bytes->end(), random);
+  }
+
+  template <typename T, typename Stage>
+  std::vector<T> Expected(Stage stage) {
+    Matrix<T> c(m, n, c_row_major, 77);
+    for (int i = 0; i < m * n; ++i) {
+      int sum = 0;
+      for (int l = 0; l < k; ++l)
+        sum += (a.at(i % m, l) + kLhsOffset) * (b.at(l, i / m) + kRhsOffset);
+      c.at(i % m, i / m) = stage(sum);
+    }
+    return c.data;
+  }
+
+  template <typename T, typename... Output>
+  std::vector<T> Actual(BitDepthSetting bit_depth, Output... output) {
+    Matrix<T> c(m, n, c_row_major, 77);
+    EightBitIntGemm(a.row_major, b.row_major, c.row_major, m, n, k, a.data.data(), kLhsOffset,
+                    a.stride, b.data.data(), kRhsOffset, b.stride, c.data.data(), output...,
+                    c.stride, bit_depth);
+    return c.data;
+  }
+
+  void ExpectExact() {
+    SCOPED_TRACE(testing::Message() << m << " x " << n << " x " << k);
+    EXPECT_EQ(Actual<float>(BitDepthSetting::L8R8, 0.5f),
+              Expected<float>([](int sum) { return sum * 0.5f; }));
+  }
+
+  int m, n, k;
+  Matrix<uint8_t> a, b;
+  bool c_row_major;
+};
+
+class Gemm : public testing::Test {
+  void TearDown() override { FreePersistentResources(); }
+};
+
+TEST_F(Gemm, IsExactInEveryLayoutAcrossBlockEdgesAndThreads) {
+  const int sizes[][3] = {{1, 1, 1},     {5, 7, 3},       {13, 5, 17}, {37, 1, 1300},
+                          {50, 9, 1030}, {25, 130, 2400}, {3, 2, 0},   {0, 3, 4}};
+  for (int layout = 0; layout < 8; ++layout) {
+    SetMaxNumThreads(1 + layout % 3);
+    for (const auto& [m, n, k] : sizes) Case(m, n, k, layout).ExpectExact();
+  }
+  SetMaxNumThreads(1);
+  Case(300, 2, 3000, 1).ExpectExact();
+}
+
+TEST_F(Gemm, RoundsAndClampsToBytes) {
+  Case product(37, 6, 20, 4);
+  EXPECT_EQ(product.Actual<uint8_t>(BitDepthSetting::L8R8, 20000, 5, 10),
+            product.Expected<uint8_t>([](int sum) {
+              return std::clamp(std::floor((sum + 20000) * 5 / 1024.0 + 0.5), 0.0, 255.0);
+            }));
+}
+
+TEST_F(Gemm, CallersOnSeveralThreadsTakeTurns) {
+  SetMaxNumThreads(2);
+  std::thread rival([] { Case(40, 40, 100, 3).ExpectExact(); });
+  Case(64, 30, 200, 0).ExpectExact();
+  rival.join();
+}
+
+TEST_F(Gemm, RequantizesOnlyLargeResultsAndStaysClose) {
+  SetMaxNumThreads(1);
+  Case small(99, 99, 20, 0);
+  EXPECT_EQ(small.Actual<float>(BitDepthSetting::L7R5, 1.f),
+            small.Actual<float>(BitDepthSetting::L8R8, 1.f));
+  for (const auto& [depth, layout] : {std::pair{100, 0}, {400, 1}, {400, 6}}) {
+    Case large(100, 100, depth, layout);
+    const auto rough = large.Actual<float>(BitDepthSetting::L7R5, 1.f);
+    const auto exact = large.Actual<float>(BitDepthSetting::L8R8, 1.f);
+    EXPECT_NE(rough, exact);
+    // Six standard deviations of rounding to steps of 8, against factors of about 80.
+    EXPECT_THAT(rough,
+                testing::Pointwise(testing::FloatNear(6 * 3.4 * 80 * std::sqrt(depth)), exact));
+  }
+}
+
+TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
+  constexpr int kDepth = 384;
+  const std::vector<uint8_t> source(12 * kDepth, 200);  // 200 * 127 = 99 * 255 + 155
+  std::vector<uint8_t> bytes(source.size());
+  int32_t sums[12];
+  const auto first_cell = [&](int depth, bool depth_contiguous) {
+    kRequantizedFormat.pack_lhs(
+        {source.data(), 12, depth, depth_contiguous ? kDepth : 12, depth_contiguous},
+        {kDepth, 12, kDepth, bytes.data(), sums});
+    return std::vector(bytes.begin(), bytes.begin() + 4);
+  };
+  EXPECT_THAT(first_cell(383, false), ElementsAre(100, 100, 100, 100));
+  EXPECT_THAT(first_cell(384, false), ElementsAre(99, 100, 99, 100));  // 98, 195, 37, 134
+  EXPECT_THAT(first_cell(384, true), ElementsAre(100, 100, 100, 99));  // 150, 247, 172, 14
+}
+
+TEST(Blocking, FollowsTheCacheBudgets) {
+  const auto sizes = [](int rows, int cols, int depth, int kernel_cols) {
+    const BlockSizes s = ComputeBlockSizes(rows, cols, depth, kernel_cols);
+    return std::vector{s.l2_rows, s.l2_cols, s.l2_depth, s.l1_rows, s.l1_depth};
+  };
+  EXPECT_THAT(sizes(100, 10, 300, 4), ElementsAre(108, 12, 304, 36, 304));
+  EXPECT_THAT(sizes(1000, 1000, 1000, 4), ElementsAre(72, 252, 1008, 12, 1008));
+  EXPECT_THAT(sizes(256, 1, 2000, 1), ElementsAre(132, 1, 2000, 24, 1008));
+
+  GemmContext context;
+  context.max_num_threads = 8;
+  EXPECT_EQ(HowManyThreads(context, 17, 1000, 1000), 2);
+  EXPECT_EQ(HowManyThreads(context, 1024, 1, 127), 1);
+}
+
+}  // namespace
+}  // namespace vennick::eight_bit_int_gemm
