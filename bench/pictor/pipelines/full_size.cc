@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <thread>
 
 #include "bench/support/ratio.h"
@@ -33,7 +34,11 @@ struct Comparison {
   std::string target;
 };
 
-void Report(const Comparison& comparison, int threads) {
+// Speed-ups are measured on this many threads, and ratios on every core.
+constexpr int kSpeedUpThreads = 8;
+
+void Report(const Comparison& comparison) {
+  const int threads = static_cast<int>(std::thread::hardware_concurrency());
   const auto seconds_on = [&](int count) {
     // The pool never shrinks by itself.
     halide_shutdown_thread_pool();
@@ -48,18 +53,18 @@ void Report(const Comparison& comparison, int threads) {
   };
   const std::string ratio = comparison.name + " / " + comparison.yardstick_name;
   const double serial = seconds_on(1);
-  const double parallel = seconds_on(threads);
-  bench::PrintRatio(ratio, parallel, yardstick_on(threads), comparison.target);
+  bench::PrintRatio(ratio, seconds_on(threads), yardstick_on(threads), comparison.target);
   bench::PrintRatio("  the same on one thread", serial, yardstick_on(1));
-  bench::PrintRatio("  speed-up on " + std::to_string(threads) + " threads", serial, parallel,
-                    ">= 5 on 8");
+  bench::PrintRatio("  speed-up on " + std::to_string(kSpeedUpThreads) + " threads", serial,
+                    seconds_on(kSpeedUpThreads), ">= 5");
 }
 
 cv::Mat PlaneOf(ByteImage& image, int c) {
   return {image.range(1).extent(), image.range(0).extent(), CV_8U, &image(0, 0, c)};
 }
 
-void RunAll() {
+// Runs the comparisons whose names contain `only`, and all of them when it is empty.
+void RunAll(const std::string& only) {
   const ByteImage noise = ByteImage(kWidth, kHeight).Randomize(1, 0, 30);
   ByteImage photo = ByteImage(kWidth, kHeight, 3).Generate([&](int x, int y, int c) {
     return noise(x, y) + std::abs((x * (c + 1) + y) / 9 % 440 - 220);
@@ -115,8 +120,9 @@ void RunAll() {
        "pyrDown and pyrUp of 10 planes", opencv_pyramids, "<= 3"},
   };
   for (const Comparison& comparison : comparisons) {
-    Report(comparison, std::thread::hardware_concurrency());
+    if (comparison.name.find(only) != std::string::npos) Report(comparison);
   }
+  if (!only.empty()) return;
 
   const AllocationWatch watch;
   if (pop_details(in, true, 7, 2.25f, out) != 0) std::abort();
@@ -127,4 +133,5 @@ void RunAll() {
 }  // namespace
 }  // namespace pictor::pipelines
 
-int main() { pictor::pipelines::RunAll(); }
+// An argument picks the comparisons to run, by a part of their names.
+int main(int argc, char** argv) { pictor::pipelines::RunAll(argc > 1 ? argv[1] : ""); }

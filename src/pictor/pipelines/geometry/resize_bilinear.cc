@@ -110,9 +110,14 @@ class Resizer {
     }
   }
 
-  void BlendRows(const uint8_t* upper, const uint8_t* lower, uint8_t weight, uint8_t* out) const {
+  void BlendRows(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint8_t weight,
+                 uint8_t* __restrict out) const {
     const int width = target_.extent(0);
     const ptrdiff_t step = target_.stride(0);
+    if (step == 1) {  // Vectorises.
+      for (int i = 0; i < width; ++i) out[i] = lerp8(upper[i], lower[i], weight);
+      return;
+    }
     for (int i = 0; i < width; ++i) out[i * step] = lerp8(upper[i], lower[i], weight);
   }
 
