@@ -2,18 +2,24 @@ package demo;
 
 import android.content.Context;
 import android.graphics.Bitmap;
+import com.velmor.android.apps.kelvra.bitmaputil.BitmapUtil;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import host.BitmapFiles;
 import host.OffscreenSurface;
 import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import samples.pictor.editor.EditorSamples;
 
-/** Enhances a photo automatically, and shows it in the crop tool. Option: {@code --photo FILE}. */
+/**
+ * Enhances a photo automatically, saves it as a JPEG file, and shows it in the crop tool. Option:
+ * {@code --photo FILE}.
+ */
 final class EditorStep {
   private static final int VIEW_WIDTH = 900;
   private static final int VIEW_HEIGHT = 700;
+  private static final int JPEG_QUALITY = 90;
 
   static void run(Demo demo) throws IOException {
     Context context = EditorSamples.context(EditorSamples.ASSETS);
@@ -32,6 +38,9 @@ final class EditorStep {
       Bitmap result = editor.computeResultImage(params, false);
       require(result != null);
       BitmapFiles.writePng(result, demo.output.resolve("photo_after.png"));
+      byte[] jpeg = BitmapUtil.nativeCompress(result, JPEG_QUALITY);
+      require(jpeg != null && jpeg.length > 0);
+      Files.write(demo.output.resolve("photo_after.jpg"), jpeg);
       System.out.printf(
           "Editor: light %.2f, colour %.2f, pop %.2f, straightened by %.1f degrees%n",
           params.lightStrength,

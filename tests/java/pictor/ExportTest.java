@@ -92,7 +92,9 @@ class ExportTest {
     Files.writeString(models.resolve("DIRurez_505_frontalonly.emd"), "no model");
     assertNull(MixNativeCore.createCollage(null, null, assets, 2, 100, 100));
     assertTrue(log.contains("Failed to load Bitmap"));
-    assertNull(MixNativeCore.createCollage(null, bitmaps, assets, 2, 100, 100));
+    for (int threadCount : new int[] {2, 0, -1}) {
+      assertNull(MixNativeCore.createCollage(null, bitmaps, assets, threadCount, 100, 100));
+    }
     assertTrue(log.contains("Face detection failed"));
   }
 

@@ -13,7 +13,8 @@ bool FaceDetectionMultiThreads::DetectFaces(std::string_view model, int target_s
                                             const CollagePhotos& photos) {
   if (photos.empty()) return true;
   std::atomic<size_t> successes = 0;
-  base::ThreadPool pool(std::min<int>(thread_count, photos.size()));
+  // The count comes from Java: no more workers than pictures, and at least one.
+  base::ThreadPool pool(std::clamp<int>(thread_count, 1, photos.size()));
   pool.StartWorkers();
   for (CollagePhoto* photo : photos) {
     pool.AddTask([&, photo] {
