@@ -40,10 +40,9 @@ TEST(Svm, SumsItsKernelOverTheSupportVectorsAndChecksWhatWasStored) {
 
 // A position and a velocity, each measured, the velocity less well.
 template <class Filter>
-Filter TrackingFilter(int systemClass = 0) {
+Filter TrackingFilter() {
   const std::string name = Filter::staticClassId().name();
-  auto filter = Parse<Filter>(
-      name + " est_Kalman version = 1.00 system class =" + std::to_string(systemClass) + R"(
+  auto filter = Parse<Filter>(name + R"( est_Kalman version = 1.00 system class = 0
       init state cov = size = 2 ( ets_FloatVec ( 4 0 ), ets_FloatVec ( 0 4 ) )
       mex noise cov = size = 2 ( ets_FloatVec ( 1 0 ), ets_FloatVec ( 0 9 ) )
       control input = size = 0 ( )
@@ -52,7 +51,7 @@ Filter TrackingFilter(int systemClass = 0) {
       procNoiseCovCoeff[0][0] = ets_FloatVec ( 1 ) procNoiseCovCoeff[0][1] = ets_FloatVec ( 0 )
       procNoiseCovCoeff[1][0] = ets_FloatVec ( 0 ) procNoiseCovCoeff[1][1] = ets_FloatVec ( 1 )
       dTE = 0 trans coeff order = 2 proc noise coeff order = 1 state pred coeff order = 0 )" +
-      name + " version = 1.00");
+                              name + " version = 1.00");
   filter.init();
   return filter;
 }
@@ -80,8 +79,44 @@ TEST(Kalman, OneUpdateGivesTheTextbookValues) {
   filter.mexsUpdate();
   EXPECT_THAT(filter.state(), ElementsAre(4, 0));
   EXPECT_FLOAT_EQ(filter.stateCov()[0][0], 0.8f);
+}
 
-  auto information = TrackingFilter<est_KalmanSRIF>(/*systemClass=*/1);
+// One state that stays put, with the given variances of the start, the measurement and the
+// process noise.
+template <class Filter>
+Filter ScalarFilter(float startVariance, float measurementVariance, int systemClass = 0) {
+  const std::string name = Filter::staticClassId().name();
+  auto filter =
+      Parse<Filter>(ert_format("%s est_Kalman version = 1.00 system class = %i\n"
+                               "init state cov = size = 1 ( ets_FloatVec ( %g ) )\n"
+                               "mex noise cov = size = 1 ( ets_FloatVec ( %g ) )\n"
+                               "control input = size = 0 ( )\n"
+                               "transCoeff[0][0] = ets_FloatVec ( 1 )\n"
+                               "procNoiseCovCoeff[0][0] = ets_FloatVec ( 1 )\n"
+                               "dTE = 0 trans coeff order = 1 proc noise coeff order = 1\n"
+                               "state pred coeff order = 0 %s version = 1.00",
+                               name, systemClass, startVariance, measurementVariance, name));
+  filter.init();
+  return filter;
+}
+
+TEST(Kalman, EachFormGivesTheWorkedExamples) {
+  auto regular = ScalarFilter<est_KalmanReg>(1, 1);
+  regular.setAbsMex(2, {1});
+  regular.mexsUpdate();
+  EXPECT_THAT(regular.gain()[0], ElementsAre(0.5f));
+  EXPECT_THAT(regular.state(), ElementsAre(1));
+  EXPECT_THAT(regular.stateCov()[0], ElementsAre(0.5f));
+
+  auto sequential = ScalarFilter<est_KalmanSeq>(1, 4);
+  sequential.setAbsMex(5, {1});
+  sequential.mexsUpdate();
+  EXPECT_FLOAT_EQ(sequential.state()[0], 1);
+  EXPECT_FLOAT_EQ(sequential.stateCov()[0][0], 0.8f);
+
+  // The square root of the information, 1 / sqrt(4), and after a step with unit noise 1 / sqrt(5).
+  auto information = ScalarFilter<est_KalmanSRIF>(4, 1, /*systemClass=*/1);
+  EXPECT_FLOAT_EQ(std::abs(information.informationRoot()[0][0]), 0.5f);
   information.timeUpdate(1);
   EXPECT_FLOAT_EQ(std::abs(information.informationRoot()[0][0]), 1 / std::sqrt(5.0));
 }
