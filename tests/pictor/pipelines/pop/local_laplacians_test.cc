@@ -224,6 +224,31 @@ TEST(RemappingCurves, HoldTheKnownEntries) {
   EXPECT_THAT((Curves{1}.Row(1, 0, 1, 256)), ::testing::Each(0));
 }
 
+TEST(RemappingCurves, PlaceEachValueBetweenTwoCurves) {
+  constexpr int kUnknown = -1;  // Of the eight-bit weights only these three are known by heart.
+  const struct {
+    int value, lower, weight16, weight8;
+  } known[] = {{0, 0, 0, 0},
+               {1, 0, 2313, kUnknown},
+               {28, 0, 64764, kUnknown},
+               {29, 1, 1542, kUnknown},
+               {127, 4, 31611, kUnknown},
+               {128, 4, 33924, 132},
+               {254, 8, 63222, kUnknown},
+               {255, 8, 65535, 255}};
+  const RemappingCurves curves(10, 0.4f, 2, 1.5f);
+  for (const auto& [value, lower, weight16, weight8] : known) {
+    const LevelPosition& position = curves.level_position(value);
+    EXPECT_EQ(position.lower, lower) << value;
+    EXPECT_EQ(position.weight16, weight16) << value;
+    if (weight8 != kUnknown) {
+      EXPECT_EQ(position.weight8, weight8) << value;
+    }
+  }
+  // Too few curves still leave a pair to blend.
+  EXPECT_EQ(RemappingCurves(1, 0.4f, 2, 1.5f).level_position(200).lower, 0);
+}
+
 TEST(LocalLaplacianDispatch, ChoosesDepthAndRemappingLevelByImageSize) {
   const struct {
     int width, height, offset;
