@@ -122,6 +122,8 @@ class ArcIterator : public IteratorRange<ArcIterator<F>> {
   void SetFlags(uint32_t flags, uint32_t mask) {
     if (data_.base) data_.base->SetFlags(flags, mask);
   }
+  // The arcs as one array, or null if an object steps through them.
+  const Arc* ArcArray() const { return data_.base ? nullptr : data_.arcs; }
 
  private:
   ArcIteratorData<Arc> data_;
@@ -142,6 +144,7 @@ class ArcArrayIterator : public IteratorRange<ArcArrayIterator<A>> {
   void Reset() { position_ = 0; }
   uint32_t Flags() const { return kArcValueFlags; }
   void SetFlags(uint32_t /*flags*/, uint32_t /*mask*/) {}
+  const A* ArcArray() const { return arcs_; }
 
  private:
   const A* arcs_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "vocalis/fst/fst.h"
 
@@ -55,6 +56,7 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
     if (match_type_ == kMatchNone) ReportBadMatchType();
     arcs_.emplace(*fst_, s);
     arcs_->SetFlags(kArcNoCache, kArcNoCache);
+    arc_array_ = ArcArrayOf(*arcs_);
     narcs_ = fst_->NumArcs(s);
     loop_.nextstate = s;
   }
@@ -127,10 +129,21 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
     return !arcs_->Done() && CurrentLabel() == match_label_;
   }
 
+  // The position of the first arc whose label is at least match_label_.
   template <auto kSide>
   size_t Bisect() {
-    ArcIterator<F>& arcs = *arcs_;
     const Label label = match_label_;
+    if (const Arc* arcs = arc_array_) {
+      // The answer lies in [base, base + size]; the choice of half compiles to a conditional move,
+      // so that no branch depends on the labels.
+      if (narcs_ == 0) return 0;
+      const Arc* base = arcs;
+      for (size_t size = narcs_; size > 1; size -= size / 2) {
+        if (base[size / 2].*kSide < label) base += size / 2;
+      }
+      return static_cast<size_t>(base - arcs) + (base->*kSide < label);
+    }
+    ArcIterator<F>& arcs = *arcs_;
     size_t low = 0;
     size_t high = narcs_;
     while (low < high) {
@@ -145,6 +158,20 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
     return low;
   }
 
+  template <class Iterator, class = void>
+  struct HasArcArray : std::false_type {};
+  template <class Iterator>
+  struct HasArcArray<Iterator, std::void_t<decltype(std::declval<Iterator>().ArcArray())>>
+      : std::true_type {};
+
+  static const Arc* ArcArrayOf(const ArcIterator<F>& arcs) {
+    if constexpr (HasArcArray<ArcIterator<F>>::value) {
+      return arcs.ArcArray();
+    } else {
+      return nullptr;
+    }
+  }
+
   std::unique_ptr<const F> fst_;
   MatchType match_type_;
   Label binary_label_;
@@ -153,6 +180,7 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
 
   StateId state_ = kNoStateId;
   mutable std::optional<ArcIterator<F>> arcs_;
+  const Arc* arc_array_ = nullptr;  // The arcs of the state, if they lie in one array.
   size_t narcs_ = 0;
   Label match_label_ = kNoLabel;
   bool current_loop_ = false;
