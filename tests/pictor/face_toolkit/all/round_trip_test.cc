@@ -1,5 +1,6 @@
-// Every creatable class of every library survives binary, text and cloning, and refuses truncated
-// data. Objects are compared by what they write, since their equality often sees only the class.
+// Every creatable class of every library survives binary, text and cloning, refuses truncated
+// data, and reads or refuses damaged data without going astray. Objects are compared by what they
+// write, since their equality often sees only the class.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -113,6 +114,12 @@ class RoundTripTest : public testing::TestWithParam<std::string> {
     });
     test_support::ForEachTruncation(
         text, [&](const std::string& part) { IsReadable(part, esm_IO_ASCII); });
+
+    // Damage inside the data must be read or refused, never followed out of bounds.
+    for (const auto& [bytes, type] : {std::pair{binary, esm_IO_BINARY}, {text, esm_IO_ASCII}}) {
+      test_support::ForEachBitFlip(bytes,
+                                   [&](const std::string& damaged) { IsReadable(damaged, type); });
+    }
   }
 };
 
