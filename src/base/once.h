@@ -1,18 +1,43 @@
-// Run-once initialisation. Where one object is to be built, a function-local static does the same.
+// Run-once initialisation over one 32-bit word, for objects that are built lazily and then read at
+// every access: once the word says done, OnceInit costs one acquiring load and a comparison. Where
+// one object is to be built, a function-local static does the same.
+//
+//   static base::OnceWord word;
+//   base::OnceInit(&word, [] { table = BuildTable(); });
 #pragma once
 
-#include <mutex>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 namespace base {
 
-using OnceWord = std::once_flag;
+inline constexpr uint32_t kOnceNotStarted = 0;
+inline constexpr uint32_t kOnceRunning = 0x65C2937B;
+inline constexpr uint32_t kOnceRunningWithWaiters = 0x05A308D2;
+inline constexpr uint32_t kOnceDone = 0x3F2D8AB0;
+
+// Valid without construction in static storage, where it is all zero bytes.
+struct OnceWord {
+  std::atomic<uint32_t> state{kOnceNotStarted};
+};
+
+// Runs `function(argument)` unless the word has already been claimed. A thread that finds the
+// function running polls the word, with growing sleeps, until it reads done.
+void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument);
 
 // Calls the function exactly once per word, however many threads ask, and returns only when that
-// call has completed.
-template <typename Function, typename... Arguments>
-void OnceInit(OnceWord* word, Function&& function, Arguments&&... arguments) {
-  std::call_once(*word, std::forward<Function>(function), std::forward<Arguments>(arguments)...);
+// call has completed. The function must not throw.
+template <typename Function>
+void OnceInit(OnceWord* word, Function&& function) {
+  if (word->state.load(std::memory_order_acquire) == kOnceDone) return;
+  OnceInitSlowPath(
+      word, [](void* callable) { (*static_cast<std::remove_reference_t<Function>*>(callable))(); },
+      const_cast<void*>(static_cast<const void*>(&function)));
 }
+
+// One step of back-off for the `loop`-th failed attempt in a row: nothing at first, then a yield,
+// then a random sleep that grows from under 1 ms to under 17 ms. Leaves errno as it was.
+void SpinLockDelay(int loop);
 
 }  // namespace base

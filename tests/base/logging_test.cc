@@ -1,6 +1,11 @@
 #include "base/logging.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "platform/android/host_log.h"
 
@@ -44,6 +49,24 @@ TEST(LoggingDeathTest, FailedChecksEndTheProcess) {
   EXPECT_DEATH(CHECK_EQ(count, 1), "Check failed: count == 1 ");
   EXPECT_DEATH(CHECK_NOTNULL(model), "'model' Must be non NULL");
   EXPECT_EQ(CHECK_NOTNULL(&count), &count);
+}
+
+TEST(LoggingDeathTest, AFatalRecordAlsoLogsThatTheProcessEnds) {
+  // A fresh process, so that the platform log opens the file that the child names.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = testing::TempDir() + "fatal_record.log";
+  std::remove(path.c_str());
+  EXPECT_DEATH(
+      {
+        setenv("HOST_LOG_FILE", path.c_str(), 1);
+        LOG(FATAL) << "out of "
+                   << "cheese";
+      },
+      "native : logging_test.cc:[0-9]+ out of cheese\n");
+  std::ifstream file(path);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(log, testing::MatchesRegex("F/native: logging_test.cc:[0-9]+ out of cheese\n"
+                                         "F/native: terminating.\n"));
 }
 
 TEST(LoggingDeathTest, AFatalRawLineAbortsEvenWhenItCannotBeFormatted) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 
 #include "base/once.h"
@@ -59,17 +60,57 @@ TEST(ThreadPoolDeathTest, AThreadThatCannotStartIsFatal) {
 TEST(OnceInit, RacingCallersAllSeeTheOneCompletedRun) {
   OnceWord word;
   int runs = 0;
-  ThreadPool pool(8);
-  for (int i = 0; i < 8; ++i) {
-    pool.AddTask([&] {
-      OnceInit(&word, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ++runs;
+  {
+    ThreadPool pool(8);
+    for (int i = 0; i < 8; ++i) {
+      pool.AddTask([&] {
+        OnceInit(&word, [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          ++runs;
+        });
+        EXPECT_EQ(runs, 1);
       });
-      EXPECT_EQ(runs, 1);
+    }
+    pool.StartWorkers();
+  }
+  EXPECT_EQ(word.state, kOnceDone);
+}
+
+TEST(OnceInit, ADoneWordIsNeitherRunNorWritten) {
+  OnceWord word;
+  word.state = kOnceDone;
+  OnceInit(&word, [] { ADD_FAILURE() << "ran again"; });
+  EXPECT_EQ(word.state, kOnceDone);
+}
+
+TEST(OnceInit, BackingOffLeavesErrnoAsItWas) {
+  for (const int loop : {0, 1, 2, 40}) {
+    errno = EDOM;
+    SpinLockDelay(loop);
+    EXPECT_EQ(errno, EDOM) << loop;
+  }
+}
+
+TEST(ThreadPool, TheDefaultPoolIsMadeOnceForAllThreads) {
+  std::vector<std::future<ThreadPool*>> pools;
+  for (int i = 0; i < 4; ++i) pools.push_back(std::async(std::launch::async, DefaultThreadPool));
+  for (auto& pool : pools) EXPECT_EQ(pool.get(), DefaultThreadPool());
+  // With all its workers busy, it refuses more work.
+  std::atomic<int> started = 0;
+  std::promise<void> gate;
+  const std::shared_future<void> opened = gate.get_future().share();
+  for (int i = 0; i < kDefaultThreadCount; ++i) {
+    DefaultThreadPool()->AddTask([&started, opened] {
+      ++started;
+      opened.wait();
     });
   }
-  pool.StartWorkers();
+  for (int waits = 0; started < kDefaultThreadCount && waits < 1000; ++waits) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(started, kDefaultThreadCount);
+  EXPECT_FALSE(DefaultThreadPool()->TryAdd([] {}));
+  gate.set_value();
 }
 
 TEST(PerThread, ThreadsDoNotSeeEachOthersValues) {

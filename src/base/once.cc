@@ -1,0 +1,63 @@
+#include "base/once.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace base {
+namespace {
+
+// The 48-bit congruential generator of drand48, run in 64 bits. Threads share it; a lost update
+// only changes the length of some sleep.
+constexpr uint64_t kDelayMultiplier = 0x5DEECE66D;
+constexpr uint64_t kDelayAddend = 0xB;
+std::atomic<uint64_t> delay_state = 0;
+
+// Polls until the word reads done, marking it as waited for.
+void WaitUntilDone(OnceWord* word) {
+  for (int loop = 0;; ++loop) {
+    uint32_t value = word->state.load(std::memory_order_acquire);
+    if (value == kOnceDone) return;
+    if (value == kOnceRunning) {
+      word->state.compare_exchange_strong(value, kOnceRunningWithWaiters,
+                                          std::memory_order_acq_rel);
+    } else {
+      SpinLockDelay(loop);
+    }
+  }
+}
+
+}  // namespace
+
+void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument) {
+  uint32_t expected = kOnceNotStarted;
+  if (!word->state.compare_exchange_strong(expected, kOnceRunning, std::memory_order_acq_rel)) {
+    // The word never returns to "not started", so another thread runs the function.
+    WaitUntilDone(word);
+    return;
+  }
+  function(argument);
+  // Waiters find the done value by polling, so there is no one to wake.
+  word->state.store(kOnceDone, std::memory_order_release);
+}
+
+void SpinLockDelay(int loop) {
+  if (loop == 0) return;
+  const int saved_errno = errno;
+  if (loop == 1) {
+    sched_yield();
+  } else {
+    const uint64_t state =
+        delay_state.load(std::memory_order_relaxed) * kDelayMultiplier + kDelayAddend;
+    delay_state.exchange(state, std::memory_order_relaxed);
+    // Below 2^20 ns for loops 2 to 7, doubling every 8 loops up to 2^24 ns from loop 32 on.
+    const int growth = std::min(loop, 32) / 8;
+    const timespec delay = {0, static_cast<long>((state << 16) >> (44 - growth))};
+    nanosleep(&delay, nullptr);
+  }
+  errno = saved_errno;
+}
+
+}  // namespace base
