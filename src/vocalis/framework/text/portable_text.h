@@ -15,6 +15,11 @@ inline uint32_t TextHash32(const char* bytes, size_t length) {
   return base::Hash32({bytes, length});
 }
 
+// For callers that pass a seed pair: the hash has no seed, so both are ignored.
+inline uint32_t TextHash32(const char* bytes, size_t length, uint32_t, uint32_t) {
+  return TextHash32(bytes, length);
+}
+
 // The readable form of a type_info name, or the name itself when it has none.
 inline std::string DemangledTypeName(const char* name) { return base::TypeName(name); }
 
