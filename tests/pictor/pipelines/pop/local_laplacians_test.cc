@@ -225,13 +225,14 @@ TEST(RemappingCurves, HoldTheKnownEntries) {
 }
 
 TEST(RemappingCurves, PlaceEachValueBetweenTwoCurves) {
-  constexpr int kUnknown = -1;  // Of the eight-bit weights only these three are known by heart.
+  constexpr int kUnknown = -1;  // Three of the eight-bit weights are worked out by hand.
   const struct {
     int value, lower, weight16, weight8;
   } known[] = {{0, 0, 0, 0},
                {1, 0, 2313, kUnknown},
                {28, 0, 64764, kUnknown},
                {29, 1, 1542, kUnknown},
+               {100, 3, 34695, kUnknown},
                {127, 4, 31611, kUnknown},
                {128, 4, 33924, 132},
                {254, 8, 63222, kUnknown},
