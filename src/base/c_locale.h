@@ -5,13 +5,16 @@
 
 namespace base {
 
+// The "C" locale, for the functions that take one, such as strtod_l.
+inline locale_t CLocale() {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c_locale;
+}
+
 // Puts the calling thread into the "C" locale for the length of a scope.
 class ScopedCLocale {
  public:
-  ScopedCLocale() {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    previous_ = uselocale(c_locale);
-  }
+  ScopedCLocale() : previous_(uselocale(CLocale())) {}
   ~ScopedCLocale() { uselocale(previous_); }
   ScopedCLocale(const ScopedCLocale&) = delete;
   ScopedCLocale& operator=(const ScopedCLocale&) = delete;

@@ -90,10 +90,21 @@ bool ParseInt64(std::string_view text, int64_t* value, int base) {
 }
 
 bool ParseDouble(std::string_view text, double* value) {
-  const std::string number(WithoutOuterWhitespace(text));
+  text = WithoutOuterWhitespace(text);
+  // strtod needs a terminated copy; most numbers fit on the stack.
+  constexpr size_t kShortNumber = 32;
+  char short_copy[kShortNumber];
+  std::string long_copy;
+  const char* number = short_copy;
+  if (text.size() < kShortNumber) {
+    *std::copy(text.begin(), text.end(), short_copy) = '\0';
+  } else {
+    long_copy = text;
+    number = long_copy.c_str();
+  }
   char* end;
-  *value = StrToDouble(number.c_str(), &end);
-  return !number.empty() && end == number.c_str() + number.size();
+  *value = StrToDouble(number, &end);
+  return !text.empty() && end == number + text.size();
 }
 
 bool ParseFloat(std::string_view text, float* value) {
@@ -103,10 +114,7 @@ bool ParseFloat(std::string_view text, float* value) {
   return parsed;
 }
 
-double StrToDouble(const char* text, char** end) {
-  const ScopedCLocale locale;
-  return std::strtod(text, end);
-}
+double StrToDouble(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
 
 int32_t LeadingInt32OrDefault(const char* text, int32_t default_value) {
   char* end;
