@@ -37,20 +37,8 @@ ConstFstImpl<A>::ConstFstImpl(const Fst<A>& fst) : ConstFstImpl() {
   SetProperties(ImmutableCopyProperties(fst) | kExpanded);
 }
 
-// Without branches: on a large grammar this is the only pass over the data.
-template <class A>
-bool ConstFstImpl<A>::IndicesAreInRange() const {
-  bool bad = false;
-  for (const ConstState<Weight>& state : states_) {
-    bad |= uint64_t{state.pos} + state.narcs > arcs_.size();
-    bad |= state.niepsilons > state.narcs;
-    bad |= state.noepsilons > state.narcs;
-  }
-  const auto num_states = static_cast<uint32_t>(states_.size());
-  for (const A& arc : arcs_) bad |= static_cast<uint32_t>(arc.nextstate) >= num_states;
-  return !bad;
-}
-
+// The records of a file are checked as they are read, while they are still in the cache: on a
+// large grammar that is the only pass over the data. The loops have no branches.
 template <class A>
 std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
                                                        const FstReadOptions& options) {
@@ -58,16 +46,32 @@ std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
   auto impl = std::make_shared<ConstFstImpl>();
   const auto header = impl->ReadFlatHeader(stream, options, A::Type());
   if (!header) return nullptr;
-  if (header->HasValidCounts()) {
-    impl->start_ = static_cast<StateId>(header->start);
-    if (!impl->states_.Read(stream, options, *header, header->numstates, kReader) ||
-        !impl->arcs_.Read(stream, options, *header, header->numarcs, kReader)) {
-      return nullptr;
-    }
-    if (impl->IndicesAreInRange()) return impl;
+  if (!header->HasValidCounts()) {
+    LOG(ERROR) << kReader << ": Read failed: " << options.source;
+    return nullptr;
   }
-  LOG(ERROR) << kReader << ": Read failed: " << options.source;
-  return nullptr;
+  const auto num_states = static_cast<uint32_t>(header->numstates);
+  const auto num_arcs = static_cast<uint32_t>(header->numarcs);
+  const auto hold_their_arcs = [num_arcs](const ConstState<Weight>* states, size_t size) {
+    bool bad = false;
+    for (size_t i = 0; i < size; ++i) {
+      bad |= uint64_t{states[i].pos} + states[i].narcs > num_arcs;
+      bad |= states[i].niepsilons > states[i].narcs;
+      bad |= states[i].noepsilons > states[i].narcs;
+    }
+    return !bad;
+  };
+  const auto lead_to_states = [num_states](const A* arcs, size_t size) {
+    bool bad = false;
+    for (size_t i = 0; i < size; ++i) bad |= static_cast<uint32_t>(arcs[i].nextstate) >= num_states;
+    return !bad;
+  };
+  impl->start_ = static_cast<StateId>(header->start);
+  if (!impl->states_.Read(stream, options, *header, num_states, kReader, hold_their_arcs) ||
+      !impl->arcs_.Read(stream, options, *header, num_arcs, kReader, lead_to_states)) {
+    return nullptr;
+  }
+  return impl;
 }
 
 template <class A>

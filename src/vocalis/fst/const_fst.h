@@ -47,8 +47,6 @@ class ConstFstImpl : public FstImpl {
   }
 
  private:
-  bool IndicesAreInRange() const;
-
   FlatArray<ConstState<Weight>> states_;
   FlatArray<A> arcs_;
   StateId start_ = kNoStateId;

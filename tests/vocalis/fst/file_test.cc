@@ -160,6 +160,25 @@ TEST_F(FileTest, VectorAndCompactFilesHaveTheStoredLayout) {
             "\0\0\1\0\2\0\5\0\0\0\0\0\0\x3F\1\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF"s);
 }
 
+// A large file is checked piece by piece as it arrives; a bad piece near its end must still fail
+// the whole read, whether the arcs are read or mapped.
+TEST_F(FileTest, ALargeConstantTransducerWithOneBadArcIsRefused) {
+  std::vector<ArcRow> arcs;
+  constexpr StateId kNumStates = 50000;
+  for (StateId s = 0; s + 1 < kNumStates; ++s) arcs.push_back({s, s + 1, 1 + s % 7, 2});
+  const StdConstFst fst(MakeFst(arcs, {{kNumStates - 1, 0}}));
+  const std::string image = FileImage(fst, true);
+  EXPECT_EQ(Describe(*ReadMapped<StdArc>(image)), Describe(fst));
+
+  std::string damaged = image;
+  damaged.replace(damaged.size() - sizeof(StateId), sizeof(StateId), "\0\0\1\0", 4);
+  host::LogCapture log;
+  EXPECT_EQ(ReadImage(damaged), nullptr);
+  EXPECT_EQ(ReadMapped<StdArc>(damaged), nullptr);
+  EXPECT_TRUE(log.Contains("ConstFst::Read: Read failed: "));
+  EXPECT_FALSE(log.Contains("Failed to read"));
+}
+
 // Reads `image` after `change` has been made to its header.
 template <class Change>
 std::unique_ptr<StdFst> ReadWithHeader(const std::string& image, Change change) {

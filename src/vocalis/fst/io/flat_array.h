@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -15,11 +16,14 @@
 namespace nlp_fst {
 
 // The next `size` bytes of a body, after the padding if `header` says that it is aligned; mapped if
-// the options ask for it. On failure logs "<reader>: Alignment failed: " or "<reader>: Read failed:
-// " and returns null.
+// the options ask for it, and shown to `inspect` as MappedFile::Map does. On failure, or if the
+// inspection refuses the bytes, logs "<reader>: Alignment failed: " or "<reader>: Read failed: "
+// and returns null.
 std::unique_ptr<MappedFile> ReadRegion(std::istream& stream, const FstReadOptions& options,
                                        const FstHeader& header, uint64_t size,
-                                       std::string_view reader);
+                                       std::string_view reader,
+                                       const MappedFile::Inspector& inspect = nullptr,
+                                       size_t record_size = 1);
 
 template <class T>
 class FlatArray {
@@ -34,10 +38,21 @@ class FlatArray {
     if (size > 0) std::memset(region_->mutable_data(), 0, size * sizeof(T));
   }
 
-  // As ReadRegion.
+  // Tells whether records from a file are sound.
+  using Check = std::function<bool(const T* records, size_t size)>;
+
+  // As ReadRegion. `check`, if given, sees the records in pieces as they arrive, which is cheaper
+  // than a pass over all of them afterwards; the read fails if it refuses any.
   bool Read(std::istream& stream, const FstReadOptions& options, const FstHeader& header,
-            uint32_t size, std::string_view reader) {
-    auto region = ReadRegion(stream, options, header, uint64_t{size} * sizeof(T), reader);
+            uint32_t size, std::string_view reader, const Check& check = nullptr) {
+    MappedFile::Inspector inspect;
+    if (check) {
+      inspect = [&check](const void* bytes, size_t num_bytes) {
+        return check(static_cast<const T*>(bytes), num_bytes / sizeof(T));
+      };
+    }
+    auto region =
+        ReadRegion(stream, options, header, uint64_t{size} * sizeof(T), reader, inspect, sizeof(T));
     if (!region) return false;
     Adopt(std::move(region), size);
     return true;

@@ -18,47 +18,81 @@ namespace nlp_fst {
 namespace {
 
 constexpr uint64_t kMaxReadChunk = 256 << 20;
+// Small enough that an inspector finds the piece still in the cache.
+constexpr uint64_t kInspectedChunk = 256 << 10;
 constexpr uint64_t kMaxBlockSize = std::numeric_limits<ptrdiff_t>::max();
 
-std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size) {
+struct Inspection {
+  bool Accepts(const void* bytes, size_t size) const { return !inspect || inspect(bytes, size); }
+
+  // The bytes to read at once: whole records if there is an inspector.
+  uint64_t ChunkSize() const {
+    if (!inspect) return kMaxReadChunk;
+    return std::max<uint64_t>(kInspectedChunk / record_size, 1) * record_size;
+  }
+
+  const MappedFile::Inspector& inspect;
+  size_t record_size;
+};
+
+// Null if the stream fails, or if the inspection refuses the bytes while the stream is fine.
+std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size,
+                                         const Inspection& inspection) {
   auto block = MappedFile::Allocate(size);
+  char* const bytes = static_cast<char*>(block->mutable_data());
   for (size_t done = 0; done < size;) {
-    const auto chunk = static_cast<size_t>(std::min<uint64_t>(size - done, kMaxReadChunk));
-    if (!stream.read(static_cast<char*>(block->mutable_data()) + done, chunk)) return nullptr;
+    const auto chunk = static_cast<size_t>(std::min<uint64_t>(size - done, inspection.ChunkSize()));
+    if (!stream.read(bytes + done, chunk) || !inspection.Accepts(bytes + done, chunk)) {
+      return nullptr;
+    }
     done += chunk;
   }
   return block;
 }
 
 // Allocates only once the stream is known to hold `size` bytes.
-std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size) {
+std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size,
+                                      const Inspection& inspection) {
   if (const std::optional<uint64_t> remaining = RemainingBytes(stream)) {
-    return size <= *remaining ? ReadInChunks(stream, size) : nullptr;
+    if (size <= *remaining) return ReadInChunks(stream, size, inspection);
+    stream.setstate(std::ios::failbit);
+    return nullptr;
   }
   std::string bytes;
   if (!ReadBytes(stream, size, &bytes)) return nullptr;
   auto block = MappedFile::Allocate(size);
   std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block->mutable_data()));
-  return block;
+  return inspection.Accepts(block->data(), size) ? std::move(block) : nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap,
-                                            const std::string& source, uint64_t size) {
+                                            const std::string& source, uint64_t size,
+                                            const Inspector& inspect, size_t record_size) {
   if (size == 0) return Allocate(0);
+  const Inspection inspection{inspect, record_size};
   const std::streamoff position = stream.tellg();
   const bool addressable = size <= kMaxBlockSize;
   if (memorymap) {
     if (addressable && position >= 0 && position % kArchAlignment == 0) {
       auto block = MapRange(source, position, size);
-      if (block && stream.seekg(position + static_cast<std::streamoff>(size))) return block;
+      if (block && stream.seekg(position + static_cast<std::streamoff>(size))) {
+        if (inspection.Accepts(block->data(), size)) return block;
+        stream.setstate(std::ios::failbit);
+        return nullptr;
+      }
     }
     LOG(WARNING) << "File mapping at offset " << position << " of file " << source
                  << " could not be honored, reading instead.";
   }
-  if (auto block = addressable ? ReadBlock(stream, size) : nullptr) return block;
-  stream.setstate(std::ios::failbit);
+  if (!addressable) stream.setstate(std::ios::failbit);
+  if (auto block = addressable ? ReadBlock(stream, size, inspection) : nullptr) return block;
+  if (stream) {
+    // The bytes were there, and the inspection refused them.
+    stream.setstate(std::ios::failbit);
+    return nullptr;
+  }
   LOG(ERROR) << "Failed to read " << std::min(size, kMaxReadChunk) << " bytes at offset "
              << position << "from \"" << source << "\".";
   return nullptr;

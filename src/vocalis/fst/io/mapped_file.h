@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -11,11 +12,20 @@ namespace nlp_fst {
 
 class MappedFile {
  public:
+  // Looks at the bytes of a block, and tells whether they are acceptable.
+  using Inspector = std::function<bool(const void* bytes, size_t size)>;
+
   // The next `size` bytes of `stream`, which is left after them. With `memorymap`, `source` must
   // name the stream's file; if it cannot be mapped there (a position that is not aligned, say)
   // the bytes are read after a warning. Logs and returns null if the stream is too short.
+  //
+  // `inspect`, if given, sees every byte once. Bytes that are read are shown to it in pieces of
+  // whole records of `record_size` bytes, each as soon as it has arrived, while it is still in the
+  // processor's cache. If it refuses any, the result is null and the stream is failed.
   static std::unique_ptr<MappedFile> Map(std::istream& stream, bool memorymap,
-                                         const std::string& source, uint64_t size);
+                                         const std::string& source, uint64_t size,
+                                         const Inspector& inspect = nullptr,
+                                         size_t record_size = 1);
 
   // An uninitialised block aligned to kArchAlignment. Its data is null if `size` is 0.
   static std::unique_ptr<MappedFile> Allocate(size_t size);
