@@ -105,6 +105,21 @@ Verdict EnumerateVertices(const LinearProgram& lp) {
   return {Verdict::kOptimal, lp.DirectionSign() * least};
 }
 
+bool HasImprovingRay(const LinearProgram& lp) {
+  // Every finite bound moves to 0, which leaves the cone of directions that stay feasible.
+  const auto cone = [](Bounds bounds) {
+    return Bounds{std::isfinite(bounds.lower) ? 0.0 : bounds.lower,
+                  std::isfinite(bounds.upper) ? 0.0 : bounds.upper};
+  };
+  LinearProgram directions;
+  directions.CopyFrom(lp);
+  for (int col = 0; col < lp.num_cols(); ++col)
+    directions.SetVariableBounds(col, cone(lp.VariableBounds(col)));
+  for (int row = 0; row < lp.num_rows(); ++row)
+    directions.SetConstraintBounds(row, cone(lp.ConstraintBounds(row)));
+  return EnumerateVertices(directions).kind == Verdict::kUnbounded;
+}
+
 std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
                             const DenseVector& duals, double tolerance) {
   if (Size(values) != lp.num_cols() || Size(duals) != lp.num_rows()) return "wrong size";
@@ -126,8 +141,10 @@ std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
     items.push_back(column);
   }
 
-  // The gap is the sum of each price times the distance to the bound that it presses against.
+  // The gap is the sum of each price times the distance to the bound that it presses against, and
+  // each distance may be as large as the violations that the tolerance allows.
   double gap = 0.0;
+  double gap_scale = objective_scale;
   for (int i = 0; i < Size(items); ++i) {
     const auto& [bounds, value, value_scale, price, price_scale] = items[i];
     const double bound = price > 0.0 ? bounds.lower : bounds.upper;
@@ -136,12 +153,12 @@ std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
     }
     if (std::isfinite(bound)) {
       gap += std::abs(price * (value - bound));
+      gap_scale += std::abs(price) * value_scale;
     } else if (!(std::abs(price) <= tolerance * price_scale)) {
       return base::FormatToString("item %d has the price %g and no bound", i, price);
     }
   }
-  return gap <= tolerance * objective_scale ? ""
-                                            : base::FormatToString("the duality gap is %g", gap);
+  return gap <= tolerance * gap_scale ? "" : base::FormatToString("the duality gap is %g", gap);
 }
 
 }  // namespace optimization::trelp

@@ -15,6 +15,10 @@ struct Verdict {
 // Tries every vertex. For a few columns of small integers only.
 Verdict EnumerateVertices(const LinearProgram& lp);
 
+// Whether some ray of the program's recession cone improves the objective, which makes its dual
+// infeasible. For the same programs as EnumerateVertices.
+bool HasImprovingRay(const LinearProgram& lp);
+
 // Says why the values and duals do not prove each other optimal: one of them is infeasible, or a
 // duality gap remains. Empty when they do.
 std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,

@@ -12,6 +12,8 @@ Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
 
   finished_ = false;
   refactorize_ = false;
+  stall_watch_.Start(state_.problem.num_rows, state_.problem.num_cols, state_.iteration_count);
+  perturbed_against_stall_ = false;
   Status status;
   while (status.ok() && !finished_) status = Iterate(time_limit);
   state_.ReportWork(time_limit);
@@ -60,7 +62,23 @@ void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
   if (state_.PhaseObjective() > state_.dual_stop_value) {
     state_.limit_hit = true;
     Finish(ProblemStatus::DUAL_FEASIBLE);
+    return;
   }
+  WatchForStall();
+}
+
+// A stalled loop gets perturbed costs, which break the ties that let it go round. Should it stall
+// even so, it stops with the status that it has, rather than never.
+void DualSimplex::WatchForStall() {
+  if (!stall_watch_.Stalled(-state_.PhaseObjective(), state_.iteration_count)) return;
+  if (perturbed_against_stall_) {
+    finished_ = true;
+    return;
+  }
+  perturbed_against_stall_ = true;
+  stall_watch_.Forgive(state_.iteration_count);
+  state_.reduced_costs.PerturbCostVector();
+  state_.reduced_costs.RequestExactRecompute();
 }
 
 void DualSimplex::CatchUpAfterPivot() {

@@ -7,6 +7,7 @@
 
 #include "pictor/lp/simplex/candidate_choice.h"
 #include "pictor/lp/simplex/dual_phase_one_prices.h"
+#include "pictor/lp/simplex/stall_watch.h"
 
 namespace optimization::trelp {
 
@@ -33,6 +34,7 @@ class DualSimplex {
   Status Iterate(TimeLimit& time_limit);
   void CatchUpOnFreshFactors(bool was_requested);
   void CatchUpAfterPivot();
+  void WatchForStall();
 
   template <typename Columns>
   void FlipBoxedToDualFeasibleBounds(const Columns& columns, bool update_basic_values);
@@ -55,6 +57,8 @@ class DualSimplex {
   IndexList flipped_columns_;
   bool finished_ = false;
   bool refactorize_ = false;
+  StallWatch stall_watch_;
+  bool perturbed_against_stall_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -8,7 +8,11 @@
 namespace optimization::trelp {
 namespace {
 
-constexpr int kMaxOptimizationPasses = 2;
+// Removing the shifts at the end of a pass can cost the answer a little of one kind of
+// feasibility, which the next pass, of the other loop, restores from the same basis. On the
+// ill-conditioned programs of short camera paths that may take a few turns; the limit only
+// guarantees an end.
+constexpr int kMaxOptimizationPasses = 8;
 
 }  // namespace
 

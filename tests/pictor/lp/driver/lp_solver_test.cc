@@ -1,0 +1,173 @@
+#include "pictor/lp/driver/lp_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "tests/support/lp/oracles.h"
+#include "tests/support/lp/sample_programs.h"
+#include "tests/support/lp/settings.h"
+
+namespace optimization::trelp {
+namespace {
+
+ProblemStatus Solve(const LinearProgram& lp, const TrelpParameters& parameters, LPSolver& solver,
+                    const std::atomic<bool>* interrupt = nullptr) {
+  solver.SetParameters(parameters);
+  TimeLimit time_limit(parameters.time_limit_seconds(), parameters.work_limit(), interrupt);
+  return solver.SolveWithTimeLimit(lp, &time_limit);
+}
+
+// A program without solutions may also have no dual solutions, and the dual simplex may find that
+// first.
+bool AgreesWith(const LinearProgram& lp, const Verdict& verdict, ProblemStatus status) {
+  using S = ProblemStatus;
+  switch (verdict.kind) {
+    case Verdict::kOptimal:
+      return status == S::OPTIMAL;
+    case Verdict::kInfeasible:
+      return status == S::PRIMAL_INFEASIBLE || status == S::INFEASIBLE_OR_UNBOUNDED ||
+             status == S::DUAL_UNBOUNDED || (status == S::DUAL_INFEASIBLE && HasImprovingRay(lp));
+    case Verdict::kUnbounded:
+      return status == S::PRIMAL_UNBOUNDED || status == S::INFEASIBLE_OR_UNBOUNDED ||
+             status == S::DUAL_INFEASIBLE;
+  }
+  return false;
+}
+
+TEST(LPSolver, SmallProgramsAgreeWithVertexEnumerationUnderEverySetting) {
+  for (const auto& [name, parameters] : AllSettings()) {
+    for (int seed = 0; seed < 400; ++seed) {
+      const LinearProgram lp = SmallRandomProgram(seed);
+      const Verdict verdict = EnumerateVertices(lp);
+      LPSolver solver;
+      const ProblemStatus status = Solve(lp, parameters, solver);
+      ASSERT_TRUE(AgreesWith(lp, verdict, status))
+          << name << ", seed " << seed << ": " << ProblemStatusName(status) << " against verdict "
+          << verdict.kind;
+      if (status != ProblemStatus::OPTIMAL) continue;
+      EXPECT_NEAR(solver.objective_value(), verdict.optimum, 1e-6) << name << ", seed " << seed;
+      EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values()), "")
+          << name << ", seed " << seed;
+    }
+  }
+}
+
+// A wrong postsolve or unscaling shows as ABNORMAL or IMPRECISE, so nothing less than OPTIMAL
+// passes.
+TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
+  const PlantedShape shapes[] = {
+      {40, 30}, {60, 100, 5}, {200, 150, 4, true}, {120, 120, 4, false, 3.0}, {300, 80, 6}};
+  for (const auto& [name, parameters] : AllSettings()) {
+    for (const PlantedShape& shape : shapes) {
+      for (int seed = 0; seed < 6; ++seed) {
+        const std::string label = std::string(name) + ", " + std::to_string(shape.num_rows) +
+                                  " x " + std::to_string(shape.num_cols) + ", seed " +
+                                  std::to_string(seed);
+        const PlantedProgram planted = MakePlantedProgram(shape, seed);
+        LPSolver solver;
+        ASSERT_EQ(ProblemStatusName(Solve(planted.lp, parameters, solver)), "OPTIMAL") << label;
+        EXPECT_NEAR(solver.objective_value(), planted.optimum,
+                    1e-6 * (1 + std::abs(planted.optimum)))
+            << label;
+        EXPECT_EQ(OptimalityFault(planted.lp, solver.primal_values(), solver.dual_values()), "")
+            << label;
+      }
+    }
+  }
+}
+
+// Short paths make small, ill-conditioned and highly degenerate programs.
+TEST(LPSolver, CameraPathsAreSolved) {
+  TrelpParameters dualized;
+  dualized.set_dualize(TrelpParameters::ALWAYS);
+  const NamedSetting settings[] = {
+      {"stabiliser's", CameraPathSetting()}, {"default", {}}, {"dualized", dualized}};
+  for (const auto& [name, parameters] : settings) {
+    for (const int frames : {5, 10, 30, 100}) {
+      for (int seed = 0; seed < 4; ++seed) {
+        const LinearProgram lp = CameraPathProgram(frames, seed);
+        LPSolver solver;
+        ASSERT_EQ(ProblemStatusName(Solve(lp, parameters, solver)), "OPTIMAL")
+            << name << ", " << frames << " frames, seed " << seed;
+        EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "")
+            << name << ", " << frames << " frames, seed " << seed;
+      }
+    }
+  }
+}
+
+// On this program the dual simplex once went round the same dozen bases for ever.
+TEST(LPSolver, EndsWhereTheDualSimplexWouldCycle) {
+  TrelpParameters parameters;
+  parameters.set_dualize(TrelpParameters::NEVER);
+  parameters.set_run_dual_simplex(true);
+  parameters.set_rank_one_updates(false);
+  LPSolver solver;
+  Solve(CameraPathProgram(5, 3), parameters, solver);
+  EXPECT_LT(solver.iteration_count(), 100000);
+}
+
+TEST(LPSolver, StopsAtTheIterationLimitWithoutAVerdict) {
+  const PlantedProgram planted = MakePlantedProgram({200, 150}, 1);
+  for (const bool dual : {false, true}) {
+    TrelpParameters parameters;
+    parameters.set_run_dual_simplex(dual);
+    parameters.set_iteration_limit(5);
+    LPSolver solver;
+    const ProblemStatus status = Solve(planted.lp, parameters, solver);
+    EXPECT_NE(status, ProblemStatus::OPTIMAL) << dual;
+    EXPECT_LE(solver.iteration_count(), 5) << dual;
+    EXPECT_EQ(Size(solver.primal_values()), planted.lp.num_cols());
+  }
+}
+
+TEST(LPSolver, AnOverTimeLimitSkipsTheSimplex) {
+  const PlantedProgram planted = MakePlantedProgram({200, 150}, 2);
+  TrelpParameters no_time;
+  no_time.set_time_limit_seconds(0.0);
+  TrelpParameters no_work;
+  no_work.set_work_limit(0.0);
+  for (const TrelpParameters& parameters : {no_time, no_work}) {
+    LPSolver solver;
+    EXPECT_EQ(Solve(planted.lp, parameters, solver), ProblemStatus::INIT);
+    EXPECT_EQ(solver.iteration_count(), 0);
+  }
+
+  const std::atomic<bool> interrupted{true};
+  LPSolver solver;
+  EXPECT_EQ(Solve(planted.lp, TrelpParameters(), solver, &interrupted), ProblemStatus::INIT);
+}
+
+TEST(LPSolver, RefusesProgramsThatAreNotCleanOrNotValid) {
+  LinearProgram unclean = MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{1, 2}, {1, 1}}});
+  unclean.SetCoefficient(0, 1, 0.0);
+  LinearProgram nan_cost = MakeProgram({1, NAN}, {{0, 1}, {0, 1}}, {{{1, 2}, {1, 1}}});
+  for (const LinearProgram* lp : {&unclean, &nan_cost}) {
+    LPSolver solver;
+    EXPECT_EQ(Solve(*lp, TrelpParameters(), solver), ProblemStatus::INVALID_PROBLEM);
+    EXPECT_EQ(solver.primal_values(), DenseVector(2, 0.0));
+    EXPECT_EQ(solver.dual_values(), DenseVector(1, 0.0));
+  }
+  LPSolver solver;
+  EXPECT_EQ(solver.SolveWithTimeLimit(unclean, nullptr), ProblemStatus::ABNORMAL);
+}
+
+// With the values kept as the simplex left them, the checks are all that stands between an answer
+// and OPTIMAL.
+TEST(LPSolver, ReportsWhetherTheOptimumIsUnique) {
+  // min x + y over x + y >= 1 has a whole edge of optima; min x + 2y has one vertex.
+  const LinearProgram edge = MakeProgram({1, 1}, {{0, 5}, {0, 5}}, {{{1, kInfinity}, {1, 1}}});
+  const LinearProgram vertex = MakeProgram({1, 2}, {{0, 5}, {0, 5}}, {{{1, kInfinity}, {1, 1}}});
+  LPSolver solver;
+  ASSERT_EQ(Solve(edge, TrelpParameters(), solver), ProblemStatus::OPTIMAL);
+  EXPECT_TRUE(solver.may_have_multiple_solutions());
+  ASSERT_EQ(Solve(vertex, TrelpParameters(), solver), ProblemStatus::OPTIMAL);
+  EXPECT_FALSE(solver.may_have_multiple_solutions());
+  EXPECT_EQ(solver.num_solves(), 2);
+}
+
+}  // namespace
+}  // namespace optimization::trelp

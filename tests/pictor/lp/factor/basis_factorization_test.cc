@@ -1,0 +1,120 @@
+#include "pictor/lp/factor/basis_factorization.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/random.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr int kRows = 60;
+constexpr int kStructural = 120;
+
+// The slacks of every row, then sparse random columns.
+SparseMatrix MakeMatrix(base::MTRandom& random) {
+  SparseMatrix matrix;
+  matrix.Reset(kRows, kRows + kStructural);
+  for (int row = 0; row < kRows; ++row) matrix.mutable_column(row).SetCoefficient(row, 1.0);
+  for (int col = kRows; col < kRows + kStructural; ++col) {
+    for (int count = 1 + random.Uniform(4); count > 0; --count) {
+      matrix.mutable_column(col).SetCoefficient(random.Uniform(kRows),
+                                                random.RandDouble() * 4.0 - 2.0);
+    }
+  }
+  matrix.CleanUp();
+  return matrix;
+}
+
+// max |B x - b| for x = B^-1 b, and max |y B - c| for y = c B^-1, over a random b and c.
+double LargestResidual(BasisFactorization& factorization, const SparseMatrix& matrix,
+                       const IndexList& basis, base::MTRandom& random) {
+  DenseVector rhs(kRows), solution(kRows);
+  for (double& value : rhs) value = random.RandDouble() - 0.5;
+  solution = rhs;
+  factorization.Ftran(solution);
+  DenseVector product(kRows, 0.0);
+  for (int row = 0; row < kRows; ++row) {
+    for (const auto [i, a] : matrix.column(basis[row])) product[i] += a * solution[row];
+  }
+  double largest = 0.0;
+  for (int i = 0; i < kRows; ++i) largest = std::max(largest, std::abs(product[i] - rhs[i]));
+
+  DenseVector left = rhs;
+  factorization.Btran(left);
+  for (int row = 0; row < kRows; ++row) {
+    largest = std::max(largest, std::abs(matrix.column(basis[row]).Dot(left) - rhs[row]));
+  }
+  return largest;
+}
+
+// Replaces basic columns one after another, each time the one that pivots best on a random
+// entering column, as the simplex would.
+TEST(BasisFactorization, SolvesStayAccurateOverManyUpdatesInBothForms) {
+  for (const bool rank_one : {true, false}) {
+    base::MTRandom random("updates");
+    const SparseMatrix matrix = MakeMatrix(random);
+    const ColumnListView view(matrix);
+    IndexList basis(kRows);
+    for (int row = 0; row < kRows; ++row) basis[row] = row;
+
+    TrelpParameters parameters;
+    parameters.set_rank_one_updates(rank_one);
+    parameters.set_max_updates_before_refactorization(1000);
+    BasisFactorization factorization(view, basis);
+    factorization.ApplyParameters(parameters);
+    ASSERT_TRUE(factorization.FactorizeFresh().ok());
+
+    int updates = 0;
+    for (int attempt = 0; attempt < 400 && updates < 150; ++attempt) {
+      const int entering = kRows + random.Uniform(kStructural);
+      if (std::count(basis.begin(), basis.end(), entering)) continue;
+      IndexedVector direction;
+      factorization.FtranColumn(entering, direction);
+      int leaving_row = 0;
+      for (int row = 0; row < kRows; ++row) {
+        if (std::abs(direction[row]) > std::abs(direction[leaving_row])) leaving_row = row;
+      }
+      if (std::abs(direction[leaving_row]) < 0.1) continue;
+      IndexedVector unit_row;
+      factorization.BtranUnitRow(leaving_row, unit_row);
+      basis[leaving_row] = entering;
+      ASSERT_TRUE(factorization.Update(entering, leaving_row, direction).ok());
+      ASSERT_FALSE(factorization.IsFresh());
+      ++updates;
+      if (updates % 10 == 0 || updates > 64) {
+        EXPECT_LT(LargestResidual(factorization, matrix, basis, random), 1e-9)
+            << (rank_one ? "rank one" : "eta") << " after " << updates << " updates";
+      }
+    }
+    EXPECT_GT(updates, 100);
+
+    ASSERT_TRUE(factorization.Refactor().ok());
+    EXPECT_TRUE(factorization.IsFresh());
+    // The factors may have reordered the basis.
+    PermuteInPlace(factorization.ColumnPermutation(), basis);
+    factorization.ClearColumnPermutation();
+    EXPECT_LT(LargestResidual(factorization, matrix, basis, random), 1e-9);
+  }
+}
+
+TEST(BasisFactorization, ASingularBasisFailsAndLeavesTheIdentity) {
+  SparseMatrix matrix;
+  matrix.Reset(2, 4);
+  matrix.mutable_column(0).SetCoefficient(0, 1.0);
+  matrix.mutable_column(1).SetCoefficient(1, 1.0);
+  matrix.mutable_column(2).SetCoefficient(0, 2.0);
+  matrix.mutable_column(3).SetCoefficient(0, 4.0);
+  const ColumnListView view(matrix);
+  const IndexList basis = {2, 3};
+  BasisFactorization factorization(view, basis);
+  EXPECT_EQ(factorization.Refactor().error_code(), Status::ERROR_LU);
+  DenseVector values = {3.0, 5.0};
+  factorization.Ftran(values);
+  EXPECT_EQ(values, (DenseVector{3.0, 5.0}));
+}
+
+}  // namespace
+}  // namespace optimization::trelp
