@@ -1,0 +1,220 @@
+// Each step on a program made for it: the step must fire, and its postsolve must turn an optimum
+// of what it leaves into an optimum of what it was given, duals included.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pictor/lp/driver/lp_solver.h"
+#include "pictor/lp/presolve/doubleton_equality_row.h"
+#include "pictor/lp/presolve/doubleton_free_column.h"
+#include "pictor/lp/presolve/dualizer.h"
+#include "pictor/lp/presolve/forcing_constraint.h"
+#include "pictor/lp/presolve/implied_free.h"
+#include "pictor/lp/presolve/main_lp_preprocessor.h"
+#include "pictor/lp/presolve/normal_form.h"
+#include "pictor/lp/presolve/proportional_column.h"
+#include "pictor/lp/presolve/proportional_row.h"
+#include "pictor/lp/presolve/singleton.h"
+#include "pictor/lp/presolve/trivial_parts.h"
+#include "pictor/lp/presolve/unconstrained_variable.h"
+#include "tests/support/lp/oracles.h"
+#include "tests/support/lp/sample_programs.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kInf = kInfinity;
+
+LinearProgram Maximizing(LinearProgram lp) {
+  lp.SetMaximization(true);
+  return lp;
+}
+
+struct StepCase {
+  const char* name;
+  std::function<std::unique_ptr<Preprocessor>()> make;
+  LinearProgram lp;
+};
+
+template <typename Step>
+std::function<std::unique_ptr<Preprocessor>()> Make() {
+  return [] { return std::make_unique<Step>(); };
+}
+
+std::vector<StepCase> Cases() {
+  return {
+      {"shift bounds", Make<ShiftVariableBoundsPreprocessor>(),
+       MakeProgram({1, -1, 1}, {{5, kInf}, {-kInf, -3}, {2, 7}}, {{{3, 10}, {1, 1, 1}}})},
+      {"fixed column", Make<FixedVariablePreprocessor>(),
+       Maximizing(MakeProgram({0, 1}, {{2, 2}, {0, 4}}, {{{-kInf, 5}, {1, 1}}}))},
+      {"empty column", Make<EmptyColumnPreprocessor>(),
+       MakeProgram({1, 1}, {{1, 4}, {0, kInf}}, {{{1, kInf}, {0, 1}}})},
+      {"empty row", Make<EmptyConstraintPreprocessor>(),
+       MakeProgram({1, 1}, {{0, 4}, {0, 4}}, {{{-1, 1}, {0, 0}}, {{1, kInf}, {1, 1}}})},
+      {"free row", Make<FreeConstraintPreprocessor>(),
+       MakeProgram({1, 2}, {{0, 4}, {0, 4}}, {{{-kInf, kInf}, {1, -1}}, {{1, kInf}, {1, 1}}})},
+      {"unconstrained column", Make<UnconstrainedVariablePreprocessor>(),
+       MakeProgram({-1, 1}, {{0, 3}, {0, 4}}, {{{1, kInf}, {1, 1}}})},
+      {"forcing row", Make<ForcingAndImpliedFreeConstraintPreprocessor>(),
+       MakeProgram({-1, -1, 1}, {{0, 1}, {0, 1}, {0, 5}},
+                   {{{-kInf, 0}, {1, 1, 0}}, {{2, kInf}, {1, 0, 1}}})},
+      {"proportional rows", Make<ProportionalRowPreprocessor>(),
+       Maximizing(MakeProgram({1, 1}, {{0, 5}, {0, 5}},
+                              {{{-kInf, 4}, {1, 2}}, {{2, 6}, {2, 4}}, {{-3, kInf}, {-1, -2}}}))},
+      {"proportional columns", Make<ProportionalColumnPreprocessor>(),
+       MakeProgram({1, 1, 3}, {{0, 5}, {0, 5}, {0, 5}}, {{{7, kInf}, {1, 1, 1}}})},
+      {"negative singleton column", Make<SingletonColumnSignPreprocessor>(),
+       MakeProgram({1, 1}, {{1, 3}, {0, 5}}, {{{-kInf, -3}, {-2, 1}}})},
+      {"scaling", Make<ScalingPreprocessor>(),
+       MakeProgram({1000, 0.001}, {{0, kInf}, {0, kInf}},
+                   {{{1, kInf}, {1000, 0.001}}, {{-kInf, 5}, {0.002, 3000}}})},
+      {"singleton row and column", Make<SingletonPreprocessor>(),
+       Maximizing(MakeProgram({1, 0, 1}, {{0, 10}, {0, 1}, {0, 2}},
+                              {{{-kInf, 6}, {2, 0, 0}}, {{-kInf, 4}, {1, 1, 1}}}))},
+      {"doubleton equality", Make<DoubletonEqualityRowPreprocessor>(),
+       MakeProgram({1, 1, 1}, {{0, 10}, {0, 10}, {0, 10}},
+                   {{{4, 4}, {1, 2, 0}}, {{3, kInf}, {1, 0, 1}}, {{1, kInf}, {0, 1, 1}}})},
+      {"implied free column", Make<ImpliedFreePreprocessor>(),
+       MakeProgram({1, 1, -1}, {{0, 10}, {2, 3}, {0, 4}},
+                   {{{0, 0}, {1, -1, 0}}, {{-kInf, 6}, {1, 1, 1}}})},
+      {"doubleton free column", Make<DoubletonFreeColumnPreprocessor>(),
+       MakeProgram({0, 1, 2}, {{-kInf, kInf}, {0, 5}, {0, 5}},
+                   {{{2, 2}, {1, 1, 0}}, {{-kInf, 1}, {1, 0, -1}}})},
+      {"dual", Make<DualizerPreprocessor>(),
+       MakeProgram({1, 2}, {{0, 5}, {-1, kInf}},
+                   {{{1, 3}, {1, 1}}, {{-kInf, 4}, {1, -1}}, {{0, 0}, {1, -2}}, {{0, 8}, {2, 1}}})},
+  };
+}
+
+SolutionRecord SolveWithoutPresolve(const LinearProgram& lp) {
+  TrelpParameters parameters;
+  parameters.set_enable_presolve(false);
+  LPSolver solver;
+  solver.SetParameters(parameters);
+  TimeLimit time_limit;
+  SolutionRecord solution(lp.num_rows(), lp.num_cols());
+  solution.status = solver.SolveWithTimeLimit(lp, &time_limit);
+  solution.primal_values = solver.primal_values();
+  solution.dual_values = solver.dual_values();
+  solution.variable_statuses = solver.variable_statuses();
+  solution.constraint_statuses = solver.constraint_statuses();
+  return solution;
+}
+
+TEST(PresolveSteps, EachStepFiresAndItsPostsolveRecoversAnOptimum) {
+  for (const StepCase& step_case : Cases()) {
+    const Verdict verdict = EnumerateVertices(step_case.lp);
+    ASSERT_EQ(verdict.kind, Verdict::kOptimal) << step_case.name;
+    TrelpParameters parameters;
+    parameters.set_dualize(TrelpParameters::ALWAYS);
+
+    LinearProgram reduced;
+    reduced.CopyFrom(step_case.lp);
+    const std::unique_ptr<Preprocessor> step = step_case.make();
+    step->SetParameters(parameters);
+    TimeLimit time_limit;
+    ASSERT_TRUE(step->Run(&reduced, &time_limit)) << step_case.name;
+    ASSERT_EQ(step->status(), ProblemStatus::INIT) << step_case.name;
+
+    SolutionRecord solution = SolveWithoutPresolve(reduced);
+    ASSERT_EQ(solution.status, ProblemStatus::OPTIMAL) << step_case.name;
+    step->Postsolve(&solution);
+
+    const LinearProgram& lp = step_case.lp;
+    ASSERT_EQ(Size(solution.primal_values), lp.num_cols()) << step_case.name;
+    double objective = lp.objective_offset();
+    for (int col = 0; col < lp.num_cols(); ++col)
+      objective += lp.Cost(col) * solution.primal_values[col];
+    EXPECT_NEAR(objective, verdict.optimum, 1e-9) << step_case.name;
+    EXPECT_EQ(OptimalityFault(lp, solution.primal_values, solution.dual_values, 1e-9), "")
+        << step_case.name;
+  }
+}
+
+// The chain of steps together, on every case.
+TEST(PresolveSteps, TheWholeChainRecoversAnOptimum) {
+  for (const StepCase& step_case : Cases()) {
+    for (const auto dualize : {TrelpParameters::NEVER, TrelpParameters::ALWAYS}) {
+      TrelpParameters parameters;
+      parameters.set_dualize(dualize);
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      ASSERT_EQ(solver.SolveWithTimeLimit(step_case.lp, &time_limit), ProblemStatus::OPTIMAL)
+          << step_case.name;
+      EXPECT_NEAR(solver.objective_value(), EnumerateVertices(step_case.lp).optimum, 1e-9)
+          << step_case.name;
+      EXPECT_EQ(OptimalityFault(step_case.lp, solver.primal_values(), solver.dual_values(), 1e-9),
+                "")
+          << step_case.name;
+    }
+  }
+}
+
+struct Decided {
+  const char* name;
+  std::function<std::unique_ptr<Preprocessor>()> make;
+  LinearProgram lp;
+  ProblemStatus status;
+};
+
+TEST(PresolveSteps, StepsThatProveThereIsNoOptimumSaySo) {
+  const Decided cases[] = {
+      {"empty row out of reach", Make<EmptyConstraintPreprocessor>(),
+       MakeProgram({1}, {{0, 1}}, {{{0.1, 5}, {0}}}), ProblemStatus::PRIMAL_INFEASIBLE},
+      {"empty column that falls for ever", Make<EmptyColumnPreprocessor>(),
+       MakeProgram({1, 1}, {{-kInf, 1}, {0, 1}}, {{{0, 1}, {0, 1}}}),
+       ProblemStatus::INFEASIBLE_OR_UNBOUNDED},
+      {"singleton row out of reach", Make<SingletonPreprocessor>(),
+       MakeProgram({1, 1}, {{0, 10}, {0, 1}}, {{{30, kInf}, {2, 0}}, {{-kInf, 100}, {1, 1}}}),
+       ProblemStatus::PRIMAL_INFEASIBLE},
+      {"row beyond its columns' reach", Make<ForcingAndImpliedFreeConstraintPreprocessor>(),
+       MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{3, kInf}, {1, 1}}}),
+       ProblemStatus::PRIMAL_INFEASIBLE},
+  };
+  for (const Decided& decided : cases) {
+    LinearProgram lp;
+    lp.CopyFrom(decided.lp);
+    const std::unique_ptr<Preprocessor> step = decided.make();
+    TimeLimit time_limit;
+    step->Run(&lp, &time_limit);
+    EXPECT_EQ(step->status(), decided.status) << decided.name;
+  }
+}
+
+TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
+  for (const auto& [rows, dualized] : {std::pair{10, false}, std::pair{11, true}}) {
+    const PlantedProgram planted = MakePlantedProgram({rows, 7}, rows);
+    LinearProgram lp;
+    lp.CopyFrom(planted.lp);
+    DualizerPreprocessor step;
+    TimeLimit time_limit;
+    EXPECT_EQ(step.Run(&lp, &time_limit), dualized) << rows;
+  }
+}
+
+TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
+  // A fixed column would be removed by presolve.
+  const LinearProgram given = MakeProgram({1, 1}, {{2, 2}, {0, 4}}, {{{3, 5}, {1, 1}}});
+  TrelpParameters parameters;
+  parameters.set_enable_presolve(false);
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  MainLpPreprocessor preprocessor;
+  preprocessor.SetParameters(parameters);
+  TimeLimit time_limit;
+  EXPECT_TRUE(preprocessor.Run(&lp, &time_limit));
+  EXPECT_TRUE(lp.IsInEquationsForm());
+  EXPECT_EQ(lp.num_cols(), 3);
+
+  LinearProgram empty;
+  MainLpPreprocessor on_empty;
+  EXPECT_FALSE(on_empty.Run(&empty, &time_limit));
+  EXPECT_EQ(on_empty.status(), ProblemStatus::OPTIMAL);
+}
+
+}  // namespace
+}  // namespace optimization::trelp
