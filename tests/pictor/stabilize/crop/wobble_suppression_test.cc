@@ -1,0 +1,236 @@
+#include "pictor/stabilize/crop/wobble_suppression.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "tests/support/stabilize/logged.h"
+
+namespace video::stabilization {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr float kCropScale = 0.8f;
+// (151 - 1) and (91 - 1) are multiples of the spacing, so the grids need no border correction.
+constexpr int kOutputWidth = 151;
+constexpr int kOutputHeight = 91;
+
+// A clip whose camera pans and rolls a little, and a crop path that exactly follows it: nothing is
+// left over for the grids to correct.
+struct Clip {
+  explicit Clip(int num_frames) {
+    AffineModel crop;
+    for (int i = 0; i < num_frames; ++i) {
+      const LinearSimilarityModel motion = LinearSimilarityAdapter::FromParameters(
+          2 * std::sin(i * 0.7f), 1.5f * std::cos(i * 0.4f), 1 + 0.002f * std::sin(i * 0.3f),
+          0.003f * std::cos(i * 0.5f));
+      if (i > 0) {
+        // Crop_i = residual * Crop_{i-1} * motion_i^-1 with the identity residual.
+        crop = AffineAdapter::Compose(crop, AffineAdapter::Invert(AffineAdapter::From(motion)));
+      }
+      CropTransform transform;
+      *transform.mutable_transform() = HomographyAdapter::From(crop);
+      transform.set_clip_boundary(i == 0 || i == num_frames - 1);
+      crops.push_back(transform);
+      crop_affines.push_back(crop);
+      lower.push_back(AffineAdapter::From(motion));
+      homographies.push_back(HomographyAdapter::From(motion));
+    }
+  }
+
+  std::vector<CropTransform> crops;
+  std::vector<AffineModel> crop_affines;
+  std::vector<AffineModel> lower;
+  std::vector<Homography> homographies;
+};
+
+// Features that follow the homography exactly, except for `wobble` added to their flow.
+RegionFlowFeatureList FeaturesOf(const Homography& motion, Vector2f wobble) {
+  RegionFlowFeatureList list;
+  for (int y = 10; y < kHeight; y += 20) {
+    for (int x = 10; x < kWidth; x += 20) {
+      const Vector2f p{static_cast<float>(x), static_cast<float>(y)};
+      const Vector2f matched = HomographyAdapter::TransformPoint(motion, p) + wobble;
+      RegionFlowFeature* feature = list.add_feature();
+      feature->set_x(p.x);
+      feature->set_y(p.y);
+      feature->set_dx(matched.x - p.x);
+      feature->set_dy(matched.y - p.y);
+    }
+  }
+  return list;
+}
+
+WobbleSuppressionOptions WithoutDisplacements() {
+  WobbleSuppressionOptions options;
+  options.set_enable_displacements(false);
+  return options;
+}
+
+// The grid of a frame whose crop path is all there is: its crop transform over the window.
+void ExpectGridIsCropOf(const WarpGrid& grid, const AffineModel& crop, float tolerance) {
+  const CenteredCrop window(kCropScale, kCropScale, kWidth, kHeight);
+  WarpGrid regular;
+  InitializeWarpGrid(&regular, kOutputWidth, kOutputHeight, 15);
+  ASSERT_EQ(grid.verts.size(), regular.verts.size());
+  for (size_t u = 0; u < regular.verts.size(); ++u) {
+    const Vector2f v = regular.verts[u];
+    const Vector2f expected = AffineAdapter::TransformPoint(
+        crop, window.Map({v.x * kWidth / kOutputWidth, v.y * kHeight / kOutputHeight}));
+    ASSERT_NEAR(grid.verts[u].x, expected.x, tolerance) << u;
+    ASSERT_NEAR(grid.verts[u].y, expected.y, tolerance) << u;
+  }
+}
+
+TEST(WobbleSuppression, WithoutResidualWobbleTheGridsAreTheCropTransforms) {
+  const Clip clip(12);
+  for (bool bidirectional : {false, true}) {
+    WobbleSuppressionOptions options = WithoutDisplacements();
+    options.set_bidirectional_warping(bidirectional);
+    WobbleSuppression wobble(options, kWidth, kHeight);
+    wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+    wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                      clip.homographies, nullptr, nullptr);
+    EXPECT_THAT(wobble.key_frames(), ::testing::ElementsAre(0, 11));
+    for (int f = 0; f < 12; ++f)
+      ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
+  }
+}
+
+TEST(WobbleSuppression, FeaturesThatFollowTheCameraLeaveTheGridsAlone) {
+  const Clip clip(8);
+  std::vector<RegionFlowFeatureList> lists;
+  for (const Homography& h : clip.homographies) lists.push_back(FeaturesOf(h, {0, 0}));
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  WobbleSuppression wobble(WobbleSuppressionOptions(), kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                    clip.homographies, nullptr, &views);
+  for (int f = 0; f < 8; ++f)
+    ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
+}
+
+TEST(WobbleSuppression, ResidualFlowMovesTheGridsBetweenKeyFrames) {
+  // Every feature of the middle frames is matched 1.5 pixels further right than the camera says.
+  const Clip clip(6);
+  std::vector<RegionFlowFeatureList> lists;
+  for (int f = 0; f < 6; ++f) {
+    lists.push_back(FeaturesOf(clip.homographies[f], {f > 0 ? 1.5f : 0, 0}));
+  }
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  WobbleSuppressionOptions options;
+  options.set_bidirectional_warping(false);
+  options.set_max_residual_displacement(0.02f);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                    clip.homographies, nullptr, &views);
+  // Carried forward, frame f has lost f times the residual of 1.5 pixels.
+  const Vector2f centre = wobble.GetMappingGrid(2).verts[3 * 11 + 5];
+  const CenteredCrop window(kCropScale, kCropScale, kWidth, kHeight);
+  const Vector2f rigid = AffineAdapter::TransformPoint(
+      clip.crop_affines[2],
+      window.Map({75.0f * kWidth / kOutputWidth, 45.0f * kHeight / kOutputHeight}));
+  EXPECT_NEAR(centre.x - rigid.x, -3, 0.2);
+  EXPECT_NEAR(centre.y - rigid.y, 0, 0.2);
+}
+
+TEST(WobbleSuppression, FramesWhoseGridWouldLeaveTheFrameBecomeKeyFrames) {
+  // The crop path follows the lower model, which sees no motion, while the homographies pan by 20
+  // pixels a frame.
+  const int n = 10;
+  std::vector<CropTransform> crops(n);
+  crops.front().set_clip_boundary(true);
+  crops.back().set_clip_boundary(true);
+  for (CropTransform& crop : crops) *crop.mutable_transform() = Homography();
+  const std::vector<AffineModel> lower(n);
+  const std::vector<Homography> homographies(
+      n, HomographyAdapter::From(AffineAdapter::FromParameters(20, 0, 1, 0, 0, 1)));
+  WobbleSuppressionOptions options = WithoutDisplacements();
+  options.set_bidirectional_warping(false);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(crops, kCropScale, kCropScale, lower, homographies, nullptr,
+                                    nullptr);
+  // The window's margin of 32 pixels plus int(400 * 0.075) = 30 allow three frames of drift.
+  EXPECT_THAT(wobble.key_frames(), ::testing::ElementsAre(0, 4, 8, 9));
+}
+
+TEST(WobbleSuppression, AddsKeyFramesAtBothEndsOfAnyInterval) {
+  const Clip clip(4);
+  std::vector<CropTransform> crops = clip.crops;
+  for (CropTransform& crop : crops) crop.clear_clip_boundary();
+  WobbleSuppression wobble(WithoutDisplacements(), kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  const std::string log = Logged([&] {
+    wobble.InitializeFromMotionModels(crops, kCropScale, kCropScale, clip.lower, clip.homographies,
+                                      nullptr, nullptr);
+  });
+  EXPECT_THAT(log, ::testing::HasSubstr("does not fall on clip boundaries"));
+  EXPECT_THAT(wobble.key_frames(), ::testing::ElementsAre(0, 3));
+}
+
+TEST(WobbleSuppression, ReducesItsMapsByTheChosenMode) {
+  const struct {
+    WobbleSuppressionOptions::DownsampleMode mode;
+    int width, height;
+    float factor;
+  } cases[] = {
+      {WobbleSuppressionOptions::DOWNSAMPLE_NONE, 1920, 1080, 1},
+      {WobbleSuppressionOptions::DOWNSAMPLE_TO_MAX_SIZE, 1920, 1080, 8},
+      {WobbleSuppressionOptions::DOWNSAMPLE_BY_FACTOR, 1920, 1080, 2},
+      {WobbleSuppressionOptions::DOWNSAMPLE_BY_SCHEDULE, 1920, 1080, 3},
+      {WobbleSuppressionOptions::DOWNSAMPLE_BY_SCHEDULE, 1280, 720, 2.5f},
+      {WobbleSuppressionOptions::DOWNSAMPLE_BY_SCHEDULE, 640, 360, 1.5f},
+  };
+  for (const auto& c : cases) {
+    WobbleSuppressionOptions options;
+    options.set_downsample_mode(c.mode);
+    options.mutable_downsample_schedule()->set_factor_up_to_360p(1.5f);
+    options.mutable_downsample_schedule()->set_factor_up_to_720p(2.5f);
+    options.mutable_downsample_schedule()->set_factor_above_720p(3);
+    const WobbleSuppression wobble(options, c.width, c.height);
+    EXPECT_EQ(wobble.DownsampleFactor(), c.factor) << c.mode << " " << c.width;
+  }
+}
+
+TEST(WobbleSuppression, RefusesWhatItCannotDo) {
+  const Clip clip(4);
+  WobbleSuppression wobble(WobbleSuppressionOptions(), kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  EXPECT_DEATH(wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                                 clip.homographies, nullptr, nullptr),
+               "Check failed: feature_lists ");
+
+  std::vector<RegionFlowFeatureList> lists(4);
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                    clip.homographies, nullptr, &views);
+  EXPECT_DEATH(wobble.SetOutputSize(100, 100), "without activating displacement_caching");
+
+  WobbleSuppressionOptions crop_homographies;
+  crop_homographies.set_use_crop_homographies(true);
+  EXPECT_DEATH(WobbleSuppression(crop_homographies, kWidth, kHeight), "use_crop_homographies");
+}
+
+TEST(WobbleSuppression, CropHomographiesFollowTheSameCameraAsTheGrids) {
+  const Clip clip(6);
+  WobbleSuppressionOptions options = WithoutDisplacements();
+  options.set_use_crop_homographies(true);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                    clip.homographies, nullptr, nullptr);
+  cvx::Mat input(kHeight, kWidth, CV_8UC3, cvx::Scalar::all(9));
+  cvx::Mat output(kOutputHeight, kOutputWidth, CV_8UC3);
+  EXPECT_DEATH(wobble.GetMappingGrid(0), "use_crop_homographies");
+  wobble.CropWithSuppressedWobble(3, input, false, &output);
+  EXPECT_EQ(output.at<cv::Vec3b>(45, 75), cv::Vec3b(9, 9, 9));
+}
+
+}  // namespace
+}  // namespace video::stabilization
