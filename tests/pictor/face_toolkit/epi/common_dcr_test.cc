@@ -1,0 +1,162 @@
+#include "pictor/face_toolkit/epi/common_dcr.h"
+
+#include <gtest/gtest.h>
+
+#include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+TEST(CommonDcrTest, NewCarrierIsEmptyAndNotApproved) {
+  const epi_CommonDCR carrier;
+  EXPECT_EQ(carrier.statusE.word(), 0x01000000u);
+  EXPECT_FALSE(carrier.approved());
+  EXPECT_EQ(carrier.items().size(), 0);
+}
+
+TEST(CommonDcrTest, AssignmentSharesItemsAndFreeLeavesThemToOthers) {
+  epi_CommonDCR a;
+  epi_CommonDCR b;
+  b.approved(true);
+  a = b;
+  EXPECT_TRUE(a.approved());
+  b.confidence(0.25f);
+  EXPECT_EQ(a.confidence(), 0.25f);
+
+  a.clear();
+  EXPECT_FALSE(a.approved());
+  EXPECT_FALSE(a.contains(epi_CONFIDENCE));
+  EXPECT_TRUE(b.contains(epi_CONFIDENCE));
+  EXPECT_EQ(a.statusE.word(), 0x01000000u);
+}
+
+TEST(CommonDcrTest, SetKeepsOnlyAnObjectOfExactlyTheClass) {
+  epi_CommonDCR carrier;
+  carrier.set<ebs_IntObj>(epi_USER1).value(5);
+  EXPECT_EQ(carrier.set<ebs_IntObj>(epi_USER1).value(), 5);
+
+  // A derived class is replaced as well.
+  carrier.setObject(epi_USER2, egp_SpatialGraph());
+  carrier.set<egp_RawGraph>(epi_USER2);
+  EXPECT_EQ(carrier.item(epi_USER2).classId(), egp_RawGraph::staticClassId());
+
+  EXPECT_TOOLKIT_ERROR(carrier.set(epi_UNUSED, ebs_IntObj::staticClassId()),
+                       "attempt to set drc id epi_UNUSED");
+  EXPECT_TOOLKIT_ERROR(carrier.set(epi_UNUSED), "attempt to set drc id epi_UNUSED");
+  EXPECT_FALSE(carrier.contains(epi_UNUSED));
+}
+
+TEST(CommonDcrTest, TypedAccessNamesTheStoredClass) {
+  epi_CommonDCR carrier;
+  carrier.set<ebs_IntObj>(epi_MAIN_SPATIAL_GRAPH);
+  EXPECT_TOOLKIT_ERROR(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH),
+                       "spatialGraph( uint32 dcrIDA ): inproper object pid 'ebs_IntObj' does not "
+                       "match");
+  EXPECT_TOOLKIT_ERROR(carrier.item(epi_USER3), "is not contained");
+  EXPECT_TOOLKIT_ERROR(carrier.confidence(), "no image info or confidence object available");
+  EXPECT_TOOLKIT_ERROR(carrier.trackID(), "no track id information found");
+}
+
+TEST(CommonDcrTest, DeepCopyMergesWithoutTemporaryItems) {
+  epi_CommonDCR source;
+  source.confidence(0.5f);
+  source.set<ebs_IntObj>(epi_TEMP_ALT).value(1);
+  epi_CommonDCR target;
+  target.set<ebs_IntObj>(epi_USER3).value(3);
+  target.set<ebs_IntObj>(epi_MAIN_ROI).value(4);
+
+  target.copy(source);
+  source.confidence(0.75f);
+  EXPECT_EQ(target.confidence(), 0.5f);
+  EXPECT_FALSE(target.contains(epi_TEMP_ALT));
+  EXPECT_TRUE(target.contains(epi_USER3));     // items that the source lacks stay
+  EXPECT_TRUE(target.contains(epi_MAIN_ROI));  // and so do temporary ones
+
+  // Carriers that share their items part.
+  epi_CommonDCR twin = source;
+  twin.copy(source);
+  EXPECT_FALSE(twin.sharesItemsWith(source));
+  EXPECT_FALSE(twin.contains(epi_TEMP_ALT));
+  EXPECT_EQ(twin.confidence(), 0.75f);
+
+  EXPECT_TOOLKIT_ERROR(target.copy(ebs_IntObj()),
+                       "copy( const ebs_Object& objectA ): cannot copy object 'ebs_IntObj'");
+  EXPECT_TOOLKIT_ERROR(target.assignFrom(ebs_IntObj()),
+                       "ebs_Object& epi_CommonDCR::operator=( const ebs_Object& objectA ) : cannot "
+                       "convert class 'ebs_IntObj&' into 'epi_CommonDCR&'");
+}
+
+TEST(CommonDcrTest, StreamsLeaveOutTemporaryItems) {
+  epi_CommonDCR carrier;
+  carrier.approved(true);
+  carrier.confidence(0.5f);
+  for (const uint32_t temporary : {epi_TOOLKIT_GRAPH, epi_MAIN_ROI, epi_TEMP_ALT}) {
+    carrier.set<ebs_IntObj>(temporary);
+  }
+  for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
+    const auto read = Parse<epi_CommonDCR>(Written(carrier, type));
+    EXPECT_TRUE(read.approved());
+    EXPECT_EQ(read.items().size(), 1);
+    EXPECT_EQ(read.confidence(), 0.5f);
+  }
+  EXPECT_TRUE(carrier.contains(epi_TEMP_ALT));
+}
+
+// Old binary carriers keyed their items by other numbers and had no toolkit graph.
+TEST(CommonDcrTest, ReadsOldBinaryCarriers) {
+  egp_SpatialGraph graph;
+  graph.appendNode(1, {2, 3, 0});
+  graph.appendNode(2, {6, 9, 0});
+  ebs_ObjectSet items;
+  items.set(epi_OLD_MAIN_SPATIAL_GRAPH, graph);
+  items.set(epi_OLD_USER2, ebs_IntObj(8));
+  const std::string bytes =
+      Header(epi_CommonDCR::staticClassId().id()) + Bytes(0x80000000u) + BinaryOf(items);
+
+  const auto carrier = Parse<epi_CommonDCR>(bytes);
+  EXPECT_TRUE(carrier.approved());
+  EXPECT_TRUE(carrier.statusE.test(epi_CommonDCR::kCurrentIdsBit));
+  EXPECT_EQ(carrier.items().object<ebs_IntObj>(epi_USER2).value(), 8);
+  EXPECT_EQ(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 2);
+  EXPECT_EQ(carrier.spatialGraph(epi_TOOLKIT_GRAPH).nodeCount(), 2);
+  const ets_FloatRect& box = carrier.boundingBox();
+  EXPECT_EQ(box.x1(), 2);
+  EXPECT_EQ(box.y1(), 3);
+  EXPECT_EQ(box.x2(), 6);
+  EXPECT_EQ(box.y2(), 9);
+
+  ebs_ObjectSet unconvertible;
+  unconvertible.set(epi_OLD_MAIN_LEFT_BYTE_IMAGE, ebs_IntObj());
+  EXPECT_TOOLKIT_ERROR(Parse<epi_CommonDCR>(Header(epi_CommonDCR::staticClassId().id()) +
+                                            Bytes(0u) + BinaryOf(unconvertible)),
+                       "cannot convert old dcr id value '6672' 'epi_OLD_MAIN_LEFT_BYTE_IMAGE'");
+}
+
+TEST(CommonDcrTest, ScalarSettersFillTheirItems) {
+  epi_CommonDCR carrier;
+  carrier.imageID(4);
+  carrier.imageTag("tag");
+  carrier.acquisitionTime(1.5);
+  EXPECT_EQ(carrier.imageID(), 4);
+  EXPECT_EQ(carrier.imageTag(), "tag");
+  EXPECT_EQ(carrier.acquisitionTime(), 1.5);
+}
+
+TEST(CommonDcrTest, RemovesTheItemsOfOneObject) {
+  epi_CommonDCR carrier;
+  for (const uint32_t id : {epi_MAIN_SPATIAL_GRAPH, epi_POSE_INFO, epi_SURFACE_GRAPH,
+                            epi_MAIN_BYTE_IMAGE, epi_CONFIDENCE}) {
+    carrier.set<ebs_IntObj>(id);
+  }
+  epi_removeObjectItems(carrier.items());
+  EXPECT_EQ(carrier.items().size(), 2);
+  EXPECT_TRUE(carrier.contains(epi_MAIN_BYTE_IMAGE));
+  EXPECT_TRUE(carrier.contains(epi_CONFIDENCE));
+}
+
+}  // namespace
+}  // namespace pictor
