@@ -1,0 +1,103 @@
+#include "pictor/face_toolkit/vde/graph_measures.h"
+
+#include <gtest/gtest.h>
+
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vde/estimators.h"
+#include "pictor/face_toolkit/vde/tracking.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+TEST(GraphMeasuresTest, ReferenceDistanceFindsBothNodes) {
+  egp_SpatialGraph graph;
+  graph.appendNode(1, {3, 4, 12});
+  graph.appendNode(0, {0, 0, 0});
+  const vde_RefDistance distance;
+  EXPECT_EQ(distance.distance(graph), 13);
+  EXPECT_EQ(vde_RefDistance(0, 2, 0).distance(graph), -1);
+  EXPECT_EQ(vde_RefDistance(1, 1, 0).distance(graph), -1);
+  EXPECT_EQ(distance.distance(egp_SpatialGraph()), -1);
+  const auto read = Parse<vde_RefDistance>(TextOf(distance));
+  EXPECT_EQ(read.id2E, 1);
+}
+
+TEST(GraphMeasuresTest, BoxFollowsTheSpread) {
+  vde_BoxParam param;
+  egp_SpatialGraph graph;
+  EXPECT_EQ(param.box(graph).area(), 0);
+  graph.appendNode(0, {5, 6, 0});
+  const ets_FloatRect point = param.box(graph);
+  EXPECT_EQ(point.x1(), 5);
+  EXPECT_EQ(point.y2(), 6);
+
+  graph.appendNode(1, {9, 6, 0});  // spread 2 about (7, 6)
+  param.aspectRatioE = 2;
+  param.offsetE = {1, 0};
+  const ets_FloatRect box = param.box(graph);
+  EXPECT_FLOAT_EQ(box.x1(), 7 + 2 - 2);
+  EXPECT_FLOAT_EQ(box.x2(), 7 + 2 + 2);
+  EXPECT_FLOAT_EQ(box.y1(), 6 - 0.5f);
+  const auto braced =
+      Parse<vde_BoxParam>("vde_BoxParam 1.01 { aspect ratio = 2 scale = 3 offset = ( 1, 2 ) }");
+  EXPECT_EQ(braced.scaleE, 3);
+  EXPECT_EQ(TextOf(Parse<vde_BoxParam>(BinaryOf(param))), TextOf(param));
+}
+
+TEST(GraphMeasuresTest, MergerBlendsCommonNodes) {
+  egp_SpatialGraph first;
+  first.appendNode(0, {10, 0, 0});
+  first.appendNode(1, {1, 1, 1});
+  egp_SpatialGraph second;
+  second.appendNode(0, {20, 0, 0});
+  second.appendNode(2, {2, 2, 2});
+  second.principalMatE = ets_Float3DMat::scaling(2);
+  vde_StdGraphMerger merger =
+      Parse<vde_StdGraphMerger>("vde_StdGraphMerger 1.00 node balance = 0.5");
+  egp_SpatialGraph merged = merger.merge(first, second);
+  ASSERT_EQ(merged.nodeCount(), 2);
+  EXPECT_EQ(merged.node(0).posE.x, 15);
+  EXPECT_EQ(merged.node(1).idE, 1);
+  EXPECT_TRUE(merged.principalMatE == ets_Float3DMat::identity());
+
+  merger.matBalanceE = 1;
+  merger.useUnmatched1E = false;
+  merged = merger.merge(first, second);
+  EXPECT_EQ(merged.nodeCount(), 1);
+  EXPECT_TRUE(merged.principalMatE == ets_Float3DMat::scaling(2));
+}
+
+TEST(GraphMeasuresTest, SurfaceTakesThePose) {
+  vde_StdSurfaceEstimator estimator;
+  egp_SpatialGraph face;
+  EXPECT_TOOLKIT_ERROR(estimator.surface(face), "graphE not defined");
+  egp_SpatialGraph model;
+  model.appendNode(3, {1, 0, 0});
+  estimator.graphE = model;
+  face.principalMatE = ets_Float3DMat(0, -1, 0, 1, 0, 0, 0, 0, 1);
+  const egp_SpatialGraph surface = estimator.surface(face);
+  EXPECT_NEAR(surface.node(0).posE.y, 1, 1e-6);
+  EXPECT_TRUE(surface.principalMatE == face.principalMatE);
+}
+
+TEST(GraphMeasuresTest, TrackArraysReadInPlace) {
+  vde_TrackInfoArr tracks;
+  EXPECT_NE(TextOf(tracks).find("size = 0\n"), std::string::npos);
+  tracks.size(3);
+  tracks[2].idE = 7;
+  tracks[2].graphE.appendNode(1, {1, 2, 3});
+  vde_TrackInfoArr five;
+  five.size(5);
+  const std::string text = TextOf(tracks);
+  esm_InMemStream in(text, esm_IO_ASCII);
+  in >> five;
+  ASSERT_EQ(five.size(), 3);
+  EXPECT_EQ(five[2].idE, 7);
+  EXPECT_EQ(TextOf(Parse<vde_TrackInfoArr>(BinaryOf(tracks))), TextOf(tracks));
+}
+
+}  // namespace
+}  // namespace pictor
