@@ -1,0 +1,184 @@
+#include "pictor/lp/data/linear_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pictor/lp/data/column_comparison.h"
+#include "pictor/lp/data/matrix_scaler.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kInf = kInfinity;
+
+TEST(LinearProgram, ACoefficientBeyondTheLastRowAddsRows) {
+  LinearProgram lp;
+  lp.CreateNewVariable();
+  lp.CreateNewConstraint();
+  lp.CreateNewConstraint();
+  lp.SetCoefficient(5, 0, 1.0);
+  ASSERT_EQ(lp.num_rows(), 6);
+  for (int row = 2; row < 6; ++row) {
+    EXPECT_EQ(lp.ConstraintBounds(row).lower, 0.0);
+    EXPECT_EQ(lp.ConstraintBounds(row).upper, 0.0);
+  }
+}
+
+TEST(LinearProgram, CleaningKeepsTheLastValueAndDropsZeros) {
+  LinearProgram lp;
+  lp.CreateNewVariable();
+  lp.SetCoefficient(2, 0, 1.0);
+  lp.SetCoefficient(0, 0, 5.0);
+  lp.SetCoefficient(2, 0, 3.0);
+  lp.SetCoefficient(1, 0, 4.0);
+  lp.SetCoefficient(1, 0, 0.0);
+  EXPECT_FALSE(lp.IsClean());
+  lp.CleanUp();
+  EXPECT_TRUE(lp.IsClean());
+  ASSERT_EQ(lp.Column(0).size(), 2);
+  EXPECT_EQ(lp.Column(0)[0].index, 0);
+  EXPECT_EQ(lp.Column(0)[0].coefficient, 5.0);
+  EXPECT_EQ(lp.Column(0)[1].index, 2);
+  EXPECT_EQ(lp.Column(0)[1].coefficient, 3.0);
+}
+
+TEST(LinearProgram, ValidityNeedsFiniteNumbersAndBoundsInOrder) {
+  const auto valid_with = [](auto change) {
+    LinearProgram lp;
+    lp.SetVariableBounds(lp.CreateNewVariable(), {0, 1});
+    lp.SetConstraintBounds(0, {0, 1});
+    lp.SetCoefficient(0, 0, 1.0);
+    change(lp);
+    return lp.IsValid();
+  };
+  EXPECT_TRUE(valid_with([](LinearProgram&) {}));
+  EXPECT_TRUE(valid_with([](LinearProgram& lp) { lp.SetVariableBounds(0, {-kInf, kInf}); }));
+  EXPECT_FALSE(valid_with([](LinearProgram& lp) { lp.SetVariableBounds(0, {kInf, kInf}); }));
+  EXPECT_FALSE(valid_with([](LinearProgram& lp) { lp.SetConstraintBounds(0, {2, 1}); }));
+  EXPECT_FALSE(valid_with([](LinearProgram& lp) { lp.SetObjectiveCoefficient(0, NAN); }));
+  EXPECT_FALSE(valid_with([](LinearProgram& lp) { lp.SetObjectiveScalingFactor(0.0); }));
+  EXPECT_FALSE(valid_with([](LinearProgram& lp) { lp.SetCoefficient(0, 0, kInf); }));
+}
+
+TEST(LinearProgram, SlacksCarryTheRowBoundsOnce) {
+  LinearProgram lp;
+  lp.CreateNewVariable();
+  lp.SetConstraintBounds(0, {1, 4});
+  lp.SetConstraintBounds(1, {-kInf, 3});
+  lp.SetCoefficient(0, 0, 1.0);
+  lp.SetCoefficient(1, 0, 2.0);
+  lp.AddMissingSlacks(true);
+  ASSERT_EQ(lp.num_cols(), 3);
+  EXPECT_EQ(lp.FirstSlackVariable(), 1);
+  EXPECT_EQ(lp.VariableName(1), "s0");
+  EXPECT_EQ(lp.VariableName(2), "s1");
+  EXPECT_EQ(lp.VariableBounds(1).lower, -4);
+  EXPECT_EQ(lp.VariableBounds(1).upper, -1);
+  EXPECT_EQ(lp.VariableBounds(2).lower, -3);
+  EXPECT_EQ(lp.VariableBounds(2).upper, kInf);
+  EXPECT_EQ(lp.ConstraintBounds(0).lower, 0.0);
+  EXPECT_EQ(lp.ConstraintBounds(1).upper, 0.0);
+  EXPECT_TRUE(lp.IsInEquationsForm());
+  lp.AddMissingSlacks(true);
+  EXPECT_EQ(lp.num_cols(), 3);
+}
+
+TEST(LinearProgram, GroupsProportionalColumnsUnderTheSmallest) {
+  SparseMatrix matrix;
+  matrix.Reset(2, 10);
+  const auto set_column = [&](int col, double a, double b) {
+    matrix.mutable_column(col).SetCoefficient(0, a);
+    matrix.mutable_column(col).SetCoefficient(1, b);
+  };
+  set_column(3, 1, 2);
+  set_column(8, 2, 4);
+  set_column(5, 1, 3);
+  set_column(9, -0.5, -1);
+  const IndexList classes = GroupProportionalColumns(matrix, 1e-9);
+  EXPECT_EQ(classes[3], kNone);
+  EXPECT_EQ(classes[8], 3);
+  EXPECT_EQ(classes[9], 3);
+  EXPECT_EQ(classes[5], kNone);
+  EXPECT_EQ(classes[0], kNone);
+}
+
+// The dual of min x + 2y, x in [0, 4], y >= 1, over 3 <= x + y <= 5 and x - y = 0.
+TEST(LinearProgram, TheDualHasAColumnPerRowAndPerBound) {
+  LinearProgram primal;
+  primal.SetVariableBounds(primal.CreateNewVariable(), {0, 4});
+  primal.SetVariableBounds(primal.CreateNewVariable(), {1, kInf});
+  primal.SetObjectiveCoefficient(0, 1);
+  primal.SetObjectiveCoefficient(1, 2);
+  primal.SetConstraintBounds(0, {3, 5});
+  primal.SetConstraintBounds(1, {0, 0});
+  primal.SetCoefficient(0, 0, 1);
+  primal.SetCoefficient(0, 1, 1);
+  primal.SetCoefficient(1, 0, 1);
+  primal.SetCoefficient(1, 1, -1);
+  primal.CleanUp();
+
+  LinearProgram dual;
+  IndexList duplicated_rows;
+  dual.PopulateFromDual(primal, duplicated_rows);
+  EXPECT_TRUE(dual.maximize());
+  // Rows 0 and 1, the lower bounds of x and y, the upper bound of x, and the ranged row again.
+  ASSERT_EQ(dual.num_cols(), 6);
+  ASSERT_EQ(dual.num_rows(), 2);
+  EXPECT_EQ(duplicated_rows, (IndexList{5, kNone}));
+  const double costs[] = {5, 0, 0, 1, 4, 3};
+  const Bounds bounds[] = {{-kInf, 0}, {-kInf, kInf}, {0, kInf}, {0, kInf}, {-kInf, 0}, {0, kInf}};
+  for (int col = 0; col < 6; ++col) {
+    EXPECT_EQ(dual.Cost(col), costs[col]) << col;
+    EXPECT_EQ(dual.VariableBounds(col).lower, bounds[col].lower) << col;
+    EXPECT_EQ(dual.VariableBounds(col).upper, bounds[col].upper) << col;
+  }
+  EXPECT_EQ(dual.ConstraintBounds(0).lower, 1);
+  EXPECT_EQ(dual.ConstraintBounds(1).upper, 2);
+  EXPECT_EQ(dual.Column(5).CoefficientAt(0), 1);
+  EXPECT_EQ(dual.Column(5).CoefficientAt(1), 1);
+  EXPECT_EQ(dual.Column(1).CoefficientAt(1), -1);
+}
+
+TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
+  SparseMatrix matrix;
+  matrix.Reset(1, 1);
+  matrix.mutable_column(0).SetCoefficient(0, 8.0);
+  MatrixScaler scaler;
+  scaler.Attach(&matrix);
+  scaler.ComputeAndApply();
+  EXPECT_EQ(matrix.column(0)[0].coefficient, 1.0);
+
+  SparseMatrix wide;
+  wide.Reset(2, 2);
+  wide.mutable_column(0).SetCoefficient(0, 1e-3);
+  wide.mutable_column(0).SetCoefficient(1, 10.0);
+  wide.mutable_column(1).SetCoefficient(0, 4e3);
+  wide.mutable_column(1).SetCoefficient(1, 2.0);
+  const SparseMatrix original = wide;
+  scaler.Attach(&wide);
+  scaler.ComputeAndApply();
+  double least = 0.0, most = 0.0;
+  wide.MagnitudeRange(&least, &most);
+  // The ratio a00 a11 / (a01 a10) survives any scaling, so sqrt(1 / 5e-8) is the best there is.
+  EXPECT_LT(most / least, 4473);
+  // Each entry is the original divided by its row's and its column's factor.
+  for (int col = 0; col < 2; ++col) {
+    for (int i = 0; i < 2; ++i) {
+      DenseVector row_factor(2, 1.0), col_factor(2, 1.0);
+      scaler.ApplyToRowVector(true, &row_factor);
+      scaler.ApplyToColumnVector(true, &col_factor);
+      EXPECT_NEAR(
+          wide.column(col)[i].coefficient * row_factor[wide.column(col)[i].index] * col_factor[col],
+          original.column(col)[i].coefficient,
+          1e-12 * std::abs(original.column(col)[i].coefficient));
+    }
+  }
+  DenseVector shorter = {1.0};
+  scaler.ApplyToColumnVector(true, &shorter);
+  EXPECT_EQ(shorter.size(), 1u);
+  scaler.ApplyToRowVector(true, nullptr);
+}
+
+}  // namespace
+}  // namespace optimization::trelp
