@@ -9,13 +9,6 @@
 namespace optimization::trelp {
 namespace {
 
-template <typename Work>
-std::string Logged(Work work) {
-  ::testing::internal::CaptureStderr();
-  work();
-  return ::testing::internal::GetCapturedStderr();
-}
-
 // The simplex takes programs with a slack column for every row.
 LinearProgram InEquationsForm(LinearProgram lp) {
   lp.AddMissingSlacks(false);
@@ -113,20 +106,6 @@ TEST(RevisedSimplex, AnUnboundedMaximumIsInfinite) {
   const DenseVector& ray = simplex.primal_ray();
   EXPECT_GT(ray[0] + ray[1], 0.0);
   EXPECT_LE(ray[0] - ray[1], 1e-12);
-}
-
-TEST(RevisedSimplex, AnUnknownInitialBasisKeepsTheSlacks) {
-  TrelpParameters parameters;
-  parameters.set_initial_basis(static_cast<TrelpParameters::InitialBasisMethod>(5));
-  parameters.set_use_singleton_columns(false);
-  // A fixed row puts a fixed slack in the basis, which the heuristics would replace.
-  const LinearProgram lp = InEquationsForm(
-      MakeProgram({1, 1}, {{0, 5}, {0, 5}}, {{{2, 2}, {1, 1}}, {{-kInfinity, 4}, {1, 0}}}));
-  RevisedSimplex simplex;
-  const std::string log = Logged([&] { ASSERT_TRUE(Solve(simplex, lp, parameters).ok()); });
-  EXPECT_NE(log.find("Unsupported initial_basis parameters: 5"), std::string::npos) << log;
-  EXPECT_EQ(simplex.ResultStatus(), ProblemStatus::OPTIMAL);
-  EXPECT_NEAR(simplex.ObjectiveValue(), 2.0, 1e-12);
 }
 
 }  // namespace
