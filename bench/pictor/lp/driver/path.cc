@@ -75,8 +75,8 @@ Figures Measure(int frames) {
 void Run() {
   const int kLengths[] = {30, 100, 300};
   const Figures shortest = Measure(kLengths[0]);
-  std::printf("path of %d frames: %.4g s, %.0f bytes per non-zero\n", kLengths[0],
-              shortest.seconds, shortest.bytes_per_entry);
+  std::printf("path of %d frames: %.4g s, %.0f bytes per non-zero\n", kLengths[0], shortest.seconds,
+              shortest.bytes_per_entry);
   for (const int frames : kLengths) {
     const Figures figures = frames == kLengths[0] ? shortest : Measure(frames);
     const double growth = static_cast<double>(frames) / kLengths[0];
