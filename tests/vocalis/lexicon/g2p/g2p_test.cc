@@ -7,6 +7,7 @@
 #include "platform/android/host_log.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/fst/sample_fsts.h"
+#include "tests/support/lexicon/g2p_model.h"
 #include "tests/support/lexicon/small_language.h"
 #include "vocalis/lexicon/g2p/fst_g2p.h"
 #include "vocalis/lexicon/g2p/phonotactic_grammar.h"
@@ -22,7 +23,7 @@ using test_support::SmallPhonology;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr char kPhonemes[] = "a e i o I @ p t k s n N l r x";
+using test_support::kSmallPhonemes;
 
 SymbolTable Symbols(const std::string& names) {
   SymbolTable table;
@@ -31,7 +32,8 @@ SymbolTable Symbols(const std::string& names) {
   return table;
 }
 
-StdVectorFst Grammar(const Phonology& phonology, const SymbolTable& phonemes = Symbols(kPhonemes)) {
+StdVectorFst Grammar(const Phonology& phonology,
+                     const SymbolTable& phonemes = Symbols(kSmallPhonemes)) {
   StdVectorFst grammar;
   EXPECT_TRUE(PhonotacticGrammarCompiler(&phonology, &phonemes, &grammar).Compile());
   return grammar;
@@ -72,7 +74,7 @@ TEST(PhonotacticGrammar, AcceptsTheWordsThatThePhonologyAllows) {
 
   const uint64_t wanted = nlp_fst::kNoEpsilons | nlp_fst::kILabelSorted;
   EXPECT_EQ(grammar.Properties(wanted, true), wanted);
-  EXPECT_EQ(grammar.InputSymbols()->Find("N"), Symbols(kPhonemes).Find("N"));
+  EXPECT_EQ(grammar.InputSymbols()->Find("N"), Symbols(kSmallPhonemes).Find("N"));
   EXPECT_NE(grammar.OutputSymbols(), nullptr);
 }
 
@@ -105,34 +107,14 @@ TEST(PhonotacticGrammar, LeavesOutPhonemesWithoutSymbols) {
   }
 }
 
-// A model of one state that reads each letter as one of its phonemes, at a price.
-struct Reading {
-  std::string letter;
-  std::string phoneme;
-  float weight;
-};
+using test_support::G2pModelFile;
+using test_support::G2pReading;
 
-const std::vector<Reading> kReadings = {{"k", "k", 0}, {"a", "a", 0},           {"n", "N", 0},
-                                        {"n", "n", 1}, {"e", "e", 0},           {"e", "@", 0.25},
-                                        {"t", "t", 0}, {"\xED\x95\x9C", "a", 0}};
+const std::vector<G2pReading> kReadings = {{"k", "k", 0}, {"a", "a", 0},           {"n", "N", 0},
+                                           {"n", "n", 1}, {"e", "e", 0},           {"e", "@", 0.25},
+                                           {"t", "t", 0}, {"\xED\x95\x9C", "a", 0}};
 
-std::string ModelImage(const std::vector<Reading>& readings, bool with_phonemes = true) {
-  SymbolTable letters = Symbols("");
-  SymbolTable phonemes = Symbols(kPhonemes);
-  StdVectorFst model;
-  model.SetStart(model.AddState());
-  model.SetFinal(0);
-  for (const Reading& reading : readings) {
-    const int64_t letter = letters.Find(reading.letter) < 0 ? letters.AddSymbol(reading.letter)
-                                                            : letters.Find(reading.letter);
-    model.AddArc(0, StdArc(letter, phonemes.Find(reading.phoneme), reading.weight, 0));
-  }
-  model.SetInputSymbols(&letters);
-  if (with_phonemes) model.SetOutputSymbols(&phonemes);
-  return nlp_fst::FileImage(model);
-}
-
-FstG2p LoadedG2p(const std::string& image = ModelImage(kReadings)) {
+FstG2p LoadedG2p(const std::string& image = G2pModelFile(kReadings)) {
   FstG2p g2p;
   EXPECT_TRUE(g2p.Load(test_support::OpenBytes(image).get(), SmallPhonology()));
   return g2p;
@@ -151,7 +133,7 @@ std::string CheapestLegalReading(const StdVectorFst& grammar, const std::string&
       }
       return;
     }
-    for (const Reading& reading : kReadings) {
+    for (const G2pReading& reading : kReadings) {
       if (reading.letter != spelling.substr(i, 1)) continue;
       extend(i + 1, phonemes.empty() ? reading.phoneme : phonemes + " " + reading.phoneme,
              weight + reading.weight);
@@ -191,7 +173,7 @@ TEST(FstG2p, SkipsUnknownLettersAndReadsKoreanAsJamoOnlyInKorean) {
   EXPECT_THAT(phonemes, ElementsAre("k", "a"));
 
   G2pDecoder korean("ko-KR");
-  ASSERT_TRUE(korean.Load(test_support::OpenBytes(ModelImage(kReadings)).get()));
+  ASSERT_TRUE(korean.Load(test_support::OpenBytes(G2pModelFile(kReadings)).get()));
   StdVectorFst acceptor;
   ASSERT_TRUE(korean.MakeInputAcceptor("\xED\x95\x9C", true, &acceptor));
   EXPECT_EQ(acceptor.NumStates(), 1);  // Its three jamo are no letters of the model.
@@ -199,7 +181,7 @@ TEST(FstG2p, SkipsUnknownLettersAndReadsKoreanAsJamoOnlyInKorean) {
   EXPECT_FALSE(korean.MakeInputAcceptor("\xED\x95\x9C", false, &acceptor));
   EXPECT_TRUE(log.Contains("\" has negative ID (invalid) !"));
   G2pDecoder lower_case("ko-kr");
-  ASSERT_TRUE(lower_case.Load(test_support::OpenBytes(ModelImage(kReadings)).get()));
+  ASSERT_TRUE(lower_case.Load(test_support::OpenBytes(G2pModelFile(kReadings)).get()));
   ASSERT_TRUE(lower_case.MakeInputAcceptor("\xED\x95\x9C", false, &acceptor));
   EXPECT_EQ(acceptor.NumStates(), 2);
 }
@@ -207,8 +189,9 @@ TEST(FstG2p, SkipsUnknownLettersAndReadsKoreanAsJamoOnlyInKorean) {
 TEST(FstG2p, RefusesModelsWithoutSymbols) {
   host::LogCapture log;
   FstG2p g2p;
-  EXPECT_FALSE(
-      g2p.Load(test_support::OpenBytes(ModelImage(kReadings, false)).get(), SmallPhonology()));
+  EXPECT_FALSE(g2p.Load(
+      test_support::OpenBytes(G2pModelFile(kReadings, test_support::kSmallPhonemes, false)).get(),
+      SmallPhonology()));
   EXPECT_TRUE(log.Contains("FST does not contain phoneme symbols!"));
   EXPECT_FALSE(g2p.Load(test_support::OpenBytes("not a model").get(), SmallPhonology()));
   EXPECT_TRUE(log.Contains("FST not loaded from file!"));
