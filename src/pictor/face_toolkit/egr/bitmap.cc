@@ -45,15 +45,14 @@ void egr_Bitmap::setGeometry(egr_PixelType pixelType, int32_t width, int32_t hei
   clipE = {0, 0, width, height};
 }
 
-void egr_Bitmap::create(egr_PixelType pixelType, int32_t width, int32_t height,
-                        int32_t alignExp) {
+void egr_Bitmap::create(egr_PixelType pixelType, int32_t width, int32_t height, int32_t alignExp) {
   setGeometry(pixelType, width, height, alignExp);
   if (borrowedE) {
     pixelsE.release();
     borrowedE = false;
   }
   try {
-    pixelsE.sizeForOverwrite(bytesPerRowE * heightE);
+    pixelsE.size(bytesPerRowE * heightE);
   } catch (...) {
     pixelsE.release();
     throw;

@@ -43,8 +43,8 @@ class egr_Bitmap {
   static const ebs_ClassId& staticClassId();
   virtual const ebs_ClassId& classId() const;
 
-  // Gives the bitmap this geometry in memory of its own, keeping the old memory when it is large
-  // enough; the pixels are not initialised. Throws ert_RangeError for a negative size or an
+  // Gives the bitmap this geometry in memory of its own, keeping the old memory and its bytes when
+  // it is large enough; new memory is zeroed. Throws ert_RangeError for a negative size or an
   // exponent outside 0 to kMaxAlignExp, and ert_Error when the memory cannot be had.
   void create(egr_PixelType pixelType, int32_t width, int32_t height,
               int32_t alignExp = kDefaultAlignExp);
@@ -116,9 +116,8 @@ class egr_Bitmap {
   void copyInterpolated(int32_t x, int32_t y, int32_t width, int32_t height,
                         const egr_Bitmap& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
                         int32_t srcHeight);
-  void copyReplicated(int32_t x, int32_t y, int32_t width, int32_t height,
-                      const egr_Bitmap& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
-                      int32_t srcHeight);
+  void copyReplicated(int32_t x, int32_t y, int32_t width, int32_t height, const egr_Bitmap& source,
+                      int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight);
 
  private:
   void setGeometry(egr_PixelType pixelType, int32_t width, int32_t height, int32_t alignExp);

@@ -125,8 +125,8 @@ void egr_Bmp::write(esm_OutStream& out, const egr_Bitmap& bitmap) const {
     } else {
       for (int32_t x = 0; x < width; ++x) {
         uint8_t red, green, blue, alpha;
-        egr_decompose(componentType, static_cast<uint32_t>(bitmap.getPixel(x, y)), red, green,
-                      blue, alpha);
+        egr_decompose(componentType, static_cast<uint32_t>(bitmap.getPixel(x, y)), red, green, blue,
+                      alpha);
         line[3 * x] = static_cast<char>(blue);
         line[3 * x + 1] = static_cast<char>(green);
         line[3 * x + 2] = static_cast<char>(red);
@@ -140,7 +140,8 @@ void egr_Bmp::read(esm_InStream& in, egr_Bitmap& bitmap) const {
   uint8_t headerData[kHeaderBytes];
   in.readBytes(headerData, kHeaderBytes);
   const Header header = parseHeader(headerData);
-  if (header.type != kMagic) fail(ert_format("%s: wrong magic number, file is not bmp type", kReadSignature));
+  if (header.type != kMagic)
+    fail(ert_format("%s: wrong magic number, file is not bmp type", kReadSignature));
   if (header.infoSize != kInfoHeaderBytes) {
     fail(ert_format("%s: wrong size of info header (%d != %d)", kReadSignature, header.infoSize,
                     kInfoHeaderBytes));
@@ -167,9 +168,10 @@ void egr_Bmp::read(esm_InStream& in, egr_Bitmap& bitmap) const {
   int64_t position = kHeaderBytes;
   if (bits <= kMaxPaletteBits) {
     const int32_t entries = 1 << bits;
-    const int32_t stored = header.coloursUsed > 0 && header.coloursUsed < static_cast<uint32_t>(entries)
-                               ? static_cast<int32_t>(header.coloursUsed)
-                               : entries;
+    const int32_t stored =
+        header.coloursUsed > 0 && header.coloursUsed < static_cast<uint32_t>(entries)
+            ? static_cast<int32_t>(header.coloursUsed)
+            : entries;
     in.checkCount(stored, kPaletteEntryBytes);
     std::vector<uint8_t> entryBytes(static_cast<size_t>(stored) * kPaletteEntryBytes);
     in.readBytes(entryBytes.data(), static_cast<int64_t>(entryBytes.size()));

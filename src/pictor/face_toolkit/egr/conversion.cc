@@ -139,7 +139,8 @@ bool visitReplication(egr_PixelType to, egr_PixelType from, Visit&& visit) {
       switch (to) {
         case egr_SHORT_555_RGB:
           // Red and the top five bits of green move down one bit; bit 15 and blue stay.
-          return visit(Shorts{}, Shorts{}, [](uint32_t v) { return ((v >> 1) & 0x7FE0) | (v & 0x801F); });
+          return visit(Shorts{}, Shorts{},
+                       [](uint32_t v) { return ((v >> 1) & 0x7FE0) | (v & 0x801F); });
         case egr_SHORT_565_RGB:
           return visit(Shorts{}, Shorts{}, kSame);
         case egr_LONG_RGB:
@@ -160,8 +161,9 @@ bool visitReplication(egr_PixelType to, egr_PixelType from, Visit&& visit) {
         case egr_SHORT_565_RGB:
           return visit(Longs{}, Shorts{}, rgbTo565);
         case egr_LONG_RGB:
-          return from == egr_LONG_RGB ? visit(Longs{}, Longs{}, kSame)
-                                      : visit(Longs{}, Longs{}, [](uint32_t v) { return v & kWhiteRgb; });
+          return from == egr_LONG_RGB
+                     ? visit(Longs{}, Longs{}, kSame)
+                     : visit(Longs{}, Longs{}, [](uint32_t v) { return v & kWhiteRgb; });
         case egr_LONG_ARGB:
           return visit(Longs{}, Longs{}, [](uint32_t v) { return v | kOpaque; });
         default:
@@ -221,13 +223,16 @@ void interpolateGray(egr_Bitmap& target, const Section& to, const egr_Bitmap& so
   const auto at = [&](const uint8_t* row, int64_t column) {
     return static_cast<float>(Bytes::get(row, from.x + clampIndex(column, from.width)));
   };
-  const auto toByte = [](float value) { return std::clamp(base::SaturatingCast<int32_t>(value), 0, 255); };
+  const auto toByte = [](float value) {
+    return std::clamp(base::SaturatingCast<int32_t>(value), 0, 255);
+  };
   float fy = 0;
   for (int64_t j = 0; j < to.height; ++j, fy += stepY) {
     const int64_t iy = clampIndex(static_cast<int64_t>(fy), from.height);
     const float wy = fy - static_cast<float>(iy);
     const uint8_t* top = source.row(static_cast<int32_t>(from.y + iy));
-    const uint8_t* bottom = source.row(static_cast<int32_t>(from.y + clampIndex(iy + 1, from.height)));
+    const uint8_t* bottom =
+        source.row(static_cast<int32_t>(from.y + clampIndex(iy + 1, from.height)));
     uint8_t* out = target.row(static_cast<int32_t>(to.y + j)) + to.x;
     const bool lastRow = j == to.height - 1;
     float fx = 0;
@@ -281,7 +286,8 @@ void walkColourGrid(egr_Bitmap& target, const Section& to, const egr_Bitmap& sou
     const int64_t iy = clampIndex(static_cast<int64_t>(fy), from.height);
     const float wy = fy - static_cast<float>(iy);
     const uint8_t* top = source.row(static_cast<int32_t>(from.y + iy));
-    const uint8_t* bottom = source.row(static_cast<int32_t>(from.y + clampIndex(iy + 1, from.height)));
+    const uint8_t* bottom =
+        source.row(static_cast<int32_t>(from.y + clampIndex(iy + 1, from.height)));
     uint8_t* out = target.row(static_cast<int32_t>(to.y + j));
     float fx = 0;
     for (int64_t i = 0; i < to.width; ++i, fx += stepX) {
@@ -300,26 +306,25 @@ void interpolateColour(egr_Bitmap& target, const Section& to, const egr_Bitmap& 
     const int32_t n = base::SaturatingCast<int32_t>(layout.rounds ? std::nearbyint(value) : value);
     return static_cast<float>(std::clamp(n, 0, (1 << bits) - 1));
   };
-  walkColourGrid(target, to, source, from,
-                 [&](uint8_t* out, int64_t x, const uint8_t* top, const uint8_t* bottom,
-                     int64_t left, int64_t right, float wx, float wy) {
-                   const uint32_t values[4] = {Access::get(top, left), Access::get(top, right),
-                                               Access::get(bottom, left),
-                                               Access::get(bottom, right)};
-                   uint32_t result = 0;
-                   for (int32_t c = 0; c < layout.count; ++c) {
-                     const Component& part = layout.components[c];
-                     const auto comp = [&](int32_t k) {
-                       return static_cast<float>((values[k] >> part.shift) &
-                                                 ((1u << part.bits) - 1));
-                     };
-                     const float upper = whole(comp(1) * wx + comp(0) * (1 - wx), part.bits);
-                     const float lower = whole(comp(3) * wx + comp(2) * (1 - wx), part.bits);
-                     const float value = whole(lower * wy + upper * (1 - wy), part.bits);
-                     result |= static_cast<uint32_t>(value) << part.shift;
-                   }
-                   Access::set(out, x, result);
-                 });
+  walkColourGrid(
+      target, to, source, from,
+      [&](uint8_t* out, int64_t x, const uint8_t* top, const uint8_t* bottom, int64_t left,
+          int64_t right, float wx, float wy) {
+        const uint32_t values[4] = {Access::get(top, left), Access::get(top, right),
+                                    Access::get(bottom, left), Access::get(bottom, right)};
+        uint32_t result = 0;
+        for (int32_t c = 0; c < layout.count; ++c) {
+          const Component& part = layout.components[c];
+          const auto comp = [&](int32_t k) {
+            return static_cast<float>((values[k] >> part.shift) & ((1u << part.bits) - 1));
+          };
+          const float upper = whole(comp(1) * wx + comp(0) * (1 - wx), part.bits);
+          const float lower = whole(comp(3) * wx + comp(2) * (1 - wx), part.bits);
+          const float value = whole(lower * wy + upper * (1 - wy), part.bits);
+          result |= static_cast<uint32_t>(value) << part.shift;
+        }
+        Access::set(out, x, result);
+      });
 }
 
 void interpolateMask(egr_Bitmap& target, const Section& to, const egr_Bitmap& source,
@@ -331,8 +336,8 @@ void interpolateMask(egr_Bitmap& target, const Section& to, const egr_Bitmap& so
 
 }  // namespace
 
-egr_Bitmap& egr_Bitmap::import(const egr_Bitmap& source, egr_PixelType pixelType,
-                               int32_t alignExp, bool useAlpha) {
+egr_Bitmap& egr_Bitmap::import(const egr_Bitmap& source, egr_PixelType pixelType, int32_t alignExp,
+                               bool useAlpha) {
   if (&source == this) {
     const egr_Bitmap copy(source);
     return import(copy, pixelType, alignExp, useAlpha);
@@ -350,8 +355,9 @@ egr_Bitmap& egr_Bitmap::import(const egr_Bitmap& source, egr_PixelType pixelType
     }
     return true;
   };
-  const auto never = [](auto, auto, auto) { return true; };
-  if (!visitImport(pixelType, source.pixelTypeE, useAlpha, never)) {
+  // Looks the pair up before this bitmap is touched.
+  const auto found = [](auto, auto, auto) { return true; };
+  if (!visitImport(pixelType, source.pixelTypeE, useAlpha, found)) {
     throw ert_NotImplementedError(
         "import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of bitmap from type "
         "'%s' to '%s' not implemented",

@@ -248,11 +248,11 @@ void egr_Bitmap::move(int32_t xMin, int32_t yMin, int32_t width, int32_t height,
   }
   // The source block, cut so that both it and its destination lie in the clip region.
   const int64_t x0 = std::max({int64_t{xMin}, int64_t{clipE.xMin}, int64_t{clipE.xMin} - deltaX});
-  const int64_t x1 = std::min(
-      {int64_t{xMin} + width, int64_t{clipE.xMax}, int64_t{clipE.xMax} - deltaX});
+  const int64_t x1 =
+      std::min({int64_t{xMin} + width, int64_t{clipE.xMax}, int64_t{clipE.xMax} - deltaX});
   const int64_t y0 = std::max({int64_t{yMin}, int64_t{clipE.yMin}, int64_t{clipE.yMin} - deltaY});
-  const int64_t y1 = std::min(
-      {int64_t{yMin} + height, int64_t{clipE.yMax}, int64_t{clipE.yMax} - deltaY});
+  const int64_t y1 =
+      std::min({int64_t{yMin} + height, int64_t{clipE.yMax}, int64_t{clipE.yMax} - deltaY});
   const int64_t bytesPerPixel = bitsPerPixelE / 8;
   const int64_t shift = int64_t{deltaY} * bytesPerRowE + int64_t{deltaX} * bytesPerPixel;
   if (x1 <= x0 || y1 <= y0 || shift == 0) return;

@@ -16,8 +16,8 @@ enum egr_PixelType : int32_t {
   egr_BYTE_GRAY = 1,      // one grey byte
   egr_SHORT_555_RGB = 2,  // red in bits 10-14, green 5-9, blue 0-4; bit 15 is ignored
   egr_SHORT_565_RGB = 3,  // red in bits 11-15, green 5-10, blue 0-4
-  egr_LONG_RGB = 4,       // red in bits 16-23, green 8-15, blue 0-7; bits 24-31 are 0 when made here
-  egr_LONG_ARGB = 5,      // as egr_LONG_RGB with alpha in bits 24-31
+  egr_LONG_RGB = 4,   // red in bits 16-23, green 8-15, blue 0-7; bits 24-31 are 0 when made here
+  egr_LONG_ARGB = 5,  // as egr_LONG_RGB with alpha in bits 24-31
 };
 
 // The bits per pixel; throws ert_Error for a value outside the enumeration.

@@ -52,7 +52,8 @@ Header readHeader(esm_InStream& in, char digit, const char* signature, const cha
 }
 
 void writeHeader(esm_OutStream& out, char digit, const egr_Bitmap& bitmap) {
-  const std::string header = ert_format("P%c\n#\n%d %d\n255\n", digit, bitmap.width(), bitmap.height());
+  const std::string header =
+      ert_format("P%c\n#\n%d %d\n255\n", digit, bitmap.width(), bitmap.height());
   out.writeBytes(header.data(), static_cast<int64_t>(header.size()));
 }
 
@@ -94,8 +95,9 @@ int32_t egr_Pgm::readNumber(esm_InStream& in) {
 
 esm_OutStream& egr_Pgm::write(esm_OutStream& out, const egr_Bitmap& bitmap) const {
   if (bitmap.pixelType() != egr_BYTE_GRAY) {
-    throwFramed("esm_OutStream& egr_Pgm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
-                __FILE__, __LINE__, "ERROR.Attempting to write non-greyscale bitmap");
+    throwFramed(
+        "esm_OutStream& egr_Pgm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
+        __FILE__, __LINE__, "ERROR.Attempting to write non-greyscale bitmap");
   }
   writeHeader(out, '5', bitmap);
   for (int32_t y = 0; y < bitmap.height(); ++y) out.writeBytes(bitmap.row(y), bitmap.width());
@@ -124,8 +126,9 @@ bool egr_Ppm::canRead(esm_InStream& in) { return hasMagic(in, '6'); }
 
 esm_OutStream& egr_Ppm::write(esm_OutStream& out, const egr_Bitmap& bitmap) const {
   if (bitmap.pixelType() != egr_LONG_RGB) {
-    throwFramed("esm_OutStream& egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
-                __FILE__, __LINE__, "ERROR.Attempting to write improper bitmap");
+    throwFramed(
+        "esm_OutStream& egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
+        __FILE__, __LINE__, "ERROR.Attempting to write improper bitmap");
   }
   if (bitmap.alignExp() != egr_Bitmap::kDefaultAlignExp) {
     throw ert_NotImplementedError(

@@ -40,7 +40,7 @@ struct Entry {
   uint16_t tag;
   uint16_t type;
   uint32_t count;
-  uint32_t value;  // in the machine's order, as a LONG
+  uint32_t value;       // in the machine's order, as a LONG
   uint16_t shortValue;  // the SHORT in the value's first two bytes
 };
 
@@ -52,9 +52,10 @@ class TiffReader {
   void read(esm_InStream& in) {
     const uint32_t directoryOffset = readHeader(in);
     if (directoryOffset < kHeaderBytes) {
-      throw ert_Error("void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): image file "
-                      "directory at offset %u overlaps the header",
-                      directoryOffset);
+      throw ert_Error(
+          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): image file "
+          "directory at offset %u overlaps the header",
+          directoryOffset);
     }
     preE = readBlock(in, int64_t{directoryOffset} - kHeaderBytes);
     const std::vector<uint8_t> count = readBlock(in, 2);
@@ -254,13 +255,15 @@ class TiffReader {
       return;
     }
     const uint8_t* values = at(entry.value, int64_t{entry.count} * 4);
-    for (uint32_t i = 0; i < entry.count; ++i) stripOffsetsE.push_back(load<uint32_t>(values + 4 * i));
+    for (uint32_t i = 0; i < entry.count; ++i)
+      stripOffsetsE.push_back(load<uint32_t>(values + 4 * i));
   }
 
   // Fills the rows not yet read, strip by strip: row(out, in) makes one bitmap row from
   // `rowBytes` bytes of the file.
   void requireBitmap() const {
-    if (!createdE) throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
+    if (!createdE)
+      throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
   }
 
   template <class Row>
@@ -317,8 +320,9 @@ class TiffReader {
 
   void checkComplete() const {
     if (!createdE) {
-      throw ert_Error("void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): no "
-                      "photometric interpretation");
+      throw ert_Error(
+          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): no "
+          "photometric interpretation");
     }
     if (rowsReadE < bitmapE.height()) {
       throw ert_Error(

@@ -52,3 +52,35 @@ inline egr_Bitmap Blank(egr_PixelType type, int32_t width, int32_t height) {
 }
 
 }  // namespace pictor
+
+#include "pictor/face_toolkit/esm/mem_stream.h"
+
+namespace pictor {
+
+inline std::string WrittenAs(const egr_Bitmap& bitmap, esm_IOType type) {
+  esm_OutMemStream out(type);
+  bitmap.write(out);
+  return out.bytes();
+}
+
+inline egr_Bitmap ReadAs(const std::string& bytes, esm_IOType type) {
+  esm_InMemStream in(bytes, type);
+  egr_Bitmap bitmap;
+  bitmap.read(in);
+  return bitmap;
+}
+
+// Pixels that use every bit the type has, for round trips.
+inline egr_Bitmap RandomBitmap(egr_PixelType type, int32_t width, int32_t height, uint32_t seed,
+                               int32_t alignExp = 2) {
+  egr_Bitmap bitmap;
+  bitmap.create(type, width, height, alignExp);
+  uint32_t state = seed;
+  for (int32_t i = 0; i < bitmap.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    bitmap.data()[i] = static_cast<uint8_t>(state >> 24);
+  }
+  return bitmap;
+}
+
+}  // namespace pictor

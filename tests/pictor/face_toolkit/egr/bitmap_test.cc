@@ -41,8 +41,9 @@ TEST(Bitmap, RefusesGeometryItCannotLayOut) {
               testing::HasSubstr("alignment exponent 40"));
   EXPECT_THAT(ErrorOf([&] { bitmap.create(egr_LONG_RGB, 1 << 16, 1 << 16); }),
               testing::HasSubstr("Failed to allocate"));
-  EXPECT_TOOLKIT_ERROR(bitmap.create(static_cast<egr_PixelType>(6), 1, 1),
-                       "ebs_String egr_string( egr_PixelType pixelTypeA ): invalid type number '6'");
+  EXPECT_TOOLKIT_ERROR(
+      bitmap.create(static_cast<egr_PixelType>(6), 1, 1),
+      "ebs_String egr_string( egr_PixelType pixelTypeA ): invalid type number '6'");
 }
 
 TEST(Bitmap, ViewsCallerMemoryUntilItIsRecreated) {
@@ -99,7 +100,7 @@ TEST(PixelType, NamesEveryType) {
   EXPECT_EQ(egr_bitsPerPixel(egr_SHORT_555_RGB), 16);
   EXPECT_TOOLKIT_ERROR(egr_pixelType(ert_String("egr_byte_gray")),
                        "egr_PixelType egr_pixelType( const ebs_String& stringA ): invalid string "
-            "'egr_byte_gray'");
+                       "'egr_byte_gray'");
 }
 
 TEST(PixelType, ComposesAndDecomposesComponents) {

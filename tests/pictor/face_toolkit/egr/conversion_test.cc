@@ -43,8 +43,9 @@ TEST(Import, ConvertsEachPairOfItsTable) {
     target.import(source, c.to, 2, c.useAlpha);
     EXPECT_EQ(target.pixelType(), c.to);
     EXPECT_EQ(target.width(), 3);
-    EXPECT_EQ(static_cast<uint32_t>(target.getPixel(1, 0)) & 0xFFFF'FFFF >> (32 - egr_bitsPerPixel(c.to)),
-              c.expected)
+    EXPECT_EQ(
+        static_cast<uint32_t>(target.getPixel(1, 0)) & 0xFFFF'FFFF >> (32 - egr_bitsPerPixel(c.to)),
+        c.expected)
         << egr_string(c.from).c_str() << " to " << egr_string(c.to).c_str() << " " << c.useAlpha;
   }
 }
@@ -59,17 +60,17 @@ TEST(Import, CopiesTheSameLayoutAndRefusesPairsWithoutAConversion) {
     egr_PixelType from, to;
     bool useAlpha;
   };
-  for (const Refused& c : {Refused{egr_BYTE_GRAY, egr_BYTE_GRAY, false},
-                           Refused{egr_LONG_RGB, egr_LONG_ARGB, false},
-                           Refused{egr_SHORT_555_RGB, egr_LONG_ARGB, false},
-                           Refused{egr_LONG_ARGB, egr_BIT_MASK, false},
-                           Refused{egr_BIT_MASK, egr_BIT_MASK, false}}) {
+  for (const Refused& c :
+       {Refused{egr_BYTE_GRAY, egr_BYTE_GRAY, false}, Refused{egr_LONG_RGB, egr_LONG_ARGB, false},
+        Refused{egr_SHORT_555_RGB, egr_LONG_ARGB, false},
+        Refused{egr_LONG_ARGB, egr_BIT_MASK, false}, Refused{egr_BIT_MASK, egr_BIT_MASK, false}}) {
     const egr_Bitmap source = Blank(c.from, 2, 2);
     egr_Bitmap unchanged = BitmapOf(egr_LONG_RGB, {{7}});
-    EXPECT_TOOLKIT_ERROR(unchanged.import(source, c.to, 0, c.useAlpha),
-                         ert_format("import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of "
-                         "bitmap from type '%s' to '%s' not implemented",
-                         egr_string(c.from), egr_string(c.to)));
+    EXPECT_TOOLKIT_ERROR(
+        unchanged.import(source, c.to, 0, c.useAlpha),
+        ert_format("import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of "
+                   "bitmap from type '%s' to '%s' not implemented",
+                   egr_string(c.from), egr_string(c.to)));
     EXPECT_EQ(unchanged, BitmapOf(egr_LONG_RGB, {{7}}));
   }
 }
@@ -111,13 +112,13 @@ TEST(CopyReplicated, ConvertsPixelByPixel) {
     EXPECT_EQ(static_cast<uint32_t>(target.getPixel(1, 0)) & mask, c.expected)
         << egr_string(c.from).c_str() << " to " << egr_string(c.to).c_str();
   }
-  for (const auto& [from, to] : {std::pair{egr_SHORT_555_RGB, egr_BYTE_GRAY},
-                                 std::pair{egr_SHORT_565_RGB, egr_BIT_MASK},
-                                 std::pair{egr_LONG_RGB, egr_BIT_MASK},
-                                 std::pair{egr_LONG_ARGB, egr_BYTE_GRAY}}) {
+  for (const auto& [from, to] :
+       {std::pair{egr_SHORT_555_RGB, egr_BYTE_GRAY}, std::pair{egr_SHORT_565_RGB, egr_BIT_MASK},
+        std::pair{egr_LONG_RGB, egr_BIT_MASK}, std::pair{egr_LONG_ARGB, egr_BYTE_GRAY}}) {
     egr_Bitmap target = Blank(to, 2, 2);
-    EXPECT_TOOLKIT_ERROR(target.copyReplicated(0, 0, 2, 2, Blank(from, 1, 1), 0, 0, 1, 1),
-                         ert_format("Cannot convert from %s to %s", egr_string(from), egr_string(to)));
+    EXPECT_TOOLKIT_ERROR(
+        target.copyReplicated(0, 0, 2, 2, Blank(from, 1, 1), 0, 0, 1, 1),
+        ert_format("Cannot convert from %s to %s", egr_string(from), egr_string(to)));
   }
 }
 
