@@ -1,0 +1,163 @@
+#include "vocalis/synthesis/linguistic/items/linguistic_item.h"
+
+#include "base/logging.h"
+#include "vocalis/framework/log/engine_log.h"
+
+namespace speech::fenra {
+
+const std::string& LinguisticItem::GetString(std::string_view key) const {
+  static const std::string* const kEmpty = new std::string;
+  const Val* value = Find(key);
+  return value == nullptr ? *kEmpty : value->AsString();
+}
+
+float LinguisticItem::GetFloat(std::string_view key) const {
+  const Val* value = Find(key);
+  return value == nullptr ? 0 : value->AsFloat();
+}
+
+bool LinguisticItem::AppendSibling(LinguisticItem* other) {
+  if (other == this) {
+    LOG(ERROR) << "Cannot be your own sibling";
+    return false;
+  }
+  LinguisticItem* last = this;
+  while (last->next_ != nullptr) last = last->next_;
+  last->next_ = other;
+  other->prev_ = last;
+  other->next_ = nullptr;
+  return true;
+}
+
+void LinguisticItem::SetNext(LinguisticItem* other) {
+  if (other == this) {
+    FENRA_LOG_ERROR("An item's next cannot be itself");
+    other = nullptr;
+  }
+  next_ = other;
+}
+
+void LinguisticItem::SetPrev(LinguisticItem* other) {
+  if (other == this) {
+    FENRA_LOG_ERROR("An item's prev cannot be itself");
+    other = nullptr;
+  }
+  prev_ = other;
+}
+
+bool LinguisticItem::SetFirstDaughter(LinguisticItem* daughter) {
+  if (daughter == this) {
+    FENRA_LOG_ERROR("Cannot be your own daughter");
+    return false;
+  }
+  if (daughter != nullptr) daughter->parent_ = this;
+  first_daughter_ = daughter;
+  if (last_daughter_ == nullptr) last_daughter_ = daughter;
+  return true;
+}
+
+bool LinguisticItem::SetLastDaughter(LinguisticItem* daughter) {
+  if (daughter == this) {
+    FENRA_LOG_ERROR("Cannot be your own daughter");
+    return false;
+  }
+  if (daughter != nullptr) {
+    if (first_daughter_ == nullptr) {
+      daughter->parent_ = this;
+      first_daughter_ = daughter;
+    } else {
+      // Stops at the end of the stream should `daughter` not follow the first daughter.
+      for (LinguisticItem* item = first_daughter_->next_; item != nullptr; item = item->next_) {
+        item->parent_ = this;
+        if (item == daughter) break;
+      }
+    }
+  }
+  last_daughter_ = daughter;
+  return true;
+}
+
+LinguisticItem* LinguisticStream::AppendNew() {
+  items_.push_back(std::make_unique<LinguisticItem>());
+  LinguisticItem* item = items_.back().get();
+  item->stream_ = this;
+  if (head_ == nullptr) {
+    head_ = item;
+  } else {
+    tail_->AppendSibling(item);
+  }
+  tail_ = item;
+  return item;
+}
+
+LinguisticItem* LinguisticStream::ItemAt(int n) const {
+  if (n < 0) return nullptr;
+  LinguisticItem* item = head_;
+  for (; item != nullptr && n > 0; --n) item = item->next();
+  return item;
+}
+
+int LinguisticStream::Length() const {
+  int length = 0;
+  for (const LinguisticItem* item = head_; item != nullptr; item = item->next()) ++length;
+  return length;
+}
+
+void LinguisticStream::Clear() {
+  items_.clear();
+  head_ = nullptr;
+  tail_ = nullptr;
+}
+
+int ItemIndex(const LinguisticItem* item) {
+  if (item == nullptr) return -1;
+  int index = 0;
+  for (const LinguisticItem* before = item->prev(); before != nullptr; before = before->prev()) {
+    ++index;
+  }
+  return index;
+}
+
+std::string ItemToString(const LinguisticItem* item) {
+  return item == nullptr ? "NULL" : item->features().ToString();
+}
+
+int NumDaughters(const LinguisticItem& item) {
+  int count = 0;
+  ForEachDaughter(item, [&](const LinguisticItem*) { return ++count, true; });
+  return count;
+}
+
+int NumGrandchildren(const LinguisticItem& item) {
+  int count = 0;
+  ForEachDaughter(item, [&](const LinguisticItem* daughter) {
+    count += NumDaughters(*daughter);
+    return true;
+  });
+  return count;
+}
+
+int NumGreatGrandchildren(const LinguisticItem& item) {
+  int count = 0;
+  ForEachDaughter(item, [&](const LinguisticItem* daughter) {
+    count += NumGrandchildren(*daughter);
+    return true;
+  });
+  return count;
+}
+
+bool IsFirstGrandchild(const LinguisticItem& item) {
+  const LinguisticItem* parent = item.parent();
+  const LinguisticItem* grandparent = parent == nullptr ? nullptr : parent->parent();
+  if (grandparent == nullptr || grandparent->first_daughter() == nullptr) return false;
+  return grandparent->first_daughter()->first_daughter() == &item;
+}
+
+bool IsLastGrandchild(const LinguisticItem& item) {
+  const LinguisticItem* parent = item.parent();
+  const LinguisticItem* grandparent = parent == nullptr ? nullptr : parent->parent();
+  if (grandparent == nullptr || grandparent->last_daughter() == nullptr) return false;
+  return grandparent->last_daughter()->last_daughter() == &item;
+}
+
+}  // namespace speech::fenra

@@ -1,0 +1,164 @@
+#include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/linguistic/utterance_maker.h"
+
+namespace speech::fenra {
+namespace {
+
+using test_support::MakeUtterance;
+using test_support::Units;
+using ::testing::HasSubstr;
+
+class LinguisticUtteranceTest : public testing::Test {
+ protected:
+  EngineLogCapture log_;
+};
+
+TEST_F(LinguisticUtteranceTest, StreamsCountAndIndexTheirItems) {
+  LinguisticStream stream;
+  LinguisticItem* first = stream.AppendNew();
+  LinguisticItem* second = stream.AppendNew();
+  EXPECT_EQ(stream.Length(), 2);
+  EXPECT_EQ(stream.ItemAt(0), first);
+  EXPECT_EQ(stream.ItemAt(1), second);
+  EXPECT_EQ(stream.ItemAt(2), nullptr);
+  EXPECT_EQ(stream.ItemAt(-1), nullptr);
+  EXPECT_EQ(ItemIndex(second), 1);
+  EXPECT_EQ(ItemIndex(nullptr), -1);
+  EXPECT_EQ(first->next(), second);
+  EXPECT_EQ(second->prev(), first);
+  EXPECT_EQ(second->stream(), &stream);
+  stream.Clear();
+  EXPECT_TRUE(stream.empty());
+}
+
+TEST_F(LinguisticUtteranceTest, RefusesLinksOfAnItemToItself) {
+  LinguisticStream stream;
+  LinguisticItem* item = stream.AppendNew();
+  LinguisticItem* other = stream.AppendNew();
+  item->SetPrev(other);
+  item->SetPrev(item);
+  EXPECT_EQ(item->prev(), nullptr);
+  EXPECT_FALSE(item->SetFirstDaughter(item));
+  EXPECT_FALSE(item->SetLastDaughter(item));
+  EXPECT_FALSE(item->AppendSibling(item));
+  EXPECT_THAT(log_.Take(), HasSubstr("An item's prev cannot be itself"));
+}
+
+TEST_F(LinguisticUtteranceTest, DaughterLinksCoverTheirRun) {
+  LinguisticStream parents;
+  LinguisticStream daughters;
+  LinguisticItem* parent = parents.AppendNew();
+  LinguisticItem* a = daughters.AppendNew();
+  LinguisticItem* b = daughters.AppendNew();
+  LinguisticItem* c = daughters.AppendNew();
+  parent->SetFirstDaughter(a);
+  EXPECT_EQ(parent->last_daughter(), a);
+  parent->SetLastDaughter(c);
+  EXPECT_EQ(b->parent(), parent);
+  EXPECT_EQ(c->parent(), parent);
+  EXPECT_EQ(NumDaughters(*parent), 3);
+
+  parent->SetLastDaughter(nullptr);
+  EXPECT_EQ(parent->first_daughter(), a);
+  EXPECT_EQ(parent->last_daughter(), nullptr);
+  parent->SetLastDaughter(b);
+  parent->SetFirstDaughter(nullptr);
+  EXPECT_EQ(parent->first_daughter(), nullptr);
+  EXPECT_EQ(parent->last_daughter(), b);
+}
+
+TEST_F(LinguisticUtteranceTest, CountsDaughtersWithinTheirOwnRun) {
+  auto utterance = MakeUtterance("w: a b . c d e | v: f");
+  const LinguisticItem* word = utterance->words().head();
+  EXPECT_EQ(NumDaughters(*word), 2);
+  EXPECT_EQ(NumDaughters(*word->first_daughter()), 2);
+  EXPECT_EQ(NumDaughters(*word->last_daughter()), 3);
+  EXPECT_EQ(NumGrandchildren(*word), 5);
+  EXPECT_EQ(NumGreatGrandchildren(*utterance->tokens().head()), 5);
+  EXPECT_EQ(NumDaughters(*utterance->specifications().head()), 0);
+
+  const LinguisticStream& phonemes = utterance->phonemes();
+  EXPECT_TRUE(IsFirstGrandchild(*phonemes.ItemAt(0)));
+  EXPECT_FALSE(IsFirstGrandchild(*phonemes.ItemAt(2)));
+  EXPECT_TRUE(IsLastGrandchild(*phonemes.ItemAt(4)));
+  EXPECT_FALSE(IsLastGrandchild(*phonemes.ItemAt(1)));
+  EXPECT_FALSE(IsFirstGrandchild(*utterance->phrases().head()));
+}
+
+TEST_F(LinguisticUtteranceTest, ValidatesAWellLinkedUtteranceAndAnEmptyOne) {
+  EXPECT_TRUE(LinguisticUtterance().Validate());
+  EXPECT_TRUE(MakeUtterance("sil: sil | a: h a1 . l o | sil: sil", Units::kDiphones)->Validate());
+}
+
+TEST_F(LinguisticUtteranceTest, ReportsTheFirstBrokenLink) {
+  auto broken_run = MakeUtterance("a: x y | b: z");
+  // The first word's syllable loses its second phoneme, which then belongs to no run.
+  broken_run->syllables().head()->SetLastDaughter(broken_run->phonemes().head());
+  EXPECT_FALSE(broken_run->Validate());
+  EXPECT_THAT(log_.Take(), HasSubstr("Failed to validate syllable stream"));
+
+  auto broken_parent = MakeUtterance("a: x y");
+  broken_parent->phonemes().tail()->SetPrev(nullptr);
+  EXPECT_FALSE(broken_parent->Validate());
+  EXPECT_THAT(log_.Take(), HasSubstr("(id: 0) next()->prev() is wrong (name: x)"));
+}
+
+TEST_F(LinguisticUtteranceTest, PropagatesWordFeaturesFromTheSecondWordOn) {
+  auto utterance = MakeUtterance("a: x, b: y z, c: w");
+  for (LinguisticItem* word = utterance->words().head(); word; word = word->next()) {
+    word->features().SetString("unit_exclude", word->name());
+  }
+  utterance->words().tail()->features().SetInt("model_exclude", 3);
+  PropagateWordFeatures("unit_exclude,,model_exclude", utterance.get());
+  std::vector<std::string> excluded;
+  for (const LinguisticItem* spec = utterance->specifications().head(); spec; spec = spec->next()) {
+    excluded.push_back(spec->GetString("unit_exclude"));
+  }
+  EXPECT_THAT(excluded, testing::ElementsAre("", "b", "b", "c"));
+  EXPECT_EQ(utterance->specifications().tail()->Find("model_exclude")->AsInt(), 3);
+
+  auto one_word = MakeUtterance("a: x");
+  one_word->words().head()->features().SetString("unit_exclude", "a");
+  PropagateWordFeatures("unit_exclude", one_word.get());
+  EXPECT_FALSE(one_word->specifications().head()->Has("unit_exclude"));
+}
+
+TEST_F(LinguisticUtteranceTest, CopiesTheEndsOfPhonesAndDiphones) {
+  auto phones = MakeUtterance("a: x y");
+  phones->specifications().ItemAt(1)->features().SetInt("end", 2);
+  CopyPhoneEnds(phones.get());
+  EXPECT_EQ(phones->phonemes().ItemAt(1)->Find("end")->type(), Val::TYPE_FLOAT);
+  EXPECT_EQ(phones->phonemes().ItemAt(1)->GetFloat("end"), 2.0f);
+
+  auto diphones = MakeUtterance("a: x y z", Units::kDiphones);
+  LinguisticStream& specs = diphones->specifications();
+  specs.ItemAt(0)->features().SetFloat("mid", 0.25f);
+  specs.ItemAt(1)->features().SetFloat("mid", 0.5f);
+  specs.ItemAt(1)->features().SetFloat("end", 0.75f);
+  CopyDiphoneEnds(diphones.get());
+  const LinguisticStream& phonemes = diphones->phonemes();
+  EXPECT_EQ(phonemes.ItemAt(0)->GetFloat("end"), 0.25f);
+  EXPECT_EQ(phonemes.ItemAt(1)->GetFloat("end"), 0.5f);
+  EXPECT_EQ(phonemes.ItemAt(2)->GetFloat("end"), 0.75f);
+
+  specs.head()->features().SetBool("compiled", true);
+  CopyDiphoneEnds(diphones.get());
+  EXPECT_EQ(phonemes.ItemAt(2)->GetFloat("end"), 0.1f + 0.1f + 0.1f);
+}
+
+TEST_F(LinguisticUtteranceTest, ClearKeepsTheUtteranceFeatures) {
+  auto utterance = MakeUtterance("a: x");
+  utterance->set_name("n");
+  utterance->features().SetBool("morwick_prons", true);
+  utterance->Clear();
+  EXPECT_TRUE(utterance->words().empty());
+  EXPECT_TRUE(utterance->name().empty());
+  EXPECT_TRUE(utterance->features().Contains("morwick_prons"));
+}
+
+}  // namespace
+}  // namespace speech::fenra
