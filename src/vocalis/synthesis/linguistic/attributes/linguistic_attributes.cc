@@ -1,0 +1,284 @@
+#include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/common/string_utils.h"
+#include "vocalis/synthesis/linguistic/attributes/feature_functions.h"
+
+namespace speech::fenra {
+namespace {
+
+using Table = LinguisticAttributes::Table;
+
+// The name that each value table carries, in the order of LinguisticAttributes::Table.
+constexpr const char* kValueTableNames[] = {
+    "stress",
+    "emphasis",
+    "phrasing",
+    "wordtype",
+    "sonorant_pollution",
+    "height",
+    "vpos",
+    "rounding",
+    "voicing",
+    "poa",
+    "manner",
+    "vowel",
+    "diphthong",
+    "diphthong_tar_height",
+    "diphthong_tar_vpos",
+    "diphthong_tar_rounding",
+    "quantity",
+    "manner_group",
+    "onset_consonant",
+    "coda_consonant",
+    "schwa_vowels",
+    "full_vowels",
+    "open_syllable_vowel",
+    "closed_syllable_vowel",
+    "one_initial",
+    "three_initial",
+    "one_final",
+    "continuant",
+    "retroflex",
+    "strident",
+    "high_vowel",
+    "low_vowel",
+    "coronal",
+    "semi_vowel",
+    "lax",
+    "liquid",
+};
+static_assert(std::size(kValueTableNames) == LinguisticAttributes::kNumTables);
+
+// The list of "features" that fills a table, where it is not the table's own name. "stress" and
+// "word_type" are read apart; the diphthong table is never filled, as no voice has the list.
+const char* SourceOf(Table table) {
+  switch (table) {
+    case Table::kStress:
+    case Table::kWordType:
+    case Table::kDiphthong:
+      return nullptr;
+    case Table::kRetroflex:
+      return "retroflex_";
+    default:
+      return kValueTableNames[table];
+  }
+}
+
+// A section that the voice cannot work without.
+const TreeMap& RequiredMap(const TreeMap& params, std::string_view key) {
+  const TreeMap* map = params.Get(key).AsMap();
+  if (map == nullptr) FENRA_LOG_FATAL("'%s' is not a map of definitions", std::string(key).c_str());
+  return *map;
+}
+
+}  // namespace
+
+LinguisticAttributes::LinguisticAttributes() {
+  for (int table = 0; table < kNumTables; ++table) {
+    tables_[table] = ValueTable(kValueTableNames[table]);
+  }
+}
+
+void LinguisticAttributes::CompileClasses(const TreeMap& definitions, Classes* classes) {
+  for (const auto& [name, value] : definitions) {
+    if (value.type() != Val::TYPE_STRING_LIST) continue;
+    const std::vector<std::string>& members = value.AsStringList();
+    (*classes)[name] = std::unordered_set<std::string>(members.begin(), members.end());
+  }
+}
+
+void LinguisticAttributes::FillTables(const TreeMap& features) {
+  tables_[kStress].Set(features.Get("stress").AsStringList());
+  for (int table = 0; table < kNumTables; ++table) {
+    const char* source = SourceOf(static_cast<Table>(table));
+    if (source == nullptr) continue;
+    if (const Val* values = features.Find(source); values != nullptr) {
+      tables_[table].Set(values->AsStringList());
+    }
+  }
+  if (const Val* word_types = features.Find("word_type"); word_types != nullptr) {
+    std::vector<std::string> values = word_types->AsStringList();
+    values.push_back("content");
+    tables_[kWordType].Set(values);
+  }
+}
+
+bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
+  if (compiled_) return true;
+  const Val* phone_defs = params.Find("phone_defs");
+  if (phone_defs == nullptr || phone_defs->AsMap() == nullptr) {
+    FENRA_LOG_ERROR("phone_defs not defined");
+    return false;
+  }
+  features_ = &FeatureFunctions();
+  CompileClasses(*phone_defs->AsMap(), &phone_classes_);
+  CompileClasses(RequiredMap(params, "word_type"), &word_types_);
+  phone_mapping_.Set(phone_defs->AsMap()->Get("all").AsStringList());
+  FillTables(RequiredMap(params, "features"));
+  compiled_ = true;
+  return true;
+}
+
+bool LinguisticAttributes::CalculateFeature(const LinguisticUtterance& utterance,
+                                            std::string_view name, const LinguisticItem& item,
+                                            std::string* out) const {
+  const FeatureFunction function = FindFeature(name);
+  if (function == nullptr) {
+    FENRA_LOG_ERROR("Couldn't find definition for feature: %s", std::string(name).c_str());
+    return false;
+  }
+  // The generic class features test the phone class of their own name.
+  *out = name;
+  if (!function(*this, utterance, item, out)) {
+    FENRA_LOG_ERROR("Failed to calculate feature for %s", std::string(name).c_str());
+    return false;
+  }
+  return true;
+}
+
+FeatureFunction LinguisticAttributes::FindFeature(std::string_view name) const {
+  if (features_ == nullptr) return nullptr;
+  const auto found = features_->find(name);
+  return found == features_->end() ? nullptr : found->second;
+}
+
+bool LinguisticAttributes::HasPhoneFeature(std::string_view phone, std::string_view phone_class,
+                                           bool report_missing) const {
+  const auto members = phone_classes_.find(std::string(phone_class));
+  if (members == phone_classes_.end()) {
+    if (report_missing) {
+      FENRA_LOG_ERROR("Missing feature definition in phone_def: %s",
+                      std::string(phone_class).c_str());
+    }
+    return false;
+  }
+  return members->second.count(std::string(phone)) != 0;
+}
+
+std::string LinguisticAttributes::MannerOfPhone(std::string_view phone) const {
+  LinguisticItem segment;
+  segment.features().SetString("name", std::string(phone));
+  std::string manner;
+  if (!CalculateFeature(LinguisticUtterance(), "manner", segment, &manner)) manner.clear();
+  return manner;
+}
+
+namespace {
+
+// The label of every segment of one syllable, as SetPhonePositions describes it.
+class SyllableLabeller {
+ public:
+  SyllableLabeller(const LinguisticAttributes& attributes, bool diphone_labels,
+                   std::string* previous)
+      : attributes_(attributes), diphone_labels_(diphone_labels), previous_(*previous) {}
+
+  bool Label(const LinguisticItem& syllable) {
+    const LinguisticItem* word = syllable.parent();
+    if (word == nullptr || !word->HasName()) {
+      FENRA_LOG_ERROR("Word does not contain name: %s", ItemToString(word).c_str());
+      return false;
+    }
+    if (!CountConsonants(syllable)) return false;
+    int onset = 0;
+    int coda = 0;
+    bool after_vowel = false;
+    // CountConsonants has seen that every segment has a name.
+    ForEachDaughter(syllable, [&](LinguisticItem* segment) {
+      const bool vowel = attributes_.IsVowel(segment->name());
+      std::string label;
+      if (segment->name() == "sil") {
+        label = "sil";
+      } else {
+        std::string core;
+        if (vowel) {
+          core = "v";
+        } else if (after_vowel) {
+          core = "f" + IntToString(++coda) + IntToString(coda_total_);
+        } else {
+          core = "i" + IntToString(++onset) + IntToString(onset_total_);
+        }
+        label = (IsFirstGrandchild(*segment) ? "#" : "") + core +
+                (IsLastGrandchild(*segment) ? "#" : "");
+      }
+      after_vowel = after_vowel || vowel;
+      LinguisticItem* target = segment->first_daughter();
+      if (target == nullptr) return true;
+      TreeMap* features = target->features().GetOrCreateSubMap("mf");
+      if (diphone_labels_) {
+        features->SetString("phon_pos", previous_ + "-" + label);
+        previous_ = label;
+      } else {
+        features->SetString("phon_pos", label);
+      }
+      return true;
+    });
+    return true;
+  }
+
+ private:
+  // The consonants before the syllable's first vowel, and those after it.
+  bool CountConsonants(const LinguisticItem& syllable) {
+    onset_total_ = 0;
+    coda_total_ = 0;
+    bool ok = true;
+    bool after_vowel = false;
+    ForEachDaughter(syllable, [&](const LinguisticItem* segment) {
+      if (!segment->HasName()) {
+        FENRA_LOG_ERROR("Phoneme does not contain name: %s", ItemToString(segment).c_str());
+        ok = false;
+        return false;
+      }
+      if (attributes_.IsVowel(segment->name())) {
+        after_vowel = true;
+      } else {
+        ++(after_vowel ? coda_total_ : onset_total_);
+      }
+      return true;
+    });
+    return ok;
+  }
+
+  const LinguisticAttributes& attributes_;
+  const bool diphone_labels_;
+  std::string& previous_;
+  int onset_total_ = 0;
+  int coda_total_ = 0;
+};
+
+}  // namespace
+
+bool LinguisticAttributes::SetPhonePositions(LinguisticUtterance* utterance,
+                                             bool diphone_labels) const {
+  std::string previous = "sil";
+  SyllableLabeller labeller(*this, diphone_labels, &previous);
+  for (const LinguisticItem* syllable = utterance->syllables().head(); syllable != nullptr;
+       syllable = syllable->next()) {
+    if (!labeller.Label(*syllable)) return false;
+  }
+  for (LinguisticItem* segment = utterance->phonemes().head(); segment != nullptr;
+       segment = segment->next()) {
+    if (!segment->HasName()) {
+      FENRA_LOG_ERROR("Phone doesn't have a name! %s", ItemToString(segment).c_str());
+      return false;
+    }
+    if (segment->name() == "sil") {
+      segment->features().GetOrCreateSubMap("mf")->SetString("phon_pos", "#sil#");
+    }
+  }
+  return true;
+}
+
+const std::unordered_map<std::string_view, FeatureFunction>& FeatureFunctions() {
+  static const auto* const kTable = [] {
+    auto* table = new features::FeatureTable;
+    features::AddPhoneFeatures(table);
+    features::AddSyllableFeatures(table);
+    features::AddWordFeatures(table);
+    features::AddPhraseFeatures(table);
+    return table;
+  }();
+  return *kTable;
+}
+
+}  // namespace speech::fenra
