@@ -16,7 +16,7 @@
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
-#include "vocalis/synthesis/linguistic/lexicon/lexicon.h"
+#include "vocalis/synthesis/linguistic/engine_lexicon/lexicon.h"
 
 namespace speech::fenra {
 

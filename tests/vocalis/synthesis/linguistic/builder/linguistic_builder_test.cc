@@ -5,7 +5,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/linguistic/test_voice.h"
 #include "tests/support/linguistic/utterance_maker.h"
-#include "vocalis/synthesis/linguistic/lexicon/combined_lexicon.h"
+#include "vocalis/synthesis/linguistic/engine_lexicon/combined_lexicon.h"
 
 namespace speech::fenra {
 namespace {

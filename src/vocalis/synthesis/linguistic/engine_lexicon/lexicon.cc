@@ -1,4 +1,4 @@
-#include "vocalis/synthesis/linguistic/lexicon/lexicon.h"
+#include "vocalis/synthesis/linguistic/engine_lexicon/lexicon.h"
 
 #include <algorithm>
 

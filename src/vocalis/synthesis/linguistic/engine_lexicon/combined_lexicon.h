@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vocalis/synthesis/linguistic/lexicon/lexicon.h"
+#include "vocalis/synthesis/linguistic/engine_lexicon/lexicon.h"
 
 namespace speech::fenra {
 

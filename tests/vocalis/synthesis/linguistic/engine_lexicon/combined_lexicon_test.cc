@@ -1,4 +1,4 @@
-#include "vocalis/synthesis/linguistic/lexicon/combined_lexicon.h"
+#include "vocalis/synthesis/linguistic/engine_lexicon/combined_lexicon.h"
 
 #include <gmock/gmock.h>
 
