@@ -15,8 +15,8 @@
 
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
-#include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 #include "vocalis/synthesis/linguistic/engine_lexicon/lexicon.h"
+#include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 
 namespace speech::fenra {
 
