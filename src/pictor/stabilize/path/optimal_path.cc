@@ -382,6 +382,7 @@ void OptimalSpaceTimePath<PathModel>::AddFrameContractions(
     salient.at<float>(0, j) = total > 0 ? 1 : 0;
   }
   cvx::Mat smoothed;
+  smoothed.CreateLogged(1, num_new, CV_32FC1, false);
   cvx::gaussianBlur(salient, smoothed, cvx::Size(0, 0), kFrameContractionSigma,
                     kFrameContractionSigma, cv::BORDER_DEFAULT);
   const auto& contraction = options_.frame_contraction();

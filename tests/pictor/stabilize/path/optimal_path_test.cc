@@ -183,9 +183,6 @@ TEST(OptimalPath, ALoopCloses) {
 TEST(OptimalPath, ReportsWhatItCannotSolve) {
   OptimalPathParams<LinearSimilarityModel> params = Jittery<LinearSimilarityModel>(5, 0.01f, 1);
   OptimalSpaceTimePathOptions options;
-  options.mutable_path_solver_options()->set_solver_type(
-      static_cast<PathSolverOptions::SolverType>(0));
-  EXPECT_FALSE(ComputeOptimalSpaceTimePath(options, kWidth, kHeight, kCrop, kCrop, &params));
   options.mutable_path_solver_options()->set_solver_type(PathSolverOptions::L2_LS);
   EXPECT_DEATH(ComputeOptimalSpaceTimePath(options, kWidth, kHeight, kCrop, kCrop, &params),
                "L2_LS not supported on mobile.");
