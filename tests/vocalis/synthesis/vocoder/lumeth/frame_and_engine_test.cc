@@ -1,0 +1,148 @@
+// The frame record, the fast functions and the oscillator bank.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "vocalis/synthesis/vocoder/lumeth/dsp_engine.h"
+#include "vocalis/synthesis/vocoder/lumeth/fast_math.h"
+#include "vocalis/synthesis/vocoder/lumeth/speech_frame.h"
+
+namespace speech::fenra {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(SpeechFrame, BringsF0ToWholePeriods) {
+  struct Case {
+    float f0;
+    float expected_f0;
+    int t0;
+    int harmonics;
+  };
+  const Case cases[] = {
+      {0, 0, 160, 80},
+      {30, 0, 160, 80},  // Below 40 Hz is unvoiced.
+      {100, 100, 160, 80},
+      {3000, 16000.0f / 21, 21, 10},  // Halved twice.
+      {5000, 500, 32, 16},            // Capped at a quarter of the rate, then halved thrice.
+      {101, 16000.0f / 158, 158, 79},
+  };
+  for (const Case& c : cases) {
+    SpeechFrame frame;
+    ASSERT_TRUE(frame.Initialize(16000, 3, {1, 2}, {}, {}, c.f0));
+    EXPECT_FLOAT_EQ(frame.f0, c.expected_f0) << c.f0;
+    EXPECT_EQ(frame.t0, c.t0) << c.f0;
+    EXPECT_EQ(frame.num_sinusoids, c.harmonics) << c.f0;
+    EXPECT_EQ(frame.frequencies.size(), c.harmonics);
+    EXPECT_FLOAT_EQ(frame.f0_unvoiced, 100);
+    EXPECT_TRUE(frame.flat_excitation);
+    if (c.expected_f0 != 0) {
+      EXPECT_FLOAT_EQ(frame.f0_actual * frame.t0, 16000);
+    }
+  }
+}
+
+TEST(SpeechFrame, RefusesLowRatesAndInsaneValues) {
+  EngineLogCapture log;
+  SpeechFrame frame;
+  EXPECT_FALSE(frame.Initialize(3999, 0, {1}, {}, {}, 100));
+  EXPECT_FALSE(frame.Initialize(16000, 0, {1, 1e12f}, {}, {}, 100));
+  EXPECT_FALSE(frame.Initialize(16000, 0, {1}, {}, {}, -2e11f));
+}
+
+TEST(FastMath, FollowsTheLibraryFunctions) {
+  FastMathFunctions<float> math;
+  for (const float x : {0.0f, 0.5f, -1.2f, 3.0f, 40.0f, -100.0f}) {
+    EXPECT_NEAR(math.Cos(x), std::cos(x), 1e-5) << x;
+    EXPECT_NEAR(math.Sin(x), std::sin(x), 1e-5) << x;
+  }
+  for (const float x : {-29.0f, -3.0f, 0.0f, 0.7f, 10.0f, 60.0f}) {
+    EXPECT_NEAR(math.Exp(x) / std::exp(x), 1, 1e-4) << x;
+  }
+  EXPECT_EQ(math.Exp(-31), 0);
+  EXPECT_EQ(FastExp2(0), 1);
+  EXPECT_EQ(FastExp2(1), 2);
+  EXPECT_EQ(FastExp2(-1), 0.5f);
+  for (int i = 0; i < 1000; ++i) {
+    const float r = math.UniformRandom();
+    ASSERT_TRUE(r >= -1 && r <= 1);
+  }
+}
+
+// A voiced frame of given harmonics, as a sampler and the processor would leave it.
+SpeechFrame Harmonics(int t0, std::vector<float> amplitudes, std::vector<float> phases) {
+  SpeechFrame frame;
+  frame.Initialize(16000, 0, {1}, {}, {}, 16000.0f / t0);
+  frame.num_sinusoids = amplitudes.size();
+  frame.frequencies.resize(frame.num_sinusoids);
+  for (int i = 0; i < frame.num_sinusoids; ++i) frame.frequencies[i] = 2048.0f * (i + 1) / t0;
+  frame.amplitudes = amplitudes;
+  frame.phases = phases;
+  frame.aperiodicities.assign(frame.num_sinusoids, 0);
+  return frame;
+}
+
+TEST(DspEngine, ConstantFramesGiveSteadyHarmonics) {
+  DspEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  const SpeechFrame left = Harmonics(80, {1, 0.5f}, {100, 300});
+  SpeechFrame right = left;
+  right.phases = {100 + 2048, 300 + 2 * 2048};  // One period on.
+  std::vector<float> wave;
+  ASSERT_TRUE(engine.SynthesizePeriod(80, {&left, &right}, &wave));
+  ASSERT_EQ(wave.size(), 80u);
+  for (int k = 0; k < 80; ++k) {
+    const double n = k + 1;
+    const double expected = std::cos(2 * M_PI * (100 + 2048.0 * n / 80) / 2048) +
+                            1.5 * 0.5 * std::cos(2 * M_PI * (300 + 2 * 2048.0 * n / 80) / 2048);
+    EXPECT_NEAR(wave[k], expected, 0.01) << k;
+  }
+}
+
+TEST(DspEngine, ReachesTheRightFrameAtTheLastSample) {
+  DspEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  const SpeechFrame left = Harmonics(100, {1}, {0});
+  const SpeechFrame right = Harmonics(96, {3}, {777});
+  std::vector<float> wave;
+  ASSERT_TRUE(engine.SynthesizePeriod(98, {&left, &right}, &wave));
+  EXPECT_NEAR(wave.back(), 3 * std::cos(2 * M_PI * 777 / 2048), 0.01);
+}
+
+TEST(DspEngine, MatchesHarmonicsOnlyForSmallChanges) {
+  DspEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  // 100 Hz against 200 Hz: nothing matched, so a full fade-out and fade-in.
+  const SpeechFrame low = Harmonics(160, std::vector<float>(80, 1), std::vector<float>(80, 0));
+  const SpeechFrame high = Harmonics(80, std::vector<float>(40, 1), std::vector<float>(40, 0));
+  std::vector<float> wave;
+  ASSERT_TRUE(engine.SynthesizePeriod(120, {&low, &high}, &wave));
+  EXPECT_EQ(wave.size(), 120u);
+
+  EngineLogCapture log;
+  SpeechFrame unvoiced_a;
+  unvoiced_a.Initialize(16000, 0, {1}, {}, {}, 0);
+  SpeechFrame unvoiced_b;
+  unvoiced_b.Initialize(8000, 0, {1}, {}, {}, 0);
+  EXPECT_FALSE(engine.SynthesizePeriod(80, {&unvoiced_a, &unvoiced_b}, &wave));
+  EXPECT_FALSE(engine.set_modulation_factor(1.5f));
+}
+
+TEST(RandomPhasePulseGenerator, GivesFixedPhasesWithinTheDispersion) {
+  FastMathFunctions<float> math;
+  RandomPhasePulseGenerator pulse;
+  ASSERT_TRUE(pulse.Initialize(16000, 0.25f, &math));
+  std::vector<float> phases(320);
+  ASSERT_TRUE(pulse.GeneratePulse(&phases));
+  EXPECT_EQ(phases[0], 0);
+  for (int i = 1; i < 320; ++i) EXPECT_NEAR(phases[i], 2560, 256) << i;
+  EngineLogCapture log;
+  phases.resize(321);
+  EXPECT_FALSE(pulse.GeneratePulse(&phases));
+  EXPECT_FALSE(pulse.Initialize(16000, 1.5f, &math));
+}
+
+}  // namespace
+}  // namespace speech::fenra

@@ -1,0 +1,205 @@
+// The samplers and the vocoder, end to end on constant frames.
+#include "vocalis/synthesis/vocoder/lumeth/lumeth.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "vocalis/synthesis/dsp/allpass_warping.h"
+
+namespace speech::fenra {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr int kRate = 16000;
+constexpr int kFramePeriod = 80;
+const std::vector<float> kMcep = {std::log(1000.0f), 0.6f, -0.3f, 0.2f, -0.1f, 0.05f};
+const std::vector<float> kPeriodicBands(5, -60);
+
+const LumethPrerequisiteData& Tables() {
+  static const LumethPrerequisiteData* tables = [] {
+    auto* data = new LumethPrerequisiteData;
+    data->Initialize(kRate, kMcep.size());
+    return data;
+  }();
+  return *tables;
+}
+
+// Plain harmonics: no postfilter, no noise, no equaliser or compressor.
+LumethParams PlainParams() {
+  LumethParams params;
+  params.set_maximum_voiced_frequency(8000);
+  params.set_use_noise_modulation(false);
+  params.set_postfilter_factor(0);
+  params.set_dynamic_range_compression(LumethParams::NO_COMPRESSION);
+  params.set_apply_low_shelf_equalizer(false);
+  return params;
+}
+
+template <typename F0>
+std::vector<float> SynthesizeContour(Lumeth* lumeth, int frames, F0 f0) {
+  std::vector<float> samples;
+  std::vector<float> piece;
+  for (int i = 0; i < frames; ++i) {
+    EXPECT_TRUE(lumeth->PushFrameParameters(kMcep, {}, kPeriodicBands, f0(i)));
+    do {
+      EXPECT_TRUE(lumeth->PullFrameWaveform(&piece));
+      samples.insert(samples.end(), piece.begin(), piece.end());
+    } while (!piece.empty());
+  }
+  return samples;
+}
+
+std::vector<float> Synthesize(Lumeth* lumeth, int frames, float f0) {
+  return SynthesizeContour(lumeth, frames, [f0](int) { return f0; });
+}
+
+TEST(Lumeth, ConstantFrameGivesTheEnvelopeAtTheHarmonics) {
+  Lumeth lumeth;
+  ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+      Tables(), kFramePeriod, kRate, 0, &lumeth)));
+  ASSERT_TRUE(lumeth.SetParams(PlainParams()));
+  const std::vector<float> samples = Synthesize(&lumeth, 60, 100);
+  ASSERT_GE(samples.size(), 4000u);
+
+  // Ten periods of 100 Hz from the steady middle.
+  constexpr int kStart = 1600;
+  constexpr int kLength = 1600;
+  const float alpha = Tables().mel_warper().get_freq_warp_factor();
+  for (int k = 1; k <= 79; k += 6) {
+    std::complex<double> sum = 0;
+    for (int n = 0; n < kLength; ++n) {
+      sum += double{samples[kStart + n]} * std::polar(1.0, -2 * M_PI * k * n / 160);
+    }
+    const double measured = 2 * std::abs(sum) / kLength;
+    const double warped = AllpassWarpFrequency(2 * M_PI * k / 160, alpha);
+    double log_amplitude = 0;
+    for (size_t j = 0; j < kMcep.size(); ++j) log_amplitude += kMcep[j] * std::cos(j * warped);
+    // Harmonics above the fundamental have the gain 1.5; all are scaled by sqrt(f0 / nyquist).
+    const double expected = std::exp(log_amplitude) * std::sqrt(100.0 / 8000) * (k == 1 ? 1 : 1.5);
+    EXPECT_NEAR(measured / expected, 1, 0.01) << k;
+  }
+  // Every period of 100 Hz is 160 samples long.
+  const std::vector<int>& ends = lumeth.period_ends();
+  ASSERT_GE(ends.size(), 10u);
+  EXPECT_EQ(ends[0], 159);
+  for (size_t i = 1; i < ends.size(); ++i) EXPECT_EQ(ends[i] - ends[i - 1], 160);
+}
+
+TEST(Lumeth, DurationFactorStretchesTimeAtTheSamePitch) {
+  std::vector<size_t> lengths;
+  for (const float factor : {1.0f, 2.0f, 0.25f}) {
+    Lumeth lumeth;
+    ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+        Tables(), kFramePeriod, kRate, 0, &lumeth)));
+    ASSERT_TRUE(lumeth.SetParams(PlainParams()));
+    ASSERT_TRUE(lumeth.SetDurationScalingFactor(factor));
+    lengths.push_back(Synthesize(&lumeth, 100, 125).size());
+    const std::vector<int>& ends = lumeth.period_ends();
+    for (size_t i = 1; i < ends.size(); ++i) EXPECT_EQ(ends[i] - ends[i - 1], 128);
+  }
+  EXPECT_NEAR(static_cast<double>(lengths[1]) / lengths[0], 2, 0.05);
+  EXPECT_NEAR(static_cast<double>(lengths[2]) / lengths[0], 0.25, 0.03);
+}
+
+TEST(Lumeth, SynthesizesOnsetsOffsetsAndPitchJumps) {
+  for (const float factor : {1.0f, 0.3f}) {
+    Lumeth lumeth;
+    ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+        Tables(), kFramePeriod, kRate, 0, &lumeth)));
+    ASSERT_TRUE(lumeth.SetDurationScalingFactor(factor));
+    // Silence, a rising voice, a jump of an octave, silence.
+    const auto f0 = [](int i) -> float {
+      if (i < 10 || i >= 70) return 0;
+      return i < 40 ? 90 + 3 * i : 300;
+    };
+    const std::vector<float> samples = SynthesizeContour(&lumeth, 80, f0);
+    EXPECT_NEAR(samples.size(), 80 * kFramePeriod * factor, 4 * kFramePeriod) << factor;
+    for (const float x : samples) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 32767);
+  }
+}
+
+TEST(Lumeth, LagsThePushedFramesAndRefusesAFullRing) {
+  Lumeth lumeth;
+  ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+      Tables(), kFramePeriod, kRate, 0, &lumeth)));
+  // A period of 100 Hz needs the frame after the first.
+  std::vector<float> piece = {1};
+  ASSERT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 100));
+  ASSERT_TRUE(lumeth.PullFrameWaveform(&piece));
+  EXPECT_TRUE(piece.empty());
+  ASSERT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 100));
+  ASSERT_TRUE(lumeth.PullFrameWaveform(&piece));
+  EXPECT_EQ(piece.size(), 80u);
+  lumeth.Reset();
+
+  EngineLogCapture log;
+  for (int i = 0; i < 256; ++i)
+    ASSERT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 0));
+  EXPECT_FALSE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 0));
+  EXPECT_FALSE(lumeth.PushFrameParameters({}, {}, kPeriodicBands, 0));
+  lumeth.Reset();
+  EXPECT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 0));
+}
+
+TEST(Lumeth, ChecksItsScalingFactors) {
+  Lumeth lumeth;
+  ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+      Tables(), kFramePeriod, kRate, 0, &lumeth)));
+  EngineLogCapture log;
+  EXPECT_FALSE(lumeth.SetDurationScalingFactor(0.05f));
+  EXPECT_FALSE(lumeth.SetDurationScalingFactor(12));
+  EXPECT_FALSE(lumeth.SetF0ScalingFactor(5));
+  LumethParams params = PlainParams();
+  params.set_allow_duration_scaling(false);
+  params.set_allow_f0_scaling(false);
+  ASSERT_TRUE(lumeth.SetParams(params));
+  EXPECT_TRUE(lumeth.SetDurationScalingFactor(12));
+  EXPECT_TRUE(lumeth.SetF0ScalingFactor(5));
+  params.set_modulation_factor(2);
+  EXPECT_FALSE(lumeth.SetParams(params));
+}
+
+TEST(SpectralSamplers, BandEnvelopeHasTransitionsAtTheEdges) {
+  std::vector<float> frequencies;
+  std::vector<float> values;
+  ASSERT_TRUE(ConstructBandApEnvelope(16000, false, {0, -40, -50, -40, 0}, &frequencies, &values));
+  EXPECT_THAT(frequencies,
+              testing::ElementsAre(0, 800, 1200, 1800, 2200, 3800, 4200, 5800, 6200, 8000));
+  EXPECT_THAT(values, testing::Pointwise(testing::FloatNear(1e-6),
+                                         std::vector<float>{1, 1, 0.0015f, 0.0015f, 0, 0, 0.0015f,
+                                                            0.0015f, 1, 1}));
+  EngineLogCapture log;
+  EXPECT_FALSE(ConstructBandApEnvelope(16000, false, {0, 0}, &frequencies, &values));
+  EXPECT_FALSE(ConstructBandApEnvelope(16000, false, {}, &frequencies, &values));
+}
+
+TEST(SpectralSamplers, MelLspAndRatesAreChecked) {
+  FastMathFunctions<float> math;
+  SampleMelLspSpectraAtHarmonicFrequencies sampler;
+  ASSERT_TRUE(sampler.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0}));
+  std::vector<float> out;
+  // A flat spectrum: LSPs evenly interleaved at (i + 1) pi / (p + 1) give |A|^2 = 2^-p... up to
+  // the gain; check only that the values are finite and positive.
+  std::vector<float> lsp = {1};
+  for (int i = 1; i <= 8; ++i) lsp.push_back(i * M_PI / 9);
+  ASSERT_TRUE(sampler(lsp, 160, &out));
+  EXPECT_EQ(out.size(), 80u);
+  for (const float v : out) EXPECT_TRUE(v > 0 && std::isfinite(v));
+
+  EngineLogCapture log;
+  EXPECT_FALSE(sampler({1}, 160, &out));
+  EXPECT_FALSE(sampler(std::vector<float>(64, 0.5f), 160, &out));
+
+  SpectralSamplerForMcep mcep_sampler;
+  EXPECT_FALSE(mcep_sampler.Initialize(Tables(), kRate, 22050));
+  ASSERT_TRUE(mcep_sampler.Initialize(Tables(), kRate, 0));
+  EXPECT_EQ(mcep_sampler.output_sample_rate(), kRate);
+}
+
+}  // namespace
+}  // namespace speech::fenra
