@@ -20,6 +20,9 @@ struct FstSettings {
   std::string fst_weight_parentheses;      // Around them: empty or two characters.
   bool fst_default_cache_gc = true;
   uint32_t fst_default_cache_gc_limit = 1 << 20;  // Bytes.
+  // If set, a new label look-ahead transducer writes its renumbering of that side there.
+  std::string relabel_input_pairs_file;
+  std::string relabel_output_pairs_file;
 };
 
 FstSettings& Settings();

@@ -13,7 +13,7 @@ namespace nlp_fst {
 // When both sides can move alone on epsilons, every order of those moves would give the same path
 // again. A filter lets one order through.
 enum class ComposeFilterType {
-  kAutomatic,    // The one that suits the operands' matchers.
+  kAutomatic,    // Look-ahead if an operand's matcher can, else kSequence.
   kSequence,     // First the epsilons of the first operand, then those of the second.
   kAltSequence,  // The other way round.
 };

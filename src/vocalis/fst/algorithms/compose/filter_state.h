@@ -29,7 +29,10 @@ struct WeightFilterState {
 template <class First, class Second>
 struct PairFilterState {
   static constexpr PairFilterState NoState() { return {First::NoState(), Second::NoState()}; }
-  uint32_t Hash() const { return CombineHashes(first.Hash(), second.Hash()); }
+  uint32_t Hash() const {
+    const uint32_t first_hash = first.Hash();
+    return second.Hash() ^ ((first_hash << 5) | (first_hash >> 27));
+  }
   bool operator==(const PairFilterState& other) const {
     return first == other.first && second == other.second;
   }

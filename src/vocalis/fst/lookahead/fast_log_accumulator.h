@@ -1,0 +1,186 @@
+// Log-semiring sums, -ln(sum of e^-w), of the weights of a range of one state's arcs.
+//
+// For every state with at least `min_arcs` arcs the accumulator keeps the running sum after every
+// `period` arcs, so that a long range costs one cached difference and at most about 2 * period
+// single additions. It adds in the log semiring whatever the arc type: tropical weights are read
+// as negative log probabilities. The additions use the table-driven base-2 exponential and
+// logarithm, not the weight type's own Plus.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "base/fast_log.h"
+#include "vocalis/fst/fst.h"
+
+namespace nlp_fst {
+
+namespace fast_log {
+
+// log2(e) and ln(2) as single-precision constants: stored look-ahead weights were made with them.
+inline constexpr double kLog2E = static_cast<double>(1.4426950216293335f);
+inline constexpr double kLn2 = static_cast<double>(0.6931471824645996f);
+
+inline bool IsInfinite(double x) { return x > std::numeric_limits<double>::max(); }
+
+// 2^y, or 0 below the range of normal doubles.
+inline double Exp2OrZero(double y) { return y < -1022 ? 0.0 : base::FastExp2(y); }
+
+// ln(1 + e^-x) for x >= 0.
+inline double LogOnePlusExpNeg(double x) {
+  if (IsInfinite(x) || x != x) return 0.0;
+  return base::FastLog2(1.0 + Exp2OrZero(-x * kLog2E)) * kLn2;
+}
+
+// ln(1 - e^-x) for x > 0.
+inline double LogOneMinusExpNeg(double x) {
+  if (IsInfinite(x) || x != x) return 0.0;
+  return base::FastLog2(1.0 - Exp2OrZero(-x * kLog2E)) * kLn2;
+}
+
+// The log-sum of a running sum and one weight.
+inline double LogAdd(double sum, double weight) {
+  if (IsInfinite(sum)) return weight;
+  return sum > weight ? weight - LogOnePlusExpNeg(sum - weight)
+                      : sum - LogOnePlusExpNeg(weight - sum);
+}
+
+// -ln(e^-lower - e^-higher), for lower < higher.
+inline double LogSubtract(double lower, double higher) {
+  if (IsInfinite(higher)) return lower;
+  return lower - LogOneMinusExpNeg(higher - lower);
+}
+
+}  // namespace fast_log
+
+// The running sums of one transducer, shared by an accumulator and its copies. Entry s of the
+// positions is where the block of state s begins among the sums, or -1 if it has none. A block of
+// a state with n arcs holds 1 + n / period sums: +infinity, then the sum of the first period arcs,
+// of the first 2 * period, and so on.
+struct FastLogAccumulatorData {
+  std::vector<double> sums;
+  std::vector<int32_t> positions;
+};
+
+template <class A>
+class FastLogAccumulator {
+ public:
+  using Weight = typename A::Weight;
+
+  explicit FastLogAccumulator(int32_t min_arcs = 20, int32_t period = 10)
+      : min_arcs_(min_arcs), period_(period), data_(std::make_shared<FastLogAccumulatorData>()) {}
+
+  // Shares the sums, and stands at no state.
+  FastLogAccumulator(const FastLogAccumulator& other)
+      : min_arcs_(other.min_arcs_),
+        period_(other.period_),
+        data_(other.data_),
+        error_(other.error_) {}
+  FastLogAccumulator& operator=(const FastLogAccumulator&) = delete;
+
+  // Computes the sums of `fst`, unless this is a `copy`, which shares its source's. The sums are
+  // made once: a second fill is an error, after which the range Sum gives NoWeight.
+  void Init(const Fst<A>& fst, bool copy = false) {
+    if (copy) return;
+    if (!data_->positions.empty() || min_arcs_ < period_) {
+      FST_ERROR() << "FastLogAccumulator: Initialization error";
+      error_ = true;
+      return;
+    }
+    FastLogAccumulatorData filled;
+    filled.positions.reserve(CountStates(fst));
+    for (const StateId s : States(fst)) {
+      if (fst.NumArcs(s) < static_cast<size_t>(min_arcs_)) {
+        filled.positions.push_back(-1);
+        continue;
+      }
+      filled.positions.push_back(static_cast<int32_t>(filled.sums.size()));
+      double sum = std::numeric_limits<double>::infinity();
+      filled.sums.push_back(sum);
+      int32_t seen = 0;
+      for (const A& arc : Arcs(fst, s)) {
+        sum = fast_log::LogAdd(sum, arc.weight.Value());
+        if (++seen % period_ == 0) filled.sums.push_back(sum);
+      }
+    }
+    *data_ = std::move(filled);
+  }
+
+  // The arcs of `s` are those that the range Sum will be given.
+  void SetState(StateId s) {
+    const std::vector<int32_t>& positions = data_->positions;
+    const bool has_block = static_cast<size_t>(s) < positions.size() && positions[s] >= 0;
+    state_sums_ = has_block ? data_->sums.data() + positions[s] : nullptr;
+  }
+
+  Weight Sum(Weight w, Weight v) const {
+    const double f1 = w.Value();
+    const double f2 = v.Value();
+    const double sum = f1 > f2 ? f2 - fast_log::LogOnePlusExpNeg(f1 - f2)
+                               : f1 - fast_log::LogOnePlusExpNeg(f2 - f1);
+    return Weight(static_cast<float>(sum));
+  }
+
+  // `w` plus the weights of the arcs at positions [begin, end) of `arcs`, which iterates the
+  // state last given to SetState.
+  template <class Iterator>
+  Weight Sum(Weight w, Iterator* arcs, ptrdiff_t begin, ptrdiff_t end) const {
+    if (error_) return Weight::NoWeight();
+    Weight sum = w;
+    // The cached stretch [cached_begin, cached_end) is whole periods.
+    ptrdiff_t first_period = -1;
+    ptrdiff_t last_period = -1;
+    ptrdiff_t cached_begin = end;
+    ptrdiff_t cached_end = end;
+    if (state_sums_) {
+      first_period = begin <= 0 ? 0 : (begin - 1) / period_ + 1;
+      last_period = end / period_;
+      cached_begin = first_period * period_;
+      cached_end = last_period * period_;
+    }
+    if (begin < cached_begin) sum = AddArcs(sum, arcs, begin, std::min(cached_begin, end));
+    if (cached_begin < cached_end) {
+      const double f1 = state_sums_[last_period];
+      const double f2 = state_sums_[first_period];
+      if (f1 < f2) sum = Sum(sum, Weight(static_cast<float>(fast_log::LogSubtract(f1, f2))));
+    }
+    if (cached_end < end) sum = AddArcs(sum, arcs, std::max(cached_begin, cached_end), end);
+    return sum;
+  }
+
+  bool Error() const { return error_; }
+
+ private:
+  template <class Iterator>
+  Weight AddArcs(Weight sum, Iterator* arcs, ptrdiff_t begin, ptrdiff_t end) const {
+    arcs->Seek(begin);
+    for (ptrdiff_t p = begin; p < end; ++p, arcs->Next()) sum = Sum(sum, arcs->Value().weight);
+    return sum;
+  }
+
+  const int32_t min_arcs_;
+  const int32_t period_;
+  std::shared_ptr<FastLogAccumulatorData> data_;
+  const double* state_sums_ = nullptr;
+  bool error_ = false;
+};
+
+// For label reachability that never sums: relabeling.
+template <class A>
+struct NullAccumulator {
+  using Weight = typename A::Weight;
+
+  void Init(const Fst<A>& /*fst*/, bool /*copy*/ = false) {}
+  void SetState(StateId /*s*/) {}
+  Weight Sum(Weight w, Weight v) const { return Plus(w, v); }
+  template <class Iterator>
+  Weight Sum(Weight w, Iterator* /*arcs*/, ptrdiff_t /*begin*/, ptrdiff_t /*end*/) const {
+    return w;
+  }
+  bool Error() const { return false; }
+};
+
+}  // namespace nlp_fst

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "platform/android/host_log.h"
+#include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/lookahead/label_reachable.h"
+
+namespace nlp_fst {
+namespace {
+
+IndexIntervalSet SetOf(const std::vector<IndexInterval>& intervals) {
+  IndexIntervalSet set;
+  set.Intervals() = intervals;
+  set.Canonicalize();
+  return set;
+}
+
+TEST(IndexIntervalSetTest, CanonicalSetsMatchTheIndicesTheyCover) {
+  const IndexIntervalSet set = SetOf({{5, 7}, {1, 3}, {3, 4}, {2, 2}, {6, 9}});
+  EXPECT_EQ(set.Intervals(), (std::vector<IndexInterval>{{1, 4}, {5, 9}}));
+  EXPECT_EQ(set.Count(), 7);
+  EXPECT_EQ(SetOf({}).Count(), 0);
+  for (const auto& [value, member] : std::vector<std::pair<int, bool>>{
+           {0, false}, {1, true}, {4, false}, {8, true}, {9, false}}) {
+    EXPECT_EQ(set.Contains(value), member) << value;
+  }
+
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<IndexInterval> intervals;
+    std::set<int> members;
+    for (int n = random() % 6; n > 0; --n) {
+      const int begin = random() % 20;
+      const int end = begin + random() % 5;
+      intervals.push_back({begin, end});
+      for (int i = begin; i < end; ++i) members.insert(i);
+    }
+    const IndexIntervalSet canonical = SetOf(intervals);
+    EXPECT_EQ(canonical.Count(), static_cast<int>(members.size()));
+    for (int i = -1; i < 26; ++i) EXPECT_EQ(canonical.Contains(i), members.count(i) > 0);
+    for (size_t i = 1; i < canonical.Intervals().size(); ++i) {
+      EXPECT_LT(canonical.Intervals()[i - 1].end, canonical.Intervals()[i].begin);
+    }
+  }
+}
+
+// Whether `to` can be reached from `from`, by brute force.
+std::vector<std::vector<bool>> Closure(const StdFst& fst, bool (*follow)(const StdArc&)) {
+  const StateId n = CountStates(fst);
+  std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+  for (StateId s = 0; s < n; ++s) {
+    std::vector<StateId> stack = {s};
+    reach[s][s] = true;
+    while (!stack.empty()) {
+      const StateId t = stack.back();
+      stack.pop_back();
+      for (const StdArc& arc : Arcs(fst, t)) {
+        if (follow(arc) && !reach[s][arc.nextstate]) {
+          reach[s][arc.nextstate] = true;
+          stack.push_back(arc.nextstate);
+        }
+      }
+    }
+  }
+  return reach;
+}
+
+bool AnyArc(const StdArc&) { return true; }
+bool InputEpsilon(const StdArc& arc) { return arc.ilabel == kEpsilon; }
+
+TEST(StateReachableTest, FindsTheFinalStatesThatTheClosureReaches) {
+  std::mt19937 random(11);
+  int cyclic = 0;
+  int refused = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const StdVectorFst fst = RandomFst(random, {7, 3, 2, trial % 2 ? kAcyclic : 0});
+    const auto reach = Closure(fst, AnyArc);
+    const StateId n = fst.NumStates();
+    const auto is_final = [&](StateId t) { return fst.Final(t) != TropicalWeight::Zero(); };
+    bool final_on_cycle = false;
+    for (StateId t = 0; t < n; ++t) {
+      for (StateId u = 0; u < n; ++u)
+        final_on_cycle |= is_final(t) && u != t && reach[t][u] && reach[u][t];
+    }
+    cyclic += !fst.Properties(kAcyclic, true);
+    host::LogCapture log;
+    const StateReachable<StdArc> reachable(fst);
+    EXPECT_EQ(reachable.Error(), final_on_cycle);
+    if (final_on_cycle) {
+      ++refused;
+      EXPECT_TRUE(log.Contains("StateReachable: Final state contained in a cycle"));
+      continue;
+    }
+    std::set<int32_t> indices;
+    for (StateId t = 0; t < n; ++t) {
+      if (is_final(t)) {
+        EXPECT_TRUE(indices.insert(reachable.State2Index()[t]).second);
+      } else {
+        EXPECT_EQ(reachable.State2Index()[t], -1);
+      }
+    }
+    for (StateId s = 0; s < n; ++s) {
+      for (StateId t = 0; t < n; ++t) {
+        if (!is_final(t)) continue;
+        EXPECT_EQ(reachable.IntervalSets()[s].Contains(reachable.State2Index()[t]), reach[s][t])
+            << Describe(fst) << s << " -> " << t;
+      }
+    }
+  }
+  EXPECT_GT(cyclic, 50);
+  EXPECT_GT(refused, 10);
+}
+
+TEST(StateReachableTest, NumbersTheFinalsOfAChainAndOfAForkInVisitOrder) {
+  const StateReachable<StdArc> chain(MakeFst({{0, 1, 1, 1}, {1, 2, 1, 1}}, {{2, 0}}));
+  EXPECT_EQ(chain.State2Index(), (std::vector<int32_t>{-1, -1, 1}));
+  for (const IndexIntervalSet& set : chain.IntervalSets()) {
+    EXPECT_EQ(set.Intervals(), (std::vector<IndexInterval>{{1, 2}}));
+  }
+  const StateReachable<StdArc> fork(
+      MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {2, 1, 3, 3}}, {{1, 0}, {2, 0}}));
+  EXPECT_EQ(fork.State2Index(), (std::vector<int32_t>{-1, 1, 2}));
+  EXPECT_EQ(fork.IntervalSets()[0].Intervals(), (std::vector<IndexInterval>{{1, 3}}));
+  const StateReachable<StdArc> empty{StdVectorFst()};
+  EXPECT_FALSE(empty.Error());
+  EXPECT_TRUE(empty.IntervalSets().empty());
+}
+
+using Reachable = LabelReachable<StdArc>;
+
+// The labels other than epsilon that `s` can read next, and whether it ends over epsilons.
+struct NextLabels {
+  std::set<Label> labels;
+  bool final = false;
+};
+
+NextLabels NextInputLabels(const StdFst& fst, StateId s,
+                           const std::vector<std::vector<bool>>& epsilon_reach) {
+  NextLabels next;
+  for (StateId t = 0; t < CountStates(fst); ++t) {
+    if (!epsilon_reach[s][t]) continue;
+    next.final |= fst.Final(t) != TropicalWeight::Zero();
+    for (const StdArc& arc : Arcs(fst, t)) {
+      if (arc.ilabel != kEpsilon) next.labels.insert(arc.ilabel);
+    }
+  }
+  return next;
+}
+
+TEST(LabelReachableTest, ReachesTheLabelsThatEpsilonPathsLeadTo) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    const StdVectorFst fst = RandomFst(random, {7, 3, 4});
+    const auto epsilon_reach = Closure(fst, InputEpsilon);
+    Reachable reachable(fst, true);
+    ASSERT_FALSE(reachable.Error());
+    std::set<Label> numbers;
+    for (Label label = 1; label <= 4; ++label) numbers.insert(reachable.Relabel(label));
+    EXPECT_EQ(numbers.size(), 4u);
+    for (StateId s = 0; s < fst.NumStates(); ++s) {
+      const NextLabels next = NextInputLabels(fst, s, epsilon_reach);
+      reachable.SelectState(s);
+      for (Label label = 1; label <= 5; ++label) {
+        EXPECT_EQ(reachable.ReachLabel(reachable.Relabel(label)), next.labels.count(label) > 0)
+            << Describe(fst) << s << " " << label;
+      }
+      EXPECT_EQ(reachable.ReachesFinal(), next.final);
+      EXPECT_FALSE(reachable.ReachLabel(kEpsilon));
+    }
+  }
+}
+
+TEST(LabelReachableTest, GivesUnknownLabelsNumbersOfItsOwn) {
+  const StdVectorFst fst = MakeFst({{0, 1, 3, 3}, {0, 0, 5, 5}}, {{1, 0}});
+  const Reachable built(fst, true);
+  auto data = built.SharedData();
+  EXPECT_EQ(data->LabelToIndex().size(), 3u);  // 3, 5 and finality.
+  Reachable first(data);
+  Reachable second(data);
+  EXPECT_EQ(first.Relabel(kEpsilon), kEpsilon);
+  EXPECT_EQ(first.Relabel(9), 5);
+  EXPECT_EQ(first.Relabel(9), 5);
+  EXPECT_EQ(first.Relabel(11), 6);
+  EXPECT_EQ(second.Relabel(11), 5);
+  EXPECT_EQ(data->LabelToIndex().size(), 3u);
+  EXPECT_EQ(first.Relabel(3), second.Relabel(3));
+}
+
+TEST(LabelReachableTest, ListsItsRenumberingAndTheLabelsItWouldCollideWith) {
+  auto data = std::make_shared<LabelReachableData>(true, false);
+  *data->MutableLabelToIndex() = {{5, 1}, {7, 2}, {kNoLabel, 3}};
+  data->SetFinalIndex(3);
+  std::vector<std::pair<Label, Label>> pairs;
+  Reachable(data).RelabelPairs(&pairs, true);
+  std::sort(pairs.begin(), pairs.begin() + 2);
+  EXPECT_EQ(pairs, (std::vector<std::pair<Label, Label>>{{5, 1}, {7, 2}, {1, 4}, {2, 4}, {3, 4}}));
+}
+
+TEST(LabelReachableTest, RelabelsOneSideSortsByItAndDropsItsSymbols) {
+  StdVectorFst fst = MakeFst({{0, 1, 5, 1}, {1, 2, 9, 0}, {2, 3, 7, 2}}, {{3, 0}});
+  SymbolTable symbols("x");
+  fst.SetInputSymbols(&symbols);
+  fst.SetOutputSymbols(&symbols);
+  Reachable reachable(fst, true);
+  reachable.Relabel(&fst, true);
+  EXPECT_EQ(Describe(fst), Describe(MakeFst({{0, 1, 1, 1}, {1, 2, 2, 0}, {2, 3, 3, 2}}, {{3, 0}})));
+  EXPECT_EQ(fst.InputSymbols(), nullptr);
+  EXPECT_NE(fst.OutputSymbols(), nullptr);
+  EXPECT_TRUE(fst.Properties(kILabelSorted, false));
+}
+
+double ExactLogSum(const std::vector<float>& weights) {
+  double sum = 0;
+  for (const float w : weights) sum += std::exp(-static_cast<double>(w));
+  return -std::log(sum);
+}
+
+TEST(LabelReachableTest, RangesHoldTheReachableArcsAndTheirLogSum) {
+  std::mt19937 random(3);
+  int ranges = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const StdVectorFst fst = RandomFst(random, {6, 3, 6});
+    Reachable reachable(fst, true);
+    StdVectorFst other = RandomFst(random, {5, 8, 6});
+    Reachable(reachable.SharedData()).Relabel(&other, false);
+    reachable.ReachInit(other, false);
+    ASSERT_FALSE(reachable.Error());
+    for (StateId s = 0; s < fst.NumStates(); ++s) {
+      for (StateId t = 0; t < other.NumStates(); ++t) {
+        reachable.SelectState(s, t);
+        std::vector<float> weights;
+        ptrdiff_t begin = -1;
+        ptrdiff_t end = -1;
+        ptrdiff_t position = 0;
+        for (const StdArc& arc : Arcs(other, t)) {
+          if (reachable.ReachLabel(arc.olabel)) {
+            if (begin < 0) begin = position;
+            end = position + 1;
+            weights.push_back(arc.weight.Value());
+          }
+          ++position;
+        }
+        ArcIterator<StdFst> arcs(other, t);
+        EXPECT_EQ(reachable.ReachRange(&arcs, 0, other.NumArcs(t), true), begin >= 0);
+        EXPECT_EQ(reachable.RangeBegin(), begin);
+        EXPECT_EQ(reachable.RangeEnd(), end);
+        if (begin < 0) {
+          EXPECT_EQ(reachable.RangeWeight(), TropicalWeight::Zero());
+        } else {
+          EXPECT_NEAR(reachable.RangeWeight().Value(), ExactLogSum(weights), 1e-3);
+          ++ranges;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ranges, 500);
+}
+
+TEST(LabelReachableTest, AnUnsortedTransducerMakesEveryQueryFail) {
+  const StdVectorFst fst = MakeFst({{0, 1, 1, 1}, {0, 1, 2, 2}}, {{1, 0}});
+  Reachable reachable(fst, true);
+  const StdVectorFst unsorted = MakeFst({{0, 1, 2, 2}, {0, 1, 1, 1}}, {{1, 0}});
+  host::LogCapture log;
+  reachable.ReachInit(unsorted, false);
+  EXPECT_TRUE(log.Contains("LabelReachable::ReachInit: Fst is not sorted"));
+  reachable.SelectState(0, 0);
+  EXPECT_FALSE(reachable.ReachLabel(reachable.Relabel(1)));
+  EXPECT_EQ(reachable.Relabel(77), 77);
+  ArcIterator<StdFst> arcs(unsorted, 0);
+  EXPECT_FALSE(reachable.ReachRange(&arcs, 0, 2, true));
+  EXPECT_TRUE(reachable.Error());
+}
+
+TEST(FastLogAccumulatorTest, RangeSumsMatchExactLogSumExp) {
+  std::mt19937 random(9);
+  StdVectorFst fst;
+  fst.SetStart(fst.AddState());
+  fst.AddState();
+  std::vector<float> weights;
+  for (int i = 0; i < 47; ++i) {
+    weights.push_back(i % 9 == 4 ? TropicalWeight::Zero().Value() : 0.125f * (random() % 40));
+    fst.AddArc(0, StdArc(i + 1, i + 1, weights.back(), 1));
+    if (i < 19) fst.AddArc(1, StdArc(i + 1, i + 1, weights.back(), 1));
+  }
+  FastLogAccumulator<StdArc> accumulator;
+  accumulator.Init(fst);
+  for (StateId s : {0, 1}) {
+    accumulator.SetState(s);
+    ArcIterator<StdFst> arcs(fst, s);
+    const auto narcs = static_cast<ptrdiff_t>(fst.NumArcs(s));
+    for (ptrdiff_t begin = 0; begin <= narcs; ++begin) {
+      for (ptrdiff_t end = begin; end <= narcs; ++end) {
+        const std::vector<float> range(weights.begin() + begin, weights.begin() + end);
+        const TropicalWeight sum = accumulator.Sum(TropicalWeight::Zero(), &arcs, begin, end);
+        if (std::isinf(ExactLogSum(range))) {
+          EXPECT_EQ(sum, TropicalWeight::Zero());
+        } else {
+          EXPECT_NEAR(sum.Value(), ExactLogSum(range), 2e-3) << begin << " " << end;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastLogAccumulatorTest, AddsTwoWeightsWithTheRoundedConstants) {
+  const FastLogAccumulator<StdArc> accumulator;
+  const float infinity = TropicalWeight::Zero().Value();
+  EXPECT_EQ(accumulator.Sum(1.0f, 1.0f).Value(), static_cast<float>(1.0 - fast_log::kLn2));
+  EXPECT_EQ(fast_log::LogOnePlusExpNeg(0), 0.6931471824645996);
+  EXPECT_EQ(accumulator.Sum(infinity, infinity).Value(), infinity);
+  EXPECT_EQ(accumulator.Sum(2.5f, infinity).Value(), 2.5f);
+  EXPECT_EQ(accumulator.Sum(3.0f, 800.0f).Value(), 3.0f);
+}
+
+TEST(FastLogAccumulatorTest, FillsOnceAndThenGivesNoWeight) {
+  StdVectorFst fst;
+  fst.SetStart(fst.AddState());
+  for (int i = 0; i < 20; ++i) fst.AddArc(0, StdArc(1, 1, 1.0f, 0));
+  FastLogAccumulator<StdArc> accumulator;
+  FastLogAccumulator<StdArc> empty_source;
+  empty_source.Init(StdVectorFst());
+  empty_source.Init(StdVectorFst());
+  EXPECT_FALSE(empty_source.Error());
+  accumulator.Init(fst);
+  FastLogAccumulator<StdArc> copy(accumulator);
+  copy.Init(fst, true);
+  EXPECT_FALSE(copy.Error());
+  host::LogCapture log;
+  accumulator.Init(fst);
+  EXPECT_TRUE(log.Contains("FastLogAccumulator: Initialization error"));
+  ArcIterator<StdFst> arcs(fst, 0);
+  accumulator.SetState(0);
+  EXPECT_TRUE(std::isnan(accumulator.Sum(TropicalWeight::One(), &arcs, 0, 20).Value()));
+  copy.SetState(0);
+  EXPECT_NEAR(copy.Sum(TropicalWeight::Zero(), &arcs, 0, 20).Value(), 1.0 - std::log(20.0), 1e-3);
+}
+
+}  // namespace
+}  // namespace nlp_fst
