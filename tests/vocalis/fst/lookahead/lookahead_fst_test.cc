@@ -1,0 +1,180 @@
+#include "vocalis/fst/lookahead/lookahead_fsts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/android/host_log.h"
+#include "tests/support/damage/damage.h"
+#include "tests/support/fst/sample_fsts.h"
+
+namespace nlp_fst {
+namespace {
+
+StdVectorFst SortedByInput(StdVectorFst fst) {
+  SortArcsByLabel(&fst, ArcOrder::kByInput);
+  return fst;
+}
+
+LookAheadMatcherBase<StdArc>& AsLookAhead(MatcherBase<StdArc>& matcher) {
+  return dynamic_cast<LookAheadMatcherBase<StdArc>&>(matcher);
+}
+
+void ExpectEveryTruncationRefused(const std::string& image) {
+  host::LogCapture log;
+  test_support::ForEachTruncation(image, [](const std::string& damaged) {
+    EXPECT_EQ(ReadImage(damaged), nullptr) << damaged.size();
+  });
+  test_support::ForEachBitFlip(image, [](const std::string& damaged) {
+    if (const auto fst = ReadImage(damaged)) Describe(*fst);
+  });
+}
+
+TEST(ArcLookAheadFstTest, KeepsTheTransducerAndWritesAnEmptyAddOn) {
+  std::mt19937 random(1);
+  const StdVectorFst source = SortedByInput(RandomFst(random, {6, 3, 3}));
+  const StdArcLookAheadFst fst(source);
+  EXPECT_EQ(fst.Type(), "arc_lookahead");
+  EXPECT_EQ(Describe(fst), Describe(source));
+  EXPECT_EQ(fst.InitMatcher(kMatchInput)->Flags(), 1008u);
+  EXPECT_EQ(Describe(*fst.Copy(true)), Describe(source));
+  EXPECT_EQ(Describe(*fst.Copy(false)), Describe(source));
+
+  const std::string image = FileImage(fst);
+  EXPECT_EQ(image.substr(image.size() - 3), std::string("\1\0\0", 3));
+  const auto read = ReadImage(image);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Type(), "arc_lookahead");
+  EXPECT_EQ(Describe(*read), Describe(source));
+  EXPECT_NE(ReadImage(FileImage(fst, true)), nullptr);
+  ExpectEveryTruncationRefused(image);
+
+  std::ostringstream headless;
+  FstWriteOptions options;
+  options.write_header = false;
+  ASSERT_TRUE(fst.Write(headless, options));
+  FstHeader header;
+  std::istringstream full(image);
+  ASSERT_TRUE(header.Read(full, "x"));
+  std::istringstream body(headless.str());
+  EXPECT_EQ(Describe(*Fst<StdArc>::Read(body, FstReadOptions("x", &header))), Describe(source));
+}
+
+TEST(ArcLookAheadFstTest, RefusesAWrongMagicNumberAndAPlainConstFile) {
+  const StdArcLookAheadFst fst(MakeFst({{0, 1, 1, 1}}, {{1, 0}}));
+  std::string image = FileImage(fst);
+  std::istringstream stream(image);
+  FstHeader header;
+  ASSERT_TRUE(header.Read(stream, "x"));
+  image[stream.tellg()] ^= 1;
+  host::LogCapture log;
+  EXPECT_EQ(ReadImage(image), nullptr);
+  EXPECT_TRUE(log.Contains("AddOnImpl::Read: Bad add-on header: "));
+  std::string plain = FileImage(StdConstFst(MakeFst({{0, 1, 1, 1}}, {{1, 0}})));
+  plain.replace(8, 5, "arc_l");  // The type's name has 13 letters; "const" has 5.
+  EXPECT_EQ(ReadImage(plain), nullptr);
+}
+
+// States of the matched side and of the other side, for look-ahead one arc ahead.
+struct ArcLookAheadCase {
+  std::vector<ArcRow> own;
+  std::vector<ArcRow> other;
+  bool result;
+  bool has_prefix;
+  float weight;
+};
+
+TEST(ArcLookAheadMatcherTest, SumsTheWaysOnAndKeepsASingleOneAsPrefix) {
+  const float zero = TropicalWeight::Zero().Value();
+  const std::vector<ArcLookAheadCase> cases = {
+      {{}, {}, true, false, 0},                               // Both final.
+      {{{0, 1, 4, 4, 1}}, {{0, 1, 7, 4, 2}}, true, true, 0},  // One match.
+      {{{0, 1, 4, 4, 1}, {0, 1, 4, 5, 3}}, {{0, 1, 7, 4, 2}}, true, false, 3},
+      {{{0, 1, 4, 4, 1}}, {{0, 1, 7, 0, 2.5}}, true, false, 0},    // Epsilon on the other.
+      {{{0, 1, 4, 4, 1}}, {{0, 1, 7, 6, 2}}, false, false, zero},  // Nothing goes on.
+  };
+  for (const ArcLookAheadCase& c : cases) {
+    const bool both_final = c.own.empty();
+    const StdArcLookAheadFst own(MakeFst(c.own, {{0, both_final ? 0 : zero}, {1, 0}}));
+    const StdVectorFst other = MakeFst(c.other, {{0, both_final ? 0 : zero}, {1, 0}});
+    auto matcher = own.InitMatcher(kMatchInput);
+    matcher->SetState(0);
+    LookAheadMatcherBase<StdArc>& lookahead = AsLookAhead(*matcher);
+    EXPECT_EQ(lookahead.LookAheadFst(other, 0), c.result);
+    StdArc prefix;
+    EXPECT_EQ(lookahead.LookAheadPrefix(&prefix), c.has_prefix);
+    EXPECT_EQ(c.has_prefix ? prefix.nextstate : 1, 1);
+    EXPECT_EQ(lookahead.LookAheadWeight().Value(), c.weight);
+  }
+}
+
+TEST(LabelLookAheadFstTest, RenumbersItsInputSideAndLooksAheadOnIt) {
+  StdVectorFst chain = MakeFst({{0, 1, 5, 1}, {1, 2, 9, 2}, {2, 3, 7, 3}}, {{3, 0}});
+  SymbolTable symbols("x");
+  chain.SetInputSymbols(&symbols);
+  const StdILabelLookAheadFst fst(chain);
+  EXPECT_EQ(fst.Type(), "ilabel_lookahead");
+  EXPECT_EQ(Describe(fst), Describe(MakeFst({{0, 1, 1, 1}, {1, 2, 2, 2}, {2, 3, 3, 3}}, {{3, 0}})));
+  EXPECT_EQ(fst.InputSymbols(), nullptr);
+  EXPECT_EQ(fst.InitMatcher(kMatchInput)->Flags(), 1744u);
+  EXPECT_EQ(fst.InitMatcher(kMatchOutput)->Flags(), 0u);
+  EXPECT_EQ(fst.GetAddOn()->second(), nullptr);
+
+  const auto read = ReadImage(FileImage(fst));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Type(), "ilabel_lookahead");
+  EXPECT_EQ(Describe(*read), Describe(fst));
+  EXPECT_EQ(read->InitMatcher(kMatchInput)->Flags(), 1744u);
+  ExpectEveryTruncationRefused(FileImage(fst));
+
+  const StdOLabelLookAheadFst output(chain);
+  EXPECT_EQ(output.InitMatcher(kMatchOutput)->Flags(), 1760u);
+  EXPECT_EQ(output.InitMatcher(kMatchInput)->Flags(), 0u);
+}
+
+TEST(LabelLookAheadMatcherTest, AnswersFromReachability) {
+  // State 0 reads 1 or, after an epsilon, 2; state 3 ends over an epsilon.
+  const StdILabelLookAheadFst fst(
+      MakeFst({{0, 1, 1, 1}, {0, 2, 0, 0}, {2, 1, 2, 2}, {1, 3, 3, 3}, {3, 4, 0, 0}}, {{4, 0}}));
+  auto matcher = fst.InitMatcher(kMatchInput);
+  LookAheadMatcherBase<StdArc>& lookahead = AsLookAhead(*matcher);
+  // The other side's output labels are in the rule's numbering: 1, 2 and 3 keep theirs here.
+  StdVectorFst other =
+      MakeFst({{0, 1, 9, 1, 1.5}, {0, 1, 9, 2, 2.5}, {0, 1, 9, 3, 1}, {1, 1, 9, 3, 1}}, {{1, 4}});
+  RelabelOtherFst(&other, fst, false);
+  lookahead.InitLookAheadFst(other);
+  matcher->SetState(0);
+  EXPECT_TRUE(lookahead.LookAheadLabel(kEpsilon));
+  StdArc prefix;
+  EXPECT_TRUE(lookahead.LookAheadFst(other, 0));
+  EXPECT_FALSE(lookahead.LookAheadPrefix(&prefix));
+  EXPECT_NEAR(lookahead.LookAheadWeight().Value(), -std::log(std::exp(-1.5) + std::exp(-2.5)),
+              1e-3);
+  EXPECT_FALSE(lookahead.LookAheadFst(other, 1));
+  matcher->SetState(1);
+  EXPECT_TRUE(lookahead.LookAheadFst(other, 0));
+  EXPECT_TRUE(lookahead.LookAheadPrefix(&prefix));
+  EXPECT_EQ(prefix.weight, TropicalWeight(1));
+  EXPECT_EQ(lookahead.LookAheadWeight(), TropicalWeight::One());
+  matcher->SetState(3);
+  EXPECT_TRUE(lookahead.LookAheadFst(other, 1));
+  EXPECT_EQ(lookahead.LookAheadWeight(), TropicalWeight(4));
+  EXPECT_FALSE(lookahead.LookAheadFst(other, 0));
+}
+
+TEST(LabelLookAheadFstTest, WritesItsRenumberingWhereASettingSays) {
+  const std::string path = testing::TempDir() + "/relabel_pairs.txt";
+  Settings().relabel_input_pairs_file = path;
+  const StdILabelLookAheadFst fst(MakeFst({{0, 1, 5, 1}}, {{1, 0}}));
+  Settings().relabel_input_pairs_file.clear();
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "5\t1\n1\t3\n2\t3\n");
+  host::LogCapture log;
+  EXPECT_FALSE(WriteIntPairs("/nonexistent/folder/pairs", {}));
+  EXPECT_TRUE(log.Contains("WriteIntPairs: Can't open file: /nonexistent/folder/pairs"));
+}
+
+}  // namespace
+}  // namespace nlp_fst
