@@ -139,8 +139,12 @@ int TriangularFactor::SolveBackwardByRows(DenseVector& x) const {
 
 void TriangularFactor::SolveBackwardByColumnsCollecting(IndexedVector& x) const {
   x.non_zeros.clear();
-  for (int col = num_cols() - 1; col >= 0; --col) {
+  for (int col = num_cols() - 1; col >= identity_prefix_; --col) {
     if (EliminateColumn(col, x.values)) x.non_zeros.push_back(col);
+  }
+  // The identity block changes nothing, but its non-zeros belong in the list.
+  for (int col = identity_prefix_ - 1; col >= 0; --col) {
+    if (x[col] != 0.0) x.non_zeros.push_back(col);
   }
   std::reverse(x.non_zeros.begin(), x.non_zeros.end());
 }
