@@ -155,29 +155,40 @@ TEST(OptimalPath, UnderAnyMotionTheCropCornersStayInsideTheFrame) {
 }
 
 TEST(OptimalPath, ALoopCloses) {
-  // A camera that wanders and comes back: with the loop closed, the view moves no more from the
-  // last frame to the first than between any other two.
+  // A camera that circles further than the crop's slack and comes back: the view must follow it,
+  // and with the loop closed it moves no more from the last frame to the first than between any
+  // other two.
   OptimalPathParams<LinearSimilarityModel> params;
   for (int i = 0; i < 24; ++i) {
     LinearSimilarityModel model;
-    model.set_dx(0.02f * std::cos(2 * M_PI * i / 24));
-    model.set_dy(0.015f * std::sin(2 * M_PI * i / 24));
+    model.set_dx(0.05f * std::cos(2 * M_PI * i / 24));
+    model.set_dy(0.04f * std::sin(2 * M_PI * i / 24));
     params.models.push_back(model);
     params.model_type.push_back(0);
   }
+  const auto seam_and_steps = [](OptimalPathParams<LinearSimilarityModel> solved) {
+    float largest_step = 0;
+    for (int a = 1; a < 24; ++a) largest_step = std::max(largest_step, RemainingMotion(solved, a));
+    std::rotate(solved.models.begin(), solved.models.begin() + 1, solved.models.end());
+    std::rotate(solved.optimal_path.begin(), solved.optimal_path.begin() + 1,
+                solved.optimal_path.end());
+    return std::pair{RemainingMotion(solved, 23), largest_step};
+  };
+
+  OptimalPathParams<LinearSimilarityModel> open = params;
+  ASSERT_TRUE(ComputeOptimalSpaceTimePath(OptimalSpaceTimePathOptions(), kWidth, kHeight, kCrop,
+                                          kCrop, &open));
+  const auto [open_seam, open_step] = seam_and_steps(open);
+  EXPECT_GT(open_seam, 2 * open_step);
+
   // The first frame is invalid and also asked to be centred: its centre objective comes once.
   params.model_type[0] = CameraMotion::INVALID;
   params.centered_frames = {0};
   OptimalSpaceTimePathOptions options;
   options.set_close_loop(true);
   ASSERT_TRUE(ComputeOptimalSpaceTimePath(options, kWidth, kHeight, kCrop, kCrop, &params));
-  OptimalPathParams<LinearSimilarityModel> wrapped = params;
-  std::rotate(wrapped.models.begin(), wrapped.models.begin() + 1, wrapped.models.end());
-  std::rotate(wrapped.optimal_path.begin(), wrapped.optimal_path.begin() + 1,
-              wrapped.optimal_path.end());
-  const float seam = RemainingMotion(wrapped, 23);
-  for (int a = 2; a < 24; ++a) EXPECT_LT(RemainingMotion(params, a), 2e-3) << a;
-  EXPECT_LT(seam, 2e-3);
+  const auto [seam, step] = seam_and_steps(params);
+  EXPECT_LE(seam, step + 1e-4) << seam << " " << step << " " << open_seam;
 }
 
 TEST(OptimalPath, ReportsWhatItCannotSolve) {
