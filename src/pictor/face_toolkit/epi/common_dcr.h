@@ -49,6 +49,9 @@ class epi_CommonDCR : public ebs_DataCarrier {
     return itemsE.get() == other.itemsE.get();
   }
 
+  // Gives the carrier a new item set that shares the objects of `items`.
+  void shareItems(const ebs_ObjectSet& items) { itemsE = ert_make<ebs_ObjectSet>(items); }
+
   bool contains(uint32_t id) const { return itemsE->contains(id); }
 
   // The object under the id; throws when there is none.
