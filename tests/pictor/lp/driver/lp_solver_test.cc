@@ -55,6 +55,21 @@ TEST(LPSolver, SmallProgramsAgreeWithVertexEnumerationUnderEverySetting) {
   }
 }
 
+// Beale's program, on which the textbook simplex cycles for ever.
+TEST(LPSolver, SolvesBealesCyclingProgramUnderEverySetting) {
+  const LinearProgram lp = MakeProgram(
+      {-0.75, 20, -0.5, 6}, {{0, kInfinity}, {0, kInfinity}, {0, kInfinity}, {0, kInfinity}},
+      {{{-kInfinity, 0}, {0.25, -8, -1, 9}},
+       {{-kInfinity, 0}, {0.5, -12, -0.5, 3}},
+       {{-kInfinity, 1}, {0, 0, 1, 0}}});
+  for (const auto& [name, parameters] : AllSettings()) {
+    LPSolver solver;
+    ASSERT_EQ(Solve(lp, parameters, solver), ProblemStatus::OPTIMAL) << name;
+    EXPECT_NEAR(solver.objective_value(), -1.25, 1e-9) << name;
+    EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values()), "") << name;
+  }
+}
+
 // A wrong postsolve or unscaling shows as ABNORMAL or IMPRECISE, so nothing less than OPTIMAL
 // passes.
 TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
