@@ -69,7 +69,9 @@ Figures Measure(int frames) {
   peak_bytes = before;
   solve();
   const double bytes = static_cast<double>(peak_bytes - before);
-  return {bench::Seconds(solve, frames < 300 ? 5 : 3), bytes / lp.num_entries()};
+  // Short solves are timed more often, as the least of many is steadier on a busy machine.
+  const int runs = frames <= 30 ? 15 : frames <= 100 ? 5 : 3;
+  return {bench::Seconds(solve, runs), bytes / lp.num_entries()};
 }
 
 void Run() {
