@@ -204,20 +204,29 @@ TEST_F(CropLength, AnUnstableSecondFrameEndsTheSearchAtOnce) {
 
 TEST_F(CropLength, ADriftingCropPathEndsTheInterval) {
   // The camera pans while the crop path stands still: the sample points drift by 6 pixels a frame,
-  // about 0.0075 of the diagonal, so the drift passes 0.05 after 7 frames and 0.15 after 20.
-  std::vector<CameraMotion> motions(40, StillMotion());
-  for (CameraMotion& motion : motions) {
-    motion.mutable_linear_similarity()->set_dx(6);
-    motion.mutable_homography()->set_h_02(6);
+  // about 0.0075 of the diagonal, so the drift passes 0.05 after 7 frames and 0.15 after 20. The
+  // mixtures say the same as the homographies.
+  for (auto higher : {CropModelOptions::HOMOGRAPHY, CropModelOptions::MIXTURE_HOMOGRAPHY}) {
+    std::vector<CameraMotion> motions(40, StillMotion());
+    for (CameraMotion& motion : motions) {
+      motion.mutable_linear_similarity()->set_dx(6);
+      motion.mutable_homography()->set_h_02(6);
+      for (int k = 0; k < 3; ++k)
+        *motion.mutable_mixture_homography()->add_model() = motion.homography();
+      motion.set_mixture_row_sigma(0.1f);
+      motion.set_mixture_spectrum_index(0);
+      motion.set_homography_inlier_coverage(1);
+    }
+    const std::vector<AffineModel> crops(motions.size());
+    CropModelOptions models;
+    models.set_higher_param_camera_model(higher);
+    CropLengthRecommendation recommendation(options_, models, 640, 480, 0.8f, 0.8f);
+    const int interval =
+        recommendation.BestCropInterval(CameraMotionRefs(motions.begin(), motions.end()),
+                                        AffineModelRefs(crops.begin(), crops.end()));
+    EXPECT_GE(interval, 7) << higher;
+    EXPECT_LT(interval, 20) << higher;
   }
-  const std::vector<AffineModel> crops(motions.size());
-  options_.set_min_search_end(1);
-  CropLengthRecommendation recommendation(options_, CropModelOptions(), 640, 480, 0.8f, 0.8f);
-  const int interval =
-      recommendation.BestCropInterval(CameraMotionRefs(motions.begin(), motions.end()),
-                                      AffineModelRefs(crops.begin(), crops.end()));
-  EXPECT_GE(interval, 7);
-  EXPECT_LT(interval, 20);
 }
 
 }  // namespace

@@ -112,6 +112,26 @@ TEST(WobbleSuppression, FeaturesThatFollowTheCameraLeaveTheGridsAlone) {
     ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
 }
 
+TEST(WobbleSuppression, MixturesOfOneHomographyWarpLikeTheHomography) {
+  const Clip clip(6);
+  CameraMixtures mixtures;
+  mixtures.row_sigma = 0.1f;
+  for (const Homography& h : clip.homographies) {
+    MixtureHomography mixture;
+    for (int k = 0; k < 4; ++k) *mixture.add_model() = h;
+    mixtures.homography.push_back(mixture);
+  }
+  WobbleSuppression wobble(WithoutDisplacements(), kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  const std::string log = Logged([&] {
+    wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                      clip.homographies, &mixtures, nullptr);
+  });
+  EXPECT_THAT(log, ::testing::HasSubstr("Using mixture homographies."));
+  for (int f = 0; f < 6; ++f)
+    ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
+}
+
 TEST(WobbleSuppression, ResidualFlowMovesTheGridsBetweenKeyFrames) {
   // Every feature of the middle frames is matched 1.5 pixels further right than the camera says.
   const Clip clip(6);

@@ -80,6 +80,27 @@ TEST(MotionStabilization, KeepsLookAheadFramesPending) {
   EXPECT_EQ(handed_out[0].translation().dx(), first[7].translation().dx());
 }
 
+TEST(MotionStabilization, RetargetingMovesTheWindowToTheSalientPoints) {
+  MotionStabilizationOptions options;
+  options.set_crop_scale_x(0.5f);
+  options.set_crop_scale_y(1);
+  MotionStabilization stabilization(options, kWidth, kHeight);
+  std::deque<SalientPointFrame> saliency(12);
+  for (SalientPointFrame& frame : saliency) {
+    SalientPoint* point = frame.add_point();
+    point->set_norm_point_x(0.2f);
+    point->set_norm_point_y(0.5f);
+    point->set_left(0.1f);
+    point->set_right(0.1f);
+  }
+  std::vector<AffineModel> crops;
+  const Vector2f scale = stabilization.ComputeRetargetedPath(0, 0, saliency, &crops);
+  EXPECT_EQ(scale.x, 0.5f);
+  ASSERT_EQ(crops.size(), 12u);
+  // The window's centre moves into the left half of the frame.
+  EXPECT_LT(AffineAdapter::TransformPoint(crops[11], {320, 240}).x, 320 - 40);
+}
+
 TEST(MotionStabilization, AutomaticCropFindsTheLargestWindowThatPays) {
   MotionStabilizationOptions options;
   options.set_auto_crop(true);
