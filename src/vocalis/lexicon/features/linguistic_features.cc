@@ -15,14 +15,20 @@ const std::string& TypeName(LinguisticFeatureValType type) {
   return LinguisticFeatureValType_Name(type);
 }
 
-bool Unsupported(const FeatureValue& value) {
-  LOG(ERROR) << "Navigation type " << TypeName(value.type) << " is not supported in questions.";
-  return false;
-}
-
-bool OnlyEqualForStrings() {
-  LOG(ERROR) << "Only EQ comparison is supported for string type.";
-  return false;
+// The literal of a question that a feature of the type is compared with.
+FeatureValue Literal(const Question& question, LinguisticFeatureValType type) {
+  switch (type) {
+    case INT:
+      return FeatureValue::Int(question.ival());
+    case STRING:
+      return FeatureValue::String(question.sval());
+    case FLOAT:
+      return FeatureValue::Float(question.fval());
+    default:
+      FeatureValue none;
+      none.type = type;
+      return none;
+  }
 }
 
 }  // namespace
@@ -259,18 +265,27 @@ bool LinguisticFeatures::EvaluateQuestion(const Utterance& utterance,
     LOG(ERROR) << "Question missing required LHS: " << ProtoToTextString(question);
     return false;
   }
-  if (!question.has_rhs()) return CompareWithLiteral(question, left, answer);
-
   FeatureValue right;
-  if (!GetNavigationFeature(utterance, specifications, focus, question.rhs(), &right)) {
+  if (!question.has_rhs()) {
+    // A boolean feature is its own answer; any other is compared with the literal of its type.
+    if (left.type == BOOL) {
+      *answer = left.bool_value;
+      return true;
+    }
+    right = Literal(question, left.type);
+  } else if (!GetNavigationFeature(utterance, specifications, focus, question.rhs(), &right)) {
     return false;
-  }
-  if (left.type != right.type) {
+  } else if (left.type != right.type) {
     LOG(ERROR) << "Types of features specified in nf lhs (" << TypeName(left.type) << ") "
                << "and rhs (" << TypeName(right.type) << ") are different.";
     return false;
   }
-  const bool less = question.comp() == Question::LT;
+  return Compare(question.comp() == Question::LT, left, right, answer);
+}
+
+// A boolean compares only for equality, whatever the operator.
+bool LinguisticFeatures::Compare(bool less, const FeatureValue& left, const FeatureValue& right,
+                                 bool* answer) {
   switch (left.type) {
     case BOOL:
       *answer = left.bool_value == right.bool_value;
@@ -279,7 +294,10 @@ bool LinguisticFeatures::EvaluateQuestion(const Utterance& utterance,
       *answer = less ? left.int_value < right.int_value : left.int_value == right.int_value;
       return true;
     case STRING:
-      if (less) return OnlyEqualForStrings();
+      if (less) {
+        LOG(ERROR) << "Only EQ comparison is supported for string type.";
+        return false;
+      }
       *answer = left.string_value == right.string_value;
       return true;
     case FLOAT:
@@ -287,31 +305,8 @@ bool LinguisticFeatures::EvaluateQuestion(const Utterance& utterance,
                      : AlmostEquals(left.float_value, right.float_value);
       return true;
     default:
-      return Unsupported(left);
-  }
-}
-
-bool LinguisticFeatures::CompareWithLiteral(const Question& question, const FeatureValue& left,
-                                            bool* answer) const {
-  const bool less = question.comp() == Question::LT;
-  switch (left.type) {
-    case BOOL:
-      // A boolean feature is its own answer.
-      *answer = left.bool_value;
-      return true;
-    case INT:
-      *answer = less ? left.int_value < question.ival() : left.int_value == question.ival();
-      return true;
-    case STRING:
-      if (less) return OnlyEqualForStrings();
-      *answer = left.string_value == question.sval();
-      return true;
-    case FLOAT:
-      *answer = less ? left.float_value < question.fval()
-                     : AlmostEquals(left.float_value, question.fval());
-      return true;
-    default:
-      return Unsupported(left);
+      LOG(ERROR) << "Navigation type " << TypeName(left.type) << " is not supported in questions.";
+      return false;
   }
 }
 

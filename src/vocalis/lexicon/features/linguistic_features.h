@@ -47,7 +47,7 @@ class LinguisticFeatures {
                             int index, const std::string& name, FeatureValue* value) const;
   bool PhraseFeature(const UtteranceItems& items, const NavigationFeature& feature, int phoneme,
                      FeatureValue* value) const;
-  bool CompareWithLiteral(const Question& question, const FeatureValue& left, bool* answer) const;
+  static bool Compare(bool less, const FeatureValue& left, const FeatureValue& right, bool* answer);
 
   std::map<std::string, CustomFeatureFunction> custom_features_;
   Phonology phonology_;
