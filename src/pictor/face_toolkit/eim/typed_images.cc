@@ -1,0 +1,625 @@
+// What the four typed images do alike, written once over their element types: conversion,
+// comparison, arithmetic and pasting.
+#include "pictor/face_toolkit/eim/typed_images.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "base/numeric.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/egr/bitmap_obj.h"
+#include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/ets/linear/vectors.h"
+
+namespace pictor {
+namespace {
+
+using eim_pixels::Convert;
+using eim_pixels::isConvertible;
+using eim_pixels::visitTyped;
+
+// Phases closer than this many units count as equal.
+constexpr int32_t kPhaseTolerance = 9;
+
+bool approxEqual(float a, float b) {
+  return std::fabs(static_cast<double>(a) - b) <=
+         std::max(std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b))) *
+             static_cast<double>(1e-4f);
+}
+
+bool samePixel(uint8_t a, uint8_t b) { return a == b; }
+bool samePixel(float a, float b) { return a == b; }
+bool samePixel(const ebs_Complex& a, const ebs_Complex& b) {
+  return approxEqual(a.re, b.re) && approxEqual(a.im, b.im);
+}
+bool samePixel(const ebs_AbsPhase& a, const ebs_AbsPhase& b) {
+  const auto difference = static_cast<int16_t>(a.phase.angle - b.phase.angle);
+  return approxEqual(a.abs, b.abs) && std::abs(difference) <= kPhaseTolerance;
+}
+
+// Becomes the source converted pixel by pixel; false when the source's type has no conversion.
+template <class Target>
+bool assignConverted(Target& target, const eim_Image& source) {
+  using To = typename Target::PixelType;
+  return visitTyped(source, [&target](const auto& typed) {
+    using From = typename std::decay_t<decltype(typed)>::PixelType;
+    if constexpr (isConvertible<To, From>) {
+      target.size(typed.width(), typed.height());
+      const From* in = typed.data();
+      To* out = target.data();
+      for (int32_t i = 0; i < target.size(); ++i) out[i] = Convert<To>::from(in[i]);
+      return true;
+    } else {
+      return false;
+    }
+  });
+}
+
+template <class Target>
+bool equalImages(const Target& image, const eim_Image& other) {
+  if (other.imageType() != image.imageType()) return false;
+  const auto& typed = static_cast<const Target&>(other);
+  if (typed.width() != image.width() || typed.height() != image.height()) return false;
+  for (int32_t i = 0; i < image.size(); ++i) {
+    if (!samePixel(image.data()[i], typed.data()[i])) return false;
+  }
+  return true;
+}
+
+// The arithmetic operators: op(a, b) combines each pixel with the other image's and returns
+// false at compile time for an element type that it does not take.
+struct Arithmetic {
+  const char* symbol;  // "+=", "-=" or "*="
+  const char* verb;    // "add", "subtract" or "multiply with"
+};
+constexpr Arithmetic kAdd{"+=", "add"};
+constexpr Arithmetic kSubtract{"-=", "subtract"};
+constexpr Arithmetic kMultiply{"*=", "multiply with"};
+
+template <class Target, class Op>
+eim_Image& combine(Target& image, const eim_Image& other, const Arithmetic& arithmetic, Op op) {
+  if (other.width() != image.width() || other.height() != image.height()) {
+    throw ert_RangeError("eim_Image& %s::operator%s( const eim_Image& imageA ): sizes do not fit",
+                         image.className(), arithmetic.symbol);
+  }
+  using To = typename Target::PixelType;
+  const bool done = visitTyped(other, [&](const auto& typed) {
+    using From = typename std::decay_t<decltype(typed)>::PixelType;
+    if constexpr (std::is_invocable_r_v<bool, Op, To&, const From&>) {
+      const From* in = typed.data();
+      To* out = image.data();
+      for (int32_t i = 0; i < image.size(); ++i) op(out[i], in[i]);
+      return true;
+    } else {
+      return false;
+    }
+  });
+  if (!done) {
+    throw ert_Error("eim_Image& %s::operator%s( const eim_Image& imageA ): attempt to %s an "
+                    "unknown type",
+                    image.className(), arithmetic.symbol, arithmetic.verb);
+  }
+  return image;
+}
+
+// Byte arithmetic wraps modulo 256; a float operand counts as its unsigned integer part.
+uint32_t unsignedOf(uint8_t value) { return value; }
+uint32_t unsignedOf(float value) { return base::SaturatingCast<uint32_t>(value); }
+
+template <class From>
+constexpr bool isReal = std::is_same_v<From, uint8_t> || std::is_same_v<From, float>;
+
+float magnitudeOf(uint8_t value) { return value; }
+float magnitudeOf(float value) { return value; }
+float magnitudeOf(const ebs_Complex& value) { return value.abs(); }
+float magnitudeOf(const ebs_AbsPhase& value) { return value.abs; }
+
+ebs_Complex complexOf(const ebs_Complex& value) { return value; }
+ebs_Complex complexOf(const ebs_AbsPhase& value) { return ebs_Complex(value); }
+
+// The part of pasting shared by all: the section, placed with its corner at (x, y), is written
+// where it meets this image; section positions outside the source repeat its edge pixels.
+template <class Target, class Source>
+void pasteSection(Target& target, int32_t x, int32_t y, const Source& source,
+                  const ets_IntRect& section) {
+  using To = typename Target::PixelType;
+  if (source.size() == 0) return;
+  const int64_t x0 = std::max<int64_t>(x, 0);
+  const int64_t y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + section.width(), target.width());
+  const int64_t y1 = std::min<int64_t>(int64_t{y} + section.height(), target.height());
+  const int64_t lastColumn = source.width() - 1;
+  const int64_t lastRow = source.height() - 1;
+  for (int64_t dy = y0; dy < y1; ++dy) {
+    const int64_t sy = std::clamp<int64_t>(section.y1() + (dy - y), 0, lastRow);
+    const auto* in = source.row(static_cast<int32_t>(sy));
+    To* out = target.row(static_cast<int32_t>(dy));
+    for (int64_t dx = x0; dx < x1; ++dx) {
+      const int64_t sx = std::clamp<int64_t>(section.x1() + (dx - x), 0, lastColumn);
+      out[dx] = Convert<To>::from(in[sx]);
+    }
+  }
+}
+
+// Whether the placed section misses the image, as the float-based images test it.
+bool missesImage(int32_t x, int32_t y, const ets_IntRect& section, const eim_Image& image) {
+  const int64_t xLast = int64_t{x} + section.width() - 1;
+  const int64_t yLast = int64_t{y} + section.height() - 1;
+  return (x < 0 && xLast < 0) || (x > image.width() && xLast > image.width()) ||
+         (y < 0 && yLast < 0) || (y > image.height() && yLast > image.height());
+}
+
+// Pastes from a source of the four types, converted as in assignment.
+template <class Target>
+bool pasteConverted(Target& target, int32_t x, int32_t y, const eim_Image& source,
+                    const ets_IntRect& section) {
+  using To = typename Target::PixelType;
+  return visitTyped(source, [&](const auto& typed) {
+    using From = typename std::decay_t<decltype(typed)>::PixelType;
+    if constexpr (isConvertible<To, From>) {
+      pasteSection(target, x, y, typed, section);
+      return true;
+    } else {
+      return false;
+    }
+  });
+}
+
+// The texts in which the float-based images report a paste that they refuse.
+struct PasteTexts {
+  const char* sameImage;
+  const char* noSection;
+  const char* unknownSource;
+  const char* sameImageResized;
+};
+
+template <class Target>
+eim_Image& pasteFloatBased(Target& target, int32_t x, int32_t y, const eim_Image& source,
+                           const ets_IntRect& section, const PasteTexts& texts,
+                           bool warnWhenMissing) {
+  if (&source == &target) throw ert_Error("%s", texts.sameImage);
+  if (source.size() == 0) return target;
+  if (missesImage(x, y, section, target)) {
+    if (!warnWhenMissing) throw ert_Error("%s", texts.noSection);
+    ert_printMessage("%s", texts.noSection);
+    return target;
+  }
+  if (!pasteConverted(target, x, y, source, section)) throw ert_Error("%s", texts.unknownSource);
+  return target;
+}
+
+template <class Target>
+eim_Image& copyResized(Target& target, const eim_Image& source, const ets_IntRect& section,
+                       const char* sameImage) {
+  if (&source == &target) throw ert_Error("%s", sameImage);
+  target.size(section.width(), section.height());
+  return target.copy(0, 0, source, section);
+}
+
+constexpr PasteTexts kFloatPaste{
+    "eim_FloatImage::copy( int32 xA, int32, const eim_Image&, const ets_IntRect& ): destination "
+    "and source is the same image",
+    "eim_FloatImage::copy( int32, int32, const eim_Image& ): no section shared by destination and "
+    "source rectangle",
+    "eim_FloatImage::copy( const eim_Image&, const ets_IntRect& ): source image type unknown",
+    "eim_FloatImage::copy( const eim_Image&, const ets_IntRect& ): destination and source is the "
+    "same image"};
+constexpr PasteTexts kComplexPaste{
+    "void eim_ComplexImage::copy( int32 xA, int32, const eim_Image&, const ets_IntRect& ): "
+    "destination and source is the same image",
+    "void eim_ComplexImage::copy( int32, int32, const eim_Image& ): no section shared by "
+    "destination and source rectangle",
+    "void eim_ComplexImage::copy( const eim_Image&, const ets_IntRect& ): source image type "
+    "unknown",
+    "void eim_ComplexImage::copy( const eim_Image&, const ets_IntRect& ): destination and source "
+    "is the same image"};
+constexpr PasteTexts kAbsPhasePaste{
+    "eim_AbsPhaseImage::copy( int32 xA, int32, const eim_Image&, const ets_IntRect& ): "
+    "destination and source is the same image",
+    "eim_AbsPhaseImage::copy( int32, int32, const eim_Image& ): no section shared by destination "
+    "and source rectangle",
+    "eim_AbsPhaseImage::copy( const eim_Image&, const ets_IntRect& ): source image type unknown",
+    "copy( const eim_Image&, const ets_IntRect& ): destination and source is the same image"};
+
+}  // namespace
+
+// Names of the compression types.
+
+ebs_String& operator<<(ebs_String& text, eim_CompressionType type) {
+  const char* name = type == eim_UNCOMPRESSED ? "eim_UNCOMPRESSED"
+                     : type == eim_4x4_PATCH  ? "eim_4x4_PATCH"
+                                              : nullptr;
+  if (!name) {
+    throw ert_Error(
+        "ebs_String& operator<<( ebs_String& stringA, eim_CompressionType compressionTypeA ): "
+        "undefined compression type");
+  }
+  text = ebs_String(ert_String(std::string(text.c_str()) + name));
+  return text;
+}
+
+const ebs_String& operator>>(const ebs_String& text, eim_CompressionType& type) {
+  if (text == ert_String("eim_UNCOMPRESSED")) {
+    type = eim_UNCOMPRESSED;
+  } else if (text == ert_String("eim_4x4_PATCH")) {
+    type = eim_4x4_PATCH;
+  } else {
+    throw ert_Error(
+        "const ebs_String& operator>>( const ebs_String& stringA, eim_CompressionType& "
+        "compressionTypeA ): could not parse '%s'",
+        text);
+  }
+  return text;
+}
+
+// The byte image.
+
+EBS_DEFINE_VALUE_CLASS(eim_ByteImage);
+
+void eim_ByteImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) {
+    if (const auto* image = ebs_cast<eim_Image>(&other)) {
+      self = *image;
+    } else if (const auto* bitmap = ebs_cast<egr_BitmapObj>(&other)) {
+      self = static_cast<const egr_Bitmap&>(*bitmap);
+    } else {
+      throw ert_Error("%s:\ncannot convert %s into %s",
+                      "ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )",
+                      other.className(), self.className());
+    }
+  });
+}
+
+eim_ImageType eim_ByteImage::imageType() const { return eim_BYTE_IMAGE; }
+
+eim_Image& eim_ByteImage::operator=(const eim_Image& other) {
+  if (&other == this) return *this;
+  if (other.imageType() == eim_BYTE_IMAGE) {
+    if (const auto* bytes = dynamic_cast<const eim_ByteImage*>(&other)) {
+      pixelsE.assignValues(bytes->data(), bytes->size());
+      widthE = bytes->widthE;
+      heightE = bytes->heightE;
+      compressionTypeE = bytes->compressionTypeE;
+      return *this;
+    }
+  }
+  if (!assignConverted(*this, other)) {
+    throw ert_Error(
+        "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an "
+        "unknown type");
+  }
+  return *this;
+}
+
+bool eim_ByteImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
+
+eim_Image& eim_ByteImage::operator+=(const eim_Image& other) {
+  return combine(*this, other, kAdd, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+    a = static_cast<uint8_t>(a + unsignedOf(b));
+    return true;
+  });
+}
+
+eim_Image& eim_ByteImage::operator-=(const eim_Image& other) {
+  return combine(*this, other, kSubtract, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+    a = static_cast<uint8_t>(a - unsignedOf(b));
+    return true;
+  });
+}
+
+eim_Image& eim_ByteImage::operator*=(const eim_Image& other) {
+  return combine(*this, other, kMultiply, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+    if constexpr (std::is_same_v<std::decay_t<decltype(b)>, float>) {
+      a = eim_pixels::byteOf(static_cast<float>(a) * b);
+    } else {
+      a = static_cast<uint8_t>(a * uint32_t{b});
+    }
+    return true;
+  });
+}
+
+eim_Image& eim_ByteImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(*this, source, section,
+                     "void eim_ByteImage::copy( const eim_Image& imageA, const ets_IntRect& "
+                     "sectionA ): destination and source is the same image");
+}
+
+eim_Image& eim_ByteImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_ByteImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                               const ets_IntRect& section) {
+  if (&source == this) {
+    const eim_ByteImage copied(*this);
+    return copy(x, y, copied, section);
+  }
+  const bool accepted = ebs_isKindOf(source, eim_ByteImage::staticClassId()) ||
+                        ebs_isKindOf(source, eim_FloatImage::staticClassId());
+  if (!accepted || !pasteConverted(*this, x, y, source, section)) {
+    throw ert_NotImplementedError(
+        "void eim_ByteImage::copy( int32 xA, int32 yA, const eim_Image& imageA, const "
+        "ets_IntRect& sectionA ): cannot copy from '%s'",
+        source.className());
+  }
+  return *this;
+}
+
+eim_Image& eim_ByteImage::mirrorX() {
+  mirrorPixelsX();
+  return *this;
+}
+
+eim_Image& eim_ByteImage::mirrorY() {
+  mirrorPixelsY();
+  return *this;
+}
+
+eim_ByteImage& eim_ByteImage::import(const eim_Image& image, ebs_CmplConvType type, float min,
+                                     float max) {
+  const char* signature =
+      "eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, ebs_CmplConvType typeA, "
+      "float minA, float maxA )";
+  const float scale = 255 / (max - min);
+  const auto picture = [&](const auto& typed, auto value) {
+    size(typed.width(), typed.height());
+    if (type < ebs_CMPL_REAL || type > ebs_CMPL_ABS) {
+      throw ert_Error("%s: wrong conversion type", signature);
+    }
+    for (int32_t i = 0; i < size(); ++i) {
+      pixelsE[i] = eim_pixels::byteOf(scale * (value(typed.data()[i]) - min));
+    }
+  };
+  if (const auto* complex = dynamic_cast<const eim_ComplexImage*>(&image)) {
+    picture(*complex, [type](const ebs_Complex& c) {
+      return type == ebs_CMPL_REAL ? c.re : type == ebs_CMPL_IMAG ? c.im : c.abs();
+    });
+  } else if (const auto* polar = dynamic_cast<const eim_AbsPhaseImage*>(&image)) {
+    picture(*polar, [type](const ebs_AbsPhase& p) {
+      return type == ebs_CMPL_REAL        ? p.abs * p.phase.cos()
+             : type == ebs_CMPL_IMAG ? p.abs * p.phase.sin()
+                                          : p.abs;
+    });
+  } else {
+    throw ert_Error("%s: only complex valued images allowed", signature);
+  }
+  return *this;
+}
+
+// The float image.
+
+EBS_DEFINE_VALUE_CLASS(eim_FloatImage);
+
+void eim_FloatImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) { self.assignObject(other); });
+}
+
+eim_ImageType eim_FloatImage::imageType() const { return eim_FLOAT_IMAGE; }
+
+eim_Image& eim_FloatImage::operator=(const eim_Image& other) {
+  if (&other != this && !assignConverted(*this, other)) {
+    throw ert_Error("eim_FloatImage::operator=( const eim_Image& ): attempt to copy an unknown type");
+  }
+  return *this;
+}
+
+bool eim_FloatImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
+
+eim_Image& eim_FloatImage::operator+=(const eim_Image& other) {
+  return combine(*this, other, kAdd, [](float& a, const auto& b) {
+    a += magnitudeOf(b);
+    return true;
+  });
+}
+
+eim_Image& eim_FloatImage::operator-=(const eim_Image& other) {
+  return combine(*this, other, kSubtract, [](float& a, const auto& b) {
+    a -= magnitudeOf(b);
+    return true;
+  });
+}
+
+eim_Image& eim_FloatImage::operator*=(const eim_Image& other) {
+  return combine(*this, other, kMultiply, [](float& a, const auto& b) {
+    a *= magnitudeOf(b);
+    return true;
+  });
+}
+
+eim_FloatImage& eim_FloatImage::operator*=(float factor) {
+  for (float& value : pixelsE) value *= factor;
+  return *this;
+}
+
+eim_Image& eim_FloatImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(*this, source, section, kFloatPaste.sameImageResized);
+}
+
+eim_Image& eim_FloatImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_FloatImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                                const ets_IntRect& section) {
+  return pasteFloatBased(*this, x, y, source, section, kFloatPaste, false);
+}
+
+eim_Image& eim_FloatImage::mirrorX() {
+  mirrorPixelsX();
+  return *this;
+}
+
+eim_Image& eim_FloatImage::mirrorY() {
+  mirrorPixelsY();
+  return *this;
+}
+
+float eim_FloatImage::min() const {
+  if (pixelsE.empty()) {
+    ert_printMessage("min: image is empty");
+    return 0;
+  }
+  return *std::min_element(pixelsE.begin(), pixelsE.end());
+}
+
+float eim_FloatImage::max() const {
+  if (pixelsE.empty()) {
+    ert_printMessage("max: image is empty");
+    return 0;
+  }
+  return *std::max_element(pixelsE.begin(), pixelsE.end());
+}
+
+// The complex image.
+
+EBS_DEFINE_VALUE_CLASS(eim_ComplexImage);
+
+void eim_ComplexImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) { self.assignObject(other); });
+}
+
+eim_ImageType eim_ComplexImage::imageType() const { return eim_COMPLEX_IMAGE; }
+
+eim_Image& eim_ComplexImage::operator=(const eim_Image& other) {
+  if (&other != this && !assignConverted(*this, other)) {
+    throw ert_Error(
+        "eim_Image& eim_ComplexImage::operator=( const eim_Image& imageA ): attempt to copy an "
+        "unknown type");
+  }
+  return *this;
+}
+
+bool eim_ComplexImage::operator==(const eim_Image& other) const {
+  return equalImages(*this, other);
+}
+
+eim_Image& eim_ComplexImage::operator+=(const eim_Image& other) {
+  return combine(*this, other, kAdd, [](ebs_Complex& a, const auto& b) {
+    if constexpr (isReal<std::decay_t<decltype(b)>>) {
+      a.re += static_cast<float>(b);
+    } else {
+      const ebs_Complex c = complexOf(b);
+      a.re += c.re;
+      a.im += c.im;
+    }
+    return true;
+  });
+}
+
+eim_Image& eim_ComplexImage::operator-=(const eim_Image& other) {
+  return combine(*this, other, kSubtract, [](ebs_Complex& a, const auto& b) {
+    if constexpr (isReal<std::decay_t<decltype(b)>>) {
+      a.re -= static_cast<float>(b);
+    } else {
+      const ebs_Complex c = complexOf(b);
+      a.re -= c.re;
+      a.im -= c.im;
+    }
+    return true;
+  });
+}
+
+eim_Image& eim_ComplexImage::operator*=(const eim_Image& other) {
+  return combine(*this, other, kMultiply, [](ebs_Complex& a, const auto& b) {
+    if constexpr (isReal<std::decay_t<decltype(b)>>) {
+      a.re *= static_cast<float>(b);
+      a.im *= static_cast<float>(b);
+    } else {
+      const ebs_Complex c = complexOf(b);
+      a = ebs_Complex(a.re * c.re - a.im * c.im, a.re * c.im + a.im * c.re);
+    }
+    return true;
+  });
+}
+
+eim_ComplexImage& eim_ComplexImage::operator+=(const ebs_Complex& constant) {
+  for (ebs_Complex& value : pixelsE) {
+    value.re += constant.re;
+    value.im += constant.im;
+  }
+  return *this;
+}
+
+eim_Image& eim_ComplexImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(*this, source, section, kComplexPaste.sameImageResized);
+}
+
+eim_Image& eim_ComplexImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_ComplexImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                                  const ets_IntRect& section) {
+  return pasteFloatBased(*this, x, y, source, section, kComplexPaste, false);
+}
+
+// The magnitude-phase image.
+
+EBS_DEFINE_VALUE_CLASS(eim_AbsPhaseImage);
+
+void eim_AbsPhaseImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) { self.assignObject(other); });
+}
+
+eim_ImageType eim_AbsPhaseImage::imageType() const { return eim_ABS_PHASE_IMAGE; }
+
+eim_Image& eim_AbsPhaseImage::operator=(const eim_Image& other) {
+  if (&other != this && !assignConverted(*this, other)) {
+    throw ert_Error(
+        "eim_Image& eim_AbsPhaseImage::operator=( const eim_Image& imageA ): attempt to copy an "
+        "unknown type");
+  }
+  return *this;
+}
+
+bool eim_AbsPhaseImage::operator==(const eim_Image& other) const {
+  return equalImages(*this, other);
+}
+
+eim_Image& eim_AbsPhaseImage::operator*=(const eim_Image& other) {
+  return combine(*this, other, kMultiply, [](ebs_AbsPhase& a, const auto& b) {
+    using From = std::decay_t<decltype(b)>;
+    if constexpr (isReal<From>) {
+      a.abs *= std::fabs(static_cast<float>(b));
+    } else {
+      const ebs_AbsPhase polar = Convert<ebs_AbsPhase>::from(b);
+      a.abs *= polar.abs;
+      a.phase = ebs_Phase(a.phase.angle + polar.phase.angle);  // wraps at 16 bits
+    }
+    return true;
+  });
+}
+
+eim_Image& eim_AbsPhaseImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(*this, source, section, kAbsPhasePaste.sameImageResized);
+}
+
+eim_Image& eim_AbsPhaseImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_AbsPhaseImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                                   const ets_IntRect& section) {
+  return pasteFloatBased(*this, x, y, source, section, kAbsPhasePaste, true);
+}
+
+eim_Image& eim_AbsPhaseImage::mirrorX() {
+  mirrorPixelsX();
+  return *this;
+}
+
+eim_Image& eim_AbsPhaseImage::mirrorY() {
+  mirrorPixelsY();
+  return *this;
+}
+
+}  // namespace pictor
