@@ -134,9 +134,8 @@ void checkSide(const char* signature, const char* name, int32_t side) {
 }
 
 void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
-                const ets_Float2DAlt& transform, int32_t width, int32_t height,
-                ebs_ByteArr& buffer, float scaleThreshold, bool interpolate,
-                const char* signature) {
+                const ets_Float2DAlt& transform, int32_t width, int32_t height, ebs_ByteArr& buffer,
+                float scaleThreshold, bool interpolate, const char* signature) {
   checkSide(signature, "srcImageA.width()", source.width());
   checkSide(signature, "srcImageA.height()", source.height());
   checkSide(signature, "widthA", width);
@@ -152,7 +151,7 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
   inverse.invert();
   FixedMap map{toFixed(inverse.mat.m[0][0]), toFixed(inverse.mat.m[0][1]),
                toFixed(inverse.mat.m[1][0]), toFixed(inverse.mat.m[1][1]),
-               toFixed(inverse.vec.x),        toFixed(inverse.vec.y)};
+               toFixed(inverse.vec.x),       toFixed(inverse.vec.y)};
 
   Raster raster{source.data(), source.width(), source.height()};
   int32_t level = pyramidLevel(map, scaleThreshold, source.width(), source.height());
@@ -171,8 +170,12 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
             reduced);
     }
     raster = {reduced, region.width >> level, region.height >> level};
-    map = {map.a >> level, map.b >> level, map.c >> level, map.d >> level,
-           (map.tx - region.x0 * kOne) >> level, (map.ty - region.y0 * kOne) >> level};
+    map = {map.a >> level,
+           map.b >> level,
+           map.c >> level,
+           map.d >> level,
+           (map.tx - region.x0 * kOne) >> level,
+           (map.ty - region.y0 * kOne) >> level};
   } else if (&destination == &source) {
     buffer.assignValues(source.data(), source.size());
     raster.pixels = buffer.data();
@@ -186,7 +189,8 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
     for (const int64_t y : {int64_t{0}, int64_t{height} - 1}) {
       const int64_t ix = map.sourceX(x, y) >> 16;
       const int64_t iy = map.sourceY(x, y) >> 16;
-      allInside = allInside && ix >= 0 && ix < raster.width - 1 && iy >= 0 && iy < raster.height - 1;
+      allInside =
+          allInside && ix >= 0 && ix < raster.width - 1 && iy >= 0 && iy < raster.height - 1;
     }
   }
   for (int32_t y = 0; y < height; ++y) {
@@ -228,8 +232,8 @@ void eim_filterWarpInterpolation(eim_ByteImage& destination, const eim_ByteImage
 }
 
 void eim_filterWarpPixelReplication(eim_ByteImage& destination, const eim_ByteImage& source,
-                                    const ets_Float2DAlt& transform, int32_t width,
-                                    int32_t height, ebs_ByteArr& buffer, float scaleThreshold) {
+                                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                                    ebs_ByteArr& buffer, float scaleThreshold) {
   filterWarp(destination, source, transform, width, height, buffer, scaleThreshold, false,
              kReplication);
 }

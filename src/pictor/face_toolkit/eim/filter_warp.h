@@ -30,7 +30,7 @@ void eim_filterWarpInterpolation(eim_ByteImage& destination, const eim_ByteImage
                                  const ets_Float2DAlt& transform, int32_t width, int32_t height,
                                  ebs_ByteArr& buffer, float scaleThreshold);
 void eim_filterWarpPixelReplication(eim_ByteImage& destination, const eim_ByteImage& source,
-                                    const ets_Float2DAlt& transform, int32_t width,
-                                    int32_t height, ebs_ByteArr& buffer, float scaleThreshold);
+                                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                                    ebs_ByteArr& buffer, float scaleThreshold);
 
 }  // namespace pictor

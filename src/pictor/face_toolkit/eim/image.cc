@@ -122,8 +122,7 @@ egr_Bitmap& eim_Image::convertTo(egr_Bitmap&) const {
 }
 
 ets_IntRect eim_Image::rescale(const eim_Image&, int32_t, int32_t) {
-  throw ert_Error("rescale( const eim_Image&, int32, int32 ) not implementd for '%s'",
-                  className());
+  throw ert_Error("rescale( const eim_Image&, int32, int32 ) not implementd for '%s'", className());
 }
 
 ets_IntRect eim_Image::rescale(const eim_Image&, const ets_IntRect&, int32_t, int32_t) {

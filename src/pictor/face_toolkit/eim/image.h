@@ -92,7 +92,9 @@ class eim_Image : public ebs_Object {
   virtual eim_Image& copy(const eim_Image& source, const ets_IntRect& section);
   // Pastes the whole other image, or a section of it, with its corner at (x, y).
   virtual eim_Image& copy(int32_t x, int32_t y, const eim_Image& source);
-  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source) { return copy(at.x, at.y, source); }
+  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source) {
+    return copy(at.x, at.y, source);
+  }
   virtual eim_Image& copy(int32_t x, int32_t y, const eim_Image& source,
                           const ets_IntRect& section);
   eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source, const ets_IntRect& section) {

@@ -60,14 +60,17 @@ eim_ByteImage& eim_ByteImage::operator=(const egr_Bitmap& bitmap) {
       importRows(*this, bitmap, [](const uint8_t* row, int32_t x) { return row[x]; });
       break;
     case egr_SHORT_555_RGB:
-      importRows(*this, bitmap, [](const uint8_t* row, int32_t x) { return grayOf555(Shorts::get(row, x)); });
+      importRows(*this, bitmap,
+                 [](const uint8_t* row, int32_t x) { return grayOf555(Shorts::get(row, x)); });
       break;
     case egr_SHORT_565_RGB:
-      importRows(*this, bitmap, [](const uint8_t* row, int32_t x) { return grayOf565(Shorts::get(row, x)); });
+      importRows(*this, bitmap,
+                 [](const uint8_t* row, int32_t x) { return grayOf565(Shorts::get(row, x)); });
       break;
     case egr_LONG_RGB:
     case egr_LONG_ARGB:
-      importRows(*this, bitmap, [](const uint8_t* row, int32_t x) { return grayOfRgb(Longs::get(row, x)); });
+      importRows(*this, bitmap,
+                 [](const uint8_t* row, int32_t x) { return grayOfRgb(Longs::get(row, x)); });
       break;
     default:
       throw ert_NotImplementedError(
@@ -93,7 +96,8 @@ egr_Bitmap& eim_ByteImage::convertTo(egr_Bitmap& bitmap) const {
       exportRows<Shorts>(*this, bitmap, [](uint32_t v) { return (v >> 3) * 1057; });
       break;
     case egr_SHORT_565_RGB:
-      exportRows<Shorts>(*this, bitmap, [](uint32_t v) { return ((v >> 2) << 5) + (v >> 3) * 2049; });
+      exportRows<Shorts>(*this, bitmap,
+                         [](uint32_t v) { return ((v >> 2) << 5) + (v >> 3) * 2049; });
       break;
     case egr_LONG_RGB:
       exportRows<Longs>(*this, bitmap, [](uint32_t v) { return v * 65793; });

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kByteVersion = 101;
 constexpr int32_t kVersion = 100;
 constexpr int32_t kPatchSide = 4;
-constexpr int32_t kMaxPatchBytes = 2 + 16;  // bits, min and 16 pixels of 8 bits
+constexpr int32_t kMaxPatchBytes = 2 + 16;     // bits, min and 16 pixels of 8 bits
 constexpr int32_t kMaxPatchImageSide = 32767;  // the patch form stores sizes as int16
 
 bool isImageFile(esm_IOType type, bool reading) {
@@ -113,8 +113,8 @@ void eim_ByteImage::readImage(esm_InStream& in) {
   }
   ebs_Object::read(in);
   const bool oldBinary = in.ioType() == esm_IO_BINARY_2 && in.hasOldBinaryHeader();
-  const int32_t version = oldBinary ? in.value<int16_t>()
-                                    : ebs_version(in, classId(), kByteVersion, false);
+  const int32_t version =
+      oldBinary ? in.value<int16_t>() : ebs_version(in, classId(), kByteVersion, false);
   if (in.isText()) {
     if (version > 100) {
       ebs_String name;

@@ -38,7 +38,8 @@ float clampedSample(const Image& source, float sx, float sy) {
 }
 
 uint8_t stored(uint8_t, float value) {
-  return static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(std::nearbyint(value)), 0, 255));
+  return static_cast<uint8_t>(
+      std::clamp(base::SaturatingCast<int32_t>(std::nearbyint(value)), 0, 255));
 }
 float stored(float, float value) { return value; }
 
@@ -104,12 +105,17 @@ void rotateAbout(Image& target, const Image& given, float angle, int32_t x, int3
       const float fi = static_cast<float>(i);
       const Wrapped px = wrap(c * fj - s * fi + (1 - c) * cx + s * cy, w);
       const Wrapped py = wrap(s * fj + c * fi + (1 - c) * cy - s * cx, h);
-      const auto p = [&source](int32_t u, int32_t v) { return static_cast<float>(source.at(u, v)); };
-      const float top = (1 - px.fraction) * p(px.index, py.index) + px.fraction * p(px.next, py.index);
-      const float bottom = (1 - px.fraction) * p(px.index, py.next) + px.fraction * p(px.next, py.next);
+      const auto p = [&source](int32_t u, int32_t v) {
+        return static_cast<float>(source.at(u, v));
+      };
+      const float top =
+          (1 - px.fraction) * p(px.index, py.index) + px.fraction * p(px.next, py.index);
+      const float bottom =
+          (1 - px.fraction) * p(px.index, py.next) + px.fraction * p(px.next, py.next);
       if constexpr (std::is_same_v<Pixel, uint8_t>) {
         // Bytes blend the rows in double and truncate.
-        const double value = (1 - static_cast<double>(py.fraction)) * top + py.fraction * static_cast<double>(bottom);
+        const double value = (1 - static_cast<double>(py.fraction)) * top +
+                             py.fraction * static_cast<double>(bottom);
         out[j] = static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(value), 0, 255));
       } else {
         out[j] = (1 - py.fraction) * top + py.fraction * bottom;
@@ -243,8 +249,10 @@ ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim
       const Tap tx = tapAt(fx, sw);
       const auto p = [&work](int32_t u, int32_t v) { return static_cast<float>(work.at(u, v)); };
       const float value =
-          (1 - ty.weight) * ((1 - tx.weight) * p(tx.first, ty.first) + tx.weight * p(tx.second, ty.first)) +
-          ty.weight * ((1 - tx.weight) * p(tx.first, ty.second) + tx.weight * p(tx.second, ty.second));
+          (1 - ty.weight) *
+              ((1 - tx.weight) * p(tx.first, ty.first) + tx.weight * p(tx.second, ty.first)) +
+          ty.weight *
+              ((1 - tx.weight) * p(tx.first, ty.second) + tx.weight * p(tx.second, ty.second));
       out[x] = truncated(Pixel{}, value);
     }
   }
@@ -284,7 +292,8 @@ void eim_ByteImage::warpInverse(const eim_Image& sourceImage, const ets_VectorMa
   }
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      const ets_Float2DVec at = map.apply(ets_Float2DVec(static_cast<float>(x), static_cast<float>(y)));
+      const ets_Float2DVec at =
+          map.apply(ets_Float2DVec(static_cast<float>(x), static_cast<float>(y)));
       row(y)[x] = stored(uint8_t{}, clampedSample(source, at.x, at.y));
     }
   }

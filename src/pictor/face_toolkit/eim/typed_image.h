@@ -1,6 +1,6 @@
 // The pixel images: width x height pixels of one element type, row by row without padding, pixel
-// (x, y) at element y * width + x. One template holds the pixels; the four classes of typed_images.h
-// add what differs between their element types.
+// (x, y) at element y * width + x. One template holds the pixels; the four classes of
+// typed_images.h add what differs between their element types.
 #pragma once
 
 #include <algorithm>

@@ -96,9 +96,10 @@ eim_Image& combine(Target& image, const eim_Image& other, const Arithmetic& arit
     }
   });
   if (!done) {
-    throw ert_Error("eim_Image& %s::operator%s( const eim_Image& imageA ): attempt to %s an "
-                    "unknown type",
-                    image.className(), arithmetic.symbol, arithmetic.verb);
+    throw ert_Error(
+        "eim_Image& %s::operator%s( const eim_Image& imageA ): attempt to %s an "
+        "unknown type",
+        image.className(), arithmetic.symbol, arithmetic.verb);
   }
   return image;
 }
@@ -297,28 +298,34 @@ eim_Image& eim_ByteImage::operator=(const eim_Image& other) {
 bool eim_ByteImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
 
 eim_Image& eim_ByteImage::operator+=(const eim_Image& other) {
-  return combine(*this, other, kAdd, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
-    a = static_cast<uint8_t>(a + unsignedOf(b));
-    return true;
-  });
+  return combine(
+      *this, other, kAdd,
+      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+        a = static_cast<uint8_t>(a + unsignedOf(b));
+        return true;
+      });
 }
 
 eim_Image& eim_ByteImage::operator-=(const eim_Image& other) {
-  return combine(*this, other, kSubtract, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
-    a = static_cast<uint8_t>(a - unsignedOf(b));
-    return true;
-  });
+  return combine(
+      *this, other, kSubtract,
+      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+        a = static_cast<uint8_t>(a - unsignedOf(b));
+        return true;
+      });
 }
 
 eim_Image& eim_ByteImage::operator*=(const eim_Image& other) {
-  return combine(*this, other, kMultiply, [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
-    if constexpr (std::is_same_v<std::decay_t<decltype(b)>, float>) {
-      a = eim_pixels::byteOf(static_cast<float>(a) * b);
-    } else {
-      a = static_cast<uint8_t>(a * uint32_t{b});
-    }
-    return true;
-  });
+  return combine(
+      *this, other, kMultiply,
+      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(b)>, float>) {
+          a = eim_pixels::byteOf(static_cast<float>(a) * b);
+        } else {
+          a = static_cast<uint8_t>(a * uint32_t{b});
+        }
+        return true;
+      });
 }
 
 eim_Image& eim_ByteImage::copy(const eim_Image& source, const ets_IntRect& section) {
@@ -379,9 +386,9 @@ eim_ByteImage& eim_ByteImage::import(const eim_Image& image, ebs_CmplConvType ty
     });
   } else if (const auto* polar = dynamic_cast<const eim_AbsPhaseImage*>(&image)) {
     picture(*polar, [type](const ebs_AbsPhase& p) {
-      return type == ebs_CMPL_REAL        ? p.abs * p.phase.cos()
+      return type == ebs_CMPL_REAL   ? p.abs * p.phase.cos()
              : type == ebs_CMPL_IMAG ? p.abs * p.phase.sin()
-                                          : p.abs;
+                                     : p.abs;
     });
   } else {
     throw ert_Error("%s: only complex valued images allowed", signature);
@@ -403,7 +410,8 @@ eim_ImageType eim_FloatImage::imageType() const { return eim_FLOAT_IMAGE; }
 
 eim_Image& eim_FloatImage::operator=(const eim_Image& other) {
   if (&other != this && !assignConverted(*this, other)) {
-    throw ert_Error("eim_FloatImage::operator=( const eim_Image& ): attempt to copy an unknown type");
+    throw ert_Error(
+        "eim_FloatImage::operator=( const eim_Image& ): attempt to copy an unknown type");
   }
   return *this;
 }

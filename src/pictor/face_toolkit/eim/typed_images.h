@@ -38,6 +38,18 @@ const ebs_String& operator>>(const ebs_String& text, eim_CompressionType& type);
   eim_Image& copy(int32_t x, int32_t y, const eim_Image& source, const ets_IntRect& section) \
       override
 
+// The resampling of byte and float images (image_warp.cc).
+#define EIM_RESAMPLED_IMAGE_MEMBERS                                                       \
+  using eim_Image::paint;                                                                 \
+  using eim_Image::rescale;                                                               \
+  ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;   \
+  ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width, \
+                      int32_t height) override;                                           \
+  using eim_Image::rotate;                                                                \
+  eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override; \
+  void warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,      \
+            int32_t height) override
+
 class eim_ByteImage : public eim_TmplImage<uint8_t> {
   EBS_VALUE_CLASS(eim_ByteImage, eim_Image);
   EIM_TYPED_IMAGE_MEMBERS(eim_ByteImage);
@@ -61,14 +73,7 @@ class eim_ByteImage : public eim_TmplImage<uint8_t> {
   void paint(const egr_Graphics& graphics, int32_t x, int32_t y, int32_t width,
              int32_t height) const override;
 
-  using eim_Image::rescale;
-  ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;
-  ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,
-                      int32_t height) override;
-  using eim_Image::rotate;
-  eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
-  void warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
-            int32_t height) override;
+  EIM_RESAMPLED_IMAGE_MEMBERS;
   // Destination pixel (x, y) shows the source at map(x, y).
   void warpInverse(const eim_Image& source, const ets_VectorMap2D& map, int32_t width,
                    int32_t height);
@@ -108,14 +113,7 @@ class eim_FloatImage : public eim_TmplImage<float> {
   void paint(const egr_Graphics& graphics, int32_t x, int32_t y, int32_t width,
              int32_t height) const override;
 
-  using eim_Image::rescale;
-  ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;
-  ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,
-                      int32_t height) override;
-  using eim_Image::rotate;
-  eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
-  void warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
-            int32_t height) override;
+  EIM_RESAMPLED_IMAGE_MEMBERS;
 
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;

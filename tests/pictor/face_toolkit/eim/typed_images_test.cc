@@ -43,7 +43,8 @@ TEST(Image, IsCreatedByClassId) {
 
 TEST(Image, GivesRectanglesRelativeToOthers) {
   const ets_IntRect rect(10, 20, 110, 70);
-  EXPECT_EQ(eim_subRect(rect, ets_FloatRect(0.25f, 0.5f, 0.75f, 0.5f)), ets_IntRect(35, 45, 85, 45));
+  EXPECT_EQ(eim_subRect(rect, ets_FloatRect(0.25f, 0.5f, 0.75f, 0.5f)),
+            ets_IntRect(35, 45, 85, 45));
   EXPECT_EQ(eim_subRect(rect, ets_FloatRect(0.1f, 0.2f, 0.9f, 0.8f)), ets_IntRect(20, 30, 100, 61));
   EXPECT_EQ(eim_subRect(rect, ets_FloatRect(0, 0, 1, 1)), rect);
 }
@@ -67,12 +68,15 @@ TEST(TypedImages, ConvertByTheOtherImagesType) {
   magnitudes = complex;
   EXPECT_FLOAT_EQ(magnitudes.at(0, 0), 5);
 
-  EXPECT_TOOLKIT_ERROR(bytes = polar, "eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown type");
+  EXPECT_TOOLKIT_ERROR(
+      bytes = polar,
+      "eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown type");
   EXPECT_THAT(RowsOf(bytes), ElementsAre(ElementsAre(5, 2)));
   EXPECT_TOOLKIT_ERROR(magnitudes.assignFrom(ebs_IntArr()),
                        "eim_Image::operator=( const ebs_Object& objectA ) : cannot convert class "
                        "'ebs_IntArr&' into 'eim_Image&'");
-  EXPECT_TOOLKIT_ERROR(bytes.assignFrom(ebs_IntArr()), "cannot convert ebs_IntArr into eim_ByteImage");
+  EXPECT_TOOLKIT_ERROR(bytes.assignFrom(ebs_IntArr()),
+                       "cannot convert ebs_IntArr into eim_ByteImage");
 }
 
 TEST(TypedImages, DoPixelArithmeticModuloTheirType) {
@@ -83,8 +87,10 @@ TEST(TypedImages, DoPixelArithmeticModuloTheirType) {
   EXPECT_THAT(RowsOf(a), ElementsAre(ElementsAre(44, 246, 7)));
   a *= ImageOf<eim_FloatImage>({{0.5f, 1, 2}});
   EXPECT_THAT(RowsOf(a), ElementsAre(ElementsAre(22, 246, 14)));
-  EXPECT_TOOLKIT_ERROR(a += ImageOf<eim_ByteImage>({{1}}), "eim_ByteImage::operator+=( const eim_Image& imageA ): sizes do not fit");
-  EXPECT_TOOLKIT_ERROR(a *= ImageOf<eim_ComplexImage>({{{}, {}, {}}}), "attempt to multiply with an unknown type");
+  EXPECT_TOOLKIT_ERROR(a += ImageOf<eim_ByteImage>({{1}}),
+                       "eim_ByteImage::operator+=( const eim_Image& imageA ): sizes do not fit");
+  EXPECT_TOOLKIT_ERROR(a *= ImageOf<eim_ComplexImage>({{{}, {}, {}}}),
+                       "attempt to multiply with an unknown type");
 
   auto z = ImageOf<eim_ComplexImage>({{ebs_Complex(1, 2)}});
   z *= ImageOf<eim_ComplexImage>({{ebs_Complex(3, 4)}});
@@ -95,19 +101,22 @@ TEST(TypedImages, DoPixelArithmeticModuloTheirType) {
   auto p = ImageOf<eim_AbsPhaseImage>({{ebs_AbsPhase(2, ebs_Phase(30000))}});
   p *= ImageOf<eim_AbsPhaseImage>({{ebs_AbsPhase(3, ebs_Phase(10000))}});
   EXPECT_EQ(p.at(0, 0), ebs_AbsPhase(6, ebs_Phase(40000 - 65536)));
-  EXPECT_TOOLKIT_ERROR(p += p, "operator+=( const eim_Image& ) not implemented for 'eim_AbsPhaseImage'");
+  EXPECT_TOOLKIT_ERROR(p += p,
+                       "operator+=( const eim_Image& ) not implemented for 'eim_AbsPhaseImage'");
 }
 
 TEST(TypedImages, CompareWithinTheirTolerances) {
   const auto phase = [](int32_t a, int32_t b) {
     return ImageOf<eim_AbsPhaseImage>({{ebs_AbsPhase(1, ebs_Phase(a))}}) ==
-           static_cast<const eim_Image&>(ImageOf<eim_AbsPhaseImage>({{ebs_AbsPhase(1, ebs_Phase(b))}}));
+           static_cast<const eim_Image&>(
+               ImageOf<eim_AbsPhaseImage>({{ebs_AbsPhase(1, ebs_Phase(b))}}));
   };
   EXPECT_TRUE(phase(100, 109));
   EXPECT_FALSE(phase(100, 110));
   EXPECT_TRUE(phase(65535, 3));
   const auto real = [](float a, float b) {
-    return ImageOf<eim_ComplexImage>({{ebs_Complex(a, 0)}}).equals(ImageOf<eim_ComplexImage>({{ebs_Complex(b, 0)}}));
+    return ImageOf<eim_ComplexImage>({{ebs_Complex(a, 0)}})
+        .equals(ImageOf<eim_ComplexImage>({{ebs_Complex(b, 0)}}));
   };
   EXPECT_TRUE(real(1.0f, 1.00005f));
   EXPECT_FALSE(real(1.0f, 1.0002f));
@@ -120,8 +129,10 @@ TEST(TypedImages, PasteSectionsRepeatingTheSourcesEdges) {
   target.size(5, 5);
   target.fill(0);
   target.copy(0, 0, source, ets_IntRect(-2, -2, 3, 3));
-  EXPECT_EQ(RowsOf(target), (ByteRows{{1, 1, 1, 2, 2}, {1, 1, 1, 2, 2}, {1, 1, 1, 2, 2},
-                                      {3, 3, 3, 4, 4}, {3, 3, 3, 4, 4}}));
+  EXPECT_EQ(
+      RowsOf(target),
+      (ByteRows{
+          {1, 1, 1, 2, 2}, {1, 1, 1, 2, 2}, {1, 1, 1, 2, 2}, {3, 3, 3, 4, 4}, {3, 3, 3, 4, 4}}));
   target.copy(7, 7, source);  // misses: nothing
   target.copy(3, 3, target, ets_IntRect(0, 0, 2, 2));
   EXPECT_EQ(RowsOf(target)[4], (std::vector<uint8_t>{3, 3, 3, 1, 1}));
@@ -132,7 +143,8 @@ TEST(TypedImages, PasteSectionsRepeatingTheSourcesEdges) {
 
   eim_FloatImage floats;
   floats.size(2, 2);
-  EXPECT_TOOLKIT_ERROR(floats.copy(7, 7, source), "no section shared by destination and source rectangle");
+  EXPECT_TOOLKIT_ERROR(floats.copy(7, 7, source),
+                       "no section shared by destination and source rectangle");
   EXPECT_TOOLKIT_ERROR(floats.copy(0, 0, floats), "destination and source is the same image");
   const WarningRecorder warnings;
   eim_AbsPhaseImage polar;
@@ -148,7 +160,8 @@ TEST(TypedImages, MirrorAndReportTheirRange) {
   EXPECT_EQ(RowsOf(image), (ByteRows{{3, 2, 1}, {6, 5, 4}}));
   image.mirrorY();
   EXPECT_EQ(RowsOf(image), (ByteRows{{6, 5, 4}, {3, 2, 1}}));
-  EXPECT_TOOLKIT_ERROR(eim_ComplexImage().mirrorX(), "mirrorX() not implemented for 'eim_ComplexImage'");
+  EXPECT_TOOLKIT_ERROR(eim_ComplexImage().mirrorX(),
+                       "mirrorX() not implemented for 'eim_ComplexImage'");
 
   const WarningRecorder warnings;
   EXPECT_EQ(eim_FloatImage().min(), 0);
@@ -163,7 +176,8 @@ TEST(TypedImages, ImportGreyPicturesOfComplexImages) {
   EXPECT_THAT(RowsOf(bytes), ElementsAre(ElementsAre(204, 0)));
   bytes.import(complex, ebs_CMPL_ABS, 0, 255);
   EXPECT_THAT(RowsOf(bytes), ElementsAre(ElementsAre(5, 1)));
-  EXPECT_TOOLKIT_ERROR(bytes.import(bytes, ebs_CMPL_ABS, 0, 1), "only complex valued images allowed");
+  EXPECT_TOOLKIT_ERROR(bytes.import(bytes, ebs_CMPL_ABS, 0, 1),
+                       "only complex valued images allowed");
 }
 
 }  // namespace
