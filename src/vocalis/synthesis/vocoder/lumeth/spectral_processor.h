@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "vocalis/synthesis/vocoder/lumeth/fast_math.h"
+#include "vocalis/synthesis/vocoder/fast_math/fast_math.h"
 #include "vocalis/synthesis/vocoder/lumeth/speech_frame.h"
 
 namespace speech::fenra {

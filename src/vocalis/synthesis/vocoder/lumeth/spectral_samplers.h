@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vocalis/schemas/acoustics/lumeth_params.pb.h"
+#include "vocalis/synthesis/vocoder/fast_math/fast_math.h"
 #include "vocalis/synthesis/vocoder/lumeth/dsp_engine.h"
-#include "vocalis/synthesis/vocoder/lumeth/fast_math.h"
 #include "vocalis/synthesis/vocoder/lumeth/speech_frame.h"
 #include "vocalis/synthesis/vocoder/prerequisites/lumeth_prerequisite_data.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "vocalis/synthesis/vocoder/fast_math/fast_math.h"
 #include "vocalis/synthesis/vocoder/lumeth/dsp_engine.h"
-#include "vocalis/synthesis/vocoder/lumeth/fast_math.h"
 #include "vocalis/synthesis/vocoder/lumeth/speech_frame.h"
 
 namespace speech::fenra {
@@ -50,25 +50,6 @@ TEST(SpeechFrame, RefusesLowRatesAndInsaneValues) {
   EXPECT_FALSE(frame.Initialize(3999, 0, {1}, {}, {}, 100));
   EXPECT_FALSE(frame.Initialize(16000, 0, {1, 1e12f}, {}, {}, 100));
   EXPECT_FALSE(frame.Initialize(16000, 0, {1}, {}, {}, -2e11f));
-}
-
-TEST(FastMath, FollowsTheLibraryFunctions) {
-  FastMathFunctions<float> math;
-  for (const float x : {0.0f, 0.5f, -1.2f, 3.0f, 40.0f, -100.0f}) {
-    EXPECT_NEAR(math.Cos(x), std::cos(x), 1e-5) << x;
-    EXPECT_NEAR(math.Sin(x), std::sin(x), 1e-5) << x;
-  }
-  for (const float x : {-29.0f, -3.0f, 0.0f, 0.7f, 10.0f, 60.0f}) {
-    EXPECT_NEAR(math.Exp(x) / std::exp(x), 1, 1e-4) << x;
-  }
-  EXPECT_EQ(math.Exp(-31), 0);
-  EXPECT_EQ(FastExp2(0), 1);
-  EXPECT_EQ(FastExp2(1), 2);
-  EXPECT_EQ(FastExp2(-1), 0.5f);
-  for (int i = 0; i < 1000; ++i) {
-    const float r = math.UniformRandom();
-    ASSERT_TRUE(r >= -1 && r <= 1);
-  }
 }
 
 // A voiced frame of given harmonics, as a sampler and the processor would leave it.

@@ -1,4 +1,4 @@
-#include "vocalis/synthesis/vocoder/lumeth/fast_math.h"
+#include "vocalis/synthesis/vocoder/fast_math/fast_math.h"
 
 #include <cmath>
 #include <cstdint>
