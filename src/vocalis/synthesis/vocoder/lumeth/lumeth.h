@@ -68,8 +68,9 @@ class Lumeth {
   // Selects a target of the palette by speaker id; "" is the palette's default, and an empty
   // default turns morphing off.
   bool SetMorphing(const std::string& name);
+  const std::string& morphing_target() const { return morphing_target_; }
 
-  SpectralSamplerBase* spectral_sampler() { return spectral_sampler_.get(); }
+  SpectralSamplerBase* spectral_sampler() const { return spectral_sampler_.get(); }
   SpectralProcessor* spectral_processor() { return spectral_processor_.get(); }
   DspEngine* dsp_engine() { return dsp_engine_.get(); }
   int frame_size() const { return frame_size_; }
