@@ -1,0 +1,32 @@
+// What a synthesis stage keeps for one utterance while a synthesizer works on it.
+#pragma once
+
+#include <google/protobuf/message.h>
+
+#include <memory>
+
+#include "vocalis/synthesis/linguistic/engine_lexicon/combined_lexicon.h"
+#include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
+#include "vocalis/synthesis/linguistic/synthesizer/waveform.h"
+#include "vocalis/synthesis/linguistic/track/track.h"
+
+namespace speech::fenra {
+
+// Whatever a synthesizer attaches to a request for itself.
+class RequestExtension {
+ public:
+  virtual ~RequestExtension() = default;
+};
+
+struct SynthesisRequest {
+  std::unique_ptr<LinguisticUtterance> utterance;  // Set by the stage before the first step.
+  std::unique_ptr<WaveformHolder> waveform;        // The audio, once generated.
+  std::unique_ptr<Track> tracks[2];                // Parameter tracks that synthesizers fill.
+  bool searched = false;                           // The unit search has run.
+  // Pronunciations for this request alone; consulted before the voice's lexicon.
+  CombinedLexicon request_lexicon;
+  std::unique_ptr<google::protobuf::Message> transform;  // A voice transform to apply.
+  std::unique_ptr<RequestExtension> extension;
+};
+
+}  // namespace speech::fenra
