@@ -126,6 +126,12 @@ const Table& PhonemeTable() {
   return *table;
 }
 
+// The word, or one with nothing set.
+const Word& WordAt(const UtteranceItems& items, int n) {
+  static const Word* const kNothing = new Word;
+  return items.HasWord(n) ? items.structure().words(n) : *kNothing;
+}
+
 // Syllables.
 
 using SyllableTest = bool (UtteranceItems::*)(int) const;
@@ -293,11 +299,6 @@ Getter WordScanFeature(int step, WordTest test, bool distance) {
         distance ? UtteranceItems::DistanceInPhrase(n, step, items.num_words(), is_silence, wanted)
                  : UtteranceItems::CountInPhrase(n, step, items.num_words(), is_silence, wanted));
   });
-}
-
-const Word& WordAt(const UtteranceItems& items, int n) {
-  static const Word* const kNothing = new Word;
-  return items.HasWord(n) ? items.structure().words(n) : *kNothing;
 }
 
 const DependencyData& Dependency(const UtteranceItems& items, int n) {
