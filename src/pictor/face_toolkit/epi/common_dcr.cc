@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/image.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 
 namespace pictor {
@@ -126,6 +127,10 @@ const egp_SpatialGraph& epi_CommonDCR::spatialGraph(uint32_t id) const {
 
 egp_Graph& epi_CommonDCR::graph(uint32_t id) {
   return typedItem<egp_Graph>(*this, id, "egp_Graph& epi_CommonDCR::graph( uint32 dcrIDA )");
+}
+
+eim_Image& epi_CommonDCR::image(uint32_t id) {
+  return typedItem<eim_Image>(*this, id, "eim_Image& epi_CommonDCR::image( uint32 dcrIDA )");
 }
 
 int32_t epi_CommonDCR::trackID() const {

@@ -18,6 +18,7 @@ namespace pictor {
 
 class egp_Graph;
 class egp_SpatialGraph;
+class eim_Image;
 
 class epi_CommonDCR : public ebs_DataCarrier {
   EBS_VALUE_CLASS(epi_CommonDCR, ebs_DataCarrier);
@@ -79,6 +80,7 @@ class epi_CommonDCR : public ebs_DataCarrier {
   egp_SpatialGraph& spatialGraph(uint32_t id);
   const egp_SpatialGraph& spatialGraph(uint32_t id) const;
   egp_Graph& graph(uint32_t id);
+  eim_Image& image(uint32_t id);
 
   // Single values, from their own items. The getters throw when the value is nowhere; the setters
   // replace an item of another class.

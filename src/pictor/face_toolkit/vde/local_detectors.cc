@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vde/pose.h"
 
 namespace pictor {
@@ -57,6 +58,23 @@ void addWeighted(const egp_SpatialGraph& graph, float weight, egp_SpatialGraph& 
 }  // namespace
 
 void vde_LocalDetector::describe(ebs_Schema<Self>&) {}
+
+float vde_LocalDetector::process(const eim_Image& image, const egp_SpatialGraph& inGraph,
+                                 egp_SpatialGraph& outGraph) const {
+  const auto* bytes = ebs_cast<eim_ByteImage>(&image);
+  if (!bytes) {
+    throw ert_Error("%s:\n%s is not handled in %s",
+                    "float vde_LocalDetector::process( const eim_Image& imageA, const "
+                    "egp_SpatialGraph& inGraphA, egp_SpatialGraph& outGraphA ) const",
+                    image.className(), className());
+  }
+  return process(*bytes, inGraph, outGraph);
+}
+
+float vde_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
+                                 egp_SpatialGraph& outGraph) const {
+  return process(static_cast<const eim_Image&>(image), inGraph, outGraph);
+}
 
 void vde_LocalDetectorPrlArr::describe(ebs_Schema<Self>& s) {
   s.version(101);

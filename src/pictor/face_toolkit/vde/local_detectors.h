@@ -18,6 +18,7 @@ namespace pictor {
 
 class ebs_IntAssoc;
 class egp_SpatialGraph;
+class eim_ByteImage;
 class eim_Image;
 
 class vde_LocalDetector : public ebs_Object {
@@ -29,8 +30,11 @@ class vde_LocalDetector : public ebs_Object {
   // (tilt, pan) in degrees: the pose the detector is made for.
   virtual ets_Float2DVec nominalPose() const { return {}; }
 
+  // A detector overrides one of the two; each calls the other. The base handles byte images only.
   virtual float process(const eim_Image& image, const egp_SpatialGraph& inGraph,
-                        egp_SpatialGraph& outGraph) const = 0;
+                        egp_SpatialGraph& outGraph) const;
+  virtual float process(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
+                        egp_SpatialGraph& outGraph) const;
 };
 
 // Runs every member on the input and fuses their results: "max conf" (or "") takes the most
@@ -41,6 +45,8 @@ class vde_LocalDetectorPrlArr : public vde_LocalDetector {
 
  public:
   vde_LocalDetectorPrlArr() = default;
+
+  using vde_LocalDetector::process;
 
   // The mean of the members'.
   ets_Float2DVec nominalPose() const override;
@@ -63,6 +69,8 @@ class vde_LocalDetectorSequence : public vde_LocalDetector {
  public:
   vde_LocalDetectorSequence() = default;
 
+  using vde_LocalDetector::process;
+
   ets_Float2DVec nominalPose() const override;
   float process(const eim_Image& image, const egp_SpatialGraph& inGraph,
                 egp_SpatialGraph& outGraph) const override;
@@ -77,6 +85,8 @@ class vde_LocalPoseDetector : public vde_LocalDetector {
 
  public:
   vde_LocalPoseDetector() = default;
+
+  using vde_LocalDetector::process;
 
   // The detector's, with the pan 0 under pan symmetry.
   ets_Float2DVec nominalPose() const override;

@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/alignment.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
 
@@ -165,6 +166,15 @@ void vde_PoseEstimator::process(const egp_SpatialGraph&, ets_Float3DMat&) const 
                   "void vde_PoseEstimator::process( const egp_SpatialGraph& graphA, "
                   "ets_Float3DMat& outPoseMatA ) const",
                   className());
+}
+
+void vde_PoseEstimator::process(const eim_Image& image, const egp_SpatialGraph& graph,
+                                ets_Float3DMat& poseMat) const {
+  if (const auto* bytes = ebs_cast<eim_ByteImage>(&image)) {
+    process(*bytes, graph, poseMat);
+  } else {
+    process(graph, poseMat);
+  }
 }
 
 void vde_LinearPoseEstimator::describe(ebs_Schema<Self>& s) {

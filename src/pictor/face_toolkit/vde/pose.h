@@ -15,6 +15,8 @@
 namespace pictor {
 
 class egp_SpatialGraph;
+class eim_ByteImage;
+class eim_Image;
 
 enum vde_EulerConvention : int32_t { vde_CONVENTION_0 = 0, vde_CONVENTION_1 = 1 };
 
@@ -45,6 +47,16 @@ class vde_PoseEstimator : public ebs_Object {
 
   // The pose matrix of the graph. The base throws.
   virtual void process(const egp_SpatialGraph& graph, ets_Float3DMat& poseMat) const;
+
+  // For estimators that look at the image too. The base ignores the image.
+  virtual void process(const eim_ByteImage& image, const egp_SpatialGraph& graph,
+                       ets_Float3DMat& poseMat) const {
+    process(graph, poseMat);
+  }
+
+  // The byte-image form for a byte image, else the graph form.
+  virtual void process(const eim_Image& image, const egp_SpatialGraph& graph,
+                       ets_Float3DMat& poseMat) const;
 };
 
 // Fits a 3D model graph onto the landmarks by their node ids.
@@ -53,6 +65,8 @@ class vde_LinearPoseEstimator : public vde_PoseEstimator {
 
  public:
   vde_LinearPoseEstimator() = default;
+
+  using vde_PoseEstimator::process;
 
   // The fitted matrix with its first row scaled to length 1; throws without a model graph.
   void process(const egp_SpatialGraph& graph, ets_Float3DMat& poseMat) const override;

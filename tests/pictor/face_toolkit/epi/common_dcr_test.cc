@@ -56,6 +56,9 @@ TEST(CommonDcrTest, TypedAccessNamesTheStoredClass) {
   EXPECT_TOOLKIT_ERROR(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH),
                        "spatialGraph( uint32 dcrIDA ): inproper object pid 'ebs_IntObj' does not "
                        "match");
+  EXPECT_TOOLKIT_ERROR(carrier.image(epi_MAIN_SPATIAL_GRAPH),
+                       "eim_Image& epi_CommonDCR::image( uint32 dcrIDA ): inproper object pid "
+                       "'ebs_IntObj' does not match");
   EXPECT_TOOLKIT_ERROR(carrier.item(epi_USER3), "is not contained");
   EXPECT_TOOLKIT_ERROR(carrier.confidence(), "no image info or confidence object available");
   EXPECT_TOOLKIT_ERROR(carrier.trackID(), "no track id information found");
