@@ -315,7 +315,8 @@ Model InvertOrIdentity(const Model& model) {
 int CropLengthRecommendation::BestCropInterval(const CameraMotionRefs& motions,
                                                const AffineModelRefs& crops) {
   const int num_frames = motions.size();
-  CHECK_EQ(num_frames, static_cast<int>(crops.size()));
+  CHECK_WITH_TEXT(num_frames == static_cast<int>(crops.size()),
+                  "num_frames == crop_transform_end - crop_transform_begin");
   if (num_frames <= 2) return num_frames - 1;
   if (options_.use_max_interval()) return std::min(num_frames - 1, options_.max_interval());
 
@@ -331,7 +332,8 @@ int CropLengthRecommendation::BestCropInterval(const CameraMotionRefs& motions,
     accumulated = HomographyAdapter::Compose(accumulated, motions[j].get().homography());
     distortions.push_back(HomographyDistortion(accumulated));
   }
-  CHECK_EQ(search_end, static_cast<int>(distortions.size()));
+  CHECK_WITH_TEXT(search_end == static_cast<int>(distortions.size()),
+                  "search_end == num_distortions");
   std::array<double, 4> means{};
   for (const auto& measures : distortions) {
     for (int k = 0; k < 4; ++k) means[k] += measures[k];
@@ -366,13 +368,88 @@ const MixtureRowWeights& CropLengthRecommendation::RowWeightsFor(const CameraMix
   return *row_weights_;
 }
 
+namespace {
+
+// The camera models of the valid frames of a window, and the motion of the crop path between
+// frames that the lower-parameter model leaves unexplained: enough to carry a point along the crop
+// path and back along the camera's own higher-parameter model.
+class CropPathDrift {
+ public:
+  CropPathDrift(const CameraMotionRefs& motions, const AffineModelRefs& crops,
+                const CropModelOptions& options)
+      : num_frames_(motions.size()) {
+    use_mixtures_ = GetHigherParamCameraModels(motions, options, &camera_higher_, &mixtures_);
+    std::vector<AffineModel> camera_lower;
+    GetLowerParamCameraModels(motions, options, &camera_lower);
+    CHECK_WITH_TEXT(num_frames_ == static_cast<int>(camera_higher_.size()),
+                    "num_valid_frames == camera_higher.size()");
+    CHECK_WITH_TEXT(num_frames_ == static_cast<int>(camera_lower.size()),
+                    "num_valid_frames == camera_lower.size()");
+    if (use_mixtures_) {
+      CHECK_WITH_TEXT(num_frames_ == static_cast<int>(mixtures_.homography.size()),
+                      "num_valid_frames == camera_mixtures.homography.size()");
+    }
+    inverses_.resize(1);
+    residuals_.resize(1);
+    for (int j = 1; j < num_frames_; ++j) {
+      inverses_.push_back(InvertOrIdentity(camera_higher_[j]));
+      residuals_.push_back(
+          AffineAdapter::Compose3(crops[j], InvertOrIdentity(crops[j - 1].get()), camera_lower[j]));
+    }
+  }
+
+  bool use_mixtures() const { return use_mixtures_; }
+  const CameraMixtures& mixtures() const { return mixtures_; }
+  void set_row_weights(const MixtureRowWeights* row_weights) { row_weights_ = row_weights; }
+
+  // A point of frame j - 1 carried into frame j along the crop path.
+  Vector2f Forward(int j, Vector2f point) const {
+    Homography inverse = inverses_[j];
+    if (use_mixtures_) {
+      const Homography blended = MixtureHomographyAdapter::ToBaseModel(
+          mixtures_.homography[j], row_weights_->RowWeightsBoundChecked(point.y));
+      bool success;
+      inverse = HomographyAdapter::InvertChecked(blended, &success);
+      if (!success) {
+        LOG(WARNING) << "Mixture model not invertible. Using identity transform.";
+        return point;
+      }
+    }
+    return AffineAdapter::TransformPoint(residuals_[j],
+                                         HomographyAdapter::TransformPoint(inverse, point));
+  }
+
+  // A point of frame j carried back to frame 0 by the camera's own model.
+  Vector2f Back(int j, Vector2f point) const {
+    for (int t = j; t >= 1; --t) {
+      point = use_mixtures_ ? MixtureHomographyAdapter::TransformPoint(
+                                  mixtures_.homography[t],
+                                  row_weights_->RowWeightsBoundChecked(point.y), point)
+                            : HomographyAdapter::TransformPoint(camera_higher_[t], point);
+    }
+    return point;
+  }
+
+ private:
+  int num_frames_;
+  bool use_mixtures_;
+  std::vector<Homography> camera_higher_;
+  CameraMixtures mixtures_;
+  std::vector<Homography> inverses_;
+  std::vector<AffineModel> residuals_;
+  const MixtureRowWeights* row_weights_ = nullptr;
+};
+
+}  // namespace
+
 void CropLengthRecommendation::ComputeSearchRange(const CameraMotionRefs& motions,
                                                   const AffineModelRefs& crops, int* search_start,
                                                   int* search_end) {
   CHECK_NOTNULL(search_start);
   CHECK_NOTNULL(search_end);
   const int num_frames = motions.size();
-  CHECK_EQ(num_frames, static_cast<int>(crops.size()));
+  CHECK_WITH_TEXT(num_frames == static_cast<int>(crops.size()),
+                  "num_frames == crop_transform_end - crop_transform_begin");
   CHECK_GE(num_frames, 3);
 
   // Frames after the first one whose motion is worse than an unstable homography take no part.
@@ -383,33 +460,17 @@ void CropLengthRecommendation::ComputeSearchRange(const CameraMotionRefs& motion
       break;
     }
   }
-  const CameraMotionRefs valid_motions(motions.begin(), motions.begin() + num_valid_frames);
-  std::vector<Homography> camera_higher;
-  CameraMixtures camera_mixtures;
-  const bool use_mixtures = GetHigherParamCameraModels(valid_motions, crop_model_options_,
-                                                       &camera_higher, &camera_mixtures);
-  std::vector<AffineModel> camera_lower;
-  GetLowerParamCameraModels(valid_motions, crop_model_options_, &camera_lower);
-  CHECK_EQ(num_valid_frames, static_cast<int>(camera_higher.size()));
-  CHECK_EQ(num_valid_frames, static_cast<int>(camera_lower.size()));
-  if (use_mixtures) CHECK_EQ(num_valid_frames, static_cast<int>(camera_mixtures.homography.size()));
-
-  std::vector<Homography> inverses(1);
-  for (int j = 1; j < num_valid_frames; ++j) inverses.push_back(InvertOrIdentity(camera_higher[j]));
-  const MixtureRowWeights* row_weights = use_mixtures ? &RowWeightsFor(camera_mixtures) : nullptr;
-
-  // The crop path's motion between frames that the lower model leaves unexplained.
-  std::vector<AffineModel> residuals(1);
-  for (int j = 1; j < num_valid_frames; ++j) {
-    residuals.push_back(
-        AffineAdapter::Compose3(crops[j], InvertOrIdentity(crops[j - 1].get()), camera_lower[j]));
-  }
+  CropPathDrift path(CameraMotionRefs(motions.begin(), motions.begin() + num_valid_frames),
+                     AffineModelRefs(crops.begin(), crops.begin() + num_valid_frames),
+                     crop_model_options_);
+  if (path.use_mixtures()) path.set_row_weights(&RowWeightsFor(path.mixtures()));
   const LinearSimilarityModel normalization =
       LinearSimilarityAdapter::ScaleByDiagonal(frame_width_, frame_height_);
   const CenteredCrop window(crop_scale_x_, crop_scale_y_, frame_width_, frame_height_);
 
   // Sixteen points at 1/6 to 4/6 of the window, carried along the crop path and back along the
-  // camera's own model; their mean drift measures how far the two disagree.
+  // camera's own model; their mean drift, relative to the diagonal, measures how far the two
+  // disagree.
   std::vector<Vector2f> samples;
   for (int r = 1; r <= 4; ++r) {
     for (int k = 1; k <= 4; ++k) {
@@ -423,31 +484,12 @@ void CropLengthRecommendation::ComputeSearchRange(const CameraMotionRefs& motion
   int end = -1;
   float coverage_product = 1;
   for (int j = 1; j < num_valid_frames; ++j) {
-    coverage_product *= std::sqrt(use_mixtures ? InlierCoverage(motions[j].get(), false) : 1.0f);
-    for (Vector2f& point : points) {
-      Homography inverse = inverses[j];
-      if (use_mixtures) {
-        const Homography blended = MixtureHomographyAdapter::ToBaseModel(
-            camera_mixtures.homography[j], row_weights->RowWeightsBoundChecked(point.y));
-        bool success;
-        inverse = HomographyAdapter::InvertChecked(blended, &success);
-        if (!success) {
-          LOG(WARNING) << "Mixture model not invertible. Using identity transform.";
-          continue;
-        }
-      }
-      point = AffineAdapter::TransformPoint(residuals[j],
-                                            HomographyAdapter::TransformPoint(inverse, point));
-    }
+    coverage_product *=
+        std::sqrt(path.use_mixtures() ? InlierCoverage(motions[j].get(), false) : 1.0f);
     float drift = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-      Vector2f back = points[i];
-      for (int t = j; t >= 1; --t) {
-        back = use_mixtures ? MixtureHomographyAdapter::TransformPoint(
-                                  camera_mixtures.homography[t],
-                                  row_weights->RowWeightsBoundChecked(back.y), back)
-                            : HomographyAdapter::TransformPoint(camera_higher[t], back);
-      }
+      points[i] = path.Forward(j, points[i]);
+      const Vector2f back = path.Back(j, points[i]);
       drift += LinearSimilarityAdapter::TransformPoint(normalization, back - samples[i]).Norm();
     }
     drift /= points.size();

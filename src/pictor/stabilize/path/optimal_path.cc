@@ -136,6 +136,11 @@ class OptimalSpaceTimePath {
   void CreateSolver(int num_frames, int constraint_offset, bool gradual_start_zoom,
                     float scale_change_bound);
   void AddCenterObjectiveOnce(int frame);
+  void FixConstraintFrames(const Program& program);
+  void AddCropConstraints(const Program& program, int n, int num_frames);
+  void AddRotationBounds(const std::vector<CameraModel>& bounds, int n, int num_frames);
+  void AddSalientPoints(const std::deque<SalientPointFrame>& saliency, int n);
+  std::array<float, 3> SmoothnessWeights(int f) const;
   void AddRestrictions(const std::vector<CameraModel>& models,
                        const std::vector<PathRestrictions>& restrictions, int constraint_offset);
   void AddRetargetingLimits(int num_frames);
@@ -472,6 +477,116 @@ void OptimalSpaceTimePath<PathModel>::AddFrameTerms(const Program& program, int 
 }
 
 template <typename PathModel>
+void OptimalSpaceTimePath<PathModel>::FixConstraintFrames(const Program& program) {
+  for (size_t j = 0; j < program.constraint_crops.size(); ++j) {
+    // In the retargeting form the variables hold inverse crops.
+    const PathModel crop =
+        retargeting_mode_ ? Path::Invert(program.constraint_crops[j]) : program.constraint_crops[j];
+    for (int k = 0; k < kNumParams; ++k) {
+      const float value = Path::GetParameter(crop, k);
+      float epsilon = std::abs(value) * 0.001f;
+      if (!(epsilon > 1e-6f)) epsilon = 1e-6f;
+      solver_->FixParameter(k, j, value, epsilon);
+    }
+  }
+}
+
+// The fixed-size crop window stays inside the frame (stabilisation), or the moving window keeps
+// covering it (retargeting).
+template <typename PathModel>
+void OptimalSpaceTimePath<PathModel>::AddCropConstraints(const Program& program, int n,
+                                                         int num_frames) {
+  const float margin = options_.frame_border_fraction();
+  const float w = frame_width_;
+  const float h = frame_height_;
+  for (int i = n; i < num_frames; ++i) {
+    if (retargeting_mode_) {
+      if (!program.pre_transforms.empty()) {
+        LOG(FATAL) << "Pre transforms not supported in retargeting mode.";
+      }
+      const float dx = std::max(0.0f, (w - crop_width_) / 2 - margin * w);
+      const float dy = std::max(0.0f, (h - crop_height_) / 2 - margin * h);
+      solver_->AddFrameCoverageConstraints(i, {{0, 0}, {0, h}, {w, h}, {w, 0}}, dx, dy);
+      continue;
+    }
+    const float x0 = (w - crop_width_) / 2;
+    const float x1 = (w + crop_width_) / 2;
+    const float y0 = (h - crop_height_) / 2;
+    const float y1 = (h + crop_height_) / 2;
+    const AffineModel* pre_transform =
+        program.pre_transforms.empty() ? nullptr : &program.pre_transforms[i - n];
+    solver_->AddCornerConstraintsPathThenModel(i, {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}},
+                                               pre_transform, w, h, margin * w, margin * h);
+  }
+}
+
+// Rotation and skew are kept, softly, within how much the camera itself turns around the frame.
+template <typename PathModel>
+void OptimalSpaceTimePath<PathModel>::AddRotationBounds(const std::vector<CameraModel>& bounds,
+                                                        int n, int num_frames) {
+  for (int j = n; j < num_frames; ++j) {
+    for (int k : Traits::kRotationParams) {
+      const float bound = Camera::GetParameter(bounds[j], k);
+      CHECK_GE(bound, 0);
+      solver_->AddSoftParameterBounds(j, k, -bound, bound, options_.rotation_soft_bound_weight());
+    }
+  }
+}
+
+template <typename PathModel>
+void OptimalSpaceTimePath<PathModel>::AddSalientPoints(
+    const std::deque<SalientPointFrame>& saliency, int n) {
+  for (int j = 0; j < static_cast<int>(saliency.size()); ++j) {
+    const SalientPointFrame& frame = saliency[j];
+    const int count = frame.point_size();
+    for (int q = 0; q < count; ++q) {
+      const SalientPoint& point = frame.point(q);
+      if (!retargeting_mode_) {
+        solver_->AddSalientPointCentering(n + j, q, point, frame_width_, frame_height_);
+        continue;
+      }
+      solver_->AddSalientPoint(n + j, q, point, frame_width_, frame_height_, crop_width_,
+                               crop_height_);
+      if (options_.salient_point_centering_weight() > 0) {
+        // A copy with tight margins pulls the point towards the window's centre.
+        SalientPoint centred = point;
+        centred.set_left(0.49f);
+        centred.set_bottom(0.49f);
+        centred.set_right(0.49f);
+        centred.set_top(0.49f);
+        centred.set_weight(options_.salient_point_centering_weight());
+        solver_->AddSalientPoint(n + j, q + count, centred, frame_width_, frame_height_,
+                                 crop_width_, crop_height_);
+      }
+    }
+  }
+}
+
+// The weights of the first, second and third differences, divided by the frame-rate reduction to
+// its first, second and third power so that the costs per frame of the clip keep their balance.
+template <typename PathModel>
+std::array<float, 3> OptimalSpaceTimePath<PathModel>::SmoothnessWeights(int f) const {
+  const auto weights_of = [](const auto& objective) {
+    return std::array<float, 3>{objective.velocity_weight(), objective.acceleration_weight(),
+                                objective.jerk_weight()};
+  };
+  std::array<float, 3> weights;
+  if (!retargeting_mode_) {
+    weights = weights_of(options_.stabilization_objective());
+  } else if (options_.frame_contraction().enabled()) {
+    weights = weights_of(options_.retargeting_contraction_objective());
+  } else {
+    weights = weights_of(options_.retargeting_objective());
+  }
+  if (f >= 2) {
+    weights[0] /= f;
+    weights[1] /= static_cast<float>(f * f);
+    weights[2] /= static_cast<float>(f * f * f);
+  }
+  return weights;
+}
+
+template <typename PathModel>
 bool OptimalSpaceTimePath<PathModel>::ComputeOptimalPath(Params* params) {
   CHECK(params);
   params->optimal_path.clear();
@@ -488,10 +603,9 @@ bool OptimalSpaceTimePath<PathModel>::ComputeOptimalPath(Params* params) {
   if (f > 1) Downsample(f, &program);
 
   // The program's frames: the fixed frames of the previous clip, then the new ones.
-  const int constraint_offset = program.constraint_crops.size();
-  CHECK_EQ(constraint_offset, static_cast<int>(program.constraint_motions.size()));
-  const int n = constraint_offset;
-  const std::vector<CameraModel> new_models = program.models;
+  const int n = program.constraint_crops.size();
+  CHECK_WITH_TEXT(n == static_cast<int>(program.constraint_motions.size()),
+                  "constraint_offset == constraint_models.size()");
   program.models.insert(program.models.begin(), program.constraint_motions.begin(),
                         program.constraint_motions.end());
   const int num_frames = program.models.size();
@@ -515,119 +629,32 @@ bool OptimalSpaceTimePath<PathModel>::ComputeOptimalPath(Params* params) {
   CreateSolver(num_frames, n, params->gradual_start_zoom, scale_change_bound);
 
   if (!params->restrictions.empty()) {
-    CHECK_EQ(1, f) << "Downsampling not supported when "
-                   << "restrictions are used.";
+    CHECK_WITH_TEXT(1 == f, "1 == downsample_factor") << "Downsampling not supported when "
+                                                      << "restrictions are used.";
     AddRestrictions(program.models, params->restrictions, n);
   }
   if (!program.centered_frames.empty()) {
     CHECK(!retargeting_mode_) << "Unsupported.";
     for (int frame : program.centered_frames) AddCenterObjectiveOnce(frame);
   }
-
-  for (int j = 0; j < n; ++j) {
-    const PathModel crop =
-        retargeting_mode_ ? Path::Invert(program.constraint_crops[j]) : program.constraint_crops[j];
-    for (int k = 0; k < kNumParams; ++k) {
-      const float value = Path::GetParameter(crop, k);
-      float epsilon = std::abs(value) * 0.001f;
-      if (!(epsilon > 1e-6f)) epsilon = 1e-6f;
-      solver_->FixParameter(k, j, value, epsilon);
-    }
-  }
-
-  const float margin = options_.frame_border_fraction();
-  for (int i = n; i < num_frames; ++i) {
-    if (retargeting_mode_) {
-      if (!program.pre_transforms.empty())
-        LOG(FATAL) << "Pre transforms not supported in retargeting mode.";
-      const float dx = std::max(0.0f, (frame_width_ - crop_width_) / 2 - margin * frame_width_);
-      const float dy = std::max(0.0f, (frame_height_ - crop_height_) / 2 - margin * frame_height_);
-      solver_->AddFrameCoverageConstraints(
-          i, {{0, 0}, {0, frame_height_}, {frame_width_, frame_height_}, {frame_width_, 0}}, dx,
-          dy);
-    } else {
-      const float x0 = (frame_width_ - crop_width_) / 2;
-      const float x1 = (frame_width_ + crop_width_) / 2;
-      const float y0 = (frame_height_ - crop_height_) / 2;
-      const float y1 = (frame_height_ + crop_height_) / 2;
-      const AffineModel* pre_transform =
-          program.pre_transforms.empty() ? nullptr : &program.pre_transforms[i - n];
-      solver_->AddCornerConstraintsPathThenModel(i, {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}},
-                                                 pre_transform, frame_width_, frame_height_,
-                                                 margin * frame_width_, margin * frame_height_);
-    }
-  }
-
+  FixConstraintFrames(program);
+  AddCropConstraints(program, n, num_frames);
   if constexpr (kHasScale) {
-    if (!retargeting_mode_) {
-      for (int j = n; j < num_frames; ++j) {
-        for (int k : Traits::kRotationParams) {
-          const float bound = Camera::GetParameter(bounds[j], k);
-          CHECK_GE(bound, 0);
-          solver_->AddSoftParameterBounds(j, k, -bound, bound,
-                                          options_.rotation_soft_bound_weight());
-        }
-      }
-    }
+    if (!retargeting_mode_) AddRotationBounds(bounds, n, num_frames);
   }
-
-  for (int j = 0; j < static_cast<int>(program.saliency_points.size()); ++j) {
-    const SalientPointFrame& frame = program.saliency_points[j];
-    const int count = frame.point_size();
-    for (int q = 0; q < count; ++q) {
-      const SalientPoint& point = frame.point(q);
-      if (!retargeting_mode_) {
-        solver_->AddSalientPointCentering(n + j, q, point, frame_width_, frame_height_);
-        continue;
-      }
-      solver_->AddSalientPoint(n + j, q, point, frame_width_, frame_height_, crop_width_,
-                               crop_height_);
-      if (options_.salient_point_centering_weight() > 0) {
-        SalientPoint centred = point;
-        centred.set_left(0.49f);
-        centred.set_bottom(0.49f);
-        centred.set_right(0.49f);
-        centred.set_top(0.49f);
-        centred.set_weight(options_.salient_point_centering_weight());
-        solver_->AddSalientPoint(n + j, q + count, centred, frame_width_, frame_height_,
-                                 crop_width_, crop_height_);
-      }
-    }
-  }
-
+  AddSalientPoints(program.saliency_points, n);
   if (retargeting_mode_) AddRetargetingLimits(num_frames);
-
-  float weights[3];
-  const auto take = [&weights](const auto& objective) {
-    weights[0] = objective.velocity_weight();
-    weights[1] = objective.acceleration_weight();
-    weights[2] = objective.jerk_weight();
-  };
-  if (!retargeting_mode_) {
-    take(options_.stabilization_objective());
-  } else if (options_.frame_contraction().enabled()) {
-    take(options_.retargeting_contraction_objective());
-  } else {
-    take(options_.retargeting_objective());
-  }
-  if (f >= 2) {
-    weights[0] /= f;
-    weights[1] /= static_cast<float>(f * f);
-    weights[2] /= static_cast<float>(f * f * f);
-  }
-
+  const std::array<float, 3> weights = SmoothnessWeights(f);
   if constexpr (kHasScale) {
     if (options_.frame_contraction().enabled()) {
       AddFrameContractions(program.saliency_points, n, num_frames);
     }
   }
-
-  CHECK(!options_.close_loop() || constraint_offset == 0)
-      << "Loop closing with constraints not supported.";
+  CHECK(!options_.close_loop() || n == 0) << "Loop closing with constraints not supported.";
   for (int a = n; a < num_frames; ++a) {
     const float frame_weight =
         params->restrictions.empty() ? 1.0f : params->restrictions[a - n].smoothness_weight();
-    AddFrameTerms(program, n, a, weights, frame_weight);
+    AddFrameTerms(program, n, a, weights.data(), frame_weight);
   }
 
   if (!solver_->ComputeSolution()) {
