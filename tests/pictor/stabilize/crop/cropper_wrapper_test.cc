@@ -159,5 +159,44 @@ TEST(CropperWrapper, AppliesToFramesAndToPointsAlone) {
               ::testing::HasSubstr("Apply called for empty sequence."));
 }
 
+TEST(CropperWrapper, WarpsAndDrawsFeatures) {
+  CropperWrapperParams params = ParamsFor(160, 120, 0.5f);
+  params.options.mutable_cropper_options()->set_sharpen_output(false);
+  params.options.set_warp_features(true);
+  params.options.set_visualize_features(true);
+  CropperWrapper wrapper;
+  int width, height;
+  wrapper.Configure(params, &width, &height);
+  for (int i = 0; i < 3; ++i) {
+    const CameraMotion motion = StillMotion();
+    wrapper.AddFrame(Boundary(i != 1), &motion);
+  }
+  wrapper.Initialize();
+  RegionFlowFeatureList features;
+  for (int k = 0; k < 2; ++k) {
+    RegionFlowFeature* feature = features.add_feature();
+    feature->set_x(60 + 20 * k);
+    feature->set_y(50);
+    feature->set_dx(3);
+    feature->set_track_id(k);
+  }
+  RegionFlowFeatureList drawn = features;
+  drawn.set_long_tracks(true);
+  drawn.set_match_frame(-1);
+  CropData data;
+  data.first_frame = 1;
+  data.num_frames = 1;
+  data.frame_views = {cvx::Mat(120, 160, CV_8UC3, cvx::Scalar::all(0))};
+  data.output_frame_views = {cvx::Mat(height, width, CV_8UC3)};
+  data.warp_feature_list_views = {&features};
+  data.viz_feature_list_views = {&drawn};
+  wrapper.Apply(0, &data);
+  ASSERT_EQ(features.feature_size(), 2);
+  // The output has the frame's size: the half-size window is shown twice as large.
+  EXPECT_FLOAT_EQ(features.feature(0).x(), (60 - 40) * 2.0f);
+  EXPECT_FLOAT_EQ(features.feature(0).y(), (50 - 30) * 2.0f);
+  EXPECT_GT(cv::countNonZero(data.output_frame_views[0].reshape(1)), 0);
+}
+
 }  // namespace
 }  // namespace video::stabilization

@@ -141,6 +141,31 @@ TEST(GridWarp, FeaturesMoveIntoOutputCoordinates) {
   EXPECT_EQ(points[1], (Vector2f{-40, -30}));
 }
 
+TEST(GridWarp, InvertingAnAffineWarpForFeaturesAgreesToThePixel) {
+  // The inversion reads the tables at whole pixels, so it is exact only to within a pixel.
+  WobbleSuppressionOptions options = WithoutDisplacements();
+  const auto plain = StillClip(options, 3, 0.5f, 80, 60);
+  options.set_propagate_displacements(true);
+  const auto inverted = StillClip(options, 3, 0.5f, 80, 60);
+  std::vector<Vector2f> by_affine{{50, 40}, {61.5f, 70.25f}};
+  std::vector<Vector2f> by_inversion = by_affine;
+  plain->WarpFeatures(1, nullptr, &by_affine);
+  inverted->WarpFeatures(1, nullptr, &by_inversion);
+  for (size_t i = 0; i < by_affine.size(); ++i) {
+    EXPECT_NEAR(by_inversion[i].x, by_affine[i].x, 1);
+    EXPECT_NEAR(by_inversion[i].y, by_affine[i].y, 1);
+  }
+}
+
+TEST(GridWarp, CachedDisplacementsLetTheOutputSizeChange) {
+  WobbleSuppressionOptions options;
+  options.set_displacement_caching(true);
+  const auto wobble = StillClip(options, 3, 0.5f, 80, 60);
+  wobble->SetOutputSize(40, 30);
+  EXPECT_EQ(wobble->GetMappingGrid(1).frame_width, 40);
+  EXPECT_NEAR(wobble->GetMappingGrid(1).verts[0].x, 40, 1e-4);
+}
+
 TEST(GridWarp, PointsOnTheLastColumnCountAsInside) {
   std::vector<Vector2f> points{{99, 10}, {99.001f, 10}, {-0.001f, 10}, {0, 49}};
   std::vector<bool> status;
