@@ -157,10 +157,12 @@ bool LinguisticAttributes::HasPhoneFeature(std::string_view phone, std::string_v
 }
 
 std::string LinguisticAttributes::MannerOfPhone(std::string_view phone) const {
+  // The manner is a feature of the phone alone, so any utterance will do.
+  static const LinguisticUtterance* const kNoUtterance = new LinguisticUtterance;
   LinguisticItem segment;
   segment.features().SetString("name", std::string(phone));
   std::string manner;
-  if (!CalculateFeature(LinguisticUtterance(), "manner", segment, &manner)) manner.clear();
+  if (!CalculateFeature(*kNoUtterance, "manner", segment, &manner)) manner.clear();
   return manner;
 }
 

@@ -1,14 +1,14 @@
 #include "vocalis/synthesis/linguistic/items/linguistic_item.h"
 
 #include "base/logging.h"
+#include "base/strings.h"
 #include "vocalis/framework/log/engine_log.h"
 
 namespace speech::fenra {
 
 const std::string& LinguisticItem::GetString(std::string_view key) const {
-  static const std::string* const kEmpty = new std::string;
   const Val* value = Find(key);
-  return value == nullptr ? *kEmpty : value->AsString();
+  return value == nullptr ? base::EmptyString() : value->AsString();
 }
 
 float LinguisticItem::GetFloat(std::string_view key) const {
