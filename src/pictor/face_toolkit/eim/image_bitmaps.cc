@@ -142,4 +142,19 @@ void eim_FloatImage::paint(const egr_Graphics&, int32_t, int32_t, int32_t, int32
       "implemented");
 }
 
+void eim_ShortImage::paint(const egr_Graphics& graphics, int32_t x, int32_t y) const {
+  if (size() == 0) return;
+  eim_ByteImage bytes;
+  bytes.import(*this, 0, 255);
+  bytes.paint(graphics, x, y);
+}
+
+void eim_ShortImage::paint(const egr_Graphics& graphics, int32_t x, int32_t y, int32_t width,
+                           int32_t height) const {
+  if (size() == 0) return;
+  eim_ShortImage scaled;
+  scaled.rescale(*this, width, height);
+  scaled.paint(graphics, x, y);
+}
+
 }  // namespace pictor

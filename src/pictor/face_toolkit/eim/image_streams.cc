@@ -296,4 +296,47 @@ void eim_AbsPhaseImage::readImage(esm_InStream& in) {
   for (ebs_AbsPhase& pixel : pixelsE) in >> pixel;
 }
 
+// Integer images: rows of numbers each followed by a blank in text, a block in binary.
+namespace {
+
+template <class Image>
+void writeIntegers(const Image& image, esm_OutStream& out) {
+  image.ebs_Object::write(out);
+  out << ebs_Version(kVersion);
+  if (!out.isText()) {
+    out << image.width() << image.height();
+    out.writeBytes(image.data(), int64_t{image.size()} * sizeof(typename Image::PixelType));
+    return;
+  }
+  out.field("width = ", image.width());
+  out.field("height = ", image.height());
+  for (int32_t y = 0; y < image.height(); ++y) {
+    for (int32_t x = 0; x < image.width(); ++x) {
+      out << int32_t{image.at(x, y)};
+      out.label(" ");
+    }
+    out.label("\n");
+  }
+}
+
+template <class Image>
+void readIntegers(Image& image, esm_InStream& in) {
+  using Pixel = typename Image::PixelType;
+  image.ebs_Object::read(in);
+  ebs_Version(kVersion).readStored(in, image.classId());
+  readSize(in, image, in.isText() ? 1 : sizeof(Pixel));
+  if (in.isText()) {
+    for (int32_t i = 0; i < image.size(); ++i) image.data()[i] = in.template value<Pixel>();
+  } else {
+    in.readBytes(image.data(), int64_t{image.size()} * sizeof(Pixel));
+  }
+}
+
+}  // namespace
+
+void eim_IntImage::writeImage(esm_OutStream& out) const { writeIntegers(*this, out); }
+void eim_IntImage::readImage(esm_InStream& in) { readIntegers(*this, in); }
+void eim_ShortImage::writeImage(esm_OutStream& out) const { writeIntegers(*this, out); }
+void eim_ShortImage::readImage(esm_InStream& in) { readIntegers(*this, in); }
+
 }  // namespace pictor

@@ -37,6 +37,17 @@ float clampedSample(const Image& source, float sx, float sy) {
          fy * ((1 - fx) * p(ix, iy + 1) + fx * p(ix + 1, iy + 1));
 }
 
+// Interpolated values truncated towards zero into each pixel type.
+uint8_t truncated(uint8_t, float value) {
+  return static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(value), 0, 255));
+}
+float truncated(float, float value) { return value; }
+int32_t truncated(int32_t, float value) { return base::SaturatingCast<int32_t>(value); }
+int16_t truncated(int16_t, float value) {
+  return static_cast<int16_t>(
+      std::clamp<int32_t>(base::SaturatingCast<int32_t>(value), INT16_MIN, INT16_MAX));
+}
+
 uint8_t stored(uint8_t, float value) {
   return static_cast<uint8_t>(
       std::clamp(base::SaturatingCast<int32_t>(std::nearbyint(value)), 0, 255));
@@ -85,16 +96,24 @@ Wrapped wrap(float position, int32_t size) {
   return {index, index + 1 == size ? 0 : index + 1, inside - static_cast<float>(index)};
 }
 
+// Byte and float images clamp the centre into the source; integer images require it within
+// 0 ... width and 0 ... height.
+enum class Centre { kClamped, kChecked };
+
 template <class Image>
-void rotateAbout(Image& target, const Image& given, float angle, int32_t x, int32_t y) {
+void rotateAbout(Image& target, const Image& given, float angle, int32_t x, int32_t y,
+                 Centre centre) {
+  if (centre == Centre::kChecked && (x < 0 || x > given.width() || y < 0 || y > given.height())) {
+    throw ert_NotImplementedError("rotate: rotation center not within image : not implemented ");
+  }
   const Image copied = &given == &target ? given : Image();
   const Image& source = &given == &target ? copied : given;
   const int32_t w = source.width();
   const int32_t h = source.height();
   target.size(w, h);
   if (source.size() == 0) return;
-  const auto cx = static_cast<float>(std::clamp(x, 0, w - 1));
-  const auto cy = static_cast<float>(std::clamp(y, 0, h - 1));
+  const auto cx = static_cast<float>(centre == Centre::kClamped ? std::clamp(x, 0, w - 1) : x);
+  const auto cy = static_cast<float>(centre == Centre::kClamped ? std::clamp(y, 0, h - 1) : y);
   const auto c = static_cast<float>(std::cos(static_cast<double>(angle)));
   const auto s = static_cast<float>(std::sin(static_cast<double>(angle)));
   using Pixel = typename Image::PixelType;
@@ -135,8 +154,15 @@ void resizeKeeping(Image& image, int32_t width, int32_t height) {
 
 // Halves the image in place along x (or y): pairs of pixels averaged, an odd last one dropped.
 // Returns whether the size was odd.
-uint8_t average(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) >> 1); }
-float average(float a, float b) { return (a + b) * 0.5f; }
+// The mean of two neighbours, as each pixel type rounds it; integer images average columns in
+// double and rows in single precision.
+uint8_t average(uint8_t a, uint8_t b, bool) { return static_cast<uint8_t>((a + b + 1) >> 1); }
+float average(float a, float b, bool) { return (a + b) * 0.5f; }
+int16_t average(int16_t a, int16_t b, bool) { return static_cast<int16_t>((a + b + 1) >> 1); }
+int32_t average(int32_t a, int32_t b, bool rows) {
+  return rows ? base::SaturatingCast<int32_t>((static_cast<float>(a) + static_cast<float>(b)) / 2)
+              : base::SaturatingCast<int32_t>((static_cast<double>(a) + b) / 2);
+}
 
 template <class Image>
 bool halveColumns(Image& image) {
@@ -146,7 +172,7 @@ bool halveColumns(Image& image) {
   for (int32_t y = 0; y < h; ++y) {
     const auto* in = image.data() + int64_t{y} * w;
     auto* out = image.data() + int64_t{y} * half;
-    for (int32_t x = 0; x < half; ++x) out[x] = average(in[2 * x], in[2 * x + 1]);
+    for (int32_t x = 0; x < half; ++x) out[x] = average(in[2 * x], in[2 * x + 1], false);
   }
   resizeKeeping(image, half, h);
   return w % 2 != 0;
@@ -160,7 +186,7 @@ bool halveRows(Image& image) {
     const auto* top = image.row(2 * y);
     const auto* bottom = image.row(2 * y + 1);
     auto* out = image.row(y);
-    for (int32_t x = 0; x < w; ++x) out[x] = average(top[x], bottom[x]);
+    for (int32_t x = 0; x < w; ++x) out[x] = average(top[x], bottom[x], true);
   }
   resizeKeeping(image, w, h / 2);
   return h % 2 != 0;
@@ -190,11 +216,6 @@ float stepFor(int32_t target, int32_t source) {
   if (target > source) return static_cast<float>(source - 1) / static_cast<float>(target - 1);
   return 1;
 }
-
-uint8_t truncated(uint8_t, float value) {
-  return static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(value), 0, 255));
-}
-float truncated(float, float value) { return value; }
 
 template <class Image>
 ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim_Image& source,
@@ -303,7 +324,7 @@ eim_Image& eim_ByteImage::rotate(const eim_Image& source, float angle, int32_t x
   if (!ebs_isKindOf(source, eim_ByteImage::staticClassId())) {
     throw ert_Error("rotate: only eim_ByteImage allowed as first argument");
   }
-  rotateAbout(*this, static_cast<const eim_ByteImage&>(source), angle, x, y);
+  rotateAbout(*this, static_cast<const eim_ByteImage&>(source), angle, x, y, Centre::kClamped);
   return *this;
 }
 
@@ -311,7 +332,7 @@ eim_Image& eim_FloatImage::rotate(const eim_Image& source, float angle, int32_t 
   if (source.imageType() != eim_FLOAT_IMAGE) {
     throw ert_Error("rotate: only eim_FloatImage allowed as first argument");
   }
-  rotateAbout(*this, static_cast<const eim_FloatImage&>(source), angle, x, y);
+  rotateAbout(*this, static_cast<const eim_FloatImage&>(source), angle, x, y, Centre::kClamped);
   return *this;
 }
 
@@ -329,6 +350,40 @@ ets_IntRect eim_FloatImage::rescale(const eim_Image& source, int32_t width, int3
 }
 
 ets_IntRect eim_FloatImage::rescale(const eim_Image& source, const ets_IntRect& section,
+                                    int32_t width, int32_t height) {
+  return rescaleSection(*this, workE, source, section, width, height);
+}
+
+eim_Image& eim_IntImage::rotate(const eim_Image& source, float angle, int32_t x, int32_t y) {
+  if (source.imageType() != eim_INT_IMAGE) {
+    throw ert_Error("rotate: only eim_IntImage allowed as first argument");
+  }
+  rotateAbout(*this, static_cast<const eim_IntImage&>(source), angle, x, y, Centre::kChecked);
+  return *this;
+}
+
+eim_Image& eim_ShortImage::rotate(const eim_Image& source, float angle, int32_t x, int32_t y) {
+  if (source.imageType() != eim_SHORT_IMAGE) {
+    throw ert_Error("rotate: only eim_ShortImage allowed as first argument");
+  }
+  rotateAbout(*this, static_cast<const eim_ShortImage&>(source), angle, x, y, Centre::kChecked);
+  return *this;
+}
+
+ets_IntRect eim_IntImage::rescale(const eim_Image& source, int32_t width, int32_t height) {
+  return rescale(source, source.rect(), width, height);
+}
+
+ets_IntRect eim_IntImage::rescale(const eim_Image& source, const ets_IntRect& section,
+                                  int32_t width, int32_t height) {
+  return rescaleSection(*this, workE, source, section, width, height);
+}
+
+ets_IntRect eim_ShortImage::rescale(const eim_Image& source, int32_t width, int32_t height) {
+  return rescale(source, source.rect(), width, height);
+}
+
+ets_IntRect eim_ShortImage::rescale(const eim_Image& source, const ets_IntRect& section,
                                     int32_t width, int32_t height) {
   return rescaleSection(*this, workE, source, section, width, height);
 }

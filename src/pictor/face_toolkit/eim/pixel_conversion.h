@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -16,8 +15,8 @@ inline uint8_t byteOf(float value) {
   return static_cast<uint8_t>(base::SaturatingCast<uint32_t>(value));
 }
 
-// Convert<To>::from(value) for each pair that assignment converts; a missing overload is a pair
-// that it refuses.
+// Convert<To>::from(value) for each pair that assignment and pasting convert, the pairs listed in
+// isConvertible.
 template <class To>
 struct Convert;
 
@@ -26,6 +25,8 @@ struct Convert<uint8_t> {
   static uint8_t from(uint8_t value) { return value; }
   static uint8_t from(float value) { return byteOf(value); }
   static uint8_t from(const ebs_Complex& value) { return byteOf(value.abs()); }
+  static uint8_t from(int32_t value) { return static_cast<uint8_t>(value); }  // the low byte
+  static uint8_t from(int16_t value) { return static_cast<uint8_t>(value); }
 };
 
 template <>
@@ -34,6 +35,7 @@ struct Convert<float> {
   static float from(float value) { return value; }
   static float from(const ebs_Complex& value) { return value.abs(); }
   static float from(const ebs_AbsPhase& value) { return value.abs; }
+  static float from(int32_t value) { return static_cast<float>(value); }
 };
 
 template <>
@@ -52,13 +54,59 @@ struct Convert<ebs_AbsPhase> {
   static ebs_AbsPhase from(const ebs_AbsPhase& value) { return value; }
 };
 
-template <class To, class From, class = void>
-struct Convertible : std::false_type {};
+template <>
+struct Convert<int32_t> {
+  static int32_t from(uint8_t value) { return value; }
+  static int32_t from(float value) { return base::SaturatingCast<int32_t>(value); }
+  static int32_t from(int32_t value) { return value; }
+};
+
+// 16-bit pixels keep the low 16 bits of the truncated value.
+template <>
+struct Convert<int16_t> {
+  static int16_t from(uint8_t value) { return value; }
+  static int16_t from(float value) {
+    return static_cast<int16_t>(base::SaturatingCast<int32_t>(value));
+  }
+  static int16_t from(const ebs_Complex& value) { return from(value.abs()); }
+  static int16_t from(int32_t value) { return static_cast<int16_t>(value); }
+  static int16_t from(int16_t value) { return value; }
+};
+
+// The pairs with a conversion, by exact types: integer pixels would otherwise pass for others.
 template <class To, class From>
-struct Convertible<To, From, std::void_t<decltype(Convert<To>::from(std::declval<const From&>()))>>
-    : std::true_type {};
-template <class To, class From>
-constexpr bool isConvertible = Convertible<To, From>::value;
+constexpr bool isConvertible = false;
+
+#define EIM_CONVERTIBLE(To, From) \
+  template <>                     \
+  constexpr bool isConvertible<To, From> = true
+EIM_CONVERTIBLE(uint8_t, uint8_t);
+EIM_CONVERTIBLE(uint8_t, float);
+EIM_CONVERTIBLE(uint8_t, ebs_Complex);
+EIM_CONVERTIBLE(uint8_t, int32_t);
+EIM_CONVERTIBLE(uint8_t, int16_t);
+EIM_CONVERTIBLE(float, uint8_t);
+EIM_CONVERTIBLE(float, float);
+EIM_CONVERTIBLE(float, ebs_Complex);
+EIM_CONVERTIBLE(float, ebs_AbsPhase);
+EIM_CONVERTIBLE(float, int32_t);
+EIM_CONVERTIBLE(ebs_Complex, uint8_t);
+EIM_CONVERTIBLE(ebs_Complex, float);
+EIM_CONVERTIBLE(ebs_Complex, ebs_Complex);
+EIM_CONVERTIBLE(ebs_Complex, ebs_AbsPhase);
+EIM_CONVERTIBLE(ebs_AbsPhase, uint8_t);
+EIM_CONVERTIBLE(ebs_AbsPhase, float);
+EIM_CONVERTIBLE(ebs_AbsPhase, ebs_Complex);
+EIM_CONVERTIBLE(ebs_AbsPhase, ebs_AbsPhase);
+EIM_CONVERTIBLE(int32_t, uint8_t);
+EIM_CONVERTIBLE(int32_t, float);
+EIM_CONVERTIBLE(int32_t, int32_t);
+EIM_CONVERTIBLE(int16_t, uint8_t);
+EIM_CONVERTIBLE(int16_t, float);
+EIM_CONVERTIBLE(int16_t, ebs_Complex);
+EIM_CONVERTIBLE(int16_t, int32_t);
+EIM_CONVERTIBLE(int16_t, int16_t);
+#undef EIM_CONVERTIBLE
 
 // Calls visit(typed image) for the four typed images and returns its result; false for others.
 template <class Visit>
@@ -67,6 +115,8 @@ bool visitTyped(const eim_Image& image, Visit&& visit) {
   if (const auto* floats = dynamic_cast<const eim_FloatImage*>(&image)) return visit(*floats);
   if (const auto* complex = dynamic_cast<const eim_ComplexImage*>(&image)) return visit(*complex);
   if (const auto* polar = dynamic_cast<const eim_AbsPhaseImage*>(&image)) return visit(*polar);
+  if (const auto* ints = dynamic_cast<const eim_IntImage*>(&image)) return visit(*ints);
+  if (const auto* shorts = dynamic_cast<const eim_ShortImage*>(&image)) return visit(*shorts);
   return false;
 }
 

@@ -30,6 +30,8 @@ bool approxEqual(float a, float b) {
 
 bool samePixel(uint8_t a, uint8_t b) { return a == b; }
 bool samePixel(float a, float b) { return a == b; }
+bool samePixel(int32_t a, int32_t b) { return a == b; }
+bool samePixel(int16_t a, int16_t b) { return a == b; }
 bool samePixel(const ebs_Complex& a, const ebs_Complex& b) {
   return approxEqual(a.re, b.re) && approxEqual(a.im, b.im);
 }
@@ -107,14 +109,49 @@ eim_Image& combine(Target& image, const eim_Image& other, const Arithmetic& arit
 // Byte arithmetic wraps modulo 256; a float operand counts as its unsigned integer part.
 uint32_t unsignedOf(uint8_t value) { return value; }
 uint32_t unsignedOf(float value) { return base::SaturatingCast<uint32_t>(value); }
+uint32_t unsignedOf(int32_t value) { return static_cast<uint32_t>(value); }
 
 template <class From>
 constexpr bool isReal = std::is_same_v<From, uint8_t> || std::is_same_v<From, float>;
+template <class From>
+constexpr bool isByteOperand = isReal<From> || std::is_same_v<From, int32_t>;
+
+// Integer images wrap around; a float operand is truncated towards zero first, and a product
+// with one is truncated.
+template <class Pixel, class From>
+constexpr bool isIntegerOperand = isByteOperand<From> ||
+                                  (std::is_same_v<Pixel, int16_t> && std::is_same_v<From, int16_t>);
+
+template <class Pixel>
+int64_t integerOf(const Pixel& value) {
+  if constexpr (std::is_same_v<Pixel, float>) {
+    return base::SaturatingCast<int32_t>(value);
+  } else {
+    return value;
+  }
+}
+
+template <class Pixel, class From>
+Pixel integerProduct(Pixel a, const From& b) {
+  using Unsigned = std::make_unsigned_t<Pixel>;
+  if constexpr (std::is_same_v<From, float>) {
+    return static_cast<Pixel>(base::SaturatingCast<int32_t>(static_cast<float>(a) * b));
+  } else {
+    return static_cast<Pixel>(
+        static_cast<Unsigned>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)));
+  }
+}
 
 float magnitudeOf(uint8_t value) { return value; }
 float magnitudeOf(float value) { return value; }
 float magnitudeOf(const ebs_Complex& value) { return value.abs(); }
 float magnitudeOf(const ebs_AbsPhase& value) { return value.abs; }
+float magnitudeOf(int32_t value) { return static_cast<float>(value); }
+template <class From>
+constexpr bool isFloatOperand = !std::is_same_v<From, int16_t>;
+template <class From>
+constexpr bool isFloatBased =
+    isReal<From> || std::is_same_v<From, ebs_Complex> || std::is_same_v<From, ebs_AbsPhase>;
 
 ebs_Complex complexOf(const ebs_Complex& value) { return value; }
 ebs_Complex complexOf(const ebs_AbsPhase& value) { return ebs_Complex(value); }
@@ -186,7 +223,11 @@ eim_Image& pasteFloatBased(Target& target, int32_t x, int32_t y, const eim_Image
     ert_printMessage("%s", texts.noSection);
     return target;
   }
-  if (!pasteConverted(target, x, y, source, section)) throw ert_Error("%s", texts.unknownSource);
+  const bool floatBased =
+      source.imageType() >= eim_BYTE_IMAGE && source.imageType() <= eim_ABS_PHASE_IMAGE;
+  if (!floatBased || !pasteConverted(target, x, y, source, section)) {
+    throw ert_Error("%s", texts.unknownSource);
+  }
   return target;
 }
 
@@ -300,7 +341,8 @@ bool eim_ByteImage::operator==(const eim_Image& other) const { return equalImage
 eim_Image& eim_ByteImage::operator+=(const eim_Image& other) {
   return combine(
       *this, other, kAdd,
-      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+      [](uint8_t& a,
+         const auto& b) -> std::enable_if_t<isByteOperand<std::decay_t<decltype(b)>>, bool> {
         a = static_cast<uint8_t>(a + unsignedOf(b));
         return true;
       });
@@ -309,7 +351,8 @@ eim_Image& eim_ByteImage::operator+=(const eim_Image& other) {
 eim_Image& eim_ByteImage::operator-=(const eim_Image& other) {
   return combine(
       *this, other, kSubtract,
-      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+      [](uint8_t& a,
+         const auto& b) -> std::enable_if_t<isByteOperand<std::decay_t<decltype(b)>>, bool> {
         a = static_cast<uint8_t>(a - unsignedOf(b));
         return true;
       });
@@ -318,11 +361,12 @@ eim_Image& eim_ByteImage::operator-=(const eim_Image& other) {
 eim_Image& eim_ByteImage::operator*=(const eim_Image& other) {
   return combine(
       *this, other, kMultiply,
-      [](uint8_t& a, const auto& b) -> std::enable_if_t<isReal<std::decay_t<decltype(b)>>, bool> {
+      [](uint8_t& a,
+         const auto& b) -> std::enable_if_t<isByteOperand<std::decay_t<decltype(b)>>, bool> {
         if constexpr (std::is_same_v<std::decay_t<decltype(b)>, float>) {
           a = eim_pixels::byteOf(static_cast<float>(a) * b);
         } else {
-          a = static_cast<uint8_t>(a * uint32_t{b});
+          a = static_cast<uint8_t>(a * unsignedOf(b));
         }
         return true;
       });
@@ -419,24 +463,33 @@ eim_Image& eim_FloatImage::operator=(const eim_Image& other) {
 bool eim_FloatImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
 
 eim_Image& eim_FloatImage::operator+=(const eim_Image& other) {
-  return combine(*this, other, kAdd, [](float& a, const auto& b) {
-    a += magnitudeOf(b);
-    return true;
-  });
+  return combine(
+      *this, other, kAdd,
+      [](float& a,
+         const auto& b) -> std::enable_if_t<isFloatOperand<std::decay_t<decltype(b)>>, bool> {
+        a += magnitudeOf(b);
+        return true;
+      });
 }
 
 eim_Image& eim_FloatImage::operator-=(const eim_Image& other) {
-  return combine(*this, other, kSubtract, [](float& a, const auto& b) {
-    a -= magnitudeOf(b);
-    return true;
-  });
+  return combine(
+      *this, other, kSubtract,
+      [](float& a,
+         const auto& b) -> std::enable_if_t<isFloatOperand<std::decay_t<decltype(b)>>, bool> {
+        a -= magnitudeOf(b);
+        return true;
+      });
 }
 
 eim_Image& eim_FloatImage::operator*=(const eim_Image& other) {
-  return combine(*this, other, kMultiply, [](float& a, const auto& b) {
-    a *= magnitudeOf(b);
-    return true;
-  });
+  return combine(
+      *this, other, kMultiply,
+      [](float& a,
+         const auto& b) -> std::enable_if_t<isFloatOperand<std::decay_t<decltype(b)>>, bool> {
+        a *= magnitudeOf(b);
+        return true;
+      });
 }
 
 eim_FloatImage& eim_FloatImage::operator*=(float factor) {
@@ -509,42 +562,51 @@ bool eim_ComplexImage::operator==(const eim_Image& other) const {
 }
 
 eim_Image& eim_ComplexImage::operator+=(const eim_Image& other) {
-  return combine(*this, other, kAdd, [](ebs_Complex& a, const auto& b) {
-    if constexpr (isReal<std::decay_t<decltype(b)>>) {
-      a.re += static_cast<float>(b);
-    } else {
-      const ebs_Complex c = complexOf(b);
-      a.re += c.re;
-      a.im += c.im;
-    }
-    return true;
-  });
+  return combine(
+      *this, other, kAdd,
+      [](ebs_Complex& a,
+         const auto& b) -> std::enable_if_t<isFloatBased<std::decay_t<decltype(b)>>, bool> {
+        if constexpr (isReal<std::decay_t<decltype(b)>>) {
+          a.re += static_cast<float>(b);
+        } else {
+          const ebs_Complex c = complexOf(b);
+          a.re += c.re;
+          a.im += c.im;
+        }
+        return true;
+      });
 }
 
 eim_Image& eim_ComplexImage::operator-=(const eim_Image& other) {
-  return combine(*this, other, kSubtract, [](ebs_Complex& a, const auto& b) {
-    if constexpr (isReal<std::decay_t<decltype(b)>>) {
-      a.re -= static_cast<float>(b);
-    } else {
-      const ebs_Complex c = complexOf(b);
-      a.re -= c.re;
-      a.im -= c.im;
-    }
-    return true;
-  });
+  return combine(
+      *this, other, kSubtract,
+      [](ebs_Complex& a,
+         const auto& b) -> std::enable_if_t<isFloatBased<std::decay_t<decltype(b)>>, bool> {
+        if constexpr (isReal<std::decay_t<decltype(b)>>) {
+          a.re -= static_cast<float>(b);
+        } else {
+          const ebs_Complex c = complexOf(b);
+          a.re -= c.re;
+          a.im -= c.im;
+        }
+        return true;
+      });
 }
 
 eim_Image& eim_ComplexImage::operator*=(const eim_Image& other) {
-  return combine(*this, other, kMultiply, [](ebs_Complex& a, const auto& b) {
-    if constexpr (isReal<std::decay_t<decltype(b)>>) {
-      a.re *= static_cast<float>(b);
-      a.im *= static_cast<float>(b);
-    } else {
-      const ebs_Complex c = complexOf(b);
-      a = ebs_Complex(a.re * c.re - a.im * c.im, a.re * c.im + a.im * c.re);
-    }
-    return true;
-  });
+  return combine(
+      *this, other, kMultiply,
+      [](ebs_Complex& a,
+         const auto& b) -> std::enable_if_t<isFloatBased<std::decay_t<decltype(b)>>, bool> {
+        if constexpr (isReal<std::decay_t<decltype(b)>>) {
+          a.re *= static_cast<float>(b);
+          a.im *= static_cast<float>(b);
+        } else {
+          const ebs_Complex c = complexOf(b);
+          a = ebs_Complex(a.re * c.re - a.im * c.im, a.re * c.im + a.im * c.re);
+        }
+        return true;
+      });
 }
 
 eim_ComplexImage& eim_ComplexImage::operator+=(const ebs_Complex& constant) {
@@ -594,17 +656,20 @@ bool eim_AbsPhaseImage::operator==(const eim_Image& other) const {
 }
 
 eim_Image& eim_AbsPhaseImage::operator*=(const eim_Image& other) {
-  return combine(*this, other, kMultiply, [](ebs_AbsPhase& a, const auto& b) {
-    using From = std::decay_t<decltype(b)>;
-    if constexpr (isReal<From>) {
-      a.abs *= std::fabs(static_cast<float>(b));
-    } else {
-      const ebs_AbsPhase polar = Convert<ebs_AbsPhase>::from(b);
-      a.abs *= polar.abs;
-      a.phase = ebs_Phase(a.phase.angle + polar.phase.angle);  // wraps at 16 bits
-    }
-    return true;
-  });
+  return combine(
+      *this, other, kMultiply,
+      [](ebs_AbsPhase& a,
+         const auto& b) -> std::enable_if_t<isFloatBased<std::decay_t<decltype(b)>>, bool> {
+        using From = std::decay_t<decltype(b)>;
+        if constexpr (isReal<From>) {
+          a.abs *= std::fabs(static_cast<float>(b));
+        } else {
+          const ebs_AbsPhase polar = Convert<ebs_AbsPhase>::from(b);
+          a.abs *= polar.abs;
+          a.phase = ebs_Phase(a.phase.angle + polar.phase.angle);  // wraps at 16 bits
+        }
+        return true;
+      });
 }
 
 eim_Image& eim_AbsPhaseImage::copy(const eim_Image& source, const ets_IntRect& section) {
@@ -627,6 +692,243 @@ eim_Image& eim_AbsPhaseImage::mirrorX() {
 
 eim_Image& eim_AbsPhaseImage::mirrorY() {
   mirrorPixelsY();
+  return *this;
+}
+
+// The integer images.
+
+namespace {
+
+template <class Image>
+eim_Image& addIntegers(Image& image, const eim_Image& other, const Arithmetic& arithmetic,
+                       int32_t sign) {
+  using Pixel = typename Image::PixelType;
+  using Unsigned = std::make_unsigned_t<Pixel>;
+  return combine(image, other, arithmetic,
+                 [sign](Pixel& a, const auto& b)
+                     -> std::enable_if_t<isIntegerOperand<Pixel, std::decay_t<decltype(b)>>, bool> {
+                   const auto term = static_cast<uint32_t>(integerOf(b));
+                   const uint32_t sum =
+                       sign > 0 ? static_cast<uint32_t>(a) + term : static_cast<uint32_t>(a) - term;
+                   a = static_cast<Pixel>(static_cast<Unsigned>(sum));
+                   return true;
+                 });
+}
+
+template <class Image>
+eim_Image& multiplyIntegers(Image& image, const eim_Image& other) {
+  using Pixel = typename Image::PixelType;
+  return combine(image, other, kMultiply,
+                 [](Pixel& a, const auto& b)
+                     -> std::enable_if_t<isIntegerOperand<Pixel, std::decay_t<decltype(b)>>, bool> {
+                   a = integerProduct(a, b);
+                   return true;
+                 });
+}
+
+// Pastes from one of the listed image types, else throws the unknown-source text.
+template <class Target>
+eim_Image& pasteInteger(Target& target, int32_t x, int32_t y, const eim_Image& source,
+                        const ets_IntRect& section, const char* sameImage, const char* noSection,
+                        bool warnWhenMissing, const char* unknownSource,
+                        std::initializer_list<eim_ImageType> accepted) {
+  if (&source == &target) throw ert_Error("%s", sameImage);
+  if (source.size() == 0) return target;
+  if (missesImage(x, y, section, target)) {
+    if (!warnWhenMissing) throw ert_Error("%s", noSection);
+    ert_printMessage("%s", noSection);
+    return target;
+  }
+  const bool known =
+      std::find(accepted.begin(), accepted.end(), source.imageType()) != accepted.end();
+  if (!known || !pasteConverted(target, x, y, source, section)) {
+    throw ert_Error("%s", unknownSource);
+  }
+  return target;
+}
+
+}  // namespace
+
+EBS_DEFINE_VALUE_CLASS(eim_IntImage);
+
+void eim_IntImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) { self.assignObject(other); });
+}
+
+eim_ImageType eim_IntImage::imageType() const { return eim_INT_IMAGE; }
+
+eim_Image& eim_IntImage::operator=(const eim_Image& other) {
+  if (&other != this && !assignConverted(*this, other)) {
+    throw ert_Error(
+        "eim_Image& eim_IntImage::operator=( const eim_Image& imageA ): attempt to copy an "
+        "unknown type");
+  }
+  return *this;
+}
+
+bool eim_IntImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
+
+eim_Image& eim_IntImage::operator+=(const eim_Image& other) {
+  return addIntegers(*this, other, kAdd, 1);
+}
+
+eim_Image& eim_IntImage::operator-=(const eim_Image& other) {
+  return addIntegers(*this, other, kSubtract, -1);
+}
+
+eim_Image& eim_IntImage::operator*=(const eim_Image& other) {
+  return multiplyIntegers(*this, other);
+}
+
+eim_Image& eim_IntImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(
+      *this, source, section,
+      "eim_IntImage::copy( const eim_Image&, const ets_IntRect& ): destination and source is the "
+      "same image");
+}
+
+eim_Image& eim_IntImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_IntImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                              const ets_IntRect& section) {
+  return pasteInteger(
+      *this, x, y, source, section,
+      "eim_IntImage::copy( int32 xA, int32, const eim_Image&, const ets_IntRect& ): destination "
+      "and source is the same image",
+      "eim_IntImage::copy( int32, int32, const eim_Image& ): no section shared by destination and "
+      "source rectangle",
+      false,
+      "eim_IntImage::copy( const eim_Image&, const ets_IntRect& ): source image type unknown",
+      {eim_BYTE_IMAGE, eim_FLOAT_IMAGE, eim_INT_IMAGE});
+}
+
+eim_Image& eim_IntImage::mirrorX() {
+  mirrorPixelsX();
+  return *this;
+}
+
+eim_Image& eim_IntImage::mirrorY() {
+  mirrorPixelsY();
+  return *this;
+}
+
+EBS_DEFINE_VALUE_CLASS(eim_ShortImage);
+
+void eim_ShortImage::describe(ebs_Schema<Self>& s) {
+  s.writer(&Self::writeImage);
+  s.reader(&Self::readImage);
+  s.assigner([](Self& self, const ebs_Object& other) { self.assignObject(other); });
+}
+
+eim_ImageType eim_ShortImage::imageType() const { return eim_SHORT_IMAGE; }
+
+eim_Image& eim_ShortImage::operator=(const eim_Image& other) {
+  if (&other != this && !assignConverted(*this, other)) {
+    throw ert_Error(
+        "eim_Image& eim_ShortImage::operator=( const eim_Image& imageA ): attempt to copy an "
+        "unknown type");
+  }
+  return *this;
+}
+
+bool eim_ShortImage::operator==(const eim_Image& other) const { return equalImages(*this, other); }
+
+eim_Image& eim_ShortImage::operator+=(const eim_Image& other) {
+  return addIntegers(*this, other, kAdd, 1);
+}
+
+eim_Image& eim_ShortImage::operator-=(const eim_Image& other) {
+  return addIntegers(*this, other, kSubtract, -1);
+}
+
+eim_Image& eim_ShortImage::operator*=(const eim_Image& other) {
+  return multiplyIntegers(*this, other);
+}
+
+eim_Image& eim_ShortImage::copy(const eim_Image& source, const ets_IntRect& section) {
+  return copyResized(
+      *this, source, section,
+      "eim_ShortImage::copy( const eim_Image&, const ets_IntRect& ): destination and source is "
+      "the same image");
+}
+
+eim_Image& eim_ShortImage::copy(int32_t x, int32_t y, const eim_Image& source) {
+  return copy(x, y, source, source.rect());
+}
+
+eim_Image& eim_ShortImage::copy(int32_t x, int32_t y, const eim_Image& source,
+                                const ets_IntRect& section) {
+  constexpr const char* kSignature =
+      "void eim_ShortImage::copy( int32 xA, int32 yA, const eim_Image& imageA, const ets_IntRect& "
+      "sectionA )";
+  return pasteInteger(
+      *this, x, y, source, section,
+      ert_format("%s: destination and source is the same image", kSignature).c_str(),
+      ert_format("%s: no section shared by destination and source rectangle", kSignature).c_str(),
+      true, ert_format("%s: source image type unknown", kSignature).c_str(),
+      {eim_BYTE_IMAGE, eim_FLOAT_IMAGE, eim_SHORT_IMAGE});
+}
+
+eim_Image& eim_ShortImage::mirrorX() {
+  mirrorPixelsX();
+  return *this;
+}
+
+eim_Image& eim_ShortImage::mirrorY() {
+  mirrorPixelsY();
+  return *this;
+}
+
+eim_ShortImage& eim_ShortImage::import(const eim_Image& image, ebs_CmplConvType type, float min,
+                                       float max) {
+  const char* signature =
+      "eim_ShortImage& eim_ShortImage::import( const eim_Image& imageA, ebs_CmplConvType typeA, "
+      "float minA, float maxA )";
+  const float scale = 65534 / (max - min);
+  const float offset = (max + min) * 0.5f;
+  const auto picture = [&](const auto& typed, auto value, bool floor) {
+    size(typed.width(), typed.height());
+    if (type < ebs_CMPL_REAL || type > ebs_CMPL_ABS) {
+      throw ert_Error("%s: wrong conversion type", signature);
+    }
+    for (int32_t i = 0; i < size(); ++i) {
+      const float scaled = scale * (value(typed.data()[i]) - offset);
+      pixelsE[i] =
+          static_cast<int16_t>(base::SaturatingCast<int32_t>(floor ? std::floor(scaled) : scaled));
+    }
+  };
+  if (const auto* complex = dynamic_cast<const eim_ComplexImage*>(&image)) {
+    picture(
+        *complex,
+        [type](const ebs_Complex& c) {
+          return type == ebs_CMPL_REAL ? c.re : type == ebs_CMPL_IMAG ? c.im : c.abs();
+        },
+        false);
+  } else if (const auto* polar = dynamic_cast<const eim_AbsPhaseImage*>(&image)) {
+    picture(
+        *polar,
+        [type](const ebs_AbsPhase& p) {
+          return type == ebs_CMPL_REAL   ? p.abs * p.phase.cos()
+                 : type == ebs_CMPL_IMAG ? p.abs * p.phase.sin()
+                                         : p.abs;
+        },
+        true);
+  } else {
+    throw ert_Error("%s: only complex valued images allowed", signature);
+  }
+  return *this;
+}
+
+eim_ByteImage& eim_ByteImage::import(const eim_ShortImage& image, float min, float max) {
+  size(image.width(), image.height());
+  const float scale = 255 / (max - min);
+  for (int32_t i = 0; i < size(); ++i) {
+    pixelsE[i] = eim_pixels::byteOf(scale * (static_cast<float>(image.data()[i]) - min));
+  }
   return *this;
 }
 

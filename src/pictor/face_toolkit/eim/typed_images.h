@@ -13,6 +13,7 @@ namespace pictor {
 
 class esm_InStream;
 class esm_OutStream;
+class eim_ShortImage;
 
 // The binary pixel forms of a byte image.
 enum eim_CompressionType : int32_t { eim_UNCOMPRESSED = 1, eim_4x4_PATCH = 2 };
@@ -84,6 +85,8 @@ class eim_ByteImage : public eim_TmplImage<uint8_t> {
   // A grey picture of a complex or magnitude-phase image: 255 / (max - min) x (value - min),
   // stored modulo 256.
   eim_ByteImage& import(const eim_Image& image, ebs_CmplConvType type, float min, float max);
+  // 255 / (max - min) x (value - min) of each value, stored modulo 256.
+  eim_ByteImage& import(const eim_ShortImage& image, float min, float max);
 
   eim_CompressionType compressionType() const { return compressionTypeE; }
   void compressionType(eim_CompressionType type) { compressionTypeE = type; }
@@ -158,6 +161,71 @@ class eim_AbsPhaseImage : public eim_TmplImage<ebs_AbsPhase> {
  private:
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
+};
+
+class eim_IntImage : public eim_TmplImage<int32_t> {
+  EBS_VALUE_CLASS(eim_IntImage, eim_Image);
+  EIM_TYPED_IMAGE_MEMBERS(eim_IntImage);
+
+ public:
+  // Wrap around at 32 bits; float operands are truncated first.
+  eim_Image& operator+=(const eim_Image& other) override;
+  eim_Image& operator-=(const eim_Image& other) override;
+  eim_Image& operator*=(const eim_Image& other) override;
+
+  using eim_Image::rescale;
+  ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;
+  ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,
+                      int32_t height) override;
+  // The centre must lie within 0 ... width and 0 ... height of the source.
+  using eim_Image::rotate;
+  eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
+
+  eim_Image& mirrorX() override;
+  eim_Image& mirrorY() override;
+
+ private:
+  void writeImage(esm_OutStream& out) const;
+  void readImage(esm_InStream& in);
+
+  ert_TmplPtr<eim_IntImage> workE;
+};
+
+class eim_ShortImage : public eim_TmplImage<int16_t> {
+  EBS_VALUE_CLASS(eim_ShortImage, eim_Image);
+  EIM_TYPED_IMAGE_MEMBERS(eim_ShortImage);
+
+ public:
+  // Wrap around at 16 bits; float operands are truncated first.
+  eim_Image& operator+=(const eim_Image& other) override;
+  eim_Image& operator-=(const eim_Image& other) override;
+  eim_Image& operator*=(const eim_Image& other) override;
+
+  // Painted as bytes of its values between 0 and 255.
+  using eim_Image::paint;
+  void paint(const egr_Graphics& graphics, int32_t x, int32_t y) const override;
+  void paint(const egr_Graphics& graphics, int32_t x, int32_t y, int32_t width,
+             int32_t height) const override;
+
+  using eim_Image::rescale;
+  ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;
+  ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,
+                      int32_t height) override;
+  // The centre must lie within 0 ... width and 0 ... height of the source.
+  using eim_Image::rotate;
+  eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
+
+  eim_Image& mirrorX() override;
+  eim_Image& mirrorY() override;
+
+  // 65534 / (max - min) x (value - (max + min) / 2), stored modulo 2^16.
+  eim_ShortImage& import(const eim_Image& image, ebs_CmplConvType type, float min, float max);
+
+ private:
+  void writeImage(esm_OutStream& out) const;
+  void readImage(esm_InStream& in);
+
+  ert_TmplPtr<eim_ShortImage> workE;
 };
 
 // An image pointer whose default is a new empty byte image.
