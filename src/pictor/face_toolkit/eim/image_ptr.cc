@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/eim/image_ptr.h"
 
+#include "pictor/face_toolkit/eim/pyramidal_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
@@ -66,6 +67,9 @@ eim_ImagePtr& eim_ImagePtr::create(eim_ImageType type) {
       return *this = eim_ImagePtr(newImage<eim_IntImage>());
     case eim_SHORT_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_ShortImage>());
+    case eim_PYRAMIDAL_IMAGE:
+    case eim_PYRAMIDAL_BYTE_IMAGE:
+      return *this = eim_ImagePtr(newImage<eim_PyramidalImage>());
     default: {
       ebs_String name;
       name << type;  // throws for a code without a name

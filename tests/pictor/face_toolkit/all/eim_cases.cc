@@ -19,5 +19,7 @@ const RoundTripSample kSamples[] = {
         ( 1 + i2 ), ( -3 + i0.5 ))"),
 };
 
+const RoundTripException kPyramid("eim_PyramidalImage", "has no stream form");
+
 }  // namespace
 }  // namespace pictor
