@@ -48,16 +48,17 @@ bool Synthesizer::CompileLinguisticAttributes() {
 bool Synthesizer::FetchPronunciations(LinguisticBuilder* builder, SynthesisRequest* request) {
   LinguisticUtterance* utterance = request->utterance.get();
   const bool diphone = params_->Get("unit_type").AsString() == "diphone";
+  LinguisticStream& phonemes = utterance->phonemes();
   for (LinguisticItem* word = utterance->words().head(); word != nullptr; word = word->next()) {
+    LinguisticItem* last_before = phonemes.tail();
     if (!builder->AddWord(utterance, word)) {
       FENRA_LOG_ERROR("Failed to fetch pronunciation for \"%s\" from lexicon",
                       word->name().c_str());
       return false;
     }
-    // The word's phonemes were just appended: they run to the end of the stream.
-    const LinguisticItem* first_syllable = word->first_daughter();
-    LinguisticItem* phoneme =
-        first_syllable == nullptr ? nullptr : first_syllable->first_daughter();
+    // The word's phonemes were just appended: they run to the end of the stream, also when its
+    // first syllable has none.
+    LinguisticItem* phoneme = last_before == nullptr ? phonemes.head() : last_before->next();
     for (; phoneme != nullptr; phoneme = phoneme->next()) {
       if (diphone && phoneme->prev() == nullptr) continue;
       LinguisticItem* spec = utterance->specifications().AppendNew();

@@ -99,6 +99,15 @@ TEST_F(SynthesizerTest, PreparesOneSpecificationPerPhoneOrDiphone) {
   EXPECT_EQ(request_.utterance->phonemes().head()->first_daughter(), nullptr);
 }
 
+TEST_F(SynthesizerTest, GivesUnitsToAWordWhoseFirstSyllableIsEmpty) {
+  params_.SetString("unit_type", "phone");
+  ASSERT_TRUE(synthesizer_.CompileLinguisticAttributes());
+  AddWord("sil", "sil");
+  AddWord("cat", ". k a1 t");
+  ASSERT_TRUE(synthesizer_.Process(&request_));
+  EXPECT_THAT(SpecificationNames(), ElementsAre("sil", "k", "a", "t"));
+}
+
 TEST_F(SynthesizerTest, LabelsForHmmMethodsOnly) {
   params_.SetString("unit_type", "phone");
   ASSERT_TRUE(synthesizer_.CompileLinguisticAttributes());
