@@ -168,12 +168,12 @@ std::string LinguisticAttributes::MannerOfPhone(std::string_view phone) const {
 
 namespace {
 
-// The label of every segment of one syllable, as SetPhonePositions describes it.
+// Labels the segments of one syllable after another. In the diphone form each label joins the
+// one before it, which starts as "sil".
 class SyllableLabeller {
  public:
-  SyllableLabeller(const LinguisticAttributes& attributes, bool diphone_labels,
-                   std::string* previous)
-      : attributes_(attributes), diphone_labels_(diphone_labels), previous_(*previous) {}
+  SyllableLabeller(const LinguisticAttributes& attributes, bool diphone_labels)
+      : attributes_(attributes), diphone_labels_(diphone_labels) {}
 
   bool Label(const LinguisticItem& syllable) {
     const LinguisticItem* word = syllable.parent();
@@ -182,28 +182,12 @@ class SyllableLabeller {
       return false;
     }
     if (!CountConsonants(syllable)) return false;
-    int onset = 0;
-    int coda = 0;
-    bool after_vowel = false;
+    onset_ = 0;
+    coda_ = 0;
+    after_vowel_ = false;
     // CountConsonants has seen that every segment has a name.
     ForEachDaughter(syllable, [&](LinguisticItem* segment) {
-      const bool vowel = attributes_.IsVowel(segment->name());
-      std::string label;
-      if (segment->name() == "sil") {
-        label = "sil";
-      } else {
-        std::string core;
-        if (vowel) {
-          core = "v";
-        } else if (after_vowel) {
-          core = "f" + IntToString(++coda) + IntToString(coda_total_);
-        } else {
-          core = "i" + IntToString(++onset) + IntToString(onset_total_);
-        }
-        label = (IsFirstGrandchild(*segment) ? "#" : "") + core +
-                (IsLastGrandchild(*segment) ? "#" : "");
-      }
-      after_vowel = after_vowel || vowel;
+      const std::string label = LabelOf(*segment);
       LinguisticItem* target = segment->first_daughter();
       if (target == nullptr) return true;
       TreeMap* features = target->features().GetOrCreateSubMap("mf");
@@ -241,19 +225,37 @@ class SyllableLabeller {
     return ok;
   }
 
+  // "v", "i<k><onset total>" or "f<k><coda total>", with "#" at the word's edges; "sil" alone.
+  std::string LabelOf(const LinguisticItem& segment) {
+    if (segment.name() == "sil") return "sil";
+    const bool vowel = attributes_.IsVowel(segment.name());
+    std::string core;
+    if (vowel) {
+      core = "v";
+    } else if (after_vowel_) {
+      core = "f" + IntToString(++coda_) + IntToString(coda_total_);
+    } else {
+      core = "i" + IntToString(++onset_) + IntToString(onset_total_);
+    }
+    after_vowel_ = after_vowel_ || vowel;
+    return (IsFirstGrandchild(segment) ? "#" : "") + core + (IsLastGrandchild(segment) ? "#" : "");
+  }
+
   const LinguisticAttributes& attributes_;
   const bool diphone_labels_;
-  std::string& previous_;
+  std::string previous_ = "sil";
   int onset_total_ = 0;
   int coda_total_ = 0;
+  int onset_ = 0;  // The consonants of the onset labelled so far, and of the coda.
+  int coda_ = 0;
+  bool after_vowel_ = false;
 };
 
 }  // namespace
 
 bool LinguisticAttributes::SetPhonePositions(LinguisticUtterance* utterance,
                                              bool diphone_labels) const {
-  std::string previous = "sil";
-  SyllableLabeller labeller(*this, diphone_labels, &previous);
+  SyllableLabeller labeller(*this, diphone_labels);
   for (const LinguisticItem* syllable = utterance->syllables().head(); syllable != nullptr;
        syllable = syllable->next()) {
     if (!labeller.Label(*syllable)) return false;
