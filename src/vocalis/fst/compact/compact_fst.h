@@ -196,9 +196,12 @@ class CompactFst final : public ImplToExpandedFst<CompactFstImpl<A, Compactor, U
 
   // If `fst` has not the shape that the compactor needs, or is too large for `Unsigned`, the
   // result has kError and no states.
-  explicit CompactFst(const Fst<A>& fst, Compactor compactor = Compactor(),
-                      const CacheOptions& options = CacheOptions::Minimal())
+  CompactFst(const Fst<A>& fst, Compactor compactor,
+             const CacheOptions& options = CacheOptions::Minimal())
       : Base(std::make_shared<Impl>(fst, std::move(compactor), options)) {}
+
+  // With the compactor that suits `fst`.
+  explicit CompactFst(const Fst<A>& fst) : CompactFst(fst, Compactor::For(fst)) {}
 
   explicit CompactFst(std::shared_ptr<Impl> impl) : Base(std::move(impl)) {}
 

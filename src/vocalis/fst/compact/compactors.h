@@ -22,6 +22,12 @@ struct StatelessCompactor {
   static constexpr int Size() { return kRequired & kString ? 1 : kVariableSize; }
   static constexpr uint64_t Properties() { return kRequired; }
 
+  // The compactor for `fst`. Compactors with tables of their own make them from it.
+  template <class F>
+  static Compactor For(const F& /*fst*/) {
+    return Compactor();
+  }
+
   // Whether `fst` can be stored without loss.
   template <class A>
   bool Compatible(const Fst<A>& fst) const {

@@ -164,9 +164,9 @@ struct NullMatcherFstInit {
 };
 
 // A transducer of type `F` whose InitMatcher hands out matchers of type `M`, given the half of the
-// add-on for their side. Its type name is `kName`. `Init` may rework a new implementation, as the
-// label look-ahead types renumber their labels.
-template <class F, class M, const char* kName, class Init = NullMatcherFstInit,
+// add-on for their side. Its type name is Name::Type(). `Init` may rework a new implementation, as
+// the label look-ahead types renumber their labels.
+template <class F, class M, class Name, class Init = NullMatcherFstInit,
           class Data = AddOnPair<typename M::MatcherData>>
 class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
   using Base = ImplToExpandedFst<AddOnImpl<F, Data>>;
@@ -175,7 +175,7 @@ class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
   using Arc = typename F::Arc;
   using Impl = AddOnImpl<F, Data>;
 
-  MatcherFst() : Base(std::make_shared<Impl>(F(), kName)) {}
+  MatcherFst() : Base(std::make_shared<Impl>(F(), Name::Type())) {}
 
   // Converts `fst` to `F` and builds the matchers' data from it.
   explicit MatcherFst(const Fst<Arc>& fst) : Base(CreateDataAndImpl(F(fst))) {}
@@ -219,7 +219,7 @@ class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
   static std::shared_ptr<Impl> CreateDataAndImpl(const F& fst) {
     const M input_matcher(fst, kMatchInput);
     const M output_matcher(fst, kMatchOutput);
-    auto impl = std::make_shared<Impl>(fst, kName);
+    auto impl = std::make_shared<Impl>(fst, Name::Type());
     impl->SetAddOn(std::make_shared<Data>(input_matcher.SharedData(), output_matcher.SharedData()));
     Init::Run(&impl);
     return impl;

@@ -10,13 +10,19 @@
 
 namespace nlp_fst {
 
-inline constexpr char kArcLookAheadType[] = "arc_lookahead";
-inline constexpr char kILabelLookAheadType[] = "ilabel_lookahead";
-inline constexpr char kOLabelLookAheadType[] = "olabel_lookahead";
+struct ArcLookAheadName {
+  static std::string Type() { return "arc_lookahead"; }
+};
+struct InputLabelLookAheadName {
+  static std::string Type() { return "ilabel_lookahead"; }
+};
+struct OutputLabelLookAheadName {
+  static std::string Type() { return "olabel_lookahead"; }
+};
 
 template <class A>
 using ArcLookAheadFst =
-    MatcherFst<ConstFst<A>, ArcLookAheadMatcher<SortedMatcher<ConstFst<A>>>, kArcLookAheadType>;
+    MatcherFst<ConstFst<A>, ArcLookAheadMatcher<SortedMatcher<ConstFst<A>>>, ArcLookAheadName>;
 
 template <class A, uint32_t kFlags>
 using ConstLabelLookAheadMatcher =
@@ -26,12 +32,12 @@ using ConstLabelLookAheadMatcher =
 template <class A>
 using InputLabelLookAheadFst =
     MatcherFst<ConstFst<A>, ConstLabelLookAheadMatcher<A, kInputLookAheadFlags>,
-               kILabelLookAheadType, LabelLookAheadRelabeler<A>>;
+               InputLabelLookAheadName, LabelLookAheadRelabeler<A>>;
 
 template <class A>
 using OutputLabelLookAheadFst =
     MatcherFst<ConstFst<A>, ConstLabelLookAheadMatcher<A, kOutputLookAheadFlags>,
-               kOLabelLookAheadType, LabelLookAheadRelabeler<A>>;
+               OutputLabelLookAheadName, LabelLookAheadRelabeler<A>>;
 
 using StdArcLookAheadFst = ArcLookAheadFst<StdArc>;
 using StdILabelLookAheadFst = InputLabelLookAheadFst<StdArc>;

@@ -1,0 +1,80 @@
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
+
+#include "vocalis/fst/io/registry.h"
+
+namespace speech {
+namespace {
+
+template <class List>
+struct LookAheadRegisterer;
+template <class... LookAheads>
+struct LookAheadRegisterer<LookAheadList<LookAheads...>> {
+  using Type = nlp_fst::FstRegisterer<typename LookAheads::Fst...>;
+};
+
+const nlp_fst::FstRegisterer<
+    GrammarCompactFst<uint8_t, uint8_t>, GrammarCompactFst<uint8_t, uint16_t>,
+    GrammarCompactFst<uint16_t, uint8_t>, GrammarCompactFst<uint16_t, uint16_t>,
+    GrammarCompactFst<uint32_t, uint32_t>, PlainGrammarCompactFst<uint8_t, uint8_t>,
+    PlainGrammarCompactFst<uint8_t, uint16_t>, PlainGrammarCompactFst<uint16_t, uint8_t>,
+    PlainGrammarCompactFst<uint16_t, uint16_t>, PlainGrammarCompactFst<uint32_t, uint32_t>>
+    kGrammarCompactTypes;
+const LookAheadRegisterer<CompactLookAheads>::Type kLookAheadTypes;
+const nlp_fst::FstRegisterer<PlainLowOrderCompactFst, LowOrderCompactFst> kLowOrderTypes;
+
+template <class LookAhead, class Rule>
+std::unique_ptr<nlp_fst::StdFst> Expand(const Rule& rule) {
+  using Expanded = typename LookAhead::ExpandedFst;
+  return std::make_unique<Expanded>(std::make_shared<typename Expanded::Impl>(
+      nlp_fst::ConstFst<StdArc>(rule), rule.Type(), rule.GetAddOn()));
+}
+
+template <class LookAhead, class Rule>
+void Relabel(const Rule& rule, nlp_fst::StdMutableFst* fst) {
+  const bool rule_reads_input = LookAhead::kFlags & nlp_fst::kLookAheadInputMatcher;
+  nlp_fst::RelabelOtherFst(fst, rule, !rule_reads_input);
+}
+
+// Whether `fst` is of the look-ahead type, stored or expanded; if so, applies `action` to it.
+template <class LookAhead, class Action>
+bool ApplyIfOfType(const nlp_fst::StdFst& fst, const Action& action) {
+  if (const auto* stored = dynamic_cast<const typename LookAhead::Fst*>(&fst)) {
+    action(LookAhead(), *stored);
+    return true;
+  }
+  if (const auto* expanded = dynamic_cast<const typename LookAhead::ExpandedFst*>(&fst)) {
+    action(LookAhead(), *expanded);
+    return true;
+  }
+  return false;
+}
+
+template <class Action, class... LookAheads>
+bool ApplyToLookAheadType(const nlp_fst::StdFst& fst, const Action& action,
+                          LookAheadList<LookAheads...>) {
+  return (ApplyIfOfType<LookAheads>(fst, action) || ...);
+}
+
+}  // namespace
+
+std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst& fst) {
+  std::unique_ptr<nlp_fst::StdFst> converted;
+  ApplyToLookAheadType(
+      fst,
+      [&converted](auto lookahead, const auto& rule) {
+        converted = Expand<decltype(lookahead)>(rule);
+      },
+      CompactLookAheads());
+  return converted;
+}
+
+bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst) {
+  return ApplyToLookAheadType(
+      rule,
+      [fst](auto lookahead, const auto& lookahead_rule) {
+        Relabel<decltype(lookahead)>(lookahead_rule, fst);
+      },
+      CompactLookAheads());
+}
+
+}  // namespace speech
