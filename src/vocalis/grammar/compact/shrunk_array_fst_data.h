@@ -28,23 +28,27 @@ class ShrunkArrayFstData {
   enum Region { kStates, kInputLabels, kOutputLabels, kWeights, kNextStates, kNumRegions };
 
  public:
-  // Decodes elements for one iterator, with readers that remember their place.
+  // Decodes elements for one iterator. The store's readers are shared by all threads.
   class Cursor {
    public:
     explicit Cursor(const ShrunkArrayFstData& store) : readers_(store.readers_) {}
-    Element Compacts(size_t i) {
+    Element Compacts(size_t i) const {
       Element element;
       std::memset(&element, 0, sizeof element);
       const auto index = static_cast<uint32_t>(i);
-      element.ilabel = static_cast<decltype(element.ilabel)>(readers_[kInputLabels].Get(index));
-      element.olabel = static_cast<decltype(element.olabel)>(readers_[kOutputLabels].Get(index));
-      element.weight = static_cast<uint16_t>(readers_[kWeights].Get(index));
-      element.nextstate = static_cast<uint32_t>(readers_[kNextStates].Get(index));
+      element.ilabel = static_cast<decltype(element.ilabel)>(Get(kInputLabels, index));
+      element.olabel = static_cast<decltype(element.olabel)>(Get(kOutputLabels, index));
+      element.weight = static_cast<uint16_t>(Get(kWeights, index));
+      element.nextstate = static_cast<uint32_t>(Get(kNextStates, index));
       return element;
     }
 
    private:
-    std::array<ShrunkArray::Reader, kNumRegions> readers_;
+    uint64_t Get(Region region, uint32_t index) const {
+      return readers_[region].GetUncached(index);
+    }
+
+    const std::array<ShrunkArray::Reader, kNumRegions>& readers_;
   };
 
   // Packs the elements that `compactor` makes of `fst`. On failure the store has no states and is
@@ -202,7 +206,7 @@ class ShrunkArrayFstData {
   }
 
   std::array<ShrunkArrayRegion, kNumRegions> regions_;
-  // Pointed at the regions; the cursors copy them.
+  // Pointed at the regions.
   std::array<ShrunkArray::Reader, kNumRegions> readers_;
   StateId start_ = nlp_fst::kNoStateId;
   StateId num_states_ = 0;

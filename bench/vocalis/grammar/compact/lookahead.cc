@@ -1,0 +1,103 @@
+// Composition of a text with a rule of 10,000 words, through label look-ahead against plain; and
+// walking the arcs of a packed compact rule against those of a constant one.
+#include <random>
+#include <set>
+
+#include "bench/support/ratio.h"
+#include "tests/support/grammar/rule_builder.h"
+#include "vocalis/fst/algorithms/compose/compose.h"
+#include "vocalis/fst/algorithms/strings/string_fst.h"
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
+
+namespace speech {
+namespace {
+
+using nlp_fst::StdFst;
+using nlp_fst::StdVectorFst;
+
+std::vector<std::string> RandomWords(size_t count) {
+  std::minstd_rand random;
+  std::set<std::string> words;
+  while (words.size() < count) {
+    std::string word(3 + random() % 7, ' ');
+    for (char& letter : word) letter = static_cast<char>('a' + random() % 26);
+    words.insert(word + ' ');
+  }
+  return {words.begin(), words.end()};
+}
+
+// Writes each word backwards. Each word is a path of its own, entered by an epsilon, as compiled
+// grammars are before they are optimised.
+StdVectorFst WordRule(const std::vector<std::string>& words) {
+  using namespace nlp_fst::rules;
+  std::vector<Rule> entries;
+  for (const std::string& word : words) {
+    entries.push_back(Cross(word, std::string(word.rbegin(), word.rend()), 1));
+  }
+  Rule rule = Closure(Union(entries));
+  nlp_fst::SortArcsByLabel(&rule, nlp_fst::ArcOrder::kByInput);
+  return rule;
+}
+
+StdVectorFst Text(const std::vector<std::string>& words, int num_words) {
+  std::minstd_rand random(5);
+  std::string text;
+  for (int i = 0; i < num_words; ++i) text += words[random() % words.size()];
+  StdVectorFst fst;
+  nlp_fst::StringCompiler()(text, &fst);
+  return fst;
+}
+
+// Expands every state that the composition reaches, as the grammar manager does before trimming.
+double ComposeSeconds(const StdFst& text, const StdFst& rule, int* num_states) {
+  return bench::Seconds([&] {
+    const StdVectorFst composed(nlp_fst::ComposeFst(text, rule));
+    *num_states = composed.NumStates();
+  });
+}
+
+template <class F>
+double WalkSeconds(const F& fst) {
+  return bench::Seconds([&] {
+    int64_t sum = 0;
+    constexpr int kWalks = 20;
+    for (int walk = 0; walk < kWalks; ++walk) {
+      for (StateId s = 0; s < fst.NumStates(); ++s) {
+        for (nlp_fst::ArcIterator<F> arcs(fst, s); !arcs.Done(); arcs.Next()) {
+          const StdArc& arc = arcs.Value();
+          sum += arc.ilabel + arc.olabel + arc.nextstate;
+        }
+      }
+    }
+    bench::KeepAlive(sum);
+  });
+}
+
+}  // namespace
+}  // namespace speech
+
+int main() {
+  using namespace speech;
+  using LookAhead = CompactLookAhead<uint8_t, uint8_t, true>;
+  const std::vector<std::string> words = RandomWords(10000);
+  const StdVectorFst rule = WordRule(words);
+  const LookAhead::Fst compact_rule(rule);
+  const auto expanded_rule = ConvertToAlterMatcherFst(compact_rule);
+  const StdVectorFst text = Text(words, 20);
+  StdVectorFst relabeled = text;
+  RelabelForLookAhead(compact_rule, &relabeled);
+
+  int plain_states = 0;
+  int lookahead_states = 0;
+  const double plain = ComposeSeconds(text, rule, &plain_states);
+  bench::PrintRatio("compose, compact look-ahead rule / plain vector rule",
+                    ComposeSeconds(relabeled, compact_rule, &lookahead_states), plain, "< 1");
+  bench::PrintRatio("compose, expanded look-ahead rule / plain vector rule",
+                    ComposeSeconds(relabeled, *expanded_rule, &lookahead_states), plain, "< 1");
+  std::printf("states expanded: %d plain, %d with look-ahead\n", plain_states, lookahead_states);
+
+  const nlp_fst::StdConstFst const_rule(rule);
+  const GrammarCompactFst<uint8_t, uint8_t> packed_rule(rule);
+  bench::PrintRatio("arc iteration, packed compact rule / const rule", WalkSeconds(packed_rule),
+                    WalkSeconds(const_rule));
+}
