@@ -25,17 +25,22 @@ class StallWatch {
     last_progress_ = iteration;
   }
 
-  // Takes the objective that the loop drives down, as it stands after `iteration` iterations.
+  // Takes the objective that the loop drives down, as it stands after `iteration` iterations. The
+  // first objective after a start counts as progress; a NaN never does.
   bool Stalled(double objective, int64_t iteration) {
-    if (objective < best_ - kRelativeProgress * std::max(1.0, std::abs(best_))) {
+    if (best_ - objective > kRelativeProgress * std::max(1.0, std::abs(objective))) {
       best_ = objective;
       last_progress_ = iteration;
     }
     return iteration - last_progress_ > patience_;
   }
 
-  // Gives the loop as much time again from here.
-  void Forgive(int64_t iteration) { last_progress_ = iteration; }
+  // Watches afresh from here, with as much time again: after a change of costs the loop may first
+  // lose a little of the objective that it had reached.
+  void Forgive(int64_t iteration) {
+    best_ = kInfinity;
+    last_progress_ = iteration;
+  }
 
  private:
   int64_t patience_ = 0;

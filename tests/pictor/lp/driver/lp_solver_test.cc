@@ -120,9 +120,16 @@ TEST(LPSolver, EndsWhereTheDualSimplexWouldCycle) {
   parameters.set_dualize(TrelpParameters::NEVER);
   parameters.set_run_dual_simplex(true);
   parameters.set_rank_one_updates(false);
+  const LinearProgram lp = CameraPathProgram(5, 3);
   LPSolver solver;
-  Solve(CameraPathProgram(5, 3), parameters, solver);
+  const ProblemStatus status = Solve(lp, parameters, solver);
   EXPECT_LT(solver.iteration_count(), 100000);
+  // Whether it got there or gave up, it claims no more than it has.
+  if (status == ProblemStatus::OPTIMAL) {
+    EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "");
+  } else {
+    EXPECT_EQ(ProblemStatusName(status), "DUAL_FEASIBLE");
+  }
 }
 
 TEST(LPSolver, StopsAtTheIterationLimitWithoutAVerdict) {
