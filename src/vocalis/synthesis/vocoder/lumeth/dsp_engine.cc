@@ -42,12 +42,12 @@ void AmplitudeTrack(int t0, const DspEngine::FrameList& frames, int j, float* a)
     anchors[anchor_count++] = {half + quarter, frames[3 * count / 4]->amplitudes[j]};
   }
   anchors[anchor_count++] = {t0, frames.back()->amplitudes[j]};
-  int segment = 0;
-  for (int n = 1; n <= t0; ++n) {
-    while (n > anchors[segment + 1].n) ++segment;
+  for (int segment = 0; segment + 1 < anchor_count; ++segment) {
     const Anchor& from = anchors[segment];
     const Anchor& to = anchors[segment + 1];
-    a[n - 1] = from.value + (to.value - from.value) * (n - from.n) / (to.n - from.n);
+    if (to.n <= from.n) continue;
+    const float slope = (to.value - from.value) / (to.n - from.n);
+    for (int n = from.n + 1; n <= to.n; ++n) a[n - 1] = from.value + slope * (n - from.n);
   }
 }
 
@@ -159,27 +159,40 @@ bool DspEngine::SynthesizeMatched(int t0, const FrameList& frames, int matched,
 // is base + m (linear + quadratic m) with m = n - offset.
 void DspEngine::AddHarmonic(Kind kind, const Harmonic& h, int first, int end,
                             const float* amplitude, float* modulation, float* out) const {
-  const auto phase = [&h](int k) {
-    const float m = static_cast<float>(k + 1) - h.offset;
-    return h.base + m * (h.linear + h.quadratic * m);
+  // Locals that the compiler can keep in registers: nothing below aliases the output.
+  const float base = h.base;
+  const float linear = h.linear;
+  const float quadratic = h.quadratic;
+  const float* __restrict table = cosine_;
+  const float* __restrict a = amplitude;
+  float* __restrict o = out;
+  float* __restrict mod = modulation;
+  // m, the time after the offset, counts in floats, which are exact up to 2^24.
+  const float m0 = static_cast<float>(first + 1) - h.offset;
+  const auto cosine = [&](int k) {
+    const float m = m0 + static_cast<float>(k - first);
+    return table[static_cast<int>(base + m * (linear + quadratic * m)) & 2047];
   };
   switch (kind) {
     case Kind::kFundamental:
       for (int k = first; k < end; ++k) {
-        const float c = Cosine(phase(k));
-        modulation[k] = modulation_factor_ * (1 - c);
-        out[k] += amplitude[k] * c;
+        const float c = cosine(k);
+        mod[k] = modulation_factor_ * (1 - c);
+        o[k] += a[k] * c;
       }
       break;
     case Kind::kPeriodic:
-      for (int k = first; k < end; ++k) out[k] += amplitude[k] * Cosine(phase(k)) * kHarmonicGain;
+      for (int k = first; k < end; ++k) o[k] += a[k] * kHarmonicGain * cosine(k);
       break;
-    case Kind::kAperiodic:
+    case Kind::kAperiodic: {
+      const float aperiodicity = h.aperiodicity;
+      const float step = h.aperiodicity_step;
       for (int k = first; k < end; ++k) {
-        const float a = h.aperiodicity + h.aperiodicity_step * static_cast<float>(k + 1);
-        out[k] += amplitude[k] * Cosine(phase(k)) * (kHarmonicGain - a * modulation[k]);
+        const float ap = aperiodicity + step * static_cast<float>(k + 1);
+        o[k] += a[k] * cosine(k) * (kHarmonicGain - ap * mod[k]);
       }
       break;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/vocoder/mlsa/mlsa_filters.h"
 
+#include <algorithm>
+
 namespace speech::fenra {
 namespace {
 
@@ -33,30 +35,49 @@ float FirstSection(float x, float b1, float alpha, int pade, const float* row, f
   return out + x;
 }
 
-// The warped FIR filter of b[2..m], with m + 2 delays.
-float WarpedFir(float u, const float* b, int m, float alpha, float* e) {
-  e[0] = u;
-  e[1] = (1 - alpha * alpha) * e[0] + alpha * e[1];
-  float y = 0;
-  for (int j = 2; j <= m; ++j) {
-    e[j] += alpha * (e[j + 1] - e[j - 1]);
-    y += e[j] * b[j];
+// The section of b[2..m]: one warped FIR filter of m + 2 delays per Pade term. Each filter takes
+// the previous sample's output of the one before, so all of them run side by side, which hides
+// the latency of their recurrences.
+template <int kPade>
+float SecondSection(float x, const float* b, int m, float alpha, const float* row, float* d) {
+  const float a = 1 - alpha * alpha;
+  const int stride = m + 2;
+  float* terms = d + kPade * stride;
+  float y[kPade];
+  float previous[kPade];  // e[j - 1], already updated in this pass.
+  float* e[kPade];
+#pragma GCC unroll 8
+  for (int c = 0; c < kPade; ++c) {
+    e[c] = d + c * stride;
+    e[c][0] = terms[c];
+    e[c][1] = a * e[c][0] + alpha * e[c][1];
+    previous[c] = e[c][1];
+    y[c] = 0;
   }
-  for (int j = m + 1; j > 1; --j) e[j] = e[j - 1];
-  return y;
-}
-
-// The section of b[2..m]: one warped FIR filter per Pade term.
-float SecondSection(float x, const float* b, int m, float alpha, int pade, const float* row,
-                    float* d) {
-  float* terms = d + pade * (m + 2);
+  for (int j = 2; j <= m; ++j) {
+    const float bj = b[j];
+#pragma GCC unroll 8
+    for (int c = 0; c < kPade; ++c) {
+      const float current = e[c][j] + alpha * (e[c][j + 1] - previous[c]);
+      e[c][j] = current;
+      previous[c] = current;
+      y[c] += current * bj;
+    }
+  }
+  for (int c = 0; c < kPade; ++c) std::copy_backward(e[c] + 1, e[c] + m + 1, e[c] + m + 2);
   float out = 0;
-  for (int i = pade; i >= 1; --i) {
-    terms[i] = WarpedFir(terms[i - 1], b, m, alpha, d + (i - 1) * (m + 2));
+  for (int i = kPade; i >= 1; --i) {
+    terms[i] = y[i - 1];
     Accumulate(i, terms[i] * row[i], &x, &out);
   }
   terms[0] = x;
   return out + x;
+}
+
+template <>
+float SecondSection<0>(float x, const float*, int, float, const float*, float* d) {
+  d[0] = x;
+  return x;
 }
 
 }  // namespace
@@ -66,7 +87,21 @@ const float* PadeRow(int pade) { return kPade + pade * (pade + 1) / 2; }
 float MlsaFilter(float x, const float* b, int m, float alpha, int pade, float* delays) {
   const float* row = PadeRow(pade);
   x = FirstSection(x, b[1], alpha, pade, row, delays);
-  return SecondSection(x, b, m, alpha, pade, row, delays + 2 * (pade + 1));
+  float* second = delays + 2 * (pade + 1);
+  switch (pade) {
+    case 5:
+      return SecondSection<5>(x, b, m, alpha, row, second);
+    case 4:
+      return SecondSection<4>(x, b, m, alpha, row, second);
+    case 3:
+      return SecondSection<3>(x, b, m, alpha, row, second);
+    case 2:
+      return SecondSection<2>(x, b, m, alpha, row, second);
+    case 1:
+      return SecondSection<1>(x, b, m, alpha, row, second);
+    default:
+      return SecondSection<0>(x, b, m, alpha, row, second);
+  }
 }
 
 float MglsaStage(float x, const float* b, int m, float alpha, float* delays) {

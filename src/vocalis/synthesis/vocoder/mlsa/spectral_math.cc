@@ -94,15 +94,12 @@ void BToMc(const float* b, float* c, int m, float alpha) {
   }
 }
 
-void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
-                        SpectralScratch* scratch) {
-  std::vector<float>& d = scratch->transform_previous;
-  std::vector<float>& e = scratch->transform_current;
-  if (d.size() < static_cast<size_t>(m2 + 1)) {
-    d.resize(m2 + 1);
-    e.resize(m2 + 1);
-  }
-  std::fill(e.begin(), e.begin() + m2 + 1, 0.0f);
+namespace {
+
+// The recursion of the transform, on one input vector.
+void TransformByRecursion(const float* c1, int m1, float* c2, int m2, float alpha, float* d,
+                          float* e) {
+  std::fill(e, e + m2 + 1, 0.0f);
   const float beta = 1 - alpha * alpha;
   for (int k = m1; k >= 0; --k) {
     d[0] = e[0];
@@ -116,16 +113,52 @@ void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
       e[j] = d[j - 1] + alpha * (d[j] - e[j - 1]);
     }
   }
-  std::copy(e.begin(), e.begin() + m2 + 1, c2);
+  std::copy(e, e + m2 + 1, c2);
+}
+
+}  // namespace
+
+void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
+                        SpectralScratch* scratch) {
+  // The transform is linear: its matrix, kept for the last order and factor, does the work of the
+  // recursion in one product whose rows can run in parallel.
+  SpectralScratch::Transform& t = scratch->transform;
+  if (t.alpha != alpha || t.m1 != m1 || t.m2 != m2) {
+    std::vector<float> unit(m1 + 1, 0.0f);
+    std::vector<float> d(m2 + 1);
+    std::vector<float> e(m2 + 1);
+    t.matrix.resize(static_cast<size_t>(m1 + 1) * (m2 + 1));
+    for (int k = 0; k <= m1; ++k) {
+      unit[k] = 1;
+      TransformByRecursion(unit.data(), m1, t.matrix.data() + k * (m2 + 1), m2, alpha, d.data(),
+                           e.data());
+      unit[k] = 0;
+    }
+    t.alpha = alpha;
+    t.m1 = m1;
+    t.m2 = m2;
+  }
+  std::fill(c2, c2 + m2 + 1, 0.0f);
+  for (int k = 0; k <= m1; ++k) {
+    const float ck = c1[k];
+    const float* column = t.matrix.data() + k * (m2 + 1);
+    for (int j = 0; j <= m2; ++j) c2[j] += column[j] * ck;
+  }
 }
 
 void CepstrumToImpulseResponse(const float* c, int clen, float* h, int hlen) {
   h[0] = std::exp(c[0]);
+  // The sum runs in four interleaved parts, added at the end, so that it need not wait for each
+  // addition in turn.
   for (int n = 1; n < hlen; ++n) {
-    float sum = 0;
+    float part[4] = {0, 0, 0, 0};
     const int last = std::min(n, clen - 1);
-    for (int k = 1; k <= last; ++k) sum += k * c[k] * h[n - k];
-    h[n] = sum / n;
+    int k = 1;
+    for (; k + 3 <= last; k += 4) {
+      for (int i = 0; i < 4; ++i) part[i] += (k + i) * c[k + i] * h[n - k - i];
+    }
+    for (; k <= last; ++k) part[0] += k * c[k] * h[n - k];
+    h[n] = ((part[0] + part[1]) + (part[2] + part[3])) / n;
   }
 }
 

@@ -16,8 +16,14 @@ inline constexpr int kImpulseResponseLength = 96;
 
 // Work areas of the conversions, owned by their vocoder. They only grow.
 struct SpectralScratch {
-  std::vector<float> transform_previous;  // Of FrequencyTransform.
-  std::vector<float> transform_current;
+  // The matrix of the last frequency transform: column k is the image of the unit vector k.
+  struct Transform {
+    float alpha = 0;
+    int m1 = -1;
+    int m2 = -1;
+    std::vector<float> matrix;
+  };
+  Transform transform;
   std::vector<float> energy;  // Of FilterEnergy.
 };
 
