@@ -158,38 +158,39 @@ bool DspEngine::SynthesizeMatched(int t0, const FrameList& frames, int matched,
 // Adds one harmonic for the samples k in [first, end), whose time is n = k + 1 and whose phase
 // is base + m (linear + quadratic m) with m = n - offset.
 void DspEngine::AddHarmonic(Kind kind, const Harmonic& h, int first, int end,
-                            const float* amplitude, float* modulation, float* out) const {
-  // Locals that the compiler can keep in registers: nothing below aliases the output.
+                            const float* amplitude, float* modulation, float* out) {
+  // First the table index of every sample, in a loop that the compiler can vectorise; then the
+  // look-ups. m, the time after the offset, counts in floats, which are exact up to 2^24.
   const float base = h.base;
   const float linear = h.linear;
   const float quadratic = h.quadratic;
+  const float m0 = static_cast<float>(first + 1) - h.offset;
+  int32_t* __restrict index = index_.data();
+  for (int k = first; k < end; ++k) {
+    const float m = m0 + static_cast<float>(k - first);
+    index[k] = static_cast<int32_t>(base + m * (linear + quadratic * m)) & 2047;
+  }
   const float* __restrict table = cosine_;
   const float* __restrict a = amplitude;
   float* __restrict o = out;
   float* __restrict mod = modulation;
-  // m, the time after the offset, counts in floats, which are exact up to 2^24.
-  const float m0 = static_cast<float>(first + 1) - h.offset;
-  const auto cosine = [&](int k) {
-    const float m = m0 + static_cast<float>(k - first);
-    return table[static_cast<int>(base + m * (linear + quadratic * m)) & 2047];
-  };
   switch (kind) {
     case Kind::kFundamental:
       for (int k = first; k < end; ++k) {
-        const float c = cosine(k);
+        const float c = table[index[k]];
         mod[k] = modulation_factor_ * (1 - c);
         o[k] += a[k] * c;
       }
       break;
     case Kind::kPeriodic:
-      for (int k = first; k < end; ++k) o[k] += a[k] * kHarmonicGain * cosine(k);
+      for (int k = first; k < end; ++k) o[k] += a[k] * kHarmonicGain * table[index[k]];
       break;
     case Kind::kAperiodic: {
       const float aperiodicity = h.aperiodicity;
       const float step = h.aperiodicity_step;
       for (int k = first; k < end; ++k) {
         const float ap = aperiodicity + step * static_cast<float>(k + 1);
-        o[k] += a[k] * cosine(k) * (kHarmonicGain - ap * mod[k]);
+        o[k] += a[k] * table[index[k]] * (kHarmonicGain - ap * mod[k]);
       }
       break;
     }
@@ -212,6 +213,7 @@ bool DspEngine::SynthesizeMatched_Ref(int t0, const FrameList& frames, int match
   const float half = t / 2;
   const float inverse_square = 1 / (t * t);
   float* out = waveform->data();
+  index_.resize(t0);
   amplitude_.resize(t0);
   float* amplitude = amplitude_.data();
 

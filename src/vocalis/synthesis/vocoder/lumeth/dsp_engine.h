@@ -7,6 +7,7 @@
 // cosine comes from a table of 2048 entries, one per phase unit.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "vocalis/synthesis/vocoder/fast_math/fast_math.h"
@@ -64,7 +65,7 @@ class DspEngine {
     float aperiodicity_step;
   };
   void AddHarmonic(Kind kind, const Harmonic& h, int first, int end, const float* amplitude,
-                   float* modulation, float* out) const;
+                   float* modulation, float* out);
 
   float Cosine(float phase) const { return cosine_[static_cast<int>(phase) & 2047]; }
   float HarmonicGain(const SpeechFrame& frame, int i) const;
@@ -74,6 +75,7 @@ class DspEngine {
   FastMathFunctions<float> math_;
   std::vector<float> scratch_;
   std::vector<float> modulation_;
+  std::vector<int32_t> index_;    // Of each sample's cosine in the table.
   std::vector<float> amplitude_;  // Of one harmonic over the period.
 };
 
