@@ -1,6 +1,7 @@
 #include "pictor/face_toolkit/eim/image_ptr.h"
 
 #include "pictor/face_toolkit/eim/pyramidal_image.h"
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
@@ -63,6 +64,8 @@ eim_ImagePtr& eim_ImagePtr::create(eim_ImageType type) {
       return *this = eim_ImagePtr(newImage<eim_ComplexImage>());
     case eim_ABS_PHASE_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_AbsPhaseImage>());
+    case eim_RGB_BYTE_IMAGE:
+      return *this = eim_ImagePtr(newImage<eim_RGBByteImage>());
     case eim_INT_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_IntImage>());
     case eim_SHORT_IMAGE:

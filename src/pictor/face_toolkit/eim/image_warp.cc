@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
@@ -14,16 +15,17 @@ int32_t lowerIndex(float position) {
       std::nearbyint(static_cast<float>(static_cast<double>(position) - 0.49999)));
 }
 
-// The bilinear value at a position, positions outside the source taking its nearest edge.
-template <class Image>
-float clampedSample(const Image& source, float sx, float sy) {
+// The bilinear value of value(pixel) at a position, positions outside the source taking its
+// nearest edge.
+template <class Image, class Value>
+float clampedSample(const Image& source, float sx, float sy, Value value) {
   const int32_t ix = lowerIndex(sx);
   const int32_t iy = lowerIndex(sy);
   const float fx = sx - static_cast<float>(ix);
   const float fy = sy - static_cast<float>(iy);
   const int32_t w = source.width();
   const int32_t h = source.height();
-  const auto p = [&source](int32_t x, int32_t y) { return static_cast<float>(source.at(x, y)); };
+  const auto p = [&](int32_t x, int32_t y) { return static_cast<float>(value(source.at(x, y))); };
   const auto across = [&](int32_t row) {
     if (ix < 0) return p(0, row);
     if (ix >= w - 1) return p(w - 1, row);
@@ -56,27 +58,34 @@ float stored(float, float value) { return value; }
 
 // This image becomes width x height of the source seen through the inverse of the transform.
 template <class Image>
-void warpAffine(Image& target, const eim_Image& sourceImage, const ets_Float2DAlt& transform,
-                int32_t width, int32_t height) {
-  const Image& given = static_cast<const Image&>(sourceImage);
+void warpAffine(Image& target, const Image& given, const ets_Float2DAlt& transform, int32_t width,
+                int32_t height) {
   const Image copied = &given == &target ? given : Image();
   const Image& source = &given == &target ? copied : given;
+  using Pixel = typename Image::PixelType;
   target.size(width, height);
   ets_Float2DAlt inverse = transform;
   inverse.invert();
   if (source.size() == 0) {
-    target.fill(0);
+    target.fill(Pixel{});
     return;
   }
   const float a = inverse.mat.m[0][0], b = inverse.mat.m[0][1];
   const float c = inverse.mat.m[1][0], d = inverse.mat.m[1][1];
-  using Pixel = typename Image::PixelType;
   for (int32_t y = 0; y < height; ++y) {
     float sx = inverse.vec.x + b * static_cast<float>(y);
     float sy = inverse.vec.y + d * static_cast<float>(y);
     Pixel* out = target.row(y);
     for (int32_t x = 0; x < width; ++x, sx += a, sy += c) {
-      out[x] = stored(Pixel{}, clampedSample(source, sx, sy));
+      if constexpr (std::is_same_v<Pixel, ebs_RGBByte>) {
+        const auto channel = [&](uint8_t ebs_RGBByte::*part) {
+          return stored(uint8_t{}, clampedSample(source, sx, sy,
+                                                 [part](const ebs_RGBByte& p) { return p.*part; }));
+        };
+        out[x] = {channel(&ebs_RGBByte::r), channel(&ebs_RGBByte::g), channel(&ebs_RGBByte::b)};
+      } else {
+        out[x] = stored(Pixel{}, clampedSample(source, sx, sy, [](Pixel p) { return p; }));
+      }
     }
   }
 }
@@ -284,10 +293,26 @@ ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim
 
 void eim_ByteImage::warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
                          int32_t height) {
+  if (const auto* colour = ebs_cast<eim_RGBByteImage>(&source)) {
+    warpAffine(*this, eim_ByteImage(*colour), transform, width, height);
+    return;
+  }
   if (!ebs_isKindOf(source, eim_ByteImage::staticClassId())) {
     throw ert_Error("warp: only eim_RGBByteImage or eim_ByteImage allowed as first argument");
   }
-  warpAffine(*this, source, transform, width, height);
+  warpAffine(*this, static_cast<const eim_ByteImage&>(source), transform, width, height);
+}
+
+void eim_RGBByteImage::warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
+                            int32_t height) {
+  if (const auto* grey = ebs_cast<eim_ByteImage>(&source)) {
+    warpAffine(*this, eim_RGBByteImage(*grey), transform, width, height);
+    return;
+  }
+  if (!ebs_isKindOf(source, eim_RGBByteImage::staticClassId())) {
+    throw ert_Error("warp: only eim_RGBByteImage or eim_ByteImage allowed as first argument");
+  }
+  warpAffine(*this, static_cast<const eim_RGBByteImage&>(source), transform, width, height);
 }
 
 void eim_FloatImage::warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
@@ -295,7 +320,7 @@ void eim_FloatImage::warp(const eim_Image& source, const ets_Float2DAlt& transfo
   if (!ebs_isKindOf(source, eim_FloatImage::staticClassId())) {
     throw ert_Error("warp: only eim_FloatImage allowed as first argument");
   }
-  warpAffine(*this, source, transform, width, height);
+  warpAffine(*this, static_cast<const eim_FloatImage&>(source), transform, width, height);
 }
 
 void eim_ByteImage::warpInverse(const eim_Image& sourceImage, const ets_VectorMap2D& map,
@@ -315,7 +340,7 @@ void eim_ByteImage::warpInverse(const eim_Image& sourceImage, const ets_VectorMa
     for (int32_t x = 0; x < width; ++x) {
       const ets_Float2DVec at =
           map.apply(ets_Float2DVec(static_cast<float>(x), static_cast<float>(y)));
-      row(y)[x] = stored(uint8_t{}, clampedSample(source, at.x, at.y));
+      row(y)[x] = stored(uint8_t{}, clampedSample(source, at.x, at.y, [](uint8_t p) { return p; }));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/numeric.h"
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor::eim_pixels {
@@ -13,6 +14,11 @@ namespace pictor::eim_pixels {
 // modulo 256. So -3 gives 0 and 300 gives 44.
 inline uint8_t byteOf(float value) {
   return static_cast<uint8_t>(base::SaturatingCast<uint32_t>(value));
+}
+
+// The luma of a colour pixel, with the weights 0.299, 0.587 and 0.114 in 16-bit fixed point.
+inline uint8_t lumaOf(const ebs_RGBByte& pixel) {
+  return static_cast<uint8_t>((19596 * pixel.r + 38469 * pixel.g + 7471 * pixel.b + 32768) >> 16);
 }
 
 // Convert<To>::from(value) for each pair that assignment and pasting convert, the pairs listed in
@@ -27,6 +33,7 @@ struct Convert<uint8_t> {
   static uint8_t from(const ebs_Complex& value) { return byteOf(value.abs()); }
   static uint8_t from(int32_t value) { return static_cast<uint8_t>(value); }  // the low byte
   static uint8_t from(int16_t value) { return static_cast<uint8_t>(value); }
+  static uint8_t from(const ebs_RGBByte& value) { return lumaOf(value); }
 };
 
 template <>
@@ -71,6 +78,13 @@ struct Convert<int16_t> {
   static int16_t from(const ebs_Complex& value) { return from(value.abs()); }
   static int16_t from(int32_t value) { return static_cast<int16_t>(value); }
   static int16_t from(int16_t value) { return value; }
+  static int16_t from(const ebs_RGBByte& value) { return lumaOf(value); }
+};
+
+template <>
+struct Convert<ebs_RGBByte> {
+  static ebs_RGBByte from(uint8_t value) { return {value, value, value}; }
+  static ebs_RGBByte from(const ebs_RGBByte& value) { return value; }
 };
 
 // The pairs with a conversion, by exact types: integer pixels would otherwise pass for others.
@@ -106,6 +120,10 @@ EIM_CONVERTIBLE(int16_t, float);
 EIM_CONVERTIBLE(int16_t, ebs_Complex);
 EIM_CONVERTIBLE(int16_t, int32_t);
 EIM_CONVERTIBLE(int16_t, int16_t);
+EIM_CONVERTIBLE(uint8_t, ebs_RGBByte);
+EIM_CONVERTIBLE(int16_t, ebs_RGBByte);
+EIM_CONVERTIBLE(ebs_RGBByte, uint8_t);
+EIM_CONVERTIBLE(ebs_RGBByte, ebs_RGBByte);
 #undef EIM_CONVERTIBLE
 
 // Calls visit(typed image) for the four typed images and returns its result; false for others.
@@ -117,6 +135,7 @@ bool visitTyped(const eim_Image& image, Visit&& visit) {
   if (const auto* polar = dynamic_cast<const eim_AbsPhaseImage*>(&image)) return visit(*polar);
   if (const auto* ints = dynamic_cast<const eim_IntImage*>(&image)) return visit(*ints);
   if (const auto* shorts = dynamic_cast<const eim_ShortImage*>(&image)) return visit(*shorts);
+  if (const auto* colour = dynamic_cast<const eim_RGBByteImage*>(&image)) return visit(*colour);
   return false;
 }
 

@@ -148,7 +148,8 @@ float magnitudeOf(const ebs_Complex& value) { return value.abs(); }
 float magnitudeOf(const ebs_AbsPhase& value) { return value.abs; }
 float magnitudeOf(int32_t value) { return static_cast<float>(value); }
 template <class From>
-constexpr bool isFloatOperand = !std::is_same_v<From, int16_t>;
+constexpr bool isFloatOperand = isReal<From> || std::is_same_v<From, ebs_Complex> ||
+                                std::is_same_v<From, ebs_AbsPhase> || std::is_same_v<From, int32_t>;
 template <class From>
 constexpr bool isFloatBased =
     isReal<From> || std::is_same_v<From, ebs_Complex> || std::is_same_v<From, ebs_AbsPhase>;
