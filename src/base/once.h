@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 
 namespace base {
 
@@ -31,9 +30,11 @@ void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument);
 template <typename Function>
 void OnceInit(OnceWord* word, Function&& function) {
   if (word->state.load(std::memory_order_acquire) == kOnceDone) return;
+  // One object type for lambdas, plain functions and pointers to them alike.
+  auto call = [&function] { function(); };
+  using Call = decltype(call);
   OnceInitSlowPath(
-      word, [](void* callable) { (*static_cast<std::remove_reference_t<Function>*>(callable))(); },
-      const_cast<void*>(static_cast<const void*>(&function)));
+      word, [](void* callable) { (*static_cast<Call*>(callable))(); }, &call);
 }
 
 // One step of back-off for the `loop`-th failed attempt in a row: nothing at first, then a yield,

@@ -36,9 +36,30 @@ TEST(Numbers, ParsesIntegersAndLeavesWhatWasReadOnFailure) {
 }
 
 TEST(Numbers, ParsesAndPrintsFloats) {
-  double value;
-  EXPECT_TRUE(ParseDouble(" 1e5 ", &value) && value == 100000);
-  for (const char* bad : {"", " ", "abc", "1.5x"}) EXPECT_FALSE(ParseDouble(bad, &value)) << bad;
+  // Numbers of 32 bytes or more take another way to strtod.
+  const std::string long_number = "1" + std::string(39, '0');
+  const struct {
+    std::string text;
+    bool parses;
+    double value;  // Also what was read of a number that failed.
+  } cases[] = {
+      {" 1e5 ", true, 1e5},
+      {"-0x1p4\t", true, -16},
+      {long_number, true, 1e39},
+      {" " + long_number + " ", true, 1e39},
+      {"", false, 0},
+      {" ", false, 0},
+      {"abc", false, 0},
+      {"1.5x", false, 1.5},
+      {"1e", false, 1},
+      {long_number + "x", false, 1e39},
+      {std::string("2\0", 2), false, 2},
+  };
+  for (const auto& c : cases) {
+    double value = -1;
+    EXPECT_EQ(ParseDouble(c.text, &value), c.parses) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
   EXPECT_EQ(FloatToString(0.1f), "0.1");
   EXPECT_EQ(FloatToString(1.0f / 3), "0.33333334");
 }

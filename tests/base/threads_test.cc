@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <thread>
 
 #include "base/once.h"
 #include "base/per_thread.h"
@@ -81,6 +82,39 @@ TEST(OnceInit, ADoneWordIsNeitherRunNorWritten) {
   word.state = kOnceDone;
   OnceInit(&word, [] { ADD_FAILURE() << "ran again"; });
   EXPECT_EQ(word.state, kOnceDone);
+}
+
+// A caller that finds the function running marks the word, and returns once it reads done.
+TEST(OnceInit, AWaiterMarksTheWordAndReturnsWhenItIsDone) {
+  OnceWord word;
+  std::promise<void> gate;
+  const std::shared_future<void> opened = gate.get_future().share();
+  std::thread runner([&] { OnceInit(&word, [&] { opened.wait(); }); });
+  while (word.state == kOnceNotStarted) std::this_thread::yield();
+
+  std::atomic<bool> returned = false;
+  std::thread waiter([&] {
+    OnceInit(&word, [] { ADD_FAILURE() << "ran twice"; });
+    returned = true;
+  });
+  while (word.state != kOnceRunningWithWaiters) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(returned);
+  gate.set_value();
+  waiter.join();
+  runner.join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(word.state, kOnceDone);
+}
+
+int plain_function_runs = 0;
+void CountRun() { ++plain_function_runs; }
+
+TEST(OnceInit, TakesAPlainFunction) {
+  OnceWord word;
+  OnceInit(&word, CountRun);
+  OnceInit(&word, &CountRun);
+  EXPECT_EQ(plain_function_runs, 1);
 }
 
 TEST(OnceInit, BackingOffLeavesErrnoAsItWas) {
