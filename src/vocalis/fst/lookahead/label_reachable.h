@@ -127,12 +127,12 @@ class LabelReachable {
 
   // Whether the renumbered `label` can be read next from the current state.
   bool ReachLabel(Label label) const {
-    if (label == kEpsilon || error_) return false;
+    if (label == kEpsilon || error_ || !HasState()) return false;
     return data_->IntervalSets()[state_].Contains(label);
   }
 
   bool ReachesFinal() const {
-    if (error_) return false;
+    if (error_ || !HasState()) return false;
     return data_->IntervalSets()[state_].Contains(data_->FinalIndex());
   }
 
@@ -141,7 +141,7 @@ class LabelReachable {
   // `compute_weight`, RangeWeight() is the log-sum of the weights of those that reach.
   template <class Iterator>
   bool ReachRange(Iterator* arcs, ptrdiff_t begin, ptrdiff_t end, bool compute_weight) {
-    if (error_) return false;
+    if (error_ || !HasState()) return false;
     const IndexIntervalSet& reachable = data_->IntervalSets()[state_];
     range_begin_ = -1;
     range_end_ = -1;
@@ -164,6 +164,11 @@ class LabelReachable {
   Weight RangeWeight() const { return range_weight_; }
 
  private:
+  // A state of the analysed transducer has been selected.
+  bool HasState() const {
+    return state_ >= 0 && static_cast<size_t>(state_) < data_->IntervalSets().size();
+  }
+
   Label SideLabel(const A& arc) const { return lookahead_input_side_ ? arc.ilabel : arc.olabel; }
   uint32_t LabelFlag() const { return lookahead_input_side_ ? kArcILabelValue : kArcOLabelValue; }
 

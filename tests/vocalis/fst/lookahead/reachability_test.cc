@@ -340,3 +340,60 @@ TEST(FastLogAccumulatorTest, FillsOnceAndThenGivesNoWeight) {
 
 }  // namespace
 }  // namespace nlp_fst
+
+namespace nlp_fst {
+namespace {
+
+template <class Data>
+std::unique_ptr<Data> ReadData(const std::string& bytes) {
+  std::istringstream stream(bytes);
+  return Data::Read(stream);
+}
+
+TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
+  using Compact = CompactLabelReachableData<uint8_t>;
+  const StdVectorFst fst = MakeFst({{0, 1, 3, 3}, {1, 2, 0, 0}, {2, 3, 7, 7}}, {{3, 0}});
+  const LabelReachable<StdArc, FastLogAccumulator<StdArc>, Compact> reachable(fst, true, nullptr,
+                                                                              true);
+  std::ostringstream written;
+  ASSERT_TRUE(reachable.SharedData()->Write(written));
+  const auto read = ReadData<Compact>(written.str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->LabelToIndex(), reachable.SharedData()->LabelToIndex());
+  EXPECT_EQ(read->FinalIndex(), reachable.SharedData()->FinalIndex());
+  ASSERT_EQ(read->IntervalSets().size(), 4u);
+  for (size_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(read->IntervalSets()[s].Intervals(),
+              reachable.SharedData()->IntervalSets()[s].Intervals());
+    EXPECT_EQ(read->IntervalSets()[s].Count(), -1);
+  }
+  for (size_t size = 0; size < written.str().size(); ++size) {
+    EXPECT_EQ(ReadData<Compact>(written.str().substr(0, size)), nullptr) << size;
+  }
+
+  // Two flags, a final index, then a claim of 2^40 sets.
+  std::string huge("\1\0\1\0\0\0", 6);
+  huge += std::string("\0\0\0\0\0\1\0\0", 8);
+  EXPECT_EQ(ReadData<LabelReachableData>(huge), nullptr);
+}
+
+TEST(LabelReachableDataTest, RefusesToWriteSetsWiderThanTheirFields) {
+  CompactLabelReachableData<uint8_t> data(true, false);
+  IndexIntervalSet set;
+  for (int i = 0; i < 255; ++i) set.Intervals().push_back({i, i + 1});
+  data.IntervalSets().push_back(set);
+  std::ostringstream fits;
+  EXPECT_TRUE(data.Write(fits));
+  data.IntervalSets()[0].Intervals().push_back({255, 255});
+  host::LogCapture log;
+  std::ostringstream too_many;
+  EXPECT_FALSE(data.Write(too_many));
+  EXPECT_TRUE(log.Contains("Can't fit interval set into an AlphaType."));
+  data.IntervalSets()[0].Intervals().resize(1);
+  data.IntervalSets()[0].Intervals()[0] = {1, 300};
+  std::ostringstream too_wide;
+  EXPECT_FALSE(data.Write(too_wide));
+}
+
+}  // namespace
+}  // namespace nlp_fst
