@@ -1,6 +1,5 @@
 // Rewriting through a rule of 10,000 words must take time in proportion to the text.
 #include <random>
-#include <set>
 
 #include "bench/support/ratio.h"
 #include "tests/support/grammar/rule_builder.h"
@@ -9,17 +8,6 @@
 
 namespace nlp_fst::rules {
 namespace {
-
-std::vector<std::string> RandomWords(size_t count) {
-  std::minstd_rand random;
-  std::set<std::string> words;
-  while (words.size() < count) {
-    std::string word(3 + random() % 7, ' ');
-    for (char& letter : word) letter = static_cast<char>('a' + random() % 26);
-    words.insert(word + ' ');
-  }
-  return {words.begin(), words.end()};
-}
 
 // Writes each word backwards.
 Rule WordRule(const std::vector<std::string>& words) {

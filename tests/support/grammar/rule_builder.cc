@@ -1,6 +1,8 @@
 #include "tests/support/grammar/rule_builder.h"
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "vocalis/fst/algorithms/rational.h"
@@ -90,6 +92,17 @@ std::unique_ptr<speech::tts::GrmManager> MakeGrammar(const std::vector<NamedRule
   std::istringstream stream(ArchiveImage(rules));
   CHECK(manager->LoadArchive(stream, "test grammar"));
   return manager;
+}
+
+std::vector<std::string> RandomWords(size_t count) {
+  std::minstd_rand random;
+  std::set<std::string> words;
+  while (words.size() < count) {
+    std::string word(3 + random() % 7, ' ');
+    for (char& letter : word) letter = static_cast<char>('a' + random() % 26);
+    words.insert(word + ' ');
+  }
+  return {words.begin(), words.end()};
 }
 
 }  // namespace nlp_fst::rules

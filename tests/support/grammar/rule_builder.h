@@ -34,6 +34,10 @@ Rule Closure(const Rule& rule);
 Rule OneOrMore(Rule rule);
 Rule Optional(const Rule& rule);
 
+// `count` distinct words of 3 to 9 letters from a to z, each followed by a space; the same ones
+// on every call.
+std::vector<std::string> RandomWords(size_t count);
+
 // An archive entry: a rule of any type that can be written.
 struct NamedRule {
   NamedRule(std::string name, const StdFst& rule) : name(std::move(name)), rule(rule.Copy()) {}

@@ -1,7 +1,6 @@
 // Composition of a text with a rule of 10,000 words, through label look-ahead against plain; and
 // walking the arcs of a packed compact rule against those of a constant one.
 #include <random>
-#include <set>
 
 #include "bench/support/ratio.h"
 #include "tests/support/grammar/rule_builder.h"
@@ -14,17 +13,6 @@ namespace {
 
 using nlp_fst::StdFst;
 using nlp_fst::StdVectorFst;
-
-std::vector<std::string> RandomWords(size_t count) {
-  std::minstd_rand random;
-  std::set<std::string> words;
-  while (words.size() < count) {
-    std::string word(3 + random() % 7, ' ');
-    for (char& letter : word) letter = static_cast<char>('a' + random() % 26);
-    words.insert(word + ' ');
-  }
-  return {words.begin(), words.end()};
-}
 
 // Writes each word backwards. Each word is a path of its own, entered by an epsilon, as compiled
 // grammars are before they are optimised.
@@ -79,7 +67,7 @@ double WalkSeconds(const F& fst) {
 int main() {
   using namespace speech;
   using LookAhead = CompactLookAhead<uint8_t, uint8_t, true>;
-  const std::vector<std::string> words = RandomWords(10000);
+  const std::vector<std::string> words = nlp_fst::rules::RandomWords(10000);
   const StdVectorFst rule = WordRule(words);
   const LookAhead::Fst compact_rule(rule);
   const auto expanded_rule = ConvertToAlterMatcherFst(compact_rule);
