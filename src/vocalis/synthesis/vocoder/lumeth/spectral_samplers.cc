@@ -165,7 +165,8 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::SampleMorphed(
   SpeechMorphing& morphing = *context_.speech_morphing;
   const int number_mcep = mcep.size();
   REQUIRE(number_mcep > 0);
-  REQUIRE_EQ(number_mcep, morphing.bias_mcep().size());
+  REQUIRE_COMPARISON(number_mcep, "number_mcep", ==, morphing.bias_mcep().size(),
+                     "bias_mcep.size()");
   const std::vector<float>* row = Row(t0);
   if (row == nullptr) return false;
   const FastMathFunctions<float>& math = *context_.math;

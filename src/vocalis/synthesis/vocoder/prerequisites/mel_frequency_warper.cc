@@ -53,7 +53,8 @@ template class FrequencyScaleConverter<kMelScaleAllpassApprox>;
 
 template <bool kExact, typename Converter>
 bool MelFrequencyWarper::BuildTables(const Converter& converter) {
-  const int count = static_cast<int>(std::ceil(kLongestPeriodSeconds * sample_rate_));
+  // One row more than the 40 ms: an F0 of exactly 25 Hz has a period of 0.04 fs samples.
+  const int count = static_cast<int>(std::ceil(kLongestPeriodSeconds * sample_rate_)) + 1;
   tables_.assign(count, {});
   for (int period = 1; period < count; ++period) {
     const int harmonics = static_cast<int>((sample_rate_ / 2) / (sample_rate_ / period));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/engine_log/native_log_capture.h"
 #include "vocalis/synthesis/dsp/allpass_warping.h"
 
 namespace speech::fenra {
@@ -199,6 +200,74 @@ TEST(SpectralSamplers, MelLspAndRatesAreChecked) {
   EXPECT_FALSE(mcep_sampler.Initialize(Tables(), kRate, 22050));
   ASSERT_TRUE(mcep_sampler.Initialize(Tables(), kRate, 0));
   EXPECT_EQ(mcep_sampler.output_sample_rate(), kRate);
+}
+
+}  // namespace
+}  // namespace speech::fenra
+
+namespace speech::fenra {
+namespace {
+
+SpeechMorphingTransform Morph(float linear_factor, float target) {
+  SpeechMorphingTransform transform;
+  auto* warp = transform.mutable_frequency_warp_weight();
+  warp->mutable_global()->set_linear_factor(linear_factor);
+  warp->mutable_global()->add_source_frequency(1.0);
+  warp->mutable_global()->add_target_frequency(target);
+  warp->mutable_global()->add_frequency_weighting(0);
+  auto* prosody = warp->mutable_prosody();
+  prosody->add_target_f0_mean(5.3);
+  prosody->add_target_f0_std(0.3);
+  prosody->add_source_f0_mean(5.0);
+  prosody->add_source_f0_std(0.2);
+  return transform;
+}
+
+TEST(SpeechMorphing, WarpsByTheLinearFactorAndShiftsLogF0) {
+  SpeechMorphing morphing;
+  const MelFrequencyWarper& warper = Tables().mel_warper();
+  ASSERT_TRUE(morphing.Initialize(&warper, Morph(1.25f, 1.0f)));
+  ASSERT_TRUE(morphing.active());
+  EXPECT_NEAR(morphing.LinearWarp(M_PI), M_PI / 1.25, 1e-5);  // Sources divided.
+  EXPECT_NEAR(morphing.MapF0(100), 100 * std::exp(0.3), 1e-3);
+  EXPECT_EQ(morphing.MapF0(0), 0);
+  EXPECT_FLOAT_EQ(morphing.f0_deviation_ratio(), 1.5f);
+
+  ASSERT_TRUE(morphing.Initialize(&warper, Morph(0.8f, 1.0f)));
+  EXPECT_NEAR(morphing.LinearWarp(0.8 * M_PI), M_PI, 1e-5);  // Targets multiplied.
+
+  ASSERT_TRUE(morphing.Initialize(&warper, SpeechMorphingTransform()));
+  EXPECT_FALSE(morphing.active());
+  EXPECT_EQ(morphing.MapF0(100), 100);
+
+  NativeLogCapture log;
+  EXPECT_FALSE(morphing.Initialize(&warper, Morph(1, 0)));  // Targets 0, 0, pi do not rise.
+  EXPECT_FALSE(morphing.active());
+}
+
+TEST(Lumeth, MorphsTowardsAPaletteSpeaker) {
+  SpeechMorphingTransformPalette palette;
+  *palette.add_speaker() = Morph(1, 1);
+  palette.mutable_speaker(0)->set_speaker_id("low");
+  palette.set_default_speaker_reference("low");
+  Lumeth lumeth;
+  ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+      Tables(), kFramePeriod, kRate, 0, &lumeth)));
+  ASSERT_TRUE(lumeth.SetParams(PlainParams()));
+  NativeLogCapture log;
+  EXPECT_FALSE(lumeth.SetMorphing(""));  // No palette yet.
+  lumeth.set_morphing_palette(&palette);
+  ASSERT_TRUE(lumeth.SetMorphing(""));
+  EXPECT_EQ(lumeth.morphing_target(), "low");
+  EXPECT_FALSE(lumeth.SetMorphing("high"));
+  EXPECT_THAT(log.Take(), HasSubstr("Morphing target `high` not found."));
+
+  // The bias has one value, the spectrum six: the sampler refuses the frame.
+  EXPECT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 100));
+  EXPECT_TRUE(lumeth.PushFrameParameters(kMcep, {}, kPeriodicBands, 100));
+  std::vector<float> piece;
+  EXPECT_FALSE(lumeth.PullFrameWaveform(&piece));
+  EXPECT_THAT(log.Take(), HasSubstr("number_mcep (6) == bias_mcep.size() (1)"));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 TEST(MelFrequencyWarper, TabulatesTheHarmonicsOfEveryPeriod) {
   MelFrequencyWarper warper;
   ASSERT_TRUE(warper.Initialize(16000));
-  EXPECT_EQ(warper.table_size(), 640);
+  EXPECT_EQ(warper.table_size(), 641);  // Down to the period of 25 Hz, 640 samples.
+  EXPECT_EQ(warper.Harmonics(640).size(), 320u);
   EXPECT_TRUE(warper.Harmonics(1).empty());
   const std::vector<float>& row = warper.Harmonics(160);
   ASSERT_EQ(row.size(), 80u);

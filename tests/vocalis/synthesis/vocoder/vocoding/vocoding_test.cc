@@ -200,6 +200,31 @@ TEST_F(Vocoding, WordMorphingLastsForTheWholeWordUnderASentenceTarget) {
   EXPECT_THAT(log.Take(), HasSubstr("Morphing target `C` not found."));
 }
 
+// The chunk schedule of the stage: 230 frames of 110 samples in chunks of 1024.
+TEST(BufferedSynthesisState, ChunksFramesAsTheStageDoes) {
+  constexpr int kFrames = 230;
+  std::vector<int16_t> chunk(1024);
+  BufferedSynthesisState state;
+  ASSERT_TRUE(state.Init(1024, 110, chunk.data()));
+  const std::vector<float> frame(110, 1);
+  int frame_index = 0;
+  std::vector<int> sizes;
+  while (true) {
+    const bool finished = state.CarryOver(frame_index == kFrames);
+    bool full = finished;
+    while (!full) {
+      full = state.AddSamples(frame, frame_index + 1 == kFrames);
+      ++frame_index;
+    }
+    sizes.push_back(state.filled());
+    if (finished) break;
+  }
+  ASSERT_EQ(sizes.size(), 26u);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(sizes[i], 1024) << i;
+  EXPECT_EQ(sizes[24], 724);  // The chunk of the last frame, still in progress.
+  EXPECT_EQ(sizes[25], 0);    // The completed one.
+}
+
 TEST(VocodingResource, BuildsFromTheEngineAndFrameConfigs) {
   sarno::ResourceManager manager;
   manager.AddResource(
