@@ -149,8 +149,9 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::operator()(const std::
     const float w = (*row)[k];
     const float plain = math.Exp(EvaluateCepstrum(math, mcep, w));
     const float filtered = math.Exp(EvaluateCepstrum(math, mcep, w, 1, sharpen));
-    plain_energy += plain * plain;
-    filtered_energy += filtered * filtered;
+    // Squared in double: a loud harmonic's square can pass the float range.
+    plain_energy += double{plain} * plain;
+    filtered_energy += double{filtered} * filtered;
     (*out)[k] = filtered;
   }
   if (filtered_energy > 0) {
@@ -185,8 +186,9 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::SampleMorphed(
     const float bias = EvaluateCepstrum(math, morphing.bias_mcep(), w);
     const float plain = math.Exp(EvaluateCepstrum(math, mcep, source));
     const float filtered = math.Exp(bias + EvaluateCepstrum(math, mcep, source, 1, sharpen));
-    plain_energy += plain * plain;
-    filtered_energy += filtered * filtered;
+    // Squared in double: a loud harmonic's square can pass the float range.
+    plain_energy += double{plain} * plain;
+    filtered_energy += double{filtered} * filtered;
     const float hz = (k + 1) * rate / t0;
     float taper = 1;
     if (hz > top_hz) {

@@ -156,6 +156,39 @@ TEST_F(Vocoding, RefusesRatesAndLayoutsWithoutAVocoder) {
   EXPECT_FALSE(other.Init(frames, {}, {}));
 }
 
+TEST_F(Vocoding, ExpandsLogMagnitudesAndLinearAperiodicities) {
+  // 129 log magnitudes from 0 to the Nyquist frequency, and 9 linear aperiodicities over it.
+  auto frames = FromText<AcousticFrameConfig>(
+      "sample_rate: 16000 dsp_type: PROC_TYPE_SWOP_APR_LF0_D_A use_linear_ap: true "
+      "amplitude_spec { dimensionality: 129 windows {} } "
+      "aperiodicity_spec { dimensionality: 9 windows {} }");
+  VocodingData data;
+  ASSERT_TRUE(data.Init(frames, FromText<EngineConfig>(kEngine).vocoder().lumeth_params(), {}));
+  EXPECT_EQ(data.mcep_converter().cc_ml().rows(), kLargeMcepSize);
+  Utterance utt = FromText<Utterance>("parametric_synthesis_data { output {} }");
+  for (int i = 0; i < 40; ++i) {
+    VocoderParam* param = utt.mutable_parametric_synthesis_data()
+                              ->mutable_output(0)
+                              ->add_frame()
+                              ->mutable_vocoder_param();
+    param->set_voiced(true);
+    param->set_log_f0(std::log(120.0f));
+    for (int f = 0; f < 129; ++f) param->add_amplitude(7 - f * 0.03f);
+    for (int b = 0; b < 9; ++b) param->add_aperiodicity(b * 0.1f);  // The first is 0, -180 dB.
+  }
+  speech::tts::Vocoding algo;
+  ASSERT_TRUE(algo.Init(&data, 0));
+  ASSERT_TRUE(algo.Init(&data, 0));
+  ASSERT_TRUE(algo.Run(&utt));
+  const std::string& samples = utt.audio().samples();
+  EXPECT_NEAR(samples.size() / 2, 40 * 80, 3 * 80);
+  const auto* pcm = reinterpret_cast<const int16_t*>(samples.data());
+  int loudest = 0;
+  for (size_t i = 0; i < samples.size() / 2; ++i)
+    loudest = std::max(loudest, std::abs(int{pcm[i]}));
+  EXPECT_GT(loudest, 100);
+}
+
 TEST_F(Vocoding, WordScalesOutOfRangeFailTheFrame) {
   Utterance utt = MakeUtterance(10);
   utt.mutable_linguistic()->mutable_words(0)->mutable_voice_mod()->set_f0_scale(5);
