@@ -1,0 +1,82 @@
+// Process-wide registries of classes by name. Each class registers a factory under its name at
+// start-up (REGISTER_CLASS); callers then create objects from a name held in their options.
+//
+// A second registration of a name from the same file is ignored and the first factory stays;
+// the same name from two files is fatal, as is creating a class that was never registered.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "base/logging.h"
+#include "base/mutex.h"
+
+namespace video::stabilization {
+
+// Creates objects derived from `Base` through factories that take `Args`.
+template <typename Base, typename... Args>
+class Registry {
+ public:
+  using Factory = std::function<std::unique_ptr<Base>(Args...)>;
+
+  // Returns the name, so that a static initialiser can hold it.
+  static std::string Register(const std::string& name, const std::string& file, Factory factory) {
+    Entries& entries = GetEntries();
+    base::MutexLock lock(&entries.mutex);
+    const auto [it, inserted] = entries.map.try_emplace(name, Entry{file, std::move(factory)});
+    CHECK_WITH_TEXT(inserted || it->second.file == file, "p.first->second.second == filename")
+        << ": Object " << name << " is defined in different files. Please fix the name conflict.";
+    return name;
+  }
+
+  static bool IsValidName(const std::string& name) {
+    Entries& entries = GetEntries();
+    base::MutexLock lock(&entries.mutex);
+    return entries.map.count(name) > 0;
+  }
+
+  // Fatal for a name that was never registered.
+  static std::unique_ptr<Base> Create(const std::string& name, Args... args) {
+    Factory factory;
+    {
+      Entries& entries = GetEntries();
+      base::MutexLock lock(&entries.mutex);
+      const auto it = entries.map.find(name);
+      CHECK_WITH_TEXT(it != entries.map.end(), "item != objects_->end()")
+          << ": Object \"" << name << "\" hasn't been defined; maybe you forgot to link the "
+          << "library that holds this class, or the library's objects were dropped at linking.";
+      factory = it->second.factory;
+    }
+    return factory(std::forward<Args>(args)...);
+  }
+
+ private:
+  struct Entry {
+    std::string file;
+    Factory factory;
+  };
+  struct Entries {
+    base::Mutex mutex;
+    std::unordered_map<std::string, Entry> map;
+  };
+
+  // Never destroyed, so that lookups during shutdown still find their entries.
+  static Entries& GetEntries() {
+    static Entries* const entries = new Entries;
+    return *entries;
+  }
+};
+
+#define REGISTRY_CONCAT_INNER(a, b) a##b
+#define REGISTRY_CONCAT(a, b) REGISTRY_CONCAT_INNER(a, b)
+
+// Registers `Class`, derived from the registry's base, under its own name. `factory` is a callable
+// that makes one from the registry's arguments.
+#define REGISTER_CLASS(RegistryType, Class, factory)              \
+  static const std::string REGISTRY_CONCAT(kRegistered_, Class) = \
+      RegistryType::Register(#Class, __FILE__, factory)
+
+}  // namespace video::stabilization
