@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
@@ -160,9 +161,9 @@ TEST_F(FileTest, VectorAndCompactFilesHaveTheStoredLayout) {
             "\0\0\1\0\2\0\5\0\0\0\0\0\0\x3F\1\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF"s);
 }
 
-// A large file is checked piece by piece as it arrives; a bad piece near its end must still fail
-// the whole read, whether the arcs are read or mapped.
-TEST_F(FileTest, ALargeConstantTransducerWithOneBadArcIsRefused) {
+// A large file is checked piece by piece as it arrives; a bad record in the last piece of either
+// array must still fail the whole read, whether the arrays are read or mapped.
+TEST_F(FileTest, ALargeConstantTransducerWithOneBadRecordIsRefused) {
   std::vector<ArcRow> arcs;
   constexpr StateId kNumStates = 50000;
   for (StateId s = 0; s + 1 < kNumStates; ++s) arcs.push_back({s, s + 1, 1 + s % 7, 2});
@@ -170,13 +171,28 @@ TEST_F(FileTest, ALargeConstantTransducerWithOneBadArcIsRefused) {
   const std::string image = FileImage(fst, true);
   EXPECT_EQ(Describe(*ReadMapped<StdArc>(image)), Describe(fst));
 
-  std::string damaged = image;
-  damaged.replace(damaged.size() - sizeof(StateId), sizeof(StateId), "\0\0\1\0", 4);
-  host::LogCapture log;
-  EXPECT_EQ(ReadImage(damaged), nullptr);
-  EXPECT_EQ(ReadMapped<StdArc>(damaged), nullptr);
-  EXPECT_TRUE(log.Contains("ConstFst::Read: Read failed: "));
-  EXPECT_FALSE(log.Contains("Failed to read"));
+  // The arcs end the file; the states, of 20 bytes each, end where they begin.
+  const size_t arcs_start = image.size() - arcs.size() * sizeof(StdArc);
+  const size_t last_state = arcs_start - sizeof(ConstState<TropicalWeight>);
+  uint32_t first_arc;
+  std::memcpy(&first_arc, &image[last_state + offsetof(ConstState<TropicalWeight>, pos)], 4);
+  ASSERT_EQ(first_arc, arcs.size());
+  const struct {
+    size_t offset;
+    const char* what;
+  } damages[] = {
+      {image.size() - sizeof(StateId), "the last arc leads to state 65536"},
+      {last_state + offsetof(ConstState<TropicalWeight>, narcs), "the last state has 65536 arcs"},
+  };
+  for (const auto& damage : damages) {
+    std::string damaged = image;
+    damaged.replace(damage.offset, 4, "\0\0\1\0", 4);
+    host::LogCapture log;
+    EXPECT_EQ(ReadImage(damaged), nullptr) << damage.what;
+    EXPECT_EQ(ReadMapped<StdArc>(damaged), nullptr) << damage.what;
+    EXPECT_TRUE(log.Contains("ConstFst::Read: Read failed: ")) << damage.what;
+    EXPECT_FALSE(log.Contains("Failed to read")) << damage.what;
+  }
 }
 
 // Reads `image` after `change` has been made to its header.
