@@ -176,5 +176,20 @@ TEST(LabelLookAheadFstTest, WritesItsRenumberingWhereASettingSays) {
   EXPECT_TRUE(log.Contains("WriteIntPairs: Can't open file: /nonexistent/folder/pairs"));
 }
 
+TEST(LabelLookAheadFstTest, LogTypesReadBackWhatTheyWrite) {
+  std::mt19937 random(12);
+  const VectorFst<LogArc> source = WithArcType<LogArc>(SortedByInput(RandomFst(random, {6, 3, 3})));
+  const InputLabelLookAheadFst<LogArc> input(source);
+  const OutputLabelLookAheadFst<LogArc> output(source);
+  const ArcLookAheadFst<LogArc> arc(source);
+  for (const Fst<LogArc>* fst : std::vector<const Fst<LogArc>*>{&input, &output, &arc}) {
+    const auto read = ReadImage<LogArc>(FileImage(*fst));
+    ASSERT_NE(read, nullptr) << fst->Type();
+    EXPECT_EQ(read->Type(), fst->Type());
+    EXPECT_EQ(Describe(*read), Describe(*fst));
+  }
+  EXPECT_EQ(input.InitMatcher(kMatchInput)->Flags(), 1744u);
+}
+
 }  // namespace
 }  // namespace nlp_fst
