@@ -128,7 +128,9 @@ void WobbleSuppression::InitializeFromMotionModels(
     num_mixture_models_ =
         camera_mixtures->homography.empty() ? 0 : camera_mixtures->homography[0].model_size();
     const float sigma = original_height_ * camera_mixtures->row_sigma;
-    if (!row_weights_ || std::abs(row_weights_->Sigma() - sigma) > 1e-6f ||
+    // Weights built for fewer models than the mixtures hold would be read past their rows.
+    if (!row_weights_ || row_weights_->NumModels() != num_mixture_models_ ||
+        std::abs(row_weights_->Sigma() - sigma) > 1e-6f ||
         std::abs(row_weights_->YScale() - 1) > 1e-6f) {
       row_weights_ = std::make_unique<MixtureRowWeights>(original_height_, map_margin_, sigma, 1.0f,
                                                          num_mixture_models_);

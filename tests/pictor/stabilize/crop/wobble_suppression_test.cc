@@ -114,22 +114,29 @@ TEST(WobbleSuppression, FeaturesThatFollowTheCameraLeaveTheGridsAlone) {
 
 TEST(WobbleSuppression, MixturesOfOneHomographyWarpLikeTheHomography) {
   const Clip clip(6);
-  CameraMixtures mixtures;
-  mixtures.row_sigma = 0.1f;
-  for (const Homography& h : clip.homographies) {
-    MixtureHomography mixture;
-    for (int k = 0; k < 4; ++k) *mixture.add_model() = h;
-    mixtures.homography.push_back(mixture);
-  }
+  const auto mixtures_of = [&clip](int num_models) {
+    CameraMixtures mixtures;
+    mixtures.row_sigma = 0.1f;
+    for (const Homography& h : clip.homographies) {
+      MixtureHomography mixture;
+      for (int k = 0; k < num_models; ++k) *mixture.add_model() = h;
+      mixtures.homography.push_back(mixture);
+    }
+    return mixtures;
+  };
   WobbleSuppression wobble(WithoutDisplacements(), kWidth, kHeight);
   wobble.SetOutputSize(kOutputWidth, kOutputHeight);
-  const std::string log = Logged([&] {
-    wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
-                                      clip.homographies, &mixtures, nullptr);
-  });
-  EXPECT_THAT(log, ::testing::HasSubstr("Using mixture homographies."));
-  for (int f = 0; f < 6; ++f)
-    ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
+  // Initialised again with more models per mixture, the row weights must be built anew.
+  for (int num_models : {4, 10}) {
+    const CameraMixtures mixtures = mixtures_of(num_models);
+    const std::string log = Logged([&] {
+      wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                        clip.homographies, &mixtures, nullptr);
+    });
+    EXPECT_THAT(log, ::testing::HasSubstr("Using mixture homographies."));
+    for (int f = 0; f < 6; ++f)
+      ExpectGridIsCropOf(wobble.GetMappingGrid(f), clip.crop_affines[f], 1e-2);
+  }
 }
 
 TEST(WobbleSuppression, ResidualFlowMovesTheGridsBetweenKeyFrames) {
