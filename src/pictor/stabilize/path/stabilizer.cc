@@ -15,6 +15,13 @@ constexpr char kStablePath[] = "stable_path";
 constexpr char kCropScale[] = "crop_scale";
 constexpr float kMaxLoopDisplacement = 0.1f;
 
+// The item of a frame, taken out of the buffer; or, when the frame stays in it, a copy.
+template <typename T>
+std::unique_ptr<T> TakeDatum(StreamingBuffer* buffer, const char* tag, int frame, bool stays) {
+  if (stays) return std::make_unique<T>(*buffer->GetDatum<T>(tag, frame));
+  return buffer->ReleaseDatum<T>(tag, frame);
+}
+
 }  // namespace
 
 Stabilizer::Stabilizer(const StabilizerOptions& options, int frame_width, int frame_height)
@@ -127,17 +134,12 @@ void Stabilizer::OutputFrames(int last_index,
   const int start = num_frames_output_ > 0 ? 1 : 0;
   for (int i = start; i <= last_index; ++i) {
     // The batch's last frame stays as item 0 of the next one.
-    const bool keep = i == last_index;
-    auto take = [&](const char* tag, auto* type) {
-      using T = std::remove_pointer_t<decltype(type)>;
-      return keep ? std::make_unique<T>(*buffer_->GetDatum<T>(tag, i))
-                  : buffer_->ReleaseDatum<T>(tag, i);
-    };
+    const bool stays = i == last_index;
     if (camera_motions) {
-      camera_motions->push_back(take(kCamera, static_cast<CameraMotion*>(nullptr)));
+      camera_motions->push_back(TakeDatum<CameraMotion>(buffer_.get(), kCamera, i, stays));
     }
-    const auto crop = take(kCrop, static_cast<AffineModel*>(nullptr));
-    const auto scale = take(kCropScale, static_cast<Vector2f*>(nullptr));
+    const auto crop = TakeDatum<AffineModel>(buffer_.get(), kCrop, i, stays);
+    const auto scale = TakeDatum<Vector2f>(buffer_.get(), kCropScale, i, stays);
     auto transform = std::make_unique<CropTransform>();
     *transform->mutable_transform() = HomographyAdapter::From(*crop);
     transform->set_crop_scale_x(scale->x);
@@ -145,7 +147,8 @@ void Stabilizer::OutputFrames(int last_index,
     transform->set_clip_boundary(i == 0 || i == last_index);
     crop_transforms->push_back(std::move(transform));
     if (path_frames) {
-      path_frames->push_back(take(kStablePath, static_cast<StabilizedCameraPathFrame*>(nullptr)));
+      path_frames->push_back(
+          TakeDatum<StabilizedCameraPathFrame>(buffer_.get(), kStablePath, i, stays));
     }
     ++num_frames_output_;
   }
