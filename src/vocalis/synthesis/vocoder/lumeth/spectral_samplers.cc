@@ -20,16 +20,21 @@ constexpr float kPhaseUnitsPerTurn = 2048;
 constexpr float kBandTransitionHz = 400;
 constexpr float kMorphingTaperHz = 1000;
 
-// c0 + sum over j >= 1 of weight_j c_j cos(j w), with cos(jw) by the Chebyshev recurrence.
-// `first_weight` scales c1, `rest_weight` every later coefficient.
-float EvaluateCepstrum(const FastMathFunctions<float>& math, const std::vector<float>& c, float w,
-                       float first_weight = 1, float rest_weight = 1) {
+// A cepstrum at w in two parts: c0 + c1 cos w, and the sum over j >= 2 of cj cos(jw), whose
+// cosines follow the Chebyshev recurrence. The postfilter weighs the second part alone.
+struct CepstrumParts {
+  float head;
+  float rest;
+};
+
+CepstrumParts EvaluateCepstrumParts(const FastMathFunctions<float>& math,
+                                    const std::vector<float>& c, float w, float first_weight = 1) {
   const int n = c.size();
-  float sum = c[0];
-  if (n < 2) return sum;
+  CepstrumParts parts = {c[0], 0};
+  if (n < 2) return parts;
   const float cos1 = math.Cos(w);
-  sum += first_weight * c[1] * cos1;
-  if (n < 3) return sum;
+  parts.head += c[1] * cos1;
+  if (n < 3) return parts;
   float previous = cos1;
   float current = math.Cos(2 * w);
   float rest = c[2] * current;
@@ -39,7 +44,15 @@ float EvaluateCepstrum(const FastMathFunctions<float>& math, const std::vector<f
     current = next;
     rest += c[j] * current;
   }
-  return sum + rest_weight * rest;
+  parts.rest = rest;
+  return parts;
+}
+
+// c0 + c1 cos w + rest_weight * (the rest).
+float EvaluateCepstrum(const FastMathFunctions<float>& math, const std::vector<float>& c, float w,
+                       float rest_weight = 1) {
+  const CepstrumParts parts = EvaluateCepstrumParts(math, c, w);
+  return parts.head + rest_weight * parts.rest;
 }
 
 }  // namespace
@@ -146,9 +159,9 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::operator()(const std::
   double plain_energy = 0;
   double filtered_energy = 0;
   for (int k = 0; k < count; ++k) {
-    const float w = (*row)[k];
-    const float plain = math.Exp(EvaluateCepstrum(math, mcep, w));
-    const float filtered = math.Exp(EvaluateCepstrum(math, mcep, w, 1, sharpen));
+    const CepstrumParts parts = EvaluateCepstrumParts(math, mcep, (*row)[k]);
+    const float plain = math.Exp(parts.head + parts.rest);
+    const float filtered = math.Exp(parts.head + sharpen * parts.rest);
     // Squared in double: a loud harmonic's square can pass the float range.
     plain_energy += double{plain} * plain;
     filtered_energy += double{filtered} * filtered;
@@ -184,8 +197,9 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::SampleMorphed(
     const float w = (*row)[k];
     const float source = morphing.MelWarp(w);
     const float bias = EvaluateCepstrum(math, morphing.bias_mcep(), w);
-    const float plain = math.Exp(EvaluateCepstrum(math, mcep, source));
-    const float filtered = math.Exp(bias + EvaluateCepstrum(math, mcep, source, 1, sharpen));
+    const CepstrumParts parts = EvaluateCepstrumParts(math, mcep, source);
+    const float plain = math.Exp(parts.head + parts.rest);
+    const float filtered = math.Exp(bias + (parts.head + sharpen * parts.rest));
     // Squared in double: a loud harmonic's square can pass the float range.
     plain_energy += double{plain} * plain;
     filtered_energy += double{filtered} * filtered;
