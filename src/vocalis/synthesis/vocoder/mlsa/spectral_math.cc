@@ -146,32 +146,46 @@ void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
   }
 }
 
-void CepstrumToImpulseResponse(const float* c, int clen, float* h, int hlen) {
-  h[0] = std::exp(c[0]);
-  // The sum runs in four interleaved parts, added at the end, so that it need not wait for each
-  // addition in turn.
+namespace {
+
+// The impulse response from the weighted cepstrum kc[k] = k c[k], with h[0] = exp(c0). The sum
+// runs in four interleaved parts, added at the end, so that it need not wait for each addition
+// in turn.
+void ImpulseResponseOfWeighted(float c0, const float* kc, int clen, float* h, int hlen) {
+  h[0] = std::exp(c0);
   for (int n = 1; n < hlen; ++n) {
     float part[4] = {0, 0, 0, 0};
     const int last = std::min(n, clen - 1);
     int k = 1;
     for (; k + 3 <= last; k += 4) {
-      for (int i = 0; i < 4; ++i) part[i] += (k + i) * c[k + i] * h[n - k - i];
+      for (int i = 0; i < 4; ++i) part[i] += kc[k + i] * h[n - k - i];
     }
-    for (; k <= last; ++k) part[0] += k * c[k] * h[n - k];
+    for (; k <= last; ++k) part[0] += kc[k] * h[n - k];
     h[n] = ((part[0] + part[1]) + (part[2] + part[3])) / n;
   }
 }
 
+}  // namespace
+
+void CepstrumToImpulseResponse(const float* c, int clen, float* h, int hlen) {
+  std::vector<float> kc(clen);
+  for (int k = 1; k < clen; ++k) kc[k] = k * c[k];
+  ImpulseResponseOfWeighted(c[0], kc.data(), clen, h, hlen);
+}
+
 float FilterEnergy(const float* b, int m, float alpha, SpectralScratch* scratch) {
   std::vector<float>& area = scratch->energy;
-  const size_t needed = m + 1 + 2 * kImpulseResponseLength;
+  const size_t needed = m + 1 + 3 * kImpulseResponseLength;
   if (area.size() < needed) area.resize(needed);
   float* mc = area.data();
   float* cepstrum = mc + m + 1;
-  float* response = cepstrum + kImpulseResponseLength;
+  float* weighted = cepstrum + kImpulseResponseLength;
+  float* response = weighted + kImpulseResponseLength;
   BToMc(b, mc, m, alpha);
   FrequencyTransform(mc, m, cepstrum, kImpulseResponseLength - 1, -alpha, scratch);
-  CepstrumToImpulseResponse(cepstrum, kImpulseResponseLength, response, kImpulseResponseLength);
+  for (int k = 1; k < kImpulseResponseLength; ++k) weighted[k] = k * cepstrum[k];
+  ImpulseResponseOfWeighted(cepstrum[0], weighted, kImpulseResponseLength, response,
+                            kImpulseResponseLength);
   float energy = 0;
   for (int n = 0; n < kImpulseResponseLength; ++n) energy += response[n] * response[n];
   return energy;

@@ -24,7 +24,7 @@ struct SpectralScratch {
     std::vector<float> matrix;
   };
   Transform transform;
-  std::vector<float> energy;  // Of FilterEnergy.
+  std::vector<float> energy;  // Of FilterEnergy: its mel-cepstrum, cepstra and response.
 };
 
 // Mel-cepstrum c to the coefficients b of the MLSA filter, and back.
