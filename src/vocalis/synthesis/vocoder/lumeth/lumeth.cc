@@ -29,13 +29,16 @@ float DurationScaleToFactor(float value) {
 int CeilToInt(double x) { return static_cast<int>(std::ceil(x)); }
 
 // Lists of the same frame twice, or of one index repeated, are reduced.
-void RemoveDuplicateFrames(DspEngine::FrameList* frames) {
+// The frames of the ring that a period spans, which the period may change.
+using PeriodFrames = std::vector<SpeechFrame*>;
+
+void RemoveDuplicateFrames(PeriodFrames* frames) {
   if (frames->size() <= 2) return;
   if (frames->front() == frames->back()) {
     *frames = {frames->front(), frames->back()};
     return;
   }
-  DspEngine::FrameList kept = {frames->front()};
+  PeriodFrames kept = {frames->front()};
   for (size_t i = 1; i < frames->size(); ++i) {
     if ((*frames)[i]->index != kept.back()->index) kept.push_back((*frames)[i]);
   }
@@ -44,7 +47,7 @@ void RemoveDuplicateFrames(DspEngine::FrameList* frames) {
 }
 
 // Keeps the ends and the loudest inner frames, at most five in all.
-bool SelectLoudestFrames(DspEngine::FrameList* frames) {
+bool SelectLoudestFrames(PeriodFrames* frames) {
   while (frames->size() > kMostPeriodFrames) {
     int best_index = -1;
     for (size_t i = 1; i + 1 < frames->size(); ++i) {
@@ -195,26 +198,25 @@ bool Lumeth::CollectPeriodFrames(int left_index, int right_index, DspEngine::Fra
     *frames = {left, right};
     return true;
   }
-  frames->clear();
-  for (int i = left_index; i <= right_index; ++i) frames->push_back(frame_buffer_.Get(i));
-  RemoveDuplicateFrames(frames);
-  REQUIRE(SelectLoudestFrames(frames));
-  const int m = static_cast<int>(frames->size()) - 1;
-  if (m > 1) {
-    if (left->voiced() != right->voiced()) {
-      *frames = {left, right};
-    } else {
-      for (int i = 1; i < m; ++i) {
-        // Inner frames are never ends of another period, so they may be changed here.
-        SpeechFrame* inner = const_cast<SpeechFrame*>((*frames)[i]);
-        REQUIRE(inner->SetF0AndResetHarmonics(left->f0 + (right->f0 - left->f0) * i / m));
-        inner->flat_excitation = true;
-        REQUIRE_AS(spectral_sampler_->Sample(inner), "spectral_sampler_->Sample(period_frames[n])");
-        REQUIRE_AS(spectral_processor_->Process(inner),
-                   "spectral_processor_->Process(period_frames[n])");
-      }
+  PeriodFrames spanned;
+  for (int i = left_index; i <= right_index; ++i) spanned.push_back(frame_buffer_.Get(i));
+  RemoveDuplicateFrames(&spanned);
+  REQUIRE(SelectLoudestFrames(&spanned));
+  const int m = static_cast<int>(spanned.size()) - 1;
+  if (m > 1 && left->voiced() != right->voiced()) {
+    spanned = {left, right};
+  } else if (m > 1) {
+    for (int i = 1; i < m; ++i) {
+      // Inner frames are never ends of another period, so they may be changed here.
+      SpeechFrame* inner = spanned[i];
+      REQUIRE(inner->SetF0AndResetHarmonics(left->f0 + (right->f0 - left->f0) * i / m));
+      inner->flat_excitation = true;
+      REQUIRE_AS(spectral_sampler_->Sample(inner), "spectral_sampler_->Sample(period_frames[n])");
+      REQUIRE_AS(spectral_processor_->Process(inner),
+                 "spectral_processor_->Process(period_frames[n])");
     }
   }
+  frames->assign(spanned.begin(), spanned.end());
   REQUIRE_AS(SanityCheckFrameSequence(*frames), "SanityCheckFrameSequence(period_frames)");
   return true;
 }
