@@ -62,9 +62,8 @@ void ToneStabilization::StabilizeTone(const std::vector<ToneChange>& tone_change
   pending_changes_.erase(pending_changes_.begin(), pending_changes_.begin() + num_output);
 }
 
-ToneStabilization::Variable* ToneStabilization::NewSlack(const char* format, int a, int b,
-                                                         double weight) {
-  Variable* slack = solver_->NewContinuousVariable(0, kInfinity, Format(format, a, b));
+ToneStabilization::Variable* ToneStabilization::NewSlack(const std::string& name, double weight) {
+  Variable* slack = solver_->NewContinuousVariable(0, kInfinity, name);
   solver_->Objective().SetVariableCoefficient(slack, weight);
   return slack;
 }
@@ -144,7 +143,7 @@ bool ToneStabilization::OptimalL1ToneChange(const std::vector<ToneChange>& tone_
     for (int i = 0; i < 2; ++i) {
       for (const auto& [format, other] :
            {std::pair{"d12_p%d_f%d", i + 2}, {"d13_p%d_f%d", i + 4}}) {
-        Variable* slack = NewSlack(format, i, f, options_.channel_difference_weight());
+        Variable* slack = NewSlack(Format(format, i, f), options_.channel_difference_weight());
         for (const auto& [lower, upper, sign] :
              {std::tuple{0.0, kInfinity, 1.0}, std::tuple{-kInfinity, 0.0, -1.0}}) {
           MPSolverConstraint* row = solver_->NewUnnamedRowConstraint(lower, upper);
@@ -174,11 +173,11 @@ bool ToneStabilization::OptimalL1ToneChange(const std::vector<ToneChange>& tone_
       const char* lower_names[] = {"ag_lb1_f%d", "ag_lb2_f%d", "ag_lb3_f%d"};
       const char* upper_names[] = {"ag_ub1_f%d", "ag_ub2_f%d", "ag_ub3_f%d"};
       for (int k = 0; k < kNumChannels; ++k) {
-        Variable* slack = NewSlack(lower_names[k], i, 0, options_.low_target_weight());
+        Variable* slack = NewSlack(Format(lower_names[k], i), options_.low_target_weight());
         add_level_row(k, f, m, -kInfinity, lo, slack, -1);
       }
       for (int k = 0; k < kNumChannels; ++k) {
-        Variable* slack = NewSlack(upper_names[k], i, 0, options_.high_target_weight());
+        Variable* slack = NewSlack(Format(upper_names[k], i), options_.high_target_weight());
         add_level_row(k, f, h, hi, kInfinity, slack, 1);
       }
     }
@@ -188,7 +187,7 @@ bool ToneStabilization::OptimalL1ToneChange(const std::vector<ToneChange>& tone_
     const char* names[] = {"gm1_f%d", "gm2_f%d", "gm3_f%d"};
     for (int i = 0; i < num_changes; ++i) {
       for (int k = 0; k < kNumChannels; ++k) {
-        Variable* slack = NewSlack(names[k], i, 0, options_.gain_floor_weight());
+        Variable* slack = NewSlack(Format(names[k], i), options_.gain_floor_weight());
         MPSolverConstraint* row = solver_->NewUnnamedRowConstraint(1, kInfinity);
         row->SetVariableCoefficient(gain(k, num_constraints + i), 1);
         row->SetVariableCoefficient(slack, 1);
@@ -244,9 +243,7 @@ void ToneStabilization::AddDifferenceTerm(const std::vector<GainBiasModel>& mode
   CHECK_EQ(num_models, static_cast<int>(coefficients.size()));
   // P o D is linear in P: per channel, gain = D.gain P.gain and bias = D.bias P.gain + P.bias.
   for (int r = 0; r < kNumParams; ++r) {
-    Variable* slack =
-        solver_->NewContinuousVariable(0, kInfinity, Format("dx%d_f%d_r%d", num_models, frame, r));
-    solver_->Objective().SetVariableCoefficient(slack, weight);
+    Variable* slack = NewSlack(Format("dx%d_f%d_r%d", num_models, frame, r), weight);
     MPSolverConstraint* lower = solver_->NewUnnamedRowConstraint(0, kInfinity);
     MPSolverConstraint* upper = solver_->NewUnnamedRowConstraint(-kInfinity, 0);
     lower->SetVariableCoefficient(slack, 1);

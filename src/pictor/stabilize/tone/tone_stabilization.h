@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pictor/lp/mp_solver.h"
@@ -39,7 +40,8 @@ class ToneStabilization {
   // `weight` per unit.
   void AddDifferenceTerm(const std::vector<GainBiasModel>& models,
                          const std::vector<float>& coefficients, int frame, float weight);
-  Variable* NewSlack(const char* format, int a, int b, double weight);
+  // A non-negative variable with the given objective weight.
+  Variable* NewSlack(const std::string& name, double weight);
 
   ToneStabilizationOptions options_;
   std::vector<ToneChange> pending_changes_;
