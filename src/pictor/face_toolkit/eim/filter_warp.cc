@@ -23,64 +23,104 @@ int64_t toFixed(float value) {
   return base::SaturatingCast<int32_t>(static_cast<double>(value) * 65536 + 0.5);
 }
 
-// A grey raster to sample from: the source image or a reduced copy in the buffer.
+// The channels of a pixel, each warped alike: grey, or chroma u and v.
+template <class Pixel>
+struct Channels;
+
+template <>
+struct Channels<uint8_t> {
+  static constexpr int kCount = 1;
+  static uint32_t get(uint8_t pixel, int) { return pixel; }
+  static void set(uint8_t& pixel, int, uint32_t value) { pixel = static_cast<uint8_t>(value); }
+};
+
+template <>
+struct Channels<ebs_UVByte> {
+  static constexpr int kCount = 2;
+  static uint32_t get(const ebs_UVByte& pixel, int channel) {
+    return channel == 0 ? pixel.u : pixel.v;
+  }
+  static void set(ebs_UVByte& pixel, int channel, uint32_t value) {
+    (channel == 0 ? pixel.u : pixel.v) = static_cast<uint8_t>(value);
+  }
+};
+
+// Makes a pixel from make(channel) for each channel.
+template <class Pixel, class Make>
+Pixel eachChannel(Make make) {
+  Pixel pixel{};
+  for (int c = 0; c < Channels<Pixel>::kCount; ++c) Channels<Pixel>::set(pixel, c, make(c));
+  return pixel;
+}
+
+// A raster to sample from: the source image or a reduced copy in the buffer.
+template <class Pixel>
 struct Raster {
-  const uint8_t* pixels;
+  const Pixel* pixels;
   int64_t width;
   int64_t height;
 
-  uint32_t at(int64_t x, int64_t y) const { return pixels[y * width + x]; }
+  const Pixel& at(int64_t x, int64_t y) const { return pixels[y * width + x]; }
 };
 
 // Halves a raster by averaging 2x2 blocks, dropping an odd last column or row. `to` may be `from`.
-void halve(const uint8_t* from, int64_t width, int64_t height, int64_t stride, uint8_t* to) {
+template <class Pixel>
+void halve(const Pixel* from, int64_t width, int64_t height, int64_t stride, Pixel* to) {
+  using C = Channels<Pixel>;
   const int64_t halfWidth = width >> 1;
   for (int64_t y = 0; y < (height >> 1); ++y) {
-    const uint8_t* top = from + 2 * y * stride;
-    const uint8_t* bottom = top + stride;
-    uint8_t* out = to + y * halfWidth;
+    const Pixel* top = from + 2 * y * stride;
+    const Pixel* bottom = top + stride;
+    Pixel* out = to + y * halfWidth;
     for (int64_t x = 0; x < halfWidth; ++x) {
-      out[x] = static_cast<uint8_t>(
-          (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
+      out[x] = eachChannel<Pixel>([&](int c) {
+        return (C::get(top[2 * x], c) + C::get(top[2 * x + 1], c) + C::get(bottom[2 * x], c) +
+                C::get(bottom[2 * x + 1], c) + 2) >>
+               2;
+      });
     }
   }
 }
 
 // Blends two pixels with a 16-bit weight, rounding.
-uint32_t blend(uint32_t first, uint32_t second, int64_t weight) {
+uint32_t blend(int64_t first, int64_t second, int64_t weight) {
   return static_cast<uint32_t>(((kOne - weight) * first + weight * second + 0x8000) >> 16);
 }
 
 // The bilinear sample at a 16.16 position, with positions outside taking the nearest edge.
-uint32_t interpolated(const Raster& r, int64_t sx, int64_t sy) {
+template <class Pixel>
+Pixel interpolated(const Raster<Pixel>& r, int64_t sx, int64_t sy) {
+  using C = Channels<Pixel>;
   const int64_t ix = sx >> 16;
   const int64_t iy = sy >> 16;
   const int64_t fx = sx & 0xFFFF;
   const int64_t fy = sy & 0xFFFF;
   const bool insideX = ix >= 0 && ix < r.width - 1;
   const bool insideY = iy >= 0 && iy < r.height - 1;
-  if (insideX && insideY) {
-    const uint32_t top =
-        static_cast<uint32_t>(((kOne - fx) * r.at(ix, iy) + fx * r.at(ix + 1, iy) + 0x800) >> 12);
-    const uint32_t bottom = static_cast<uint32_t>(
-        ((kOne - fx) * r.at(ix, iy + 1) + fx * r.at(ix + 1, iy + 1) + 0x800) >> 12);
-    return static_cast<uint32_t>(((kOne - fy) * top + fy * bottom + 0x80000) >> 20);
-  }
   const int64_t column = ix < 0 ? 0 : r.width - 1;
   const int64_t row = iy < 0 ? 0 : r.height - 1;
-  if (insideX) return blend(r.at(ix, row), r.at(ix + 1, row), fx);
-  if (insideY) return blend(r.at(column, iy), r.at(column, iy + 1), fy);
-  return r.at(column, row);
+  return eachChannel<Pixel>([&](int c) -> uint32_t {
+    const auto p = [&](int64_t x, int64_t y) { return int64_t{C::get(r.at(x, y), c)}; };
+    if (insideX && insideY) {
+      const int64_t top = ((kOne - fx) * p(ix, iy) + fx * p(ix + 1, iy) + 0x800) >> 12;
+      const int64_t bottom = ((kOne - fx) * p(ix, iy + 1) + fx * p(ix + 1, iy + 1) + 0x800) >> 12;
+      return static_cast<uint32_t>(((kOne - fy) * top + fy * bottom + 0x80000) >> 20);
+    }
+    if (insideX) return blend(p(ix, row), p(ix + 1, row), fx);
+    if (insideY) return blend(p(column, iy), p(column, iy + 1), fy);
+    return static_cast<uint32_t>(p(column, row));
+  });
 }
 
-uint32_t nearest(const Raster& r, int64_t sx, int64_t sy) {
+template <class Pixel>
+Pixel nearest(const Raster<Pixel>& r, int64_t sx, int64_t sy) {
   const int64_t ix = std::clamp<int64_t>(((sx >> 15) + 1) >> 1, 0, r.width - 1);
   const int64_t iy = std::clamp<int64_t>(((sy >> 15) + 1) >> 1, 0, r.height - 1);
   return r.at(ix, iy);
 }
 
-// The bilinear sample of a position known to be inside, without the edge tests.
-uint32_t interpolatedInside(const Raster& r, int64_t sx, int64_t sy) {
+// The bilinear grey sample of a position known to be inside, without the edge tests.
+uint8_t interpolatedInside(const Raster<uint8_t>& r, int64_t sx, int64_t sy) {
   const int64_t ix = sx >> 16;
   const int64_t iy = sy >> 16;
   const uint32_t fx = static_cast<uint32_t>(sx & 0xFFFF);
@@ -88,7 +128,11 @@ uint32_t interpolatedInside(const Raster& r, int64_t sx, int64_t sy) {
   const uint8_t* p = r.pixels + iy * r.width + ix;
   const uint32_t top = ((0x10000 - fx) * p[0] + fx * p[1] + 0x800) >> 12;
   const uint32_t bottom = ((0x10000 - fx) * p[r.width] + fx * p[r.width + 1] + 0x800) >> 12;
-  return ((0x10000 - fy) * top + fy * bottom + 0x80000) >> 20;
+  return static_cast<uint8_t>(((0x10000 - fy) * top + fy * bottom + 0x80000) >> 20);
+}
+
+ebs_UVByte interpolatedInside(const Raster<ebs_UVByte>& r, int64_t sx, int64_t sy) {
+  return interpolated(r, sx, sy);
 }
 
 // The smallest pyramid level whose source steps are at most the threshold, limited so that the
@@ -133,9 +177,11 @@ void checkSide(const char* signature, const char* name, int32_t side) {
   }
 }
 
-void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
-                const ets_Float2DAlt& transform, int32_t width, int32_t height, ebs_ByteArr& buffer,
-                float scaleThreshold, bool interpolate, const char* signature) {
+template <class Image>
+void filterWarp(Image& destination, const Image& source, const ets_Float2DAlt& transform,
+                int32_t width, int32_t height, ebs_ByteArr& buffer, float scaleThreshold,
+                bool interpolate, const char* signature) {
+  using Pixel = typename Image::PixelType;
   checkSide(signature, "srcImageA.width()", source.width());
   checkSide(signature, "srcImageA.height()", source.height());
   checkSide(signature, "widthA", width);
@@ -144,7 +190,7 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
   const float determinant = m.m[0][0] * m.m[1][1] - m.m[0][1] * m.m[1][0];
   if (source.size() == 0 || determinant == 0) {
     destination.size(width, height);
-    destination.fill(0);
+    destination.fill(Pixel{});
     return;
   }
   ets_Float2DAlt inverse = transform;
@@ -153,7 +199,7 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
                toFixed(inverse.mat.m[1][0]), toFixed(inverse.mat.m[1][1]),
                toFixed(inverse.vec.x),       toFixed(inverse.vec.y)};
 
-  Raster raster{source.data(), source.width(), source.height()};
+  Raster<Pixel> raster{source.data(), source.width(), source.height()};
   int32_t level = pyramidLevel(map, scaleThreshold, source.width(), source.height());
   Region region{};
   if (level > 0) {
@@ -161,8 +207,9 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
     while (level > 0 && ((region.width >> level) <= 1 || (region.height >> level) <= 1)) --level;
   }
   if (level > 0) {
-    buffer.sizeForOverwrite(ert_sizeProduct(region.width >> 1, region.height >> 1));
-    uint8_t* reduced = buffer.data();
+    buffer.sizeForOverwrite(
+        ert_sizeProduct(ert_sizeProduct(region.width >> 1, region.height >> 1), sizeof(Pixel)));
+    auto* reduced = reinterpret_cast<Pixel*>(buffer.data());
     halve(source.data() + region.y0 * source.width() + region.x0, region.width, region.height,
           source.width(), reduced);
     for (int32_t k = 2; k <= level; ++k) {
@@ -177,8 +224,9 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
            (map.tx - region.x0 * kOne) >> level,
            (map.ty - region.y0 * kOne) >> level};
   } else if (&destination == &source) {
-    buffer.assignValues(source.data(), source.size());
-    raster.pixels = buffer.data();
+    buffer.assignValues(reinterpret_cast<const uint8_t*>(source.data()),
+                        ert_sizeProduct(source.size(), sizeof(Pixel)));
+    raster.pixels = reinterpret_cast<const Pixel*>(buffer.data());
   }
 
   destination.size(width, height);
@@ -194,20 +242,20 @@ void filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
     }
   }
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = destination.row(y);
+    Pixel* out = destination.row(y);
     int64_t sx = map.sourceX(0, y);
     int64_t sy = map.sourceY(0, y);
     if (allInside) {
       for (int32_t x = 0; x < width; ++x, sx += map.a, sy += map.c) {
-        out[x] = static_cast<uint8_t>(interpolatedInside(raster, sx, sy));
+        out[x] = interpolatedInside(raster, sx, sy);
       }
     } else if (interpolate) {
       for (int32_t x = 0; x < width; ++x, sx += map.a, sy += map.c) {
-        out[x] = static_cast<uint8_t>(interpolated(raster, sx, sy));
+        out[x] = interpolated(raster, sx, sy);
       }
     } else {
       for (int32_t x = 0; x < width; ++x, sx += map.a, sy += map.c) {
-        out[x] = static_cast<uint8_t>(nearest(raster, sx, sy));
+        out[x] = nearest(raster, sx, sy);
       }
     }
   }
@@ -246,6 +294,35 @@ void eim_filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
 }
 
 void eim_filterWarp(eim_ByteImage& destination, const eim_ByteImage& source,
+                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                    float scaleThreshold, bool interpolate) {
+  ebs_ByteArr buffer;
+  eim_filterWarp(destination, source, transform, width, height, buffer, scaleThreshold,
+                 interpolate);
+}
+
+void eim_filterWarpInterpolation(eim_UVByteImage& destination, const eim_UVByteImage& source,
+                                 const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                                 ebs_ByteArr& buffer, float scaleThreshold) {
+  filterWarp(destination, source, transform, width, height, buffer, scaleThreshold, true,
+             "void eim_filterWarpInterpolation( eim_UVByteImage& dstImageA, const eim_UVByteImage& "
+             "srcImageA, const ets_Float2DAlt& altA, int32 widthA, int32 heightA, ebs_ByteArr& "
+             "bufA, float scaleThresholdA )");
+}
+
+void eim_filterWarp(eim_UVByteImage& destination, const eim_UVByteImage& source,
+                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                    ebs_ByteArr& buffer, float scaleThreshold, bool interpolate) {
+  if (!interpolate) {
+    throw ert_Error(
+        "%s:\nPixel replication is not implemented for this image type. Use interpolation.",
+        "void eim_filterWarp( eim_UVByteImage& dstImageA, .... )");
+  }
+  eim_filterWarpInterpolation(destination, source, transform, width, height, buffer,
+                              scaleThreshold);
+}
+
+void eim_filterWarp(eim_UVByteImage& destination, const eim_UVByteImage& source,
                     const ets_Float2DAlt& transform, int32_t width, int32_t height,
                     float scaleThreshold, bool interpolate) {
   ebs_ByteArr buffer;

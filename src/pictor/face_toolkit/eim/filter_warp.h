@@ -8,6 +8,7 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/eim/uv_byte_image.h"
 
 namespace pictor {
 
@@ -32,5 +33,16 @@ void eim_filterWarpInterpolation(eim_ByteImage& destination, const eim_ByteImage
 void eim_filterWarpPixelReplication(eim_ByteImage& destination, const eim_ByteImage& source,
                                     const ets_Float2DAlt& transform, int32_t width, int32_t height,
                                     ebs_ByteArr& buffer, float scaleThreshold);
+
+// The same for chroma images, each channel alike; pixel replication is refused.
+void eim_filterWarp(eim_UVByteImage& destination, const eim_UVByteImage& source,
+                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                    ebs_ByteArr& buffer, float scaleThreshold, bool interpolate);
+void eim_filterWarp(eim_UVByteImage& destination, const eim_UVByteImage& source,
+                    const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                    float scaleThreshold, bool interpolate);
+void eim_filterWarpInterpolation(eim_UVByteImage& destination, const eim_UVByteImage& source,
+                                 const ets_Float2DAlt& transform, int32_t width, int32_t height,
+                                 ebs_ByteArr& buffer, float scaleThreshold);
 
 }  // namespace pictor

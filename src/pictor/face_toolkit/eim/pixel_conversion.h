@@ -1,12 +1,14 @@
 // The conversions of pixel values between the typed images, and a visitor of an image by its type.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/eim/uv_byte_image.h"
 
 namespace pictor::eim_pixels {
 
@@ -82,6 +84,11 @@ struct Convert<int16_t> {
 };
 
 template <>
+struct Convert<ebs_UVByte> {
+  static ebs_UVByte from(const ebs_UVByte& value) { return value; }
+};
+
+template <>
 struct Convert<ebs_RGBByte> {
   static ebs_RGBByte from(uint8_t value) { return {value, value, value}; }
   static ebs_RGBByte from(const ebs_RGBByte& value) { return value; }
@@ -124,6 +131,7 @@ EIM_CONVERTIBLE(uint8_t, ebs_RGBByte);
 EIM_CONVERTIBLE(int16_t, ebs_RGBByte);
 EIM_CONVERTIBLE(ebs_RGBByte, uint8_t);
 EIM_CONVERTIBLE(ebs_RGBByte, ebs_RGBByte);
+EIM_CONVERTIBLE(ebs_UVByte, ebs_UVByte);
 #undef EIM_CONVERTIBLE
 
 // Calls visit(typed image) for the four typed images and returns its result; false for others.
@@ -137,6 +145,38 @@ bool visitTyped(const eim_Image& image, Visit&& visit) {
   if (const auto* shorts = dynamic_cast<const eim_ShortImage*>(&image)) return visit(*shorts);
   if (const auto* colour = dynamic_cast<const eim_RGBByteImage*>(&image)) return visit(*colour);
   return false;
+}
+
+// The part of pasting shared by all: the section, placed with its corner at (x, y), is written
+// where it meets this image; section positions outside the source repeat its edge pixels.
+template <class Target, class Source>
+void pasteSection(Target& target, int32_t x, int32_t y, const Source& source,
+                  const ets_IntRect& section) {
+  using To = typename Target::PixelType;
+  if (source.size() == 0) return;
+  const int64_t x0 = std::max<int64_t>(x, 0);
+  const int64_t y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + section.width(), target.width());
+  const int64_t y1 = std::min<int64_t>(int64_t{y} + section.height(), target.height());
+  const int64_t lastColumn = source.width() - 1;
+  const int64_t lastRow = source.height() - 1;
+  for (int64_t dy = y0; dy < y1; ++dy) {
+    const int64_t sy = std::clamp<int64_t>(section.y1() + (dy - y), 0, lastRow);
+    const auto* in = source.row(static_cast<int32_t>(sy));
+    To* out = target.row(static_cast<int32_t>(dy));
+    for (int64_t dx = x0; dx < x1; ++dx) {
+      const int64_t sx = std::clamp<int64_t>(section.x1() + (dx - x), 0, lastColumn);
+      out[dx] = Convert<To>::from(in[sx]);
+    }
+  }
+}
+
+// Whether the placed section misses the image, as the float-based images test it.
+inline bool missesImage(int32_t x, int32_t y, const ets_IntRect& section, const eim_Image& image) {
+  const int64_t xLast = int64_t{x} + section.width() - 1;
+  const int64_t yLast = int64_t{y} + section.height() - 1;
+  return (x < 0 && xLast < 0) || (x > image.width() && xLast > image.width()) ||
+         (y < 0 && yLast < 0) || (y > image.height() && yLast > image.height());
 }
 
 }  // namespace pictor::eim_pixels

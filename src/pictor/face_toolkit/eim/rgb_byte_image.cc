@@ -31,13 +31,6 @@ ebs_RGBByte channels(const ebs_RGBByte& a, const ebs_RGBByte& b, Op op) {
   return {op(a.r, b.r), op(a.g, b.g), op(a.b, b.b)};
 }
 
-bool missesImage(int32_t x, int32_t y, const ets_IntRect& section, const eim_Image& image) {
-  const int64_t xLast = int64_t{x} + section.width() - 1;
-  const int64_t yLast = int64_t{y} + section.height() - 1;
-  return (x < 0 && xLast < 0) || (x > image.width() && xLast > image.width()) ||
-         (y < 0 && yLast < 0) || (y > image.height() && yLast > image.height());
-}
-
 // The sample of a bilinear axis, the last pixel taken whole.
 struct Tap {
   int32_t first;
@@ -276,7 +269,7 @@ eim_Image& eim_RGBByteImage::copy(int32_t x, int32_t y, const eim_Image& source,
         "eim_RGBByteImage::copy( int32 xA, int32, const eim_Image&, const ets_IntRect& ): "
         "destination and source is the same image");
   }
-  if (missesImage(x, y, section, *this)) {
+  if (eim_pixels::missesImage(x, y, section, *this)) {
     ert_printMessage(
         "eim_RGBByteImage::copy( int32, int32, const eim_Image& ): no section shared by "
         "destination and source rectangle");
@@ -288,18 +281,7 @@ eim_Image& eim_RGBByteImage::copy(int32_t x, int32_t y, const eim_Image& source,
         "eim_RGBByteImage::copy( const eim_Image&, const ets_IntRect& ): source image type "
         "unknown");
   }
-  const int64_t x0 = std::max<int64_t>(x, 0);
-  const int64_t y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t{x} + section.width(), widthE);
-  const int64_t y1 = std::min<int64_t>(int64_t{y} + section.height(), heightE);
-  for (int64_t dy = y0; dy < y1; ++dy) {
-    const int64_t sy = std::clamp<int64_t>(section.y1() + (dy - y), 0, colour->height() - 1);
-    for (int64_t dx = x0; dx < x1; ++dx) {
-      const int64_t sx = std::clamp<int64_t>(section.x1() + (dx - x), 0, colour->width() - 1);
-      at(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) =
-          colour->at(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-    }
-  }
+  eim_pixels::pasteSection(*this, x, y, *colour, section);
   return *this;
 }
 

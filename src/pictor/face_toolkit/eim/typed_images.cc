@@ -17,6 +17,8 @@ namespace {
 
 using eim_pixels::Convert;
 using eim_pixels::isConvertible;
+using eim_pixels::missesImage;
+using eim_pixels::pasteSection;
 using eim_pixels::visitTyped;
 
 // Phases closer than this many units count as equal.
@@ -156,38 +158,6 @@ constexpr bool isFloatBased =
 
 ebs_Complex complexOf(const ebs_Complex& value) { return value; }
 ebs_Complex complexOf(const ebs_AbsPhase& value) { return ebs_Complex(value); }
-
-// The part of pasting shared by all: the section, placed with its corner at (x, y), is written
-// where it meets this image; section positions outside the source repeat its edge pixels.
-template <class Target, class Source>
-void pasteSection(Target& target, int32_t x, int32_t y, const Source& source,
-                  const ets_IntRect& section) {
-  using To = typename Target::PixelType;
-  if (source.size() == 0) return;
-  const int64_t x0 = std::max<int64_t>(x, 0);
-  const int64_t y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t{x} + section.width(), target.width());
-  const int64_t y1 = std::min<int64_t>(int64_t{y} + section.height(), target.height());
-  const int64_t lastColumn = source.width() - 1;
-  const int64_t lastRow = source.height() - 1;
-  for (int64_t dy = y0; dy < y1; ++dy) {
-    const int64_t sy = std::clamp<int64_t>(section.y1() + (dy - y), 0, lastRow);
-    const auto* in = source.row(static_cast<int32_t>(sy));
-    To* out = target.row(static_cast<int32_t>(dy));
-    for (int64_t dx = x0; dx < x1; ++dx) {
-      const int64_t sx = std::clamp<int64_t>(section.x1() + (dx - x), 0, lastColumn);
-      out[dx] = Convert<To>::from(in[sx]);
-    }
-  }
-}
-
-// Whether the placed section misses the image, as the float-based images test it.
-bool missesImage(int32_t x, int32_t y, const ets_IntRect& section, const eim_Image& image) {
-  const int64_t xLast = int64_t{x} + section.width() - 1;
-  const int64_t yLast = int64_t{y} + section.height() - 1;
-  return (x < 0 && xLast < 0) || (x > image.width() && xLast > image.width()) ||
-         (y < 0 && yLast < 0) || (y > image.height() && yLast > image.height());
-}
 
 // Pastes from a source of the four types, converted as in assignment.
 template <class Target>
