@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "pictor/face_toolkit/eim/pixel_channels.h"
 
 namespace pictor {
 namespace {
+
+using eim_pixels::Channels;
+using eim_pixels::eachChannel;
 
 constexpr int64_t kOne = 0x10000;  // 1.0 in 16.16
 
@@ -21,36 +25,6 @@ struct FixedMap {
 
 int64_t toFixed(float value) {
   return base::SaturatingCast<int32_t>(static_cast<double>(value) * 65536 + 0.5);
-}
-
-// The channels of a pixel, each warped alike: grey, or chroma u and v.
-template <class Pixel>
-struct Channels;
-
-template <>
-struct Channels<uint8_t> {
-  static constexpr int kCount = 1;
-  static uint32_t get(uint8_t pixel, int) { return pixel; }
-  static void set(uint8_t& pixel, int, uint32_t value) { pixel = static_cast<uint8_t>(value); }
-};
-
-template <>
-struct Channels<ebs_UVByte> {
-  static constexpr int kCount = 2;
-  static uint32_t get(const ebs_UVByte& pixel, int channel) {
-    return channel == 0 ? pixel.u : pixel.v;
-  }
-  static void set(ebs_UVByte& pixel, int channel, uint32_t value) {
-    (channel == 0 ? pixel.u : pixel.v) = static_cast<uint8_t>(value);
-  }
-};
-
-// Makes a pixel from make(channel) for each channel.
-template <class Pixel, class Make>
-Pixel eachChannel(Make make) {
-  Pixel pixel{};
-  for (int c = 0; c < Channels<Pixel>::kCount; ++c) Channels<Pixel>::set(pixel, c, make(c));
-  return pixel;
 }
 
 // A raster to sample from: the source image or a reduced copy in the buffer.

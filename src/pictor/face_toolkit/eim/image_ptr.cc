@@ -2,6 +2,7 @@
 
 #include "pictor/face_toolkit/eim/pyramidal_image.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
@@ -66,6 +67,8 @@ eim_ImagePtr& eim_ImagePtr::create(eim_ImageType type) {
       return *this = eim_ImagePtr(newImage<eim_AbsPhaseImage>());
     case eim_RGB_BYTE_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_RGBByteImage>());
+    case eim_SEGM_LC_BYTE_IMAGE:
+      return *this = eim_ImagePtr(newImage<eim_SegmLCByteImage>());
     case eim_INT_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_IntImage>());
     case eim_SHORT_IMAGE:

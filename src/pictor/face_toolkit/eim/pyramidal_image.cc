@@ -2,6 +2,7 @@
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/version.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
@@ -148,6 +149,32 @@ eim_Image& eim_PyramidalImage::operator*=(const eim_Image& other) {
 
 void eim_PyramidalImage::create() {
   if (depth() <= 1) return;
+  if (baseClassE->isDerivedFrom(eim_SegmLCByteImage::staticClassId())) {
+    for (int32_t k = 1; k < depth(); ++k) {
+      static_cast<eim_SegmLCByteImage&>(image(k)).downsampleBy2(
+          static_cast<const eim_SegmLCByteImage&>(image(k - 1)), eim_UV_SAMPLE_FAST);
+    }
+    return;
+  }
+  if (baseClassE->isDerivedFrom(eim_RGBByteImage::staticClassId())) {
+    for (int32_t k = 1; k < depth(); ++k) {
+      const auto& from = static_cast<const eim_RGBByteImage&>(image(k - 1));
+      auto& to = static_cast<eim_RGBByteImage&>(image(k));
+      to.size(from.width() / 2, from.height() / 2);
+      for (int32_t y = 0; y < to.height(); ++y) {
+        for (int32_t x = 0; x < to.width(); ++x) {
+          const auto mean = [&](uint8_t ebs_RGBByte::*c) {
+            return static_cast<uint8_t>((from.at(2 * x, 2 * y).*c + from.at(2 * x + 1, 2 * y).*c +
+                                         from.at(2 * x, 2 * y + 1).*c +
+                                         from.at(2 * x + 1, 2 * y + 1).*c + 2) >>
+                                        2);
+          };
+          to.at(x, y) = {mean(&ebs_RGBByte::r), mean(&ebs_RGBByte::g), mean(&ebs_RGBByte::b)};
+        }
+      }
+    }
+    return;
+  }
   if (!baseClassE->isDerivedFrom(eim_ByteImage::staticClassId())) {
     throw ert_Error(
         "void eim_PyramidalImage::create() : instance of baseImageL '%s' is not handled",

@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/egr/graphics.h"
 #include "pictor/face_toolkit/egr/pixel_access.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
 
@@ -80,6 +81,25 @@ eim_ImageType eim_RGBByteImage::imageType() const { return eim_RGB_BYTE_IMAGE; }
 
 eim_Image& eim_RGBByteImage::operator=(const eim_Image& other) {
   if (&other == this) return *this;
+  if (const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&other)) {
+    const int32_t ratio = lc->log2SizeRatio();
+    const bool aligned = lc->uvOffsetX() == 0 && lc->uvOffsetY() == 0 &&
+                         (int64_t{lc->uvImage().width()} << ratio) == lc->width() &&
+                         (int64_t{lc->uvImage().height()} << ratio) == lc->height();
+    if (!aligned) {
+      eim_SegmLCByteImage full(*lc);
+      full.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+      return *this = full;
+    }
+    size(lc->width(), lc->height());
+    for (int32_t y = 0; y < heightE; ++y) {
+      for (int32_t x = 0; x < widthE; ++x) {
+        at(x, y) =
+            eim_yuv::colourOf(lc->yImage().at(x, y), lc->uvImage().at(x >> ratio, y >> ratio));
+      }
+    }
+    return *this;
+  }
   const bool done = eim_pixels::visitTyped(other, [this](const auto& typed) {
     using From = typename std::decay_t<decltype(typed)>::PixelType;
     if constexpr (eim_pixels::isConvertible<ebs_RGBByte, From>) {

@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egr/bitmap_obj.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/ets/linear/vectors.h"
 
 namespace pictor {
@@ -299,6 +300,8 @@ eim_Image& eim_ByteImage::operator=(const eim_Image& other) {
       return *this;
     }
   }
+  if (const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&other))
+    return *this = lc->yImage();
   if (!assignConverted(*this, other)) {
     throw ert_Error(
         "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an "
@@ -798,6 +801,8 @@ void eim_ShortImage::describe(ebs_Schema<Self>& s) {
 eim_ImageType eim_ShortImage::imageType() const { return eim_SHORT_IMAGE; }
 
 eim_Image& eim_ShortImage::operator=(const eim_Image& other) {
+  if (const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&other))
+    return *this = lc->yImage();
   if (&other != this && !assignConverted(*this, other)) {
     throw ert_Error(
         "eim_Image& eim_ShortImage::operator=( const eim_Image& imageA ): attempt to copy an "

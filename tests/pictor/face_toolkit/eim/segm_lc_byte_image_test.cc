@@ -1,0 +1,181 @@
+#include <gmock/gmock.h>
+
+#include "pictor/face_toolkit/eim/pyramidal_image.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
+#include "tests/pictor/face_toolkit/eim/image_fixtures.h"
+#include "tests/support/damage/damage.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_support::BinaryOf;
+using test_support::Parse;
+using test_support::TextOf;
+using testing::ElementsAre;
+
+ebs_UVByte Uv(int u, int v) { return {static_cast<uint8_t>(u), static_cast<uint8_t>(v)}; }
+ebs_RGBByte Rgb(int r, int g, int b) {
+  return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+}
+
+eim_UVByteImage Chroma(int32_t width, int32_t height, ebs_UVByte value = {128, 128}) {
+  eim_UVByteImage chroma;
+  chroma.size(width, height);
+  chroma.fill(value);
+  return chroma;
+}
+
+TEST(SegmLCByteImage, ConvertsColourToLumaAndChromaAndBack) {
+  const auto colour =
+      ImageOf<eim_RGBByteImage>({{Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(255, 0, 0)}});
+  const eim_SegmLCByteImage lc(colour);
+  EXPECT_THAT(RowsOf(lc.yImage()), ElementsAre(ElementsAre(255, 0, 76)));
+  EXPECT_THAT(RowsOf(lc.uvImage()),
+              ElementsAre(ElementsAre(Uv(128, 128), Uv(128, 128), Uv(91, 255))));
+  EXPECT_EQ(eim_yuv::colourOf(128, Uv(128, 128)), Rgb(128, 128, 128));
+  EXPECT_EQ(eim_yuv::colourOf(255, Uv(128, 255)).r, 255);
+  EXPECT_EQ(eim_yuv::colourOf(0, Uv(0, 128)), Rgb(0, 51, 0));
+
+  eim_SegmLCByteImage grey(ImageOf<eim_ByteImage>({{7, 9}}));
+  EXPECT_THAT(RowsOf(grey.uvImage()), ElementsAre(ElementsAre(Uv(128, 128), Uv(128, 128))));
+  eim_ByteImage luma;
+  luma = lc;
+  EXPECT_THAT(RowsOf(luma), ElementsAre(ElementsAre(255, 0, 76)));
+  EXPECT_TOOLKIT_ERROR(grey = ImageOf<eim_FloatImage>({{1}}),
+                       "attempt to copy an unhandled type 'eim_FloatImage'");
+}
+
+TEST(SegmLCByteImage, AttachesPlanesWhoseSizesDifferByAPowerOfTwo) {
+  eim_SegmLCByteImage lc;
+  const ebs_ObjectPtr luma(ebs_ObjectPtr::adopt(new eim_ByteImage(640, 480)));
+  for (const auto& [w, h, ratio] : {std::tuple{320, 240, 1}, std::tuple{160, 120, 2}}) {
+    const ebs_ObjectPtr chroma(ebs_ObjectPtr::adopt(new eim_UVByteImage(w, h)));
+    lc.imagePtr(luma, chroma);
+    EXPECT_EQ(lc.log2SizeRatio(), ratio);
+    EXPECT_EQ(&lc.uvImage(), chroma.get());
+  }
+  const ebs_ObjectPtr wrong(ebs_ObjectPtr::adopt(new eim_UVByteImage(320, 120)));
+  EXPECT_TOOLKIT_ERROR(lc.imagePtr(luma, wrong), "failed to determine a consistent log2SizeRatio");
+  EXPECT_TOOLKIT_ERROR(lc.imagePtr(wrong, wrong), "yImagePtrA is 0 or invalid");
+}
+
+TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
+  eim_SegmLCByteImage lc;
+  const ebs_ObjectPtr luma(ebs_ObjectPtr::adopt(new eim_ByteImage(RandomByteImage(20, 20, 1))));
+  eim_UVByteImage uv = Chroma(10, 10);
+  for (int32_t i = 0; i < uv.size(); ++i) uv.data()[i] = Uv(i, 255 - i);
+  const ebs_ObjectPtr chroma(ebs_ObjectPtr::adopt(new eim_UVByteImage(uv)));
+  lc.imagePtr(luma, chroma);
+  eim_SegmLCByteImage crop;
+  crop.copy(lc, ets_IntRect(3, 5, 13, 15));
+  EXPECT_EQ(crop.uvOffsetX(), 1);
+  EXPECT_EQ(crop.uvOffsetY(), 1);
+  EXPECT_EQ(crop.uvImage().width(), 6);
+  EXPECT_EQ(crop.uvImage().height(), 6);
+  EXPECT_EQ(crop.uvImage().at(0, 0), uv.at(1, 2));
+  EXPECT_EQ(crop.yImage().at(0, 0), lc.yImage().at(3, 5));
+
+  // Brought to full resolution, each chroma pixel covers the luma pixels of its block.
+  eim_SegmLCByteImage full(crop);
+  full.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(full.uvImage().width(), 10);
+  EXPECT_EQ(full.uvOffsetX(), 0);
+  EXPECT_EQ(full.uvImage().at(0, 0), uv.at(1, 2));
+  EXPECT_EQ(full.uvImage().at(1, 1), uv.at(2, 3));
+}
+
+TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
+  eim_SegmLCByteImage lc(
+      ImageOf<eim_RGBByteImage>({{Rgb(255, 0, 0), Rgb(255, 0, 0), Rgb(255, 0, 0)}}));
+  lc.copy(1, 0, ImageOf<eim_ByteImage>({{5}}), ets_IntRect(0, 0, 1, 1), eim_UV_SAMPLE_FAST);
+  EXPECT_THAT(RowsOf(lc.yImage()), ElementsAre(ElementsAre(76, 5, 76)));
+  EXPECT_THAT(RowsOf(lc.uvImage()),
+              ElementsAre(ElementsAre(Uv(91, 255), Uv(128, 128), Uv(91, 255))));
+  EXPECT_TOOLKIT_ERROR(
+      lc.copy(9, 0, ImageOf<eim_ByteImage>({{5}}), ets_IntRect(0, 0, 1, 1), eim_UV_SAMPLE_FAST),
+      "no section shared");
+}
+
+TEST(ChromaResampling, HalvesAndDoublesPlanes) {
+  eim_ByteImage halved;
+  eim_SegmLCByteImage::downsampleBy2(ImageOf<eim_ByteImage>({{10, 20, 30, 40}, {50, 60, 70, 80}}),
+                                     halved, eim_UV_SAMPLE_FAST);
+  EXPECT_THAT(RowsOf(halved), ElementsAre(ElementsAre(35, 55)));
+  eim_SegmLCByteImage::downsampleBy2(ImageOf<eim_ByteImage>({{0, 4, 8, 12}}), halved,
+                                     eim_UV_SAMPLE_SMOOTH);
+  EXPECT_THAT(RowsOf(halved), ElementsAre(ElementsAre(4, 10)));
+  eim_SegmLCByteImage::downsampleBy2(ImageOf<eim_ByteImage>({{0, 4, 8, 12, 99}}), halved,
+                                     eim_UV_SAMPLE_SMOOTH);
+  EXPECT_EQ(halved.at(2, 0), 99);
+  eim_SegmLCByteImage::downsampleBy2(ImageOf<eim_ByteImage>({{1, 3, 5}, {7, 9, 11}, {13, 15, 17}}),
+                                     halved, eim_UV_SAMPLE_FAST);
+  EXPECT_THAT(RowsOf(halved), ElementsAre(ElementsAre(5, 8), ElementsAre(14, 17)));
+
+  eim_UVByteImage doubled;
+  const auto row = ImageOf<eim_UVByteImage>({{Uv(10, 1), Uv(20, 3)}});
+  eim_SegmLCByteImage::upsampleBy2(row, doubled, eim_UV_SAMPLE_SMOOTH);
+  EXPECT_THAT(RowsOf(doubled)[0], ElementsAre(Uv(10, 1), Uv(10, 1), Uv(15, 2), Uv(20, 3)));
+  eim_SegmLCByteImage::upsampleBy2(row, doubled, eim_UV_SAMPLE_FAST);
+  EXPECT_THAT(RowsOf(doubled)[1], ElementsAre(Uv(10, 1), Uv(10, 1), Uv(20, 3), Uv(20, 3)));
+  EXPECT_TOOLKIT_ERROR(
+      eim_SegmLCByteImage::upsampleBy2(row, doubled, static_cast<eim_YuvSampleType>(3)),
+      "undefined UV sample type");
+  EXPECT_TOOLKIT_ERROR(eim_SegmLCByteImage::upsampleBy2(doubled, doubled, eim_UV_SAMPLE_FAST),
+                       "dst and src image are identical");
+}
+
+TEST(ChromaResampling, ChangesTheRatioBothWays) {
+  eim_SegmLCByteImage lc(
+      ImageOf<eim_ByteImage>(std::vector<std::vector<uint8_t>>(48, std::vector<uint8_t>(64, 9))));
+  lc.log2SizeRatio(1, eim_UV_SAMPLE_SMOOTH);
+  EXPECT_EQ(lc.uvImage().width(), 32);
+  EXPECT_EQ(lc.uvImage().height(), 24);
+  lc.log2SizeRatio(3, eim_UV_SAMPLE_SMOOTH);
+  EXPECT_EQ(lc.uvImage().width(), 8);
+  lc.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(lc.uvImage().width(), 64);
+  EXPECT_EQ(lc.uvImage().at(63, 47), Uv(128, 128));
+  EXPECT_TOOLKIT_ERROR(lc.log2SizeRatio(-1, eim_UV_SAMPLE_FAST), "must be >= 0");
+}
+
+TEST(SegmLCByteImage, RescalesStoresAndFeedsColourAndPyramids) {
+  eim_RGBByteImage colour;
+  colour.size(8, 8);
+  for (int32_t i = 0; i < colour.size(); ++i) colour.data()[i] = Rgb(60 + 2 * i, 150 - i, 90 + i);
+  eim_SegmLCByteImage lc(colour);
+  eim_SegmLCByteImage small;
+  EXPECT_EQ(small.rescale(lc, 4, 4), ets_IntRect(0, 0, 8, 8));
+  EXPECT_EQ(small.uvImage().width(), 4);
+  EXPECT_EQ(small.rescale(lc, 0, 3), ets_IntRect(0, 0, 8, 8));
+  EXPECT_EQ(small.width(), 0);
+
+  const eim_RGBByteImage back(lc);
+  for (int32_t i = 0; i < colour.size(); ++i) {
+    EXPECT_NEAR(back.data()[i].r, colour.data()[i].r, 2);
+    EXPECT_NEAR(back.data()[i].g, colour.data()[i].g, 2);
+    EXPECT_NEAR(back.data()[i].b, colour.data()[i].b, 2);
+  }
+
+  EXPECT_EQ(Parse<eim_SegmLCByteImage>(TextOf(lc)), static_cast<const eim_Image&>(lc));
+  EXPECT_EQ(Parse<eim_SegmLCByteImage>(BinaryOf(lc)), static_cast<const eim_Image&>(lc));
+  const test_support::WarningRecorder quiet;
+  test_support::ForEachDamagedCopy(BinaryOf(small), [](const std::string& bytes) {
+    try {
+      Parse<eim_SegmLCByteImage>(bytes);
+    } catch (const ert_Error&) {
+    }
+  });
+
+  eim_PyramidalImage pyramid;
+  pyramid.depth(2);
+  pyramid = lc;
+  EXPECT_EQ(pyramid.image(1).width(), 4);
+  EXPECT_EQ(pyramid.image(1).imageType(), eim_SEGM_LC_BYTE_IMAGE);
+  pyramid = colour;
+  const auto& level = static_cast<const eim_RGBByteImage&>(pyramid.image(1));
+  EXPECT_EQ(level.at(0, 0).r, (60 + 62 + 76 + 78 + 2) >> 2);
+}
+
+}  // namespace
+}  // namespace pictor
