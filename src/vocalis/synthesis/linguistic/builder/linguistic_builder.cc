@@ -331,24 +331,31 @@ bool LinguisticBuilder::MakeDiphoneSpecification(LinguisticUtterance* utterance,
                                                                    const std::string& position,
                                                                    const std::string& feature) {
         const LinguisticItem* context = GetContextItem(base, relation, position);
-        std::string value;
-        if (context == nullptr ||
-            !(joint && feature == kPhonePosition
-                  ? CopyPhonePosition(*context, &value)
-                  : attributes.CalculateFeature(*utterance, feature, *context, &value))) {
+        if (context == nullptr) {
           FENRA_LOG_ERROR("Failed to get '%s' feature", feature.c_str());
           return false;
         }
-        if (joint && feature != kPhonePosition) {
-          // The first segment of the utterance has nothing before it to pair with.
-          const LinguisticItem* before = context->prev();
+        std::string value;
+        if (joint && feature == kPhonePosition) {
+          if (!CopyPhonePosition(*context, &value)) {
+            FENRA_LOG_ERROR("Failed to get '%s' feature", feature.c_str());
+            return false;
+          }
+        } else {
+          // A joint feature pairs the segment before the context with the context; the first
+          // segment of the utterance has nothing before it to pair with.
           std::string previous;
-          if (before == nullptr ||
-              !attributes.CalculateFeature(*utterance, feature, *before, &previous)) {
+          const LinguisticItem* before = context->prev();
+          if (joint && (before == nullptr ||
+                        !attributes.CalculateFeature(*utterance, feature, *before, &previous))) {
             FENRA_LOG_ERROR("Failed to get '%s' previous feature", feature.c_str());
             return false;
           }
-          value = previous + "-" + value;
+          if (!attributes.CalculateFeature(*utterance, feature, *context, &value)) {
+            FENRA_LOG_ERROR("Failed to get '%s' feature", feature.c_str());
+            return false;
+          }
+          if (joint) value = previous + "-" + value;
         }
         model_features->SetString(group + "+" + relation + "+" + position + "+" + feature, value);
         return true;

@@ -235,6 +235,14 @@ TEST_F(LinguisticBuilderTest, RefusesAnIncompleteDefinition) {
   auto diphones = MakeUtterance("cat: k a1 t", Units::kDiphones);
   EXPECT_FALSE(builder.MakeSpecification(diphones.get()));
   EXPECT_THAT(log_.Take(), HasSubstr("Failed to get 'phon_pos' feature"));
+
+  // The first diphone's left phone is the utterance's first segment: a joint feature of it has
+  // no segment before it to pair with.
+  params_.Erase("specification");
+  params_.Merge(ParseParams("specification.joint.segment.prev { \"description\" } ;"));
+  auto paired = MakeUtterance("cat: k a1 t", Units::kDiphones);
+  EXPECT_FALSE(builder.MakeSpecification(paired.get()));
+  EXPECT_THAT(log_.Take(), HasSubstr("Failed to get 'description' previous feature"));
 }
 
 }  // namespace
