@@ -6,7 +6,9 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/epi/image_input.h"
 #include "pictor/face_toolkit/vde/detector.h"
 #include "pictor/face_toolkit/vde/detector_module.h"
 #include "pictor/face_toolkit/vde/landmarker_module.h"
@@ -156,6 +158,18 @@ TEST(DetectorModuleTest, RefusesCarriersWithoutImageOrDetector) {
   vde_DetectorModule wrong;
   wrong.detectorE = ebs_IntObj();
   EXPECT_TOOLKIT_ERROR(wrong.in(WithImage()), "incorrect detector attached (ebs_IntObj)");
+}
+
+TEST(DetectorModuleTest, JoinsLumaAndChromaWhenAsked) {
+  vde_DetectorModule module = ModuleFinding({0.5f});
+  eim_RGBByteImage colour;
+  colour.size(8, 8);
+  epi_CommonDCR carrier;
+  colour >> carrier;
+  module.in(carrier);  // the luma image alone
+  EXPECT_EQ(module.detectorE.as<TestDetector>()->seenWidthE, 8);
+  module.passColorImageE = true;
+  EXPECT_TOOLKIT_ERROR(module.in(carrier), "eim_SegmLCByteImage is not handled in TestDetector");
 }
 
 TEST(DetectorModuleTest, CommandsNeedTheirFlags) {
