@@ -65,22 +65,26 @@ Phonemes Syllabify::LegalizePhonemes(const Phonemes& phonemes, bool allow_foreig
       onset.clear();
       coda.clear();
       in_coda = false;
-    } else if (!in_coda) {
+      reversed.push_back(*element);
+      continue;
+    }
+    if (!in_coda) {
       onset.insert(onset.begin(), *element);
-      if (onset.size() > max_onset || !IsLegalOnset(onset, allow_foreign)) {
-        onset.clear();
-        coda = {*element};
-        in_coda = true;
+      if (onset.size() <= max_onset && IsLegalOnset(onset, allow_foreign)) {
+        reversed.push_back(*element);
+        continue;
       }
-    } else {
-      coda.insert(coda.begin(), *element);
-      if (coda.size() > max_coda || !IsLegalCoda(coda, allow_foreign)) {
-        // The consonant begins a syllable of its own, on the inserted vowel.
-        reversed.push_back(vowel);
-        onset = {*element};
-        coda.clear();
-        in_coda = false;
-      }
+      // The consonant closes the syllable before instead, if it can.
+      onset.clear();
+      in_coda = true;
+    }
+    coda.insert(coda.begin(), *element);
+    if (coda.size() > max_coda || !IsLegalCoda(coda, allow_foreign)) {
+      // The consonant begins a syllable of its own, on the inserted vowel.
+      reversed.push_back(vowel);
+      onset = {*element};
+      coda.clear();
+      in_coda = false;
     }
     reversed.push_back(*element);
   }
