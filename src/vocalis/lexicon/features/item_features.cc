@@ -267,8 +267,7 @@ const Table& SyllableTable() {
       {"num_syllables_to_next_right_foot_boundary", FootBoundaryFeature(false, false)},
       {"syllable_prominence_level", Always([](const UtteranceItems& items, int n) {
          if (!items.IsPrimaryStressed(n)) return Int(0);
-         return Int(
-             items.structure().words(items.WordOfSyllable(n)).prominence().prominence_level());
+         return Int(WordAt(items, items.WordOfSyllable(n)).prominence().prominence_level());
        })},
       {"num_preceding_morae_in_pitch_accent_phrase",
        MoraFeature(&J::has_number_of_preceding_morae_in_pitch_accent_phrase,

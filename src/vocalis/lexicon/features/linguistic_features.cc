@@ -313,8 +313,9 @@ bool LinguisticFeatures::Compare(bool less, const FeatureValue& left, const Feat
 bool LinguisticFeatures::AlmostEquals(float a, float b) {
   if (a == b) return true;
   if (std::isinf(a) || std::isinf(b)) return false;
+  // Tested one by one, so that a NaN is near nothing.
+  if (std::abs(a) <= kAlmostEqualsEpsilon && std::abs(b) <= kAlmostEqualsEpsilon) return true;
   const float magnitude = std::max(std::abs(a), std::abs(b));
-  if (magnitude <= kAlmostEqualsEpsilon) return true;
   return std::abs(a - b) <= std::max(kAlmostEqualsEpsilon, kAlmostEqualsEpsilon * magnitude);
 }
 

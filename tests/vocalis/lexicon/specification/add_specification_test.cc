@@ -192,6 +192,7 @@ TEST(LinguisticFeatures, ComparesFloatsAlmost) {
   EXPECT_TRUE(LinguisticFeatures::AlmostEquals(1000, 1000.003f));
   EXPECT_FALSE(LinguisticFeatures::AlmostEquals(1, 1.00001f));
   EXPECT_FALSE(LinguisticFeatures::AlmostEquals(INFINITY, 1e30f));
+  EXPECT_FALSE(LinguisticFeatures::AlmostEquals(0, NAN));
 }
 
 TEST(AddSpecificationResource, ReadsTheFeatureSetOfAVoice) {
