@@ -28,10 +28,10 @@ float DurationScaleToFactor(float value) {
 
 int CeilToInt(double x) { return static_cast<int>(std::ceil(x)); }
 
-// Lists of the same frame twice, or of one index repeated, are reduced.
 // The frames of the ring that a period spans, which the period may change.
 using PeriodFrames = std::vector<SpeechFrame*>;
 
+// Lists of the same frame twice, or of one index repeated, are reduced.
 void RemoveDuplicateFrames(PeriodFrames* frames) {
   if (frames->size() <= 2) return;
   if (frames->front() == frames->back()) {

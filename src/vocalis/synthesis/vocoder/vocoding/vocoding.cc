@@ -82,6 +82,13 @@ Lumeth* Vocoding::ActiveLumeth() const {
   return mcep_ap_lumeth_.get();
 }
 
+// The active vocoder as the failure lines name it.
+const char* Vocoding::ActiveLumethName() const {
+  if (mcep_bandap_lumeth_ != nullptr) return "mcep_bandap_lumeth_.get()";
+  if (mlsp_bandap_lumeth_ != nullptr) return "mlsp_bandap_lumeth_.get()";
+  return "mcep_ap_lumeth_.get()";
+}
+
 int32_t Vocoding::output_sample_rate() const {
   const Lumeth* lumeth = ActiveLumeth();
   if (lumeth == nullptr) return -1;
@@ -212,10 +219,15 @@ bool Vocoding::RunOneFrame(const Utterance& utt, const VocoderParam& input, int 
   REQUIRE(VocoderParamToSpeechFrame(input, frame_index, &frame));
   Lumeth* lumeth = ActiveLumeth();
   if (lumeth == nullptr) return false;
-  REQUIRE_AS(SetMorphing(utt, lumeth), "SetMorphing(utt, lumeth)");
-  REQUIRE_AS(PushFrameAndPullAudio(frame, f0_scale_factor, duration_scale_factor, lumeth, waveform),
-             "PushFrameAndPullAudio(frame, f0_scale_factor, duration_scale_factor, lumeth, "
-             "waveform)");
+  if (!SetMorphing(utt, lumeth)) {
+    LOG(ERROR) << "Error: !(SetMorphing(utt, " << ActiveLumethName() << "))";
+    return false;
+  }
+  if (!PushFrameAndPullAudio(frame, f0_scale_factor, duration_scale_factor, lumeth, waveform)) {
+    LOG(ERROR) << "Error: !(PushFrameAndPullAudio(frame, f0_scale_factor, duration_scale_factor, "
+               << ActiveLumethName() << ", waveform))";
+    return false;
+  }
   return true;
 }
 

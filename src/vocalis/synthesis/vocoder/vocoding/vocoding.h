@@ -41,6 +41,7 @@ class Vocoding {
 
  private:
   fenra::Lumeth* ActiveLumeth() const;
+  const char* ActiveLumethName() const;
   bool InitLumeth(std::unique_ptr<fenra::Lumeth>* lumeth, float output_sample_rate,
                   bool (*creator)(const fenra::LumethPrerequisiteData&, int, float, float,
                                   fenra::Lumeth*));

@@ -65,11 +65,10 @@ bool VocodingStream::FillBuffer(bool* finished) {
     const VocoderParam& vocoder_param = data.output(0).frame(frame_index_).vocoder_param();
     REQUIRE_AS(algo_.RunOneFrame(*output_, vocoder_param, frame_index_, -1, &sample),
                "algo_.RunOneFrame( *output_, vocoder_param, frame_index_, -1, &sample)");
+    // A frame as long as a chunk is refused (and logged) by AddSamples; it fails the chunk.
+    const bool fits = sample.size() < static_cast<size_t>(audio_buffer_size_);
     full = buf_state_.AddSamples(sample, frame_index_ + 1 == n);
-    if (!full && buf_state_.filled() == 0 &&
-        sample.size() >= static_cast<size_t>(audio_buffer_size_)) {
-      return false;
-    }
+    if (!fits) return false;
     ++frame_index_;
   }
   return true;

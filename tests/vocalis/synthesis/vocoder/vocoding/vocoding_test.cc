@@ -129,6 +129,31 @@ TEST_F(Vocoding, BuffersNoFramesIntoOneEmptyLastChunk) {
   EXPECT_EQ(last.audio().samples(), "");
 }
 
+TEST_F(Vocoding, AFrameAsLongAsAChunkFailsTheChunk) {
+  // The last 20 frames belong to a second word that is eight times slower, so each of them yields
+  // more than a chunk of 512 samples, after a chunk has begun to fill.
+  Utterance utt = MakeUtterance(60);
+  ParametricSynthesisData* data = utt.mutable_parametric_synthesis_data();
+  data->mutable_input()->add_target_spec()->mutable_links()->set_parent(1);
+  LinguisticStructure* linguistic = utt.mutable_linguistic();
+  linguistic->add_phonemes()->mutable_links()->set_parent(1);
+  linguistic->add_syllables()->mutable_links()->set_parent(1);
+  linguistic->add_words()->mutable_voice_mod()->set_dur_scale(8);
+  for (int i = 40; i < 60; ++i)
+    data->mutable_output(0)->mutable_frame(i)->mutable_links()->set_parent(1);
+
+  NativeLogCapture log;
+  const auto stream = Stream("buffered_mode: true audio_buffer_size: 512", {utt});
+  EXPECT_EQ(Next<Utterance>(stream.get()).streaming_info().state(), StreamingInfo::STATE_INITIAL);
+  bool failed = false;
+  for (int chunk = 0; chunk < 100 && !failed; ++chunk) {
+    const auto status = NextStatus(stream.get());
+    failed = !status.ok();
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_THAT(log.Take(), HasSubstr("samples.size()"));
+}
+
 TEST_F(Vocoding, PassesInDomainUtterancesAndAllAfterThem) {
   Utterance in_domain = MakeUtterance(10);
   in_domain.mutable_statistical_concatenative_data()->set_in_domain(true);
@@ -230,7 +255,9 @@ TEST_F(Vocoding, WordMorphingLastsForTheWholeWordUnderASentenceTarget) {
   utt.mutable_sentence()->mutable_morphing()->mutable_target(0)->set_reference("C");
   NativeLogCapture log;
   EXPECT_FALSE(algo.RunOneFrame(utt, frame, 1, -1, &samples));
-  EXPECT_THAT(log.Take(), HasSubstr("Morphing target `C` not found."));
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("Morphing target `C` not found."));
+  EXPECT_THAT(lines, HasSubstr("Error: !(SetMorphing(utt, mcep_bandap_lumeth_.get()))"));
 }
 
 // The chunk schedule of the stage: 230 frames of 110 samples in chunks of 1024.
