@@ -1,0 +1,236 @@
+// The stabiliser's driver over bursts cut from a canvas by a shaking camera: the output holds
+// still whichever way the frames come in, and the driver refuses what it cannot use.
+
+#include "pictor/stabilize/driver/stabilize_images.h"
+
+#include <gmock/gmock.h>
+
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "pictor/stabilize/driver/stabilize_images_options.h"
+#include "tests/support/stabilize/logged.h"
+#include "tests/support/stabilize/scene.h"
+
+namespace video::stabilization {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const cv::Size kSize(320, 240);
+constexpr int kFrames = 20;
+
+std::vector<cvx::Mat> ShakyBurst(int num_frames = kFrames, int seed = 11) {
+  const cv::Mat canvas = MakeCanvas(kSize + cv::Size(80, 80));
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> jitter(-7, 7);
+  std::vector<cvx::Mat> frames;
+  for (int i = 0; i < num_frames; ++i) {
+    cv::Mat rgba;
+    cv::cvtColor(CutFrame(canvas, Shift(40 + jitter(random), 40 + jitter(random)), kSize), rgba,
+                 cv::COLOR_RGB2RGBA);
+    frames.push_back(cvx::Mat::ViewOf(rgba));
+  }
+  return frames;
+}
+
+// The mean shift between consecutive frames, measured by phase correlation of their middles.
+double Jitter(const std::vector<cvx::Mat>& frames) {
+  double total = 0;
+  const auto middle = [](const cv::Mat& frame) {
+    cv::Mat grey, real;
+    cv::cvtColor(frame, grey, cv::COLOR_RGBA2GRAY);
+    grey(cv::Rect(frame.cols / 8, frame.rows / 8, frame.cols * 3 / 4, frame.rows * 3 / 4))
+        .convertTo(real, CV_32F);
+    return real;
+  };
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const cv::Point2d shift = cv::phaseCorrelate(middle(frames[i - 1]), middle(frames[i]));
+    total += std::hypot(shift.x, shift.y);
+  }
+  return total / (frames.size() - 1);
+}
+
+// The canvas's levels stay within 30 .. 200, so black can only come from outside the frame.
+int BlackPixels(const cv::Mat& frame) {
+  int count = 0;
+  for (int y = 0; y < frame.rows; ++y) {
+    for (int x = 0; x < frame.cols; ++x) {
+      const cv::Vec4b pixel = frame.at<cv::Vec4b>(y, x);
+      if (pixel[0] < 10 && pixel[1] < 10 && pixel[2] < 10) ++count;
+    }
+  }
+  return count;
+}
+
+StabilizeImagesOptions ApplicationOptions(bool use_frame_selection = false) {
+  StabilizeImagesOptions options;
+  StabilizeImagesJniOptions(use_frame_selection, false, &options);
+  return options;
+}
+
+void ExpectSteady(const std::vector<cvx::Mat>& inputs, const std::vector<cvx::Mat>& outputs) {
+  ASSERT_FALSE(outputs.empty());
+  const double before = Jitter(inputs);
+  const double after = Jitter(outputs);
+  EXPECT_LT(after, 0.2 * before) << after << " against " << before;
+  for (const cvx::Mat& output : outputs) EXPECT_EQ(BlackPixels(output), 0);
+}
+
+TEST(StabilizeImagesOptions, TheApplicationKeepsEveryFrameAndClosesTheLoop) {
+  const StabilizeImagesOptions options = ApplicationOptions();
+  EXPECT_EQ(options.selection_mode(), StabilizeImagesOptions::SELECTION_NONE);
+  EXPECT_TRUE(options.close_loop());
+  EXPECT_FALSE(options.cropper_wrapper_options()
+                   .cropper_options()
+                   .wobble_suppression_options()
+                   .use_fixed_point_maps());
+  EXPECT_EQ(options.motion_analysis_options().flow_options().image_format(),
+            RegionFlowComputationOptions::FORMAT_RGBA);
+  EXPECT_EQ(options.stabilizer_options()
+                .motion_stabilization_options()
+                .optimal_space_time_path_options()
+                .downsampling_factor(),
+            1);
+  const auto tail_fraction = [](const StabilizeImagesOptions& o, int criterion) {
+    return o.frame_selection_options()
+        .criteria(criterion)
+        .solution_evaluator()
+        .options()
+        .GetExtension(ShortClipSolutionEvaluatorOptions::ext)
+        .tail_fraction();
+  };
+  EXPECT_EQ(tail_fraction(options, 0), 1.0f);
+
+  // A preset applied twice leaves two criteria, which the builder will not adjust.
+  StabilizeImagesOptions twice;
+  StabilizeImagesPreset(kShortClipPreset, &twice);
+  const std::string log = Logged([&] { StabilizeImagesJniOptions(false, false, &twice); });
+  EXPECT_THAT(log, HasSubstr("Expecting at least one criterion!"));
+  EXPECT_EQ(tail_fraction(twice, 0), 0.5f);
+
+  for (int type : {1, 4}) {
+    StabilizeImagesOptions untouched;
+    StabilizeImagesPreset(type, &untouched);
+    EXPECT_EQ(untouched.SerializeAsString(), StabilizeImagesOptions().SerializeAsString());
+  }
+  StabilizeImagesOptions general;
+  general.set_gain_correction(true);
+  StabilizeImagesPreset(kGeneralPreset, &general);
+  EXPECT_TRUE(general.motion_analysis_options().flow_options().gain_correction());
+}
+
+TEST(StabilizeImages, AShakyBurstHoldsStillFrameByFrame) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  StabilizeImages driver(ApplicationOptions());
+  for (const cvx::Mat& frame : frames) ASSERT_TRUE(driver.AddFrame(frame));
+  int first = 0, last = 0;
+  bool can_loop_close = false;
+  ASSERT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
+  std::vector<int> selected;
+  bool closed_loop = true;
+  ASSERT_TRUE(driver.Stabilize({}, {}, can_loop_close, &selected, &closed_loop));
+  EXPECT_EQ(selected.size(), frames.size());
+  // Streaming passes no frames, so the loop cannot be closed by comparing them.
+  EXPECT_FALSE(closed_loop);
+
+  std::vector<cvx::Mat> outputs;
+  for (const int index : selected) {
+    cvx::Mat output;
+    ASSERT_TRUE(driver.WarpOutputFrame(index, frames[index], &output));
+    EXPECT_EQ(output.cols, driver.output_width());
+    EXPECT_EQ(output.rows, driver.output_height());
+    outputs.push_back(output);
+  }
+  ExpectSteady(frames, outputs);
+
+  WarpGrid grid;
+  ASSERT_TRUE(driver.GetWarpGrid(3, &grid));
+  int width = 0, height = 0, spacing = 0;
+  driver.GetWarpGridDimensions(&width, &height, &spacing);
+  EXPECT_EQ(grid.dim_x, width);
+  EXPECT_EQ(grid.dim_y, height);
+  EXPECT_EQ(grid.verts.size(), static_cast<size_t>(width * height));
+  EXPECT_FALSE(driver.GetWarpGrid(kFrames, &grid));
+}
+
+TEST(StabilizeImages, AShakyBurstHoldsStillAllAtOnce) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), frames, nullptr, &result));
+  EXPECT_EQ(result.output_frames.size(), frames.size());
+  ExpectSteady(frames, result.output_frames);
+}
+
+TEST(StabilizeImages, FrameSelectionKeepsARunOfFramesAndItsPoints) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  std::vector<FramePoints> points;
+  for (int i = 0; i < kFrames; ++i) points.push_back({{150.0f + i, 120}});
+  StabilizeImagesOptions options = ApplicationOptions(/*use_frame_selection=*/true);
+  options.set_reverse_loop_fallback(true);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, &points, &result));
+  ASSERT_GE(result.selected_indices.size(), 2u);
+  ASSERT_EQ(result.output_frames.size(), result.selected_indices.size());
+  ASSERT_EQ(result.output_points.size(), result.selected_indices.size());
+  // A run of consecutive frames, perhaps played back again towards its start.
+  const auto& indices = result.selected_indices;
+  for (size_t k = 1; k < indices.size(); ++k) EXPECT_EQ(std::abs(indices[k] - indices[k - 1]), 1);
+  // The points move with their frames' warps, and stay in the picture.
+  for (size_t k = 0; k < indices.size(); ++k) {
+    const Vector2f point = result.output_points[k][0];
+    EXPECT_NE(point.x, 150.0f + indices[k]);
+    EXPECT_GT(point.x, 0);
+    EXPECT_LT(point.x, result.output_frames[k].cols);
+    EXPECT_GT(point.y, 0);
+    EXPECT_LT(point.y, result.output_frames[k].rows);
+  }
+}
+
+TEST(StabilizeImages, RefusesFramesThatDoNotFitTheBurst) {
+  const std::vector<cvx::Mat> frames = ShakyBurst(2);
+  StabilizeImages driver(ApplicationOptions());
+  const FramePoints points = {{1, 1}};
+  EXPECT_FALSE(driver.AddFrame(cvx::Mat()));
+  ASSERT_TRUE(driver.AddFrame(frames[0]));
+  const cvx::Mat wider(kSize.height, kSize.width + 1, CV_8UC4, cv::Scalar::all(90));
+  std::string log = Logged([&] { EXPECT_FALSE(driver.AddFrame(wider)); });
+  EXPECT_THAT(log, HasSubstr("Not all frames are of the same size."));
+  log = Logged([&] { EXPECT_FALSE(driver.AddFrame(frames[1], &points)); });
+  EXPECT_THAT(log, HasSubstr("Points if present should be specified for every frame."));
+  ASSERT_TRUE(driver.AddFrame(frames[1]));
+
+  StabilizeImages empty(ApplicationOptions());
+  int first = 0, last = 0;
+  bool can_loop_close = false;
+  log = Logged([&] { EXPECT_FALSE(empty.StabilizeAll(&first, &last, &can_loop_close)); });
+  EXPECT_THAT(log, HasSubstr("Nothing to do."));
+  EXPECT_FALSE(empty.HasWarpGrids());
+}
+
+TEST(StabilizeImages, ABurstOfOneFrameIsCopied) {
+  const std::vector<cvx::Mat> frames = ShakyBurst(1);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), frames, nullptr, &result));
+  EXPECT_THAT(result.selected_indices, ElementsAre(0));
+  ASSERT_EQ(result.output_frames.size(), 1u);
+  EXPECT_EQ(cv::norm(result.output_frames[0], frames[0], cv::NORM_INF), 0);
+}
+
+TEST(StabilizeImages, SequenceSelectionKeepsAContinuousBurstWhole) {
+  const std::vector<cvx::Mat> frames = ShakyBurst(8);
+  StabilizeImagesOptions options;
+  options.mutable_motion_analysis_options()->mutable_flow_options()->set_image_format(
+      RegionFlowComputationOptions::FORMAT_RGBA);
+  options.mutable_sequence_selection_options()->set_min_sequence_fraction(0.5f);
+  options.mutable_cropper_wrapper_options()->mutable_cropper_options()->set_sharpen_output(false);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+  EXPECT_THAT(result.selected_indices, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7));
+  EXPECT_FALSE(result.sequence_rejected);
+  ExpectSteady(frames, result.output_frames);
+}
+
+}  // namespace
+}  // namespace video::stabilization
