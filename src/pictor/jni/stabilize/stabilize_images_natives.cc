@@ -1,0 +1,176 @@
+// The natives of StabilizeImages. Each call finds its context through the object's "handle"
+// field; a call on an object without a context (never created, or destroyed) is refused.
+
+#include <jni.h>
+
+#include <memory>
+#include <optional>
+
+#include "base/logging.h"
+#include "jni/exceptions.h"
+#include "jni/references.h"
+#include "jni/values.h"
+#include "pictor/image/android_bitmap.h"
+#include "pictor/jni/stabilize/stabilize_images_context.h"
+
+using kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap;
+using video::stabilization::StabilizeImagesContext;
+
+#define NATIVE(name) \
+  Java_com_velmor_android_libraries_morvane_stabilizeimages_StabilizeImages_##name
+
+namespace {
+
+jfieldID HandleField(JNIEnv* env, jobject object) {
+  const jni::LocalRef<jclass> type(env, env->GetObjectClass(object));
+  return env->GetFieldID(type.get(), "handle", "J");
+}
+
+StabilizeImagesContext* GetJniHandle(JNIEnv* env, jobject object) {
+  auto* context =
+      jni::FromHandle<StabilizeImagesContext>(env->GetLongField(object, HandleField(env, object)));
+  if (context == nullptr) LOG(ERROR) << "StabilizeImages has no native context.";
+  return context;
+}
+
+// Runs `body` with the context, or answers `refused` without one.
+template <typename Result, typename Body>
+Result WithContext(JNIEnv* env, jobject object, Result refused, Body&& body) {
+  return jni::Guarded(env, [&]() -> Result {
+    StabilizeImagesContext* context = GetJniHandle(env, object);
+    return context != nullptr ? body(*context) : refused;
+  });
+}
+
+void SetValue(JNIEnv* env, jobject holder, int value) {
+  const jni::LocalRef<jclass> type(env, env->GetObjectClass(holder));
+  env->SetIntField(holder, env->GetFieldID(type.get(), "value", "I"), value);
+}
+
+// The bytes per element of a direct buffer, whose capacity counts elements.
+int ElementSize(JNIEnv* env, jobject buffer) {
+  static constexpr struct {
+    const char* type;
+    int size;
+  } kBuffers[] = {{"java/nio/ByteBuffer", 1},  {"java/nio/ShortBuffer", 2},
+                  {"java/nio/CharBuffer", 2},  {"java/nio/IntBuffer", 4},
+                  {"java/nio/FloatBuffer", 4}, {"java/nio/LongBuffer", 8},
+                  {"java/nio/DoubleBuffer", 8}};
+  for (const auto& row : kBuffers) {
+    const jni::LocalRef<jclass> type(env, env->FindClass(row.type));
+    if (type && env->IsInstanceOf(buffer, type.get())) return row.size;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL NATIVE(nativeCreate)(JNIEnv* env, jclass) {
+  return jni::Guarded(env, [] { return jni::ToHandle(new StabilizeImagesContext); });
+}
+
+// Clears the handle too, so that no later call reaches the freed context.
+JNIEXPORT void JNICALL NATIVE(nativeDestroy)(JNIEnv* env, jobject object) {
+  const jfieldID field = HandleField(env, object);
+  delete jni::FromHandle<StabilizeImagesContext>(env->GetLongField(object, field));
+  env->SetLongField(object, field, 0);
+}
+
+JNIEXPORT jint JNICALL NATIVE(addImage)(JNIEnv* env, jobject object, jobject bitmap) {
+  return WithContext(env, object, jint{-1}, [&](StabilizeImagesContext& context) {
+    const PixelBytesAndroidBitmap frame(env, bitmap);
+    return jint{context.AddImage(frame.buffer())};
+  });
+}
+
+JNIEXPORT jboolean JNICALL NATIVE(stabilize)(JNIEnv* env, jobject object) {
+  return WithContext(env, object, jboolean{JNI_FALSE},
+                     [](StabilizeImagesContext& context) { return jboolean{context.Stabilize()}; });
+}
+
+JNIEXPORT jboolean JNICALL NATIVE(getOutput)(JNIEnv* env, jobject object, jint index, jobject input,
+                                             jobject output) {
+  return WithContext(env, object, jboolean{JNI_FALSE}, [&](StabilizeImagesContext& context) {
+    const PixelBytesAndroidBitmap output_pixels(env, output);
+    // Batch mode reads no input, and the application may pass none.
+    std::optional<PixelBytesAndroidBitmap> input_pixels;
+    if (input != nullptr) input_pixels.emplace(env, input);
+    const buffer_t no_input = {};
+    return jboolean{context.GetOutput(index, input_pixels ? input_pixels->buffer() : no_input,
+                                      output_pixels.buffer())};
+  });
+}
+
+JNIEXPORT jintArray JNICALL NATIVE(getSelectedIndices)(JNIEnv* env, jobject object) {
+  return WithContext(env, object, jintArray{}, [&](StabilizeImagesContext& context) {
+    const std::vector<int>& indices = context.selected_indices();
+    return jni::NewIntArray(env, std::vector<jint>(indices.begin(), indices.end()));
+  });
+}
+
+JNIEXPORT jint JNICALL NATIVE(getOutputWidth)(JNIEnv* env, jobject object) {
+  return WithContext(env, object, jint{0},
+                     [](StabilizeImagesContext& context) { return jint{context.output_width()}; });
+}
+
+JNIEXPORT jint JNICALL NATIVE(getOutputHeight)(JNIEnv* env, jobject object) {
+  return WithContext(env, object, jint{0},
+                     [](StabilizeImagesContext& context) { return jint{context.output_height()}; });
+}
+
+JNIEXPORT void JNICALL NATIVE(clearImages)(JNIEnv* env, jobject object) {
+  WithContext(env, object, 0, [](StabilizeImagesContext& context) {
+    context.ClearImages();
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL NATIVE(setStreamingMode)(JNIEnv* env, jobject object, jboolean streaming) {
+  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+    context.SetStreamingMode(streaming != JNI_FALSE);
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL NATIVE(getMappingGridDimensions)(JNIEnv* env, jobject object, jobject width,
+                                                        jobject height, jobject spacing) {
+  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+    int values[3] = {};
+    if (!context.GetMappingGridDimensions(&values[0], &values[1], &values[2])) return 0;
+    SetValue(env, width, values[0]);
+    SetValue(env, height, values[1]);
+    SetValue(env, spacing, values[2]);
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL NATIVE(setSelectedFrameRatio)(JNIEnv* env, jobject object, jfloat ratio) {
+  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+    context.SetSelectedFrameRatio(ratio);
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL NATIVE(setDebugMode)(JNIEnv* env, jobject object, jboolean debug) {
+  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+    context.SetDebugMode(debug != JNI_FALSE);
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL NATIVE(getMappingGrid)(JNIEnv* env, jobject object, jint index,
+                                              jobject buffer) {
+  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+    // A buffer that is not direct has no address and no capacity.
+    auto* address =
+        buffer != nullptr ? static_cast<uint8_t*>(env->GetDirectBufferAddress(buffer)) : nullptr;
+    const int64_t capacity_bytes =
+        address != nullptr ? env->GetDirectBufferCapacity(buffer) * ElementSize(env, buffer) : 0;
+    context.GetMappingGrid(index, address, capacity_bytes);
+    return 0;
+  });
+}
+
+}  // extern "C"
