@@ -39,4 +39,32 @@ vde_Range vde_rollRange(float roll);
 // The region of "set region"; throws under the signature when a minimum exceeds its maximum.
 ets_IntRect vde_readRegion(const void* arguments, const char* signature);
 
+// Hands the pose and sensitivity commands that detectors and trackers share to either; answers
+// false, doing nothing, for any other command.
+template <class Target>
+bool vde_applySharedCommand(Target& target, vde_ModuleCommand command, const void* arguments) {
+  switch (command) {
+    case vde_ModuleCommand::kRoll: {
+      const vde_Range range = vde_rollRange(vde_readValue(arguments));
+      target.setRollRange(range.min, range.max);
+      return true;
+    }
+    case vde_ModuleCommand::kRollRange:
+    case vde_ModuleCommand::kPanRange:
+    case vde_ModuleCommand::kTiltRange: {
+      const vde_Range range = vde_readRange(arguments);
+      const float width = range.max - range.min;
+      if (command == vde_ModuleCommand::kRollRange) target.setRollRange(range.min, width);
+      if (command == vde_ModuleCommand::kPanRange) target.setPanRange(range.min, width);
+      if (command == vde_ModuleCommand::kTiltRange) target.setTiltRange(range.min, width);
+      return true;
+    }
+    case vde_ModuleCommand::kSensitivity:
+      target.setSensitivity(vde_readValue(arguments));
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace pictor

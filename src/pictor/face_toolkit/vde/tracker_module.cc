@@ -96,7 +96,9 @@ void vde_TrackerModule::outProcess() const {
 const void* vde_TrackerModule::execute(const ebs_String& command, const void* arguments) {
   if (!canExecute(command)) return Base::execute(command, arguments);
   vde_Tracker& target = tracker();
-  switch (vde_moduleCommand(command)) {
+  const vde_ModuleCommand kind = vde_moduleCommand(command);
+  if (vde_applySharedCommand(target, kind, arguments)) return nullptr;
+  switch (kind) {
     case vde_ModuleCommand::kRange: {
       const vde_Range range = vde_readRange(arguments);
       target.setRange(range.min, range.max);
@@ -104,29 +106,6 @@ const void* vde_TrackerModule::execute(const ebs_String& command, const void* ar
     }
     case vde_ModuleCommand::kRegion:
       target.setRegion(vde_readRegion(arguments, kExecute));
-      break;
-    case vde_ModuleCommand::kRoll: {
-      const vde_Range range = vde_rollRange(vde_readValue(arguments));
-      target.setRollRange(range.min, range.max);
-      break;
-    }
-    case vde_ModuleCommand::kRollRange: {
-      const vde_Range range = vde_readRange(arguments);
-      target.setRollRange(range.min, range.max - range.min);
-      break;
-    }
-    case vde_ModuleCommand::kPanRange: {
-      const vde_Range range = vde_readRange(arguments);
-      target.setPanRange(range.min, range.max - range.min);
-      break;
-    }
-    case vde_ModuleCommand::kTiltRange: {
-      const vde_Range range = vde_readRange(arguments);
-      target.setTiltRange(range.min, range.max - range.min);
-      break;
-    }
-    case vde_ModuleCommand::kSensitivity:
-      target.setSensitivity(vde_readValue(arguments));
       break;
     case vde_ModuleCommand::kSmoothness:
       target.setSmoothness(vde_readValue(arguments));

@@ -68,7 +68,13 @@ class TestTracker : public vde_Tracker {
     tracks = tracksE;
     return tracks.size();
   }
+  bool setPanRange(float min, float width) override {
+    panE = {min, width};
+    return true;
+  }
+
   vde_TrackInfoArr tracksE;
+  ets_Float2DVec panE;
   mutable double timeE = 0;
 };
 
@@ -252,6 +258,12 @@ TEST(TrackerModuleTest, HandsOnTracksInOrder) {
   EXPECT_EQ(inner.timeE, 2.5);
   EXPECT_FALSE(module.canExecute("set region"));
   EXPECT_FALSE(module.canExecute("set max objects"));
+  const float pan[] = {10, 30};
+  EXPECT_TOOLKIT_ERROR(module.execute("set pan range", pan), "no function matches");
+  module.allowPanChangeE = true;
+  module.execute("set pan range", pan);
+  EXPECT_EQ(inner.panE.x, 10);
+  EXPECT_EQ(inner.panE.y, 20);
 }
 
 TEST(LandmarkerModuleTest, RefinesTheGraphAndAddsItsFindings) {
