@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
+#include "pictor/face_toolkit/eim/tone_down.h"
+#include "tests/pictor/face_toolkit/eim/image_fixtures.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_support::BinaryOf;
+using test_support::Parse;
+using test_support::TextOf;
+using test_support::WarningRecorder;
+using testing::ElementsAre;
+
+eim_ByteImage Filled(int32_t width, int32_t height, uint8_t value) {
+  eim_ByteImage image;
+  image.size(width, height);
+  image.fill(value);
+  return image;
+}
+
+ets_IntPolygon Square(bool clockwise) {
+  ets_IntPolygon square;
+  const ets_Int2DVec corners[] = {{5, 5}, {14, 5}, {14, 14}, {5, 14}};
+  for (int i = 0; i < 4; ++i) square.append(corners[clockwise ? i : 3 - i]);
+  return square;
+}
+
+TEST(ToneDownBckSpp, FadesABorderBandTowardsTheRingAverage) {
+  eim_ByteImage image = Filled(20, 20, 100);
+  for (int32_t y = 0; y < 3; ++y) image.at(10, y) = 200;
+  eim_ToneDownBckSpp suppressor;
+  eim_ByteImage faded;
+  suppressor.suppress(image, 3, faded);
+  EXPECT_EQ(suppressor.backgroundGray(), 100);
+  EXPECT_THAT(
+      std::vector<int>({faded.at(10, 0), faded.at(10, 1), faded.at(10, 2), faded.at(10, 3)}),
+      ElementsAre(151, 164, 180, 100));
+
+  const eim_ByteImage line = Filled(5, 1, 9);
+  suppressor.suppress(line, 3, faded);
+  EXPECT_EQ(faded, static_cast<const eim_Image&>(line));
+
+  // The ring at distance 3 of a 10 x 10 image: two rows of three, and two single pixels.
+  eim_ByteImage ringed = Filled(10, 10, 0);
+  for (const auto& [x, y] :
+       {std::pair{3, 3}, {4, 3}, {5, 3}, {3, 6}, {4, 6}, {5, 6}, {3, 4}, {6, 4}}) {
+    ringed.at(x, y) = 80;
+  }
+  suppressor.suppress(ringed, 3, faded);
+  EXPECT_EQ(suppressor.backgroundGray(), 80);
+
+  // A ring without pixels falls back to the image's border.
+  eim_FloatImage small;
+  small = Filled(4, 4, 50);
+  suppressor.suppress(small, 2);
+  EXPECT_FLOAT_EQ(suppressor.backgroundGray(), 50);
+  EXPECT_FLOAT_EQ(small.at(0, 0), 50);
+}
+
+TEST(ToneDownBckSpp, FadesOutsideARectangle) {
+  eim_ByteImage image = Filled(10, 10, 0);
+  for (int32_t i = 2; i <= 8; ++i) {
+    image.at(i, 2) = image.at(i, 8) = image.at(2, i) = image.at(8, i) = 100;
+  }
+  eim_ToneDownBckSpp suppressor;
+  eim_ByteImage faded;
+  suppressor.suppress(image, ets_IntRect(0, 0, 10, 10), 2, faded);
+  EXPECT_EQ(suppressor.backgroundGray(), 100);
+  EXPECT_EQ(faded.at(0, 5), 48);  // 1 - 0.8^3 of the background
+  EXPECT_EQ(faded.at(9, 5), 35);  // 1 - 0.8^2, just below 36
+  EXPECT_EQ(faded.at(5, 5), 0);
+}
+
+TEST(ToneDownBckSpp, FadesOutsideAPolygonOfEitherOrientation) {
+  eim_ByteImage image;
+  image.size(20, 20);
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 20; ++x) image.at(x, y) = static_cast<uint8_t>(40 + 5 * x + 3 * y);
+  }
+  eim_ToneDownBckSpp suppressor;
+  eim_ByteImage clockwise, counter;
+  suppressor.suppress(image, Square(true), clockwise);
+  suppressor.suppress(image, Square(false), counter);
+  EXPECT_EQ(clockwise, static_cast<const eim_Image&>(counter));
+  EXPECT_EQ(clockwise.at(9, 9), image.at(9, 9));
+  EXPECT_NE(clockwise.at(0, 0), image.at(0, 0));
+  EXPECT_NE(clockwise.at(19, 10), image.at(19, 10));
+
+  suppressor.pixelAvgTypeE = eim_PixelAvgNodes;
+  ets_IntPolygon outside;
+  for (const ets_Int2DVec& corner :
+       {ets_Int2DVec(-5, -5), ets_Int2DVec(30, -5), ets_Int2DVec(30, 30)}) {
+    outside.append(corner);
+  }
+  eim_ByteImage dark;
+  suppressor.suppress(image, outside, dark);
+  EXPECT_EQ(suppressor.backgroundGray(), 0);
+
+  eim_ByteImage inPlace = image;
+  suppressor.pixelAvgTypeE = eim_PixelAvgBackground;
+  suppressor.suppress(inPlace, Square(true));
+  EXPECT_EQ(inPlace, static_cast<const eim_Image&>(clockwise));
+
+  eim_RGBByteImage colour;
+  colour.size(4, 4);
+  EXPECT_TOOLKIT_ERROR(suppressor.suppress(colour, Square(true), colour),
+                       "image type \"RGBByteImage\" not supported");
+  eim_FloatImage floats;
+  floats = image;
+  EXPECT_TOOLKIT_ERROR(suppressor.suppress(floats, Square(true)),
+                       "image type \"FloatImage\" not supported");
+}
+
+TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
+  eim_ToneDownBckSpp suppressor;
+  suppressor.toneDecFactor(0.7);
+  suppressor.pixelAvgTypeE = eim_PixelAvgNodes;
+  EXPECT_THAT(TextOf(suppressor),
+              testing::HasSubstr(
+                  "tone decrease factor per pixel = 0.7\npixel average type = PixelAvgNodes\n"));
+  for (const std::string& bytes : {TextOf(suppressor), BinaryOf(suppressor)}) {
+    const auto back = Parse<eim_ToneDownBckSpp>(bytes);
+    EXPECT_NEAR(back.toneDecFactorE, 0.7, 1e-6);
+    EXPECT_EQ(back.pixelAvgTypeE, eim_PixelAvgNodes);
+  }
+  const WarningRecorder warnings;
+  eim_ToneDownBckSpp unchanged;
+  const std::string other = TextOf(eim_HistEqualization());
+  esm_InMemStream in(other, esm_IO_ASCII);
+  unchanged.read(in);
+  EXPECT_THAT(warnings.warnings(), ElementsAre(testing::HasSubstr("old format detected")));
+  EXPECT_TOOLKIT_ERROR(unchanged.assignFrom(eim_ByteImage()),
+                       "eim_ToneDownBckSpp::operator=( const ebs_Object& objectA ) : cannot "
+                       "convert class 'eim_ByteImage&' into 'eim_ToneDownBckSpp&'");
+  EXPECT_TOOLKIT_ERROR(unchanged.toneDecFactor(),
+                       "double eim_BackgrSuppr::toneDecFactor(): not implemented");
+}
+
+}  // namespace
+}  // namespace pictor
