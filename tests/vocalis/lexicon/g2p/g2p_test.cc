@@ -180,6 +180,15 @@ TEST(FstG2p, SkipsUnknownLettersAndReadsKoreanAsJamoOnlyInKorean) {
   host::LogCapture log;
   EXPECT_FALSE(korean.MakeInputAcceptor("\xED\x95\x9C", false, &acceptor));
   EXPECT_TRUE(log.Contains("\" has negative ID (invalid) !"));
+  // A model of the jamo reads the syllable as its three letters.
+  G2pDecoder jamo_reader("ko-KR");
+  ASSERT_TRUE(jamo_reader.Load(
+      test_support::OpenBytes(
+          G2pModelFile({{"\xE1\x84\x92", "k"}, {"\xE1\x85\xA1", "a"}, {"\xE1\x86\xAB", "n"}}))
+          .get()));
+  Phonemes jamo;
+  ASSERT_TRUE(jamo_reader.Decode("\xED\x95\x9C", false, nullptr, &jamo));
+  EXPECT_THAT(jamo, ElementsAre("k", "a", "n"));
   G2pDecoder lower_case("ko-kr");
   ASSERT_TRUE(lower_case.Load(test_support::OpenBytes(G2pModelFile(kReadings)).get()));
   ASSERT_TRUE(lower_case.MakeInputAcceptor("\xED\x95\x9C", false, &acceptor));
