@@ -33,5 +33,31 @@ TEST(DecisionTree, DeletesChildrenFirstAtAnyDepth) {
   EXPECT_TRUE(deleted == std::string(kDepth, 'y') + "nr");
 }
 
+// Holds for a label that contains its text.
+struct Label : Predictee {
+  std::string text;
+};
+
+struct Contains : QuestionBase {
+  bool Answer(const Predictee& predictee) const override {
+    return static_cast<const Label&>(predictee).text.find("a") != std::string::npos;
+  }
+  std::string Name() const override { return "has-a"; }
+};
+
+TEST(DecisionTree, AsksTheQuestionOfANode) {
+  const Contains question;
+  DecisionTreeNodeBase node;
+  EXPECT_EQ(node.QuestionName(), "");
+  Label label;
+  label.text = "xay";
+  EXPECT_FALSE(node.Ask(label));
+  node.SetQuestion(&question);
+  EXPECT_EQ(node.QuestionName(), "has-a");
+  EXPECT_TRUE(node.Ask(label));
+  label.text = "xy";
+  EXPECT_FALSE(node.Ask(label));
+}
+
 }  // namespace
 }  // namespace speech::fenra

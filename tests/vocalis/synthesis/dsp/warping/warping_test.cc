@@ -70,6 +70,11 @@ TEST(McepFrequencyWarper, MovesAFormant) {
   EXPECT_NEAR(formant_after(transform), 80, 1);
   ASSERT_TRUE(warper.ComputeTransformMatrix(1, &transform));
   EXPECT_LT(Distance(transform, MatrixXf::Identity(kOrder + 1, kOrder + 1)), 1e-4);
+  ASSERT_TRUE(warper.ComputeTransformMatrix({}, {}, &transform));
+  EXPECT_LT(Distance(transform, MatrixXf::Identity(kOrder + 1, kOrder + 1)), 1e-4);
+  // Just inside the factors allowed.
+  EXPECT_TRUE(warper.ComputeTransformMatrix(0.2501f, &transform));
+  EXPECT_TRUE(warper.ComputeTransformMatrix(2.999f, &transform));
 }
 
 TEST(McepFrequencyWarper, RefusesBadMaps) {
@@ -107,6 +112,8 @@ TEST(BandApFrequencyWarper, AveragesTheBandsThatLandOnEachBand) {
     ASSERT_TRUE(warper.ComputeTransformMatrix(factor, &transform));
     EXPECT_EQ(Distance(transform, expected), 0) << factor;
   }
+  ASSERT_TRUE(warper.ComputeTransformMatrix({}, {}, &transform));
+  EXPECT_EQ(Distance(transform, MatrixXf::Identity(5, 5)), 0);
   ASSERT_TRUE(warper.ComputeTransformMatrix({1000, 1000, 3000}, {1100, 1300, 3000}, &transform));
   ASSERT_TRUE(warper.ComputeTransformMatrix({1000, 3000}, {1200, 3000}, &merged));
   EXPECT_EQ(Distance(transform, merged), 0);
