@@ -99,7 +99,8 @@ bool OdfwwVoiceConverter::ConvertMcep(const FrequencyWarpAndWeightTransform& odf
                                       Eigen::MatrixXd* transformed_means,
                                       Eigen::MatrixXd* transformed_variances) {
   const int number_dimensions = means.rows();
-  REQUIRE(number_substreams_ > 0 && number_dimensions % number_substreams_ == 0);
+  REQUIRE(number_substreams_ > 0);  // Initialise() has run.
+  REQUIRE(number_dimensions % number_substreams_ == 0);
   const int mcep_dim = number_dimensions / number_substreams_;
   if (!mcep_frequency_warper_.initialized()) {
     REQUIRE_AS(mcep_frequency_warper_.Initialize(mcep_dim - 1, kNumberDctBins, mcep_freq_warp_),

@@ -133,7 +133,7 @@ TEST(OdfwwVoiceConverter, ReportsShapesAndMissingWeights) {
   Eigen::MatrixXd tvars;
   const Eigen::MatrixXd odd = Eigen::MatrixXd::Zero(121, 1);
   EXPECT_FALSE(converter.ConvertMcep(Transform(1, 40), odd, odd, &tmeans, &tvars));
-  EXPECT_THAT(log.Take(), HasSubstr("number_dimensions % number_substreams_ == 0"));
+  EXPECT_THAT(log.Take(), HasSubstr("Error: !(number_dimensions % number_substreams_ == 0)"));
 
   const Eigen::MatrixXd means = Means(40, 3, 1);
   EXPECT_FALSE(converter.ConvertMcep(Transform(1, 0), means, means, &tmeans, &tvars));
