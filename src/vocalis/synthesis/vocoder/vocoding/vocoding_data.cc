@@ -48,7 +48,8 @@ bool VocodingData::Init(const AcousticFrameConfig& spec) {
   REQUIRE(spec.has_amplitude_spec());
   REQUIRE(StreamSize(spec.amplitude_spec(), &amplitude_size_));
   if (has_log_magnitudes()) {
-    REQUIRE(mcep_converter_.Initialize(amplitude_size_, kLargeMcepSize, freq_warp_));
+    REQUIRE_AS(mcep_converter_.Initialize(amplitude_size_, kLargeMcepSize, freq_warp_),
+               "mcep_converter_.Initialize( amplitude_size_, kLargeMcepSize, freq_warp_)");
   }
   REQUIRE(spec.has_aperiodicity_spec());
   REQUIRE(StreamSize(spec.aperiodicity_spec(), &aperiodicity_size_));
