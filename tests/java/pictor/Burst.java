@@ -2,65 +2,21 @@ package pictor;
 
 import android.graphics.Bitmap;
 import java.nio.ShortBuffer;
-import java.util.ArrayList;
 import java.util.List;
-import java.util.Random;
+import samples.pictor.stabilize.ShakyBurst;
 
 /** Bursts of a shaking camera over a textured canvas, and measures of how much they shake. */
 final class Burst {
   private static final int MARGIN = 40;
-  private static final int SHAKE = 7;
+  private static final int SHAKE = ShakyBurst.SHAKE;
 
   private Burst() {}
 
-  /**
-   * Frames cut from one canvas at offsets that jump by up to 7 pixels. The canvas's levels stay
-   * within 40 .. 200, so black in a frame can only come from outside it.
-   */
+  /** A burst over a textured scene of 80 pixels more each way; frames of other sizes see it too. */
   static List<Bitmap> shaky(int width, int height, int count, long seed) {
-    int canvasWidth = width + 2 * MARGIN;
-    int canvasHeight = height + 2 * MARGIN;
-    int[] canvas = canvas(canvasWidth, canvasHeight, width);
-    Random random = new Random(seed);
-    List<Bitmap> frames = new ArrayList<>();
-    for (int i = 0; i < count; i++) {
-      int left = MARGIN + random.nextInt(2 * SHAKE + 1) - SHAKE;
-      int top = MARGIN + random.nextInt(2 * SHAKE + 1) - SHAKE;
-      Bitmap frame = Bitmap.createBitmap(width, height, Bitmap.Config.ARGB_8888);
-      for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-          frame.setPixel(x, y, canvas[(top + y) * canvasWidth + left + x]);
-        }
-      }
-      frames.add(frame);
-    }
-    return frames;
-  }
-
-  // Rectangles of many sizes, so that there are corners at every scale. The pattern scales with
-  // the frame width, so that frames of one burst at another size show the same scene.
-  private static int[] canvas(int width, int height, int frameWidth) {
-    int[] pixels = new int[width * height];
-    java.util.Arrays.fill(pixels, grey(120));
-    Random random = new Random(1);
-    double scale = frameWidth / 320.0;
-    for (int i = 0; i < 260; i++) {
-      int w = (int) ((4 + random.nextInt(40)) * scale) + 1;
-      int h = (int) ((4 + random.nextInt(40)) * scale) + 1;
-      int x0 = random.nextInt(width);
-      int y0 = random.nextInt(height);
-      int colour =
-          0xFF000000 | (40 + random.nextInt(161)) << 16 | (40 + random.nextInt(161)) << 8
-              | (40 + random.nextInt(161));
-      for (int y = y0; y < Math.min(height, y0 + h); y++) {
-        for (int x = x0; x < Math.min(width, x0 + w); x++) pixels[y * width + x] = colour;
-      }
-    }
-    return pixels;
-  }
-
-  private static int grey(int level) {
-    return 0xFF000000 | level << 16 | level << 8 | level;
+    Bitmap scene =
+        ShakyBurst.texturedScene(width + 2 * MARGIN, height + 2 * MARGIN, width / 320.0);
+    return ShakyBurst.cut(scene, width, height, count, seed);
   }
 
   static int blackPixels(Bitmap bitmap) {

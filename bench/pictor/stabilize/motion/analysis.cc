@@ -1,10 +1,9 @@
 // Motion analysis of 640 x 480 frames against OpenCV's bare corners and tracking with the same
 // settings, and its memory over a long stream.
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
 #include <vector>
 
+#include "bench/support/corners_and_tracking.h"
 #include "bench/support/ratio.h"
 #include "pictor/stabilize/motion/motion_analysis.h"
 #include "tests/support/stabilize/scene.h"
@@ -14,24 +13,6 @@ namespace {
 
 const cv::Size kSize(640, 480);
 constexpr int kFrames = 32;
-
-void CornersAndTracking(const std::vector<cv::Mat>& frames) {
-  cv::Mat previous;
-  for (const cv::Mat& frame : frames) {
-    cv::Mat grey;
-    cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
-    if (!previous.empty()) {
-      std::vector<cv::Point2f> corners, matches;
-      std::vector<uint8_t> found;
-      std::vector<float> errors;
-      cv::goodFeaturesToTrack(grey, corners, 2000, 0.01, 7);
-      cv::calcOpticalFlowPyrLK(grey, previous, corners, matches, found, errors, {10, 10}, 5,
-                               {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.02});
-      bench::KeepAlive(matches);
-    }
-    previous = grey;
-  }
-}
 
 // Runs through the frames `passes` times, forward and back, and drops the results.
 void Analyze(MotionAnalysisOptions::AnalysisPolicy policy, const std::vector<cv::Mat>& frames,
@@ -58,7 +39,7 @@ void Run() {
   for (const auto& [name, policy] : policies) {
     const double seconds = bench::Seconds([&, policy = policy] { Analyze(policy, frames); });
     // Second, because in a fresh process it would mostly measure the growing of the heap.
-    const double yardstick = bench::Seconds([&] { CornersAndTracking(frames); });
+    const double yardstick = bench::Seconds([&] { bench::CornersAndTracking(frames); });
     bench::PrintRatio(std::string("analysis, ") + name + " / corners and tracking",
                       seconds / kFrames, yardstick / kFrames, "<= 3");
   }
