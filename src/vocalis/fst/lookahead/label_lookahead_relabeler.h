@@ -17,21 +17,23 @@ namespace nlp_fst {
 bool WriteIntPairs(const std::string& filename, const std::vector<std::pair<Label, Label>>& pairs);
 
 // Renumbers `fst` with the reachability data of a look-ahead transducer's add-on, `pair`: its
-// input-side half if it has one, else its output-side half; nothing without either. Labels that
-// the data does not know get numbers that nothing reaches; the shared data does not change.
+// input-side half if it has one, else its output-side half. Labels that the data does not know
+// get numbers that nothing reaches; the shared data does not change. False, with `fst` untouched,
+// when there is no data to renumber with (a file without its add-on).
 template <class A, class Pair>
-void RelabelWithAddOn(const Pair* pair, MutableFst<A>* fst, bool relabel_input) {
-  if (!pair) return;
+bool RelabelWithAddOn(const Pair* pair, MutableFst<A>* fst, bool relabel_input) {
+  if (!pair) return false;
   auto data = pair->first() ? pair->first() : pair->second();
-  if (!data) return;
+  if (!data) return false;
   LabelReachable<A, NullAccumulator<A>, typename decltype(data)::element_type> reachable(data);
   reachable.Relabel(fst, relabel_input);
+  return true;
 }
 
 // RelabelWithAddOn for a label look-ahead transducer `lfst`.
 template <class A, class LookAheadFst>
-void RelabelOtherFst(MutableFst<A>* fst, const LookAheadFst& lfst, bool relabel_input) {
-  RelabelWithAddOn(lfst.GetAddOn().get(), fst, relabel_input);
+bool RelabelOtherFst(MutableFst<A>* fst, const LookAheadFst& lfst, bool relabel_input) {
+  return RelabelWithAddOn(lfst.GetAddOn().get(), fst, relabel_input);
 }
 
 // The initialiser of the label look-ahead types: renumbers the looked-at side of the new

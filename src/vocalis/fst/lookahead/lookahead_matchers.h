@@ -3,7 +3,7 @@
 // ArcLookAheadMatcher looks one arc ahead: it matches every arc of the other transducer's state
 // against the arcs of its own. LabelLookAheadMatcher asks label reachability which arcs of the
 // other state carry a label that its own state can read next; the other transducer must be
-// renumbered with the same reachability data (see relabel.h).
+// renumbered with the same reachability data (label_lookahead_relabeler.h).
 #pragma once
 
 #include <memory>

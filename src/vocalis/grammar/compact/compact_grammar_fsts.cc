@@ -30,9 +30,9 @@ std::unique_ptr<nlp_fst::StdFst> Expand(const Rule& rule) {
 }
 
 template <class LookAhead, class Rule>
-void Relabel(const Rule& rule, nlp_fst::StdMutableFst* fst) {
+bool Relabel(const Rule& rule, nlp_fst::StdMutableFst* fst) {
   const bool rule_reads_input = LookAhead::kFlags & nlp_fst::kLookAheadInputMatcher;
-  nlp_fst::RelabelOtherFst(fst, rule, !rule_reads_input);
+  return nlp_fst::RelabelOtherFst(fst, rule, !rule_reads_input);
 }
 
 // Whether `fst` is of the look-ahead type, stored or expanded; if so, applies `action` to it.
@@ -69,12 +69,14 @@ std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst&
 }
 
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst) {
-  return ApplyToLookAheadType(
+  bool relabeled = false;
+  ApplyToLookAheadType(
       rule,
-      [fst](auto lookahead, const auto& lookahead_rule) {
-        Relabel<decltype(lookahead)>(lookahead_rule, fst);
+      [fst, &relabeled](auto lookahead, const auto& lookahead_rule) {
+        relabeled = Relabel<decltype(lookahead)>(lookahead_rule, fst);
       },
       CompactLookAheads());
+  return relabeled;
 }
 
 }  // namespace speech

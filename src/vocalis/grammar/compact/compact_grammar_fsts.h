@@ -86,7 +86,7 @@ std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst&
 
 // Renumbers `fst` for composition with the look-ahead rule `rule`: its output labels if the rule
 // looks ahead on its input, else its input labels. False, with `fst` untouched, if `rule` is of
-// no compact look-ahead type.
+// no compact look-ahead type, or carries no reachability data (a file without its add-on).
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst);
 
 }  // namespace speech

@@ -353,6 +353,11 @@ TEST(CompactLookAheadFstTest, AFileWithoutAddOnGivesMatchersWithoutLookAhead) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->InitMatcher(nlp_fst::kMatchOutput)->Flags(), 0u);
   EXPECT_EQ(read->InitMatcher(nlp_fst::kMatchInput)->Flags(), 3792u);
+  // Without the stored renumbering an input cannot be renumbered to meet the rule.
+  const StdVectorFst source = MakeFst({{0, 1, 1, 3}}, {{1, 0}});
+  StdVectorFst input = source;
+  EXPECT_FALSE(RelabelForLookAhead(*read, &input));
+  EXPECT_EQ(Describe(input), Describe(source));
 }
 
 }  // namespace
