@@ -3,6 +3,7 @@
 #include "pictor/face_toolkit/eim/pyramidal_image.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
+#include "pictor/face_toolkit/eim/stereo_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
@@ -56,6 +57,12 @@ ert_TmplPtr<eim_Image> newImage() {
 }  // namespace
 
 eim_ImagePtr& eim_ImagePtr::create(eim_ImageType type) {
+  // The stereo pairs of byte, colour, chroma, luma/chroma and pyramid images.
+  for (const int32_t stereo : {0x200, 0x201, 0x206, 0x208, 0x209, 0x301}) {
+    if (type == stereo) {
+      return *this = eim_ImagePtr(ert_TmplPtr<eim_Image>(ert_make<eim_StereoImage>(type)));
+    }
+  }
   switch (type) {
     case eim_BYTE_IMAGE:
       return *this = eim_ImagePtr(newImage<eim_ByteImage>());

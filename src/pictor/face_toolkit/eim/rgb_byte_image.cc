@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/egr/graphics.h"
 #include "pictor/face_toolkit/egr/pixel_access.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
@@ -69,6 +70,8 @@ void eim_RGBByteImage::describe(ebs_Schema<Self>& s) {
       self = *image;
     } else if (const auto* bitmap = ebs_cast<egr_BitmapObj>(&other)) {
       self = static_cast<const egr_Bitmap&>(*bitmap);
+    } else if (const auto* preImage = ebs_cast<eim_PreImage>(&other)) {
+      preImage->getRGBByteImage(self);
     } else {
       throw ert_Error("%s:\ncannot convert %s into %s",
                       "ebs_Object& eim_RGBByteImage::operator=( const ebs_Object& objectA )",

@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egr/bitmap_obj.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/ets/linear/vectors.h"
 
@@ -279,6 +280,8 @@ void eim_ByteImage::describe(ebs_Schema<Self>& s) {
       self = *image;
     } else if (const auto* bitmap = ebs_cast<egr_BitmapObj>(&other)) {
       self = static_cast<const egr_Bitmap&>(*bitmap);
+    } else if (const auto* preImage = ebs_cast<eim_PreImage>(&other)) {
+      preImage->getByteImage(self);
     } else {
       throw ert_Error("%s:\ncannot convert %s into %s",
                       "ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )",

@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
 
@@ -24,6 +25,10 @@ void eim_UVByteImage::describe(ebs_Schema<Self>& s) {
   s.writer(&Self::writeImage);
   s.reader(&Self::readImage);
   s.assigner([](Self& self, const ebs_Object& other) {
+    if (const auto* preImage = ebs_cast<eim_PreImage>(&other)) {
+      preImage->getUVByteImage(self);
+      return;
+    }
     const auto* image = ebs_cast<eim_Image>(&other);
     if (!image) {
       throw ert_Error("%s:\ncannot convert %s into %s",
