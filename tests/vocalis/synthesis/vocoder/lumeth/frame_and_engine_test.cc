@@ -92,6 +92,27 @@ TEST(DspEngine, ReachesTheRightFrameAtTheLastSample) {
   EXPECT_NEAR(wave.back(), 3 * std::cos(2 * M_PI * 777 / 2048), 0.01);
 }
 
+TEST(DspEngine, AmplitudesPassThroughTheFramesOfTheList) {
+  DspEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  // One harmonic held at 0 Hz and phase 0, so that the samples are its amplitude track. Five
+  // frames anchor it at n = 0, T/4, T/2, 3T/4 and T; amplitudes 1 to 5 make it one line.
+  std::vector<SpeechFrame> frames;
+  for (int i = 0; i < 5; ++i) {
+    frames.push_back(Harmonics(160, {static_cast<float>(i + 1)}, {0}));
+    frames.back().frequencies = {0};
+  }
+  const DspEngine::FrameList list = {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4]};
+  std::vector<float> wave;
+  ASSERT_TRUE(engine.SynthesizePeriod(80, list, &wave));
+  for (int k = 0; k < 80; ++k) EXPECT_NEAR(wave[k], 1 + (k + 1) / 20.0, 1e-4) << k;
+
+  // The shortest periods, whose quarter is one sample, stay finite and end on the right frame.
+  ASSERT_TRUE(engine.SynthesizePeriod(5, list, &wave));
+  for (const float x : wave) EXPECT_TRUE(std::isfinite(x));
+  EXPECT_NEAR(wave.back(), 5, 1e-4);
+}
+
 TEST(DspEngine, MatchesHarmonicsOnlyForSmallChanges) {
   DspEngine engine;
   ASSERT_TRUE(engine.Initialize());
