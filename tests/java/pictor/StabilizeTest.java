@@ -193,6 +193,12 @@ class StabilizeTest {
     assertTrue(stabilizer.stabilize());
     Bitmap output = newBitmap(stabilizer.getOutputWidth(), stabilizer.getOutputHeight());
     assertTrue(stabilizer.getOutput(3, frames.get(3), output));
+
+    // A burst of one frame is copied, not warped: half as tall as a debug output, so refused.
+    stabilizer.clearImages();
+    assertEquals(1, stabilizer.addImage(frames.get(0)));
+    assertTrue(stabilizer.stabilize());
+    assertFalse(stabilizer.getOutput(0, frames.get(0), output));
   }
 
   @Test

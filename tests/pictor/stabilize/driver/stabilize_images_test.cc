@@ -232,5 +232,36 @@ TEST(StabilizeImages, SequenceSelectionKeepsAContinuousBurstWhole) {
   ExpectSteady(frames, result.output_frames);
 }
 
+TEST(StabilizeImages, GapsInAFrameSelectionAreBridged) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  StabilizeImagesOptions options = ApplicationOptions(/*use_frame_selection=*/true);
+  // Every other frame: each kept motion and flow spans the frame skipped before it.
+  options.mutable_frame_selection_options()->mutable_criteria(0)->set_sampling_rate(2);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+  ASSERT_GE(result.selected_indices.size(), 3u);
+  const auto& indices = result.selected_indices;
+  std::vector<cvx::Mat> kept_inputs;
+  for (size_t k = 0; k < indices.size(); ++k) {
+    if (k > 0 && indices[k] > indices[k - 1]) {
+      EXPECT_EQ(indices[k] - indices[k - 1], 2);
+    }
+    kept_inputs.push_back(frames[indices[k]]);
+  }
+  ExpectSteady(kept_inputs, result.output_frames);
+}
+
+TEST(StabilizeImages, OutputsCanBeCappedInHeight) {
+  const std::vector<cvx::Mat> frames = ShakyBurst(6);
+  StabilizeImagesOptions options = ApplicationOptions();
+  options.mutable_cropper_wrapper_options()->set_output_at_frame_size(false);
+  options.set_max_output_height(100);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+  ASSERT_EQ(result.output_frames.size(), frames.size());
+  EXPECT_EQ(result.output_frames[0].rows, 100);
+  EXPECT_NEAR(result.output_frames[0].cols, 100 * 4 / 3, 2);
+}
+
 }  // namespace
 }  // namespace video::stabilization
