@@ -123,6 +123,69 @@ TEST(LookAheadComposeTest, HashesFilterStatesByRotatingAndMixing) {
   EXPECT_EQ((Pair{{-1}, {0}}.Hash()), 0xFFFFFFFFu);
 }
 
+// The label of the one arc of `s` that is not an epsilon on the input side.
+Label InputLabelAt(const StdFst& fst, StateId s) {
+  for (const StdArc& arc : Arcs(fst, s)) {
+    if (arc.ilabel != kEpsilon) return arc.ilabel;
+  }
+  return kNoLabel;
+}
+
+TEST(LookAheadComposeTest, PushesALabelAndOwesItUntilTheLookAheadSideReadsIt) {
+  // 0 -eps-> 1 -eps-> 4 -a-> 2 (final), and 0 -b-> 3 (final); the rule looks ahead on its input.
+  const StdVectorFst source =
+      MakeFst({{0, 1, 0, 0}, {1, 4, 0, 0}, {4, 2, 1, 1}, {0, 3, 2, 2}}, {{2, 0}, {3, 0}});
+  const StdILabelLookAheadFst rule(source);
+  const Label a = InputLabelAt(rule, 4);
+  const Label b = InputLabelAt(rule, 0);
+  // Reads 9 and writes the rule's a.
+  const StdVectorFst input = MakeFst({{0, 1, 9, a, 0.5f}}, {{1, 0}});
+  using Filter = LookAheadFilter<true>;
+  Filter filter(input, rule);
+  const auto owing = [](Label label) {
+    return Filter::FilterState{{{0}, {TropicalWeight::One()}}, {label}};
+  };
+  const StdArc stays(0, kNoLabel, TropicalWeight::One(), 0);  // The input's implicit loop.
+  const auto filter_arc = [&](StdArc arc1, StdArc arc2, Label* rule_label = nullptr) {
+    const Filter::FilterState state = filter.FilterArc(&arc1, &arc2);
+    if (rule_label) *rule_label = arc2.ilabel;
+    return state;
+  };
+
+  // The rule's epsilon from 0 leads only to a, which only the input's one arc writes: that arc
+  // is taken now, and a is owed.
+  filter.SetState(0, 0, filter.Start());
+  StdArc taken = stays;
+  StdArc epsilon(0, 0, 0, 1);
+  const Filter::FilterState pushed = filter.FilterArc(&taken, &epsilon);
+  EXPECT_EQ(pushed.second.value, a);
+  EXPECT_EQ(epsilon.ilabel, a);
+  EXPECT_EQ(taken, StdArc(9, a, 0.5f, 1));
+
+  // At state 0, with two arcs, an epsilon may be taken only towards the owed label.
+  filter.SetState(0, 0, owing(a));
+  EXPECT_EQ(filter_arc(stays, StdArc(0, 0, 0, 1)), owing(a));
+  filter.SetState(0, 0, owing(b));
+  EXPECT_EQ(filter_arc(stays, StdArc(0, 0, 0, 1)), Filter::FilterState::NoState());
+  // Reading the owed label pays it: the label becomes an epsilon and nothing is owed.
+  Label paid = kNoLabel;
+  EXPECT_EQ(filter_arc(stays, StdArc(b, b, 0, 3), &paid), filter.Start());
+  EXPECT_EQ(paid, kEpsilon);
+  // The input may not move while a label is owed, and no other label may be read.
+  EXPECT_EQ(filter_arc(StdArc(1, 1, 0, 1), StdArc(b, b, 0, 3)), Filter::FilterState::NoState());
+  filter.SetState(0, 4, owing(b));
+  EXPECT_EQ(filter_arc(stays, StdArc(a, a, 0, 2)), Filter::FilterState::NoState());
+  // A state with one arc keeps what it owes over an epsilon, unasked.
+  filter.SetState(0, 1, owing(b));
+  EXPECT_EQ(filter_arc(stays, StdArc(0, 0, 0, 4)), owing(b));
+  // A state that still owes a label is not final.
+  TropicalWeight final1 = TropicalWeight::One();
+  TropicalWeight final2 = TropicalWeight::One();
+  filter.SetState(1, 3, owing(b));
+  filter.FilterFinal(&final1, &final2);
+  EXPECT_EQ(final1, TropicalWeight::Zero());
+}
+
 TEST(LookAheadComposeTest, WithoutLookAheadTheFilterReportsAndLetsEverythingThrough) {
   const StdVectorFst fst = Sorted(MakeFst({{0, 1, 1, 1}}, {{1, 0}}), ArcOrder::kByInput);
   host::LogCapture log;
