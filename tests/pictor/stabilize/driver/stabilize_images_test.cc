@@ -159,6 +159,8 @@ TEST(StabilizeImages, AShakyBurstHoldsStillAllAtOnce) {
   const std::vector<cvx::Mat> frames = ShakyBurst();
   StabilizeFramesResult result;
   ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), frames, nullptr, &result));
+  // The camera ends where it began, so comparing the last frame with the first closes the loop.
+  EXPECT_TRUE(result.closed_loop);
   EXPECT_EQ(result.output_frames.size(), frames.size());
   ExpectSteady(frames, result.output_frames);
 }
@@ -261,6 +263,28 @@ TEST(StabilizeImages, OutputsCanBeCappedInHeight) {
   ASSERT_EQ(result.output_frames.size(), frames.size());
   EXPECT_EQ(result.output_frames[0].rows, 100);
   EXPECT_NEAR(result.output_frames[0].cols, 100 * 4 / 3, 2);
+}
+
+TEST(StabilizeImages, ALoopThatCannotCloseIsPlayedForwardAndBack) {
+  constexpr int kShort = 8;
+  const std::vector<cvx::Mat> frames = ShakyBurst(kShort);
+  StabilizeImagesOptions options = ApplicationOptions(/*use_frame_selection=*/true);
+  options.set_reverse_loop_fallback(true);
+  auto* evaluator = options.mutable_frame_selection_options()
+                        ->mutable_criteria(0)
+                        ->mutable_solution_evaluator()
+                        ->mutable_options()
+                        ->MutableExtension(ShortClipSolutionEvaluatorOptions::ext);
+  // No cost is within a negative bound; without bound levels and with no ratio too large, every
+  // frame is kept.
+  evaluator->set_absolute_bound(-1);
+  evaluator->set_num_bound_levels(0);
+  evaluator->set_max_cost_ratio(1e9f);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+  EXPECT_TRUE(result.closed_loop);
+  EXPECT_THAT(result.selected_indices, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1));
+  EXPECT_EQ(result.output_frames.size(), 2u * kShort - 2);
 }
 
 }  // namespace
