@@ -7,6 +7,7 @@
 #include "vocalis/gemm/driver.h"
 #include "vocalis/gemm/eight_bit_int_gemm.h"
 #include "vocalis/gemm/kernels.h"
+#include "vocalis/gemm/unpacking.h"
 
 namespace vennick::eight_bit_int_gemm {
 namespace {
@@ -92,6 +93,54 @@ TEST_F(Gemm, RoundsAndClampsToBytes) {
             product.Expected<uint8_t>([](int sum) {
               return std::clamp(std::floor((sum + 20000) * 5 / 1024.0 + 0.5), 0.0, 255.0);
             }));
+}
+
+// One element whose sum is chosen: 1 x sum, with no offsets.
+uint8_t QuantizeDown(int sum, int c_offset, int c_multiplier, int c_shift) {
+  const uint8_t one = 1, value = sum;
+  uint8_t c = 77;
+  EightBitIntGemm(false, false, false, 1, 1, 1, &one, 0, 1, &value, 0, 1, &c, c_offset,
+                  c_multiplier, c_shift, 1, BitDepthSetting::L8R8);
+  return c;
+}
+
+TEST_F(Gemm, QuantizesDownWithTiesUpwardAndWrapping) {
+  struct {
+    int sum, offset, multiplier, shift, expected;
+  } cases[] = {
+      {5, 0, 1, 1, 3},               // 2.5 rounds up
+      {5, -10, 1, 1, 0},             // -2.5 rounds to -2, then clamps
+      {7, 0, 30, 0, 210},            // no shift, no rounding
+      {100, 0, 3, 0, 255},           // clamps above
+      {2, 0, 1 << 30, 24, 0},        // 2^31 wraps to -2^31, which clamps to 0 ...
+      {1, 0, (1 << 30) + 3, 28, 4},  // ... while a product that fits rounds normally
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sum);
+    EXPECT_EQ(QuantizeDown(c.sum, c.offset, c.multiplier, c.shift), c.expected);
+  }
+}
+
+// Captures what the unpacking stores.
+class Capture final : public ResultSink {
+ public:
+  Capture() : ResultSink(MapOrder::ColMajor) {}
+  void StoreColumn(int, int, const int32_t* sums, int count) const override {
+    stored.assign(sums, sums + count);
+  }
+  mutable std::vector<int32_t> stored;
+};
+
+TEST(Unpacking, RequantizedTiesRoundUpInWholeQuadsAndAwayFromZeroElsewhere) {
+  // 2^30 times the first factor's fraction is an odd multiple of 2^30: a tie.
+  std::vector<int32_t> sums(5, 1 << 30);
+  const std::vector<int32_t> zeros(5, 0);
+  const Capture capture;
+  const Product product = {{nullptr, 5, 16, 5, false}, {nullptr, 1, 16, 16, true}, 0, 0, capture};
+  UnpackResultBlock(product, {0, 0, 5, 1}, {sums.data(), 5, zeros.data(), zeros.data()},
+                    ScaleBack::kTiesUpInQuads);
+  const int32_t up = (1 << 30) - 1038559529 / 2;  // 17 * 2^30 wraps to 2^30
+  EXPECT_THAT(capture.stored, ElementsAre(up, up, up, up, up - 1));
 }
 
 TEST_F(Gemm, CallersOnSeveralThreadsTakeTurns) {
