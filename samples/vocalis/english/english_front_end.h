@@ -1,0 +1,41 @@
+// A small English front end, made by code, that the tests, the synthesizers and the example share:
+// a phonology, a lexicon of lower-case spellings with a "sil" entry, an engine configuration, and
+// a grammar archive whose "TOKENIZE_AND_CLASSIFY" rule finds words and numbers and whose "ALL" rule
+// says numbers from 0 to 9999 in words. Its pipeline tokenises and classifies (the stream "input"),
+// verbalises, pronounces and gives events (the stream "controller_events").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vocalis/schemas/phonology/phonology_defs.pb.h"
+#include "vocalis/schemas/pipeline/pipeline.pb.h"
+
+namespace samples {
+
+// The words of the lexicon with their pronunciations, such as {"forty", "f ao1 r . t iy0"}.
+struct EnglishWord {
+  const char* spelling;
+  const char* pronunciation;
+};
+const std::vector<EnglishWord>& EnglishWords();
+
+speech::tts::PhonologyDefinitions EnglishPhonology();
+
+// The lexicon file: a MultiLexiconProto in text form.
+std::string EnglishLexiconText();
+
+// The grammar archive, and the engine configuration in text form. With `spec_serializer` the
+// verbaliser writes tokens as the serialisation spec file says instead of by reflection.
+std::string EnglishGrammarArchive();
+std::string EnglishEngineConfigText(bool spec_serializer = false);
+std::string EnglishSerializeSpecText();
+
+// Writes the files above into `folder`, which must exist.
+void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer = false);
+
+// The pipeline over the files that WriteEnglishFrontEnd() wrote, its paths relative to the data
+// directory given to the controller.
+sarno::PipelineDef EnglishPipeline(const std::string& subfolder = "");
+
+}  // namespace samples

@@ -1,0 +1,79 @@
+// The first generation of pronunciation: after verbalising, each word gets one lexical entry and
+// that entry's pronunciation becomes the word's syllables and phonemes. Entries come, in this
+// order, from the sentence's own lexicon, a cross-lingual lexicon chosen by the word's language,
+// the voice's lexicon, and last the grapheme-to-phoneme generator, which falls back to silence.
+//
+// The grammar, compound and language-specific pronouncers derive from this class and replace
+// single steps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vocalis/lexicon/generator/pronunciation_generator.h"
+#include "vocalis/lexicon/lexicon.h"
+#include "vocalis/lexicon/multi_lexicon.h"
+#include "vocalis/lexicon/phonology/phonology.h"
+#include "vocalis/schemas/utterance/utterance.pb.h"
+#include "vocalis/textnorm/base/grm_algorithm.h"
+
+namespace speech::tts {
+
+class Pronounce : public GrmAlgorithm {
+ public:
+  Pronounce() : Pronounce("pronounce") {}
+
+  // The generator and the cross-lingual lexicons may be null. All must outlive the step.
+  bool Init(const Phonology* phonology, const Lexicon* lexicon,
+            const PronunciationGenerator* generator, const MultiLexicon* cross_lingual);
+
+  // True when every word got a pronunciation, and when the utterance already had phonemes, which
+  // it leaves alone. A word whose entry lacks its variant stops the step with false.
+  virtual bool Process(Utterance* utterance, bool collect_diagnostics) const;
+
+  // Appends the pronunciation's syllables and phonemes under the word. The next word's
+  // pronunciation, or null, is for pronouncers that join words.
+  virtual bool AddPronunciation(Utterance* utterance, Word* word,
+                                const LexicalPronunciation& pronunciation,
+                                const LexicalPronunciation* next) const;
+
+  // Finds the word's entry; with `allow_fallback` one is always made.
+  virtual bool PopulateEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
+                             TextnormDiagnostics* record, bool allow_fallback) const;
+
+  // An entry from the generator, or the silence entry.
+  virtual void FallbackPopulateEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
+                                     TextnormDiagnostics* record) const;
+
+ protected:
+  explicit Pronounce(std::string name) : GrmAlgorithm(std::move(name)) {}
+
+  bool FindUserEntryById(const Utterance& utterance, const std::string& id,
+                         LexicalWord* entry) const;
+  std::vector<LexicalWord> FindUserEntriesBySpelling(const Utterance& utterance,
+                                                     const std::string& spelling) const;
+  bool LookupCrossLingual(const Word& word, const CrossLingual& hints, LexicalWord* entry) const;
+  void SelectFunctionWordVariant(const LexicalWord& entry, Word* word) const;
+  // The sentence's lexicon by id, then the voice's.
+  bool LookupWord(const Utterance& utterance, const std::string& id, LexicalWord* entry) const;
+
+  LexicalWord NewEntry() const { return LexicalWord(&phonology_->GetLegalVowels()); }
+
+  const Phonology* phonology() const { return phonology_; }
+  const Lexicon* lexicon() const { return lexicon_; }
+
+ private:
+  // The say that the word came from, through its token; null when a link is missing.
+  static const Say* FindSay(const Utterance& utterance, const Word& word);
+  // The id of a word found in a cross-lingual lexicon.
+  void SetCrossLingualId(Word* word) const;
+
+  const Phonology* phonology_ = nullptr;
+  const Lexicon* lexicon_ = nullptr;
+  const PronunciationGenerator* generator_ = nullptr;
+  const MultiLexicon* cross_lingual_ = nullptr;
+  std::string first_function_variant_;   // The locale and ".0".
+  std::string second_function_variant_;  // The locale and ".1".
+};
+
+}  // namespace speech::tts

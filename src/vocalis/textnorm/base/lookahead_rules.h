@@ -1,0 +1,24 @@
+// Rules stored as label look-ahead transducers. A tokenising rule of such a type is converted once,
+// when its step is set up, into a transducer that composes with look-ahead; every input that meets
+// it is then renumbered to the rule's label reachability.
+#pragma once
+
+#include <memory>
+
+#include "vocalis/fst/fst.h"
+#include "vocalis/fst/vector_fst.h"
+
+namespace speech::tts {
+
+// Whether the rule's type is one that is converted at set-up: its name holds "ilabel_lookahead".
+bool IsInputLookAheadRule(const nlp_fst::StdFst& rule);
+
+// A transducer over the same data that composes with input-label look-ahead, or null for a type
+// that cannot be converted.
+std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFst& rule);
+
+// Renumbers the input's labels as the rule's look-ahead data does; false, leaving the input alone,
+// for a rule without such data.
+bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input);
+
+}  // namespace speech::tts

@@ -1,0 +1,31 @@
+#include "vocalis/textnorm/stages/stage_resources.h"
+
+#include "vocalis/lexicon/lexicon_resource.h"
+#include "vocalis/schemas/config/engine_config.pb.h"
+
+namespace speech::tts {
+
+sarno::Res GetTextnormParams(const sarno::ResourceManager& manager,
+                             const ResourceReferenceParams& references, TextnormParams* params) {
+  const EngineConfig* config;
+  const sarno::Res found = manager.GetResource(references.engine_config_ref(), &config);
+  if (found.code() == sarno::kStatusResourceNotDefined) {
+    *params = EngineConfig::default_instance().textnorm();
+    return sarno::Res();
+  }
+  RETURN_IF_FAILED(found);
+  *params = config->textnorm();
+  return sarno::Res();
+}
+
+sarno::Res GetPhonology(const sarno::ResourceManager& manager,
+                        const ResourceReferenceParams& references, const Phonology** phonology) {
+  return manager.GetResource(references.phonology_ref(), phonology);
+}
+
+sarno::Res GetLexicon(const sarno::ResourceManager& manager,
+                      const ResourceReferenceParams& references, const Lexicon** lexicon) {
+  return GetLexiconResource(manager, references.lexicon_ref(), lexicon);
+}
+
+}  // namespace speech::tts
