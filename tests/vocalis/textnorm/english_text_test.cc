@@ -1,0 +1,173 @@
+// Tokenising, classifying and verbalising with the shared English front end.
+#include <gmock/gmock.h>
+
+#include "platform/android/host_log.h"
+#include "samples/vocalis/english/english_front_end.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/framework/resources/resource_builder.h"
+#include "vocalis/schemas/pipeline/resource.pb.h"
+#include "vocalis/textnorm/tokenize/tokenize_and_classify_grm.h"
+#include "vocalis/textnorm/verbalize/verbalize_grm.h"
+
+namespace speech::tts {
+namespace {
+
+using test_support::FromText;
+using testing::ElementsAre;
+
+// Numbers in English words, spelt without any grammar.
+std::string Spell(int n) {
+  static const char* const kOnes[] = {"zero",    "one",     "two",       "three",    "four",
+                                      "five",    "six",     "seven",     "eight",    "nine",
+                                      "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                      "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+  static const char* const kTens[] = {"",      "",      "twenty",  "thirty", "forty",
+                                      "fifty", "sixty", "seventy", "eighty", "ninety"};
+  if (n < 20) return kOnes[n];
+  if (n < 100) return std::string(kTens[n / 10]) + (n % 10 ? std::string(" ") + kOnes[n % 10] : "");
+  if (n < 1000) {
+    return std::string(kOnes[n / 100]) + " hundred" + (n % 100 ? " " + Spell(n % 100) : "");
+  }
+  return std::string(kOnes[n / 1000]) + " thousand" + (n % 1000 ? " " + Spell(n % 1000) : "");
+}
+
+class EnglishText : public testing::Test {
+ protected:
+  void Load(bool spec_serializer) {
+    samples::WriteEnglishFrontEnd(folder_.path(), spec_serializer);
+    manager_ = std::make_unique<sarno::ResourceManager>();
+    const sarno::PipelineDef pipeline = samples::EnglishPipeline();
+    for (const sarno::ResourceDef& def : pipeline.resource()) {
+      ASSERT_TRUE(sarno::BuildResource(def, {folder_.path()}, manager_.get()).ok()) << def.name();
+    }
+    ASSERT_TRUE(manager_->GetResource("tokenizer", &tokenizer_).ok());
+    ASSERT_TRUE(manager_->GetResource("verbalizer", &verbalizer_).ok());
+  }
+
+  Utterance Normalize(const Sentence& sentence) {
+    Utterance utterance;
+    *utterance.mutable_sentence() = sentence;
+    EXPECT_TRUE(tokenizer_->Process(&utterance, false));
+    EXPECT_TRUE(verbalizer_->Process(&utterance, false));
+    return utterance;
+  }
+
+  // The words between the opening and closing silences, joined by spaces.
+  std::string Say(const std::string& text) {
+    Sentence sentence;
+    sentence.add_say()->set_text(text);
+    const Utterance utterance = Normalize(sentence);
+    std::string spoken;
+    for (const Word& word : utterance.linguistic().words()) {
+      if (word.id() == "sil") continue;
+      spoken += (spoken.empty() ? "" : " ") + word.spelling();
+    }
+    return spoken;
+  }
+
+  test_support::TempFolder folder_;
+  std::unique_ptr<sarno::ResourceManager> manager_;
+  const TokenizeAndClassifyGrm* tokenizer_ = nullptr;
+  const VerbalizeGrm* verbalizer_ = nullptr;
+};
+
+TEST_F(EnglishText, SaysEveryNumberBelowTenThousandWithBothSerializers) {
+  for (const bool spec_serializer : {false, true}) {
+    Load(spec_serializer);
+    for (int n = 0; n < 10000; ++n) {
+      ASSERT_EQ(Say(std::to_string(n)), Spell(n)) << n << (spec_serializer ? " by spec" : "");
+    }
+  }
+}
+
+TEST_F(EnglishText, LinksWordsToTokensAndTokensToSays) {
+  Load(false);
+  const Utterance utterance = Normalize(FromText<Sentence>(
+      "say { text: 'I have' } say { cardinal { integer: '12' } } say { words: 'cats sil dogs' }"
+      " say { pause: 0.5 }"));
+  std::vector<std::string> tokens;
+  for (const Token& token : utterance.linguistic().tokens()) {
+    tokens.push_back(token.name() + "/" + Token::Type_Name(token.type()) + "/" +
+                     std::to_string(token.links().has_parent() ? token.links().parent() : -1));
+  }
+  EXPECT_THAT(tokens,
+              ElementsAre("/PUNCT/-1", "I/WORD/0", "have/WORD/0", "/SEMIOTIC_CLASS/1",
+                          "cats/WORD/2", "/PUNCT/2", "dogs/WORD/2", "/PUNCT/3", "/PUNCT/-1"));
+  std::vector<std::string> words;
+  for (const Word& word : utterance.linguistic().words()) {
+    words.push_back(word.id() + "<" + std::to_string(word.links().parent()));
+  }
+  EXPECT_THAT(words, ElementsAre("sil<0", "i<1", "have<2", "twelve<3", "cats<4", "sil<5", "dogs<6",
+                                 "sil<7"));
+  EXPECT_FLOAT_EQ(utterance.linguistic().words(7).pause_length(), 0.5f);
+}
+
+TEST_F(EnglishText, ReadsInnerSaysBetweenBoundaries) {
+  Load(false);
+  const Utterance utterance =
+      Normalize(FromText<Sentence>("say { text: 'one' } say { text: '2' } say { text: 'cats' }"));
+  std::vector<std::string> words;
+  for (const Word& word : utterance.linguistic().words()) words.push_back(word.id());
+  EXPECT_THAT(words, ElementsAre("sil", "one", "two", "cats", "sil"));
+  const Token& middle = utterance.linguistic().tokens(2);
+  EXPECT_EQ(middle.start_index(), 0);
+  EXPECT_EQ(middle.end_index(), 0);
+}
+
+TEST_F(EnglishText, MarksUnknownWordsAndRefusesUnknownIdsWithUnderscores) {
+  Load(false);
+  const host::LogCapture log;
+  Utterance utterance;
+  *utterance.mutable_sentence() = FromText<Sentence>("say { words: 'zebra' }");
+  ASSERT_TRUE(tokenizer_->Process(&utterance, false));
+  EXPECT_EQ(utterance.linguistic().tokens(1).type(), Token::EXL);
+  EXPECT_TRUE(
+      log.Contains("Wordid zebra (specified via markup) not in lexicon. Marking it as EXL."));
+
+  Utterance refused;
+  *refused.mutable_sentence() = FromText<Sentence>("say { words: 'zeb_ra' }");
+  EXPECT_FALSE(tokenizer_->Process(&refused, false));
+  EXPECT_TRUE(
+      log.Contains("Word id zeb_ra (specified via markup) not in lexicon and contains '_'."));
+}
+
+TEST_F(EnglishText, AnEmptySentenceIsSilence) {
+  Load(false);
+  const Utterance utterance = Normalize(Sentence());
+  EXPECT_EQ(utterance.linguistic().tokens_size(), 2);
+  // The phrase breaks merge into one silence, and a sentence of one word gets a closing one.
+  ASSERT_EQ(utterance.linguistic().words_size(), 2);
+  EXPECT_EQ(utterance.linguistic().words(0).id(), "sil");
+  EXPECT_EQ(utterance.linguistic().words(1).id(), "sil");
+  EXPECT_EQ(utterance.linguistic().words(1).links().parent(), 1);
+}
+
+TEST_F(EnglishText, RecordsRuleApplicationsWhenAsked) {
+  Load(false);
+  Utterance utterance;
+  utterance.mutable_sentence()->add_say()->set_text("42");
+  ASSERT_TRUE(tokenizer_->Process(&utterance, true));
+  ASSERT_TRUE(verbalizer_->Process(&utterance, true));
+  const TextnormDiagnostics& record = utterance.diagnostics().textnorm();
+  ASSERT_EQ(record.stream_diagnostics_size(), 2);
+  EXPECT_EQ(record.stream_diagnostics(0).component(), "tokenize_and_classify_grm");
+  const GrmApplicationDiagnostics& tokenized =
+      record.stream_diagnostics(0).operation(0).grm_application_diagnostic();
+  EXPECT_EQ(tokenized.rule(), "TOKENIZE_AND_CLASSIFY");
+  EXPECT_EQ(tokenized.input(), "42");
+  EXPECT_EQ(tokenized.result(), "tokens { cardinal { integer: \"42\" } } ");
+  EXPECT_EQ(record.stream_diagnostics(1).component(), "verbalize_grm");
+  std::vector<std::string> lines;
+  for (const TextnormOperation& operation : record.stream_diagnostics(1).operation()) {
+    if (operation.has_code_diagnostic()) lines.push_back(operation.code_diagnostic());
+    if (operation.has_grm_application_diagnostic()) {
+      lines.push_back(operation.grm_application_diagnostic().result());
+    }
+  }
+  EXPECT_THAT(lines, testing::Contains("... verbalized Token to [forty two ]"));
+  EXPECT_THAT(lines, testing::Contains("forty two "));
+}
+
+}  // namespace
+}  // namespace speech::tts

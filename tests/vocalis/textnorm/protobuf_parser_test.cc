@@ -1,0 +1,143 @@
+#include "vocalis/textnorm/tokens/protobuf_parser.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/android/host_log.h"
+#include "tests/support/messages/messages.h"
+#include "vocalis/fst/vector_fst.h"
+
+namespace speech::tts {
+namespace {
+
+using nlp_fst::StdArc;
+using test_support::EqualsText;
+
+// A single path: each piece reads its input bytes and writes its output bytes, side by side, the
+// shorter side padded with empty labels.
+nlp_fst::StdVectorFst Path(const std::vector<std::pair<std::string, std::string>>& pieces) {
+  nlp_fst::StdVectorFst fst;
+  nlp_fst::StateId state = fst.AddState();
+  fst.SetStart(state);
+  for (const auto& [input, output] : pieces) {
+    for (size_t i = 0; i < std::max(input.size(), output.size()); ++i) {
+      const int in = i < input.size() ? static_cast<unsigned char>(input[i]) : 0;
+      const int out = i < output.size() ? static_cast<unsigned char>(output[i]) : 0;
+      const nlp_fst::StateId next = fst.AddState();
+      fst.AddArc(state, StdArc(in, out, nlp_fst::TropicalWeight::One(), next));
+      state = next;
+    }
+  }
+  fst.SetFinal(state, nlp_fst::TropicalWeight::One());
+  return fst;
+}
+
+// The tokens as name@start-end.
+std::vector<std::string> Spans(const Utterance& utterance) {
+  std::vector<std::string> spans;
+  for (const Token& token : utterance.linguistic().tokens()) {
+    spans.push_back(token.name() + "@" + std::to_string(token.start_index()) + "-" +
+                    std::to_string(token.end_index()));
+  }
+  return spans;
+}
+
+TEST(ProtobufParser, ReadsTokensAndTheSpansTheyCover) {
+  const auto path = Path({{"", "tokens { name: \""},
+                          {"New York", "New York"},
+                          {" ", "\" } "},
+                          {"", "tokens { name: "},
+                          {"ok", "ok"},
+                          {"", " }"}});
+  Utterance utterance;
+  ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, true));
+  EXPECT_THAT(Spans(utterance), testing::ElementsAre("New York@0-7", "ok@9-10"));
+  EXPECT_EQ(utterance.linguistic().tokens(1).links().own_index(), 1);
+}
+
+TEST(ProtobufParser, NamesAndTypesATokenByTheTextItCovers) {
+  // Leading spaces count in the position but not in the span; a three-byte character counts two.
+  const auto path = Path({{"  ", ""},
+                          {"", "tokens { cardinal { integer: \""},
+                          {"12", "12"},
+                          {"", "\" } } "},
+                          {"", "tokens { verbatim: \""},
+                          {"€", "e"},
+                          {"", "\" } "}});
+  Utterance utterance;
+  ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, false));
+  EXPECT_THAT(utterance.linguistic().tokens(0),
+              EqualsText("links { own_index: 0 } start_index: 2 end_index: 3 name: '12'"
+                         " type: SEMIOTIC_CLASS cardinal { integer: '12' }"));
+  EXPECT_THAT(Spans(utterance), testing::ElementsAre("12@2-3", "€@4-5"));
+}
+
+TEST(ProtobufParser, ConvertsValuesByTypeAndGoesOnAfterABadOne) {
+  const host::LogCapture log;
+  const auto path = Path({{"",
+                           "tokens { links { own_index: 1.5 parent: 12 } type: PUNCT "
+                           "pause_duration: 0.25 phrase_break: true skip: yes } "}});
+  Utterance utterance;
+  ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, false, false));
+  const Token& token = utterance.linguistic().tokens(0);
+  EXPECT_TRUE(log.Contains("Unable to convert string to int32."));
+  EXPECT_EQ(token.links().own_index(), 0);
+  EXPECT_EQ(token.links().parent(), 12);
+  EXPECT_EQ(token.type(), Token::PUNCT);
+  EXPECT_EQ(token.pause_duration(), 0.25f);
+  EXPECT_TRUE(token.phrase_break());
+  EXPECT_FALSE(token.skip());
+}
+
+TEST(ProtobufParser, RetriesAQuoteWithoutEscapesFromTheSameInput) {
+  const host::LogCapture log;
+  const auto path = Path({{"", "tokens { name: \""}, {"ab", "ab\\"}, {"", "\" } "}});
+  Utterance utterance;
+  ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, true));
+  EXPECT_TRUE(log.Contains("Failure reading field; will try ignoring backslashes."));
+  EXPECT_THAT(Spans(utterance), testing::ElementsAre("ab@0-1"));
+}
+
+TEST(ProtobufParser, RecordsThePreservedOrderOfFields) {
+  const auto path = Path({{"",
+                           "tokens { decimal { preserve_order: true fractional_part: \"5\" "
+                           "integer_part: \"1\" } } "}});
+  Utterance utterance;
+  ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, true));
+  EXPECT_THAT(utterance.linguistic().tokens(0).decimal().field_order(),
+              testing::ElementsAre("preserve_order", "fractional_part", "integer_part"));
+}
+
+TEST(ProtobufParser, FailsAtABlockThatDoesNotRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tokens { name: \"a\" ", "Failed to consume field label."},
+      {"token { name: \"a\" } ", "Unknown top-level label [token]"},
+      {"tokens { colour: \"a\" } ", "Unknown field: [colour]"},
+      {"tokens { cardinal { field_order: \"a\" } } ",
+       "field_order should not be specified in the input"},
+      {"tokens { name: a", "Unexpected EOF while reading field"},
+  };
+  for (const auto& [output, message] : cases) {
+    const host::LogCapture log;
+    Utterance utterance;
+    EXPECT_FALSE(ProtobufParser(Path({{"", output}})).ParseTokens(&utterance, true, true));
+    EXPECT_TRUE(log.Contains(message)) << message;
+    EXPECT_TRUE(log.Contains(std::string("Full input: [") + output + "]")) << output;
+  }
+}
+
+TEST(ProtobufParser, FillsOneMessage) {
+  Word word;
+  ASSERT_TRUE(ProtobufParser(Path({{"", "id: \"a b\" spelling: \"\\\"q\\\"\" type: EXL "}}))
+                  .ParseMessage(&word));
+  EXPECT_THAT(word, EqualsText("id: 'a b' spelling: '\"q\"' type: EXL"));
+}
+
+TEST(SpanLength, CountsBytesUpTo0xBF) {
+  EXPECT_EQ(SpanLength("ab"), 2);
+  EXPECT_EQ(SpanLength("é"), 1);
+  EXPECT_EQ(SpanLength("€"), 2);
+  EXPECT_EQ(SpanLength("𝄞"), 3);
+}
+
+}  // namespace
+}  // namespace speech::tts
