@@ -64,9 +64,10 @@ void KeepSelected(const std::vector<int>& selection, const Bridge& bridge, std::
   *list = std::move(kept);
 }
 
+// Entries that need no bridging: the selected position's own.
 template <typename T>
-T EntryAtEnd(const std::vector<T>& list, int, int last) {
-  return list[last];
+T SelectedEntry(const std::vector<T>& list, int, int selected) {
+  return list[selected];
 }
 
 CameraMotion ComposeMotions(const std::vector<CameraMotion>& motions, int first, int last) {
@@ -284,7 +285,7 @@ bool StabilizeImages::SelectFrames(bool* can_loop_close) {
           SELECTION_ERROR) {
         return false;
       }
-      TrimToSelection(selection, false);
+      TrimToSelection(selection);
       return true;
     }
     case StabilizeImagesOptions::SELECTION_FRAMES:
@@ -311,11 +312,11 @@ bool StabilizeImages::SelectByFrameSelection(bool* can_loop_close) {
       evaluator_options.GetExtension(ShortClipSolutionEvaluatorOptions::ext).absolute_bound();
   std::vector<int> selection;
   for (const auto& result : results) selection.push_back(result->frame_idx());
-  TrimToSelection(selection, false);
+  TrimToSelection(selection);
   return true;
 }
 
-int StabilizeImages::TrimToSelection(const std::vector<int>& selection, bool trim_crop_transforms) {
+int StabilizeImages::TrimToSelection(const std::vector<int>& selection) {
   const int size = static_cast<int>(selection.size());
   if (selection.size() == camera_motions_.size()) return size;
   for (size_t k = 1; k < selection.size(); ++k) {
@@ -327,10 +328,10 @@ int StabilizeImages::TrimToSelection(const std::vector<int>& selection, bool tri
   }
   KeepSelected(selection, ComposeMotions, &camera_motions_);
   KeepSelected(selection, ConcatenateFlows, &region_flows_);
-  KeepSelected(selection, EntryAtEnd<ToneChange>, &tone_changes_);
-  if (trim_crop_transforms) KeepSelected(selection, EntryAtEnd<CropTransform>, &crop_transforms_);
-  KeepSelected(selection, EntryAtEnd<FramePoints>, &points_);
-  KeepSelected(selection, EntryAtEnd<int>, &selected_indices_);
+  KeepSelected(selection, SelectedEntry<ToneChange>, &tone_changes_);
+  KeepSelected(selection, SelectedEntry<CropTransform>, &crop_transforms_);
+  KeepSelected(selection, SelectedEntry<FramePoints>, &points_);
+  KeepSelected(selection, SelectedEntry<int>, &selected_indices_);
   if (!selection.empty()) ResetLoopStart(&camera_motions_[0], &region_flows_[0]);
   return size;
 }
@@ -448,7 +449,7 @@ bool StabilizeImages::CheckStabilizedSequence(bool* closed_loop, bool* sequence_
       SELECTION_ERROR) {
     return false;
   }
-  TrimToSelection(selection, true);
+  TrimToSelection(selection);
   return true;
 }
 

@@ -89,7 +89,8 @@ class StabilizeImages {
 
   bool SelectFrames(bool* can_loop_close);
   bool SelectByFrameSelection(bool* can_loop_close);
-  int TrimToSelection(const std::vector<int>& selection, bool trim_crop_transforms);
+  // Keeps the entries of the selected positions in every per-frame list that has entries.
+  int TrimToSelection(const std::vector<int>& selection);
   bool CloseLoop(const cvx::Mat& from_frame, const cvx::Mat& to_frame, bool* closed);
   bool CloseLoopFromMotions(bool can_loop_close);
   void PlayBackwards();
