@@ -497,6 +497,45 @@ eim_Image& eim_FloatImage::mirrorY() {
   return *this;
 }
 
+namespace {
+
+float meanOf(const ert_TmplArr<float>& pixels) {
+  double sum = 0;
+  for (const float value : pixels) sum += value;
+  return pixels.empty() ? 0 : static_cast<float>(sum / pixels.size());
+}
+
+}  // namespace
+
+eim_FloatImage& eim_FloatImage::fadeToMean() {
+  const float mean = meanOf(pixelsE);
+  const int32_t s = widthE >> 1;
+  const int32_t r0 = s - (widthE >> 3);
+  if (s == 0) return *this;
+  for (int32_t y = 0; y < heightE; ++y) {
+    for (int32_t x = 0; x < widthE; ++x) {
+      const auto d =
+          static_cast<float>(std::sqrt(static_cast<float>((s - x) * (s - x) + (s - y) * (s - y))));
+      const float weight =
+          1 / (1 + std::exp((d - static_cast<float>(r0)) * 8 / static_cast<float>(s)));
+      float& value = at(x, y);
+      value = weight * value + (1 - weight) * mean;
+    }
+  }
+  return *this;
+}
+
+eim_FloatImage& eim_FloatImage::standardize() {
+  const float mean = meanOf(pixelsE);
+  double squares = 0;
+  for (const float value : pixelsE) squares += double{value} * value;
+  const double variance = pixelsE.empty() ? 0 : squares / pixelsE.size() - double{mean} * mean;
+  const float deviation = variance > 0 ? static_cast<float>(std::sqrt(variance)) : 0;
+  const float scale = deviation > 0 ? 1 / deviation : 0;
+  for (float& value : pixelsE) value = (value - mean) * scale;
+  return *this;
+}
+
 float eim_FloatImage::min() const {
   if (pixelsE.empty()) {
     ert_printMessage("min: image is empty");

@@ -121,6 +121,13 @@ class eim_FloatImage : public eim_TmplImage<float> {
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;
 
+  // Blends each pixel towards the image's mean with a logistic weight of its distance from the
+  // centre: 1 / (1 + exp((d - r0) x 8 / s)) with s = width / 2 and r0 = s - width / 8, so that the
+  // weight is 0.5 at r0 and the edge takes the mean.
+  eim_FloatImage& fadeToMean();
+  // Subtracts the mean and divides by the population deviation; a deviation of 0 gives zeros.
+  eim_FloatImage& standardize();
+
   // The smallest and largest pixel; 0 and a warning for an image without pixels.
   float min() const;
   float max() const;

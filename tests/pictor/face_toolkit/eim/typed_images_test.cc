@@ -182,3 +182,39 @@ TEST(TypedImages, ImportGreyPicturesOfComplexImages) {
 
 }  // namespace
 }  // namespace pictor
+
+namespace pictor {
+namespace {
+
+TEST(FloatImage, FadesTowardsItsMeanAndStandardizes) {
+  eim_FloatImage patch;
+  patch.size(32, 32);
+  for (int32_t i = 0; i < patch.size(); ++i) patch.data()[i] = (i % 5 == 0) ? 10.0f : 0.0f;
+  double sum = 0;
+  for (int32_t i = 0; i < patch.size(); ++i) sum += patch.data()[i];
+  const float mean = static_cast<float>(sum / patch.size());
+  eim_FloatImage faded = patch;
+  faded.fadeToMean();
+  // Weight 0.5 at 12 pixels from the centre (16, 16); almost the mean at the corner.
+  EXPECT_NEAR(faded.at(16 + 12, 16), 0.5f * patch.at(28, 16) + 0.5f * mean, 1e-4);
+  EXPECT_NEAR(faded.at(0, 0), mean, 0.05);
+  EXPECT_NEAR(faded.at(16, 16), patch.at(16, 16), 0.01);
+
+  faded.standardize();
+  double total = 0, squares = 0;
+  for (int32_t i = 0; i < faded.size(); ++i) {
+    total += faded.data()[i];
+    squares += double{faded.data()[i]} * faded.data()[i];
+  }
+  EXPECT_NEAR(total / faded.size(), 0, 1e-5);
+  EXPECT_NEAR(squares / faded.size(), 1, 1e-4);
+
+  eim_FloatImage uniform;
+  uniform.size(4, 4);
+  uniform.fill(3);
+  uniform.standardize();
+  EXPECT_EQ(uniform.max(), 0);
+}
+
+}  // namespace
+}  // namespace pictor
