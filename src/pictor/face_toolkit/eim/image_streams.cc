@@ -6,12 +6,16 @@
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/egr/bitmap.h"
+#include "pictor/face_toolkit/eim/pixel_image_stream.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
 
 namespace pictor {
 namespace {
+
+using eim_streams::Binary;
+using eim_streams::readSize;
 
 constexpr int32_t kByteVersion = 101;
 constexpr int32_t kVersion = 100;
@@ -28,45 +32,6 @@ int32_t bitsOf(uint32_t value) {
   int32_t bits = 0;
   while (value >> bits != 0) ++bits;
   return bits;
-}
-
-// Reads the geometry, checks that `bytesPerPixel` bytes of each pixel can follow, and sizes.
-template <class Image>
-void readSize(esm_InStream& in, Image& image, int64_t bytesPerPixel) {
-  const auto width = in.label("width =").template value<int32_t>();
-  const auto height = in.label("height =").template value<int32_t>();
-  if (width < 0 || height < 0) in.parseError("negative image size %i x %i", width, height);
-  in.checkCount(int64_t{width} * height, bytesPerPixel);
-  image.size(width, height);
-}
-
-// The text of float, complex and magnitude-phase images: rows of pixels separated by ", ".
-template <class Image>
-void writeFloatText(const Image& image, esm_OutStream& out) {
-  image.ebs_Object::write(out);
-  out << ebs_Version(kVersion);
-  out.field("width = ", image.width());
-  out.field("height = ", image.height());
-  for (int32_t y = 0; y < image.height(); ++y) {
-    for (int32_t x = 0; x < image.width(); ++x) {
-      if (x > 0) out.label(", ");
-      out << image.at(x, y);
-    }
-    out.label("\n");
-  }
-}
-
-template <class Image>
-void readFloatText(Image& image, esm_InStream& in, int64_t binaryBytesPerPixel) {
-  image.ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, image.classId());
-  readSize(in, image, binaryBytesPerPixel);
-  for (int32_t y = 0; y < image.height(); ++y) {
-    for (int32_t x = 0; x < image.width(); ++x) {
-      if (x > 0) in.label(",");
-      in >> image.at(x, y);
-    }
-  }
 }
 
 }  // namespace
@@ -234,66 +199,27 @@ void eim_ByteImage::readCompressed(esm_InStream& in) {
 }
 
 void eim_FloatImage::writeImage(esm_OutStream& out) const {
-  if (out.isText()) {
-    writeFloatText(*this, out);
-    return;
-  }
-  ebs_Object::write(out);
-  out << kVersion << widthE << heightE;
-  out.writeBytes(data(), int64_t{size()} * sizeof(float));
+  eim_streams::writePixelImage(*this, out, Binary::kRawBlock);
 }
 
 void eim_FloatImage::readImage(esm_InStream& in) {
-  if (in.isText()) {
-    readFloatText(*this, in, 1);
-    return;
-  }
-  ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, classId());
-  readSize(in, *this, sizeof(float));
-  in.readBytes(data(), int64_t{size()} * sizeof(float));
+  eim_streams::readPixelImage(*this, in, Binary::kRawBlock, sizeof(float));
 }
 
 void eim_ComplexImage::writeImage(esm_OutStream& out) const {
-  if (out.isText()) {
-    writeFloatText(*this, out);
-    return;
-  }
-  ebs_Object::write(out);
-  out << kVersion << widthE << heightE;
-  for (const ebs_Complex& pixel : pixelsE) out << pixel;
+  eim_streams::writePixelImage(*this, out, Binary::kEachPixel);
 }
 
 void eim_ComplexImage::readImage(esm_InStream& in) {
-  if (in.isText()) {
-    readFloatText(*this, in, 1);
-    return;
-  }
-  ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, classId());
-  readSize(in, *this, 2 * sizeof(float));
-  for (ebs_Complex& pixel : pixelsE) in >> pixel;
+  eim_streams::readPixelImage(*this, in, Binary::kEachPixel, 2 * sizeof(float));
 }
 
 void eim_AbsPhaseImage::writeImage(esm_OutStream& out) const {
-  if (out.isText()) {
-    writeFloatText(*this, out);
-    return;
-  }
-  ebs_Object::write(out);
-  out << kVersion << widthE << heightE;
-  for (const ebs_AbsPhase& pixel : pixelsE) out << pixel;
+  eim_streams::writePixelImage(*this, out, Binary::kEachPixel);
 }
 
 void eim_AbsPhaseImage::readImage(esm_InStream& in) {
-  if (in.isText()) {
-    readFloatText(*this, in, 1);
-    return;
-  }
-  ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, classId());
-  readSize(in, *this, sizeof(float) + sizeof(int16_t));
-  for (ebs_AbsPhase& pixel : pixelsE) in >> pixel;
+  eim_streams::readPixelImage(*this, in, Binary::kEachPixel, sizeof(float) + sizeof(int16_t));
 }
 
 // Integer images: rows of numbers each followed by a blank in text, a block in binary.

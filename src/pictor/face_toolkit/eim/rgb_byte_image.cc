@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/egr/graphics.h"
 #include "pictor/face_toolkit/egr/pixel_access.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/pixel_image_stream.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
@@ -21,8 +22,6 @@ namespace {
 using egr_pixels::Longs;
 using egr_pixels::Mask;
 using egr_pixels::Shorts;
-
-constexpr int32_t kVersion = 100;
 
 uint8_t clampByte(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 uint8_t clampByte(float value) { return clampByte(base::SaturatingCast<int32_t>(value)); }
@@ -400,21 +399,7 @@ void eim_RGBByteImage::writeImage(esm_OutStream& out) const {
     convertTo(bitmap).write(out);
     return;
   }
-  ebs_Object::write(out);
-  out << ebs_Version(kVersion);
-  out.field("width = ", widthE);
-  out.field("height = ", heightE);
-  if (!out.isText()) {
-    out.writeBytes(data(), int64_t{size()} * 3);
-    return;
-  }
-  for (int32_t y = 0; y < heightE; ++y) {
-    for (int32_t x = 0; x < widthE; ++x) {
-      if (x > 0) out.label(", ");
-      out << at(x, y);
-    }
-    out.label("\n");
-  }
+  eim_streams::writePixelImage(*this, out, eim_streams::Binary::kRawBlock);
 }
 
 void eim_RGBByteImage::readImage(esm_InStream& in) {
@@ -424,23 +409,7 @@ void eim_RGBByteImage::readImage(esm_InStream& in) {
     *this = bitmap;
     return;
   }
-  ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, classId());
-  const auto width = in.label("width =").value<int32_t>();
-  const auto height = in.label("height =").value<int32_t>();
-  if (width < 0 || height < 0) in.parseError("negative image size %i x %i", width, height);
-  in.checkCount(int64_t{width} * height, 3);
-  size(width, height);
-  if (!in.isText()) {
-    in.readBytes(data(), int64_t{size()} * 3);
-    return;
-  }
-  for (int32_t y = 0; y < heightE; ++y) {
-    for (int32_t x = 0; x < widthE; ++x) {
-      if (x > 0) in.label(",");
-      in >> at(x, y);
-    }
-  }
+  eim_streams::readPixelImage(*this, in, eim_streams::Binary::kRawBlock, sizeof(ebs_RGBByte));
 }
 
 }  // namespace pictor

@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
+#include "pictor/face_toolkit/eim/pixel_image_stream.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
@@ -12,7 +13,6 @@
 namespace pictor {
 namespace {
 
-constexpr int32_t kVersion = 100;
 constexpr const char* kPaste =
     "void eim_UVByteImage::copy( int32 xA, int32 yA, const eim_Image& imageA, const ets_IntRect& "
     "sectionA )";
@@ -106,41 +106,11 @@ eim_Image& eim_UVByteImage::mirrorY() {
 }
 
 void eim_UVByteImage::writeImage(esm_OutStream& out) const {
-  ebs_Object::write(out);
-  out << ebs_Version(kVersion);
-  out.field("width = ", widthE);
-  out.field("height = ", heightE);
-  if (!out.isText()) {
-    out.writeBytes(data(), int64_t{size()} * 2);
-    return;
-  }
-  for (int32_t y = 0; y < heightE; ++y) {
-    for (int32_t x = 0; x < widthE; ++x) {
-      if (x > 0) out.label(", ");
-      out << at(x, y);
-    }
-    out.label("\n");
-  }
+  eim_streams::writePixelImage(*this, out, eim_streams::Binary::kRawBlock);
 }
 
 void eim_UVByteImage::readImage(esm_InStream& in) {
-  ebs_Object::read(in);
-  ebs_Version(kVersion).readStored(in, classId());
-  const auto width = in.label("width =").value<int32_t>();
-  const auto height = in.label("height =").value<int32_t>();
-  if (width < 0 || height < 0) in.parseError("negative image size %i x %i", width, height);
-  in.checkCount(int64_t{width} * height, 2);
-  size(width, height);
-  if (!in.isText()) {
-    in.readBytes(data(), int64_t{size()} * 2);
-    return;
-  }
-  for (int32_t y = 0; y < heightE; ++y) {
-    for (int32_t x = 0; x < widthE; ++x) {
-      if (x > 0) in.label(",");
-      in >> at(x, y);
-    }
-  }
+  eim_streams::readPixelImage(*this, in, eim_streams::Binary::kRawBlock, sizeof(ebs_UVByte));
 }
 
 }  // namespace pictor
