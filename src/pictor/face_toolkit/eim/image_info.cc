@@ -32,6 +32,7 @@ void eim_ImageInfo::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::confidence);
   s.copied(&Self::backgroundSuppression);
   s.copied(&Self::histogramEqualization);
+  s.tightConvertText();
 }
 
 eim_ImageInfo::eim_ImageInfo() {

@@ -44,6 +44,9 @@ TEST(ImageInfo, ReadsBackItsTextForm) {
   EXPECT_TRUE(near.equals(info));
   near.confidence = 0.7502;
   EXPECT_FALSE(near.equals(info));
+  EXPECT_TOOLKIT_ERROR(near.assignFrom(eim_Camera()),
+                       "ebs_Object& eim_ImageInfo::operator=( const ebs_Object& objectA ): cannot "
+                       "convert class 'eim_Camera&' into 'eim_ImageInfo&'");
   near.clear();
   EXPECT_EQ(near.boundingPolygon.size(), 0);
   EXPECT_STREQ(near.imageTag.c_str(), "");
