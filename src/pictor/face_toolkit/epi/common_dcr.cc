@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/image.h"
+#include "pictor/face_toolkit/eim/image_info.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 
 namespace pictor {
@@ -27,10 +28,10 @@ T& typedItem(const epi_CommonDCR& carrier, uint32_t id, const char* signature) {
   return *typed;
 }
 
-// The value of a box under the id, or null when there is none.
-template <class Box>
-const Box* boxAt(const epi_CommonDCR& carrier, uint32_t id) {
-  return carrier.contains(id) ? carrier.items().objectRef(id).as<Box>() : nullptr;
+// The object under the id as a T, or null when there is none or it is of another class.
+template <class T>
+const T* itemAs(const epi_CommonDCR& carrier, uint32_t id) {
+  return carrier.contains(id) ? carrier.items().objectRef(id).as<T>() : nullptr;
 }
 
 void checkUsed(uint32_t id, const char* signature) {
@@ -129,52 +130,81 @@ egp_Graph& epi_CommonDCR::graph(uint32_t id) {
   return typedItem<egp_Graph>(*this, id, "egp_Graph& epi_CommonDCR::graph( uint32 dcrIDA )");
 }
 
+const eim_ImageInfo& epi_CommonDCR::imageInfo(uint32_t id) const {
+  return typedItem<eim_ImageInfo>(
+      *this, id, "const eim_ImageInfo& epi_CommonDCR::imageInfo( uint32 dcrIDA ) const");
+}
+
+eim_ImageInfo& epi_CommonDCR::imageInfo(uint32_t id) {
+  return typedItem<eim_ImageInfo>(*this, id,
+                                  "eim_ImageInfo& epi_CommonDCR::imageInfo( uint32 dcrIDA )");
+}
+
 eim_Image& epi_CommonDCR::image(uint32_t id) {
   return typedItem<eim_Image>(*this, id, "eim_Image& epi_CommonDCR::image( uint32 dcrIDA )");
 }
 
 int32_t epi_CommonDCR::trackID() const {
-  if (const auto* box = boxAt<ebs_IntObj>(*this, epi_TRACK_ID)) return box->value();
+  if (const auto* box = itemAs<ebs_IntObj>(*this, epi_TRACK_ID)) return box->value();
   throw ert_Error("int32 epi_CommonDCR::trackID() const: no track id information found");
 }
 
 int32_t epi_CommonDCR::imageID() const {
-  if (const auto* box = boxAt<ebs_IntObj>(*this, epi_IMAGE_ID)) return box->value();
+  if (const auto* box = itemAs<ebs_IntObj>(*this, epi_IMAGE_ID)) return box->value();
+  if (const auto* info = itemAs<eim_ImageInfo>(*this, epi_MAIN_IMAGE_INFO)) return info->id;
   throw ert_Error("int32 epi_CommonDCR::imageID() const: no image id information found");
 }
 
+int32_t epi_CommonDCR::imageNr() const {
+  if (const auto* info = itemAs<eim_ImageInfo>(*this, epi_MAIN_IMAGE_INFO))
+    return info->imageNumber;
+  throw ert_Error("int32 epi_CommonDCR::imageNr() const: no image info available");
+}
+
 void epi_CommonDCR::imageID(int32_t id) {
+  set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).id = id;
   set<ebs_IntObj>(epi_IMAGE_ID).value(id);
   if (!contains(epi_MAIN_VISUAL_CUE)) return;
   if (auto* cue = items().objectRef(epi_MAIN_VISUAL_CUE).as<evc_IdCue>()) cue->idE = id;
 }
 
 const ebs_String& epi_CommonDCR::imageTag() const {
-  if (const auto* box = boxAt<ebs_StringObj>(*this, epi_IMAGE_TAG)) return box->value();
+  if (const auto* box = itemAs<ebs_StringObj>(*this, epi_IMAGE_TAG)) return box->value();
+  if (const auto* info = itemAs<eim_ImageInfo>(*this, epi_MAIN_IMAGE_INFO)) return info->imageTag;
   throw ert_Error(
       "const ebs_String& epi_CommonDCR::imageTag() const: no image tag information availabe");
 }
 
 void epi_CommonDCR::imageTag(const ebs_String& tag) {
+  set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).imageTag = tag;
   set<ebs_StringObj>(epi_IMAGE_TAG).value(tag);
 }
 
 const ets_FloatRect& epi_CommonDCR::boundingBox() const {
-  if (const auto* box = boxAt<ets_FloatRectObj>(*this, epi_TOOLKIT_BOUNDING_BOX)) return box->rect;
+  if (const auto* box = itemAs<ets_FloatRectObj>(*this, epi_TOOLKIT_BOUNDING_BOX)) return box->rect;
   throw ert_Error(
       "const ets_FloatRect& epi_CommonDCR::boundingBox() const: no bounding box available");
 }
 
 float epi_CommonDCR::confidence() const {
-  if (const auto* box = boxAt<ebs_FloatObj>(*this, epi_CONFIDENCE)) return box->value();
+  if (const auto* box = itemAs<ebs_FloatObj>(*this, epi_CONFIDENCE)) return box->value();
+  if (const auto* info = itemAs<eim_ImageInfo>(*this, epi_MAIN_IMAGE_INFO)) {
+    return static_cast<float>(info->confidence);
+  }
   throw ert_Error(
       "float epi_CommonDCR::confidence() const: no image info or confidence object available");
 }
 
-void epi_CommonDCR::confidence(float value) { set<ebs_FloatObj>(epi_CONFIDENCE).value(value); }
+void epi_CommonDCR::confidence(float value) {
+  set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).confidence = value;
+  set<ebs_FloatObj>(epi_CONFIDENCE).value(value);
+}
 
 double epi_CommonDCR::acquisitionTime() const {
-  if (const auto* box = boxAt<ebs_DoubleObj>(*this, epi_ACQUISITION_TIME)) return box->value();
+  if (const auto* box = itemAs<ebs_DoubleObj>(*this, epi_ACQUISITION_TIME)) return box->value();
+  if (const auto* info = itemAs<eim_ImageInfo>(*this, epi_MAIN_IMAGE_INFO)) {
+    return info->acquisitionTime.time();
+  }
   throw ert_Error(
       "double epi_CommonDCR::acquisitionTime() const: no image info or acquisition time object "
       "available");
@@ -182,6 +212,7 @@ double epi_CommonDCR::acquisitionTime() const {
 
 void epi_CommonDCR::acquisitionTime(double seconds) {
   set<ebs_DoubleObj>(epi_ACQUISITION_TIME).value(seconds);
+  set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).acquisitionTime = ebs_Time(seconds);
 }
 
 void epi_CommonDCR::writeItems(esm_OutStream& out) const {
@@ -209,6 +240,12 @@ void epi_CommonDCR::convertOldItems(bool binary) {
     }
   }
   statusE.setBit(kCurrentIdsBit);
+  if (contains(epi_MAIN_IMAGE_INFO)) {
+    imageID(imageID());
+    const int32_t number = imageNr();
+    set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).imageNumber = number;
+    imageTag(ebs_String(imageTag()));
+  }
   if (contains(epi_MAIN_SPATIAL_GRAPH)) {
     const egp_SpatialGraph& graph = spatialGraph(epi_MAIN_SPATIAL_GRAPH);
     setObject(epi_TOOLKIT_GRAPH, graph);

@@ -19,6 +19,7 @@ namespace pictor {
 class egp_Graph;
 class egp_SpatialGraph;
 class eim_Image;
+class eim_ImageInfo;
 
 class epi_CommonDCR : public ebs_DataCarrier {
   EBS_VALUE_CLASS(epi_CommonDCR, ebs_DataCarrier);
@@ -81,11 +82,15 @@ class epi_CommonDCR : public ebs_DataCarrier {
   const egp_SpatialGraph& spatialGraph(uint32_t id) const;
   egp_Graph& graph(uint32_t id);
   eim_Image& image(uint32_t id);
+  const eim_ImageInfo& imageInfo(uint32_t id) const;
+  eim_ImageInfo& imageInfo(uint32_t id);
 
-  // Single values, from their own items. The getters throw when the value is nowhere; the setters
-  // replace an item of another class.
+  // Single values, from their own items or else from the main image info. The getters throw when
+  // the value is nowhere. The setters write both, replacing an item of another class, and the
+  // image id also goes to a main visual cue that has an id.
   int32_t trackID() const;
   int32_t imageID() const;
+  int32_t imageNr() const;
   void imageID(int32_t id);
   const ebs_String& imageTag() const;
   void imageTag(const ebs_String& tag);

@@ -4,6 +4,8 @@
 
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/image_info.h"
+#include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -103,7 +105,7 @@ TEST(CommonDcrTest, StreamsLeaveOutTemporaryItems) {
   for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
     const auto read = Parse<epi_CommonDCR>(Written(carrier, type));
     EXPECT_TRUE(read.approved());
-    EXPECT_EQ(read.items().size(), 1);
+    EXPECT_EQ(read.items().size(), 2);  // the confidence and the image info that holds it too
     EXPECT_EQ(read.confidence(), 0.5f);
   }
   EXPECT_TRUE(carrier.contains(epi_TEMP_ALT));
@@ -114,7 +116,12 @@ TEST(CommonDcrTest, ReadsOldBinaryCarriers) {
   egp_SpatialGraph graph;
   graph.appendNode(1, {2, 3, 0});
   graph.appendNode(2, {6, 9, 0});
+  eim_ImageInfo info;
+  info.id = 5;
+  info.imageNumber = 3;
+  info.imageTag = "old";
   ebs_ObjectSet items;
+  items.set(epi_OLD_MAIN_IMAGE_INFO, info);
   items.set(epi_OLD_MAIN_SPATIAL_GRAPH, graph);
   items.set(epi_OLD_USER2, ebs_IntObj(8));
   const std::string bytes =
@@ -124,6 +131,9 @@ TEST(CommonDcrTest, ReadsOldBinaryCarriers) {
   EXPECT_TRUE(carrier.approved());
   EXPECT_TRUE(carrier.statusE.test(epi_CommonDCR::kCurrentIdsBit));
   EXPECT_EQ(carrier.items().object<ebs_IntObj>(epi_USER2).value(), 8);
+  EXPECT_EQ(carrier.items().object<ebs_IntObj>(epi_IMAGE_ID).value(), 5);
+  EXPECT_EQ(carrier.items().object<ebs_StringObj>(epi_IMAGE_TAG).value(), "old");
+  EXPECT_EQ(carrier.imageNr(), 3);
   EXPECT_EQ(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 2);
   EXPECT_EQ(carrier.spatialGraph(epi_TOOLKIT_GRAPH).nodeCount(), 2);
   const ets_FloatRect& box = carrier.boundingBox();
@@ -139,13 +149,34 @@ TEST(CommonDcrTest, ReadsOldBinaryCarriers) {
                        "cannot convert old dcr id value '6672' 'epi_OLD_MAIN_LEFT_BYTE_IMAGE'");
 }
 
-TEST(CommonDcrTest, ScalarSettersFillTheirItems) {
+TEST(CommonDcrTest, ScalarsComeFromTheirItemsOrTheImageInfo) {
   epi_CommonDCR carrier;
+  EXPECT_TOOLKIT_ERROR(carrier.imageNr(), "no image info available");
+  eim_ImageInfo info;
+  info.id = 3;
+  info.confidence = 0.25;
+  info.imageTag = "info";
+  info.acquisitionTime = ebs_Time(7.5);
+  carrier.setObject(epi_MAIN_IMAGE_INFO, info);
+  EXPECT_EQ(carrier.imageID(), 3);
+  EXPECT_EQ(carrier.confidence(), 0.25f);
+  EXPECT_EQ(carrier.imageTag(), "info");
+  EXPECT_EQ(carrier.acquisitionTime(), 7.5);
+  EXPECT_EQ(carrier.imageInfo(epi_MAIN_IMAGE_INFO).id, 3);
+
+  // The setters write both places; the dedicated item wins when they differ.
+  evc_IdCue cue;
+  carrier.setObject(epi_MAIN_VISUAL_CUE, cue);
   carrier.imageID(4);
   carrier.imageTag("tag");
   carrier.acquisitionTime(1.5);
-  EXPECT_EQ(carrier.imageID(), 4);
-  EXPECT_EQ(carrier.imageTag(), "tag");
+  carrier.confidence(0.5f);
+  EXPECT_EQ(carrier.imageInfo(epi_MAIN_IMAGE_INFO).id, 4);
+  EXPECT_EQ(carrier.imageInfo(epi_MAIN_IMAGE_INFO).imageTag, "tag");
+  EXPECT_EQ(carrier.imageInfo(epi_MAIN_IMAGE_INFO).confidence, 0.5);
+  EXPECT_EQ(carrier.items().object<evc_IdCue>(epi_MAIN_VISUAL_CUE).idE, 4);
+  carrier.set<ebs_IntObj>(epi_IMAGE_ID).value(9);
+  EXPECT_EQ(carrier.imageID(), 9);
   EXPECT_EQ(carrier.acquisitionTime(), 1.5);
 }
 
