@@ -4,7 +4,8 @@
 // The item set is shared. Copying a carrier, or assigning one carrier to another as a carrier,
 // makes both use the same items, so that images pass through a chain without being copied; `copy`
 // (and so `clone` and the class-checked assignment) makes a deep copy instead, without the
-// temporary items. Failed checks throw an ert_Error and change nothing.
+// temporary items. Failed checks throw an ert_Error and change nothing. Images go in through the
+// operators of image_input.h.
 #pragma once
 
 #include <cstdint>
