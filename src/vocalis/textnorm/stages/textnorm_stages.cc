@@ -6,6 +6,7 @@
 #include "vocalis/grammar/grm_manager.h"
 #include "vocalis/lexicon/phonology/utf8_utils_resource.h"
 #include "vocalis/schemas/textnorm/serialization_spec.pb.h"
+#include "vocalis/textnorm/rewrite/rewrite_grm.h"
 #include "vocalis/textnorm/stages/algorithm_stream.h"
 #include "vocalis/textnorm/stages/stage_resources.h"
 #include "vocalis/textnorm/tokenize/tokenize_and_classify_grm.h"
@@ -74,6 +75,46 @@ class VerbalizeGrmResourceBuilder : public StepBuilder<VerbalizeGrm> {
   }
 };
 
+class TransliterateGrmResourceBuilder : public StepBuilder<TransliterateGrm> {
+  Res Create(const sarno::Params&, const Refs& refs, sarno::ResourceManager* manager,
+             const std::string&, std::unique_ptr<TransliterateGrm>* out) override {
+    const GrmManager* grammar;
+    TextnormParams params;
+    const Lexicon* lexicon;
+    RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
+    RETURN_IF_FAILED(GetTextnormParams(*manager, refs, &params));
+    RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    auto algorithm = std::make_unique<TransliterateGrm>();
+    if (!algorithm->Init(params, lexicon, grammar)) {
+      return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
+    }
+    *out = std::move(algorithm);
+    return Res();
+  }
+};
+
+// Owns its rewriter, which runs before anything is shared.
+class RewriteGrmStream : public UtteranceUpdatingStream {
+ protected:
+  Res InitResources(const Refs& refs) override {
+    const GrmManager* grammar;
+    TextnormParams params;
+    RETURN_IF_FAILED(resource_manager()->GetResource(refs.grm_far_ref(), &grammar));
+    RETURN_IF_FAILED(GetTextnormParams(*resource_manager(), refs, &params));
+    if (!rewrite_.Init(params, grammar)) {
+      return Res(sarno::kStatusInvalidParams, "Failed to initialize rewrite!");
+    }
+    return Res();
+  }
+
+  bool UpdateUtterance(Utterance* utterance) override {
+    return rewrite_.Process(utterance, session_params().generate_diagnostics());
+  }
+
+ private:
+  RewriteGrm rewrite_;
+};
+
 class FeatureMapLoader : public ProtoResource<MorphosyntacticFeatureMapProto> {
  public:
   using Value = MorphosyntacticFeatureMap;
@@ -98,12 +139,16 @@ using TokenizeAndClassifyGrmStream =
     AlgorithmStream<TokenizeAndClassifyGrm, &Refs::tokenize_and_classify_grm_algo_ref,
                     &Refs::phonology_ref>;
 using VerbalizeGrmStream = AlgorithmStream<VerbalizeGrm, &Refs::verbalize_grm_algo_ref>;
+using TransliterateGrmStream = AlgorithmStream<TransliterateGrm, &Refs::transliterate_grm_algo_ref>;
 
 REGISTER_CLASS(TokenizeAndClassifyGrmResourceBuilder);
 REGISTER_CLASS(TokenizeAndClassifyGrmStream);
 REGISTER_CLASS(VerbalizeGrmResourceBuilder);
 REGISTER_CLASS(VerbalizeGrmStream);
 REGISTER_CLASS(MorphosyntacticFeatureMapResourceBuilder);
+REGISTER_CLASS(RewriteGrmStream);
+REGISTER_CLASS(TransliterateGrmResourceBuilder);
+REGISTER_CLASS(TransliterateGrmStream);
 
 }  // namespace
 }  // namespace speech::tts
