@@ -6,6 +6,7 @@
 #include "vocalis/grammar/grm_manager.h"
 #include "vocalis/lexicon/phonology/utf8_utils_resource.h"
 #include "vocalis/schemas/textnorm/serialization_spec.pb.h"
+#include "vocalis/textnorm/homographs/resolve_homographs.h"
 #include "vocalis/textnorm/rewrite/rewrite_grm.h"
 #include "vocalis/textnorm/stages/algorithm_stream.h"
 #include "vocalis/textnorm/stages/stage_resources.h"
@@ -115,6 +116,57 @@ class RewriteGrmStream : public UtteranceUpdatingStream {
   RewriteGrm rewrite_;
 };
 
+class HomographDefinitionsLoader : public ProtoResource<HomographDefinitions> {
+ public:
+  using Value = HomographDefinitionsResource;
+
+  std::unique_ptr<Value> Release() { return std::move(resource_); }
+
+ private:
+  Res AfterLoad() override {
+    resource_ = std::make_unique<HomographDefinitionsResource>(*proto_);
+    return Res();
+  }
+
+  std::unique_ptr<HomographDefinitionsResource> resource_;
+};
+
+struct HomographDefinitionsResourceBuilder : ProtoResourceBuilder<HomographDefinitionsLoader> {
+  HomographDefinitionsResourceBuilder() : ProtoResourceBuilder("HomographDefinitions") {}
+};
+
+class ResolveHomographsSimpleResourceBuilder : public StepBuilder<ResolveHomographsSimple> {
+  Res Create(const sarno::Params&, const Refs& refs, sarno::ResourceManager* manager,
+             const std::string&, std::unique_ptr<ResolveHomographsSimple>* out) override {
+    const HomographDefinitionsResource* homographs;
+    const Utf8UtilsResource* utf8_utils;
+    TextnormParams params;
+    RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &homographs));
+    RETURN_IF_FAILED(manager->GetResource(refs.utf8_utils_ref(), &utf8_utils));
+    RETURN_IF_FAILED(GetTextnormParams(*manager, refs, &params));
+    auto algorithm = std::make_unique<ResolveHomographsSimple>();
+    algorithm->Init(homographs->all(), params);
+    *out = std::move(algorithm);
+    return Res();
+  }
+};
+
+class ResolveTokenHomographsResourceBuilder : public StepBuilder<ResolveTokenHomographs> {
+  Res Create(const sarno::Params&, const Refs& refs, sarno::ResourceManager* manager,
+             const std::string&, std::unique_ptr<ResolveTokenHomographs>* out) override {
+    const GrmManager* grammar;
+    const HomographDefinitionsResource* homographs;
+    RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
+    RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &homographs));
+    auto algorithm = std::make_unique<ResolveTokenHomographs>();
+    if (!algorithm->Init(grammar, homographs->without_features())) {
+      return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
+    }
+    *out = std::move(algorithm);
+    return Res();
+  }
+};
+
 class FeatureMapLoader : public ProtoResource<MorphosyntacticFeatureMapProto> {
  public:
   using Value = MorphosyntacticFeatureMap;
@@ -139,6 +191,10 @@ using TokenizeAndClassifyGrmStream =
     AlgorithmStream<TokenizeAndClassifyGrm, &Refs::tokenize_and_classify_grm_algo_ref,
                     &Refs::phonology_ref>;
 using VerbalizeGrmStream = AlgorithmStream<VerbalizeGrm, &Refs::verbalize_grm_algo_ref>;
+using ResolveHomographsSimpleStream =
+    AlgorithmStream<ResolveHomographsSimple, &Refs::resolve_homographs_simple_algo_ref>;
+using ResolveTokenHomographsStream =
+    AlgorithmStream<ResolveTokenHomographs, &Refs::resolve_token_homographs_algo_ref>;
 using TransliterateGrmStream = AlgorithmStream<TransliterateGrm, &Refs::transliterate_grm_algo_ref>;
 
 REGISTER_CLASS(TokenizeAndClassifyGrmResourceBuilder);
@@ -147,6 +203,11 @@ REGISTER_CLASS(VerbalizeGrmResourceBuilder);
 REGISTER_CLASS(VerbalizeGrmStream);
 REGISTER_CLASS(MorphosyntacticFeatureMapResourceBuilder);
 REGISTER_CLASS(RewriteGrmStream);
+REGISTER_CLASS(HomographDefinitionsResourceBuilder);
+REGISTER_CLASS(ResolveHomographsSimpleResourceBuilder);
+REGISTER_CLASS(ResolveHomographsSimpleStream);
+REGISTER_CLASS(ResolveTokenHomographsResourceBuilder);
+REGISTER_CLASS(ResolveTokenHomographsStream);
 REGISTER_CLASS(TransliterateGrmResourceBuilder);
 REGISTER_CLASS(TransliterateGrmStream);
 

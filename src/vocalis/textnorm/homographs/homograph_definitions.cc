@@ -1,0 +1,44 @@
+#include "vocalis/textnorm/homographs/homograph_definitions.h"
+
+#include "base/split.h"
+
+namespace speech::tts {
+
+void GroupHomographDefinitions(const HomographDefinitions& definitions, HomographIndex* index) {
+  for (const HomographDefinition& definition : definitions.definition()) {
+    (*index)[definition.spelling()].push_back(definition);
+  }
+}
+
+void DefaultHomographs(const HomographDefinitions& definitions,
+                       std::map<std::string, std::string>* defaults) {
+  defaults->clear();
+  for (const HomographDefinition& definition : definitions.definition()) {
+    if (definition.is_default()) (*defaults)[definition.spelling()] = definition.wordid();
+  }
+}
+
+HomographDefinitionsResource::HomographDefinitionsResource(
+    const HomographDefinitions& definitions) {
+  GroupHomographDefinitions(definitions, &all_);
+  for (const auto& [spelling, readings] : all_) {
+    bool needs_features = false;
+    for (const HomographDefinition& reading : readings) {
+      needs_features = needs_features || reading.morphosyntactic_features_size() > 0;
+    }
+    if (!needs_features) without_features_.emplace(spelling, readings);
+  }
+  DefaultHomographs(definitions, &defaults_);
+}
+
+std::map<std::string, std::string> ParseMorphosyntacticFeatures(const std::string& text) {
+  std::map<std::string, std::string> features;
+  for (const std::string& pair : base::Split(text, base::ByAnyOf{"|,"}, base::kSkipEmpty)) {
+    const size_t separator = pair.find_first_of("=:");
+    if (separator == std::string::npos) continue;
+    features[pair.substr(0, separator)] = pair.substr(separator + 1);
+  }
+  return features;
+}
+
+}  // namespace speech::tts

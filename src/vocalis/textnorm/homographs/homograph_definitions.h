@@ -1,0 +1,43 @@
+// A voice's homographs: for each ambiguous spelling, its readings and the context rules that
+// select them, as one resource that both resolvers and the pronouncers share.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vocalis/schemas/textnorm/homograph_definitions.pb.h"
+
+namespace speech::tts {
+
+// Each spelling's definitions, in file order.
+using HomographIndex = std::unordered_map<std::string, std::vector<HomographDefinition>>;
+
+void GroupHomographDefinitions(const HomographDefinitions& definitions, HomographIndex* index);
+
+// Each spelling's default word id: that of its last definition marked `is_default`.
+void DefaultHomographs(const HomographDefinitions& definitions,
+                       std::map<std::string, std::string>* defaults);
+
+class HomographDefinitionsResource {
+ public:
+  explicit HomographDefinitionsResource(const HomographDefinitions& definitions);
+
+  const HomographIndex& all() const { return all_; }
+  // Only the spellings none of whose readings needs morphosyntactic features: those are resolved
+  // on words, after analysis.
+  const HomographIndex& without_features() const { return without_features_; }
+  const std::map<std::string, std::string>& defaults() const { return defaults_; }
+
+ private:
+  HomographIndex all_;
+  HomographIndex without_features_;
+  std::map<std::string, std::string> defaults_;
+};
+
+// Reads a morphosyntactic feature text, category-value pairs such as "case=dat|number=pl" (the
+// pairs separated by "|" or ",", each category and value by "=" or ":"), into a map.
+std::map<std::string, std::string> ParseMorphosyntacticFeatures(const std::string& text);
+
+}  // namespace speech::tts
