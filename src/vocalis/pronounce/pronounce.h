@@ -61,6 +61,7 @@ class Pronounce : public GrmAlgorithm {
 
   const Phonology* phonology() const { return phonology_; }
   const Lexicon* lexicon() const { return lexicon_; }
+  const PronunciationGenerator* generator() const { return generator_; }
 
  private:
   // The say that the word came from, through its token; null when a link is missing.

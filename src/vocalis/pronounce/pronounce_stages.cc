@@ -2,12 +2,78 @@
 
 #include "base/logging.h"
 #include "vocalis/engine/stages/utterance_updating_stream.h"
+#include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/lexicon/lexicon_resource.h"
 #include "vocalis/pronounce/pronounce.h"
+#include "vocalis/pronounce/pronounce_grm.h"
+#include "vocalis/schemas/config/engine_config.pb.h"
+#include "vocalis/schemas/resources/pronounce_grm_resource_params.pb.h"
+#include "vocalis/textnorm/homographs/homograph_definitions.h"
+#include "vocalis/textnorm/stages/algorithm_stream.h"
 #include "vocalis/textnorm/stages/stage_resources.h"
 
 namespace speech::tts {
 namespace {
+
+// The generator when the field names one, and null otherwise; a failed look-up fails.
+sarno::Res GetGenerator(const sarno::ResourceManager& manager, const ResourceReferenceParams& refs,
+                        const PronunciationGenerator** generator) {
+  *generator = nullptr;
+  if (!refs.has_pronunciation_generator_ref() || refs.pronunciation_generator_ref().empty()) {
+    return sarno::Res();
+  }
+  return manager.GetResource(refs.pronunciation_generator_ref(), generator);
+}
+
+// The cross-lingual lexicons when the field is set and they resolve; null otherwise.
+const MultiLexicon* CrossLingualLexicons(const sarno::ResourceManager& manager,
+                                         const ResourceReferenceParams& refs) {
+  const Lexicon* lexicons;
+  if (!refs.has_cross_lingual_lexicons_ref() ||
+      !GetLexiconResource(manager, refs.cross_lingual_lexicons_ref(), &lexicons).ok()) {
+    return nullptr;
+  }
+  return dynamic_cast<const MultiLexicon*>(lexicons);
+}
+
+class PronounceGrmResourceBuilder
+    : public CompoundResource<PronounceGrmResourceParams, PronounceGrm> {
+  sarno::Res Create(const sarno::Params&, const PronounceGrmResourceParams& params,
+                    sarno::ResourceManager* manager, const std::string&,
+                    std::unique_ptr<PronounceGrm>* out) override {
+    if (!params.has_ref()) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Resource references not found!");
+    }
+    const ResourceReferenceParams& refs = params.ref();
+    const Phonology* phonology;
+    const Lexicon* lexicon;
+    const GrmManager* grammar;
+    const EngineConfig* config;
+    const PronunciationGenerator* generator;
+    RETURN_IF_FAILED(GetPhonology(*manager, refs, &phonology));
+    RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
+    RETURN_IF_FAILED(manager->GetResource(refs.engine_config_ref(), &config));
+    RETURN_IF_FAILED(GetGenerator(*manager, refs, &generator));
+    const MultiLexicon* cross_lingual = CrossLingualLexicons(*manager, refs);
+    if (refs.has_basic_homographs_ref() && !refs.basic_homographs_ref().empty()) {
+      const HomographDefinitionsResource* homographs;
+      RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &homographs));
+    }
+    auto algorithm = std::make_unique<PronounceGrm>();
+    // Set-up converts look-ahead rules in place, once, before any step of the voice runs.
+    if (!algorithm->Init(phonology, lexicon, generator, const_cast<GrmManager*>(grammar),
+                         params.lexical_precedence(), cross_lingual)) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Failed to initialize data!");
+    }
+    *out = std::move(algorithm);
+    return sarno::Res();
+  }
+};
+
+using PronounceGrmStream =
+    AlgorithmStream<PronounceGrm, &ResourceReferenceParams::pronounce_grm_algo_ref,
+                    &ResourceReferenceParams::phonology_ref>;
 
 // Owns its pronouncer, which it sets up from the voice's resources.
 class PronounceStream : public UtteranceUpdatingStream {
@@ -46,6 +112,8 @@ class PronounceStream : public UtteranceUpdatingStream {
 };
 
 REGISTER_CLASS(PronounceStream);
+REGISTER_CLASS(PronounceGrmResourceBuilder);
+REGISTER_CLASS(PronounceGrmStream);
 
 }  // namespace
 }  // namespace speech::tts

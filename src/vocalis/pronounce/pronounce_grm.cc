@@ -1,0 +1,273 @@
+#include "vocalis/pronounce/pronounce_grm.h"
+
+#include "base/logging.h"
+#include "base/strings.h"
+#include "vocalis/engine/text/proto_text.h"
+#include "vocalis/engine/utterance/linguistic_structure_helper.h"
+#include "vocalis/fst/algorithms/search/shortest_path.h"
+#include "vocalis/textnorm/base/diagnostics_log.h"
+#include "vocalis/textnorm/base/lookahead_rules.h"
+#include "vocalis/textnorm/tokens/protobuf_parser.h"
+#include "vocalis/textnorm/tokens/protobuf_serializer.h"
+
+namespace speech::tts {
+namespace {
+
+constexpr char kParserMarkup[] = "PARSER_MARKUP";
+constexpr char kPostlexicalMarkup[] = "POSTLEXICAL_MARKUP";
+constexpr char kLexiconRule[] = "LEXICON";
+
+std::string OneLine(const google::protobuf::Message& message) { return ProtoToTextString(message); }
+
+}  // namespace
+
+bool PronounceGrm::Init(const Phonology* phonology, const Lexicon* lexicon,
+                        const PronunciationGenerator* generator, GrmManager* manager,
+                        bool lexical_precedence, const MultiLexicon* cross_lingual) {
+  if (!Pronounce::Init(phonology, lexicon, generator, cross_lingual)) return false;
+  locale_prefix_ = phonology->GetLocale() + ".";
+  lexical_precedence_ = lexical_precedence;
+  SetGrmManager(manager);
+  if (!GrmAlgorithm::Init()) return false;
+  return PrepareRule(manager, kParserMarkup) && PrepareRule(manager, kPostlexicalMarkup);
+}
+
+bool PronounceGrm::PrepareRule(GrmManager* manager, const std::string& rule) {
+  const nlp_fst::StdFst* fst = manager != nullptr ? manager->GetFst(rule) : nullptr;
+  if (fst == nullptr || !IsInputLookAheadRule(*fst)) return true;
+  std::unique_ptr<const nlp_fst::StdFst> converted = ConvertLookAheadRule(*fst);
+  if (converted == nullptr) {
+    LOG(ERROR) << "Failed to expand FST - its type is not known.";
+    return false;
+  }
+  manager->SetFst(rule, std::move(converted));
+  return true;
+}
+
+bool PronounceGrm::ApplyMessageRule(const std::string& rule, const google::protobuf::Message& input,
+                                    google::protobuf::Message* output,
+                                    TextnormDiagnostics* record) const {
+  if (!IsInitialized()) {
+    LOG(ERROR) << "Grammar failed because of bad Fst";
+    return false;
+  }
+  nlp_fst::StdVectorFst acceptor;
+  ProtobufSerializer(input, &acceptor, 0).Serialize();
+  nlp_fst::StdVectorFst applied;
+  if (!ApplyRule(rule, GrmCore::Relabel::kIfPossible, acceptor, &applied, record)) {
+    LOG(WARNING) << "Failed to apply rule " << rule << " to input: " << OneLine(input);
+    return false;
+  }
+  nlp_fst::StdVectorFst path;
+  nlp_fst::ShortestPath(applied, &path);
+  output->Clear();
+  if (ProtobufParser(path).ParseMessage(output)) return true;
+  std::string printed;
+  PrintOutput(path, &printed);
+  LOG(WARNING) << "Failed to parse " << printed << " resulted by " << rule
+               << " to the protocol buffer message";
+  return false;
+}
+
+std::string PronounceGrm::DistinctId(const std::string& id, const char* suffix) const {
+  return lexicon()->HasWord(id) ? id + suffix : id;
+}
+
+bool PronounceGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
+  if (utterance == nullptr) {
+    LOG(ERROR) << "utterance pointer must not be null";
+    return false;
+  }
+  if (utterance->linguistic().phonemes_size() > 0) {
+    LOG(WARNING) << "Utterance already has phonemes, skipping pronounce module";
+    return true;
+  }
+  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  PronUtterance pron;
+  std::vector<LexicalWord> entries;
+  for (Word& word : *structure->mutable_words()) {
+    PronWord::Component* component = pron.add_word()->add_component();
+    LexicalWord entry = NewEntry();
+    if (PopulateEntry(*utterance, &word, &entry, record, false)) {
+      SelectFunctionWordVariant(entry, &word);
+      if (word.type() == Word::EXL || !word.has_id()) {
+        word.set_id(DistinctId(word.spelling(), "_exl"));
+      }
+      component->set_id(word.id());
+      if (entry.GetSyntax() != 0) word.set_lexical_syntax(entry.GetSyntax());
+      entries.push_back(entry);
+    } else {
+      const bool silence = word.id() == kSilence || word.spelling() == kSilence;
+      word.set_lexical_syntax(silence ? LexiconProto::Entry::SILENCE
+                                      : LexiconProto::Entry::UNSPECIFIED);
+      component->set_id(silence ? "sil_exl" : word.spelling());
+      entries.push_back(NewEntry());
+    }
+  }
+
+  if (IsInitialized() && HasRule(kParserMarkup)) {
+    if (lexical_precedence_) {
+      for (int i = 0; i < pron.word_size(); ++i) {
+        if (!entries[i].GetId().empty()) {
+          CodeDiagnostic(name(), record) << "Keeping pronunciation in word ["
+                                         << OneLine(pron.word(i)) << "] as found in lexicon and "
+                                         << "unaffected from parsing grammar.";
+          continue;
+        }
+        PronWord result;
+        if (ApplyMessageRule(kParserMarkup, pron.word(i), &result, record)) {
+          *pron.mutable_word(i) = result;
+        }
+      }
+    } else {
+      for (int i = 0; i < pron.word_size(); ++i) {
+        if (entries[i].GetId().empty())
+          pron.mutable_word(i)->mutable_component(0)->set_rule(kLexiconRule);
+      }
+      PronUtterance result;
+      if (ApplyMessageRule(kParserMarkup, pron, &result, record)) {
+        pron = result;
+      } else {
+        CodeDiagnostic(name(), record) << "Keeping pronunciation in utterance [" << OneLine(pron)
+                                       << "] as found in lexicon and unaffected"
+                                       << "by the parse grammar.";
+      }
+    }
+    if (pron.word_size() != structure->words_size()) {
+      LOG(ERROR) << "Parse grammar outputs a different number of words than the utterance";
+      return false;
+    }
+  }
+  ResolveComponents(entries, utterance, &pron, record);
+  if (IsInitialized() && HasRule(kPostlexicalMarkup)) {
+    PronUtterance result;
+    if (ApplyMessageRule(kPostlexicalMarkup, pron, &result, record)) {
+      pron = result;
+    } else {
+      LOG(WARNING) << "Failed post lexical treatment on: " << OneLine(pron);
+    }
+  }
+  return FillUtterance(pron, utterance);
+}
+
+void PronounceGrm::ResolveComponents(const std::vector<LexicalWord>& entries, Utterance* utterance,
+                                     PronUtterance* pron, TextnormDiagnostics* record) const {
+  for (int i = 0; i < pron->word_size(); ++i) {
+    PronWord* pron_word = pron->mutable_word(i);
+    Word* word = utterance->mutable_linguistic()->mutable_words(i);
+    // A component may clear the list, so its size is read again each time.
+    for (int j = 0; j < pron_word->component_size(); ++j) {
+      const bool populated = PopulateComponent(entries[i], *utterance, word, pron_word, j, record);
+      if (populated && j > 0 && j + 1 == pron_word->component_size()) {
+        word->set_id(DistinctId(word->spelling(), "_grm"));
+      }
+      PronWord::Component* component = pron_word->mutable_component(j);
+      component->clear_id();
+      if (component->rule() == kLexiconRule) component->clear_rule();
+    }
+  }
+}
+
+bool PronounceGrm::PopulateComponent(const LexicalWord& entry, const Utterance& utterance,
+                                     Word* word, PronWord* pron_word, int index,
+                                     TextnormDiagnostics* record) const {
+  PronWord::Component* component = pron_word->mutable_component(index);
+  if (component->has_phonemes()) return true;
+  const bool single = pron_word->component_size() == 1;
+  const auto set_phonemes = [&](const std::string& phonemes, const char* via) {
+    component->set_phonemes(phonemes);
+    CodeDiagnostic(name(), record) << "Setting phonemes [" << phonemes << "] in component ["
+                                   << OneLine(*component) << "] via " << via << ".";
+  };
+  const bool same_id = component->id() == word->id();
+  if (single && !entry.GetId().empty() && same_id) {
+    const LexicalPronunciation* pronunciation = entry.GetPronunciation(word->variant());
+    set_phonemes(pronunciation != nullptr ? pronunciation->ToString() : "", "lexicon entry");
+    return true;
+  }
+  if (!same_id) {
+    const std::string& id = component->id();
+    const size_t bar = id.find('|');
+    const std::string word_id = id.substr(0, bar);
+    std::string variant = bar == std::string::npos ? kDefaultVariant : id.substr(bar + 1);
+    if (bar != std::string::npos && !variant.empty() && base::IsAsciiDigit(variant[0])) {
+      variant = locale_prefix_ + variant;
+    }
+    LexicalWord found = NewEntry();
+    if (LookupWord(utterance, word_id, &found)) {
+      if (single) {
+        word->set_id(word_id);
+        word->set_variant(variant);
+      }
+      const LexicalPronunciation* pronunciation = found.GetPronunciation(variant);
+      if (pronunciation == nullptr) pronunciation = found.GetPronunciation(kDefaultVariant);
+      set_phonemes(pronunciation != nullptr ? pronunciation->ToString() : "", "user lexicon");
+      return true;
+    }
+    if (!single) {
+      pron_word->clear_component();
+      component = pron_word->add_component();
+    }
+  }
+  LexicalWord generated = NewEntry();
+  if (generator() != nullptr && generator()->Generate(word->spelling(), "", &generated)) {
+    word->set_id(DistinctId(word->spelling(), "_exl"));
+  } else {
+    lexicon()->GetWord(kSilence, &generated);
+  }
+  const LexicalPronunciation* pronunciation = generated.GetPronunciation(kDefaultVariant);
+  set_phonemes(pronunciation != nullptr ? pronunciation->ToString() : "", "g2p");
+  return false;
+}
+
+bool PronounceGrm::FillUtterance(const PronUtterance& pron, Utterance* utterance) const {
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  if (pron.word_size() != structure->words_size()) {
+    LOG(ERROR) << "Inconsistent number of words before filling the utterance";
+    return false;
+  }
+  int removed = 0;
+  for (int i = 0; i < pron.word_size(); ++i) {
+    const PronWord& pron_word = pron.word(i);
+    const int c = i - removed;
+    if (pron_word.component_size() > 1) {
+      LOG(WARNING) << "After post lexical treatment there must be no more than one component for "
+                      "each word";
+      return false;
+    }
+    const PronWord::Component component =
+        pron_word.component_size() > 0 ? pron_word.component(0) : PronWord::Component();
+    Word* word = structure->mutable_words(c);
+    if (!component.phonemes().empty()) {
+      LexicalPronunciation pronunciation(&phonology()->GetLegalVowels());
+      std::string error;
+      if (!pronunciation.FromString(component.phonemes(), &error)) {
+        LOG(ERROR) << "Could not parse pronunciation " << component.phonemes() << " for wordid "
+                   << word->id();
+        return false;
+      }
+      AddPronunciation(utterance, word, pronunciation, nullptr);
+      continue;
+    }
+    const int n = structure->words_size();
+    if (c > 0 && structure->words(c - 1).id() != kSilence && component.rule() == "LEFT") {
+      Word* left = structure->mutable_words(c - 1);
+      left->set_id(DistinctId(left->id() + word->id(), "_grm"));
+      left->set_spelling(left->spelling() + " " + word->spelling());
+    } else if (c + 1 < n && structure->words(c + 1).id() != kSilence &&
+               component.rule() == "RIGHT") {
+      Word* right = structure->mutable_words(c + 1);
+      right->set_id(DistinctId(word->id() + right->id(), "_grm"));
+      right->set_spelling(word->spelling() + " " + right->spelling());
+    } else {
+      LOG(WARNING) << "Couldn't merge wordid " << word->id()
+                   << " with an empty pronunciation to a sibling";
+    }
+    LinguisticStructureHelper(utterance).RemoveWord(c);
+    ++removed;
+  }
+  return true;
+}
+
+}  // namespace speech::tts

@@ -1,0 +1,154 @@
+#include "vocalis/pronounce/pronounce.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/android/host_log.h"
+#include "samples/vocalis/english/english_front_end.h"
+#include "tests/support/files/test_files.h"
+#include "tests/support/grammar/rule_builder.h"
+#include "tests/support/messages/messages.h"
+#include "vocalis/pronounce/pronounce_grm.h"
+
+namespace speech::tts {
+namespace {
+
+using test_support::FromText;
+using testing::ElementsAre;
+
+class Pronouncing : public testing::Test {
+ protected:
+  Pronouncing() {
+    CHECK(phonology_.Init(samples::EnglishPhonology()));
+    file_ = test_support::OpenBytes(samples::EnglishLexiconText());
+    lexicon_ = ReadLexicon(&phonology_, file_.get());
+    CHECK(lexicon_ != nullptr);
+  }
+
+  // An utterance of words given as text, each with a token of its own.
+  static Utterance Words(const std::string& words) {
+    Utterance utterance;
+    *utterance.mutable_linguistic() = FromText<LinguisticStructure>(words);
+    auto* structure = utterance.mutable_linguistic();
+    for (int i = 0; i < structure->words_size(); ++i) {
+      structure->mutable_words(i)->mutable_links()->set_own_index(i);
+      structure->mutable_words(i)->mutable_links()->set_parent(i);
+      structure->add_tokens()->mutable_links()->set_own_index(i);
+    }
+    return utterance;
+  }
+
+  // Each word as its id and its phonemes.
+  static std::vector<std::string> Pronounced(const Utterance& utterance) {
+    const LinguisticStructure& structure = utterance.linguistic();
+    std::vector<std::string> words;
+    for (const Word& word : structure.words()) {
+      std::string text = word.id() + ":";
+      for (int s = word.links().first_child(); s <= word.links().last_child(); ++s) {
+        const Syllable& syllable = structure.syllables(s);
+        for (int p = syllable.links().first_child(); p <= syllable.links().last_child(); ++p) {
+          text += " " + structure.phonemes(p).name();
+        }
+      }
+      words.push_back(text);
+    }
+    return words;
+  }
+
+  Phonology phonology_;
+  std::unique_ptr<FileResource> file_;
+  std::unique_ptr<Lexicon> lexicon_;
+};
+
+TEST_F(Pronouncing, TakesTheSentencesLexiconFirstThenTheVoicesThenSilence) {
+  Pronounce pronounce;
+  ASSERT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, nullptr));
+  Utterance utterance = Words(
+      "words { id: 'cat' variant: 'en-US.0' spelling: 'cat' }"
+      " words { id: 'dog' variant: 'en-US.0' spelling: 'dog' }"
+      " words { id: 'cats' type: EXL variant: 'en-US.0' spelling: 'cats' }"
+      " words { id: 'sil' variant: 'en-US.0' }");
+  *utterance.mutable_sentence()->add_entry() = FromText<LexiconProto::Entry>(
+      "id: 'dog' c: '' s { id: 'en.0' v: 'dog' } p { id: 'en-US.0' v: 'd ow1 g' }");
+  ASSERT_TRUE(pronounce.Process(&utterance, true));
+  EXPECT_THAT(Pronounced(utterance),
+              ElementsAre("cat: k ae t", "dog: d ow g", "cats: sil", "sil: sil"));
+  EXPECT_EQ(utterance.linguistic().syllables(0).stress(), PRIMARY);
+  EXPECT_EQ(utterance.linguistic().syllables(3).stress(), UNSPECIFIED_STRESS);
+  EXPECT_TRUE(utterance.linguistic().phonemes(1).vowel());
+  EXPECT_FALSE(utterance.linguistic().phonemes(0).has_vowel());
+
+  const host::LogCapture log;
+  ASSERT_TRUE(pronounce.Process(&utterance, false));
+  EXPECT_TRUE(log.Contains("Utterance already has phonemes, skipping pronounce module"));
+}
+
+TEST_F(Pronouncing, StopsAtAVariantThatTheEntryLacks) {
+  Pronounce pronounce;
+  ASSERT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, nullptr));
+  Utterance utterance = Words(
+      "words { id: 'cat' variant: 'en-US.0' } words { id: 'dog' variant: 'en-GB.0' }"
+      " words { id: 'cat' variant: 'en-US.0' }");
+  const host::LogCapture log;
+  EXPECT_FALSE(pronounce.Process(&utterance, false));
+  EXPECT_TRUE(log.Contains("Requested variant en-GB.0 not found in word dog"));
+  EXPECT_EQ(utterance.linguistic().syllables_size(), 1);
+}
+
+class GrammarPronouncing : public Pronouncing {
+ protected:
+  std::vector<std::string> Run(const std::vector<nlp_fst::rules::NamedRule>& rules,
+                               bool lexical_precedence, const std::string& words,
+                               bool* result = nullptr) {
+    grammar_ = nlp_fst::rules::MakeGrammar(rules);
+    PronounceGrm pronounce;
+    EXPECT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, grammar_.get(),
+                               lexical_precedence, nullptr));
+    Utterance utterance = Words(words);
+    const bool processed = pronounce.Process(&utterance, false);
+    if (result != nullptr) *result = processed;
+    return Pronounced(utterance);
+  }
+
+  std::unique_ptr<GrmManager> grammar_;
+};
+
+constexpr char kCatAndZebra[] =
+    "words { id: 'cat' variant: 'en-US.0' spelling: 'cat' }"
+    " words { type: EXL variant: 'en-US.0' spelling: 'zebra' }";
+
+TEST_F(GrammarPronouncing, LetsTheParserGrammarChooseForUnknownWordsOnly) {
+  using namespace nlp_fst::rules;
+  const Rule parser = Union({Cross("component { id: \"zebra\" }", "component { id: \"cats|0\" } "),
+                             Cross("component { id: \"cat\" }", "component { id: \"dog\" } ")});
+  EXPECT_THAT(Run({{"PARSER_MARKUP", parser}}, true, kCatAndZebra),
+              ElementsAre("cat: k ae t", "cats: k ae t s"));
+  EXPECT_THAT(Run({{"OTHER", parser}}, true, kCatAndZebra), ElementsAre("cat: k ae t", ": sil"));
+}
+
+TEST_F(GrammarPronouncing, FailsWhenTheParserChangesTheNumberOfWords) {
+  using namespace nlp_fst::rules;
+  const Rule parser = Cross(
+      "word { component { id: \"cat\" } } word { component { rule: \"LEXICON\" id: \"zebra\" } }",
+      "word { component { id: \"cat\" } } ");
+  bool result = true;
+  const host::LogCapture log;
+  Run({{"PARSER_MARKUP", parser}}, false, kCatAndZebra, &result);
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(log.Contains("Parse grammar outputs a different number of words than the utterance"));
+}
+
+TEST_F(GrammarPronouncing, MergesAWordWithoutPronunciationIntoItsNeighbour) {
+  using namespace nlp_fst::rules;
+  // The post-lexical rule empties the second word, marked to join the word on its left.
+  const Rule postlexical = Cross(
+      "word { component { phonemes: \"k ae1 t\" } } word { component { phonemes: \"d ao1 g\" } }",
+      "word { component { phonemes: \"k ae1 t . d ao1 g\" } } word { component { rule: \"LEFT\" } "
+      "} ");
+  EXPECT_THAT(Run({{"POSTLEXICAL_MARKUP", postlexical}}, true,
+                  "words { id: 'cat' variant: 'en-US.0' spelling: 'cat' }"
+                  " words { id: 'dog' variant: 'en-US.0' spelling: 'dog' }"),
+              ElementsAre("catdog: k ae t d ao g"));
+}
+
+}  // namespace
+}  // namespace speech::tts
