@@ -43,6 +43,10 @@ class Pronouncing : public testing::Test {
     std::vector<std::string> words;
     for (const Word& word : structure.words()) {
       std::string text = word.id() + ":";
+      if (!word.links().has_first_child()) {
+        words.push_back(text);
+        continue;
+      }
       for (int s = word.links().first_child(); s <= word.links().last_child(); ++s) {
         const Syllable& syllable = structure.syllables(s);
         for (int p = syllable.links().first_child(); p <= syllable.links().last_child(); ++p) {
