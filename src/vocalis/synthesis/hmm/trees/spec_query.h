@@ -1,0 +1,61 @@
+// Answers, for one context label at a time, which of a voice's pattern strings occur in it. The
+// patterns go into a character trie once; preparing a label scans it once, after which asking
+// about a pattern reads one bit. Patterns match as plain substrings: the stars at the ends of a
+// stored pattern are dropped.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace speech::fenra::hmm {
+
+// The patterns of one tree registry, shared read-only by every query over it.
+class SpecQueryData {
+ public:
+  // Pattern i is strings[i] without one leading and one trailing '*'. A pattern that is empty
+  // then, such as "*", never matches.
+  void Initialize(const std::vector<std::string_view>& strings);
+
+  int num_patterns() const { return static_cast<int>(patterns_.size()); }
+
+ private:
+  friend class TrieSpecQuery;
+
+  struct Node {
+    std::map<char, int> children;  // Indices into nodes_.
+    std::vector<uint16_t> ends;    // The patterns that end here; equal patterns share a node.
+  };
+
+  std::vector<std::string> patterns_;
+  std::vector<Node> nodes_;  // nodes_[0] is the root.
+};
+
+// The interface that compact tree walks ask.
+class FastSpecQueryBase {
+ public:
+  virtual ~FastSpecQueryBase() = default;
+  // Called once per label before its queries. True.
+  virtual bool Prepare(const std::string& label) = 0;
+  // Whether pattern `index`, which must be below the pattern count, occurs in the label. True.
+  virtual bool Query(int index, bool* answer) = 0;
+};
+
+// One per synthesis; the data must outlive it.
+class TrieSpecQuery : public FastSpecQueryBase {
+ public:
+  explicit TrieSpecQuery(const SpecQueryData* data) : data_(data) {}
+
+  bool Prepare(const std::string& label) override;
+  bool Query(int index, bool* answer) override;
+
+ private:
+  const SpecQueryData* data_;
+  std::vector<int> cursors_;  // The trie nodes of the partial matches still alive.
+  std::vector<int> next_cursors_;
+  std::vector<bool> answers_;
+};
+
+}  // namespace speech::fenra::hmm

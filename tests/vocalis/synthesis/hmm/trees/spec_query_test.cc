@@ -1,0 +1,40 @@
+#include "vocalis/synthesis/hmm/trees/spec_query.h"
+
+#include <gmock/gmock.h>
+
+namespace speech::fenra::hmm {
+namespace {
+
+std::vector<bool> Answers(const SpecQueryData& data, const std::string& label) {
+  TrieSpecQuery query(&data);
+  EXPECT_TRUE(query.Prepare(label));
+  std::vector<bool> answers;
+  for (int i = 0; i < data.num_patterns(); ++i) {
+    bool answer = true;
+    EXPECT_TRUE(query.Query(i, &answer));
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
+TEST(SpecQueryTest, MarksThePatternsThatOccurInTheLabel) {
+  SpecQueryData data;
+  // Stars at the ends are dropped; a pattern without them still matches anywhere. Equal
+  // patterns are both marked, and "*" alone never matches.
+  data.Initialize({"*-a+*", "x^", "a+b", "*-a+", "*", "b=c", "zz"});
+  using V = std::vector<bool>;
+  EXPECT_EQ(Answers(data, "x^y-a+b=c"), (V{true, true, true, true, false, true, false}));
+  EXPECT_EQ(Answers(data, ""), V(7, false));
+  EXPECT_EQ(Answers(data, "-a+-a+zz"), (V{true, false, false, true, false, false, true}));
+}
+
+TEST(SpecQueryTest, KeepsManyPartialMatchesAlive) {
+  SpecQueryData data;
+  data.Initialize({"aaaaaaaaaaaaaaaaaaaaab", "aaaaaaaaaaaaaaaaaaaaaaaaaac"});
+  const std::string label = std::string(30, 'a') + "b";
+  EXPECT_EQ(Answers(data, label), (std::vector<bool>{true, false}));
+  EXPECT_EQ(Answers(data, std::string(26, 'a') + "c"), (std::vector<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
