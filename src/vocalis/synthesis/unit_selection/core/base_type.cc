@@ -1,0 +1,64 @@
+#include "vocalis/synthesis/unit_selection/core/base_type.h"
+
+#include <cstring>
+
+#include "base/bytes.h"
+#include "vocalis/framework/log/engine_log.h"
+
+namespace speech::fenra {
+namespace {
+
+constexpr int kMetaModelIdOffset = kBaseTypeNameBytes;
+constexpr int kIdOffset = kBaseTypeNameBytes + 4;
+
+void StoreInt32(char* bytes, int32_t value) { std::memcpy(bytes, &value, sizeof value); }
+
+}  // namespace
+
+const AcousticCharacterisation* FindCharacterisation(
+    const std::map<std::string, std::unique_ptr<AcousticCharacterisation>>& characterisations,
+    const std::string& name) {
+  const auto found = characterisations.find(name);
+  if (found == characterisations.end()) {
+    FENRA_LOG_ERROR("Acoustic characterisation \"%s\" not found", name.c_str());
+    return nullptr;
+  }
+  return found->second.get();
+}
+
+std::string FastBaseType::name() const {
+  return std::string(record_, strnlen(record_, kBaseTypeNameBytes));
+}
+
+void FastBaseType::set_name(const std::string& name) {
+  std::memset(record_, 0, kBaseTypeNameBytes);
+  std::memcpy(record_, name.data(), std::min<size_t>(name.size(), kBaseTypeNameBytes));
+}
+
+int32_t FastBaseType::meta_model_id() const {
+  return base::LoadLittleEndian<int32_t>(record_ + kMetaModelIdOffset);
+}
+
+void FastBaseType::set_meta_model_id(int32_t id) { StoreInt32(record_ + kMetaModelIdOffset, id); }
+
+int32_t FastBaseType::id() const { return base::LoadLittleEndian<int32_t>(record_ + kIdOffset); }
+
+void FastBaseType::set_id(int32_t id) { StoreInt32(record_ + kIdOffset, id); }
+
+void FastBaseType::CopyFrom(const BaseType& other) {
+  set_id(other.id());
+  set_meta_model_id(other.meta_model_id());
+  set_name(other.name());
+}
+
+const AcousticCharacterisation* FlexibleBaseType::GetAcousticCharacterisation(
+    const std::string& name) const {
+  return FindCharacterisation(characterisations_, name);
+}
+
+void FlexibleBaseType::SetAcousticCharacterisation(
+    const std::string& name, std::unique_ptr<AcousticCharacterisation> value) {
+  characterisations_[name] = std::move(value);
+}
+
+}  // namespace speech::fenra
