@@ -6,6 +6,8 @@
 
 #include "base/logging.h"
 #include "tests/support/grammar/rule_builder.h"
+#include "vocalis/fst/arc_sort.h"
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
 #include "vocalis/schemas/phonology/lexicon.pb.h"
 
 namespace samples {
@@ -194,8 +196,15 @@ std::string EnglishLexiconText() {
   return "header: \"MultiLexicon\" lexicons { " + Write(lexicon) + " }";
 }
 
-std::string EnglishGrammarArchive() {
-  return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", TokenizeRule()}, {"ALL", VerbalizeRule()}});
+std::string EnglishGrammarArchive(bool compact_tokenizer) {
+  Rule tokenize = TokenizeRule();
+  if (!compact_tokenizer) {
+    return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", tokenize}, {"ALL", VerbalizeRule()}});
+  }
+  // Every label is a byte, so the narrowest widths hold the rule.
+  nlp_fst::SortArcsByLabel(&tokenize, nlp_fst::ArcOrder::kByInput);
+  const speech::CompactLookAhead<uint8_t, uint8_t, true>::Fst compact(tokenize);
+  return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", compact}, {"ALL", VerbalizeRule()}});
 }
 
 std::string EnglishEngineConfigText(bool spec_serializer) {
@@ -210,7 +219,7 @@ std::string EnglishSerializeSpecText() {
          kScheme + "\" } } }";
 }
 
-void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer) {
+void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer, bool compact_tokenizer) {
   const auto write = [&folder](const std::string& name, const std::string& bytes) {
     std::ofstream file(folder + "/" + name, std::ios::binary);
     file << bytes;
@@ -218,7 +227,7 @@ void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer) {
   };
   write("phonology.txt", Write(EnglishPhonology()));
   write("lexicon.txt", EnglishLexiconText());
-  write("grammar.far", EnglishGrammarArchive());
+  write("grammar.far", EnglishGrammarArchive(compact_tokenizer));
   write("engine_config.txt", EnglishEngineConfigText(spec_serializer));
   write("serialize_spec.txt", EnglishSerializeSpecText());
 }

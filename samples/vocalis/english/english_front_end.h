@@ -25,14 +25,17 @@ speech::tts::PhonologyDefinitions EnglishPhonology();
 // The lexicon file: a MultiLexiconProto in text form.
 std::string EnglishLexiconText();
 
-// The grammar archive, and the engine configuration in text form. With `spec_serializer` the
-// verbaliser writes tokens as the serialisation spec file says instead of by reflection.
-std::string EnglishGrammarArchive();
+// The grammar archive, and the engine configuration in text form. With `compact_tokenizer` the
+// tokenising rule is stored in a compact type that looks ahead on its input, as large voices store
+// it. With `spec_serializer` the verbaliser writes tokens as the serialisation spec file says
+// instead of by reflection.
+std::string EnglishGrammarArchive(bool compact_tokenizer = false);
 std::string EnglishEngineConfigText(bool spec_serializer = false);
 std::string EnglishSerializeSpecText();
 
 // Writes the files above into `folder`, which must exist.
-void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer = false);
+void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer = false,
+                          bool compact_tokenizer = false);
 
 // The pipeline over the files that WriteEnglishFrontEnd() wrote, its paths relative to the data
 // directory given to the controller.

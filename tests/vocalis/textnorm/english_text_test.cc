@@ -1,11 +1,14 @@
 // Tokenising, classifying and verbalising with the shared English front end.
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "platform/android/host_log.h"
 #include "samples/vocalis/english/english_front_end.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/resources/resource_builder.h"
+#include "vocalis/grammar/grm_manager.h"
 #include "vocalis/schemas/pipeline/resource.pb.h"
 #include "vocalis/textnorm/tokenize/tokenize_and_classify_grm.h"
 #include "vocalis/textnorm/verbalize/verbalize_grm.h"
@@ -34,8 +37,8 @@ std::string Spell(int n) {
 
 class EnglishText : public testing::Test {
  protected:
-  void Load(bool spec_serializer) {
-    samples::WriteEnglishFrontEnd(folder_.path(), spec_serializer);
+  void Load(bool spec_serializer, bool compact_tokenizer = false) {
+    samples::WriteEnglishFrontEnd(folder_.path(), spec_serializer, compact_tokenizer);
     manager_ = std::make_unique<sarno::ResourceManager>();
     const sarno::PipelineDef pipeline = samples::EnglishPipeline();
     for (const sarno::ResourceDef& def : pipeline.resource()) {
@@ -45,7 +48,7 @@ class EnglishText : public testing::Test {
     ASSERT_TRUE(manager_->GetResource("verbalizer", &verbalizer_).ok());
   }
 
-  Utterance Normalize(const Sentence& sentence) {
+  Utterance Normalize(const Sentence& sentence) const {
     Utterance utterance;
     *utterance.mutable_sentence() = sentence;
     EXPECT_TRUE(tokenizer_->Process(&utterance, false));
@@ -54,7 +57,7 @@ class EnglishText : public testing::Test {
   }
 
   // The words between the opening and closing silences, joined by spaces.
-  std::string Say(const std::string& text) {
+  std::string Say(const std::string& text) const {
     Sentence sentence;
     sentence.add_say()->set_text(text);
     const Utterance utterance = Normalize(sentence);
@@ -77,6 +80,32 @@ TEST_F(EnglishText, SaysEveryNumberBelowTenThousandWithBothSerializers) {
     Load(spec_serializer);
     for (int n = 0; n < 10000; ++n) {
       ASSERT_EQ(Say(std::to_string(n)), Spell(n)) << n << (spec_serializer ? " by spec" : "");
+    }
+  }
+}
+
+TEST_F(EnglishText, ServesConcurrentRequestsThroughACompactLookAheadTokenizer) {
+  Load(false, true);
+  const GrmManager* grammar;
+  ASSERT_TRUE(manager_->GetResource("grammar", &grammar).ok());
+  EXPECT_THAT(grammar->GetFst("TOKENIZE_AND_CLASSIFY")->Type(),
+              testing::HasSubstr("ilabel_lookahead"));
+  constexpr int kThreads = 4;
+  constexpr int kSentences = 40;
+  const auto sentence = [](int thread, int i) {
+    return "we have " + std::to_string(thread * 1000 + i * 7) + " cats";
+  };
+  std::vector<std::vector<std::string>> said(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kSentences; ++i) said[t].push_back(Say(sentence(t, i)));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kSentences; ++i) {
+      EXPECT_EQ(said[t][i], "we have " + Spell(t * 1000 + i * 7) + " cats");
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "vocalis/textnorm/base/lookahead_rules.h"
 
-#include "vocalis/fst/lookahead/lookahead_fsts.h"
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
 
 namespace speech::tts {
 namespace {
@@ -17,22 +17,11 @@ bool IsInputLookAheadRule(const nlp_fst::StdFst& rule) {
 }
 
 std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFst& rule) {
-  if (dynamic_cast<const nlp_fst::StdILabelLookAheadFst*>(&rule) != nullptr) {
-    return std::unique_ptr<const nlp_fst::StdFst>(rule.Copy());
-  }
-  return nullptr;
+  return speech::ConvertToAlterMatcherFst(rule);
 }
 
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input) {
-  if (const auto* lookahead = dynamic_cast<const nlp_fst::StdILabelLookAheadFst*>(&rule)) {
-    nlp_fst::RelabelOtherFst(input, *lookahead, true);
-    return true;
-  }
-  if (const auto* lookahead = dynamic_cast<const nlp_fst::StdOLabelLookAheadFst*>(&rule)) {
-    nlp_fst::RelabelOtherFst(input, *lookahead, false);
-    return true;
-  }
-  return false;
+  return speech::RelabelForLookAhead(rule, input);
 }
 
 }  // namespace speech::tts

@@ -13,12 +13,12 @@ namespace speech::tts {
 // Whether the rule's type is one that is converted at set-up: its name holds "ilabel_lookahead".
 bool IsInputLookAheadRule(const nlp_fst::StdFst& rule);
 
-// A transducer over the same data that composes with input-label look-ahead, or null for a type
-// that cannot be converted.
+// The rule over a constant transducer that shares its look-ahead data and keeps its type name, or
+// null for a rule of no compact look-ahead type.
 std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFst& rule);
 
-// Renumbers the input's labels as the rule's look-ahead data does; false, leaving the input alone,
-// for a rule without such data.
+// Renumbers the side of the input that meets the rule as the rule's look-ahead data does; false,
+// leaving the input alone, for a rule of no compact look-ahead type or without such data.
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input);
 
 }  // namespace speech::tts
