@@ -1,0 +1,186 @@
+#include "vocalis/network/config/model_loader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/logging.h"
+
+namespace tav {
+namespace {
+
+class NetworkConfigLoader final : public ModelLoader {
+ public:
+  explicit NetworkConfigLoader(NeuralNetworkConfig* config) : config_(config) {}
+
+  int LoadFromStream(speech_data::InputStream* model_stream) override {
+    CHECK_NOTNULL(model_stream);
+    if (!config_->Read(model_stream)) {
+      LOG(ERROR) << "Unable to read model from stream.";
+      return kReadFailed;
+    }
+    if (!update_model_) return kLoaded;
+    NeuralNetworkConfigUpdater updater;
+    return updater.Update(config_) ? kLoaded : kUpdateFailed;
+  }
+
+ private:
+  NeuralNetworkConfig* const config_;
+};
+
+// A new matrix sized by its binding and given the flat array's values when the layer has them.
+void FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& bytes,
+              float range_min, float range_max, int32_t weight_type, TavMatrix* matrix) {
+  matrix->set_storage_type(weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
+  matrix->range_min = range_min;
+  matrix->range_max = range_max;
+  if (!matrix->ReallocateValues()) return;
+  const size_t count = matrix->size();
+  if (weight_type != TYPE_FLOAT && bytes) std::copy_n(bytes.get(), count, matrix->bytes());
+  if (weight_type == TYPE_FLOAT && floats) std::copy_n(floats.get(), count, matrix->floats());
+}
+
+bool OneElement(AlignedArray<float>* array, float value) {
+  if (!array->Allocate(1)) return false;
+  (*array)[0] = value;
+  return true;
+}
+
+// The common step of every kind: version 2, and input on connection `input_id`.
+template <typename Layer>
+bool WireInput(int16_t input_id, Layer* layer) {
+  layer->version = NeuralNetworkConfig::kVersion;
+  layer->n_input_connections = 1;
+  if (!layer->input_connection_ids.Allocate(1)) return false;
+  layer->input_connection_ids[0] = input_id;
+  return true;
+}
+
+template <typename Layer>
+bool UpgradeWeights(int16_t input_id, Layer* layer) {
+  if (!WireInput(input_id, layer)) return false;
+  layer->weight_matrices = std::vector<TavMatrix>(1);
+  layer->BindWeights(&layer->weight_matrices[0]);
+  FillFrom(layer->OBSOLETE_weights, layer->OBSOLETE_weights_uint8,
+           layer->OBSOLETE_weights_range_min, layer->OBSOLETE_weights_range_max, layer->weight_type,
+           &layer->weight_matrices[0]);
+  return OneElement(&layer->weight_dot_input_min, layer->OBSOLETE_weight_dot_input_min) &&
+         OneElement(&layer->weight_dot_input_max, layer->OBSOLETE_weight_dot_input_max);
+}
+
+bool Upgrade(int16_t input_id, DnnLayerConfig* layer) { return UpgradeWeights(input_id, layer); }
+
+bool Upgrade(int16_t input_id, RecurrentLayerConfig* layer) {
+  if (!UpgradeWeights(input_id, layer)) return false;
+  layer->recurrent_weight_matrix = std::make_unique<TavMatrix>();
+  layer->BindRecurrentWeights(layer->recurrent_weight_matrix.get());
+  FillFrom(layer->OBSOLETE_recurrent_weights, layer->OBSOLETE_recurrent_weights_uint8,
+           layer->OBSOLETE_recurrent_weights_range_min, layer->OBSOLETE_recurrent_weights_range_max,
+           layer->weight_type, layer->recurrent_weight_matrix.get());
+  return true;
+}
+
+bool Upgrade(int16_t input_id, ConvolutionLayerConfig* layer) {
+  if (!WireInput(input_id, layer)) return false;
+  layer->filter_matrix = std::make_unique<TavMatrix>();
+  layer->BindFilters(layer->filter_matrix.get());
+  FillFrom(layer->OBSOLETE_filters, layer->OBSOLETE_filters_uint8,
+           layer->OBSOLETE_filters_range_min, layer->OBSOLETE_filters_range_max, layer->weight_type,
+           layer->filter_matrix.get());
+  return true;
+}
+
+bool Upgrade(LstmLayerConfig* layer, LstmInputWeights* group) {
+  group->weight_matrices = std::vector<TavMatrix>(1);
+  layer->Bind(LstmLayerConfig::Shape::kInput, &group->weight_matrices[0]);
+  FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
+           group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max, layer->weight_type,
+           &group->weight_matrices[0]);
+  return OneElement(&group->dot_input_min, group->OBSOLETE_dot_input_min) &&
+         OneElement(&group->dot_input_max, group->OBSOLETE_dot_input_max);
+}
+
+void Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
+  group->weights_matrix = std::make_unique<TavMatrix>();
+  layer->Bind(shape, group->weights_matrix.get());
+  FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
+           group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max, layer->weight_type,
+           group->weights_matrix.get());
+}
+
+bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
+  using Shape = LstmLayerConfig::Shape;
+  if (!WireInput(input_id, layer)) return false;
+  for (LstmInputWeights* group :
+       {&layer->input_to_input, &layer->input_to_cell, &layer->input_to_output}) {
+    if (!Upgrade(layer, group)) return false;
+  }
+  // Coupled gates have no forget weights of their own.
+  if (!layer->couple_input_forget_gates && !Upgrade(layer, &layer->input_to_forget)) return false;
+  for (LstmWeights* group : {&layer->recurrent_to_input, &layer->recurrent_to_forget,
+                             &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
+    Upgrade(layer, Shape::kRecurrent, group);
+  }
+  Upgrade(layer, Shape::kProjection, &layer->output);
+  for (LstmWeights* gate : {&layer->input_gate, &layer->forget_gate, &layer->output_gate}) {
+    Upgrade(layer, Shape::kPeephole, gate);
+  }
+  return true;
+}
+
+// Version 1 chains the layers in file order: layer i reads connection i, 0 being the network's
+// input, and sends its output on connection i + 1 to layer i + 1.
+bool UpgradeFromVersion1(NeuralNetworkConfig* config) {
+  const int16_t count = config->layers.size();
+  for (int16_t i = 0; i < count; ++i) {
+    LayerConfig* layer = config->layers[i].get();
+    if (layer == nullptr || layer->config == nullptr) return false;
+    if (layer->id != -1 || layer->n_connections != 0 || !layer->connections.empty()) {
+      LOG(ERROR) << "Layer " << i << " of a version-1 network already has its own wiring.";
+      return false;
+    }
+    layer->id = i;
+    // The first layer reads the network's input even when it is also the last.
+    layer->layer_mode = (i == 0 ? kInputLayer : 0) | (i == count - 1 ? kOutputLayer : 0);
+    if (i < count - 1) {
+      layer->n_connections = 1;
+      layer->connections.resize(1);
+      layer->connections[0].id = i + 1;
+      layer->connections[0].to = i + 1;
+    }
+    bool upgraded = false;
+    if (auto* lstm = layer->lstm()) upgraded = Upgrade(i, lstm);
+    if (auto* dnn = layer->dnn()) upgraded = Upgrade(i, dnn);
+    if (auto* recurrent = layer->recurrent()) upgraded = Upgrade(i, recurrent);
+    if (auto* convolution = layer->convolution()) upgraded = Upgrade(i, convolution);
+    if (!upgraded) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ModelLoader::Load(const std::string& path) {
+  speech_data::LocalInputStream stream(path.c_str());
+  return LoadFromStream(&stream);
+}
+
+std::unique_ptr<ModelLoader> CreateModelLoader(NeuralNetworkConfig* model) {
+  CHECK_NOTNULL(model);
+  return std::make_unique<NetworkConfigLoader>(model);
+}
+
+bool NeuralNetworkConfigUpdater::UpdateToVersion(NeuralNetworkConfig* config, uint16_t target) {
+  while (config->version != target) {
+    if (config->version == 0) {
+      config->version = 1;
+    } else if (config->version == 1) {
+      if (!UpgradeFromVersion1(config)) return false;
+      config->version = 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tav

@@ -1,0 +1,111 @@
+#include "vocalis/network/config/tav_matrix.h"
+
+#include "vocalis/network/quantization/quantization.h"
+
+namespace tav {
+namespace {
+
+using speech_data::Absent;
+
+// The stored form of one matrix.
+struct SerializedTavMatrix final : speech_data::DataStruct {
+  static const speech_data::Schema<SerializedTavMatrix>& schema() {
+    using S = SerializedTavMatrix;
+    static const auto* const schema = [] {
+      auto* s = new speech_data::Schema<S>("SerializedTavMatrix");
+      s->Scalar<int16_t>(1, "version", &S::version, 0)
+          .Scalar<uint32_t>(253, "values_size", &S::values_size, 0)
+          .Required()
+          .Array<uint8_t>(
+              2, "values", &S::values, [](const S& m) { return m.values_size; }, {"values_size"},
+              Absent::kRequired)
+          .Scalar<int32_t>(3, "storage_type", &S::storage_type, 0)
+          .Required()
+          .Scalar<float>(4, "range_min", &S::range_min, 0)
+          .Scalar<float>(5, "range_max", &S::range_max, 0)
+          .Scalar<int32_t>(6, "layout", &S::layout, 0);
+      return s;
+    }();
+    return *schema;
+  }
+
+  bool Read(speech_data::InputStream* in) override { return schema().Read(*this, in); }
+  bool Write(speech_data::OutputStream* out) const override { return schema().Write(*this, out); }
+
+  int16_t version = 0;
+  uint32_t values_size = 0;
+  speech_data::AlignedArray<uint8_t> values;
+  int32_t storage_type = TYPE_FLOAT;
+  float range_min = 0;
+  float range_max = 0;
+  int32_t layout = 0;
+};
+
+}  // namespace
+
+void TavMatrix::Bind(Extent dim0, Extent dim1) {
+  dim0_ = std::move(dim0);
+  dim1_ = std::move(dim1);
+}
+
+bool TavMatrix::ReallocateValues() {
+  const int64_t count = size();
+  const size_t element_size = StorageTypeSize(storage_type_);
+  if (!speech_data::IsAllocatableCount(count, element_size)) {
+    values_.reset();
+    return false;
+  }
+  return values_.Allocate(count * element_size);
+}
+
+bool TavMatrix::ReadFrom(speech_data::InputStream* in) {
+  if (has_values()) return false;
+  SerializedTavMatrix stored;
+  if (!stored.Read(in) || stored.version != 0) return false;
+  if (stored.storage_type != TYPE_FLOAT && stored.storage_type != TYPE_UINT8) {
+    speech_data::LogError("Unknown storage type %d", stored.storage_type);
+    return false;
+  }
+  const auto type = static_cast<StorageType>(stored.storage_type);
+  if (int64_t{stored.values_size} != size() * int64_t(StorageTypeSize(type))) return false;
+  storage_type_ = type;
+  range_min = stored.range_min;
+  range_max = stored.range_max;
+  layout = stored.layout;
+  values_ = std::move(stored.values);
+  return true;
+}
+
+bool TavMatrix::WriteTo(speech_data::OutputStream* out) const {
+  SerializedTavMatrix stored;
+  stored.values_size = size() * StorageTypeSize(storage_type_);
+  stored.storage_type = storage_type_;
+  stored.range_min = range_min;
+  stored.range_max = range_max;
+  stored.layout = layout;
+  // Lent for the write: the stored form only borrows the values.
+  auto& values = const_cast<speech_data::AlignedArray<uint8_t>&>(values_);
+  stored.values = std::move(values);
+  const bool written = stored.Write(out);
+  values = std::move(stored.values);
+  return written;
+}
+
+void TavMatrix::ConvertToFloat(const Converter& convert) {
+  if (storage_type_ != TYPE_UINT8 || !has_values()) return;
+  const int64_t count = size();
+  speech_data::AlignedArray<uint8_t> floats;
+  if (!speech_data::IsAllocatableCount(count, sizeof(float)) ||
+      !floats.Allocate(count * sizeof(float))) {
+    return;
+  }
+  convert(*this, reinterpret_cast<float*>(floats.get()));
+  values_ = std::move(floats);
+  storage_type_ = TYPE_FLOAT;
+}
+
+void DequantizeToFloat(const TavMatrix& matrix, float* out) {
+  tav::Dequantize(matrix.bytes(), matrix.size(), matrix.range_min, matrix.range_max, out);
+}
+
+}  // namespace tav

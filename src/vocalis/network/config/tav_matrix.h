@@ -1,0 +1,70 @@
+// A weight matrix of a network layer: float or 8-bit values, with the range that 8-bit values span.
+// It never stores its shape: that is always what its layer's fields say at the moment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "vocalis/network/encoding/record.h"
+
+namespace tav {
+
+enum StorageType : int32_t {
+  TYPE_FLOAT = 0,
+  TYPE_UINT8 = 1,
+};
+
+class TavMatrix {
+ public:
+  using Extent = std::function<int64_t()>;
+  using Converter = std::function<void(const TavMatrix& matrix, float* out)>;
+
+  explicit TavMatrix(StorageType storage_type = TYPE_FLOAT) : storage_type_(storage_type) {}
+
+  // The layer whose fields give the shape must outlive the binding.
+  void Bind(Extent dim0, Extent dim1);
+
+  int64_t dim0() const { return dim0_ ? dim0_() : 0; }
+  int64_t dim1() const { return dim1_ ? dim1_() : 0; }
+  int64_t size() const { return dim0() * dim1(); }
+
+  static size_t StorageTypeSize(StorageType type) { return type == TYPE_UINT8 ? 1 : 4; }
+
+  // Zeroed values for the current shape in `storage_type()`; none for an empty shape. A shape too
+  // large to hold leaves none and returns false.
+  bool ReallocateValues();
+
+  // Reads a bound matrix. Fails for a matrix that already holds values, for an unknown storage
+  // type, and for a stored size that differs from the bound shape.
+  bool ReadFrom(speech_data::InputStream* in);
+  bool WriteTo(speech_data::OutputStream* out) const;
+
+  // Turns 8-bit values into floats through `convert`. A matrix that holds no 8-bit values is left
+  // as it is.
+  void ConvertToFloat(const Converter& convert);
+
+  StorageType storage_type() const { return storage_type_; }
+  void set_storage_type(StorageType type) { storage_type_ = type; }
+  bool has_values() const { return static_cast<bool>(values_); }
+
+  // Null when empty. The values are as many as size().
+  const float* floats() const { return reinterpret_cast<const float*>(values_.get()); }
+  float* floats() { return reinterpret_cast<float*>(values_.get()); }
+  const uint8_t* bytes() const { return values_.get(); }
+  uint8_t* bytes() { return values_.get(); }
+
+  float range_min = 0;
+  float range_max = 0;
+  int32_t layout = 0;  // How the layer arranges the values; carried unchanged.
+
+ private:
+  StorageType storage_type_;
+  speech_data::AlignedArray<uint8_t> values_;
+  Extent dim0_;
+  Extent dim1_;
+};
+
+// The converter that turns a matrix's 8-bit values back into floats over its range.
+void DequantizeToFloat(const TavMatrix& matrix, float* out);
+
+}  // namespace tav

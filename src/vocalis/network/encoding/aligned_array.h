@@ -1,0 +1,49 @@
+// An owned array whose first element lies on a 16-byte boundary, as the network records keep their
+// values, so that a stored array is read with one bulk copy.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace speech_data {
+
+inline constexpr size_t kArrayAlignment = 16;
+
+template <typename T>
+class AlignedArray {
+ public:
+  AlignedArray() = default;
+  AlignedArray(AlignedArray&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+  AlignedArray& operator=(AlignedArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    return *this;
+  }
+  ~AlignedArray() { std::free(data_); }
+
+  // Zeroed room for `count` elements, or null for 0. False, and null, when memory runs out.
+  bool Allocate(size_t count) {
+    reset();
+    if (count == 0) return true;
+    const size_t bytes =
+        (count * sizeof(T) + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
+    data_ = static_cast<T*>(std::aligned_alloc(kArrayAlignment, bytes));
+    if (data_ != nullptr) std::memset(data_, 0, bytes);
+    return data_ != nullptr;
+  }
+
+  void reset() {
+    std::free(data_);
+    data_ = nullptr;
+  }
+
+  T* get() const { return data_; }
+  T& operator[](size_t i) const { return data_[i]; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  T* data_ = nullptr;
+};
+
+}  // namespace speech_data

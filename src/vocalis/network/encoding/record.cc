@@ -1,0 +1,81 @@
+#include "vocalis/network/encoding/record.h"
+
+#include <android/log.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace speech_data {
+
+void LogError(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  __android_log_write(ANDROID_LOG_ERROR, "DazedIdid", line);
+}
+
+bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, void* out) {
+  const size_t misalignment = in->Tell() % kArrayAlignment;
+  const size_t skip = misalignment == 0 ? 0 : kArrayAlignment - misalignment;
+  if (!in->Skip(skip)) {
+    LogError("Failed to skip %zu bytes", skip);
+    return false;
+  }
+  if (!in->Read(out, count * element_size)) {
+    LogError("Failed to read in primitive array.");
+    return false;
+  }
+  return true;
+}
+
+bool CheckArrayToWrite(int64_t count, size_t held) {
+  if (count == 0 && held != 0) {
+    LogError("Trying to write an array of size zero, but the pointer to the array is valid");
+    return false;
+  }
+  if (count != 0 && held != static_cast<uint64_t>(count)) {
+    LogError("Trying to write an array with some size, but the pointer to the array is null");
+    return false;
+  }
+  return true;
+}
+
+bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data) {
+  const bool empty = count == 0;
+  if (empty != (data == nullptr)) {
+    LogError(empty
+                 ? "Trying to write an array of size zero, but the pointer to the array is valid"
+                 : "Trying to write an array with some size, but the pointer to the array is null");
+    return false;
+  }
+  if (empty) return true;
+  const uint8_t zero = 0;
+  while (out->Tell() % kArrayAlignment != 0) {
+    if (!out->Write(&zero, 1)) {
+      LogError("Unknown error while writing array alignment");
+      return false;
+    }
+  }
+  if (!out->Write(data, count * element_size)) {
+    LogError("Failed to write array payload");
+    return false;
+  }
+  return true;
+}
+
+bool CheckRecordCount(int64_t count, size_t element_size) {
+  if (IsAllocatableCount(count, element_size)) return true;
+  LogError("Failed to allocate array");
+  return false;
+}
+
+bool ReportElementFailure(bool reading, size_t index) {
+  LogError(reading ? "Failed to read element %zu of a struct array"
+                   : "Failed to write element %zu of a struct array",
+           index);
+  return false;
+}
+
+}  // namespace speech_data

@@ -1,0 +1,352 @@
+#include "vocalis/network/config/network_config.h"
+
+#include <gmock/gmock.h>
+#include "platform/android/host_log.h"
+
+#include <cstring>
+
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/network/config/model_loader.h"
+
+namespace tav {
+namespace {
+
+using speech_data::BufferInputStream;
+using speech_data::BufferOutputStream;
+using testing::ElementsAre;
+
+// Record bytes written by hand: ids, values, and arrays aligned to 16 from the start.
+class Bytes {
+ public:
+  template <typename T>
+  Bytes& Put(T value) {
+    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+    bytes_.insert(bytes_.end(), raw, raw + sizeof value);
+    return *this;
+  }
+  Bytes& Id(int id) { return Put<uint8_t>(id); }
+  template <typename T>
+  Bytes& Array(std::initializer_list<T> values) {
+    while (bytes_.size() % 16 != 0) bytes_.push_back(0);
+    for (T value : values) Put(value);
+    return *this;
+  }
+
+  std::vector<uint8_t> bytes_;
+};
+
+// A version-2 network of one dense layer, 3 inputs to 2 outputs, every field in canonical order.
+std::vector<uint8_t> DenseNetwork() {
+  Bytes b;
+  b.Put<uint8_t>(5).Id(4).Put<uint16_t>(2).Id(1).Put<int16_t>(3).Id(2).Put<int16_t>(2);
+  b.Id(252).Put<uint32_t>(1).Id(3);
+  // The layer.
+  b.Put<uint8_t>(6).Id(2).Put<int32_t>(kDnnLayer).Id(1);
+  // Its dense record.
+  b.Put<uint8_t>(17).Id(1).Put<int32_t>(3).Id(2).Put<int32_t>(2).Id(3).Put<int32_t>(1);
+  b.Id(17).Put<uint16_t>(2).Id(7).Put<int32_t>(TYPE_FLOAT).Id(4).Id(6);
+  b.Id(8).Put(0.0f).Id(9).Put(0.0f).Id(10).Put(1.0f).Id(11).Put(0.0f);
+  b.Id(5).Array({0.5f, -0.5f});
+  b.Id(12).Put<int16_t>(1).Id(13).Array<int16_t>({0});
+  b.Id(14).Put<uint8_t>(7).Id(1).Put<int16_t>(0).Id(253).Put<uint32_t>(24);
+  b.Id(2).Array({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+  b.Id(3).Put<int32_t>(TYPE_FLOAT).Id(4).Put(-1.0f).Id(5).Put(1.0f).Id(6).Put<int32_t>(0);
+  b.Id(15).Array({-2.0f}).Id(16).Array({2.0f});
+  // The rest of the layer.
+  b.Id(6).Put<int32_t>(kInputLayer | kOutputLayer).Id(3).Put<int16_t>(0);
+  b.Id(4).Put<int16_t>(0).Id(5);
+  return b.bytes_;
+}
+
+std::vector<uint8_t> Written(const speech_data::DataStruct& record) {
+  BufferOutputStream out;
+  EXPECT_TRUE(record.Write(&out));
+  return out.bytes();
+}
+
+TEST(NetworkConfig, ReadsHandAssembledBytesAndWritesThemBack) {
+  NeuralNetworkConfig config;
+  BufferInputStream in(DenseNetwork());
+  ASSERT_TRUE(config.Read(&in));
+  EXPECT_EQ(config.n_inputs, 3);
+  ASSERT_EQ(config.layers.size(), 1);
+  const LayerConfig& layer = *config.layers[0];
+  EXPECT_EQ(layer.layer_mode, kInputLayer | kOutputLayer);
+  const DnnLayerConfig* dnn = layer.dnn();
+  ASSERT_NE(dnn, nullptr);
+  EXPECT_EQ(dnn->OBSOLETE_weights.get(), nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(dnn->biases.get()) % 16, 0);
+  EXPECT_THAT(std::vector(dnn->biases.get(), dnn->biases.get() + 2), ElementsAre(0.5f, -0.5f));
+  ASSERT_EQ(dnn->weight_matrices.size(), 1);
+  const TavMatrix& weights = dnn->weight_matrices[0];
+  EXPECT_EQ(weights.dim0(), 3);
+  EXPECT_EQ(weights.dim1(), 2);
+  EXPECT_EQ(weights.floats()[5], 6.0f);
+  EXPECT_EQ(weights.range_min, -1.0f);
+  EXPECT_EQ(dnn->weight_dot_input_max[0], 2.0f);
+
+  EXPECT_EQ(Written(config), DenseNetwork());
+}
+
+// The bytes with those from `at` on replaced.
+std::vector<uint8_t> Spliced(std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> tail) {
+  bytes.resize(at);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+TEST(NetworkConfig, RefusesBrokenRecordsWithTheirReason) {
+  const std::vector<uint8_t> good = DenseNetwork();
+  struct {
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {{}, "Failed to read field_count for NeuralNetworkConfig"},
+      {{1, 9}, "Unknown field id 9 in NeuralNetworkConfig\n"},
+      {{1, 3}, "layers_size has not been set yet, but is a dependency for layers."},
+      {{1, 4, 2, 0}, "layers_size has not been set yet."},
+      {{2, 252, 1, 0, 0, 0, 3, 0}, "config_type has not been set yet."},
+      {{2, 252, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 0}, "Not implemented yet"},
+      {{2, 252, 1, 0, 0, 0, 3, 2, 2, 7, 0, 0, 0, 1}, "7 is not a valid union id for config"},
+      {{2, 252, 1, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 1, 6, 7, 0, 0,
+        0, 0,   2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 6, 5, 4, 2, 0},
+       "connections has not been set yet."},
+      {{2, 252, 1, 0, 0, 0, 3, 2, 4, 0xFF, 0xFF, 5}, "Failed to allocate array"},
+      {Spliced(good, good.size() - 20, {}), "Failed to read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    host::LogCapture log;
+    NeuralNetworkConfig config;
+    BufferInputStream in(c.bytes);
+    EXPECT_FALSE(config.Read(&in));
+    EXPECT_TRUE(log.Contains(c.reason));
+  }
+}
+
+TEST(NetworkConfig, RefusesAMatrixOfAnotherShape) {
+  std::vector<uint8_t> bytes = DenseNetwork();
+  // values_size 24 becomes 20, and the values one float fewer.
+  const uint8_t stored_size[] = {253, 24, 0, 0, 0};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(stored_size), std::end(stored_size));
+  ASSERT_NE(at, bytes.end());
+  at[1] = 20;
+  host::LogCapture log;
+  NeuralNetworkConfig config;
+  BufferInputStream in(bytes);
+  EXPECT_FALSE(config.Read(&in));
+  EXPECT_TRUE(log.Contains("Failed to read weight_matrices"));
+}
+
+// A layer of each kind with every array filled, for writing and reading back.
+std::unique_ptr<LayerConfig> LayerOf(int32_t kind, std::unique_ptr<LayerRecord> record) {
+  auto layer = std::make_unique<LayerConfig>();
+  layer->config_type = kind;
+  layer->config = std::move(record);
+  return layer;
+}
+
+void Fill(AlignedArray<float>* array, int64_t count) {
+  ASSERT_TRUE(array->Allocate(count));
+  for (int64_t i = 0; i < count; ++i) (*array)[i] = 0.25f * i - 1;
+}
+
+void FillMatrix(TavMatrix* matrix) {
+  ASSERT_TRUE(matrix->ReallocateValues());
+  for (int64_t i = 0; i < matrix->size(); ++i) matrix->floats()[i] = i;
+}
+
+std::unique_ptr<LayerConfig> CoupledLstm() {
+  auto lstm = std::make_unique<LstmLayerConfig>();
+  lstm->version = 2;
+  lstm->n_inputs = 3;
+  lstm->n_outputs = 2;
+  lstm->n_cells = 4;
+  lstm->cell_limit = 5;
+  lstm->has_projection_matrix = true;
+  lstm->couple_input_forget_gates = true;
+  lstm->n_input_connections = 1;
+  lstm->input_connection_ids.Allocate(1);
+  for (auto* group : {&lstm->input_to_input, &lstm->input_to_cell, &lstm->input_to_output}) {
+    group->weight_matrices.resize(1);
+    lstm->Bind(LstmLayerConfig::Shape::kInput, &group->weight_matrices[0]);
+    FillMatrix(&group->weight_matrices[0]);
+    Fill(&group->dot_input_min, 1);
+    Fill(&group->dot_input_max, 1);
+  }
+  for (auto* group : {&lstm->recurrent_to_input, &lstm->recurrent_to_cell}) {
+    group->weights_matrix = std::make_unique<TavMatrix>();
+    lstm->Bind(LstmLayerConfig::Shape::kRecurrent, group->weights_matrix.get());
+    FillMatrix(group->weights_matrix.get());
+  }
+  lstm->output.weights_matrix = std::make_unique<TavMatrix>();
+  lstm->Bind(LstmLayerConfig::Shape::kProjection, lstm->output.weights_matrix.get());
+  FillMatrix(lstm->output.weights_matrix.get());
+  Fill(&lstm->input_biases, 3 * 4);
+  Fill(&lstm->output_biases, 2);
+  return LayerOf(kLstmLayer, std::move(lstm));
+}
+
+TEST(NetworkConfig, WritesAndReadsBackEveryLayerKind) {
+  NeuralNetworkConfig config;
+  config.layers.push_back(CoupledLstm());
+
+  auto recurrent = std::make_unique<RecurrentLayerConfig>();
+  recurrent->version = 2;
+  recurrent->n_inputs = 2;
+  recurrent->n_outputs = 3;
+  Fill(&recurrent->biases, 3);
+  recurrent->recurrent_weight_matrix = std::make_unique<TavMatrix>(TYPE_UINT8);
+  recurrent->BindRecurrentWeights(recurrent->recurrent_weight_matrix.get());
+  ASSERT_TRUE(recurrent->recurrent_weight_matrix->ReallocateValues());
+  recurrent->recurrent_weight_matrix->bytes()[8] = 200;
+  config.layers.push_back(LayerOf(kRecurrentLayer, std::move(recurrent)));
+
+  auto convolution = std::make_unique<ConvolutionLayerConfig>();
+  convolution->version = 2;
+  convolution->n_filters = 2;
+  convolution->filter_dimension = 5;
+  Fill(&convolution->biases, 2);
+  convolution->filter_matrix = std::make_unique<TavMatrix>();
+  convolution->BindFilters(convolution->filter_matrix.get());
+  FillMatrix(convolution->filter_matrix.get());
+  config.layers.push_back(LayerOf(kConvolutionLayer, std::move(convolution)));
+  config.layers.push_back(nullptr);  // Written as a record without fields, and refused.
+  config.layers_size = config.layers.size();
+
+  const std::vector<uint8_t> bytes = Written(config);
+  NeuralNetworkConfig read;
+  BufferInputStream in(bytes);
+  {
+    host::LogCapture log;
+    EXPECT_FALSE(read.Read(&in));
+    EXPECT_TRUE(log.Contains("config_type has not been set yet."));
+  }
+  config.layers.pop_back();
+  config.layers_size = config.layers.size();
+
+  NeuralNetworkConfig again;
+  BufferInputStream in_again(Written(config));
+  ASSERT_TRUE(again.Read(&in_again));
+  EXPECT_EQ(Written(again), Written(config));
+
+  const LstmLayerConfig* lstm = again.layers[0]->lstm();
+  ASSERT_NE(lstm, nullptr);
+  EXPECT_TRUE(lstm->input_to_forget.weight_matrices.empty());
+  EXPECT_EQ(lstm->recurrent_to_forget.weights_matrix, nullptr);
+  EXPECT_EQ(lstm->output.weights_matrix->floats()[7], 7.0f);
+  EXPECT_EQ(lstm->input_biases[11], 0.25f * 11 - 1);
+  EXPECT_EQ(again.layers[1]->recurrent()->recurrent_weight_matrix->bytes()[8], 200);
+  EXPECT_EQ(again.layers[2]->convolution()->filter_matrix->floats()[9], 9.0f);
+  EXPECT_EQ(Written(*lstm)[0], 104);  // The LSTM record writes all its fields.
+}
+
+// A version-1 chain of dense layers with flat weights.
+NeuralNetworkConfig Version1Chain(int layers, StorageType type) {
+  NeuralNetworkConfig config;
+  config.version = 1;
+  for (int i = 0; i < layers; ++i) {
+    auto dnn = std::make_unique<DnnLayerConfig>();
+    dnn->n_inputs = 2;
+    dnn->n_outputs = 2;
+    dnn->weight_type = type;
+    dnn->OBSOLETE_weights_range_min = -3;
+    dnn->OBSOLETE_weights_range_max = 3;
+    dnn->OBSOLETE_weight_dot_input_max = 9;
+    Fill(&dnn->biases, 2);
+    if (type == TYPE_FLOAT) {
+      Fill(&dnn->OBSOLETE_weights, 4);
+    } else {
+      dnn->OBSOLETE_weights_uint8.Allocate(4);
+      std::memcpy(dnn->OBSOLETE_weights_uint8.get(), "\x01\x80\xFE\xFF", 4);
+    }
+    config.layers.push_back(LayerOf(kDnnLayer, std::move(dnn)));
+  }
+  config.layers_size = layers;
+  return config;
+}
+
+int Load(const NeuralNetworkConfig& stored, NeuralNetworkConfig* loaded) {
+  BufferInputStream in(Written(stored));
+  return CreateModelLoader(loaded)->LoadFromStream(&in);
+}
+
+TEST(ModelLoader, UpgradesAVersion1ChainToWiredLayers) {
+  NeuralNetworkConfig loaded;
+  ASSERT_EQ(Load(Version1Chain(3, TYPE_FLOAT), &loaded), kLoaded);
+  EXPECT_EQ(loaded.version, 2);
+  struct Wiring {
+    int16_t id;
+    int32_t mode;
+    std::vector<std::pair<int16_t, int16_t>> connections;
+  };
+  const Wiring expected[] = {{0, kInputLayer, {{1, 1}}}, {1, 0, {{2, 2}}}, {2, kOutputLayer, {}}};
+  for (int i = 0; i < 3; ++i) {
+    const LayerConfig& layer = *loaded.layers[i];
+    std::vector<std::pair<int16_t, int16_t>> connections;
+    for (const Connection& c : layer.connections) connections.emplace_back(c.id, c.to);
+    EXPECT_EQ(layer.id, expected[i].id);
+    EXPECT_EQ(layer.layer_mode, expected[i].mode);
+    EXPECT_EQ(connections, expected[i].connections);
+    const DnnLayerConfig& dnn = *layer.dnn();
+    EXPECT_EQ(dnn.version, 2);
+    EXPECT_EQ(dnn.input_connection_ids[0], i);
+    EXPECT_EQ(dnn.weight_matrices[0].floats()[3], -0.25f);
+    EXPECT_EQ(dnn.weight_dot_input_max[0], 9);
+  }
+}
+
+TEST(ModelLoader, UpgradesOneLayerIntoAnInputAndOutputLayer) {
+  NeuralNetworkConfig loaded;
+  ASSERT_EQ(Load(Version1Chain(1, TYPE_UINT8), &loaded), kLoaded);
+  const LayerConfig& layer = *loaded.layers[0];
+  EXPECT_EQ(layer.layer_mode, kInputLayer | kOutputLayer);
+  EXPECT_TRUE(layer.connections.empty());
+  const TavMatrix& weights = layer.dnn()->weight_matrices[0];
+  EXPECT_EQ(weights.storage_type(), TYPE_UINT8);
+  EXPECT_EQ(weights.range_max, 3);
+  EXPECT_THAT(std::vector(weights.bytes(), weights.bytes() + 4), ElementsAre(1, 0x80, 0xFE, 0xFF));
+}
+
+TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
+  NeuralNetworkConfig version3 = Version1Chain(1, TYPE_FLOAT);
+  version3.version = 3;
+  NeuralNetworkConfig loaded;
+  EXPECT_EQ(Load(version3, &loaded), kUpdateFailed);
+
+  NeuralNetworkConfig wired = Version1Chain(2, TYPE_FLOAT);
+  wired.layers[1]->id = 5;
+  NeuralNetworkConfig loaded_wired;
+  EXPECT_EQ(Load(wired, &loaded_wired), kUpdateFailed);
+
+  NeuralNetworkConfig version0 = Version1Chain(2, TYPE_FLOAT);
+  version0.version = 0;
+  NeuralNetworkConfig loaded0;
+  EXPECT_EQ(Load(version0, &loaded0), kLoaded);
+  EXPECT_EQ(loaded0.layers[1]->layer_mode, kOutputLayer);
+
+  host::LogCapture log;
+  NeuralNetworkConfig missing;
+  EXPECT_EQ(CreateModelLoader(&missing)->Load("/no/such/network"), kReadFailed);
+  EXPECT_TRUE(log.Contains("Failed to read field_count for NeuralNetworkConfig"));
+  EXPECT_TRUE(log.Contains("Unable to read model from stream."));
+}
+
+TEST(ModelLoader, ReadsAFileWithArraysAlignedFromItsStart) {
+  test_support::TempFolder folder;
+  const std::vector<uint8_t> bytes = DenseNetwork();
+  const std::string path =
+      folder.Write("network", std::string(bytes.begin(), bytes.end()) + "trailing bytes");
+  NeuralNetworkConfig loaded;
+  ASSERT_EQ(CreateModelLoader(&loaded)->Load(path), kLoaded);
+  EXPECT_EQ(loaded.layers[0]->dnn()->weight_matrices[0].floats()[0], 1.0f);
+
+  speech_data::LocalInputStream end(path.c_str());
+  ASSERT_TRUE(end.Skip(bytes.size() + 14));
+  EXPECT_EQ(end.Peek(), 0xFF);
+  uint8_t byte;
+  EXPECT_FALSE(end.Read(&byte, 1));
+}
+
+}  // namespace
+}  // namespace tav
