@@ -1,11 +1,11 @@
 #include "vocalis/japanese/kiru/dictionary_file_codec.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
 #include "base/logging.h"
+#include "vocalis/japanese/kiru/text_util.h"
 
 namespace speech::kiru {
 namespace {
@@ -13,9 +13,6 @@ namespace {
 constexpr size_t kWord = 4;
 
 size_t Padding(size_t length) { return (kWord - length % kWord) % kWord; }
-
-// A pseudo-random integer in [0, n).
-int RandomBelow(int n) { return static_cast<int>(n * (lrand48() / 2147483648.0)); }
 
 void AppendPadding(size_t count, std::string* out) {
   for (size_t i = 0; i < count; ++i) out->push_back(static_cast<char>(RandomBelow(256)));
