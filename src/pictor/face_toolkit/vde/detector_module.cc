@@ -90,7 +90,7 @@ void vde_DetectorModule::outProcess() const {
     throw ert_Error("%s:\ndetector could not create graph", kSignature);
   }
 
-  carrier.shareItems(savedItemsE);
+  vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((confidence + 1.0) * 0.5));
   carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
   carrier.approved(info.actE > 0);
@@ -102,8 +102,13 @@ void vde_DetectorModule::outProcess() const {
 
 const void* vde_DetectorModule::execute(const ebs_String& command, const void* arguments) {
   if (!canExecute(command)) return Base::execute(command, arguments);
-  vde_Detector& target = detector();
   const vde_ModuleCommand kind = vde_moduleCommand(command);
+  // The scan region is the module's own, so it can be set before a detector is attached.
+  if (kind == vde_ModuleCommand::kRegion) {
+    scanRegionE = vde_readRegion(arguments, kExecute);
+    return nullptr;
+  }
+  vde_Detector& target = detector();
   if (vde_applySharedCommand(target, kind, arguments)) return nullptr;
   switch (kind) {
     case vde_ModuleCommand::kRange: {
@@ -111,9 +116,6 @@ const void* vde_DetectorModule::execute(const ebs_String& command, const void* a
       target.adjustRange(range.min, range.max);
       break;
     }
-    case vde_ModuleCommand::kRegion:
-      scanRegionE = vde_readRegion(arguments, kExecute);
-      break;
     case vde_ModuleCommand::kMaxObjects:
       target.setMaxObjects(vde_readValue(arguments));
       break;

@@ -2,6 +2,7 @@
 
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/epi/common_dcr.h"
 #include "pictor/face_toolkit/epi/ids.h"
 
 namespace pictor {
@@ -21,6 +22,15 @@ ert_TmplPtr<eim_Image> vde_moduleImage(const ebs_ObjectSet& items, bool colour,
     return joined;
   }
   return ert_TmplPtr<eim_Image>(const_cast<eim_Image*>(luma));
+}
+
+void vde_shareFrameItems(epi_CommonDCR& carrier, const ebs_ObjectSet& frameItems) {
+  carrier.shareItems(frameItems);
+  for (const uint32_t id : {epi_MAIN_IMAGE_INFO, epi_CONFIDENCE, epi_TOOLKIT_BOUNDING_BOX}) {
+    if (!carrier.contains(id)) continue;
+    ebs_ObjectRef& item = carrier.set(id);
+    if (!item.empty()) item = *item;  // holds a copy
+  }
 }
 
 }  // namespace pictor

@@ -81,7 +81,7 @@ void vde_TrackerModule::outProcess() const {
   }
   const vde_TrackInfo& track = tracksE[cursorE];
   const ets_FloatRect box = boxParamE.box(track.graphE);
-  carrier.shareItems(savedItemsE);
+  vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((track.confE + 1.0) * 0.5));
   carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
   carrier.approved(track.confE > 0);

@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/image_info.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/epi/image_input.h"
@@ -147,6 +148,24 @@ TEST(DetectorModuleTest, HandsOnDetectionsBestFirst) {
   EXPECT_EQ(results[3].spatialGraph(epi_MAIN_SPATIAL_GRAPH).node(0).posE.x, 15);
 }
 
+// Each carrier handed on keeps its own confidence and box, though all share the image's items.
+TEST(DetectorModuleTest, ResultsHandedOnEarlierKeepTheirFindings) {
+  const vde_DetectorModule module = ModuleFinding({0.3f, 0.9f});
+  epi_CommonDCR input = WithImage();
+  input.confidence(0.1f);
+  input.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = ets_FloatRect(0, 0, 1, 1);
+  const auto results = Results(module, input, 2);
+  EXPECT_FLOAT_EQ(results[0].confidence(), 0.95f);
+  EXPECT_FLOAT_EQ(results[0].items().object<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).confidence, 0.95);
+  EXPECT_EQ(results[0].boundingBox().x1(), 10);
+  EXPECT_FLOAT_EQ(results[1].confidence(), 0.65f);
+  EXPECT_EQ(results[1].boundingBox().x1(), 5);
+  // The caller's carrier is not written to.
+  EXPECT_FLOAT_EQ(input.confidence(), 0.1f);
+  EXPECT_EQ(input.boundingBox().x1(), 0);
+  EXPECT_TRUE(results[1].contains(epi_MAIN_BYTE_IMAGE));
+}
+
 TEST(DetectorModuleTest, WithoutPositiveDetectionsTheBestComesOutAlone) {
   const auto results = Results(ModuleFinding({-0.5f, -0.2f}), WithImage(), 2);
   EXPECT_FALSE(results[0].approved());
@@ -200,6 +219,10 @@ TEST(DetectorModuleTest, CommandsNeedTheirFlags) {
   EXPECT_EQ(module.scanRegionE.y2(), 50);
   const int32_t crossed[] = {11, 10, 10, 50};
   EXPECT_TOOLKIT_ERROR(module.execute("set region", crossed), "Invalid scan region: xMin = 11");
+
+  vde_DetectorModule unattached;
+  unattached.execute("set region", region);
+  EXPECT_EQ(unattached.scanRegionE.y2(), 50);
 }
 
 TEST(DetectorModuleTest, StreamsItsSettings) {
