@@ -4,7 +4,8 @@
 
 namespace pictor {
 
-EBS_DEFINE_VALUE_CLASS(vde_TrackInfo);
+// Trackers fill tracks in place; the class table creates none by id.
+EBS_DEFINE_ABSTRACT_VALUE_CLASS(vde_TrackInfo);
 EBS_DEFINE_VALUE_CLASS(vde_TrackInfoArr);
 EBS_DEFINE_ABSTRACT_CLASS(vde_Tracker);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/estimators.h"
 #include "pictor/face_toolkit/vde/tracking.h"
@@ -97,6 +98,14 @@ TEST(GraphMeasuresTest, TrackArraysReadInPlace) {
   ASSERT_EQ(five.size(), 3);
   EXPECT_EQ(five[2].idE, 7);
   EXPECT_EQ(TextOf(Parse<vde_TrackInfoArr>(BinaryOf(tracks))), TextOf(tracks));
+}
+
+// Tracks live in their arrays only: neither they nor the tracker base are made by class id.
+TEST(GraphMeasuresTest, TracksAreNotCreatedById) {
+  vde_initLib();
+  for (const ebs_ClassId* kind : {&vde_TrackInfo::staticClassId(), &vde_Tracker::staticClassId()}) {
+    EXPECT_TOOLKIT_ERROR(vde_create(kind->id()), "is disabled or not implemented");
+  }
 }
 
 }  // namespace
