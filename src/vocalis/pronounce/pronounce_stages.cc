@@ -4,6 +4,7 @@
 #include "vocalis/engine/stages/utterance_updating_stream.h"
 #include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/lexicon/lexicon_resource.h"
+#include "vocalis/pronounce/compound_pronounce_grm.h"
 #include "vocalis/pronounce/pronounce.h"
 #include "vocalis/pronounce/pronounce_grm.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
@@ -36,34 +37,54 @@ const MultiLexicon* CrossLingualLexicons(const sarno::ResourceManager& manager,
   return dynamic_cast<const MultiLexicon*>(lexicons);
 }
 
-class PronounceGrmResourceBuilder
-    : public CompoundResource<PronounceGrmResourceParams, PronounceGrm> {
+// What the grammar pronouncers are set up from.
+struct GrammarPronouncerInputs {
+  const PronounceGrmResourceParams* params;
+  const Phonology* phonology;
+  const Lexicon* lexicon;
+  GrmManager* grammar;
+  const EngineConfig* config;
+  const PronunciationGenerator* generator;
+  const MultiLexicon* cross_lingual;
+  const HomographDefinitionsResource* homographs;  // Null unless named.
+};
+
+bool InitAlgorithm(const GrammarPronouncerInputs& in, PronounceGrm* algorithm) {
+  return algorithm->Init(in.phonology, in.lexicon, in.generator, in.grammar,
+                         in.params->lexical_precedence(), in.cross_lingual);
+}
+
+bool InitAlgorithm(const GrammarPronouncerInputs& in, CompoundPronounceGrm* algorithm) {
+  return in.homographs != nullptr &&
+         algorithm->Init(in.config->textnorm(), in.grammar, in.phonology, in.lexicon, in.generator,
+                         &in.homographs->defaults(), in.cross_lingual);
+}
+
+template <typename Algorithm>
+class PronounceAlgorithmGrmResourceBuilder
+    : public CompoundResource<PronounceGrmResourceParams, Algorithm> {
   sarno::Res Create(const sarno::Params&, const PronounceGrmResourceParams& params,
                     sarno::ResourceManager* manager, const std::string&,
-                    std::unique_ptr<PronounceGrm>* out) override {
+                    std::unique_ptr<Algorithm>* out) override {
     if (!params.has_ref()) {
       return sarno::Res(sarno::kStatusProcessingFailed, "Resource references not found!");
     }
     const ResourceReferenceParams& refs = params.ref();
-    const Phonology* phonology;
-    const Lexicon* lexicon;
+    GrammarPronouncerInputs in{&params};
     const GrmManager* grammar;
-    const EngineConfig* config;
-    const PronunciationGenerator* generator;
-    RETURN_IF_FAILED(GetPhonology(*manager, refs, &phonology));
-    RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    RETURN_IF_FAILED(GetPhonology(*manager, refs, &in.phonology));
+    RETURN_IF_FAILED(GetLexicon(*manager, refs, &in.lexicon));
     RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
-    RETURN_IF_FAILED(manager->GetResource(refs.engine_config_ref(), &config));
-    RETURN_IF_FAILED(GetGenerator(*manager, refs, &generator));
-    const MultiLexicon* cross_lingual = CrossLingualLexicons(*manager, refs);
+    RETURN_IF_FAILED(manager->GetResource(refs.engine_config_ref(), &in.config));
+    RETURN_IF_FAILED(GetGenerator(*manager, refs, &in.generator));
+    in.cross_lingual = CrossLingualLexicons(*manager, refs);
     if (refs.has_basic_homographs_ref() && !refs.basic_homographs_ref().empty()) {
-      const HomographDefinitionsResource* homographs;
-      RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &homographs));
+      RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &in.homographs));
     }
-    auto algorithm = std::make_unique<PronounceGrm>();
     // Set-up converts look-ahead rules in place, once, before any step of the voice runs.
-    if (!algorithm->Init(phonology, lexicon, generator, const_cast<GrmManager*>(grammar),
-                         params.lexical_precedence(), cross_lingual)) {
+    in.grammar = const_cast<GrmManager*>(grammar);
+    auto algorithm = std::make_unique<Algorithm>();
+    if (!InitAlgorithm(in, algorithm.get())) {
       return sarno::Res(sarno::kStatusProcessingFailed, "Failed to initialize data!");
     }
     *out = std::move(algorithm);
@@ -71,6 +92,12 @@ class PronounceGrmResourceBuilder
   }
 };
 
+using PronounceGrmResourceBuilder = PronounceAlgorithmGrmResourceBuilder<PronounceGrm>;
+using CompoundPronounceGrmResourceBuilder =
+    PronounceAlgorithmGrmResourceBuilder<CompoundPronounceGrm>;
+using CompoundPronounceGrmStream =
+    AlgorithmStream<CompoundPronounceGrm,
+                    &ResourceReferenceParams::compound_pronounce_grm_algo_ref>;
 using PronounceGrmStream =
     AlgorithmStream<PronounceGrm, &ResourceReferenceParams::pronounce_grm_algo_ref,
                     &ResourceReferenceParams::phonology_ref>;
@@ -114,6 +141,8 @@ class PronounceStream : public UtteranceUpdatingStream {
 REGISTER_CLASS(PronounceStream);
 REGISTER_CLASS(PronounceGrmResourceBuilder);
 REGISTER_CLASS(PronounceGrmStream);
+REGISTER_CLASS(CompoundPronounceGrmResourceBuilder);
+REGISTER_CLASS(CompoundPronounceGrmStream);
 
 }  // namespace
 }  // namespace speech::tts

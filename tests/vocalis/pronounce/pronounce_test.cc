@@ -7,6 +7,7 @@
 #include "tests/support/files/test_files.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/messages/messages.h"
+#include "vocalis/pronounce/compound_pronounce_grm.h"
 #include "vocalis/pronounce/pronounce_grm.h"
 
 namespace speech::tts {
@@ -152,6 +153,35 @@ TEST_F(GrammarPronouncing, MergesAWordWithoutPronunciationIntoItsNeighbour) {
                   "words { id: 'cat' variant: 'en-US.0' spelling: 'cat' }"
                   " words { id: 'dog' variant: 'en-US.0' spelling: 'dog' }"),
               ElementsAre("catdog: k ae t d ao g"));
+}
+
+TEST_F(Pronouncing, JoinsTheTwoKnownPartsOfACompound) {
+  using namespace nlp_fst::rules;
+  // Joins the parts as syllables, or, for a dog's "fourdogs", gives a text without a vowel.
+  const auto grammar =
+      MakeGrammar({{"COMPOUND", Union({Closure(Union({CopyAnyExcept("/", 1), Cross("/", ".")})),
+                                       Cross("f ao1 r / d ao1 g z", "f r . d g z")})}});
+  CompoundPronounceGrm pronounce;
+  ASSERT_TRUE(pronounce.Init(TextnormParams(), grammar.get(), &phonology_, lexicon_.get(), nullptr,
+                             nullptr, nullptr));
+  Utterance utterance = Words(
+      "words { type: EXL variant: 'en-US.0' spelling: 'catsdogs' }"
+      " words { type: EXL variant: 'en-US.0' spelling: 'fourdogs' }"
+      " words { type: EXL variant: 'en-US.0' spelling: 'catdog' }");
+  const host::LogCapture log;
+  ASSERT_TRUE(pronounce.Process(&utterance, false));
+  // A rule output that is no pronunciation, and a spelling too short to split, fall back.
+  EXPECT_THAT(Pronounced(utterance), ElementsAre("catsdogs: k ae t s d ao g z", ": sil", ": sil"));
+  EXPECT_EQ(utterance.linguistic().words(0).id(), "catsdogs");
+}
+
+TEST_F(Pronouncing, NeedsTheCompoundRule) {
+  const auto grammar = nlp_fst::rules::MakeGrammar({});
+  CompoundPronounceGrm pronounce;
+  const host::LogCapture log;
+  EXPECT_FALSE(pronounce.Init(TextnormParams(), grammar.get(), &phonology_, lexicon_.get(), nullptr,
+                              nullptr, nullptr));
+  EXPECT_TRUE(log.Contains("Grammar must contain FST \"COMPOUND\""));
 }
 
 }  // namespace

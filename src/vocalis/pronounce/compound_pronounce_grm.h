@@ -1,0 +1,58 @@
+// Pronounces a word that no lexicon knows as a compound of two words that the voice's lexicon
+// does know: the spelling is split, both parts are pronounced, and the rule "COMPOUND" turns the
+// pair, written as "<left> / <right>", into one pronunciation. Only when that fails does the word
+// go to the generator or to silence.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "vocalis/pronounce/pronounce.h"
+#include "vocalis/schemas/textnorm/textnorm_params.pb.h"
+
+namespace speech::tts {
+
+class CompoundPronounceGrm : public Pronounce {
+ public:
+  CompoundPronounceGrm() : CompoundPronounceGrm("compound_pronounce_grm", true) {}
+
+  // Needs the rule "COMPOUND". The homograph defaults (spelling to word id) may be null.
+  bool Init(const TextnormParams& params, const GrmManager* manager, const Phonology* phonology,
+            const Lexicon* lexicon, const PronunciationGenerator* generator,
+            const std::map<std::string, std::string>* homograph_defaults,
+            const MultiLexicon* cross_lingual);
+
+  void FallbackPopulateEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
+                             TextnormDiagnostics* record) const override;
+
+  virtual bool PronounceCompound(const Utterance& utterance, Word* word, LexicalWord* entry,
+                                 TextnormDiagnostics* record) const;
+
+ protected:
+  CompoundPronounceGrm(std::string name, bool allow_foreign)
+      : Pronounce(std::move(name)), allow_foreign_(allow_foreign) {}
+
+ private:
+  struct Segmentation {
+    std::string left;
+    std::string right;
+    std::string left_pronunciation;
+    std::string right_pronunciation;
+  };
+
+  bool FindSegmentation(const Word& word, Segmentation* segmentation,
+                        TextnormDiagnostics* record) const;
+  // Both parts known, with the texts of their first variants; false when a part is unknown or has
+  // no pronunciation at all.
+  bool PronounceParts(Segmentation* segmentation) const;
+  bool LookupComponent(const std::string& spelling, LexicalWord* entry) const;
+  bool BuildCompoundWord(const std::string& pronunciation, Word* word, LexicalWord* entry,
+                         TextnormDiagnostics* record) const;
+
+  int min_segment_length_ = 4;
+  bool hyphen_boundaries_ = false;
+  const std::map<std::string, std::string>* homograph_defaults_ = nullptr;
+  const bool allow_foreign_;
+};
+
+}  // namespace speech::tts
