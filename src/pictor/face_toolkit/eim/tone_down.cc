@@ -134,7 +134,7 @@ int32_t eim_ToneDownBckSpp::ringDistance(int32_t bandWidth) const {
 
 // Pairs of the ring's top and bottom rows and of its left and right columns, as the band form
 // has always taken them.
-double eim_ToneDownBckSpp::borderRingAverage(const eim_Image& image, int32_t r) const {
+void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue(const eim_Image& image, int32_t r) const {
   const Pixels p = pixelsOf(image, kBorderError);
   const int32_t w = image.width();
   const int32_t h = image.height();
@@ -151,11 +151,11 @@ double eim_ToneDownBckSpp::borderRingAverage(const eim_Image& image, int32_t r) 
                     : p.at(r, y) + p.at(w - r - 1, y);
   }
   // A ring without pixels has no mean; the image's border stands in for it.
-  return pairs > 0 ? sum / (2.0 * pairs) : imageBorderAverage(p, w, h);
+  backgroundGrayE = pairs > 0 ? sum / (2.0 * pairs) : imageBorderAverage(p, w, h);
 }
 
-double eim_ToneDownBckSpp::rectRingAverage(const eim_Image& image, const ets_IntRect& rect,
-                                           int32_t r) const {
+void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue(const eim_Image& image,
+                                                       const ets_IntRect& rect, int32_t r) const {
   const Pixels p = pixelsOf(image, kRectError);
   const int32_t w = image.width();
   const int32_t h = image.height();
@@ -173,32 +173,42 @@ double eim_ToneDownBckSpp::rectRingAverage(const eim_Image& image, const ets_Int
     if (x < 0 || x >= w) continue;
     for (int32_t y = ys; y <= ye; ++y, ++count) sum += p.at(x, y);
   }
-  return count > 0 ? sum / static_cast<double>(count) : imageBorderAverage(p, w, h);
+  backgroundGrayE = count > 0 ? sum / static_cast<double>(count) : imageBorderAverage(p, w, h);
 }
 
-double eim_ToneDownBckSpp::polygonAverage(const eim_Image& image,
-                                          const ets_IntPolygon& polygon) const {
+void eim_ToneDownBckSpp::compAvgGrayValue(const eim_Image& image, const ets_IntPolygon& polygon) {
+  if (pixelAvgTypeE == eim_PixelAvgBackground) {
+    computeAvgBackgroundGrayValue(image, polygon);
+  } else if (pixelAvgTypeE == eim_PixelAvgNodes) {
+    computeAvgNodeGrayValue(image, polygon);
+  } else {
+    ebs_String name;
+    name << pixelAvgTypeE;  // throws
+  }
+}
+
+void eim_ToneDownBckSpp::computeAvgNodeGrayValue(const eim_Image& image,
+                                                 const ets_IntPolygon& polygon) {
+  const Pixels p = pixelsOf(image, kPolygonError, " not supported");
+  double sum = 0;
+  int32_t inside = 0;
+  for (int32_t i = 0; i < polygon.size(); ++i) {
+    if (image.rect().contains(polygon[i].x, polygon[i].y)) {
+      sum += p.at(polygon[i].x, polygon[i].y);
+      ++inside;
+    }
+  }
+  backgroundGrayE = inside > 0 ? sum / inside : 0;
+}
+
+// The points at the fade distance outside each edge's end.
+void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue(const eim_Image& image,
+                                                       const ets_IntPolygon& polygon) {
   const Pixels p = pixelsOf(image, kPolygonError, " not supported");
   const int32_t w = image.width();
   const int32_t h = image.height();
   const int32_t count = polygon.size();
-  if (pixelAvgTypeE == eim_PixelAvgNodes) {
-    double sum = 0;
-    int32_t inside = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      if (image.rect().contains(polygon[i].x, polygon[i].y)) {
-        sum += p.at(polygon[i].x, polygon[i].y);
-        ++inside;
-      }
-    }
-    return inside > 0 ? sum / inside : 0;
-  }
-  if (pixelAvgTypeE != eim_PixelAvgBackground) {
-    ebs_String name;
-    name << pixelAvgTypeE;  // throws
-  }
-  if (count == 0) return 0;
-  // The points at the fade distance outside each edge's end.
+  // A polygon without corners has no outside to average.
   double sum = 0;
   for (int32_t i = 0; i < count; ++i) {
     const ets_Int2DVec& corner = polygon[i];
@@ -211,7 +221,7 @@ double eim_ToneDownBckSpp::polygonAverage(const eim_Image& image,
     const auto y = static_cast<int32_t>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
     sum += p.at(x, y);
   }
-  return sum * (1.0 / count);
+  backgroundGrayE = count > 0 ? sum * (1.0 / count) : 0;
 }
 
 void eim_ToneDownBckSpp::suppress(const eim_Image& source, int32_t width, eim_Image& target) {
@@ -220,7 +230,7 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, int32_t width, eim_Im
   const int32_t n = std::min({width, w >> 1, h >> 1});
   if (&source != &target) target = source;
   if (n <= 0 || source.size() == 0) return;
-  backgroundGrayE = borderRingAverage(target, ringDistance(n));
+  computeAvgBackgroundGrayValue(target, ringDistance(n));
   Pixels p = pixelsOf(target, kBorderError);
   const double bg = backgroundGrayE;
   const double grow = 1 / toneDecFactorE;
@@ -248,7 +258,7 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntRect& re
   const int32_t n = std::min({rect.width() >> 1, rect.height() >> 1, width});
   if (&source != &target) target = source;
   if (n <= 0 || source.size() == 0) return;
-  backgroundGrayE = rectRingAverage(target, rect, ringDistance(n));
+  computeAvgBackgroundGrayValue(target, rect, ringDistance(n));
   Pixels p = pixelsOf(target, kRectError);
   const double bg = backgroundGrayE;
   const int32_t x1 = rect.x1() + n, x2 = rect.x2() - n, y1 = rect.y1() + n, y2 = rect.y2() - n;
@@ -324,7 +334,7 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntPolygon&
 
   target = source;
   if (source.size() == 0) return;
-  backgroundGrayE = polygonAverage(target, used);
+  compAvgGrayValue(target, used);
   Pixels p = pixelsOf(target, kPolygonError, " not supported");
   // Every edge fades from the copied values.
   eim_FloatImage copied;
@@ -359,9 +369,9 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntPolygon&
         const bool inRange = open ? (t > low && t < high) : (t >= low && t < high);
         if (!inRange) continue;
         const ets_Double2DVec point = pointAt(line, t);
-        const auto px = static_cast<int64_t>(point.x);
-        const auto py = static_cast<int64_t>(point.y);
-        if (px < 0 || px >= w || py < 0 || py >= h) continue;
+        // Truncated toward zero, the point lies in the image; compared as reals, since a line
+        // nearly parallel to the border meets it far beyond any integer.
+        if (!(point.x > -1 && point.x < w && point.y > -1 && point.y < h)) continue;
         points[found] = point;
         kinds[found++] = kind;
         return;

@@ -37,7 +37,19 @@ class eim_ToneDownBckSpp : public eim_BackgrSuppr {
   void suppress(const eim_Image& source, const ets_IntRect& rect, int32_t width,
                 eim_Image& target) override;
 
-  // The background grey of the last suppression.
+  // The background averages of the three forms; each stores its result as the background grey.
+  // The ring of the border form, at the given distance from the image's border.
+  void computeAvgBackgroundGrayValue(const eim_Image& image, int32_t borderDistance) const;
+  // The ring at the given distance inside the rectangle.
+  void computeAvgBackgroundGrayValue(const eim_Image& image, const ets_IntRect& rect,
+                                     int32_t distance) const;
+  // The polygon form's average, as the pixel average type chooses: outside the corners at the
+  // fade distance, or at the corners themselves.
+  void compAvgGrayValue(const eim_Image& image, const ets_IntPolygon& polygon);
+  void computeAvgBackgroundGrayValue(const eim_Image& image, const ets_IntPolygon& polygon);
+  void computeAvgNodeGrayValue(const eim_Image& image, const ets_IntPolygon& polygon);
+
+  // The background grey of the last suppression or average.
   double backgroundGray() const { return backgroundGrayE; }
 
   double toneDecFactorE = 0.8;
@@ -47,13 +59,10 @@ class eim_ToneDownBckSpp : public eim_BackgrSuppr {
   // The distance at which the kept fraction has fallen to 0.1.
   double fadeDistance() const;
   int32_t ringDistance(int32_t bandWidth) const;
-  double borderRingAverage(const eim_Image& image, int32_t distance) const;
-  double rectRingAverage(const eim_Image& image, const ets_IntRect& rect, int32_t distance) const;
-  double polygonAverage(const eim_Image& image, const ets_IntPolygon& polygon) const;
   void writeSuppressor(esm_OutStream& out) const;
   void readSuppressor(esm_InStream& in);
 
-  double backgroundGrayE = 0;
+  mutable double backgroundGrayE = 0;
 };
 
 }  // namespace pictor

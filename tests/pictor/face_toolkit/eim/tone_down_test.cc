@@ -114,6 +114,30 @@ TEST(ToneDownBckSpp, FadesOutsideAPolygonOfEitherOrientation) {
                        "image type \"FloatImage\" not supported");
 }
 
+TEST(ToneDownBckSpp, FadesEachEdgeByTheDistanceFromIt) {
+  // Black corners make the node average 0, so a pixel at distance d outside an edge keeps
+  // 199 x 0.8^d, truncated: 159.2, 127.36, 101.888, 81.5104, 65.20832.
+  eim_ByteImage image = Filled(20, 20, 199);
+  for (const ets_Int2DVec& corner : Square(true)) image.at(corner.x, corner.y) = 0;
+  eim_ToneDownBckSpp suppressor;
+  suppressor.pixelAvgTypeE = eim_PixelAvgNodes;
+  eim_ByteImage faded;
+  suppressor.suppress(image, Square(true), faded);
+  EXPECT_EQ(suppressor.backgroundGray(), 0);
+  const std::vector<int> expected = {65, 81, 101, 127, 159, 199};
+  for (int32_t d = 0; d <= 5; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(faded.at(5 - d, 9), expected[5 - d]);    // left of the left edge
+    EXPECT_EQ(faded.at(14 + d, 10), expected[5 - d]);  // right of the right edge
+    EXPECT_EQ(faded.at(8, 5 - d), expected[5 - d]);    // above the top edge
+    EXPECT_EQ(faded.at(11, 14 + d), expected[5 - d]);  // below the bottom edge
+  }
+  EXPECT_EQ(faded.at(9, 9), 199);
+
+  suppressor.computeAvgBackgroundGrayValue(image, Square(false));
+  EXPECT_EQ(suppressor.backgroundGray(), 199);  // the points 10.3 pixels outside each corner
+}
+
 TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
   eim_ToneDownBckSpp suppressor;
   suppressor.toneDecFactor(0.7);
