@@ -162,6 +162,12 @@ Plane<ebs_UVByte> chain(Plane<ebs_UVByte> plane, int32_t n, eim_YuvSampleType ty
 
 constexpr const char* kRatioSignature =
     "eim_SegmLCByteImage::log2SizeRatio( int32, const eim_YuvSampleType& )";
+constexpr const char* kHalvingSignature =
+    "eim_SegmLCByteImage::downsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
+    "eim_YuvSampleType& )";
+constexpr const char* kDoublingSignature =
+    "eim_SegmLCByteImage::upsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
+    "eim_YuvSampleType& )";
 
 }  // namespace
 
@@ -178,9 +184,7 @@ void eim_SegmLCByteImage::downsampleBy2(const eim_ByteImage& source, eim_ByteIma
 
 void eim_SegmLCByteImage::downsampleBy2(const eim_UVByteImage& source, eim_UVByteImage& target,
                                         eim_YuvSampleType sampleType) {
-  constexpr const char* kSignature =
-      "eim_SegmLCByteImage::downsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
-      "eim_YuvSampleType& )";
+  constexpr const char* kSignature = kHalvingSignature;
   if (sampleType == eim_UV_SAMPLE_FAST && &source == &target) {
     throw ert_Error("%s: dst and src image are identical", kSignature);
   }
@@ -189,9 +193,7 @@ void eim_SegmLCByteImage::downsampleBy2(const eim_UVByteImage& source, eim_UVByt
 
 void eim_SegmLCByteImage::upsampleBy2(const eim_UVByteImage& source, eim_UVByteImage& target,
                                       eim_YuvSampleType sampleType) {
-  constexpr const char* kSignature =
-      "eim_SegmLCByteImage::upsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
-      "eim_YuvSampleType& )";
+  constexpr const char* kSignature = kDoublingSignature;
   if (sampleType == eim_UV_SAMPLE_FAST && &source == &target) {
     throw ert_Error("%s: dst and src image are identical", kSignature);
   }
@@ -208,13 +210,18 @@ void eim_SegmLCByteImage::log2SizeRatio(int32_t ratio, eim_YuvSampleType sampleT
     throw ert_Error("eim_SegmLCByteImage::log2SizeRatio( int32 ): log2( size ratio ) must be >= 0");
   }
   if (ratio == log2SizeRatioE) return;
-  if (sampleType != eim_UV_SAMPLE_FAST && sampleType != eim_UV_SAMPLE_SMOOTH) {
-    undefinedType(kRatioSignature);
-  }
   const int32_t old = log2SizeRatioE;
+  const int32_t n = ratio > old ? ratio - old : old - ratio;
+  const bool exact = uvOffsetXE == 0 && uvOffsetYE == 0 && (chromaE->width() << old) == width() &&
+                     (chromaE->height() << old) == height();
+  if (sampleType != eim_UV_SAMPLE_FAST && sampleType != eim_UV_SAMPLE_SMOOTH) {
+    // A single step is taken here; a chain meets the type first in the plane routine.
+    const bool single = n == 1 && (ratio > old || exact);
+    undefinedType(single ? kRatioSignature : ratio > old ? kHalvingSignature : kDoublingSignature);
+  }
   if (ratio > old) {
     const Plane<ebs_UVByte> plane =
-        chain(planeOf(*chromaE), ratio - old, sampleType,
+        chain(planeOf(*chromaE), n, sampleType,
               [](const auto& p, eim_YuvSampleType t) { return halved(p, t, kRatioSignature); });
     log2SizeRatioE = ratio;
     store(plane, *chromaE);
@@ -226,10 +233,16 @@ void eim_SegmLCByteImage::log2SizeRatio(int32_t ratio, eim_YuvSampleType sampleT
     }
     return;
   }
-  const int32_t n = old - ratio;
-  const Plane<ebs_UVByte> plane =
-      chain(planeOf(*chromaE), n, sampleType,
-            [](const auto& p, eim_YuvSampleType t) { return doubled(p, t, kRatioSignature); });
+  // A plane that covers the luma plane exactly doubles through the chain; a shifted one doubles
+  // with the given type at every step and is then cut to the new grid.
+  Plane<ebs_UVByte> plane = planeOf(*chromaE);
+  if (exact) {
+    plane = chain(std::move(plane), n, sampleType, [](const auto& p, eim_YuvSampleType t) {
+      return doubled(p, t, kRatioSignature);
+    });
+  } else {
+    for (int32_t i = 0; i < n; ++i) plane = doubled(plane, sampleType, kRatioSignature);
+  }
   const int32_t targetWidth = chromaE->width() << n;
   const int32_t targetHeight = chromaE->height() << n;
   if (plane.width != targetWidth || plane.height != targetHeight) {
@@ -238,8 +251,6 @@ void eim_SegmLCByteImage::log2SizeRatio(int32_t ratio, eim_YuvSampleType sampleT
         "from %dx%d : something is wrong ",
         plane.width, plane.height, targetWidth, targetHeight);
   }
-  const bool exact = uvOffsetXE == 0 && uvOffsetYE == 0 && (chromaE->width() << old) == width() &&
-                     (chromaE->height() << old) == height();
   log2SizeRatioE = ratio;
   if (exact) {
     store(plane, *chromaE);

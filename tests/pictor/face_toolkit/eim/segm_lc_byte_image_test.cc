@@ -137,6 +137,15 @@ TEST(ChromaResampling, ChangesTheRatioBothWays) {
   EXPECT_EQ(lc.uvImage().width(), 64);
   EXPECT_EQ(lc.uvImage().at(63, 47), Uv(128, 128));
   EXPECT_TOOLKIT_ERROR(lc.log2SizeRatio(-1, eim_UV_SAMPLE_FAST), "must be >= 0");
+  // A single step meets an unknown type here, a chain in its first halving.
+  const auto unknown = static_cast<eim_YuvSampleType>(3);
+  EXPECT_TOOLKIT_ERROR(
+      lc.log2SizeRatio(1, unknown),
+      "log2SizeRatio( int32, const eim_YuvSampleType& ): undefined UV sample type");
+  EXPECT_TOOLKIT_ERROR(lc.log2SizeRatio(2, unknown),
+                       "downsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
+                       "eim_YuvSampleType& ): undefined UV sample type");
+  EXPECT_EQ(lc.uvImage().width(), 64);
 }
 
 TEST(SegmLCByteImage, RescalesStoresAndFeedsColourAndPyramids) {
