@@ -168,6 +168,12 @@ void eim_ByteImage::readCompressed(esm_InStream& in) {
   const int32_t count = in.readCount(1);
   std::vector<uint8_t> records(static_cast<size_t>(count));
   in.readBytes(records.data(), count);
+  // Every block takes at least its two header bytes; fewer cannot fill an image of that size.
+  const int64_t blocks =
+      int64_t{(width + kPatchSide - 1) / kPatchSide} * ((height + kPatchSide - 1) / kPatchSide);
+  if (count < 2 * blocks) {
+    in.parseError("%i bytes of 4x4 patches cannot fill %i x %i pixels", count, width, height);
+  }
   size(width, height);
   size_t next = 0;
   const auto take = [&]() -> uint8_t {

@@ -37,6 +37,13 @@ TEST(ByteImageStream, PacksFourByFourPatchesInBinary) {
                           Bytes(int32_t{101}, uint8_t{2}, int16_t{5}, int16_t{3}, int32_t{6}) +
                           std::string("\x00\x11\x03\x0A\x1D\x00", 6)));
   EXPECT_EQ(Parse<eim_ByteImage>(binary), static_cast<const eim_Image&>(image));
+  // One record cannot fill 8000 x 8000 blocks: refused before the image is sized.
+  const std::string header = binary.substr(0, binary.size() - 19);
+  EXPECT_TOOLKIT_ERROR(
+      Parse<eim_ByteImage>(
+          header + Bytes(int32_t{101}, uint8_t{2}, int16_t{32000}, int16_t{32000}, int32_t{2}) +
+          std::string("\x00\x11", 2)),
+      "2 bytes of 4x4 patches cannot fill 32000 x 32000 pixels");
 
   eim_ByteImage extremes;
   extremes.size(4, 4);
