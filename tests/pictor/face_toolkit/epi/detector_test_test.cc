@@ -1,9 +1,11 @@
 #include "pictor/face_toolkit/epi/detector_test.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/collections/object_set.h"
+#include "pictor/face_toolkit/ebs/paths.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -132,6 +134,17 @@ TEST_F(DetectorTestTest, ImagesWithoutFacesAndEmptyTruths) {
   EXPECT_EQ(run.error, "no error");
   EXPECT_NE(run.printed.find("FPR     = 0 (FP/MPixel)\nFNR     = 0\nTime    = 0"),
             std::string::npos);
+}
+
+// Image names are looked up where the toolkit looks up its object files.
+TEST_F(DetectorTestTest, FindsRelativeImageNamesOnTheSearchPath) {
+  epi_DetectorTest test = TestWith({0}, {ImageRecord("face.pgm", {0})});
+  EXPECT_NE(RunTest(test).error, "no error");
+  setenv(ebs_kSearchPathVariable, directory_.path().c_str(), 1);
+  const Outcome run = RunTest(test);
+  unsetenv(ebs_kSearchPathVariable);
+  EXPECT_EQ(run.error, "no error");
+  EXPECT_NE(run.printed.find("pixels  = 200\nobjects = 1\n"), std::string::npos) << run.printed;
 }
 
 TEST_F(DetectorTestTest, RefusesWhatItCannotRun) {
