@@ -265,7 +265,9 @@ TEST(TrackerModuleTest, HandsOnTracksInOrder) {
   module.trackerE = tracker;
   const auto& inner = *module.trackerE.as<TestTracker>();
 
-  const auto results = Results(module, WithImage(), 3);
+  epi_CommonDCR input = WithImage();
+  input.confidence(0.1f);  // an image info that every result shares
+  const auto results = Results(module, input, 3);
   EXPECT_EQ(inner.timeE, -1.0);
   EXPECT_TRUE(results[0].approved());
   EXPECT_FLOAT_EQ(results[0].confidence(), 0.75f);
