@@ -8,6 +8,7 @@
 #include "vocalis/schemas/textnorm/serialization_spec.pb.h"
 #include "vocalis/textnorm/homographs/resolve_homographs.h"
 #include "vocalis/textnorm/rewrite/rewrite_grm.h"
+#include "vocalis/textnorm/roman/classify_roman_numerals.h"
 #include "vocalis/textnorm/stages/algorithm_stream.h"
 #include "vocalis/textnorm/stages/stage_resources.h"
 #include "vocalis/textnorm/tokenize/tokenize_and_classify_grm.h"
@@ -167,6 +168,24 @@ class ResolveTokenHomographsResourceBuilder : public StepBuilder<ResolveTokenHom
   }
 };
 
+using RomanNumeralContextWordsResourceBuilder = MessageResourceBuilder<RomanNumeralContextWords>;
+
+class ClassifyRomanNumeralsResourceBuilder : public StepBuilder<ClassifyRomanNumerals> {
+  Res Create(const sarno::Params&, const Refs& refs, sarno::ResourceManager* manager,
+             const std::string&, std::unique_ptr<ClassifyRomanNumerals>* out) override {
+    const RomanNumeralContextWords* context_words;
+    const GrmManager* grammar;
+    RETURN_IF_FAILED(manager->GetResource(refs.roman_numeral_context_words_ref(), &context_words));
+    RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
+    auto algorithm = std::make_unique<ClassifyRomanNumerals>();
+    if (!algorithm->Init(*context_words, grammar)) {
+      return Res(sarno::kStatusInvalidParams, "Failed to initialize roman numerals");
+    }
+    *out = std::move(algorithm);
+    return Res();
+  }
+};
+
 class FeatureMapLoader : public ProtoResource<MorphosyntacticFeatureMapProto> {
  public:
   using Value = MorphosyntacticFeatureMap;
@@ -195,6 +214,8 @@ using ResolveHomographsSimpleStream =
     AlgorithmStream<ResolveHomographsSimple, &Refs::resolve_homographs_simple_algo_ref>;
 using ResolveTokenHomographsStream =
     AlgorithmStream<ResolveTokenHomographs, &Refs::resolve_token_homographs_algo_ref>;
+using ClassifyRomanNumeralsGrmStream =
+    AlgorithmStream<ClassifyRomanNumerals, &Refs::classify_roman_numerals_grm_algo_ref>;
 using TransliterateGrmStream = AlgorithmStream<TransliterateGrm, &Refs::transliterate_grm_algo_ref>;
 
 REGISTER_CLASS(TokenizeAndClassifyGrmResourceBuilder);
@@ -203,6 +224,9 @@ REGISTER_CLASS(VerbalizeGrmResourceBuilder);
 REGISTER_CLASS(VerbalizeGrmStream);
 REGISTER_CLASS(MorphosyntacticFeatureMapResourceBuilder);
 REGISTER_CLASS(RewriteGrmStream);
+REGISTER_CLASS(RomanNumeralContextWordsResourceBuilder);
+REGISTER_CLASS(ClassifyRomanNumeralsResourceBuilder);
+REGISTER_CLASS(ClassifyRomanNumeralsGrmStream);
 REGISTER_CLASS(HomographDefinitionsResourceBuilder);
 REGISTER_CLASS(ResolveHomographsSimpleResourceBuilder);
 REGISTER_CLASS(ResolveHomographsSimpleStream);
