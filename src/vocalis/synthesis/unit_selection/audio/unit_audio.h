@@ -20,6 +20,8 @@ struct UnitAudio {
   UnitAudio() = default;
   UnitAudio(const UnitAudio&) = delete;
   UnitAudio& operator=(const UnitAudio&) = delete;
+  UnitAudio(UnitAudio&&) = default;
+  UnitAudio& operator=(UnitAudio&&) = default;
 
   // Keeps the item; the spec features become its own map, or the map nested under `key` when the
   // key is not empty (null when there is none).
