@@ -1,9 +1,12 @@
 #include "tests/support/kiru_image/kiru_image_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
 #include "base/bytes.h"
+#include "vocalis/japanese/kiru/dictionary_file_codec.h"
+#include "vocalis/japanese/kiru/reverse_codec.h"
 
 namespace test_support {
 namespace {
@@ -192,6 +195,68 @@ std::string WriteDatasetImage(const DatasetContents& contents) {
   AppendStringIds(contents.digits, &out);
   AppendStringIds(contents.counters, &out);
   return out;
+}
+
+std::string WriteSystemDictionary(const std::vector<DictionaryEntry>& entries) {
+  const speech::kiru::ReverseDictionaryCodec codec;
+  std::vector<std::string> surfaces;
+  std::vector<std::string> readings;
+  std::map<std::pair<uint16_t, uint16_t>, int> pos_counts;
+  for (const DictionaryEntry& entry : entries) {
+    std::string encoded;
+    codec.EncodeValue(entry.surface, &encoded);
+    if (std::find(surfaces.begin(), surfaces.end(), encoded) == surfaces.end()) {
+      surfaces.push_back(encoded);
+    }
+    codec.EncodeKey(entry.reading, &encoded);
+    if (std::find(readings.begin(), readings.end(), encoded) == readings.end()) {
+      readings.push_back(encoded);
+    }
+    ++pos_counts[{entry.lid, entry.rid}];
+  }
+  std::map<std::pair<uint16_t, uint16_t>, int> frequent;
+  std::string frequent_pos;
+  for (const auto& [pos, count] : pos_counts) {
+    if (count < 2) continue;
+    frequent[pos] = frequent.size();
+    base::AppendLittleEndian(uint32_t{pos.first} << 16 | pos.second, &frequent_pos);
+  }
+
+  std::map<std::string, int> key_ids;
+  std::map<std::string, int> value_ids;
+  const std::string key_trie = WriteLoudsTrie(surfaces, &key_ids);
+  const std::string value_trie = WriteLoudsTrie(readings, &value_ids);
+  std::vector<std::vector<speech::kiru::TokenInfo>> lists(surfaces.size());
+  for (const DictionaryEntry& entry : entries) {
+    std::string encoded;
+    codec.EncodeValue(entry.surface, &encoded);
+    auto& list = lists[key_ids[encoded]];
+    speech::kiru::TokenInfo token;
+    codec.EncodeKey(entry.reading, &encoded);
+    token.value_id = value_ids[encoded];
+    token.cost = entry.cost;
+    token.crammed_cost = entry.cost % 256 == 0;
+    token.lid = entry.lid;
+    token.rid = entry.rid;
+    token.has_accent = entry.accent >= 0;
+    token.accent_type = std::max(entry.accent, 0);
+    const auto found = frequent.find({entry.lid, entry.rid});
+    if (!list.empty() && list.back().lid == entry.lid && list.back().rid == entry.rid) {
+      token.pos_type = speech::kiru::TokenInfo::kSameAsPrevPos;
+    } else if (found != frequent.end()) {
+      token.pos_type = speech::kiru::TokenInfo::kFrequentPos;
+      token.id_in_frequent_pos_map = found->second;
+    }
+    list.push_back(token);
+  }
+  std::vector<std::string> token_bytes;
+  for (const auto& list : lists) {
+    token_bytes.emplace_back();
+    codec.EncodeTokens(list, &token_bytes.back());
+  }
+  const std::string tokens = WriteBitVectorBasedArray(token_bytes, 1, 1);
+  return speech::kiru::DictionaryFileCodec().WriteSections(
+      {{"key", key_trie}, {"value", value_trie}, {"tokens", tokens}, {"freq_pos", frequent_pos}});
 }
 
 }  // namespace test_support

@@ -57,4 +57,18 @@ struct DatasetContents {
 
 std::string WriteDatasetImage(const DatasetContents& contents);
 
+struct DictionaryEntry {
+  std::string surface;
+  std::string reading;
+  int cost = 0;
+  uint16_t lid = 0;
+  uint16_t rid = 0;
+  int accent = -1;  // none
+};
+
+// A dictionary file of the entries, a surface's tokens in the order given. It uses every token
+// form: a POS pair that occurs twice or more is frequent, a token with the POS of the one before
+// it says so, and a cost that is a multiple of 256 takes one byte.
+std::string WriteSystemDictionary(const std::vector<DictionaryEntry>& entries);
+
 }  // namespace test_support

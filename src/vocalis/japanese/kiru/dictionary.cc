@@ -1,0 +1,117 @@
+#include "vocalis/japanese/kiru/dictionary.h"
+
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/logging.h"
+#include "vocalis/japanese/kiru/dictionary_file_codec.h"
+
+namespace speech::kiru {
+namespace {
+
+const uint8_t* Bytes(std::string_view data) {
+  return reinterpret_cast<const uint8_t*>(data.data());
+}
+
+}  // namespace
+
+bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, size_t length) {
+  if (codec == nullptr) {
+    LOG(ERROR) << "codec must not be nullptr";
+    return false;
+  }
+  codec_ = codec;
+  std::vector<DictionaryFileSection> sections;
+  if (!DictionaryFileCodec().ReadSections(image, length, &sections)) {
+    LOG(ERROR) << "Failed to open a dictionary file from image";
+    return false;
+  }
+  const DictionaryFileSection* keys =
+      DictionaryFileCodec::Find(sections, codec->GetSectionNameForKey());
+  if (keys == nullptr) {
+    LOG(ERROR) << "Failed to open key trie image.";
+    return false;
+  }
+  const DictionaryFileSection* values =
+      DictionaryFileCodec::Find(sections, codec->GetSectionNameForValue());
+  if (values == nullptr) {
+    LOG(ERROR) << "Failed to open value trie image.";
+    return false;
+  }
+  const DictionaryFileSection* tokens =
+      DictionaryFileCodec::Find(sections, codec->GetSectionNameForTokens());
+  if (tokens == nullptr) {
+    LOG(ERROR) << "Failed to open token array image.";
+    return false;
+  }
+  const DictionaryFileSection* frequent_pos =
+      DictionaryFileCodec::Find(sections, codec->GetSectionNameForPos());
+  if (frequent_pos == nullptr) {
+    LOG(ERROR) << "Failed to get frequent pos section.";
+    return false;
+  }
+  key_trie_.Open(Bytes(keys->data), keys->data.size());
+  value_trie_.Open(Bytes(values->data), values->data.size());
+  token_array_.Open(Bytes(tokens->data), tokens->data.size());
+  frequent_pos_ = frequent_pos->data;
+  return true;
+}
+
+void Dictionary::LookupPrefix(std::string_view text, Callback* callback) const {
+  std::string encoded;
+  codec_->EncodeValue(text, &encoded);
+  LoudsTrie::Node node;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (!key_trie_.MoveToChild(static_cast<uint8_t>(encoded[i]), &node)) return;
+    if (!key_trie_.IsTerminal(node)) continue;
+    const size_t length = codec_->DecodedValueLength(std::string_view(encoded).substr(0, i + 1));
+    const std::string_view surface = text.substr(0, length);
+    const Callback::ResultType result = callback->OnKey(surface, length);
+    if (result == Callback::TRAVERSE_DONE) return;
+    if (result == Callback::TRAVERSE_NEXT_KEY) continue;
+    if (!ReportTokens(key_trie_.KeyId(node), surface, callback)) return;
+  }
+}
+
+bool Dictionary::ReportTokens(size_t key_id, std::string_view surface, Callback* callback) const {
+  std::string_view bytes = token_array_.Get(key_id);
+  DictionaryToken token;
+  token.key = surface;
+  std::string reading;
+  bool more = true;
+  while (more) {
+    TokenInfo info;
+    size_t read = 0;
+    if (!codec_->DecodeToken(bytes, &info, &more, &read)) {
+      LOG(ERROR) << "a token list runs past its array element";
+      return true;
+    }
+    bytes.remove_prefix(read);
+    if (info.pos_type == TokenInfo::kFrequentPos) {
+      const size_t at = 4 * static_cast<size_t>(info.id_in_frequent_pos_map);
+      if (at + 4 > frequent_pos_.size()) {
+        LOG(ERROR) << "no frequent pos " << info.id_in_frequent_pos_map;
+        return true;
+      }
+      const uint32_t pair = base::LoadLittleEndian<uint32_t>(frequent_pos_.data() + at);
+      token.lid = pair >> 16;
+      token.rid = pair & 0xFFFF;
+    } else if (info.pos_type != TokenInfo::kSameAsPrevPos) {
+      token.lid = info.lid;
+      token.rid = info.rid;
+    }
+    token.cost = info.cost;
+    if (!value_trie_.RestoreKeyString(info.value_id, &reading)) {
+      LOG(ERROR) << "no reading " << info.value_id;
+      return true;
+    }
+    codec_->EncodeKey(reading, &token.value);
+    if (info.has_accent) token.value += "_" + std::to_string(info.accent_type);
+    const Callback::ResultType result = callback->OnToken(surface, token);
+    if (result == Callback::TRAVERSE_DONE) return false;
+    if (result == Callback::TRAVERSE_NEXT_KEY) return true;
+  }
+  return true;
+}
+
+}  // namespace speech::kiru
