@@ -1,0 +1,53 @@
+#include "vocalis/synthesis/hmm/densities/scalar_quantizer.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "vocalis/framework/log/engine_log.h"
+
+namespace speech::fenra::hmm {
+
+int NearestCodeword(const std::vector<float>& codebook, float value) {
+  int best = 0;
+  for (int k = 1; k < static_cast<int>(codebook.size()); ++k) {
+    if (std::fabs(codebook[k] - value) < std::fabs(codebook[best] - value)) best = k;
+  }
+  return best;
+}
+
+std::vector<float> TrainScalarQuantizer(const std::vector<float>& values, int levels,
+                                        int max_iterations, float threshold, bool verbose) {
+  std::vector<float> codebook(levels, 0.0f);
+  if (values.empty()) return codebook;
+  const int n = static_cast<int>(values.size());
+  const int step = static_cast<int>(std::floor(static_cast<float>(n) / levels));
+  for (int k = 0; k < levels; ++k) codebook[k] = values[static_cast<size_t>(k) * step];
+
+  float previous = FLT_MAX;
+  float distortion = 0;
+  std::vector<double> sums(levels);
+  std::vector<int> members(levels);
+  for (int iteration = 0;; ++iteration) {
+    sums.assign(levels, 0);
+    members.assign(levels, 0);
+    double total = 0;
+    for (float value : values) {
+      const int k = NearestCodeword(codebook, value);
+      total += std::fabs(value - codebook[k]);
+      sums[k] += value;
+      ++members[k];
+    }
+    distortion = static_cast<float>(total / n);
+    if (std::fabs((previous - distortion) / distortion) < threshold || iteration > max_iterations) {
+      break;
+    }
+    for (int k = 0; k < levels; ++k) {
+      codebook[k] = members[k] > 0 ? static_cast<float>(sums[k] / members[k]) : 0.0f;
+    }
+    previous = distortion;
+  }
+  if (verbose) FENRA_LOG_INFO("Done. rmqe: %f", std::sqrt(distortion));
+  return codebook;
+}
+
+}  // namespace speech::fenra::hmm

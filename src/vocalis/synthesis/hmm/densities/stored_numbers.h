@@ -1,0 +1,40 @@
+// Little-endian numbers in density blocks, read from and written to files, and read from bytes
+// that may lie at any address.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "vocalis/framework/file/file_resource.h"
+#include "vocalis/storage/stored_bytes.h"
+
+namespace speech::fenra::hmm {
+
+template <typename T>
+bool ReadNumber(tts::FileResource& file, T* value) {
+  char bytes[sizeof(T)];
+  if (file.read(bytes, 1, sizeof bytes) != sizeof bytes) return false;
+  *value = base::LoadLittleEndian<T>(bytes);
+  return true;
+}
+
+template <typename T>
+bool WriteNumber(tts::FileResource& file, T value) {
+  char bytes[sizeof(T)];
+  base::StoreLittleEndian(value, bytes);
+  return WriteBytes(file, bytes, sizeof bytes);
+}
+
+// Element `index` of an array of T in `bytes`.
+template <typename T>
+T NumberAt(std::string_view bytes, size_t index) {
+  return base::LoadLittleEndian<T>(bytes.data() + index * sizeof(T));
+}
+
+// Whether `count` items of `size` bytes fit in what is left of the file.
+inline bool Fits(const tts::FileResource& file, uint64_t count, uint64_t size) {
+  return size == 0 || count <= static_cast<uint64_t>(file.remaining()) / size;
+}
+
+}  // namespace speech::fenra::hmm

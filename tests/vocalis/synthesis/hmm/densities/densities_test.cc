@@ -1,0 +1,258 @@
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/damage/damage.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "vocalis/synthesis/hmm/densities/packed_stream.h"
+#include "vocalis/synthesis/hmm/densities/pdf_pools.h"
+#include "vocalis/synthesis/hmm/densities/scalar_quantizer.h"
+#include "vocalis/synthesis/hmm/densities/standard_streams.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using test_support::BytesWrittenBy;
+using test_support::FileKind;
+using test_support::OpenBytes;
+using ::testing::HasSubstr;
+
+constexpr int kStates = 3;
+
+std::vector<std::vector<Pdf>> RandomPdfs(std::mt19937& random, int states, int dimension,
+                                         int max_pdfs) {
+  std::uniform_real_distribution<float> value(-3, 3);
+  std::uniform_int_distribution<int> count(1, max_pdfs);
+  std::vector<std::vector<Pdf>> pdfs(states);
+  for (auto& state : pdfs) {
+    state.resize(count(random));
+    for (Pdf& pdf : state) {
+      for (int d = 0; d < dimension; ++d) pdf.push_back({value(random), std::fabs(value(random))});
+    }
+  }
+  return pdfs;
+}
+
+PdfPools StandardPools(unsigned seed, bool has_excitation, bool gtd) {
+  std::mt19937 random(seed);
+  PdfPools pools(DensityStorage::kStandard);
+  pools.set_num_states(kStates);
+  pools.set_f0_gtd(gtd);
+  auto durations = std::make_unique<StandardStream>(true);
+  std::vector<std::vector<Pdf>> duration_pdfs = RandomPdfs(random, 1, 1, 4);
+  durations->Assign(1, std::vector<std::vector<Pdf>>(kStates, duration_pdfs[0]));
+  pools.Assign(kModelDuration, std::move(durations));
+  auto spectrum = std::make_unique<StandardStream>();
+  spectrum->Assign(5, RandomPdfs(random, kStates, 5, 6));
+  pools.Assign(kModelSpectrum, std::move(spectrum));
+  if (has_excitation) {
+    auto excitation = std::make_unique<StandardStream>();
+    excitation->Assign(2, RandomPdfs(random, kStates, 2, 3));
+    pools.Assign(kModelExcitation, std::move(excitation));
+  }
+  const int f0_dimension = gtd ? 3 : 1;
+  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  const std::vector<std::vector<Pdf>> f0_pdfs = RandomPdfs(random, kStates, f0_dimension, 5);
+  for (int s = 0; s < kStates; ++s) {
+    for (const Pdf& pairs : f0_pdfs[s]) {
+      const bool voiced = random() % 2 == 0;
+      f0[s].push_back({pairs, voiced, voiced ? 1.0f : 0.0f});
+    }
+  }
+  auto f0_stream = std::make_unique<StandardF0Stream>(gtd);
+  f0_stream->Assign(f0_dimension, std::move(f0));
+  pools.Assign(kModelLogF0, std::move(f0_stream));
+  return pools;
+}
+
+std::string Saved(const PdfPools& pools) {
+  return BytesWrittenBy([&](auto& file) { return pools.Save(file); });
+}
+
+// Every density of the two pools, within `tolerance`, and the voicing.
+void ExpectSameDensities(const PdfPools& expected, const PdfPools& actual, float tolerance) {
+  ASSERT_EQ(actual.num_states(), expected.num_states());
+  ASSERT_EQ(actual.num_f0_streams(), expected.num_f0_streams());
+  for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
+    const DensityStream* a = actual.stream(type);
+    const DensityStream* e = expected.stream(type);
+    ASSERT_EQ(a == nullptr, e == nullptr) << type;
+    if (e == nullptr) continue;
+    ASSERT_EQ(a->num_states(), e->num_states());
+    ASSERT_EQ(a->dimension(), e->dimension());
+    for (int s = 0; s < e->num_states(); ++s) {
+      ASSERT_EQ(a->num_pdfs(s), e->num_pdfs(s));
+      for (int p = 0; p < e->num_pdfs(s); ++p) {
+        if (type == kModelLogF0) {
+          EXPECT_EQ(a->Voiced(s, p), e->Voiced(s, p));
+          EXPECT_EQ(a->VoicedWeight(s, p), e->VoicedWeight(s, p));
+        }
+        for (int d = 0; d < e->dimension(); ++d) {
+          EXPECT_NEAR(a->Pair(s, p, d).mean, e->Pair(s, p, d).mean, tolerance);
+          EXPECT_NEAR(a->Pair(s, p, d).variance, e->Pair(s, p, d).variance, tolerance);
+        }
+      }
+    }
+  }
+}
+
+TEST(PdfPoolsTest, EveryStorageSavesAndLoads) {
+  for (DensityStorage storage : {DensityStorage::kStandard, DensityStorage::kBinary,
+                                 DensityStorage::kQuantized16, DensityStorage::kQuantized8}) {
+    for (bool gtd : {false, true}) {
+      for (bool has_excitation : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << int(storage) << " gtd " << gtd << " me " << has_excitation);
+        const PdfPools standard = StandardPools(7, has_excitation, gtd);
+        PdfPools converted(storage);
+        ASSERT_TRUE(converted.ConvertFrom(standard));
+        // Too few densities to train codebooks on: only the lossless forms keep them.
+        if (storage == DensityStorage::kStandard || storage == DensityStorage::kBinary) {
+          ExpectSameDensities(standard, converted, 0);
+        }
+
+        const std::string saved = Saved(converted);
+        for (FileKind kind : {FileKind::kMemory, FileKind::kStream}) {
+          auto file = OpenBytes(saved + "tail", kind);
+          PdfPools loaded(storage);
+          ASSERT_TRUE(loaded.Load(*file, has_excitation, false, gtd));
+          EXPECT_EQ(file->remaining(), 4);
+          ExpectSameDensities(converted, loaded, 0);
+          EXPECT_EQ(loaded.num_f0_streams(), 1);  // GTD, or one dimension.
+          // A copy equals what it came from, but pools in place never equal copies.
+          const bool owner_matters = storage != DensityStorage::kStandard;
+          EngineLogCapture log;
+          EXPECT_EQ(loaded.Equals(converted, 1e-6f), !(owner_matters && kind == FileKind::kMemory));
+        }
+      }
+    }
+  }
+}
+
+TEST(PdfPoolsTest, ReadsTheSupraSegmentalStreamForOneState) {
+  PdfPools pools = StandardPools(3, true, false);
+  auto supra = std::make_unique<StandardStream>();
+  std::mt19937 random(1);
+  supra->Assign(2, RandomPdfs(random, 1, 2, 4));
+  pools.Assign(kModelSupraSegmental, std::move(supra));
+  PdfPools loaded(DensityStorage::kStandard);
+  ASSERT_TRUE(loaded.Load(*OpenBytes(Saved(pools)), true, true, false));
+  ASSERT_NE(loaded.stream(kModelSupraSegmental), nullptr);
+  EXPECT_EQ(loaded.stream(kModelSupraSegmental)->num_states(), 1);
+  EngineLogCapture log;
+  EXPECT_TRUE(loaded.Equals(pools, 0));
+}
+
+// An F0 block of one state and one PDF with the given weights.
+std::string MsdBlock(float voiced, float unvoiced) {
+  return BytesWrittenBy([&](auto& file) {
+    const int32_t header[] = {1, 1};
+    const float values[] = {4.5f, 0.25f, voiced, unvoiced};
+    return file.write(header, 4, 2) == 2 && file.write(values, 4, 4) == 4;
+  });
+}
+
+TEST(F0StreamTest, ChecksTheVoicingWeights) {
+  StandardF0Stream stream(false);
+  EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(0.6f, 0.5f)), 1));
+  EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(-0.1f, 1.1f)), 1));
+  ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(0.5f, 0.5f)), 1));
+  EXPECT_FALSE(stream.Voiced(0, 0));
+  EXPECT_EQ(stream.VoicedWeight(0, 0), 0.5f);
+  ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(0.7f, 0.3f)), 1));
+  EXPECT_TRUE(stream.Voiced(0, 0));
+
+  EngineLogCapture log;
+  StandardF0Stream gtd(true);
+  EXPECT_FALSE(gtd.Load(*OpenBytes(MsdBlock(1, 0)), 1));
+  EXPECT_THAT(log.Take(), HasSubstr("hmm: Expecting GTD F0 distribution"));
+}
+
+TEST(PdfPoolsTest, DamagedPoolsFailCleanly) {
+  for (DensityStorage storage :
+       {DensityStorage::kStandard, DensityStorage::kBinary, DensityStorage::kQuantized8}) {
+    PdfPools converted(storage);
+    ASSERT_TRUE(converted.ConvertFrom(StandardPools(5, true, false)));
+    const std::string saved = Saved(converted);
+    EngineLogCapture log;
+    auto try_load = [&](const std::string& bytes) {
+      auto file = OpenBytes(bytes);
+      PdfPools loaded(storage);
+      if (!loaded.Load(*file, true, false, false)) return;
+      Pdf pdf;
+      for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
+        const DensityStream* stream = loaded.stream(type);
+        for (int s = 0; s < stream->num_states(); ++s) {
+          for (int p = 0; p < stream->num_pdfs(s); ++p) {
+            stream->CopyPdf(s, p, &pdf);
+            stream->Voiced(s, p);
+          }
+        }
+      }
+    };
+    test_support::ForEachTruncation(saved, try_load);
+    test_support::ForEachBitFlip(saved, try_load);
+    // Counts far beyond the file are refused before anything is allocated for them.
+    std::string huge = saved;
+    huge[4] = huge[5] = '\x7f';
+    PdfPools loaded(storage);
+    EXPECT_FALSE(loaded.Load(*OpenBytes(huge), true, false, false));
+  }
+}
+
+TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
+  const std::vector<float> distinct = {4, -1, 2.5f, 7};
+  EXPECT_EQ(TrainScalarQuantizer(distinct, 4, 10, 1e-6f, false), distinct);
+  // All values equal: the first code takes them all and the rest fall to 0.
+  EXPECT_EQ(TrainScalarQuantizer({3, 3, 3, 3}, 2, 5, 1e-6f, false), (std::vector<float>{3, 0}));
+  EXPECT_EQ(TrainScalarQuantizer({}, 2, 5, 1e-6f, false), (std::vector<float>{0, 0}));
+  const std::vector<float> clusters = {0, 0.1f, 0.2f, 10, 10.1f, 10.2f};
+  EXPECT_THAT(
+      TrainScalarQuantizer(clusters, 2, 100, 1e-6f, false),
+      testing::ElementsAre(testing::FloatNear(0.1f, 1e-6f), testing::FloatNear(10.1f, 1e-5f)));
+  EXPECT_EQ(NearestCodeword({1, 3}, 2), 0);
+  EXPECT_EQ(NearestCodeword({1, 3}, 2.1f), 1);
+}
+
+TEST(PackedStreamTest, QuantizesExactlyWhatTheCodebooksCanHold) {
+  const struct {
+    PackedForm form;
+    int pdfs, mean_levels, variance_levels;
+  } cases[] = {{PackedForm::kCodes8, 40, 32, 8}, {PackedForm::kCodes16, 300, 256, 256}};
+  for (const auto& c : cases) {
+    StandardStream source;
+    std::vector<std::vector<Pdf>> pdfs(1);
+    for (int i = 0; i < c.pdfs; ++i) {
+      pdfs[0].push_back({{float(i % c.mean_levels), float(100 + i % c.variance_levels)},
+                         {-float(i % c.mean_levels), 1}});
+    }
+    source.Assign(2, pdfs);
+    PackedStream packed(c.form, false);
+    ASSERT_TRUE(packed.ConvertFrom(source));
+    for (int p = 0; p < c.pdfs; ++p) {
+      for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(packed.Pair(0, p, d).mean, source.Pair(0, p, d).mean) << p;
+        EXPECT_EQ(packed.Pair(0, p, d).variance, source.Pair(0, p, d).variance) << p;
+      }
+    }
+  }
+}
+
+TEST(PackedStreamTest, WarnsWhenThereAreFewerDensitiesThanLevels) {
+  StandardStream source;
+  source.Assign(1, {std::vector<Pdf>(20, Pdf{{1, 2}})});
+  EngineLogCapture log;
+  PackedStream codes8(PackedForm::kCodes8, false);
+  ASSERT_TRUE(codes8.ConvertFrom(source));
+  std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("means: Too many clusters (32) for the dataset of size 20"));
+  EXPECT_THAT(text, testing::Not(HasSubstr("vars:")));
+  PackedStream codes16(PackedForm::kCodes16, false);
+  ASSERT_TRUE(codes16.ConvertFrom(source));
+  EXPECT_THAT(log.Take(), HasSubstr("vars: Too many clusters (256) for the dataset of size 20"));
+  EXPECT_EQ(codes16.Pair(0, 19, 0).mean, 1);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
