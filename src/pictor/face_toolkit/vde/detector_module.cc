@@ -21,7 +21,9 @@ constexpr const char* kExecute =
 void vde_DetectorModule::describe(ebs_Schema<Self>& s) {
   s.version(102);
   s.field("detector =                 ", &Self::detectorE);
-  s.field("shared data =              ", &Self::sharedDataE).optional().since(102);
+  // Texts may give it in any version; binary data holds it from 1.02 on.
+  s.field("shared data =              ", &Self::sharedDataE).optional().textOnly();
+  s.field("shared data =              ", &Self::sharedDataE).binaryOnly().since(102).notCopied();
   s.field("scan region =              ", &Self::scanRegionE).optional();
   s.field("pass color image =         ", &Self::passColorImageE);
   s.field("allow roll change =        ", &Self::allowRollChangeE);

@@ -25,7 +25,9 @@ constexpr double kNoTime = -1.0;
 void vde_TrackerModule::describe(ebs_Schema<Self>& s) {
   s.version(102);
   s.field("tracker =                  ", &Self::trackerE);
-  s.field("shared data =              ", &Self::sharedDataE).optional().since(102);
+  // Texts may give it in any version; binary data holds it from 1.02 on.
+  s.field("shared data =              ", &Self::sharedDataE).optional().textOnly();
+  s.field("shared data =              ", &Self::sharedDataE).binaryOnly().since(102).notCopied();
   s.field("pass color image =         ", &Self::passColorImageE);
   s.field("allow region change =      ", &Self::allowRegionChangeE);
   s.field("allow roll change =        ", &Self::allowRollChangeE);

@@ -238,6 +238,15 @@ TEST(DetectorModuleTest, StreamsItsSettings) {
       "1.00 detector = NULL pass color image = false allow roll change = true allow pan change = "
       "false allow tilt change = false allow sensitivity change = false");
   EXPECT_TRUE(old.allowRollChangeE);
+  const auto shared = Parse<vde_DetectorModule>(
+      "vde_DetectorModule epi_Module version = 2.01 module id = 0 process approved only = true "
+      "1.01 detector = NULL shared data = ebs_IntObj 5 pass color image = false allow roll change "
+      "= false allow pan change = false allow tilt change = false allow sensitivity change = false "
+      "allow max objects change = true");
+  EXPECT_FALSE(shared.sharedDataE.empty());
+  const std::string text = TextOf(shared);
+  EXPECT_EQ(text.find("shared data"), text.rfind("shared data")) << text;
+  EXPECT_TRUE(shared.allowMaxObjectsChangeE);
 }
 
 TEST(DetectorTest, BaseHandlesByteImagesOnly) {
