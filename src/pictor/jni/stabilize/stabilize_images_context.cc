@@ -156,7 +156,10 @@ bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const b
       return false;
     }
     cvx::Mat warped;
-    if (!stabilizer_->WarpOutputFrame(index, AtWorkingSize(input), &warped)) return false;
+    if (!stabilizer_->WarpOutputFrame(index, AtWorkingSize(input), &warped)) {
+      LOG(ERROR) << "Input frame " << index << " is not among the outputs.";
+      return false;
+    }
     return CopyOut(warped, output);
   }
   if (index < 0 || index >= static_cast<int>(output_frames_.size())) {

@@ -20,14 +20,14 @@ namespace video::stabilization {
 namespace {
 
 constexpr char kFrameSimilarity[] = "frame_similarity";
-constexpr float kFramesPerSecond = 30;
+constexpr double kFramesPerSecond = 30;
 
 // Under frame selection with a closed loop the path must move less and crop more readily.
 constexpr float kClosedLoopVelocityFactor = 10;
 constexpr float kClosedLoopAutoCropObjectiveRatio = 10;
 
 int64_t TimestampOfFrame(int frame) {
-  return static_cast<int64_t>(static_cast<float>(frame) / kFramesPerSecond * 1000000.0f);
+  return static_cast<int64_t>(static_cast<float>(frame) / kFramesPerSecond * 1000000.0);
 }
 
 bool IsEmptyFrame(const cvx::Mat& frame) {
@@ -220,7 +220,7 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
   }
   int tone_frame = 0;
   for (size_t j = 0; j < frames.size(); ++j) {
-    if (!analysis.AddFrame(frames[j], TimestampOfFrame(static_cast<int>(j)))) {
+    if (!analysis.AddFrame(frames[j], /*timestamp_usec=*/0)) {
       LOG(ERROR) << "Error during motion analysis";
       return false;
     }
@@ -394,9 +394,11 @@ void StabilizeImages::PlayBackwards() {
 
 bool StabilizeImages::ComputeCropTransforms(
     bool closed_loop, std::vector<std::unique_ptr<StabilizedCameraPathFrame>>* path_frames) {
-  crop_transforms_.clear();
   if (path_frames != nullptr) path_frames->clear();
-  if (camera_motions_.empty()) return true;
+  if (camera_motions_.empty()) {
+    crop_transforms_.clear();
+    return true;
+  }
 
   StabilizerOptions stabilizer_options = options_.stabilizer_options();
   // The path solver closes its own loop too; both follow the loop as it now stands.
@@ -419,6 +421,7 @@ bool StabilizeImages::ComputeCropTransforms(
   for (const CameraMotion& motion : camera_motions_) stabilizer.AddCameraMotion(motion);
   std::vector<std::unique_ptr<CropTransform>> crops;
   stabilizer.ProcessFrames(true, &crops, path_frames, nullptr);
+  // A failed computation leaves the earlier crops in place.
   if (crops.size() != camera_motions_.size()) {
     LOG(ERROR) << "Unexpected number of crop transforms computed.";
     return false;
