@@ -1,5 +1,7 @@
 #include "base/packet.h"
 
+#include "base/static_map.h"
+
 namespace morvane::packet_internal {
 
 util::Status TypeError(const HolderBase* holder, const std::string& expected_type) {
@@ -14,3 +16,31 @@ util::Status TypeError(const HolderBase* holder, const std::string& expected_typ
 }
 
 }  // namespace morvane::packet_internal
+
+namespace morvane {
+namespace {
+
+// Built on first use and never destroyed, so that start-up code anywhere may enter names.
+base::StaticMap<std::string, uint32_t>& IdsByName() {
+  static auto* const map = new base::StaticMap<std::string, uint32_t>;
+  return *map;
+}
+
+base::StaticMap<uint32_t, std::string>& NamesById() {
+  static auto* const map = new base::StaticMap<uint32_t, std::string>;
+  return *map;
+}
+
+}  // namespace
+
+void RegisterPacketTypeName(const std::string& name, uint32_t type_id,
+                            const std::string& location) {
+  IdsByName().RegisterStaticValue(name, location, type_id);
+  NamesById().RegisterStaticValue(type_id, location, name);
+}
+
+const uint32_t* PacketTypeIdOfName(const std::string& name) { return IdsByName().GetValue(name); }
+
+const std::string* PacketTypeNameOfId(uint32_t type_id) { return NamesById().GetValue(type_id); }
+
+}  // namespace morvane

@@ -92,4 +92,17 @@ Packet Adopt(std::unique_ptr<T> payload) {
   return Packet(std::make_shared<packet_internal::Holder<T>>(std::move(payload)));
 }
 
+// Type names that start-up code enters for the packet framework, each both ways: from the name to
+// the type identifier of its holder and back. Entering a name or a type twice is fatal;
+// `location` names the place that entered it.
+void RegisterPacketTypeName(const std::string& name, uint32_t type_id, const std::string& location);
+template <typename T>
+void RegisterPacketTypeName(const std::string& name, const std::string& location) {
+  RegisterPacketTypeName(name, packet_internal::Holder<T>::StaticTypeId(), location);
+}
+
+// Null when nothing was entered.
+const uint32_t* PacketTypeIdOfName(const std::string& name);
+const std::string* PacketTypeNameOfId(uint32_t type_id);
+
 }  // namespace morvane

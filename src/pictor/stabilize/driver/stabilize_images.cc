@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <opencv2/imgproc.hpp>
 
 #include "base/logging.h"
 #include "pictor/stabilize/crop/cropper_wrapper.h"
@@ -28,6 +29,14 @@ constexpr float kClosedLoopAutoCropObjectiveRatio = 10;
 
 int64_t TimestampOfFrame(int frame) {
   return static_cast<int64_t>(static_cast<float>(frame) / kFramesPerSecond * 1000000.0);
+}
+
+// The tone stages see colour channels only: an RGBA frame gives them a copy of its RGB part.
+cvx::Mat ColourCopy(const cvx::Mat& frame) {
+  if (frame.channels() != 4) return frame.clone();
+  cv::Mat colour;
+  cv::cvtColor(frame, colour, cv::COLOR_RGBA2RGB);
+  return cvx::Mat::ViewOf(colour);
 }
 
 bool IsEmptyFrame(const cvx::Mat& frame) {
@@ -161,7 +170,7 @@ bool StabilizeImages::AddFrame(const cvx::Mat& frame, const FramePoints* points)
   if (input_width_ == 0 || input_height_ == 0) InitializeForSize(frame.cols, frame.rows);
   if (options_.normalize_color()) {
     prev_frame_ = last_frame_;
-    last_frame_ = frame.clone();
+    last_frame_ = ColourCopy(frame);
   }
   if (!motion_analysis_->AddFrame(frame, TimestampOfFrame(frame_count_))) {
     LOG(ERROR) << "Error during motion analysis";
@@ -214,9 +223,11 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
   CHECK_WITH_TEXT(input_height_ > 0, "input_height_ > 0");
   MotionAnalysis analysis(options_.motion_analysis_options(), input_width_, input_height_);
   std::unique_ptr<ToneEstimation> tone_estimation;
+  std::vector<cvx::Mat> colours;
   if (options_.normalize_color()) {
     tone_estimation = std::make_unique<ToneEstimation>(options_.tone_estimation_options(),
                                                        input_width_, input_height_);
+    for (const cvx::Mat& frame : frames) colours.push_back(ColourCopy(frame));
   }
   int tone_frame = 0;
   for (size_t j = 0; j < frames.size(); ++j) {
@@ -231,8 +242,8 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
       region_flows->push_back(*feature_list);
       ToneChange tone_change;
       if (tone_estimation != nullptr) {
-        tone_estimation->EstimateToneChange(*feature_list, frames[tone_frame],
-                                            tone_frame > 0 ? &frames[tone_frame - 1] : nullptr,
+        tone_estimation->EstimateToneChange(*feature_list, colours[tone_frame],
+                                            tone_frame > 0 ? &colours[tone_frame - 1] : nullptr,
                                             &tone_change);
       }
       tone_changes->push_back(tone_change);
@@ -607,10 +618,22 @@ int StabilizeImages::PositionOf(int input_index) const {
 }
 
 cvx::Mat StabilizeImages::ToneWarped(int position, const cvx::Mat& input) const {
-  cvx::Mat output(input.rows, input.cols, input.type());
   ToneWarp warp(options_.tone_warp_options());
   warp.Initialize(tone_changes_, gain_bias_models_);
-  warp.Apply(position, input, &output);
+  if (input.channels() != 4) {
+    cvx::Mat output(input.rows, input.cols, input.type());
+    warp.Apply(position, input, &output);
+    return output;
+  }
+  // The colour channels are corrected; alpha stays as it came.
+  const cvx::Mat colour = ColourCopy(input);
+  cvx::Mat corrected(colour.rows, colour.cols, colour.type());
+  warp.Apply(position, colour, &corrected);
+  cvx::Mat output(input.rows, input.cols, input.type());
+  const cv::Mat sources[] = {corrected, input};
+  cv::Mat destination = output;
+  constexpr int kFromTo[] = {0, 0, 1, 1, 2, 2, 6, 3};
+  cv::mixChannels(sources, 2, &destination, 1, kFromTo, 4);
   return output;
 }
 

@@ -1,9 +1,22 @@
 #include "pictor/stabilize/driver/stabilize_images_options.h"
 
+#include <string>
+
 #include "base/logging.h"
+#include "base/packet.h"
 
 namespace video::stabilization {
 namespace {
+
+// The packet framework knows the plain types by these names from start-up on.
+[[maybe_unused]] const bool kPlainTypeNamesEntered = [] {
+  const std::string location = __FILE__;
+  morvane::RegisterPacketTypeName<std::string>("string", location);
+  morvane::RegisterPacketTypeName<bool>("bool", location);
+  morvane::RegisterPacketTypeName<char>("char", location);
+  morvane::RegisterPacketTypeName<int>("int", location);
+  return true;
+}();
 
 void ApplyGeneralPreset(StabilizeImagesOptions* options) {
   auto* analysis = options->mutable_motion_analysis_options();

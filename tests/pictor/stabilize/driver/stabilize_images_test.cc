@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "base/packet.h"
 #include "pictor/stabilize/driver/stabilize_images_options.h"
 #include "tests/support/stabilize/logged.h"
 #include "tests/support/stabilize/scene.h"
@@ -121,6 +122,29 @@ TEST(StabilizeImagesOptions, TheApplicationKeepsEveryFrameAndClosesTheLoop) {
   EXPECT_TRUE(general.motion_analysis_options().flow_options().gain_correction());
 }
 
+TEST(StabilizeImagesOptions, ThePlainTypesAreKnownByNameFromStartUp) {
+  using morvane::packet_internal::Holder;
+  const struct {
+    const char* name;
+    uint32_t type_id;
+  } plain_types[] = {{"string", Holder<std::string>::StaticTypeId()},
+                     {"bool", Holder<bool>::StaticTypeId()},
+                     {"char", Holder<char>::StaticTypeId()},
+                     {"int", Holder<int>::StaticTypeId()}};
+  for (const auto& type : plain_types) {
+    ASSERT_NE(morvane::PacketTypeIdOfName(type.name), nullptr) << type.name;
+    EXPECT_EQ(*morvane::PacketTypeIdOfName(type.name), type.type_id);
+    ASSERT_NE(morvane::PacketTypeNameOfId(type.type_id), nullptr) << type.name;
+    EXPECT_EQ(*morvane::PacketTypeNameOfId(type.type_id), type.name);
+  }
+  EXPECT_EQ(morvane::PacketTypeIdOfName("float"), nullptr);
+  EXPECT_EQ(morvane::PacketTypeNameOfId(Holder<float>::StaticTypeId()), nullptr);
+  EXPECT_DEATH(morvane::RegisterPacketTypeName<int>("int", "again.cc"),
+               "Attempting to redefine value for key int");
+  EXPECT_DEATH(morvane::RegisterPacketTypeName<int>("integer", "again.cc"),
+               "Attempting to redefine value for key");
+}
+
 TEST(StabilizeImages, AShakyBurstHoldsStillFrameByFrame) {
   const std::vector<cvx::Mat> frames = ShakyBurst();
   StabilizeImages driver(ApplicationOptions());
@@ -209,6 +233,43 @@ TEST(StabilizeImages, RefusesFramesThatDoNotFitTheBurst) {
   log = Logged([&] { EXPECT_FALSE(empty.StabilizeAll(&first, &last, &can_loop_close)); });
   EXPECT_THAT(log, HasSubstr("Nothing to do."));
   EXPECT_FALSE(empty.HasWarpGrids());
+}
+
+// The spread of the frames' mean levels over their middles.
+double ToneSpread(const std::vector<cvx::Mat>& frames) {
+  std::vector<double> means;
+  for (const cvx::Mat& frame : frames) {
+    const cv::Rect middle(frame.cols / 4, frame.rows / 4, frame.cols / 2, frame.rows / 2);
+    const cv::Scalar mean = cv::mean(frame(middle));
+    means.push_back((mean[0] + mean[1] + mean[2]) / 3);
+  }
+  return *std::max_element(means.begin(), means.end()) -
+         *std::min_element(means.begin(), means.end());
+}
+
+TEST(StabilizeImages, RgbaFramesOfChangingToneAreEvenedOut) {
+  std::vector<cvx::Mat> frames = ShakyBurst(10);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (i % 2 == 0) continue;
+    // Brighter colour, same alpha.
+    cv::Mat brighter;
+    frames[i].convertTo(brighter, -1, 1.15, 5);
+    cv::Mat alpha(brighter.size(), CV_8U, cv::Scalar(255));
+    cv::insertChannel(alpha, brighter, 3);
+    frames[i] = cvx::Mat::ViewOf(brighter);
+  }
+  StabilizeImagesOptions options = ApplicationOptions();
+  options.set_normalize_color(true);
+  StabilizeFramesResult result;
+  ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+  ASSERT_EQ(result.output_frames.size(), frames.size());
+  EXPECT_LT(ToneSpread(result.output_frames), 0.2 * ToneSpread(frames));
+  for (const cvx::Mat& output : result.output_frames) {
+    EXPECT_EQ(output.type(), CV_8UC4);
+    std::vector<cv::Mat> channels;
+    cv::split(output, channels);
+    EXPECT_EQ(cv::countNonZero(channels[3] != 255), 0);
+  }
 }
 
 TEST(StabilizeImages, ABurstOfOneFrameIsCopied) {
