@@ -3,11 +3,17 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "pictor/face_toolkit/eim/rescale_sampling.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
 namespace pictor {
 namespace {
+
+using eim_rescale::Fraction;
+using eim_rescale::stepFor;
+using eim_rescale::Tap;
+using eim_rescale::tapAt;
 
 // The integer below a position, as the warps find it: rounding x - 0.49999.
 int32_t lowerIndex(float position) {
@@ -201,31 +207,6 @@ bool halveRows(Image& image) {
   return h % 2 != 0;
 }
 
-// The position of a bilinear sample along one axis, kept inside a source of `size` pixels.
-struct Tap {
-  int32_t first;
-  int32_t second;
-  float weight;
-};
-
-Tap tapAt(float position, int32_t size) {
-  auto first = static_cast<int32_t>(position);
-  float weight = position - static_cast<float>(first);
-  if (static_cast<int32_t>(position + 1) == first) weight = 0;
-  if (position + 1 >= static_cast<float>(size) && first >= size - 1) {
-    first = size - 1;
-    weight = 0;
-  }
-  first = std::clamp(first, 0, size - 1);
-  return {first, std::min(first + 1, size - 1), weight};
-}
-
-float stepFor(int32_t target, int32_t source) {
-  if (target < source) return static_cast<float>(source) / static_cast<float>(target);
-  if (target > source) return static_cast<float>(source - 1) / static_cast<float>(target - 1);
-  return 1;
-}
-
 template <class Image>
 ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim_Image& source,
                            const ets_IntRect& section, int32_t width, int32_t height) {
@@ -272,11 +253,11 @@ ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim
   target.size(width, height);
   float fy = 0;
   for (int32_t y = 0; y < height; ++y, fy += stepY) {
-    const Tap ty = tapAt(fy, sh);
+    const Tap ty = tapAt(fy, sh, Fraction::kOfPosition);
     Pixel* out = target.row(y);
     float fx = 0;
     for (int32_t x = 0; x < width; ++x, fx += stepX) {
-      const Tap tx = tapAt(fx, sw);
+      const Tap tx = tapAt(fx, sw, Fraction::kOfPosition);
       const auto p = [&work](int32_t u, int32_t v) { return static_cast<float>(work.at(u, v)); };
       const float value =
           (1 - ty.weight) *

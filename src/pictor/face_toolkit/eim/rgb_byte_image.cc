@@ -12,6 +12,7 @@
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
 #include "pictor/face_toolkit/eim/pixel_image_stream.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
+#include "pictor/face_toolkit/eim/rescale_sampling.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
@@ -22,6 +23,10 @@ namespace {
 using egr_pixels::Longs;
 using egr_pixels::Mask;
 using egr_pixels::Shorts;
+using eim_rescale::Fraction;
+using eim_rescale::stepFor;
+using eim_rescale::Tap;
+using eim_rescale::tapAt;
 
 uint8_t clampByte(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 uint8_t clampByte(float value) { return clampByte(base::SaturatingCast<int32_t>(value)); }
@@ -30,31 +35,6 @@ uint8_t clampByte(float value) { return clampByte(base::SaturatingCast<int32_t>(
 template <class Op>
 ebs_RGBByte channels(const ebs_RGBByte& a, const ebs_RGBByte& b, Op op) {
   return {op(a.r, b.r), op(a.g, b.g), op(a.b, b.b)};
-}
-
-// The sample of a bilinear axis, the last pixel taken whole.
-struct Tap {
-  int32_t first;
-  int32_t second;
-  float weight;
-};
-
-Tap tapAt(float position, int32_t size) {
-  auto first = static_cast<int32_t>(position);
-  const auto next = static_cast<int32_t>(position + 1);
-  float weight = next == first ? 0 : position - static_cast<float>(first);
-  if (next >= size && first >= size - 1) {
-    first = size - 1;
-    weight = 0;
-  }
-  first = std::clamp(first, 0, size - 1);
-  return {first, std::min(first + 1, size - 1), weight};
-}
-
-float stepFor(int32_t target, int32_t source) {
-  if (target < source) return static_cast<float>(source) / static_cast<float>(target);
-  if (target > source) return static_cast<float>(source - 1) / static_cast<float>(target - 1);
-  return 1;
 }
 
 }  // namespace
@@ -364,10 +344,10 @@ ets_IntRect eim_RGBByteImage::rescale(const eim_Image& source, const ets_IntRect
   size(width, height);
   float fy = 0;
   for (int32_t y = 0; y < height; ++y, fy += stepY) {
-    const Tap ty = tapAt(fy, sh);
+    const Tap ty = tapAt(fy, sh, Fraction::kOfNext);
     float fx = 0;
     for (int32_t x = 0; x < width; ++x, fx += stepX) {
-      const Tap tx = tapAt(fx, sw);
+      const Tap tx = tapAt(fx, sw, Fraction::kOfNext);
       const auto blend = [&](uint8_t ebs_RGBByte::*channel) {
         const auto across = [&](int32_t r) {
           return static_cast<float>(clampByte(work.at(tx.first, r).*channel * (1 - tx.weight)) +

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
+#include "pictor/face_toolkit/eim/rescale_sampling.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
 
@@ -282,6 +284,81 @@ ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, int32_t width,
   return rescale(source, source.rect(), width, height);
 }
 
+namespace {
+
+uint8_t mean(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) >> 1); }
+ebs_UVByte mean(const ebs_UVByte& a, const ebs_UVByte& b) {
+  return {mean(a.u, b.u), mean(a.v, b.v)};
+}
+
+// A plane with pairs of columns (or rows) averaged and an odd last one dropped.
+template <class Image>
+void halvePlane(const Image& from, Image& to, bool columns) {
+  Image halved;
+  const int32_t w = columns ? from.width() / 2 : from.width();
+  const int32_t h = columns ? from.height() : from.height() / 2;
+  halved.size(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      halved.at(x, y) = columns ? mean(from.at(2 * x, y), from.at(2 * x + 1, y))
+                                : mean(from.at(x, 2 * y), from.at(x, 2 * y + 1));
+    }
+  }
+  to = halved;
+}
+
+constexpr const char* kAlignedOnly = "%s: uvOffsets and logSizeRatio must be zero\n";
+
+}  // namespace
+
+bool eim_SegmLCByteImage::aligned() const {
+  return log2SizeRatioE == 0 && uvOffsetXE == 0 && uvOffsetYE == 0;
+}
+
+void eim_SegmLCByteImage::halve(const eim_SegmLCByteImage& source, eim_SegmLCByteImage& target,
+                                bool columns, const char* signature) {
+  if (!source.aligned()) throw ert_Error(kAlignedOnly, signature);
+  target.log2SizeRatioE = target.uvOffsetXE = target.uvOffsetYE = 0;
+  halvePlane(*source.lumaE, *target.lumaE, columns);
+  halvePlane(*source.chromaE, *target.chromaE, columns);
+}
+
+void eim_SegmLCByteImage::sampleWidthDownBy2(const eim_SegmLCByteImage& source,
+                                             eim_SegmLCByteImage& target) {
+  halve(source, target, true,
+        "eim_SegmLCByteImage::sampleWidthDownBy2( const eim_SegmLCByteImage&, "
+        "eim_SegmLCByteImage& )");
+}
+
+void eim_SegmLCByteImage::sampleHeightDownBy2(const eim_SegmLCByteImage& source,
+                                              eim_SegmLCByteImage& target) {
+  halve(source, target, false,
+        "eim_SegmLCByteImage::sampleHeightDownBy2( const eim_SegmLCByteImage&, "
+        "eim_SegmLCByteImage& )");
+}
+
+int32_t eim_SegmLCByteImage::halveScratch(int32_t target, bool columns, const char* signature) {
+  if (!aligned()) throw ert_Error(kAlignedOnly, signature);
+  if (!workE) workE = ert_make<eim_SegmLCByteImage>();
+  eim_SegmLCByteImage& work = *workE;
+  const auto side = [&] { return columns ? work.width() : work.height(); };
+  int32_t dropped = 0;
+  // An empty scratch image stops the halving, even for a target of 0.
+  for (int32_t step = 1; side() > 0 && side() >= int64_t{2} * target; step *= 2) {
+    if (side() % 2 != 0) dropped += step;
+    halve(work, work, columns, signature);
+  }
+  return dropped;
+}
+
+int32_t eim_SegmLCByteImage::sampleWidthDown(int32_t width) {
+  return halveScratch(width, true, "eim_SegmLCByteImage::sampleWidthDown( int32 )");
+}
+
+int32_t eim_SegmLCByteImage::sampleHeightDown(int32_t height) {
+  return halveScratch(height, false, "eim_SegmLCByteImage::sampleHeightDown( int32 )");
+}
+
 ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, const ets_IntRect& section,
                                          int32_t width, int32_t height) {
   if (source.imageType() != eim_SEGM_LC_BYTE_IMAGE) {
@@ -298,25 +375,47 @@ ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, const ets_IntR
   if (!workE) workE = ert_make<eim_SegmLCByteImage>();
   eim_SegmLCByteImage& work = *workE;
   work.copy(source, section);
+  if (work.size() == 0) {  // the section lies outside the source
+    size(0, 0);
+    return section;
+  }
   // Resampling works on chroma at the luma's resolution.
   work.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
-  // The planes are rescaled alike; the luma plane's halvings give the columns and rows dropped.
-  const ets_IntRect lumaUsed = lumaE->rescale(*work.lumaE, width, height);
   ets_IntRect used = section;
-  used.vecMax.x -= work.lumaE->width() - lumaUsed.x2();
-  used.vecMax.y -= work.lumaE->height() - lumaUsed.y2();
-  // The chroma plane through two grey planes, one per channel.
-  eim_ByteImage u, v, su, sv;
-  u.size(work.chromaE->width(), work.chromaE->height());
-  v.size(work.chromaE->width(), work.chromaE->height());
-  for (int32_t i = 0; i < u.size(); ++i) {
-    u.data()[i] = work.chromaE->data()[i].u;
-    v.data()[i] = work.chromaE->data()[i].v;
+  used.vecMax.x -= sampleWidthDown(width);
+  used.vecMax.y -= sampleHeightDown(height);
+  if (work.width() == width && work.height() == height) {
+    *this = static_cast<const eim_Image&>(work);
+    return used;
   }
-  su.rescale(u, width, height);
-  sv.rescale(v, width, height);
-  chromaE->size(width, height);
-  for (int32_t i = 0; i < chromaE->size(); ++i) chromaE->data()[i] = {su.data()[i], sv.data()[i]};
+  using eim_rescale::Fraction;
+  const int32_t sw = work.width();
+  const int32_t sh = work.height();
+  const float stepX = eim_rescale::stepFor(width, sw);
+  const float stepY = eim_rescale::stepFor(height, sh);
+  size(width, height);
+  // Single precision without rounding between the steps, truncated and clamped at the end.
+  const auto blend = [](float fx, float fy, float p00, float p10, float p01, float p11) {
+    const float value = fy * (p01 * (1 - fx) + p11 * fx) + (1 - fy) * (p00 * (1 - fx) + p10 * fx);
+    return static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(value), 0, 255));
+  };
+  float py = 0;
+  for (int32_t y = 0; y < height; ++y, py += stepY) {
+    const eim_rescale::Tap ty = eim_rescale::tapAt(py, sh, Fraction::kOfNext);
+    float px = 0;
+    for (int32_t x = 0; x < width; ++x, px += stepX) {
+      const eim_rescale::Tap tx = eim_rescale::tapAt(px, sw, Fraction::kOfNext);
+      const auto sample = [&](const auto& plane, auto channel) {
+        return blend(tx.weight, ty.weight, channel(plane.at(tx.first, ty.first)),
+                     channel(plane.at(tx.second, ty.first)), channel(plane.at(tx.first, ty.second)),
+                     channel(plane.at(tx.second, ty.second)));
+      };
+      lumaE->at(x, y) = sample(*work.lumaE, [](uint8_t p) { return static_cast<float>(p); });
+      chromaE->at(x, y) = {
+          sample(*work.chromaE, [](const ebs_UVByte& p) { return static_cast<float>(p.u); }),
+          sample(*work.chromaE, [](const ebs_UVByte& p) { return static_cast<float>(p.v); })};
+    }
+  }
   return used;
 }
 

@@ -57,6 +57,17 @@ class eim_SegmLCByteImage : public eim_Image {
   ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,
                       int32_t height) override;
 
+  // One halving step of rescaling: horizontal (vertical) pairs of luma and of each chroma
+  // channel averaged, an odd last column (row) dropped. Both need ratio 0 and zero offsets of the
+  // source; the target may be the source.
+  static void sampleWidthDownBy2(const eim_SegmLCByteImage& source, eim_SegmLCByteImage& target);
+  static void sampleHeightDownBy2(const eim_SegmLCByteImage& source, eim_SegmLCByteImage& target);
+  // Halve the rescale scratch image while its width (height) is at least twice the given one;
+  // return the source columns (rows) dropped, 2^k for a drop in the k-th halving. They need ratio
+  // 0 and zero offsets of this image.
+  int32_t sampleWidthDown(int32_t width);
+  int32_t sampleHeightDown(int32_t height);
+
   // Becomes the section of the source, clipped to it; a sub-sampled chroma plane stays so.
   using eim_Image::copy;
   eim_Image& copy(const eim_Image& source, const ets_IntRect& section) override;
@@ -101,6 +112,11 @@ class eim_SegmLCByteImage : public eim_Image {
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
   void takeRgb(const eim_RGBByteImage& colour);
+  // Ratio 0 and zero offsets: the chroma grid is the luma grid.
+  bool aligned() const;
+  static void halve(const eim_SegmLCByteImage& source, eim_SegmLCByteImage& target, bool columns,
+                    const char* signature);
+  int32_t halveScratch(int32_t target, bool columns, const char* signature);
 
   eim_ByteImagePtr lumaE;
   eim_UVByteImagePtr chromaE;

@@ -148,6 +148,49 @@ TEST(ChromaResampling, ChangesTheRatioBothWays) {
   EXPECT_EQ(lc.uvImage().width(), 64);
 }
 
+eim_SegmLCByteImage Planes(const std::vector<std::vector<uint8_t>>& luma,
+                           const std::vector<std::vector<ebs_UVByte>>& chroma) {
+  eim_SegmLCByteImage lc;
+  lc.imagePtr(ebs_ObjectPtr::adopt(new eim_ByteImage(ImageOf<eim_ByteImage>(luma))),
+              ebs_ObjectPtr::adopt(new eim_UVByteImage(ImageOf<eim_UVByteImage>(chroma))));
+  return lc;
+}
+
+TEST(SegmLCByteImage, HalvesAndInterpolatesBothPlanesWhenRescaling) {
+  // Pairs round half up: (10 + 21 + 1) >> 1 = 16, (1 + 4 + 1) >> 1 = 3; the odd column goes.
+  const eim_SegmLCByteImage row = Planes({{10, 21, 30}}, {{Uv(1, 2), Uv(4, 7), Uv(9, 9)}});
+  eim_SegmLCByteImage halved;
+  eim_SegmLCByteImage::sampleWidthDownBy2(row, halved);
+  EXPECT_THAT(RowsOf(halved.yImage()), ElementsAre(ElementsAre(16)));
+  EXPECT_THAT(RowsOf(halved.uvImage()), ElementsAre(ElementsAre(Uv(3, 5))));
+  const eim_SegmLCByteImage column = Planes({{10}, {21}}, {{Uv(1, 2)}, {Uv(4, 7)}});
+  eim_SegmLCByteImage::sampleHeightDownBy2(column, halved);
+  EXPECT_THAT(RowsOf(halved.yImage()), ElementsAre(ElementsAre(16)));
+
+  // 4 -> 3 samples at 0, 4/3 and 8/3: 0, 10 x 2/3 + 20 x 1/3 = 13.3 and 26.7, truncated.
+  eim_SegmLCByteImage scaled;
+  const eim_SegmLCByteImage ramp =
+      Planes({{0, 10, 20, 30}}, {{Uv(0, 93), Uv(31, 62), Uv(62, 31), Uv(93, 0)}});
+  EXPECT_EQ(scaled.rescale(ramp, 3, 1), ets_IntRect(0, 0, 4, 1));
+  EXPECT_THAT(RowsOf(scaled.yImage()), ElementsAre(ElementsAre(0, 13, 26)));
+  EXPECT_THAT(RowsOf(scaled.uvImage()),
+              ElementsAre(ElementsAre(Uv(0, 93), Uv(41, 51), Uv(82, 10))));
+  // 5 -> 2 halves once and drops the fifth column.
+  const eim_SegmLCByteImage five =
+      Planes({{0, 10, 20, 30, 40}}, {{Uv(0, 0), Uv(0, 0), Uv(0, 0), Uv(0, 0), Uv(0, 0)}});
+  EXPECT_EQ(scaled.rescale(five, 2, 1), ets_IntRect(0, 0, 4, 1));
+  EXPECT_THAT(RowsOf(scaled.yImage()), ElementsAre(ElementsAre(5, 25)));
+
+  eim_SegmLCByteImage coarse = ramp;
+  coarse.log2SizeRatio(1, eim_UV_SAMPLE_FAST);
+  EXPECT_TOOLKIT_ERROR(eim_SegmLCByteImage::sampleWidthDownBy2(coarse, halved),
+                       "eim_SegmLCByteImage::sampleWidthDownBy2( const eim_SegmLCByteImage&, "
+                       "eim_SegmLCByteImage& ): uvOffsets and logSizeRatio must be zero\n");
+  EXPECT_TOOLKIT_ERROR(coarse.sampleHeightDown(1),
+                       "eim_SegmLCByteImage::sampleHeightDown( int32 ): uvOffsets and "
+                       "logSizeRatio must be zero");
+}
+
 TEST(SegmLCByteImage, RescalesStoresAndFeedsColourAndPyramids) {
   eim_RGBByteImage colour;
   colour.size(8, 8);
