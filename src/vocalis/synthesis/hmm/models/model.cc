@@ -1,0 +1,101 @@
+#include "vocalis/synthesis/hmm/models/model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vocalis/framework/log/engine_log.h"
+
+namespace speech::fenra::hmm {
+
+bool Model::SetDurations(float target, int dur_pdf_index, const TreeMap* features, float* carry) {
+  float sum = 0;
+  for (const ModelState& state : states_) sum += static_cast<float>(state.duration);
+  total_duration_ = 0;
+  for (ModelState& state : states_) {
+    state.dur_pdf_index = dur_pdf_index;
+    // States that have no durations yet share the target equally.
+    const float exact = sum > 0 ? target * static_cast<float>(state.duration) / sum
+                                : target / static_cast<float>(states_.size());
+    const double rounded = std::floor(double{exact} + *carry + 0.5);
+    state.duration = static_cast<uint32_t>(std::max(rounded, 1.0));
+    total_duration_ += static_cast<int>(state.duration);
+    *carry = *carry - static_cast<float>(state.duration) + exact;
+  }
+  if (features == nullptr ||
+      (copycat_mode_ != kCopycatDurations && copycat_mode_ != kCopycatStates)) {
+    return true;
+  }
+  return features->Contains("state_starts") ? CopyStateDurations(*features)
+                                            : CopyTotalDuration(*features);
+}
+
+bool Model::CopyStateDurations(const TreeMap& features) {
+  const std::vector<float>& starts = features.Get("state_starts").AsFloatList();
+  const Val* ends_value = features.Find("state_ends");
+  if (ends_value == nullptr || starts.size() != states_.size() ||
+      ends_value->AsFloatList().size() != states_.size()) {
+    FENRA_LOG_ERROR("mismatched number of states for state-level copycat");
+    return false;
+  }
+  const std::vector<float>& ends = ends_value->AsFloatList();
+  const double frame = static_cast<float>(params_->frame_period) / params_->sample_rate;
+  total_duration_ = 0;
+  for (size_t i = 0; i < states_.size(); ++i) {
+    const int first = static_cast<int>(starts[i] / frame + 0.5);
+    const int last = static_cast<int>(ends[i] / frame + 0.5);
+    if (last < first) {
+      FENRA_LOG_ERROR("State %d of a copied model ends before it starts", int(i));
+      return false;
+    }
+    states_[i].duration = static_cast<uint32_t>(last - first);
+    total_duration_ += last - first;
+  }
+  return true;
+}
+
+bool Model::CopyTotalDuration(const TreeMap& features) {
+  const Val* value = features.Find("val_duration");
+  const float seconds = value != nullptr ? value->AsFloat() : 0.0f;
+  if (value == nullptr || !(seconds >= 0)) {
+    FENRA_LOG_ERROR("Negative copycat duration");
+    return false;
+  }
+  const double frame = static_cast<float>(params_->frame_period) / params_->sample_rate;
+  float frames = 0;
+  for (const ModelState& state : states_) frames += static_cast<float>(state.duration);
+  total_duration_ = 0;
+  for (ModelState& state : states_) {
+    const double scaled = std::floor(seconds / (frames * frame) * state.duration + 0.5);
+    state.duration = static_cast<uint32_t>(std::max(scaled, 1.0));
+    total_duration_ += static_cast<int>(state.duration);
+  }
+  return true;
+}
+
+bool Model::CopyStatesFrom(const Model& other) {
+  if (other.num_states() != num_states()) {
+    FENRA_LOG_ERROR("Invalid number of states, got %d, expected %d", other.num_states(),
+                    num_states());
+    return false;
+  }
+  for (int i = 0; i < num_states(); ++i) {
+    const ModelState& from = other.states_[i];
+    ModelState& to = states_[i];
+    to.lf0_pdf = from.lf0_pdf;
+    to.voiced = from.voiced;
+    to.voiced_weight = from.voiced_weight;
+    to.mcp_pdf = from.mcp_pdf;
+    to.me_pdf = from.me_pdf;
+  }
+  return true;
+}
+
+float InterpolateLinear(const std::vector<float>& knots, const std::vector<float>& values,
+                        float x) {
+  size_t i = 1;
+  while (i + 1 < knots.size() && !(x < knots[i])) ++i;
+  return values[i - 1] +
+         (x - knots[i - 1]) * (values[i] - values[i - 1]) / (knots[i] - knots[i - 1]);
+}
+
+}  // namespace speech::fenra::hmm
