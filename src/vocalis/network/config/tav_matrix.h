@@ -6,13 +6,9 @@
 #include <functional>
 
 #include "vocalis/network/encoding/record.h"
+#include "vocalis/schemas/network/network_quantization_config.pb.h"
 
 namespace tav {
-
-enum StorageType : int32_t {
-  TYPE_FLOAT = 0,
-  TYPE_UINT8 = 1,
-};
 
 class TavMatrix {
  public:

@@ -1,0 +1,125 @@
+#include "vocalis/network/engine/dnn_layer.h"
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+
+namespace tav {
+
+void LogSoftmax(float* y, int count) {
+  Eigen::Map<Eigen::ArrayXf> values(y, count);
+  const float largest = values.maxCoeff();
+  const float log_sum = largest + std::log((values - largest).exp().sum());
+  values -= log_sum;
+}
+
+bool HasValidRange(const AlignedArray<float>& dot_min, const AlignedArray<float>& dot_max,
+                   int16_t n_input_connections) {
+  return n_input_connections > 0 && dot_min && dot_max && dot_min[0] < dot_max[0];
+}
+
+DnnLayer::DnnLayer(const DnnLayerConfig& config, Arithmetic arithmetic, int max_batch_size,
+                   std::vector<std::unique_ptr<Connection>> output_connections, int layer_mode,
+                   int sequence_length)
+    : StagedNeuralNetworkLayerInference(
+          config.n_inputs, config.n_outputs, max_batch_size, sequence_length, layer_mode,
+          std::max(config.n_inputs, config.n_outputs), std::move(output_connections)),
+      config_(config),
+      arithmetic_(arithmetic) {
+  const int connections = std::max<int>(config.n_input_connections, 0);
+  for (int i = 0; i < connections && config.input_connection_ids; ++i) {
+    const int id = config.input_connection_ids[i];
+    NeuralNetworkLayerData::input_ids.push_back(id);
+    if (i >= int(config.weight_matrices.size())) continue;
+    const bool ranged = config.weight_dot_input_min && config.weight_dot_input_max;
+    weights_.try_emplace(id, config.weight_matrices[i], n_outputs, n_inputs, arithmetic,
+                         max_batch_size, ranged ? config.weight_dot_input_min[i] : 0,
+                         ranged ? config.weight_dot_input_max[i] : 0);
+  }
+}
+
+bool DnnLayer::IsWellFormed() const {
+  if (config_.version <= 1) {
+    LOG(ERROR) << "Check failed: config_.version > 1 ";
+    return false;
+  }
+  if (!CheckWiring(config_.n_input_connections, config_.input_connection_ids) ||
+      !CheckArray("dense", "biases", config_.biases.get(), n_outputs)) {
+    return false;
+  }
+  if (int(config_.weight_matrices.size()) != config_.n_input_connections) {
+    LOG(ERROR) << "The dense layer has not one weight matrix for each input connection.";
+    return false;
+  }
+  for (const TavMatrix& matrix : config_.weight_matrices) {
+    if (!CheckMatrix("dense", "weights", &matrix, int64_t{n_inputs} * n_outputs, arithmetic_)) {
+      return false;
+    }
+  }
+  return arithmetic_ != Arithmetic::kUint8Optimized ||
+         (CheckArray("dense", "product ranges", config_.weight_dot_input_min.get(), 1) &&
+          CheckArray("dense", "product ranges", config_.weight_dot_input_max.get(), 1));
+}
+
+void DnnLayer::ComputeStage(int stage, int batch_size, const int* batch_active, int shard,
+                            int num_shards, int time, LayerInferenceLog* log) {
+  if (stage == 0) {
+    DnnLayerInferenceLog* dnn_log =
+        log != nullptr ? log->MutableExtension(DnnLayerInferenceLog::ext) : nullptr;
+    ComputeAffineStage(batch_size, batch_active, shard, num_shards, time, dnn_log);
+  } else if (stage == 1) {
+    if (config_.activation == SOFTMAX) {
+      ComputeSoftmaxStage(batch_size, batch_active, shard, num_shards, time);
+    }
+  } else {
+    LOG(FATAL) << "Unexpected stage index: " << stage;
+  }
+}
+
+void DnnLayer::ComputeAffineStage(int batch_size, const int* batch_active, int shard,
+                                  int num_shards, int time, DnnLayerInferenceLog* log) {
+  int first = 0;
+  int rows = n_outputs;
+  if (arithmetic_ == Arithmetic::kFloat) {
+    if (!ShardRange(n_outputs, shard, num_shards, &first, &rows)) return;
+  } else if (shard != num_shards - 1) {
+    return;
+  }
+  const Columns y = Output(time);
+  for (int b = 0; b < batch_size; ++b) {
+    if (batch_active[b] != 0) std::copy_n(config_.biases.get() + first, rows, y.at(b) + first);
+  }
+  for (auto& [id, weights] : weights_) {
+    ProductRange range;
+    const bool logged = log != nullptr && arithmetic_ == Arithmetic::kFloat;
+    weights.MultiplyAdd(Input(id, time), batch_size, first, rows, y, logged ? &range : nullptr);
+    if (logged) {
+      InputWeightLog* low = log->add_weight_dot_input_min();
+      low->set_connection_id(id);
+      low->set_weight(range.min);
+      InputWeightLog* high = log->add_weight_dot_input_max();
+      high->set_connection_id(id);
+      high->set_weight(range.max);
+    }
+  }
+  if (config_.activation != RECTIFIED_LINEAR) return;
+  for (int b = 0; b < batch_size; ++b) {
+    float* column = y.at(b) + first;
+    // A NaN stays NaN.
+    std::transform(column, column + rows, column, [](float v) { return 0 > v ? 0.0f : v; });
+  }
+}
+
+void DnnLayer::ComputeSoftmaxStage(int batch_size, const int* batch_active, int shard,
+                                   int num_shards, int time) {
+  int first, count;
+  if (!ShardRange(batch_size, shard, num_shards, &first, &count)) return;
+  const Columns y = Output(time);
+  for (int b = first; b < first + count; ++b) {
+    if (batch_active[b] != 0) LogSoftmax(y.at(b), n_outputs);
+  }
+}
+
+}  // namespace tav

@@ -1,0 +1,101 @@
+#include "vocalis/network/engine/layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/logging.h"
+
+namespace tav {
+namespace {
+
+constexpr float kActivationLimit = 30;
+
+float Clamped(float x) { return std::clamp(x, -kActivationLimit, kActivationLimit); }
+
+}  // namespace
+
+float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-Clamped(x))); }
+
+float Tanh(float x) {
+  const float e = std::exp(2 * Clamped(x));
+  return (e - 1) / (e + 1);
+}
+
+bool ShardRange(int count, int shard, int num_shards, int* first, int* length) {
+  const int extra = count % num_shards;
+  if (shard < extra) {
+    *length = count / num_shards + 1;
+    *first = shard * *length;
+  } else {
+    *length = count / num_shards;
+    *first = extra + shard * *length;
+  }
+  return *length > 0;
+}
+
+StagedNeuralNetworkLayerInference::StagedNeuralNetworkLayerInference(
+    int n_inputs, int n_outputs, int max_batch_size, int sequence_length, int layer_mode,
+    int initial_width, std::vector<std::unique_ptr<Connection>> output_connections)
+    : max_batch_size_(max_batch_size),
+      sequence_capacity_(sequence_length),
+      sequence_length_(sequence_length),
+      layer_mode_(layer_mode) {
+  this->n_inputs = n_inputs;
+  this->n_outputs = n_outputs;
+  NeuralNetworkLayerData::output_connections = std::move(output_connections);
+  output_floats_ = int64_t{std::max(initial_width, 0)} * sequence_length * max_batch_size;
+  CHECK(output_.Allocate(output_floats_));
+}
+
+bool StagedNeuralNetworkLayerInference::SetSequenceLength(int length, bool reset_state) {
+  if (length != sequence_length_ &&
+      (length > sequence_capacity_ || sequence_length_ > sequence_capacity_)) {
+    AlignedArray<float> grown;
+    const int64_t floats =
+        int64_t{n_outputs} * std::max(length, sequence_capacity_) * max_batch_size_;
+    if (!grown.Allocate(floats) || !ResizeState(length)) {
+      LOG(WARNING) << "Not able to allocate buffers for the sequence length value of " << length;
+      return false;
+    }
+    output_ = std::move(grown);
+    output_floats_ = floats;
+  }
+  sequence_length_ = length;
+  if (reset_state) ResetState();
+  return true;
+}
+
+bool StagedNeuralNetworkLayerInference::CheckArray(const char* layer, const char* name,
+                                                   const void* data, int64_t count) {
+  if (count == 0 || data != nullptr) return true;
+  LOG(ERROR) << "The " << layer << " layer has no " << name << ".";
+  return false;
+}
+
+bool StagedNeuralNetworkLayerInference::CheckMatrix(const char* layer, const char* name,
+                                                    const TavMatrix* matrix, int64_t size,
+                                                    Arithmetic arithmetic) {
+  const StorageType type = arithmetic == Arithmetic::kFloat ? TYPE_FLOAT : TYPE_UINT8;
+  if (matrix != nullptr && matrix->size() == size && matrix->storage_type() == type &&
+      (size == 0 || matrix->has_values())) {
+    return true;
+  }
+  LOG(ERROR) << "The " << layer << " layer's " << name << " do not have its shape and type.";
+  return false;
+}
+
+bool StagedNeuralNetworkLayerInference::CheckWiring(int16_t n_input_connections,
+                                                    const AlignedArray<int16_t>& ids) const {
+  if (n_inputs < 0 || n_outputs < 0 || n_input_connections < 1 || ids.get() == nullptr) {
+    LOG(ERROR) << "A layer needs its widths and at least one input connection.";
+    return false;
+  }
+  return true;
+}
+
+Arithmetic ArithmeticOf(int32_t weight_type, bool has_valid_range) {
+  if (weight_type == TYPE_FLOAT) return Arithmetic::kFloat;
+  return has_valid_range ? Arithmetic::kUint8Optimized : Arithmetic::kUint8;
+}
+
+}  // namespace tav

@@ -1,0 +1,363 @@
+#include "vocalis/network/engine/neural_network_inference.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "base/logging.h"
+#include "vocalis/gemm/eight_bit_int_gemm.h"
+#include "vocalis/network/engine/dnn_layer.h"
+#include "vocalis/network/quantization/quantization.h"
+
+namespace tav {
+namespace {
+
+// One shard of one stage, for the pool.
+class ShardedLayerCompute final : public sarno::Runnable {
+ public:
+  explicit ShardedLayerCompute(std::function<void()> compute) : compute_(std::move(compute)) {}
+
+  sarno::Res Run() override {
+    compute_();
+    return sarno::Res();
+  }
+
+ private:
+  std::function<void()> compute_;
+};
+
+// How each layer kind's records are built into a layer.
+struct LayerFactory {
+  Arithmetic arithmetic;
+  bool (*compatible)(const LayerRecord& config);
+  int priority;
+};
+
+template <typename Config>
+bool IsFloat(const LayerRecord& config) {
+  return static_cast<const Config&>(config).weight_type == TYPE_FLOAT;
+}
+
+template <typename Config>
+bool IsUint8(const LayerRecord& config) {
+  return static_cast<const Config&>(config).weight_type == TYPE_UINT8;
+}
+
+bool IsUint8WithRange(const LayerRecord& record) {
+  const auto& config = static_cast<const DnnLayerConfig&>(record);
+  return IsUint8<DnnLayerConfig>(record) &&
+         HasValidRange(config.weight_dot_input_min, config.weight_dot_input_max,
+                       config.n_input_connections);
+}
+
+// Float weights make float layers; 8-bit ones the optimised layer where the product's range is
+// stored, the plain 8-bit one otherwise. The lowest priority among the compatible ones wins.
+const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
+  static const std::vector<LayerFactory> kDense = {
+      {Arithmetic::kFloat, IsFloat<DnnLayerConfig>, 10},
+      {Arithmetic::kUint8Optimized, IsUint8WithRange, 10},
+      {Arithmetic::kUint8, IsUint8<DnnLayerConfig>, 11},
+  };
+  static const std::vector<LayerFactory> kNone;
+  return kind == kDnnLayer ? kDense : kNone;
+}
+
+}  // namespace
+
+bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
+  const NeuralNetworkConfig current;
+  if (config.version != current.version) {
+    LOG(ERROR) << "Invalid version. The model's version is: " << config.version
+               << ", whereas the binary expects version: " << current.version;
+    return false;
+  }
+  n_inputs_ = config.n_inputs;
+  n_outputs_ = config.n_outputs;
+  for (const auto& layer : config.layers) {
+    if (layer == nullptr || layer->config == nullptr) {
+      LOG(ERROR) << "A layer of the network has no description.";
+      return false;
+    }
+    Connections connections;
+    for (const Connection& connection : layer->connections) {
+      connections.push_back(std::make_unique<Connection>());
+      connections.back()->id = connection.id;
+      connections.back()->to = connection.to;
+    }
+    if (layer->config_type < kLstmLayer || layer->config_type > kConvolutionLayer) {
+      LOG(FATAL) << "Invalid layer configuration type: " << layer->config_type;
+    }
+    if (!AddLayer(*layer->config, layer->config_type, layer->id, layer->layer_mode,
+                  std::move(connections))) {
+      return false;
+    }
+  }
+  return Finalize();
+}
+
+ShardedLayerComputation::ShardedLayerComputation(int num_threads) : num_threads_(num_threads) {
+  if (num_threads <= 1) return;
+  pool_ = std::make_unique<sarno::ThreadPool>(num_threads - 1, /*create_now=*/true);
+  CHECK(pool_->Start().ok());
+}
+
+ShardedLayerComputation::~ShardedLayerComputation() = default;
+
+void ShardedLayerComputation::Compute(int sequence_length, NeuralNetworkLayerInference* layer,
+                                      int batch_size, const int* batch_active,
+                                      LayerInferenceLog* log) {
+  const bool backward = (layer->layer_mode() & kBackwardLayer) != 0;
+  const int shards = std::max(num_threads_, 1);
+  for (int k = 0; k < sequence_length; ++k) {
+    const int time = backward ? sequence_length - 1 - k : k;
+    for (int stage = 0; stage < layer->NumStages(); ++stage) {
+      std::vector<sarno::Future> futures(shards - 1);
+      for (int shard = 0; shard < shards - 1; ++shard) {
+        auto compute = [=] {
+          layer->ComputeStage(stage, batch_size, batch_active, shard, shards, time, nullptr);
+        };
+        CHECK(
+            pool_->Schedule(std::make_unique<ShardedLayerCompute>(compute), &futures[shard]).ok());
+      }
+      layer->ComputeStage(stage, batch_size, batch_active, shards - 1, shards, time, log);
+      for (sarno::Future& future : futures) CHECK(future.Wait().ok());
+    }
+  }
+  layer->ClearInputs();
+}
+
+NeuralNetworkInference::NeuralNetworkInference(int max_batch_size, int num_threads,
+                                               int sequence_length)
+    : max_batch_size_(max_batch_size),
+      num_threads_(num_threads),
+      sequence_capacity_(sequence_length),
+      sequence_length_(sequence_length),
+      computation_(num_threads),
+      batch_active_(std::max(max_batch_size, 0)) {
+  // The engine's own shards are the only threads.
+  vennick::eight_bit_int_gemm::SetMaxNumThreads(1);
+  CHECK(0 < max_batch_size);
+}
+
+bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, int id,
+                                      int layer_mode, Connections connections) {
+  const LayerFactory* best = nullptr;
+  for (const LayerFactory& factory : FactoriesFor(kind)) {
+    if (!factory.compatible(config)) continue;
+    if (best != nullptr && factory.priority == best->priority) {
+      LOG(FATAL) << "Found multiple factories with equal priority: " << factory.priority
+                 << " for layer with id: " << id;
+    }
+    if (best == nullptr || factory.priority < best->priority) best = &factory;
+  }
+  if (best == nullptr) {
+    LOG(ERROR) << "Unable to find compatible factory for layer with id: " << id;
+    return false;
+  }
+  std::unique_ptr<StagedNeuralNetworkLayerInference> layer;
+  if (kind == kDnnLayer) {
+    layer = std::make_unique<DnnLayer>(static_cast<const DnnLayerConfig&>(config), best->arithmetic,
+                                       max_batch_size_, std::move(connections), layer_mode,
+                                       sequence_length_);
+  }
+  if (!layer->IsWellFormed()) return false;
+  if (!layers_.emplace(id, std::move(layer)).second) {
+    LOG(ERROR) << "Check failed: emplace_ret.second == true Conflicting layer id exists.";
+    return false;
+  }
+  return true;
+}
+
+bool NeuralNetworkInference::Finalize() {
+  if (layers_.empty()) {
+    LOG(ERROR) << "Check failed: !layers_.empty() ";
+    return false;
+  }
+  for (const auto& [id, layer] : layers_) {
+    const int mode = layer->layer_mode();
+    if ((mode & kInputLayer) != 0) input_layers_.push_back(layer.get());
+    if ((mode & kOutputLayer) == 0) continue;
+    if (output_layer_ != nullptr) {
+      LOG(ERROR) << "Check failed: output_layer_ == nullptr ";
+      return false;
+    }
+    output_layer_ = layer.get();
+  }
+  if (input_layers_.empty() || output_layer_ == nullptr) {
+    LOG(ERROR) << "A network needs an input layer and an output layer.";
+    return false;
+  }
+  if (!CheckConnections()) return false;
+  return input_.Allocate(int64_t{n_inputs_} * max_batch_size_ * sequence_length_);
+}
+
+// Every layer reads as many units as reach it: the network's inputs, or its producers' outputs.
+bool NeuralNetworkInference::CheckConnections() const {
+  const auto width = [](const NeuralNetworkLayerInference* layer, bool inputs) {
+    const auto* data = dynamic_cast<const NeuralNetworkLayerData*>(layer);
+    return inputs ? data->n_inputs : data->n_outputs;
+  };
+  for (const NeuralNetworkLayerInference* layer : input_layers_) {
+    if (width(layer, true) != n_inputs_) {
+      LOG(ERROR) << "An input layer does not take the network's " << n_inputs_ << " inputs.";
+      return false;
+    }
+  }
+  if (width(output_layer_, false) != n_outputs_) {
+    LOG(ERROR) << "The output layer does not give the network's " << n_outputs_ << " outputs.";
+    return false;
+  }
+  for (const auto& [id, layer] : layers_) {
+    for (const auto& connection : layer->output_connections()) {
+      const auto target = layers_.find(connection->to);
+      if (target == layers_.end() ||
+          width(target->second.get(), true) != width(layer.get(), false)) {
+        LOG(ERROR) << "Layer " << id << " feeds layer " << connection->to
+                   << ", which does not take its " << width(layer.get(), false) << " outputs.";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool NeuralNetworkInference::IsRecurrent() const {
+  return std::any_of(layers_.begin(), layers_.end(),
+                     [](const auto& entry) { return entry.second->IsRecurrent(); });
+}
+
+void NeuralNetworkInference::ResetState() {
+  for (auto& [id, layer] : layers_) layer->ResetState();
+}
+
+void NeuralNetworkInference::ResetState(int batch_index) {
+  CHECK(0 <= batch_index);
+  CHECK(max_batch_size_ > batch_index);
+  for (auto& [id, layer] : layers_) layer->ResetState(batch_index);
+}
+
+void NeuralNetworkInference::ClearBatches() {
+  std::fill(batch_active_.begin(), batch_active_.end(), 0);
+  batch_size_ = 0;
+}
+
+float* NeuralNetworkInference::GetInputBuffer(int batch_index) {
+  CHECK(0 <= batch_index);
+  CHECK(max_batch_size_ > batch_index);
+  batch_size_ = std::max(batch_size_, batch_index + 1);
+  batch_active_[batch_index] = 1;
+  return input_.get() + ptrdiff_t{batch_index} * sequence_length_ * n_inputs_;
+}
+
+const float* NeuralNetworkInference::GetOutputBuffer(int batch_index) const {
+  CHECK(0 <= batch_index);
+  CHECK(max_batch_size_ > batch_index);
+  return output_layer_->output() + ptrdiff_t{batch_index} * sequence_length_ * n_outputs_;
+}
+
+bool NeuralNetworkInference::SetSequenceLength(int length, bool reset_state) {
+  if (length != sequence_length_ &&
+      (length > sequence_capacity_ || sequence_length_ > sequence_capacity_)) {
+    AlignedArray<float> grown;
+    if (!grown.Allocate(int64_t{n_inputs_} * std::max(length, sequence_capacity_) *
+                        max_batch_size_)) {
+      LOG(WARNING) << "Not able to allocate buffers for the sequence length value of " << length;
+      return false;
+    }
+    input_ = std::move(grown);
+  }
+  sequence_length_ = length;
+  for (auto& [id, layer] : layers_) {
+    if (!layer->SetSequenceLength(sequence_length_, reset_state)) return false;
+  }
+  return true;
+}
+
+void NeuralNetworkInference::Compute(NeuralNetworkLayerInference* layer,
+                                     NetworkInferenceStepLog* step_log) {
+  LayerInferenceLog* log = step_log != nullptr ? step_log->add_layer_log() : nullptr;
+  computation_.Compute(sequence_length_, layer, batch_size_, batch_active_.data(), log);
+}
+
+bool NeuralNetworkInference::Run() {
+  if (batch_size_ == 0) return true;
+  NetworkInferenceStepLog* step_log = nullptr;
+  if (log_ != nullptr) {
+    step_log = log_->add_inference_step_log();
+    step_log->set_inference_step(step_counter_++);
+  }
+  // Each layer runs once, as soon as its last input is there.
+  std::deque<NeuralNetworkLayerInference*> ready;
+  for (NeuralNetworkLayerInference* layer : input_layers_) {
+    layer->SetInput(input_.get(), layer->input_ids().front());
+    Compute(layer, step_log);
+    ready.push_back(layer);
+  }
+  for (; !ready.empty(); ready.pop_front()) {
+    for (const auto& connection : ready.front()->output_connections()) {
+      NeuralNetworkLayerInference* target = layers_.at(connection->to).get();
+      target->SetInput(ready.front()->output(), connection->id);
+      if (!target->HasAllInputs()) continue;
+      Compute(target, step_log);
+      ready.push_back(target);
+    }
+  }
+  return true;
+}
+
+void NeuralNetworkInference::EnableLogging(NetworkInferenceLog* log) { log_ = log; }
+
+void NeuralNetworkInference::DisableLogging() { log_ = nullptr; }
+
+std::unique_ptr<InferenceRunnerWithLogging> CreateInferenceRunner(const NeuralNetworkConfig& config,
+                                                                  int max_batch_size,
+                                                                  int num_threads,
+                                                                  int sequence_length) {
+  auto engine =
+      std::make_unique<NeuralNetworkInference>(max_batch_size, num_threads, sequence_length);
+  if (!engine->Init(config)) return nullptr;
+  return engine;
+}
+
+void NetworkQuantizationRecoverer::Recover(NeuralNetworkConfig* config) {
+  for (const auto& layer : config->layers) {
+    if (layer == nullptr) continue;
+    if (layer->config_type >= 4) LOG(FATAL) << "Invalid layer type: " << layer->config_type;
+    const auto recover = [](auto* record, auto&& each_matrix) {
+      if (record == nullptr || record->weight_type != TYPE_UINT8) return;
+      record->weight_type = TYPE_FLOAT;
+      each_matrix([](TavMatrix* matrix) {
+        if (matrix != nullptr) matrix->ConvertToFloat(DequantizeToFloat);
+      });
+    };
+    recover(layer->dnn(), [&](auto convert) {
+      for (TavMatrix& m : layer->dnn()->weight_matrices) convert(&m);
+    });
+    recover(layer->recurrent(), [&](auto convert) {
+      for (TavMatrix& m : layer->recurrent()->weight_matrices) convert(&m);
+      convert(layer->recurrent()->recurrent_weight_matrix.get());
+    });
+    recover(layer->convolution(),
+            [&](auto convert) { convert(layer->convolution()->filter_matrix.get()); });
+    LstmLayerConfig* lstm = layer->lstm();
+    recover(lstm, [&](auto convert) {
+      const bool coupled = lstm->couple_input_forget_gates;
+      for (LstmInputWeights* group : {&lstm->input_to_output, &lstm->input_to_forget,
+                                      &lstm->input_to_cell, &lstm->input_to_input}) {
+        if (group == &lstm->input_to_forget && coupled) continue;
+        for (TavMatrix& m : group->weight_matrices) convert(&m);
+      }
+      for (LstmWeights* group :
+           {&lstm->recurrent_to_output, &lstm->recurrent_to_cell, &lstm->recurrent_to_forget,
+            &lstm->recurrent_to_input, &lstm->output, &lstm->input_gate, &lstm->forget_gate,
+            &lstm->output_gate}) {
+        const bool skipped =
+            (coupled && (group == &lstm->recurrent_to_forget || group == &lstm->forget_gate)) ||
+            (group == &lstm->output && !lstm->has_projection_matrix);
+        if (!skipped) convert(group->weights_matrix.get());
+      }
+    });
+  }
+}
+
+}  // namespace tav
