@@ -1,5 +1,7 @@
 #include "pictor/face_toolkit/eim/pyramidal_image.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
@@ -79,14 +81,17 @@ void eim_PyramidalImage::depth(int32_t depth) {
 }
 
 void eim_PyramidalImage::size(int32_t width, int32_t height) {
-  const int32_t divisor = 1 << (depth() - 1);
+  // Deep pyramids need sizes divisible by 2^(depth - 1); past 31 levels only 0 is.
+  const int64_t divisor = int64_t{1} << std::min(depth() - 1, 62);
   if (width % divisor != 0 || height % divisor != 0) {
     throw ert_RangeError(
         "void eim_PyramidalImage::size( int32 widthA, int32 heightA ): cannot allocate pyramid of "
         "depth %i from width = %i and height = %i",
         depth(), width, height);
   }
-  for (int32_t k = 0; k < depth(); ++k) image(k).size(width >> k, height >> k);
+  for (int32_t k = 0; k < depth(); ++k) {
+    image(k).size(k < 31 ? width >> k : 0, k < 31 ? height >> k : 0);
+  }
 }
 
 void eim_PyramidalImage::clear() {

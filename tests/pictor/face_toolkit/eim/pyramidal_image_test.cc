@@ -32,6 +32,12 @@ TEST(PyramidalImage, SizesLevelsByHalves) {
     EXPECT_EQ(pyramid.image(k).height(), 64 >> k);
   }
   EXPECT_TOOLKIT_ERROR(pyramid.depth(0), "depthA = 0 must be higher than 0");
+
+  // Past 31 levels only an empty base divides: 2^39 does not fit a width.
+  pyramid.depth(40);
+  EXPECT_TOOLKIT_ERROR(pyramid.size(1 << 30, 0), "cannot allocate pyramid of depth 40");
+  pyramid.size(0, 0);
+  EXPECT_EQ(pyramid.image(39).width(), 0);
 }
 
 TEST(PyramidalImage, AveragesBlocksRoundingHalfUp) {
