@@ -1,0 +1,166 @@
+#include "vocalis/synthesis/unit_selection/dsp/corrective_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/dsp/ar_noise.h"
+#include "vocalis/synthesis/dsp/linear_prediction.h"
+#include "vocalis/synthesis/dsp/pi.h"
+
+namespace speech::fenra {
+namespace {
+
+constexpr int kSmoothingBins = 7;
+
+// A weight through (bin, value) points, constant beyond the first and the last.
+float PiecewiseLinear(const std::vector<std::pair<float, float>>& points, float bin) {
+  if (bin <= points.front().first) return points.front().second;
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (bin <= points[i].first) {
+      const auto [x0, y0] = points[i - 1];
+      const auto [x1, y1] = points[i];
+      return x1 > x0 ? y0 + (bin - x0) * (y1 - y0) / (x1 - x0) : y1;
+    }
+  }
+  return points.back().second;
+}
+
+}  // namespace
+
+bool ComputeLogSpectralDifference(const std::vector<float>& reference,
+                                  const std::vector<float>& current, float sample_rate, bool nasal,
+                                  std::vector<float>* difference) {
+  if (reference.size() != current.size()) {
+    FENRA_LOG_WARNING("reference & current log-spectral envelopes must have equal size (%d != %d)",
+                      static_cast<int>(reference.size()), static_cast<int>(current.size()));
+    return false;
+  }
+  const int size = static_cast<int>(reference.size());
+  if (size == 0) return false;
+  const float x = size / (sample_rate / 2);  // Bins per Hz.
+  const std::vector<std::pair<float, float>> band = {
+      {0, 0}, {100 * x, 1}, {2000 * x, 1}, {7000 * x, 1}, {7500 * x, 0}};
+  const std::vector<std::pair<float, float>> high =
+      nasal ? std::vector<std::pair<float, float>>{{0, 0}, {1500 * x, 0}, {2500 * x, 1}}
+            : std::vector<std::pair<float, float>>{{0, 0}, {3800 * x, 0}, {4500 * x, 1}};
+  difference->resize(size + 1);
+  for (int i = 0; i < size; ++i) {
+    const float b = PiecewiseLinear(band, static_cast<float>(i));
+    const float h = PiecewiseLinear(high, static_cast<float>(i));
+    const float change = reference[i] - current[i];
+    (*difference)[i] = h * ((1 - b) * change + b * std::min(change, 0.0f));
+  }
+  (*difference)[size] = (*difference)[size - 1];
+  return true;
+}
+
+bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out) {
+  const int length = static_cast<int>(in.size());
+  if (size <= 0 || size >= length) {
+    FENRA_LOG_ERROR("RunningSumFilter: Incorrect filter size %d", size);
+    return false;
+  }
+  // The sum reads the input as it was, whether or not the output is the same vector.
+  const std::vector<float> source = in;
+  out->assign(source.begin(), source.end());
+  const int half = size / 2;
+  float sum = 0;
+  for (int i = 0; i < size; ++i) sum += source[i];
+  const float scale = 1.0f / size;
+  for (int j = half; j < length - half; ++j) {
+    (*out)[j] = scale * sum;
+    if (j + half + 1 < length) sum += source[j + half + 1] - source[j - half];
+  }
+  return true;
+}
+
+float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
+                           std::vector<float>* predictor, std::vector<float>* reflections) {
+  predictor->assign(order + 1, 0.0f);
+  reflections->assign(order, 0.0f);
+  const int half = static_cast<int>(spectrum.size()) - 1;
+  if (half < 2 || (half & (half - 1)) != 0) {
+    FENRA_LOG_ERROR("Incorrect spectrum size: %d", static_cast<int>(spectrum.size()));
+    return 0;
+  }
+  const int n = 2 * half;
+  // Only the lags up to the order are needed: the inverse transform of the power spectrum at
+  // those lags, as a cosine sum.
+  std::vector<double> power(half + 1);
+  for (int k = 0; k <= half; ++k) power[k] = double{spectrum[k]} * spectrum[k];
+  std::vector<double> correlation(order + 1);
+  for (int lag = 0; lag <= order; ++lag) {
+    double sum = power[0] + (lag % 2 == 0 ? power[half] : -power[half]);
+    for (int k = 1; k < half; ++k) {
+      sum += 2 * power[k] * std::cos(2 * kPi * static_cast<double>(k) * lag / n);
+    }
+    correlation[lag] = sum / n;
+  }
+  std::vector<double> a(order + 1);
+  std::vector<double> k(order);
+  LevinsonDurbin(order, correlation.data(), a.data(), k.data());
+  double residual = 0;
+  for (int j = 0; j <= order; ++j) {
+    (*predictor)[j] = static_cast<float>(a[j]);
+    residual += a[j] * correlation[j];
+  }
+  for (int j = 0; j < order; ++j) (*reflections)[j] = static_cast<float>(k[j]);
+  return static_cast<float>(std::sqrt(std::max(residual, 0.0)));
+}
+
+bool IsStableLattice(const std::vector<float>& reflections) {
+  return std::all_of(reflections.begin(), reflections.end(),
+                     [](float k) { return k > -1 && k < 1; });
+}
+
+bool ComputeCorrectiveFilter(const std::vector<float>& reference, const std::vector<float>& current,
+                             float sample_rate, int order, bool nasal,
+                             std::vector<float>* reflections, float* gain) {
+  std::vector<float> ratio;
+  if (!ComputeLogSpectralDifference(reference, current, sample_rate, nasal, &ratio)) return false;
+  for (float& value : ratio) value = std::exp(value);
+  if (!RunningSumFilter(ratio, kSmoothingBins, &ratio)) return false;
+  const int size = static_cast<int>(reference.size());
+  if (size != 512 && size != 1024) {
+    FENRA_LOG_WARNING("ComputeCorrectiveFilter: FFT size %d is not supported", 2 * size);
+    return false;
+  }
+  std::vector<float> predictor;
+  *gain = LpcFromPowerSpectrum(ratio, order, &predictor, reflections);
+  if (!IsStableLattice(*reflections)) {
+    FENRA_LOG_WARNING("ComputeCorrectiveFilter: estimated filter is unstable");
+    return false;
+  }
+  return true;
+}
+
+bool InterpolatedLatticeFilter(const std::vector<float>& in, int start, int end, float g0, float g1,
+                               const std::vector<float>& k0, const std::vector<float>& k1,
+                               std::vector<float>* state, std::vector<float>* out) {
+  if (k0.size() != k1.size()) {
+    FENRA_LOG_ERROR("Reflection coefficients have different sizes (%d != %d)",
+                    static_cast<int>(k0.size()), static_cast<int>(k1.size()));
+    return false;
+  }
+  if (end < start || start < 0 || end >= static_cast<int>(out->size()) ||
+      end >= static_cast<int>(in.size())) {
+    FENRA_LOG_ERROR("incorrect start/end sample indices (%d, %d, respectively)", start, end);
+    return false;
+  }
+  state->resize(k0.size(), 0.0f);
+  const int count = end - start + 1;
+  // The input gain glides as the coefficients do; the lattice itself is the shared one.
+  std::vector<float> scaled(count);
+  const float step = count > 1 ? (g1 - g0) / (count - 1) : 0.0f;
+  float g = g0;
+  for (int t = 0; t < count; ++t, g += step) scaled[t] = g * in[start + t];
+  if (k0.empty()) {
+    std::copy(scaled.begin(), scaled.end(), out->begin() + start);
+    return true;
+  }
+  return AutoRegressiveVariableLatticeFilter(scaled.data(), count, k0.data(), k1.data(), state,
+                                             out->data() + start);
+}
+
+}  // namespace speech::fenra

@@ -1,0 +1,45 @@
+// The filter that turns one unit's spectral envelope into its neighbour's near a join: an all-pole
+// lattice designed from the two log-amplitude envelopes, correcting only above a few kHz and,
+// inside the speech band, only by attenuation. And the lattice that runs it with coefficients and
+// gain gliding from one setting to another.
+//
+// Failures are logged on the engine log and returned as false.
+#pragma once
+
+#include <vector>
+
+namespace speech::fenra {
+
+// Envelopes are K natural-log amplitudes, bin i at i * (fs / 2) / K, with K 512 or 1024. The
+// filter has `order` reflection coefficients and a gain; it is stable when it is returned.
+bool ComputeCorrectiveFilter(const std::vector<float>& reference, const std::vector<float>& current,
+                             float sample_rate, int order, bool nasal,
+                             std::vector<float>* reflections, float* gain);
+
+// The K + 1 log-amplitude changes wanted: the full difference outside 100 Hz to 7.5 kHz, only
+// attenuation inside it, and nothing below 1.5 kHz (nasal) or 3.8 kHz (otherwise).
+bool ComputeLogSpectralDifference(const std::vector<float>& reference,
+                                  const std::vector<float>& current, float sample_rate, bool nasal,
+                                  std::vector<float>* difference);
+
+// A centred mean over `size` values, which must be fewer than the input's; the ends, where the
+// window does not fit, keep their values. The output may be the input.
+bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out);
+
+// The all-pole model of order p of an amplitude spectrum of N/2 + 1 values (N a power of two):
+// its prediction and reflection coefficients, and its gain as the result (0 for a spectrum of
+// another size).
+float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
+                           std::vector<float>* predictor, std::vector<float>* reflections);
+
+// True when every coefficient lies strictly between -1 and 1.
+bool IsStableLattice(const std::vector<float>& reflections);
+
+// Filters in[start..end] into out through the all-pole lattice, its coefficients moving linearly
+// from k0 at `start` to k1 at `end` and its input gain from g0 to g1. `state` carries the lattice
+// from one call to the next. `in` and `out` may be the same vector.
+bool InterpolatedLatticeFilter(const std::vector<float>& in, int start, int end, float g0, float g1,
+                               const std::vector<float>& k0, const std::vector<float>& k1,
+                               std::vector<float>* state, std::vector<float>* out);
+
+}  // namespace speech::fenra
