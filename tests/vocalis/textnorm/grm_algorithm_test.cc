@@ -1,0 +1,108 @@
+#include "vocalis/textnorm/base/grm_algorithm.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/android/host_log.h"
+#include "tests/support/grammar/rule_builder.h"
+#include "vocalis/fst/iterators.h"
+#include "vocalis/textnorm/base/diagnostics_log.h"
+
+namespace speech::tts {
+namespace {
+
+using namespace nlp_fst::rules;
+
+struct Step : GrmAlgorithm {
+  explicit Step(const std::string& name = "step") : GrmAlgorithm(name) {}
+};
+
+TEST(GrmAlgorithm, NeedsAManagerAndItsRuleOnlyWhenItRequiresOne) {
+  Step free_step;
+  EXPECT_TRUE(free_step.Init());
+  EXPECT_FALSE(free_step.IsInitialized());
+  EXPECT_TRUE(free_step.CheckOptionalRule(""));
+
+  const host::LogCapture log;
+  Step step;
+  step.SetRequiredRule("RULE");
+  EXPECT_FALSE(step.Init());
+  EXPECT_TRUE(log.Contains("No grammar manager supplied!"));
+  const auto grammar = MakeGrammar({{"OTHER", Copy("a")}});
+  step.SetGrmManager(grammar.get());
+  EXPECT_FALSE(step.Init());
+  EXPECT_TRUE(log.Contains("Grammar must contain FST \"RULE\""));
+  EXPECT_FALSE(step.CheckRule("RULE"));
+  EXPECT_TRUE(log.Contains("Grammar doesn't contain required rule RULE"));
+}
+
+TEST(GrmAlgorithm, CompilesTextsIntoByteAcceptors) {
+  nlp_fst::StdVectorFst fst;
+  GrmAlgorithm::CompileString("ab", &fst);
+  ASSERT_EQ(fst.NumStates(), 3);
+  EXPECT_EQ(nlp_fst::Arcs(fst, 0).Value().ilabel, 'a');
+  EXPECT_EQ(nlp_fst::Arcs(fst, 1).Value().olabel, 'b');
+  EXPECT_EQ(fst.Final(2), nlp_fst::TropicalWeight::One());
+  std::string text;
+  EXPECT_TRUE(GrmAlgorithm::PrintOutput(fst, &text));
+  EXPECT_EQ(text, "ab");
+}
+
+TEST(GrmAlgorithm, RecordsApplicationsByComponent) {
+  const auto grammar = MakeGrammar({{"UPPER", Closure(Union({Cross("a", "A"), Cross("b", "B")}))}});
+  Step first("first");
+  Step second("second");
+  first.SetGrmManager(grammar.get());
+  second.SetGrmManager(grammar.get());
+  ASSERT_TRUE(first.Init() && second.Init());
+  TextnormDiagnostics record;
+  std::string output;
+  EXPECT_TRUE(first.RewriteString("UPPER", "ab", &output, &record));
+  nlp_fst::StdVectorFst input;
+  GrmAlgorithm::CompileString("ba", &input);
+  nlp_fst::StdVectorFst result;
+  EXPECT_TRUE(first.ApplyRule("UPPER", GrmCore::Relabel::kIfPossible, input, &result, &record));
+  EXPECT_TRUE(second.RewriteFst("UPPER", input, &result, &record));
+  GrmAlgorithm::CompileString("c", &input);
+  EXPECT_FALSE(first.RewriteFst("UPPER", input, &result, &record));
+
+  ASSERT_EQ(record.stream_diagnostics_size(), 3);
+  EXPECT_EQ(record.stream_diagnostics(0).component(), "first");
+  EXPECT_EQ(record.stream_diagnostics(0).operation_size(), 2);
+  EXPECT_EQ(record.stream_diagnostics(1).component(), "second");
+  const auto& applied = record.stream_diagnostics(0).operation(1).grm_application_diagnostic();
+  EXPECT_EQ(applied.input(), "ba");
+  EXPECT_EQ(applied.result(), "BA");
+  const auto& refused = record.stream_diagnostics(2).operation(0).grm_application_diagnostic();
+  EXPECT_FALSE(refused.accepted());
+  EXPECT_FALSE(refused.has_result());
+  EXPECT_EQ(refused.input(), "c");
+  EXPECT_EQ(refused.input_paths_size(), 0);
+
+  const host::LogCapture log;
+  EXPECT_FALSE(first.ApplyRule("UPPER", GrmCore::Relabel::kRequired, input, &result, &record));
+  EXPECT_TRUE(log.Contains("Failed to relabel input FST (unknown type: vector)."));
+}
+
+TEST(RecursiveDiagnostics, NestsLaterOperationsAndDropsAnEmptyRecord) {
+  TextnormDiagnostics record;
+  {
+    const RecursiveDiagnostics outer("chain", &record);
+    CodeDiagnostic("member", &record) << "inner "
+                                      << "line";
+    { const RecursiveDiagnostics empty("quiet", &record); }
+  }
+  CodeDiagnostic("chain", &record) << "after";
+  ASSERT_EQ(record.stream_diagnostics_size(), 1);
+  const StreamDiagnostics& chain = record.stream_diagnostics(0);
+  ASSERT_EQ(chain.operation_size(), 2);
+  const TextnormDiagnostics& nested = chain.operation(0).recursive_diagnostic();
+  ASSERT_EQ(nested.stream_diagnostics_size(), 1);
+  EXPECT_EQ(nested.stream_diagnostics(0).component(), "member");
+  EXPECT_EQ(nested.stream_diagnostics(0).operation(0).code_diagnostic(), "inner line");
+  EXPECT_EQ(nested.stream_diagnostics(0).operation_size(), 1) << "The empty record is gone.";
+  EXPECT_EQ(chain.operation(1).code_diagnostic(), "after");
+  EXPECT_FALSE(record.append_recursively());
+}
+
+}  // namespace
+}  // namespace speech::tts
