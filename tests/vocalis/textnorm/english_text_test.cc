@@ -132,6 +132,18 @@ TEST_F(EnglishText, LinksWordsToTokensAndTokensToSays) {
   EXPECT_FLOAT_EQ(utterance.linguistic().words(7).pause_length(), 0.5f);
 }
 
+TEST_F(EnglishText, KeepsTheBoundaryPausesOfSaysThatProhibitPauses) {
+  Load(false);
+  const Utterance utterance = Normalize(FromText<Sentence>(
+      "say { text: 'cats' prosodic_features { contains_pause: false } }"
+      " say { pause: 0.5 prosodic_features { contains_pause: false } } say { text: 'dogs' }"));
+  std::vector<std::string> words;
+  for (const Word& word : utterance.linguistic().words()) words.push_back(word.id());
+  // The phrase breaks that open and close the sentence belong to no say; the pause of the second
+  // say is prohibited by that say.
+  EXPECT_THAT(words, ElementsAre("sil", "cats", "dogs", "sil"));
+}
+
 TEST_F(EnglishText, ReadsInnerSaysBetweenBoundaries) {
   Load(false);
   const Utterance utterance =
