@@ -209,7 +209,8 @@ bool halveRows(Image& image) {
 
 template <class Image>
 ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim_Image& source,
-                           const ets_IntRect& section, int32_t width, int32_t height) {
+                           const ets_IntRect& section, int32_t width, int32_t height,
+                           Fraction fraction = Fraction::kOfPosition) {
   using Pixel = typename Image::PixelType;
   if (section.isEmpty()) {
     target.size(width, height);
@@ -253,11 +254,11 @@ ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim
   target.size(width, height);
   float fy = 0;
   for (int32_t y = 0; y < height; ++y, fy += stepY) {
-    const Tap ty = tapAt(fy, sh, Fraction::kOfPosition);
+    const Tap ty = tapAt(fy, sh, fraction);
     Pixel* out = target.row(y);
     float fx = 0;
     for (int32_t x = 0; x < width; ++x, fx += stepX) {
-      const Tap tx = tapAt(fx, sw, Fraction::kOfPosition);
+      const Tap tx = tapAt(fx, sw, fraction);
       const auto p = [&work](int32_t u, int32_t v) { return static_cast<float>(work.at(u, v)); };
       const float value =
           (1 - ty.weight) *
@@ -382,7 +383,8 @@ ets_IntRect eim_IntImage::rescale(const eim_Image& source, int32_t width, int32_
 
 ets_IntRect eim_IntImage::rescale(const eim_Image& source, const ets_IntRect& section,
                                   int32_t width, int32_t height) {
-  return rescaleSection(*this, workE, source, section, width, height);
+  // Integer images sample as the colour images do.
+  return rescaleSection(*this, workE, source, section, width, height, Fraction::kOfNext);
 }
 
 ets_IntRect eim_ShortImage::rescale(const eim_Image& source, int32_t width, int32_t height) {

@@ -79,6 +79,12 @@ TEST(IntegerImages, RotateAboutACentreInsideThemAndRescale) {
   EXPECT_THAT(RowsOf(small), ElementsAre(ElementsAre(3, 5), ElementsAre(11, 13)));
   small.rescale(ints, ets_IntRect(1, 1, 1, 3), 4, 3);
   EXPECT_EQ(RowsOf(small), std::vector<std::vector<int32_t>>(3, std::vector<int32_t>(4, 0)));
+
+  // Integer images take the weight from the next position, (p + 1) - trunc(p + 1), which for
+  // p = 2/3 and 4/3 is a few units in the last place away from p - trunc(p); large values show it
+  // (the plain fraction would give 200000000 and 199999984).
+  small.rescale(ImageOf<eim_IntImage>({{0, 300000000, 0}}), 4, 1);
+  EXPECT_THAT(RowsOf(small), ElementsAre(ElementsAre(0, 200000016, 199999952, 0)));
 }
 
 TEST(IntegerImages, WriteAndReadTheirStreamForms) {
