@@ -222,6 +222,9 @@ std::string WriteSystemDictionary(const std::vector<DictionaryEntry>& entries) {
     base::AppendLittleEndian(uint32_t{pos.first} << 16 | pos.second, &frequent_pos);
   }
 
+  // A section cannot be empty: its length 0 would end the file.
+  if (frequent_pos.empty()) base::AppendLittleEndian(uint32_t{0}, &frequent_pos);
+
   std::map<std::string, int> key_ids;
   std::map<std::string, int> value_ids;
   const std::string key_trie = WriteLoudsTrie(surfaces, &key_ids);

@@ -5,6 +5,7 @@
 #include "base/bytes.h"
 #include "base/logging.h"
 #include "vocalis/japanese/kiru/dictionary_file_codec.h"
+#include "vocalis/japanese/kiru/text_util.h"
 
 namespace speech::kiru {
 namespace {
@@ -58,18 +59,30 @@ bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, si
 }
 
 void Dictionary::LookupPrefix(std::string_view text, Callback* callback) const {
+  // The text is encoded one character at a time, only as far as the trie goes.
   std::string encoded;
-  codec_->EncodeValue(text, &encoded);
   LoudsTrie::Node node;
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    if (!key_trie_.MoveToChild(static_cast<uint8_t>(encoded[i]), &node)) return;
-    if (!key_trie_.IsTerminal(node)) continue;
-    const size_t length = codec_->DecodedValueLength(std::string_view(encoded).substr(0, i + 1));
-    const std::string_view surface = text.substr(0, length);
-    const Callback::ResultType result = callback->OnKey(surface, length);
-    if (result == Callback::TRAVERSE_DONE) return;
-    if (result == Callback::TRAVERSE_NEXT_KEY) continue;
-    if (!ReportTokens(key_trie_.KeyId(node), surface, callback)) return;
+  char32_t code_point;
+  size_t length;
+  for (std::string_view rest = text; DecodeUtf8Char(rest, &code_point, &length);
+       rest.remove_prefix(length)) {
+    const size_t start = encoded.size();
+    std::string utf8;
+    AppendCodePoint(code_point, &utf8);
+    std::string character;
+    codec_->EncodeValue(utf8, &character);
+    encoded += character;
+    for (size_t i = start; i < encoded.size(); ++i) {
+      if (!key_trie_.MoveToChild(static_cast<uint8_t>(encoded[i]), &node)) return;
+      if (!key_trie_.IsTerminal(node)) continue;
+      const size_t surface_length =
+          codec_->DecodedValueLength(std::string_view(encoded).substr(0, i + 1));
+      const std::string_view surface = text.substr(0, surface_length);
+      const Callback::ResultType result = callback->OnKey(surface, surface_length);
+      if (result == Callback::TRAVERSE_DONE) return;
+      if (result == Callback::TRAVERSE_NEXT_KEY) continue;
+      if (!ReportTokens(key_trie_.KeyId(node), surface, callback)) return;
+    }
   }
 }
 
