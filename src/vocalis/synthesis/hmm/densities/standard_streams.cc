@@ -118,20 +118,21 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
     FENRA_LOG_ERROR("Failed to read number of pdfs");
     return false;
   }
-  std::vector<float> values(dimension);
   for (int s = 0; s < states; ++s) {
     pdfs_[s].assign(counts[s], Pdf(dimension));
     for (Pdf& pdf : pdfs_[s]) {
-      if (!ReadFloats(file, values.data(), dimension)) {
-        FENRA_LOG_ERROR("Failed to read mean");
-        return false;
+      for (MeanVariance& pair : pdf) {
+        if (!ReadNumber(file, &pair.mean)) {
+          FENRA_LOG_ERROR("Failed to read mean");
+          return false;
+        }
       }
-      for (int d = 0; d < dimension; ++d) pdf[d].mean = values[d];
-      if (!ReadFloats(file, values.data(), dimension)) {
-        FENRA_LOG_ERROR("Failed to read variance");
-        return false;
+      for (MeanVariance& pair : pdf) {
+        if (!ReadNumber(file, &pair.variance)) {
+          FENRA_LOG_ERROR("Failed to read variance");
+          return false;
+        }
       }
-      for (int d = 0; d < dimension; ++d) pdf[d].variance = values[d];
     }
   }
   return true;

@@ -32,9 +32,10 @@ T NumberAt(std::string_view bytes, size_t index) {
   return base::LoadLittleEndian<T>(bytes.data() + index * sizeof(T));
 }
 
-// Whether `count` items of `size` bytes fit in what is left of the file.
+// Whether `count` items of `size` bytes fit in what is left of the file. Items of no bytes count
+// as one each, so that no count from a file allocates more than the file holds.
 inline bool Fits(const tts::FileResource& file, uint64_t count, uint64_t size) {
-  return size == 0 || count <= static_cast<uint64_t>(file.remaining()) / size;
+  return count <= static_cast<uint64_t>(file.remaining()) / (size == 0 ? 1 : size);
 }
 
 }  // namespace speech::fenra::hmm

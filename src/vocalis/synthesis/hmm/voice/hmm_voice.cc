@@ -1,0 +1,523 @@
+#include "vocalis/synthesis/hmm/voice/hmm_voice.h"
+
+#include <cmath>
+#include <functional>
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/common/file_utils.h"
+#include "vocalis/synthesis/common/string_utils.h"
+#include "vocalis/synthesis/hmm/voice/voice_sections.h"
+#include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+constexpr char kVoiceTag[] = "QUARN-HMM-VOICE";
+constexpr int kMaxSampleRate = 48000;   // Hz.
+constexpr int kMaxFramePeriod = 2000;   // Samples.
+constexpr int kSpectrumSubStreams = 3;  // Static coefficients and two dynamic windows.
+// How trees that the pools are built for are saved with the regression map.
+constexpr int kTrieConfiguration = 5;
+
+bool ParseCompression(const std::string& line, int* type) {
+  if (!IsIntString(line)) return false;
+  *type = StringToInt(line);
+  return *type >= 0 && *type <= 3;
+}
+
+// Calls `leaf` with every leaf's density number of a set's tree.
+void ForEachLeaf(const RegularDecisionTree& tree, const std::function<void(int)>& leaf) {
+  for (std::vector<const RegularTreeNode*> todo = {tree.root_node()}; !todo.empty();) {
+    const RegularTreeNode* node = todo.back();
+    todo.pop_back();
+    if (node == nullptr) continue;
+    if (node->IsLeaf()) {
+      leaf(node->pdf);
+    } else {
+      todo.push_back(node->yes());
+      todo.push_back(node->no());
+    }
+  }
+}
+
+void ForEachLeaf(const CompactDecisionTree& tree, const std::function<void(int)>& leaf) {
+  for (int k = 0; k < tree.num_nodes(); ++k) {
+    if (!tree.structure().Get(2 * k + 1)) leaf(tree.value(k));
+  }
+}
+
+const CompactDecisionTree& TreeAt(const CompactDecisionTreeSet& trees, size_t i) {
+  return trees[i];
+}
+const RegularDecisionTree& TreeAt(const std::vector<std::unique_ptr<RegularDecisionTree>>& trees,
+                                  size_t i) {
+  return *trees[i];
+}
+
+// Whether every leaf of `trees` names a density of `stream`: tree i of state i, or the single
+// duration tree of every state. Density numbers count from 1.
+template <typename Trees>
+bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream& stream) {
+  bool valid = true;
+  for (size_t i = 0; i < trees.size() && valid; ++i) {
+    ForEachLeaf(TreeAt(trees, i), [&](int pdf) {
+      if (type == kModelDuration) {
+        for (int s = 0; s < stream.num_states(); ++s) {
+          valid = valid && stream.Contains(s, pdf - 1);
+        }
+      } else {
+        valid = valid && stream.Contains(static_cast<int>(i), pdf - 1);
+      }
+    });
+  }
+  if (!valid) {
+    FENRA_LOG_ERROR("The %s trees name densities that the voice does not have",
+                    ModelTypeName(type));
+  }
+  return valid;
+}
+
+}  // namespace
+
+const char* CompressionTypeName(int type) {
+  switch (type) {
+    case 1:
+      return "16bit compression";
+    case 2:
+      return "8bit compression";
+    case 3:
+      return "lossless binary";
+  }
+  return "flexible";
+}
+
+HmmVoice::HmmVoice(DensityStorage storage) : pools_(storage) {
+  if (storage == DensityStorage::kStandard) {
+    regular_trees_ = std::make_unique<RegularDecisionTreeRegistry>();
+  } else {
+    compact_trees_ = std::make_unique<CompactDecisionTreeRegistry>();
+  }
+  BuildModelTypes();
+}
+
+std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file) {
+  VoiceInfo info;
+  const int type = ReadVoiceHeader(&info, file);
+  if (type != kHmmVoice && type != kHmmVoiceV3) {
+    FENRA_LOG_ERROR("Not an HMM voice");
+    return nullptr;
+  }
+  // Peek at the compression type, then load from the voice tag.
+  const int64_t start = file.tell();
+  if (ReadLine(file) != OpeningTag(kVoiceTag)) {
+    FENRA_LOG_ERROR("Invalid opening tag in HMM voice");
+    return nullptr;
+  }
+  int compression = 0;
+  if (ReadToken(file) == OpeningTag("COMPRESSION")) {
+    const std::string line = ReadLine(file);
+    if (!ParseCompression(line, &compression)) {
+      FENRA_LOG_ERROR("Invalid compression type: %s", line.c_str());
+      return nullptr;
+    }
+    if (ReadToken(file) != ClosingTag("COMPRESSION")) {
+      FENRA_LOG_ERROR("Closing tag \"%s\" not found", "COMPRESSION");
+      return nullptr;
+    }
+  }
+  file.seek(SEEK_SET, start);
+  auto voice = std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
+  if (!voice->Load(file)) return nullptr;
+  return voice;
+}
+
+void HmmVoice::BuildModelTypes() {
+  model_types_ = {kModelSpectrum};
+  if (has_mixed_excitation()) model_types_.push_back(kModelExcitation);
+  model_types_.push_back(kModelLogF0);
+  model_types_.push_back(kModelDuration);
+  if (has_supra_segmental()) model_types_.push_back(kModelSupraSegmental);
+}
+
+bool HmmVoice::Load(tts::FileResource& file) {
+  if (ReadLine(file) != OpeningTag(kVoiceTag)) {
+    FENRA_LOG_ERROR("Not a Quarn HMM voice file");
+    return false;
+  }
+  std::string next_token;
+  if (!LoadHeader(file) || !LoadTrees(file) || !LoadModels(file) || !LoadWindows(file) ||
+      !LoadGlobalVariance(file) || !LoadRegressionClasses(file, &next_token)) {
+    return false;
+  }
+  if (next_token != ClosingTag(kVoiceTag)) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" is missing", kVoiceTag);
+    return false;
+  }
+  return Validate();
+}
+
+bool HmmVoice::LoadHeader(tts::FileResource& file) {
+  const int64_t start = file.tell();
+  if (ReadToken(file) == OpeningTag("COMPRESSION")) {
+    int compression;
+    if (!ParseCompression(ReadLine(file), &compression)) {
+      FENRA_LOG_ERROR("Invalid compression type");
+      return false;
+    }
+    if (ReadToken(file) != ClosingTag("COMPRESSION")) {
+      FENRA_LOG_ERROR("Compression section not terminated correctly");
+      return false;
+    }
+    if (compression != static_cast<int>(storage())) {
+      FENRA_LOG_ERROR("Trying to load voice of wrong compression type.");
+      return false;
+    }
+  } else {
+    file.seek(SEEK_SET, start);
+  }
+  std::string text;
+  checksum_ = 0;
+  if (NextTokenIs(file, OpeningTag("CHECKSUM"))) {
+    if (!ReadSection(file, "CHECKSUM", &text)) return false;
+    checksum_ = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  }
+  for (const char* ignored : {"DESCRIPTION", "TIMESTAMP"}) {
+    if (NextTokenIs(file, OpeningTag(ignored)) && !ReadSection(file, ignored, &text)) return false;
+  }
+  if (ReadToken(file) != OpeningTag("DSP")) {
+    FENRA_LOG_ERROR("Opening tag \"%s\" not found", "DSP");
+    return false;
+  }
+  if (!ReadSection(file, "VOICE-TYPE", &text)) return false;
+  voice_type_ = -1;
+  for (int type = 0; type <= 11; ++type) {
+    if (text == IntToString(type)) voice_type_ = type;
+  }
+  if (voice_type_ < 0) {
+    FENRA_LOG_ERROR("Unknown voice type: \"%s\"", text.c_str());
+    return false;
+  }
+  std::string rate, period, warping;
+  if (!ReadSection(file, "SAMPLE-RATE", &rate) || !ReadSection(file, "FRAME-PERIOD", &period) ||
+      !ReadSection(file, "FREQ-WARPING", &warping)) {
+    return false;
+  }
+  signal_.sample_rate = StringToInt(rate);
+  signal_.frame_period = StringToInt(period);
+  signal_.frequency_warping = StringToFloat(warping);
+  signal_.gamma_stage = 0;
+  if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
+    if (!ReadSection(file, "MGC-GAMMA-STAGE", &text)) return false;
+    signal_.gamma_stage = StringToInt(text);
+  }
+  if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA")) &&
+      !ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) {
+    return false;
+  }
+  if (ReadToken(file) != ClosingTag("DSP")) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" not found", "DSP");
+    return false;
+  }
+  BuildModelTypes();
+  return true;
+}
+
+bool HmmVoice::LoadTrees(tts::FileResource& file) {
+  return regular_trees_ ? regular_trees_->Load(file, model_types_) : compact_trees_->Load(file);
+}
+
+bool HmmVoice::LoadModels(tts::FileResource& file) {
+  if (ReadLine(file) != OpeningTag("MODELS")) {
+    FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MODELS");
+    return false;
+  }
+  if (!pools_.Load(file, has_mixed_excitation(), has_supra_segmental(), f0_gtd())) {
+    FENRA_LOG_ERROR("Failed to load models");
+    return false;
+  }
+  if (ReadToken(file) != ClosingTag("MODELS")) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" not found", "MODELS");
+    return false;
+  }
+  return true;
+}
+
+bool HmmVoice::LoadWindows(tts::FileResource& file) {
+  if (ReadToken(file) != OpeningTag("WINDOW-COEFFS")) {
+    FENRA_LOG_ERROR("Opening tag \"%s\" not found", "WINDOW-COEFFS");
+    return false;
+  }
+  windows_.clear();
+  for (ModelType type : model_types_) {
+    if (type == kModelDuration || type == kModelSupraSegmental) continue;
+    std::string text;
+    if (!ReadSection(file, ModelTypeName(type), &text)) {
+      FENRA_LOG_ERROR("Failed to load dynamic window for \"%s\"", ModelTypeName(type));
+      return false;
+    }
+    auto windows = std::make_shared<DynamicWindowSet>();
+    if (!windows->Parse(text)) {
+      FENRA_LOG_ERROR("Failed to parse the dynamic windows of \"%s\"", ModelTypeName(type));
+      return false;
+    }
+    windows_[type] = std::move(windows);
+  }
+  if (ReadToken(file) != ClosingTag("WINDOW-COEFFS")) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" not found", "WINDOW-COEFFS");
+    return false;
+  }
+  return true;
+}
+
+bool HmmVoice::LoadGlobalVariance(tts::FileResource& file) {
+  gv_models_.clear();
+  if (!NextTokenIs(file, OpeningTag("GLOBAL-VARIANCE"))) return true;
+  ReadToken(file);
+  for (ModelType type : model_types_) {
+    if (type == kModelDuration) continue;
+    const std::string name = ModelTypeName(type);
+    if (ReadToken(file) != OpeningTag(name)) {
+      FENRA_LOG_ERROR("[GV] Opening tag \"%s\" not found", name.c_str());
+      return false;
+    }
+    auto model = std::make_shared<GvModel>();
+    if (!model->Read(file)) {
+      FENRA_LOG_ERROR("Failed to load GV model for %s", name.c_str());
+      return false;
+    }
+    gv_models_[type] = std::move(model);
+    if (ReadToken(file) != ClosingTag(name)) {
+      FENRA_LOG_ERROR("[GV] Closing tag \"%s\" not found", name.c_str());
+      return false;
+    }
+  }
+  if (ReadToken(file) != ClosingTag("GLOBAL-VARIANCE")) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" not found", "GLOBAL-VARIANCE");
+    return false;
+  }
+  return true;
+}
+
+bool HmmVoice::LoadRegressionClasses(tts::FileResource& file, std::string* next_token) {
+  *next_token = ReadToken(file);
+  if (*next_token != OpeningTag("REGRESSION-CLASS-MAP")) return true;
+  if (!regression_classes_.Read(file)) {
+    FENRA_LOG_ERROR("Failed to load adaptation regression class mapping!");
+    return false;
+  }
+  if (ReadToken(file) != ClosingTag("REGRESSION-CLASS-MAP")) {
+    FENRA_LOG_ERROR("Closing tag \"%s\" not found", "REGRESSION-CLASS-MAP");
+    return false;
+  }
+  *next_token = ReadToken(file);
+  return true;
+}
+
+bool HmmVoice::Validate() const {
+  if (signal_.sample_rate < 1 || signal_.sample_rate > kMaxSampleRate) {
+    FENRA_LOG_ERROR("Invalid sampling rate: %d Hz", signal_.sample_rate);
+    return false;
+  }
+  if (signal_.frame_period < 1 || signal_.frame_period > kMaxFramePeriod) {
+    FENRA_LOG_ERROR("Invalid frame period: %d", signal_.frame_period);
+    return false;
+  }
+  if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
+    FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
+    return false;
+  }
+  if ((cepstral_order() + 1) % kSpectrumSubStreams != 0) {
+    FENRA_LOG_ERROR("A spectrum of %d values is not of %d sub-streams", cepstral_order() + 1,
+                    kSpectrumSubStreams);
+    return false;
+  }
+  for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
+    const DensityStream* stream = pools_.stream(type);
+    if (stream == nullptr) continue;
+    if (regular_trees_) {
+      const RegularDecisionTreeSet* set = regular_trees_->Find(type);
+      if (set != nullptr && !LeavesHaveDensities(type, set->trees, *stream)) return false;
+    } else if (const CompactDecisionTreeSet* set = compact_trees_->Find(type)) {
+      if (!LeavesHaveDensities(type, *set, *stream)) return false;
+    }
+  }
+  return true;
+}
+
+int HmmVoice::cepstral_order() const {
+  const DensityStream* spectrum = pools_.stream(kModelSpectrum);
+  return spectrum ? spectrum->dimension() - 1 : -1;
+}
+
+bool HmmVoice::Save(tts::FileResource& file) const {
+  VoiceInfo info;
+  info.type = kHmmVoice;
+  if (!WriteVoiceHeader(info, file) || !WritePaddedLine(file, OpeningTag(kVoiceTag)) ||
+      !SaveHeader(file)) {
+    return false;
+  }
+  const bool trees =
+      regular_trees_ ? regular_trees_->Save(file, model_types_) : compact_trees_->Save(file);
+  if (!trees) {
+    FENRA_LOG_ERROR("Failed to save decision trees");
+    return false;
+  }
+  if (!WritePaddedLine(file, OpeningTag("MODELS")) || !pools_.Save(file) ||
+      !WritePaddedLine(file, ClosingTag("MODELS")) || !SaveWindows(file) ||
+      !SaveGlobalVariance(file)) {
+    return false;
+  }
+  if (regression_classes_.Size() > 0) {
+    if (!WritePaddedLine(file, OpeningTag("REGRESSION-CLASS-MAP")) ||
+        !regression_classes_.Write(file) ||
+        !WritePaddedLine(file, ClosingTag("REGRESSION-CLASS-MAP"))) {
+      FENRA_LOG_ERROR("Failed to save adaptation regression class mapping!");
+      return false;
+    }
+  }
+  return WritePaddedLine(file, ClosingTag(kVoiceTag));
+}
+
+bool HmmVoice::SaveHeader(tts::FileResource& file) const {
+  return WriteSection(file, "COMPRESSION", UIntToString(static_cast<int>(storage()))) &&
+         WriteSection(file, "CHECKSUM", UIntToString(checksum_)) &&
+         WritePaddedLine(file, OpeningTag("DSP")) &&
+         WriteSection(file, "VOICE-TYPE", UIntToString(voice_type_)) &&
+         WriteSection(file, "SAMPLE-RATE", UIntToString(signal_.sample_rate)) &&
+         WriteSection(file, "FRAME-PERIOD", UIntToString(signal_.frame_period)) &&
+         WriteSection(file, "FREQ-WARPING", FloatToString(signal_.frequency_warping, 3)) &&
+         WriteSection(file, "MGC-GAMMA-STAGE", UIntToString(signal_.gamma_stage)) &&
+         WritePaddedLine(file, ClosingTag("DSP"));
+}
+
+bool HmmVoice::SaveWindows(tts::FileResource& file) const {
+  if (!WritePaddedLine(file, OpeningTag("WINDOW-COEFFS"))) return false;
+  for (ModelType type : model_types_) {
+    if (type == kModelDuration || type == kModelSupraSegmental) continue;
+    const DynamicWindowSet* set = windows(type);
+    if (set == nullptr || !WritePaddedLine(file, OpeningTag(ModelTypeName(type))) ||
+        !set->Write(file) || !WritePaddedLine(file, ClosingTag(ModelTypeName(type)))) {
+      return false;
+    }
+  }
+  return WritePaddedLine(file, ClosingTag("WINDOW-COEFFS"));
+}
+
+bool HmmVoice::SaveGlobalVariance(tts::FileResource& file) const {
+  if (gv_models_.empty()) return true;
+  if (!WritePaddedLine(file, OpeningTag("GLOBAL-VARIANCE"))) return false;
+  for (ModelType type : model_types_) {
+    if (type == kModelDuration) continue;
+    const GvModel* model = gv_model(type);
+    if (model == nullptr) {
+      // A block with a stream's tags but no model would not load.
+      FENRA_LOG_ERROR("No GV model for \"%s\"", ModelTypeName(type));
+      return false;
+    }
+    if (!WritePaddedLine(file, OpeningTag(ModelTypeName(type))) || !model->Write(file) ||
+        !WritePaddedLine(file, ClosingTag(ModelTypeName(type)))) {
+      return false;
+    }
+  }
+  return WritePaddedLine(file, ClosingTag("GLOBAL-VARIANCE"));
+}
+
+bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
+  if (checksum_ != other.checksum_) FENRA_LOG_WARNING("Checksum values differ");
+  const struct {
+    bool differs;
+    const char* message;
+  } header[] = {
+      {storage() != other.storage(), "Compression types differ"},
+      {voice_type_ != other.voice_type_, "Voice types differ"},
+      {signal_.sample_rate != other.signal_.sample_rate, "Sample rates differ"},
+      {signal_.frame_period != other.signal_.frame_period, "Frame periods differ"},
+      {signal_.frequency_warping != other.signal_.frequency_warping,
+       "Frequency warping factors differ"},
+      {signal_.gamma_stage != other.signal_.gamma_stage, "Gamma stage factors differ"},
+  };
+  for (const auto& field : header) {
+    if (field.differs) {
+      FENRA_LOG_INFO("%s", field.message);
+      return false;
+    }
+  }
+  for (const auto& [type, set] : windows_) {
+    const DynamicWindowSet* theirs = other.windows(type);
+    if (theirs == nullptr || !set->Equals(*theirs, tolerance)) {
+      FENRA_LOG_INFO("Dynamic window differs");
+      return false;
+    }
+  }
+  for (const auto& [type, model] : gv_models_) {
+    const GvModel* theirs = other.gv_model(type);
+    if (theirs == nullptr || !model->Equals(*theirs, tolerance)) {
+      FENRA_LOG_INFO("GV models differ");
+      return false;
+    }
+  }
+  if (!regression_classes_.Equals(other.regression_classes_)) {
+    FENRA_LOG_INFO("Adaptation regression class mappings differ!");
+    return false;
+  }
+  FENRA_LOG_WARNING("Trees are not being evaluated");
+  if (!pools_.Equals(other.pools_, tolerance)) {
+    FENRA_LOG_INFO("Pdfs are not equivalent");
+    return false;
+  }
+  return true;
+}
+
+bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
+  if (flexible.regular_trees_ == nullptr) {
+    FENRA_LOG_ERROR("Only a flexible voice converts");
+    return false;
+  }
+  voice_type_ = flexible.voice_type_;
+  signal_ = flexible.signal_;
+  checksum_ = flexible.checksum_;
+  model_types_ = flexible.model_types_;
+  windows_ = flexible.windows_;
+  gv_models_ = flexible.gv_models_;
+  if (!regression_classes_.CopyFrom(flexible.regression_classes_, kTrieConfiguration)) {
+    FENRA_LOG_ERROR("Failed to copy adaptation regression class mapping!");
+    return false;
+  }
+  if (regular_trees_) {
+    FENRA_LOG_ERROR("A flexible voice is converted into a compact one");
+    return false;
+  }
+  return compact_trees_->Compile(*flexible.regular_trees_) && pools_.ConvertFrom(flexible.pools_);
+}
+
+const DynamicWindowSet* HmmVoice::windows(ModelType type) const {
+  const auto found = windows_.find(type);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+const GvModel* HmmVoice::gv_model(ModelType type) const {
+  const auto found = gv_models_.find(type);
+  return found == gv_models_.end() ? nullptr : found->second.get();
+}
+
+void HmmVoice::SetHeader(int voice_type, const VoiceSignal& signal, uint32_t checksum) {
+  voice_type_ = voice_type;
+  signal_ = signal;
+  checksum_ = checksum;
+  BuildModelTypes();
+  pools_.set_f0_gtd(f0_gtd());
+}
+
+void HmmVoice::SetWindows(ModelType type, DynamicWindowSet windows) {
+  windows_[type] = std::make_shared<DynamicWindowSet>(std::move(windows));
+}
+
+void HmmVoice::SetGvModel(ModelType type, GvModel model) {
+  gv_models_[type] = std::make_shared<GvModel>(std::move(model));
+}
+
+void HmmVoice::SetTrees(std::unique_ptr<RegularDecisionTreeRegistry> trees) {
+  regular_trees_ = std::move(trees);
+}
+
+}  // namespace speech::fenra::hmm

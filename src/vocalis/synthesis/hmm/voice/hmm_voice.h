@@ -1,0 +1,118 @@
+// An HMM voice: its signal constants, its decision trees and densities, the dynamic windows and
+// global-variance models of its streams, and the map from densities to adaptation classes, as
+// one voice file holds them:
+//
+//   QUINTELO-VESK header line; <QUARN-HMM-VOICE>
+//   <COMPRESSION> (optional), <CHECKSUM> (optional), <DESCRIPTION>, <TIMESTAMP> (read, ignored)
+//   <DSP> <VOICE-TYPE> <SAMPLE-RATE> <FRAME-PERIOD> <FREQ-WARPING> [<MGC-GAMMA-STAGE>] </DSP>
+//   the trees: text trees in <TREES> for a flexible voice, else the compact block
+//   <MODELS> the density pools </MODELS>
+//   <WINDOW-COEFFS> a section per stream </WINDOW-COEFFS>
+//   [<GLOBAL-VARIANCE> per stream its tag, the binary model, its closing tag </GLOBAL-VARIANCE>]
+//   [<REGRESSION-CLASS-MAP> the key-value trie </REGRESSION-CLASS-MAP>]
+//   </QUARN-HMM-VOICE>
+//
+// The compression type chooses the storage: text trees and nested densities (0, "flexible"), or
+// compact trees with 16-bit codes (1), 8-bit codes (2) or lossless pairs (3). The voice type,
+// 0 .. 11, chooses the streams: every type but 0 has mixed excitation, 8 has one GTD F0
+// distribution, 11 a supra-segmental stream. A loaded voice is only read, by any number of
+// syntheses.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vocalis/framework/file/file_resource.h"
+#include "vocalis/storage/marisa_key_value_trie.h"
+#include "vocalis/synthesis/hmm/control/synthesis_control_params.h"
+#include "vocalis/synthesis/hmm/densities/pdf_pools.h"
+#include "vocalis/synthesis/hmm/streams/dynamic_window_set.h"
+#include "vocalis/synthesis/hmm/streams/gv_model.h"
+#include "vocalis/synthesis/hmm/streams/model_type.h"
+#include "vocalis/synthesis/hmm/trees/compact_tree.h"
+#include "vocalis/synthesis/hmm/trees/regular_tree.h"
+
+namespace speech::fenra::hmm {
+
+// The name of a compression type; "flexible" for any unknown one.
+const char* CompressionTypeName(int type);
+
+class HmmVoice {
+ public:
+  explicit HmmVoice(DensityStorage storage);
+
+  // Reads the voice header line and the compression type, and loads a voice of that type. Null,
+  // after an ERROR line, when the file holds no valid voice. A voice file in memory must outlive
+  // the voice.
+  static std::unique_ptr<HmmVoice> Read(tts::FileResource& file);
+
+  // The voice file after its header line. False, after an ERROR line, on anything the voice
+  // cannot use: a damaged section, a tree leaf without its density, rates out of range.
+  bool Load(tts::FileResource& file);
+  // The whole file, header line included.
+  bool Save(tts::FileResource& file) const;
+
+  // The signal constants, windows, GV models, regression classes and densities within
+  // `tolerance` (the trees are not compared); logs the first difference.
+  bool Equals(const HmmVoice& other, float tolerance) const;
+
+  // Makes this voice, of any storage, a copy of a flexible one: its trees compiled, its densities
+  // packed. False, after an ERROR line, when they do not fit.
+  bool ConvertFrom(const HmmVoice& flexible);
+
+  DensityStorage storage() const { return pools_.storage(); }
+  int voice_type() const { return voice_type_; }
+  VoiceSignal signal() const { return signal_; }
+  uint32_t checksum() const { return checksum_; }
+  const std::vector<ModelType>& model_types() const { return model_types_; }
+  bool has_mixed_excitation() const { return voice_type_ != 0; }
+  bool has_supra_segmental() const { return voice_type_ == 11; }
+  bool f0_gtd() const { return voice_type_ == 8; }
+  // The spectrum's dimension less one.
+  int cepstral_order() const;
+
+  // Null for a stream without them.
+  const DynamicWindowSet* windows(ModelType type) const;
+  const GvModel* gv_model(ModelType type) const;
+  const MarisaKeyValueTrie& regression_classes() const { return regression_classes_; }
+  const PdfPools& pools() const { return pools_; }
+  // One of the two, by storage.
+  const RegularDecisionTreeRegistry* regular_trees() const { return regular_trees_.get(); }
+  const CompactDecisionTreeRegistry* compact_trees() const { return compact_trees_.get(); }
+
+  // For building a flexible voice in code.
+  void SetHeader(int voice_type, const VoiceSignal& signal, uint32_t checksum);
+  void SetWindows(ModelType type, DynamicWindowSet windows);
+  void SetGvModel(ModelType type, GvModel model);
+  void SetTrees(std::unique_ptr<RegularDecisionTreeRegistry> trees);
+  PdfPools& mutable_pools() { return pools_; }
+
+ private:
+  bool LoadHeader(tts::FileResource& file);
+  bool LoadTrees(tts::FileResource& file);
+  bool LoadModels(tts::FileResource& file);
+  bool LoadWindows(tts::FileResource& file);
+  bool LoadGlobalVariance(tts::FileResource& file);
+  bool LoadRegressionClasses(tts::FileResource& file, std::string* next_token);
+  bool Validate() const;
+  bool SaveHeader(tts::FileResource& file) const;
+  bool SaveWindows(tts::FileResource& file) const;
+  bool SaveGlobalVariance(tts::FileResource& file) const;
+  void BuildModelTypes();
+
+  int voice_type_ = 0;
+  VoiceSignal signal_;
+  uint32_t checksum_ = 0;
+  std::vector<ModelType> model_types_;
+  std::map<ModelType, std::shared_ptr<const DynamicWindowSet>> windows_;
+  std::map<ModelType, std::shared_ptr<const GvModel>> gv_models_;
+  MarisaKeyValueTrie regression_classes_;
+  std::unique_ptr<RegularDecisionTreeRegistry> regular_trees_;
+  std::unique_ptr<CompactDecisionTreeRegistry> compact_trees_;
+  PdfPools pools_;
+};
+
+}  // namespace speech::fenra::hmm

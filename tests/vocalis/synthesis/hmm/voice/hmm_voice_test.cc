@@ -1,0 +1,187 @@
+#include "vocalis/synthesis/hmm/voice/hmm_voice.h"
+
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/damage/damage.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "vocalis/synthesis/hmm/densities/standard_streams.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using test_support::BytesWrittenBy;
+using test_support::FileKind;
+using test_support::OpenBytes;
+using ::testing::HasSubstr;
+
+constexpr int kStates = 5;
+constexpr int kPdfs = 4;  // Per state and stream.
+constexpr char kWindows[] = "1 1\n3 -0.5 0 0.5\n3 1 -2 1\n";
+
+// A stream's trees: per state one question over the centre phone, between densities 1 and 2.
+std::string TreeText(const char* name, int trees) {
+  std::string text = "<" + std::string(name) + ">\nQS C-a { \"*-a+*\" }\n";
+  for (int s = 0; s < trees; ++s) {
+    text += "{*}[" + std::to_string(s + 2) + "]\n  0 C-a \"" + name + "_s_1\" \"" + name + "_s_" +
+            std::to_string(kPdfs) + "\"\n";
+  }
+  return text + "</" + name + ">\n";
+}
+
+std::vector<std::vector<Pdf>> Pdfs(std::mt19937& random, int states, int dimension) {
+  std::uniform_real_distribution<float> value(0.1f, 2);
+  std::vector<std::vector<Pdf>> pdfs(states, std::vector<Pdf>(kPdfs, Pdf(dimension)));
+  for (auto& state : pdfs) {
+    for (Pdf& pdf : state) {
+      for (MeanVariance& pair : pdf) pair = {value(random), value(random)};
+    }
+  }
+  return pdfs;
+}
+
+// A flexible voice of type 1: spectrum, mixed excitation, F0 and durations.
+std::unique_ptr<HmmVoice> FlexibleVoice() {
+  auto voice = std::make_unique<HmmVoice>(DensityStorage::kStandard);
+  voice->SetHeader(1, VoiceSignal{16000, 80, 0.42f, 0}, 4294967295u);
+  auto trees = std::make_unique<RegularDecisionTreeRegistry>();
+  const std::string text = "<TREES>\n" + TreeText("mcp", kStates) + TreeText("me", kStates) +
+                           TreeText("lf0", kStates) + TreeText("dur", 1) + "</TREES>\n";
+  EXPECT_TRUE(trees->Load(*OpenBytes(text), voice->model_types()));
+  voice->SetTrees(std::move(trees));
+  for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
+    DynamicWindowSet windows;
+    EXPECT_TRUE(windows.Parse(kWindows));
+    voice->SetWindows(type, windows);
+    voice->SetGvModel(type, GvModel{{0.5, 0.25, 0.125}, {1, 2, 3}});
+  }
+  std::mt19937 random(3);
+  PdfPools& pools = voice->mutable_pools();
+  pools.set_num_states(kStates);
+  auto durations = std::make_unique<StandardStream>(true);
+  durations->Assign(1, Pdfs(random, kStates, 1));
+  pools.Assign(kModelDuration, std::move(durations));
+  auto spectrum = std::make_unique<StandardStream>();
+  spectrum->Assign(9, Pdfs(random, kStates, 9));
+  pools.Assign(kModelSpectrum, std::move(spectrum));
+  auto excitation = std::make_unique<StandardStream>();
+  excitation->Assign(6, Pdfs(random, kStates, 6));
+  pools.Assign(kModelExcitation, std::move(excitation));
+  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  const std::vector<std::vector<Pdf>> f0_pdfs = Pdfs(random, kStates, 3);
+  for (int s = 0; s < kStates; ++s) {
+    for (int p = 0; p < kPdfs; ++p)
+      f0[s].push_back({f0_pdfs[s][p], p % 2 == 0, p % 2 == 0 ? 1.0f : 0.0f});
+  }
+  auto f0_stream = std::make_unique<StandardF0Stream>(false);
+  f0_stream->Assign(3, std::move(f0));
+  pools.Assign(kModelLogF0, std::move(f0_stream));
+  return voice;
+}
+
+std::string Saved(const HmmVoice& voice) {
+  return BytesWrittenBy([&](auto& file) { return voice.Save(file); });
+}
+
+TEST(HmmVoiceTest, AFlexibleVoiceSavesAndLoads) {
+  const auto voice = FlexibleVoice();
+  const std::string saved = Saved(*voice);
+  EXPECT_THAT(saved, HasSubstr("\n      <DSP>\n"));  // Padded to 12 bytes.
+  EXPECT_THAT(saved, HasSubstr("\n     </DSP>\n"));
+  for (FileKind kind : {FileKind::kMemory, FileKind::kStream}) {
+    auto file = OpenBytes(saved, kind);
+    EngineLogCapture log;
+    const auto loaded = HmmVoice::Read(*file);
+    ASSERT_NE(loaded, nullptr) << log.Take();
+    EXPECT_TRUE(file->eof());
+    EXPECT_EQ(loaded->storage(), DensityStorage::kStandard);
+    EXPECT_EQ(loaded->checksum(), 4294967295u);
+    EXPECT_EQ(loaded->signal().frame_period, 80);
+    EXPECT_EQ(loaded->cepstral_order(), 8);
+    EXPECT_EQ(loaded->model_types(), voice->model_types());
+    EXPECT_TRUE(loaded->Equals(*voice, 1e-6f));
+    int pdf;
+    ASSERT_TRUE(EvaluateTree(*loaded->regular_trees()->Find(kModelLogF0), "x-a+y", 4, &pdf));
+    EXPECT_EQ(pdf, kPdfs);
+  }
+}
+
+TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
+  const auto flexible = FlexibleVoice();
+  for (DensityStorage storage :
+       {DensityStorage::kBinary, DensityStorage::kQuantized16, DensityStorage::kQuantized8}) {
+    SCOPED_TRACE(int(storage));
+    HmmVoice converted(storage);
+    ASSERT_TRUE(converted.ConvertFrom(*flexible));
+    const std::string saved = Saved(converted);
+    for (FileKind kind : {FileKind::kMemory, FileKind::kStream}) {
+      auto file = OpenBytes(saved, kind);
+      EngineLogCapture log;
+      const auto loaded = HmmVoice::Read(*file);
+      ASSERT_NE(loaded, nullptr) << log.Take();
+      EXPECT_EQ(loaded->storage(), storage);
+      // Densities in place never equal copies.
+      EXPECT_EQ(loaded->Equals(converted, 1e-6f), kind == FileKind::kStream);
+      const CompactDecisionTreeRegistry& trees = *loaded->compact_trees();
+      TrieSpecQuery query(&trees.query_data());
+      for (const char* label : {"x-a+y", "x-o+y"}) {
+        query.Prepare(label);
+        int expected;
+        ASSERT_TRUE(
+            EvaluateTree(*flexible->regular_trees()->Find(kModelSpectrum), label, 2, &expected));
+        uint16_t pdf;
+        ASSERT_TRUE(trees.Query(*trees.Find(kModelSpectrum), 2, query, &pdf));
+        EXPECT_EQ(pdf, expected);
+      }
+    }
+  }
+}
+
+// The saved flexible voice with one text replaced.
+std::string Edited(const std::string& from, const std::string& to) {
+  std::string saved = Saved(*FlexibleVoice());
+  const size_t at = saved.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return saved.replace(at, from.size(), to);
+}
+
+TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
+  const struct {
+    std::string file;
+    const char* error;
+  } cases[] = {
+      {Edited("<VOICE-TYPE>\n1\n", "<VOICE-TYPE>\n12\n"), "Unknown voice type: \"12\""},
+      {Edited("<VOICE-TYPE>\n1\n", "<VOICE-TYPE>\n01\n"), "Unknown voice type: \"01\""},
+      {Edited("<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48001\n"), "Invalid sampling rate"},
+      {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n0\n"), "Invalid frame period: 0"},
+      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.01\n"), "frequency warping"},
+      {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n4\n"), "Invalid compression type"},
+      {Edited("\"mcp_s_4\"", "\"mcp_s_5\""), "The mcp trees name densities"},
+      {Edited("</QUARN-HMM-VOICE>", "</QUARN-HMM-VOICF>"), "Closing tag \"QUARN-HMM-VOICE\""},
+  };
+  EngineLogCapture log;
+  for (const auto& c : cases) {
+    EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
+    EXPECT_THAT(log.Take(), HasSubstr(c.error));
+  }
+}
+
+TEST(HmmVoiceTest, DamagedVoicesFailCleanly) {
+  const auto flexible = FlexibleVoice();
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(*flexible));
+  EngineLogCapture log;
+  for (const std::string& saved : {Saved(*flexible), Saved(binary)}) {
+    auto try_read = [&](const std::string& bytes) {
+      auto file = OpenBytes(bytes);
+      HmmVoice::Read(*file);
+    };
+    test_support::ForEachTruncation(saved, try_read);
+    test_support::ForEachBitFlip(saved, try_read, 2048);
+  }
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
