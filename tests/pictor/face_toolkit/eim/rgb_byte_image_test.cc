@@ -92,6 +92,14 @@ TEST(RGBByteImage, PastesRepeatingTheEdgeAndRescales) {
   EXPECT_EQ(small.at(0, 3), Rgb(10, 20, 30));
   EXPECT_EQ(small.rescale(wide, 0, 4), ets_IntRect(0, 0, 101, 4));
   EXPECT_EQ(small.size(), 0);
+  // Enlarging 2 to 6 samples at 0.2, where the weight (1.2 - 1) = 0.20000005 leaves the first
+  // pixel 5 x 0.79999995, truncated to 3 (the plain fraction 0.2 would give 4).
+  eim_RGBByteImage pair;
+  pair.size(2, 1);
+  pair.at(0, 0) = Rgb(5, 5, 5);
+  pair.at(1, 0) = Rgb(0, 0, 0);
+  small.rescale(pair, 6, 1);
+  EXPECT_EQ(small.at(1, 0), Rgb(3, 3, 3));
   EXPECT_TOOLKIT_ERROR(small.rescale(ImageOf<eim_ByteImage>({{1}}), 1, 1),
                        "only color image types are supported");
 }
