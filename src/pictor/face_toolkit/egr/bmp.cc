@@ -194,7 +194,7 @@ void egr_Bmp::read(esm_InStream& in, egr_Bitmap& bitmap) const {
   const int32_t height = std::abs(header.height);
   const bool bottomUp = header.height > 0;
   const int64_t rowBytes = paddedRowBytes(int64_t{bits} * width);
-  in.checkCount(rowBytes * height);
+  if (rowBytes > 0) in.checkCount(height, rowBytes);  // the rows must all be there
 
   bool gray = bits == 8;
   for (const uint32_t entry : palette) {

@@ -235,8 +235,9 @@ class TiffReader {
       throw ert_Error("egr_Tiff::parseEntry: photometric interpretation before image size");
     }
     // Every pixel takes at least one byte of the file.
-    const int64_t samples = pixelType == egr_LONG_RGB && !paletteE ? 3 : 1;
-    if (int64_t{widthE} * heightE * samples > static_cast<int64_t>(preE.size() + postE.size())) {
+    const uint64_t samples = pixelType == egr_LONG_RGB && !paletteE ? 3 : 1;
+    const uint64_t fileBytes = preE.size() + postE.size();
+    if (uint64_t{widthE} * heightE > fileBytes / samples) {
       throw ert_Error("egr_Tiff::parseEntry: image of %u x %u pixels is larger than the file",
                       widthE, heightE);
     }
@@ -444,8 +445,9 @@ void egr_Tiff::write(esm_OutStream& out, const egr_Bitmap& bitmap, bool lzwCompr
     out.writeBytes(line.data(), static_cast<int64_t>(line.size()));
   }
   if (!gray) {
-    const uint16_t bits[3] = {kBitsPerSample, kBitsPerSample, kBitsPerSample};
-    out.writeBytes(bits, sizeof bits);
+    std::string bits;
+    for (int32_t i = 0; i < 3; ++i) base::AppendLittleEndian(uint16_t{kBitsPerSample}, &bits);
+    out.writeBytes(bits.data(), static_cast<int64_t>(bits.size()));
   }
 }
 

@@ -149,6 +149,8 @@ TEST(Bmp, ThrowsAndWarnsForFilesItCannotRead) {
   }
   // Rows that the file lacks are found missing before anything is made of them.
   EXPECT_TOOLKIT_ERROR(ReadAs(BmpFile({100000, 100000, 24}, "", pixel), esm_IO_BMP), "");
+  EXPECT_TOOLKIT_ERROR(ReadAs(BmpFile({INT32_MAX, -INT32_MAX, 24}, "", pixel), esm_IO_BMP),
+                       "exceeds the data that follows");
 }
 
 TEST(Bmp, ReadsDamagedFilesOrFailsCleanly) {

@@ -174,6 +174,9 @@ TEST(Tiff, RefusesWhatItDoesNotRead) {
                 "unresolvable position"},
            Case{gray({le.Short(262, 1)}), "the strips hold 0 of 1 rows"},
            Case{gray({le.Long(279, 1)}), "strips before photometric interpretation"},
+           Case{le.File("", {le.Long(256, 0x7FFFFFFF), le.Long(257, 0x7FFFFFFF), le.Short(262, 2)},
+                        "\x07"),
+                "image of 2147483647 x 2147483647 pixels is larger than the file"},
            Case{gray({le.Short(262, 1), le.Long(37502, 3)}),
                 "ends inside the image file directory"},
        }) {
