@@ -43,6 +43,11 @@ class TavMatrix {
   void set_storage_type(StorageType type) { storage_type_ = type; }
   bool has_values() const { return static_cast<bool>(values_); }
 
+  // Whether it holds values for `count` elements of its storage type, whatever its binding says.
+  bool holds(int64_t count) const {
+    return count >= 0 && values_.size() == size_t(count) * StorageTypeSize(storage_type_);
+  }
+
   // Null when empty. The values are as many as size().
   const float* floats() const { return reinterpret_cast<const float*>(values_.get()); }
   float* floats() { return reinterpret_cast<float*>(values_.get()); }

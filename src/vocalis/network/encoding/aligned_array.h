@@ -15,9 +15,11 @@ template <typename T>
 class AlignedArray {
  public:
   AlignedArray() = default;
-  AlignedArray(AlignedArray&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+  AlignedArray(AlignedArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
   AlignedArray& operator=(AlignedArray&& other) noexcept {
     std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
     return *this;
   }
   ~AlignedArray() { std::free(data_); }
@@ -29,21 +31,27 @@ class AlignedArray {
     const size_t bytes =
         (count * sizeof(T) + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
     data_ = static_cast<T*>(std::aligned_alloc(kArrayAlignment, bytes));
-    if (data_ != nullptr) std::memset(data_, 0, bytes);
-    return data_ != nullptr;
+    if (data_ == nullptr) return false;
+    std::memset(data_, 0, bytes);
+    size_ = count;
+    return true;
   }
 
   void reset() {
     std::free(data_);
     data_ = nullptr;
+    size_ = 0;
   }
 
   T* get() const { return data_; }
+  // The elements it holds, which the counts of its record may no longer say.
+  size_t size() const { return size_; }
   T& operator[](size_t i) const { return data_[i]; }
   explicit operator bool() const { return data_ != nullptr; }
 
  private:
   T* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace speech_data

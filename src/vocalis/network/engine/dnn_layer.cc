@@ -17,7 +17,8 @@ void LogSoftmax(float* y, int count) {
 
 bool HasValidRange(const AlignedArray<float>& dot_min, const AlignedArray<float>& dot_max,
                    int16_t n_input_connections) {
-  return n_input_connections > 0 && dot_min && dot_max && dot_min[0] < dot_max[0];
+  return n_input_connections > 0 && dot_min.size() > 0 && dot_max.size() > 0 &&
+         dot_min[0] < dot_max[0];
 }
 
 DnnLayer::DnnLayer(const DnnLayerConfig& config, Arithmetic arithmetic, int max_batch_size,
@@ -29,11 +30,12 @@ DnnLayer::DnnLayer(const DnnLayerConfig& config, Arithmetic arithmetic, int max_
       config_(config),
       arithmetic_(arithmetic) {
   const int connections = std::max<int>(config.n_input_connections, 0);
-  for (int i = 0; i < connections && config.input_connection_ids; ++i) {
+  for (int i = 0; i < connections && size_t(i) < config.input_connection_ids.size(); ++i) {
     const int id = config.input_connection_ids[i];
     NeuralNetworkLayerData::input_ids.push_back(id);
     if (i >= int(config.weight_matrices.size())) continue;
-    const bool ranged = config.weight_dot_input_min && config.weight_dot_input_max;
+    const bool ranged = config.weight_dot_input_min.size() > size_t(i) &&
+                        config.weight_dot_input_max.size() > size_t(i);
     weights_.try_emplace(id, config.weight_matrices[i], n_outputs, n_inputs, arithmetic,
                          max_batch_size, ranged ? config.weight_dot_input_min[i] : 0,
                          ranged ? config.weight_dot_input_max[i] : 0);
@@ -46,7 +48,7 @@ bool DnnLayer::IsWellFormed() const {
     return false;
   }
   if (!CheckWiring(config_.n_input_connections, config_.input_connection_ids) ||
-      !CheckArray("dense", "biases", config_.biases.get(), n_outputs)) {
+      !CheckArray("dense", "biases", config_.biases, n_outputs)) {
     return false;
   }
   if (int(config_.weight_matrices.size()) != config_.n_input_connections) {
@@ -59,8 +61,10 @@ bool DnnLayer::IsWellFormed() const {
     }
   }
   return arithmetic_ != Arithmetic::kUint8Optimized ||
-         (CheckArray("dense", "product ranges", config_.weight_dot_input_min.get(), 1) &&
-          CheckArray("dense", "product ranges", config_.weight_dot_input_max.get(), 1));
+         (CheckArray("dense", "product ranges", config_.weight_dot_input_min,
+                     config_.n_input_connections) &&
+          CheckArray("dense", "product ranges", config_.weight_dot_input_max,
+                     config_.n_input_connections));
 }
 
 void DnnLayer::ComputeStage(int stage, int batch_size, const int* batch_active, int shard,

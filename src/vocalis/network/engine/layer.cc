@@ -48,26 +48,29 @@ StagedNeuralNetworkLayerInference::StagedNeuralNetworkLayerInference(
 }
 
 bool StagedNeuralNetworkLayerInference::SetSequenceLength(int length, bool reset_state) {
-  if (length != sequence_length_ &&
-      (length > sequence_capacity_ || sequence_length_ > sequence_capacity_)) {
+  if (length != sequence_length_) {
     AlignedArray<float> grown;
-    const int64_t floats =
-        int64_t{n_outputs} * std::max(length, sequence_capacity_) * max_batch_size_;
-    if (!grown.Allocate(floats) || !ResizeState(length)) {
-      LOG(WARNING) << "Not able to allocate buffers for the sequence length value of " << length;
-      return false;
+    if (length > sequence_capacity_ || sequence_length_ > sequence_capacity_) {
+      const int64_t floats =
+          int64_t{n_outputs} * std::max(length, sequence_capacity_) * max_batch_size_;
+      if (!grown.Allocate(floats) || !ResizeState(length)) {
+        LOG(WARNING) << "Not able to allocate buffers for the sequence length value of " << length;
+        return false;
+      }
+      output_floats_ = floats;
     }
-    output_ = std::move(grown);
-    output_floats_ = floats;
+    float* target = grown ? grown.get() : output_.get();
+    CarryOver(output_.get(), sequence_length_, target, length);
+    if (grown) output_ = std::move(grown);
   }
   sequence_length_ = length;
   if (reset_state) ResetState();
   return true;
 }
 
-bool StagedNeuralNetworkLayerInference::CheckArray(const char* layer, const char* name,
-                                                   const void* data, int64_t count) {
-  if (count == 0 || data != nullptr) return true;
+bool StagedNeuralNetworkLayerInference::CheckCount(const char* layer, const char* name, size_t held,
+                                                   int64_t count) {
+  if (count >= 0 && held >= uint64_t(count)) return true;
   LOG(ERROR) << "The " << layer << " layer has no " << name << ".";
   return false;
 }
@@ -77,7 +80,7 @@ bool StagedNeuralNetworkLayerInference::CheckMatrix(const char* layer, const cha
                                                     Arithmetic arithmetic) {
   const StorageType type = arithmetic == Arithmetic::kFloat ? TYPE_FLOAT : TYPE_UINT8;
   if (matrix != nullptr && matrix->size() == size && matrix->storage_type() == type &&
-      (size == 0 || matrix->has_values())) {
+      matrix->holds(size)) {
     return true;
   }
   LOG(ERROR) << "The " << layer << " layer's " << name << " do not have its shape and type.";
@@ -86,7 +89,8 @@ bool StagedNeuralNetworkLayerInference::CheckMatrix(const char* layer, const cha
 
 bool StagedNeuralNetworkLayerInference::CheckWiring(int16_t n_input_connections,
                                                     const AlignedArray<int16_t>& ids) const {
-  if (n_inputs < 0 || n_outputs < 0 || n_input_connections < 1 || ids.get() == nullptr) {
+  if (n_inputs < 0 || n_outputs < 0 || n_input_connections < 1 ||
+      ids.size() < size_t(n_input_connections)) {
     LOG(ERROR) << "A layer needs its widths and at least one input connection.";
     return false;
   }

@@ -97,11 +97,17 @@ class StagedNeuralNetworkLayerInference : public NeuralNetworkLayerInference,
   int layer_mode() const override { return layer_mode_; }
 
  protected:
-  // Also resizes the layer's own buffers, before the state is reset.
+  // Resizes the layer's own buffers for a longer sequence; false when memory runs out.
   virtual bool ResizeState(int length) { return true; }
+
+  // Called when the length changes, before the new output buffer (which may be the old one)
+  // replaces the old: a layer that keeps state moves its last output there.
+  virtual void CarryOver(const float* old_output, int old_length, float* new_output,
+                         int new_length) {}
 
   int max_batch_size() const { return max_batch_size_; }
   int sequence_length() const { return sequence_length_; }
+  int sequence_capacity() const { return sequence_capacity_; }
 
   // One time step of a [batch][time][unit] buffer of `width` units.
   Columns At(float* buffer, int width, int time) const {
@@ -114,7 +120,12 @@ class StagedNeuralNetworkLayerInference : public NeuralNetworkLayerInference,
 
   // Each connection's weights, their count and shape, for IsWellFormed.
   bool CheckWiring(int16_t n_input_connections, const AlignedArray<int16_t>& ids) const;
-  static bool CheckArray(const char* layer, const char* name, const void* data, int64_t count);
+  template <typename T>
+  static bool CheckArray(const char* layer, const char* name, const AlignedArray<T>& array,
+                         int64_t count) {
+    return CheckCount(layer, name, array.size(), count);
+  }
+  static bool CheckCount(const char* layer, const char* name, size_t held, int64_t count);
   static bool CheckMatrix(const char* layer, const char* name, const TavMatrix* matrix,
                           int64_t size, Arithmetic arithmetic);
 

@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "vocalis/gemm/eight_bit_int_gemm.h"
 #include "vocalis/network/engine/dnn_layer.h"
+#include "vocalis/network/engine/lstm_layer.h"
 #include "vocalis/network/quantization/quantization.h"
 
 namespace tav {
@@ -50,6 +51,13 @@ bool IsUint8WithRange(const LayerRecord& record) {
                        config.n_input_connections);
 }
 
+bool IsLstmUint8WithRange(const LayerRecord& record) {
+  const auto& config = static_cast<const LstmLayerConfig&>(record);
+  return IsUint8<LstmLayerConfig>(record) &&
+         HasValidRange(config.input_to_input.dot_input_min, config.input_to_input.dot_input_max,
+                       config.n_input_connections);
+}
+
 // Float weights make float layers; 8-bit ones the optimised layer where the product's range is
 // stored, the plain 8-bit one otherwise. The lowest priority among the compatible ones wins.
 const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
@@ -58,8 +66,14 @@ const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
       {Arithmetic::kUint8Optimized, IsUint8WithRange, 10},
       {Arithmetic::kUint8, IsUint8<DnnLayerConfig>, 11},
   };
+  static const std::vector<LayerFactory> kLstm = {
+      {Arithmetic::kFloat, IsFloat<LstmLayerConfig>, 10},
+      {Arithmetic::kUint8Optimized, IsLstmUint8WithRange, 10},
+      {Arithmetic::kUint8, IsUint8<LstmLayerConfig>, 11},
+  };
   static const std::vector<LayerFactory> kNone;
-  return kind == kDnnLayer ? kDense : kNone;
+  if (kind == kDnnLayer) return kDense;
+  return kind == kLstmLayer ? kLstm : kNone;
 }
 
 }  // namespace
@@ -159,6 +173,10 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     layer = std::make_unique<DnnLayer>(static_cast<const DnnLayerConfig&>(config), best->arithmetic,
                                        max_batch_size_, std::move(connections), layer_mode,
                                        sequence_length_);
+  } else {
+    layer = std::make_unique<LstmLayer>(static_cast<const LstmLayerConfig&>(config),
+                                        best->arithmetic, max_batch_size_, std::move(connections),
+                                        layer_mode, sequence_length_);
   }
   if (!layer->IsWellFormed()) return false;
   if (!layers_.emplace(id, std::move(layer)).second) {
