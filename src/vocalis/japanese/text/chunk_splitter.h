@@ -1,0 +1,29 @@
+// Cuts a word into the longest pieces that a fixed set of keys knows, and single characters
+// between them.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vocalis/storage/trie/marisa_trie.h"
+
+namespace speech::japanese {
+
+class ChunkSplitter {
+ public:
+  // Null when the trie cannot be built (logged).
+  static std::unique_ptr<ChunkSplitter> Create(const std::set<std::string>& keys);
+
+  // The pieces of `word`; an empty word logs an error and has none.
+  std::vector<std::string> Split(std::string_view word) const;
+
+ private:
+  explicit ChunkSplitter(std::unique_ptr<MarisaTrie> trie) : trie_(std::move(trie)) {}
+
+  std::unique_ptr<MarisaTrie> trie_;
+};
+
+}  // namespace speech::japanese
