@@ -110,6 +110,29 @@ TEST_F(EnglishText, ServesConcurrentRequestsThroughACompactLookAheadTokenizer) {
   }
 }
 
+TEST_F(EnglishText, BuildsStepsFromTheirReferences) {
+  Load(false);
+  sarno::ResourceDef verbalizer = FromText<sarno::ResourceDef>(
+      "name: 'plain_verbalizer' classname: 'VerbalizeGrm' params {"
+      " [speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar'"
+      " serialization_spec_ref: 'nowhere' } }");
+  ASSERT_TRUE(sarno::BuildResource(verbalizer, {folder_.path()}, manager_.get()).ok());
+  const VerbalizeGrm* plain;
+  EXPECT_TRUE(manager_->GetResource("plain_verbalizer", &plain).ok()) << "No spec is needed.";
+
+  sarno::ResourceDef bare =
+      FromText<sarno::ResourceDef>("name: 'bare' classname: 'TokenizeAndClassifyGrm' params { }");
+  const sarno::Res status = sarno::BuildResource(bare, {folder_.path()}, manager_.get());
+  EXPECT_EQ(status.code(), sarno::kStatusInvalidParams);
+  EXPECT_EQ(status.message(), "Invalid resource params!");
+
+  sarno::ResourceDef without_grammar = FromText<sarno::ResourceDef>(
+      "name: 'lost' classname: 'VerbalizeGrm' params { [speech.tts.ResourceReferenceParams.id] {"
+      " grm_far_ref: 'no_grammar' } }");
+  EXPECT_EQ(sarno::BuildResource(without_grammar, {folder_.path()}, manager_.get()).code(),
+            sarno::kStatusResourceNotDefined);
+}
+
 TEST_F(EnglishText, LinksWordsToTokensAndTokensToSays) {
   Load(false);
   const Utterance utterance = Normalize(FromText<Sentence>(
