@@ -47,6 +47,13 @@ bool SelectedValue(const UnitAudio& unit, std::string_view key, float* value) {
   return true;
 }
 
+// The samples over which the corrective filter fades in: three quarters of the stretch to the
+// join, and at least 30 ms of it.
+int RampLength(int stretch, float sample_rate) {
+  return std::max((3 * stretch) / 4,
+                  std::min(stretch, static_cast<int>(kRampSeconds * sample_rate)));
+}
+
 }  // namespace
 
 PhoneProperty PhonePropertiesOf(const LinguisticAttributes& attributes) {
@@ -236,6 +243,28 @@ bool SpectralSmoother::ComputeUnitAudioSpectralEnvelope(Side side, UnitAudio* un
   return true;
 }
 
+bool SpectralSmoother::DesignJoinFilter(const std::vector<float>& reference_envelope,
+                                        float reference_energy, const UnitAudio& cur, Side side,
+                                        JoinFilter* filter) const {
+  const std::vector<float>& own = side == kLeftSide ? cur.left_envelope : cur.right_envelope;
+  const float own_energy = side == kLeftSide ? cur.left_energy : cur.right_energy;
+  if (!(own_energy > 0) || !(reference_energy > 0)) return false;
+  // The current side's envelope at the reference's energy.
+  filter->join_gain = std::sqrt(reference_energy / own_energy);
+  std::vector<float> current = own;
+  for (float& value : current) value += std::log(filter->join_gain);
+  std::string phone;
+  const bool nasal = UnitJoinPhone(cur, side, &phone) && HasProperty(phone, "nasal");
+  if (!ComputeCorrectiveFilter(reference_envelope, current, cur.sample_rate, kFilterOrder, nasal,
+                               &filter->reflections, &filter->gain)) {
+    FENRA_LOG_WARNING(
+        "ApplySpectralJointSmoothing: Error occurred during the computation of the corrective "
+        "filter");
+    return false;
+  }
+  return true;
+}
+
 bool SpectralSmoother::SmoothRight(const UnitQueue& queue, UnitAudio* cur,
                                    std::vector<float>* x) const {
   UnitAudio* next = queue.next;
@@ -251,26 +280,18 @@ bool SpectralSmoother::SmoothRight(const UnitQueue& queue, UnitAudio* cur,
       !ComputeUnitAudioSpectralEnvelope(kRightSide, cur)) {
     return false;
   }
-  const float gain = std::sqrt(next->left_energy / cur->right_energy);
-  std::vector<float> current = cur->right_envelope;
-  for (float& value : current) value += std::log(gain);
-  std::string phone;
-  const bool nasal = UnitJoinPhone(*cur, kRightSide, &phone) && HasProperty(phone, "nasal");
-  std::vector<float> k;
-  float filter_gain = 1;
-  if (!ComputeCorrectiveFilter(next->left_envelope, current, fs, kFilterOrder, nasal, &k,
-                               &filter_gain)) {
-    FENRA_LOG_WARNING(
-        "ApplySpectralJointSmoothing: Error occurred during the computation of the corrective "
-        "filter");
+  JoinFilter filter;
+  if (!DesignJoinFilter(next->left_envelope, next->left_energy, *cur, kRightSide, &filter)) {
     return false;
   }
+  const std::vector<float>& k = filter.reflections;
+  const float gain = filter.join_gain;
+  const float filter_gain = filter.gain;
   std::vector<float> y;
   ApplyGainRamp(*x, 0, total - 1, 1.0f, gain, &y);
   if (y.empty()) y = *x;
   const int stretch = count - static_cast<int>(cur->extension_after.size());
-  const int ramp =
-      std::max((3 * stretch) / 4, std::min(stretch, static_cast<int>(kRampSeconds * fs)));
+  const int ramp = RampLength(stretch, fs);
   const int e = std::min(s + ramp, total);
   const std::vector<float> zeros(k.size(), 0.0f);
   std::vector<float> state;
@@ -302,24 +323,17 @@ bool SpectralSmoother::SmoothLeft(const UnitQueue& queue, UnitAudio* cur,
       !ComputeUnitAudioSpectralEnvelope(kLeftSide, cur)) {
     return false;
   }
-  const float gain = std::sqrt(previous->right_energy / cur->left_energy);
-  std::vector<float> current = cur->left_envelope;
-  for (float& value : current) value += std::log(gain);
-  std::string phone;
-  const bool nasal = UnitJoinPhone(*cur, kLeftSide, &phone) && HasProperty(phone, "nasal");
-  std::vector<float> k;
-  float filter_gain = 1;
-  if (!ComputeCorrectiveFilter(previous->right_envelope, current, fs, kFilterOrder, nasal, &k,
-                               &filter_gain)) {
-    FENRA_LOG_WARNING(
-        "ApplySpectralJointSmoothing: Error occurred during the computation of the corrective "
-        "filter");
+  JoinFilter filter;
+  if (!DesignJoinFilter(previous->right_envelope, previous->right_energy, *cur, kLeftSide,
+                        &filter)) {
     return false;
   }
+  const std::vector<float>& k = filter.reflections;
+  const float gain = filter.join_gain;
+  const float filter_gain = filter.gain;
   std::vector<float> y;
   const int stretch = s2 + 1 - before;
-  const int ramp =
-      std::max((3 * stretch) / 4, std::min(stretch, static_cast<int>(kRampSeconds * fs)));
+  const int ramp = RampLength(stretch, fs);
   const int d = stretch - ramp;
   const int split = before + d;
   const std::vector<float> zeros(k.size(), 0.0f);

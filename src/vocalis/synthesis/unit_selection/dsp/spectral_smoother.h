@@ -66,6 +66,14 @@ class SpectralSmoother {
   }
 
  private:
+  // The corrective filter of one join, and the gain that matches the energies there.
+  struct JoinFilter {
+    float join_gain = 1;
+    std::vector<float> reflections;
+    float gain = 1;
+  };
+  bool DesignJoinFilter(const std::vector<float>& reference_envelope, float reference_energy,
+                        const UnitAudio& cur, Side side, JoinFilter* filter) const;
   bool SmoothRight(const UnitQueue& queue, UnitAudio* current, std::vector<float>* x) const;
   bool SmoothLeft(const UnitQueue& queue, UnitAudio* current, std::vector<float>* x) const;
 
