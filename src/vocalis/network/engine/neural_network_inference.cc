@@ -8,6 +8,7 @@
 #include "vocalis/gemm/eight_bit_int_gemm.h"
 #include "vocalis/network/engine/dnn_layer.h"
 #include "vocalis/network/engine/lstm_layer.h"
+#include "vocalis/network/engine/recurrent_layer.h"
 #include "vocalis/network/quantization/quantization.h"
 
 namespace tav {
@@ -44,9 +45,10 @@ bool IsUint8(const LayerRecord& config) {
   return static_cast<const Config&>(config).weight_type == TYPE_UINT8;
 }
 
+template <typename Config>
 bool IsUint8WithRange(const LayerRecord& record) {
-  const auto& config = static_cast<const DnnLayerConfig&>(record);
-  return IsUint8<DnnLayerConfig>(record) &&
+  const auto& config = static_cast<const Config&>(record);
+  return IsUint8<Config>(record) &&
          HasValidRange(config.weight_dot_input_min, config.weight_dot_input_max,
                        config.n_input_connections);
 }
@@ -63,8 +65,13 @@ bool IsLstmUint8WithRange(const LayerRecord& record) {
 const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
   static const std::vector<LayerFactory> kDense = {
       {Arithmetic::kFloat, IsFloat<DnnLayerConfig>, 10},
-      {Arithmetic::kUint8Optimized, IsUint8WithRange, 10},
+      {Arithmetic::kUint8Optimized, IsUint8WithRange<DnnLayerConfig>, 10},
       {Arithmetic::kUint8, IsUint8<DnnLayerConfig>, 11},
+  };
+  static const std::vector<LayerFactory> kRecurrent = {
+      {Arithmetic::kFloat, IsFloat<RecurrentLayerConfig>, 10},
+      {Arithmetic::kUint8Optimized, IsUint8WithRange<RecurrentLayerConfig>, 10},
+      {Arithmetic::kUint8, IsUint8<RecurrentLayerConfig>, 11},
   };
   static const std::vector<LayerFactory> kLstm = {
       {Arithmetic::kFloat, IsFloat<LstmLayerConfig>, 10},
@@ -72,8 +79,16 @@ const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
       {Arithmetic::kUint8, IsUint8<LstmLayerConfig>, 11},
   };
   static const std::vector<LayerFactory> kNone;
-  if (kind == kDnnLayer) return kDense;
-  return kind == kLstmLayer ? kLstm : kNone;
+  switch (kind) {
+    case kDnnLayer:
+      return kDense;
+    case kLstmLayer:
+      return kLstm;
+    case kRecurrentLayer:
+      return kRecurrent;
+    default:
+      return kNone;
+  }
 }
 
 }  // namespace
@@ -173,6 +188,10 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     layer = std::make_unique<DnnLayer>(static_cast<const DnnLayerConfig&>(config), best->arithmetic,
                                        max_batch_size_, std::move(connections), layer_mode,
                                        sequence_length_);
+  } else if (kind == kRecurrentLayer) {
+    layer = std::make_unique<RecurrentLayer>(static_cast<const RecurrentLayerConfig&>(config),
+                                             best->arithmetic, max_batch_size_,
+                                             std::move(connections), layer_mode, sequence_length_);
   } else {
     layer = std::make_unique<LstmLayer>(static_cast<const LstmLayerConfig&>(config),
                                         best->arithmetic, max_batch_size_, std::move(connections),
