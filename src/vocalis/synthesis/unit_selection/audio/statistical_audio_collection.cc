@@ -15,16 +15,6 @@ const tts::ParametricSynthesisOutput& ParametricOutput(const tts::Utterance& utt
                                 : tts::ParametricSynthesisOutput::default_instance();
 }
 
-// The number of items before the unit's item in its stream.
-int SpecIndex(const UnitAudio& unit) {
-  int index = 0;
-  for (const LinguisticItem* item = unit.item; item != nullptr && item->prev() != nullptr;
-       item = item->prev()) {
-    ++index;
-  }
-  return index;
-}
-
 }  // namespace
 
 float UnitEnergy(const UnitAudio& unit) {
@@ -50,7 +40,7 @@ bool AudioBufferToSamples(const tts::AudioBuffer& audio, std::vector<int16_t>* s
 }
 
 bool StatisticalAudioCollection::ReadSamplesAndPitchmarks(UnitAudio* unit) const {
-  const int spec = SpecIndex(*unit);
+  const int spec = ItemIndex(unit->item);
   const auto& units = utterance_->statistical_concatenative_data().unit_specification();
   bool found = false;
   for (const auto& specification : units) found = found || specification.spec_id() == spec;
