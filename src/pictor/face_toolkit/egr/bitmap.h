@@ -111,8 +111,9 @@ class egr_Bitmap {
                      bool useAlpha);
 
   // Fill a section of this bitmap from a section of the source, bilinearly or by the nearest
-  // pixel. The sections' far edges are cut to their bitmaps; their near edges must lie inside
-  // them, else ert_RangeError. The source may be this bitmap.
+  // pixel. The sections' far edges are cut to their bitmaps, and a section that then holds no
+  // pixel copies nothing; a negative near edge throws ert_RangeError. The source may be this
+  // bitmap.
   void copyInterpolated(int32_t x, int32_t y, int32_t width, int32_t height,
                         const egr_Bitmap& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
                         int32_t srcHeight);

@@ -253,5 +253,30 @@ TEST(Drawing, MovesBlocksWithinTheClipRegion) {
   }
 }
 
+// Shapes anywhere, some far outside: under the sanitizers this shows that drawing stays inside
+// the bitmap.
+TEST(Drawing, StaysInsideTheBitmapForAnyShape) {
+  const egr_PixelType types[] = {egr_BYTE_GRAY, egr_SHORT_565_RGB, egr_LONG_RGB};
+  uint32_t state = 7;
+  const auto next = [&state](int32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  const auto coordinate = [&] {
+    const int32_t c = next(40) - 15;
+    return next(10) == 0 ? c * 80'000'000 : c;
+  };
+  for (int32_t k = 0; k < 5000; ++k) {
+    egr_Bitmap bitmap = RandomBitmap(types[next(3)], next(9), next(9), k, next(4));
+    bitmap.drawPixel(coordinate(), coordinate(), 1);
+    bitmap.drawLine(coordinate(), coordinate(), coordinate(), coordinate(), 2);
+    bitmap.drawRect(coordinate(), coordinate(), coordinate(), coordinate(), 3);
+    bitmap.fillRect(coordinate(), coordinate(), coordinate(), coordinate(), 4);
+    bitmap.drawOval(coordinate(), coordinate(), next(30) - 2, next(30) - 2, 5);
+    bitmap.fillOval(coordinate(), coordinate(), next(30) - 2, next(30) - 2, 6);
+    bitmap.move(coordinate(), coordinate(), coordinate(), coordinate(), coordinate(), coordinate());
+  }
+}
+
 }  // namespace
 }  // namespace pictor

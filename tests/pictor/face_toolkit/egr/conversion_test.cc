@@ -193,5 +193,33 @@ TEST(ScaledCopies, CutTheirSectionsBeforeCopyingUnscaled) {
               testing::HasSubstr("section starts outside the bitmap at (-1, 0)"));
 }
 
+// Sections anywhere in and around small bitmaps of every type and alignment: under the sanitizers
+// this shows that no path reads or writes outside a bitmap.
+TEST(ScaledCopies, StayInsideTheirBitmapsForAnySections) {
+  const egr_PixelType types[] = {egr_BIT_MASK,      egr_BYTE_GRAY, egr_SHORT_555_RGB,
+                                 egr_SHORT_565_RGB, egr_LONG_RGB,  egr_LONG_ARGB};
+  uint32_t state = 1;
+  const auto next = [&state](int32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int32_t k = 0; k < 5000; ++k) {
+    const egr_Bitmap source = RandomBitmap(types[next(6)], 1 + next(9), 1 + next(9), k, next(4));
+    egr_Bitmap target = RandomBitmap(types[next(6)], 1 + next(9), 1 + next(9), k + 1, next(4));
+    const int32_t x = next(12), y = next(12), w = next(14) - 1, h = next(14) - 1;
+    const int32_t sx = next(12), sy = next(12), sw = next(14) - 1, sh = next(14) - 1;
+    for (const egr_Bitmap* from : {&source, static_cast<const egr_Bitmap*>(&target)}) {
+      try {
+        target.copyInterpolated(x, y, w, h, *from, sx, sy, sw, sh);
+      } catch (const ert_Error&) {  // pairs without a conversion
+      }
+      try {
+        target.copyReplicated(x, y, w, h, *from, sx, sy, sw, sh);
+      } catch (const ert_Error&) {
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictor
