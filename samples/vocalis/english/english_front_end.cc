@@ -139,6 +139,12 @@ const std::vector<EnglishWord>& EnglishWords() {
   return *words;
 }
 
+std::vector<std::string> EnglishVowels() { return {std::begin(kVowels), std::end(kVowels)}; }
+
+std::vector<std::string> EnglishConsonants() {
+  return {std::begin(kConsonants), std::end(kConsonants)};
+}
+
 speech::tts::PhonologyDefinitions EnglishPhonology() {
   speech::tts::PhonologyDefinitions definitions;
   definitions.set_language("en");

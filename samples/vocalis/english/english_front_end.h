@@ -22,6 +22,10 @@ const std::vector<EnglishWord>& EnglishWords();
 
 speech::tts::PhonologyDefinitions EnglishPhonology();
 
+// The phonemes of the phonology, without stress.
+std::vector<std::string> EnglishVowels();
+std::vector<std::string> EnglishConsonants();
+
 // The lexicon file: a MultiLexiconProto in text form.
 std::string EnglishLexiconText();
 

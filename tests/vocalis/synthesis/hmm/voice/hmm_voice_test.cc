@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
@@ -181,6 +182,48 @@ TEST(HmmVoiceTest, DamagedVoicesFailCleanly) {
     test_support::ForEachTruncation(saved, try_read);
     test_support::ForEachBitFlip(saved, try_read, 2048);
   }
+}
+
+// ln |H| at `hz` of a mel-cepstrum.
+double LogMagnitudeAt(const Pdf& pdf, double hz, float alpha) {
+  const double w = 2 * M_PI * hz / 16000;
+  const double warped =
+      std::atan2((1 - alpha * alpha) * std::sin(w), (1 + alpha * alpha) * std::cos(w) - 2 * alpha);
+  double sum = 0;
+  for (int k = 0; k <= samples::kHmmVoiceCepstralOrder; ++k)
+    sum += pdf[k].mean * std::cos(k * warped);
+  return sum;
+}
+
+TEST(HmmVoiceTest, TheSampleVoiceSoundsLikeItsPhones) {
+  auto file = OpenBytes(samples::HmmVoiceFile());
+  EngineLogCapture log;
+  const auto voice = HmmVoice::Read(*file);
+  ASSERT_NE(voice, nullptr) << log.Take();
+  EXPECT_EQ(voice->signal().sample_rate, 16000);
+  EXPECT_EQ(voice->signal().frame_period, 80);
+  EXPECT_EQ(voice->cepstral_order(), 3 * (samples::kHmmVoiceCepstralOrder + 1) - 1);
+  const RegularDecisionTreeRegistry& trees = *voice->regular_trees();
+  const DensityStream& spectrum = *voice->pools().stream(kModelSpectrum);
+  const DensityStream& f0 = *voice->pools().stream(kModelLogF0);
+  auto density = [&](ModelType type, const char* label, int state) {
+    int pdf = 0;
+    EXPECT_TRUE(EvaluateTree(*trees.Find(type), label, state, &pdf)) << label;
+    return pdf - 1;
+  };
+  Pdf iy, aa;
+  spectrum.CopyPdf(2, density(kModelSpectrum, "k^s-iy+t=", 2), &iy);
+  spectrum.CopyPdf(2, density(kModelSpectrum, "k^s-aa+t=", 2), &aa);
+  const float alpha = voice->signal().frequency_warping;
+  // "iy" has its second formant high, "aa" low.
+  EXPECT_GT(LogMagnitudeAt(iy, 2290, alpha), LogMagnitudeAt(iy, 1500, alpha) + 1);
+  EXPECT_GT(LogMagnitudeAt(aa, 1090, alpha), LogMagnitudeAt(aa, 1700, alpha) + 1);
+  EXPECT_TRUE(f0.Voiced(2, density(kModelLogF0, "k^s-iy+t=", 2)));
+  EXPECT_FALSE(f0.Voiced(2, density(kModelLogF0, "k^t-s+iy=", 2)));
+  EXPECT_FALSE(f0.Voiced(2, density(kModelLogF0, "x^sil-sil+sil=", 2)));
+  const DensityStream& durations = *voice->pools().stream(kModelDuration);
+  EXPECT_GT(durations.Pair(2, density(kModelDuration, "k^s-iy+t=", 0), 0).mean,
+            durations.Pair(2, density(kModelDuration, "k^t-s+iy=", 0), 0).mean);
 }
 
 }  // namespace

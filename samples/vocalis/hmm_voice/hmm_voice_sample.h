@@ -1,0 +1,18 @@
+// A small HMM voice, made by code, that the tests and the example share: 16 kHz, 80-sample
+// frames, five states per model, one model per phone of the sample English front end and "sil".
+// Its spectra are mel-cepstra of resonators at textbook formant frequencies, so that what it says
+// sounds like speech. The file is written here field by field, so that it also checks the voice
+// reader.
+#pragma once
+
+#include <string>
+
+namespace samples {
+
+constexpr int kHmmVoiceStates = 5;
+constexpr int kHmmVoiceCepstralOrder = 24;
+
+// The bytes of the voice file, a flexible voice with no mixed excitation.
+std::string HmmVoiceFile();
+
+}  // namespace samples
