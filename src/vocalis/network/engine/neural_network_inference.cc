@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "vocalis/gemm/eight_bit_int_gemm.h"
+#include "vocalis/network/engine/convolution_layer.h"
 #include "vocalis/network/engine/dnn_layer.h"
 #include "vocalis/network/engine/lstm_layer.h"
 #include "vocalis/network/engine/recurrent_layer.h"
@@ -60,6 +61,12 @@ bool IsLstmUint8WithRange(const LayerRecord& record) {
                        config.n_input_connections);
 }
 
+bool IsConvolutionUint8WithRange(const LayerRecord& record) {
+  const auto& config = static_cast<const ConvolutionLayerConfig&>(record);
+  return IsUint8<ConvolutionLayerConfig>(record) &&
+         config.filters_dot_input_min < config.filters_dot_input_max;
+}
+
 // Float weights make float layers; 8-bit ones the optimised layer where the product's range is
 // stored, the plain 8-bit one otherwise. The lowest priority among the compatible ones wins.
 const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
@@ -78,7 +85,11 @@ const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
       {Arithmetic::kUint8Optimized, IsLstmUint8WithRange, 10},
       {Arithmetic::kUint8, IsUint8<LstmLayerConfig>, 11},
   };
-  static const std::vector<LayerFactory> kNone;
+  static const std::vector<LayerFactory> kConvolution = {
+      {Arithmetic::kFloat, IsFloat<ConvolutionLayerConfig>, 10},
+      {Arithmetic::kUint8Optimized, IsConvolutionUint8WithRange, 10},
+      {Arithmetic::kUint8, IsUint8<ConvolutionLayerConfig>, 11},
+  };
   switch (kind) {
     case kDnnLayer:
       return kDense;
@@ -87,7 +98,7 @@ const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
     case kRecurrentLayer:
       return kRecurrent;
     default:
-      return kNone;
+      return kConvolution;
   }
 }
 
@@ -192,6 +203,10 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     layer = std::make_unique<RecurrentLayer>(static_cast<const RecurrentLayerConfig&>(config),
                                              best->arithmetic, max_batch_size_,
                                              std::move(connections), layer_mode, sequence_length_);
+  } else if (kind == kConvolutionLayer) {
+    layer = std::make_unique<ConvolutionLayer>(
+        static_cast<const ConvolutionLayerConfig&>(config), best->arithmetic, max_batch_size_,
+        std::move(connections), layer_mode, sequence_length_);
   } else {
     layer = std::make_unique<LstmLayer>(static_cast<const LstmLayerConfig&>(config),
                                         best->arithmetic, max_batch_size_, std::move(connections),
