@@ -64,7 +64,7 @@ Rule NumberInWords() {
                 Concatenate({hundreds, Optional(rest)}), rest});
 }
 
-// Both ways in which a cardinal reaches the verbaliser: by reflection and by the spec.
+// The two ways a cardinal reaches the verbaliser: by reflection and by the serialisation spec.
 Rule VerbalizeRule() {
   const Rule number = Concatenate({Cross(std::string(kScheme) + ":", ""), NumberInWords()});
   const Rule quote = Optional(Cross("\"", ""));

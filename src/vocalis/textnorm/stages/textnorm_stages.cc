@@ -65,7 +65,7 @@ class VerbalizeGrmResourceBuilder : public StepBuilder<VerbalizeGrm> {
     RETURN_IF_FAILED(GetPhonology(*manager, refs, &phonology));
     RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
     RETURN_IF_FAILED(GetTextnormParams(*manager, refs, &params));
-    // The spec is optional: a voice without one verbalises by reflection.
+    // The serialisation spec is optional: a voice without one verbalises by reflection.
     const SerializeSpec* spec = nullptr;
     if (!manager->GetResource(refs.serialization_spec_ref(), &spec).ok()) spec = nullptr;
     auto algorithm = std::make_unique<VerbalizeGrm>();

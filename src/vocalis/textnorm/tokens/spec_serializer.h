@@ -86,7 +86,7 @@ class StyleSerializer {
 
 class Serializer {
  public:
-  // Null, after a log line, when any class, style or record of the spec is invalid.
+  // Null, after a log line, when any class, style or record of the serialisation spec is invalid.
   static std::unique_ptr<Serializer> Create(const SerializeSpec& spec);
 
   // The acceptor of the token's text forms; empty when no listed class field is set, and

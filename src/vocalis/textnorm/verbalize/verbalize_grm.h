@@ -23,8 +23,8 @@ class VerbalizeGrm : public GrmAlgorithm {
  public:
   VerbalizeGrm() : GrmAlgorithm("verbalize_grm") {}
 
-  // Needs the rule "ALL" and every listed rule. The spec may be null unless the parameters ask
-  // for the spec serializer. All must outlive the step.
+  // Needs the rule "ALL" and every listed rule. The serialisation spec may be null unless the
+  // parameters ask for the serialisation-spec serializer. All must outlive the step.
   bool Init(const GrmManager* manager, const TextnormParams& params, const Phonology* phonology,
             const Lexicon* lexicon, const SerializeSpec* spec);
 

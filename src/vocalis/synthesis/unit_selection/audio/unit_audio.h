@@ -23,7 +23,7 @@ struct UnitAudio {
   UnitAudio(UnitAudio&&) = default;
   UnitAudio& operator=(UnitAudio&&) = default;
 
-  // Keeps the item; the spec features become its own map, or the map nested under `key` when the
+  // Keeps the item; `spec_features` becomes its own map, or the map nested under `key` when the
   // key is not empty (null when there is none).
   void SetItem(LinguisticItem* item, std::string_view key);
   // A deep copy; the copy's time warper is built anew from the same instants.
