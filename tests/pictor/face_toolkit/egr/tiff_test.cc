@@ -188,14 +188,25 @@ TEST(Tiff, RefusesWhatItDoesNotRead) {
 }
 
 TEST(Tiff, ReadsDamagedFilesOrFailsCleanly) {
-  for (const egr_PixelType type : {egr_BYTE_GRAY, egr_LONG_RGB}) {
-    test_support::ForEachDamagedCopy(WrittenAs(RandomBitmap(type, 3, 2, 3), esm_IO_TIFF),
-                                     [](const std::string& bytes) {
-                                       try {
-                                         ReadAs(bytes, esm_IO_TIFF);
-                                       } catch (const ert_Error&) {
-                                       }
-                                     });
+  std::vector<std::string> files;
+  for (const egr_PixelType type : {egr_BYTE_GRAY, egr_LONG_RGB})
+    files.push_back(WrittenAs(RandomBitmap(type, 3, 2, 3), esm_IO_TIFF));
+  // Big-endian, with SHORT sizes, the pixels in front of the directory and an array of strips.
+  const TiffBuilder be(true);
+  const std::string before = "\x01\x02\x03\x04\x05\x06";
+  files.push_back(be.File(
+      before,
+      {be.Short(256, 2), be.Short(257, 3), be.Short(262, 1),
+       be.Long(273, TiffBuilder::After(before.size(), 6), 3), be.Short(278, 1), be.Long(279, 0)},
+      be.U32(8) + be.U32(10) + be.U32(12)));
+  EXPECT_EQ(PixelsOf(ReadAs(files.back(), esm_IO_TIFF)), (PixelRows{{1, 2}, {3, 4}, {5, 6}}));
+  for (const std::string& file : files) {
+    test_support::ForEachDamagedCopy(file, [](const std::string& bytes) {
+      try {
+        ReadAs(bytes, esm_IO_TIFF);
+      } catch (const ert_Error&) {
+      }
+    });
   }
 }
 
