@@ -95,11 +95,8 @@ void ConvolutionLayer::ExtractPatchesStage(int batch_size, const int* batch_acti
 
 void ConvolutionLayer::ApplyFiltersStage(int batch_size, const int* batch_active, int shard,
                                          int num_shards, ConvolutionLayerInferenceLog* log) {
-  int first = 0;
-  int columns = batch_size * positions_;
-  if (arithmetic_ == Arithmetic::kFloat) {
-    if (!ShardRange(columns, shard, num_shards, &first, &columns)) return;
-  } else if (shard != num_shards - 1) {
+  int first, columns;
+  if (!ShareOfShard(arithmetic_, batch_size * positions_, shard, num_shards, &first, &columns)) {
     return;
   }
   responses_.middleCols(first, columns).setZero();

@@ -84,36 +84,14 @@ void DnnLayer::ComputeStage(int stage, int batch_size, const int* batch_active, 
 
 void DnnLayer::ComputeAffineStage(int batch_size, const int* batch_active, int shard,
                                   int num_shards, int time, DnnLayerInferenceLog* log) {
-  int first = 0;
-  int rows = n_outputs;
-  if (arithmetic_ == Arithmetic::kFloat) {
-    if (!ShardRange(n_outputs, shard, num_shards, &first, &rows)) return;
-  } else if (shard != num_shards - 1) {
-    return;
-  }
+  int first, rows;
+  if (!ShareOfShard(arithmetic_, n_outputs, shard, num_shards, &first, &rows)) return;
   const Columns y = Output(time);
-  for (int b = 0; b < batch_size; ++b) {
-    if (batch_active[b] != 0) std::copy_n(config_.biases.get() + first, rows, y.at(b) + first);
-  }
-  for (auto& [id, weights] : weights_) {
-    ProductRange range;
-    const bool logged = log != nullptr && arithmetic_ == Arithmetic::kFloat;
-    weights.MultiplyAdd(Input(id, time), batch_size, first, rows, y, logged ? &range : nullptr);
-    if (logged) {
-      InputWeightLog* low = log->add_weight_dot_input_min();
-      low->set_connection_id(id);
-      low->set_weight(range.min);
-      InputWeightLog* high = log->add_weight_dot_input_max();
-      high->set_connection_id(id);
-      high->set_weight(range.max);
-    }
-  }
-  if (config_.activation != RECTIFIED_LINEAR) return;
-  for (int b = 0; b < batch_size; ++b) {
-    float* column = y.at(b) + first;
-    // A NaN stays NaN.
-    std::transform(column, column + rows, column, [](float v) { return 0 > v ? 0.0f : v; });
-  }
+  const bool logged = log != nullptr && arithmetic_ == Arithmetic::kFloat;
+  ComputeAffineRows(config_.biases, &weights_, batch_size, batch_active, first, rows, time, y,
+                    logged ? log->mutable_weight_dot_input_min() : nullptr,
+                    logged ? log->mutable_weight_dot_input_max() : nullptr);
+  if (config_.activation == RECTIFIED_LINEAR) Rectify(y, first, rows, batch_size);
 }
 
 void DnnLayer::ComputeSoftmaxStage(int batch_size, const int* batch_active, int shard,

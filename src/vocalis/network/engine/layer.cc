@@ -68,6 +68,44 @@ bool StagedNeuralNetworkLayerInference::SetSequenceLength(int length, bool reset
   return true;
 }
 
+bool StagedNeuralNetworkLayerInference::ShareOfShard(Arithmetic arithmetic, int count, int shard,
+                                                     int num_shards, int* first, int* length) {
+  if (arithmetic == Arithmetic::kFloat) return ShardRange(count, shard, num_shards, first, length);
+  *first = 0;
+  *length = count;
+  return shard == num_shards - 1;
+}
+
+void StagedNeuralNetworkLayerInference::ComputeAffineRows(const AlignedArray<float>& biases,
+                                                          std::map<int, WeightProduct>* weights,
+                                                          int batch_size, const int* batch_active,
+                                                          int first, int rows, int time, Columns y,
+                                                          WeightLogs* min_log,
+                                                          WeightLogs* max_log) {
+  for (int b = 0; b < batch_size; ++b) {
+    if (batch_active[b] != 0) std::copy_n(biases.get() + first, rows, y.at(b) + first);
+  }
+  const bool logged = min_log != nullptr && max_log != nullptr;
+  for (auto& [id, product] : *weights) {
+    ProductRange range;
+    product.MultiplyAdd(Input(id, time), batch_size, first, rows, y, logged ? &range : nullptr);
+    if (!logged) continue;
+    InputWeightLog* low = min_log->Add();
+    low->set_connection_id(id);
+    low->set_weight(range.min);
+    InputWeightLog* high = max_log->Add();
+    high->set_connection_id(id);
+    high->set_weight(range.max);
+  }
+}
+
+void StagedNeuralNetworkLayerInference::Rectify(Columns y, int first, int rows, int batch_size) {
+  for (int b = 0; b < batch_size; ++b) {
+    float* column = y.at(b) + first;
+    std::transform(column, column + rows, column, [](float v) { return 0 > v ? 0.0f : v; });
+  }
+}
+
 bool StagedNeuralNetworkLayerInference::CheckCount(const char* layer, const char* name, size_t held,
                                                    int64_t count) {
   if (count >= 0 && held >= uint64_t(count)) return true;

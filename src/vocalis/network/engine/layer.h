@@ -118,6 +118,22 @@ class StagedNeuralNetworkLayerInference : public NeuralNetworkLayerInference,
     return At(const_cast<float*>(inputs.at(id)), n_inputs, time);
   }
 
+  // The share of `count` rows or columns that a shard computes: float arithmetic splits them, the
+  // 8-bit forms compute all on the last shard. False when the shard has nothing to do.
+  static bool ShareOfShard(Arithmetic arithmetic, int count, int shard, int num_shards, int* first,
+                           int* length);
+
+  using WeightLogs = google::protobuf::RepeatedPtrField<InputWeightLog>;
+
+  // Rows [first, first + rows) of y: the biases for the active entries, plus each input
+  // connection's weights times its input, whose range is appended to the logs when given.
+  void ComputeAffineRows(const AlignedArray<float>& biases, std::map<int, WeightProduct>* weights,
+                         int batch_size, const int* batch_active, int first, int rows, int time,
+                         Columns y, WeightLogs* min_log, WeightLogs* max_log);
+
+  // max(0, y) over the rows; a NaN stays NaN.
+  static void Rectify(Columns y, int first, int rows, int batch_size);
+
   // Each connection's weights, their count and shape, for IsWellFormed.
   bool CheckWiring(int16_t n_input_connections, const AlignedArray<int16_t>& ids) const;
   template <typename T>

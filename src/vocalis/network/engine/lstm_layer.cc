@@ -190,13 +190,8 @@ void LstmLayer::ComputeStage(int stage, int batch_size, const int* batch_active,
 
 void LstmLayer::ComputeCellStage(int batch_size, const int* batch_active, int shard, int num_shards,
                                  int time, LstmLayerInferenceLog* log) {
-  int first = 0;
-  int rows = cells_;
-  if (arithmetic_ == Arithmetic::kFloat) {
-    if (!ShardRange(cells_, shard, num_shards, &first, &rows)) return;
-  } else if (shard != num_shards - 1) {
-    return;
-  }
+  int first, rows;
+  if (!ShareOfShard(arithmetic_, cells_, shard, num_shards, &first, &rows)) return;
   const Columns gates = {gate_values_.data(), gate_values_.rows()};
   for (int b = 0; b < batch_size; ++b) {
     if (batch_active[b] == 0) continue;
@@ -311,14 +306,10 @@ void LstmLayer::UpdateCells(int first, int rows, int batch_size, LstmLayerInfere
 
 void LstmLayer::ComputeOutputStage(int batch_size, const int* batch_active, int shard,
                                    int num_shards, int time, LstmLayerInferenceLog* log) {
-  int first = 0;
-  int rows = n_outputs;
+  // The next step's recurrent input; the last shard is the engine's calling thread.
   if (shard == num_shards - 1) previous_time_ = time;
-  if (arithmetic_ == Arithmetic::kFloat) {
-    if (!ShardRange(n_outputs, shard, num_shards, &first, &rows)) return;
-  } else if (shard != num_shards - 1) {
-    return;
-  }
+  int first, rows;
+  if (!ShareOfShard(arithmetic_, n_outputs, shard, num_shards, &first, &rows)) return;
   const Columns y = Output(time);
   const Columns block_output = {gate_values_.data(), gate_values_.rows()};
   if (projection_) {

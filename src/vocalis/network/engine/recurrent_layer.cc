@@ -98,40 +98,20 @@ void RecurrentLayer::ComputeStage(int stage, int batch_size, const int* batch_ac
 
 void RecurrentLayer::ComputeAffineStage(int batch_size, const int* batch_active, int shard,
                                         int num_shards, int time, RecurrentLayerInferenceLog* log) {
-  int first = 0;
-  int rows = n_outputs;
-  if (arithmetic_ == Arithmetic::kFloat) {
-    if (!ShardRange(n_outputs, shard, num_shards, &first, &rows)) return;
-  } else if (shard != num_shards - 1) {
-    return;
-  }
+  int first, rows;
+  if (!ShareOfShard(arithmetic_, n_outputs, shard, num_shards, &first, &rows)) return;
   const Columns y = Output(time);
-  for (int b = 0; b < batch_size; ++b) {
-    if (batch_active[b] != 0) std::copy_n(config_.biases.get() + first, rows, y.at(b) + first);
-  }
+  ComputeAffineRows(config_.biases, &weights_, batch_size, batch_active, first, rows, time, y,
+                    log != nullptr ? log->mutable_weight_dot_input_min() : nullptr,
+                    log != nullptr ? log->mutable_weight_dot_input_max() : nullptr);
   ProductRange range;
-  for (auto& [id, weights] : weights_) {
-    weights.MultiplyAdd(Input(id, time), batch_size, first, rows, y,
-                        log != nullptr ? &range : nullptr);
-    if (log == nullptr) continue;
-    InputWeightLog* low = log->add_weight_dot_input_min();
-    low->set_connection_id(id);
-    low->set_weight(range.min);
-    InputWeightLog* high = log->add_weight_dot_input_max();
-    high->set_connection_id(id);
-    high->set_weight(range.max);
-  }
   recurrent_weights_->MultiplyAdd({state_.data(), state_.rows()}, batch_size, first, rows, y,
                                   log != nullptr ? &range : nullptr);
   if (log != nullptr) {
     log->set_recurrent_dot_hidden_min(range.min);
     log->set_recurrent_dot_hidden_max(range.max);
   }
-  if (config_.activation != RECTIFIED_LINEAR) return;
-  for (int b = 0; b < batch_size; ++b) {
-    float* column = y.at(b) + first;
-    std::transform(column, column + rows, column, [](float v) { return 0 > v ? 0.0f : v; });
-  }
+  if (config_.activation == RECTIFIED_LINEAR) Rectify(y, first, rows, batch_size);
 }
 
 void RecurrentLayer::UpdateStateStage(int batch_size, const int* batch_active, int shard,
