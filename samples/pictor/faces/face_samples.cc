@@ -1,0 +1,87 @@
+#include "samples/pictor/faces/face_samples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace samples {
+
+const char* SampleFaceDetectorText() {
+  return R"(vpf_SatDetector 1.06
+patch width =   -1
+patch height =  -1
+min def scale = 1
+max def scale = -1
+scale step =    1.1
+overlap thr =   0.25
+border width =  6
+border height = 8
+ref graph = ebs_ObjectRef to egp_SpatialGraph 1.01
+raw tag = "" spatial tag = ""
+principal mat = ets_Float3DMat ( ( 1, 0, 0 ), ( 0, 1, 0 ), ( 0, 0, 1 ) )
+nodes:
+  id =    0 bf = 0X80000000 pos = ( 7, 9, 0 )
+  id =    1 bf = 0X80000000 pos = ( 17, 9, 0 )
+end_of_nodes
+
+ref id 1 =  0
+ref id 2 =  1
+hit limit = 1
+feature = ebs_ObjectRef to vpf_RectFeature 1.01
+patch width =  24
+patch height = 24
+tbl size =     16
+idx arr =      ebs_ShortArr size = 32 ( 185, 189, 285, 289, 180, 184, 280, 284, 185, 189, 285, 289, 190, 194, 290, 294, 333, 341, 383, 391, 433, 441, 483, 491, 508, 516, 558, 566, 433, 441, 483, 491 )
+cnt arr =      ebs_ShortArr size = 4 ( 2, 2, 2, 2 )
+wgt arr =      ebs_FloatArr size = 8 ( 0.25, -0.25, 0.25, -0.25, 0.25, -0.25, 0.25, -0.25 )
+thr arr =      ebs_FloatArr size = 4 ( 0, 0, 0, 0 )
+act arr =      ebs_FloatArr size = 64 ( -1000, -1000, -1000, -1000, -1000, -1000, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1000, -1000, -1000, -1000, -1000, -1000, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1000, -1000, -1000, -1000, -1000, -1000, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1000, -1000, -1000, -1000, -1000, -1000, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 )
+rej arr =      ebs_FloatArr size = 4 ( 0, 0, 0, 0 )
+prp trn fpr = 1
+prp trn fnr = 0
+prp tst fpr = 1
+prp tst fnr = 0
+
+compact features = false
+min contrast = 10
+)";
+}
+
+void DrawFace(GreyImage& image, float x, float y, float scale, FaceDrawing drawing,
+              bool upsideDown) {
+  const int x0 = std::max(0, static_cast<int>(std::floor(x)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(y)));
+  const int x1 = std::min(image.width, static_cast<int>(std::ceil(x + 24 * scale)));
+  const int y1 = std::min(image.height, static_cast<int>(std::ceil(y + 24 * scale)));
+  for (int py = y0; py < y1; ++py) {
+    for (int px = x0; px < x1; ++px) {
+      // The pixel centre in model coordinates.
+      float u = (px + 0.5f - x) / scale;
+      float v = (py + 0.5f - y) / scale;
+      if (upsideDown) {
+        u = 24 - u;
+        v = 24 - v;
+      }
+      const float ex = (u - 12) / 11, ey = (v - 12) / 12;
+      if (ex * ex + ey * ey > 1) continue;
+      uint8_t value = 200;
+      if (drawing == FaceDrawing::kFace) {
+        const auto inEye = [&](float cx, float cy) {
+          return (u - cx) * (u - cx) + (v - cy) * (v - cy) <= 4;
+        };
+        const bool inMouth = u >= 8 && u < 16 && v >= 17 && v < 19;
+        if (inEye(7, 9) || inEye(17, 9) || inMouth) value = 30;
+      }
+      image.at(px, py) = value;
+    }
+  }
+}
+
+void AddNoise(GreyImage& image, int amplitude, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> noise(-amplitude, amplitude);
+  for (uint8_t& pixel : image.pixels)
+    pixel = static_cast<uint8_t>(std::clamp(pixel + noise(random), 0, 255));
+}
+
+}  // namespace samples

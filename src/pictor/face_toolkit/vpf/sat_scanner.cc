@@ -1,0 +1,241 @@
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/vpf/feature.h"
+
+namespace pictor {
+
+void vpf_halveImage(eim_ByteImage& image) {
+  const int32_t width = image.width() / 2;
+  const int32_t height = image.height() / 2;
+  const int32_t sourceWidth = image.width();
+  uint8_t* data = image.data();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* top = data + int64_t{2 * y} * sourceWidth;
+    const uint8_t* bottom = top + sourceWidth;
+    uint8_t* out = data + int64_t{y} * width;
+    for (int32_t x = 0; x < width; ++x) {
+      out[x] = static_cast<uint8_t>(
+          (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
+    }
+  }
+  // Rows are written no later than they are read, so the pixels stay in place.
+  image.size(width, height);
+}
+
+int32_t vpf_resampledSize(int32_t sourceSize, uint32_t step) {
+  const uint64_t span = uint64_t{static_cast<uint32_t>(sourceSize)} << 16;
+  uint64_t size = span / step;
+  if (size > 0 && size * step >= span) --size;
+  return static_cast<int32_t>(size);
+}
+
+void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
+                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer) {
+  const int32_t sourceWidth = source.width();
+  rowBuffer.resize(sourceWidth);
+  uint16_t* buffer = rowBuffer.data();
+  for (int32_t j = 0; j < height; ++j) {
+    const uint64_t fy = uint64_t{static_cast<uint32_t>(j)} * step;
+    const uint32_t f = fy & 0xFFFF;
+    const uint8_t* upper = source.row(static_cast<int32_t>(fy >> 16));
+    const uint8_t* lower = upper + sourceWidth;
+    for (int32_t x = 0; x < sourceWidth; ++x) {
+      buffer[x] = static_cast<uint16_t>(((65536 - f) * upper[x] + f * lower[x]) >> 10);
+    }
+    uint8_t* out = target + int64_t{j} * targetStride;
+    for (int32_t i = 0; i < width; ++i) {
+      const uint64_t fx = uint64_t{static_cast<uint32_t>(i)} * step;
+      const uint32_t e = fx & 0xFFFF;
+      const uint32_t c = static_cast<uint32_t>(fx >> 16);
+      out[i] = static_cast<uint8_t>(((65536 - e) * buffer[c] + e * buffer[c + 1]) >> 22);
+    }
+  }
+}
+
+EBS_DEFINE_CLASS(vpf_SatScanner);
+
+void vpf_SatScanner::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("patch width =   ", &Self::patchWidthE);
+  s.field("patch height =  ", &Self::patchHeightE);
+  s.field("min scale =     ", &Self::minScaleE);
+  s.field("max scale =     ", &Self::maxScaleE);
+  s.field("scale step =    ", &Self::scaleStepE);
+  s.field("border width =  ", &Self::borderWidthE);
+  s.field("border height = ", &Self::borderHeightE);
+}
+
+void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& region) const {
+  constexpr const char* kSignature =
+      "void vpf_SatScanner::assign( const eim_ByteImage& imageA, const ets_IntRect& regionA ) "
+      "const";
+  if (!(minScaleE >= 1.0f)) {
+    throw ert_Error("%s:\nminScaleE == %f < 1.0 is not allowed", kSignature, double{minScaleE});
+  }
+  if (patchWidthE < 1 || patchHeightE < 1 || borderWidthE < 0 || borderHeightE < 0) {
+    throw ert_Error("%s:\npatch size %i x %i or border %i x %i is not allowed", kSignature,
+                    patchWidthE, patchHeightE, borderWidthE, borderHeightE);
+  }
+  if (region.area() == 0) {
+    sourceE = image;
+  } else {
+    sourceE.copy(image, region);
+  }
+  sourceE.exactSize(false);  // halving shrinks it in place
+  scaleE = minScaleE;
+  scaleLimitE = std::min(static_cast<float>(sourceE.width()) / (patchWidthE + 1),
+                         static_cast<float>(sourceE.height()) / (patchHeightE + 1));
+  if (maxScaleE >= 0) scaleLimitE = std::min(scaleLimitE, maxScaleE);
+  halvingsE = 0;
+  prepareScale();
+  reset();
+}
+
+void vpf_SatScanner::prepareScale() const {
+  while (scaleE > std::ldexp(1.0f, halvingsE + 1)) {
+    vpf_halveImage(sourceE);
+    ++halvingsE;
+  }
+  createWorkImage();
+  createIntegrals();
+}
+
+void vpf_SatScanner::createWorkImage() const {
+  if (borderHeightE > 31) {
+    throw ert_Error("%s:\n borderHeightE >= 32", "void vpf_SatScanner::createWorkImage() const");
+  }
+  const auto step = static_cast<uint32_t>(double{scaleE} / std::ldexp(1.0, halvingsE) * 65536.0);
+  const int32_t width = vpf_resampledSize(sourceE.width(), step);
+  const int32_t height = vpf_resampledSize(sourceE.height(), step);
+  workWidthE = width + 2 * borderWidthE;
+  workHeightE = height + 2 * borderHeightE;
+  workE.assign(static_cast<size_t>(workWidthE) * workHeightE, 128);
+  vpf_resample(sourceE, step, width, height,
+               workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
+               rowBufferE);
+}
+
+void vpf_SatScanner::createIntegrals() const {
+  const int32_t stride = workWidthE + 1;
+  satE.assign(static_cast<size_t>(stride) * (workHeightE + 1), 0);
+  squareSatE.assign(satE.size(), 0);
+  for (int32_t y = 0; y < workHeightE; ++y) {
+    const uint8_t* row = workE.data() + int64_t{y} * workWidthE;
+    const uint32_t* above = satE.data() + int64_t{y} * stride;
+    const uint32_t* squaresAbove = squareSatE.data() + int64_t{y} * stride;
+    uint32_t* out = satE.data() + int64_t{y + 1} * stride;
+    uint32_t* squaresOut = squareSatE.data() + int64_t{y + 1} * stride;
+    uint32_t sum = 0;
+    uint32_t squares = 0;
+    for (int32_t x = 0; x < workWidthE; ++x) {
+      sum += row[x];
+      squares += uint32_t{row[x]} * row[x];
+      out[x + 1] = above[x + 1] + sum;
+      squaresOut[x + 1] = squaresAbove[x + 1] + squares;
+    }
+  }
+}
+
+int32_t vpf_SatScanner::windowCount() const {
+  return std::max(0, workWidthE - patchWidthE) * std::max(0, workHeightE - patchHeightE);
+}
+
+bool vpf_SatScanner::next(int32_t step) const {
+  if (xE + step < workWidthE - patchWidthE) {
+    xE += step;
+    return true;
+  }
+  if (yE + step < workHeightE - patchHeightE) {
+    yE += step;
+    xE = 0;
+    return true;
+  }
+  return false;
+}
+
+bool vpf_SatScanner::goTo(int32_t x, int32_t y) const {
+  if (x < 0 || x > workWidthE - patchWidthE || y < 0 || y >= workHeightE - patchHeightE) {
+    return false;
+  }
+  xE = x;
+  yE = y;
+  return true;
+}
+
+void vpf_SatScanner::windowSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& squares) const {
+  const int32_t s = stride();
+  const int64_t p = int64_t{y} * s + x;
+  const int64_t down = int64_t{patchHeightE} * s;
+  sum = satE[p] - satE[p + patchWidthE] - satE[p + down] + satE[p + down + patchWidthE];
+  squares = squareSatE[p] - squareSatE[p + patchWidthE] - squareSatE[p + down] +
+            squareSatE[p + down + patchWidthE];
+}
+
+float vpf_SatScanner::evaluate(const vpf_Feature& feature, float contrastLimit) const {
+  uint32_t sum = 0;
+  uint32_t squares = 0;
+  windowSums(xE, yE, sum, squares);
+  const auto count = static_cast<float>(patchWidthE * patchHeightE);
+  const auto s = static_cast<float>(sum);
+  const float variance = static_cast<float>(squares) * count - s * s;
+  if (!(variance > contrastLimit)) return -1;
+  const auto invDev = static_cast<float>(count / std::sqrt(static_cast<double>(variance)));
+  return feature.activity(satE.data() + int64_t{yE} * stride() + xE, stride(), invDev);
+}
+
+ets_Float3DVec vpf_SatScanner::uls() const {
+  return ets_Float3DVec(static_cast<float>(xE - borderWidthE) * scaleE,
+                        static_cast<float>(yE - borderHeightE) * scaleE, scaleE);
+}
+
+void vpf_SatScanner::workPosition(const ets_Float3DVec& uls, int32_t& x, int32_t& y) const {
+  x = borderWidthE + static_cast<int32_t>(std::lround(uls.x / scaleE));
+  y = borderHeightE + static_cast<int32_t>(std::lround(uls.y / scaleE));
+}
+
+bool vpf_SatScanner::goTo(const ets_Float3DVec& uls) const {
+  if (uls.z != scaleE && !goToScale(uls.z)) return false;
+  return goTo(borderWidthE + static_cast<int32_t>(std::lround(uls.x / uls.z)),
+              borderHeightE + static_cast<int32_t>(std::lround(uls.y / uls.z)));
+}
+
+bool vpf_SatScanner::nextScale() const {
+  const float scale = scaleE * scaleStepE;
+  if (scale >= scaleLimitE) return false;
+  if (!(scale > scaleE)) {
+    throw ert_Error("%s:\nscale step %f does not enlarge scale %f",
+                    "bool vpf_SatScanner::nextScale() const", double{scaleStepE}, double{scaleE});
+  }
+  scaleE = scale;
+  prepareScale();
+  reset();
+  return true;
+}
+
+bool vpf_SatScanner::goToScale(float scale) const {
+  if (scale == scaleE) return true;
+  if (scale < scaleE) {
+    throw ert_Error("%s:\nscaleA < scaleE: This function can only handle increasing scales",
+                    "void goToScale( float scaleA ) const");
+  }
+  if (scale > scaleLimitE) return false;
+  scaleE = scale;
+  prepareScale();
+  reset();
+  return true;
+}
+
+void vpf_SatScanner::releaseBuffers() {
+  sourceE.clear();
+  workE = {};
+  satE = {};
+  squareSatE = {};
+  rowBufferE = {};
+  workWidthE = workHeightE = 0;
+}
+
+}  // namespace pictor

@@ -1,0 +1,110 @@
+// Turns a grey image into the inputs of the integral-image detectors: at each scan scale the image
+// (or a section of it) resampled down by that scale inside a grey frame, the integral images of its
+// values and of their squares, and a fixed-size window walking over it.
+//
+// Integral image layout: (workW + 1) x (workH + 1) unsigned entries, row 0 and column 0 zero; entry
+// (x + 1, y + 1) sums the work pixels of column <= x and row <= y. Sums wrap in 32 bits, which is
+// exact for any window whose own sum fits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/ets/geometry/rects.h"
+#include "pictor/face_toolkit/ets/geometry/vectors.h"
+
+namespace pictor {
+
+class vpf_Feature;
+
+// Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, and an odd last
+// row or column is dropped.
+void vpf_halveImage(eim_ByteImage& image);
+
+// Resamples `source` down by 65536 / step (step in 16.16 fixed point, at least 1.0) into `width`
+// x `height` pixels of `target`, rows `targetStride` apart, bilinearly with a 16-bit row buffer.
+// The output size is the largest that keeps every sample strictly inside the source:
+// vpf_resampledSize gives it.
+int32_t vpf_resampledSize(int32_t sourceSize, uint32_t step);
+void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
+                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer);
+
+class vpf_SatScanner : public ebs_Object {
+  EBS_CLASS(vpf_SatScanner, ebs_Object);
+
+ public:
+  vpf_SatScanner() = default;
+
+  // Prepares the first scale for the image, or its section (none: all of it).
+  void assign(const eim_ByteImage& image, const ets_IntRect& region) const;
+
+  // Window positions at the current scale; the last row and column of positions are not scanned.
+  int32_t windowCount() const;
+  // The window goes to the upper left corner.
+  void reset() const { xE = yE = 0; }
+  // Steps along the row, then to the next row; false at the end of the scale.
+  bool next(int32_t step = 1) const;
+  // False, keeping the position, for a window that does not fit.
+  bool goTo(int32_t x, int32_t y) const;
+
+  // The window's activity by the feature, or -1 without asking it when the window's variance
+  // (times the squared pixel count) is not above `contrastLimit`.
+  float evaluate(const vpf_Feature& feature, float contrastLimit) const;
+
+  // The window's upper left corner in section coordinates, and the scale.
+  ets_Float3DVec uls() const;
+  // The work position of such a vector at the current scale.
+  void workPosition(const ets_Float3DVec& uls, int32_t& x, int32_t& y) const;
+  // Goes to the scale and position of the vector; false when the scale or window is out of reach.
+  bool goTo(const ets_Float3DVec& uls) const;
+
+  // The next scale up; false, changing nothing, past the scale limit. Throws for a step that
+  // does not make the scale larger.
+  bool nextScale() const;
+  // Jumps forward to a larger scale; false past the scale limit.
+  bool goToScale(float scale) const;
+
+  void releaseBuffers() override;
+
+  float scale() const { return scaleE; }
+  int32_t x() const { return xE; }
+  int32_t y() const { return yE; }
+  int32_t workWidth() const { return workWidthE; }
+  int32_t workHeight() const { return workHeightE; }
+  int32_t stride() const { return workWidthE + 1; }
+  const uint32_t* integral() const { return satE.data(); }
+  const uint32_t* squareIntegral() const { return squareSatE.data(); }
+  const uint8_t* workImage() const { return workE.data(); }
+  // The window sum and square sum at a work position.
+  void windowSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& squares) const;
+
+  int32_t patchWidthE = 24;
+  int32_t patchHeightE = 24;
+  float minScaleE = 1;
+  float maxScaleE = 6;  // negative: as large as the image allows
+  float scaleStepE = 1.1f;
+  int32_t borderWidthE = 0;
+  int32_t borderHeightE = 0;  // at most 31
+
+ private:
+  void prepareScale() const;
+  void createWorkImage() const;
+  void createIntegrals() const;
+
+  mutable eim_ByteImage sourceE;
+  mutable std::vector<uint8_t> workE;
+  mutable std::vector<uint32_t> satE;
+  mutable std::vector<uint32_t> squareSatE;
+  mutable std::vector<uint16_t> rowBufferE;
+  mutable int32_t halvingsE = 0;
+  mutable float scaleE = 1;
+  mutable float scaleLimitE = 0;
+  mutable int32_t xE = 0;
+  mutable int32_t yE = 0;
+  mutable int32_t workWidthE = 0;
+  mutable int32_t workHeightE = 0;
+};
+
+}  // namespace pictor

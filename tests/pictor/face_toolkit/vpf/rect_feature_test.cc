@@ -1,0 +1,178 @@
+#include "pictor/face_toolkit/vpf/rect_feature.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
+#include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+vpf_RectFeature SampleFeature() {
+  return Parse<vpf_SatDetector>(samples::SampleFaceDetectorText())
+      .featureE.object<vpf_RectFeature>();
+}
+
+// A 24 x 24 patch of random grey values.
+std::vector<uint8_t> RandomPatch(unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> patch(24 * 24);
+  for (uint8_t& pixel : patch) pixel = static_cast<uint8_t>(random() % 256);
+  return patch;
+}
+
+// The patch's integral image laid out with a wider stride, as a detector's would be.
+std::vector<uint32_t> WideIntegral(const std::vector<uint8_t>& patch, int stride) {
+  std::vector<uint32_t> integral(stride * 25, 0);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      integral[(y + 1) * stride + x + 1] = integral[y * stride + x + 1] +
+                                           integral[(y + 1) * stride + x] -
+                                           integral[y * stride + x] + patch[y * 24 + x];
+    }
+  }
+  return integral;
+}
+
+TEST(RectFeature, EvaluatesIntegralImagesOfAnyStrideLikeThePatch) {
+  vpf_RectFeature feature = SampleFeature();
+  feature.rejArrE.size(0);  // no cascade: both paths sum the classifiers
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    const std::vector<uint8_t> patch = RandomPatch(seed);
+    const float fromPatch = feature.activity(patch.data(), 24, 0, 0.05f);
+    for (int stride : {25, 40, 31, 40}) {
+      EXPECT_EQ(feature.activity(WideIntegral(patch, stride).data(), stride, 0.05f), fromPatch);
+    }
+  }
+}
+
+TEST(RectFeature, ACascadeRejectsByStage) {
+  // One classifier per stage, each answering its table's last entry (10) for any window.
+  vpf_RectFeature feature = SampleFeature();
+  for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
+  const std::vector<uint32_t> integral = WideIntegral(RandomPatch(1), 25);
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), (100 + 200 + 300 + 400) / 4.0f);
+  feature = SampleFeature();
+  feature.rejArrE[0] = 1e6;
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), -1);
+  feature = SampleFeature();
+  for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
+  feature.rejArrE[2] = 1e6;
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), -1.0f / 3);
+  // Without stages a cascade answers nothing, like a feature without classifiers.
+  feature = SampleFeature();
+  for (int i = 0; i < 4; ++i) feature.rejArrE[i] = -1e30f;
+  EXPECT_EQ(feature.activity(integral.data(), 25, 0), 0);
+  EXPECT_EQ(vpf_RectFeature().activity(integral.data(), 25, 0), 0);
+}
+
+TEST(RectFeature, RotatesAndMirrorsItsWindow) {
+  const vpf_RectFeature original = SampleFeature();
+  vpf_RectFeature turned = original;
+  turned.rotateRight90();
+  turned.rotateLeft90();
+  EXPECT_EQ(TextOf(turned), TextOf(original));
+  turned.mirrorX();
+  turned.mirrorX();
+  turned.mirrorY();
+  turned.mirrorY();
+  EXPECT_EQ(TextOf(turned), TextOf(original));
+
+  // A turned feature on a turned patch answers as the original on the original.
+  const std::vector<uint8_t> patch = RandomPatch(5);
+  std::vector<uint8_t> right(patch.size()), mirrored(patch.size());
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      right[x * 24 + (23 - y)] = patch[y * 24 + x];
+      mirrored[y * 24 + (23 - x)] = patch[y * 24 + x];
+    }
+  }
+  vpf_RectFeature plain = original;
+  plain.rejArrE.size(0);
+  vpf_RectFeature rotated = plain, flipped = plain;
+  rotated.rotateRight90();
+  flipped.mirrorX();
+  const float expected = plain.activity(patch.data(), 24, 0, 0.05f);
+  EXPECT_EQ(rotated.activity(right.data(), 24, 0, 0.05f), expected);
+  EXPECT_EQ(flipped.activity(mirrored.data(), 24, 0, 0.05f), expected);
+}
+
+TEST(RectFeature, RefusesCornersAndSizesThatDoNotFit) {
+  const std::string text = TextOf(SampleFeature());
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string changed = text;
+    changed.replace(changed.find(from), from.size(), to);
+    return changed;
+  };
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(replaced("( 185, 189,", "( 185, 900,")),
+                       "corner index out of range");
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(replaced("( 185, 189,", "( 185, 188,")),
+                       "corners do not form a rectangle");
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(replaced("( 2, 2, 2, 2 )", "( 2, 2, 2, 3 )")),
+                       "rectangle arrays mismatch");
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(replaced("tbl size =     16", "tbl size = 17")),
+                       "classifier arrays mismatch");
+}
+
+TEST(CompactRectFeature, AnswersLikeTheRectangleFeatureOnDrawnFaces) {
+  const vpf_RectFeature feature = SampleFeature();
+  const vpf_CompactRectFeature compact(feature);
+  EXPECT_EQ(compact.dataE[0], 16384);  // weights of at most 31 stay unscaled
+  EXPECT_EQ(TextOf(Parse<vpf_CompactRectFeature>(TextOf(compact))), TextOf(compact));
+
+  samples::GreyImage grey(120, 100, 90);
+  samples::DrawFace(grey, 20, 15, 2);
+  samples::AddNoise(grey, 12, 9);
+  eim_ByteImage image(grey.width, grey.height);
+  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
+  vpf_SatScanner scanner;
+  scanner.assign(image, ets_IntRect());
+  scanner.goToScale(2);
+  int faces = 0;
+  do {
+    const float exact = scanner.evaluate(feature, 100 * 576 * 576);
+    const float fixed = scanner.evaluate(compact, 100 * 576 * 576);
+    if (exact < 0) {
+      EXPECT_LT(fixed, 0);
+      continue;
+    }
+    ++faces;
+    EXPECT_NEAR(fixed, exact, 0.05f * exact + 1);
+  } while (scanner.next());
+  EXPECT_GT(faces, 0);
+}
+
+TEST(CompactRectFeature, RefusesWhatItCannotDo) {
+  vpf_CompactRectFeature empty;
+  EXPECT_TOOLKIT_ERROR(empty.rotateRight90(), "Feature is empty");
+  EXPECT_TOOLKIT_ERROR(empty.mirrorY(), "Feature is empty");
+  EXPECT_EQ(empty.activity(static_cast<const uint32_t*>(nullptr), 25, 1), 0);
+  const uint8_t patch[1] = {};
+  EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature(SampleFeature()).activity(patch, 24, 0, 1),
+                       "function is not available");
+
+  vpf_RectFeature heavy = SampleFeature();
+  heavy.thrArrE[0] = 100;
+  EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature{heavy}, "threshold (");
+  std::string text = TextOf(vpf_CompactRectFeature(SampleFeature()));
+  text.replace(text.find("( 16384, 4, 1, 2, 10, 7,"), 24, "( 16384, 4, 1, 2, 22, 7,");
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(text), "rectangle out of the window");
+
+  const vpf_CompactRectFeature compact(SampleFeature());
+  vpf_CompactRectFeature turned = compact;
+  turned.rotateLeft90();
+  turned.rotateRight90();
+  turned.mirrorX();
+  turned.mirrorX();
+  EXPECT_EQ(TextOf(turned), TextOf(compact));
+}
+
+}  // namespace
+}  // namespace pictor
