@@ -64,7 +64,7 @@ tav::NeuralNetworkConfig Network() {
 
 int main() {
   const tav::NeuralNetworkConfig config = Network();
-  auto engine = tav::CreateInferenceRunner(config, 1, 1, 1);
+  auto engine = tav::CreateNeuralNetworkInference(config, 1, 1, 1);
   float* input = engine->GetInputBuffer(0);
   for (int i = 0; i < kInputs; ++i) input[i] = 0.01f * (i % 17);
   const double ours = bench::Seconds([&] {

@@ -43,9 +43,7 @@ class InferenceRunnerWithLogging : public InferenceRunner {
 
 // An engine over `config`, which must outlive it, or null (with the reason logged) for a network
 // that breaks the rules of its format or its layers.
-std::unique_ptr<InferenceRunnerWithLogging> CreateInferenceRunner(const NeuralNetworkConfig& config,
-                                                                  int max_batch_size,
-                                                                  int num_threads,
-                                                                  int sequence_length);
+std::unique_ptr<InferenceRunnerWithLogging> CreateNeuralNetworkInference(
+    const NeuralNetworkConfig& config, int max_batch_size, int num_threads, int sequence_length);
 
 }  // namespace tav

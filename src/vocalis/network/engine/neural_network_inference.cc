@@ -361,10 +361,8 @@ void NeuralNetworkInference::EnableLogging(NetworkInferenceLog* log) { log_ = lo
 
 void NeuralNetworkInference::DisableLogging() { log_ = nullptr; }
 
-std::unique_ptr<InferenceRunnerWithLogging> CreateInferenceRunner(const NeuralNetworkConfig& config,
-                                                                  int max_batch_size,
-                                                                  int num_threads,
-                                                                  int sequence_length) {
+std::unique_ptr<InferenceRunnerWithLogging> CreateNeuralNetworkInference(
+    const NeuralNetworkConfig& config, int max_batch_size, int num_threads, int sequence_length) {
   auto engine =
       std::make_unique<NeuralNetworkInference>(max_batch_size, num_threads, sequence_length);
   if (!engine->Init(config)) return nullptr;

@@ -80,7 +80,7 @@ NeuralNetworkConfig Network(std::vector<float> filter, float bias, bool two_inpu
 }
 
 std::vector<float> Convolve(const NeuralNetworkConfig& config, std::vector<float> input) {
-  auto engine = CreateInferenceRunner(config, 1, 2, 1);
+  auto engine = CreateNeuralNetworkInference(config, 1, 2, 1);
   EXPECT_NE(engine, nullptr);
   if (engine == nullptr) return {};
   std::copy(input.begin(), input.end(), engine->GetInputBuffer(0));
@@ -104,10 +104,10 @@ TEST(ConvolutionNetwork, SlidesFiltersAndPoolsWithAFloorOfZero) {
 TEST(ConvolutionNetwork, RefusesWindowsThatLeaveTheInput) {
   NeuralNetworkConfig config = Network({1, 0, -1}, 0, false, TYPE_FLOAT);
   config.layers[0]->convolution()->n_convolutions = 6;
-  EXPECT_EQ(CreateInferenceRunner(config, 1, 1, 1), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(config, 1, 1, 1), nullptr);
   config.layers[0]->convolution()->n_convolutions = 4;
   config.layers[0]->convolution()->pooling_dimension = 3;
-  EXPECT_EQ(CreateInferenceRunner(config, 1, 1, 1), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(config, 1, 1, 1), nullptr);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(DenseNetwork, MatchesADoublePrecisionFormOnEveryShardCount) {
   const NeuralNetworkConfig config = Network(TwoBranches(), 1);
   const std::vector<float> input = RandomInput(2);
   for (int threads : {1, 3}) {
-    auto engine = CreateInferenceRunner(config, kBatch, threads, kSteps);
+    auto engine = CreateNeuralNetworkInference(config, kBatch, threads, kSteps);
     ASSERT_NE(engine, nullptr);
     ExpectNearReference(config, input, RunEntry(engine.get(), input), 1e-5);
   }
@@ -179,7 +179,7 @@ TEST(DenseNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
   for (bool with_ranges : {false, true}) {
     NeuralNetworkConfig config = Network(TwoBranches(), 1);
     Quantize(&config, with_ranges);
-    auto engine = CreateInferenceRunner(config, kBatch, 1, kSteps);
+    auto engine = CreateNeuralNetworkInference(config, kBatch, 1, kSteps);
     ASSERT_NE(engine, nullptr);
     // Weights and inputs are off by half a step of 2/255 and 4/255, and the stored product range
     // adds half a step of 12/255, over two layers of a few terms each: about 0.05 at most here,
@@ -189,7 +189,7 @@ TEST(DenseNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
     // Recovered as floats, the network computes the dequantised weights exactly.
     NetworkQuantizationRecoverer().Recover(&config);
     EXPECT_EQ(config.layers[0]->dnn()->weight_type, TYPE_FLOAT);
-    auto recovered = CreateInferenceRunner(config, kBatch, 1, kSteps);
+    auto recovered = CreateNeuralNetworkInference(config, kBatch, 1, kSteps);
     ASSERT_NE(recovered, nullptr);
     ExpectNearReference(config, input, RunEntry(recovered.get(), input), 1e-5);
   }
@@ -197,7 +197,7 @@ TEST(DenseNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
 
 TEST(DenseNetwork, LogsTheRangeOfEachProduct) {
   const NeuralNetworkConfig config = Network(TwoBranches(), 1);
-  auto engine = CreateInferenceRunner(config, kBatch, 1, kSteps);
+  auto engine = CreateNeuralNetworkInference(config, kBatch, 1, kSteps);
   NetworkInferenceLog log;
   engine->EnableLogging(&log);
   RunEntry(engine.get(), RandomInput(2));
@@ -215,7 +215,7 @@ TEST(DenseNetwork, LogsTheRangeOfEachProduct) {
 
 TEST(DenseNetwork, RunsNothingBeforeAnInputIsAskedFor) {
   const NeuralNetworkConfig config = Network(TwoBranches(), 1);
-  auto engine = CreateInferenceRunner(config, kBatch, 1, kSteps);
+  auto engine = CreateNeuralNetworkInference(config, kBatch, 1, kSteps);
   float* output = const_cast<float*>(engine->GetOutputBuffer(0));
   output[0] = 42;
   EXPECT_TRUE(engine->Run());
@@ -225,7 +225,7 @@ TEST(DenseNetwork, RunsNothingBeforeAnInputIsAskedFor) {
 
 TEST(DenseNetwork, GrowsItsBuffersForLongerSequences) {
   const NeuralNetworkConfig config = Network(TwoBranches(), 1);
-  auto engine = CreateInferenceRunner(config, kBatch, 1, 1);
+  auto engine = CreateNeuralNetworkInference(config, kBatch, 1, 1);
   ASSERT_TRUE(engine->SetSequenceLength(kSteps, false));
   const std::vector<float> input = RandomInput(4);
   ExpectNearReference(config, input, RunEntry(engine.get(), input), 1e-5);
@@ -255,7 +255,7 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
          c->layers[0]->dnn()->weight_matrices[0].set_storage_type(TYPE_UINT8);
        }},
       {"no weight type", [](NeuralNetworkConfig* c) { c->layers[0]->dnn()->weight_type = 5; }},
-      {"unsupported kind",
+      {"empty LSTM record",
        [](NeuralNetworkConfig* c) {
          c->layers[0]->config = std::make_unique<LstmLayerConfig>();
          c->layers[0]->config_type = kLstmLayer;
@@ -265,7 +265,7 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
     SCOPED_TRACE(c.what);
     NeuralNetworkConfig config = Network(TwoBranches(), 1);
     c.change(&config);
-    EXPECT_EQ(CreateInferenceRunner(config, kBatch, 1, kSteps), nullptr);
+    EXPECT_EQ(CreateNeuralNetworkInference(config, kBatch, 1, kSteps), nullptr);
   }
 }
 

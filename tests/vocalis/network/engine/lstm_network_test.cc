@@ -247,7 +247,7 @@ TEST(LstmNetwork, MatchesADoublePrecisionFormInEveryShape) {
     const std::vector<float> input = Input(8);
     const std::vector<double> expected = Reference(config, input);
     for (int threads : {1, 2}) {
-      auto engine = CreateInferenceRunner(config, 1, threads, kSteps);
+      auto engine = CreateNeuralNetworkInference(config, 1, threads, kSteps);
       ASSERT_NE(engine, nullptr);
       EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
                   testing::Pointwise(testing::DoubleNear(1e-5), expected));
@@ -259,10 +259,10 @@ TEST(LstmNetwork, StepByStepEqualsTheWholeSequence) {
   const Shape shape = kShapes[2];
   const NeuralNetworkConfig config = Network(shape, 7);
   const std::vector<float> input = Input(8);
-  auto whole = CreateInferenceRunner(config, 1, 1, kSteps);
+  auto whole = CreateNeuralNetworkInference(config, 1, 1, kSteps);
   const std::vector<float> expected = RunWhole(whole.get(), input, Outputs(shape));
 
-  auto stepwise = CreateInferenceRunner(config, 1, 1, kSteps);
+  auto stepwise = CreateNeuralNetworkInference(config, 1, 1, kSteps);
   ASSERT_TRUE(stepwise->SetSequenceLength(1, false));
   std::vector<float> output;
   for (int t = 0; t < kSteps; ++t) {
@@ -321,7 +321,7 @@ TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
         group->dot_max = 4;
       }
     }
-    auto engine = CreateInferenceRunner(config, 1, 1, kSteps);
+    auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
     ASSERT_NE(engine, nullptr);
     // Products within a step or two of their 8-bit codes, through the gates' slopes of at most 1.
     EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
@@ -332,23 +332,23 @@ TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
 TEST(LstmNetwork, RefusesWeightsOfTheWrongShape) {
   NeuralNetworkConfig projected = Network(kShapes[2], 7);
   projected.layers[2]->lstm()->n_cells = kCells + 1;
-  EXPECT_EQ(CreateInferenceRunner(projected, 1, 1, kSteps), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(projected, 1, 1, kSteps), nullptr);
 
   NeuralNetworkConfig unprojected = Network(kShapes[0], 7);
   unprojected.layers[0]->lstm()->n_outputs = 2;
   unprojected.n_outputs = 2;
-  EXPECT_EQ(CreateInferenceRunner(unprojected, 1, 1, kSteps), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(unprojected, 1, 1, kSteps), nullptr);
 
   NeuralNetworkConfig coupled = Network(kShapes[1], 7);
   coupled.layers[0]->lstm()->couple_input_forget_gates = false;
-  EXPECT_EQ(CreateInferenceRunner(coupled, 1, 1, kSteps), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(coupled, 1, 1, kSteps), nullptr);
 }
 
 TEST(LstmNetwork, ACellLimitOfZeroHoldsEveryCellAtZero) {
   NeuralNetworkConfig config = Network(kShapes[0], 7);
   LstmLayerConfig* lstm = config.layers[0]->lstm();
   lstm->cell_limit = 0;  // Holds every cell at 0.
-  auto engine = CreateInferenceRunner(config, 1, 1, kSteps);
+  auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
   const std::vector<float> output = RunWhole(engine.get(), Input(8), kCells);
   EXPECT_THAT(output, testing::Each(0.0f));
 }

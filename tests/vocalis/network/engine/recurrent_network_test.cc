@@ -75,7 +75,7 @@ TEST(RecurrentNetwork, CarriesItsStateFromStepToStep) {
   for (int activation : {LINEAR, RECTIFIED_LINEAR}) {
     for (int mode : {kInputLayer | kOutputLayer, kInputLayer | kOutputLayer | kBackwardLayer}) {
       const NeuralNetworkConfig config = Network(activation, mode, 3);
-      auto engine = CreateInferenceRunner(config, 1, 2, kSteps);
+      auto engine = CreateNeuralNetworkInference(config, 1, 2, kSteps);
       ASSERT_NE(engine, nullptr);
       std::copy(input.begin(), input.end(), engine->GetInputBuffer(0));
       ASSERT_TRUE(engine->Run());
@@ -89,11 +89,12 @@ TEST(RecurrentNetwork, CarriesItsStateFromStepToStep) {
 }
 
 TEST(RecurrentNetwork, RefusesASoftmax) {
-  EXPECT_EQ(CreateInferenceRunner(Network(SOFTMAX, kInputLayer | kOutputLayer, 3), 1, 1, kSteps),
-            nullptr);
+  EXPECT_EQ(
+      CreateNeuralNetworkInference(Network(SOFTMAX, kInputLayer | kOutputLayer, 3), 1, 1, kSteps),
+      nullptr);
   NeuralNetworkConfig config = Network(LINEAR, kInputLayer | kOutputLayer, 3);
   config.layers[0]->recurrent()->recurrent_weight_matrix.reset();
-  EXPECT_EQ(CreateInferenceRunner(config, 1, 1, kSteps), nullptr);
+  EXPECT_EQ(CreateNeuralNetworkInference(config, 1, 1, kSteps), nullptr);
 }
 
 }  // namespace
