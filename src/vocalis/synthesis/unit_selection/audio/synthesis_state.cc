@@ -10,6 +10,7 @@ void UnitSelectionSynthesisState::ResetQueue() {
   units_done = 0;
   units_done_before = 0;
   status = kNew;
+  unit_failed = false;
   owns_queued_audio = false;
   unprocessed_audio_queue.clear();
 }

@@ -42,6 +42,7 @@ class UnitSelectionSynthesisState : public SynthesisState {
   int position = 0;  // In the current unit.
   int units_done = 0;
   int units_done_before = 0;  // Over earlier passes.
+  bool unit_failed = false;   // A unit could not be loaded, and the stream ended before it.
 };
 
 // Appends `count` copies of the value, first dropping the oldest entries so that the list holds at
