@@ -59,6 +59,7 @@ TEST(JapanesePatterns, CaptureWordIdsAccentRulesAndLabels) {
 
 TEST(JapanesePatterns, TheFirstMatchingCounterTypeWins) {
   EXPECT_EQ(CounterType("度"), 0);
+  EXPECT_EQ(CounterType("時間"), 0);
   EXPECT_EQ(CounterType("着"), 0);
   EXPECT_EQ(CounterType("本"), 1);
   EXPECT_EQ(CounterType("円"), 6);
@@ -82,6 +83,10 @@ TEST(TtsUtils, LengthensVowels) {
   EXPECT_EQ(LengthenVowels("ケイ"), "ケー");
   EXPECT_EQ(LengthenVowels("コウ"), "コー");
   EXPECT_EQ(LengthenVowels("カアア"), "カーア");
+  EXPECT_EQ(LengthenVowels("キイ"), "キー");
+  EXPECT_EQ(LengthenVowels("ケエ"), "ケー");
+  EXPECT_EQ(LengthenVowels("コオ"), "コー");
+  EXPECT_EQ(LengthenVowels("アイウ"), "アイウ");
 }
 
 TEST(TtsUtils, PlacesTheAccentOfLoanwords) {
