@@ -251,3 +251,20 @@ TEST(PsolaTest, TaperFadesTheEdges) {
 
 }  // namespace
 }  // namespace speech::fenra
+
+namespace speech::fenra {
+namespace {
+
+TEST(PsolaTest, SilentUnitsResampleToSilence) {
+  UnitAudio unit = VoicedUnit(6);
+  std::fill(unit.samples.begin(), unit.samples.end(), 0);
+  Psola psola;
+  ASSERT_TRUE(psola.Initialize(unit));
+  psola.SetFrequencyScaling(1.2f);
+  ASSERT_TRUE(psola.Process());
+  ASSERT_FALSE(psola.output().empty());
+  for (double y : psola.output()) ASSERT_EQ(y, 0.0);
+}
+
+}  // namespace
+}  // namespace speech::fenra
