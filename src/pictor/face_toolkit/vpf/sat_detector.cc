@@ -8,6 +8,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vpf/feature.h"
+#include "pictor/face_toolkit/vpf/sat_feature.h"
 
 namespace pictor {
 namespace {
@@ -159,19 +160,25 @@ void vpf_SatDetector::init() const {
       if (!collection->objectPtr(i).as<vpf_Feature>()) {
         throw ert_Error("%s:\nelement %i of the feature collection is no vpf_Feature", kInit, i);
       }
-      featureArrE.append(ebs_ObjectRef().share(collection->objectPtr(i)));
+      featureArrE.append().share(collection->objectPtr(i));
     }
   } else if (!featureE.empty()) {
     if (!featureE.as<vpf_Feature>()) {
       throw ert_Error("%s:\nthe feature is a %s, no vpf_Feature", kInit, featureE->className());
     }
-    featureArrE.append(ebs_ObjectRef().share(featureE.ptr()));
+    featureArrE.append().share(featureE.ptr());
   }
   if (compactFeaturesE && minContrastE < 1.0f) {
     throw ert_Error(
         "%s:\nUse of compact features but minContrastE < 1.0When using compact features keep the "
         "contrast limit at or above 1.0 to avoid overflow",
         kInit);
+  }
+  if (compactFeaturesE) {
+    // Compact features stay as they are, so that preparing again after a change of range works.
+    for (int32_t i = 0; i < featureArrE.size(); ++i) {
+      if (auto* scanned = featureArrE.objectPtr(i).as<vpf_SatFeature>()) scanned->compact();
+    }
   }
   initializedE = true;
 }
@@ -199,12 +206,17 @@ int32_t vpf_SatDetector::process(const eim_ByteImage& image, const ets_IntRect& 
     for (int32_t i = 0; i < featureArrE.size(); ++i) {
       const auto& feature = featureArrE.object<vpf_Feature>(i);
       rawE.size(0);
-      scannerE.reset();
-      do {
-        const float activity = scannerE.evaluate(feature, contrastLimit);
-        if (activity >= 0) rawE.append(vde_DetInfo(scannerE.uls(), activity, 0, 0, 0, 0, 1));
-        if (activity > best.actE) best = vde_DetInfo(scannerE.uls(), activity, 0, 0, 0, 0, 1);
-      } while (scannerE.next());
+      if (const auto* scanned = ebs_cast<vpf_SatFeature>(&feature)) {
+        scanned->scanScale(scannerE, rollMinDegE, rollRangeDegE, overlapThrE, contrastLimit, rawE,
+                           best);
+      } else {
+        scannerE.reset();
+        do {
+          const float activity = scannerE.evaluate(feature, contrastLimit);
+          if (activity >= 0) rawE.append(vde_DetInfo(scannerE.uls(), activity, 0, 0, 0, 0, 1));
+          if (activity > best.actE) best = vde_DetInfo(scannerE.uls(), activity, 0, 0, 0, 0, 1);
+        } while (scannerE.next());
+      }
       for (vde_DetInfo& raw : rawE) {
         raw.gdxE = i;
         detections.append(raw);

@@ -5,6 +5,7 @@
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vpf/feature.h"
+#include "pictor/face_toolkit/vpf/sat_feature.h"
 
 namespace pictor {
 
@@ -227,6 +228,26 @@ bool vpf_SatScanner::goToScale(float scale) const {
   prepareScale();
   reset();
   return true;
+}
+
+float vpf_SatScanner::angDeg(const vpf_RollEstimator& estimator, int32_t x, int32_t y,
+                             float rollMid, float rollRange, float* bestActivity) const {
+  if (x < 0 || y < 0 || x > workWidthE - patchWidthE || y > workHeightE - patchHeightE) {
+    throw ert_Error("%s:\nxA (%i) or yA (%i) out of range",
+                    "float vpf_SatScanner::angDeg( const vpf_RollEstimator& estimatorA, int32 xA, "
+                    "int32 yA, float rollMidDegA, float rollRangeDegA )",
+                    x, y);
+  }
+  uint32_t sum = 0;
+  uint32_t squares = 0;
+  windowSums(x, y, sum, squares);
+  const auto inverseCount = static_cast<float>(1.0 / (patchWidthE * patchHeightE));
+  const float mean = static_cast<float>(sum) * inverseCount;
+  const float variance = static_cast<float>(squares) * inverseCount - mean * mean;
+  const double root = std::sqrt(static_cast<double>(variance));
+  const float invDev = root > 0 ? static_cast<float>(1 / root) : 0.0f;
+  return estimator.estimate(satE.data() + int64_t{y} * stride() + x, stride(), invDev, rollMid,
+                            rollRange, bestActivity);
 }
 
 void vpf_SatScanner::releaseBuffers() {

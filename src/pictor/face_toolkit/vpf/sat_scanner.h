@@ -18,6 +18,7 @@
 namespace pictor {
 
 class vpf_Feature;
+class vpf_RollEstimator;
 
 // Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, and an odd last
 // row or column is dropped.
@@ -65,6 +66,11 @@ class vpf_SatScanner : public ebs_Object {
   bool nextScale() const;
   // Jumps forward to a larger scale; false past the scale limit.
   bool goToScale(float scale) const;
+
+  // The roll angle of the face in the window at the work position, by the estimator, within
+  // `rollRange` around `rollMid`; `bestActivity` gets its activity.
+  float angDeg(const vpf_RollEstimator& estimator, int32_t x, int32_t y, float rollMid,
+               float rollRange, float* bestActivity = nullptr) const;
 
   void releaseBuffers() override;
 

@@ -1,0 +1,100 @@
+// The unit that the integral-image detector scans with at one scale: a main feature, or features
+// trained for a quarter of roll angles, with an optional cheap pre feature for a coarse pass, the
+// face graph in window coordinates and an optional roll estimator that refines each hit's angle.
+//
+// Roll features: element k of a collection of n is trained for k * 90 / n degrees; the other
+// quadrants are its copies turned by 90, 180 or 270 degrees.
+#pragma once
+
+#include <cstdint>
+
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/object_ref.h"
+#include "pictor/face_toolkit/vde/detections.h"
+#include "pictor/face_toolkit/vpf/feature.h"
+
+namespace pictor {
+
+class vpf_SatScanner;
+
+// Finds the roll angle that fits a window best among its features and their quarter turns.
+class vpf_RollEstimator : public ebs_Object {
+  EBS_CLASS(vpf_RollEstimator, ebs_Object);
+
+ public:
+  vpf_RollEstimator() = default;
+
+  // The best angle in degrees, in [-180, 180), of those less than half the range from `mid`;
+  // `bestActivity` gets its activity.
+  float estimate(const uint32_t* integral, int32_t stride, float invDev, float mid, float range,
+                 float* bestActivity = nullptr) const;
+
+  ebs_ObjectArr featureArrE;
+
+ private:
+  float angleActivity(int32_t i, const uint32_t* integral, int32_t stride, float invDev) const;
+
+  mutable ebs_ObjectRef workE;  // a turned copy of one feature
+};
+
+class vpf_SatFeature : public vpf_Feature {
+  EBS_CLASS(vpf_SatFeature, vpf_Feature);
+
+ public:
+  vpf_SatFeature() = default;
+
+  int32_t patchWidth() const override;
+  int32_t patchHeight() const override;
+  bool hasGraph() const override;
+  const egp_SpatialGraph& graph() const override;
+  bool isRollCapable() const override;
+  // Not implemented: the feature is scanned, not asked.
+  float activity(const uint8_t* patch, int32_t imageWidth, float average,
+                 float invDev) const override;
+  using vpf_Feature::activity;
+
+  // The number of roll features; 0 for a single main feature.
+  int32_t rollFeatures() const;
+
+  // Prepares the features for each roll angle of the range.
+  void init() const;
+  // The roll angles that are scanned, in degrees.
+  const ebs_FloatArr& rollAngles() const {
+    init();
+    return anglesE;
+  }
+
+  // Scans the scanner's current scale: hits of activity zero or more go to `detections`, merged
+  // where they overlap, and the strongest window to `best`.
+  void scanScale(const vpf_SatScanner& scanner, float rollMin, float rollRange, float overlap,
+                 float contrastLimit, vde_DetInfoArr& detections, vde_DetInfo& best) const;
+
+  // Replaces rectangle features by their fixed-point form; compact ones stay as they are.
+  void compact();
+
+  // Mirrors the features and the graph, whose left and right node ids change places.
+  void mirrorX() override;
+
+  int32_t preScanStrideE = 1;  // grid step of the coarse pass; 1: none
+  float preScanActivityE = 0;  // the coarse pass must exceed this
+  ebs_ObjectRef graphRefE;
+  ebs_ObjectRef preFeatureRefE;
+  ebs_ObjectRef mainFeatureRefE;
+  ebs_ObjectRef rollEstimatorRefE;
+
+ private:
+  const vpf_Feature& firstMain(const char* signature) const;
+  // One entry per kept angle, shared or turned copies of the collection's features.
+  void buildList(const ebs_ObjectRef& features, ebs_ObjectArr& list, ebs_FloatArr* angles) const;
+  void convertReferences();
+
+  float rollMinDegE = 0;
+  float rollRangeDegE = 0;
+  mutable bool initializedE = false;
+  mutable ebs_ObjectArr preListE;
+  mutable ebs_ObjectArr mainListE;
+  mutable ebs_FloatArr anglesE;
+};
+
+}  // namespace pictor

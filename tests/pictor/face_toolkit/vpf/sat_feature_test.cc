@@ -1,0 +1,169 @@
+#include "pictor/face_toolkit/vpf/sat_feature.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vpf/rect_feature.h"
+#include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
+#include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+vpf_SatDetector SampleDetector() {
+  return Parse<vpf_SatDetector>(samples::SampleFaceDetectorText());
+}
+
+// The sample detector with its feature wrapped, as roll features when `roll` is set.
+vpf_SatDetector WrappedDetector(bool roll) {
+  vpf_SatDetector detector = SampleDetector();
+  vpf_SatFeature wrapper;
+  if (roll) {
+    auto& features = wrapper.mainFeatureRefE.create<ebs_ObjectArr>();
+    features.append(*detector.featureE);
+  } else {
+    wrapper.mainFeatureRefE = *detector.featureE;
+  }
+  detector.featureE = wrapper;
+  return Parse<vpf_SatDetector>(TextOf(detector));
+}
+
+eim_ByteImage Picture(float scale, bool turnedRight = false) {
+  samples::GreyImage grey(150, 130, 90);
+  samples::DrawFace(grey, 40, 30, scale);
+  samples::AddNoise(grey, 12, 4);
+  eim_ByteImage image(grey.width, grey.height);
+  for (int y = 0; y < grey.height; ++y) {
+    for (int x = 0; x < grey.width; ++x) image.row(y)[x] = grey.at(x, y);
+  }
+  if (!turnedRight) return image;
+  eim_ByteImage turned(grey.height, grey.width);
+  for (int y = 0; y < grey.height; ++y) {
+    for (int x = 0; x < grey.width; ++x) turned.row(x)[grey.height - 1 - y] = grey.at(x, y);
+  }
+  return turned;
+}
+
+std::vector<vde_DetInfo> Faces(const vpf_SatDetector& detector, const eim_ByteImage& image) {
+  vde_DetInfoArr detections;
+  detector.process(image, detections);
+  std::vector<vde_DetInfo> faces;
+  for (const vde_DetInfo& detection : detections) {
+    if (detection.actE > 0) faces.push_back(detection);
+  }
+  return faces;
+}
+
+TEST(SatFeature, FindsWhatItsFeatureFinds) {
+  const eim_ByteImage image = Picture(2);
+  const std::vector<vde_DetInfo> bare = Faces(SampleDetector(), image);
+  const std::vector<vde_DetInfo> wrapped = Faces(WrappedDetector(false), image);
+  ASSERT_EQ(bare.size(), 1u);
+  ASSERT_EQ(wrapped.size(), 1u);
+  EXPECT_EQ(wrapped[0].ulsE, bare[0].ulsE);
+  EXPECT_EQ(wrapped[0].actE, bare[0].actE);
+}
+
+TEST(SatFeature, FindsTurnedFacesWithTheirRollAngle) {
+  vpf_SatDetector detector = WrappedDetector(true);
+  ASSERT_TRUE(detector.setRollRange(-90, 180));
+  const std::vector<vde_DetInfo> upright = Faces(detector, Picture(2));
+  const std::vector<vde_DetInfo> turned = Faces(detector, Picture(2, true));
+  ASSERT_EQ(upright.size(), 1u);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_EQ(upright[0].rollE, 0);
+  EXPECT_EQ(std::fabs(turned[0].rollE), 90);
+  // Without the range the turned face is not found.
+  EXPECT_TRUE(detector.setRollRange(0, 0));
+  EXPECT_TRUE(Faces(detector, Picture(2, true)).empty());
+  EXPECT_FALSE(SampleDetector().setRollRange(-90, 180));
+}
+
+TEST(SatFeature, KeepsTheRollAnglesStrictlyInsideTheRange) {
+  vpf_SatFeature feature;
+  auto& features = feature.mainFeatureRefE.create<ebs_ObjectArr>();
+  for (int i = 0; i < 3; ++i) features.append(SampleDetector().featureE);
+  const vpf_SatScanner scanner;
+  scanner.assign(Picture(1), ets_IntRect());
+  vde_DetInfoArr detections;
+  vde_DetInfo best;
+  feature.scanScale(scanner, -45, 90, 0.25f, 0, detections, best);
+  EXPECT_EQ(feature.rollAngles(), ebs_FloatArr({-30, 0, 30}));
+  feature.scanScale(scanner, 0, 0, 0.25f, 0, detections, best);
+  EXPECT_EQ(feature.rollAngles(), ebs_FloatArr({0}));
+
+  vpf_SatFeature single;
+  single.mainFeatureRefE = SampleDetector().featureE;
+  EXPECT_TOOLKIT_ERROR(single.scanScale(scanner, 0, 10, 0.25f, 0, detections, best),
+                       "not configured for roll handling");
+}
+
+TEST(SatFeature, ACoarsePassThatNeverPassesEvaluatesNothing) {
+  vpf_SatFeature feature;
+  feature.mainFeatureRefE = SampleDetector().featureE;
+  feature.preFeatureRefE = SampleDetector().featureE;
+  feature.preScanStrideE = 2;
+  feature.preScanActivityE = 1e9f;
+  const vpf_SatScanner scanner;
+  scanner.assign(Picture(1), ets_IntRect());
+  vde_DetInfoArr detections;
+  vde_DetInfo best;
+  best.actE = -FLT_MAX;
+  feature.scanScale(scanner, 0, 0, 0.25f, 0, detections, best);
+  EXPECT_EQ(detections.size(), 0);
+  EXPECT_EQ(best.actE, -FLT_MAX);
+  feature.preScanActivityE = -2;  // below any rejection
+  feature.scanScale(scanner, 0, 0, 0.25f, 0, detections, best);
+  EXPECT_GT(detections.size(), 0);
+
+  std::string text = TextOf(feature);
+  text.replace(text.find("pre feature ref =   ebs_ObjectRef"), std::string::npos,
+               "pre feature ref = NULL\nmain feature ref = NULL\nroll estimator ref = NULL\n");
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_SatFeature>(text), "preScanStrideE > 1 but no pre feature");
+}
+
+TEST(SatFeature, CompactFeaturesSurviveANewRange) {
+  vpf_SatDetector detector = WrappedDetector(false);
+  detector.compactFeaturesE = true;
+  const eim_ByteImage image = Picture(2);
+  ASSERT_EQ(Faces(detector, image).size(), 1u);
+  detector.setRange(15, 30);
+  const std::vector<vde_DetInfo> faces = Faces(detector, image);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(faces[0].ulsE.z, 2, 0.3f);
+  const auto& wrapper = detector.featureE.object<vpf_SatFeature>();
+  EXPECT_STREQ(wrapper.mainFeatureRefE->className(), "vpf_CompactRectFeature");
+}
+
+TEST(SatFeature, TakesTheGraphAndFeatureOfANamedDetector) {
+  const std::string detector = samples::SampleFaceDetectorText();
+  const vpf_SatFeature feature = Parse<vpf_SatFeature>(
+      "vpf_SatFeature 1.01\npre scan stride = 1\npre scan activity = 0\ngraph ref = ebs_ObjectRef "
+      "to " +
+      detector + "pre feature ref = NULL\nmain feature ref = ebs_ObjectRef to " + detector +
+      "roll estimator ref = NULL\n");
+  EXPECT_EQ(feature.graph().nodeCount(), 2);
+  EXPECT_NE(feature.mainFeatureRefE.as<vpf_RectFeature>(), nullptr);
+}
+
+TEST(RollEstimator, ReportsAnglesFromMinus180To180) {
+  vpf_RollEstimator estimator;
+  estimator.featureArrE.append(SampleDetector().featureE);
+  const vpf_SatScanner scanner;
+  scanner.assign(Picture(1, true), ets_IntRect());
+  float activity = 0;
+  EXPECT_EQ(scanner.angDeg(estimator, 0, 0, -90, 90, &activity), -90);
+  EXPECT_EQ(scanner.angDeg(estimator, 0, 0, 180, 90, &activity), -180);
+  EXPECT_TOOLKIT_ERROR(scanner.angDeg(estimator, 1000, 0, 0, 90), "out of range");
+}
+
+}  // namespace
+}  // namespace pictor
