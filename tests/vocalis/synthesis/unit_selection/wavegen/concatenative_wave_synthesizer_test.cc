@@ -42,9 +42,9 @@ class ConcatenationTest : public ::testing::Test {
     }
   }
 
-  std::vector<int16_t> Generate(bool* failed = nullptr) {
+  std::vector<int16_t> Generate(bool* failed = nullptr, bool joint_smoothing = false) {
     ConcatenativeWaveSynthesizer synthesizer(settings_, nullptr, audio_.get(), 0);
-    EXPECT_TRUE(synthesizer.Initialize(false, false, nullptr, &utterance_, nullptr));
+    EXPECT_TRUE(synthesizer.Initialize(joint_smoothing, false, nullptr, &utterance_, nullptr));
     std::vector<int16_t> out;
     while (synthesizer.Advance()) out.push_back(synthesizer.NextSample());
     if (failed != nullptr) *failed = synthesizer.failed();
@@ -116,6 +116,16 @@ TEST_F(ConcatenationTest, AUnitThatFailsToLoadFailsTheStream) {
   EXPECT_TRUE(failed);
   EXPECT_LE(out.size(), 11u * 128 + 1);
   EXPECT_NE(log.Take().find("error occurred during loading unit audio"), std::string::npos);
+}
+
+TEST_F(ConcatenationTest, TheQueueOfThreePlaysTheSameUnits) {
+  // Without phone properties nothing is smoothed, so the queue path must play what the plain one
+  // plays, extensions and all.
+  for (int i = 0; i < 5; ++i) AddUnit(i % 3, 1 + 5 * i, 5);
+  const std::vector<int16_t> plain = Generate();
+  const std::vector<int16_t> queued = Generate(nullptr, true);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(queued, plain);
 }
 
 TEST_F(ConcatenationTest, NoUnitsGiveNoOutput) {
