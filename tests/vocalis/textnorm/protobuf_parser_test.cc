@@ -71,6 +71,17 @@ TEST(ProtobufParser, NamesAndTypesATokenByTheTextItCovers) {
   EXPECT_THAT(Spans(utterance), testing::ElementsAre("12@2-3", "€@4-5"));
 }
 
+TEST(ProtobufParser, MovesTheLastByteOfATokenToOneThatStartsRightAfterIt) {
+  const auto path =
+      Path({{"", "tokens { "}, {"ab", ""}, {"", "} tokens { "}, {"c", ""}, {"", "} "}});
+  for (const bool fix : {false, true}) {
+    Utterance utterance;
+    ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, fix));
+    EXPECT_THAT(Spans(utterance), fix ? testing::ElementsAre("a@0-0", "bc@1-2")
+                                      : testing::ElementsAre("ab@0-1", "c@2-2"));
+  }
+}
+
 TEST(ProtobufParser, ConvertsValuesByTypeAndGoesOnAfterABadOne) {
   const host::LogCapture log;
   const auto path = Path({{"",

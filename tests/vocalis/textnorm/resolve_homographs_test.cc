@@ -159,5 +159,22 @@ TEST(ResolveTokenHomographs, TranslatesTokensOrGivesThemTheirReading) {
   EXPECT_TRUE(unresolved_line);
 }
 
+TEST(ResolveTokenHomographs, LeavesATokenWholeWhenItsTranslationDoesNotParse) {
+  using namespace nlp_fst::rules;
+  // The text parser stops at the unknown field, after it has read the ordinal.
+  const auto grammar =
+      MakeGrammar({{"AS_ORDINAL", Cross("st", "ordinal { integer: \"1\" } colour: \"red\"")}});
+  const HomographDefinitionsResource homographs(FromText<HomographDefinitions>(
+      "definition { spelling: 'st' wordid: 'saint' translation_rule: 'AS_ORDINAL' }"));
+  ResolveTokenHomographs resolver;
+  ASSERT_TRUE(resolver.Init(grammar.get(), homographs.without_features()));
+  const host::LogCapture log;
+  Utterance utterance = Sentence("sil st sil");
+  const Token before = utterance.linguistic().tokens(1);
+  ASSERT_TRUE(resolver.Process(&utterance, false));
+  EXPECT_TRUE(log.Contains("Failed to merge grammar output [ordinal"));
+  EXPECT_EQ(utterance.linguistic().tokens(1).DebugString(), before.DebugString());
+}
+
 }  // namespace
 }  // namespace speech::tts

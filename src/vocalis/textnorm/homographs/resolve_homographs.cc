@@ -310,12 +310,15 @@ bool ResolveTokenHomographs::Apply(const HomographDefinition& reading, const std
                  << reading.translation_rule() << ".";
       return false;
     }
-    if (!google::protobuf::TextFormat::MergeFromString(result, token)) {
+    // Merged into a copy: a text that stops parsing halfway leaves the token as it was.
+    Token translated = *token;
+    if (!google::protobuf::TextFormat::MergeFromString(result, &translated)) {
       LOG(ERROR) << "Failed to merge grammar output [" << result << "]";
       return false;
     }
-    token->set_type(Token::SEMIOTIC_CLASS);
-    token->clear_spelling();
+    translated.set_type(Token::SEMIOTIC_CLASS);
+    translated.clear_spelling();
+    *token = std::move(translated);
     return true;
   }
   if (!reading.wordid().empty()) {
