@@ -162,6 +162,8 @@ void PronounceGrm::ResolveComponents(const std::vector<LexicalWord>& entries, Ut
       if (populated && j > 0 && j + 1 == pron_word->component_size()) {
         word->set_id(DistinctId(word->spelling(), "_grm"));
       }
+      // The list collapsed into one fresh component for the whole word, which has no id.
+      if (j >= pron_word->component_size()) break;
       PronWord::Component* component = pron_word->mutable_component(j);
       component->clear_id();
       if (component->rule() == kLexiconRule) component->clear_rule();

@@ -130,6 +130,15 @@ TEST_F(GrammarPronouncing, LetsTheParserGrammarChooseForUnknownWordsOnly) {
   EXPECT_THAT(Run({{"OTHER", parser}}, true, kCatAndZebra), ElementsAre("cat: k ae t", ": sil"));
 }
 
+TEST_F(GrammarPronouncing, PronouncesTheWholeWordWhenALaterComponentIsUnknown) {
+  using namespace nlp_fst::rules;
+  // The second component names no entry: the parts give way to one pronunciation of the word.
+  const Rule parser = Cross("component { id: \"zebra\" }",
+                            "component { id: \"cat\" } component { id: \"quagga\" } ");
+  EXPECT_THAT(Run({{"PARSER_MARKUP", parser}}, true, kCatAndZebra),
+              ElementsAre("cat: k ae t", ": sil"));
+}
+
 TEST_F(GrammarPronouncing, FailsWhenTheParserChangesTheNumberOfWords) {
   using namespace nlp_fst::rules;
   const Rule parser = Cross(
