@@ -4,6 +4,7 @@
 
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/messages/messages.h"
+#include "vocalis/framework/object.h"
 #include "vocalis/framework/text/portable_text.h"
 #include "vocalis/lexicon/flexible_lexicon.h"
 
@@ -128,6 +129,13 @@ TEST_F(Lseq, CandidatesChangeTagAtMostOnce) {
   std::string word = "aba";
   classifier_.NormalizeLetterSequence(c, true, &word);
   EXPECT_EQ(word, "a B A");
+}
+
+TEST(LseqStages, RegisterTheirBuilderAndStream) {
+  for (const char* name : {"LseqClassifierResourceBuilder", "LseqClassifierStream"}) {
+    std::unique_ptr<sarno::Object> object;
+    EXPECT_TRUE(sarno::InstantiateRegistered(name, &object).ok()) << name;
+  }
 }
 
 }  // namespace

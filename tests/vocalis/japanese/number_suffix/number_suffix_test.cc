@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/messages/messages.h"
+#include "vocalis/framework/object.h"
 #include "vocalis/japanese/number_suffix/number_suffix_word_modifier.h"
 
 namespace speech::tts::japanese {
@@ -117,6 +118,14 @@ TEST(NumberSuffixWordModifier, RewritesTheWordIdsOfNumberAndCounterPairs) {
   EXPECT_EQ(words[3].id(), "ほん_1");
   EXPECT_EQ(words[4].id(), "ろく");  // an id without an accent has no reading to rewrite
   EXPECT_EQ(words[5].id(), "ほん_1");
+}
+
+TEST(NumberSuffixStages, RegisterTheirBuilderAndStream) {
+  for (const char* name :
+       {"NumberSuffixWordModifierResourceBuilder", "JapaneseNumberSuffixWordModifierStream"}) {
+    std::unique_ptr<sarno::Object> object;
+    EXPECT_TRUE(sarno::InstantiateRegistered(name, &object).ok()) << name;
+  }
 }
 
 }  // namespace

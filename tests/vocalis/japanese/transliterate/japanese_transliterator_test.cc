@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/grammar/rule_builder.h"
+#include "vocalis/framework/object.h"
 
 namespace speech::tts {
 namespace {
@@ -57,6 +58,11 @@ TEST(JapaneseTransliterator, MakesLoanwordTokensThroughRomajiFirst) {
   EXPECT_EQ(utterance.linguistic().tokens(2).type(), Token::SEMIOTIC_CLASS);
   EXPECT_EQ(utterance.linguistic().tokens(3).type(), Token::SEMIOTIC_CLASS);
   EXPECT_EQ(utterance.linguistic().tokens(4).type(), Token::SEMIOTIC_CLASS);
+}
+
+TEST(JapaneseTransliteratorStream, IsRegistered) {
+  std::unique_ptr<sarno::Object> object;
+  EXPECT_TRUE(sarno::InstantiateRegistered("JapaneseTransliteratorStream", &object).ok());
 }
 
 }  // namespace
