@@ -57,6 +57,29 @@ void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int
   }
 }
 
+void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
+                        uint32_t* squareSums) {
+  const int32_t stride = width + 1;
+  std::fill(sums, sums + stride, 0);
+  std::fill(squareSums, squareSums + stride, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = image + int64_t{y} * width;
+    const uint32_t* above = sums + int64_t{y} * stride;
+    const uint32_t* squaresAbove = squareSums + int64_t{y} * stride;
+    uint32_t* out = sums + int64_t{y + 1} * stride;
+    uint32_t* squaresOut = squareSums + int64_t{y + 1} * stride;
+    out[0] = squaresOut[0] = 0;
+    uint32_t sum = 0;
+    uint32_t squares = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      sum += row[x];
+      squares += uint32_t{row[x]} * row[x];
+      out[x + 1] = above[x + 1] + sum;
+      squaresOut[x + 1] = squaresAbove[x + 1] + squares;
+    }
+  }
+}
+
 EBS_DEFINE_CLASS(vpf_SatScanner);
 
 void vpf_SatScanner::describe(ebs_Schema<Self>& s) {
@@ -102,7 +125,9 @@ void vpf_SatScanner::prepareScale() const {
     ++halvingsE;
   }
   createWorkImage();
-  createIntegrals();
+  satE.resize(static_cast<size_t>(workWidthE + 1) * (workHeightE + 1));
+  squareSatE.resize(satE.size());
+  vpf_integralImages(workE.data(), workWidthE, workHeightE, satE.data(), squareSatE.data());
 }
 
 void vpf_SatScanner::createWorkImage() const {
@@ -118,27 +143,6 @@ void vpf_SatScanner::createWorkImage() const {
   vpf_resample(sourceE, step, width, height,
                workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
                rowBufferE);
-}
-
-void vpf_SatScanner::createIntegrals() const {
-  const int32_t stride = workWidthE + 1;
-  satE.assign(static_cast<size_t>(stride) * (workHeightE + 1), 0);
-  squareSatE.assign(satE.size(), 0);
-  for (int32_t y = 0; y < workHeightE; ++y) {
-    const uint8_t* row = workE.data() + int64_t{y} * workWidthE;
-    const uint32_t* above = satE.data() + int64_t{y} * stride;
-    const uint32_t* squaresAbove = squareSatE.data() + int64_t{y} * stride;
-    uint32_t* out = satE.data() + int64_t{y + 1} * stride;
-    uint32_t* squaresOut = squareSatE.data() + int64_t{y + 1} * stride;
-    uint32_t sum = 0;
-    uint32_t squares = 0;
-    for (int32_t x = 0; x < workWidthE; ++x) {
-      sum += row[x];
-      squares += uint32_t{row[x]} * row[x];
-      out[x + 1] = above[x + 1] + sum;
-      squaresOut[x + 1] = squaresAbove[x + 1] + squares;
-    }
-  }
 }
 
 int32_t vpf_SatScanner::windowCount() const {

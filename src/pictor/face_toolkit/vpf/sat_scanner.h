@@ -32,6 +32,11 @@ int32_t vpf_resampledSize(int32_t sourceSize, uint32_t step);
 void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
                   uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer);
 
+// The integral images of a width x height grey image and of its squared values, each
+// (width + 1) x (height + 1) with a zero first row and column.
+void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
+                        uint32_t* squareSums);
+
 class vpf_SatScanner : public ebs_Object {
   EBS_CLASS(vpf_SatScanner, ebs_Object);
 
@@ -97,7 +102,6 @@ class vpf_SatScanner : public ebs_Object {
  private:
   void prepareScale() const;
   void createWorkImage() const;
-  void createIntegrals() const;
 
   mutable eim_ByteImage sourceE;
   mutable std::vector<uint8_t> workE;
