@@ -26,7 +26,8 @@ sarno::Res GetGenerator(const sarno::ResourceManager& manager, const ResourceRef
   return manager.GetResource(refs.pronunciation_generator_ref(), generator);
 }
 
-// The cross-lingual lexicons when the field is set and they resolve; null otherwise.
+// The cross-lingual lexicons, a lexicon resource that holds several, when the field is set and
+// they resolve; null otherwise.
 const MultiLexicon* CrossLingualLexicons(const sarno::ResourceManager& manager,
                                          const ResourceReferenceParams& refs) {
   const Lexicon* lexicons;
@@ -116,15 +117,8 @@ class PronounceStream : public UtteranceUpdatingStream {
       LOG(WARNING) << "Language has no G2P models.";
       generator = nullptr;
     }
-    // The cross-lingual lexicons are a lexicon resource that holds several.
-    const MultiLexicon* cross_lingual = nullptr;
-    const Lexicon* lexicons;
-    if (refs.has_cross_lingual_lexicons_ref() &&
-        GetLexiconResource(*resource_manager(), refs.cross_lingual_lexicons_ref(), &lexicons)
-            .ok()) {
-      cross_lingual = dynamic_cast<const MultiLexicon*>(lexicons);
-    }
-    if (!pronounce_.Init(phonology, lexicon, generator, cross_lingual)) {
+    if (!pronounce_.Init(phonology, lexicon, generator,
+                         CrossLingualLexicons(*resource_manager(), refs))) {
       return sarno::Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
     }
     return sarno::Res();

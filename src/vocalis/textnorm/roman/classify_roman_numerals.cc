@@ -12,19 +12,13 @@ namespace {
 constexpr char kRomanNumeral[] = "ROMAN_NUMERAL";
 constexpr char kFeatures[] = "MORPHOSYNTACTIC_FEATURES";
 
-// Appends to a feature text, after a comma when it has one already.
-void AppendFeatures(const std::string& text, std::string* features, bool has_features) {
-  if (text.empty()) return;
-  *features = has_features ? *features + "," + text : text;
-}
-
+// Appends to a message's feature text, after a comma when it has one already.
 template <typename Message>
 void AddFeatures(const std::string& text, Message* message) {
-  std::string features = message->morphosyntactic_features();
-  AppendFeatures(text, &features, message->has_morphosyntactic_features());
-  if (!features.empty() || message->has_morphosyntactic_features()) {
-    message->set_morphosyntactic_features(features);
-  }
+  if (text.empty()) return;
+  message->set_morphosyntactic_features(message->has_morphosyntactic_features()
+                                            ? message->morphosyntactic_features() + "," + text
+                                            : text);
 }
 
 }  // namespace
