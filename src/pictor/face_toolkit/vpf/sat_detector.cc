@@ -131,9 +131,8 @@ const egp_SpatialGraph& vpf_SatDetector::refGraph(int32_t index) const {
 
 void vpf_SatDetector::init() const {
   if (initializedE) return;
-  auto& self = const_cast<vpf_SatDetector&>(*this);
-  if (minScaleE == -1) self.minScaleE = minDefScaleE;
-  if (maxScaleE == -1) self.maxScaleE = maxDefScaleE;
+  if (minScaleE == -1) minScaleE = minDefScaleE;
+  if (maxScaleE == -1) maxScaleE = maxDefScaleE;
   scannerE.minScaleE = minScaleE;
   scannerE.maxScaleE = maxScaleE;
   scannerE.scaleStepE = scaleStepE;

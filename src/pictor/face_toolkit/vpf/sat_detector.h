@@ -71,8 +71,8 @@ class vpf_SatDetector : public vde_Detector {
   const vpf_Feature* firstFeature() const;
 
   mutable bool initializedE = false;
-  float minScaleE = -1;
-  float maxScaleE = -1;
+  mutable float minScaleE = -1;  // the scan range; -1 until set or prepared
+  mutable float maxScaleE = -1;
   float rollMinDegE = 0;
   float rollRangeDegE = 0;
   mutable vpf_SatScanner scannerE;

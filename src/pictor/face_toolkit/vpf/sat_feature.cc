@@ -257,9 +257,8 @@ void vpf_SatFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, flo
                                float overlap, float contrastLimit, vde_DetInfoArr& detections,
                                vde_DetInfo& best) const {
   if (rollMin != rollMinDegE || rollRange != rollRangeDegE) {
-    auto& self = const_cast<vpf_SatFeature&>(*this);
-    self.rollMinDegE = rollMin;
-    self.rollRangeDegE = rollRange;
+    rollMinDegE = rollMin;
+    rollRangeDegE = rollRange;
     initializedE = false;
   }
   init();

@@ -89,8 +89,8 @@ class vpf_SatFeature : public vpf_Feature {
   void buildList(const ebs_ObjectRef& features, ebs_ObjectArr& list, ebs_FloatArr* angles) const;
   void convertReferences();
 
-  float rollMinDegE = 0;
-  float rollRangeDegE = 0;
+  mutable float rollMinDegE = 0;  // the roll range that the lists were prepared for
+  mutable float rollRangeDegE = 0;
   mutable bool initializedE = false;
   mutable ebs_ObjectArr preListE;
   mutable ebs_ObjectArr mainListE;
