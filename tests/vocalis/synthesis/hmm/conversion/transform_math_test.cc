@@ -1,0 +1,157 @@
+#include "vocalis/synthesis/hmm/conversion/transform_math.h"
+
+#include <gmock/gmock.h>
+
+#include <Eigen/Dense>
+#include <random>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::FloatNear;
+using ::testing::HasSubstr;
+using ::testing::Pointwise;
+
+Matrix FromEigen(const Eigen::MatrixXd& m) {
+  Matrix result(m.rows(), m.cols());
+  for (int i = 0; i < m.rows(); ++i) {
+    for (int j = 0; j < m.cols(); ++j) result(i, j) = static_cast<float>(m(i, j));
+  }
+  return result;
+}
+
+Eigen::MatrixXd ToEigen(const Matrix& m) {
+  Eigen::MatrixXd result(m.rows(), m.cols());
+  for (int i = 0; i < m.rows(); ++i) {
+    for (int j = 0; j < m.cols(); ++j) result(i, j) = m(i, j);
+  }
+  return result;
+}
+
+// A 2 × 2 block, then a 1 × 1 block, biased by (1, 2, 3).
+LinearTransformProto TwoBlocks() {
+  LinearTransformProto transform;
+  auto* block = transform.add_blocks();
+  for (const float v : {2.0f, 1.0f, 0.5f, 3.0f}) block->add_vals(v);
+  transform.add_blocks()->add_vals(-4);
+  for (const float v : {1.0f, 2.0f, 3.0f}) transform.add_bias(v);
+  return transform;
+}
+
+TEST(MatrixTest, ResizeKeepsTheTopLeftAndMultiplyChecksShapes) {
+  Matrix m(2, 3);
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 3; ++j) m(i, j) = 10 * i + j;
+  }
+  m.Resize(3, 2);
+  EXPECT_EQ(ToEigen(m), (Eigen::MatrixXd(3, 2) << 0, 1, 10, 11, 0, 0).finished());
+
+  const Eigen::MatrixXd a = Eigen::MatrixXd::Random(3, 4), b = Eigen::MatrixXd::Random(4, 2);
+  Matrix product;
+  ASSERT_TRUE(product.Multiply(FromEigen(a), FromEigen(b)));
+  EXPECT_TRUE(ToEigen(product).isApprox(a * b, 1e-5));
+
+  EngineLogCapture log;
+  EXPECT_FALSE(product.Multiply(FromEigen(a), FromEigen(a)));
+  EXPECT_THAT(log.Take(), HasSubstr("Wrong matrix dimensions!"));
+}
+
+TEST(InvertMatrixTest, InvertsAndDropsTinySingularValues) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> normal;
+  Eigen::MatrixXd m(4, 4);
+  for (int i = 0; i < 16; ++i) m(i / 4, i % 4) = normal(random);
+  m += 4 * Eigen::MatrixXd::Identity(4, 4);
+  Matrix inverse;
+  ASSERT_TRUE(InvertMatrix(FromEigen(m), &inverse));
+  EXPECT_TRUE((m * ToEigen(inverse)).isApprox(Eigen::MatrixXd::Identity(4, 4), 1e-5));
+
+  // Rank one: the pseudo-inverse, finite, with M · M⁺ · M = M.
+  const Eigen::Vector3d u(1, 2, -1);
+  const Eigen::MatrixXd singular = u * u.transpose();
+  ASSERT_TRUE(InvertMatrix(FromEigen(singular), &inverse));
+  EXPECT_TRUE(ToEigen(inverse).allFinite());
+  EXPECT_TRUE((singular * ToEigen(inverse) * singular).isApprox(singular, 1e-4));
+
+  EngineLogCapture log;
+  EXPECT_FALSE(InvertMatrix(Matrix(2, 3), &inverse));
+  EXPECT_THAT(log.Take(), HasSubstr("Matrix inversion is only for square matrix"));
+}
+
+TEST(TransformPdfTest, MapsMeansAndVariancesThroughTheBlocks) {
+  const LinearTransformProto transform = TwoBlocks();
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(3, 3);
+  a << 2, 1, 0, 0.5, 3, 0, 0, 0, -4;
+  const Eigen::Vector3d variances(0.5, 2, 0.25);
+  const Eigen::MatrixXd covariance = a * variances.asDiagonal() * a.transpose();
+
+  std::vector<float> means = {1, 2, 3}, vars = {0.5f, 2, 0.25f};
+  ASSERT_TRUE(TransformPdf(transform, false, &means, &vars));
+  EXPECT_THAT(means, ElementsAre(0, 0, 0));  // The bias removed, A · 0.
+  EXPECT_THAT(vars, Pointwise(FloatNear(1e-5),
+                              std::vector<float>{float(covariance(0, 0)), float(covariance(1, 1)),
+                                                 float(covariance(2, 2))}));
+
+  means = {2, 4, 5};
+  vars = {0.5f, 2, 0.25f};
+  ASSERT_TRUE(TransformPdf(transform, true, &means, &vars));
+  EXPECT_THAT(means, Pointwise(FloatNear(1e-5), std::vector<float>{4, 6.5, -8}));
+  const Eigen::MatrixXd precision = covariance.inverse();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(vars[i], 1 / precision(i, i), 1e-4) << i;
+}
+
+TEST(TransformPdfTest, DimensionsPastTheBlocksKeepTheirValues) {
+  LinearTransformProto transform;
+  transform.add_blocks()->add_vals(2);
+  for (int i = 0; i < 3; ++i) transform.add_bias(1);
+  std::vector<float> means = {3, 5, 7}, vars = {1, 2, 3};
+  ASSERT_TRUE(TransformPdf(transform, true, &means, &vars));
+  EXPECT_THAT(means, ElementsAre(4, 5, 7));  // Unbiased, too.
+  EXPECT_THAT(vars, Pointwise(FloatNear(1e-5), std::vector<float>{4, 2, 3}));
+}
+
+TEST(TransformPdfTest, SingularCovarianceWithAccurateDiagonalStaysFinite) {
+  LinearTransformProto transform;
+  auto* block = transform.add_blocks();
+  for (const float v : {1.0f, 1.0f, 1.0f, 1.0f}) block->add_vals(v);
+  for (int i = 0; i < 2; ++i) transform.add_bias(0);
+  std::vector<float> means = {1, 2}, vars = {1, 1};
+  ASSERT_TRUE(TransformPdf(transform, true, &means, &vars));
+  EXPECT_THAT(means, ElementsAre(3, 3));
+  for (const float v : vars) EXPECT_TRUE(std::isfinite(v) && v > 0) << v;
+}
+
+TEST(TransformPdfTest, RefusesTransformsThatDoNotFit) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> blocks;
+    int bias;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bias too short", {{1, 0, 0, 1}}, 2, "Wrong bias size (xform bias dim: 2, vec dim: 3)!"},
+      {"blocks past the density",
+       {{1, 0, 0, 1}, {1, 0, 0, 1}},
+       3,
+       "Wrong dimensions when applying transformation"},
+      {"block not square", {{1, 2, 3}}, 3, "Wrong dimensions when applying transformation"},
+  };
+  for (const Case& c : cases) {
+    LinearTransformProto transform;
+    for (const auto& vals : c.blocks) {
+      auto* block = transform.add_blocks();
+      for (const float v : vals) block->add_vals(v);
+    }
+    for (int i = 0; i < c.bias; ++i) transform.add_bias(0);
+    std::vector<float> means = {1, 2, 3}, vars = {1, 1, 1};
+    EngineLogCapture log;
+    EXPECT_FALSE(TransformPdf(transform, false, &means, &vars)) << c.name;
+    EXPECT_THAT(log.Take(), HasSubstr(c.message)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
