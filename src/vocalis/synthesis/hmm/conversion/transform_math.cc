@@ -18,6 +18,23 @@ int BlockSide(const hmm::LinearTransformProto::SquareMatrixProto& block) {
   return side * side == count ? side : -1;
 }
 
+// Calls visit(offset, side, values) for each block from the top left; false, logged, when a block
+// is not square or reaches past `dimension`.
+template <typename Visit>
+bool ForEachBlock(const hmm::LinearTransformProto& transform, int dimension, Visit visit) {
+  int offset = 0;
+  for (const auto& block : transform.blocks()) {
+    const int side = BlockSide(block);
+    if (side < 0 || offset + side > dimension) {
+      FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
+      return false;
+    }
+    visit(offset, side, block.vals());
+    offset += side;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Matrix::Resize(int rows, int cols) {
@@ -84,19 +101,13 @@ bool TransformVariances(const hmm::LinearTransformProto& transform, const Matrix
                         Matrix* transformed) {
   const int n = covariance.rows();
   Matrix a(n, n);
-  int offset = 0;
-  for (const auto& block : transform.blocks()) {
-    const int k = BlockSide(block);
-    if (k < 0 || offset + k > n) {
-      FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
-      return false;
-    }
+  for (int i = 0; i < n; ++i) a(i, i) = 1;  // As the means: untouched past the blocks.
+  const bool fits = ForEachBlock(transform, n, [&](int offset, int k, const auto& vals) {
     for (int j = 0; j < k; ++j) {
-      for (int l = 0; l < k; ++l) a(offset + j, offset + l) = block.vals(k * j + l);
+      for (int l = 0; l < k; ++l) a(offset + j, offset + l) = vals[k * j + l];
     }
-    offset += k;
-  }
-  for (int i = offset; i < n; ++i) a(i, i) = 1;  // As the means: untouched past the blocks.
+  });
+  if (!fits) return false;
 
   Matrix a_transposed(n, n);
   for (int i = 0; i < n; ++i) {
@@ -118,21 +129,13 @@ bool TransformMeans(const hmm::LinearTransformProto& transform, std::vector<floa
   }
   std::vector<float> centred(n);
   for (int i = 0; i < n; ++i) centred[i] = (*means)[i] - transform.bias(i);
-  int offset = 0;
-  for (const auto& block : transform.blocks()) {
-    const int k = BlockSide(block);
-    if (k < 0 || offset + k > n) {
-      FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
-      return false;
-    }
+  return ForEachBlock(transform, n, [&](int offset, int k, const auto& vals) {
     for (int j = 0; j < k; ++j) {
       float sum = 0;
-      for (int l = 0; l < k; ++l) sum += centred[offset + l] * block.vals(k * j + l);
+      for (int l = 0; l < k; ++l) sum += centred[offset + l] * vals[k * j + l];
       (*means)[offset + j] = sum;
     }
-    offset += k;
-  }
-  return true;
+  });
 }
 
 bool TransformPdf(const hmm::LinearTransformProto& transform, bool accurate,
