@@ -55,8 +55,12 @@ bool Model::CopyStateDurations(const TreeMap& features) {
 
 bool Model::CopyTotalDuration(const TreeMap& features) {
   const Val* value = features.Find("val_duration");
-  const float seconds = value != nullptr ? value->AsFloat() : 0.0f;
-  if (value == nullptr || !(seconds >= 0)) {
+  if (value == nullptr) {
+    FENRA_LOG_ERROR("No copycat duration");
+    return false;
+  }
+  const float seconds = value->AsFloat();
+  if (!(seconds >= 0)) {
     FENRA_LOG_ERROR("Negative copycat duration");
     return false;
   }
