@@ -123,7 +123,8 @@ bool VoiceConverter::WarpSpectrum(Pdf* pdf) {
   Eigen::MatrixXd mean, variance, transformed_mean, transformed_variance;
   CopyPdfToMatrices(*pdf, &mean, &variance);
   if (odfww.local().empty()) {
-    REQUIRE(odfww_voice_converter_.ConvertMcep(odfww.global(), mean, variance, &transformed_mean,
+    const auto& global = odfww.global();
+    REQUIRE(odfww_voice_converter_.ConvertMcep(global, mean, variance, &transformed_mean,
                                                &transformed_variance));
   } else {
     const auto& local = odfww.local();
@@ -132,7 +133,8 @@ bool VoiceConverter::WarpSpectrum(Pdf* pdf) {
     REQUIRE(odfww_voice_converter_.ConvertMcep(local.Get(index), mean, variance, &transformed_mean,
                                                &transformed_variance));
   }
-  REQUIRE(CopyMatricesToPdf(transformed_mean, transformed_variance, pdf));
+  REQUIRE_AS(CopyMatricesToPdf(transformed_mean, transformed_variance, pdf),
+             "CopyMatricesToPdf( transformed_mean, transformed_variance, pdf)");
   return true;
 }
 
@@ -143,7 +145,8 @@ bool VoiceConverter::WarpAperiodicities(Pdf* pdf) {
   const auto& global = odfww.global();
   REQUIRE(odfww_voice_converter_.ConvertAperiodicities(global, mean, variance, &transformed_mean,
                                                        &transformed_variance));
-  REQUIRE(CopyMatricesToPdf(transformed_mean, transformed_variance, pdf));
+  REQUIRE_AS(CopyMatricesToPdf(transformed_mean, transformed_variance, pdf),
+             "CopyMatricesToPdf( transformed_mean, transformed_variance, pdf)");
   return true;
 }
 

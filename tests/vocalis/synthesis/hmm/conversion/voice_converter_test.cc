@@ -244,7 +244,8 @@ TEST(VoiceConverterTest, WarpingFailuresAreLogged) {
   NativeLogCapture log;
   Pdf odd(4, MeanVariance{1, 1});  // Not three sub-streams.
   EXPECT_FALSE(converter.ConvertSpectrum(0, 0, &odd));
-  EXPECT_THAT(log.Take(), HasSubstr("Error: !(odfww_voice_converter_.ConvertMcep(odfww.global()"));
+  EXPECT_THAT(log.Take(), HasSubstr("Error: !(odfww_voice_converter_.ConvertMcep(global, mean, "
+                                    "variance, &transformed_mean, &transformed_variance))"));
   Pdf f0 = {{5, 1}};
   EXPECT_FALSE(converter.ConvertF0(0, 0, &f0));  // No target means.
   EXPECT_THAT(log.Take(), HasSubstr("Error: !(odfww_voice_converter_.ConvertF0( "
