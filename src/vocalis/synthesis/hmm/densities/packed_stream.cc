@@ -141,8 +141,12 @@ bool PackedStream::Save(tts::FileResource& file) const {
        WritePaddingAfter(file, BlockSize());
   if (layout().mean_levels > 0) {
     ok = ok && WriteBytes(file, codebook_.view().data(), codebook_.view().size());
-    FENRA_LOG_INFO("[pdf pool]\tEncoded in %d bytes.",
-                   int(BlockSize() + PaddingAfter(BlockSize()) + codebook_.view().size()));
+    const int encoded = int(BlockSize() + PaddingAfter(BlockSize()) + codebook_.view().size());
+    FENRA_LOG_INFO("[pdf pool]\tEncoded in %d bytes.", encoded);
+    if (f0_) {
+      FENRA_LOG_INFO("[pdf pool]\t(F0 pdf) Encoded in %d bytes (voicing and regular pool).",
+                     encoded);
+    }
   }
   return ok && (!f0_ || voicing_.Write(file));
 }
@@ -225,7 +229,10 @@ bool PackedStream::ConvertFrom(const DensityStream& source) {
       }
     }
   } else {
-    FENRA_LOG_INFO("\t codebook sizes: mean: %d, var: %d", l.mean_levels, l.variance_levels);
+    FENRA_LOG_INFO("[quantization]>>> preparing PDFs ...");
+    FENRA_LOG_INFO("\t %d states, %d components ...", num_states(), int(dimension_));
+    FENRA_LOG_INFO("\t total: %d means and variances for each dimension ...", int(total_pdfs_));
+    FenraLogInfo("\t codebook sizes: mean: %d, var: %d", l.mean_levels, l.variance_levels);
     if (total_pdfs_ < static_cast<uint64_t>(l.mean_levels)) {
       FENRA_LOG_WARNING("means: Too many clusters (%d) for the dataset of size %d", l.mean_levels,
                         int(total_pdfs_));

@@ -248,6 +248,9 @@ TEST(PackedStreamTest, WarnsWhenThereAreFewerDensitiesThanLevels) {
   std::string text = log.Take();
   EXPECT_THAT(text, HasSubstr("means: Too many clusters (32) for the dataset of size 20"));
   EXPECT_THAT(text, testing::Not(HasSubstr("vars:")));
+  EXPECT_THAT(text, HasSubstr("\t 1 states, 1 components ..."));
+  EXPECT_THAT(text, HasSubstr("\t total: 20 means and variances for each dimension ..."));
+  EXPECT_THAT(text, HasSubstr("\t codebook sizes: mean: 32, var: 8"));
   PackedStream codes16(PackedForm::kCodes16, false);
   ASSERT_TRUE(codes16.ConvertFrom(source));
   EXPECT_THAT(log.Take(), HasSubstr("vars: Too many clusters (256) for the dataset of size 20"));
