@@ -206,9 +206,12 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   signal_.frame_period = StringToInt(period);
   signal_.frequency_warping = StringToFloat(warping);
   signal_.gamma_stage = 0;
+  // Optional, though its absence is reported.
   if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
     if (!ReadSection(file, "MGC-GAMMA-STAGE", &text)) return false;
     signal_.gamma_stage = StringToInt(text);
+  } else {
+    FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MGC-GAMMA-STAGE");
   }
   if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA")) &&
       !ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) {
@@ -257,7 +260,7 @@ bool HmmVoice::LoadWindows(tts::FileResource& file) {
     }
     auto windows = std::make_shared<DynamicWindowSet>();
     if (!windows->Parse(text)) {
-      FENRA_LOG_ERROR("Failed to parse the dynamic windows of \"%s\"", ModelTypeName(type));
+      FENRA_LOG_ERROR("Failed to initialise mixed excitation regression window");
       return false;
     }
     windows_[type] = std::move(windows);
@@ -282,7 +285,7 @@ bool HmmVoice::LoadGlobalVariance(tts::FileResource& file) {
     }
     auto model = std::make_shared<GvModel>();
     if (!model->Read(file)) {
-      FENRA_LOG_ERROR("Failed to load GV model for %s", name.c_str());
+      FENRA_LOG_ERROR("Failed to load GV model for MCP");
       return false;
     }
     gv_models_[type] = std::move(model);
@@ -444,15 +447,24 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   }
   for (const auto& [type, set] : windows_) {
     const DynamicWindowSet* theirs = other.windows(type);
-    if (theirs == nullptr || !set->Equals(*theirs, tolerance)) {
-      FENRA_LOG_INFO("Dynamic window differs");
+    if (theirs == nullptr) {
+      FENRA_LOG_INFO("Dynamic window differs (first)");
+      return false;
+    }
+    if (!set->Equals(*theirs, tolerance)) {
+      FENRA_LOG_INFO("Dynamic window differs (second)");
       return false;
     }
   }
   for (const auto& [type, model] : gv_models_) {
     const GvModel* theirs = other.gv_model(type);
-    if (theirs == nullptr || !model->Equals(*theirs, tolerance)) {
-      FENRA_LOG_INFO("GV models differ");
+    if (theirs == nullptr) {
+      FENRA_LOG_INFO("GV models differ (first)");
+      return false;
+    }
+    FENRA_LOG_DEBUG("%d dimensions", model->dimension());
+    if (!model->Equals(*theirs, tolerance)) {
+      FENRA_LOG_INFO("GV models differ (second)");
       return false;
     }
   }

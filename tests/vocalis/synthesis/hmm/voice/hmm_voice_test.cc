@@ -161,12 +161,41 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
       {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n4\n"), "Invalid compression type"},
       {Edited("\"mcp_s_4\"", "\"mcp_s_5\""), "The mcp trees name densities"},
       {Edited("</QUARN-HMM-VOICE>", "</QUARN-HMM-VOICF>"), "Closing tag \"QUARN-HMM-VOICE\""},
+      {Edited("3 -0.500000 0.000000 0.500000", "3 -0.500000 0.000000"),
+       "Failed to initialise mixed excitation regression window"},
   };
   EngineLogCapture log;
   for (const auto& c : cases) {
     EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
     EXPECT_THAT(log.Take(), HasSubstr(c.error));
   }
+}
+
+TEST(HmmVoiceTest, AVoiceWithoutGammaStageLoadsButSaysSo) {
+  const std::string file = Edited("<MGC-GAMMA-STAGE>\n0\n</MGC-GAMMA-STAGE>", "");
+  EngineLogCapture log;
+  const auto loaded = HmmVoice::Read(*OpenBytes(file));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->signal().gamma_stage, 0);
+  EXPECT_THAT(log.Take(), HasSubstr("Opening tag \"MGC-GAMMA-STAGE\" not found"));
+}
+
+TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
+  const auto voice = FlexibleVoice();
+  EngineLogCapture log;
+  auto windows = FlexibleVoice();
+  DynamicWindowSet other;
+  ASSERT_TRUE(other.Parse("1 1\n3 -0.5 0 0.5\n3 1 -2 2\n"));
+  windows->SetWindows(kModelExcitation, other);
+  EXPECT_FALSE(voice->Equals(*windows, 1e-6f));
+  EXPECT_THAT(log.Take(), HasSubstr("Dynamic window differs (second)"));
+
+  auto gv = FlexibleVoice();
+  gv->SetGvModel(kModelLogF0, GvModel{{0.5, 0.25}, {1, 2}});
+  EXPECT_FALSE(voice->Equals(*gv, 1e-6f));
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Different sizes (3, 2)"));
+  EXPECT_THAT(text, HasSubstr("GV models differ (second)"));
 }
 
 TEST(HmmVoiceTest, DamagedVoicesFailCleanly) {
