@@ -13,7 +13,9 @@ namespace {
 constexpr uint16_t kFirstInvalidPdf = 0xFFFE;
 constexpr size_t kMaxStringLength = 254;
 constexpr size_t kMaxPatterns = 255;
-constexpr size_t kMaxTableSize = 0xFFFF;  // Counts and indices are 16-bit, 0xFFFF unused.
+constexpr size_t kMaxNodes = 0xFFFF;
+// Question and string counts are 16-bit, and 0xFFFF is no index, so a table holds at most 0xFFFE.
+constexpr size_t kMaxTableSize = 0xFFFE;
 
 template <typename T>
 bool Write(tts::FileResource& file, T value) {
@@ -72,8 +74,8 @@ bool CompactDecisionTree::Build(const RegularTreeNode& root,
     bits.push_back(node != nullptr);
     if (node == nullptr) continue;
     order.push_back(node);
-    if (order.size() > kMaxTableSize) {
-      FENRA_LOG_ERROR("[hmm decision tree] Tree of more than %d nodes", int{kMaxTableSize});
+    if (order.size() > kMaxNodes) {
+      FENRA_LOG_ERROR("[hmm decision tree] Tree of more than %d nodes", int{kMaxNodes});
       return false;
     }
     if (!node->IsLeaf()) {
@@ -160,6 +162,8 @@ bool CompactDecisionTree::Evaluate(const CompactQuestions& questions, FastSpecQu
     for (uint16_t index : questions.patterns[value(k)]) {
       if (!query.Query(index, &answer)) {
         FENRA_LOG_ERROR("Error: !(query_engine->Query(index, query_answer))");
+        FENRA_LOG_ERROR(
+            "Error: !(QuestionMatches( questions, q, spec, query_engine, &query_answer))");
         return false;
       }
       if (answer) break;
@@ -324,7 +328,7 @@ bool CompactDecisionTreeRegistry::Save(tts::FileResource& file) const {
 
 bool CompactDecisionTreeRegistry::ReadQuestions(tts::FileResource& file) {
   uint16_t num_strings;
-  if (!Read(file, &num_strings) || num_strings == kMaxTableSize) return false;
+  if (!Read(file, &num_strings) || num_strings > kMaxTableSize) return false;
   StoredBytes lengths;
   if (!lengths.Read(file, num_strings)) return false;
   questions_.strings.clear();
@@ -334,7 +338,7 @@ bool CompactDecisionTreeRegistry::ReadQuestions(tts::FileResource& file) {
     questions_.strings.emplace_back(text.view());
   }
   uint16_t num_questions;
-  if (!Read(file, &num_questions) || num_questions == kMaxTableSize) return false;
+  if (!Read(file, &num_questions) || num_questions > kMaxTableSize) return false;
   StoredBytes counts;
   if (!counts.Read(file, num_questions)) return false;
   questions_.patterns.assign(num_questions, {});

@@ -84,6 +84,39 @@ TEST(CompactTreeTest, RefusesWhatItCannotStore) {
   }
 }
 
+// Counts are 16-bit and 0xFFFF is no index: 0xFFFE strings compile, save and load, one more is
+// refused at compilation instead of being saved in a block that does not load.
+TEST(CompactTreeTest, FillsTheStringTableToWhatLoads) {
+  for (const int strings : {0xFFFE, 0xFFFF}) {
+    SCOPED_TRACE(strings);
+    std::string body;
+    for (int q = 0, next = 0; next < strings; ++q) {
+      body += "QS Q" + std::to_string(q) + " {";
+      for (int i = 0; i < 255 && next < strings; ++i, ++next) {
+        body += " \"*" + std::to_string(next) + "*\",";
+      }
+      body += " }\n";
+    }
+    body += "{*}[2] 0 Q0 \"x_1\" \"x_2\"";
+    RegularDecisionTreeRegistry regular;
+    regular.Put(kModelSpectrum, ReadSet(body));
+    CompactDecisionTreeRegistry compiled;
+    EngineLogCapture log;
+    if (strings == 0xFFFF) {
+      EXPECT_FALSE(compiled.Compile(regular));
+      EXPECT_THAT(log.Take(), HasSubstr("Too many strings"));
+      continue;
+    }
+    ASSERT_TRUE(compiled.Compile(regular));
+    const std::string saved = BytesWrittenBy([&](auto& file) { return compiled.Save(file); });
+    auto file = OpenBytes(saved);
+    CompactDecisionTreeRegistry loaded;
+    ASSERT_TRUE(loaded.Load(*file));
+    EXPECT_EQ(loaded.questions().strings.size(), 0xFFFEu);
+    EXPECT_EQ(CompactPdf(loaded, kModelSpectrum, 0, "a17b"), 2);  // Q0 holds "*17*": yes.
+  }
+}
+
 // Random trees over questions whose patterns all have the form *text*, which the text trees
 // match as globs and the compact ones as substrings.
 class RandomTrees {
