@@ -130,6 +130,8 @@ TEST(RlsParameterStreamTest, PullsOnlyMaskedFramesTowardsTheTargetVariance) {
   const GvModel gv{{4.0, 4.0}, {1.0, 1.0}};
   BitVector mask(10, false);
   mask.Set(3);
+  BitVector short_mask(4, false);  // The frames after 3 lie past its end and read as clear.
+  short_mask.Set(3);
   struct Case {
     bool use_gv;
     const BitVector* mask;
@@ -137,22 +139,20 @@ TEST(RlsParameterStreamTest, PullsOnlyMaskedFramesTowardsTheTargetVariance) {
     float frame3_dim1;  // Emitted value of dimension 1 for frame 3, whose mean is 2.
   };
   // Mean 1 and variance 1 scale to 1 + (2 - 1) * 2 = 3; half of the way is 2.5.
-  for (const Case& c : {Case{false, &mask, 1, 2}, Case{true, nullptr, 1, 2},
-                        Case{true, &mask, 1, 2.5f}, Case{true, &mask, 0, 2}}) {
+  for (const Case& c :
+       {Case{false, &mask, 1, 2}, Case{true, nullptr, 1, 2}, Case{true, &mask, 1, 2.5f},
+        Case{true, &short_mask, 1, 2.5f}, Case{true, &mask, 0, 2}}) {
     RlsParameterStream stream;
     ASSERT_TRUE(stream.Init(windows, 2, 2, 1, &gv));
     stream.gv_weight = 0.5f;
     stream.trajectory_stats = {{1, c.variance}, {1, c.variance}};
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < 9; ++n) {
       ASSERT_TRUE(stream.SetPdf({{2, 1}, {2, 1}}));
       stream.Step(c.use_gv, false, c.mask);
-      if (stream.emitted_frame() == 3) {
-        EXPECT_EQ(stream.output()[0], 2);  // Dimension 0 is left alone.
-        EXPECT_FLOAT_EQ(stream.output()[1], c.frame3_dim1);
-      }
-      if (stream.emitted_frame() == 2) {
-        EXPECT_EQ(stream.output()[1], 2);
-      }
+      const int frame = stream.emitted_frame();
+      if (frame < 0) continue;
+      EXPECT_EQ(stream.output()[0], 2) << frame;  // Dimension 0 is left alone.
+      EXPECT_FLOAT_EQ(stream.output()[1], frame == 3 ? c.frame3_dim1 : 2) << frame;
     }
   }
 }
