@@ -190,18 +190,21 @@ int32_t vpf_SatDetector::process(const eim_ByteImage& image, const ets_IntRect& 
     scan.set(std::clamp(region.x1(), 0, image.width()), std::clamp(region.y1(), 0, image.height()),
              std::clamp(region.x2(), 0, image.width()), std::clamp(region.y2(), 0, image.height()));
   }
+  // A region that lies wholly outside the image leaves nothing to scan; handing the scanner its
+  // empty remainder would scan the whole image instead.
+  const bool nothingToScan = region.area() != 0 && scan.area() == 0;
   detections.size(0);
   vde_DetInfo best;
   best.actE = -FLT_MAX;
 
-  scannerE.assign(image, scan);
+  if (!nothingToScan) scannerE.assign(image, scan);
   const int32_t width = patchWidth();
   const int32_t height = patchHeight();
   const float root = minContrastE * static_cast<float>(width * height);
   const float contrastLimit = root * root;
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature missing", kProcess);
 
-  while (scannerE.windowCount() > 0) {
+  while (!nothingToScan && scannerE.windowCount() > 0) {
     for (int32_t i = 0; i < featureArrE.size(); ++i) {
       const auto& feature = featureArrE.object<vpf_Feature>(i);
       rawE.size(0);
@@ -241,7 +244,8 @@ int32_t vpf_SatDetector::process(const eim_ByteImage& image, const ets_IntRect& 
 void vpf_SatDetector::setRange(float minDistance, float maxDistance) {
   const auto* graph = refGraphE.as<egp_SpatialGraph>();
   const float distance = graph ? vbf_refDistance(*graph, refId1E, refId2E) : -1;
-  if (distance < 0) {
+  // A zero distance (both nodes on one spot) gives no finite scale either.
+  if (!(distance > 0)) {
     throw ert_Error("%s:\nCould not determine reference distance in reference graph",
                     "void vpf_SatDetector::setRange( float minDistA, float maxDistA )");
   }

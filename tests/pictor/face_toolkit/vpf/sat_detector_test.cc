@@ -128,6 +128,16 @@ TEST(SatDetector, AnImageSmallerThanTheWindowGivesOneEntryAtTheRegionOrigin) {
   EXPECT_EQ(detections[0].ulsE.y, 20);
 }
 
+TEST(SatDetector, ARegionOutsideTheImageScansNothing) {
+  const vpf_SatDetector detector = SampleDetector();
+  const eim_ByteImage image = ToImage(FacePicture(70, 50, 1.5f));
+  vde_DetInfoArr detections;
+  EXPECT_EQ(detector.process(image, ets_IntRect(200, 10, 260, 90), detections), 1);
+  EXPECT_EQ(detections[0].actE, -1);
+  EXPECT_EQ(detections[0].ulsE.x, 160);
+  EXPECT_EQ(detections[0].ulsE.y, 10);
+}
+
 TEST(SatDetector, RejectsInconsistentOrMissingParts) {
   const std::string text = samples::SampleFaceDetectorText();
   const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -160,6 +170,10 @@ TEST(SatDetector, RejectsInconsistentOrMissingParts) {
   vpf_SatDetector empty;
   EXPECT_TOOLKIT_ERROR(empty.init(), "patch width not specified");
   EXPECT_TOOLKIT_ERROR(empty.setRange(10, 20), "Could not determine reference distance");
+  // Reference nodes on one spot would make every scale infinite.
+  vpf_SatDetector collapsed =
+      Parse<vpf_SatDetector>(replaced("pos = ( 17, 9, 0 )", "pos = ( 7, 9, 0 )"));
+  EXPECT_TOOLKIT_ERROR(collapsed.setRange(10, 20), "Could not determine reference distance");
   vpf_SatDetector featureless;
   featureless.patchWidthE = featureless.patchHeightE = 24;
   vde_DetInfoArr detections;
