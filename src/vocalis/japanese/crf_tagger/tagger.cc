@@ -1,5 +1,6 @@
 #include "vocalis/japanese/crf_tagger/tagger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +119,20 @@ void Tagger::setCostFactor(double factor) {
 double Tagger::costFactor() const { return feature_index_ ? feature_index_->costFactor() : 0; }
 
 bool Tagger::addColumns(size_t count, const char* const* columns) {
+  if (!allocator_) return fail("no model");
+  // The caller's texts may not outlive the call: the token keeps copies from the character store.
+  std::vector<const char*> copies;
+  copies.reserve(count);
+  for (size_t c = 0; c < count; ++c) {
+    const size_t length = strlen(columns[c]);
+    char* copy = allocator_->chars.alloc(length + 1);
+    memcpy(copy, columns[c], length + 1);
+    copies.push_back(copy);
+  }
+  return addToken(count, copies.data());
+}
+
+bool Tagger::addToken(size_t count, const char* const* columns) {
   if (!feature_index_) return fail("no model");
   if (count < feature_index_->xsize()) {
     return fail(Location(__LINE__) + ") [false] # x is small: size=" + std::to_string(count) +
@@ -143,7 +158,7 @@ bool Tagger::addLine(const char* line) {
     columns.push_back(p);
     while (*p != '\0' && *p != '\t' && *p != ' ') ++p;
   }
-  return addColumns(columns.size(), columns.data());
+  return addToken(columns.size(), columns.data());
 }
 
 void Tagger::clear() {
@@ -171,11 +186,15 @@ double Tagger::marginal(size_t i, size_t j) const {
 double Tagger::sequenceProbability() const { return std::exp(-(cost_ + Z_)); }
 
 void Tagger::setPenalty(size_t i, size_t j, double value) {
-  if (penalty_.empty()) penalty_.assign(x_.size(), std::vector<double>(ysize_, 0.0));
+  // Rows for tokens added since the last set start at 0.
+  penalty_.resize(std::max(penalty_.size(), std::max(x_.size(), i + 1)),
+                  std::vector<double>(ysize_, 0.0));
   penalty_[i][j] = value;
 }
 
-double Tagger::penalty(size_t i, size_t j) const { return penalty_.empty() ? 0.0 : penalty_[i][j]; }
+double Tagger::penalty(size_t i, size_t j) const {
+  return i < penalty_.size() ? penalty_[i][j] : 0.0;
+}
 
 bool Tagger::parse() {
   if (!feature_index_) return fail("no model");
@@ -228,7 +247,7 @@ void Tagger::computeCosts() {
       Node* n = node_[p][j];
       feature_index_->computeNodeCost(n);
       for (Path* path : n->lpath) feature_index_->computePathCost(path);
-      if (!penalty_.empty()) n->cost += penalty_[p][j];
+      if (p < penalty_.size()) n->cost += penalty_[p][j];
     }
   }
 }

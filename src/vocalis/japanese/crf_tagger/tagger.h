@@ -152,6 +152,8 @@ class Tagger {
   void viterbi();
   void startNbest();
   void appendRows();
+  // Adds a token whose column texts already live in the character store.
+  bool addToken(size_t count, const char* const* columns);
 
   std::unique_ptr<DecoderFeatureIndex> owned_index_;
   DecoderFeatureIndex* feature_index_ = nullptr;

@@ -199,6 +199,30 @@ TEST(CrfTagger, PenaltiesAddToNodeScores) {
   EXPECT_STREQ(tagger->labelNameAt(1), "L2");
 }
 
+TEST(CrfTagger, KeepsCopiesOfColumnsAndPenaltiesSetBeforeLaterTokens) {
+  std::mt19937 random(11);
+  std::unique_ptr<tts::FileResource> file;
+  const auto model = Load(test_support::WriteCrfModel(RandomModel(&random)), &file);
+  std::unique_ptr<Tagger> tagger = model->createTagger();
+  {
+    std::string word = "a";
+    std::string tag = "x";
+    const char* columns[] = {word.c_str(), tag.c_str()};
+    ASSERT_TRUE(tagger->addColumns(2, columns));
+    word = "overwritten, and longer than the buffer it had";
+    tag.assign(64, 'z');
+  }
+  EXPECT_STREQ(tagger->column(0, 0), "a");
+  EXPECT_STREQ(tagger->column(0, 1), "x");
+  // A penalty table made before the second token still covers it.
+  tagger->setPenalty(0, 0, 0.0);
+  tagger->addLine("c y");
+  EXPECT_EQ(tagger->penalty(1, 2), 0.0);
+  for (int j = 0; j < kLabels; ++j) tagger->setPenalty(1, j, j == 2 ? 100.0 : 0.0);
+  ASSERT_TRUE(tagger->parse());
+  EXPECT_EQ(tagger->resultLabel(1), 2);
+}
+
 // A model of one label and one column whose features show what the templates expanded to.
 CrfModelContents EchoModel(std::vector<std::string> templates) {
   CrfModelContents contents;
