@@ -373,7 +373,9 @@ float vpf_CompactRectFeature::activity(const uint32_t* integral, int32_t stride,
                                        float invDev) const {
   if (dataE.size() < 2) return 0;
   const int16_t* d = dataE.data();
-  const auto norm = static_cast<int16_t>(std::nearbyint(invDev * d[0]));
+  // The detectors keep invDev below 1; a larger one saturates rather than overflowing int16.
+  const auto norm =
+      static_cast<int16_t>(std::clamp(std::nearbyint(invDev * d[0]), -32768.0f, 32767.0f));
   const int32_t stages = d[1];
   if (stages == 0) return 0;
   d += 2;

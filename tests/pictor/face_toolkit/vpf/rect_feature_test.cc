@@ -166,6 +166,9 @@ TEST(CompactRectFeature, RefusesWhatItCannotDo) {
   EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(text), "rectangle out of the window");
 
   const vpf_CompactRectFeature compact(SampleFeature());
+  // An inverse deviation far above 1 saturates the fixed-point normalisation.
+  const std::vector<uint32_t> integral = WideIntegral(RandomPatch(3), 25);
+  EXPECT_EQ(compact.activity(integral.data(), 25, 10), compact.activity(integral.data(), 25, 1e6f));
   vpf_CompactRectFeature turned = compact;
   turned.rotateLeft90();
   turned.rotateRight90();
