@@ -296,9 +296,10 @@ bool Psola::OverLapAdd() {
       }
       ok = false;
     }
+    // The run counts as for the synthesis pitchmarks: repeats of the first frame keep their gain.
     if (edge || a != prev) {
       repeats = 0;
-    } else if (++repeats == 1) {
+    } else if (a > 0 && ++repeats == 1) {
       run_start = j - 1;
       run_end = RunEnd(j);
       run_length = run_end - run_start;

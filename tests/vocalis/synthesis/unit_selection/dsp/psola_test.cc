@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -107,6 +108,30 @@ TEST(PsolaTest, DurationFactorTwoRepeatsEachPeriod) {
     run = map[j] == map[j - 1] ? run + 1 : 1;
     EXPECT_LE(run, 3);
   }
+}
+
+// Repeats of the first frame keep its level; only later runs glide towards the run's end.
+TEST(PsolaTest, RepeatsOfTheFirstFrameKeepTheirGain) {
+  UnitAudio unit = VoicedUnit(8);
+  for (size_t i = 2 * kPeriod; i < unit.samples.size(); ++i) unit.samples[i] /= 4;
+  Psola psola;
+  ASSERT_TRUE(psola.Initialize(unit));
+  std::vector<double> duration(8, 1.0);
+  duration[0] = 4.0;
+  ASSERT_TRUE(psola.SetProsodyScaleFactors(duration, {}, {}, false));
+  ASSERT_TRUE(psola.Process());
+  const std::vector<int>& map = psola.map_frames();
+  ASSERT_GE(map.size(), 5u);
+  ASSERT_EQ(map[3], 0);
+  // Around the third use of frame 0 the output is the loud first period, unscaled.
+  const std::vector<int>& marks = psola.synthesis_pitchmarks();
+  double input_peak = 0;
+  for (int i = 0; i < kPeriod; ++i)
+    input_peak = std::max(input_peak, std::fabs(1.0 * unit.samples[i]));
+  double output_peak = 0;
+  for (int i = marks[2]; i < marks[3]; ++i)
+    output_peak = std::max(output_peak, std::fabs(psola.output()[i]));
+  EXPECT_NEAR(output_peak / input_peak, 1.0, 0.02);
 }
 
 TEST(PsolaTest, RepeatedUnvoicedFramesBecomeNoise) {
