@@ -129,7 +129,8 @@ bool SpectralSmoother::JoinIsVoiced(const UnitAudio& left, const UnitAudio& righ
   for (int i = count_left - 1; i >= std::max(count_left - kVoicedPitchmarks, 0); --i) {
     if (!left.voicing[i]) return false;
   }
-  const int count_right = std::min(static_cast<int>(right.voicing.size()), kVoicedPitchmarks);
+  // The right unit's last flag is left out when it has five or fewer.
+  const int count_right = std::min(static_cast<int>(right.voicing.size()) - 1, kVoicedPitchmarks);
   for (int i = 0; i < count_right; ++i) {
     if (!right.voicing[i]) return false;
   }

@@ -163,6 +163,35 @@ bool EveryPhoneIsAVoicedVowel(std::string_view, std::string_view property) {
   return property == "voiced" || property == "vowel";
 }
 
+// The last five flags before the join and the first five after it, but never the right unit's
+// last flag.
+TEST(SpectralSmootherTest, AJoinIsVoicedWhenTheFlagsAroundItAre) {
+  struct Case {
+    std::vector<bool> left;
+    std::vector<bool> right;
+    bool voiced;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, true},
+      {{0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, true},
+      {{1, 1, 1, 1, 0}, {1, 1, 1}, false},
+      {{1, 1, 1}, {1, 0, 1}, false},
+      {{1, 1, 1}, {1, 1, 0}, true},
+      {{1, 1, 1}, {0}, true},
+      {{}, {}, true},
+      {{1}, {1, 1, 1, 1, 1, 0, 1}, true},
+      {{1}, {1, 1, 1, 1, 0, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    UnitAudio left;
+    UnitAudio right;
+    left.voicing = c.left;
+    right.voicing = c.right;
+    EXPECT_EQ(SpectralSmoother::JoinIsVoiced(left, right), c.voiced)
+        << c.left.size() << " flags before, " << c.right.size() << " after";
+  }
+}
+
 TEST(SpectralSmootherTest, ASpectralStepAtAJoinShrinks) {
   auto bright = VowelUnit(5000);
   auto dull = VowelUnit(1200);
