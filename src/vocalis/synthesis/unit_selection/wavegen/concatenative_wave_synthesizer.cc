@@ -211,9 +211,10 @@ int16_t ConcatenativeWaveSynthesizer::NextSample() {
   const UnitAudio* current = state_->current.get();
   if (current == nullptr) return 0;
   const int p = state_->position;
-  if (p > current->last_sample_index || p >= static_cast<int>(current->samples.size())) return 0;
-  // The overlap is summed wide, and the output stage keeps it in range.
-  int32_t sum = current->samples[p];
+  if (p > current->last_sample_index) return 0;
+  // The overlap is summed wide, and the output stage keeps it in range. Positions the unit has no
+  // sample for play silence, so the stream still moves on.
+  int32_t sum = p < static_cast<int>(current->samples.size()) ? current->samples[p] : 0;
   const UnitAudio* next = state_->next.get();
   const int into_next = p - current->last_pitchmark;
   if (into_next >= 0 && next != nullptr && into_next < static_cast<int>(next->samples.size())) {

@@ -134,6 +134,23 @@ TEST_F(ConcatenationTest, NoUnitsGiveNoOutput) {
   EXPECT_FALSE(failed);
 }
 
+// A unit whose samples stop before its last sample index plays silence to that index and ends.
+TEST_F(ConcatenationTest, AUnitShortOfItsLastSampleStillEnds) {
+  UnitSelectionSynthesisState state;
+  ASSERT_TRUE(state.compressor.Initialize(DynamicRangeCompressor::kNoCompression, 1.0f, 16000));
+  state.status = UnitSelectionSynthesisState::kRunning;
+  state.current = std::make_unique<UnitAudio>();
+  state.current->samples = {100, 200, 300};
+  state.current->last_pitchmark = 5;
+  state.current->last_sample_index = 5;
+  ConcatenativeWaveSynthesizer synthesizer(settings_, nullptr, audio_.get(), 0);
+  ASSERT_TRUE(synthesizer.Initialize(false, false, nullptr, &utterance_, &state));
+  std::vector<int16_t> out;
+  while (out.size() < 100 && synthesizer.Advance()) out.push_back(synthesizer.NextSample());
+  EXPECT_EQ(out, (std::vector<int16_t>{100, 200, 300, 0, 0, 0}));
+  EXPECT_EQ(state.status, UnitSelectionSynthesisState::kFinished);
+}
+
 TEST_F(ConcatenationTest, ChunksContinueTheSameStream) {
   AddUnit(0, 1, 10);
   AddUnit(1, 1, 10);
