@@ -335,6 +335,7 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
   };
   const std::vector<Case> cases = {
       {good.substr(0, 2), "fr->read(&version_, sizeof(version_), 1) == 1"},
+      {with_int(0, 99), "version_ / 100 == version / 100"},
       {with_int(0, 200), "version_ / 100 == version / 100"},
       {good.substr(0, 6), "fr->read(&type, sizeof(type), 1) == 1"},
       {good.substr(0, 12), "fr->read(&cost_factor_, sizeof(cost_factor_), 1) == 1"},
@@ -355,6 +356,10 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
     const std::string logged = testing::internal::GetCapturedStderr() + log.Take();
     EXPECT_THAT(logged, HasSubstr(std::string("Error: !(") + c.step + ")"));
     EXPECT_STREQ(LastModelError(), "cannot read the model");
+  }
+  for (const int32_t version : {100, 199}) {
+    std::unique_ptr<tts::FileResource> file;
+    EXPECT_NE(Load(with_int(0, version), &file), nullptr) << version;
   }
 }
 
