@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/framework/log/require.h"
 #include "vocalis/synthesis/common/file_utils.h"
 #include "vocalis/synthesis/common/string_utils.h"
 #include "vocalis/synthesis/hmm/voice/voice_sections.h"
@@ -153,7 +154,20 @@ bool HmmVoice::Load(tts::FileResource& file) {
     FENRA_LOG_ERROR("Closing tag \"%s\" is missing", kVoiceTag);
     return false;
   }
-  return Validate();
+  if (!Validate()) return false;
+  REQUIRE(InitializePrerequisiteData());
+  return true;
+}
+
+bool HmmVoice::InitializePrerequisiteData() {
+  auto data = std::make_unique<LumethPrerequisiteData>();
+  const int spectrum_size = (cepstral_order() + 1) / kSpectrumSubStreams;
+  REQUIRE_AS(spectrum_size * kSpectrumSubStreams == cepstral_order() + 1,
+             "spectrum_size * kNumberSubStreams == GetCepstralOrder() + 1");
+  REQUIRE_AS(data->Initialize(static_cast<float>(signal_.sample_rate), spectrum_size),
+             "vocoder_prerequisite_->Initialize( static_cast<float>(sample_rate_), spectrum_size)");
+  vocoder_prerequisite_ = std::move(data);
+  return true;
 }
 
 bool HmmVoice::LoadHeader(tts::FileResource& file) {
@@ -327,11 +341,6 @@ bool HmmVoice::Validate() const {
   }
   if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
-    return false;
-  }
-  if ((cepstral_order() + 1) % kSpectrumSubStreams != 0) {
-    FENRA_LOG_ERROR("A spectrum of %d values is not of %d sub-streams", cepstral_order() + 1,
-                    kSpectrumSubStreams);
     return false;
   }
   for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {

@@ -34,6 +34,7 @@
 #include "vocalis/synthesis/hmm/streams/model_type.h"
 #include "vocalis/synthesis/hmm/trees/compact_tree.h"
 #include "vocalis/synthesis/hmm/trees/regular_tree.h"
+#include "vocalis/synthesis/vocoder/prerequisites/lumeth_prerequisite_data.h"
 
 namespace speech::fenra::hmm {
 
@@ -79,6 +80,8 @@ class HmmVoice {
   const GvModel* gv_model(ModelType type) const;
   const MarisaKeyValueTrie& regression_classes() const { return regression_classes_; }
   const PdfPools& pools() const { return pools_; }
+  // The vocoder's tables for this voice's rate and spectrum; null until the voice is loaded.
+  const LumethPrerequisiteData* vocoder_prerequisite() const { return vocoder_prerequisite_.get(); }
   // One of the two, by storage.
   const RegularDecisionTreeRegistry* regular_trees() const { return regular_trees_.get(); }
   const CompactDecisionTreeRegistry* compact_trees() const { return compact_trees_.get(); }
@@ -98,6 +101,7 @@ class HmmVoice {
   bool LoadGlobalVariance(tts::FileResource& file);
   bool LoadRegressionClasses(tts::FileResource& file, std::string* next_token);
   bool Validate() const;
+  bool InitializePrerequisiteData();
   bool SaveHeader(tts::FileResource& file) const;
   bool SaveWindows(tts::FileResource& file) const;
   bool SaveGlobalVariance(tts::FileResource& file) const;
@@ -113,6 +117,7 @@ class HmmVoice {
   std::unique_ptr<RegularDecisionTreeRegistry> regular_trees_;
   std::unique_ptr<CompactDecisionTreeRegistry> compact_trees_;
   PdfPools pools_;
+  std::unique_ptr<LumethPrerequisiteData> vocoder_prerequisite_;
 };
 
 }  // namespace speech::fenra::hmm

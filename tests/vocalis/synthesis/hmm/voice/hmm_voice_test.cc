@@ -7,6 +7,7 @@
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/synthesis/hmm/densities/standard_streams.h"
 
@@ -103,6 +104,10 @@ TEST(HmmVoiceTest, AFlexibleVoiceSavesAndLoads) {
     EXPECT_EQ(loaded->cepstral_order(), 8);
     EXPECT_EQ(loaded->model_types(), voice->model_types());
     EXPECT_TRUE(loaded->Equals(*voice, 1e-6f));
+    // The vocoder's tables are built for the rate and the static third of the spectrum.
+    ASSERT_NE(loaded->vocoder_prerequisite(), nullptr);
+    EXPECT_EQ(loaded->vocoder_prerequisite()->postfilter_columns(), 3);
+    EXPECT_EQ(loaded->vocoder_prerequisite()->mel_warper().sample_rate(), 16000);
     int pdf;
     ASSERT_TRUE(EvaluateTree(*loaded->regular_trees()->Find(kModelLogF0), "x-a+y", 4, &pdf));
     EXPECT_EQ(pdf, kPdfs);
@@ -169,6 +174,21 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
     EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
     EXPECT_THAT(log.Take(), HasSubstr(c.error));
   }
+}
+
+TEST(HmmVoiceTest, RefusesASpectrumThatIsNotThreeSubStreams) {
+  auto voice = FlexibleVoice();
+  std::mt19937 random(5);
+  auto spectrum = std::make_unique<StandardStream>();
+  spectrum->Assign(8, Pdfs(random, kStates, 8));
+  voice->mutable_pools().Assign(kModelSpectrum, std::move(spectrum));
+  EngineLogCapture engine_log;
+  NativeLogCapture log;
+  EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*voice))), nullptr);
+  const std::string text = log.Take();
+  EXPECT_THAT(text,
+              HasSubstr("Error: !(spectrum_size * kNumberSubStreams == GetCepstralOrder() + 1)"));
+  EXPECT_THAT(text, HasSubstr("Error: !(InitializePrerequisiteData())"));
 }
 
 TEST(HmmVoiceTest, AVoiceWithoutGammaStageLoadsButSaysSo) {
