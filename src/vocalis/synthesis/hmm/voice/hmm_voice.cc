@@ -434,7 +434,7 @@ bool HmmVoice::SaveGlobalVariance(tts::FileResource& file) const {
   return WritePaddedLine(file, ClosingTag("GLOBAL-VARIANCE"));
 }
 
-bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
+bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const {
   if (checksum_ != other.checksum_) FENRA_LOG_WARNING("Checksum values differ");
   const struct {
     bool differs;
@@ -479,6 +479,14 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   }
   if (!regression_classes_.Equals(other.regression_classes_)) {
     FENRA_LOG_INFO("Adaptation regression class mappings differ!");
+    return false;
+  }
+  return true;
+}
+
+bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
+  if (!ConfigurationEquals(other, tolerance)) {
+    FENRA_LOG_INFO("Configurations are not equivalent");
     return false;
   }
   FENRA_LOG_WARNING("Trees are not being evaluated");

@@ -101,6 +101,8 @@ class HmmVoice {
   bool LoadGlobalVariance(tts::FileResource& file);
   bool LoadRegressionClasses(tts::FileResource& file, std::string* next_token);
   bool Validate() const;
+  // The signal constants, windows, GV models and regression classes.
+  bool ConfigurationEquals(const HmmVoice& other, float tolerance) const;
   bool InitializePrerequisiteData();
   bool SaveHeader(tts::FileResource& file) const;
   bool SaveWindows(tts::FileResource& file) const;

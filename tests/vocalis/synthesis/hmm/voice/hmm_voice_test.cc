@@ -208,12 +208,14 @@ TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   ASSERT_TRUE(other.Parse("1 1\n3 -0.5 0 0.5\n3 1 -2 2\n"));
   windows->SetWindows(kModelExcitation, other);
   EXPECT_FALSE(voice->Equals(*windows, 1e-6f));
-  EXPECT_THAT(log.Take(), HasSubstr("Dynamic window differs (second)"));
+  std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Dynamic window differs (second)"));
+  EXPECT_THAT(text, HasSubstr("Configurations are not equivalent"));
 
   auto gv = FlexibleVoice();
   gv->SetGvModel(kModelLogF0, GvModel{{0.5, 0.25}, {1, 2}});
   EXPECT_FALSE(voice->Equals(*gv, 1e-6f));
-  const std::string text = log.Take();
+  text = log.Take();
   EXPECT_THAT(text, HasSubstr("Different sizes (3, 2)"));
   EXPECT_THAT(text, HasSubstr("GV models differ (second)"));
 }
