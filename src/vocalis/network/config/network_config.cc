@@ -36,8 +36,8 @@ void AddObsolete(Schema<R>& schema, uint8_t id, std::string name, Ref<R, Aligned
   // An upgraded layer keeps its old arrays, which are no longer written.
   field.write = [ref, count](const R& r, OutputStream* out) {
     const int64_t n = count(r);
-    return n == 0 ||
-           speech_data::WritePrimitiveArray(out, n, sizeof(E), ref(const_cast<R&>(r)).get());
+    const AlignedArray<E>& array = ref(const_cast<R&>(r));
+    return n == 0 || speech_data::WritePrimitiveArray(out, n, sizeof(E), array.get(), array.size());
   };
   schema.Add(std::move(field));
 }

@@ -35,22 +35,22 @@ bool CheckArrayToWrite(int64_t count, size_t held) {
     LogError("Trying to write an array of size zero, but the pointer to the array is valid");
     return false;
   }
-  if (count != 0 && held != static_cast<uint64_t>(count)) {
+  if (count != 0 && held == 0) {
     LogError("Trying to write an array with some size, but the pointer to the array is null");
+    return false;
+  }
+  if (count != 0 && held != static_cast<uint64_t>(count)) {
+    LogError("Trying to write an array of %lld elements, but it holds %zu",
+             static_cast<long long>(count), held);
     return false;
   }
   return true;
 }
 
-bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data) {
-  const bool empty = count == 0;
-  if (empty != (data == nullptr)) {
-    LogError(empty
-                 ? "Trying to write an array of size zero, but the pointer to the array is valid"
-                 : "Trying to write an array with some size, but the pointer to the array is null");
-    return false;
-  }
-  if (empty) return true;
+bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data,
+                         size_t held) {
+  if (!CheckArrayToWrite(count, data == nullptr ? 0 : held)) return false;
+  if (count == 0) return true;
   const uint8_t zero = 0;
   while (out->Tell() % kArrayAlignment != 0) {
     if (!out->Write(&zero, 1)) {

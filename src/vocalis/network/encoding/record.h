@@ -56,8 +56,10 @@ bool ReadPrimitiveArray(InputStream* in, int64_t count, AlignedArray<T>* out) {
   return ReadPrimitiveArray(in, count, sizeof(T), out->get());
 }
 
-// An empty array writes nothing, and must hold no memory; any other must hold some.
-bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data);
+// An empty array writes nothing, and must hold no memory; any other must hold exactly `count`
+// elements, so that a count changed after its array was read cannot write past it.
+bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data,
+                         size_t held);
 
 // What an absent field means.
 enum class Absent {
@@ -106,7 +108,17 @@ class Schema {
   Schema& Scalar(uint8_t id, std::string name, Ref<V> ref, V fallback) {
     static_assert(std::is_arithmetic_v<V>);
     Field<Record> field = {id, std::move(name)};
-    field.read = [ref](Record& r, InputStream* in) { return in->Read(&ref(r), sizeof(V)); };
+    field.read = [ref](Record& r, InputStream* in) {
+      if constexpr (std::is_same_v<V, bool>) {
+        // Any byte but 0 is true; a bool holding another bit pattern would be undefined.
+        uint8_t byte;
+        if (!in->Read(&byte, 1)) return false;
+        ref(r) = byte != 0;
+        return true;
+      } else {
+        return in->Read(&ref(r), sizeof(V));
+      }
+    };
     field.write = [ref](const Record& r, OutputStream* out) {
       return out->Write(&ref(const_cast<Record&>(r)), sizeof(V));
     };
@@ -129,7 +141,8 @@ class Schema {
       return ReadPrimitiveArray(in, count(r), &ref(r));
     };
     field.write = [ref, count](const Record& r, OutputStream* out) {
-      return WritePrimitiveArray(out, count(r), sizeof(E), ref(const_cast<Record&>(r)).get());
+      const AlignedArray<E>& array = ref(const_cast<Record&>(r));
+      return WritePrimitiveArray(out, count(r), sizeof(E), array.get(), array.size());
     };
     field.count = count;
     return Add(std::move(field));

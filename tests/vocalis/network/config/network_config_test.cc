@@ -124,6 +124,33 @@ TEST(NetworkConfig, RefusesBrokenRecordsWithTheirReason) {
   }
 }
 
+TEST(NetworkConfig, WritesNoArrayOtherThanItsCountSays) {
+  DnnLayerConfig dnn;
+  dnn.version = 2;
+  dnn.n_inputs = 3;
+  dnn.n_outputs = 4;  // Changed after two biases were read.
+  ASSERT_TRUE(dnn.biases.Allocate(2));
+  host::LogCapture log;
+  BufferOutputStream out;
+  EXPECT_FALSE(dnn.Write(&out));
+  EXPECT_TRUE(log.Contains("Trying to write an array of 4 elements, but it holds 2"));
+}
+
+TEST(RecordEncoding, ReadsAnyNonZeroByteAsTrue) {
+  struct Flag {
+    bool on = false;
+  };
+  speech_data::Schema<Flag> schema("Flag");
+  schema.Scalar<bool>(1, "on", &Flag::on, false);
+  Flag flag;
+  BufferInputStream in({1, 1, 2});
+  ASSERT_TRUE(schema.Read(flag, &in));
+  EXPECT_TRUE(flag.on);
+  BufferOutputStream out;
+  ASSERT_TRUE(schema.Write(flag, &out));
+  EXPECT_THAT(out.bytes(), ElementsAre(1, 1, 1));
+}
+
 TEST(NetworkConfig, RefusesAMatrixOfAnotherShape) {
   std::vector<uint8_t> bytes = DenseNetwork();
   // values_size 24 becomes 20, and the values one float fewer.
