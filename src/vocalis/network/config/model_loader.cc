@@ -28,15 +28,25 @@ class NetworkConfigLoader final : public ModelLoader {
 };
 
 // A new matrix sized by its binding and given the flat array's values when the layer has them.
-void FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& bytes,
+// A flat array of another size (its counts were read again after it) refuses the upgrade.
+bool FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& bytes,
               float range_min, float range_max, int32_t weight_type, TavMatrix* matrix) {
   matrix->set_storage_type(weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
   matrix->range_min = range_min;
   matrix->range_max = range_max;
-  if (!matrix->ReallocateValues()) return;
+  if (!matrix->ReallocateValues()) return false;
   const size_t count = matrix->size();
-  if (weight_type != TYPE_FLOAT && bytes) std::copy_n(bytes.get(), count, matrix->bytes());
-  if (weight_type == TYPE_FLOAT && floats) std::copy_n(floats.get(), count, matrix->floats());
+  const bool eight_bit = weight_type != TYPE_FLOAT;
+  const size_t held = eight_bit ? bytes.size() : floats.size();
+  if (held == 0) return true;
+  if (held != count) {
+    LOG(ERROR) << "A version-1 weight array holds " << held << " values, but its layer needs "
+               << count << ".";
+    return false;
+  }
+  if (eight_bit) std::copy_n(bytes.get(), count, matrix->bytes());
+  if (!eight_bit) std::copy_n(floats.get(), count, matrix->floats());
+  return true;
 }
 
 bool OneElement(AlignedArray<float>* array, float value) {
@@ -60,10 +70,10 @@ bool UpgradeWeights(int16_t input_id, Layer* layer) {
   if (!WireInput(input_id, layer)) return false;
   layer->weight_matrices = std::vector<TavMatrix>(1);
   layer->BindWeights(&layer->weight_matrices[0]);
-  FillFrom(layer->OBSOLETE_weights, layer->OBSOLETE_weights_uint8,
-           layer->OBSOLETE_weights_range_min, layer->OBSOLETE_weights_range_max, layer->weight_type,
-           &layer->weight_matrices[0]);
-  return OneElement(&layer->weight_dot_input_min, layer->OBSOLETE_weight_dot_input_min) &&
+  return FillFrom(layer->OBSOLETE_weights, layer->OBSOLETE_weights_uint8,
+                  layer->OBSOLETE_weights_range_min, layer->OBSOLETE_weights_range_max,
+                  layer->weight_type, &layer->weight_matrices[0]) &&
+         OneElement(&layer->weight_dot_input_min, layer->OBSOLETE_weight_dot_input_min) &&
          OneElement(&layer->weight_dot_input_max, layer->OBSOLETE_weight_dot_input_max);
 }
 
@@ -73,38 +83,37 @@ bool Upgrade(int16_t input_id, RecurrentLayerConfig* layer) {
   if (!UpgradeWeights(input_id, layer)) return false;
   layer->recurrent_weight_matrix = std::make_unique<TavMatrix>();
   layer->BindRecurrentWeights(layer->recurrent_weight_matrix.get());
-  FillFrom(layer->OBSOLETE_recurrent_weights, layer->OBSOLETE_recurrent_weights_uint8,
-           layer->OBSOLETE_recurrent_weights_range_min, layer->OBSOLETE_recurrent_weights_range_max,
-           layer->weight_type, layer->recurrent_weight_matrix.get());
-  return true;
+  return FillFrom(layer->OBSOLETE_recurrent_weights, layer->OBSOLETE_recurrent_weights_uint8,
+                  layer->OBSOLETE_recurrent_weights_range_min,
+                  layer->OBSOLETE_recurrent_weights_range_max, layer->weight_type,
+                  layer->recurrent_weight_matrix.get());
 }
 
 bool Upgrade(int16_t input_id, ConvolutionLayerConfig* layer) {
   if (!WireInput(input_id, layer)) return false;
   layer->filter_matrix = std::make_unique<TavMatrix>();
   layer->BindFilters(layer->filter_matrix.get());
-  FillFrom(layer->OBSOLETE_filters, layer->OBSOLETE_filters_uint8,
-           layer->OBSOLETE_filters_range_min, layer->OBSOLETE_filters_range_max, layer->weight_type,
-           layer->filter_matrix.get());
-  return true;
+  return FillFrom(layer->OBSOLETE_filters, layer->OBSOLETE_filters_uint8,
+                  layer->OBSOLETE_filters_range_min, layer->OBSOLETE_filters_range_max,
+                  layer->weight_type, layer->filter_matrix.get());
 }
 
 bool Upgrade(LstmLayerConfig* layer, LstmInputWeights* group) {
   group->weight_matrices = std::vector<TavMatrix>(1);
   layer->Bind(LstmLayerConfig::Shape::kInput, &group->weight_matrices[0]);
-  FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
-           group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max, layer->weight_type,
-           &group->weight_matrices[0]);
-  return OneElement(&group->dot_input_min, group->OBSOLETE_dot_input_min) &&
+  return FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
+                  group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max,
+                  layer->weight_type, &group->weight_matrices[0]) &&
+         OneElement(&group->dot_input_min, group->OBSOLETE_dot_input_min) &&
          OneElement(&group->dot_input_max, group->OBSOLETE_dot_input_max);
 }
 
-void Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
+bool Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
   group->weights_matrix = std::make_unique<TavMatrix>();
   layer->Bind(shape, group->weights_matrix.get());
-  FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
-           group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max, layer->weight_type,
-           group->weights_matrix.get());
+  return FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
+                  group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max,
+                  layer->weight_type, group->weights_matrix.get());
 }
 
 bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
@@ -118,11 +127,11 @@ bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
   if (!layer->couple_input_forget_gates && !Upgrade(layer, &layer->input_to_forget)) return false;
   for (LstmWeights* group : {&layer->recurrent_to_input, &layer->recurrent_to_forget,
                              &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
-    Upgrade(layer, Shape::kRecurrent, group);
+    if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
   }
-  Upgrade(layer, Shape::kProjection, &layer->output);
+  if (!Upgrade(layer, Shape::kProjection, &layer->output)) return false;
   for (LstmWeights* gate : {&layer->input_gate, &layer->forget_gate, &layer->output_gate}) {
-    Upgrade(layer, Shape::kPeephole, gate);
+    if (!Upgrade(layer, Shape::kPeephole, gate)) return false;
   }
   return true;
 }

@@ -335,6 +335,16 @@ TEST(ModelLoader, UpgradesOneLayerIntoAnInputAndOutputLayer) {
   EXPECT_THAT(std::vector(weights.bytes(), weights.bytes() + 4), ElementsAre(1, 0x80, 0xFE, 0xFF));
 }
 
+TEST(ModelLoader, RefusesAVersion1WeightArrayOfAnotherSize) {
+  for (StorageType type : {TYPE_FLOAT, TYPE_UINT8}) {
+    NeuralNetworkConfig config = Version1Chain(1, type);
+    config.layers[0]->dnn()->n_inputs = 3;  // Read again after its four weights: 3 x 2 now.
+    host::LogCapture log;
+    EXPECT_FALSE(NeuralNetworkConfigUpdater().Update(&config));
+    EXPECT_TRUE(log.Contains("holds 4 values, but its layer needs 6"));
+  }
+}
+
 TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
   NeuralNetworkConfig version3 = Version1Chain(1, TYPE_FLOAT);
   version3.version = 3;
