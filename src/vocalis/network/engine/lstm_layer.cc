@@ -154,8 +154,14 @@ void LstmLayer::ResetState(int batch_index) {
 }
 
 bool LstmLayer::ResizeState(int length) {
-  return shadow_.Allocate(int64_t{n_outputs} * std::max(length, sequence_capacity()) *
-                          max_batch_size());
+  // The old shadow stays when the new one cannot be had.
+  AlignedArray<float> grown;
+  if (!grown.Allocate(int64_t{n_outputs} * std::max(length, sequence_capacity()) *
+                      max_batch_size())) {
+    return false;
+  }
+  shadow_ = std::move(grown);
+  return true;
 }
 
 void LstmLayer::CarryOver(const float* old_output, int old_length, float* new_output,

@@ -308,6 +308,11 @@ const float* NeuralNetworkInference::GetOutputBuffer(int batch_index) const {
 }
 
 bool NeuralNetworkInference::SetSequenceLength(int length, bool reset_state) {
+  // A sequence has at least one step: the recurrent layers keep their state in its last one.
+  if (length < 1) {
+    LOG(ERROR) << "A sequence length of " << length << " is not a sequence.";
+    return false;
+  }
   if (length != sequence_length_ &&
       (length > sequence_capacity_ || sequence_length_ > sequence_capacity_)) {
     AlignedArray<float> grown;

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include "platform/android/host_log.h"
 
 #include <cmath>
 #include <random>
@@ -266,6 +267,13 @@ TEST(LstmNetwork, StepByStepEqualsTheWholeSequence) {
   ASSERT_TRUE(stepwise->SetSequenceLength(1, false));
   std::vector<float> output;
   for (int t = 0; t < kSteps; ++t) {
+    if (t == 2) {
+      // A length without steps is refused, and the sequence goes on.
+      host::LogCapture log;
+      EXPECT_FALSE(stepwise->SetSequenceLength(0, false));
+      EXPECT_FALSE(stepwise->SetSequenceLength(-1, false));
+      EXPECT_TRUE(log.Contains("A sequence length of -1 is not a sequence."));
+    }
     std::copy_n(input.begin() + t * kWidth, kWidth, stepwise->GetInputBuffer(0));
     ASSERT_TRUE(stepwise->Run());
     output.insert(output.end(), stepwise->GetOutputBuffer(0),
