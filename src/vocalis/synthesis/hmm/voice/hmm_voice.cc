@@ -512,11 +512,38 @@ bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
     FENRA_LOG_ERROR("Failed to copy adaptation regression class mapping!");
     return false;
   }
+  FENRA_LOG_INFO("Compression format: %s", CompressionTypeName(static_cast<int>(storage())));
   if (regular_trees_) {
     FENRA_LOG_ERROR("A flexible voice is converted into a compact one");
     return false;
   }
   return compact_trees_->Compile(*flexible.regular_trees_) && pools_.ConvertFrom(flexible.pools_);
+}
+
+bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* pdf_index,
+                      Pdf* pdf) const {
+  *pdf_index = -1;
+  const int tree_state = type == kModelDuration || type == kModelSupraSegmental ? 0 : state;
+  const int pool_state = type == kModelSupraSegmental ? 0 : state;
+  int number;
+  if (regular_trees_) {
+    const RegularDecisionTreeSet* set = regular_trees_->Find(type);
+    if (set == nullptr || !EvaluateTree(*set, label, tree_state, &number)) return false;
+  } else {
+    const CompactDecisionTreeSet* set = compact_trees_->Find(type);
+    TrieSpecQuery query(&compact_trees_->query_data());
+    uint16_t leaf;
+    if (set == nullptr || !query.Prepare(label) ||
+        !compact_trees_->Query(*set, tree_state, query, &leaf)) {
+      return false;
+    }
+    number = leaf;
+  }
+  *pdf_index = number - 1;  // Leaves count densities from 1.
+  const DensityStream* stream = pools_.stream(type);
+  if (stream == nullptr || !stream->Contains(pool_state, *pdf_index)) return false;
+  stream->CopyPdf(pool_state, *pdf_index, pdf);
+  return true;
 }
 
 const DynamicWindowSet* HmmVoice::windows(ModelType type) const {

@@ -80,6 +80,12 @@ class HmmVoice {
   const GvModel* gv_model(ModelType type) const;
   const MarisaKeyValueTrie& regression_classes() const { return regression_classes_; }
   const PdfPools& pools() const { return pools_; }
+  // The density that the trees give `label` in `state` (from 0) of a stream: its index and its
+  // pairs, for F0 without the voicing. Durations have one tree for every state; the
+  // supra-segmental stream has one tree and one state. False, with the index -1, for a stream
+  // without trees or a label that reaches no leaf; false also for a leaf without its density.
+  bool GetPdf(const std::string& label, ModelType type, int state, int* pdf_index, Pdf* pdf) const;
+
   // The vocoder's tables for this voice's rate and spectrum; null until the voice is loaded.
   const LumethPrerequisiteData* vocoder_prerequisite() const { return vocoder_prerequisite_.get(); }
   // One of the two, by storage.

@@ -145,6 +145,32 @@ TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
   }
 }
 
+TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
+  const auto flexible = FlexibleVoice();
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(*flexible));
+  const StandardStream& spectrum =
+      *dynamic_cast<const StandardStream*>(flexible->pools().stream(kModelSpectrum));
+  for (const HmmVoice* voice : std::vector<const HmmVoice*>{flexible.get(), &binary}) {
+    int index;
+    Pdf pdf;
+    // The tree of every state asks for the centre "a": the last density if so, else the first.
+    ASSERT_TRUE(voice->GetPdf("x-a+y", kModelSpectrum, 3, &index, &pdf));
+    EXPECT_EQ(index, kPdfs - 1);
+    Pdf expected;
+    spectrum.CopyPdf(3, kPdfs - 1, &expected);
+    ASSERT_EQ(pdf.size(), 9u);
+    EXPECT_EQ(pdf[8].mean, expected[8].mean);
+    EXPECT_EQ(pdf[8].variance, expected[8].variance);
+    // One duration tree serves every state; the densities are still the state's own.
+    ASSERT_TRUE(voice->GetPdf("x-o+y", kModelDuration, 4, &index, &pdf));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(pdf[0].mean, flexible->pools().stream(kModelDuration)->Pair(4, 0, 0).mean);
+    EXPECT_FALSE(voice->GetPdf("x-a+y", kModelSupraSegmental, 0, &index, &pdf));
+    EXPECT_EQ(index, -1);
+  }
+}
+
 // The saved flexible voice with one text replaced.
 std::string Edited(const std::string& from, const std::string& to) {
   std::string saved = Saved(*FlexibleVoice());
