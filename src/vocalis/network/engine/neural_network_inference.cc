@@ -67,6 +67,21 @@ bool IsConvolutionUint8WithRange(const LayerRecord& record) {
          config.filters_dot_input_min < config.filters_dot_input_max;
 }
 
+// Whether the record is of the kind its layer names. A kind read again after its record could
+// otherwise have one kind's record taken for another's.
+bool IsOfKind(const LayerRecord& config, int32_t kind) {
+  switch (kind) {
+    case kDnnLayer:
+      return dynamic_cast<const DnnLayerConfig*>(&config) != nullptr;
+    case kRecurrentLayer:
+      return dynamic_cast<const RecurrentLayerConfig*>(&config) != nullptr;
+    case kConvolutionLayer:
+      return dynamic_cast<const ConvolutionLayerConfig*>(&config) != nullptr;
+    default:
+      return dynamic_cast<const LstmLayerConfig*>(&config) != nullptr;
+  }
+}
+
 // Float weights make float layers; 8-bit ones the optimised layer where the product's range is
 // stored, the plain 8-bit one otherwise. The lowest priority among the compatible ones wins.
 const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
@@ -181,6 +196,10 @@ NeuralNetworkInference::NeuralNetworkInference(int max_batch_size, int num_threa
 
 bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, int id,
                                       int layer_mode, Connections connections) {
+  if (!IsOfKind(config, kind)) {
+    LOG(ERROR) << "Layer " << id << " holds a record of another kind than its type " << kind << ".";
+    return false;
+  }
   const LayerFactory* best = nullptr;
   for (const LayerFactory& factory : FactoriesFor(kind)) {
     if (!factory.compatible(config)) continue;

@@ -255,6 +255,8 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
          c->layers[0]->dnn()->weight_matrices[0].set_storage_type(TYPE_UINT8);
        }},
       {"no weight type", [](NeuralNetworkConfig* c) { c->layers[0]->dnn()->weight_type = 5; }},
+      {"record of another kind",
+       [](NeuralNetworkConfig* c) { c->layers[1]->config_type = kLstmLayer; }},
       {"empty LSTM record",
        [](NeuralNetworkConfig* c) {
          c->layers[0]->config = std::make_unique<LstmLayerConfig>();
