@@ -287,6 +287,12 @@ bool NeuralNetworkInference::CheckConnections() const {
                    << ", which does not take its " << width(layer.get(), false) << " outputs.";
         return false;
       }
+      const std::vector<int32_t>& read = target->second->input_ids();
+      if (std::find(read.begin(), read.end(), connection->id) == read.end()) {
+        LOG(ERROR) << "Layer " << id << " feeds layer " << connection->to << " on connection "
+                   << connection->id << ", which that layer does not read.";
+        return false;
+      }
     }
   }
   return true;
@@ -362,20 +368,25 @@ bool NeuralNetworkInference::Run() {
     step_log = log_->add_inference_step_log();
     step_log->set_inference_step(step_counter_++);
   }
-  // Each layer runs once, as soon as its last input is there.
+  // Each layer runs once, as soon as its last input is there; connections that lead back to a
+  // layer that has run feed it nothing more.
   std::deque<NeuralNetworkLayerInference*> ready;
+  std::vector<NeuralNetworkLayerInference*> computed;
   for (NeuralNetworkLayerInference* layer : input_layers_) {
     layer->SetInput(input_.get(), layer->input_ids().front());
     Compute(layer, step_log);
     ready.push_back(layer);
+    computed.push_back(layer);
   }
   for (; !ready.empty(); ready.pop_front()) {
     for (const auto& connection : ready.front()->output_connections()) {
       NeuralNetworkLayerInference* target = layers_.at(connection->to).get();
+      if (std::find(computed.begin(), computed.end(), target) != computed.end()) continue;
       target->SetInput(ready.front()->output(), connection->id);
       if (!target->HasAllInputs()) continue;
       Compute(target, step_log);
       ready.push_back(target);
+      computed.push_back(target);
     }
   }
   return true;

@@ -151,6 +151,21 @@ TEST(DenseNetwork, MatchesADoublePrecisionFormOnEveryShardCount) {
   }
 }
 
+TEST(DenseNetwork, RunsEachLayerOnceThoughAConnectionLeadsBack) {
+  const std::vector<float> input = RandomInput(2);
+  const std::vector<DenseSpec> chain = {{0, kInputLayer, kWidth, kWidth, LINEAR, {0}, {{1, 1}}, 0},
+                                        {1, 0, kWidth, kWidth, LINEAR, {1}, {{2, 2}}, 0},
+                                        {2, kOutputLayer, kWidth, kClasses, LINEAR, {2}, {}, 0}};
+  std::vector<DenseSpec> looped = chain;
+  looped[2].outputs = {{1, 1}};  // The output back into the middle layer, which would run again.
+  const NeuralNetworkConfig chain_config = Network(chain, 1);
+  const NeuralNetworkConfig looped_config = Network(looped, 1);
+  auto plain = CreateNeuralNetworkInference(chain_config, kBatch, 1, kSteps);
+  auto engine = CreateNeuralNetworkInference(looped_config, kBatch, 1, kSteps);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(RunEntry(engine.get(), input), RunEntry(plain.get(), input));
+}
+
 // Weights as codes over their range, as an 8-bit network stores them.
 void Quantize(NeuralNetworkConfig* config, bool with_ranges) {
   for (auto& layer : config->layers) {
@@ -255,6 +270,7 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
          c->layers[0]->dnn()->weight_matrices[0].set_storage_type(TYPE_UINT8);
        }},
       {"no weight type", [](NeuralNetworkConfig* c) { c->layers[0]->dnn()->weight_type = 5; }},
+      {"unread connection", [](NeuralNetworkConfig* c) { c->layers[0]->connections[0].id = 9; }},
       {"record of another kind",
        [](NeuralNetworkConfig* c) { c->layers[1]->config_type = kLstmLayer; }},
       {"empty LSTM record",
