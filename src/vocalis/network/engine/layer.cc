@@ -132,6 +132,13 @@ bool StagedNeuralNetworkLayerInference::CheckWiring(int16_t n_input_connections,
     LOG(ERROR) << "A layer needs its widths and at least one input connection.";
     return false;
   }
+  // A layer runs once it has an input on each of its ids, which a repeated id would never give.
+  std::vector<int16_t> sorted(ids.get(), ids.get() + n_input_connections);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    LOG(ERROR) << "A layer reads one input connection twice.";
+    return false;
+  }
   return true;
 }
 

@@ -270,6 +270,11 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
          c->layers[0]->dnn()->weight_matrices[0].set_storage_type(TYPE_UINT8);
        }},
       {"no weight type", [](NeuralNetworkConfig* c) { c->layers[0]->dnn()->weight_type = 5; }},
+      {"input read twice",
+       [](NeuralNetworkConfig* c) {
+         c->layers[2]->dnn()->input_connection_ids[1] = 1;
+         c->layers[1]->connections[0].id = 1;
+       }},
       {"unread connection", [](NeuralNetworkConfig* c) { c->layers[0]->connections[0].id = 9; }},
       {"record of another kind",
        [](NeuralNetworkConfig* c) { c->layers[1]->config_type = kLstmLayer; }},
