@@ -21,12 +21,50 @@ bool Model::SetDurations(float target, int dur_pdf_index, const TreeMap* feature
     total_duration_ += static_cast<int>(state.duration);
     *carry = *carry - static_cast<float>(state.duration) + exact;
   }
-  if (features == nullptr ||
-      (copycat_mode_ != kCopycatDurations && copycat_mode_ != kCopycatStates)) {
-    return true;
+  return features == nullptr || CopyDurations(*features);
+}
+
+bool Model::SetupDuration(const DensityStream& durations, int index, const TreeMap* features,
+                          float* carry, bool edge) {
+  float stretch = params_->dur_factor;
+  if (features != nullptr && features->Contains("duration_factor")) {
+    stretch = features->Get("duration_factor").AsFloat();
   }
-  return features->Contains("state_starts") ? CopyStateDurations(*features)
-                                            : CopyTotalDuration(*features);
+  if (stretch <= -6 || edge) stretch = 0;
+  // Far beyond any utterance; keeps the rounding within the integers.
+  constexpr double kMaxFrames = 1 << 24;
+  total_duration_ = 0;
+  for (int s = 0; s < num_states(); ++s) {
+    if (!durations.Contains(s, index)) {
+      FENRA_LOG_ERROR("No duration PDF %d for state %d", index, s);
+      return false;
+    }
+    const MeanVariance pdf = durations.Pair(s, index, 0);
+    float delta = std::clamp(pdf.variance, 0.01f, 10.0f) * stretch;
+    if (stretch < 0 && std::fabs(delta) > pdf.mean) delta = -pdf.mean;
+    float duration = pdf.mean + delta;
+    if (std::isnan(duration)) duration = 1;
+    const double rounded = std::floor(double{duration} + *carry + 0.5);
+    if (pdf.mean < 0 || !(rounded < kMaxFrames)) {
+      FENRA_LOG_ERROR(
+          "Invalid duration PDF dur_estimate: pdf_id: %d state: %d final dur: %d (mean: %f var: "
+          "%f)",
+          index, s, static_cast<int>(std::min(rounded, kMaxFrames)), pdf.mean, pdf.variance);
+      return false;
+    }
+    ModelState& state = states_[s];
+    state.dur_pdf_index = index;
+    state.duration = static_cast<uint32_t>(std::max(rounded, 1.0));
+    total_duration_ += static_cast<int>(state.duration);
+    *carry = *carry - static_cast<float>(state.duration) + duration;
+  }
+  return features == nullptr || CopyDurations(*features);
+}
+
+bool Model::CopyDurations(const TreeMap& features) {
+  if (copycat_mode_ != kCopycatDurations && copycat_mode_ != kCopycatStates) return true;
+  return features.Contains("state_starts") ? CopyStateDurations(features)
+                                           : CopyTotalDuration(features);
 }
 
 bool Model::CopyStateDurations(const TreeMap& features) {

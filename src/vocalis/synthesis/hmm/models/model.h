@@ -38,6 +38,15 @@ class Model {
   Model(int num_states, const SynthesisControlParams* params, void* context = nullptr)
       : states_(num_states), params_(params), context_(context) {}
 
+  // Sets each state's duration from density `index` of `durations`: its mean stretched by its
+  // variance (clamped to [0.01, 10]) times the stretch factor, which is `dur_factor` or the
+  // item's "duration_factor", 0 at or below -6 and always 0 at an `edge` of the utterance; a
+  // shrink never passes zero. The durations are rounded to whole frames, at least one, carrying
+  // the remainder in `carry`; then, in a copycat mode, copied from `features` as SetDurations
+  // does. False, after an ERROR line, on a missing or negative density, or a copy that fails.
+  bool SetupDuration(const DensityStream& durations, int index, const TreeMap* features,
+                     float* carry, bool edge);
+
   // Scales the state durations to `target` frames, at least one each, carrying the rounding
   // error in `carry` from state to state and, through the caller, to the next model. In a copycat
   // mode the durations then come from the item's `features` instead: "state_starts" and
@@ -61,6 +70,7 @@ class Model {
   void set_copycat_mode(int mode) { copycat_mode_ = mode; }
 
  private:
+  bool CopyDurations(const TreeMap& features);
   bool CopyStateDurations(const TreeMap& features);
   bool CopyTotalDuration(const TreeMap& features);
 

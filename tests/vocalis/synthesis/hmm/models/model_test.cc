@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "vocalis/synthesis/hmm/densities/standard_streams.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -115,6 +116,80 @@ TEST(ModelTest, InterpolatesAndExtrapolatesLinearly) {
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, 1.5f), 25);
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, 3), 70);
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, -1), -10);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
+
+namespace speech::fenra::hmm {
+namespace {
+
+// One duration density per state, with these means and variances.
+StandardStream DurationPool(std::vector<MeanVariance> states) {
+  StandardStream pool(true);
+  std::vector<std::vector<Pdf>> pdfs;
+  for (const MeanVariance& pair : states) pdfs.push_back({Pdf{pair}});
+  pool.Assign(1, std::move(pdfs));
+  return pool;
+}
+
+TEST(ModelSetupDurationTest, StretchesByVarianceAndCarriesTheRounding) {
+  struct Case {
+    float dur_factor;
+    bool edge;
+    float carry;
+    MeanVariance pdf;
+    uint32_t frames;
+    float carry_after;
+  };
+  for (const Case& c : {
+           Case{0, false, 0.4f, {3.2f, 1}, 4, -0.4f},
+           Case{1, false, 0, {3, 0.001f}, 3, 0.01f},  // The variance counts as at least 0.01,
+           Case{1, false, 0, {3, 50}, 13, 0},         // and at most 10.
+           Case{1, true, 0, {3, 5}, 3, 0},            // The utterance's edges are not stretched,
+           Case{-7, false, 0, {3, 5}, 3, 0},          // nor is anything at -6 or below.
+           Case{-1, false, 0, {2, 5}, 1, -1},         // A shrink stops at zero; one frame stays.
+           Case{0, false, 0, {NAN, 1}, 1, 0},         // A NaN duration becomes one frame.
+       }) {
+    SynthesisControlParams params;
+    params.dur_factor = c.dur_factor;
+    Model model(1, &params);
+    const StandardStream pool = DurationPool({c.pdf});
+    float carry = c.carry;
+    ASSERT_TRUE(model.SetupDuration(pool, 0, nullptr, &carry, c.edge));
+    EXPECT_EQ(model.state(0).duration, c.frames) << c.pdf.mean << " " << c.dur_factor;
+    EXPECT_NEAR(carry, c.carry_after, 1e-5) << c.pdf.mean << " " << c.dur_factor;
+    EXPECT_EQ(model.total_duration(), static_cast<int>(c.frames));
+  }
+}
+
+TEST(ModelSetupDurationTest, TakesTheItemsFactorAndCopiedDurations) {
+  SynthesisControlParams params;  // 16000 Hz, 80-sample frames.
+  Model model(2, &params);
+  const StandardStream pool = DurationPool({{3, 1}, {5, 1}});
+  TreeMap features;
+  features.SetFloat("duration_factor", 2);
+  float carry = 0;
+  ASSERT_TRUE(model.SetupDuration(pool, 0, &features, &carry, false));
+  EXPECT_EQ(model.total_duration(), 5 + 7);
+  // With durations copied, the whole model lasts "val_duration", shared as predicted.
+  model.set_copycat_mode(kCopycatDurations);
+  features.SetFloat("val_duration", 0.12f);  // 24 frames.
+  carry = 0;
+  ASSERT_TRUE(model.SetupDuration(pool, 0, &features, &carry, false));
+  EXPECT_EQ(model.state(0).duration, 10u);
+  EXPECT_EQ(model.state(1).duration, 14u);
+}
+
+TEST(ModelSetupDurationTest, RefusesNegativeAndMissingDensities) {
+  SynthesisControlParams params;
+  Model model(2, &params);
+  EngineLogCapture log;
+  float carry = 0;
+  EXPECT_FALSE(model.SetupDuration(DurationPool({{3, 1}, {-1, 1}}), 0, nullptr, &carry, false));
+  EXPECT_THAT(log.Take(), HasSubstr("Invalid duration PDF dur_estimate: pdf_id: 0 state: 1"));
+  EXPECT_FALSE(model.SetupDuration(DurationPool({{3, 1}, {3, 1}}), 1, nullptr, &carry, false));
+  EXPECT_FALSE(model.SetupDuration(DurationPool({{3, 1}, {1e30f, 1}}), 0, nullptr, &carry, false));
 }
 
 }  // namespace
