@@ -1,0 +1,132 @@
+#include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
+
+#include <algorithm>
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
+#include "vocalis/synthesis/hmm/setup/model_setup.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+// Each specification item's "start" and "end" (and "mid") from its model's frames, in seconds;
+// then the phonemes' times from them.
+void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& params,
+                       LinguisticUtterance* utterance) {
+  float t = 0;
+  LinguisticItem* item = utterance->specifications().head();
+  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
+    item->features().SetFloat("start", t);
+    const float end =
+        t + static_cast<float>(models.models[i]->total_duration() * params.frame_period) /
+                static_cast<float>(params.sample_rate);
+    item->features().SetFloat("end", end);
+    if (!params.phone_units) {
+      item->features().SetFloat("mid", static_cast<float>(t + (double{end} - t) * 0.5));
+    }
+    t = end;
+  }
+  if (params.phone_units) {
+    CopyPhoneEnds(utterance);
+  } else {
+    CopyDiphoneEnds(utterance);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
+    const HmmVoice& voice, const TreeMap& configuration, const SpeechMorphingTransform* transform,
+    LinguisticUtterance* utterance) {
+  auto state = std::make_unique<EmbeddedHmmSynthesisState>(&voice, &configuration);
+  bool ready = state->Init();
+  if (!ready) {
+    FENRA_LOG_ERROR("Failed to initialize synthesis state");
+  } else if (!(ready = state->params.UpdateFromRequest(utterance->features()))) {
+    FENRA_LOG_ERROR("Failed to update and check synthesis parameters");
+  } else {
+    ModelSetupOptions options;
+    options.use_mixed_excitation = state->plain_mixed_excitation;
+    ready = SetupModels(voice, &state->params, *utterance, transform, options, state->models.get());
+  }
+  if (!ready) {
+    FENRA_LOG_ERROR("Failed to setup models");
+    return nullptr;
+  }
+  WriteSegmentTimes(*state->models, state->params, utterance);
+  if (!ConvertDensities(state.get())) {
+    FENRA_LOG_ERROR("Failed to initialize parameter generator");
+    return nullptr;
+  }
+  state->status = kStatusReady;
+  return state;
+}
+
+int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
+  if (state->status == kStatusFailed || state->status == kStatusFinished) return 0;
+  if (capacity <= 0) {
+    FENRA_LOG_ERROR("Cannot deliver audio into a block of %d samples", capacity);
+    state->status = kStatusFailed;
+    return 0;
+  }
+  EmbeddedWorkspace& workspace = *state->workspace;
+  EmbeddedVocoderData& vocoder = state->vocoder_data;
+  const int frames = workspace.num_frames();
+  const int n = state->params.frame_period;
+  if (state->params.no_vocoder || frames < 2) {
+    state->status = kStatusFinished;
+    return 0;
+  }
+  auto fail = [state] {
+    state->status = kStatusFailed;
+    return 0;
+  };
+
+  if (workspace.current_frame == 0) {
+    state->status = kStatusWorking;
+    std::vector<float> f0s;
+    if (!vocoder.PrepareUtterance(*state, &f0s) ||
+        !vocoder.InitExcitation(*state, f0s, workspace.samples.data()) ||
+        !vocoder.PrimeVocoder(*state)) {
+      return fail();
+    }
+    workspace.current_frame = 1;
+  }
+
+  int written = 0;
+  if (workspace.pending > 0) {
+    // The rest of a frame that did not fit last time, as much of it as fits now.
+    written = std::min(n - workspace.pending, capacity);
+    std::copy_n(workspace.output.begin() + workspace.pending, written, samples);
+    workspace.pending += written;
+    if (workspace.pending < n) return written;
+    workspace.pending = 0;
+  }
+  int& frame = workspace.current_frame;
+  while (written < capacity && frame < frames - 1) {
+    state->status = kStatusWorking;
+    float f0;
+    if (!vocoder.GenerateFrame(*state, frame, &f0) || !vocoder.ExcitationFrame(*state, frame, f0)) {
+      return fail();
+    }
+    if (state->status == kStatusNoAudio) {
+      ++frame;
+      continue;
+    }
+    if (written + n <= capacity) {
+      if (!vocoder.VocodeFrame(*state, frame, samples + written)) return fail();
+      written += n;
+    } else {
+      if (!vocoder.VocodeFrame(*state, frame, workspace.output.data())) return fail();
+      const int fits = capacity - written;
+      std::copy_n(workspace.output.begin(), fits, samples + written);
+      workspace.pending = fits;
+      written = capacity;
+    }
+    ++frame;
+  }
+  if (frame == frames - 1 && workspace.pending == 0) state->status = kStatusFinished;
+  return written;
+}
+
+}  // namespace speech::fenra::hmm

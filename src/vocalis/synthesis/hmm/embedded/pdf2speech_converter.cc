@@ -1,0 +1,212 @@
+#include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
+
+#include "vocalis/framework/log/engine_log.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+// The static dimensions' mean and population variance over the rows of `means`, rows × width.
+std::vector<std::pair<float, float>> ColumnMeanVariance(const std::vector<float>& means,
+                                                        int width) {
+  const size_t rows = width > 0 ? means.size() / width : 0;
+  std::vector<std::pair<float, float>> stats(width, {0.0f, 0.0f});
+  if (rows == 0) return stats;
+  for (int c = 0; c < width; ++c) {
+    double sum = 0;
+    for (size_t r = 0; r < rows; ++r) sum += means[r * width + c];
+    const double mean = sum / rows;
+    double squares = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      const double deviation = means[r * width + c] - mean;
+      squares += deviation * deviation;
+    }
+    stats[c] = {static_cast<float>(mean), static_cast<float>(squares / rows)};
+  }
+  return stats;
+}
+
+// One frame of a spectrum or mixed-excitation density; at the utterance's two ends the dynamic
+// components are left free.
+FramePdf FrameDensity(const Pdf& pdf, int static_dim, bool edge) {
+  FramePdf frame(pdf.size());
+  for (size_t i = 0; i < pdf.size(); ++i) {
+    const bool free = edge && static_cast<int>(i) >= static_dim;
+    frame[i] = {pdf[i].mean, free ? 0.0f : SafeReciprocal(pdf[i].variance)};
+  }
+  return frame;
+}
+
+void AppendStatics(const Pdf& pdf, int static_dim, std::vector<float>* means) {
+  for (int i = 0; i < static_dim; ++i) means->push_back(pdf[i].mean);
+}
+
+struct StreamShape {
+  const DynamicWindowSet* windows;
+  int vector_length;
+  int static_dim;
+};
+
+bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_dim_or_zero,
+           StreamShape* shape) {
+  shape->windows = voice.windows(type);
+  if (shape->windows == nullptr || shape->windows->size() == 0) {
+    FENRA_LOG_ERROR("No dynamic windows for the %s stream", ModelTypeName(type));
+    return false;
+  }
+  shape->vector_length = vector_length;
+  shape->static_dim =
+      static_dim_or_zero > 0 ? static_dim_or_zero : vector_length / shape->windows->size();
+  return true;
+}
+
+}  // namespace
+
+float SafeReciprocal(float x) {
+  if (x >= 1e19f || x <= -1e19f) return 0;
+  if (x >= 0 && x <= 1e-19f) return 1e37f;
+  if (x < 0 && x >= -1e-19f) return -1e37f;
+  return 1 / x;
+}
+
+bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
+  EmbeddedWorkspace& workspace = *state->workspace;
+  if (workspace.buffers_allocated) return true;
+  const HmmVoice& voice = *state->voice;
+  const SynthesisControlParams& params = state->params;
+  const ModelList& models = *state->models;
+  const PdfPools& pools = voice.pools();
+
+  // The log-F0 stream has the F0 pool's width: one value per window, or the three of a single
+  // distribution.
+  StreamShape spectrum, log_f0, excitation;
+  const DensityStream* f0_pool = pools.stream(kModelLogF0);
+  const DensityStream* spectrum_pool = pools.stream(kModelSpectrum);
+  if (f0_pool == nullptr || spectrum_pool == nullptr ||
+      !Shape(voice, kModelSpectrum, spectrum_pool->dimension(), 0, &spectrum) ||
+      !Shape(voice, kModelLogF0, f0_pool->dimension(), 1, &log_f0)) {
+    return false;
+  }
+  workspace.uses_excitation =
+      state->plain_mixed_excitation && params.excitation_type != kExcitationPulseNoise;
+  if (workspace.uses_excitation) {
+    const DensityStream* pool = pools.stream(kModelExcitation);
+    if (pool == nullptr || !Shape(voice, kModelExcitation, pool->dimension(), 0, &excitation)) {
+      return false;
+    }
+  }
+
+  // Voicing, state by state: a flexible voice by its weight, the packed ones by their flag.
+  const int total_frames = models.total_frames;
+  workspace.voiced = BitVector(static_cast<uint32_t>(total_frames), false);
+  int voiced_frames = 0;
+  int f = 0;
+  for (const auto& model : models.models) {
+    for (int s = 0; s < model->num_states(); ++s) {
+      const ModelState& st = model->state(s);
+      const bool voiced = voice.storage() == DensityStorage::kStandard
+                              ? st.voiced_weight > params.uv_threshold
+                              : st.voiced;
+      for (uint32_t i = 0; i < st.duration; ++i, ++f) {
+        if (voiced && f < total_frames) {
+          workspace.voiced.Set(f);
+          ++voiced_frames;
+        }
+      }
+    }
+  }
+
+  const GvModel* spectrum_gv = params.use_gv ? voice.gv_model(kModelSpectrum) : nullptr;
+  const GvModel* f0_gv = params.use_gv ? voice.gv_model(kModelLogF0) : nullptr;
+  const GvModel* excitation_gv =
+      params.use_gv && workspace.uses_excitation ? voice.gv_model(kModelExcitation) : nullptr;
+  state->AllocateBuffers(params.frame_period);
+
+  const int range = params.num_rls_delay_frame;
+  if (!workspace.spectrum.Init(*spectrum.windows, spectrum.vector_length, spectrum.static_dim,
+                               range, spectrum_gv) ||
+      !workspace.log_f0.Init(*log_f0.windows, log_f0.vector_length, 1, range, f0_gv) ||
+      (workspace.uses_excitation &&
+       !workspace.excitation.Init(*excitation.windows, excitation.vector_length,
+                                  excitation.static_dim, range, excitation_gv))) {
+    return false;
+  }
+  workspace.spectrum.generator().gv_weight = params.mcep_gvweight;
+  workspace.log_f0.generator().gv_weight = params.lf0_gvweight;
+  workspace.excitation.generator().gv_weight = params.me_gvweight;
+
+  std::vector<FramePdf>& spectrum_pdfs = workspace.spectrum.pdfs;
+  std::vector<FramePdf>& f0_pdfs = workspace.log_f0.pdfs;
+  std::vector<FramePdf>& excitation_pdfs = workspace.excitation.pdfs;
+  spectrum_pdfs.clear();
+  f0_pdfs.clear();
+  excitation_pdfs.clear();
+  spectrum_pdfs.reserve(total_frames);
+  f0_pdfs.reserve(voiced_frames);
+  if (workspace.uses_excitation) excitation_pdfs.reserve(total_frames);
+  // The static means, for the statistics of global variance.
+  std::vector<float> spectrum_means, f0_means, excitation_means;
+
+  const DynamicWindowSet& f0_windows = *log_f0.windows;
+  f = 0;
+  for (size_t m = 0; m < models.models.size(); ++m) {
+    const Model& model = *models.models[m];
+    for (int s = 0; s < model.num_states(); ++s) {
+      const ModelState& st = model.state(s);
+      if (static_cast<int>(st.mcp_pdf.size()) != spectrum.vector_length ||
+          static_cast<int>(st.lf0_pdf.size()) != log_f0.vector_length ||
+          (workspace.uses_excitation &&
+           static_cast<int>(st.me_pdf.size()) != excitation.vector_length)) {
+        FENRA_LOG_ERROR("The densities of model \"%s\" do not fit the voice's streams",
+                        model.name().c_str());
+        return false;
+      }
+      const bool edge =
+          (m == 0 && s == 0) || (m + 1 == models.models.size() && s + 1 == model.num_states());
+      for (uint32_t i = 0; i < st.duration && f < total_frames; ++i, ++f) {
+        spectrum_pdfs.push_back(FrameDensity(st.mcp_pdf, spectrum.static_dim, edge));
+        if (spectrum_gv != nullptr) AppendStatics(st.mcp_pdf, spectrum.static_dim, &spectrum_means);
+        if (workspace.uses_excitation) {
+          excitation_pdfs.push_back(FrameDensity(st.me_pdf, excitation.static_dim, edge));
+          if (excitation_gv != nullptr) {
+            AppendStatics(st.me_pdf, excitation.static_dim, &excitation_means);
+          }
+        }
+        if (!workspace.voiced.Get(f)) continue;
+        FramePdf frame(log_f0.vector_length);
+        for (int c = 0; c < log_f0.vector_length; ++c) {
+          const MeanVariance& pair = st.lf0_pdf[c];
+          if (c == 0) {
+            frame[c] = {pair.mean, SafeReciprocal(pair.variance)};
+            continue;
+          }
+          // A delta is only known where every frame that its window reads is voiced.
+          bool neighbours_voiced = true;
+          if (c < f0_windows.size()) {
+            const DynamicWindow& window = f0_windows.window(c);
+            for (int k = window.left; k <= window.right && neighbours_voiced; ++k) {
+              neighbours_voiced = f + k >= 0 && f + k < total_frames && workspace.voiced.Get(f + k);
+            }
+          }
+          frame[c] = {pair.mean * params.varscale_f0,
+                      neighbours_voiced ? SafeReciprocal(pair.variance) : 0.0f};
+        }
+        if (f0_gv != nullptr) f0_means.push_back(st.lf0_pdf[0].mean);
+        f0_pdfs.push_back(std::move(frame));
+      }
+    }
+  }
+
+  // Global variance acts on every emitted frame of its stream.
+  auto set_gv = [](FrameStream* stream, const std::vector<float>& means, bool on_dimension0) {
+    stream->use_gv = true;
+    stream->gv_on_dimension0 = on_dimension0;
+    stream->gv_mask = BitVector(static_cast<uint32_t>(stream->pdfs.size()), true);
+    stream->generator().trajectory_stats = ColumnMeanVariance(means, stream->static_dim());
+  };
+  if (spectrum_gv != nullptr) set_gv(&workspace.spectrum, spectrum_means, false);
+  if (f0_gv != nullptr) set_gv(&workspace.log_f0, f0_means, true);
+  if (excitation_gv != nullptr) set_gv(&workspace.excitation, excitation_means, true);
+  return true;
+}
+
+}  // namespace speech::fenra::hmm

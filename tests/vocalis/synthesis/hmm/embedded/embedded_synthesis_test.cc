@@ -1,0 +1,212 @@
+#include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
+
+#include <cmath>
+#include <numeric>
+
+#include <gmock/gmock.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using test_support::OpenBytes;
+using ::testing::HasSubstr;
+
+const HmmVoice& SampleVoice() {
+  static const HmmVoice* voice = HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile())).release();
+  return *voice;
+}
+
+std::unique_ptr<LinguisticUtterance> Utterance(const std::vector<std::string>& phones) {
+  auto utterance = std::make_unique<LinguisticUtterance>();
+  for (size_t i = 0; i < phones.size(); ++i) {
+    LinguisticItem* item = utterance->specifications().AppendNew();
+    item->features().SetString("name", phones[i]);
+    const std::string previous = i == 0 ? "sil" : phones[i - 1];
+    const std::string next = i + 1 == phones.size() ? "sil" : phones[i + 1];
+    item->features().SetString("hmm_label", "^" + previous + "-" + phones[i] + "+" + next + "=");
+  }
+  return utterance;
+}
+
+// A request's synthesis settings, as its utterance's "hmms" map holds them.
+void SetRequest(LinguisticUtterance* utterance, const char* key, float value) {
+  utterance->features().GetOrCreateSubMap("hmms")->SetFloat(key, value);
+}
+
+struct Synthesis {
+  std::vector<int16_t> samples;
+  int frames = 0;
+  int status = kStatusReady;
+};
+
+// Every sample of the utterance, drawn `capacity` at a time.
+Synthesis Synthesize(const HmmVoice& voice, const TreeMap& configuration,
+                     LinguisticUtterance* utterance, int capacity) {
+  Synthesis result;
+  auto state = CreateEmbeddedSynthesisState(voice, configuration, nullptr, utterance);
+  if (state == nullptr) return result;
+  result.frames = state->models->total_frames;
+  std::vector<int16_t> block(capacity);
+  for (int calls = 0; state->status != kStatusFinished && state->status != kStatusFailed; ++calls) {
+    const int count = GetEmbeddedAudio(block.data(), capacity, state.get());
+    EXPECT_LE(count, capacity);
+    result.samples.insert(result.samples.end(), block.begin(), block.begin() + count);
+    if (calls > 100000) break;
+  }
+  result.status = state->status;
+  return result;
+}
+
+Synthesis Synthesize(const std::vector<std::string>& phones, int capacity = 1024,
+                     const TreeMap& configuration = TreeMap()) {
+  return Synthesize(SampleVoice(), configuration, Utterance(phones).get(), capacity);
+}
+
+// The strongest periodicity of samples [first, first + length), in Hz at 16 kHz.
+double MeasuredPitch(const std::vector<int16_t>& samples, size_t first, size_t length) {
+  int best_lag = 0;
+  double best = 0;
+  for (int lag = 16000 / 400; lag <= 16000 / 50; ++lag) {
+    double sum = 0, energy = 0;
+    for (size_t i = first; i < first + length; ++i) {
+      sum += static_cast<double>(samples[i]) * samples[i + lag];
+      energy += static_cast<double>(samples[i + lag]) * samples[i + lag];
+    }
+    const double score = energy > 0 ? sum / std::sqrt(energy) : 0;
+    if (score > best) {
+      best = score;
+      best_lag = lag;
+    }
+  }
+  return 16000.0 / best_lag;
+}
+
+TEST(EmbeddedSynthesisTest, TFramesGiveTMinusTwoFramePeriods) {
+  const Synthesis result = Synthesize({"sil", "aa", "m", "iy", "sil"});
+  EXPECT_EQ(result.status, kStatusFinished);
+  ASSERT_GT(result.frames, 100);
+  EXPECT_EQ(result.samples.size(), static_cast<size_t>((result.frames - 2) * 80));
+  // Speech in the middle, near silence at the ends.
+  auto energy = [&](size_t first, size_t count) {
+    double sum = 0;
+    for (size_t i = first; i < first + count; ++i)
+      sum += static_cast<double>(result.samples[i]) * result.samples[i];
+    return sum / count;
+  };
+  EXPECT_GT(energy(40 * 80, 20 * 80), 100 * energy(0, 20 * 80));
+}
+
+TEST(EmbeddedSynthesisTest, ThePitchIsTheModels) {
+  // The vowel's middle state, frames 40 + 3 + 4 .. 40 + 3 + 4 + 6, at exp(log 110 + 0.04) Hz.
+  const double expected = 110 * std::exp(0.04);
+  const Synthesis plain = Synthesize({"sil", "aa", "sil"});
+  ASSERT_EQ(plain.status, kStatusFinished);
+  const size_t middle = (40 + 7 - 1) * 80;  // One frame less: frame 0 is never heard.
+  EXPECT_NEAR(MeasuredPitch(plain.samples, middle, 320), expected, expected * 0.03);
+
+  auto doubled_utterance = Utterance({"sil", "aa", "sil"});
+  SetRequest(doubled_utterance.get(), "multiply_f0", 2);
+  const Synthesis doubled = Synthesize(SampleVoice(), TreeMap(), doubled_utterance.get(), 1024);
+  EXPECT_NEAR(MeasuredPitch(doubled.samples, middle, 320), 2 * expected, 2 * expected * 0.03);
+}
+
+TEST(EmbeddedSynthesisTest, TheDurationFactorStretchesTheSpeech) {
+  auto utterance = Utterance({"sil", "aa", "iy", "sil"});
+  const int plain = Synthesize(SampleVoice(), TreeMap(), utterance.get(), 1024).frames;
+  // Every state of the two vowels gains one variance (1 frame); the silences keep 40 frames.
+  SetRequest(utterance.get(), "dur_factor", 1);
+  const Synthesis stretched = Synthesize(SampleVoice(), TreeMap(), utterance.get(), 1024);
+  EXPECT_EQ(stretched.frames, plain + 10);
+  EXPECT_EQ(stretched.samples.size(), static_cast<size_t>((plain + 10 - 2) * 80));
+  // The times written back follow the frames.
+  EXPECT_FLOAT_EQ(utterance->specifications().ItemAt(1)->GetFloat("start"), 40 * 0.005f);
+  EXPECT_FLOAT_EQ(utterance->specifications().ItemAt(1)->GetFloat("end"), (40 + 25) * 0.005f);
+}
+
+TEST(EmbeddedSynthesisTest, BlocksOfAnySizeGiveTheSameSamples) {
+  const Synthesis reference = Synthesize({"sil", "s", "aa", "sil"}, 1024);
+  ASSERT_EQ(reference.status, kStatusFinished);
+  for (int capacity : {50, 80, 97, 1, 79, 100000}) {
+    SCOPED_TRACE(capacity);
+    const Synthesis result = Synthesize({"sil", "s", "aa", "sil"}, capacity);
+    EXPECT_EQ(result.status, kStatusFinished);
+    EXPECT_EQ(result.samples, reference.samples);
+  }
+}
+
+TEST(EmbeddedSynthesisTest, InterleavedRequestsDoNotDisturbEachOther) {
+  const Synthesis alone = Synthesize({"sil", "aa", "s", "sil"}, 97);
+  auto first_utterance = Utterance({"sil", "aa", "s", "sil"});
+  auto second_utterance = Utterance({"sil", "iy", "m", "sil"});
+  const TreeMap configuration;
+  auto first =
+      CreateEmbeddedSynthesisState(SampleVoice(), configuration, nullptr, first_utterance.get());
+  auto second =
+      CreateEmbeddedSynthesisState(SampleVoice(), configuration, nullptr, second_utterance.get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::vector<int16_t> samples, block(97);
+  while (first->status != kStatusFinished) {
+    const int count = GetEmbeddedAudio(block.data(), 97, first.get());
+    samples.insert(samples.end(), block.begin(), block.begin() + count);
+    GetEmbeddedAudio(block.data(), 97, second.get());
+  }
+  EXPECT_EQ(samples, alone.samples);
+}
+
+TEST(EmbeddedSynthesisTest, LosslessStorageGivesIdenticalAudio) {
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(SampleVoice()));
+  const Synthesis flexible = Synthesize({"sil", "m", "aa", "sil"});
+  auto utterance = Utterance({"sil", "m", "aa", "sil"});
+  const Synthesis packed = Synthesize(binary, TreeMap(), utterance.get(), 1024);
+  EXPECT_EQ(packed.samples, flexible.samples);
+  // Quantised densities, durations among them, come near.
+  HmmVoice quantized(DensityStorage::kQuantized16);
+  ASSERT_TRUE(quantized.ConvertFrom(SampleVoice()));
+  const Synthesis coded = Synthesize(quantized, TreeMap(), utterance.get(), 1024);
+  EXPECT_EQ(coded.status, kStatusFinished);
+  EXPECT_NEAR(coded.frames, flexible.frames, flexible.frames / 20);
+}
+
+TEST(EmbeddedSynthesisTest, StreamsFinishWithoutAudioToPlay) {
+  TreeMap configuration;
+  configuration.GetOrCreateSubMap("hmms")->SetBool("no_vocoder", true);
+  const Synthesis silent = Synthesize({"sil", "aa", "sil"}, 1024, configuration);
+  EXPECT_EQ(silent.status, kStatusFinished);
+  EXPECT_TRUE(silent.samples.empty());
+  // An utterance of fewer than two frames has nothing to vocode.
+  auto state =
+      CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, Utterance({"aa"}).get());
+  ASSERT_NE(state, nullptr);
+  state->workspace->spectrum.pdfs.resize(1);
+  int16_t block[80];
+  EXPECT_EQ(GetEmbeddedAudio(block, 80, state.get()), 0);
+  EXPECT_EQ(state->status, kStatusFinished);
+}
+
+TEST(EmbeddedSynthesisTest, RefusesBlocksWithoutRoomAndUtterancesWithoutLabels) {
+  EngineLogCapture log;
+  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  int16_t block[1];
+  EXPECT_EQ(GetEmbeddedAudio(block, 0, state.get()), 0);
+  EXPECT_EQ(state->status, kStatusFailed);
+  EXPECT_EQ(GetEmbeddedAudio(block, 1, state.get()), 0);
+
+  utterance->specifications().ItemAt(1)->features().Erase("hmm_label");
+  EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get()),
+            nullptr);
+  const std::string messages = log.Take();
+  EXPECT_THAT(messages, HasSubstr("HMM model names not present in the utterance"));
+  EXPECT_THAT(messages, HasSubstr("Failed to setup models"));
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm

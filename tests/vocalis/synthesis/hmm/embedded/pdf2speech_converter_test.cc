@@ -1,0 +1,120 @@
+#include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
+
+#include <gmock/gmock.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using test_support::OpenBytes;
+
+const HmmVoice& SampleVoice() {
+  static const HmmVoice* voice = HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile())).release();
+  return *voice;
+}
+
+std::unique_ptr<LinguisticUtterance> Utterance(const std::vector<std::string>& phones) {
+  auto utterance = std::make_unique<LinguisticUtterance>();
+  for (size_t i = 0; i < phones.size(); ++i) {
+    LinguisticItem* item = utterance->specifications().AppendNew();
+    const std::string previous = i == 0 ? "sil" : phones[i - 1];
+    const std::string next = i + 1 == phones.size() ? "sil" : phones[i + 1];
+    item->features().SetString("hmm_label", "^" + previous + "-" + phones[i] + "+" + next + "=");
+  }
+  return utterance;
+}
+
+int VoicedFrames(const EmbeddedWorkspace& workspace) {
+  int count = 0;
+  for (int f = 0; f < workspace.num_frames(); ++f) count += workspace.voiced.Get(f);
+  return count;
+}
+
+// Runs the conversion again after the models were changed.
+void Reconvert(EmbeddedHmmSynthesisState* state) {
+  state->workspace->buffers_allocated = false;
+  ASSERT_TRUE(ConvertDensities(state));
+}
+
+TEST(Pdf2SpeechConverterTest, SafeReciprocalGuardsTheExtremes) {
+  EXPECT_EQ(SafeReciprocal(0), 1e37f);
+  EXPECT_EQ(SafeReciprocal(-0.0f), 1e37f);
+  EXPECT_EQ(SafeReciprocal(-1e-20f), -1e37f);
+  EXPECT_EQ(SafeReciprocal(2), 0.5f);
+  EXPECT_EQ(SafeReciprocal(1e20f), 0);
+  EXPECT_EQ(SafeReciprocal(-1e20f), 0);
+}
+
+TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
+  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  const EmbeddedWorkspace& workspace = *state->workspace;
+  ASSERT_EQ(workspace.num_frames(), 100);
+  EXPECT_EQ(VoicedFrames(workspace), 20);  // The vowel only.
+  EXPECT_FALSE(workspace.voiced.Get(39));
+  EXPECT_TRUE(workspace.voiced.Get(40));
+  ASSERT_EQ(workspace.log_f0.pdfs.size(), 20u);
+  // The F0 stream is as wide as the voice's F0 densities.
+  EXPECT_EQ(workspace.log_f0.vector_length(),
+            SampleVoice().pools().stream(kModelLogF0)->dimension());
+  EXPECT_FALSE(workspace.uses_excitation);
+  EXPECT_EQ(workspace.samples.size(), 80u);
+
+  // The utterance's first and last states leave the spectrum's dynamics free.
+  const int statics = samples::kHmmVoiceCepstralOrder + 1;
+  for (int f : {0, 99}) {
+    const FramePdf& frame = workspace.spectrum.pdfs[f];
+    EXPECT_GT(frame[0].second, 0) << f;
+    EXPECT_EQ(frame[statics].second, 0) << f;
+    EXPECT_EQ(frame[2 * statics + 1].second, 0) << f;
+  }
+  EXPECT_GT(workspace.spectrum.pdfs[50][statics].second, 0);
+
+  // F0 deltas next to an unvoiced frame are free; the static value keeps its precision.
+  const FramePdf& onset = workspace.log_f0.pdfs[0];
+  EXPECT_GT(onset[0].second, 0);
+  EXPECT_EQ(onset[1].second, 0);
+  EXPECT_EQ(onset[2].second, 0);
+  EXPECT_GT(workspace.log_f0.pdfs[10][1].second, 0);
+  EXPECT_EQ(workspace.log_f0.pdfs.back()[1].second, 0);
+}
+
+TEST(Pdf2SpeechConverterTest, AFlexibleVoiceVoicesByWeightAPackedOneByFlag) {
+  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  ModelState& first = state->models->models[1]->state(0);  // 3 frames.
+  for (const auto& [weight, voiced] : {std::pair{0.5f, false}, std::pair{0.51f, true}}) {
+    first.voiced_weight = weight;
+    Reconvert(state.get());
+    EXPECT_EQ(VoicedFrames(*state->workspace), voiced ? 20 : 17) << weight;
+  }
+
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(SampleVoice()));
+  auto packed = CreateEmbeddedSynthesisState(binary, TreeMap(), nullptr, utterance.get());
+  ASSERT_NE(packed, nullptr);
+  packed->models->models[1]->state(0).voiced_weight = 0;  // Not consulted.
+  Reconvert(packed.get());
+  EXPECT_EQ(VoicedFrames(*packed->workspace), 20);
+}
+
+TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr,
+                                            Utterance({"sil", "s", "sil"}).get());
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->workspace->log_f0.pdfs.empty());
+  int16_t block[1024];
+  while (state->status != kStatusFinished && state->status != kStatusFailed) {
+    GetEmbeddedAudio(block, 1024, state.get());
+  }
+  EXPECT_EQ(state->status, kStatusFinished);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
