@@ -1,0 +1,166 @@
+#include "vocalis/synthesis/hmm/scaling/scale_factors.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "vocalis/framework/file/simple_file_resource.h"
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/common/file_utils.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+// More states than any model has; an index beyond it is a damaged line.
+constexpr long kMaxStateIndex = 1 << 16;
+
+struct ScaleLine {
+  std::string name;
+  std::string index;
+  std::string values;
+};
+
+ScaleLine ParseLine(const std::string& line) {
+  enum { kName, kIndex, kAfterIndex, kValues, kDone } state = kName;
+  ScaleLine parsed;
+  for (size_t i = 7; i < line.size() && state != kDone; ++i) {
+    const char c = line[i];
+    switch (state) {
+      case kName:
+        if (c == ' ' && i + 1 < line.size() && line[i + 1] == '-') {
+          i += 2;  // The blank, the "-" and the character after them.
+          state = kIndex;
+        } else {
+          parsed.name += c;
+        }
+        break;
+      case kIndex:
+        if (c == '}') {
+          state = kAfterIndex;
+        } else {
+          parsed.index += c;
+        }
+        break;
+      case kAfterIndex:
+        if (c == '=' && line[i - 1] == '}') state = kValues;
+        break;
+      case kValues:
+        if (c == ' ' || c == '\n' || c == '\r') {
+          state = kDone;
+        } else {
+          parsed.values += c;
+        }
+        break;
+      case kDone:
+        break;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace
+
+bool LoadScaleFile(const std::string& path, ScaleTable* table) {
+  auto file = tts::SimpleFileResource::Open(path);
+  if (file == nullptr) {
+    FENRA_LOG_ERROR("failed to open scale file %s for reading", path.c_str());
+    return false;
+  }
+  ReadScaleLines(*file, table);
+  return true;
+}
+
+void ReadScaleLines(tts::FileResource& file, ScaleTable* table) {
+  std::string line;
+  while (ReadLine(file, &line)) {
+    if (line.empty() || line[0] != '{') continue;
+    ScaleLine parsed = ParseLine(line);
+    const long n = parsed.index.empty() ? 0 : std::strtol(parsed.index.c_str(), nullptr, 10);
+    if (n < 0) continue;
+    if (n >= kMaxStateIndex) {
+      FENRA_LOG_ERROR("Invalid state index %s in %s", parsed.index.c_str(), parsed.name.c_str());
+      continue;
+    }
+    if (parsed.values == "nan" || parsed.values == "inf") {
+      FENRA_LOG_ERROR("Invalid value (%s) in %s %s ", parsed.values.c_str(), parsed.name.c_str(),
+                      parsed.index.c_str());
+      parsed.values = "0.0";
+    }
+    std::vector<float> coefficients;
+    size_t start = 0;
+    while (start <= parsed.values.size()) {
+      size_t end = parsed.values.find(',', start);
+      if (end == std::string::npos) end = parsed.values.size();
+      const std::string piece = parsed.values.substr(start, end - start);
+      start = end + 1;
+      if (piece.empty()) continue;
+      const float x = static_cast<float>(std::strtod(piece.c_str(), nullptr));
+      if (!std::isfinite(x)) {
+        FENRA_LOG_ERROR("Invalid value (%s) in %s %s ", piece.c_str(), parsed.name.c_str(),
+                        parsed.index.c_str());
+        coefficients.push_back(0);
+      } else {
+        coefficients.push_back(x);
+      }
+    }
+    std::vector<std::vector<float>>& rows = (*table)[parsed.name];
+    if (rows.size() <= static_cast<size_t>(n)) rows.resize(n + 1);
+    std::vector<float>& row = rows[n];
+    if (row.size() < coefficients.size()) row.resize(coefficients.size(), 0);
+    for (size_t k = 0; k < coefficients.size(); ++k) row[k] = coefficients[k];
+  }
+}
+
+std::string ModelKeyFromLabel(const std::string& label, std::string* phone) {
+  std::string key;
+  phone->clear();
+  bool copying = false;
+  for (size_t i = 1; i < label.size() && label[i] != '='; ++i) {
+    const char c = label[i];
+    key += c;
+    if (c == '-') {
+      copying = true;
+    } else if (c == '+') {
+      copying = false;
+    } else if (copying) {
+      *phone += c;
+    }
+  }
+  return key;
+}
+
+void AssignScaleRows(const ScaleTable& table, const ModelList& models,
+                     std::vector<std::vector<float>>* rows) {
+  size_t frame = 0;
+  for (const auto& model : models.models) {
+    std::string phone;
+    const std::string key = ModelKeyFromLabel(model->name(), &phone);
+    const std::vector<std::vector<float>>* entry = nullptr;
+    if (phone != "sil") {
+      const auto found = table.find(key);
+      if (found != table.end()) {
+        entry = &found->second;
+      } else {
+        FENRA_LOG_ERROR("No scale coefficients found for model '%s'", key.c_str());
+      }
+    }
+    for (int k = 0; k < model->num_states(); ++k) {
+      float value = 0;
+      if (entry != nullptr && static_cast<size_t>(k) < entry->size() && !(*entry)[k].empty()) {
+        value = (*entry)[k][0];
+      }
+      const uint32_t duration = model->state(k).duration;
+      if (frame >= rows->size()) rows->resize(frame + duration);
+      for (uint32_t i = 0; i < duration; ++i, ++frame) {
+        if (frame >= rows->size()) rows->resize(frame + 1);
+        std::vector<float>& row = (*rows)[frame];
+        if (row.empty()) {
+          row.push_back(value);
+        } else {
+          row.resize(1);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace speech::fenra::hmm
