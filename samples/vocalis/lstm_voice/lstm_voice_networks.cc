@@ -34,6 +34,14 @@ void ReadsConnection(int16_t id, int16_t* count, tav::AlignedArray<int16_t>* ids
   (*ids)[0] = id;
 }
 
+// The bounds of a float layer's products, which only 8-bit layers use: none known.
+void NoBounds(tav::AlignedArray<float>* min, tav::AlignedArray<float>* max) {
+  min->Allocate(1);
+  max->Allocate(1);
+  (*min)[0] = 1;
+  (*max)[0] = 0;
+}
+
 std::unique_ptr<LayerConfig> Layer(std::unique_ptr<tav::LayerRecord> record, int32_t kind,
                                    int16_t id, int32_t mode) {
   auto layer = std::make_unique<LayerConfig>();
@@ -56,6 +64,7 @@ std::unique_ptr<tav::DnnLayerConfig> LinearLayer(int inputs, const std::vector<f
   dnn->weight_matrices.resize(1);
   dnn->BindWeights(&dnn->weight_matrices[0]);
   CHECK(dnn->weight_matrices[0].ReallocateValues());
+  NoBounds(&dnn->weight_dot_input_min, &dnn->weight_dot_input_max);
   return dnn;
 }
 
@@ -78,6 +87,7 @@ tav::NeuralNetworkConfig LstmVoiceNetwork(const LstmVoiceNetworkShape& shape) {
     group->weight_matrices.resize(1);
     lstm->Bind(LstmLayerConfig::Shape::kInput, &group->weight_matrices[0]);
     Fill(&group->weight_matrices[0], kLstmWeightScale, random);
+    NoBounds(&group->dot_input_min, &group->dot_input_max);
   }
   const std::pair<tav::LstmWeights*, LstmLayerConfig::Shape> groups[] = {
       {&lstm->recurrent_to_input, LstmLayerConfig::Shape::kRecurrent},
