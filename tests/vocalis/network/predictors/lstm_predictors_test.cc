@@ -277,7 +277,8 @@ TEST(SpeechPredictorInit, NeedsTheOutputsToBeAWholeNumberOfFrames) {
   }
   // Without any parameter a step would predict no frame.
   const tav::NeuralNetworkConfig network = samples::SummingNetwork(1, {0});
-  PortableLstmPredictSpeechParams empty(&network, input, Stats({0}, {1}), {}, {}, false, 3);
+  const lstm::MeanStdDev one = Stats({0}, {1});
+  PortableLstmPredictSpeechParams empty(&network, input, one, {}, {}, false, 3);
   EXPECT_FALSE(empty.Init());
 }
 
