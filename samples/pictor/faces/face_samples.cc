@@ -47,6 +47,23 @@ min contrast = 10
 )";
 }
 
+std::string SampleFaceFinderText() {
+  return std::string(R"(vfr_VdeFaceFinder
+epi_Module version =    2.01
+module id =             0
+process approved only = true
+1.04
+detector =  ebs_ObjectRef to )") +
+         SampleFaceDetectorText() + R"(
+slant start angle deg = 0
+slant step angle deg =  22.5
+slant steps =           0
+allow color =           false
+place graph list into dcr = false
+scan region = ets_IntRect vecMin = ( 0, 0 ) vecMax = ( 0, 0 )
+)";
+}
+
 void DrawFace(GreyImage& image, float x, float y, float scale, FaceDrawing drawing,
               bool upsideDown) {
   const int x0 = std::max(0, static_cast<int>(std::floor(x)));

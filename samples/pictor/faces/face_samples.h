@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace samples {
@@ -12,6 +13,10 @@ namespace samples {
 // four boosted rectangle classifiers (eyes darker than the bridge of the nose, mouth darker than
 // the cheeks and the chin).
 const char* SampleFaceDetectorText();
+
+// The face finder module around that detector, as a module file holds it: it hands out the faces
+// that the detector finds, best first.
+std::string SampleFaceFinderText();
 
 // A grey picture, rows of `width` bytes.
 struct GreyImage {

@@ -79,6 +79,10 @@ class eim_ByteImage : public eim_TmplImage<uint8_t> {
   void warpInverse(const eim_Image& source, const ets_VectorMap2D& map, int32_t width,
                    int32_t height);
 
+  // A fingerprint of the picture from about that many pixels on a grid: never 0, and 1 for a
+  // count below 1.
+  uint32_t signature(int32_t samples) const;
+
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;
 

@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vbf/ref_distance.h"
 #include "pictor/face_toolkit/vpf/feature.h"
 #include "pictor/face_toolkit/vpf/sat_feature.h"
 
@@ -31,23 +32,6 @@ float confidenceOf(float activity) {
 }
 
 }  // namespace
-
-float vbf_refDistance(const egp_SpatialGraph& graph, int32_t firstId, int32_t secondId) {
-  const egp_SpatialNode* first = nullptr;
-  const egp_SpatialNode* second = nullptr;
-  for (const egp_SpatialNode& node : graph.nodes()) {
-    if (node.idE == firstId) {
-      first = &node;
-    } else if (node.idE == secondId) {
-      second = &node;
-    }
-    if (first && second) break;
-  }
-  if (!first || !second) return -1;
-  const float dx = first->posE.x - second->posE.x;
-  const float dy = first->posE.y - second->posE.y;
-  return static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-}
 
 EBS_DEFINE_CLASS(vpf_SatDetector);
 

@@ -15,10 +15,6 @@ namespace pictor {
 
 class vpf_Feature;
 
-// The distance between the first and the second node of the graph with these ids, in x and y; -1
-// when either is missing (equal ids never find both).
-float vbf_refDistance(const egp_SpatialGraph& graph, int32_t firstId, int32_t secondId);
-
 class vpf_SatDetector : public vde_Detector {
   EBS_CLASS(vpf_SatDetector, vde_Detector);
 

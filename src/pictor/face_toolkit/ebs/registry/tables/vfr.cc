@@ -82,13 +82,13 @@ ebs_Object* vfr_create(uint32_t classId) {
 void vfr_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vcv_initLib();
+    vbs_initLib();
     vfs_initLib();
-    vpf_initLib();
-    vbf_initLib();
     vde_initLib();
     epi_initLib();
-    vbs_initLib();
+    vbf_initLib();
+    vpf_initLib();
+    vcv_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vfr_create);
   });
 }

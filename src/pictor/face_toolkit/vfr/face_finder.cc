@@ -1,0 +1,259 @@
+#include "pictor/face_toolkit/vfr/face_finder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "pictor/face_toolkit/ebs/collections/object_list.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vde/detector.h"
+#include "pictor/face_toolkit/vde/module_commands.h"
+#include "pictor/face_toolkit/vde/module_image.h"
+#include "pictor/face_toolkit/vde/pose.h"
+#include "pictor/face_toolkit/vfr/roll_scan.h"
+#include "pictor/face_toolkit/vfr/rotate_image.h"
+
+namespace pictor {
+
+EBS_DEFINE_CLASS(vfr_VdeFaceFinder);
+
+namespace {
+
+constexpr const char* kInProcess = "void vfr_VdeFaceFinder::inProcess() const";
+constexpr const char* kOutProcess = "void vfr_VdeFaceFinder::outProcess() const";
+constexpr const char* kExecute =
+    "const void* vfr_VdeFaceFinder::execute( const ebs_String& commandA, const void* argPtrA )";
+
+// The turned pictures' faces are merged where their windows overlap by more than this share.
+constexpr float kTurnedOverlap = 0.25f;
+
+// Below this many radians a roll step scans the picture as it is.
+constexpr float kUpright = 0.0001f;
+
+constexpr double kRadiansPerDegree = M_PI / 180;
+
+// A window's centre, half sizes rounded down, relative to its upper left corner.
+ets_Float2DVec centreOffset(const vde_DetInfo& face, int32_t width, int32_t height) {
+  const float scale = face.ulsE.z;
+  return {scale * static_cast<float>(width / 2), scale * static_cast<float>(height / 2)};
+}
+
+}  // namespace
+
+void vfr_VdeFaceFinder::describe(ebs_Schema<Self>& s) {
+  s.version(104);
+  s.field("detector =  ", &Self::detectorE);
+  s.field("slant start angle deg = ", &Self::slantStartAngleDegE).since(101);
+  s.field("slant step angle deg =  ", &Self::slantStepAngleDegE).since(101);
+  s.field("slant steps =           ", &Self::slantStepsE).since(101);
+  // Added last, but stored before the two fields of 1.02 and 1.03.
+  s.field("allow color =           ", &Self::allowColorE).since(104);
+  s.field("place graph list into dcr = ", &Self::placeGraphListE).since(102);
+  s.field("scan region = ", &Self::scanRegionE).since(103);
+}
+
+void vfr_VdeFaceFinder::resolveFileRefs() {
+  if (!detectorE.empty()) detectorE->resolveFileRefs();
+}
+
+void vfr_VdeFaceFinder::releaseBuffers() {
+  workImageE = eim_ByteImage();
+  detectionsE.size(0);
+  orderE.size(0);
+  rollDetectionsE.clear();
+}
+
+vde_Detector& vfr_VdeFaceFinder::detector(const char* signature) const {
+  if (detectorE.empty()) throw ert_Error("%s:\ndetector is missing", signature);
+  auto* found = const_cast<ebs_ObjectRef&>(detectorE).as<vde_Detector>();
+  if (!found) {
+    throw ert_Error("%s:\nincorrect detector attached (%s); must be vde_Detector", signature,
+                    detectorE->className());
+  }
+  return *found;
+}
+
+void vfr_VdeFaceFinder::inProcess() const {
+  vde_Detector& found = detector(kInProcess);
+  // Every face starts from the input's items, so no face carries another one's results.
+  savedItemsE = inputDCR().items();
+  epi_removeObjectItems(savedItemsE);
+
+  const bool scansRoll = slantStepsE >= 1;
+  const float rollRange = static_cast<float>(slantStepsE - 1) * slantStepAngleDegE;
+  if (!scansRoll) found.setRollRange(0, 0);
+  if (!scansRoll || found.setRollRange(slantStartAngleDegE, rollRange)) {
+    const auto image = vde_moduleImage(savedItemsE, allowColorE, kInProcess);
+    found.process(*image, scanRegionE, detectionsE);
+  } else {
+    findTurnedFaces(found);
+  }
+
+  orderE = detectionsE.sortIndexArr(1);
+  // When no face is positive, the best one alone comes out, not approved.
+  if (!detectionsE.empty() && detectionsE[orderE[0]].actE < 0) orderE.size(1, true);
+  nextE = 0;
+}
+
+// For a detector that scans upright faces only: the picture is turned by each roll step, and the
+// faces found are turned back.
+void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
+  if (allowColorE) {
+    throw ert_Error(
+        "%s:\nDetectors with external roll handling do not support color. Set allowColorE = false",
+        kInProcess);
+  }
+  if (scanRegionE.area() != 0) {
+    throw ert_Error(
+        "%s:\nDetectors with external roll handling do not support scan-sub-regions. Set region to "
+        "(0,0,0,0)",
+        kInProcess);
+  }
+  const auto image = vde_moduleImage(savedItemsE, false, kInProcess);
+  const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kInProcess);
+  if (static_cast<int32_t>(rollDetectionsE.size()) != slantStepsE) {
+    rollDetectionsE.assign(slantStepsE, vde_DetInfoArr());
+  }
+
+  const auto start = static_cast<float>(slantStartAngleDegE * kRadiansPerDegree);
+  const auto step = static_cast<float>(slantStepAngleDegE * kRadiansPerDegree);
+  const int32_t width = found.patchWidth();
+  const int32_t height = found.patchHeight();
+  detectionsE.size(0);
+  for (int32_t i = 0; i < slantStepsE; ++i) {
+    const float angle = start + step * static_cast<float>(i);
+    ets_Float2DAlt toWork = ets_Float2DAlt::identity();
+    if (std::fabs(angle) < kUpright) {
+      workImageE = *picture;
+    } else {
+      toWork = vfr_rotateImage(*picture, workImageE, angle);
+    }
+    vde_DetInfoArr& turned = rollDetectionsE[i];
+    found.process(workImageE, ets_IntRect(), turned);
+
+    ets_Float2DAlt toPicture = toWork;
+    toPicture.invert();
+    for (vde_DetInfo face : turned) {
+      const ets_Float2DVec offset = centreOffset(face, width, height);
+      const ets_Float2DVec centre = toPicture * (face.ulsE.xy() + offset);
+      face.ulsE.x = centre.x - offset.x;
+      face.ulsE.y = centre.y - offset.y;
+      face.rollE = static_cast<float>(-static_cast<double>(angle) / kRadiansPerDegree);
+      detectionsE.append(face);
+    }
+  }
+  detectionsE.mergeOverlaps(kTurnedOverlap, width, height);
+}
+
+// The detector's own graph of the face, or else its reference graph moved onto the face.
+egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found,
+                                                const vde_DetInfo& face) const {
+  egp_SpatialGraph graph;
+  if (found.createGraph(face, graph)) return graph;
+  graph = found.refGraph(face.gdxE);
+  const float scale = face.ulsE.z;
+  graph.scale(scale, ets_Float3DVec(0, 0, 0), graph);
+  graph.translate3D(ets_Float3DVec(face.ulsE.x, face.ulsE.y, 0));
+  if (face.rollE != 0) {
+    const ets_Float2DVec centre =
+        face.ulsE.xy() + centreOffset(face, found.patchWidth(), found.patchHeight());
+    graph.rotateXY(face.rollE * kRadiansPerDegree, ets_Float3DVec(centre.x, centre.y, 0), graph);
+  }
+  graph.principalMatE =
+      vde_poseMat(ets_Float3DVec(face.tiltE, face.panE, face.rollE), vde_CONVENTION_0);
+  return graph;
+}
+
+void vfr_VdeFaceFinder::outProcess() const {
+  epi_CommonDCR& carrier = inputDCR();
+  if (nextE >= orderE.size()) {
+    carrier.approved(false);
+    return;
+  }
+  const vde_Detector& found = detector(kOutProcess);
+  const vde_DetInfo& face = detectionsE[orderE[nextE]];
+  const egp_SpatialGraph graph = placedGraph(found, face);
+  const float scale = face.ulsE.z;
+  const ets_FloatRect box(face.ulsE.x, face.ulsE.y,
+                          face.ulsE.x + static_cast<float>(found.patchWidth()) * scale,
+                          face.ulsE.y + static_cast<float>(found.patchHeight()) * scale);
+
+  vde_shareFrameItems(carrier, savedItemsE);
+  carrier.confidence(static_cast<float>((face.actE + 1.0) * 0.5));
+  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.approved(face.actE > 0);
+  carrier.set<ebs_FloatArr>(epi_POSE_INFO) = ebs_FloatArr{face.tiltE, face.panE, face.rollE, 1.0f};
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);
+  carrier.setObject(epi_TOOLKIT_GRAPH, graph);
+  if (placeGraphListE) {
+    auto& graphs = carrier.set<ebs_ObjectList>(epi_GRAPH_LIST);
+    graphs.clear();
+    for (const int32_t index : orderE) {
+      const vde_DetInfo& other = detectionsE[index];
+      if (other.actE > 0) graphs.append(ebs_ObjectRef(placedGraph(found, other)));
+    }
+  }
+  ++nextE;
+}
+
+namespace {
+
+enum class Command { kNone, kRange, kRoll, kRegion, kSensitivity, kMaxObjects };
+
+Command commandOf(const ebs_String& command) {
+  if (vfr_rollCommand(command) != vfr_RollCommand::kNone) return Command::kRoll;
+  if (command == "set range") return Command::kRange;
+  if (command == "set region") return Command::kRegion;
+  if (command == "set sensitivity") return Command::kSensitivity;
+  if (command == "set max objects") return Command::kMaxObjects;
+  return Command::kNone;
+}
+
+}  // namespace
+
+const void* vfr_VdeFaceFinder::execute(const ebs_String& command, const void* arguments) {
+  if (!canExecute(command)) return Base::execute(command, arguments);
+  switch (commandOf(command)) {
+    case Command::kRoll: {
+      const vfr_RollScan scan =
+          vfr_rollScanAfter(vfr_rollCommand(command), arguments,
+                            {slantStartAngleDegE, slantStepAngleDegE, slantStepsE}, kExecute);
+      slantStartAngleDegE = scan.startDeg;
+      slantStepAngleDegE = scan.stepDeg;
+      slantStepsE = scan.steps;
+      break;
+    }
+    case Command::kRegion:
+      scanRegionE = vde_readRegion(arguments, kExecute);
+      break;
+    case Command::kRange: {
+      const vde_Range range = vde_readRange(arguments);
+      detector(kExecute).setRange(range.min, range.max);
+      break;
+    }
+    case Command::kSensitivity:
+      detector(kExecute).setSensitivity(vde_readValue(arguments));
+      break;
+    case Command::kMaxObjects:
+      detector(kExecute).setMaxObjects(vde_readValue(arguments));
+      break;
+    case Command::kNone:
+      return Base::execute(command, arguments);
+  }
+  return nullptr;
+}
+
+bool vfr_VdeFaceFinder::canExecute(const ebs_String& command) const {
+  switch (commandOf(command)) {
+    case Command::kNone:
+      return false;
+    case Command::kMaxObjects:
+      return !detectorE.empty() &&
+             std::strcmp(detectorE->className(), "vcf_PrecisionDetector") == 0;
+    default:
+      return true;
+  }
+}
+
+}  // namespace pictor
