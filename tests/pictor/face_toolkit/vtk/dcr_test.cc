@@ -13,20 +13,10 @@
 #include "pictor/face_toolkit/epi/common_dcr.h"
 #include "pictor/face_toolkit/epi/ids.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
+#include "tests/pictor/face_toolkit/vtk/vtk_error_of.h"
 
 namespace pictor {
 namespace {
-
-// The text of the vtk_Error that the action throws, or "no error".
-template <class Action>
-std::string VtkErrorOf(Action&& action) {
-  try {
-    action();
-  } catch (const vtk_Error& error) {
-    return error.text();
-  }
-  return "no error";
-}
 
 TEST(VtkDcr, KeepsRgbPicturesAsLumaAndColourDifferences) {
   vtk_DCR dcr;
