@@ -1,8 +1,33 @@
 #include "pictor/faces/face_detection.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "base/logging.h"
+#include "pictor/faces/face_detection_core.h"
+#include "pictor/image/buffer_util.h"
 
 namespace pictor {
+namespace {
+
+struct Size {
+  int width;
+  int height;
+};
+
+// The longer side becomes the target, so a small picture is enlarged; the shorter one is
+// truncated, but never below one pixel.
+Size DetectionSize(int width, int height, int target_size) {
+  if (width > height) {
+    const auto shorter = static_cast<int>(height * (static_cast<float>(target_size) / width));
+    return {target_size, std::max(1, shorter)};
+  }
+  const auto shorter = static_cast<int>(width * (static_cast<float>(target_size) / height));
+  return {std::max(1, shorter), target_size};
+}
+
+}  // namespace
 
 bool FillInFaceData(const FaceModuleData& module_data, const buffer_t& image, int target_size,
                     const FaceDetectorSettings& settings, EditListFaceData* face_data) {
@@ -14,9 +39,41 @@ bool FillInFaceData(const FaceModuleData& module_data, const buffer_t& image, in
     LOG(ERROR) << "FillInFaceData: image width or height is invalid.";
     return false;
   }
-  // No detector is linked in, and that must not read as a picture without faces.
-  LOG(ERROR) << "Face detector failed.";
-  return false;
+  if (target_size <= 0) {
+    LOG(ERROR) << "FillInFaceData: target_size is invalid.";
+    return false;
+  }
+  const Size size = DetectionSize(image.extent[0], image.extent[1], target_size);
+
+  std::vector<uint8_t> face_detection_rgb;
+  try {
+    face_detection_rgb.assign(size_t{3} * size.width * size.height, 0);
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "FillInFaceData: face_detection_rgb allocation failed.";
+    return false;
+  }
+  const buffer_t rgb =
+      MakeBufferT(face_detection_rgb.data(), {size.width, size.height, 3}, {2, 0, 1});
+  // Without the picture the detector would look at black and report no faces as a success.
+  if (!ResizeBilinear(image, rgb)) {
+    LOG(ERROR) << "FillInFaceData: ResizeBilinear failed.";
+    return false;
+  }
+
+  FaceDetector detector;
+  detector.Init(module_data, settings);
+  std::vector<CompactFaceParams> faces;
+  if (!detector.Detect(face_detection_rgb.data(), size.width, size.height, 0, &faces, nullptr,
+                       nullptr)) {
+    LOG(ERROR) << "Face detector failed.";
+    return false;
+  }
+
+  face_data->Clear();
+  face_data->set_image_width(size.width);
+  face_data->set_image_height(size.height);
+  for (CompactFaceParams& face : faces) *face_data->add_compact_faces() = std::move(face);
+  return true;
 }
 
 }  // namespace pictor

@@ -1,0 +1,218 @@
+#include "pictor/faces/face_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pictor/faces/face_detection_core.h"
+#include "pictor/image/buffer_util.h"
+#include "platform/android/host_log.h"
+#include "samples/pictor/faces/face_samples.h"
+
+namespace pictor {
+namespace {
+
+FaceModuleData SampleModules() {
+  const std::string finder = samples::SampleFaceFinderText();
+  FaceModuleData modules;
+  modules.finder.assign(finder.begin(), finder.end());
+  return modules;
+}
+
+// A grey picture with drawn faces, as interleaved bytes of `channels` per pixel.
+struct Picture {
+  int width, height, channels;
+  std::vector<uint8_t> bytes;
+
+  buffer_t buffer() const {
+    return MakeBufferT(bytes.data(), {width, height, channels}, {2, 0, 1});
+  }
+};
+
+struct DrawnFace {
+  float x, y, scale;
+};
+
+Picture Drawn(int width, int height, int channels, std::initializer_list<DrawnFace> faces) {
+  samples::GreyImage grey(width, height, 90);
+  for (const DrawnFace& face : faces) samples::DrawFace(grey, face.x, face.y, face.scale);
+  samples::AddNoise(grey, 10, 11);
+  Picture picture{width, height, channels, {}};
+  for (uint8_t value : grey.pixels) {
+    for (int c = 0; c < channels; ++c) picture.bytes.push_back(c == 3 ? 255 : value);
+  }
+  return picture;
+}
+
+TEST(FaceDetector, FindsADrawnFaceWithItsBoxPoseAndPictureSize) {
+  const Picture picture = Drawn(160, 120, 3, {{40, 30, 2.5f}});
+  FaceDetector detector;
+  detector.Init(SampleModules(), FaceDetectorSettings());
+  ASSERT_TRUE(detector.initialized());
+  std::vector<CompactFaceParams> faces;
+  std::vector<int32_t> track_ids;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, &track_ids, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  const CompactFaceParams& face = faces[0];
+  const auto& box = face.detection_bounding_box();
+  EXPECT_NEAR((box.top_left().x() + box.bottom_right().x()) / 2.0, 40 + 12 * 2.5, 5);
+  EXPECT_NEAR((box.top_left().y() + box.bottom_right().y()) / 2.0, 30 + 12 * 2.5, 5);
+  EXPECT_NEAR(box.bottom_right().x() - box.top_left().x(), 24 * 2.5, 15);
+  EXPECT_GT(face.detection_confidence(), 0.5f);
+  EXPECT_EQ(face.roll_angle(), 0);
+  EXPECT_TRUE(face.has_pan_angle() && face.has_tilt_angle());
+  EXPECT_EQ(face.image_width(), 160);
+  EXPECT_EQ(face.image_height(), 120);
+  EXPECT_FALSE(face.has_bounding_box());           // no landmarker
+  EXPECT_EQ(track_ids, std::vector<int32_t>{-1});  // the finder does not track
+}
+
+TEST(FaceDetector, ReportsWhatItCannotDoAndNeverThrows) {
+  const Picture picture = Drawn(60, 60, 3, {});
+  std::vector<CompactFaceParams> faces;
+  struct Case {
+    std::string finder;
+    const char* message;
+  };
+  const std::string sample = samples::SampleFaceFinderText();
+  const Case cases[] = {
+      {"", "Face detection not possible due to missing face module."},
+      {sample.substr(0, sample.size() / 3), "Reading memory buffer"},
+      {"vfr_VdeFaceFinder 1.99 garbage", "FaceDetector: vtk_Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const host::LogCapture log;
+    FaceModuleData modules;
+    modules.finder.assign(c.finder.begin(), c.finder.end());
+    FaceDetector detector;
+    detector.Init(modules, FaceDetectorSettings());
+    EXPECT_FALSE(detector.initialized());
+    EXPECT_TRUE(log.Contains(c.message));
+    EXPECT_FALSE(detector.Detect(picture.bytes.data(), 60, 60, 0, &faces, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("FaceDetector not initialized. Cannot detect or track faces."));
+  }
+
+  const host::LogCapture log;
+  FaceDetector detector;
+  detector.Init(SampleModules(), FaceDetectorSettings());
+  std::vector<FaceDetector::Template> templates;
+  EXPECT_FALSE(detector.Detect(picture.bytes.data(), 60, 60, 0, &faces, nullptr, &templates));
+  EXPECT_TRUE(log.Contains("Converter module not initialized but templates requested."));
+}
+
+// The reference face's own points, scaled and moved in the picture plane, fit a face centred at
+// the offset whose size is twice the scale, the reference eye distance being 2.
+TEST(FaceBoxFromLandmarks, FitsTheReferenceFaceToItsOwnProjection) {
+  const struct {
+    int32_t id;
+    float x, y;
+  } reference[] = {{0, -1.0f, -0.9704f},   {1, 1.0f, -0.9704f},    {3, -0.5152f, -1.4235f},
+                   {9, 0, 0.1801f},        {12, -0.775f, 1.2143f}, {240, -2.2349f, 0.0892f},
+                   {241, 2.2336f, 0.0892f}};
+  const float scale = 20, x0 = 100, y0 = 80;
+  LandmarkPoints points;
+  for (const auto& node : reference)
+    points[node.id] = {x0 + scale * node.x, y0 + scale * node.y, 0};
+  points[77] = {0, 0, 0};  // not in the reference, so it does not count
+
+  CompactFaceParams::BoundingBox box;
+  ASSERT_TRUE(FaceBoxFromLandmarks(points, 2.2f, 1.66f, 1.5f, 1.66f, &box));
+  const float size = 2 * scale;
+  EXPECT_EQ(box.top_left().x(), std::lround(x0 - 1.5f * size));
+  EXPECT_EQ(box.top_left().y(), std::lround(y0 - 2.2f * size));
+  EXPECT_EQ(box.bottom_right().x(), std::lround(x0 + 1.66f * size));
+  EXPECT_EQ(box.bottom_right().y(), std::lround(y0 + 1.66f * size));
+
+  // Two landmarks are too few, and three that are all on one line fit no face.
+  const LandmarkPoints two = {{0, {1, 1, 0}}, {1, {5, 1, 0}}};
+  EXPECT_FALSE(FaceBoxFromLandmarks(two, 2.2f, 1.66f, 1.66f, 1.66f, &box));
+  const LandmarkPoints line = {{6, {1, 1, 0}}, {9, {1, 5, 0}}, {10, {1, 9, 0}}};
+  EXPECT_FALSE(FaceBoxFromLandmarks(line, 2.2f, 1.66f, 1.66f, 1.66f, &box));
+}
+
+TEST(FillInFaceData, DetectsAtTheTargetSizeOfTheLongerSide) {
+  struct Case {
+    int width, height, target;
+    int want_width, want_height;
+  };
+  const Case cases[] = {
+      {400, 300, 80, 80, 60},    {300, 400, 80, 60, 80}, {40, 30, 80, 80, 60},
+      {100, 100, 100, 100, 100}, {1000, 1, 100, 100, 1},  // never a side of 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Picture picture = Drawn(c.width, c.height, 4, {});
+    EditListFaceData face_data;
+    ASSERT_TRUE(FillInFaceData(SampleModules(), picture.buffer(), c.target, FaceDetectorSettings(),
+                               &face_data));
+    EXPECT_EQ(face_data.image_width(), c.want_width);
+    EXPECT_EQ(face_data.image_height(), c.want_height);
+    EXPECT_EQ(face_data.compact_faces_size(), 0);
+  }
+}
+
+TEST(FillInFaceData, FindsTheFacesOfAnRgbaPictureAtTheDetectionSize) {
+  const Picture picture = Drawn(320, 240, 4, {{40, 40, 4}, {180, 90, 5}});
+  EditListFaceData face_data;
+  face_data.set_image_width(7);
+  ASSERT_TRUE(
+      FillInFaceData(SampleModules(), picture.buffer(), 160, FaceDetectorSettings(), &face_data));
+  EXPECT_EQ(face_data.image_width(), 160);
+  ASSERT_EQ(face_data.compact_faces_size(), 2);
+  for (const CompactFaceParams& face : face_data.compact_faces()) {
+    EXPECT_EQ(face.image_width(), 160);
+    EXPECT_EQ(face.image_height(), 120);
+  }
+  // Back at the picture's size the boxes lie on the drawn faces.
+  ASSERT_TRUE(ScaleFaces(320, 240, &face_data));
+  const auto centre_x = [](const CompactFaceParams& face) {
+    const auto& box = face.detection_bounding_box();
+    return (box.top_left().x() + box.bottom_right().x()) / 2.0;
+  };
+  std::vector<double> centres;
+  for (const CompactFaceParams& face : face_data.compact_faces()) centres.push_back(centre_x(face));
+  std::sort(centres.begin(), centres.end());
+  EXPECT_NEAR(centres[0], 40 + 12 * 4, 8);
+  EXPECT_NEAR(centres[1], 180 + 12 * 5, 8);
+}
+
+TEST(FillInFaceData, FailsWithoutUsableModulesAndLeavesTheFaceDataAlone) {
+  const Picture picture = Drawn(60, 40, 4, {});
+  struct Case {
+    FaceModuleData modules;
+    int target;
+    const char* message;
+  };
+  FaceModuleData landmarker_only;
+  landmarker_only.landmarker = {'x'};
+  FaceModuleData truncated = SampleModules();
+  truncated.finder.resize(truncated.finder.size() / 2);
+  const Case cases[] = {
+      {FaceModuleData(), 60, "FillInFaceData: module_data is not valid."},
+      {landmarker_only, 60, "Face detector failed."},
+      {truncated, 60, "Face detector failed."},
+      {SampleModules(), 0, "FillInFaceData: target_size is invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const host::LogCapture log;
+    EditListFaceData face_data;
+    face_data.set_image_width(7);
+    EXPECT_FALSE(
+        FillInFaceData(c.modules, picture.buffer(), c.target, FaceDetectorSettings(), &face_data));
+    EXPECT_TRUE(log.Contains(c.message));
+    EXPECT_EQ(face_data.image_width(), 7);
+  }
+  const host::LogCapture log;
+  buffer_t empty = picture.buffer();
+  empty.extent[1] = 0;
+  EditListFaceData face_data;
+  EXPECT_FALSE(FillInFaceData(SampleModules(), empty, 60, FaceDetectorSettings(), &face_data));
+  EXPECT_TRUE(log.Contains("FillInFaceData: image width or height is invalid."));
+}
+
+}  // namespace
+}  // namespace pictor
