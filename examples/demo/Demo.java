@@ -41,6 +41,7 @@ public final class Demo {
 
     Demo demo = new Demo(arguments);
     EditorStep.run(demo);
+    CollageStep.run(demo);
     StabilizeStep.run(demo);
     MirroringStep.run();
     System.out.println("The results are in " + demo.output);

@@ -1,9 +1,11 @@
 package pictor;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import android.content.Context;
 import com.velmor.android.apps.quillmark.core.EditSession;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
@@ -25,16 +27,25 @@ class DamagedAssetsTest extends EditorTestBase {
       byte[] file = Files.readAllBytes(EditorSamples.ASSETS.resolve(name));
       Files.write(assets.resolve(name), look == 3 ? Arrays.copyOf(file, file.length / 2) : file);
     }
+    Files.createDirectory(assets.resolve("face_detection"));
+    String model = "face_detection/PFFspeed_702.emd";
+    byte[] file = Files.readAllBytes(EditorSamples.ASSETS.resolve(model));
+    Files.write(assets.resolve(model), Arrays.copyOf(file, file.length / 2));
     EditSession.setV2Enabled(true);
-    assertTrue(
-        newEditor().initializeImage(EditorSamples.context(assets), photo).jniInitializationSuccess);
+    NativeRenderer first = newEditor();
+    Context damaged = EditorSamples.context(assets);
+    assertTrue(first.initializeImage(damaged, photo).jniInitializationSuccess);
+    // A damaged face module fails the face detection, and only that.
+    assertFalse(first.computeEditingData(true));
     for (String line :
         new String[] {
           "AAssetManager_open failed for 'easter_egg.png'.",
           "png error",
           "Cannot initialize the lut image.",
           "Cannot set the look LUTs.",
-          "AAssetManager_open failed for 'colorchecker_model.dat'."
+          "AAssetManager_open failed for 'colorchecker_model.dat'.",
+          "Reading memory buffer",
+          "Face detector failed."
         }) {
       assertTrue(log.contains(line), line);
     }
