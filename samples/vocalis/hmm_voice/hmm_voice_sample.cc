@@ -134,7 +134,11 @@ std::string Trees(const char* stream, const std::vector<PhoneSound>& sounds, int
   return text + "</" + stream + ">\n";
 }
 
-std::string Models(const std::vector<PhoneSound>& sounds) {
+// The five bands of 16 kHz: a voiced phone is periodic low down and noisier higher up.
+constexpr int kBands = 5;
+constexpr float kVoicedAperiodicity[kBands] = {-30, -25, -15, -8, -3};  // dB.
+
+std::string Models(const std::vector<PhoneSound>& sounds, bool mixed_excitation) {
   const int count = static_cast<int>(sounds.size());
   std::string out;
   AppendInt(&out, kHmmVoiceStates);
@@ -163,6 +167,18 @@ std::string Models(const std::vector<PhoneSound>& sounds) {
       }
     }
   }
+  if (mixed_excitation) {
+    AppendInt(&out, kBands * kWindows);
+    for (int s = 0; s < kHmmVoiceStates; ++s) AppendInt(&out, count);
+    for (int s = 0; s < kHmmVoiceStates; ++s) {
+      for (const PhoneSound& sound : sounds) {
+        for (int k = 0; k < kBands * kWindows; ++k) {
+          AppendFloat(&out, k < kBands && sound.voiced ? kVoicedAperiodicity[k] : 0);
+        }
+        for (int k = 0; k < kBands * kWindows; ++k) AppendFloat(&out, k < kBands ? 1 : 0.1f);
+      }
+    }
+  }
   // Log F0 about 110 Hz, rising to the middle state; voiced models only.
   AppendInt(&out, kWindows);
   for (int s = 0; s < kHmmVoiceStates; ++s) AppendInt(&out, count);
@@ -183,18 +199,20 @@ std::string Models(const std::vector<PhoneSound>& sounds) {
 
 }  // namespace
 
-std::string HmmVoiceFile() {
+std::string HmmVoiceFile(bool mixed_excitation) {
   const std::vector<PhoneSound> sounds = Sounds();
   std::string file = std::string(speech::fenra::kVoiceHeaderWord) + "2\r\n";
   file += "<QUARN-HMM-VOICE>\n" + Section("COMPRESSION", "0") + "<DSP>\n" +
-          Section("VOICE-TYPE", "0") + Section("SAMPLE-RATE", std::to_string(kSampleRate)) +
-          Section("FRAME-PERIOD", "80") + Section("FREQ-WARPING", "0.42") +
-          Section("MGC-GAMMA-STAGE", "0") + "</DSP>\n";
-  file += "<TREES>\n" + Trees("mcp", sounds, kHmmVoiceStates) +
+          Section("VOICE-TYPE", mixed_excitation ? "5" : "0") +
+          Section("SAMPLE-RATE", std::to_string(kSampleRate)) + Section("FRAME-PERIOD", "80") +
+          Section("FREQ-WARPING", "0.42") + Section("MGC-GAMMA-STAGE", "0") + "</DSP>\n";
+  const std::string excitation_trees = mixed_excitation ? Trees("me", sounds, kHmmVoiceStates) : "";
+  const std::string excitation_windows = mixed_excitation ? Section("me", kWindowText) : "";
+  file += "<TREES>\n" + Trees("mcp", sounds, kHmmVoiceStates) + excitation_trees +
           Trees("lf0", sounds, kHmmVoiceStates) + Trees("dur", sounds, 1) + "</TREES>\n";
-  file += "<MODELS>\n" + Models(sounds) + "\n</MODELS>\n";
-  file += "<WINDOW-COEFFS>\n" + Section("mcp", kWindowText) + Section("lf0", kWindowText) +
-          "</WINDOW-COEFFS>\n</QUARN-HMM-VOICE>\n";
+  file += "<MODELS>\n" + Models(sounds, mixed_excitation) + "\n</MODELS>\n";
+  file += "<WINDOW-COEFFS>\n" + Section("mcp", kWindowText) + excitation_windows +
+          Section("lf0", kWindowText) + "</WINDOW-COEFFS>\n</QUARN-HMM-VOICE>\n";
   return file;
 }
 

@@ -12,7 +12,8 @@ namespace samples {
 constexpr int kHmmVoiceStates = 5;
 constexpr int kHmmVoiceCepstralOrder = 24;
 
-// The bytes of the voice file, a flexible voice with no mixed excitation.
-std::string HmmVoiceFile();
+// The bytes of the voice file, a flexible voice. Without mixed excitation it is of voice type 0;
+// with it, of type 5, with band aperiodicities (in dB) that are low in voiced phones.
+std::string HmmVoiceFile(bool mixed_excitation = false);
 
 }  // namespace samples

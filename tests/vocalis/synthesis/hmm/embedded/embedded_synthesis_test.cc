@@ -210,3 +210,52 @@ TEST(EmbeddedSynthesisTest, RefusesBlocksWithoutRoomAndUtterancesWithoutLabels) 
 
 }  // namespace
 }  // namespace speech::fenra::hmm
+
+namespace speech::fenra::hmm {
+namespace {
+
+const HmmVoice& MixedExcitationVoice() {
+  static const HmmVoice* voice =
+      HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile(/*mixed_excitation=*/true))).release();
+  return *voice;
+}
+
+TreeMap ExcitationConfiguration(const char* excitation) {
+  TreeMap configuration;
+  configuration.GetOrCreateSubMap("hmms")->SetString("excitation_type", excitation);
+  return configuration;
+}
+
+TEST(EmbeddedSynthesisTest, EveryEmbeddedExcitationSpeaksAtTheModelsPitch) {
+  ASSERT_TRUE(MixedExcitationVoice().has_mixed_excitation());
+  const double expected = 110 * std::exp(0.04);
+  for (const char* excitation : {"ap_embedded", "pulse", "lumeth_mcep_band_ap"}) {
+    SCOPED_TRACE(excitation);
+    EngineLogCapture log;
+    const TreeMap configuration = ExcitationConfiguration(excitation);
+    auto utterance = Utterance({"sil", "aa", "sil"});
+    const Synthesis result = Synthesize(MixedExcitationVoice(), configuration, utterance.get(), 97);
+    ASSERT_EQ(result.status, kStatusFinished) << log.Take();
+    // The harmonic vocoder lags by its pitch periods; the others give every frame.
+    EXPECT_LE(result.samples.size(), static_cast<size_t>((result.frames - 2) * 80));
+    EXPECT_GE(result.samples.size(), static_cast<size_t>((result.frames - 4) * 80));
+    const size_t middle = (40 + 7 - 1) * 80 - 80;
+    EXPECT_NEAR(MeasuredPitch(result.samples, middle, 320), expected, expected * 0.05);
+  }
+}
+
+TEST(EmbeddedSynthesisTest, RefusesExcitationsThatEmbeddedVoicesLack) {
+  EngineLogCapture log;
+  const TreeMap configuration = ExcitationConfiguration("ap_embedded_pulses");
+  EXPECT_EQ(CreateEmbeddedSynthesisState(MixedExcitationVoice(), configuration, nullptr,
+                                         Utterance({"sil", "aa", "sil"}).get()),
+            nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to initialize mixed excitation"));
+  // Nor can a voice without aperiodicities drive the mixed excitation.
+  EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), ExcitationConfiguration("ap_embedded"),
+                                         nullptr, Utterance({"sil", "aa", "sil"}).get()),
+            nullptr);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
