@@ -31,8 +31,8 @@ int SpanLength(std::string_view text) {
   return count;
 }
 
-ProtobufParser::ProtobufParser(const nlp_fst::StdFst& path)
-    : path_(path), state_(path.Start()), previous_state_(path.Start()) {}
+ProtobufParser::ProtobufParser(const nlp_fst::StdFst& path, Values values)
+    : path_(path), values_(values), state_(path.Start()), previous_state_(path.Start()) {}
 
 bool ProtobufParser::Advance() {
   if (state_ == nlp_fst::kNoStateId || path_.NumArcs(state_) == 0) return false;
@@ -188,7 +188,7 @@ bool ProtobufParser::ParseBody(Message* message, bool nested) {
     } else {
       std::string value;
       if (!ReadValue(&value)) return false;
-      SetField(message, field, value);
+      SetField(message, field, value, values_);
     }
     SkipSpaces();
   }
@@ -217,7 +217,18 @@ bool ProtobufParser::ParseTokens(Utterance* utterance, bool type_classes, bool f
     return false;
   }
   LinguisticStructureHelper helper(utterance);
-  LinguisticStructure* structure = utterance->mutable_linguistic();
+  return ParseTokenBlocks(utterance->mutable_linguistic()->mutable_tokens(), type_classes,
+                          fix_boundaries, [&helper] { return helper.AppendTokenWithoutLinks(); });
+}
+
+bool ProtobufParser::ParseTokens(google::protobuf::RepeatedPtrField<fenra::Token>* tokens,
+                                 bool type_classes, bool fix_boundaries) {
+  return ParseTokenBlocks(tokens, type_classes, fix_boundaries, [tokens] { return tokens->Add(); });
+}
+
+template <typename TokenList, typename Append>
+bool ProtobufParser::ParseTokenBlocks(TokenList* tokens, bool type_classes, bool fix_boundaries,
+                                      Append append) {
   std::string label;
   while (ReadLabel(&label)) {
     if (label != "tokens") {
@@ -225,9 +236,9 @@ bool ProtobufParser::ParseTokens(Utterance* utterance, bool type_classes, bool f
       LogFullOutput();
       return false;
     }
-    if (fix_boundaries) FixBoundary(structure);
+    if (fix_boundaries) FixBoundary(tokens);
     Advance();  // Over the "{".
-    Token* token = helper.AppendTokenWithoutLinks();
+    auto* token = append();
     if (!ParseBody(token, true)) {
       LogFullOutput();
       return false;
@@ -237,9 +248,10 @@ bool ProtobufParser::ParseTokens(Utterance* utterance, bool type_classes, bool f
   return true;
 }
 
-void ProtobufParser::FixBoundary(LinguisticStructure* structure) {
-  if (input_position_ != last_end_index_ + 1 || structure->tokens_size() == 0) return;
-  Token* last = structure->mutable_tokens(structure->tokens_size() - 1);
+template <typename TokenList>
+void ProtobufParser::FixBoundary(TokenList* tokens) {
+  if (input_position_ != last_end_index_ + 1 || tokens->empty()) return;
+  auto* last = &(*tokens)[tokens->size() - 1];
   std::string* source = last->name() == last_token_text_ ? last->mutable_name() : &last_token_text_;
   if (source->empty()) return;
   input_buffer_.insert(input_buffer_.begin(), source->back());
@@ -248,7 +260,8 @@ void ProtobufParser::FixBoundary(LinguisticStructure* structure) {
   --input_position_;
 }
 
-void ProtobufParser::FinishToken(Token* token, bool type_classes) {
+template <typename TokenType>
+void ProtobufParser::FinishToken(TokenType* token, bool type_classes) {
   const int count = SpanLength(input_buffer_);
   int trimmed_count = count;
   while (!input_buffer_.empty() && input_buffer_.back() == kSpace) {
@@ -261,7 +274,7 @@ void ProtobufParser::FinishToken(Token* token, bool type_classes) {
   last_end_index_ = input_position_ + trimmed_count - 1;
   if (!token->has_name()) {
     token->set_name(input_buffer_);
-    if (type_classes) token->set_type(Token::SEMIOTIC_CLASS);
+    if (type_classes) token->set_type(TokenType::SEMIOTIC_CLASS);
   }
   input_position_ += count;
   last_token_text_ = input_buffer_;
@@ -278,13 +291,18 @@ void ProtobufParser::LogFullOutput() {
 }
 
 bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
-                              const std::string& value) {
+                              const std::string& value, Values values) {
   const google::protobuf::Reflection* r = message->GetReflection();
   const bool repeated = field->is_repeated();
+  // A leading reading never fails: the parsers leave what they read before the first byte that
+  // is no part of a number, 0 for none, or the nearest limit after an overflow.
+  const bool leading = values == Values::kLeading;
   switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_FLOAT: {
       float number;
-      if (!base::ParseFloat(value, &number)) {
+      if (leading) {
+        number = static_cast<float>(base::StrToDouble(value.c_str()));
+      } else if (!base::ParseFloat(value, &number)) {
         LOG(ERROR) << "Unable to convert string to float.";
         return false;
       }
@@ -293,7 +311,9 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
     }
     case FieldDescriptor::CPPTYPE_DOUBLE: {
       double number;
-      if (!base::ParseDouble(value, &number)) {
+      if (leading) {
+        number = base::StrToDouble(value.c_str());
+      } else if (!base::ParseDouble(value, &number)) {
         LOG(ERROR) << "Unable to convert string to double.";
         return false;
       }
@@ -302,7 +322,7 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
     }
     case FieldDescriptor::CPPTYPE_INT32: {
       int32_t number;
-      if (!base::ParseInt32(value, &number)) {
+      if (!base::ParseInt32(value, &number) && !leading) {
         LOG(ERROR) << "Unable to convert string to int32.";
         return false;
       }
@@ -311,7 +331,7 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
     }
     case FieldDescriptor::CPPTYPE_INT64: {
       int64_t number;
-      if (!base::ParseInt64(value, &number)) {
+      if (!base::ParseInt64(value, &number) && !leading) {
         LOG(ERROR) << "Unable to convert string to int64.";
         return false;
       }
@@ -324,9 +344,10 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
       return true;
     }
     case FieldDescriptor::CPPTYPE_ENUM: {
-      // Grammars name values of the enumerations declared inside the message's own type.
+      // Strictly, grammars name values of the enumerations declared inside the message's own type.
       const google::protobuf::EnumValueDescriptor* enum_value =
-          message->GetDescriptor()->FindEnumValueByName(value);
+          leading ? field->enum_type()->FindValueByName(value)
+                  : message->GetDescriptor()->FindEnumValueByName(value);
       if (enum_value == nullptr || enum_value->type() != field->enum_type()) {
         LOG(ERROR) << "Unknown enumeration value " << value;
         return false;

@@ -1,0 +1,40 @@
+#include "vocalis/modules/grammar/fst_module.h"
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/modules/controller/tts_system.h"
+#include "vocalis/schemas/config/engine_config.pb.h"
+
+namespace speech::fenra {
+
+std::unique_ptr<tts::GrmManager> FstModule::LoadGrammar(const ProjectFile& project,
+                                                        const std::string& key) const {
+  if (!project.definitions().Contains(key)) {
+    FENRA_LOG_ERROR("Project must contain a definition for \"%s\"", key.c_str());
+    return nullptr;
+  }
+  const std::string path = ProjectPath(project, key);
+  const std::unique_ptr<tts::FileResource> file = system()->NewFileResource();
+  if (!project.Open(*file, key, 0)) {
+    FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(), path.c_str());
+    return nullptr;
+  }
+  auto manager = std::make_unique<tts::GrmManager>();
+  if (!manager->LoadArchive(file.get())) {
+    FENRA_LOG_ERROR("Error loading \"%s\" from \"%s\"", key.c_str(), path.c_str());
+    return nullptr;
+  }
+  return manager;
+}
+
+bool FstModule::ReadTextnormParams(const ProjectFile& project, tts::TextnormParams* params) const {
+  tts::EngineConfig config;
+  if (project.definitions().Contains("engine_config")) {
+    if (!ReadProjectProto(project, "engine_config", &config)) return false;
+  } else if (project.definitions().Contains("textnorm_params")) {
+    if (!ReadProjectProto(project, "textnorm_params", config.mutable_textnorm())) return false;
+  }
+  *params = config.textnorm();
+  return true;
+}
+
+}  // namespace speech::fenra
