@@ -99,6 +99,42 @@ TEST(ProtobufParser, ConvertsValuesByTypeAndGoesOnAfterABadOne) {
   EXPECT_FALSE(token.skip());
 }
 
+TEST(ProtobufParser, ReadsLeadingNumbersForTheSecondGenerationTokens) {
+  const host::LogCapture log;
+  const auto path =
+      Path({{"", "tokens { "},
+            {"42", "name: \"42\" "},
+            {"",
+             "pause_duration: 0.25s pause_length: PAUSE_LONG "
+             "money { amount { integer_part: 1 } currency: usd quantity: 12abc style: x7 } "
+             "syntax { dependency_data { head: 3 offset_from_head: -2x } } } "}});
+  google::protobuf::RepeatedPtrField<fenra::Token> tokens;
+  ASSERT_TRUE(
+      ProtobufParser(path, ProtobufParser::Values::kLeading).ParseTokens(&tokens, true, true));
+  ASSERT_EQ(tokens.size(), 1);
+  EXPECT_THAT(
+      tokens[0],
+      EqualsText("name: '42' pause_duration: 0.25 pause_length: PAUSE_LONG"
+                 " money { amount { integer_part: '1' } currency: 'usd' quantity: 12 style: 0 }"
+                 " syntax { dependency_data { offset_from_head: -2 } }"
+                 " start_index: 0 end_index: 1"));
+  EXPECT_TRUE(log.Contains("Unknown field type 3"));
+  EXPECT_FALSE(log.Contains("Unable to convert"));
+}
+
+TEST(ProtobufParser, SaturatesALeadingIntegerAtItsFieldsLimits) {
+  fenra::Token token;
+  const google::protobuf::FieldDescriptor* offset =
+      fenra::DependencyData::descriptor()->FindFieldByName("offset_from_head");
+  fenra::DependencyData* data = token.mutable_syntax()->mutable_dependency_data();
+  EXPECT_TRUE(
+      ProtobufParser::SetField(data, offset, "99999999999", ProtobufParser::Values::kLeading));
+  EXPECT_EQ(data->offset_from_head(), 2147483647);
+  EXPECT_FALSE(ProtobufParser::SetField(&token, fenra::Token::descriptor()->FindFieldByName("type"),
+                                        "LOUD", ProtobufParser::Values::kLeading));
+  EXPECT_FALSE(token.has_type());
+}
+
 TEST(ProtobufParser, RetriesAQuoteWithoutEscapesFromTheSameInput) {
   const host::LogCapture log;
   const auto path = Path({{"", "tokens { name: \""}, {"ab", "ab\\"}, {"", "\" } "}});

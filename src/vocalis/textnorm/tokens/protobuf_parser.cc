@@ -250,10 +250,12 @@ bool ProtobufParser::ParseTokenBlocks(TokenList* tokens, bool type_classes, bool
 
 template <typename TokenList>
 void ProtobufParser::FixBoundary(TokenList* tokens) {
-  if (input_position_ != last_end_index_ + 1 || tokens->empty()) return;
+  // With nothing to move, a token of an earlier parse is not touched either.
+  if (input_position_ != last_end_index_ + 1 || tokens->empty() || last_token_text_.empty()) {
+    return;
+  }
   auto* last = &(*tokens)[tokens->size() - 1];
   std::string* source = last->name() == last_token_text_ ? last->mutable_name() : &last_token_text_;
-  if (source->empty()) return;
   input_buffer_.insert(input_buffer_.begin(), source->back());
   source->pop_back();
   last->set_end_index(last->end_index() - 1);
