@@ -134,7 +134,7 @@ TEST(MlpStreams, TextHasEveryLayerAndNamesTheOnesWithoutUnits) {
   EXPECT_EQ(Parse<enn_MlpNet>(TextOf(unsized)).layerCount(), 1);
 }
 
-TEST(MlpStreams, OldActivatorTypesAreCheckedAndDropped) {
+TEST(MlpStreams, OldActivatorTypesAndTagsAreCheckedAndDropped) {
   const auto node = Parse<enn_MlpNode>(
       "enn_MlpNode 1.00 activator type = enn_Z_ACTIVATOR threshold = 2 weight arr = ebs_FloatArr "
       "size = 1 ( 3 )");
@@ -146,6 +146,9 @@ TEST(MlpStreams, OldActivatorTypesAreCheckedAndDropped) {
       "enn_MlpLayer 1.01 innodes = 1 outnodes = 1 activator type = enn_S_ACTIVATOR node 0: "
       "enn_MlpNode 1.01 threshold = 0 weight arr = ebs_FloatArr size = 1 ( 3 )");
   EXPECT_EQ(layer.nodes().size(), 1);
+  const auto tagged =
+      Parse<enn_MlpNet>("enn_MlpNet 1.00 tag = \"old\" 1.01 innodes = 3 end_of_list");
+  EXPECT_EQ(tagged.inNodes(), 3);
   const auto binaryNode = Parse<enn_MlpNode>(
       Header(0xd005) + Bytes(int32_t{100}, int32_t{2}, 1.5f) + BinaryOf(ebs_FloatArr{4}));
   EXPECT_EQ(binaryNode.thresholdE, 1.5f);
