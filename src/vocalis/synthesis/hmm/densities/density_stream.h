@@ -17,6 +17,17 @@ struct MeanVariance {
 };
 using Pdf = std::vector<MeanVariance>;
 
+// 1 / x, guarded: 0 for |x| >= 1e19 (no weight), +-1e37 for |x| <= 1e-19 (all weight).
+inline float InverseVariance(float x) {
+  constexpr float kHuge = 1.0e19f;
+  constexpr float kTiny = 1.0e-19f;
+  constexpr float kInfinite = 1.0e37f;
+  if (x >= kHuge || x <= -kHuge) return 0;
+  if (x >= 0 && x <= kTiny) return kInfinite;
+  if (x < 0 && x >= -kTiny) return -kInfinite;
+  return 1 / x;
+}
+
 // Whether the two pairs agree within `tolerance`; logs the first difference.
 bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float tolerance);
 

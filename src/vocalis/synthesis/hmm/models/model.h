@@ -67,6 +67,7 @@ class Model {
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
   int total_duration() const { return total_duration_; }
+  int copycat_mode() const { return copycat_mode_; }
   void set_copycat_mode(int mode) { copycat_mode_ = mode; }
 
  private:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "vocalis/synthesis/common/synthesis_state.h"
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/hmm/control/synthesis_control_params.h"
 #include "vocalis/synthesis/hmm/models/model.h"
@@ -38,11 +39,11 @@ enum SynthesisStatus : int {
   kStatusNoAudio = 4,  // Nothing to play for this frame.
 };
 
-class CommonHmmSynthesisState {
+class CommonHmmSynthesisState : public SynthesisState {
  public:
   // The voice and the configuration must outlive the state; `request_data` is the synthesizer's.
   CommonHmmSynthesisState(const HmmVoice* voice, const TreeMap* configuration, void* request_data);
-  virtual ~CommonHmmSynthesisState() = default;
+  ~CommonHmmSynthesisState() override = default;
 
   // Sets up an empty model list and the excitation kind. False, after an ERROR line, for a voice
   // type without a known excitation, or an excitation that needs a mixed-excitation stream that
@@ -55,10 +56,11 @@ class CommonHmmSynthesisState {
   SynthesisControlParams params;
   void* request_data;
   std::unique_ptr<ModelList> models;
-  bool voice_type_group = false;  // Voice types 0, 2, 3, 5, 8, 9 and 10.
+  // Voice types 0, 2, 3, 5, 8, 9 and 10, whose pitch tracks hold F0 in Hz, not the period.
+  bool voice_type_group = false;
   bool plain_mixed_excitation = false;
   int mixed_excitation_kind = kMixedExcitationUnknown;
-  bool f0_gtd = false;
+  bool f0_gtd = false;  // The log-F0 stream has a row for every frame, voiced or not.
 };
 
 }  // namespace speech::fenra::hmm

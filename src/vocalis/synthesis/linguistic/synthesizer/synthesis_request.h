@@ -18,11 +18,17 @@ class RequestExtension {
   virtual ~RequestExtension() = default;
 };
 
+// The indices of SynthesisRequest::tracks.
+inline constexpr int kUnitTrack = 0;
+inline constexpr int kPitchTrack = 1;
+
 struct SynthesisRequest {
   std::unique_ptr<LinguisticUtterance> utterance;  // Set by the stage before the first step.
   std::unique_ptr<WaveformHolder> waveform;        // The audio, once generated.
-  std::unique_ptr<Track> tracks[2];                // Parameter tracks that synthesizers fill.
-  bool searched = false;                           // The unit search has run.
+  // Parameter tracks that synthesizers fill: the units' track and the pitch track.
+  std::unique_ptr<Track> tracks[2];
+  bool copycat = false;   // Copy the prosody that the utterance's items carry.
+  bool searched = false;  // The unit search has run.
   // Pronunciations for this request alone; consulted before the voice's lexicon.
   CombinedLexicon request_lexicon;
   std::unique_ptr<google::protobuf::Message> transform;  // A voice transform to apply.

@@ -1,0 +1,34 @@
+#include "vocalis/synthesis/hmm/synthesis/hmm_synthesizer.h"
+
+#include "vocalis/synthesis/hmm/synthesis/hmm_synthesis.h"
+
+namespace speech::fenra {
+namespace {
+
+const TreeMap& ParamsOf(const Synthesizer& synthesizer) {
+  static const TreeMap* const kNoParams = new TreeMap;
+  return synthesizer.params() != nullptr ? *synthesizer.params() : *kNoParams;
+}
+
+const bool kRegistered = SynthesizerRegistry::Register(
+    "hmm", [] { return std::unique_ptr<Synthesizer>(new HmmSynthesizer); });
+
+}  // namespace
+
+bool HmmSynthesizer::GenerateAudio(const SpeechMorphingTransform* transform,
+                                   SynthesisRequest* request) {
+  return hmm::GenerateAudio(*voice(), ParamsOf(*this), transform, request);
+}
+
+std::unique_ptr<SynthesisState> HmmSynthesizer::CreateSynthesisState(
+    const SpeechMorphingTransform* transform, SynthesisRequest* request) {
+  return hmm::CreateSynthesisState(*voice(), ParamsOf(*this), transform, request->utterance.get());
+}
+
+int HmmSynthesizer::SynthesizeChunk(SynthesisRequest*, int16_t* samples, int capacity,
+                                    SynthesisState* state) {
+  auto* hmm_state = dynamic_cast<hmm::HmmSynthesisState*>(state);
+  return hmm_state != nullptr ? hmm::SynthesizeChunk(hmm_state, samples, capacity) : 0;
+}
+
+}  // namespace speech::fenra

@@ -1,0 +1,269 @@
+#include "vocalis/synthesis/hmm/synthesis/hmm_synthesis.h"
+
+#include <cmath>
+#include <complex>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "vocalis/synthesis/dsp/ap_bands.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+using test_support::PhoneUtterance;
+using test_support::TinyPhone;
+using test_support::TinyVoiceSpec;
+using ::testing::HasSubstr;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 16000;
+constexpr int kPeriod = 80;  // Samples per frame.
+constexpr int kStates = 3;
+constexpr float kStateFrames = 20;
+// A tilted spectrum with a bump: ln |H| = sum c_k cos(k w~) on the warped frequency.
+// c0 sets the level: pulses of height sqrt(period) come out near 1000.
+const std::vector<float> kCepstrum = {4.5f, 0.6f, -0.3f, 0.25f, 0.1f, -0.05f};
+
+TinyVoiceSpec VoiceSpec(int voice_type = 0) {
+  TinyVoiceSpec spec;
+  spec.voice_type = voice_type;
+  spec.states = kStates;
+  const std::vector<float> quiet = {-6, 0, 0, 0, 0, 0};
+  spec.phones = {{"a", 160, kCepstrum, kStateFrames, 1, {}},
+                 {"i", 250, {4.0f, -0.4f, 0.2f, 0, 0, 0}, kStateFrames / 2, 1, {}},
+                 {"sil", 0, quiet, 5, 1, {}}};
+  if (voice_type != 0) {
+    ApBands bands(kRate);
+    EXPECT_TRUE(bands.Initialize());
+    for (TinyPhone& phone : spec.phones) {
+      // Voiced phones are periodic in every band but the top one, silence is noise.
+      phone.aperiodicity.assign(bands.num_bands(), phone.f0 > 0 ? -30.0f : 0.0f);
+      if (phone.f0 > 0) phone.aperiodicity.back() = -10;
+    }
+  }
+  return spec;
+}
+
+TreeMap Params(const std::string& extra = "") {
+  TreeMap params;
+  EXPECT_TRUE(TreeMap::ParseDefinitions("hmms.sils_duration 0 ; hmms.postfilter_coef 0 ; " + extra,
+                                        &params));
+  return params;
+}
+
+SynthesisRequest Request(const std::vector<std::string>& phones) {
+  SynthesisRequest request;
+  request.utterance = PhoneUtterance(phones);
+  return request;
+}
+
+std::vector<int16_t> Whole(const HmmVoice& voice, const TreeMap& params,
+                           SynthesisRequest* request) {
+  EngineLogCapture log;
+  EXPECT_TRUE(GenerateAudio(voice, params, nullptr, request)) << log.Take();
+  return request->waveform->get()->samples;
+}
+
+std::vector<int16_t> Buffered(const HmmVoice& voice, const TreeMap& params,
+                              LinguisticUtterance* utterance, int chunk) {
+  EngineLogCapture log;
+  auto state = CreateSynthesisState(voice, params, nullptr, utterance);
+  EXPECT_NE(state, nullptr) << log.Take();
+  std::vector<int16_t> samples;
+  if (state == nullptr) return samples;
+  std::vector<int16_t> buffer(chunk);
+  for (int calls = 0; state->status != kStatusFinished && calls < 100000; ++calls) {
+    const int n = SynthesizeChunk(state.get(), buffer.data(), chunk);
+    EXPECT_LE(n, chunk);
+    EXPECT_NE(state->status, kStatusFailed);
+    samples.insert(samples.end(), buffer.begin(), buffer.begin() + n);
+  }
+  EXPECT_EQ(SynthesizeChunk(state.get(), buffer.data(), chunk), 0);
+  return samples;
+}
+
+// The period, in samples, at which the signal best repeats itself.
+int MeasuredPeriod(const std::vector<int16_t>& x, int begin, int end) {
+  int best = 0;
+  double best_score = -1;
+  for (int lag = 30; lag <= 400; ++lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (int n = begin; n + lag < end; ++n) {
+      xy += static_cast<double>(x[n]) * x[n + lag];
+      xx += static_cast<double>(x[n]) * x[n];
+      yy += static_cast<double>(x[n + lag]) * x[n + lag];
+    }
+    const double score = xy / std::sqrt(xx * yy + 1e-9);
+    if (score > best_score + 1e-6) {
+      best_score = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// ln |X(f)| of a Hann-windowed stretch.
+double LogMagnitude(const std::vector<int16_t>& x, int begin, int length, double hz) {
+  std::complex<double> sum = 0;
+  for (int n = 0; n < length; ++n) {
+    const double window = 0.5 - 0.5 * std::cos(2 * kPi * n / length);
+    sum += window * x[begin + n] * std::polar(1.0, -2 * kPi * hz * n / kRate);
+  }
+  return std::log(std::abs(sum));
+}
+
+// ln |H| of the cepstrum at `hz`, on the all-pass warped frequency.
+double CepstralLogMagnitude(const std::vector<float>& c, double hz, double alpha) {
+  const double w = 2 * kPi * hz / kRate;
+  const double warped =
+      std::atan2((1 - alpha * alpha) * std::sin(w), (1 + alpha * alpha) * std::cos(w) - 2 * alpha);
+  double sum = 0;
+  for (size_t k = 0; k < c.size(); ++k) sum += c[k] * std::cos(k * warped);
+  return sum;
+}
+
+TEST(HmmSynthesisTest, TFramesGiveTMinusTwoFramesOfSpeech) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  ASSERT_NE(voice, nullptr);
+  const TreeMap params = Params();
+  SynthesisRequest request = Request({"a"});
+  const std::vector<int16_t> whole = Whole(*voice, params, &request);
+  const int frames = kStates * static_cast<int>(kStateFrames);
+  ASSERT_EQ(whole.size(), size_t{frames} * kPeriod);
+  // The last two frames are silence, the frames before them speech.
+  for (size_t n = (frames - 2) * kPeriod; n < whole.size(); ++n) ASSERT_EQ(whole[n], 0) << n;
+  EXPECT_NE(*std::max_element(whole.end() - 3 * kPeriod, whole.end() - 2 * kPeriod), 0);
+
+  LinguisticUtterance* utterance = request.utterance.get();
+  const std::vector<int16_t> reference = Buffered(*voice, params, utterance, 1024);
+  ASSERT_EQ(reference.size(), size_t{frames - 2} * kPeriod);
+  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), whole.begin()));
+  for (int chunk : {50, 80, 97, 1}) {
+    EXPECT_EQ(Buffered(*voice, params, utterance, chunk), reference) << chunk;
+  }
+}
+
+TEST(HmmSynthesisTest, InterleavedRequestsGiveTheSameBytes) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const TreeMap params = Params();
+  auto first = PhoneUtterance({"sil", "a", "i", "sil"});
+  auto second = PhoneUtterance({"i", "a"});
+  const std::vector<int16_t> alone_first = Buffered(*voice, params, first.get(), 97);
+  const std::vector<int16_t> alone_second = Buffered(*voice, params, second.get(), 97);
+  auto a = CreateSynthesisState(*voice, params, nullptr, first.get());
+  auto b = CreateSynthesisState(*voice, params, nullptr, second.get());
+  ASSERT_TRUE(a && b);
+  std::vector<int16_t> out_a, out_b, buffer(97);
+  while (a->status != kStatusFinished || b->status != kStatusFinished) {
+    int n = SynthesizeChunk(a.get(), buffer.data(), 97);
+    out_a.insert(out_a.end(), buffer.begin(), buffer.begin() + n);
+    n = SynthesizeChunk(b.get(), buffer.data(), 97);
+    out_b.insert(out_b.end(), buffer.begin(), buffer.begin() + n);
+  }
+  EXPECT_EQ(out_a, alone_first);
+  EXPECT_EQ(out_b, alone_second);
+}
+
+TEST(HmmSynthesisTest, MeasuredPitchAndSpectrumAreTheModels) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  SynthesisRequest request = Request({"a"});
+  const std::vector<int16_t> whole = Whole(*voice, Params(), &request);
+  const int middle = static_cast<int>(whole.size()) / 2;
+  EXPECT_EQ(MeasuredPeriod(whole, middle - 800, middle + 800), kRate / 160);
+  // The harmonics of the pulse train, whose spectrum is flat, follow the cepstral envelope.
+  const int length = 1600;  // Ten periods.
+  const double reference = LogMagnitude(whole, middle - length / 2, length, 160);
+  const double model_reference = CepstralLogMagnitude(kCepstrum, 160, 0.42);
+  for (int harmonic = 2; harmonic * 160 < 7000; ++harmonic) {
+    const double hz = harmonic * 160.0;
+    const double measured = LogMagnitude(whole, middle - length / 2, length, hz) - reference;
+    const double expected = CepstralLogMagnitude(kCepstrum, hz, 0.42) - model_reference;
+    EXPECT_NEAR(measured, expected, 0.1) << hz << " Hz";
+  }
+  // The pitch track holds the model's F0 in Hz on frames 1 .. T - 2.
+  const Track& pitch = *request.tracks[kPitchTrack];
+  ASSERT_EQ(pitch.num_frames(), kStates * static_cast<int>(kStateFrames));
+  EXPECT_FLOAT_EQ(pitch.Value(0, 0), 0);
+  EXPECT_NEAR(pitch.Value(30, 0), 160, 0.01);
+  EXPECT_NEAR(pitch.Time(30), 30 * 0.005, 1e-6);
+  const TreeMap& uf = *request.utterance->specifications().head()->Find("uf")->AsMap();
+  EXPECT_EQ(uf.Get("unit_name").AsString(), "a");
+  EXPECT_FLOAT_EQ(uf.Get("duration").AsFloat(), 0.3f);
+  EXPECT_NEAR(uf.Get("f0_mid").AsFloat(), 160, 0.01);
+  // State 1 holds frame 0, whose pitch stays empty.
+  EXPECT_NEAR(uf.Get("f0_first").AsFloat(), 160 * 19 / 20.0, 0.01);
+}
+
+TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const TreeMap params = Params();
+  const auto scaled = [&](const std::string& voicemod, const std::string& utterance_settings) {
+    SynthesisRequest request = Request({"a"});
+    TreeMap* token = &request.utterance->tokens().head()->features();
+    EXPECT_TRUE(TreeMap::ParseDefinitions(voicemod, token));
+    EXPECT_TRUE(TreeMap::ParseDefinitions(utterance_settings, &request.utterance->features()));
+    return Whole(*voice, params, &request);
+  };
+  const std::vector<int16_t> plain = scaled("", "");
+  const std::vector<int16_t> higher = scaled("voicemod.word.f0 { 1.25 } ;", "");
+  const std::vector<int16_t> longer = scaled("voicemod.word.dur { 2 } ;", "");
+  const std::vector<int16_t> multiplied = scaled("", "hmms.multiply_f0 2 ;");
+  EXPECT_EQ(higher.size(), plain.size());
+  EXPECT_EQ(longer.size(), 2 * plain.size());
+  const auto period = [](const std::vector<int16_t>& x) {
+    const int middle = static_cast<int>(x.size()) / 2;
+    return MeasuredPeriod(x, middle - 800, middle + 800);
+  };
+  EXPECT_EQ(period(plain), 100);
+  EXPECT_EQ(period(higher), 80);  // 200 Hz.
+  EXPECT_EQ(period(longer), 100);
+  EXPECT_EQ(period(multiplied), 50);  // 320 Hz.
+}
+
+TEST(HmmSynthesisTest, TheLosslessFormSoundsTheSame) {
+  const auto flexible = test_support::MakeTinyVoice(VoiceSpec());
+  const auto binary = test_support::ConvertTinyVoice(*flexible, DensityStorage::kBinary);
+  ASSERT_NE(binary, nullptr);
+  SynthesisRequest first = Request({"sil", "a", "i", "sil"});
+  SynthesisRequest second = Request({"sil", "a", "i", "sil"});
+  EXPECT_EQ(Whole(*flexible, Params(), &first), Whole(*binary, Params(), &second));
+}
+
+TEST(HmmSynthesisTest, MixedExcitationsSpeakAtTheModelsPitch) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec(5));
+  ASSERT_NE(voice, nullptr);
+  for (const char* excitation : {"ap_embedded", "ap_embedded_pulses"}) {
+    SCOPED_TRACE(excitation);
+    const TreeMap params = Params("hmms.excitation_type \"" + std::string(excitation) + "\" ;");
+    SynthesisRequest request = Request({"a"});
+    const std::vector<int16_t> whole = Whole(*voice, params, &request);
+    ASSERT_EQ(whole.size(), size_t{60} * kPeriod);
+    const int middle = static_cast<int>(whole.size()) / 2;
+    EXPECT_EQ(MeasuredPeriod(whole, middle - 800, middle + 800), 100);
+    EXPECT_EQ(Buffered(*voice, params, request.utterance.get(), 97),
+              std::vector<int16_t>(whole.begin(), whole.end() - 2 * kPeriod));
+  }
+}
+
+TEST(HmmSynthesisTest, ChunksEndWithoutSpeechToMake) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  auto utterance = PhoneUtterance({"a"});
+  EngineLogCapture log;
+  // The vocoder off: nothing to hand out, and the stream ends.
+  auto state =
+      CreateSynthesisState(*voice, Params("hmms.no_vocoder true ;"), nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  int16_t buffer[80];
+  EXPECT_EQ(SynthesizeChunk(state.get(), buffer, 80), 0);
+  EXPECT_EQ(state->status, kStatusFinished);
+  // A capacity of nothing fails the stream instead of writing past it.
+  state = CreateSynthesisState(*voice, Params(), nullptr, utterance.get());
+  EXPECT_EQ(SynthesizeChunk(state.get(), buffer, 0), 0);
+  EXPECT_EQ(state->status, kStatusFailed);
+  EXPECT_THAT(log.Take(), HasSubstr("Invalid chunk capacity: 0 samples"));
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
