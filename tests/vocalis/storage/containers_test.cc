@@ -7,6 +7,7 @@
 #include "tests/support/files/test_files.h"
 #include "vocalis/storage/grad_boost_model.h"
 #include "vocalis/storage/marisa_key_value_trie.h"
+#include "vocalis/storage/stored_bytes.h"
 
 namespace speech::fenra {
 namespace {
@@ -212,6 +213,21 @@ TEST_P(Containers, DamagedKeyValueTriesFailCleanly) {
     for (int i = 0; i < 300; i += 3) trie.Find("key" + std::to_string(i), &value);
   });
   testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace speech::fenra
+
+namespace speech::fenra {
+namespace {
+
+TEST(StoredBytesTest, PaddingFillsToFourBytes) {
+  for (const auto& [size, padding] :
+       {std::pair{8u, ""}, std::pair{9u, "\0\0\0"}, std::pair{10u, "\0\0"}, std::pair{11u, "\0"}}) {
+    const std::string written = test_support::BytesWrittenBy(
+        [size = size](tts::FileResource& file) { return WritePaddingAfter(file, size); });
+    EXPECT_EQ(written, std::string(padding, (4 - size % 4) % 4)) << size;
+  }
 }
 
 }  // namespace

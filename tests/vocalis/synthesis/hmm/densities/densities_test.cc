@@ -17,6 +17,7 @@ using test_support::BytesWrittenBy;
 using test_support::FileKind;
 using test_support::OpenBytes;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int kStates = 3;
 
@@ -199,6 +200,20 @@ TEST(PdfPoolsTest, DamagedPoolsFailCleanly) {
     PdfPools loaded(storage);
     EXPECT_FALSE(loaded.Load(*OpenBytes(huge), true, false, false));
   }
+}
+
+TEST(PdfComparatorTest, ComparesMeansFirstWithinTheTolerance) {
+  EngineLogCapture log;
+  EXPECT_TRUE(PdfComparator({1, 2}, {1, 2}, 0));
+  EXPECT_TRUE(PdfComparator({1, 2}, {1.5f, 2.5f}, 0.5f));  // A difference of the tolerance passes.
+  EXPECT_TRUE(log.Take().empty());
+  EXPECT_FALSE(PdfComparator({1, 2}, {2, 3}, 0.5f));
+  const std::string both = log.Take();
+  EXPECT_THAT(both, HasSubstr("PDF mismatch for means: (this 1.000000) vs (other 2.000000)"));
+  EXPECT_THAT(both, Not(HasSubstr("variances")));
+  EXPECT_FALSE(PdfComparator({1, 2}, {1, 3}, 0.5f));
+  EXPECT_THAT(log.Take(), HasSubstr("PDF mismatch for variances"));
+  EXPECT_FALSE(PdfComparator({NAN, 2}, {NAN, 2}, 1));
 }
 
 TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
