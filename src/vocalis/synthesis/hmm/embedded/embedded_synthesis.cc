@@ -5,6 +5,7 @@
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
 #include "vocalis/synthesis/hmm/setup/model_setup.h"
+#include "vocalis/synthesis/hmm/voice_modification/hmm_voice_modification.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -33,6 +34,17 @@ void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& pa
   }
 }
 
+// The markup's F0 scaling, on the log-F0 means of the voiced frames' densities.
+bool ModifyF0(HmmVoiceModification& modification, EmbeddedWorkspace* workspace) {
+  std::vector<FramePdf>& densities = workspace->log_f0.pdfs;
+  if (densities.empty()) return true;
+  std::vector<Pdf> means(densities.size(), Pdf(1));
+  for (size_t v = 0; v < densities.size(); ++v) means[v][0].mean = densities[v][0].first;
+  if (!modification.ModifyF0Densities(workspace->voiced, &means)) return false;
+  for (size_t v = 0; v < densities.size(); ++v) densities[v][0].first = means[v][0].mean;
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
@@ -53,9 +65,19 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
     FENRA_LOG_ERROR("Failed to setup models");
     return nullptr;
   }
+  HmmVoiceModification modification(utterance, &state->params, state->models.get());
+  if (!modification.Initialize()) {
+    FENRA_LOG_ERROR("Failed to initialize HMM voice modification.");
+    return nullptr;
+  }
+  if (!modification.ModifyDurations()) return nullptr;
   WriteSegmentTimes(*state->models, state->params, utterance);
   if (!ConvertDensities(state.get())) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
+    return nullptr;
+  }
+  if (!ModifyF0(modification, state->workspace.get())) {
+    FENRA_LOG_ERROR("Failed to perform F0 modification.");
     return nullptr;
   }
   state->status = kStatusReady;

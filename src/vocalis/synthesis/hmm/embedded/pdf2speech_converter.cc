@@ -31,7 +31,7 @@ FramePdf FrameDensity(const Pdf& pdf, int static_dim, bool edge) {
   FramePdf frame(pdf.size());
   for (size_t i = 0; i < pdf.size(); ++i) {
     const bool free = edge && static_cast<int>(i) >= static_dim;
-    frame[i] = {pdf[i].mean, free ? 0.0f : SafeReciprocal(pdf[i].variance)};
+    frame[i] = {pdf[i].mean, free ? 0.0f : InverseVariance(pdf[i].variance)};
   }
   return frame;
 }
@@ -60,13 +60,6 @@ bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_
 }
 
 }  // namespace
-
-float SafeReciprocal(float x) {
-  if (x >= 1e19f || x <= -1e19f) return 0;
-  if (x >= 0 && x <= 1e-19f) return 1e37f;
-  if (x < 0 && x >= -1e-19f) return -1e37f;
-  return 1 / x;
-}
 
 bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
   EmbeddedWorkspace& workspace = *state->workspace;
@@ -176,7 +169,7 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
         for (int c = 0; c < log_f0.vector_length; ++c) {
           const MeanVariance& pair = st.lf0_pdf[c];
           if (c == 0) {
-            frame[c] = {pair.mean, SafeReciprocal(pair.variance)};
+            frame[c] = {pair.mean, InverseVariance(pair.variance)};
             continue;
           }
           // A delta is only known where every frame that its window reads is voiced.
@@ -188,7 +181,7 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
             }
           }
           frame[c] = {pair.mean * params.varscale_f0,
-                      neighbours_voiced ? SafeReciprocal(pair.variance) : 0.0f};
+                      neighbours_voiced ? InverseVariance(pair.variance) : 0.0f};
         }
         if (f0_gv != nullptr) f0_means.push_back(st.lf0_pdf[0].mean);
         f0_pdfs.push_back(std::move(frame));

@@ -9,9 +9,6 @@
 
 namespace speech::fenra::hmm {
 
-// The inverse of a variance, with 0 for an infinite one and a huge value for a zero one.
-float SafeReciprocal(float x);
-
 // Fills the state's workspace from its models; does nothing when its buffers exist already.
 // False, after an ERROR line, when a stream cannot be set up for the voice's windows.
 bool ConvertDensities(EmbeddedHmmSynthesisState* state);

@@ -8,6 +8,7 @@
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
+#include "tests/support/hmm_voice/tiny_hmm_voice.h"
 #include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
 
 namespace speech::fenra::hmm {
@@ -255,6 +256,42 @@ TEST(EmbeddedSynthesisTest, RefusesExcitationsThatEmbeddedVoicesLack) {
   EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), ExcitationConfiguration("ap_embedded"),
                                          nullptr, Utterance({"sil", "aa", "sil"}).get()),
             nullptr);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
+
+namespace speech::fenra::hmm {
+namespace {
+
+// "sil aa sil" as words, the vowel's token asking for `key` scaled by `factor`.
+std::unique_ptr<LinguisticUtterance> ModifiedVowel(const char* key, float factor) {
+  auto utterance = test_support::PhoneUtterance({"sil", "aa", "sil"});
+  LinguisticItem* token = utterance->specifications().ItemAt(1);
+  for (int i = 0; i < 4; ++i) token = token->parent();
+  token->features()
+      .GetOrCreateSubMap("voicemod")
+      ->GetOrCreateSubMap("word")
+      ->SetVal(key, Val(std::vector<float>{factor}));
+  return utterance;
+}
+
+TEST(EmbeddedSynthesisTest, MarkupScalesTheF0AndTheDurations) {
+  const double expected = 110 * std::exp(0.04);
+  const size_t middle = (40 + 7 - 1) * 80;
+  auto plain = test_support::PhoneUtterance({"sil", "aa", "sil"});
+  const Synthesis reference = Synthesize(SampleVoice(), TreeMap(), plain.get(), 1024);
+  EXPECT_NEAR(MeasuredPitch(reference.samples, middle, 320), expected, expected * 0.03);
+
+  const Synthesis raised =
+      Synthesize(SampleVoice(), TreeMap(), ModifiedVowel("f0", 1.5f).get(), 1024);
+  EXPECT_EQ(raised.frames, reference.frames);
+  EXPECT_NEAR(MeasuredPitch(raised.samples, middle, 320), 1.5 * expected, 1.5 * expected * 0.03);
+
+  const Synthesis slowed =
+      Synthesize(SampleVoice(), TreeMap(), ModifiedVowel("dur", 2).get(), 1024);
+  EXPECT_EQ(slowed.frames, reference.frames + 20);  // The vowel's 20 frames, twice.
+  EXPECT_EQ(slowed.samples.size(), static_cast<size_t>((slowed.frames - 2) * 80));
 }
 
 }  // namespace

@@ -40,15 +40,6 @@ void Reconvert(EmbeddedHmmSynthesisState* state) {
   ASSERT_TRUE(ConvertDensities(state));
 }
 
-TEST(Pdf2SpeechConverterTest, SafeReciprocalGuardsTheExtremes) {
-  EXPECT_EQ(SafeReciprocal(0), 1e37f);
-  EXPECT_EQ(SafeReciprocal(-0.0f), 1e37f);
-  EXPECT_EQ(SafeReciprocal(-1e-20f), -1e37f);
-  EXPECT_EQ(SafeReciprocal(2), 0.5f);
-  EXPECT_EQ(SafeReciprocal(1e20f), 0);
-  EXPECT_EQ(SafeReciprocal(-1e20f), 0);
-}
-
 TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
   auto utterance = Utterance({"sil", "aa", "sil"});
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());

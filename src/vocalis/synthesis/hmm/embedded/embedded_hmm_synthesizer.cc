@@ -1,0 +1,40 @@
+#include "vocalis/synthesis/hmm/embedded/embedded_hmm_synthesizer.h"
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
+
+namespace speech::fenra {
+namespace {
+
+const TreeMap& ParamsOf(const Synthesizer& synthesizer) {
+  static const TreeMap* const kNoParams = new TreeMap;
+  return synthesizer.params() != nullptr ? *synthesizer.params() : *kNoParams;
+}
+
+const bool kRegistered = SynthesizerRegistry::Register(
+    "embedded_hmm", [] { return std::unique_ptr<Synthesizer>(new EmbeddedHmmSynthesizer); });
+
+}  // namespace
+
+EmbeddedHmmSynthesizer::EmbeddedHmmSynthesizer() {
+  FENRA_LOG_INFO("Embedded HMM synthesizer initialized.");
+}
+
+bool EmbeddedHmmSynthesizer::GenerateAudio(const SpeechMorphingTransform*, SynthesisRequest*) {
+  FENRA_LOG_ERROR("Only buffered synthesis is supported in this mode");
+  return false;
+}
+
+std::unique_ptr<SynthesisState> EmbeddedHmmSynthesizer::CreateSynthesisState(
+    const SpeechMorphingTransform* transform, SynthesisRequest* request) {
+  return hmm::CreateEmbeddedSynthesisState(*voice(), ParamsOf(*this), transform,
+                                           request->utterance.get());
+}
+
+int EmbeddedHmmSynthesizer::SynthesizeChunk(SynthesisRequest*, int16_t* samples, int capacity,
+                                            SynthesisState* state) {
+  auto* embedded = dynamic_cast<hmm::EmbeddedHmmSynthesisState*>(state);
+  return embedded != nullptr ? hmm::GetEmbeddedAudio(samples, capacity, embedded) : 0;
+}
+
+}  // namespace speech::fenra
