@@ -15,23 +15,12 @@ namespace speech::fenra::hmm {
 namespace {
 
 using test_support::OpenBytes;
+using test_support::PhoneUtterance;
 using ::testing::HasSubstr;
 
 const HmmVoice& SampleVoice() {
   static const HmmVoice* voice = HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile())).release();
   return *voice;
-}
-
-std::unique_ptr<LinguisticUtterance> Utterance(const std::vector<std::string>& phones) {
-  auto utterance = std::make_unique<LinguisticUtterance>();
-  for (size_t i = 0; i < phones.size(); ++i) {
-    LinguisticItem* item = utterance->specifications().AppendNew();
-    item->features().SetString("name", phones[i]);
-    const std::string previous = i == 0 ? "sil" : phones[i - 1];
-    const std::string next = i + 1 == phones.size() ? "sil" : phones[i + 1];
-    item->features().SetString("hmm_label", "^" + previous + "-" + phones[i] + "+" + next + "=");
-  }
-  return utterance;
 }
 
 // A request's synthesis settings, as its utterance's "hmms" map holds them.
@@ -65,7 +54,7 @@ Synthesis Synthesize(const HmmVoice& voice, const TreeMap& configuration,
 
 Synthesis Synthesize(const std::vector<std::string>& phones, int capacity = 1024,
                      const TreeMap& configuration = TreeMap()) {
-  return Synthesize(SampleVoice(), configuration, Utterance(phones).get(), capacity);
+  return Synthesize(SampleVoice(), configuration, PhoneUtterance(phones).get(), capacity);
 }
 
 // The strongest periodicity of samples [first, first + length), in Hz at 16 kHz.
@@ -110,14 +99,14 @@ TEST(EmbeddedSynthesisTest, ThePitchIsTheModels) {
   const size_t middle = (40 + 7 - 1) * 80;  // One frame less: frame 0 is never heard.
   EXPECT_NEAR(MeasuredPitch(plain.samples, middle, 320), expected, expected * 0.03);
 
-  auto doubled_utterance = Utterance({"sil", "aa", "sil"});
+  auto doubled_utterance = PhoneUtterance({"sil", "aa", "sil"});
   SetRequest(doubled_utterance.get(), "multiply_f0", 2);
   const Synthesis doubled = Synthesize(SampleVoice(), TreeMap(), doubled_utterance.get(), 1024);
   EXPECT_NEAR(MeasuredPitch(doubled.samples, middle, 320), 2 * expected, 2 * expected * 0.03);
 }
 
 TEST(EmbeddedSynthesisTest, TheDurationFactorStretchesTheSpeech) {
-  auto utterance = Utterance({"sil", "aa", "iy", "sil"});
+  auto utterance = PhoneUtterance({"sil", "aa", "iy", "sil"});
   const int plain = Synthesize(SampleVoice(), TreeMap(), utterance.get(), 1024).frames;
   // Every state of the two vowels gains one variance (1 frame); the silences keep 40 frames.
   SetRequest(utterance.get(), "dur_factor", 1);
@@ -142,8 +131,8 @@ TEST(EmbeddedSynthesisTest, BlocksOfAnySizeGiveTheSameSamples) {
 
 TEST(EmbeddedSynthesisTest, InterleavedRequestsDoNotDisturbEachOther) {
   const Synthesis alone = Synthesize({"sil", "aa", "s", "sil"}, 97);
-  auto first_utterance = Utterance({"sil", "aa", "s", "sil"});
-  auto second_utterance = Utterance({"sil", "iy", "m", "sil"});
+  auto first_utterance = PhoneUtterance({"sil", "aa", "s", "sil"});
+  auto second_utterance = PhoneUtterance({"sil", "iy", "m", "sil"});
   const TreeMap configuration;
   auto first =
       CreateEmbeddedSynthesisState(SampleVoice(), configuration, nullptr, first_utterance.get());
@@ -164,7 +153,7 @@ TEST(EmbeddedSynthesisTest, LosslessStorageGivesIdenticalAudio) {
   HmmVoice binary(DensityStorage::kBinary);
   ASSERT_TRUE(binary.ConvertFrom(SampleVoice()));
   const Synthesis flexible = Synthesize({"sil", "m", "aa", "sil"});
-  auto utterance = Utterance({"sil", "m", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "m", "aa", "sil"});
   const Synthesis packed = Synthesize(binary, TreeMap(), utterance.get(), 1024);
   EXPECT_EQ(packed.samples, flexible.samples);
   // Quantised densities, durations among them, come near.
@@ -183,7 +172,7 @@ TEST(EmbeddedSynthesisTest, StreamsFinishWithoutAudioToPlay) {
   EXPECT_TRUE(silent.samples.empty());
   // An utterance of fewer than two frames has nothing to vocode.
   auto state =
-      CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, Utterance({"aa"}).get());
+      CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, PhoneUtterance({"aa"}).get());
   ASSERT_NE(state, nullptr);
   state->workspace->spectrum.pdfs.resize(1);
   int16_t block[80];
@@ -193,7 +182,7 @@ TEST(EmbeddedSynthesisTest, StreamsFinishWithoutAudioToPlay) {
 
 TEST(EmbeddedSynthesisTest, RefusesBlocksWithoutRoomAndUtterancesWithoutLabels) {
   EngineLogCapture log;
-  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
   ASSERT_NE(state, nullptr);
   int16_t block[1];
@@ -234,7 +223,7 @@ TEST(EmbeddedSynthesisTest, EveryEmbeddedExcitationSpeaksAtTheModelsPitch) {
     SCOPED_TRACE(excitation);
     EngineLogCapture log;
     const TreeMap configuration = ExcitationConfiguration(excitation);
-    auto utterance = Utterance({"sil", "aa", "sil"});
+    auto utterance = PhoneUtterance({"sil", "aa", "sil"});
     const Synthesis result = Synthesize(MixedExcitationVoice(), configuration, utterance.get(), 97);
     ASSERT_EQ(result.status, kStatusFinished) << log.Take();
     // The harmonic vocoder lags by its pitch periods; the others give every frame.
@@ -249,12 +238,12 @@ TEST(EmbeddedSynthesisTest, RefusesExcitationsThatEmbeddedVoicesLack) {
   EngineLogCapture log;
   const TreeMap configuration = ExcitationConfiguration("ap_embedded_pulses");
   EXPECT_EQ(CreateEmbeddedSynthesisState(MixedExcitationVoice(), configuration, nullptr,
-                                         Utterance({"sil", "aa", "sil"}).get()),
+                                         PhoneUtterance({"sil", "aa", "sil"}).get()),
             nullptr);
   EXPECT_THAT(log.Take(), HasSubstr("Failed to initialize mixed excitation"));
   // Nor can a voice without aperiodicities drive the mixed excitation.
   EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), ExcitationConfiguration("ap_embedded"),
-                                         nullptr, Utterance({"sil", "aa", "sil"}).get()),
+                                         nullptr, PhoneUtterance({"sil", "aa", "sil"}).get()),
             nullptr);
 }
 
@@ -266,7 +255,7 @@ namespace {
 
 // "sil aa sil" as words, the vowel's token asking for `key` scaled by `factor`.
 std::unique_ptr<LinguisticUtterance> ModifiedVowel(const char* key, float factor) {
-  auto utterance = test_support::PhoneUtterance({"sil", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   LinguisticItem* token = utterance->specifications().ItemAt(1);
   for (int i = 0; i < 4; ++i) token = token->parent();
   token->features()
@@ -279,7 +268,7 @@ std::unique_ptr<LinguisticUtterance> ModifiedVowel(const char* key, float factor
 TEST(EmbeddedSynthesisTest, MarkupScalesTheF0AndTheDurations) {
   const double expected = 110 * std::exp(0.04);
   const size_t middle = (40 + 7 - 1) * 80;
-  auto plain = test_support::PhoneUtterance({"sil", "aa", "sil"});
+  auto plain = PhoneUtterance({"sil", "aa", "sil"});
   const Synthesis reference = Synthesize(SampleVoice(), TreeMap(), plain.get(), 1024);
   EXPECT_NEAR(MeasuredPitch(reference.samples, middle, 320), expected, expected * 0.03);
 

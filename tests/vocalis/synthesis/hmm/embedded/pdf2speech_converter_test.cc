@@ -5,27 +5,18 @@
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
+#include "tests/support/hmm_voice/tiny_hmm_voice.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
 
 namespace speech::fenra::hmm {
 namespace {
 
 using test_support::OpenBytes;
+using test_support::PhoneUtterance;
 
 const HmmVoice& SampleVoice() {
   static const HmmVoice* voice = HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile())).release();
   return *voice;
-}
-
-std::unique_ptr<LinguisticUtterance> Utterance(const std::vector<std::string>& phones) {
-  auto utterance = std::make_unique<LinguisticUtterance>();
-  for (size_t i = 0; i < phones.size(); ++i) {
-    LinguisticItem* item = utterance->specifications().AppendNew();
-    const std::string previous = i == 0 ? "sil" : phones[i - 1];
-    const std::string next = i + 1 == phones.size() ? "sil" : phones[i + 1];
-    item->features().SetString("hmm_label", "^" + previous + "-" + phones[i] + "+" + next + "=");
-  }
-  return utterance;
 }
 
 int VoicedFrames(const EmbeddedWorkspace& workspace) {
@@ -41,7 +32,7 @@ void Reconvert(EmbeddedHmmSynthesisState* state) {
 }
 
 TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
-  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
   ASSERT_NE(state, nullptr);
   const EmbeddedWorkspace& workspace = *state->workspace;
@@ -76,7 +67,7 @@ TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
 }
 
 TEST(Pdf2SpeechConverterTest, AFlexibleVoiceVoicesByWeightAPackedOneByFlag) {
-  auto utterance = Utterance({"sil", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
   ASSERT_NE(state, nullptr);
   ModelState& first = state->models->models[1]->state(0);  // 3 frames.
@@ -97,7 +88,7 @@ TEST(Pdf2SpeechConverterTest, AFlexibleVoiceVoicesByWeightAPackedOneByFlag) {
 
 TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr,
-                                            Utterance({"sil", "s", "sil"}).get());
+                                            PhoneUtterance({"sil", "s", "sil"}).get());
   ASSERT_NE(state, nullptr);
   EXPECT_TRUE(state->workspace->log_f0.pdfs.empty());
   int16_t block[1024];

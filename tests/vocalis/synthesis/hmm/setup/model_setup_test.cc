@@ -5,30 +5,19 @@
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
+#include "tests/support/hmm_voice/tiny_hmm_voice.h"
 
 namespace speech::fenra::hmm {
 namespace {
 
 using test_support::OpenBytes;
+using test_support::PhoneUtterance;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 const HmmVoice& SampleVoice() {
   static const HmmVoice* voice = HmmVoice::Read(*OpenBytes(samples::HmmVoiceFile())).release();
   return *voice;
-}
-
-// Specification items for the phones, each labelled with its triphone context.
-std::unique_ptr<LinguisticUtterance> Utterance(const std::vector<std::string>& phones) {
-  auto utterance = std::make_unique<LinguisticUtterance>();
-  for (size_t i = 0; i < phones.size(); ++i) {
-    LinguisticItem* item = utterance->specifications().AppendNew();
-    item->features().SetString("name", phones[i]);
-    const std::string previous = i == 0 ? "sil" : phones[i - 1];
-    const std::string next = i + 1 == phones.size() ? "sil" : phones[i + 1];
-    item->features().SetString("hmm_label", "^" + previous + "-" + phones[i] + "+" + next + "=");
-  }
-  return utterance;
 }
 
 std::vector<uint32_t> Durations(const Model& model) {
@@ -55,7 +44,7 @@ struct SetupRun {
 
 TEST(ModelSetupTest, GivesEachItemItsDensitiesAndDurations) {
   SetupRun setup;
-  ASSERT_TRUE(setup.Run(*Utterance({"sil", "aa", "s", "sil"}))) << setup.log.Take();
+  ASSERT_TRUE(setup.Run(*PhoneUtterance({"sil", "aa", "s", "sil"}))) << setup.log.Take();
   ASSERT_EQ(setup.models.models.size(), 4u);
   EXPECT_EQ(setup.models.total_states, 4 * samples::kHmmVoiceStates);
   // The sample's vowels last 3, 4, 6, 4, 3 frames; its quieter consonants half that and 0.5,
@@ -82,7 +71,7 @@ TEST(ModelSetupTest, GivesEachItemItsDensitiesAndDurations) {
 }
 
 TEST(ModelSetupTest, StretchesAllButTheEdgesByTheDurationFactor) {
-  const auto utterance = Utterance({"sil", "aa", "sil"});
+  const auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   struct Case {
     float dur_factor;
     float item_factor;  // NaN: none.
@@ -109,7 +98,7 @@ TEST(ModelSetupTest, StretchesAllButTheEdgesByTheDurationFactor) {
 TEST(ModelSetupTest, FitsARequestedTotalLength) {
   SetupRun setup;
   setup.params.total_length_secs = 0.5f;  // 100 frames.
-  ASSERT_TRUE(setup.Run(*Utterance({"sil", "aa", "iy", "sil"}))) << setup.log.Take();
+  ASSERT_TRUE(setup.Run(*PhoneUtterance({"sil", "aa", "iy", "sil"}))) << setup.log.Take();
   // The factor is solved over every model, the edges included, but the edges keep their means:
   // 20 frames each, and the vowels 25.
   EXPECT_NEAR(setup.params.dur_factor, (100 - 80) / 20.0f, 1e-5);
@@ -119,16 +108,16 @@ TEST(ModelSetupTest, FitsARequestedTotalLength) {
 
   SetupRun short_setup;
   short_setup.params.total_length_secs = 0.1f;  // 20 frames for 20 states: enough.
-  EXPECT_TRUE(short_setup.Run(*Utterance({"sil", "aa", "iy", "sil"})));
+  EXPECT_TRUE(short_setup.Run(*PhoneUtterance({"sil", "aa", "iy", "sil"})));
   short_setup.params.total_length_secs = 0.09f;
   short_setup.models.Clear();
-  EXPECT_FALSE(short_setup.Run(*Utterance({"sil", "aa", "iy", "sil"})));
+  EXPECT_FALSE(short_setup.Run(*PhoneUtterance({"sil", "aa", "iy", "sil"})));
   EXPECT_THAT(short_setup.log.Take(), HasSubstr("Specified utterance length is too short"));
   EXPECT_TRUE(short_setup.models.models.empty());
 }
 
 TEST(ModelSetupTest, CopiesDurationsOnlyForMorphedItems) {
-  const auto utterance = Utterance({"sil", "aa", "sil"});
+  const auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   LinguisticItem* vowel = utterance->specifications().ItemAt(1);
   vowel->features().GetOrCreateSubMap("morph")->SetBool("duration", true);
   vowel->features().GetOrCreateSubMap("uf")->SetFloat("val_duration", 0.2f);  // 40 frames.
@@ -162,9 +151,9 @@ TEST(ModelSetupTest, MorphModeNamesTheCopiedProsody) {
 }
 
 TEST(ModelSetupTest, CustomModelsReplaceTheTreesDensities) {
-  const auto utterance = Utterance({"sil", "aa", "sil"});
+  const auto utterance = PhoneUtterance({"sil", "aa", "sil"});
   SetupRun reference;
-  ASSERT_TRUE(reference.Run(*Utterance({"sil", "iy", "sil"})));
+  ASSERT_TRUE(reference.Run(*PhoneUtterance({"sil", "iy", "sil"})));
   ModelSetupOptions options;
   options.custom_models = &reference.models.models;
   SetupRun setup;
@@ -183,7 +172,7 @@ TEST(ModelSetupTest, CustomModelsReplaceTheTreesDensities) {
 TEST(ModelSetupTest, RefusesWhatItCannotModel) {
   {
     SetupRun setup;
-    auto utterance = Utterance({"sil", "aa", "sil"});
+    auto utterance = PhoneUtterance({"sil", "aa", "sil"});
     utterance->specifications().ItemAt(1)->features().Erase("hmm_label");
     EXPECT_FALSE(setup.Run(*utterance));
     EXPECT_THAT(setup.log.Take(), HasSubstr("HMM model names not present in the utterance"));
@@ -193,14 +182,14 @@ TEST(ModelSetupTest, RefusesWhatItCannotModel) {
     SetupRun setup;
     ModelSetupOptions options;
     options.use_mixed_excitation = true;  // The sample voice has no such stream.
-    EXPECT_FALSE(setup.Run(*Utterance({"aa"}), options));
+    EXPECT_FALSE(setup.Run(*PhoneUtterance({"aa"}), options));
     EXPECT_THAT(setup.log.Take(), HasSubstr("ME trees not loaded"));
   }
 }
 
 TEST(ModelSetupTest, CompactVoicesGiveTheSameModels) {
   SetupRun flexible;
-  const auto utterance = Utterance({"sil", "m", "aa", "sil"});
+  const auto utterance = PhoneUtterance({"sil", "m", "aa", "sil"});
   ASSERT_TRUE(flexible.Run(*utterance));
   HmmVoice binary(DensityStorage::kBinary);
   ASSERT_TRUE(binary.ConvertFrom(SampleVoice()));
