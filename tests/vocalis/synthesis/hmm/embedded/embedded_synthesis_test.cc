@@ -285,3 +285,73 @@ TEST(EmbeddedSynthesisTest, MarkupScalesTheF0AndTheDurations) {
 
 }  // namespace
 }  // namespace speech::fenra::hmm
+
+namespace speech::fenra::hmm {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The log magnitude of a mel-cepstrum (warping 0.42) at `hz`.
+double CepstralLogMagnitude(const Pdf& cepstrum, int order, double hz) {
+  const double omega = 2 * kPi * hz / 16000;
+  const double alpha = 0.42;
+  const double warped =
+      omega + 2 * std::atan(alpha * std::sin(omega) / (1 - alpha * std::cos(omega)));
+  double sum = 0;
+  for (int k = 0; k <= order; ++k) sum += cepstrum[k].mean * std::cos(k * warped);
+  return sum;
+}
+
+// The magnitude of samples [first, first + length) at `hz`, under a Hann window.
+double LogMagnitudeAt(const std::vector<int16_t>& samples, size_t first, int length, double hz) {
+  double re = 0, im = 0;
+  for (int n = 0; n < length; ++n) {
+    const double window = 0.5 - 0.5 * std::cos(2 * kPi * n / (length - 1));
+    const double x = samples[first + n] * window;
+    re += x * std::cos(2 * kPi * hz * n / 16000);
+    im -= x * std::sin(2 * kPi * hz * n / 16000);
+  }
+  return std::log(std::hypot(re, im) + 1e-9);
+}
+
+TEST(EmbeddedSynthesisTest, TheSpectrumFollowsTheCepstrum) {
+  // A long vowel, whose middle state lasts 6 + 4 frames at this factor; no postfilter to sharpen
+  // its formants.
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
+  SetRequest(utterance.get(), "dur_factor", 4);
+  TreeMap configuration;
+  configuration.GetOrCreateSubMap("hmms")->SetFloat("postfilter_coef", 0);
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), configuration, nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  const Model& vowel = *state->models->models[1];
+  const Pdf& cepstrum = vowel.state(2).mcp_pdf;
+  const int middle_start = 40 + vowel.state(0).duration + vowel.state(1).duration - 1;
+  std::vector<int16_t> samples, block(1024);
+  while (state->status != kStatusFinished && state->status != kStatusFailed) {
+    const int count = GetEmbeddedAudio(block.data(), 1024, state.get());
+    samples.insert(samples.end(), block.begin(), block.begin() + count);
+  }
+  const size_t first = (middle_start + 2) * 80;
+  const double f0 = MeasuredPitch(samples, first, 320);
+  // At each harmonic below 4 kHz, the measured and the model's log magnitudes rise and fall
+  // together.
+  std::vector<double> measured, model;
+  for (double hz = f0; hz < 4000; hz += f0) {
+    measured.push_back(LogMagnitudeAt(samples, first, 560, hz));
+    model.push_back(CepstralLogMagnitude(cepstrum, samples::kHmmVoiceCepstralOrder, hz));
+  }
+  auto mean = [](const std::vector<double>& v) {
+    return std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  };
+  const double mean_measured = mean(measured), mean_model = mean(model);
+  double covariance = 0, var_measured = 0, var_model = 0;
+  for (size_t i = 0; i < measured.size(); ++i) {
+    covariance += (measured[i] - mean_measured) * (model[i] - mean_model);
+    var_measured += (measured[i] - mean_measured) * (measured[i] - mean_measured);
+    var_model += (model[i] - mean_model) * (model[i] - mean_model);
+  }
+  EXPECT_GT(covariance / std::sqrt(var_measured * var_model), 0.9);
+}
+
+}  // namespace
+}  // namespace speech::fenra::hmm
