@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/logging.h"
+#include "base/strings.h"
 #include "vocalis/lexicon/unicode/characters.h"
 
 namespace speech::tts {
@@ -103,6 +104,17 @@ bool ApplySpellingStress(const PhonologyDefinitions& definitions, const std::str
   ApplyStressMarks(definitions, secondary_letters, secondary_syllables, kSecondaryStress,
                    pronunciation);
   return true;
+}
+
+std::string RemoveSpellingStressMarks(const std::string& spelling, const std::string& primary,
+                                      const std::string& secondary) {
+  std::string text = spelling;
+  if (!primary.empty()) {
+    const size_t at = text.find(primary);
+    if (at != std::string::npos) text.erase(at, primary.size());
+  }
+  if (!secondary.empty()) text = base::ReplaceSubstrings(text, secondary, "", true);
+  return text;
 }
 
 }  // namespace speech::tts

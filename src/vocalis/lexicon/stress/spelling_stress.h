@@ -38,4 +38,9 @@ bool ApplyStressMarks(const PhonologyDefinitions& definitions,
 bool ApplySpellingStress(const PhonologyDefinitions& definitions, const std::string& spelling,
                          LexicalPronunciation* pronunciation);
 
+// The spelling without the first occurrence of `primary` and without any of `secondary`; an empty
+// mark removes nothing.
+std::string RemoveSpellingStressMarks(const std::string& spelling, const std::string& primary,
+                                      const std::string& secondary);
+
 }  // namespace speech::tts

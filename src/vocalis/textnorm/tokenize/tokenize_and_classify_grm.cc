@@ -29,18 +29,6 @@ Token* AppendPhraseBreak(Utterance* utterance) {
   return token;
 }
 
-// The spelling without its first primary mark and without any secondary mark.
-std::string RemoveSpellingStressMarks(const std::string& spelling, const std::string& primary,
-                                      const std::string& secondary) {
-  std::string text = spelling;
-  if (!primary.empty()) {
-    const size_t at = text.find(primary);
-    if (at != std::string::npos) text.erase(at, primary.size());
-  }
-  if (!secondary.empty()) text = base::ReplaceSubstrings(text, secondary, "", true);
-  return text;
-}
-
 std::string TypeLine(const char* verb, const Token& token, const char* rest) {
   return std::string(verb) + " " + Token::Type_Name(token.type()) + " " + rest + " [ name='" +
          token.name() + "' spelling='" + token.spelling() + "' ]";

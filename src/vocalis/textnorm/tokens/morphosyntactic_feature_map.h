@@ -29,6 +29,9 @@ class MorphosyntacticFeatureMap {
   std::string Compose(const std::map<std::string, std::string>& attributes,
                       const std::vector<std::string>& tags) const;
 
+  // The text used when no mapping applies.
+  const std::string& default_features() const { return proto_.default_features(); }
+
  private:
   struct Kind {
     std::map<std::pair<std::string, std::string>, std::string> by_source;

@@ -1,0 +1,105 @@
+#include "vocalis/morphology/stages/analyze_morphology.h"
+
+#include <algorithm>
+
+#include "base/logging.h"
+#include "base/rune.h"
+#include "base/split.h"
+#include "vocalis/lexicon/stress/spelling_stress.h"
+#include "vocalis/textnorm/base/diagnostics_log.h"
+#include "vocalis/textnorm/tokens/token_utils.h"
+
+namespace speech::tts {
+namespace {
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t position = 0; position < text.size();) {
+    Rune rune;
+    int consumed;
+    if (!isvalidcharntorune(text.data() + position, text.size() - position, &rune, &consumed) ||
+        consumed == 0) {
+      return false;
+    }
+    position += consumed;
+  }
+  return true;
+}
+
+// A word of a token's name, and the token it belongs to.
+struct TokenWord {
+  int token;
+  std::string text;
+};
+
+}  // namespace
+
+void AnalyzeMorphology::Init(std::shared_ptr<const nlp::morphology::BaseSequenceAnalyzer> analyzer,
+                             const MorphosyntacticFeatureMap* feature_map, std::string stress_mark,
+                             std::string secondary_stress_mark) {
+  analyzer_ = std::move(analyzer);
+  feature_map_ = feature_map;
+  stress_mark_ = std::move(stress_mark);
+  secondary_stress_mark_ = std::move(secondary_stress_mark);
+}
+
+bool AnalyzeMorphology::Process(Utterance* utterance, bool collect_diagnostics) const {
+  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+
+  std::vector<TokenWord> words;
+  for (int i = 0; i < structure->tokens_size(); ++i) {
+    Token* token = structure->mutable_tokens(i);
+    if (token->has_name()) {
+      if (!IsValidUtf8(token->name())) {
+        LOG(ERROR) << "Token name is not valid UTF8: [" << token->name() << "].";
+        return false;
+      }
+      for (const std::string& piece :
+           base::Split(token->name(), base::ByChar{' '}, base::kSkipEmpty)) {
+        words.push_back(
+            {i, RemoveSpellingStressMarks(piece, stress_mark_, secondary_stress_mark_)});
+      }
+    } else if (token->type() == Token::SEMIOTIC_CLASS) {
+      SetMorphosyntacticFeatures(feature_map_->default_features(), token, false);
+    }
+  }
+
+  std::vector<std::string> texts;
+  for (const TokenWord& word : words) texts.push_back(word.text);
+  std::vector<nlp::morphology::Analysis> analyses;
+  analyzer_->Analyze(texts, &analyses);
+  // A sentence that the analyzer could not finish keeps what it gave; the rest is left alone.
+  analyses.resize(words.size());
+
+  for (size_t p = 0; p < words.size(); ++p) {
+    Token* token = structure->mutable_tokens(words[p].token);
+    if (token->name().empty() || analyses[p].empty()) continue;
+    const std::string features = ::nlp::morphology::FormatAnalysis(analyses[p]);
+    CodeDiagnostic(name(), record)
+        << "Setting in token [" << *token << "] the features [" << features << "]";
+    token->mutable_syntax()->add_mirelo_analyzer_features(features);
+    const bool first_of_token = p == 0 || words[p - 1].token != words[p].token;
+    if (token->type() == Token::SEMIOTIC_CLASS && first_of_token) {
+      ApplyFeaturesForSemioticToken(analyses[p], *feature_map_, token);
+      std::string updated;
+      GetMorphosyntacticFeatures(*token, &updated);
+      CodeDiagnostic(name(), record)
+          << "Updated token [" << *token << "] with features [" << updated << "]";
+    }
+  }
+  return true;
+}
+
+void AnalyzeMorphology::ApplyFeaturesForSemioticToken(const nlp::morphology::Analysis& analysis,
+                                                      const MorphosyntacticFeatureMap& feature_map,
+                                                      Token* token) {
+  std::string current;
+  GetMorphosyntacticFeatures(*token, &current);
+  current.erase(std::remove(current.begin(), current.end(), '_'), current.end());
+  const std::vector<std::string> tags = base::Split(current, base::ByChar{','}, base::kSkipEmpty);
+  std::string composed = feature_map.Compose(analysis, tags);
+  if (composed.empty()) composed = feature_map.default_features();
+  SetMorphosyntacticFeatures(composed, token, true);
+}
+
+}  // namespace speech::tts
