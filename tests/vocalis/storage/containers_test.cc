@@ -5,7 +5,7 @@
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
-#include "vocalis/storage/grad_boost_model.h"
+#include "vocalis/storage/fixed_point_coder_array.h"
 #include "vocalis/storage/marisa_key_value_trie.h"
 #include "vocalis/storage/stored_bytes.h"
 
