@@ -14,6 +14,19 @@ Eigen::Map<const Eigen::VectorXf> View(const google::protobuf::RepeatedField<flo
   return Eigen::Map<const Eigen::VectorXf>(values.data(), values.size());
 }
 
+// The two ways in which the predictors report a null argument.
+enum NullLine { kMustNotBeNull, kIsNull };
+
+bool Present(const void* pointer, const char* name, NullLine line) {
+  if (pointer != nullptr) return true;
+  if (line == kMustNotBeNull) {
+    LOG(ERROR) << "condition failed: " << name << " (0) != NULL (0).";
+  } else {
+    LOG(ERROR) << "Error: " << name << " (0) == NULL (0).";
+  }
+  return false;
+}
+
 // The network outputs that one frame of `config` takes.
 int FrameSize(const AcousticFrameConfig& config) {
   int size = 0;
@@ -132,14 +145,8 @@ bool PortableLstmPredictDurations::Predict(Utterance* utterance) const {
 
 bool PortableLstmPredictDurations::RunBatch(tav::InferenceRunner* neural_network,
                                             Utterance* utterance) const {
-  if (utterance == nullptr) {
-    LOG(ERROR) << "condition failed: utterance (0) != NULL (0).";
-    return false;
-  }
-  if (neural_network == nullptr) {
-    LOG(ERROR) << "condition failed: neural_network (0) != NULL (0).";
-    return false;
-  }
+  if (!Present(utterance, "utterance", kMustNotBeNull)) return false;
+  if (!Present(neural_network, "neural_network", kMustNotBeNull)) return false;
   SpecificationHelper specifications(utterance, kParametric);
   const int count = specifications.Size();
   Eigen::MatrixXf input(input_size_, count);
@@ -164,14 +171,8 @@ bool PortableLstmPredictDurations::RunBatch(tav::InferenceRunner* neural_network
 bool PortableLstmPredictDurations::PredictDuration(tav::InferenceRunner* neural_network,
                                                    Utterance* utterance,
                                                    Specification* spec) const {
-  if (spec == nullptr) {
-    LOG(ERROR) << "condition failed: spec (0) != NULL (0).";
-    return false;
-  }
-  if (neural_network == nullptr) {
-    LOG(ERROR) << "condition failed: neural_network (0) != NULL (0).";
-    return false;
-  }
+  if (!Present(spec, "spec", kMustNotBeNull)) return false;
+  if (!Present(neural_network, "neural_network", kMustNotBeNull)) return false;
   Eigen::MatrixXf input(input_size_, 1);
   const std::vector<float> extra_features;
   REQUIRE_AS(nn_utils_.FeatureToFrame(spec->feature_data(), extra_features, 0, &input),
@@ -241,14 +242,8 @@ bool PortableLstmPredictSpeechParams::Predict(Utterance* utterance) const {
 
 bool PortableLstmPredictSpeechParams::RunBatch(tav::InferenceRunner* neural_network,
                                                Utterance* utterance) const {
-  if (utterance == nullptr) {
-    LOG(ERROR) << "Error: utterance (0) == NULL (0).";
-    return false;
-  }
-  if (neural_network == nullptr) {
-    LOG(ERROR) << "Error: neural_network (0) == NULL (0).";
-    return false;
-  }
+  if (!Present(utterance, "utterance", kIsNull)) return false;
+  if (!Present(neural_network, "neural_network", kIsNull)) return false;
   REQUIRE_COMPARISON(utterance->parametric_synthesis_data().output_size(),
                      "utterance->parametric_synthesis_data().output_size()", >, 0, "0");
   AcousticFrameHelper frame_helper(utterance, 0);
@@ -304,14 +299,8 @@ bool PortableLstmPredictSpeechParams::RunBatch(tav::InferenceRunner* neural_netw
 bool PortableLstmPredictSpeechParams::PredictSpeechParams(
     const Specification& spec, int frame_index, int num_frames, float duration_in_seconds,
     tav::InferenceRunner* neural_network, std::vector<AcousticFrame>* frames) const {
-  if (frames == nullptr) {
-    LOG(ERROR) << "Error: frames (0) == NULL (0).";
-    return false;
-  }
-  if (neural_network == nullptr) {
-    LOG(ERROR) << "Error: neural_network (0) == NULL (0).";
-    return false;
-  }
+  if (!Present(frames, "frames", kIsNull)) return false;
+  if (!Present(neural_network, "neural_network", kIsNull)) return false;
   REQUIRE_COMPARISON(frames->size(), "frames->size()", >=, frames_per_output_, "frames_per_output");
   std::vector<float> extra_features;
   REQUIRE_AS(
