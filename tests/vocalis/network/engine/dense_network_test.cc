@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "platform/android/host_log.h"
 #include "vocalis/network/engine/dnn_layer.h"
 #include "vocalis/network/engine/neural_network_inference.h"
 #include "vocalis/network/quantization/quantization.h"
@@ -289,6 +290,19 @@ TEST(DenseNetwork, RefusesNetworksThatBreakTheirShape) {
     NeuralNetworkConfig config = Network(TwoBranches(), 1);
     c.change(&config);
     EXPECT_EQ(CreateNeuralNetworkInference(config, kBatch, 1, kSteps), nullptr);
+  }
+}
+
+TEST(DenseNetwork, RefusesAnotherFormatVersionBeforeBuildingAnyLayer) {
+  for (const uint16_t version : {1, 3}) {
+    NeuralNetworkConfig config = Network(TwoBranches(), 1);
+    config.version = version;
+    config.layers[0]->config_type = kLstmLayer;  // Would be refused, were it looked at.
+    const host::LogCapture log;
+    EXPECT_EQ(CreateNeuralNetworkInference(config, kBatch, 1, kSteps), nullptr);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.Contains("Invalid version. The model's version is: " + std::to_string(version) +
+                             ", whereas the binary expects version: 2"));
   }
 }
 

@@ -299,6 +299,34 @@ void QuantizeMatrix(TavMatrix* matrix) {
                   &matrix->range_max);
 }
 
+// Stores the LSTM's weights in 8 bits; with `with_ranges`, also the bounds of its products.
+void QuantizeLstm(NeuralNetworkConfig* config, bool with_ranges) {
+  for (auto& layer : config->layers) {
+    if (layer->dnn() != nullptr) continue;  // The feeders stay float.
+    LstmLayerConfig* lstm = layer->lstm();
+    lstm->weight_type = TYPE_UINT8;
+    for (auto* group : {&lstm->input_to_input, &lstm->input_to_forget, &lstm->input_to_cell,
+                        &lstm->input_to_output}) {
+      for (TavMatrix& matrix : group->weight_matrices) QuantizeMatrix(&matrix);
+      if (!with_ranges) continue;
+      const int connections = lstm->n_input_connections;
+      group->dot_input_min.Allocate(connections);
+      group->dot_input_max.Allocate(connections);
+      for (int c = 0; c < connections; ++c) {
+        group->dot_input_min[c] = -4;
+        group->dot_input_max[c] = 4;
+      }
+    }
+    for (auto* group : {&lstm->recurrent_to_input, &lstm->recurrent_to_forget,
+                        &lstm->recurrent_to_cell, &lstm->recurrent_to_output, &lstm->output,
+                        &lstm->input_gate, &lstm->forget_gate, &lstm->output_gate}) {
+      QuantizeMatrix(group->weights_matrix.get());
+      group->dot_min = -4;
+      group->dot_max = 4;
+    }
+  }
+}
+
 TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
   const Shape shape = kShapes[2];
   const NeuralNetworkConfig exact = Network(shape, 7);
@@ -306,34 +334,30 @@ TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
   const std::vector<double> expected = Reference(exact, input);
   for (bool with_ranges : {false, true}) {
     NeuralNetworkConfig config = Network(shape, 7);
-    for (auto& layer : config.layers) {
-      if (layer->dnn() != nullptr) continue;  // The feeders stay float.
-      LstmLayerConfig* lstm = layer->lstm();
-      lstm->weight_type = TYPE_UINT8;
-      for (auto* group : {&lstm->input_to_input, &lstm->input_to_forget, &lstm->input_to_cell,
-                          &lstm->input_to_output}) {
-        for (TavMatrix& matrix : group->weight_matrices) QuantizeMatrix(&matrix);
-        if (!with_ranges) continue;
-        group->dot_input_min.Allocate(2);
-        group->dot_input_max.Allocate(2);
-        for (int c = 0; c < 2; ++c) {
-          group->dot_input_min[c] = -4;
-          group->dot_input_max[c] = 4;
-        }
-      }
-      for (auto* group : {&lstm->recurrent_to_input, &lstm->recurrent_to_forget,
-                          &lstm->recurrent_to_cell, &lstm->recurrent_to_output, &lstm->output,
-                          &lstm->input_gate, &lstm->forget_gate, &lstm->output_gate}) {
-        QuantizeMatrix(group->weights_matrix.get());
-        group->dot_min = -4;
-        group->dot_max = 4;
-      }
-    }
+    QuantizeLstm(&config, with_ranges);
     auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
     ASSERT_NE(engine, nullptr);
     // Products within a step or two of their 8-bit codes, through the gates' slopes of at most 1.
     EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
                 testing::Pointwise(testing::DoubleNear(0.1), expected));
+  }
+}
+
+TEST(LstmNetwork, RecoveredEightBitWeightsRunAsTheirDequantisedFloats) {
+  // Coupled gates have no forget weights to recover.
+  for (const Shape& shape : {kShapes[2], kShapes[3]}) {
+    NeuralNetworkConfig config = Network(shape, 7);
+    QuantizeLstm(&config, false);
+    NetworkQuantizationRecoverer().Recover(&config);
+    const LstmLayerConfig& lstm = *config.layers.back()->lstm();
+    EXPECT_EQ(lstm.weight_type, TYPE_FLOAT);
+    EXPECT_EQ(lstm.recurrent_to_cell.weights_matrix->storage_type(), TYPE_FLOAT);
+    EXPECT_EQ(lstm.recurrent_to_forget.weights_matrix == nullptr, shape.coupled);
+    const std::vector<float> input = Input(8);
+    auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
+                testing::Pointwise(testing::DoubleNear(1e-5), Reference(config, input)));
   }
 }
 
