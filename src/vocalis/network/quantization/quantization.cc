@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "base/numeric.h"
 #include "vocalis/gemm/eight_bit_int_gemm.h"
 
 namespace tav {
 namespace {
 
 constexpr float kCodes = 255;
+// 1 / 255^2, as stored networks' 8-bit results were computed with it; it lies a little above the
+// float nearest to the quotient.
+constexpr float kInverseCodesSquared = 1.5378702e-5f;
 constexpr float kZeroWidth = -0.1f;  // Stands in for an empty range.
 constexpr float kPerCent = 0.01f;
 constexpr int kRequantizeShift = 21;  // The 8-bit product's result multiplier is in units of 2^-21.
@@ -55,10 +59,11 @@ IntMatrix Widen(const uint8_t* codes, const Layout& layout, int rows, int cols, 
 
 QuantizationParams::QuantizationParams(float range_min, float range_max)
     : scale(kCodes / Width(range_min, range_max)),
-      offset(static_cast<int>(std::roundf(scale * range_min))) {}
+      offset(base::SaturatingCast<int>(std::roundf(scale * range_min))) {}
 
+// An activation may be huge or NaN; the cast keeps the conversion defined.
 int Quantize(float value, float scale, int offset) {
-  return static_cast<int>(std::roundf(value * scale) - static_cast<float>(offset));
+  return base::SaturatingCast<int>(std::roundf(value * scale) - static_cast<float>(offset));
 }
 
 int ZeroPoint(float range_min, float range_max) {
@@ -69,13 +74,14 @@ int ZeroPoint(float range_min, float range_max) {
 void Dequantize(const uint8_t* codes, int64_t count, float range_min, float range_max, float* out) {
   const QuantizationParams params(range_min, range_max);
   for (int64_t i = 0; i < count; ++i) {
-    out[i] = static_cast<float>(codes[i] + params.offset) / params.scale;
+    out[i] = static_cast<float>(int64_t{codes[i]} + params.offset) / params.scale;
   }
 }
 
 void GetRangeForPercentile(const float* values, int count, float* range_min, float* range_max,
                            float percentile_in_range) {
-  CHECK(count > 0);
+  const int size = count;
+  CHECK(size > 0);
   CHECK(percentile_in_range > 0);
   CHECK(percentile_in_range <= 100);
   const int kept = static_cast<int>(percentile_in_range * kPerCent * count);
@@ -117,10 +123,10 @@ void QuantizedMatMulUint8(bool a_transposed, bool b_transposed, bool c_row_major
                           const uint8_t* b, float b_min, float b_max, uint8_t* c, float c_min,
                           float c_max) {
   // The value of one step of the int32 sums.
-  const float unit = Width(a_min, a_max) * (1 / (kCodes * kCodes)) * Width(b_min, b_max);
-  const int c_offset = -static_cast<int>(std::roundf(c_min / unit));
+  const float unit = Width(a_min, a_max) * kInverseCodesSquared * Width(b_min, b_max);
+  const int c_offset = base::SaturatingCast<int>(-std::roundf(c_min / unit));
   const int c_multiplier =
-      static_cast<int>(std::roundf(unit * kCodes / Width(c_min, c_max) * kRequantizeUnit));
+      base::SaturatingCast<int>(std::roundf(unit * kCodes / Width(c_min, c_max) * kRequantizeUnit));
   const Layout a_layout(c_row_major != a_transposed, rows, depth);
   const Layout b_layout(c_row_major != b_transposed, depth, cols);
   const Layout c_layout(c_row_major, rows, cols);

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
+
 #include <random>
 
 namespace tav {
@@ -34,6 +37,13 @@ TEST(Quantization, MapsARangeToCodesAndBack) {
   EXPECT_EQ(values[0], 2);
 }
 
+TEST(Quantization, CodesOfHugeAndUndefinedValuesStayDefined) {
+  const QuantizationParams unit(-1, 1);
+  EXPECT_EQ(Quantize(1e30f, unit.scale, unit.offset), std::numeric_limits<int>::max());
+  EXPECT_EQ(Quantize(-1e30f, unit.scale, unit.offset), std::numeric_limits<int>::min());
+  EXPECT_EQ(Quantize(std::nanf(""), unit.scale, unit.offset), 0);
+}
+
 TEST(Quantization, ChoosesTheRangeOfTheValuesNearestTheMean) {
   const float values[] = {0, 1, 2, 100};
   float low, high;
@@ -53,7 +63,7 @@ TEST(Quantization, ChoosesTheRangeOfTheValuesNearestTheMean) {
   EXPECT_EQ(high, 1);
 
   EXPECT_DEATH(GetRangeForPercentile(values, 4, &low, &high, 0), "percentile_in_range > 0");
-  EXPECT_DEATH(GetRangeForPercentile(values, 0, &low, &high, 100), "count > 0");
+  EXPECT_DEATH(GetRangeForPercentile(values, 0, &low, &high, 100), "size > 0");
 }
 
 // Random codes for a matrix of `count` values and their dequantised values.
