@@ -21,6 +21,12 @@ float Tanh(float x) {
   return (e - 1) / (e + 1);
 }
 
+// The checks read as the engine's own: "Check failed: 0 <= index ".
+void CheckBatchIndex(int index, int max_batch_size_) {
+  CHECK(0 <= index);
+  CHECK(max_batch_size_ > index);
+}
+
 bool ShardRange(int count, int shard, int num_shards, int* first, int* length) {
   const int extra = count % num_shards;
   if (shard < extra) {

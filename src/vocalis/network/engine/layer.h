@@ -31,6 +31,9 @@ float Tanh(float x);
 // when the shard has nothing to do.
 bool ShardRange(int count, int shard, int num_shards, int* first, int* length);
 
+// Fatal unless 0 <= index < max_batch_size: a batch entry that the engine does not have.
+void CheckBatchIndex(int index, int max_batch_size);
+
 // The wiring of a layer.
 struct NeuralNetworkLayerData {
   virtual ~NeuralNetworkLayerData() = default;

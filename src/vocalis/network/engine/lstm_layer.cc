@@ -144,8 +144,7 @@ void LstmLayer::ResetState() {
 }
 
 void LstmLayer::ResetState(int batch_index) {
-  CHECK(0 <= batch_index);
-  CHECK(max_batch_size() > batch_index);
+  CheckBatchIndex(batch_index, max_batch_size());
   working_cell_.col(batch_index).setZero();
   committed_cell_.col(batch_index).setZero();
   const size_t floats = size_t(std::max(n_outputs, 0)) * sequence_length();

@@ -308,8 +308,7 @@ void NeuralNetworkInference::ResetState() {
 }
 
 void NeuralNetworkInference::ResetState(int batch_index) {
-  CHECK(0 <= batch_index);
-  CHECK(max_batch_size_ > batch_index);
+  CheckBatchIndex(batch_index, max_batch_size_);
   for (auto& [id, layer] : layers_) layer->ResetState(batch_index);
 }
 
@@ -319,16 +318,14 @@ void NeuralNetworkInference::ClearBatches() {
 }
 
 float* NeuralNetworkInference::GetInputBuffer(int batch_index) {
-  CHECK(0 <= batch_index);
-  CHECK(max_batch_size_ > batch_index);
+  CheckBatchIndex(batch_index, max_batch_size_);
   batch_size_ = std::max(batch_size_, batch_index + 1);
   batch_active_[batch_index] = 1;
   return input_.get() + ptrdiff_t{batch_index} * sequence_length_ * n_inputs_;
 }
 
 const float* NeuralNetworkInference::GetOutputBuffer(int batch_index) const {
-  CHECK(0 <= batch_index);
-  CHECK(max_batch_size_ > batch_index);
+  CheckBatchIndex(batch_index, max_batch_size_);
   return output_layer_->output() + ptrdiff_t{batch_index} * sequence_length_ * n_outputs_;
 }
 

@@ -75,8 +75,7 @@ void RecurrentLayer::ResetState() {
 }
 
 void RecurrentLayer::ResetState(int batch_index) {
-  CHECK(0 <= batch_index);
-  CHECK(max_batch_size() > batch_index);
+  CheckBatchIndex(batch_index, max_batch_size());
   state_.col(batch_index).setZero();
   std::fill_n(output() + ptrdiff_t{batch_index} * sequence_length() * n_outputs, n_outputs, 0.0f);
 }

@@ -236,7 +236,7 @@ TEST(DenseNetwork, RunsNothingBeforeAnInputIsAskedFor) {
   output[0] = 42;
   EXPECT_TRUE(engine->Run());
   EXPECT_EQ(output[0], 42);
-  EXPECT_DEATH(engine->GetInputBuffer(kBatch), "max_batch_size_ > batch_index");
+  EXPECT_DEATH(engine->GetInputBuffer(kBatch), "Check failed: max_batch_size_ > index ");
 }
 
 TEST(DenseNetwork, GrowsItsBuffersForLongerSequences) {
