@@ -92,8 +92,10 @@ bool TavMatrix::WriteTo(speech_data::OutputStream* out) const {
 }
 
 void TavMatrix::ConvertToFloat(const Converter& convert) {
-  if (storage_type_ != TYPE_UINT8 || !has_values()) return;
   const int64_t count = size();
+  // A shape read again after the values may ask for more than they hold; such a matrix stays as
+  // it is, and the layer that it belongs to is refused when the network is built.
+  if (storage_type_ != TYPE_UINT8 || !holds(count)) return;
   speech_data::AlignedArray<uint8_t> floats;
   if (!speech_data::IsAllocatableCount(count, sizeof(float)) ||
       !floats.Allocate(count * sizeof(float))) {

@@ -35,8 +35,8 @@ class TavMatrix {
   bool ReadFrom(speech_data::InputStream* in);
   bool WriteTo(speech_data::OutputStream* out) const;
 
-  // Turns 8-bit values into floats through `convert`. A matrix that holds no 8-bit values is left
-  // as it is.
+  // Turns 8-bit values into floats through `convert`. A matrix that does not hold exactly its
+  // shape's 8-bit values is left as it is.
   void ConvertToFloat(const Converter& convert);
 
   StorageType storage_type() const { return storage_type_; }

@@ -165,6 +165,30 @@ TEST(NetworkConfig, RefusesAMatrixOfAnotherShape) {
   EXPECT_TRUE(log.Contains("Failed to read weight_matrices"));
 }
 
+TEST(TavMatrix, ConvertsOnlyTheEightBitValuesThatItsShapeSays) {
+  DnnLayerConfig dnn;
+  dnn.n_inputs = 2;
+  dnn.n_outputs = 3;
+  TavMatrix matrix(TYPE_UINT8);
+  dnn.BindWeights(&matrix);
+  ASSERT_TRUE(matrix.ReallocateValues());
+  for (int i = 0; i < 6; ++i) matrix.bytes()[i] = 51 * (i % 2);
+  matrix.range_min = 0;
+  matrix.range_max = 1;
+
+  // A width read again after the values: converting would read past them.
+  dnn.n_inputs = 3;
+  matrix.ConvertToFloat(DequantizeToFloat);
+  EXPECT_EQ(matrix.storage_type(), TYPE_UINT8);
+
+  dnn.n_inputs = 2;
+  matrix.ConvertToFloat(DequantizeToFloat);
+  ASSERT_EQ(matrix.storage_type(), TYPE_FLOAT);
+  EXPECT_TRUE(matrix.holds(6));
+  EXPECT_THAT(std::vector(matrix.floats(), matrix.floats() + 6),
+              ElementsAre(0, 0.2f, 0, 0.2f, 0, 0.2f));
+}
+
 // A layer of each kind with every array filled, for writing and reading back.
 std::unique_ptr<LayerConfig> LayerOf(int32_t kind, std::unique_ptr<LayerRecord> record) {
   auto layer = std::make_unique<LayerConfig>();
