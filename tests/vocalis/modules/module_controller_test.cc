@@ -230,5 +230,44 @@ TEST(GrmAlgorithm, ReadsTheBestOutputOfALattice) {
   EXPECT_EQ(text, "better");
 }
 
+TEST(GrammarModules, NeedTheirGrammarAndTakeTheSettingsOfTheProject) {
+  EnglishSystem english;
+  english.folder().Write(
+      "textnorm_params.pb",
+      FromText<tts::TextnormParams>("number_factorization: 'Roman'").SerializeAsString());
+  english.folder().Write("broken.pb", "\xff");
+  const auto project = [&english](const std::vector<std::pair<std::string, std::string>>& keys) {
+    TreeMap definitions;
+    for (const auto& [key, file] : keys) definitions.SetString(key, file);
+    return ProjectFile(std::move(definitions), english.folder().path() + "/");
+  };
+  const struct {
+    const char* module;
+    std::vector<std::pair<std::string, std::string>> keys;
+    const char* message;
+  } kCases[] = {
+      {"verbalize_morwick", {}, "Project file must contain a definition for 'verbalize'"},
+      {"tokenize_and_classify_morwick",
+       {{"verbalize", "grammar.far"}},
+       "Project file must contain a definition for 'tokenize_and_classify'"},
+      {"tokenize_and_classify_morwick",
+       {{"tokenize_and_classify", "grammar.far"}, {"engine_config", "broken.pb"}},
+       "Failed to parse speech.tts.EngineConfig proto"},
+      // Without an engine configuration, the settings of text normalisation are read alone.
+      {"verbalize_morwick",
+       {{"verbalize", "grammar.far"}, {"textnorm_params", "textnorm_params.pb"}},
+       "Unknown number factorization: Roman"},
+  };
+  for (const auto& c : kCases) {
+    const std::unique_ptr<TTSModule> module = ModuleRegistry::Create(c.module, english.system());
+    EngineLogCapture log;
+    EXPECT_FALSE(module->Init(project(c.keys))) << c.message;
+    EXPECT_THAT(log.Take(), HasSubstr(c.message));
+  }
+  const std::unique_ptr<TTSModule> module =
+      ModuleRegistry::Create("tokenize_and_classify_morwick", english.system());
+  EXPECT_TRUE(module->Init(project({{"tokenize_and_classify", "grammar.far"}})));
+}
+
 }  // namespace
 }  // namespace speech::fenra

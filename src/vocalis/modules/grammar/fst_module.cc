@@ -37,4 +37,15 @@ bool FstModule::ReadTextnormParams(const ProjectFile& project, tts::TextnormPara
   return true;
 }
 
+std::unique_ptr<tts::GrmManager> FstModule::LoadGrammarAndSettings(
+    const ProjectFile& project, const std::string& key, tts::TextnormParams* params) const {
+  if (!project.definitions().Contains(key)) {
+    FENRA_LOG_ERROR("Project file must contain a definition for '%s'", key.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<tts::GrmManager> manager = LoadGrammar(project, key);
+  if (manager == nullptr || !ReadTextnormParams(project, params)) return nullptr;
+  return manager;
+}
+
 }  // namespace speech::fenra

@@ -25,6 +25,12 @@ class FstModule : public TTSModule {
   // "engine_config", else those under "textnorm_params", else the defaults. False when a file that
   // the project names does not read.
   bool ReadTextnormParams(const ProjectFile& project, tts::TextnormParams* params) const;
+
+  // What a grammar module needs: the grammar under the key, which the project must define ("Project
+  // file must contain a definition for '<key>'"), and the settings. Null after an error line.
+  std::unique_ptr<tts::GrmManager> LoadGrammarAndSettings(const ProjectFile& project,
+                                                          const std::string& key,
+                                                          tts::TextnormParams* params) const;
 };
 
 }  // namespace speech::fenra

@@ -1,25 +1,15 @@
 #include "vocalis/modules/tokenize/tokenize_and_classify_module.h"
 
-#include "vocalis/framework/log/engine_log.h"
 #include "vocalis/modules/controller/module_registry.h"
 #include "vocalis/modules/controller/tts_system.h"
 
 namespace speech::fenra {
 
-namespace {
-
-constexpr char kGrammarKey[] = "tokenize_and_classify";
-
-}  // namespace
-
 bool TokenizeAndClassifyGrmModule::Init(const ProjectFile& project) {
-  if (!project.definitions().Contains(kGrammarKey)) {
-    FENRA_LOG_ERROR("Project file must contain a definition for 'tokenize_and_classify'");
-    return false;
-  }
-  std::unique_ptr<tts::GrmManager> manager = LoadGrammar(project, kGrammarKey);
   tts::TextnormParams params;
-  if (manager == nullptr || !ReadTextnormParams(project, &params)) return false;
+  std::unique_ptr<tts::GrmManager> manager =
+      LoadGrammarAndSettings(project, "tokenize_and_classify", &params);
+  if (manager == nullptr) return false;
   return algorithm_.Setup(std::move(manager), params, system()->phonology().GetDefinitions(),
                           &system()->lexicon());
 }

@@ -12,7 +12,7 @@ class VerbalizeGrmModule : public FstModule {
   using FstModule::FstModule;
   using FstModule::Process;
 
-  // Also reads the settings of text normalisation (FstModule::ReadTextnormParams).
+  // Reads the grammar and the settings (FstModule::LoadGrammarAndSettings).
   bool Init(const ProjectFile& project) override;
 
   bool Process(ModuleUtterance* utterance) override { return algorithm_.Process(utterance); }
