@@ -58,7 +58,7 @@ std::vector<float> FrameBiases() {
 
 }  // namespace
 
-void WriteLstmVoice(const std::string& folder) {
+void WriteLstmVoice(const std::string& folder, int frames_per_step) {
   WriteEnglishFrontEnd(folder);
   const auto write = [&folder](const std::string& name, const std::string& bytes) {
     std::ofstream file(folder + "/" + name, std::ios::binary);
@@ -81,7 +81,7 @@ void WriteLstmVoice(const std::string& folder) {
 
   LstmVoiceNetworkShape speech;
   speech.inputs = kFeatures + kPositionCode + 1;
-  for (int step = 0; step < kLstmVoiceFramesPerStep; ++step) {
+  for (int step = 0; step < frames_per_step; ++step) {
     for (const float value : FrameBiases()) speech.output_biases.push_back(value);
   }
   speech.output_weight_scale = 0.05f;

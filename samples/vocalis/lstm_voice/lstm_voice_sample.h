@@ -1,7 +1,7 @@
 // A small LSTM voice over the sample English front end, made by code for the tests and the
 // example. Its duration network says about 80 ms for every phoneme, and its acoustic network a
 // voiced vowel-like frame of 120 Hz, each moved a little by the networks' state; the acoustic
-// network predicts two frames a step.
+// network predicts two frames a step, or as many as the voice is written with.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ constexpr int kLstmVoiceFramesPerStep = 2;
 constexpr int kLstmVoiceSamplesPerFrame = 80;
 
 // Writes the front end and the voice's files into `folder`, which must exist.
-void WriteLstmVoice(const std::string& folder);
+void WriteLstmVoice(const std::string& folder, int frames_per_step = kLstmVoiceFramesPerStep);
 
 // The front end's pipeline with the stream "lstm" between pronunciation and the events.
 sarno::PipelineDef LstmVoicePipeline();

@@ -111,6 +111,32 @@ TEST_F(LstmVoice, EveryBufferSizeAndEveryUtteranceOfASessionGiveTheSameAudio) {
   }
 }
 
+TEST_F(LstmVoice, OneOrThreeFramesAStepStreamAlike) {
+  for (const int frames_per_step : {1, 3}) {
+    samples::WriteLstmVoice(folder_.path(), frames_per_step);
+    TtsController controller;
+    ASSERT_TRUE(controller.Init(samples::LstmVoicePipeline(), folder_.path()));
+    const auto speak = [&controller](int buffer) {
+      Recording recording;
+      const auto session = FromText<SessionParams>("buffered_mode: true audio_buffer_size: " +
+                                                   std::to_string(buffer));
+      EXPECT_TRUE(controller.StartAsync(session, &recording));
+      EXPECT_TRUE(controller.WriteSentence(Saying("I have cats")));
+      EXPECT_TRUE(controller.WriteSentence(Saying("I have cats")));
+      EXPECT_TRUE(controller.Flush());
+      return recording;
+    };
+    const std::string reference = speak(1 << 20).audio.at(0);
+    ASSERT_GT(reference.size(), 2000u);
+    for (const int buffer : {161, 256, 1000}) {
+      const Recording recording = speak(buffer);
+      ASSERT_EQ(recording.audio.size(), 2u);
+      EXPECT_EQ(recording.audio[0], reference) << frames_per_step << ", " << buffer;
+      EXPECT_EQ(recording.audio[1], reference) << frames_per_step << ", " << buffer;
+    }
+  }
+}
+
 TEST_F(LstmVoice, AStreamWithoutEnginesDoesNotStart) {
   // A network that the loader reads but the engine refuses: its only layer gives no output.
   tav::NeuralNetworkConfig broken = samples::SummingNetwork(7, std::vector<float>(26));
