@@ -43,6 +43,20 @@ class SpellingModule : public TTSModule {
   bool user_lexicon_was_empty = false;
 };
 
+// Works on the engine utterance: names every word after its spelling.
+class EngineModule : public TTSModule {
+ public:
+  using TTSModule::Process;
+  using TTSModule::TTSModule;
+  bool RunsOnFenra2Utterance() const override { return false; }
+  bool Process(tts::Utterance* utterance) override {
+    for (tts::Word& word : *utterance->mutable_linguistic()->mutable_words()) {
+      word.set_id(word.spelling());
+    }
+    return true;
+  }
+};
+
 // Works on the engine utterance but forgets to say so.
 class ConfusedModule : public TTSModule {
  public:
@@ -93,6 +107,15 @@ TEST(TTSModule, RunsTheEngineUtteranceThroughTheSecondGenerationEntryPoint) {
   EXPECT_EQ(structure.syllables(1).links().parent(), 1);
   EXPECT_EQ(structure.words(1).links().first_child(), 1);
   EXPECT_EQ(structure.words(0).spelling(), "cats");
+}
+
+TEST(TTSModule, RunsTheSecondGenerationUtteranceThroughTheEngineEntryPoint) {
+  EngineModule module(nullptr);
+  ModuleUtterance utterance(
+      FromText<UtteranceP>("tokens { name: 'cats' } words { parent: 0 spelling: 'cats' }"));
+  ASSERT_TRUE(module.Process(&utterance));
+  EXPECT_THAT(utterance.message(), EqualsText("input { } tokens { name: 'cats' }"
+                                              " words { parent: 0 id: 'cats' spelling: 'cats' }"));
 }
 
 TEST(TTSModuleDeathTest, EndsTheProcessWhenAModuleLeavesItsOwnEntryPointOut) {
