@@ -1,5 +1,7 @@
 #include "vocalis/network/predictors/lstm_model_resource.h"
 
+#include <type_traits>
+
 #include "vocalis/framework/file/paths.h"
 #include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/network/config/model_loader.h"
@@ -19,23 +21,22 @@ std::unique_ptr<lstm::MeanStdDev> ReadStatistics(const std::string& base_directo
   return statistics;
 }
 
-std::unique_ptr<PortableLstmPredictDurations> MakePredictor(
-    const PortableLstmPredictDurations*, const tav::NeuralNetworkConfig* network,
-    const lstm::MeanStdDev& input, const lstm::MeanStdDev& output,
-    const ParametricSynthesisConfig& durations, const AcousticFrameConfig& frames,
-    const LstmModelResourceParams& params) {
-  return std::make_unique<PortableLstmPredictDurations>(network, input, output, durations, frames,
-                                                        params.apply_voicemod());
-}
-
-std::unique_ptr<PortableLstmPredictSpeechParams> MakePredictor(
-    const PortableLstmPredictSpeechParams*, const tav::NeuralNetworkConfig* network,
-    const lstm::MeanStdDev& input, const lstm::MeanStdDev& output,
-    const ParametricSynthesisConfig& durations, const AcousticFrameConfig& frames,
-    const LstmModelResourceParams& params) {
-  return std::make_unique<PortableLstmPredictSpeechParams>(network, input, output, durations,
-                                                           frames, params.apply_voicemod(),
-                                                           params.frame_position_code_length());
+// Only the speech-parameter predictor codes a frame's position.
+template <typename Predictor>
+std::unique_ptr<Predictor> MakePredictor(const tav::NeuralNetworkConfig* network,
+                                         const lstm::MeanStdDev& input,
+                                         const lstm::MeanStdDev& output,
+                                         const ParametricSynthesisConfig& durations,
+                                         const AcousticFrameConfig& frames,
+                                         const LstmModelResourceParams& params) {
+  if constexpr (std::is_same_v<Predictor, PortableLstmPredictSpeechParams>) {
+    return std::make_unique<Predictor>(network, input, output, durations, frames,
+                                       params.apply_voicemod(),
+                                       params.frame_position_code_length());
+  } else {
+    return std::make_unique<Predictor>(network, input, output, durations, frames,
+                                       params.apply_voicemod());
+  }
 }
 
 template <typename Predictor>
@@ -69,8 +70,8 @@ class LstmModelResourceBuilder
     tav::NetworkQuantizationRecoverer().Recover(network.get());
 
     std::unique_ptr<Predictor> predictor =
-        MakePredictor(static_cast<const Predictor*>(nullptr), network.get(), *input, *output,
-                      engine_config->parametric_synthesis(), *frame_config, params);
+        MakePredictor<Predictor>(network.get(), *input, *output,
+                                 engine_config->parametric_synthesis(), *frame_config, params);
     if (!predictor->Init()) return Invalid("Failed to initialize LstmModelResourece");
     *out = std::make_unique<Resource>(*frame_config, std::move(network), std::move(input),
                                       std::move(output), std::move(predictor));

@@ -101,14 +101,12 @@ bool PortableLstmPredictBase::RunNetwork(bool reset, tav::InferenceRunner* neura
   return true;
 }
 
-bool PortableLstmPredictBase::AdjustDuration(const Utterance& utterance,
+bool PortableLstmPredictBase::AdjustDuration(Utterance* utterance,
                                              const Specification& specification, float predicted,
                                              float* duration) const {
-  const int word = WordOfSpecification(utterance, specification);
+  const int word = WordOfSpecification(*utterance, specification);
   REQUIRE_COMPARISON(word, "word_index", !=, -1, "-1");
-  // The helper only reads here.
-  const WordPauseHelper words(const_cast<Utterance*>(&utterance), apply_voicemod_);
-  *duration = words.GetScaledPauseLength(predicted, word);
+  *duration = WordPauseHelper(utterance, apply_voicemod_).GetScaledPauseLength(predicted, word);
   const float frame_shift = frame_utils_.frame_shift();
   if (*duration < frame_shift) {
     LOG(WARNING) << "Overwriting duration from " << *duration << " to " << frame_shift << ".";
@@ -162,7 +160,7 @@ bool PortableLstmPredictDurations::RunBatch(tav::InferenceRunner* neural_network
   ApplySilences(utterance);
   for (int j = 0; j < count; ++j) {
     float duration = 0;
-    REQUIRE(AdjustDuration(*utterance, specifications.Get(j), output(0, j), &duration));
+    REQUIRE(AdjustDuration(utterance, specifications.Get(j), output(0, j), &duration));
     specifications.GetMutable(j)->add_durations(duration);
   }
   return true;
@@ -181,7 +179,7 @@ bool PortableLstmPredictDurations::PredictDuration(tav::InferenceRunner* neural_
   REQUIRE(RunNetwork(false, neural_network, &input, &output));
   if (spec->links().has_own_index() && spec->links().own_index() == 0) ApplySilences(utterance);
   float duration = 0;
-  REQUIRE(AdjustDuration(*utterance, *spec, output(0, 0), &duration));
+  REQUIRE(AdjustDuration(utterance, *spec, output(0, 0), &duration));
   spec->add_durations(duration);
   return true;
 }

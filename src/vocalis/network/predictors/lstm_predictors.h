@@ -68,8 +68,8 @@ class PortableLstmPredictBase {
 
   // The predicted duration of a specification: the word's pause if it has one, scaled by its
   // voice modification when that applies, and at least one frame.
-  bool AdjustDuration(const Utterance& utterance, const Specification& specification,
-                      float predicted, float* duration) const;
+  bool AdjustDuration(Utterance* utterance, const Specification& specification, float predicted,
+                      float* duration) const;
 
   const tav::NeuralNetworkConfig* const config_;
   const int input_size_;
