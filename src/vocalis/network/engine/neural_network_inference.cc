@@ -401,44 +401,60 @@ std::unique_ptr<InferenceRunnerWithLogging> CreateNeuralNetworkInference(
   return engine;
 }
 
+namespace {
+
+// The weight type of the layer's record; null for a layer without one.
+int32_t* WeightType(const LayerConfig& layer) {
+  if (DnnLayerConfig* dnn = layer.dnn()) return &dnn->weight_type;
+  if (RecurrentLayerConfig* recurrent = layer.recurrent()) return &recurrent->weight_type;
+  if (ConvolutionLayerConfig* convolution = layer.convolution()) return &convolution->weight_type;
+  if (LstmLayerConfig* lstm = layer.lstm()) return &lstm->weight_type;
+  return nullptr;
+}
+
+// The weight matrices that the layer computes with: a coupled LSTM has no forget weights, and one
+// without projection no projection. Absent optional matrices are left out.
+std::vector<TavMatrix*> WeightMatrices(const LayerConfig& layer) {
+  std::vector<TavMatrix*> matrices;
+  const auto add = [&matrices](TavMatrix* matrix) {
+    if (matrix != nullptr) matrices.push_back(matrix);
+  };
+  if (DnnLayerConfig* dnn = layer.dnn()) {
+    for (TavMatrix& matrix : dnn->weight_matrices) add(&matrix);
+  } else if (RecurrentLayerConfig* recurrent = layer.recurrent()) {
+    for (TavMatrix& matrix : recurrent->weight_matrices) add(&matrix);
+    add(recurrent->recurrent_weight_matrix.get());
+  } else if (ConvolutionLayerConfig* convolution = layer.convolution()) {
+    add(convolution->filter_matrix.get());
+  } else if (LstmLayerConfig* lstm = layer.lstm()) {
+    const bool coupled = lstm->couple_input_forget_gates;
+    for (LstmInputWeights* group : {&lstm->input_to_output, &lstm->input_to_forget,
+                                    &lstm->input_to_cell, &lstm->input_to_input}) {
+      if (group == &lstm->input_to_forget && coupled) continue;
+      for (TavMatrix& matrix : group->weight_matrices) add(&matrix);
+    }
+    for (LstmWeights* group : {&lstm->recurrent_to_output, &lstm->recurrent_to_cell,
+                               &lstm->recurrent_to_forget, &lstm->recurrent_to_input, &lstm->output,
+                               &lstm->input_gate, &lstm->forget_gate, &lstm->output_gate}) {
+      const bool unused =
+          (coupled && (group == &lstm->recurrent_to_forget || group == &lstm->forget_gate)) ||
+          (group == &lstm->output && !lstm->has_projection_matrix);
+      if (!unused) add(group->weights_matrix.get());
+    }
+  }
+  return matrices;
+}
+
+}  // namespace
+
 void NetworkQuantizationRecoverer::Recover(NeuralNetworkConfig* config) {
   for (const auto& layer : config->layers) {
     if (layer == nullptr) continue;
     if (layer->config_type >= 4) LOG(FATAL) << "Invalid layer type: " << layer->config_type;
-    const auto recover = [](auto* record, auto&& each_matrix) {
-      if (record == nullptr || record->weight_type != TYPE_UINT8) return;
-      record->weight_type = TYPE_FLOAT;
-      each_matrix([](TavMatrix* matrix) {
-        if (matrix != nullptr) matrix->ConvertToFloat(DequantizeToFloat);
-      });
-    };
-    recover(layer->dnn(), [&](auto convert) {
-      for (TavMatrix& m : layer->dnn()->weight_matrices) convert(&m);
-    });
-    recover(layer->recurrent(), [&](auto convert) {
-      for (TavMatrix& m : layer->recurrent()->weight_matrices) convert(&m);
-      convert(layer->recurrent()->recurrent_weight_matrix.get());
-    });
-    recover(layer->convolution(),
-            [&](auto convert) { convert(layer->convolution()->filter_matrix.get()); });
-    LstmLayerConfig* lstm = layer->lstm();
-    recover(lstm, [&](auto convert) {
-      const bool coupled = lstm->couple_input_forget_gates;
-      for (LstmInputWeights* group : {&lstm->input_to_output, &lstm->input_to_forget,
-                                      &lstm->input_to_cell, &lstm->input_to_input}) {
-        if (group == &lstm->input_to_forget && coupled) continue;
-        for (TavMatrix& m : group->weight_matrices) convert(&m);
-      }
-      for (LstmWeights* group :
-           {&lstm->recurrent_to_output, &lstm->recurrent_to_cell, &lstm->recurrent_to_forget,
-            &lstm->recurrent_to_input, &lstm->output, &lstm->input_gate, &lstm->forget_gate,
-            &lstm->output_gate}) {
-        const bool skipped =
-            (coupled && (group == &lstm->recurrent_to_forget || group == &lstm->forget_gate)) ||
-            (group == &lstm->output && !lstm->has_projection_matrix);
-        if (!skipped) convert(group->weights_matrix.get());
-      }
-    });
+    int32_t* weight_type = WeightType(*layer);
+    if (weight_type == nullptr || *weight_type != TYPE_UINT8) continue;
+    *weight_type = TYPE_FLOAT;
+    for (TavMatrix* matrix : WeightMatrices(*layer)) matrix->ConvertToFloat(DequantizeToFloat);
   }
 }
 
