@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/diagnostics/hmm_diagnostics.h"
 #include "vocalis/synthesis/hmm/setup/model_setup.h"
 #include "vocalis/synthesis/hmm/synthesis/parameter_to_speech.h"
 #include "vocalis/synthesis/hmm/voice_modification/hmm_voice_modification.h"
@@ -140,9 +141,18 @@ bool GenerateAudio(const HmmVoice& voice, const TreeMap& params,
   } else if (!modification->ModifyDurations()) {
     return false;
   }
-  const TreeMap options = ConverterOptions(params, request->copycat);
-
   const SynthesisControlParams& control = state->params;
+  // Only text trees keep the names of their questions.
+  std::unique_ptr<TreeTraces> traces;
+  if (control.verbose) traces = CollectTreeTraces(voice, *utterance);
+  const TreeMap options = ConverterOptions(params, request->copycat);
+  if (traces != nullptr &&
+      !BuildHmmDiagnostics(params, control, *state->models, traces.get(), utterance)) {
+    FENRA_LOG_ERROR("Error building HMM diagnostics");
+    return false;
+  }
+  traces.reset();
+
   const bool keep_tracks = control.save_gen_params;
   auto generated = std::make_unique<GeneratedTracks>();
   ConvertedTracks tracks;
@@ -153,6 +163,10 @@ bool GenerateAudio(const HmmVoice& voice, const TreeMap& params,
   if (!ConvertToSpeech(state.get(), &options, modification.get(), request->waveform->Mutable(),
                        tracks, &lmge_diagnostics)) {
     FENRA_LOG_ERROR("Failed to convert PDFs to speech");
+    return false;
+  }
+  if (!WriteLmgeDiagnostics(params, lmge_diagnostics)) {
+    FENRA_LOG_ERROR("Error building LMGE diagnostics");
     return false;
   }
   const float frame_seconds = static_cast<float>(control.frame_period) / control.sample_rate;

@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/hmm/synthesis/parameter_to_speech.h"
 
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/scaling/scale_factors.h"
 #include "vocalis/synthesis/hmm/synthesis/f0_generator.h"
 #include "vocalis/synthesis/vocoder/excitation/excitation_type.h"
 
@@ -183,6 +184,12 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   if (!set->mcp.GenerateParameters(true, false, &set->voiced)) {
     FENRA_LOG_ERROR("Parameter generation for mcp failed");
     return false;
+  }
+  if (const Val* scale_file =
+          options != nullptr ? options->Find("param_scale_factors_file") : nullptr) {
+    ScaleTable table;
+    if (!LoadScaleFile(scale_file->AsString(), &table)) return false;
+    AssignScaleRows(table, *state->models, &set->mcp_scale_rows);
   }
   if (set->has_me() &&
       !set->me.GenerateParameters(gv_for_excitation_and_f0, gv_for_excitation_and_f0)) {

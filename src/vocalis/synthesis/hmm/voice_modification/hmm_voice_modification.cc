@@ -152,7 +152,8 @@ bool HmmVoiceModification::ModifyF0Stream(const BitVector& voiced, MlParameterSt
   return true;
 }
 
-bool HmmVoiceModification::ModifyF0Densities(const BitVector& voiced, std::vector<Pdf>* densities) {
+bool HmmVoiceModification::ModifyF0Densities(const BitVector& voiced,
+                                             std::vector<FramePdf>* densities) {
   if (!active_) return true;
   if (densities == nullptr || densities->empty()) {
     FENRA_LOG_ERROR("LogF0 pdf vector should be initialized before running F0 Modification.");
@@ -160,7 +161,7 @@ bool HmmVoiceModification::ModifyF0Densities(const BitVector& voiced, std::vecto
   }
   ForEachShiftedFrame(voiced, [&](int, int v, float shift_by) {
     if (v >= static_cast<int>(densities->size()) || (*densities)[v].empty()) return;
-    float& mean = (*densities)[v][0].mean;
+    float& mean = (*densities)[v][0].first;
     mean = std::clamp(mean + shift_by, kMinLogF0, kMaxLogF0);
   });
   return true;

@@ -7,6 +7,7 @@
 // as its first to fourth parents.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "vocalis/storage/bit_vector.h"
@@ -17,6 +18,10 @@
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 
 namespace speech::fenra::hmm {
+
+// One frame's (mean, inverse variance) pairs, static values first: the embedded synthesizer's
+// per-frame densities.
+using FramePdf = std::vector<std::pair<float, float>>;
 
 class HmmVoiceModification {
  public:
@@ -42,7 +47,7 @@ class HmmVoiceModification {
   // synthesizer's stream (a row per voiced frame), or in the embedded synthesizer's densities (one
   // per voiced frame). False, after an ERROR line, without a stream or densities.
   bool ModifyF0Stream(const BitVector& voiced, MlParameterStream* lf0);
-  bool ModifyF0Densities(const BitVector& voiced, std::vector<Pdf>* densities);
+  bool ModifyF0Densities(const BitVector& voiced, std::vector<FramePdf>* densities);
 
  private:
   // Calls shift(v, a) for every voiced frame v of a model whose token asks for ln-factor a != 0.
