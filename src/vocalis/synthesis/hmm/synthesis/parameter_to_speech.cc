@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/hmm/synthesis/parameter_to_speech.h"
 
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/lmge/lmge_refiner.h"
 #include "vocalis/synthesis/hmm/scaling/scale_factors.h"
 #include "vocalis/synthesis/hmm/synthesis/f0_generator.h"
 #include "vocalis/synthesis/vocoder/excitation/excitation_type.h"
@@ -106,7 +107,14 @@ void FillLogF0Frame(const HmmSynthesisState& state, const Pdf& pdf, int t, int r
 
 // Every stream's means and precisions, frame by frame. The dynamics of the utterance's first and
 // last spectral states carry no weight: nothing lies beyond them.
-void FillStreams(const HmmSynthesisState& state, ParameterStreamSet* set) {
+void AddEntry(int state, int distribution, const MlParameterStream& stream, int t,
+              std::vector<LmgeFrameEntry>* entries) {
+  const float* mean = stream.mean + t * stream.vector_length;
+  entries->push_back({state, distribution, std::vector<double>(mean, mean + stream.vector_length)});
+}
+
+// With `lmge`, also records each frame's densities for the refinement.
+void FillStreams(const HmmSynthesisState& state, ParameterStreamSet* set, LmgeEntries* lmge) {
   const ModelList& models = *state.models;
   const bool with_me = set->has_me();
   int t = 0;
@@ -120,6 +128,12 @@ void FillStreams(const HmmSynthesisState& state, ParameterStreamSet* set) {
       for (uint32_t i = 0; i < model_state.duration && t < set->mcp.frames; ++i, ++t) {
         FillFrame(model_state.mcp_pdf, edge, t, &set->mcp);
         if (with_me) FillFrame(model_state.me_pdf, edge, t, &set->me);
+        if (lmge != nullptr) {
+          AddEntry(s, model_state.mcp_pdf_index, set->mcp, t, &(*lmge)[kSpectrumStream]);
+          if (with_me) {
+            AddEntry(s, model_state.me_pdf_index, set->me, t, &(*lmge)[kExcitationStream]);
+          }
+        }
         if (state.f0_gtd) {
           FillLogF0Frame(state, model_state.lf0_pdf, t, t, set);
         } else if (set->voiced.Get(t)) {
@@ -145,6 +159,18 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   const HmmVoice& voice = *state->voice;
   const bool gv_for_excitation_and_f0 = !OptionFlag(options, "no_gv_for_excitation_and_f0");
   ShapeStreams(*state, set);
+  std::unique_ptr<LmgeRefiner> lmge;
+  if (control.tamsel_hybrid) {
+    const TreeMap& params = *state->configuration;
+    if (!params.Contains("lmge")) {
+      FENRA_LOG_ERROR("Feature 'lmge' not found");
+      return false;
+    }
+    const Val* unit_type = params.Find("unit_type");
+    const bool diphone = unit_type != nullptr && unit_type->type() == Val::TYPE_STRING &&
+                         unit_type->AsString() == "diphone";
+    lmge = std::make_unique<LmgeRefiner>(&params, state->utterance, diphone);
+  }
 
   int voiced_frames;
   const int frames = DecideVoicing(*state, &set->voiced, &voiced_frames);
@@ -164,7 +190,7 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   SetGeneration(control, control.mcep_gvweight, &set->mcp);
   SetGeneration(control, control.lf0_gvweight, &set->lf0);
   SetGeneration(control, control.me_gvweight, &set->me);
-  FillStreams(*state, set);
+  FillStreams(*state, set, lmge != nullptr ? &lmge->entries() : nullptr);
 
   const bool any_voiced = voiced_frames > 0;
   if (any_voiced && modification != nullptr &&
@@ -195,6 +221,18 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
       !set->me.GenerateParameters(gv_for_excitation_and_f0, gv_for_excitation_and_f0)) {
     FENRA_LOG_ERROR("Parameter generation for me failed");
     return false;
+  }
+  if (lmge != nullptr) {
+    LmgeDiagnostics unused;
+    if (!lmge->Initialize(&set->mcp, &set->me)) {
+      FenraLogError("Failed to initialize LMGE");
+      return false;
+    }
+    if (!lmge->Apply(set->voiced, state->models.get(),
+                     lmge_diagnostics != nullptr ? lmge_diagnostics : &unused)) {
+      FenraLogError("Failed to apply LMGE algorithm");
+      return false;
+    }
   }
   return true;
 }

@@ -1,0 +1,143 @@
+#include "vocalis/synthesis/hmm/lmge/lmge_updater.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/densities/density_stream.h"
+
+namespace speech::fenra::hmm {
+namespace {
+
+const Track* Find(const LmgeTracks& tracks, const char* name) {
+  const auto found = tracks.find(name);
+  return found != tracks.end() ? found->second.get() : nullptr;
+}
+
+// The state's density of the stream that an aligned track refines, and its index.
+Pdf* DensityOf(const std::string& name, ModelState* state, int* index) {
+  if (name == kSpectrumAligned) {
+    *index = state->mcp_pdf_index;
+    return &state->mcp_pdf;
+  }
+  if (name == kExcitationAligned) {
+    *index = state->me_pdf_index;
+    return &state->me_pdf;
+  }
+  FENRA_LOG_ERROR("Unknown stream name \"%s\"", name.c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+int LmgeUpdater::Channels(const std::string& name) const {
+  return tracks_->at(name)->num_channels();
+}
+
+bool LmgeUpdater::Accumulate(const LmgeEntries& entries) {
+  const Track* spectrum = Find(*tracks_, kSpectrumStream);
+  const Track* spectrum_natural = Find(*tracks_, kSpectrumAligned);
+  const Track* excitation = Find(*tracks_, kExcitationStream);
+  const Track* excitation_natural = Find(*tracks_, kExcitationAligned);
+  if (spectrum == nullptr || spectrum_natural == nullptr || excitation == nullptr ||
+      excitation_natural == nullptr) {
+    return false;
+  }
+  const auto spectrum_entries = entries.find(kSpectrumStream);
+  const auto excitation_entries = entries.find(kExcitationStream);
+  if (spectrum_entries == entries.end() || excitation_entries == entries.end()) return false;
+  // Only the frames that every track and both entry lists have.
+  const size_t frames =
+      std::min({static_cast<size_t>(spectrum->num_frames()),
+                static_cast<size_t>(spectrum_natural->num_frames()),
+                static_cast<size_t>(excitation->num_frames()),
+                static_cast<size_t>(excitation_natural->num_frames()),
+                spectrum_entries->second.size(), excitation_entries->second.size()});
+  for (size_t t = 0; t < frames; ++t) {
+    AccumulateFrame(kSpectrumAligned, spectrum_entries->second[t], *spectrum, *spectrum_natural,
+                    static_cast<int>(t));
+    AccumulateFrame(kExcitationAligned, excitation_entries->second[t], *excitation,
+                    *excitation_natural, static_cast<int>(t));
+  }
+  return true;
+}
+
+void LmgeUpdater::AccumulateFrame(const std::string& name, const LmgeFrameEntry& entry,
+                                  const Track& generated, const Track& natural, int t) {
+  const int dims = std::min(generated.num_channels(), natural.num_channels());
+  std::vector<double>& errors = error_sum_[name][entry.state][entry.distribution];
+  std::vector<double>& cross = cross_sum_[name][entry.state][entry.distribution];
+  if (errors.empty()) {
+    errors.assign(dims, 0);
+    cross.assign(dims, 0);
+  }
+  ++count_[name][entry.state][entry.distribution];
+  if (!voiced_->Get(t)) return;  // An unvoiced frame only dilutes the update.
+  const std::vector<double>& w = weights_->weights();
+  const float weight = t < static_cast<int>(w.size()) ? static_cast<float>(1 - w[t]) : 0.0f;
+  const int usable =
+      std::min({dims, static_cast<int>(errors.size()), static_cast<int>(entry.mean.size())});
+  for (int d = 0; d < usable; ++d) {
+    const float diff = generated.Value(t, d) - natural.Value(t, d);
+    errors[d] += diff * weight;
+    cross[d] += diff * weight * static_cast<float>(entry.mean[d] - natural.Value(t, d));
+  }
+}
+
+void LmgeUpdater::UpdateState(const std::string& name, int position, Pdf* pdf, int index) {
+  const auto counts = count_[name][position].find(index);
+  if (counts == count_[name][position].end() || counts->second == 0) return;
+  const double n = counts->second;
+  const std::vector<double>& errors = error_sum_[name][position][index];
+  const std::vector<double>& cross = cross_sum_[name][position][index];
+  const size_t dims = std::min({static_cast<size_t>(Channels(name)), pdf->size(), errors.size()});
+  for (size_t d = 0; d < dims; ++d) {
+    MeanVariance& pair = (*pdf)[d];
+    pair.mean -= static_cast<float>(errors[d] / n);
+    // variance * exp(variance * cross / n), through the guarded reciprocals.
+    pair.variance = InverseVariance(std::exp(std::log(InverseVariance(pair.variance)) -
+                                             static_cast<float>(pair.variance * cross[d] / n)));
+  }
+}
+
+bool LmgeUpdater::Update(ModelList* models) {
+  for (auto& model : models->models) {
+    for (int j = 0; j < model->num_states(); ++j) {
+      for (const char* name : {kSpectrumAligned, kExcitationAligned}) {
+        int index;
+        Pdf* pdf = DensityOf(name, &model->state(j), &index);
+        if (pdf == nullptr) return false;
+        UpdateState(name, j, pdf, index);
+      }
+    }
+  }
+  return Refill(kSpectrumAligned, models) && Refill(kExcitationAligned, models);
+}
+
+bool LmgeUpdater::Refill(const std::string& name, ModelList* models) {
+  const auto stream = streams_->find(name.substr(0, name.find('_')));
+  if (stream == streams_->end()) {
+    FENRA_LOG_ERROR("Unknown stream name \"%s\"", name.c_str());
+    return false;
+  }
+  MlParameterStream& target = *stream->second;
+  const int channels = std::min(Channels(name), target.vector_length);
+  int row = 0;
+  for (auto& model : models->models) {
+    for (int s = 0; s < model->num_states(); ++s) {
+      const ModelState& state = model->state(s);
+      int index;
+      const Pdf* pdf = DensityOf(name, &model->state(s), &index);
+      if (pdf == nullptr) return false;
+      for (uint32_t i = 0; i < state.duration && row < target.frames; ++i, ++row) {
+        for (int d = 0; d < channels && d < static_cast<int>(pdf->size()); ++d) {
+          target.mean[row * target.vector_length + d] = (*pdf)[d].mean;
+          target.ivar[row * target.vector_length + d] = InverseVariance((*pdf)[d].variance);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace speech::fenra::hmm
