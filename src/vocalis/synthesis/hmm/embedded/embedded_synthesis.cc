@@ -38,11 +38,7 @@ void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& pa
 bool ModifyF0(HmmVoiceModification& modification, EmbeddedWorkspace* workspace) {
   std::vector<FramePdf>& densities = workspace->log_f0.pdfs;
   if (densities.empty()) return true;
-  std::vector<Pdf> means(densities.size(), Pdf(1));
-  for (size_t v = 0; v < densities.size(); ++v) means[v][0].mean = densities[v][0].first;
-  if (!modification.ModifyF0Densities(workspace->voiced, &means)) return false;
-  for (size_t v = 0; v < densities.size(); ++v) densities[v][0].first = means[v][0].mean;
-  return true;
+  return modification.ModifyF0Densities(workspace->voiced, &densities);
 }
 
 }  // namespace
