@@ -6,28 +6,21 @@
 
 namespace samples {
 
-const char* SampleFaceDetectorText() {
-  return R"(vpf_SatDetector 1.06
-patch width =   -1
-patch height =  -1
-min def scale = 1
-max def scale = -1
-scale step =    1.1
-overlap thr =   0.25
-border width =  6
-border height = 8
-ref graph = ebs_ObjectRef to egp_SpatialGraph 1.01
+namespace {
+
+// The face graph in window coordinates: the eyes.
+constexpr const char* kEyeGraph = R"(egp_SpatialGraph 1.01
 raw tag = "" spatial tag = ""
 principal mat = ets_Float3DMat ( ( 1, 0, 0 ), ( 0, 1, 0 ), ( 0, 0, 1 ) )
 nodes:
   id =    0 bf = 0X80000000 pos = ( 7, 9, 0 )
   id =    1 bf = 0X80000000 pos = ( 17, 9, 0 )
 end_of_nodes
+)";
 
-ref id 1 =  0
-ref id 2 =  1
-hit limit = 1
-feature = ebs_ObjectRef to vpf_RectFeature 1.01
+// The boosted rectangle classifier: eyes darker than the bridge of the nose and than the temples,
+// mouth darker than the cheeks and the chin.
+constexpr const char* kFaceFeature = R"(vpf_RectFeature 1.01
 patch width =  24
 patch height = 24
 tbl size =     16
@@ -41,10 +34,70 @@ prp trn fpr = 1
 prp trn fnr = 0
 prp tst fpr = 1
 prp tst fnr = 0
+)";
 
+// The scan settings that both sample detectors share, up to their reference graph.
+constexpr const char* kScanSettings = R"(patch width =   -1
+patch height =  -1
+min def scale = 1
+max def scale = -1
+scale step =    1.1
+overlap thr =   0.25
+border width =  6
+border height = 8
+)";
+
+// The scan settings after the reference graph, up to the feature.
+constexpr const char* kReference = R"(ref id 1 =  0
+ref id 2 =  1
+hit limit = 1
+)";
+
+constexpr const char* kContrast = R"(
 compact features = false
 min contrast = 10
 )";
+
+}  // namespace
+
+const char* SampleFaceDetectorText() {
+  static const std::string text = std::string("vpf_SatDetector 1.06\n") + kScanSettings +
+                                  "ref graph = ebs_ObjectRef to " + kEyeGraph + "\n" + kReference +
+                                  "feature = ebs_ObjectRef to " + kFaceFeature + kContrast;
+  return text.c_str();
+}
+
+const char* SamplePoseDetectorText() {
+  const auto classifierGraph = std::string("ebs_ObjectRef to ") + kEyeGraph + "\n";
+  const std::string pyramidFeature = std::string(R"(vpf_PyramidSatFeature 1.02
+pre scan stride =   1
+pre scan activity = 0
+pre feature ref =   ebs_ObjectRef to NULL
+main feature ref =  ebs_ObjectRef to ebs_ObjectArr size = 2
+ebs_ObjectRef to )") + kFaceFeature + "\nebs_ObjectRef to " +
+                                     kFaceFeature + R"(
+main pose list =    ets_Float3DVecArr size = 2 ( ( 0, 0, 0 ), ( 0, 30, 0 ) )
+main graph list =   ebs_ObjectList
+)" + classifierGraph + classifierGraph +
+                                     R"(end_of_list
+main weight arr =   ebs_FloatArr size = 2 ( 1, 0.5 )
+)";
+  static const std::string text =
+      std::string("vpf_PyramidSatDetector 1.06\n") + kScanSettings +
+      "ref graph = ebs_ObjectRef to " + kEyeGraph + "\n" + kReference +
+      "feature = ebs_ObjectRef to vpf_PoseFeature 1.02\npyramid feature list = ebs_ObjectList\n"
+      "ebs_ObjectRef to " +
+      pyramidFeature + R"(end_of_list
+roll estimator ref = ebs_ObjectRef to NULL
+ref id 1 = 0
+ref id 2 = 1
+ref graph = )" +
+      kEyeGraph +
+      R"(hit limit = 1
+mirror X flag = false
+ref distance scale factor = 1
+)" + kContrast;
+  return text.c_str();
 }
 
 std::string SampleFaceFinderText() {

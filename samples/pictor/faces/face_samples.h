@@ -14,6 +14,10 @@ namespace samples {
 // the cheeks and the chin).
 const char* SampleFaceDetectorText();
 
+// A multi-pose detector of one channel built from the same classifier: as a frontal face and,
+// at half the weight, as a face turned by 30 degrees (pan), which it cannot tell apart.
+const char* SamplePoseDetectorText();
+
 // The face finder module around that detector, as a module file holds it: it hands out the faces
 // that the detector finds, best first.
 std::string SampleFaceFinderText();

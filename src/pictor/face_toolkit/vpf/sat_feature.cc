@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kRead = "esm_InStream& vpf_SatFeature::read( esm_InStream& inA )";
 
-// Turns the feature right by quarter turns, left for negative ones.
-void turn(vpf_Feature& feature, int32_t quarters) {
-  for (; quarters > 0; --quarters) feature.rotateRight90();
-  for (; quarters < 0; ++quarters) feature.rotateLeft90();
-}
-
 // The rectangle feature in fixed point; compact and other features as they are.
 ebs_ObjectPtr compacted(const ebs_ObjectPtr& feature) {
   if (const auto* rect = ebs_cast<vpf_RectFeature>(feature.get())) {
@@ -30,6 +24,42 @@ ebs_ObjectPtr compacted(const ebs_ObjectPtr& feature) {
 }
 
 }  // namespace
+
+void vpf_turn(vpf_Feature& feature, int32_t quarters) {
+  for (; quarters > 0; --quarters) feature.rotateRight90();
+  for (; quarters < 0; ++quarters) feature.rotateLeft90();
+}
+
+void vpf_compactReference(ebs_ObjectRef& reference) {
+  if (reference.empty()) return;
+  if (reference.as<vpf_Feature>()) {
+    ebs_ObjectPtr feature = compacted(reference.ptr());
+    reference.share(std::move(feature));
+    return;
+  }
+  auto list = ert_make<ebs_ObjectArr>();
+  *list = *reference;  // the conversion error of a list for anything else
+  for (int32_t i = 0; i < list->size(); ++i) {
+    ebs_ObjectPtr feature = compacted(list->objectPtr(i));
+    (*list)[i].share(std::move(feature));
+  }
+  reference.share(std::move(list));
+}
+
+egp_SpatialGraph vpf_mirroredGraph(const egp_SpatialGraph& graph, int32_t width) {
+  egp_SpatialGraph mirrored = graph;
+  for (egp_SpatialNode& node : mirrored.nodes()) {
+    node.posE.x = static_cast<float>(width) - node.posE.x;
+    for (const auto& [left, right] : {std::pair{0, 1}, std::pair{240, 241}}) {
+      if (node.idE == left) {
+        node.idE = right;
+      } else if (node.idE == right) {
+        node.idE = left;
+      }
+    }
+  }
+  return mirrored;
+}
 
 // ---- vpf_RollEstimator
 
@@ -58,7 +88,7 @@ float vpf_RollEstimator::angleActivity(int32_t i, const uint32_t* integral, int3
   if (!workE || workE->classId() != feature.classId()) workE.create(feature.classId());
   auto& work = workE.object<vpf_Feature>();
   work.assignFrom(feature);
-  turn(work, quarter == 3 ? -1 : quarter);
+  vpf_turn(work, quarter == 3 ? -1 : quarter);
   return work.activity(integral, stride, invDev);
 }
 
@@ -215,7 +245,7 @@ void vpf_SatFeature::buildList(const ebs_ObjectRef& features, ebs_ObjectArr& lis
       list.append().share(feature);
     } else {
       ebs_ObjectRef turned(*feature);
-      turn(turned.object<vpf_Feature>(), quarters);
+      vpf_turn(turned.object<vpf_Feature>(), quarters);
       list.append(std::move(turned));
     }
     if (angles) angles->append(angle);
@@ -311,21 +341,8 @@ void vpf_SatFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, flo
 }
 
 void vpf_SatFeature::compact() {
-  for (ebs_ObjectRef* ref : {&preFeatureRefE, &mainFeatureRefE}) {
-    if (ref->empty()) continue;
-    if (ref->as<vpf_Feature>()) {
-      ebs_ObjectPtr feature = compacted(ref->ptr());
-      ref->share(std::move(feature));
-      continue;
-    }
-    auto list = ert_make<ebs_ObjectArr>();
-    *list = **ref;  // the conversion error of a list for anything else
-    for (int32_t i = 0; i < list->size(); ++i) {
-      ebs_ObjectPtr feature = compacted(list->objectPtr(i));
-      (*list)[i].share(std::move(feature));
-    }
-    ref->share(std::move(list));
-  }
+  vpf_compactReference(preFeatureRefE);
+  vpf_compactReference(mainFeatureRefE);
   initializedE = false;
 }
 
@@ -339,18 +356,7 @@ void vpf_SatFeature::mirrorX() {
   const int32_t width = mainListE.object<vpf_Feature>(0).patchWidth();
   for (int32_t i = 0; i < mainListE.size(); ++i) mainListE.object<vpf_Feature>(i).mirrorX();
   if (const auto* graph = graphRefE.as<egp_SpatialGraph>()) {
-    egp_SpatialGraph mirrored = *graph;
-    for (egp_SpatialNode& node : mirrored.nodes()) {
-      node.posE.x = static_cast<float>(width) - node.posE.x;
-      for (const auto& [left, right] : {std::pair{0, 1}, std::pair{240, 241}}) {
-        if (node.idE == left) {
-          node.idE = right;
-        } else if (node.idE == right) {
-          node.idE = left;
-        }
-      }
-    }
-    graphRefE = mirrored;
+    graphRefE = vpf_mirroredGraph(*graph, width);
   }
 }
 

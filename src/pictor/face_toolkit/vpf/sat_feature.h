@@ -18,6 +18,17 @@ namespace pictor {
 
 class vpf_SatScanner;
 
+// Turns the feature right by quarter turns, left for negative ones.
+void vpf_turn(vpf_Feature& feature, int32_t quarters);
+
+// Replaces a rectangle feature, or those of a collection (which becomes an ebs_ObjectArr), by its
+// fixed-point form; other features stay as they are. An empty reference stays empty.
+void vpf_compactReference(ebs_ObjectRef& reference);
+
+// The graph of a window `width` wide, mirrored left to right: the eyes (ids 0 and 1) and the ears
+// (240 and 241) change their ids.
+egp_SpatialGraph vpf_mirroredGraph(const egp_SpatialGraph& graph, int32_t width);
+
 // Finds the roll angle that fits a window best among its features and their quarter turns.
 class vpf_RollEstimator : public ebs_Object {
   EBS_CLASS(vpf_RollEstimator, ebs_Object);

@@ -180,7 +180,7 @@ void vpf_SatScanner::windowSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& s
             squareSatE[p + down + patchWidthE];
 }
 
-float vpf_SatScanner::evaluate(const vpf_Feature& feature, float contrastLimit) const {
+float vpf_SatScanner::windowInvDev(float contrastLimit) const {
   uint32_t sum = 0;
   uint32_t squares = 0;
   windowSums(xE, yE, sum, squares);
@@ -188,8 +188,16 @@ float vpf_SatScanner::evaluate(const vpf_Feature& feature, float contrastLimit) 
   const auto s = static_cast<float>(sum);
   const float variance = static_cast<float>(squares) * count - s * s;
   if (!(variance > contrastLimit)) return -1;
-  const auto invDev = static_cast<float>(count / std::sqrt(static_cast<double>(variance)));
+  return static_cast<float>(count / std::sqrt(static_cast<double>(variance)));
+}
+
+float vpf_SatScanner::activityAt(const vpf_Feature& feature, float invDev) const {
   return feature.activity(satE.data() + int64_t{yE} * stride() + xE, stride(), invDev);
+}
+
+float vpf_SatScanner::evaluate(const vpf_Feature& feature, float contrastLimit) const {
+  const float invDev = windowInvDev(contrastLimit);
+  return invDev < 0 ? -1 : activityAt(feature, invDev);
 }
 
 ets_Float3DVec vpf_SatScanner::uls() const {

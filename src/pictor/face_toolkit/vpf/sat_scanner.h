@@ -58,6 +58,10 @@ class vpf_SatScanner : public ebs_Object {
   // The window's activity by the feature, or -1 without asking it when the window's variance
   // (times the squared pixel count) is not above `contrastLimit`.
   float evaluate(const vpf_Feature& feature, float contrastLimit) const;
+  // The same in two steps, for several features on one window: the window's normalisation, or -1
+  // when its variance is not above the limit, and a feature's activity with it.
+  float windowInvDev(float contrastLimit) const;
+  float activityAt(const vpf_Feature& feature, float invDev) const;
 
   // The window's upper left corner in section coordinates, and the scale.
   ets_Float3DVec uls() const;

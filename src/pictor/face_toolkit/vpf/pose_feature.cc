@@ -1,0 +1,371 @@
+#include "pictor/face_toolkit/vpf/pose_feature.h"
+
+#include <cmath>
+
+#include "pictor/face_toolkit/ebs/collections/collection.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_feature.h"
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kPyramidInit = "void vpf_PyramidSatFeature::init() const";
+
+// The quarter turns that bring a classifier trained for `roll` degrees back near upright.
+int32_t quartersOf(float roll) { return static_cast<int32_t>(2 * roll / 90); }
+
+[[noreturn]] void notImplemented(const char* className) {
+  throw ert_Error("%s:\nfunction is not implemented",
+                  ert_format("float %s::activity( const uint8* patchA, int32 imageWidthA, float "
+                             "avgA, float invDevA ) const",
+                             className));
+}
+
+}  // namespace
+
+// ---- vpf_PyramidSatFeature
+
+EBS_DEFINE_CLASS(vpf_PyramidSatFeature);
+
+void vpf_PyramidSatFeature::describe(ebs_Schema<Self>& s) {
+  s.version(102);
+  s.field("pre scan stride =   ", &Self::preScanStrideE);
+  s.field("pre scan activity = ", &Self::preScanActivityE);
+  s.field("pre feature ref =   ", &Self::preFeatureRefE);
+  s.field("main feature ref =  ", &Self::mainFeatureRefE);
+  s.field("main pose list =    ", &Self::mainPoseListE);
+  s.field("main graph list =   ", &Self::mainGraphListE);
+  s.field("main weight arr =   ", &Self::mainWeightArrE).since(102);
+  s.afterRead([](Self& self) {
+    self.convertReferences();
+    if (self.preScanStrideE > 1 && self.preFeatureRefE.empty()) {
+      throw ert_Error("%s:\npreScanStrideE > 1 but no pre feature attached",
+                      "esm_InStream& vpf_PyramidSatFeature::read( esm_InStream& inA )");
+    }
+    self.init();
+  });
+  s.afterChange([](Self& self) { self.initializedE = false; });
+  s.afterAssign([](Self& self, const Self& source) {
+    self.rollAngleE = source.rollAngleE;
+    self.graphIdsE = source.graphIdsE;
+  });
+}
+
+// A model may name a whole detector where a feature is meant: it stands for its feature.
+void vpf_PyramidSatFeature::convertReferences() {
+  for (ebs_ObjectRef* ref : {&preFeatureRefE, &mainFeatureRefE}) {
+    if (ref->empty()) continue;
+    if (const auto* detector = ref->as<vpf_PyramidSatDetector>()) {
+      ebs_ObjectPtr feature = detector->featureE.ptr();
+      ref->share(std::move(feature));
+    } else if (!ref->as<vpf_Feature>() && !ref->as<ebs_ObjectCollection>()) {
+      throw ert_Error("%s:\nreading feature object (%s)",
+                      "void vpf_PyramidSatFeature_readFeature( esm_InStream& inA, ebs_ObjectRef& "
+                      "refA )",
+                      (*ref)->className());
+    }
+  }
+}
+
+int32_t vpf_PyramidSatFeature::classifierCount() const {
+  const auto* collection = mainFeatureRefE.as<ebs_ObjectCollection>();
+  return collection ? collection->size() : 1;
+}
+
+void vpf_PyramidSatFeature::init() const {
+  if (initializedE) return;
+  preListE.size(0);
+  mainListE.size(0);
+  if (preFeatureRefE.as<ebs_ObjectCollection>()) {
+    throw ert_Error("%s:\n there can only be one pre feature in \n", kPyramidInit);
+  }
+  if (!preFeatureRefE.empty()) {
+    if (!preFeatureRefE.as<vpf_Feature>()) {
+      throw ert_Error("%s:\npre feature is no vpf_Feature", kPyramidInit);
+    }
+    preListE.append().share(preFeatureRefE.ptr());
+  }
+  if (mainFeatureRefE.empty()) throw ert_Error("%s:\n no main feature attached\n", kPyramidInit);
+  const int32_t n = classifierCount();
+  if (mainPoseListE.size() != n || mainGraphListE.size() != n) {
+    throw ert_Error("%s:\n mismatch in main feature size with pose and/or graph \n", kPyramidInit);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (!mainGraphListE.objectPtr(j).as<egp_SpatialGraph>()) {
+      throw ert_Error("%s:\ngraph %i is no egp_SpatialGraph", kPyramidInit, j);
+    }
+  }
+  weightsE = mainWeightArrE;
+  if (weightsE.size() != n) {
+    weightsE.size(n);
+    for (float& weight : weightsE) weight = 1;
+  }
+  const auto* collection = mainFeatureRefE.as<ebs_ObjectCollection>();
+  for (int32_t j = 0; j < n; ++j) {
+    const ebs_ObjectPtr& feature = collection ? collection->objectPtr(j) : mainFeatureRefE.ptr();
+    if (!ebs_cast<vpf_Feature>(feature.get())) {
+      throw ert_Error("%s:\nclassifier %i is no vpf_Feature", kPyramidInit, j);
+    }
+    mainListE.append().share(feature);
+  }
+  initializedE = true;
+}
+
+vpf_Feature& vpf_PyramidSatFeature::classifier(int32_t index) {
+  init();
+  return mainListE.object<vpf_Feature>(index);
+}
+
+int32_t vpf_PyramidSatFeature::patchWidth() const {
+  init();
+  return mainListE.object<vpf_Feature>(0).patchWidth();
+}
+
+int32_t vpf_PyramidSatFeature::patchHeight() const {
+  init();
+  return mainListE.object<vpf_Feature>(0).patchHeight();
+}
+
+bool vpf_PyramidSatFeature::isRollCapable() const {
+  return mainFeatureRefE.as<ebs_ObjectCollection>() != nullptr;
+}
+
+float vpf_PyramidSatFeature::activity(const uint8_t*, int32_t, float, float) const {
+  notImplemented("vpf_PyramidSatFeature");
+}
+
+void vpf_PyramidSatFeature::setRoll(int32_t quarters, float angle) {
+  init();
+  for (int32_t i = 0; i < preListE.size(); ++i) vpf_turn(preListE.object<vpf_Feature>(i), quarters);
+  for (int32_t j = 0; j < mainListE.size(); ++j) vpf_turn(classifier(j), quarters);
+  rollAngleE = angle;
+}
+
+void vpf_PyramidSatFeature::setGraphId(ebs_ObjectList& graphs) {
+  init();
+  const int32_t n = classifierCount();
+  graphIdsE.size(n);
+  for (int32_t j = 0; j < n; ++j) {
+    graphIdsE[j] = graphs.size();
+    graphs.append(ebs_ObjectRef(mainGraphListE.object<egp_SpatialGraph>(j)));
+  }
+}
+
+void vpf_PyramidSatFeature::compactFeatures() {
+  vpf_compactReference(preFeatureRefE);
+  vpf_compactReference(mainFeatureRefE);
+  initializedE = false;
+  init();
+}
+
+void vpf_PyramidSatFeature::mirrorX() {
+  constexpr const char* kNotRectangles = " %s, non rectangle feature detected ";
+  constexpr const char* kSignature = "float vpf_PyramidSatFeature::mirrorX() ";
+  initializedE = false;
+  init();
+  if (!preFeatureRefE.empty()) {
+    auto* pre = preFeatureRefE.as<vpf_Feature>();
+    if (!pre) throw ert_Error(kNotRectangles, kSignature);
+    pre->mirrorX();
+    vpf_turn(*pre, quartersOf(mainPoseListE.size() > 0 ? mainPoseListE[0].z : 0));
+  }
+  const int32_t width = patchWidth();
+  for (int32_t j = 0; j < mainListE.size(); ++j) {
+    vpf_Feature& feature = classifier(j);
+    feature.mirrorX();
+    ets_Float3DVec& pose = mainPoseListE[j];
+    pose.y = -pose.y;
+    vpf_turn(feature, quartersOf(pose.z));
+    mainGraphListE[j] = vpf_mirroredGraph(mainGraphListE.object<egp_SpatialGraph>(j), width);
+  }
+  initializedE = false;
+  init();
+}
+
+void vpf_PyramidSatFeature::scan(const vpf_SatScanner& scanner, float contrastLimit,
+                                 vde_DetInfoArr& detections, vde_DetInfo& best) const {
+  init();
+  const int32_t n = mainListE.size();
+  // One contrast test for all classifiers of a window.
+  const auto visit = [&] {
+    const float invDev = scanner.windowInvDev(contrastLimit);
+    for (int32_t j = 0; j < n; ++j) {
+      const float activity =
+          invDev < 0 ? -1 : scanner.activityAt(mainListE.object<vpf_Feature>(j), invDev);
+      const ets_Float3DVec& pose = mainPoseListE[j];
+      const int32_t graphId = j < graphIdsE.size() ? graphIdsE[j] : j;
+      const vde_DetInfo hit(scanner.uls(), activity * weightsE[j], pose.x, pose.y, rollAngleE,
+                            graphId, 1);
+      if (activity >= 0) detections.append(hit);
+      if (activity > best.actE) best = hit;
+    }
+  };
+  scanner.reset();
+  if (preScanStrideE <= 1 || preListE.size() == 0) {
+    if (scanner.windowCount() == 0) return;
+    do visit();
+    while (scanner.next());
+    return;
+  }
+  const auto& pre = preListE.object<vpf_Feature>(0);
+  const int32_t k = preScanStrideE;
+  const int32_t h = k / 2;
+  const int32_t width = patchWidth();
+  const int32_t height = patchHeight();
+  for (int32_t y = h; y <= scanner.workHeight() - height - h; y += k) {
+    for (int32_t x = h; x <= scanner.workWidth() - width - h; x += k) {
+      if (!scanner.goTo(x, y) || !(scanner.evaluate(pre, contrastLimit) > preScanActivityE)) {
+        continue;
+      }
+      for (int32_t dy = 0; dy < k; ++dy) {
+        for (int32_t dx = 0; dx < k; ++dx) {
+          if (scanner.goTo(x + dx - h, y + dy - h)) visit();
+        }
+      }
+    }
+  }
+}
+
+// ---- vpf_PoseFeature
+
+EBS_DEFINE_CLASS(vpf_PoseFeature);
+
+void vpf_PoseFeature::describe(ebs_Schema<Self>& s) {
+  s.version(102);
+  s.field("pyramid feature list = ", &Self::pyramidFeatureListE);
+  s.field("roll estimator ref = ", &Self::rollEstimatorRefE);
+  s.field("ref id 1 = ", &Self::refId1E);
+  s.field("ref id 2 = ", &Self::refId2E);
+  s.field("ref graph = ", &Self::refGraphE);
+  s.field("hit limit = ", &Self::hitLimitE);
+  s.field("mirror X flag = ", &Self::mirrorXFlagE).since(102);
+  s.field("ref distance scale factor = ", &Self::refDistScaleE).since(102);
+  s.afterRead([](Self& self) {
+    if (!self.rollEstimatorRefE.empty() && !self.rollEstimatorRefE.as<vpf_RollEstimator>()) {
+      throw ert_Error("%s:\nthe roll estimator is a %s",
+                      "esm_InStream& vpf_PoseFeature::read( esm_InStream& inA )",
+                      self.rollEstimatorRefE->className());
+    }
+  });
+  s.afterChange([](Self& self) { self.initializedE = false; });
+  s.afterAssign([](Self& self, const Self& source) {
+    self.rollMinDegE = source.rollMinDegE;
+    self.rollRangeDegE = source.rollRangeDegE;
+  });
+}
+
+void vpf_PoseFeature::checkList(const char* signature) const {
+  if (pyramidFeatureListE.size() == 0)
+    throw ert_Error("%s\n:empty pyramidFeatureList\n", signature);
+  for (int32_t i = 0; i < pyramidFeatureListE.size(); ++i) {
+    if (!pyramidFeatureListE.objectPtr(i).as<vpf_PyramidSatFeature>()) {
+      throw ert_Error("%s\n:only vpf_PyramidSatFeature is supported\n", signature);
+    }
+  }
+}
+
+int32_t vpf_PoseFeature::patchWidth() const {
+  checkList("int32 vpf_PoseFeature::patchWidth() const");
+  return pyramidFeatureListE.object<vpf_PyramidSatFeature>(0).patchWidth();
+}
+
+int32_t vpf_PoseFeature::patchHeight() const {
+  checkList("int32 vpf_PoseFeature::patchHeight() const");
+  return pyramidFeatureListE.object<vpf_PyramidSatFeature>(0).patchHeight();
+}
+
+float vpf_PoseFeature::activity(const uint8_t*, int32_t, float, float) const {
+  notImplemented("vpf_PoseFeature");
+}
+
+void vpf_PoseFeature::init() const {
+  if (initializedE) return;
+  checkList("void vpf_PoseFeature::init() const");
+  const int32_t n = pyramidFeatureListE.size();
+  const auto step = static_cast<float>(90.0 / n);
+  const float low = rollMinDegE - step / 2;
+  const float high = rollMinDegE + rollRangeDegE + step / 2;
+  perAngleE.size(0);
+  for (int32_t k = -2 * n; k < 2 * n; ++k) {
+    const float angle = static_cast<float>(k) * step;
+    if (!(low < angle && angle < high)) continue;
+    const int32_t index = (k + 2 * n) % n;
+    const int32_t quarters = (k + 2 * n) / n - 2;
+    const ebs_ObjectPtr& feature = pyramidFeatureListE.objectPtr(index);
+    if (quarters == 0) {
+      static_cast<vpf_PyramidSatFeature&>(*feature).setRoll(0, angle);
+      perAngleE.append().share(feature);
+    } else {
+      ebs_ObjectRef turned(*feature);
+      turned.object<vpf_PyramidSatFeature>().setRoll(quarters, angle);
+      perAngleE.append(std::move(turned));
+    }
+  }
+  initializedE = true;
+}
+
+void vpf_PoseFeature::setGraphId(ebs_ObjectList& graphs) {
+  checkList("void vpf_PoseFeature::setGraphId( ebs_ObjectList &graphListA ) const");
+  for (int32_t i = 0; i < pyramidFeatureListE.size(); ++i) {
+    pyramidFeatureListE.object<vpf_PyramidSatFeature>(i).setGraphId(graphs);
+  }
+  // The turned copies take the new ids when they are made again.
+  initializedE = false;
+}
+
+int32_t vpf_PoseFeature::compactFeatures() {
+  checkList("int32 vpf_PoseFeature::compactFeatures() const");
+  for (int32_t i = 0; i < pyramidFeatureListE.size(); ++i) {
+    pyramidFeatureListE.object<vpf_PyramidSatFeature>(i).compactFeatures();
+  }
+  initializedE = false;
+  return pyramidFeatureListE.size();
+}
+
+void vpf_PoseFeature::mirrorX() {
+  checkList("void vpf_PoseFeature::init() const");
+  const int32_t width = patchWidth();
+  for (int32_t i = 0; i < pyramidFeatureListE.size(); ++i) {
+    pyramidFeatureListE.object<vpf_PyramidSatFeature>(i).mirrorX();
+  }
+  if (refId1E == 0 && refId2E == 45) {
+    refId1E = 1;
+  } else if (refId1E == 1 && refId2E == 45) {
+    refId1E = 0;
+  }
+  refGraphE = vpf_mirroredGraph(refGraphE, width);
+  mirrorXFlagE = false;
+  initializedE = false;
+  init();
+}
+
+void vpf_PoseFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, float rollRange,
+                                float overlap, float contrastLimit, vde_DetInfoArr& detections,
+                                vde_DetInfo& best) const {
+  if (rollMin != rollMinDegE || rollRange != rollRangeDegE) {
+    rollMinDegE = rollMin;
+    rollRangeDegE = rollRange;
+    initializedE = false;
+  }
+  init();
+  detections.size(0);
+  for (int32_t a = 0; a < perAngleE.size(); ++a) {
+    perAngleE.object<vpf_PyramidSatFeature>(a).scan(scanner, contrastLimit, detections, best);
+  }
+  if (detections.size() > 0) detections.mergePoseOverlaps(overlap, patchWidth(), patchHeight());
+
+  const int32_t n = pyramidFeatureListE.size();
+  const auto* estimator = rollEstimatorRefE.as<vpf_RollEstimator>();
+  if (n > 0 && estimator) {
+    for (vde_DetInfo& detection : detections) {
+      int32_t x = 0, y = 0;
+      scanner.workPosition(detection.ulsE, x, y);
+      detection.rollE =
+          scanner.angDeg(*estimator, x, y, detection.rollE, static_cast<float>(90.0 / n));
+    }
+  }
+}
+
+}  // namespace pictor

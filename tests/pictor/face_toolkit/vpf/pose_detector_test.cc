@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vpf/pose_feature.h"
+#include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+vpf_PyramidSatDetector PoseDetector(bool mirrored = false) {
+  std::string text = samples::SamplePoseDetectorText();
+  if (mirrored) text.replace(text.find("mirror X flag = false"), 21, "mirror X flag = true");
+  return Parse<vpf_PyramidSatDetector>(text);
+}
+
+eim_ByteImage FacePicture(float x, float y, float scale) {
+  samples::GreyImage grey(140, 120, 90);
+  samples::DrawFace(grey, x, y, scale);
+  samples::AddNoise(grey, 10, 5);
+  eim_ByteImage image(grey.width, grey.height);
+  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
+  return image;
+}
+
+std::vector<vde_DetInfo> Positive(const vde_DetInfoArr& detections) {
+  std::vector<vde_DetInfo> faces;
+  for (const vde_DetInfo& detection : detections) {
+    if (detection.actE > 0) faces.push_back(detection);
+  }
+  return faces;
+}
+
+// The activity back from a confidence tanh(activity / 200).
+double ActivityOf(float confidence) { return 200 * std::atanh(static_cast<double>(confidence)); }
+
+TEST(PoseDetector, FindsTheFaceOnceForEachPoseWithTheClassifiersWeight) {
+  vpf_PyramidSatDetector detector = PoseDetector();
+  ebs_ObjectList graphs;
+  graphs.append(ebs_ObjectRef(egp_SpatialGraph()));  // someone else's
+  detector.setGraphId(0, graphs);
+  ASSERT_EQ(detector.channelCount(), 1);
+  ASSERT_EQ(graphs.size(), 3);
+
+  detector.setChannelParameter(0, 20, 1000);
+  vde_DetInfoArr detections;
+  detector.pyramidProcess(0, FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+  const std::vector<vde_DetInfo> faces = Positive(detections);
+  ASSERT_EQ(faces.size(), 2u);
+  const vde_DetInfo& frontal = faces[0].panE == 0 ? faces[0] : faces[1];
+  const vde_DetInfo& turned = faces[0].panE == 0 ? faces[1] : faces[0];
+  EXPECT_EQ(turned.panE, 30);
+  // Graph ids follow the list that was handed over, classifier by classifier.
+  EXPECT_EQ(frontal.gdxE, 1);
+  EXPECT_EQ(turned.gdxE, 2);
+  EXPECT_EQ(frontal.ulsE, turned.ulsE);
+  EXPECT_NEAR(ActivityOf(turned.actE), 0.5 * ActivityOf(frontal.actE), 0.01);
+  EXPECT_NEAR(frontal.ulsE.x + 12 * frontal.ulsE.z, 30 + 12 * 2.5, 5);
+}
+
+TEST(PoseDetector, AMirroredChannelFollowsTheStoredOnes) {
+  vpf_PyramidSatDetector detector = PoseDetector(true);
+  detector.init();
+  ASSERT_EQ(detector.channelCount(), 2);
+  const vpf_PoseFeature& stored = *detector.poseChannel(0);
+  const vpf_PoseFeature& mirror = *detector.poseChannel(1);
+  EXPECT_TRUE(stored.mirrorXFlagE);
+  EXPECT_FALSE(mirror.mirrorXFlagE);
+  // The eyes change sides and ids: the mirrored left eye is the old right one.
+  EXPECT_EQ(mirror.refGraphE.findNode(0)->posE.x, 24 - 17);
+  EXPECT_EQ(mirror.refGraphE.findNode(1)->posE.x, 24 - 7);
+
+  ebs_ObjectList graphs;
+  for (int32_t channel = 0; channel < 2; ++channel) detector.setGraphId(channel, graphs);
+  ASSERT_EQ(graphs.size(), 4);
+  vde_DetInfoArr detections;
+  detector.setChannelParameter(1, 20, 1000);
+  detector.pyramidProcess(1, FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+  const std::vector<vde_DetInfo> faces = Positive(detections);
+  ASSERT_EQ(faces.size(), 2u);  // the drawn face is symmetric
+  for (const vde_DetInfo& face : faces) {
+    EXPECT_TRUE(face.panE == 0 || face.panE == -30) << face.panE;
+    EXPECT_GE(face.gdxE, 2);
+  }
+}
+
+TEST(PoseDetector, OnlyPoseChannelsTakeChannelSettingsAndScan) {
+  vpf_PyramidSatDetector detector;
+  detector.assignFrom(Parse<vpf_SatDetector>(samples::SampleFaceDetectorText()));
+  EXPECT_EQ(detector.patchWidthE, 24);
+  detector.init();
+  ASSERT_EQ(detector.channelCount(), 1);
+  ebs_ObjectList graphs;
+  detector.setGraphId(0, graphs);
+  detector.setChannelParameter(0, 20, 100);
+  EXPECT_EQ(graphs.size(), 0);
+  EXPECT_EQ(detector.hitLimitE, 1);
+  vde_DetInfoArr detections;
+  EXPECT_TOOLKIT_ERROR(
+      detector.pyramidProcess(0, FacePicture(30, 25, 2), ets_IntRect(), detections),
+      "pyramidProcess( const eim_ByteImage& imageA, vde_DetInfoArr& infoArrA ) "
+      "const only support vpf_PoseFeature\n");
+  EXPECT_TOOLKIT_ERROR(
+      detector.pyramidProcess(5, FacePicture(30, 25, 2), ets_IntRect(), detections),
+      "only support vpf_PoseFeature");
+  // The whole-image scan works as the single-pose detector's.
+  detector.process(FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+  EXPECT_EQ(Positive(detections).size(), 1u);
+}
+
+TEST(PoseDetector, WithoutAMaximumOnlyTheSmallestFaceIsSet) {
+  vpf_PyramidSatDetector detector = PoseDetector();
+  // A face of scale 1.5 (eye distance 15) is below a minimum of 20, and found without it.
+  vde_DetInfoArr detections;
+  detector.setChannelParameter(0, 20, 0);
+  detector.pyramidProcess(0, FacePicture(30, 25, 1.5f), ets_IntRect(), detections);
+  EXPECT_TRUE(Positive(detections).empty());
+  detector.setChannelParameter(0, 10, -1);
+  detector.pyramidProcess(0, FacePicture(30, 25, 1.5f), ets_IntRect(), detections);
+  EXPECT_EQ(Positive(detections).size(), 2u);
+}
+
+TEST(PoseDetector, PoseFeaturesNeedPyramidFeatures) {
+  vpf_PoseFeature empty;
+  EXPECT_TOOLKIT_ERROR(empty.init(),
+                       "void vpf_PoseFeature::init() const\n:empty pyramidFeatureList\n");
+  ebs_ObjectList graphs;
+  EXPECT_TOOLKIT_ERROR(empty.setGraphId(graphs), ":empty pyramidFeatureList");
+  vpf_PoseFeature wrong;
+  wrong.pyramidFeatureListE.append(ebs_ObjectRef(egp_SpatialGraph()));
+  EXPECT_TOOLKIT_ERROR(wrong.init(), ":only vpf_PyramidSatFeature is supported");
+
+  vpf_PyramidSatFeature feature;
+  EXPECT_TOOLKIT_ERROR(feature.init(), "no main feature attached");
+  feature.mainFeatureRefE = Parse<vpf_SatDetector>(samples::SampleFaceDetectorText()).featureE;
+  EXPECT_TOOLKIT_ERROR(feature.init(), "mismatch in main feature size with pose and/or graph");
+}
+
+}  // namespace
+}  // namespace pictor
