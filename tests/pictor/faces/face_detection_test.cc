@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "pictor/face_toolkit/vfr/multi_pose_detector.h"
+#include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
 #include "pictor/faces/face_detection_core.h"
 #include "pictor/image/buffer_util.h"
 #include "platform/android/host_log.h"
 #include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
 namespace {
@@ -67,6 +70,25 @@ TEST(FaceDetector, FindsADrawnFaceWithItsBoxPoseAndPictureSize) {
   EXPECT_EQ(face.image_height(), 120);
   EXPECT_FALSE(face.has_bounding_box());           // no landmarker
   EXPECT_EQ(track_ids, std::vector<int32_t>{-1});  // the finder does not track
+}
+
+TEST(FaceDetector, TakesAMultiPoseFinderAsWell) {
+  vfr_MultiPoseFaceDetector finder;
+  finder.detectorE = test_support::Parse<vpf_PyramidSatDetector>(samples::SamplePoseDetectorText());
+  const std::string text = test_support::TextOf(finder);
+  FaceModuleData modules;
+  modules.finder.assign(text.begin(), text.end());
+  FaceDetector detector;
+  detector.Init(modules, FaceDetectorSettings());
+  ASSERT_TRUE(detector.initialized());
+
+  const Picture picture = Drawn(160, 120, 3, {{40, 30, 2.5f}});
+  std::vector<CompactFaceParams> faces;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  const auto& box = faces[0].detection_bounding_box();
+  EXPECT_NEAR((box.top_left().x() + box.bottom_right().x()) / 2.0, 40 + 12 * 2.5, 5);
+  EXPECT_EQ(faces[0].pan_angle(), 0);
 }
 
 TEST(FaceDetector, ReportsWhatItCannotDoAndNeverThrows) {

@@ -1,0 +1,155 @@
+#include "pictor/face_toolkit/vfr/multi_pose_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/epi/image_input.h"
+#include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+vfr_MultiPoseFaceDetector SampleModule() {
+  vfr_MultiPoseFaceDetector module;
+  module.detectorE = Parse<vpf_PyramidSatDetector>(samples::SamplePoseDetectorText());
+  return Parse<vfr_MultiPoseFaceDetector>(TextOf(module));
+}
+
+eim_ByteImage Picture(std::initializer_list<std::array<float, 3>> faces) {
+  samples::GreyImage grey(200, 120, 90);
+  for (const auto& [x, y, scale] : faces) samples::DrawFace(grey, x, y, scale);
+  samples::AddNoise(grey, 10, 13);
+  eim_ByteImage image(grey.width, grey.height);
+  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
+  return image;
+}
+
+struct Face {
+  bool approved;
+  float confidence;
+  std::vector<float> pose;
+  ets_Float3DVec leftEye;
+};
+
+std::vector<Face> FacesOf(const vfr_MultiPoseFaceDetector& module, const eim_ByteImage& picture) {
+  epi_CommonDCR carrier;
+  picture >> carrier;
+  module.in(carrier);
+  std::vector<Face> faces;
+  for (epi_CommonDCR result = module.out(); result.approved(); result = module.out()) {
+    const auto& pose = ebs_checkedCast<ebs_FloatArr>(result.item(epi_POSE_INFO));
+    faces.push_back({true, result.confidence(), std::vector<float>(pose.begin(), pose.end()),
+                     result.spatialGraph(epi_TOOLKIT_GRAPH).findNode(0)->posE});
+  }
+  return faces;
+}
+
+TEST(MultiPoseFaceDetector, HandsOutEachFaceOnceInItsFrontalPose) {
+  const std::vector<Face> faces = FacesOf(SampleModule(), Picture({{20, 20, 2}, {110, 30, 3}}));
+  // Each face is found as frontal and as turned; the frontal bonus lets the frontal one win.
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_GE(faces[0].confidence, faces[1].confidence);
+  for (const Face& face : faces) EXPECT_EQ(face.pose, (std::vector<float>{0, 0, 0, 1}));
+  const float leftEyes[] = {faces[0].leftEye.x, faces[1].leftEye.x};
+  EXPECT_NEAR(std::min(leftEyes[0], leftEyes[1]), 20 + 7 * 2, 4);
+  EXPECT_NEAR(std::max(leftEyes[0], leftEyes[1]), 110 + 7 * 3, 6);
+
+  // Without the bonus the turned pose, at half the weight, still loses; with a bonus below a half
+  // it wins.
+  vfr_MultiPoseFaceDetector module = SampleModule();
+  module.frontalAdjustFactorE = 0.4f;
+  for (const Face& face : FacesOf(module, Picture({{20, 20, 2}}))) EXPECT_EQ(face.pose[1], 30);
+}
+
+TEST(MultiPoseFaceDetector, RemovesOverlapsWeakerFirstOrByFrontalTakeOver) {
+  const auto detection = [](float x, float pan, float act) {
+    return vde_DetInfo(ets_Float3DVec(x, 0, 1), act, 0, pan, 0, 0, 1);
+  };
+  struct Case {
+    std::vector<vde_DetInfo> detections;  // in output order
+    bool takeOver;
+    std::vector<float> keptActs;
+  };
+  const Case cases[] = {
+      // 18 x 28 of 784 overlap, more than a quarter: the later one goes.
+      {{detection(0, 0, 0.5f), detection(10, 0, 0.3f)}, false, {0.5f}},
+      {{detection(0, 0, 0.5f), detection(25, 0, 0.3f)}, false, {0.5f, 0.3f}},
+      {{detection(0, 30, 0.9f), detection(5, 0, 0.2f)}, true, {0.2f}},
+      {{detection(0, 30, 0.9f), detection(5, 0, 0)}, true, {0.9f}},
+      {{detection(0, 30, 0.9f), detection(5, 0, 0.2f)}, false, {0.9f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    vde_DetInfoArr detections;
+    ebs_IntArr order;
+    for (const vde_DetInfo& d : c.detections) {
+      order.append(detections.size());
+      detections.append(d);
+    }
+    vfr_removeOverlaps(detections, order, 0.25f, 28, 28, c.takeOver);
+    std::vector<float> acts;
+    for (const vde_DetInfo& d : detections) acts.push_back(d.actE);
+    EXPECT_EQ(acts, c.keptActs);
+  }
+}
+
+TEST(MultiPoseFaceDetector, TheRangeScalesPerChannelWhenThereIsOneFactorEach) {
+  const eim_ByteImage small = Picture({{40, 40, 1.5f}});  // an eye distance of 15
+  vfr_MultiPoseFaceDetector module = SampleModule();
+  const float range[2] = {20, 1000};
+  module.execute("set range", range);
+  EXPECT_TRUE(FacesOf(module, small).empty());
+  module.refDistanceScaleE = ebs_FloatArr{0.5f};
+  EXPECT_EQ(FacesOf(module, small).size(), 1u);
+  module.refDistanceScaleE = ebs_FloatArr{0.5f, 0.5f};  // not one per channel: unused
+  EXPECT_TRUE(FacesOf(module, small).empty());
+}
+
+TEST(MultiPoseFaceDetector, CommandsAndTheirFailures) {
+  vfr_MultiPoseFaceDetector module = SampleModule();
+  const float range[2] = {50, 10};
+  module.execute("set range", range);  // taken as it is
+  EXPECT_EQ(module.minRefDistanceE, 50);
+  EXPECT_EQ(module.maxRefDistanceE, 10);
+  EXPECT_FALSE(module.canExecute("set sensitivity"));
+  const int32_t region[4] = {5, 5, 1, 9};
+  EXPECT_TOOLKIT_ERROR(module.execute("set region", region), "Invalid scan region");
+
+  // A channel of a single-pose detector scans upright faces only.
+  vfr_MultiPoseFaceDetector upright;
+  upright.detectorE.create<vpf_PyramidSatDetector>().assignFrom(
+      Parse<vpf_SatDetector>(samples::SampleFaceDetectorText()));
+  const float roll = 45;
+  upright.execute("set roll", &roll);
+  EXPECT_EQ(upright.slantStepsE, 5);
+  EXPECT_TOOLKIT_ERROR(FacesOf(upright, Picture({})), "external roll handling is not implemented");
+  EXPECT_TOOLKIT_ERROR(FacesOf(vfr_MultiPoseFaceDetector(), Picture({})), "detector is missing");
+}
+
+TEST(MultiPoseFaceDetector, AnOlderStreamKeepsTheFieldsItLacks) {
+  std::string text = TextOf(vfr_MultiPoseFaceDetector());
+  text.replace(text.find("version = 1.03"), 14, "version = 1.01");
+  text.erase(text.find("scan region"));
+  vfr_MultiPoseFaceDetector module;
+  module.frontalTakeOverE = true;
+  module.minRefDistanceE = 7;
+  module.scanRegionE = ets_IntRect(1, 2, 3, 4);
+  esm_InMemStream in(text, esm_IO_DETECT);
+  in >> module;
+  EXPECT_TRUE(module.frontalTakeOverE);
+  EXPECT_EQ(module.minRefDistanceE, 7);
+  EXPECT_EQ(module.scanRegionE, ets_IntRect(1, 2, 3, 4));
+}
+
+}  // namespace
+}  // namespace pictor
