@@ -309,6 +309,9 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
       open = 0;
     }
   }
+  // Without a cascade the plain feature's whole sum decides; as one stage that passes at zero or
+  // more it keeps the decision, where no stage at all would pass every window.
+  if (feature.rejArrE.empty() && classifiers > 0) stageSizes.push_back(classifiers);
   int32_t encoded = 0;
   for (int32_t size : stageSizes) encoded += size;
 
@@ -316,7 +319,7 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
   std::vector<float> tables(feature.actArrE.data(),
                             feature.actArrE.data() + int64_t{classifiers} * tableSize);
   float folded = 0;
-  for (int32_t j = 0; j < encoded; ++j) {
+  for (int32_t j = 0; j < encoded && j < feature.rejArrE.size(); ++j) {
     const float threshold = feature.rejArrE[j];
     if (static_cast<double>(threshold) <= vpf_kNoStage) continue;
     for (int32_t t = 0; t < tableSize; ++t) tables[j * tableSize + t] += -threshold - folded;

@@ -121,32 +121,40 @@ TEST(RectFeature, RefusesCornersAndSizesThatDoNotFit) {
                        "classifier arrays mismatch");
 }
 
+// With its cascade, and without one, when the whole sum decides.
 TEST(CompactRectFeature, AnswersLikeTheRectangleFeatureOnDrawnFaces) {
-  const vpf_RectFeature feature = SampleFeature();
-  const vpf_CompactRectFeature compact(feature);
-  EXPECT_EQ(compact.dataE[0], 16384);  // weights of at most 31 stay unscaled
-  EXPECT_EQ(TextOf(Parse<vpf_CompactRectFeature>(TextOf(compact))), TextOf(compact));
+  for (const bool cascade : {true, false}) {
+    SCOPED_TRACE(cascade);
+    vpf_RectFeature feature = SampleFeature();
+    if (!cascade) feature.rejArrE.size(0);
+    const vpf_CompactRectFeature compact(feature);
+    EXPECT_EQ(compact.dataE[0], 16384);  // weights of at most 31 stay unscaled
+    EXPECT_EQ(TextOf(Parse<vpf_CompactRectFeature>(TextOf(compact))), TextOf(compact));
 
-  samples::GreyImage grey(120, 100, 90);
-  samples::DrawFace(grey, 20, 15, 2);
-  samples::AddNoise(grey, 12, 9);
-  eim_ByteImage image(grey.width, grey.height);
-  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
-  vpf_SatScanner scanner;
-  scanner.assign(image, ets_IntRect());
-  scanner.goToScale(2);
-  int faces = 0;
-  do {
-    const float exact = scanner.evaluate(feature, 100 * 576 * 576);
-    const float fixed = scanner.evaluate(compact, 100 * 576 * 576);
-    if (exact < 0) {
-      EXPECT_LT(fixed, 0);
-      continue;
-    }
-    ++faces;
-    EXPECT_NEAR(fixed, exact, 0.05f * exact + 1);
-  } while (scanner.next());
-  EXPECT_GT(faces, 0);
+    samples::GreyImage grey(120, 100, 90);
+    samples::DrawFace(grey, 20, 15, 2);
+    samples::AddNoise(grey, 12, 9);
+    eim_ByteImage image(grey.width, grey.height);
+    std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
+    vpf_SatScanner scanner;
+    scanner.assign(image, ets_IntRect());
+    scanner.goToScale(2);
+    int faces = 0;
+    int others = 0;
+    do {
+      const float exact = scanner.evaluate(feature, 100 * 576 * 576);
+      const float fixed = scanner.evaluate(compact, 100 * 576 * 576);
+      if (exact < 0) {
+        EXPECT_LT(fixed, 0);
+        ++others;
+        continue;
+      }
+      ++faces;
+      EXPECT_NEAR(fixed, exact, 0.05f * exact + 1);
+    } while (scanner.next());
+    EXPECT_GT(faces, 0);
+    EXPECT_GT(others, faces);
+  }
 }
 
 TEST(CompactRectFeature, RefusesWhatItCannotDo) {
