@@ -70,9 +70,10 @@ TEST(ResolveHomographsSimple, TriesEachStepInPrecedence) {
       {"part of speech", "sil x lead y sil", "pos_category: 'NOUN'",
        [](Utterance* u) { TokenNamed(u, "lead")->mutable_syntax()->set_category("NOUN"); }},
       {"morphosyntactic features", "sil x lead y sil",
-       "morphosyntactic_features: 'case=dat|number=pl'",
+       "morphosyntactic_features: 'BASE_FORM=lead~~POS=N~~case=dat~~number=pl'",
        [](Utterance* u) {
-         TokenNamed(u, "lead")->mutable_syntax()->add_mirelo_analyzer_features("number=pl");
+         TokenNamed(u, "lead")->mutable_syntax()->add_mirelo_analyzer_features(
+             "Lead~~POS=N~~number=pl");
        }},
       {"semiotic class before", "sil x lead y sil", "follow_semclass: 'cardinal'",
        [](Utterance* u) { TokenNamed(u, "x")->mutable_cardinal()->set_integer("1"); }},

@@ -1,6 +1,6 @@
 #include "vocalis/textnorm/homographs/homograph_definitions.h"
 
-#include "base/split.h"
+#include "vocalis/morphology/analysis/analysis.h"
 
 namespace speech::tts {
 
@@ -32,12 +32,8 @@ HomographDefinitionsResource::HomographDefinitionsResource(
 }
 
 std::map<std::string, std::string> ParseMorphosyntacticFeatures(const std::string& text) {
-  std::map<std::string, std::string> features;
-  for (const std::string& pair : base::Split(text, base::ByAnyOf{"|,"}, base::kSkipEmpty)) {
-    const size_t separator = pair.find_first_of("=:");
-    if (separator == std::string::npos) continue;
-    features[pair.substr(0, separator)] = pair.substr(separator + 1);
-  }
+  nlp::morphology::Analysis features;
+  nlp::morphology::ParseAnalysis(text, &features);
   return features;
 }
 

@@ -36,8 +36,8 @@ class HomographDefinitionsResource {
   std::map<std::string, std::string> defaults_;
 };
 
-// Reads a morphosyntactic feature text, category-value pairs such as "case=dat|number=pl" (the
-// pairs separated by "|" or ",", each category and value by "=" or ":"), into a map.
+// Reads a morphosyntactic feature text, an analysis as the morphological analyzer writes it, such
+// as "lead~~POS=N~~number=pl" or "BASE_FORM=lead~~POS=N", into a map from category to value.
 std::map<std::string, std::string> ParseMorphosyntacticFeatures(const std::string& text);
 
 }  // namespace speech::tts
