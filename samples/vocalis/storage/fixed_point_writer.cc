@@ -24,4 +24,11 @@ bool WriteFixedPointArray(const std::vector<float>& values, int integer_bits, in
          speech::fenra::ShrunkArrayStorage(elements).Write(file);
 }
 
+float StoredFixedPointValue(float value, int integer_bits, int fraction_bits) {
+  const int64_t limit = int64_t{1} << (integer_bits + fraction_bits);
+  const int64_t rounded = std::clamp<int64_t>(
+      std::llround(std::ldexp(double{value}, fraction_bits)), -limit, limit - 1);
+  return static_cast<float>(std::ldexp(static_cast<double>(rounded), -fraction_bits));
+}
+
 }  // namespace samples

@@ -11,4 +11,7 @@ namespace samples {
 bool WriteFixedPointArray(const std::vector<float>& values, int integer_bits, int fraction_bits,
                           speech::tts::FileResource& file);
 
+// A value as the stored form rounds and clamps it, for oracles that must agree to the last bit.
+float StoredFixedPointValue(float value, int integer_bits, int fraction_bits);
+
 }  // namespace samples

@@ -1,8 +1,5 @@
 #include "tests/support/crf_model/crf_model_writer.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "samples/vocalis/storage/fixed_point_writer.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/storage/marisa_key_value_trie.h"
@@ -36,10 +33,7 @@ std::string WriteCrfModel(const CrfModelContents& contents) {
 }
 
 float StoredCrfWeight(float weight, int integer_bits, int fraction_bits) {
-  const int64_t limit = int64_t{1} << (integer_bits + fraction_bits);
-  const int64_t rounded = std::clamp<int64_t>(
-      std::llround(std::ldexp(double{weight}, fraction_bits)), -limit, limit - 1);
-  return static_cast<float>(std::ldexp(static_cast<double>(rounded), -fraction_bits));
+  return samples::StoredFixedPointValue(weight, integer_bits, fraction_bits);
 }
 
 }  // namespace test_support

@@ -1,8 +1,5 @@
 #include "tests/support/morphology/model_suite_writer.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "samples/vocalis/storage/fixed_point_writer.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/storage/marisa_dictionary.h"
@@ -86,10 +83,7 @@ std::string ModelSuiteBytes(const std::vector<ModelContents>& models,
 }
 
 float StoredWeight(float weight, const ModelContents& model) {
-  const int64_t limit = int64_t{1} << (model.integer_bits + model.fraction_bits);
-  const int64_t rounded = std::clamp<int64_t>(
-      std::llround(std::ldexp(double{weight}, model.fraction_bits)), -limit, limit - 1);
-  return static_cast<float>(std::ldexp(static_cast<double>(rounded), -model.fraction_bits));
+  return samples::StoredFixedPointValue(weight, model.integer_bits, model.fraction_bits);
 }
 
 }  // namespace test_support
