@@ -72,6 +72,48 @@ TEST(FaceDetector, FindsADrawnFaceWithItsBoxPoseAndPictureSize) {
   EXPECT_EQ(track_ids, std::vector<int32_t>{-1});  // the finder does not track
 }
 
+// The sample finder stands in for a landmarker and a classifier: on a face's carrier it finds
+// the face again and gives its graph (two landmarks, the eyes) and its confidence.
+TEST(FaceDetector, UsesTheLandmarkerAndClassifiersItIsGiven) {
+  FaceModuleData modules = SampleModules();
+  modules.landmarker = modules.finder;
+  modules.classifiers[7] = modules.finder;  // "female"
+  FaceDetectorSettings settings;
+  settings.landmarks_3d = true;
+  FaceDetector detector;
+  detector.Init(modules, settings);
+  const Picture picture = Drawn(160, 120, 3, {{40, 30, 2.5f}});
+  std::vector<CompactFaceParams> faces;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  const CompactFaceParams& face = faces[0];
+  ASSERT_EQ(face.landmarks_size(), 2);
+  EXPECT_EQ(face.landmarks(0).type(), CompactFaceParams::Landmark::NODE_0);
+  EXPECT_NEAR(face.landmarks(0).position().x(), 40 + 7 * 2.5, 4);
+  EXPECT_NEAR(face.landmarks(1).position().x(), 40 + 17 * 2.5, 4);
+  EXPECT_TRUE(face.landmarks(0).has_position_3d());
+  EXPECT_GT(face.landmark_confidence(), 0.5f);
+  // Two landmarks fit no face, so the landmark box is the finder's.
+  EXPECT_EQ(face.bounding_box().SerializeAsString(),
+            face.detection_bounding_box().SerializeAsString());
+  EXPECT_GT(face.female(), 0.5f);
+  EXPECT_FALSE(face.has_joy());
+}
+
+TEST(FaceDetector, SendsTheFinderARangeWhoseMaximumIsNotBelowItsMinimum) {
+  // Eye distances of 20 and 30; a range of 30 to 10 becomes 30 to 30.
+  const Picture picture = Drawn(200, 120, 3, {{10, 20, 2}, {100, 20, 3}});
+  FaceDetectorSettings settings;
+  settings.min_face_size = 30;
+  settings.max_face_size = 10;
+  FaceDetector detector;
+  detector.Init(SampleModules(), settings);
+  std::vector<CompactFaceParams> faces;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 200, 120, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_GT(faces[0].detection_bounding_box().top_left().x(), 90);
+}
+
 TEST(FaceDetector, TakesAMultiPoseFinderAsWell) {
   vfr_MultiPoseFaceDetector finder;
   finder.detectorE = test_support::Parse<vpf_PyramidSatDetector>(samples::SamplePoseDetectorText());
