@@ -304,6 +304,10 @@ class SequenceAnalyzer::Sentence {
 
 bool SequenceAnalyzer::Init(std::unique_ptr<FeatureAttributeCreator> creator,
                             const MorphologyPack& pack) {
+  // A pack whose load failed lacks some of its parts.
+  if (pack.config() == nullptr || pack.lexicon() == nullptr || pack.models() == nullptr) {
+    return false;
+  }
   creator_ = std::move(creator);
   attribute_threshold_ = 1.0;
   pos_threshold_ = 1.0;

@@ -49,7 +49,7 @@ class BaseSequenceAnalyzer : public ::nlp::morphology::Analyzer {
 
 class SequenceAnalyzer : public BaseSequenceAnalyzer {
  public:
-  // Takes the creator; the pack must be loaded and outlive the analyzer. Always true.
+  // Takes the creator; the pack must outlive the analyzer. False for a pack that is not loaded.
   bool Init(std::unique_ptr<FeatureAttributeCreator> creator, const MorphologyPack& pack);
 
   bool Analyze(const std::vector<std::string>& tokens,

@@ -31,6 +31,12 @@ bool Model::Load(speech::tts::FileResource& file) {
     LOG(ERROR) << "Failed to load shrunk weights";
     return false;
   }
+  const int predicted_labels = output_count_ == 1 ? 2 : output_count_;
+  label_texts_.assign(std::min(predicted_labels, labels_.Size()), std::nullopt);
+  for (size_t label = 0; label < label_texts_.size(); ++label) {
+    std::string text;
+    if (labels_.KeyOf(label, &text)) label_texts_[label] = std::move(text);
+  }
   return true;
 }
 
@@ -148,8 +154,8 @@ void Model::Normalize(std::vector<double>* scores) {
 }
 
 std::string Model::LabelText(int label) const {
-  std::string text;
-  if (labels_.KeyOf(label, &text)) return text;
+  if (label < static_cast<int>(label_texts_.size()) && label_texts_[label])
+    return *label_texts_[label];
   LOG(ERROR) << "Failed to restore key for " << label;
   return "";
 }

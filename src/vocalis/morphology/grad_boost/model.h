@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,8 @@ class Model {
   speech::fenra::FixedPointCoderArray biases_;
   speech::fenra::ShrunkArrayStorage weight_rows_;
   speech::fenra::FixedPointCoderArray weights_;
+  // The text of each label that a prediction can give, restored once; none where it cannot be.
+  std::vector<std::optional<std::string>> label_texts_;
 };
 
 }  // namespace grad_boost

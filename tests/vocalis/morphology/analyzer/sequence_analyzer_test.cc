@@ -182,11 +182,14 @@ TEST(SequenceAnalyzer, AnEmptySentenceHasNoAnalyses) {
   EXPECT_TRUE(analyses.empty());
 }
 
-TEST(SequenceAnalyzer, RefusesOtherLanguages) {
+TEST(SequenceAnalyzer, RefusesOtherLanguagesAndPacksThatAreNotLoaded) {
   NativeLogCapture log;
   std::unique_ptr<BaseSequenceAnalyzer> analyzer;
   EXPECT_FALSE(CreateSequenceAnalyzer(&analyzer, "de", Russian().pack()));
   EXPECT_THAT(log.Take(), HasSubstr("Language de is currently unsupported"));
+  const MorphologyPack unloaded;
+  EXPECT_FALSE(CreateSequenceAnalyzer(&analyzer, "pl", unloaded));
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to initialize analyzer for language pl"));
 }
 
 TEST(SequenceAnalyzer, APackWithoutAModelFailsTheSentenceInOrder) {
