@@ -202,30 +202,9 @@ void vpf_PyramidSatFeature::scan(const vpf_SatScanner& scanner, float contrastLi
       if (activity > best.actE) best = hit;
     }
   };
-  scanner.reset();
-  if (preScanStrideE <= 1 || preListE.size() == 0) {
-    if (scanner.windowCount() == 0) return;
-    do visit();
-    while (scanner.next());
-    return;
-  }
-  const auto& pre = preListE.object<vpf_Feature>(0);
-  const int32_t k = preScanStrideE;
-  const int32_t h = k / 2;
-  const int32_t width = patchWidth();
-  const int32_t height = patchHeight();
-  for (int32_t y = h; y <= scanner.workHeight() - height - h; y += k) {
-    for (int32_t x = h; x <= scanner.workWidth() - width - h; x += k) {
-      if (!scanner.goTo(x, y) || !(scanner.evaluate(pre, contrastLimit) > preScanActivityE)) {
-        continue;
-      }
-      for (int32_t dy = 0; dy < k; ++dy) {
-        for (int32_t dx = 0; dx < k; ++dx) {
-          if (scanner.goTo(x + dx - h, y + dy - h)) visit();
-        }
-      }
-    }
-  }
+  const auto* pre = preListE.size() > 0 ? &preListE.object<vpf_Feature>(0) : nullptr;
+  vpf_visitWindows(scanner, pre, preScanStrideE, preScanActivityE, contrastLimit, patchWidth(),
+                   patchHeight(), visit);
 }
 
 // ---- vpf_PoseFeature
@@ -358,14 +337,7 @@ void vpf_PoseFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, fl
 
   const int32_t n = pyramidFeatureListE.size();
   const auto* estimator = rollEstimatorRefE.as<vpf_RollEstimator>();
-  if (n > 0 && estimator) {
-    for (vde_DetInfo& detection : detections) {
-      int32_t x = 0, y = 0;
-      scanner.workPosition(detection.ulsE, x, y);
-      detection.rollE =
-          scanner.angDeg(*estimator, x, y, detection.rollE, static_cast<float>(90.0 / n));
-    }
-  }
+  if (n > 0 && estimator) vpf_refineRolls(scanner, *estimator, n, detections);
 }
 
 }  // namespace pictor

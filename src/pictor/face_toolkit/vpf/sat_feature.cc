@@ -61,6 +61,16 @@ egp_SpatialGraph vpf_mirroredGraph(const egp_SpatialGraph& graph, int32_t width)
   return mirrored;
 }
 
+void vpf_refineRolls(const vpf_SatScanner& scanner, const vpf_RollEstimator& estimator,
+                     int32_t rollFeatures, vde_DetInfoArr& detections) {
+  const auto range = static_cast<float>(90.0 / rollFeatures);
+  for (vde_DetInfo& detection : detections) {
+    int32_t x = 0, y = 0;
+    scanner.workPosition(detection.ulsE, x, y);
+    detection.rollE = scanner.angDeg(estimator, x, y, detection.rollE, range);
+  }
+}
+
 // ---- vpf_RollEstimator
 
 EBS_DEFINE_CLASS(vpf_RollEstimator);
@@ -298,46 +308,20 @@ void vpf_SatFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, flo
   for (int32_t a = 0; a < mainListE.size(); ++a) {
     const auto& main = mainListE.object<vpf_Feature>(a);
     const float roll = anglesE[a];
-    const auto visit = [&] {
-      const float activity = scanner.evaluate(main, contrastLimit);
-      if (activity >= 0) detections.append(vde_DetInfo(scanner.uls(), activity, 0, 0, roll, 0, 1));
-      if (activity > best.actE) best = vde_DetInfo(scanner.uls(), activity, 0, 0, roll, 0, 1);
-    };
-    scanner.reset();
-    if (preScanStrideE <= 1) {
-      if (scanner.windowCount() == 0) continue;
-      do visit();
-      while (scanner.next());
-      continue;
-    }
-    const auto& pre = preListE.object<vpf_Feature>(a);
-    const int32_t k = preScanStrideE;
-    const int32_t h = k / 2;
-    for (int32_t y = h; y <= scanner.workHeight() - height - h; y += k) {
-      for (int32_t x = h; x <= scanner.workWidth() - width - h; x += k) {
-        if (!scanner.goTo(x, y) || !(scanner.evaluate(pre, contrastLimit) > preScanActivityE)) {
-          continue;
-        }
-        for (int32_t dy = 0; dy < k; ++dy) {
-          for (int32_t dx = 0; dx < k; ++dx) {
-            if (scanner.goTo(x + dx - h, y + dy - h)) visit();
-          }
-        }
-      }
-    }
+    const auto* pre = preScanStrideE > 1 ? &preListE.object<vpf_Feature>(a) : nullptr;
+    vpf_visitWindows(scanner, pre, preScanStrideE, preScanActivityE, contrastLimit, width, height,
+                     [&] {
+                       const float activity = scanner.evaluate(main, contrastLimit);
+                       const vde_DetInfo hit(scanner.uls(), activity, 0, 0, roll, 0, 1);
+                       if (activity >= 0) detections.append(hit);
+                       if (activity > best.actE) best = hit;
+                     });
   }
   if (detections.size() > 0) detections.mergeOverlaps(overlap, width, height);
 
   const int32_t n = rollFeatures();
   const auto* estimator = rollEstimatorRefE.as<vpf_RollEstimator>();
-  if (n > 0 && estimator) {
-    for (vde_DetInfo& detection : detections) {
-      int32_t x = 0, y = 0;
-      scanner.workPosition(detection.ulsE, x, y);
-      detection.rollE =
-          scanner.angDeg(*estimator, x, y, detection.rollE, static_cast<float>(90.0 / n));
-    }
-  }
+  if (n > 0 && estimator) vpf_refineRolls(scanner, *estimator, n, detections);
 }
 
 void vpf_SatFeature::compact() {

@@ -13,10 +13,43 @@
 #include "pictor/face_toolkit/ebs/object_ref.h"
 #include "pictor/face_toolkit/vde/detections.h"
 #include "pictor/face_toolkit/vpf/feature.h"
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
 
 namespace pictor {
 
-class vpf_SatScanner;
+// Visits the windows of the scanner's current scale: all of them, or with a coarse pass (a grid
+// step above 1 and a pre feature) the stride x stride block around each grid position whose pre
+// feature activity exceeds `preActivity`. `visit()` finds the scanner at the window.
+template <class Visit>
+void vpf_visitWindows(const vpf_SatScanner& scanner, const vpf_Feature* pre, int32_t stride,
+                      float preActivity, float contrastLimit, int32_t width, int32_t height,
+                      Visit visit) {
+  scanner.reset();
+  if (stride <= 1 || pre == nullptr) {
+    if (scanner.windowCount() == 0) return;
+    do visit();
+    while (scanner.next());
+    return;
+  }
+  const int32_t h = stride / 2;
+  for (int32_t y = h; y <= scanner.workHeight() - height - h; y += stride) {
+    for (int32_t x = h; x <= scanner.workWidth() - width - h; x += stride) {
+      if (!scanner.goTo(x, y) || !(scanner.evaluate(*pre, contrastLimit) > preActivity)) continue;
+      for (int32_t dy = 0; dy < stride; ++dy) {
+        for (int32_t dx = 0; dx < stride; ++dx) {
+          if (scanner.goTo(x + dx - h, y + dy - h)) visit();
+        }
+      }
+    }
+  }
+}
+
+class vpf_RollEstimator;
+
+// Refines each detection's roll with the estimator, within half a step of `rollFeatures` per
+// quarter turn on either side of the coarse angle.
+void vpf_refineRolls(const vpf_SatScanner& scanner, const vpf_RollEstimator& estimator,
+                     int32_t rollFeatures, vde_DetInfoArr& detections);
 
 // Turns the feature right by quarter turns, left for negative ones.
 void vpf_turn(vpf_Feature& feature, int32_t quarters);
