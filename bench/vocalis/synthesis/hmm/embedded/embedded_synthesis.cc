@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/hmm_sentence.h"
 #include "bench/support/ratio.h"
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/files/test_files.h"
@@ -14,30 +15,12 @@ namespace {
 using namespace speech::fenra;
 using namespace speech::fenra::hmm;
 
-// A long sentence's phones, between silences.
-const std::vector<std::string> kPhones = {
-    "sil", "dh", "ah", "k", "w",  "ih", "k",  "b",  "r",  "aw", "n", "f",  "aa", "k",  "s",
-    "jh",  "ah", "m",  "p", "s",  "ow", "v",  "er", "dh", "ah", "l", "ey", "z",  "iy", "d",
-    "ao",  "g",  "ae", "n", "d",  "r",  "ah", "n",  "z",  "ah", "w", "ey", "f",  "r",  "ah",
-    "m",   "hh", "ih", "m", "ih", "n",  "t",  "uw", "dh", "ah", "w", "uh", "d",  "z",  "sil"};
-
-std::unique_ptr<LinguisticUtterance> Utterance() {
-  auto utterance = std::make_unique<LinguisticUtterance>();
-  for (size_t i = 0; i < kPhones.size(); ++i) {
-    const std::string previous = i == 0 ? "sil" : kPhones[i - 1];
-    const std::string next = i + 1 == kPhones.size() ? "sil" : kPhones[i + 1];
-    utterance->specifications().AppendNew()->features().SetString(
-        "hmm_label", "^" + previous + "-" + kPhones[i] + "+" + next + "=");
-  }
-  return utterance;
-}
-
 // Synthesizes the sentence in blocks of 1024 samples; returns the samples, and the seconds until
 // the first block in `first_block`.
 size_t Synthesize(const HmmVoice& voice, const TreeMap& configuration,
                   double* first_block = nullptr) {
   const auto start = std::chrono::steady_clock::now();
-  auto utterance = Utterance();
+  auto utterance = bench::HmmSentence();
   auto state = CreateEmbeddedSynthesisState(voice, configuration, nullptr, utterance.get());
   std::vector<int16_t> block(1024);
   size_t total = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/hmm_sentence.h"
 #include "bench/support/ratio.h"
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/files/test_files.h"
@@ -18,27 +19,9 @@ using namespace speech::fenra::hmm;
 constexpr int kChunk = 1024;  // Samples.
 constexpr double kSampleRate = 16000;
 
-// A long sentence's phones, between silences.
-const std::vector<std::string> kPhones = {
-    "sil", "dh", "ah", "k", "w",  "ih", "k",  "b",  "r",  "aw", "n", "f",  "aa", "k",  "s",
-    "jh",  "ah", "m",  "p", "s",  "ow", "v",  "er", "dh", "ah", "l", "ey", "z",  "iy", "d",
-    "ao",  "g",  "ae", "n", "d",  "r",  "ah", "n",  "z",  "ah", "w", "ey", "f",  "r",  "ah",
-    "m",   "hh", "ih", "m", "ih", "n",  "t",  "uw", "dh", "ah", "w", "uh", "d",  "z",  "sil"};
-
-std::unique_ptr<LinguisticUtterance> Utterance() {
-  auto utterance = std::make_unique<LinguisticUtterance>();
-  for (size_t i = 0; i < kPhones.size(); ++i) {
-    const std::string previous = i == 0 ? "sil" : kPhones[i - 1];
-    const std::string next = i + 1 == kPhones.size() ? "sil" : kPhones[i + 1];
-    utterance->specifications().AppendNew()->features().SetString(
-        "hmm_label", "^" + previous + "-" + kPhones[i] + "+" + next + "=");
-  }
-  return utterance;
-}
-
 size_t Whole(const HmmVoice& voice, const TreeMap& params) {
   SynthesisRequest request;
-  request.utterance = Utterance();
+  request.utterance = bench::HmmSentence();
   if (!GenerateAudio(voice, params, nullptr, &request)) return 0;
   bench::KeepAlive(request.waveform->get()->samples);
   return request.waveform->get()->samples.size();
@@ -47,7 +30,7 @@ size_t Whole(const HmmVoice& voice, const TreeMap& params) {
 // In chunks; the seconds until the first chunk go to `first_chunk`.
 size_t Chunked(const HmmVoice& voice, const TreeMap& params, double* first_chunk = nullptr) {
   const auto start = std::chrono::steady_clock::now();
-  auto utterance = Utterance();
+  auto utterance = bench::HmmSentence();
   auto state = CreateSynthesisState(voice, params, nullptr, utterance.get());
   std::vector<int16_t> chunk(kChunk);
   size_t total = 0;

@@ -6,11 +6,6 @@
 namespace speech::fenra {
 namespace {
 
-const TreeMap& ParamsOf(const Synthesizer& synthesizer) {
-  static const TreeMap* const kNoParams = new TreeMap;
-  return synthesizer.params() != nullptr ? *synthesizer.params() : *kNoParams;
-}
-
 const bool kRegistered = SynthesizerRegistry::Register(
     "embedded_hmm", [] { return std::unique_ptr<Synthesizer>(new EmbeddedHmmSynthesizer); });
 
@@ -27,7 +22,7 @@ bool EmbeddedHmmSynthesizer::GenerateAudio(const SpeechMorphingTransform*, Synth
 
 std::unique_ptr<SynthesisState> EmbeddedHmmSynthesizer::CreateSynthesisState(
     const SpeechMorphingTransform* transform, SynthesisRequest* request) {
-  return hmm::CreateEmbeddedSynthesisState(*voice(), ParamsOf(*this), transform,
+  return hmm::CreateEmbeddedSynthesisState(*voice(), voice_params(), transform,
                                            request->utterance.get());
 }
 

@@ -10,30 +10,6 @@
 namespace speech::fenra::hmm {
 namespace {
 
-// Each specification item's "start" and "end" (and "mid") from its model's frames, in seconds;
-// then the phonemes' times from them.
-void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& params,
-                       LinguisticUtterance* utterance) {
-  float t = 0;
-  LinguisticItem* item = utterance->specifications().head();
-  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
-    item->features().SetFloat("start", t);
-    const float end =
-        t + static_cast<float>(models.models[i]->total_duration() * params.frame_period) /
-                static_cast<float>(params.sample_rate);
-    item->features().SetFloat("end", end);
-    if (!params.phone_units) {
-      item->features().SetFloat("mid", static_cast<float>(t + (double{end} - t) * 0.5));
-    }
-    t = end;
-  }
-  if (params.phone_units) {
-    CopyPhoneEnds(utterance);
-  } else {
-    CopyDiphoneEnds(utterance);
-  }
-}
-
 // The markup's F0 scaling, on the log-F0 means of the voiced frames' densities.
 bool ModifyF0(HmmVoiceModification& modification, EmbeddedWorkspace* workspace) {
   std::vector<FramePdf>& densities = workspace->log_f0.pdfs;

@@ -252,4 +252,26 @@ bool LabelTreeQuery::Find(ModelType type, int state, int* pdf_index) {
   return true;
 }
 
+void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& params,
+                       LinguisticUtterance* utterance) {
+  float t = 0;
+  LinguisticItem* item = utterance->specifications().head();
+  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
+    item->features().SetFloat("start", t);
+    const float end =
+        t + static_cast<float>(models.models[i]->total_duration() * params.frame_period) /
+                static_cast<float>(params.sample_rate);
+    item->features().SetFloat("end", end);
+    if (!params.phone_units) {
+      item->features().SetFloat("mid", static_cast<float>(t + (double{end} - t) * 0.5));
+    }
+    t = end;
+  }
+  if (params.phone_units) {
+    CopyPhoneEnds(utterance);
+  } else {
+    CopyDiphoneEnds(utterance);
+  }
+}
+
 }  // namespace speech::fenra::hmm

@@ -51,6 +51,11 @@ bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
                  const LinguisticUtterance& utterance, const SpeechMorphingTransform* transform,
                  const ModelSetupOptions& options, ModelList* models);
 
+// Each specification item's "start" and "end" and, for diphone units, "mid" (seconds) from its
+// model's frames, one item after the other from 0; then the phonemes' "end" from them.
+void WriteSegmentTimes(const ModelList& models, const SynthesisControlParams& params,
+                       LinguisticUtterance* utterance);
+
 // The voice's trees asked about one label at a time, whether they are text or compact trees.
 class LabelTreeQuery {
  public:

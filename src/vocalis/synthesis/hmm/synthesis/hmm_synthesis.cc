@@ -48,28 +48,6 @@ float MeanValue(const Track& track, int first, int count) {
   return count > 0 ? static_cast<float>(sum / count) : 0.0f;
 }
 
-// Each item's start and end, and for diphones its middle, in seconds; then the phonemes' ends.
-void WriteTiming(const HmmSynthesisState& state, LinguisticUtterance* utterance) {
-  const SynthesisControlParams& control = state.params;
-  const float frame_seconds = static_cast<float>(control.frame_period) / control.sample_rate;
-  float start = 0;
-  LinguisticItem* item = utterance->specifications().head();
-  for (const auto& model : state.models->models) {
-    if (item == nullptr) break;
-    const float end = start + model->total_duration() * frame_seconds;
-    item->features().SetFloat("start", start);
-    item->features().SetFloat("end", end);
-    if (!control.phone_units) item->features().SetFloat("mid", (start + end) / 2);
-    start = end;
-    item = item->next();
-  }
-  if (control.phone_units) {
-    CopyPhoneEnds(utterance);
-  } else {
-    CopyDiphoneEnds(utterance);
-  }
-}
-
 // Voice modification for a synthesis; null when it does not initialise.
 std::unique_ptr<HmmVoiceModification> StartVoiceModification(HmmSynthesisState* state) {
   auto modification =
@@ -208,7 +186,7 @@ std::unique_ptr<HmmSynthesisState> CreateSynthesisState(const HmmVoice& voice,
     return nullptr;
   }
   if (!modification->ModifyDurations()) return nullptr;
-  WriteTiming(*state, utterance);
+  WriteSegmentTimes(*state->models, state->params, utterance);
   if (!GenerateParameters(state.get(), nullptr, modification.get(), nullptr)) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
     return nullptr;

@@ -5,11 +5,6 @@
 namespace speech::fenra {
 namespace {
 
-const TreeMap& ParamsOf(const Synthesizer& synthesizer) {
-  static const TreeMap* const kNoParams = new TreeMap;
-  return synthesizer.params() != nullptr ? *synthesizer.params() : *kNoParams;
-}
-
 const bool kRegistered = SynthesizerRegistry::Register(
     "hmm", [] { return std::unique_ptr<Synthesizer>(new HmmSynthesizer); });
 
@@ -17,12 +12,12 @@ const bool kRegistered = SynthesizerRegistry::Register(
 
 bool HmmSynthesizer::GenerateAudio(const SpeechMorphingTransform* transform,
                                    SynthesisRequest* request) {
-  return hmm::GenerateAudio(*voice(), ParamsOf(*this), transform, request);
+  return hmm::GenerateAudio(*voice(), voice_params(), transform, request);
 }
 
 std::unique_ptr<SynthesisState> HmmSynthesizer::CreateSynthesisState(
     const SpeechMorphingTransform* transform, SynthesisRequest* request) {
-  return hmm::CreateSynthesisState(*voice(), ParamsOf(*this), transform, request->utterance.get());
+  return hmm::CreateSynthesisState(*voice(), voice_params(), transform, request->utterance.get());
 }
 
 int HmmSynthesizer::SynthesizeChunk(SynthesisRequest*, int16_t* samples, int capacity,

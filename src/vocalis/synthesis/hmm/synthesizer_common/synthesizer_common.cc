@@ -16,6 +16,11 @@ bool SynthesizerCommon::RunSynthesis(SynthesisRequest* request, int, int, int) {
   return true;
 }
 
+const TreeMap& SynthesizerCommon::voice_params() const {
+  static const TreeMap* const kNoParams = new TreeMap;
+  return params() != nullptr ? *params() : *kNoParams;
+}
+
 int SynthesizerCommon::SampleRate() const {
   return voice_ != nullptr ? voice_->signal().sample_rate : -1;
 }

@@ -42,6 +42,8 @@ class SynthesizerCommon : public Synthesizer {
   bool ValidateTransform(const SpeechMorphingTransform& transform) const;
 
   const HmmVoice* voice() const { return voice_.get(); }
+  // The params set on the synthesizer, or an empty map when none were.
+  const TreeMap& voice_params() const;
 
  protected:
   // The voice-level operations, with the validated transform or null; called only with a voice.
