@@ -1,0 +1,233 @@
+#include "vocalis/synthesis/hybrid/hybrid_synthesizer.h"
+
+#include <gmock/gmock.h>
+#include <google/protobuf/text_format.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "tests/support/linguistic/test_voice.h"
+#include "tests/support/stages/feeding.h"
+#include "tests/support/voice_folder/voice_folder.h"
+#include "vocalis/schemas/controller/session_params.pb.h"
+#include "vocalis/schemas/params/resource_reference_params.pb.h"
+#include "vocalis/schemas/pipeline/params.pb.h"
+#include "vocalis/synthesis/hmm/state/common_hmm_synthesis_state.h"
+#include "vocalis/synthesis/hybrid/hybrid_resources.h"
+#include "vocalis/synthesis/hybrid/hybrid_synthesizer_stream.h"
+
+namespace speech::fenra {
+namespace {
+
+using test_support::OpenBytes;
+using test_support::PhoneUtterance;
+using ::testing::HasSubstr;
+
+// The voice's configuration over the test voice's phones; "k", "t" and "l" are the sample
+// voice's too.
+std::string Configuration(const std::string& method) {
+  return std::string(test_support::kTestVoicePhoneDefs) +
+         "specification.syllable.this { \"stress\" } ;\n"
+         "label_features.stress \"S\" ;\n"
+         "unit_type \"phone\" ;\n"
+         "synthesis_method \"" +
+         method + "\" ;\n";
+}
+
+struct Fixture {
+  explicit Fixture(const std::string& method)
+      : params(test_support::ParseParams(Configuration(method))) {
+    synthesizer.set_params(&params);
+    EXPECT_TRUE(synthesizer.LoadVoice(*OpenBytes(samples::HmmVoiceFile())));
+  }
+  TreeMap params;
+  HybridSynthesizer synthesizer;
+  EngineLogCapture log;
+};
+
+std::vector<int16_t> DrawAll(HybridSynthesizer& synthesizer, SynthesisRequest* request) {
+  std::unique_ptr<SynthesisState> state = synthesizer.NewSynthesisState(request);
+  EXPECT_NE(state, nullptr);
+  std::vector<int16_t> samples;
+  if (state == nullptr) return samples;
+  auto& status = static_cast<hmm::CommonHmmSynthesisState&>(*state).status;
+  std::vector<int16_t> block(500);
+  while (status != hmm::kStatusFinished && status != hmm::kStatusFailed) {
+    const int count = synthesizer.SynthesizeBuffered(request, block.data(), 500, state.get());
+    samples.insert(samples.end(), block.begin(), block.begin() + count);
+  }
+  EXPECT_EQ(status, hmm::kStatusFinished);
+  return samples;
+}
+
+TEST(HybridSynthesizerTest, SpeaksWithTheFullHmmVoiceWholeOrInBlocks) {
+  Fixture fixture("hmm");
+  EXPECT_EQ(fixture.synthesizer.SampleRate(), 16000);
+  SynthesisRequest whole;
+  whole.utterance = PhoneUtterance({"sil", "l", "aa", "k", "sil"});
+  ASSERT_TRUE(fixture.synthesizer.RunSynthesis(&whole, 1)) << fixture.log.Take();
+  ASSERT_TRUE(fixture.synthesizer.GenerateWaveform(&whole));
+  const std::vector<int16_t>& samples = whole.waveform->get()->samples;
+
+  SynthesisRequest buffered;
+  buffered.utterance = PhoneUtterance({"sil", "l", "aa", "k", "sil"});
+  const std::vector<int16_t> blocks = DrawAll(fixture.synthesizer, &buffered);
+  // The whole waveform ends with two frames of silence more.
+  ASSERT_EQ(samples.size(), blocks.size() + 160);
+  EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), samples.begin()));
+}
+
+TEST(HybridSynthesizerTest, SpeaksEmbeddedVoicesInBlocksOnly) {
+  Fixture fixture("embedded_hmm");
+  SynthesisRequest request;
+  request.utterance = PhoneUtterance({"sil", "aa", "sil"});
+  EXPECT_FALSE(fixture.synthesizer.RunSynthesis(&request, 1));
+  EXPECT_THAT(fixture.log.Take(), HasSubstr("Unknown synthesis method 'embedded_hmm'"));
+  EXPECT_EQ(DrawAll(fixture.synthesizer, &request).size(), (100u - 2) * 80);
+}
+
+TEST(HybridSynthesizerTest, HasNoUnitSelectionVoice) {
+  Fixture fixture("unit_selection");
+  SynthesisRequest request;
+  request.utterance = PhoneUtterance({"sil", "aa", "sil"});
+  EXPECT_FALSE(fixture.synthesizer.RunSynthesis(&request, 1));
+  EXPECT_THAT(fixture.log.Take(), HasSubstr("Not a unit selection voice!"));
+  HybridSynthesizer empty;
+  empty.set_params(&fixture.params);
+  EXPECT_EQ(empty.SampleRate(), -1);
+  EXPECT_THAT(fixture.log.Take(), HasSubstr("Invalid composite audio!"));
+  EXPECT_NE(dynamic_cast<HybridSynthesizer*>(SynthesizerRegistry::Create("unit_selection").get()),
+            nullptr);
+}
+
+// A voice folder with the configuration, the sample voice and the synthesizer's resources.
+class VoiceWithStream {
+ public:
+  explicit VoiceWithStream(const std::string& method) {
+    voice_.Write("voice.params", Configuration(method));
+    voice_.Write("voice.hmm", samples::HmmVoiceFile());
+    Build("TreeMapConfigResource", "config",
+          "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } }");
+    Build("HmmVoiceResource", "hmm_voice",
+          "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: 'voice.hmm' } "
+          "treemap_config_ref: 'config' }");
+    Build("Fenra1HybridSynthesizerResource", "synthesizer",
+          "[speech.tts.Fenra1HybridSynthesizerResourceParams.id] { treemap_config_ref: 'config' "
+          "hmm_voice_ref: 'hmm_voice' }");
+  }
+
+  void Build(const char* classname, const char* name, const char* params) {
+    const sarno::Res result = voice_.Build(classname, params, name);
+    EXPECT_TRUE(result.ok()) << name << ": " << result.message();
+  }
+
+  std::unique_ptr<tts::Fenra1HybridSynthesizerStream> Stream(bool buffered, int buffer_size) const {
+    auto stream = std::make_unique<tts::Fenra1HybridSynthesizerStream>();
+    stream->set_name("synthesis");
+    stream->set_resource_manager(const_cast<sarno::ResourceManager*>(&voice_.manager()));
+    sarno::Params params;
+    tts::ResourceReferenceParams* references =
+        params.MutableExtension(tts::ResourceReferenceParams::id);
+    references->set_treemap_config_ref("config");
+    references->set_fenra1_hybrid_synth_ref("synthesizer");
+    tts::SessionParams* session = params.MutableExtension(tts::SessionParams::id);
+    session->set_buffered_mode(buffered);
+    session->set_audio_buffer_size(buffer_size);
+    session->set_time_pointing(true);
+    EXPECT_TRUE(stream->Init(params).ok());
+    test_support::Feed<tts::TtsControllerEvent>(stream.get(), {kEvent});
+    return stream;
+  }
+
+  // "the cat" between silences, ready for synthesis.
+  static constexpr char kEvent[] = R"(
+    event_type: TTS_EVENT_PRONUNCIATIONS_READY
+    utterance {
+      id: 42
+      tokens { first_daughter: 0 last_daughter: 0 } tokens { first_daughter: 1 last_daughter: 1 }
+      tokens { first_daughter: 2 last_daughter: 2 } tokens { first_daughter: 3 last_daughter: 3 }
+      words { parent: 0 first_daughter: 0 last_daughter: 0 id: "sil" }
+      words { parent: 1 first_daughter: 1 last_daughter: 1 id: "the" spelling: "the" }
+      words { parent: 2 first_daughter: 2 last_daughter: 2 id: "cat" spelling: "cat" }
+      words { parent: 3 first_daughter: 3 last_daughter: 3 id: "sil" }
+      syllables { parent: 0 first_daughter: 0 last_daughter: 0 }
+      syllables { parent: 1 first_daughter: 1 last_daughter: 2 stress: 0 }
+      syllables { parent: 2 first_daughter: 3 last_daughter: 5 stress: 1 }
+      syllables { parent: 3 first_daughter: 6 last_daughter: 6 }
+      phonemes { parent: 0 name: "sil" } phonemes { parent: 1 name: "dh" }
+      phonemes { parent: 1 name: "@" } phonemes { parent: 2 name: "k" }
+      phonemes { parent: 2 name: "a" } phonemes { parent: 2 name: "t" }
+      phonemes { parent: 3 name: "sil" }
+    })";
+
+  test_support::VoiceFolder voice_;
+};
+
+TEST(HybridStreamTest, WholeModeGivesOneEventWithAllTheAudio) {
+  EngineLogCapture log_;
+  VoiceWithStream voice("hmm");
+  auto stream = voice.Stream(false, 1024);
+  const tts::TtsControllerEvent event = test_support::Next<tts::TtsControllerEvent>(stream.get());
+  EXPECT_EQ(event.event_type(), tts::TTS_EVENT_AUDIO_FINISHED) << log_.Take();
+  EXPECT_EQ(event.utterance().id(), 42);
+  EXPECT_GT(event.audio().samples().size(), 8000u);
+  EXPECT_EQ(event.audio().sample_rate(), 16000);
+  EXPECT_GT(event.timestamp(), 0);
+  // Timing is always on in whole mode: every specification is linked to its phoneme.
+  ASSERT_EQ(event.utterance().specifications_size(), 7);
+  EXPECT_EQ(event.utterance().specifications(6).parent(), 6u);
+}
+
+TEST(HybridStreamTest, BufferedModeGivesChunksAfterThePronunciations) {
+  EngineLogCapture log_;
+  for (const char* method : {"hmm", "embedded_hmm"}) {
+    SCOPED_TRACE(method);
+    VoiceWithStream voice(method);
+    auto stream = voice.Stream(true, 1000);
+    const tts::TtsControllerEvent first = test_support::Next<tts::TtsControllerEvent>(stream.get());
+    EXPECT_EQ(first.event_type(), tts::TTS_EVENT_PRONUNCIATIONS_READY) << log_.Take();
+    EXPECT_FALSE(first.has_audio());
+    // The buffered synthesis has timed the segments before the first chunk.
+    ASSERT_EQ(first.utterance().specifications_size(), 7);
+    EXPECT_GT(first.utterance().specifications(6).end(), first.utterance().specifications(5).end());
+    size_t bytes = 0;
+    int chunks = 0;
+    for (tts::TtsControllerEvent chunk;; ++chunks) {
+      chunk = test_support::Next<tts::TtsControllerEvent>(stream.get());
+      EXPECT_EQ(chunk.utterance().id(), 42);
+      EXPECT_LE(chunk.audio().samples().size(), 2000u);
+      bytes += chunk.audio().samples().size();
+      if (chunk.event_type() == tts::TTS_EVENT_AUDIO_FINISHED || chunks > 1000) break;
+      EXPECT_EQ(chunk.event_type(), tts::TTS_EVENT_AUDIO_BUFFER_READY);
+      EXPECT_EQ(chunk.audio().samples().size(), 2000u);
+    }
+    EXPECT_GT(chunks, 3);
+    EXPECT_EQ(bytes % 160, 0u);  // Whole frames of 80 samples.
+    EXPECT_EQ(test_support::NextStatus(stream.get()).code(), sarno::kStatusEndOfStream);
+  }
+}
+
+TEST(CopyDiagnosticsTest, GivesEachSpecificationItsPhonemeAndEnd) {
+  LinguisticUtterance linguistic;
+  for (float end : {0.1f, 0.25f}) {
+    linguistic.specifications().AppendNew()->features().SetFloat("end", end);
+  }
+  UtteranceP utterance;
+  utterance.add_phonemes();
+  utterance.add_phonemes();
+  ASSERT_TRUE(tts::CopyDiagnostics(linguistic, true, true, &utterance));
+  ASSERT_EQ(utterance.specifications_size(), 2);
+  EXPECT_EQ(utterance.specifications(1).parent(), 1u);
+  EXPECT_EQ(utterance.phonemes(1).first_daughter(), 1u);
+  EXPECT_FLOAT_EQ(utterance.specifications(1).end(), 0.25f);
+  EXPECT_THAT(utterance.specifications(0).fenra1_diagnostics(), HasSubstr("end"));
+
+  EngineLogCapture log;
+  UtteranceP short_of_phonemes;
+  short_of_phonemes.add_phonemes();
+  EXPECT_FALSE(tts::CopyDiagnostics(linguistic, false, true, &short_of_phonemes));
+}
+
+}  // namespace
+}  // namespace speech::fenra
