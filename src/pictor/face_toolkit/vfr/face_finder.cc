@@ -146,9 +146,8 @@ void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
   detectionsE.mergeOverlaps(kTurnedOverlap, width, height);
 }
 
-// The detector's own graph of the face, or else its reference graph moved onto the face.
-egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found,
-                                                const vde_DetInfo& face) const {
+egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found, const vde_DetInfo& face,
+                                                bool withPose) const {
   egp_SpatialGraph graph;
   if (found.createGraph(face, graph)) return graph;
   graph = found.refGraph(face.gdxE);
@@ -160,8 +159,10 @@ egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found,
         face.ulsE.xy() + centreOffset(face, found.patchWidth(), found.patchHeight());
     graph.rotateXY(face.rollE * kRadiansPerDegree, ets_Float3DVec(centre.x, centre.y, 0), graph);
   }
-  graph.principalMatE =
-      vde_poseMat(ets_Float3DVec(face.tiltE, face.panE, face.rollE), vde_CONVENTION_0);
+  if (withPose) {
+    graph.principalMatE =
+        vde_poseMat(ets_Float3DVec(face.tiltE, face.panE, face.rollE), vde_CONVENTION_0);
+  }
   return graph;
 }
 
@@ -173,7 +174,7 @@ void vfr_VdeFaceFinder::outProcess() const {
   }
   const vde_Detector& found = detector(kOutProcess);
   const vde_DetInfo& face = detectionsE[orderE[nextE]];
-  const egp_SpatialGraph graph = placedGraph(found, face);
+  const egp_SpatialGraph graph = placedGraph(found, face, true);
   const float scale = face.ulsE.z;
   const ets_FloatRect box(face.ulsE.x, face.ulsE.y,
                           face.ulsE.x + static_cast<float>(found.patchWidth()) * scale,
@@ -191,7 +192,7 @@ void vfr_VdeFaceFinder::outProcess() const {
     graphs.clear();
     for (const int32_t index : orderE) {
       const vde_DetInfo& other = detectionsE[index];
-      if (other.actE > 0) graphs.append(ebs_ObjectRef(placedGraph(found, other)));
+      if (other.actE > 0) graphs.append(ebs_ObjectRef(placedGraph(found, other, false)));
     }
   }
   ++nextE;

@@ -54,7 +54,10 @@ class vfr_VdeFaceFinder : public epi_Module {
  private:
   vde_Detector& detector(const char* signature) const;
   void findTurnedFaces(const vde_Detector& detector) const;
-  egp_SpatialGraph placedGraph(const vde_Detector& detector, const vde_DetInfo& face) const;
+  // The detector's graph of the face, or its reference graph moved onto the face, with the face's
+  // pose as principal matrix when `withPose`.
+  egp_SpatialGraph placedGraph(const vde_Detector& detector, const vde_DetInfo& face,
+                               bool withPose) const;
 
   mutable eim_ByteImage workImageE;
   mutable vde_DetInfoArr detectionsE;
