@@ -7,6 +7,7 @@
 
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/synthesis/dsp/ap_bands.h"
 
 namespace speech::fenra::hmm {
@@ -124,6 +125,20 @@ double CepstralLogMagnitude(const std::vector<float>& c, double hz, double alpha
   return sum;
 }
 
+// Whether the harmonics of the middle of `whole` (F0 160 Hz) follow the envelope of `cepstrum`.
+void ExpectEnvelope(const std::vector<int16_t>& whole, const std::vector<float>& cepstrum) {
+  const int middle = static_cast<int>(whole.size()) / 2;
+  const int length = 1600;
+  const double reference = LogMagnitude(whole, middle - length / 2, length, 160);
+  const double model_reference = CepstralLogMagnitude(cepstrum, 160, 0.42);
+  for (int harmonic = 2; harmonic * 160 < 7000; ++harmonic) {
+    const double hz = harmonic * 160.0;
+    EXPECT_NEAR(LogMagnitude(whole, middle - length / 2, length, hz) - reference,
+                CepstralLogMagnitude(cepstrum, hz, 0.42) - model_reference, 0.1)
+        << hz << " Hz";
+  }
+}
+
 TEST(HmmSynthesisTest, TFramesGiveTMinusTwoFramesOfSpeech) {
   const auto voice = test_support::MakeTinyVoice(VoiceSpec());
   ASSERT_NE(voice, nullptr);
@@ -173,15 +188,7 @@ TEST(HmmSynthesisTest, MeasuredPitchAndSpectrumAreTheModels) {
   const int middle = static_cast<int>(whole.size()) / 2;
   EXPECT_EQ(MeasuredPeriod(whole, middle - 800, middle + 800), kRate / 160);
   // The harmonics of the pulse train, whose spectrum is flat, follow the cepstral envelope.
-  const int length = 1600;  // Ten periods.
-  const double reference = LogMagnitude(whole, middle - length / 2, length, 160);
-  const double model_reference = CepstralLogMagnitude(kCepstrum, 160, 0.42);
-  for (int harmonic = 2; harmonic * 160 < 7000; ++harmonic) {
-    const double hz = harmonic * 160.0;
-    const double measured = LogMagnitude(whole, middle - length / 2, length, hz) - reference;
-    const double expected = CepstralLogMagnitude(kCepstrum, hz, 0.42) - model_reference;
-    EXPECT_NEAR(measured, expected, 0.1) << hz << " Hz";
-  }
+  ExpectEnvelope(whole, kCepstrum);
   // The pitch track holds the model's F0 in Hz on frames 1 .. T - 2.
   const Track& pitch = *request.tracks[kPitchTrack];
   ASSERT_EQ(pitch.num_frames(), kStates * static_cast<int>(kStateFrames));
@@ -194,6 +201,28 @@ TEST(HmmSynthesisTest, MeasuredPitchAndSpectrumAreTheModels) {
   EXPECT_NEAR(uf.Get("f0_mid").AsFloat(), 160, 0.01);
   // State 1 holds frame 0, whose pitch stays empty.
   EXPECT_NEAR(uf.Get("f0_first").AsFloat(), 160 * 19 / 20.0, 0.01);
+}
+
+TEST(HmmSynthesisTest, ScaleFilesSharpenTheEnvelope) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const test_support::TempFolder folder;
+  // Every state of "a" at 0.5: coefficient i is scaled by exp(0.5 x 0.2 x i).
+  const std::string path = folder.Write("scales.txt",
+                                        "{abcdefsil-a+sil -s0}=0.5\n{abcdefsil-a+sil -s1}=0.5\n"
+                                        "{abcdefsil-a+sil -s2}=0.5,0.7\n");
+  SynthesisRequest request = Request({"a"});
+  const std::vector<int16_t> whole = Whole(
+      *voice, Params("param_scale_factors_file \"" + path + "\" ; param_scale_over_emphasis 0.2 ;"),
+      &request);
+  std::vector<float> sharpened = kCepstrum;
+  for (size_t i = 1; i < sharpened.size(); ++i) sharpened[i] *= std::exp(0.5f * 0.2f * i);
+  ExpectEnvelope(whole, sharpened);
+  // The de-emphasis cepstrum is not available: the synthesis fails rather than ignore it.
+  EngineLogCapture log;
+  EXPECT_FALSE(GenerateAudio(
+      *voice, Params("param_scale_factors_file \"" + path + "\" ; mcep_do_deemphasis true ;"),
+      nullptr, &request));
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to convert PDFs to speech"));
 }
 
 TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
