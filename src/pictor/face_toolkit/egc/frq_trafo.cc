@@ -1,0 +1,194 @@
+#include "pictor/face_toolkit/egc/frq_trafo.h"
+
+#include <cmath>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/values/numeric.h"
+#include "pictor/face_toolkit/egc/unstreamable.h"
+
+namespace pictor {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kNegligible = 1e-20;
+constexpr const char* kCreate =
+    "void egc_FrqKernel::create( const ets_Float2DVec& kA, float sigmaA, float precisionA, int32 "
+    "imageWidthA )";
+
+}  // namespace
+
+EBS_DEFINE_VALUE_CLASS(egc_FrqKernel);
+
+void egc_FrqKernel::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("kernel =      ", &Self::kernelE);
+  s.field("k =           ", &Self::kE);
+  s.field("sigma =       ", &Self::sigmaE);
+  s.field("precision =   ", &Self::precisionE);
+  s.field("k offset =    ", &Self::kOffsetE);
+  s.field("width exp =   ", &Self::widthExpE);
+  s.field("section =     ", &Self::sectionE);
+  s.field("image width = ", &Self::imageWidthE);
+  s.equalsDerived();
+}
+
+void egc_FrqKernel::create(const ets_Float2DVec& k, float sigma, float precision,
+                           int32_t imageWidth) {
+  kE = k;
+  sigmaE = sigma;
+  precisionE = precision;
+  imageWidthE = imageWidth;
+  const double k2 = k.x * k.x + k.y * k.y;
+  const double s2 = sigma * sigma;
+  if (std::fabs(k2) < kNegligible) throw ert_RangeError("%s: k^2 = 0 (approx)", kCreate);
+  if (std::fabs(s2) < kNegligible) throw ert_RangeError("%s: sigma^2 = 0 (approx)", kCreate);
+  if (imageWidth <= 0) throw ert_RangeError("%s: %d", kCreate, imageWidth);
+
+  // The window's side: `precision` times sqrt(2) standard deviations of the spectral Gaussian, in
+  // spectrum pixels, but at least N/8, rounded up to a power of two and at most N.
+  const double o = kTwoPi / imageWidth;
+  const double spread = std::sqrt(2 * k2 / (s2 * o * o));
+  int32_t wanted = static_cast<int32_t>(precision * spread) + 1;
+  wanted = std::max(wanted, imageWidth >> 3);
+  int32_t side = 1;
+  widthExpE = 0;
+  while (side < wanted) {
+    side *= 2;
+    ++widthExpE;
+  }
+  if (side > imageWidth) {
+    side = imageWidth;
+    widthExpE = ebs_safeLog2(imageWidth);
+  }
+
+  // The window is centred on the frequency sample nearest to k, towards zero, and moved inwards
+  // where it would leave the spectrum; its centre is the offset that filterImage demodulates by.
+  const auto ix = static_cast<int32_t>(k.x / o);
+  const auto iy = static_cast<int32_t>(k.y / o);
+  const int32_t h = side / 2;
+  const int32_t middle = imageWidth / 2;
+  int32_t x1 = middle + ix - h;
+  int32_t x2 = middle + ix + h;
+  int32_t y1 = middle - iy - h;
+  int32_t y2 = middle - iy + h;
+  kOffsetE = ets_Float2DVec(static_cast<float>(ix * o), static_cast<float>(iy * o));
+  if (x1 < 0) {
+    kOffsetE.x = static_cast<float>(kOffsetE.x + -x1 * o);
+    x2 -= x1;
+    x1 = 0;
+  } else if (x2 > imageWidth) {
+    kOffsetE.x = static_cast<float>(kOffsetE.x - (x2 - imageWidth) * o);
+    x1 -= x2 - imageWidth;
+    x2 = imageWidth;
+  }
+  if (y1 < 0) {
+    kOffsetE.y = static_cast<float>(kOffsetE.y - -y1 * o);
+    y2 -= y1;
+    y1 = 0;
+  } else if (y2 > imageWidth) {
+    kOffsetE.y = static_cast<float>(kOffsetE.y + (y2 - imageWidth) * o);
+    y1 -= y2 - imageWidth;
+    y2 = imageWidth;
+  }
+  sectionE.set(x1, y1, x2, y2);
+
+  // The wavelet's Gaussian around k, less the one that makes its response to a constant zero.
+  kernelE.size(side, side);
+  const double a = -s2 / (2 * k2);
+  double wy = kOffsetE.y + h * o;
+  for (int32_t i = 0; i < side; ++i, wy -= o) {
+    float* row = kernelE.row(i);
+    double wx = kOffsetE.x - h * o;
+    for (int32_t j = 0; j < side; ++j, wx += o) {
+      const double dx = wx - k.x;
+      const double dy = wy - k.y;
+      row[j] = static_cast<float>(
+          kTwoPi * (std::exp(a * (dx * dx + dy * dy)) - std::exp(a * (wx * wx + wy * wy + k2))));
+    }
+  }
+}
+
+void egc_FrqKernel::clear() {
+  kernelE.size(0, 0);
+  sigmaE = precisionE = 0;
+  widthExpE = imageWidthE = 0;
+}
+
+EBS_DEFINE_CLASS(egc_FrqTrafo);
+
+void egc_FrqTrafo::describe(ebs_Schema<Self>& s) {
+  s.copied(&Self::imageWidthE);
+  s.copied(&Self::kernelsE);
+  s.equalsDerived();
+  egc_refuseStreams(s, "esm_OutStream& egc_FrqTrafo::write( esm_OutStream& outA ) const",
+                    "esm_InStream& egc_FrqTrafo::read( esm_InStream& inA )");
+}
+
+void egc_FrqTrafo::init(const egc_GaborParam& gaborParam, int32_t imageWidth) {
+  imageWidthE = imageWidth;
+  kernelsE.resize(gaborParam.size());
+  for (int32_t i = 0; i < gaborParam.size(); ++i) {
+    kernelsE[i].create(gaborParam.kArr()[i], gaborParam.sigmaArr()[i], gaborParam.precisionArr()[i],
+                       imageWidth);
+  }
+  fftsE.resize(ebs_safeLog2(imageWidth) + 1);
+}
+
+egc_FFT2D& egc_FrqTrafo::fftFor(int32_t exponent) const {
+  if (exponent < 0 || exponent >= static_cast<int32_t>(fftsE.size())) {
+    throw ert_Error("egc_FrqTrafo: no transform for side 2^%i; init was not called for it",
+                    exponent);
+  }
+  return fftsE[exponent];
+}
+
+void egc_FrqTrafo::createFrqImage(const eim_Image& image, eim_ComplexImage& spectrum) const {
+  if (image.width() != imageWidthE) {
+    throw ert_Error(
+        "void egc_FrqTrafo::createFrqImage( const eim_Image& inImageA, eim_ComplexImage& "
+        "frqImageA ) const: inImageA.width() %i differs from initilaized width %i",
+        image.width(), imageWidthE);
+  }
+  fftFor(ebs_safeLog2(image.width())).forward(image, spectrum);
+}
+
+void egc_FrqTrafo::filterImage(int32_t kernel, const eim_ComplexImage& spectrum,
+                               eim_Image& output) const {
+  if (kernel < 0 || kernel >= kernelCount()) {
+    throw ert_RangeError(
+        "void egc_FrqTrafo::filterImage( int32 kernelA, ... ) const: kernelA = %i is outside [ 0, "
+        "%i )",
+        kernel, kernelCount());
+  }
+  const egc_FrqKernel& frqKernel = kernelsE[kernel];
+  const ets_IntRect& window = frqKernel.section();
+  const int32_t side = frqKernel.kernel().width();
+  const bool fits = window.x1() >= 0 && window.y1() >= 0 && window.x2() <= spectrum.width() &&
+                    window.y2() <= spectrum.height() && window.width() == side &&
+                    window.height() == side && frqKernel.kernel().height() == side &&
+                    side == (1 << frqKernel.widthExp());
+  if (!fits) {
+    throw ert_Error(
+        "void egc_FrqTrafo::filterImage( int32 kernelA, ... ) const: the spectrum of %i x %i does "
+        "not hold the window of kernel %i",
+        spectrum.width(), spectrum.height(), kernel);
+  }
+  workE.size(side, side);
+  for (int32_t i = 0; i < side; ++i) {
+    const ebs_Complex* from = spectrum.row(window.y1() + i) + window.x1();
+    const float* weights = frqKernel.kernel().row(i);
+    ebs_Complex* to = workE.row(i);
+    for (int32_t j = 0; j < side; ++j) {
+      to[j] = ebs_Complex(from[j].re * weights[j], from[j].im * weights[j]);
+    }
+  }
+  fftFor(frqKernel.widthExp()).reverse(workE, output);
+}
+
+void egc_FrqTrafo::clear() {
+  kernelsE.clear();
+  fftsE.clear();
+  workE.clear();
+}
+
+}  // namespace pictor
