@@ -183,6 +183,7 @@ void egc_TmplPyrCueImg<Response, Jet>::initLevels(int32_t width, int32_t height,
                                                   const egc_GaborParam& gaborParam,
                                                   const char* signature) {
   requireSorted(gaborParam, signature);
+  if (width < 0 || height < 0) throw ert_RangeError("%s: %i x %i pixels", signature, width, height);
   widthE = width;
   heightE = height;
   resultE.gaborParam(gaborParam);
