@@ -142,6 +142,8 @@ bool EmbeddedVocoderData::InitExcitation(EmbeddedHmmSynthesisState& state,
 
 bool EmbeddedVocoderData::PrimeVocoder(EmbeddedHmmSynthesisState& state) {
   if (IsLumethExcitation(excitation_type_)) return true;
+  // Taken again now, so that the request's own gain and compression reach the filter.
+  mlsa_settings_ = state.params.ToMlsaSettings();
   FrameStream& spectrum = state.workspace->spectrum;
   spectrum.Prime();
   return vocoder_.PrepareFirstFrame(mlsa_settings_, spectrum.output().data(), order_);

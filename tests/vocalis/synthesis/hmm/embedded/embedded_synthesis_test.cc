@@ -76,6 +76,22 @@ double MeasuredPitch(const std::vector<int16_t>& samples, size_t first, size_t l
   return 16000.0 / best_lag;
 }
 
+TEST(EmbeddedSynthesisTest, TheRequestsOutputGainScalesTheSamples) {
+  const auto peak = [](float gain) {
+    auto utterance = PhoneUtterance({"sil", "aa", "sil"});
+    utterance->features().SetFloat("output_gain", gain);
+    const Synthesis result = Synthesize(SampleVoice(), TreeMap(), utterance.get(), 1024);
+    int largest = 0;
+    for (int16_t x : result.samples) largest = std::max(largest, std::abs(int{x}));
+    return largest;
+  };
+  // Quiet enough that nothing clips.
+  const int loud = peak(0.02f);
+  ASSERT_GT(loud, 100);
+  ASSERT_LT(loud, 30000);
+  EXPECT_NEAR(peak(0.01f), loud / 2, loud * 0.01 + 1);
+}
+
 TEST(EmbeddedSynthesisTest, TFramesGiveTMinusTwoFramePeriods) {
   const Synthesis result = Synthesize({"sil", "aa", "m", "iy", "sil"});
   EXPECT_EQ(result.status, kStatusFinished);

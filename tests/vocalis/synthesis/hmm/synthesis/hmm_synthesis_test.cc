@@ -251,6 +251,21 @@ TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
   EXPECT_EQ(period(multiplied), 50);  // 320 Hz.
 }
 
+TEST(HmmSynthesisTest, TheRequestsOutputGainScalesTheSamples) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const auto peak = [&](float gain) {
+    SynthesisRequest request = Request({"a"});
+    if (gain != 1) request.utterance->features().SetFloat("output_gain", gain);
+    const std::vector<int16_t> samples = Whole(*voice, Params(), &request);
+    int largest = 0;
+    for (int16_t x : samples) largest = std::max(largest, std::abs(int{x}));
+    return largest;
+  };
+  const int full = peak(1);
+  ASSERT_GT(full, 100);
+  EXPECT_NEAR(peak(0.5f), full / 2, full * 0.01 + 1);
+}
+
 TEST(HmmSynthesisTest, TheLosslessFormSoundsTheSame) {
   const auto flexible = test_support::MakeTinyVoice(VoiceSpec());
   const auto binary = test_support::ConvertTinyVoice(*flexible, DensityStorage::kBinary);
