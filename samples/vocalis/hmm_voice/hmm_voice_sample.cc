@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
+
+#include <google/protobuf/text_format.h>
+
+#include "base/logging.h"
 
 #include "samples/vocalis/english/english_front_end.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
@@ -214,6 +219,68 @@ std::string HmmVoiceFile(bool mixed_excitation) {
   file += "<WINDOW-COEFFS>\n" + Section("mcp", kWindowText) + excitation_windows +
           Section("lf0", kWindowText) + "</WINDOW-COEFFS>\n</QUARN-HMM-VOICE>\n";
   return file;
+}
+
+std::string HmmVoiceParams(const std::string& synthesis_method) {
+  std::string vowels, consonants;
+  for (const std::string& vowel : EnglishVowels()) vowels += " \"" + vowel + "\"";
+  for (const std::string& consonant : EnglishConsonants()) consonants += " \"" + consonant + "\"";
+  return "phone_defs.all { \"sil\"" + vowels + consonants + " } ;\n" + "phone_defs.vowel {" +
+         vowels + " } ;\n" + "phone_defs.consonant {" + consonants + " } ;\n" +
+         "word_type.function { \"the\" \"a\" } ;\n"
+         "features.stress { \"0\" \"1\" \"2\" } ;\n"
+         "specification.syllable.this { \"stress\" } ;\n"
+         "label_features.stress \"S\" ;\n"
+         "unit_type \"phone\" ;\n"
+         "synthesis_method \"" +
+         synthesis_method + "\" ;\n";
+}
+
+void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method) {
+  WriteEnglishFrontEnd(folder);
+  std::ofstream(folder + "/voice.hmm", std::ios::binary) << HmmVoiceFile();
+  std::ofstream(folder + "/voice.params") << HmmVoiceParams(synthesis_method);
+}
+
+sarno::PipelineDef HmmVoicePipeline(const std::string& subfolder) {
+  const std::string at = subfolder.empty() ? "" : subfolder + "/";
+  sarno::PipelineDef definition = EnglishPipeline(subfolder);
+  // The engine's utterance becomes a fenra2 one, and its pronunciations the synthesis stage's
+  // input, which gives the events in place of the front end's last stream.
+  auto* streams = definition.mutable_stream();
+  for (int i = 0; i < streams->size(); ++i) {
+    if (streams->Get(i).name() == "controller_events") {
+      streams->DeleteSubrange(i, 1);
+      break;
+    }
+  }
+  for (sarno::ConnectionDef& connect : *definition.mutable_connect()) {
+    if (connect.to() == "controller_events") connect.set_to("to_fenra2");
+  }
+  const std::string voice =
+      "resource { name: 'voice_config' classname: 'TreeMapConfigResource' params {"
+      " [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: '" +
+      at +
+      "voice.params' } } } }"
+      "resource { name: 'hmm_voice' classname: 'HmmVoiceResource' params {"
+      " [speech.tts.HmmVoiceResourceParams.id] { data_source { path: '" +
+      at +
+      "voice.hmm' } treemap_config_ref: 'voice_config' } } }"
+      "resource { name: 'synthesizer' classname: 'Fenra1HybridSynthesizerResource' params {"
+      " [speech.tts.Fenra1HybridSynthesizerResourceParams.id] {"
+      " treemap_config_ref: 'voice_config' hmm_voice_ref: 'hmm_voice' } } }"
+      "stream { name: 'to_fenra2' classname: 'NewUtteranceToFenra2ConverterStream' }"
+      "stream { name: 'pronunciations' classname: 'Fenra2UtteranceToEventStream' params {"
+      " [speech.tts.UtteranceToEventParams.id] { event_type: TTS_EVENT_PRONUNCIATIONS_READY } } }"
+      "stream { name: 'controller_events' classname: 'Fenra1HybridSynthesizerStream' params {"
+      " [speech.tts.ResourceReferenceParams.id] {"
+      " treemap_config_ref: 'voice_config' fenra1_hybrid_synth_ref: 'synthesizer' } } }"
+      "connect { from: 'to_fenra2' to: 'pronunciations' }"
+      "connect { from: 'pronunciations' to: 'controller_events' }";
+  sarno::PipelineDef stages;
+  CHECK(google::protobuf::TextFormat::ParseFromString(voice, &stages)) << voice;
+  definition.MergeFrom(stages);
+  return definition;
 }
 
 }  // namespace samples

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "vocalis/schemas/pipeline/pipeline.pb.h"
+
 namespace samples {
 
 constexpr int kHmmVoiceStates = 5;
@@ -15,5 +17,17 @@ constexpr int kHmmVoiceCepstralOrder = 24;
 // The bytes of the voice file, a flexible voice. Without mixed excitation it is of voice type 0;
 // with it, of type 5, with band aperiodicities (in dB) that are low in voiced phones.
 std::string HmmVoiceFile(bool mixed_excitation = false);
+
+// The voice's configuration for the synthesis stage: the front end's phones, HMM labels of the
+// phone context, and the synthesis method, "hmm" or "embedded_hmm".
+std::string HmmVoiceParams(const std::string& synthesis_method);
+
+// Writes the front end, the voice ("voice.hmm") and its configuration ("voice.params") into
+// `folder`, which must exist.
+void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method = "embedded_hmm");
+
+// The front end's pipeline whose pronunciations go to the HMM synthesis stage, which gives the
+// events. Paths are relative to `subfolder` of the data directory.
+sarno::PipelineDef HmmVoicePipeline(const std::string& subfolder = "");
 
 }  // namespace samples

@@ -1,0 +1,56 @@
+// The sample HMM voice speaking through the controller, text in, audio events out.
+#include <gmock/gmock.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/engine/controller/tts_controller.h"
+
+namespace speech::tts {
+namespace {
+
+using test_support::FromText;
+
+// The events of each request, and the audio of its chunks.
+struct Recording : TtsControllerEventListener {
+  void HandleEvent(const TtsControllerEvent& event) override {
+    types.push_back(event.event_type());
+    audio += event.audio().samples();
+    if (event.has_audio()) sample_rate = event.audio().sample_rate();
+  }
+  std::vector<int> types;
+  std::string audio;
+  int sample_rate = 0;
+};
+
+// Speaks `text` with the sample voice in a session of chunks of 1024 samples.
+Recording Speak(const std::string& method, const std::string& text) {
+  test_support::TempFolder folder;
+  samples::WriteHmmVoice(folder.path(), method);
+  TtsController controller;
+  EXPECT_TRUE(controller.Init(samples::HmmVoicePipeline(), folder.path()));
+  Recording recording;
+  const auto session = FromText<SessionParams>("buffered_mode: true audio_buffer_size: 1024");
+  EXPECT_TRUE(controller.StartAsync(session, &recording));
+  Sentence sentence;
+  sentence.add_say()->set_text(text);
+  EXPECT_TRUE(controller.WriteSentence(sentence));
+  EXPECT_TRUE(controller.Flush());
+  return recording;
+}
+
+TEST(HmmVoice, SpeaksASentenceInChunks) {
+  for (const char* method : {"embedded_hmm", "hmm"}) {
+    SCOPED_TRACE(method);
+    const Recording recording = Speak(method, "I have 42 cats");
+    ASSERT_GE(recording.types.size(), 3u);
+    EXPECT_EQ(recording.types.front(), TTS_EVENT_PRONUNCIATIONS_READY);
+    EXPECT_EQ(recording.types.back(), TTS_EVENT_AUDIO_FINISHED);
+    EXPECT_EQ(recording.sample_rate, 16000);
+    // "I have forty two cats" between silences: well over a second of speech.
+    EXPECT_GT(recording.audio.size() / 2, 16000u);
+  }
+}
+
+}  // namespace
+}  // namespace speech::tts
