@@ -43,6 +43,7 @@ public final class Demo {
     EditorStep.run(demo);
     CollageStep.run(demo);
     StabilizeStep.run(demo);
+    SpeechStep.run(demo);
     MirroringStep.run();
     System.out.println("The results are in " + demo.output);
   }
