@@ -125,5 +125,40 @@ TEST_F(Pronouncing, RefusesAModelThatDoesNotOpenOrLoad) {
   }
 }
 
+// A model that reads nothing and says when it is deleted.
+class WatchedG2p : public tts::G2p {
+ public:
+  explicit WatchedG2p(bool* deleted) : deleted_(deleted) {}
+  ~WatchedG2p() override { *deleted_ = true; }
+  bool Generate(const std::string&, tts::Phonemes*, int) const override { return false; }
+
+ private:
+  bool* deleted_;
+};
+
+TEST_F(Pronouncing, DeletesAnOwnedGeneratorUnlessItIsLentAgain) {
+  bool deleted = false;
+  auto generator =
+      std::make_unique<tts::PronunciationGenerator>(std::make_unique<WatchedG2p>(&deleted));
+  const tts::PronunciationGenerator* lent = generator.get();
+  Pronounce pronounce;
+  pronounce.Setup(&english_.phonology(), &english_.lexicon(), std::move(generator));
+  pronounce.Setup(&english_.phonology(), &english_.lexicon(), lent);
+  EXPECT_FALSE(deleted);
+  pronounce.Setup(&english_.phonology(), &english_.lexicon(),
+                  static_cast<const tts::PronunciationGenerator*>(nullptr));
+  EXPECT_FALSE(deleted);
+  delete lent;  // The caller took it back.
+  EXPECT_TRUE(deleted);
+
+  deleted = false;
+  pronounce.Setup(
+      &english_.phonology(), &english_.lexicon(),
+      std::make_unique<tts::PronunciationGenerator>(std::make_unique<WatchedG2p>(&deleted)));
+  pronounce.Setup(&english_.phonology(), &english_.lexicon(),
+                  std::unique_ptr<const tts::PronunciationGenerator>());
+  EXPECT_TRUE(deleted);
+}
+
 }  // namespace
 }  // namespace speech::fenra

@@ -85,6 +85,19 @@ TEST_F(Tokenizing, TakesMarkupAsItStands) {
                           "\"cats\" start_index: 0 end_index: 3"));
 }
 
+TEST_F(Tokenizing, ReadsAnAddressThroughTheRulesAsItsTextForm) {
+  // The address is written on one line of the text format, which ends in a blank.
+  ASSERT_TRUE(SetUp(
+      MakeGrammar({{"TOKENIZE_AND_CLASSIFY",
+                    Concatenate({Cross("address { locality: \"", "tokens { name: \""),
+                                 OneOrMore(CopyAnyExcept("\"")), Cross("\"  }", "\" } ")})}})));
+  const UtteranceP utterance = Run("say { address { locality: 'Springfield' } }");
+  ASSERT_EQ(utterance.tokens_size(), 3);
+  EXPECT_EQ(utterance.tokens(1).name(), "Springfield");
+  EXPECT_EQ(utterance.tokens(1).type(), Token::EXL);
+  EXPECT_EQ(utterance.tokens(1).spelling(), "springfield");
+}
+
 TEST_F(Tokenizing, RefusesMarkupWordsThatNoLexiconHas) {
   const struct {
     const char* sentence;

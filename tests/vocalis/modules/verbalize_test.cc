@@ -90,10 +90,11 @@ TEST_F(Verbalizing, DropsATokenThatNoRuleReads) {
   const UtteranceP utterance =
       Run("tokens { type: SEMIOTIC_CLASS verbatim: 'ho' } tokens { type: SEMIOTIC_CLASS cardinal {"
           " integer: '1' } } tokens { type: WORD } tokens { type: SEMIOTIC_CLASS verbatim: 'hi' }");
-  const std::string lines = log.Take();
-  EXPECT_THAT(lines, HasSubstr("Failure to verbalize in FST ALL: for markup [verbatim: \"ho\" ]"));
-  EXPECT_THAT(lines, HasSubstr("for markup [cardinal { integer: \"1\" } ]"));
-  EXPECT_THAT(lines, HasSubstr("Unable to verbalize token [type: WORD ]"));
+  // A verbatim text that no rule reads is common enough to be only news.
+  EXPECT_EQ(log.LevelOf("Failure to verbalize in FST ALL: for markup [verbatim: \"ho\" ]"),
+            kFenraInfo);
+  EXPECT_EQ(log.LevelOf("for markup [cardinal { integer: \"1\" } ]"), kFenraWarning);
+  EXPECT_EQ(log.LevelOf("Unable to verbalize token [type: WORD ]"), kFenraError);
   EXPECT_THAT(Words(utterance), ElementsAre("cat@3", "sil@3"));
 }
 

@@ -7,6 +7,7 @@ namespace speech::fenra {
 
 void GrmAlgorithm::SetGrammarManager(tts::GrmManager* borrowed) {
   if (borrowed == manager_) {
+    // The caller takes back the manager that it lends again; the algorithm only borrows it now.
     [[maybe_unused]] tts::GrmManager* const taken_back = owned_manager_.release();
     return;
   }
@@ -15,9 +16,10 @@ void GrmAlgorithm::SetGrammarManager(tts::GrmManager* borrowed) {
 }
 
 void GrmAlgorithm::SetGrammarManager(std::unique_ptr<tts::GrmManager> owned) {
-  // The same manager handed over again must not be owned twice.
-  if (owned.get() == manager_) [[maybe_unused]]
-    tts::GrmManager* const same = owned_manager_.release();
+  if (owned.get() == manager_) {
+    // The manager handed over again is already ours: it must not be deleted by the replacement.
+    [[maybe_unused]] tts::GrmManager* const same = owned_manager_.release();
+  }
   manager_ = owned.get();
   owned_manager_ = std::move(owned);
 }

@@ -23,7 +23,12 @@ void Pronounce::Setup(const tts::Phonology* phonology, const tts::Lexicon* lexic
                       const tts::PronunciationGenerator* borrowed_generator) {
   phonology_ = phonology;
   lexicon_ = lexicon;
-  if (borrowed_generator != owned_generator_.get()) owned_generator_.reset();
+  if (borrowed_generator == owned_generator_.get()) {
+    // The caller takes back the generator that it lends again; the algorithm only borrows it now.
+    [[maybe_unused]] const tts::PronunciationGenerator* const taken_back =
+        owned_generator_.release();
+  }
+  owned_generator_.reset();
   generator_ = borrowed_generator;
 }
 

@@ -19,8 +19,9 @@ class Pronounce {
   Pronounce(const Pronounce&) = delete;
   Pronounce& operator=(const Pronounce&) = delete;
 
-  // The phonology, the lexicon and a borrowed generator must outlive the algorithm. Without a
-  // generator, words that no lexicon knows are pronounced as silence.
+  // The phonology, the lexicon and a borrowed generator must outlive the algorithm; a generator
+  // that the algorithm owned is deleted, unless it is the one lent again, which the caller takes
+  // back. Without a generator, words that no lexicon knows are pronounced as silence.
   void Setup(const tts::Phonology* phonology, const tts::Lexicon* lexicon,
              std::unique_ptr<const tts::PronunciationGenerator> generator);
   void Setup(const tts::Phonology* phonology, const tts::Lexicon* lexicon,
