@@ -146,11 +146,12 @@ bool TokenizeAndClassifyGrm::ProcessSay(const tts::Say& say, int index,
 
 bool TokenizeAndClassifyGrm::AddMarkupWord(const std::string& id, const std::string& variant,
                                            ModuleUtterance* utterance) const {
-  const tts::Lexicon* known_by = lexicon_->HasWord(id) ? lexicon_
-                                 : utterance->user_lexicon().HasWord(id)
-                                     ? &utterance->user_lexicon()
-                                     : nullptr;
-  if (known_by == nullptr) {
+  const tts::Lexicon* known_by = nullptr;
+  if (lexicon_->HasWord(id)) {
+    known_by = lexicon_;
+  } else if (utterance->user_lexicon().HasWord(id)) {
+    known_by = &utterance->user_lexicon();
+  } else {
     FENRA_LOG_ERROR("Wordid %s (specified via markup) not in lexicon", id.c_str());
     return false;
   }

@@ -151,49 +151,10 @@ bool VerbalizeGrm::Process(ModuleUtterance* utterance) const {
     }
   }
   for (int t = 0; t < message.tokens_size(); ++t) {
-    const Token& token = message.tokens(t);
-    switch (token.type()) {
-      case Token::PUNCT:
-        if (token.has_pause_duration()) {
-          AddPause(t, token.pause_duration(), utterance);
-        } else if (token.phrase_break()) {
-          AddPauseOfLength(t, Token::PAUSE_MEDIUM, utterance);
-        } else if (token.pause_length() != Token::PAUSE_NONE) {
-          AddPauseOfLength(t, token.pause_length(), utterance);
-        }
-        continue;
-      case Token::SEMIOTIC_CLASS:
-      case Token::WORD_NEEDS_VERBALIZATION:
-        if (token.skip()) continue;
-        if (FenraLogEnabled(kFenraDebug)) {
-          FENRA_LOG_DEBUG("Verbalizing: [%s]\n", tts::ProtoToTextString(token).c_str());
-        }
-        AddVerbalizedWords(t, VerbalizeToken(token), utterance);
-        continue;
-      case Token::WORD:
-        if (!token.has_wordid()) break;
-        {
-          Word* word = AddTypedWord(t, Word::WORD, utterance);
-          word->set_id(token.wordid());
-          if (token.has_variant()) {
-            word->set_variant(token.variant());
-            word->set_variant_forced(true);
-          }
-        }
-        continue;
-      case Token::HOMOGRAPH:
-        if (!token.has_spelling()) break;
-        {
-          Word* word = AddTypedWord(t, Word::HOMOGRAPH, utterance);
-          if (token.has_wordid()) word->set_id(token.wordid());
-        }
-        continue;
-      case Token::EXL:
-        if (!token.has_spelling()) break;
-        AddTypedWord(t, Word::EXL, utterance);
-        continue;
+    if (!AddWordsOfToken(t, utterance)) {
+      FENRA_LOG_ERROR("Unable to verbalize token [%s]",
+                      tts::ProtoToTextString(message.tokens(t)).c_str());
     }
-    FENRA_LOG_ERROR("Unable to verbalize token [%s]", tts::ProtoToTextString(token).c_str());
   }
   if (message.words_size() <= 1 && message.tokens_size() > 0) {
     const int last = message.tokens_size() - 1;
@@ -206,6 +167,50 @@ bool VerbalizeGrm::Process(ModuleUtterance* utterance) const {
     message.mutable_words(message.words_size() - 1)->clear_pause_length();
   }
   return true;
+}
+
+bool VerbalizeGrm::AddWordsOfToken(int token_index, ModuleUtterance* utterance) const {
+  const Token& token = utterance->message().tokens(token_index);
+  switch (token.type()) {
+    case Token::PUNCT:
+      if (token.has_pause_duration()) {
+        AddPause(token_index, token.pause_duration(), utterance);
+      } else if (token.phrase_break()) {
+        AddPauseOfLength(token_index, Token::PAUSE_MEDIUM, utterance);
+      } else if (token.pause_length() != Token::PAUSE_NONE) {
+        AddPauseOfLength(token_index, token.pause_length(), utterance);
+      }
+      return true;
+    case Token::SEMIOTIC_CLASS:
+    case Token::WORD_NEEDS_VERBALIZATION:
+      if (token.skip()) return true;
+      if (FenraLogEnabled(kFenraDebug)) {
+        FENRA_LOG_DEBUG("Verbalizing: [%s]\n", tts::ProtoToTextString(token).c_str());
+      }
+      AddVerbalizedWords(token_index, VerbalizeToken(token), utterance);
+      return true;
+    case Token::WORD: {
+      if (!token.has_wordid()) return false;
+      Word* word = AddTypedWord(token_index, Word::WORD, utterance);
+      word->set_id(token.wordid());
+      if (token.has_variant()) {
+        word->set_variant(token.variant());
+        word->set_variant_forced(true);
+      }
+      return true;
+    }
+    case Token::HOMOGRAPH: {
+      if (!token.has_spelling()) return false;
+      Word* word = AddTypedWord(token_index, Word::HOMOGRAPH, utterance);
+      if (token.has_wordid()) word->set_id(token.wordid());
+      return true;
+    }
+    case Token::EXL:
+      if (!token.has_spelling()) return false;
+      AddTypedWord(token_index, Word::EXL, utterance);
+      return true;
+  }
+  return false;
 }
 
 Token VerbalizeGrm::RuleInput(const Token& token) const {

@@ -36,6 +36,9 @@ class VerbalizeGrm : public GrmAlgorithm {
   std::string VerbalizeToken(const Token& token) const;
 
  private:
+  // Adds the words that the token's type gives it; false for an unknown type, or for a word,
+  // homograph or unknown word that lacks the id or spelling its word needs.
+  bool AddWordsOfToken(int token_index, ModuleUtterance* utterance) const;
   // A new word under the token, with the default variant and the token's voice modification.
   Word* AddWord(int token_index, const std::string& spelling, ModuleUtterance* utterance) const;
   // The same with the type, and the token's spelling and spelling with stress.
