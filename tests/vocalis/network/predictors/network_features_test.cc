@@ -65,6 +65,9 @@ TEST(NeuralNetworkUtils, ExtraFeaturesAreThePositionCodeAndTheSquashedDuration) 
   EXPECT_TRUE(log.Contains("condition failed: dur_in_seconds (0) > 0.0 (0)."));
   EXPECT_FALSE(utils.SetExtraFeatures(0.1f, 0, 0, &extra));
   EXPECT_FALSE(utils.SetExtraFeatures(0.1f, 3, 3, &extra));  // Past the last frame.
+  // A voice's negative code length fails each frame; it does not size the vector by it.
+  EXPECT_FALSE(NeuralNetworkUtils(-2).SetExtraFeatures(0.1f, 3, 1, &extra));
+  EXPECT_TRUE(log.Contains("condition failed: code_length (-2) >= 0 (0)."));
 }
 
 TEST(NeuralNetworkUtils, FillsOneColumnWithBoolsSquashedIntsFloatsAndExtras) {
