@@ -27,14 +27,19 @@ bool Present(const void* pointer, const char* name, NullLine line) {
   return false;
 }
 
-// The network outputs that one frame of `config` takes.
-int FrameSize(const AcousticFrameConfig& config) {
-  int size = 0;
-  if (config.has_amplitude_spec()) size += config.amplitude_spec().dimensionality();
-  if (config.has_aperiodicity_spec()) size += config.aperiodicity_spec().dimensionality();
-  if (config.has_log_f0_spec()) size += config.log_f0_spec().dimensionality();
-  if (config.has_voicing_spec()) size += 1;
-  return size;
+// The network outputs that one frame of `config` takes, or false for a negative dimensionality,
+// which would make a frame read more outputs than it takes.
+bool FrameSize(const AcousticFrameConfig& config, int64_t* size) {
+  *size = config.has_voicing_spec() ? 1 : 0;
+  for (const SpeechParamSpec* spec :
+       {config.has_amplitude_spec() ? &config.amplitude_spec() : nullptr,
+        config.has_aperiodicity_spec() ? &config.aperiodicity_spec() : nullptr,
+        config.has_log_f0_spec() ? &config.log_f0_spec() : nullptr}) {
+    if (spec == nullptr) continue;
+    REQUIRE_COMPARISON(spec->dimensionality(), "dimensionality", >=, 0, "0");
+    *size += spec->dimensionality();
+  }
+  return true;
 }
 
 }  // namespace
@@ -134,8 +139,8 @@ void PortableLstmPredictDurations::ApplySilences(Utterance* utterance) const {
 bool PortableLstmPredictDurations::Predict(Utterance* utterance) const {
   const int specification_size = SpecificationHelper(*utterance, kParametric).Size();
   REQUIRE_COMPARISON(specification_size, "specification_size", !=, 0, "0");
+  // A network that the engine refuses gives no engine, which RunBatch refuses.
   const std::unique_ptr<tav::InferenceRunner> neural_network = CreateEngine();
-  REQUIRE_AS(neural_network != nullptr, "neural_network != NULL");
   REQUIRE_AS(RunBatch(neural_network.get(), utterance), "RunBatch(neural_network.get(), utt)");
   frame_utils_.AddAcousticFrames(utterance);
   return frame_utils_.AddTimingInfo(apply_voicemod_, utterance);
@@ -186,19 +191,23 @@ bool PortableLstmPredictDurations::PredictDuration(tav::InferenceRunner* neural_
 
 bool PortableLstmPredictSpeechParams::Init() {
   REQUIRE(CheckMeansStdDevs());
-  frame_size_ = FrameSize(frame_config_);
+  int64_t frame_size = 0;
+  REQUIRE(FrameSize(frame_config_, &frame_size));
   // A configuration without parameters would make every step predict no frame.
-  REQUIRE_GT(frame_size_, 0);
-  if (output_size_ % frame_size_ != 0) {
+  REQUIRE_GT(frame_size, 0);
+  if (output_size_ % frame_size != 0) {
     LOG(ERROR) << "Inconsistent output size: output_means=" << output_size_
-               << " frame_config=" << frame_size_
+               << " frame_config=" << frame_size
                << " (amplitude=" << frame_config_.amplitude_spec().dimensionality()
                << ", ap=" << frame_config_.aperiodicity_spec().dimensionality()
                << ", f0=" << frame_config_.log_f0_spec().dimensionality()
                << ", voicing=" << (frame_config_.has_voicing_spec() ? 1 : 0) << ")";
     return false;
   }
+  frame_size_ = static_cast<int>(frame_size);  // At most output_size_, unless that is 0.
   frames_per_output_ = output_size_ / frame_size_;
+  // Without outputs, too, a step would predict no frame.
+  REQUIRE_GT(frames_per_output_, 0);
   REQUIRE(CheckNetworkSizes());
   return true;
 }
@@ -232,7 +241,6 @@ bool PortableLstmPredictSpeechParams::Predict(Utterance* utterance) const {
                      "utterance->parametric_synthesis_data().output_size()", >, 0, "0");
   if (utterance->parametric_synthesis_data().output(0).frame_size() == 0) return true;
   const std::unique_ptr<tav::InferenceRunner> neural_network = CreateEngine();
-  REQUIRE_AS(neural_network != nullptr, "neural_network != NULL");
   REQUIRE_AS(RunBatch(neural_network.get(), utterance),
              "RunBatch(neural_network.get(), utterance)");
   return true;
@@ -251,7 +259,8 @@ bool PortableLstmPredictSpeechParams::RunBatch(tav::InferenceRunner* neural_netw
   // Fewer frames than one step predicts leave none to copy the last prediction from.
   REQUIRE_COMPARISON(num_frames_in_utterance, "num_frames_in_utterance", >=, m,
                      "frames_per_output");
-  Eigen::MatrixXf input(input_size_, num_frames_in_utterance / m);
+  // Specifications that cover fewer frames than the utterance has leave columns unfed.
+  Eigen::MatrixXf input = Eigen::MatrixXf::Zero(input_size_, num_frames_in_utterance / m);
 
   std::vector<float> extra_features;
   int frame_index = 0;

@@ -162,6 +162,14 @@ TEST_F(DurationPredictor, RefusesWhatItCannotRead) {
   Utterance short_features = Words({{1, 0}});
   EXPECT_FALSE(predictor.Predict(&short_features));
   EXPECT_TRUE(log.Contains("Error: !(RunBatch(neural_network.get(), utt))"));
+  // A network that the engine refuses, with no output layer, gives no engine to run on.
+  tav::NeuralNetworkConfig refused = samples::SummingNetwork(3, {0});
+  refused.layers[0]->layer_mode = tav::kInputLayer;
+  PortableLstmPredictDurations unusable(&refused, input_, output_, silences_, frames_, false);
+  ASSERT_TRUE(unusable.Init());
+  Utterance utterance = Words(features_);
+  EXPECT_FALSE(unusable.Predict(&utterance));
+  EXPECT_TRUE(log.Contains("condition failed: neural_network (0) != NULL (0)."));
   Utterance orphan = Words({{1, 0, 0}});
   orphan.mutable_parametric_synthesis_data()
       ->mutable_input()
@@ -267,19 +275,40 @@ TEST(SpeechPredictorInit, NeedsTheOutputsToBeAWholeNumberOfFrames) {
     PortableLstmPredictSpeechParams predictor(&network, input, output, {}, frames, false, 3);
     const host::LogCapture log;
     EXPECT_EQ(predictor.Init(), outputs != 95);
-    EXPECT_EQ(predictor.frame_size(), 47);
     EXPECT_EQ(predictor.frames_per_output(), outputs == 95 ? 1 : outputs / 47);
-    if (outputs == 95) {
+    if (outputs != 95) {
+      EXPECT_EQ(predictor.frame_size(), 47);
+    } else {
       EXPECT_TRUE(
           log.Contains("Inconsistent output size: output_means=95 frame_config=47 "
                        "(amplitude=40, ap=5, f0=1, voicing=1)"));
     }
   }
-  // Without any parameter a step would predict no frame.
+  // Without any parameter, or without any output, a step would predict no frame; a negative
+  // dimensionality would make a frame read more outputs than it takes.
   const tav::NeuralNetworkConfig network = samples::SummingNetwork(1, {0});
   const lstm::MeanStdDev one = Stats({0}, {1});
-  PortableLstmPredictSpeechParams empty(&network, input, one, {}, {}, false, 3);
-  EXPECT_FALSE(empty.Init());
+  const tav::NeuralNetworkConfig silent = samples::SummingNetwork(1, {});
+  const auto voiced = FromText<AcousticFrameConfig>("voicing_spec { dimensionality: 1 }");
+  const auto negative = FromText<AcousticFrameConfig>(
+      "amplitude_spec { dimensionality: 3 } aperiodicity_spec { dimensionality: -2 }");
+  struct Case {
+    const tav::NeuralNetworkConfig* network;
+    lstm::MeanStdDev output;
+    AcousticFrameConfig frames;
+    const char* line;
+  };
+  const Case cases[] = {
+      {&network, one, {}, "condition failed: frame_size (0) > 0 (0)."},
+      {&silent, Stats({}, {}), voiced, "condition failed: frames_per_output_ (0) > 0 (0)."},
+      {&network, one, negative, "condition failed: dimensionality (-2) >= 0 (0)."},
+  };
+  for (const Case& c : cases) {
+    PortableLstmPredictSpeechParams predictor(c.network, input, c.output, {}, c.frames, false, 3);
+    const host::LogCapture log;
+    EXPECT_FALSE(predictor.Init()) << c.line;
+    EXPECT_TRUE(log.Contains(c.line)) << c.line;
+  }
 }
 
 TEST_F(SpeechPredictor, RefusesUtterancesWithoutFramesToFill) {
