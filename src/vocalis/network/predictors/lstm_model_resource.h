@@ -33,11 +33,11 @@ class PortableLstmModelResource {
   const AcousticFrameConfig& frame_config() const { return frame_config_; }
 
  private:
-  // The predictor goes first, before what it borrows.
   const AcousticFrameConfig frame_config_;
   const std::unique_ptr<tav::NeuralNetworkConfig> network_config_;
   const std::unique_ptr<lstm::MeanStdDev> input_mean_std_dev_;
   const std::unique_ptr<lstm::MeanStdDev> output_mean_std_dev_;
+  // Declared last, so that the predictor is destroyed before what it borrows.
   const std::unique_ptr<Predictor> predictor_;
 };
 
