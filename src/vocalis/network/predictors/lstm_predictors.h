@@ -5,7 +5,7 @@
 //
 // Predict() runs a whole utterance on an engine of its own, so recurrent state starts afresh. The
 // streaming calls, PredictDuration() and PredictSpeechParams(), run one step on the caller's
-// engine, whose state carries from call to call. Every failure logs one line and returns false.
+// engine, whose state carries from call to call. Every failure is logged and returns false.
 //
 // A predictor borrows the network configuration and both normalisations, which must outlive it;
 // after Init() it changes nothing of its own, so one serves any number of threads.
