@@ -1,0 +1,102 @@
+#include "vocalis/synthesis/hybrid/specification_stages.h"
+
+#include <gmock/gmock.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/stages/feeding.h"
+#include "tests/support/voice_folder/voice_folder.h"
+#include "vocalis/schemas/controller/session_params.pb.h"
+#include "vocalis/schemas/markup/tts_markup.pb.h"
+#include "vocalis/schemas/params/resource_reference_params.pb.h"
+#include "vocalis/schemas/pipeline/params.pb.h"
+
+namespace speech::tts {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::unique_ptr<sarno::InputStream> Stage(const char* classname, const sarno::Params& params,
+                                          const test_support::VoiceFolder* voice = nullptr) {
+  std::unique_ptr<sarno::InputStream> stage;
+  EXPECT_TRUE(sarno::InstantiateRegistered(classname, &stage).ok()) << classname;
+  stage->set_name(classname);
+  if (voice != nullptr) {
+    stage->set_resource_manager(const_cast<sarno::ResourceManager*>(&voice->manager()));
+  }
+  EXPECT_TRUE(stage->Init(params).ok());
+  return stage;
+}
+
+TEST(SpecificationStagesTest, ModelLabelsBecomeAMinimalUtterance) {
+  sarno::Params params;
+  params.MutableExtension(SessionParams::id)->set_session_id(7);
+  auto stage = Stage("OnlyMlfInputStream", params);
+  test_support::Feed<Sentence>(stage.get(),
+                               {"say { text: 'a' } say { text: 'b' } say { text: 'c' }"});
+  const auto utterance = test_support::Next<fenra::UtteranceP>(stage.get());
+  EXPECT_EQ(utterance.id(), 7);
+  EXPECT_EQ(utterance.tokens_size(), 3);
+  EXPECT_EQ(utterance.words_size(), 3);
+  EXPECT_EQ(utterance.syllables_size(), 3);
+  EXPECT_EQ(utterance.phonemes_size(), 3);
+  ASSERT_EQ(utterance.specifications_size(), 3);
+  EXPECT_EQ(utterance.specifications(1).parent(), 1u);
+  EXPECT_EQ(utterance.specifications(1).model_name(), "b");
+  EXPECT_EQ(utterance.words(2).first_daughter(), 2u);
+}
+
+// "k a t" as one word between silences.
+constexpr char kUtterance[] = R"(
+  id: 42
+  tokens { first_daughter: 0 last_daughter: 0 } tokens { first_daughter: 1 last_daughter: 1 }
+  tokens { first_daughter: 2 last_daughter: 2 }
+  words { parent: 0 first_daughter: 0 last_daughter: 0 id: "sil" }
+  words { parent: 1 first_daughter: 1 last_daughter: 1 id: "cat" spelling: "cat" }
+  words { parent: 2 first_daughter: 2 last_daughter: 2 id: "sil" }
+  syllables { parent: 0 first_daughter: 0 last_daughter: 0 }
+  syllables { parent: 1 first_daughter: 1 last_daughter: 3 stress: 1 }
+  syllables { parent: 2 first_daughter: 4 last_daughter: 4 }
+  phonemes { parent: 0 name: "sil" } phonemes { parent: 1 name: "k" }
+  phonemes { parent: 1 name: "ae" } phonemes { parent: 1 name: "t" }
+  phonemes { parent: 2 name: "sil" })";
+
+TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
+  test_support::VoiceFolder voice;
+  voice.Write("voice.params", samples::HmmVoiceParams("hmm"));
+  ASSERT_TRUE(voice
+                  .Build("TreeMapConfigResource",
+                         "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+                         "'voice.params' } }",
+                         "config")
+                  .ok());
+  sarno::Params params;
+  params.MutableExtension(ResourceReferenceParams::id)->set_treemap_config_ref("config");
+  auto stage = Stage("Fenra1FillSpecificationStream", params, &voice);
+  const std::string ready =
+      std::string("event_type: TTS_EVENT_PRONUNCIATIONS_READY utterance {") + kUtterance + "}";
+  test_support::Feed<TtsControllerEvent>(stage.get(),
+                                         {ready, "event_type: TTS_EVENT_AUDIO_FINISHED"});
+  const Fenra1ControllerEvent event = test_support::Next<Fenra1ControllerEvent>(stage.get());
+  ASSERT_NE(event.utterance, nullptr);
+  EXPECT_EQ(event.event->utterance().id(), 42);
+  EXPECT_EQ(event.utterance->specifications().Length(), 5);
+  EXPECT_EQ(event.utterance->features().Get(kUtteranceIdFeature).AsInt(), 42);
+
+  fenra::EngineLogCapture log;
+  EXPECT_EQ(test_support::NextStatus(stage.get()).code(), sarno::kStatusProcessingFailed);
+}
+
+TEST(SpecificationStagesTest, AFenra2UtteranceConvertsInDiphones) {
+  auto stage = Stage("Utt2ToUtt1ConverterStream", sarno::Params());
+  test_support::Feed<fenra::UtteranceP>(stage.get(), {kUtterance});
+  const Fenra1ControllerEvent event = test_support::Next<Fenra1ControllerEvent>(stage.get());
+  EXPECT_EQ(event.event->event_type(), TTS_EVENT_SIGNAL);
+  EXPECT_EQ(event.event->utterance().id(), 42);
+  EXPECT_EQ(event.utterance->phonemes().Length(), 5);
+  EXPECT_EQ(event.utterance->features().Get(kUtteranceIdFeature).AsInt(), 42);
+}
+
+}  // namespace
+}  // namespace speech::tts
