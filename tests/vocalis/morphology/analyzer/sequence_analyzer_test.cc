@@ -315,6 +315,45 @@ TEST(PolishSequenceAnalyzer, DecidesByContextAndLowerCasesTheFirstWord) {
   EXPECT_EQ(polish.Value({"«", "Kot"}, 1, "BASE_FORM"), "Kot");
 }
 
+TEST(PolishSequenceAnalyzer, TakesTheFirstOfEquallyProbableReadings) {
+  // Alone, "kota" is as likely genitive as accusative; the accusative reading comes first.
+  const Analyzer polish(test_support::PolishPack().contents, "pl");
+  EXPECT_EQ(polish.Value({"kota"}, 0, "case"), "acc");
+}
+
+TEST(PolishSequenceAnalyzer, KeepsAffixesTheIdAndADifferentAlternativeBaseForm) {
+  test_support::SamplePack sample = test_support::PolishPack();
+  test_support::LexiconContents& lexicon = sample.contents.lexicon;
+  lexicon.words["kotek"] = lexicon.sets.size();
+  lexicon.sets.push_back({{{"POS", "subst"},
+                           {"case", "nom"},
+                           {"number", "sg"},
+                           {"BASE_FORM", "kot"},
+                           {"ALT_BASE_FORM", "kot"},
+                           {"id", ""},
+                           {"SUF_dim", "ek"},
+                           {"edit", ""}}});
+  lexicon.words["kotka"] = lexicon.sets.size();
+  lexicon.sets.push_back({{{"POS", "subst"},
+                           {"case", "gen"},
+                           {"number", "sg"},
+                           {"ALT_BASE_FORM", "kotek"},
+                           {"id", "pl.17"},
+                           {"edit", "kot"}}});
+  const Analyzer polish(sample.contents, "pl");
+  EXPECT_EQ(polish.Analyze({"kotek"})[0], (Analysis{{"POS", "subst"},
+                                                    {"case", "nom"},
+                                                    {"number", "sg"},
+                                                    {"SUF_dim", "ek"},
+                                                    {"BASE_FORM", "kot"}}));
+  EXPECT_EQ(polish.Analyze({"kotka"})[0], (Analysis{{"POS", "subst"},
+                                                    {"case", "gen"},
+                                                    {"number", "sg"},
+                                                    {"BASE_FORM", "kot"},
+                                                    {"ALT_BASE_FORM", "kotek"},
+                                                    {"id", "pl.17"}}));
+}
+
 TEST(PolishSequenceAnalyzer, PredictsPrefixesThatTheTokenBegins) {
   test_support::SamplePack sample = test_support::PolishPack();
   sample.contents.models.push_back(

@@ -94,6 +94,14 @@ TEST(RussianFeaturesMaker, SuffixesCountCharactersAndDigitsSeeTheNextToken) {
   for (const std::string& feature : features[1]) {
     EXPECT_EQ(feature.find("DigitFollowedBy"), std::string::npos) << feature;
   }
+
+  // A number before a number takes the next one's features as they were before its own were added.
+  const auto numbers = Make(RussianFeaturesMaker(), {{}, {}, {}}, {"1", "2", "x"});
+  EXPECT_THAT(numbers[0], IsSupersetOf({"DigitFollowedBy-Lex:2:0", "DigitFollowedBy-Lex:x:1"}));
+  EXPECT_THAT(numbers[1], testing::Contains("DigitFollowedBy-Lex:x:0"));
+  for (const std::string& feature : numbers[0]) {
+    EXPECT_EQ(feature.find("DigitFollowedBy-DigitFollowedBy"), std::string::npos) << feature;
+  }
 }
 
 TEST(FeaturesMaker, AnEmptySentenceGivesNoSets) {

@@ -94,7 +94,7 @@ TEST(Model, ABinaryModelGivesTheLogisticOfItsScore) {
   EXPECT_EQ(loaded.model("animate").Predict({{loaded.Feature("g"), 0.5f}}, nullptr), "no");
 }
 
-TEST(Model, ScoresAboveTheRangeOfTheExponentialStillGiveProbabilities) {
+TEST(Model, ScoresBeyondTheRangeOfTheExponentialStillGiveProbabilities) {
   const ModelContents large = {"large", {"a", "b", "c"}, {100.0f, 99.0f, -100.0f}, {}};
   const LoadedSuite loaded(test_support::ModelSuiteBytes({large}));
   ASSERT_TRUE(loaded.loaded);
@@ -104,6 +104,16 @@ TEST(Model, ScoresAboveTheRangeOfTheExponentialStillGiveProbabilities) {
   EXPECT_NEAR(probabilities["a"], 1 / sum, 1e-6);
   EXPECT_NEAR(probabilities["b"], std::exp(-1.0) / sum, 1e-6);
   EXPECT_GE(probabilities["c"], 0.0);
+
+  // Far below zero every exponential is lost in single precision; the probabilities stay those of
+  // the differences between the scores.
+  const ModelContents three = {"three", {"a", "b", "c"}, {-120.0f, -121.0f, -122.0f}, {}};
+  const LoadedSuite low(test_support::ModelSuiteBytes({three}));
+  ASSERT_TRUE(low.loaded);
+  EXPECT_EQ(low.model("three").Predict({}, &probabilities), "a");
+  const double low_sum = 1 + std::exp(-1.0) + std::exp(-2.0);
+  EXPECT_NEAR(probabilities["a"], 1 / low_sum, 1e-6);
+  EXPECT_NEAR(probabilities["c"], std::exp(-2.0) / low_sum, 1e-6);
 }
 
 TEST(Model, AFeatureOutsideTheTablesFailsThePrediction) {

@@ -9,6 +9,7 @@
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
+#include "vocalis/morphology/stages/portable_sequence_analyzer_resource.h"
 
 namespace speech::tts {
 namespace {
@@ -121,6 +122,35 @@ TEST_F(MorphologyPipeline, OnlyTheFirstWordOfATokenSetsItsNumbersFeatures) {
   // The first word is a preposition, whose analysis maps to nothing: the default is set.
   EXPECT_EQ(tokens[0].cardinal().morphosyntactic_features(), "__nom");
   EXPECT_EQ(tokens[2].cardinal().morphosyntactic_features(), "__prp");
+}
+
+TEST_F(MorphologyPipeline, TakesTheStressMarksOffAndNotesWhatItSets) {
+  ASSERT_TRUE(Build().ok());
+  const PortableSequenceAnalyzerResource* resource;
+  ASSERT_TRUE(resources_->GetResource("analyzer", &resource).ok());
+  AnalyzeMorphology analyze;
+  analyze.Init(resource->analyzer(), resource->feature_map(), "'", "`");
+  Utterance utterance = FromText<Utterance>(
+      "linguistic { tokens { name: \"к'`'\" } "
+      "tokens { name: '5' type: SEMIOTIC_CLASS cardinal { integer: '5' } } "
+      "tokens { name: 'дома`м' } }");
+  ASSERT_TRUE(analyze.Process(&utterance, true));
+  const auto& tokens = utterance.linguistic().tokens();
+  // Only the first primary mark goes, and every secondary one.
+  EXPECT_THAT(tokens[0].syntax().mirelo_analyzer_features(), ElementsAre("к'~~POS=UNK"));
+  EXPECT_THAT(tokens[2].syntax().mirelo_analyzer_features(),
+              ElementsAre(testing::StartsWith("дом~~POS=N~~")));
+  std::vector<std::string> lines;
+  for (const auto& operation :
+       utterance.diagnostics().textnorm().stream_diagnostics(0).operation()) {
+    lines.push_back(operation.code_diagnostic());
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_THAT(lines[0], testing::AllOf(testing::StartsWith("Setting in token ["),
+                                       testing::EndsWith("] the features [к'~~POS=UNK]")));
+  EXPECT_THAT(lines[1], testing::EndsWith("] the features [5~~POS=NUM~~case=dative]"));
+  EXPECT_THAT(lines[2], testing::AllOf(testing::StartsWith("Updated token ["),
+                                       testing::EndsWith("] with features [__dat]")));
 }
 
 TEST_F(MorphologyPipeline, RefusesANameThatIsNotUtf8) {
