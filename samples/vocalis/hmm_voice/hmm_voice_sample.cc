@@ -221,7 +221,7 @@ std::string HmmVoiceFile(bool mixed_excitation) {
   return file;
 }
 
-std::string HmmVoiceParams(const std::string& synthesis_method) {
+std::string HmmVoiceParams(const std::string& synthesis_method, const std::string& excitation) {
   std::string vowels, consonants;
   for (const std::string& vowel : EnglishVowels()) vowels += " \"" + vowel + "\"";
   for (const std::string& consonant : EnglishConsonants()) consonants += " \"" + consonant + "\"";
@@ -233,13 +233,15 @@ std::string HmmVoiceParams(const std::string& synthesis_method) {
          "label_features.stress \"S\" ;\n"
          "unit_type \"phone\" ;\n"
          "synthesis_method \"" +
-         synthesis_method + "\" ;\n";
+         synthesis_method + "\" ;\n" +
+         (excitation.empty() ? "" : "hmms.excitation_type \"" + excitation + "\" ;\n");
 }
 
-void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method) {
+void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method,
+                   const std::string& excitation) {
   WriteEnglishFrontEnd(folder);
-  std::ofstream(folder + "/voice.hmm", std::ios::binary) << HmmVoiceFile();
-  std::ofstream(folder + "/voice.params") << HmmVoiceParams(synthesis_method);
+  std::ofstream(folder + "/voice.hmm", std::ios::binary) << HmmVoiceFile(!excitation.empty());
+  std::ofstream(folder + "/voice.params") << HmmVoiceParams(synthesis_method, excitation);
 }
 
 sarno::PipelineDef HmmVoicePipeline(const std::string& subfolder) {

@@ -19,12 +19,14 @@ constexpr int kHmmVoiceCepstralOrder = 24;
 std::string HmmVoiceFile(bool mixed_excitation = false);
 
 // The voice's configuration for the synthesis stage: the front end's phones, HMM labels of the
-// phone context, and the synthesis method, "hmm" or "embedded_hmm".
-std::string HmmVoiceParams(const std::string& synthesis_method);
+// phone context, the synthesis method ("hmm" or "embedded_hmm") and, unless empty, the
+// excitation ("excitation_type").
+std::string HmmVoiceParams(const std::string& synthesis_method, const std::string& excitation = "");
 
 // Writes the front end, the voice ("voice.hmm") and its configuration ("voice.params") into
-// `folder`, which must exist.
-void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method = "embedded_hmm");
+// `folder`, which must exist. With an excitation the voice carries band aperiodicities.
+void WriteHmmVoice(const std::string& folder, const std::string& synthesis_method = "embedded_hmm",
+                   const std::string& excitation = "");
 
 // The front end's pipeline whose pronunciations go to the HMM synthesis stage, which gives the
 // events. Paths are relative to `subfolder` of the data directory.

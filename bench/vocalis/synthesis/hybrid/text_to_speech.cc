@@ -1,0 +1,107 @@
+// Text to samples with the sample HMM voice through the controller, on one core: the speed as a
+// multiple of real time for each excitation, how soon a long sentence's first chunk comes as a
+// share of the whole, and the memory held after many requests.
+#include <chrono>
+#include <string>
+
+#include "bench/support/ratio.h"
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/engine/controller/tts_controller.h"
+
+namespace {
+
+using namespace speech::tts;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kLongSentence[] =
+    "The quick brown fox jumps over the lazy dog while forty two cats watch it from the garden "
+    "wall, and then they all go home for dinner.";
+
+// The samples of a request, and when its first chunk came.
+struct Listener : TtsControllerEventListener {
+  void HandleEvent(const TtsControllerEvent& event) override {
+    if (event.event_type() == TTS_EVENT_PRONUNCIATIONS_READY) pronunciations = Clock::now();
+    if (!event.has_audio() || event.audio().samples().empty()) return;
+    if (samples == 0) first_chunk = Clock::now();
+    samples += event.audio().samples().size() / 2;
+  }
+  size_t samples = 0;
+  Clock::time_point first_chunk;
+  Clock::time_point pronunciations;
+};
+
+class Voice {
+ public:
+  Voice(const std::string& method, const std::string& excitation) {
+    samples::WriteHmmVoice(folder_.path(), method, excitation);
+    ok_ = controller_.Init(samples::HmmVoicePipeline(), folder_.path());
+  }
+  bool ok() const { return ok_; }
+
+  // Speaks one sentence in chunks of 1024 samples; the seconds until its first chunk and in all.
+  size_t Speak(const std::string& text, double* first_chunk = nullptr, double* whole = nullptr,
+               double* front_end = nullptr) {
+    Listener listener;
+    const auto start = Clock::now();
+    controller_.StartAsync(
+        test_support::FromText<SessionParams>("buffered_mode: true audio_buffer_size: 1024"),
+        &listener);
+    Sentence sentence;
+    sentence.add_say()->set_text(text);
+    controller_.WriteSentence(sentence);
+    controller_.Flush();
+    const auto end = Clock::now();
+    if (first_chunk != nullptr) {
+      *first_chunk = std::chrono::duration<double>(listener.first_chunk - start).count();
+    }
+    if (whole != nullptr) *whole = std::chrono::duration<double>(end - start).count();
+    if (front_end != nullptr) {
+      *front_end = std::chrono::duration<double>(listener.pronunciations - start).count();
+    }
+    return listener.samples;
+  }
+
+ private:
+  test_support::TempFolder folder_;
+  TtsController controller_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+int main() {
+  struct Case {
+    const char* method;
+    const char* excitation;
+  };
+  for (const Case& c :
+       {Case{"embedded_hmm", ""}, Case{"embedded_hmm", "ap_embedded"},
+        Case{"embedded_hmm", "lumeth_mcep_band_ap"}, Case{"hmm", ""}, Case{"hmm", "ap_embedded"}}) {
+    Voice voice(c.method, c.excitation);
+    if (!voice.ok()) return 1;
+    size_t samples = 0;
+    const double seconds = bench::Seconds([&] { samples = voice.Speak(kLongSentence); });
+    bench::PrintRatio(std::string("text to samples, times real time, ") + c.method + " " +
+                          (*c.excitation != 0 ? c.excitation : "pulse"),
+                      samples / 16000.0, seconds, ">= 100");
+  }
+
+  Voice embedded("embedded_hmm", "");
+  double first_chunk = 0, whole = 0, front_end = 0, least_ratio = 1, least_front_end = 1;
+  for (int i = 0; i < 5; ++i) {
+    embedded.Speak(kLongSentence, &first_chunk, &whole, &front_end);
+    least_ratio = std::min(least_ratio, first_chunk / whole);
+    least_front_end = std::min(least_front_end, front_end / whole);
+  }
+  bench::PrintRatio("embedded_hmm, first chunk of a long sentence / the whole", least_ratio, 1,
+                    "<= 0.1");
+  bench::PrintRatio("  of which the text front end / the whole", least_front_end, 1);
+
+  for (int i = 0; i < 100; ++i) embedded.Speak("I have 42 cats");
+  const double after_100 = bench::PeakResidentBytes();
+  for (int i = 0; i < 1000; ++i) embedded.Speak("I have 42 cats");
+  bench::PrintRatio("embedded_hmm, peak memory after 1100 requests / after 100",
+                    bench::PeakResidentBytes(), after_100, "~ 1");
+}
