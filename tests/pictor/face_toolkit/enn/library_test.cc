@@ -4,6 +4,7 @@
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/enn/mlp_net.h"
+#include "pictor/face_toolkit/enn/train_param.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -14,12 +15,15 @@ using namespace test_support;
 TEST(NeuralNetLibrary, CreatesItsClassesByIdAndRefusesTheAbstractOnes) {
   enn_initLib();
   enn_initLib();
-  for (uint32_t id : {53253u, 53254u, 53255u, 53256u, 53257u, 53260u, 53261u}) {
+  for (uint32_t id = 53253; id <= 53261; ++id) {
     const std::unique_ptr<ebs_Object> object(enn_create(id));
     EXPECT_EQ(object->classId().id(), id);
   }
   const std::unique_ptr<ebs_Object> net(enn_create(53255));
   EXPECT_EQ(ebs_checkedCast<enn_MlpNet>(*net).layerCount(), 0);
+  const std::unique_ptr<ebs_Object> trainParam(enn_create(53258));
+  EXPECT_EQ(ebs_checkedCast<enn_TrainParam>(*trainParam), enn_TrainParam());
+  EXPECT_EQ(ebs_checkedCast<enn_TrainParam>(*trainParam).maxEpochsE, 100);
   for (const auto& [id, name] : {std::pair{53248u, "enn_NoClass"},
                                  {53249u, "enn_Node"},
                                  {53250u, "enn_Layer"},
