@@ -112,11 +112,12 @@ void vfr_MultiPoseFaceDetector::init() const {
   if (pyramid->featureE.empty()) {
     throw ert_Error("%s, detector has no feature. \n", "void vfr_MultiPoseFaceDetector::init()");
   }
-  initializedE = true;
   pyramid->init();
   channelsE = pyramid->channelCount();
   graphsE.clear();
   for (int32_t channel = 0; channel < channelsE; ++channel) pyramid->setGraphId(channel, graphsE);
+  // Only now: a set-up that failed must fail again, not scan no channels and report no faces.
+  initializedE = true;
 }
 
 void vfr_MultiPoseFaceDetector::inProcess() const {

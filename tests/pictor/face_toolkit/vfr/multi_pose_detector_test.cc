@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/epi/image_input.h"
+#include "pictor/face_toolkit/vpf/pose_feature.h"
 #include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "samples/pictor/faces/face_samples.h"
@@ -134,6 +135,18 @@ TEST(MultiPoseFaceDetector, CommandsAndTheirFailures) {
   EXPECT_EQ(upright.slantStepsE, 5);
   EXPECT_TOOLKIT_ERROR(FacesOf(upright, Picture({})), "external roll handling is not implemented");
   EXPECT_TOOLKIT_ERROR(FacesOf(vfr_MultiPoseFaceDetector(), Picture({})), "detector is missing");
+}
+
+TEST(MultiPoseFaceDetector, ASetUpThatFailedFailsAgainRatherThanFindingNothing) {
+  vpf_PyramidSatDetector broken;
+  broken.patchWidthE = broken.patchHeightE = 24;
+  broken.featureE = vpf_PoseFeature();  // without pyramid features
+  vfr_MultiPoseFaceDetector module;
+  module.detectorE = broken;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_TOOLKIT_ERROR(FacesOf(module, Picture({})), ":empty pyramidFeatureList");
+  }
 }
 
 TEST(MultiPoseFaceDetector, AnOlderStreamKeepsTheFieldsItLacks) {
