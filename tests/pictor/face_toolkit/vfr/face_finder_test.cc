@@ -7,16 +7,49 @@
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/epi/image_input.h"
+#include "pictor/face_toolkit/vde/detector.h"
 #include "pictor/face_toolkit/vfr/rotate_image.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "samples/pictor/faces/face_samples.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// Finds the detections it is given, in a 24 x 24 window with the eyes of the sample.
+class GivenDetector : public vde_Detector {
+  EBS_CLASS(GivenDetector, vde_Detector);
+
+ public:
+  GivenDetector() {
+    graphE.appendNode(0, {7, 9, 0});
+    graphE.appendNode(1, {17, 9, 0});
+  }
+
+  int32_t patchWidth() const override { return 24; }
+  int32_t patchHeight() const override { return 24; }
+  const egp_SpatialGraph& refGraph() const override { return graphE; }
+  using vde_Detector::process;
+  int32_t process(const eim_ByteImage&, const ets_IntRect&,
+                  vde_DetInfoArr& detections) const override {
+    detections = foundE;
+    return detections.size();
+  }
+
+  vde_DetInfoArr foundE;
+  egp_SpatialGraph graphE;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(GivenDetector);
+void GivenDetector::describe(ebs_Schema<Self>& s) {
+  s.copied(&Self::foundE);
+  s.copied(&Self::graphE);
+}
+
 namespace {
 
 using namespace test_support;
@@ -97,6 +130,36 @@ TEST(FaceFinder, HandsOutTheFacesBestFirstWithBoxGraphAndPose) {
     EXPECT_NEAR((face.box.x1() + face.box.x2()) / 2, drawn.x + 12 * drawn.scale, tolerance);
     EXPECT_EQ(face.pose, (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(face.graphListSize, -1);
+  }
+}
+
+TEST(FaceFinder, ConfidenceIsHalfWayFromMinusOneAndOnlyPositiveFacesAreApproved) {
+  struct Case {
+    std::vector<float> activities;  // as the detector reports them
+    std::vector<float> confidences;
+    std::vector<bool> approved;
+  };
+  const Case cases[] = {
+      {{0.3f, 0.8f, -0.2f}, {0.9f, 0.65f, 0.4f}, {true, true, false}},
+      // When no face is positive, only the best comes out.
+      {{-0.5f, -0.1f}, {0.45f}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.confidences.size());
+    GivenDetector detector;
+    float x = 0;
+    for (const float act : c.activities) {
+      detector.foundE.append(vde_DetInfo({x += 30, 10, 1}, act, 0, 0, 0, 0, 1));
+    }
+    vfr_VdeFaceFinder finder;
+    finder.detectorE = detector;
+    const std::vector<Face> faces = FacesOf(finder, eim_ByteImage(120, 60));
+    ASSERT_EQ(faces.size(), c.confidences.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+      EXPECT_FLOAT_EQ(faces[i].confidence, c.confidences[i]);
+      EXPECT_EQ(faces[i].approved, c.approved[i]);
+    }
+    EXPECT_FALSE(finder.out().approved());
   }
 }
 
