@@ -10,51 +10,12 @@
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/egc/cue_images.h"
 #include "pictor/face_toolkit/egc/jet_trafos.h"
+#include "tests/pictor/face_toolkit/egc/jet_support.h"
 
 namespace pictor {
 namespace {
 
-constexpr int32_t kSide = 128;
-
-struct Wave {
-  double wx, wy, amplitude, phase;
-};
-
-// A sum of waves with whole periods across the image, so that it is periodic like the transforms.
-class Texture {
- public:
-  explicit Texture(uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> period(-14, 14);
-    std::uniform_real_distribution<double> unit(0, 1);
-    for (int i = 0; i < 40; ++i) {
-      const int m = period(random);
-      const int n = period(random);
-      if (m == 0 && n == 0) continue;
-      wavesE.push_back({2 * M_PI * m / kSide, 2 * M_PI * n / kSide, 4 + 8 * unit(random),
-                        2 * M_PI * unit(random)});
-    }
-  }
-
-  // The texture moved by (dx, dy), y pointing down.
-  eim_ByteImage image(double dx, double dy) const {
-    eim_ByteImage image;
-    image.size(kSide, kSide);
-    for (int32_t y = 0; y < kSide; ++y) {
-      for (int32_t x = 0; x < kSide; ++x) {
-        double value = 128;
-        for (const Wave& w : wavesE) {
-          value += w.amplitude * std::cos(w.wx * (x - dx) + w.wy * (y - dy) + w.phase);
-        }
-        image.at(x, y) = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
-      }
-    }
-    return image;
-  }
-
- private:
-  std::vector<Wave> wavesE;
-};
+using jet_support::Texture;
 
 egc_GaborParam Bank() {
   egc_GaborParam bank;
