@@ -13,10 +13,10 @@ namespace {
 TEST(GaborCueLibraryTest, CreatesItsClassesByIdAndRefusesOthers) {
   egc_initLib();
   egc_initLib();
-  const ebs_ObjectPtr jet(egc_create(0x16007));
+  const ebs_ObjectPtr jet = ebs_ObjectPtr::adopt(egc_create(0x16007));
   EXPECT_STREQ(jet->className(), "egc_APhCue");
   EXPECT_EQ(static_cast<const egc_APhCue&>(*jet).size(), 0);
-  const ebs_ObjectPtr reduced(egc_create(0x16022));
+  const ebs_ObjectPtr reduced = ebs_ObjectPtr::adopt(egc_create(0x16022));
   EXPECT_EQ(static_cast<const egc_APhReducedCueArr&>(*reduced).absBits(), 14);
   EXPECT_EQ(static_cast<const egc_APhReducedCueArr&>(*reduced).phsBits(), 16);
 
