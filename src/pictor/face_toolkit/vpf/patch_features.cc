@@ -188,6 +188,46 @@ float vpf_NdpFeature::activity(const uint8_t* patch, int32_t, float average, flo
   return sum;
 }
 
+// ---- vpf_FourierFeature
+
+EBS_DEFINE_CLASS(vpf_FourierFeature);
+
+void vpf_FourierFeature::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("fac arr =      ", &Self::facArrE);
+  s.field("thr arr =      ", &Self::thrArrE);
+  s.field("act arr =      ", &Self::actArrE);
+  s.field("patch width =  ", &Self::patchWidthE);
+  s.field("patch height = ", &Self::patchHeightE);
+  s.field("tbl size =     ", &Self::tblSizeE);
+  s.afterRead([](Self& self) {
+    const char* name = "vpf_FourierFeature";
+    pixelCount(name, self.patchWidthE, self.patchHeightE);
+    const int32_t coefficients = self.coefficientCount();
+    if (coefficients > 0 && self.tblSizeE < 1) checkSize(name, "tbl size", self.tblSizeE, 1);
+    checkSize(name, "fac arr", self.facArrE.size(), coefficients);
+    checkSize(name, "thr arr", self.thrArrE.size(), coefficients);
+    checkSize(name, "act arr", self.actArrE.size(), int64_t{coefficients} * self.tblSizeE);
+  });
+}
+
+int32_t vpf_FourierFeature::coefficientCount() const { return patchWidthE * (patchHeightE / 2); }
+
+float vpf_FourierFeature::activity(const uint8_t* patch, int32_t, float, float) const {
+  const int32_t pixels = patchWidthE * patchHeightE;
+  inputE.size(patchWidthE, patchHeightE);
+  for (int32_t i = 0; i < pixels; ++i) inputE.data()[i] = patch[i];
+  inputE.fadeToMean();
+  inputE.standardize();
+  fftE.forward(inputE, spectrumE);
+  float sum = 0;
+  for (int32_t i = 0; i < coefficientCount(); ++i) {
+    const float value = spectrumE.data()[i] * facArrE[i] - thrArrE[i];
+    sum += actArrE[i * tblSizeE + vpf_tableBin(value, tblSizeE)];
+  }
+  return sum;
+}
+
 // ---- vpf_GlpFeature
 
 EBS_DEFINE_CLASS(vpf_GlpFeature);

@@ -6,6 +6,7 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/egc/fft2d.h"
 #include "pictor/face_toolkit/vpf/feature.h"
 
 namespace pictor {
@@ -111,6 +112,39 @@ class vpf_NdpFeature : public vpf_Feature {
   int32_t patchWidthE = 0;
   int32_t patchHeightE = 0;
   ebs_FloatArr wgtArrE;  // hSizeE per pixel
+};
+
+// Tables over the magnitudes of the patch's spectrum: the patch, faded towards its mean at the
+// border and standardised, goes through the centred FFT, and each magnitude of the first h/2 rows
+// picks a value from its table. The patch must be square, with a side that is a power of two of 8
+// or more.
+class vpf_FourierFeature : public vpf_Feature {
+  EBS_CLASS(vpf_FourierFeature, vpf_Feature);
+
+ public:
+  vpf_FourierFeature() = default;
+
+  int32_t patchWidth() const override { return patchWidthE; }
+  int32_t patchHeight() const override { return patchHeightE; }
+  // The average and deviation are not used: the patch is standardised itself.
+  float activity(const uint8_t* patch, int32_t imageWidth, float average,
+                 float invDev) const override;
+  using vpf_Feature::activity;
+
+  // The magnitudes that the tables read: patch width x (patch height / 2).
+  int32_t coefficientCount() const;
+
+  ebs_FloatArr facArrE;  // one per coefficient
+  ebs_FloatArr thrArrE;  // one per coefficient
+  ebs_FloatArr actArrE;  // tblSizeE per coefficient
+  int32_t patchWidthE = 0;
+  int32_t patchHeightE = 0;
+  int32_t tblSizeE = 0;
+
+ private:
+  mutable egc_FFT2D fftE;
+  mutable eim_FloatImage inputE;
+  mutable eim_FloatImage spectrumE;
 };
 
 // Tables over the correlations of small templates with the patch at their places.

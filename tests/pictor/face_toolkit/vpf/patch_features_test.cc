@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
 #include <vector>
 
 #include "tests/support/face_toolkit/streams.h"
@@ -89,6 +93,58 @@ TEST(PatchFeatures, TablesAndTemplatesAnswerByBin) {
   EXPECT_EQ(glp.activity(matching, 3, 0, 0), 7);  // correlation 1, bin 2
   EXPECT_EQ(glp.activity(flat, 3, 0, 0), 6);      // correlation 0, bin 1
   EXPECT_EQ(Parse<vpf_GlpFeature>(TextOf(glp)).activity(matching, 3, 0, 0), 7);
+}
+
+// The spectrum's magnitudes straight from the definition, over the faded and standardised patch.
+float DirectFourierActivity(const vpf_FourierFeature& feature, const uint8_t* patch) {
+  const int32_t n = feature.patchWidthE;
+  eim_FloatImage image;
+  image.size(n, n);
+  for (int32_t i = 0; i < n * n; ++i) image.data()[i] = patch[i];
+  image.fadeToMean();
+  image.standardize();
+  float sum = 0;
+  for (int32_t i = 0; i < feature.coefficientCount(); ++i) {
+    const int32_t u = i / n;
+    const int32_t v = i % n;
+    std::complex<double> value = 0;
+    for (int32_t y = 0; y < n; ++y) {
+      for (int32_t x = 0; x < n; ++x) {
+        const double angle = -2 * M_PI * ((u - n / 2) * y + (v - n / 2) * x) / n;
+        value += static_cast<double>(image.at(x, y)) * std::polar(1.0, angle);
+      }
+    }
+    const double magnitude = std::abs(value) / (n * n);
+    const double position = magnitude * feature.facArrE[i] - feature.thrArrE[i];
+    const int32_t bin = std::clamp<int32_t>(std::lrint(position), 0, feature.tblSizeE - 1);
+    sum += feature.actArrE[i * feature.tblSizeE + bin];
+  }
+  return sum;
+}
+
+TEST(PatchFeatures, FourierTablesReadTheMagnitudesOfTheSpectrum) {
+  constexpr int32_t kSide = 8;
+  constexpr int32_t kBins = 4;
+  vpf_FourierFeature feature;
+  feature.patchWidthE = feature.patchHeightE = kSide;
+  feature.tblSizeE = kBins;
+  std::mt19937 random(4);
+  std::uniform_real_distribution<float> unit(0, 1);
+  for (int32_t i = 0; i < feature.coefficientCount(); ++i) {
+    feature.facArrE.append(20 * unit(random));
+    feature.thrArrE.append(unit(random));
+    for (int32_t b = 0; b < kBins; ++b) feature.actArrE.append(unit(random) - 0.5f);
+  }
+  std::vector<uint8_t> patch(kSide * kSide);
+  for (uint8_t& pixel : patch) pixel = static_cast<uint8_t>(random() % 256);
+  EXPECT_NEAR(feature.activity(patch.data(), kSide, 0, 0),
+              DirectFourierActivity(feature, patch.data()), 1e-4);
+  EXPECT_NEAR(Parse<vpf_FourierFeature>(TextOf(feature)).activity(patch.data(), kSide, 0, 0),
+              feature.activity(patch.data(), kSide, 0, 0), 1e-4);
+
+  feature.actArrE.size(3);
+  EXPECT_TOOLKIT_ERROR(Parse<vpf_FourierFeature>(TextOf(feature)),
+                       "act arr holds 3 values, not 128");
 }
 
 TEST(PatchFeatures, RefuseArraysThatDoNotFitTheirWindow) {
