@@ -76,6 +76,7 @@ TEST(HybridSynthesizerTest, SpeaksWithTheFullHmmVoiceWholeOrInBlocks) {
   // The whole waveform ends with two frames of silence more.
   ASSERT_EQ(samples.size(), blocks.size() + 160);
   EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), samples.begin()));
+  EXPECT_TRUE(std::all_of(samples.end() - 160, samples.end(), [](int16_t x) { return x == 0; }));
 }
 
 TEST(HybridSynthesizerTest, SpeaksEmbeddedVoicesInBlocksOnly) {

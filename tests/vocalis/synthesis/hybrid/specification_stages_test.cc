@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "samples/vocalis/lstm_voice/lstm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/stages/feeding.h"
@@ -96,6 +97,38 @@ TEST(SpecificationStagesTest, AFenra2UtteranceConvertsInDiphones) {
   EXPECT_EQ(event.event->utterance().id(), 42);
   EXPECT_EQ(event.utterance->phonemes().Length(), 5);
   EXPECT_EQ(event.utterance->features().Get(kUtteranceIdFeature).AsInt(), 42);
+}
+
+TEST(SpecificationStagesTest, SpecificationsSkipUtterancesOfTheOtherKind) {
+  test_support::VoiceFolder voice;
+  samples::WriteLstmVoice(voice.path());
+  ASSERT_TRUE(voice
+                  .Build("Phonology", "[speech.tts.DataSourceParams.id] { path: 'phonology.txt' }",
+                         "phonology")
+                  .ok());
+  ASSERT_TRUE(voice
+                  .Build("AddSpecificationResource",
+                         "[speech.tts.AddSpecificationResourceParams.id] { phonology_ref: "
+                         "'phonology' data_source { path: 'lstm_features.txt' } "
+                         "specification_type: PARAMETRIC_SYNTHESIS }",
+                         "features")
+                  .ok());
+  sarno::Params params;
+  params.MutableExtension(ResourceReferenceParams::id)->set_add_specification_ref("features");
+  auto stage = Stage("AddSpecificationStream", params, &voice);
+  // Spoken from recordings: no parametric specification. Out of domain: one is added.
+  test_support::Feed<Utterance>(stage.get(),
+                                {"statistical_concatenative_data { in_domain: true }",
+                                 "statistical_concatenative_data { in_domain: false }"});
+  const Utterance recorded = test_support::Next<Utterance>(stage.get());
+  EXPECT_FALSE(recorded.has_parametric_synthesis_data());
+  fenra::EngineLogCapture log;
+  sarno::MessagePtr message;
+  const sarno::Res synthesized = stage->Read(&message);
+  const Utterance* out = sarno::UnwrapMessage<Utterance>(message);
+  ASSERT_TRUE(synthesized.ok()) << synthesized.message();
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->has_parametric_synthesis_data());
 }
 
 }  // namespace
