@@ -117,6 +117,34 @@ TEST(SuffixLexicon, ASetBeyondTheStoredEntriesFailsTheLookUp) {
   EXPECT_THAT(text, HasSubstr("Failed to uncompress attribute set 1"));
 }
 
+TEST(SuffixLexicon, ReportsSetsThatCannotBeDecoded) {
+  LexiconContents contents;
+  contents.endings = {{"a", 0}, {"z", 7}};
+  contents.sets = {{{{"edit", ""}, {"POS", "A"}}}};
+  contents.set_count = 1;
+  const std::vector<uint32_t> valid = test_support::EncodedSets(contents);
+  ASSERT_EQ(valid.size(), 3u);  // The last set's size, then its two entries.
+  const uint32_t unknown_key = 0xFFF0;
+  struct Case {
+    const char* word;
+    std::vector<uint32_t> sets;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"z", valid, "Invalid attribute set ID: 7"},
+      {"a", {3, valid[1], valid[2], 0xFFFFFFFF}, "Attributes are empty"},
+      {"a", {2, 0xFFFFFFFF, valid[1]}, "Attributes are empty"},
+      {"a", {2, unknown_key << 16 | (valid[1] & 0xFFFF), valid[2]}, "Failed to restore name 65520"},
+      {"a", {2, (valid[1] & 0xFFFF0000) | unknown_key, valid[2]}, "Failed to restore value 65520"},
+  };
+  for (const Case& c : cases) {
+    contents.raw_sets = c.sets;
+    NativeLogCapture log;
+    EXPECT_THAT(LoadedLexicon(contents).Lookup(c.word), ElementsAre("failed")) << c.message;
+    EXPECT_THAT(log.Take(), HasSubstr(c.message));
+  }
+}
+
 TEST(SuffixLexicon, AnAnalysisWithoutAnEditFailsTheLookUp) {
   LexiconContents contents;
   contents.endings = {{"a", 0}};
