@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/split.h"
+#include "base/strings.h"
 
 namespace nlp::morphology {
 namespace {
@@ -57,8 +58,7 @@ void ExtractBaseForm(const std::string& token, std::string* base_form, int* star
     *start = -1;
     return;
   }
-  const bool prefixed =
-      size >= kShortestPrefixedToken && std::string_view(token).substr(0, 10) == kBaseFormPrefix;
+  const bool prefixed = size >= kShortestPrefixedToken && base::StartsWith(token, kBaseFormPrefix);
   const size_t skip = prefixed ? kBaseFormPrefix.size() : 0;
   size_t base_end = size;
   size_t attributes = size;

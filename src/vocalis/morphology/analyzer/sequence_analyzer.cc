@@ -24,7 +24,7 @@ std::string ValueOrNone(const Analysis& analysis, const std::string& key) {
   return it != analysis.end() ? it->second : kNone;
 }
 
-std::string NonEmptyValue(const Analysis& analysis, const std::string& key) {
+std::string ValueOrEmpty(const Analysis& analysis, const std::string& key) {
   const auto it = analysis.find(key);
   return it != analysis.end() ? it->second : "";
 }
@@ -181,7 +181,7 @@ class SequenceAnalyzer::Sentence {
   bool NeedsPrediction(const std::vector<Analysis>& candidates,
                        const grad_boost::FeatureValues& pairs, int best) {
     const Analysis& chosen = candidates[best];
-    if (analyzer_.creator_->PredictsUnlistedWords() && NonEmptyValue(chosen, "id").empty()) {
+    if (analyzer_.creator_->PredictsUnlistedWords() && ValueOrEmpty(chosen, "id").empty()) {
       const std::string& pos = chosen.at(kPos);
       return pos != "PNCT" && pos != "NUM";
     }
@@ -233,9 +233,9 @@ class SequenceAnalyzer::Sentence {
     }
     const std::string& base_form = candidate.at(kBaseForm);
     analysis[kBaseForm] = base_form;
-    const std::string id = NonEmptyValue(candidate, "id");
+    const std::string id = ValueOrEmpty(candidate, "id");
     if (!id.empty()) analysis["id"] = id;
-    const std::string alternative = NonEmptyValue(candidate, "ALT_BASE_FORM");
+    const std::string alternative = ValueOrEmpty(candidate, "ALT_BASE_FORM");
     if (!alternative.empty() && alternative != base_form) analysis["ALT_BASE_FORM"] = alternative;
     return analysis;
   }
