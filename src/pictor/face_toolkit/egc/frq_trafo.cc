@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/egc/frq_trafo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -62,34 +63,18 @@ void egc_FrqKernel::create(const ets_Float2DVec& k, float sigma, float precision
   }
 
   // The window is centred on the frequency sample nearest to k, towards zero, and moved inwards
-  // where it would leave the spectrum; its centre is the offset that filterImage demodulates by.
+  // where it would leave the spectrum. Its centre sample is the offset that filterImage
+  // demodulates by, taken from the final window so that the two always agree.
   const auto ix = static_cast<int32_t>(k.x / o);
   const auto iy = static_cast<int32_t>(k.y / o);
   const int32_t h = side / 2;
   const int32_t middle = imageWidth / 2;
-  int32_t x1 = middle + ix - h;
-  int32_t x2 = middle + ix + h;
-  int32_t y1 = middle - iy - h;
-  int32_t y2 = middle - iy + h;
-  kOffsetE = ets_Float2DVec(static_cast<float>(ix * o), static_cast<float>(iy * o));
-  if (x1 < 0) {
-    kOffsetE.x = static_cast<float>(kOffsetE.x + -x1 * o);
-    x2 -= x1;
-    x1 = 0;
-  } else if (x2 > imageWidth) {
-    kOffsetE.x = static_cast<float>(kOffsetE.x - (x2 - imageWidth) * o);
-    x1 -= x2 - imageWidth;
-    x2 = imageWidth;
-  }
-  if (y1 < 0) {
-    kOffsetE.y = static_cast<float>(kOffsetE.y - -y1 * o);
-    y2 -= y1;
-    y1 = 0;
-  } else if (y2 > imageWidth) {
-    kOffsetE.y = static_cast<float>(kOffsetE.y + (y2 - imageWidth) * o);
-    y1 -= y2 - imageWidth;
-    y2 = imageWidth;
-  }
+  const int32_t x1 = std::clamp(middle + ix - h, 0, imageWidth - side);
+  const int32_t y1 = std::clamp(middle - iy - h, 0, imageWidth - side);
+  const int32_t x2 = x1 + side;
+  const int32_t y2 = y1 + side;
+  kOffsetE = ets_Float2DVec(static_cast<float>((x1 + h - middle) * o),
+                            static_cast<float>((middle - y1 - h) * o));
   sectionE.set(x1, y1, x2, y2);
 
   // The wavelet's Gaussian around k, less the one that makes its response to a constant zero.
