@@ -79,10 +79,16 @@ void vfr_VdeFaceFinder::inProcess() const {
   savedItemsE = inputDCR().items();
   epi_removeObjectItems(savedItemsE);
 
-  const bool scansRoll = slantStepsE >= 1;
-  const float rollRange = static_cast<float>(slantStepsE - 1) * slantStepAngleDegE;
-  if (!scansRoll) found.setRollRange(0, 0);
-  if (!scansRoll || found.setRollRange(slantStartAngleDegE, rollRange)) {
+  // Without a roll scan the detector looks for upright faces. With one it scans the roll range
+  // itself when it can; otherwise the finder turns the picture once per step.
+  bool detectorScans = true;
+  if (slantStepsE < 1) {
+    found.setRollRange(0, 0);
+  } else {
+    const float rollRange = static_cast<float>(slantStepsE - 1) * slantStepAngleDegE;
+    detectorScans = found.setRollRange(slantStartAngleDegE, rollRange);
+  }
+  if (detectorScans) {
     const auto image = vde_moduleImage(savedItemsE, allowColorE, kInProcess);
     found.process(*image, scanRegionE, detectionsE);
   } else {

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kPyramidInit = "void vpf_PyramidSatFeature::init() const";
 
-// The quarter turns that bring a classifier trained for `roll` degrees back near upright.
+// The quarter turns that a mirrored classifier takes: 2 * roll / 90 for the roll in degrees that
+// it was trained for, truncated.
 int32_t quartersOf(float roll) { return static_cast<int32_t>(2 * roll / 90); }
 
 [[noreturn]] void notImplemented(const char* className) {
