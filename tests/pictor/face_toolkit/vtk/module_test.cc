@@ -6,14 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/epi/module.h"
+#include "pictor/face_toolkit/vde/detector.h"
 #include "pictor/face_toolkit/vfr/face_finder.h"
 #include "samples/pictor/faces/face_samples.h"
 #include "tests/pictor/face_toolkit/vtk/vtk_error_of.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// Answers every picture as a module that works on colour only answers a grey one.
+class ColourOnlyDetector : public vde_Detector {
+  EBS_CLASS(ColourOnlyDetector, vde_Detector);
+
+ public:
+  ColourOnlyDetector() = default;
+
+  int32_t patchWidth() const override { return 24; }
+  int32_t patchHeight() const override { return 24; }
+  using vde_Detector::process;
+  int32_t process(const eim_ByteImage&, const ets_IntRect&, vde_DetInfoArr&) const override {
+    throw ert_Error("%s:\nColor image required", "int32 ColourOnlyDetector::process() const");
+  }
+};
+
+EBS_DEFINE_UNLISTED_CLASS(ColourOnlyDetector);
+void ColourOnlyDetector::describe(ebs_Schema<Self>&) {}
+
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -104,6 +126,24 @@ TEST(VtkModule, CommandFailuresComeBackAsVtkErrors) {
                        "ert_Error const epi_Module& epi_Module::in("))
       << error;
   EXPECT_TRUE(Contains(error, "detector is missing"));
+}
+
+TEST(VtkModule, AModuleThatWantsColourPutsAdviceBeforeItsOwnError) {
+  const std::unique_ptr<vtk_GeneralModule> finder = Read(samples::SampleFaceFinderText());
+  dynamic_cast<vfr_VdeFaceFinder&>(finder->module()).detectorE = ColourOnlyDetector();
+  const std::vector<uint8_t> grey(60 * 40, 90);
+  vtk_DCR dcr;
+  dcr.putImage(grey.data(), 60, 40, vtk_MONO_BYTE);
+  const std::string error = VtkErrorOf([&] { finder->in(dcr); });
+  const std::string advice =
+      "vtk_Error void vtk_GeneralModule::in( const vtk_DCR& dcrA ) const:\n"
+      "This module requires a color image.\n"
+      "Use function vtk_DCR::readImage or vtk_DCR::putImage with type vtk_RGB_BYTE.\n"
+      "If your original image is monochrome, pass same values as RGB.\n"
+      "\nOriginal Error: ert_Error ";
+  EXPECT_EQ(error.substr(0, advice.size()), advice) << error;
+  EXPECT_TRUE(Contains(error, "int32 ColourOnlyDetector::process() const:\nColor image required"))
+      << error;
 }
 
 TEST(VtkRelator, RefusesAModuleThatIsNoRelator) {
