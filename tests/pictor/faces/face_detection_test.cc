@@ -72,6 +72,23 @@ TEST(FaceDetector, FindsADrawnFaceWithItsBoxPoseAndPictureSize) {
   EXPECT_EQ(track_ids, std::vector<int32_t>{-1});  // the finder does not track
 }
 
+TEST(FaceDetector, ClampsTheFindersBoxToThePicture) {
+  // The face's window reaches 4 pixels past the right and the bottom edge.
+  const Picture picture = Drawn(100, 80, 3, {{80, 60, 1}});
+  FaceDetectorSettings settings;
+  settings.min_face_size = 10;
+  FaceDetector detector;
+  detector.Init(SampleModules(), settings);
+  std::vector<CompactFaceParams> faces;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 100, 80, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  const auto& box = faces[0].detection_bounding_box();
+  EXPECT_NEAR(box.top_left().x(), 80, 2);
+  EXPECT_NEAR(box.top_left().y(), 60, 2);
+  EXPECT_EQ(box.bottom_right().x(), 99);
+  EXPECT_EQ(box.bottom_right().y(), 79);
+}
+
 // The sample finder stands in for a landmarker and a classifier: on a face's carrier it finds
 // the face again and gives its graph (two landmarks, the eyes) and its confidence.
 TEST(FaceDetector, UsesTheLandmarkerAndClassifiersItIsGiven) {
