@@ -117,6 +117,27 @@ TEST(FaceDetector, UsesTheLandmarkerAndClassifiersItIsGiven) {
   EXPECT_FALSE(face.has_joy());
 }
 
+TEST(FaceDetector, DropsAFaceWhoseTemplateTheConverterRefuses) {
+  // The sample finder as converter, looking only at a corner without a face, approves nothing.
+  FaceModuleData modules = SampleModules();
+  std::string converter = samples::SampleFaceFinderText();
+  const std::string whole = "vecMin = ( 0, 0 ) vecMax = ( 0, 0 )";
+  converter.replace(converter.find(whole), whole.size(), "vecMin = ( 0, 0 ) vecMax = ( 8, 8 )");
+  modules.converter.assign(converter.begin(), converter.end());
+  FaceDetector detector;
+  detector.Init(modules, FaceDetectorSettings());
+  const Picture picture = Drawn(160, 120, 3, {{40, 30, 2.5f}});
+  const host::LogCapture log;
+  std::vector<CompactFaceParams> faces;
+  std::vector<int32_t> track_ids;
+  std::vector<FaceDetector::Template> templates;
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, &track_ids, &templates));
+  EXPECT_TRUE(log.Contains("Failed to get template for this face. Skipping face."));
+  EXPECT_TRUE(faces.empty());
+  EXPECT_TRUE(track_ids.empty());
+  EXPECT_TRUE(templates.empty());
+}
+
 TEST(FaceDetector, SendsTheFinderARangeWhoseMaximumIsNotBelowItsMinimum) {
   // Eye distances of 20 and 30; a range of 30 to 10 becomes 30 to 30.
   const Picture picture = Drawn(200, 120, 3, {{10, 20, 2}, {100, 20, 3}});
