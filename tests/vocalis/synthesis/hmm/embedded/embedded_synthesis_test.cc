@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -27,6 +28,8 @@ const HmmVoice& SampleVoice() {
 void SetRequest(LinguisticUtterance* utterance, const char* key, float value) {
   utterance->features().GetOrCreateSubMap("hmms")->SetFloat(key, value);
 }
+
+const HmmVoice& MixedExcitationVoice();
 
 struct Synthesis {
   std::vector<int16_t> samples;
@@ -163,6 +166,28 @@ TEST(EmbeddedSynthesisTest, InterleavedRequestsDoNotDisturbEachOther) {
     GetEmbeddedAudio(block.data(), 97, second.get());
   }
   EXPECT_EQ(samples, alone.samples);
+}
+
+TEST(EmbeddedSynthesisTest, RequestsOnOtherThreadsDoNotDisturbEachOther) {
+  // The mixed excitation's noise too belongs to its request.
+  const HmmVoice& voice = MixedExcitationVoice();
+  TreeMap configuration;
+  configuration.GetOrCreateSubMap("hmms")->SetString("excitation_type", "ap_embedded");
+  const auto speak = [&](const std::vector<std::string>& phones) {
+    return Synthesize(voice, configuration, PhoneUtterance(phones).get(), 97).samples;
+  };
+  const std::vector<int16_t> alone = speak({"sil", "aa", "s", "sil"});
+  std::vector<std::vector<int16_t>> results(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] {
+      results[i] = i % 2 == 0 ? speak({"sil", "aa", "s", "sil"}) : speak({"sil", "iy", "m", "sil"});
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(results[0], alone);
+  EXPECT_EQ(results[2], alone);
+  EXPECT_EQ(results[1], results[3]);
 }
 
 TEST(EmbeddedSynthesisTest, LosslessStorageGivesIdenticalAudio) {
