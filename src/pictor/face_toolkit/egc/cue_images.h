@@ -203,6 +203,10 @@ class egc_APhSpcCueImg : public evc_CueImage {
   // Only the wavelets [first, first + count), not normalised.
   virtual const egc_APhCue& partialCue(float x, float y, int32_t first, int32_t count,
                                        int32_t cacheRow = -1) const;
+  virtual const egc_APhCue& partialCue(const ets_Float2DVec& position, int32_t first, int32_t count,
+                                       int32_t cacheRow = -1) const {
+    return partialCue(position.x, position.y, first, count, cacheRow);
+  }
 
   bool cueClassOk(const ebs_ClassId& classId) const override;
   const ebs_ClassId& cueCollectionClassId() const override;
