@@ -118,14 +118,6 @@ const evc_Cue& egc_APhHomCueImg::cue(float x, float y) const {
   return resultE;
 }
 
-bool egc_APhHomCueImg::cueClassOk(const ebs_ClassId& classId) const {
-  return classId.isDerivedFrom(egc_APhCue::staticClassId().id());
-}
-
-const ebs_ClassId& egc_APhHomCueImg::cueCollectionClassId() const {
-  return egc_APhHomCueArr::staticClassId();
-}
-
 evc_CueCollection& egc_APhHomCueImg::extractCues(const ege_Cluster2D&, evc_CueCollection&) const {
   throw ert_NotImplementedError(
       "evc_CueCollection& egc_APhHomCueImg::extractCues( const ege_Cluster2D& clusterA, "
@@ -163,14 +155,6 @@ const egc_AbsCue& egc_AbsHomCueImg::jetAt(float x, float y) const {
   return jetsE.jet(wrap(rnd(y), heightE) * widthE + wrap(rnd(x), widthE));
 }
 
-bool egc_AbsHomCueImg::cueClassOk(const ebs_ClassId& classId) const {
-  return classId.isDerivedFrom(egc_AbsCue::staticClassId().id());
-}
-
-const ebs_ClassId& egc_AbsHomCueImg::cueCollectionClassId() const {
-  return egc_AbsHomCueArr::staticClassId();
-}
-
 evc_CueCollection& egc_AbsHomCueImg::extractCues(const ege_Cluster2D& points,
                                                  evc_CueCollection& cues) const {
   return extractMagnitudes(*this, jetsE.gaborParam(), points, cues);
@@ -178,10 +162,10 @@ evc_CueCollection& egc_AbsHomCueImg::extractCues(const ege_Cluster2D& points,
 
 // --- the pyramidal images
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::initLevels(int32_t width, int32_t height,
-                                                  const egc_GaborParam& gaborParam,
-                                                  const char* signature) {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::initLevels(int32_t width, int32_t height,
+                                                          const egc_GaborParam& gaborParam,
+                                                          const char* signature) {
   requireSorted(gaborParam, signature);
   if (width < 0 || height < 0) throw ert_RangeError("%s: %i x %i pixels", signature, width, height);
   widthE = width;
@@ -192,8 +176,8 @@ void egc_TmplPyrCueImg<Response, Jet>::initLevels(int32_t width, int32_t height,
   maskE = width - 1;
 }
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::checkResponses(const char* signature) const {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::checkResponses(const char* signature) const {
   if (responsesE.empty() && resultE.size() == 0) return;
   const bool squarePowerOfTwo = widthE > 0 && widthE == heightE && (widthE & (widthE - 1)) == 0;
   if (!squarePowerOfTwo || responsesE.size() != static_cast<size_t>(resultE.size())) {
@@ -211,8 +195,8 @@ void egc_TmplPyrCueImg<Response, Jet>::checkResponses(const char* signature) con
   }
 }
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::updateLevels() {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::updateLevels() {
   checkResponses("void updateLevels()");
   if (responsesE.empty()) {
     levelCountsE.size(0);
@@ -224,23 +208,23 @@ void egc_TmplPyrCueImg<Response, Jet>::updateLevels() {
   for (const Response& image : responsesE) ++levelCountsE[ebs_safeLog2(widthE / image.width())];
 }
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::writeResponses(esm_OutStream& out) const {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::writeResponses(esm_OutStream& out) const {
   for (const Response& image : responsesE) out << image;
 }
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::readResponses(esm_InStream& in) {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::readResponses(esm_InStream& in) {
   for (Response& image : responsesE) in >> image;
 }
 
-template <class Response, class Jet>
-void egc_TmplPyrCueImg<Response, Jet>::normalizeResult() const {
+template <class Response, class Jet, class JetArr>
+void egc_TmplPyrCueImg<Response, Jet, JetArr>::normalizeResult() const {
   resultE.normalize();
 }
 
-template class egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue>;
-template class egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue>;
+template class egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue, egc_APhHomCueArr>;
+template class egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue, egc_AbsHomCueArr>;
 
 EBS_DEFINE_VALUE_CLASS(egc_APhPyrCueImg);
 
@@ -347,14 +331,6 @@ const egc_APhCue& egc_APhPyrCueImg::cue(int32_t x, int32_t y) const {
   return resultE;
 }
 
-bool egc_APhPyrCueImg::cueClassOk(const ebs_ClassId& classId) const {
-  return classId.isDerivedFrom(egc_APhCue::staticClassId().id());
-}
-
-const ebs_ClassId& egc_APhPyrCueImg::cueCollectionClassId() const {
-  return egc_APhHomCueArr::staticClassId();
-}
-
 evc_CueCollection& egc_APhPyrCueImg::extractCues(const ege_Cluster2D&, evc_CueCollection&) const {
   throw ert_NotImplementedError(
       "evc_CueCollection& egc_APhPyrCueImg::extractCues( const ege_Cluster2D& clusterA, "
@@ -437,14 +413,6 @@ const egc_AbsCue& egc_AbsPyrCueImg::interpolated(int32_t x, int32_t y, int32_t f
   return resultE;
 }
 
-bool egc_AbsPyrCueImg::cueClassOk(const ebs_ClassId& classId) const {
-  return classId.isDerivedFrom(egc_AbsCue::staticClassId().id());
-}
-
-const ebs_ClassId& egc_AbsPyrCueImg::cueCollectionClassId() const {
-  return egc_AbsHomCueArr::staticClassId();
-}
-
 evc_CueCollection& egc_AbsPyrCueImg::extractCues(const ege_Cluster2D& points,
                                                  evc_CueCollection& cues) const {
   return extractMagnitudes(*this, gaborParam(), points, cues);
@@ -472,14 +440,6 @@ const egc_APhCue& egc_APhSpcCueImg::cue(float x, float y, int32_t cacheRow) cons
 const egc_APhCue& egc_APhSpcCueImg::partialCue(float x, float y, int32_t first, int32_t count,
                                                int32_t cacheRow) const {
   return trafoE.partialJet(x, y, pyramidE, first, count, cacheRow);
-}
-
-bool egc_APhSpcCueImg::cueClassOk(const ebs_ClassId& classId) const {
-  return classId.isDerivedFrom(egc_APhCue::staticClassId().id());
-}
-
-const ebs_ClassId& egc_APhSpcCueImg::cueCollectionClassId() const {
-  return egc_APhHomCueArr::staticClassId();
 }
 
 evc_CueCollection& egc_APhSpcCueImg::extractCues(const ege_Cluster2D& points,

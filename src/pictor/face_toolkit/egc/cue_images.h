@@ -18,7 +18,17 @@
 
 namespace pictor {
 
-class egc_APhHomCueImg : public evc_CueImage {
+// What every jet image says of its kind: the jets it compares with and the array that holds them.
+template <class Jet, class JetArr>
+class egc_TmplJetImage : public evc_CueImage {
+ public:
+  bool cueClassOk(const ebs_ClassId& classId) const override {
+    return classId.isDerivedFrom(Jet::staticClassId());
+  }
+  const ebs_ClassId& cueCollectionClassId() const override { return JetArr::staticClassId(); }
+};
+
+class egc_APhHomCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
   EBS_VALUE_CLASS(egc_APhHomCueImg, evc_CueImage);
 
  public:
@@ -33,8 +43,6 @@ class egc_APhHomCueImg : public evc_CueImage {
   // shifted by the fractional part, not renormalised.
   const evc_Cue& cue(float x, float y) const override;
 
-  bool cueClassOk(const ebs_ClassId& classId) const override;
-  const ebs_ClassId& cueCollectionClassId() const override;
   evc_CueCollection& extractCues(const ege_Cluster2D& points,
                                  evc_CueCollection& cues) const override;
 
@@ -51,7 +59,7 @@ class egc_APhHomCueImg : public evc_CueImage {
   mutable egc_APhCue resultE;
 };
 
-class egc_AbsHomCueImg : public evc_CueImage {
+class egc_AbsHomCueImg : public egc_TmplJetImage<egc_AbsCue, egc_AbsHomCueArr> {
   EBS_VALUE_CLASS(egc_AbsHomCueImg, evc_CueImage);
 
  public:
@@ -68,8 +76,6 @@ class egc_AbsHomCueImg : public evc_CueImage {
     return cue(position.x, position.y);
   }
 
-  bool cueClassOk(const ebs_ClassId& classId) const override;
-  const ebs_ClassId& cueCollectionClassId() const override;
   bool scanCacheBlocked() const override { return true; }
   // Into an egc_AbsHomCueArr only.
   evc_CueCollection& extractCues(const ege_Cluster2D& points,
@@ -87,8 +93,8 @@ class egc_AbsHomCueImg : public evc_CueImage {
 
 // What the two pyramidal images share: the level structure of the response images, which come
 // level by level from full resolution down (the bank must be sorted).
-template <class Response, class Jet>
-class egc_TmplPyrCueImg : public evc_CueImage {
+template <class Response, class Jet, class JetArr>
+class egc_TmplPyrCueImg : public egc_TmplJetImage<Jet, JetArr> {
  public:
   int32_t width() const override { return widthE; }
   int32_t height() const override { return heightE; }
@@ -119,7 +125,7 @@ class egc_TmplPyrCueImg : public evc_CueImage {
   int32_t maskE = -1;
 };
 
-class egc_APhPyrCueImg : public egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue> {
+class egc_APhPyrCueImg : public egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue, egc_APhHomCueArr> {
   EBS_VALUE_CLASS(egc_APhPyrCueImg, evc_CueImage);
 
  public:
@@ -135,8 +141,6 @@ class egc_APhPyrCueImg : public egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue>
   // of each wavelet's demodulation offset put back. Normalised.
   const egc_APhCue& cue(int32_t x, int32_t y) const;
 
-  bool cueClassOk(const ebs_ClassId& classId) const override;
-  const ebs_ClassId& cueCollectionClassId() const override;
   evc_CueCollection& extractCues(const ege_Cluster2D& points,
                                  evc_CueCollection& cues) const override;
 
@@ -146,7 +150,7 @@ class egc_APhPyrCueImg : public egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue>
   std::vector<int16_t> kyStepsE;  // and per pixel upwards
 };
 
-class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue> {
+class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue, egc_AbsHomCueArr> {
   EBS_VALUE_CLASS(egc_AbsPyrCueImg, evc_CueImage);
 
  public:
@@ -165,8 +169,6 @@ class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue> {
   const egc_AbsCue& cue(int32_t x, int32_t y) const;
   const egc_AbsCue& jetAt(float x, float y) const;
 
-  bool cueClassOk(const ebs_ClassId& classId) const override;
-  const ebs_ClassId& cueCollectionClassId() const override;
   bool scanCacheBlocked() const override { return subPixelPrecisionE; }
   // Into an egc_AbsHomCueArr only.
   evc_CueCollection& extractCues(const ege_Cluster2D& points,
@@ -182,7 +184,7 @@ class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue> {
   bool subPixelPrecisionE = false;
 };
 
-class egc_APhSpcCueImg : public evc_CueImage {
+class egc_APhSpcCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
   EBS_VALUE_CLASS(egc_APhSpcCueImg, evc_CueImage);
 
  public:
@@ -208,8 +210,6 @@ class egc_APhSpcCueImg : public evc_CueImage {
     return partialCue(position.x, position.y, first, count, cacheRow);
   }
 
-  bool cueClassOk(const ebs_ClassId& classId) const override;
-  const ebs_ClassId& cueCollectionClassId() const override;
   // Into an egc_APhHomCueArr, an egc_APhCompactCueArr or an egc_AbsHomCueArr.
   evc_CueCollection& extractCues(const ege_Cluster2D& points,
                                  evc_CueCollection& cues) const override;
