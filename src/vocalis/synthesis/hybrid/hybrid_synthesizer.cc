@@ -77,7 +77,14 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int,
 
 bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
   const std::string method = Method();
-  if (method == "hmm" || method == "tamsel") return HmmSynthesis(request);
+  if (method == "hmm" || method == "tamsel") {
+    // The HMM method's synthesis has made the waveform already; it would come out the same.
+    const WaveformHolder* waveform = request->waveform.get();
+    if (waveform != nullptr && waveform->get() != nullptr && !waveform->get()->samples.empty()) {
+      return true;
+    }
+    return HmmSynthesis(request);
+  }
   FENRA_LOG_ERROR("No unit audio to generate a waveform from");
   return false;
 }

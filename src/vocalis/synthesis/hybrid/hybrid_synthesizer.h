@@ -23,6 +23,7 @@ class HybridSynthesizer : public Synthesizer {
   // The configured method with its prosody step. For "hmm" this generates the whole waveform.
   bool RunSynthesis(SynthesisRequest* request, int n_best, int option_a = 0,
                     int option_b = 0) override;
+  // For "hmm": the waveform that RunSynthesis made, or a new one.
   bool GenerateWaveform(SynthesisRequest* request) override;
   // For "hmm" and "embedded_hmm": the HMM voice's state; null, after an ERROR line, otherwise.
   std::unique_ptr<SynthesisState> NewSynthesisState(SynthesisRequest* request) override;

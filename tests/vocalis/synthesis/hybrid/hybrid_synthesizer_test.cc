@@ -77,6 +77,11 @@ TEST(HybridSynthesizerTest, SpeaksWithTheFullHmmVoiceWholeOrInBlocks) {
   ASSERT_EQ(samples.size(), blocks.size() + 160);
   EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), samples.begin()));
   EXPECT_TRUE(std::all_of(samples.end() - 160, samples.end(), [](int16_t x) { return x == 0; }));
+  // The waveform alone, without the method's synthesis first, is the same.
+  SynthesisRequest waveform_only;
+  waveform_only.utterance = PhoneUtterance({"sil", "l", "aa", "k", "sil"});
+  ASSERT_TRUE(fixture.synthesizer.GenerateWaveform(&waveform_only));
+  EXPECT_EQ(waveform_only.waveform->get()->samples, samples);
 }
 
 TEST(HybridSynthesizerTest, SpeaksEmbeddedVoicesInBlocksOnly) {
