@@ -38,7 +38,7 @@ LmgeRefiner::LmgeRefiner(const TreeMap* params, const LinguisticUtterance* utter
 
 bool LmgeRefiner::Initialize(MlParameterStream* spectrum, MlParameterStream* excitation) {
   streams_[kSpectrumStream] = spectrum;
-  streams_[kExcitationStream] = excitation;
+  if (excitation != nullptr) streams_[kExcitationStream] = excitation;
   weight_function_ = std::make_unique<LmgeWeightFunction>(weights_, diphone_);
   const Track* natural_spectrum = natural_[kSpectrumStream];
   natural_frames_ = natural_spectrum != nullptr ? natural_spectrum->num_frames() : 0;
@@ -98,8 +98,9 @@ bool LmgeRefiner::Align() {
 }
 
 bool LmgeRefiner::RegenerateStreams(const BitVector& voiced) {
-  return streams_[kSpectrumStream]->GenerateParameters(true, false, &voiced) &&
-         streams_[kExcitationStream]->GenerateParameters(false, false);
+  if (!streams_[kSpectrumStream]->GenerateParameters(true, false, &voiced)) return false;
+  const auto excitation = streams_.find(kExcitationStream);
+  return excitation == streams_.end() || excitation->second->GenerateParameters(false, false);
 }
 
 bool LmgeRefiner::Apply(const BitVector& voiced, ModelList* models,

@@ -32,6 +32,8 @@ class LmgeRefiner {
   // The generated frames' densities, filled by the caller in frame order.
   LmgeEntries& entries() { return entries_; }
 
+  // The streams to refine; `excitation` is null when the aperiodicities were not generated (the
+  // plain pulses read none), and then only the spectrum is refined.
   bool Initialize(MlParameterStream* spectrum, MlParameterStream* excitation);
 
   // Runs the iterations over the models' densities, regenerating both streams each time.

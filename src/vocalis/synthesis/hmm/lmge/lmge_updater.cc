@@ -37,29 +37,42 @@ int LmgeUpdater::Channels(const std::string& name) const {
 bool LmgeUpdater::Accumulate(const LmgeEntries& entries) {
   const Track* spectrum = Find(*tracks_, kSpectrumStream);
   const Track* spectrum_natural = Find(*tracks_, kSpectrumAligned);
-  const Track* excitation = Find(*tracks_, kExcitationStream);
-  const Track* excitation_natural = Find(*tracks_, kExcitationAligned);
-  if (spectrum == nullptr || spectrum_natural == nullptr || excitation == nullptr ||
-      excitation_natural == nullptr) {
+  const auto spectrum_entries = entries.find(kSpectrumStream);
+  if (spectrum == nullptr || spectrum_natural == nullptr || spectrum_entries == entries.end()) {
     return false;
   }
-  const auto spectrum_entries = entries.find(kSpectrumStream);
-  const auto excitation_entries = entries.find(kExcitationStream);
-  if (spectrum_entries == entries.end() || excitation_entries == entries.end()) return false;
-  // Only the frames that every track and both entry lists have.
-  const size_t frames =
-      std::min({static_cast<size_t>(spectrum->num_frames()),
-                static_cast<size_t>(spectrum_natural->num_frames()),
-                static_cast<size_t>(excitation->num_frames()),
-                static_cast<size_t>(excitation_natural->num_frames()),
-                spectrum_entries->second.size(), excitation_entries->second.size()});
+  // Only the frames that every track and entry list has.
+  size_t frames = std::min({static_cast<size_t>(spectrum->num_frames()),
+                            static_cast<size_t>(spectrum_natural->num_frames()),
+                            spectrum_entries->second.size()});
+  const Track* excitation = nullptr;
+  const Track* excitation_natural = nullptr;
+  const std::vector<LmgeFrameEntry>* excitation_entries = nullptr;
+  if (RefinesExcitation()) {
+    excitation = Find(*tracks_, kExcitationStream);
+    excitation_natural = Find(*tracks_, kExcitationAligned);
+    const auto found = entries.find(kExcitationStream);
+    if (excitation == nullptr || excitation_natural == nullptr || found == entries.end()) {
+      return false;
+    }
+    excitation_entries = &found->second;
+    frames = std::min({frames, static_cast<size_t>(excitation->num_frames()),
+                       static_cast<size_t>(excitation_natural->num_frames()),
+                       excitation_entries->size()});
+  }
   for (size_t t = 0; t < frames; ++t) {
     AccumulateFrame(kSpectrumAligned, spectrum_entries->second[t], *spectrum, *spectrum_natural,
                     static_cast<int>(t));
-    AccumulateFrame(kExcitationAligned, excitation_entries->second[t], *excitation,
-                    *excitation_natural, static_cast<int>(t));
+    if (excitation_entries != nullptr) {
+      AccumulateFrame(kExcitationAligned, (*excitation_entries)[t], *excitation,
+                      *excitation_natural, static_cast<int>(t));
+    }
   }
   return true;
+}
+
+bool LmgeUpdater::RefinesExcitation() const {
+  return streams_->find(kExcitationStream) != streams_->end();
 }
 
 void LmgeUpdater::AccumulateFrame(const std::string& name, const LmgeFrameEntry& entry,
@@ -101,9 +114,11 @@ void LmgeUpdater::UpdateState(const std::string& name, int position, Pdf* pdf, i
 }
 
 bool LmgeUpdater::Update(ModelList* models) {
+  std::vector<const char*> names = {kSpectrumAligned};
+  if (RefinesExcitation()) names.push_back(kExcitationAligned);
   for (auto& model : models->models) {
     for (int j = 0; j < model->num_states(); ++j) {
-      for (const char* name : {kSpectrumAligned, kExcitationAligned}) {
+      for (const char* name : names) {
         int index;
         Pdf* pdf = DensityOf(name, &model->state(j), &index);
         if (pdf == nullptr) return false;
@@ -111,7 +126,10 @@ bool LmgeUpdater::Update(ModelList* models) {
       }
     }
   }
-  return Refill(kSpectrumAligned, models) && Refill(kExcitationAligned, models);
+  for (const char* name : names) {
+    if (!Refill(name, models)) return false;
+  }
+  return true;
 }
 
 bool LmgeUpdater::Refill(const std::string& name, ModelList* models) {

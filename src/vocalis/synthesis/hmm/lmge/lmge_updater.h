@@ -46,12 +46,13 @@ class LmgeUpdater {
               const LmgeWeightFunction* weights)
       : voiced_(voiced), tracks_(tracks), streams_(streams), weights_(weights) {}
 
-  // Gathers the statistics of both streams frame by frame. False when a generated or aligned
-  // track is missing.
+  // Gathers the statistics of the streams frame by frame: the spectrum, and the aperiodicities
+  // when they are refined too (`streams` has "me"). False when a generated or aligned track, or
+  // the entries of a refined stream, are missing.
   bool Accumulate(const LmgeEntries& entries);
 
-  // Moves the models' densities and fills both streams from them. False, after an ERROR line,
-  // for a track without its stream.
+  // Moves the models' densities and fills the refined streams from them. False, after an ERROR
+  // line, for a track without its stream.
   bool Update(ModelList* models);
 
   // The error sums of an aligned track; empty when it had no frames.
@@ -66,6 +67,7 @@ class LmgeUpdater {
   void UpdateState(const std::string& name, int position, Pdf* pdf, int index);
   bool Refill(const std::string& name, ModelList* models);
   int Channels(const std::string& name) const;
+  bool RefinesExcitation() const;
 
   const BitVector* voiced_;
   const LmgeTracks* tracks_;

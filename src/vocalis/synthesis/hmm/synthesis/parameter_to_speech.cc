@@ -224,7 +224,7 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   }
   if (lmge != nullptr) {
     LmgeDiagnostics unused;
-    if (!lmge->Initialize(&set->mcp, &set->me)) {
+    if (!lmge->Initialize(&set->mcp, set->has_me() ? &set->me : nullptr)) {
       FenraLogError("Failed to initialize LMGE");
       return false;
     }

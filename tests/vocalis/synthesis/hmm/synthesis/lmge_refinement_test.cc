@@ -84,6 +84,12 @@ TEST(LmgeRefinementTest, DensitiesMoveTowardsTheNaturalTracks) {
   EXPECT_NEAR(spectrum->Value(frames / 2, 1), target[1], 0.03f);
   EXPECT_NEAR(spectrum->Value(frames / 2, 0), kCepstrum[0], 1e-3f);
 
+  // The plain pulses read no aperiodicities, which are then not generated: the spectrum alone is
+  // refined.
+  params.GetOrCreateSubMap("hmms")->Erase("excitation_type");
+  ASSERT_TRUE(GenerateAudio(*voice, params, nullptr, &request)) << log.Take();
+  spectrum = static_cast<const Track*>(request.utterance->features().Get("p_mcp").AsPointer());
+  EXPECT_NEAR(spectrum->Value(frames / 2, 1), target[1], 0.03f);
   // Without natural tracks aligned, there is nothing to refine against.
   params.GetOrCreateSubMap("lmge")->Erase("cepstral_warping");
   EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
