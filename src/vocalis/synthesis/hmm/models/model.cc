@@ -134,8 +134,10 @@ bool Model::CopyStatesFrom(const Model& other) {
 
 float InterpolateLinear(const std::vector<float>& knots, const std::vector<float>& values,
                         float x) {
+  if (knots.size() == 1) return values[0];
   size_t i = 1;
   while (i + 1 < knots.size() && !(x < knots[i])) ++i;
+  if (knots[i] == knots[i - 1]) return values[i];
   return values[i - 1] +
          (x - knots[i - 1]) * (values[i] - values[i - 1]) / (knots[i] - knots[i - 1]);
 }

@@ -83,8 +83,9 @@ class Model {
   int copycat_mode_ = kCopycatOff;
 };
 
-// Piecewise-linear through (knots[i], values[i]), extended by the first and last segments; at
-// least two ascending knots.
+// Piecewise-linear through (knots[i], values[i]), extended by the first and last segments. The
+// knots must not descend; a step between two knots at one position takes the later value, and a
+// single knot gives its value everywhere.
 float InterpolateLinear(const std::vector<float>& knots, const std::vector<float>& values, float x);
 
 }  // namespace speech::fenra::hmm

@@ -12,23 +12,18 @@ namespace {
 // Copy-prosody targets stay clear of the utterance's first and last 35 ms.
 constexpr float kTargetMarginSeconds = 0.035f;
 
-struct Point {
-  float position;  // Frames.
-  float value;
-};
+// Positions (frames) and values of a piecewise-linear contour.
+struct Points {
+  std::vector<float> positions;
+  std::vector<float> values;
 
-// Linear between neighbouring points, extended by the first and the last segment; one point
-// gives its value everywhere. Points must not descend; a step between two points at the same
-// position takes the later value.
-float Interpolate(const std::vector<Point>& points, float x) {
-  if (points.size() == 1) return points[0].value;
-  size_t i = 1;
-  while (i + 1 < points.size() && !(x < points[i].position)) ++i;
-  const Point& a = points[i - 1];
-  const Point& b = points[i];
-  if (b.position == a.position) return b.value;
-  return a.value + (x - a.position) * (b.value - a.value) / (b.position - a.position);
-}
+  void Add(float position, float value) {
+    positions.push_back(position);
+    values.push_back(value);
+  }
+  size_t size() const { return positions.size(); }
+  float At(float x) const { return InterpolateLinear(positions, values, x); }
+};
 
 // The item's F0 target of `key`; 0 when absent or below the lowest F0.
 float TargetValue(const TreeMap& features, const char* key) {
@@ -50,8 +45,8 @@ int VoicedFrames(const BitVector& voiced, int first, int count) {
 
 // The points of the target contour: the items' own targets where the model copies F0, the model
 // contour elsewhere.
-std::vector<Point> TargetPoints(const F0Input& input) {
-  std::vector<Point> points;
+Points TargetPoints(const F0Input& input) {
+  Points points;
   std::vector<float> basic;
   int row = 0;
   int s = 0;
@@ -63,7 +58,10 @@ std::vector<Point> TargetPoints(const F0Input& input) {
       const TreeMap empty;
       const TreeMap& features = uf != nullptr && uf->AsMap() != nullptr ? *uf->AsMap() : empty;
       const float nf = static_cast<float>(n);
-      const Point targets[] = {
+      const struct {
+        float position;
+        float value;
+      } targets[] = {
           {s + nf / 6, TargetValue(features, "val_f0_first")},
           // Placed a quarter in, a sixth of a frame late, where the stored targets were taken.
           {s + 1.0f / 6 + nf * 0.25f, TargetValue(features, "val_f0_leftmid")},
@@ -71,15 +69,15 @@ std::vector<Point> TargetPoints(const F0Input& input) {
           {s + 2 * nf / 3, TargetValue(features, "val_f0_rightmid")},
           {s + 5 * nf / 6, TargetValue(features, "val_f0_last")},
       };
-      for (const Point& target : targets) {
-        if (target.value != 0) points.push_back(target);
+      for (const auto& target : targets) {
+        if (target.value != 0) points.Add(target.position, target.value);
       }
       row += VoicedFrames(*input.voiced, s, n);
     } else {
       basic.resize(n);
       BasicF0(input, s, n, &row, basic.data());
       for (int t = 0; t < n; ++t) {
-        if (basic[t] >= kLowestF0) points.push_back({static_cast<float>(s + t), basic[t]});
+        if (basic[t] >= kLowestF0) points.Add(static_cast<float>(s + t), basic[t]);
       }
     }
     s += n;
@@ -105,7 +103,8 @@ void BasicF0(const F0Input& input, int first, int count, int* row, float* out) {
 }
 
 void ApplyF0Emphasis(const F0Input& input, std::vector<float>* contour) {
-  std::vector<Point> points = {{0, 1.0f}};
+  Points points;
+  points.Add(0, 1.0f);
   int s = 0;
   bool inside = false;
   const LinguisticItem* item = input.utterance->specifications().head();
@@ -116,11 +115,11 @@ void ApplyF0Emphasis(const F0Input& input, std::vector<float>* contour) {
     const Val* uf = item->Find("uf");
     const TreeMap* features = uf != nullptr ? uf->AsMap() : nullptr;
     if (features == nullptr) {
-      if (!inside) points.push_back({centre, 1.0f});
+      if (!inside) points.Add(centre, 1.0f);
     } else if (const Val* emphasis = features->Find("f0emph")) {
       const TreeMap* map = emphasis->AsMap();
       const Val* factor = map != nullptr ? map->Find("factor") : nullptr;
-      points.push_back({centre, factor != nullptr ? factor->AsFloat() : 1.0f});
+      points.Add(centre, factor != nullptr ? factor->AsFloat() : 1.0f);
       if (map != nullptr && map->Contains("start_word")) {
         inside = true;
       } else if (map != nullptr && map->Contains("end_word")) {
@@ -130,10 +129,10 @@ void ApplyF0Emphasis(const F0Input& input, std::vector<float>* contour) {
     s += n;
     item = item->next();
   }
-  points.push_back({static_cast<float>(input.frames - 1), 1.0f});
+  points.Add(static_cast<float>(input.frames - 1), 1.0f);
   for (int t = 0; t < input.frames; ++t) {
     // Emphasis only raises F0.
-    (*contour)[t] *= std::max(Interpolate(points, static_cast<float>(t)), 1.0f);
+    (*contour)[t] *= std::max(points.At(static_cast<float>(t)), 1.0f);
   }
 }
 
@@ -145,13 +144,13 @@ bool GenerateF0(const F0Input& input, const TreeMap* options, std::vector<float>
   const Val* copycat = options != nullptr ? options->Find("copycat") : nullptr;
   if (copycat == nullptr || !copycat->AsBool()) return true;
 
-  std::vector<Point> points = TargetPoints(input);
+  Points points = TargetPoints(input);
   std::vector<float> target(frames);
   if (static_cast<int>(points.size()) == frames) {
-    for (int t = 0; t < frames; ++t) target[t] = points[t].value;
+    target = points.values;
   } else {
-    if (points.empty()) points.push_back({kLowestF0, kLowestF0});
-    for (int t = 0; t < frames; ++t) target[t] = Interpolate(points, static_cast<float>(t));
+    if (points.size() == 0) points.Add(kLowestF0, kLowestF0);
+    for (int t = 0; t < frames; ++t) target[t] = points.At(static_cast<float>(t));
   }
   ApplyF0Emphasis(input, &target);
   const int margin = static_cast<int>(input.control->sample_rate * kTargetMarginSeconds /

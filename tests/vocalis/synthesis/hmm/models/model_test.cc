@@ -116,6 +116,10 @@ TEST(ModelTest, InterpolatesAndExtrapolatesLinearly) {
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, 1.5f), 25);
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, 3), 70);
   EXPECT_FLOAT_EQ(InterpolateLinear(knots, values, -1), -10);
+  // A step at one position, and a single knot.
+  EXPECT_FLOAT_EQ(InterpolateLinear({0, 1, 1}, {0, 10, 40}, 1), 40);
+  EXPECT_FLOAT_EQ(InterpolateLinear({0, 1, 1}, {0, 10, 40}, 2), 40);
+  EXPECT_FLOAT_EQ(InterpolateLinear({3}, {50}, -7), 50);
 }
 
 }  // namespace
