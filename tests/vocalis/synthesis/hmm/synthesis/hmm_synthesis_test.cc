@@ -8,6 +8,8 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/hmm_voice/tiny_hmm_voice.h"
 #include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/framework/file/simple_file_resource.h"
+#include "vocalis/schemas/acoustics/hmm_diags.pb.h"
 #include "vocalis/synthesis/dsp/ap_bands.h"
 
 namespace speech::fenra::hmm {
@@ -289,6 +291,41 @@ TEST(HmmSynthesisTest, MixedExcitationsSpeakAtTheModelsPitch) {
     EXPECT_EQ(Buffered(*voice, params, request.utterance.get(), 97),
               std::vector<int16_t>(whole.begin(), whole.end() - 2 * kPeriod));
   }
+}
+
+TEST(HmmSynthesisTest, VerboseSynthesisLeavesItsDiagnostics) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const test_support::TempFolder folder;
+  SynthesisRequest request = Request({"a", "i"});
+  // Without a durations file the durations go into the utterance.
+  Whole(*voice, Params("hmms.verbose true ; hmm_diag_file \"" + folder.path() + "/report.txt\" ;"),
+        &request);
+  HmmDiagsProto durations;
+  ASSERT_TRUE(
+      durations.ParseFromString(request.utterance->features().Get("hmm_state_durs").AsString()));
+  ASSERT_EQ(durations.model_size(), 2);
+  ASSERT_EQ(durations.model(1).state_size(), kStates);
+  EXPECT_EQ(durations.model(1).state(0).num_frames(), kStateFrames / 2);
+  EXPECT_TRUE(durations.model(1).state(0).voiced());
+  // The report walks both models with the trees' answers for each state.
+  std::string report;
+  ASSERT_TRUE(tts::ReadFileToString(folder.path() + "/report.txt", &report));
+  EXPECT_THAT(report, HasSubstr("number of HMMs        -> 2\n"));
+  EXPECT_THAT(
+      report,
+      HasSubstr("2: " + request.utterance->specifications().head()->next()->GetString("hmm_label") +
+                " \n            duration -> 30 \n"));
+  EXPECT_THAT(report, HasSubstr("  F0\n    no\t- C-a\n"));
+
+  // The same synthesis, the durations written to their file instead.
+  SynthesisRequest quiet = Request({"a", "i"});
+  Whole(*voice,
+        Params("hmms.verbose true ; trace_durs_file \"" + folder.path() + "/durations.txt\" ;"),
+        &quiet);
+  EXPECT_FALSE(quiet.utterance->features().Contains("hmm_state_durs"));
+  std::string lines;
+  ASSERT_TRUE(tts::ReadFileToString(folder.path() + "/durations.txt", &lines));
+  EXPECT_THAT(lines, HasSubstr(" 3  20 1  20 1  20 1\n"));
 }
 
 TEST(HmmSynthesisTest, ChunksEndWithoutSpeechToMake) {
