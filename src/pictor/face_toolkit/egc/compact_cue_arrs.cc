@@ -270,7 +270,7 @@ int32_t egc_APhCompactCueArr::importArr(const uint32_t* words, int32_t size) {
   checkVersion(words, kCompactImport);
   egc_APhCompactCueArr imported;
   if (id == egc_APhReducedCueArr::staticClassId().id()) {
-    const ReducedExport e = ReducedExport::read(words, size, kReducedImport);
+    const ReducedExport e = ReducedExport::read(words, size, kCompactImport);
     imported.setHeader(e.header, e.cues);
     egc_APhReducedCueArr_extractCues(words + egc_APhReducedCueArr::kHeaderWords, e.dataWords,
                                      imported.dataE.size() / 2, e.absBits, e.phsBits,
@@ -368,7 +368,7 @@ egc_APhReducedCueArr& egc_APhReducedCueArr::operator=(const egc_APhCompactCueArr
   words.size(static_cast<int32_t>((bits + 31) / 32));
   std::fill(words.begin(), words.end(), 0);
   const uint32_t absMask = (1u << a) - 1;
-  const uint32_t phsMask = p == 32 ? ~0u : (1u << p) - 1;
+  const uint32_t phsMask = (1u << p) - 1;
   auto* stream = reinterpret_cast<uint32_t*>(words.data());
   for (int32_t k = 0; k < entries; ++k) {
     int32_t m = compact.data()[2 * k];

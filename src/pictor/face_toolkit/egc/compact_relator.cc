@@ -142,6 +142,9 @@ float egc_APhCompactCueArrRelator::compare(const egc_APhCompactCueArr& jets1,
                      h1.directions == h2.directions && h1.maximum == h2.maximum &&
                      h1.factor == h2.factor;
   if (!match) throw ert_Error("%s:\ncues don't match", kSimCues);
+  const int32_t nodes = jets1.size();
+  // Without nodes there is nothing to compare, and a header without data must not size a bank.
+  if (nodes == 0) return 0;
 
   // The wave vectors depend on all four numbers of the header, so the bank is rebuilt whenever
   // one of them differs from the last template's.
@@ -158,7 +161,6 @@ float egc_APhCompactCueArrRelator::compare(const egc_APhCompactCueArr& jets1,
   }
 
   const int32_t block = jets1.blockSize();
-  const int32_t nodes = jets1.size();
   float sum = 0;
   for (int32_t j = 0; j < nodes; ++j) {
     const int16_t* jet1 = jets1.data().data() + 2 * int64_t{j} * block;
@@ -169,7 +171,7 @@ float egc_APhCompactCueArrRelator::compare(const egc_APhCompactCueArr& jets1,
     const float similarity = static_cast<float>(s) * kSimUnit;
     if (similarity >= thresholdE) sum += similarity;
   }
-  return nodes > 0 ? sum / nodes : 0.f;
+  return sum / nodes;
 }
 
 float egc_APhCompactCueArrRelator::sim(const uint32_t* words1, int32_t size1,

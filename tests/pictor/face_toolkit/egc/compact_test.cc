@@ -144,6 +144,24 @@ TEST(CompactCueArrTest, RefusesDamagedExports) {
   EXPECT_NE(damaged(3, 41).find("Data corrupt"), std::string::npos);
   EXPECT_TOOLKIT_ERROR(egc_APhCompactCueArr().importArr(good.data(), size - 1), "Buffer too small");
   EXPECT_TOOLKIT_ERROR(compact.exportArr(std::vector<uint32_t>(10).data(), 10), "buffer too small");
+
+  // A damaged reduced export is reported by the import that was called.
+  egc_APhReducedCueArr reduced;
+  reduced = compact;
+  std::vector<uint32_t> reducedWords = ExportOf(reduced);
+  reducedWords[10] += 1;
+  EXPECT_TOOLKIT_ERROR(
+      egc_APhCompactCueArr().importArr(reducedWords.data(),
+                                       static_cast<int32_t>(reducedWords.size())),
+      "int32 egc_APhCompactCueArr::importArr( const uint32* arrA, int32 arrSizeA ):\nData corrupt");
+}
+
+TEST(CompactRelatorTest, TemplatesWithoutNodesCompareAsZeroWithoutBuildingABank) {
+  // A header can name any bank once there are no jets to hold it.
+  const uint32_t words[12] = {12, 0x16020, 100, 1 << 30, 0, 1 << 30, 1, 0, 0, 0, 0, 0};
+  egc_APhCompactCueArr empty;
+  ASSERT_EQ(empty.importArr(words, 12), 12);
+  EXPECT_EQ(egc_APhCompactCueArrRelator().sim(empty, empty), 0);
 }
 
 TEST(CompactRelatorTest, FixedPointTracksTheFloatRelator) {
