@@ -86,6 +86,9 @@ float egc_APhBunchCue::disp(const evc_Cue& other, ets_Float2DVec& displacement) 
 
 float egc_APhBunchCue::dispRange(const egc_APhCue& probe, int32_t start, int32_t count,
                                  ets_Float2DVec& displacement) const {
+  egc_checkEntryRange(start, count, std::min(lengthE, probe.size()),
+                      "float egc_APhBunchCue::dispRange( const egc_APhCue& cueA, int32 startA, "
+                      "int32 countA, ets_Float2DVec& vecA ) const");
   const egc_GaborParam& bank = gaborParam();
   displacement = ets_Float2DVec(0, 0);
   float best = 0;
@@ -111,6 +114,9 @@ float egc_APhBunchCue::fastDisp(const egc_APhCue& probe, float fraction,
 float egc_APhBunchCue::fastDispRange(const egc_APhCue& probe, float fraction, int32_t start,
                                      int32_t count, ets_Float2DVec& displacement,
                                      ebs_FloatArr& sims, ebs_IntArr& indices) const {
+  egc_checkEntryRange(start, count, std::min(lengthE, probe.size()),
+                      "float egc_APhBunchCue::fastDispRange( const egc_APhCue& cueA, float "
+                      "fractionA, int32 startA, int32 countA, ... ) const");
   const bool whole = start == 0 && count == lengthE;
   sims.size(countE);
   indices.size(countE);

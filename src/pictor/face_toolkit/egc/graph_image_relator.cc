@@ -119,8 +119,9 @@ float egc_DispGraphImageRelator::rememberedDisp(int32_t node, const ets_Float2DV
   const float similarity =
       compare(bunches.bunch(node), image, position, rangeOf(graph), displacement);
   if (memory) {
-    // The first slots fill in order; later results replace the last one.
-    const int32_t entry = std::min(memory->last + 1, cachedPositionsE - 1);
+    // The first slots fill in order; later results replace the last one. The slots are counted
+    // as they were made, since the option may have changed since.
+    const int32_t entry = std::min(memory->last + 1, memory->positions.size() - 1);
     memory->positions[entry] = position;
     memory->displacements[entry] = displacement;
     memory->similarities[entry] = similarity;

@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/egc/jets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -175,13 +176,29 @@ float egc_APhCue::absSquareSum() const {
   return sum;
 }
 
+void egc_checkEntryRange(int32_t start, int32_t count, int32_t length, const char* signature) {
+  if (start < 0 || count < 0 || start > length - count) {
+    throw ert_RangeError("%s: entries [ %i, %i ) are outside [ 0, %i )", signature, start,
+                         int64_t{start} + count, length);
+  }
+}
+
 float egc_APhCue::absProduct(const egc_APhCue& other) const {
+  if (other.lengthE < lengthE) {
+    throw ert_RangeError(
+        "float egc_APhCue::absProduct( const egc_APhCue& cueA ) const: cueA has %i entries, "
+        "*this %i",
+        other.lengthE, lengthE);
+  }
   float sum = 0;
   for (int32_t i = 0; i < lengthE; ++i) sum += viewE[i].abs * other.viewE[i].abs;
   return sum;
 }
 
 float egc_APhCue::absCorrelation(const egc_APhCue& other, int32_t start, int32_t count) const {
+  egc_checkEntryRange(start, count, std::min(lengthE, other.lengthE),
+                      "float egc_APhCue::absCorrelation( const egc_APhCue& cueA, int32 startA, "
+                      "int32 countA ) const");
   float products = 0;
   float squares1 = 0;
   float squares2 = 0;
@@ -221,6 +238,9 @@ float egc_APhCue::disp(const evc_Cue& other, ets_Float2DVec& displacement) const
 
 float egc_APhCue::dispRange(const egc_APhCue& other, int32_t start, int32_t count,
                             ets_Float2DVec& displacement) const {
+  egc_checkEntryRange(start, count, std::min(lengthE, other.lengthE),
+                      "float egc_APhCue::dispRange( const egc_APhCue& cueA, int32 startA, int32 "
+                      "countA, ets_Float2DVec& vecA ) const");
   return egc_estimateDispRange(viewE, other.viewE, gaborParamE.kArr().data(),
                                gaborParamE.kLengthArr().data(), start, count, displacement);
 }

@@ -78,7 +78,7 @@ class egc_APhCue : public egc_TmplJet<ebs_AbsPhase> {
 
   float absSquareSum() const;
 
-  // The sum of the magnitude products over this jet's length.
+  // The sum of the magnitude products over this jet's length; the other must be as long.
   float absProduct(const egc_APhCue& other) const;
 
   // The magnitude products over [start, start + count) divided by the root of the product of the
@@ -112,6 +112,9 @@ class egc_AbsCue : public egc_TmplJet<float> {
   // Throws when the lengths differ.
   float sim(const egc_APhCue& other) const;
 };
+
+// Throws ert_RangeError unless the entries [start, start + count) lie within `length`.
+void egc_checkEntryRange(int32_t start, int32_t count, int32_t length, const char* signature);
 
 // The residual phase difference (phase1 - phase2) - predicted, in phase units, wrapped to
 // [-32768, 32768). `predicted` is in radians.

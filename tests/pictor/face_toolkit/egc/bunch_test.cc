@@ -76,6 +76,24 @@ TEST(BunchCueTest, RankedFormEvaluatesOnlyTheBestRankedJets) {
                   bunch.dispRange(probe, 8, 24, d));
 }
 
+TEST(BunchCueTest, RangesMustLieInsideBothJets) {
+  egc_initLib();
+  std::mt19937 random(3);
+  const egc_APhCue probe = RandomJet(FaceBank(), random);
+  const egc_APhBunchCue bunch = BunchOf({RandomJet(FaceBank(), random)});
+  const egc_APhCue shortProbe = RandomJet(SmallBank(), random);
+  ebs_FloatArr sims;
+  ebs_IntArr indices;
+  ets_Float2DVec d;
+  EXPECT_TOOLKIT_ERROR(bunch.dispRange(probe, 30, 11, d),
+                       "entries [ 30, 41 ) are outside [ 0, 40 )");
+  EXPECT_TOOLKIT_ERROR(bunch.dispRange(shortProbe, 0, 10, d), "are outside [ 0, 8 )");
+  EXPECT_TOOLKIT_ERROR(bunch.fastDispRange(probe, 1, -1, 4, d, sims, indices), "outside");
+  EXPECT_TOOLKIT_ERROR(bunch.fastDisp(shortProbe, 0.5f, d, sims, indices), "outside [ 0, 8 )");
+  EXPECT_TOOLKIT_ERROR(probe.dispRange(shortProbe, 4, 8, d), "outside [ 0, 8 )");
+  EXPECT_TOOLKIT_ERROR(probe.absProduct(shortProbe), "cueA has 8 entries, *this 40");
+}
+
 TEST(BunchCueArrTest, ShowsEachNodeThroughOneWorkingBunch) {
   egc_initLib();
   std::mt19937 random(3);
@@ -218,6 +236,22 @@ TEST_F(GraphImageTest, RemembersTheLatestPositionsOfEachNode) {
 
   EXPECT_TOOLKIT_ERROR(relator.assign(evc_CueGraphPtr(ert_make<evc_CueGraph>())),
                        "cannot assign graph 'evc_CueGraph' to 'egc_DispGraphImageRelator'");
+}
+
+TEST_F(GraphImageTest, KeepsToTheSlotsItMadeWhenTheOptionChangesLater) {
+  egc_DispGraphImageRelator relator;
+  relator.assign(graph_);
+  relator.assign(image_);
+  relator.cachedPositionsE = 5;
+  const ets_Float2DVec positions[] = {{40, 40}, {41, 40}, {42, 40}};
+  float before[3];
+  for (int i = 0; i < 3; ++i) before[i] = relator.sim(0, positions[i]);
+  // One slot was made: it holds the latest position only, as a changed image shows.
+  egc_APhSpcTrf trafo;
+  trafo.gaborParam(bank_);
+  trafo.transform(Texture(99).image(0, 0), static_cast<egc_APhSpcCueImg&>(*image_));
+  EXPECT_EQ(relator.sim(0, positions[2]), before[2]);
+  EXPECT_NE(relator.sim(0, positions[1]), before[1]);
 }
 
 TEST_F(GraphImageTest, RankedEvaluationAgreesWhenItTakesEveryJet) {
