@@ -1,0 +1,126 @@
+#include "pictor/face_toolkit/vop/script_scl_op.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+float Evaluate(const char* expression, float x) { return vop_ScriptSclOp(expression).map(x); }
+
+struct ValueCase {
+  const char* expression;
+  float x;
+  double expected;
+};
+
+TEST(ScriptSclOp, EvaluatesATableOfScripts) {
+  const ValueCase cases[] = {
+      {"x*x+1", 3, 10},
+      {" x * x \t+\n1\r", 3, 10},
+      {"8/2/2", 0, 8},  // quotients group from the right
+      {"2/3*4", 0, 2.0 / 12},
+      {"2-3-4", 0, -5},  // differences from the left
+      {"-x*2", 3, -6},
+      {"+x", 7, 7},
+      {"2*-3", 0, -6},
+      {"--x", 2, 2},
+      {"max(1, x, 3)", 5, 5},
+      {"min(4)", 0, 4},
+      {"min(3, x, 9)", -1, -1},
+      {"pow(2,10)", 0, 1024},
+      {"1.5e2", 0, 150},
+      {"2e-1", 0, 0.2},
+      {"2E+2", 0, 200},
+      {"5.", 0, 5},
+      {"sin (PI/2)", 0, 1},
+      {"cos(0) + exp(0) + log(1)", 0, 2},
+      {"asin(1) - PI/2 + acos(1) + atan(0)", 0, 0},
+      {"sqrt(x) * tan(0)", 4, 0},
+      {"abs(-0)", 0, 0},
+      {"abs(2 - x)", 5, 3},
+      {"(((x)))", 1.5f, 1.5},
+      {"1 - 2 * (x + 1) / 4", 1, 0},
+  };
+  for (const ValueCase& c : cases) {
+    EXPECT_FLOAT_EQ(Evaluate(c.expression, c.x), static_cast<float>(c.expected)) << c.expression;
+  }
+  EXPECT_FALSE(std::signbit(Evaluate("abs(-0)", 0)));
+  EXPECT_TRUE(std::isnan(Evaluate("log(-1)", 0)));
+  EXPECT_TRUE(std::isinf(Evaluate("1/x", 0)));
+}
+
+struct ErrorCase {
+  const char* expression;
+  const char* message;
+};
+
+TEST(ScriptSclOp, RefusesMalformedScriptsNamingWhereTheyWentWrong) {
+  const ErrorCase cases[] = {
+      {"pow(2)",
+       "parseLow( const char** sA, double xA ):\nparse error at position ''\n"
+       "pow requires two arguments"},
+      {"pow(1,2,3)", "pow requires two arguments"},
+      {".5", "parseLow( const char** sA, double xA ):\nparse error at position '.5'"},
+      {"sinx",
+       "parseBlock( const char** sA, double xA ):\nparse error at position 'x'\n"
+       "'(' expected"},
+      {"sin x", "parse error at position 'x'\n'(' expected"},
+      {"cosh(x)", "parse error at position 'h(x)'\n'(' expected"},
+      {"(x+1", "parse error at position ''\n')' expected"},
+      {"max(1, 2",
+       "parseVec( const char** sA, double xA ):\nparse error at position ''\n"
+       "')' expected"},
+      {"max(1;2)", "invalid termination at position ';2)'"},
+      {"x+1)",
+       "float vop_ScriptSclOp::map( float valA ) const:\nPremature completion of "
+       "expression 'x+1)' at ')'.\nPossibly a closing bracket is missing."},
+      {"1,2", "Premature completion of expression '1,2' at ',2'"},
+      {"2 3", "parseHigh( const char** sA, double xA ):\ninvalid termination at position '3'"},
+      {"y", "parse error at position 'y'"},
+      {"E", "parse error at position 'E'"},
+      {"P", "parse error at position 'P'"},
+      {"", "parseLow( const char** sA, double xA ):\nparse error at position ''"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, c.message,
+                        ErrorOf([&] { Evaluate(c.expression, 1); }))
+        << c.expression;
+  }
+}
+
+TEST(ScriptSclOp, RefusesDeepNestingInsteadOfExhaustingTheStack) {
+  const int depth = 100000;
+  const std::string brackets = std::string(depth, '(') + "x" + std::string(depth, ')');
+  EXPECT_TOOLKIT_ERROR(Evaluate(brackets.c_str(), 1), "expression nested too deeply");
+  EXPECT_TOOLKIT_ERROR(Evaluate(std::string(depth, '-').append("x").c_str(), 1),
+                       "expression nested too deeply");
+
+  const std::string reasonable = std::string(100, '(') + "x" + std::string(100, ')');
+  EXPECT_EQ(Evaluate(reasonable.c_str(), 2), 2);
+}
+
+TEST(ScriptSclOp, ReadsTheLabelledAndTheBareTextFormAndWritesTheLabelledOne) {
+  const auto bare = Parse<vop_ScriptSclOp>("vop_ScriptSclOp 1.00 { x * 2 # twice\n }");
+  EXPECT_EQ(bare.stringE, "x*2");
+  EXPECT_EQ(TextOf(bare), "vop_ScriptSclOp 1.00\n{\n\tstring = \"x*2\"\n}\n");
+  EXPECT_EQ(Parse<vop_ScriptSclOp>(TextOf(bare)).stringE, "x*2");
+
+  const auto labelled =
+      Parse<vop_ScriptSclOp>("vop_ScriptSclOp 1.00 { string = \"max(x, 1) # kept\" }");
+  EXPECT_EQ(labelled.stringE, "max(x, 1) # kept");
+  EXPECT_EQ(Parse<vop_ScriptSclOp>(BinaryOf(labelled)).stringE, labelled.stringE);
+
+  EXPECT_THROW(Parse<vop_ScriptSclOp>("vop_ScriptSclOp 1.00 { x"), ert_Error);
+  EXPECT_THROW(Parse<vop_ScriptSclOp>("vop_ScriptSclOp 1.00 x"), ert_Error);
+  EXPECT_TOOLKIT_ERROR(Parse<vop_ScriptSclOp>("vop_ScriptSclOp 1.01 { x }"), "newer");
+}
+
+}  // namespace
+}  // namespace pictor
