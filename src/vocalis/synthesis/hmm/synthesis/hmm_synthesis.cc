@@ -158,7 +158,8 @@ bool GenerateAudio(const HmmVoice& voice, const TreeMap& params,
     if (state->plain_mixed_excitation) {
       features.SetVal("p_me", Val::Pointer(&generated->excitation));
     }
-    features.SetVal("p_f0", Val::Pointer(tracks.pitch));
+    generated->pitch = *tracks.pitch;
+    features.SetVal("p_f0", Val::Pointer(&generated->pitch));
     request->extension = std::move(generated);
   }
   return true;

@@ -25,11 +25,13 @@
 namespace speech::fenra::hmm {
 
 // The parameter tracks that GenerateAudio keeps with "save_gen_params": the request owns them,
-// and the utterance's "p_mcp" and "p_me" point to them.
+// and the utterance's "p_mcp", "p_me" and "p_f0" point to them. The pitch is a copy of the
+// request's pitch track, which a new search replaces.
 class GeneratedTracks : public RequestExtension {
  public:
   Track spectrum;
   Track excitation;
+  Track pitch;
 };
 
 // Fills the request's waveform and pitch track (both created when missing) from its utterance.

@@ -107,6 +107,11 @@ TEST(HmmSynthesisStateTest, WithoutTheVocoderTheTracksFillAndTheSamplesStaySilen
       static_cast<const Track*>(request.utterance->features().Get("p_mcp").AsPointer());
   EXPECT_NEAR(spectrum->Value(10, 1), 0.2f, 1e-3);
   EXPECT_FALSE(request.utterance->features().Contains("p_me"));
+  // The saved pitch outlives the request's own, which the next search replaces.
+  request.tracks[kPitchTrack] = std::make_unique<Track>();
+  const auto* pitch =
+      static_cast<const Track*>(request.utterance->features().Get("p_f0").AsPointer());
+  EXPECT_NEAR(pitch->Value(10, 0), 160, 1e-3);
   // A second synthesis without saving leaves no pointer to tracks it no longer keeps.
   const TreeMap quiet = Params("hmms.no_vocoder true ;");
   ASSERT_TRUE(GenerateAudio(*voice, quiet, nullptr, &request));
