@@ -33,8 +33,9 @@ bool SynthesizerCommon::LoadVoice(tts::FileResource& file) {
     return false;
   }
   file.seek(SEEK_SET, start);
-  std::unique_ptr<HmmVoice> voice = HmmVoice::Read(file);
-  if (voice == nullptr) {
+  std::unique_ptr<HmmVoice> voice = HmmVoice::Create(file);
+  if (voice == nullptr) return false;
+  if (!voice->Load(file)) {
     FENRA_LOG_ERROR("Failed to load HMM voice");
     voice_.reset();
     return false;

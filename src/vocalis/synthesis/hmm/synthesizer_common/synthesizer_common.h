@@ -34,7 +34,8 @@ class SynthesizerCommon : public Synthesizer {
   int SampleRate() const override;
 
   // Reads the voice header and the voice. False, after an ERROR line: when the header names no
-  // voice (the current voice stays), or when the voice does not load (no voice remains).
+  // voice, or no HMM voice in a known storage form (the current voice stays), or when the voice
+  // does not load (no voice remains).
   bool LoadVoice(tts::FileResource& file) override;
 
   // Whether a transform fits this voice: a frequency warp always does; a linear transform must

@@ -102,6 +102,12 @@ HmmVoice::HmmVoice(DensityStorage storage) : pools_(storage) {
 }
 
 std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file) {
+  std::unique_ptr<HmmVoice> voice = Create(file);
+  if (voice == nullptr || !voice->Load(file)) return nullptr;
+  return voice;
+}
+
+std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file) {
   VoiceInfo info;
   const int type = ReadVoiceHeader(&info, file);
   if (type != kHmmVoice && type != kHmmVoiceV3) {
@@ -127,9 +133,7 @@ std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file) {
     }
   }
   file.seek(SEEK_SET, start);
-  auto voice = std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
-  if (!voice->Load(file)) return nullptr;
-  return voice;
+  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
 }
 
 void HmmVoice::BuildModelTypes() {

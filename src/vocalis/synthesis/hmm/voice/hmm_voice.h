@@ -49,6 +49,10 @@ class HmmVoice {
   // after an ERROR line, when the file holds no valid voice. A voice file in memory must outlive
   // the voice.
   static std::unique_ptr<HmmVoice> Read(tts::FileResource& file);
+  // The first half of Read: an empty voice of the file's storage form, the file left after its
+  // header line for Load. Null, after an ERROR line, when the file names no HMM voice or storage
+  // form.
+  static std::unique_ptr<HmmVoice> Create(tts::FileResource& file);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
   // cannot use: a damaged section, a tree leaf without its density, rates out of range.

@@ -42,8 +42,16 @@ TEST(HmmSynthesizerTest, IsRegisteredAndLoadsVoices) {
   EXPECT_THAT(log.Take(), HasSubstr("Cannot determine voice type"));
   EXPECT_TRUE(synthesizer.LoadVoice(*OpenBytes(TinyVoiceFile())));
   EXPECT_EQ(synthesizer.SampleRate(), 16000);
-  // A header without its voice leaves none.
-  EXPECT_FALSE(synthesizer.LoadVoice(*OpenBytes(std::string(kVoiceHeaderWord) + "2\r\n")));
+  // Neither a voice of another kind nor a header without a voice tag displaces it.
+  for (const std::string& file :
+       {std::string(kVoiceHeaderWord) + "0\r\n", std::string(kVoiceHeaderWord) + "3\r\nno tag"}) {
+    EXPECT_FALSE(synthesizer.LoadVoice(*OpenBytes(file)));
+    EXPECT_EQ(synthesizer.SampleRate(), 16000);
+  }
+  log.Take();
+  // A voice that does not load leaves none.
+  EXPECT_FALSE(synthesizer.LoadVoice(
+      *OpenBytes(std::string(kVoiceHeaderWord) + "2\r\n<QUARN-HMM-VOICE>\r\nbroken")));
   EXPECT_THAT(log.Take(), HasSubstr("Failed to load HMM voice"));
   EXPECT_EQ(synthesizer.voice(), nullptr);
 }
