@@ -20,6 +20,10 @@ TEST(GaborCueLibraryTest, CreatesItsClassesByIdAndRefusesOthers) {
   EXPECT_EQ(static_cast<const egc_APhReducedCueArr&>(*reduced).absBits(), 14);
   EXPECT_EQ(static_cast<const egc_APhReducedCueArr&>(*reduced).phsBits(), 16);
 
+  for (uint32_t id = 0x16001; id <= 0x16022; ++id) {
+    EXPECT_EQ(ebs_ObjectPtr::adopt(egc_create(id))->classId().id(), id) << std::hex << id;
+  }
+
   EXPECT_TOOLKIT_ERROR(egc_create(0x16000), "creation of class 'egc_NoClass' is disabled");
   EXPECT_TOOLKIT_ERROR(egc_create(0x16023), "cannot create class of type number '90147'");
   EXPECT_TOOLKIT_ERROR(egc_create(0x15007), "creation of class 'egc_APhCue' is disabled");
