@@ -1,0 +1,289 @@
+#include "pictor/face_toolkit/vbf/scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ert/error.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kInit =
+    "void vbf_Scanner::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const";
+constexpr const char* kGoTo = "void vbf_Scanner::goTo( int32 xA, int32 yA ) const";
+constexpr const char* kNextScale = "bool vbf_Scanner::nextScale() const";
+constexpr const char* kGoToScale = "void goToScale( float scaleA ) const";
+
+// A value rounded to nearest, kept as a 16-bit signed number.
+int32_t roundedShort(float value) { return static_cast<int16_t>(std::lround(value)); }
+
+}  // namespace
+
+EBS_DEFINE_CLASS(vbf_Scanner);
+
+void vbf_Scanner::describe(ebs_Schema<Self>& s) {
+  s.version(103);
+  s.field("patch width =   ", &Self::patchWidthE);
+  s.field("patch height =  ", &Self::patchHeightE);
+  s.field("min scale =     ", &Self::minScaleE);
+  s.field("max scale =     ", &Self::maxScaleE);
+  s.field("scale step =    ", &Self::scaleStepE);
+  s.field("border width =  ", &Self::borderWidthE).since(101);
+  s.field("border height = ", &Self::borderHeightE).since(101);
+  s.field("pre filter = ", &Self::preFilterE).since(102);
+  s.field("min width =  ", &Self::minWidthE).since(103);
+  s.field("min height = ", &Self::minHeightE).since(103);
+  s.copied(&Self::bitParamE);
+}
+
+void vbf_Scanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
+  if (patchWidthE < 1 || patchHeightE < 1 || patchHeightE > 32) {
+    throw ert_Error("%s:\nthe window of %i x %i does not fit the column words of 32 rows", kInit,
+                    patchWidthE, patchHeightE);
+  }
+  if (borderWidthE < 0 || borderHeightE < 0) {
+    throw ert_Error("%s:\nnegative border %i x %i", kInit, borderWidthE, borderHeightE);
+  }
+  if (preFilterE) {
+    vbf_preFilter(image, imageE);
+  } else {
+    imageE = image;
+  }
+  scaleE = minScaleE;
+  bitParamE = bitParam;
+  const float widthLimit =
+      static_cast<float>(image.width()) / static_cast<float>(std::max(patchWidthE + 1, minWidthE));
+  const float heightLimit = static_cast<float>(image.height()) /
+                            static_cast<float>(std::max(patchHeightE + 1, minHeightE));
+  scaleLimitE = std::min(widthLimit, heightLimit);
+  if (maxScaleE >= 0 && maxScaleE <= scaleLimitE) scaleLimitE = maxScaleE;
+  levelE = 0;
+  prepareScale();
+}
+
+void vbf_Scanner::prepareScale() const {
+  while (scaleE > std::ldexp(1.0f, levelE + 1)) {
+    vbf_halveImage(imageE);
+    ++levelE;
+  }
+  const char* signature = buildSignature();
+  if (borderHeightE >= 32) throw ert_Error("%s:\n borderHeightE >= 32", signature);
+  const vbf_BitParam& param = bitParamE;
+  if (param.outerRadiusE <= param.innerRadiusE) {
+    throw ert_Error("%s:\n outer radius <= inner radius", signature);
+  }
+  if (param.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
+
+  const float residual = scaleE / std::ldexp(1.0f, levelE);
+  if (!(residual * 65536.0f >= 1.0f) || residual * 65536.0f >= 4294967296.0f) {
+    throw ert_Error("%s:\n scale %g cannot be scanned", signature, scaleE);
+  }
+  const auto step = static_cast<uint32_t>(residual * 65536.0f);
+  const int64_t outerSide = 2 * int64_t{param.outerRadiusE} + 1;
+  const uint64_t spanX = uint64_t{static_cast<uint32_t>(imageE.width())} << 16;
+  const uint64_t spanY = uint64_t{static_cast<uint32_t>(imageE.height())} << 16;
+  if (static_cast<int64_t>(spanX / step) <= outerSide ||
+      static_cast<int64_t>(spanY / step) <= outerSide) {
+    throw ert_Error("%s:\n scaled image is too small", signature);
+  }
+  scaledWidthE = vbf_resampledSize(imageE.width(), step);
+  scaledHeightE = vbf_resampledSize(imageE.height(), step);
+
+  const int32_t bitWidth = scaledWidthE + 2 * borderWidthE;
+  const int32_t bitHeight = scaledHeightE + 2 * borderHeightE;
+  framedE.size(bitWidth, bitHeight);
+  framedE.fill(0);
+  vbf_resample(imageE, step, scaledWidthE, scaledHeightE,
+               framedE.data() + int64_t{borderHeightE} * bitWidth + borderWidthE, bitWidth,
+               rowBufferE);
+  buildBits();
+}
+
+void vbf_Scanner::buildBits() const {
+  const int32_t bitWidth = framedE.width();
+  bitsE.size(bitWidth, framedE.height());
+  vbf_setBits(framedE.data() + int64_t{borderHeightE} * bitWidth + borderWidthE, bitWidth,
+              scaledWidthE, scaledHeightE, bitParamE, borderWidthE, borderHeightE, bitsE, ringE);
+  windowE.assign(bitWidth, 0);
+  regionE.set(0, 0, bitWidth, bitsE.height);
+  start();
+}
+
+void vbf_Scanner::setBitParam(const vbf_BitParam& bitParam) const {
+  if (!bitParam.equals(bitParamE)) {
+    const char* signature = buildSignature();
+    if (bitParam.outerRadiusE <= bitParam.innerRadiusE) {
+      throw ert_Error("%s:\n outer radius <= inner radius", signature);
+    }
+    if (bitParam.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
+    const int64_t outerSide = 2 * int64_t{bitParam.outerRadiusE} + 1;
+    if (scaledWidthE < outerSide || scaledHeightE < outerSide) {
+      throw ert_Error("%s:\n scaled image is too small", signature);
+    }
+    bitParamE = bitParam;
+    const ets_IntRect region = regionE;
+    buildBits();
+    regionE = region;
+  }
+  start();
+}
+
+int32_t vbf_Scanner::windowCount() const {
+  return std::max(0, regionE.x2() - regionE.x1() - patchWidthE) *
+         std::max(0, regionE.y2() - regionE.y1() - patchHeightE);
+}
+
+void vbf_Scanner::start() const {
+  xE = regionE.x1();
+  yE = regionE.y1();
+  rebuildWindow(regionE.x1(), regionE.x2());
+}
+
+void vbf_Scanner::rebuildWindow(int32_t fromColumn, int32_t toColumn) const {
+  for (int32_t c = fromColumn; c < toColumn; ++c) windowE[c] = bitsE.windowWord(yE, c);
+}
+
+void vbf_Scanner::moveWindowDown(int32_t step, int32_t fromColumn, int32_t toColumn) const {
+  for (int32_t c = fromColumn; c < toColumn; ++c) {
+    windowE[c] = bitsE.movedWindowWord(windowE[c], yE, step, c);
+  }
+}
+
+bool vbf_Scanner::next(int32_t step) const {
+  if (xE + step < regionE.x2() - patchWidthE) {
+    xE += step;
+    return true;
+  }
+  if (yE + step >= regionE.y2() - patchHeightE) return false;
+  yE += step;
+  xE = regionE.x1();
+  moveWindowDown(step, regionE.x1(), regionE.x2());
+  return true;
+}
+
+bool vbf_Scanner::goTo(int32_t x, int32_t y) const {
+  const int32_t bitWidth = bitsE.width;
+  if (regionE.x1() != 0 || regionE.y1() != 0 || regionE.x2() != bitWidth ||
+      regionE.y2() != bitsE.height) {
+    throw ert_Error("%s:\nThis function may not be used when a (sub-) scan region was specified",
+                    kGoTo);
+  }
+  if (static_cast<uint32_t>(x) > static_cast<uint32_t>(bitWidth - patchWidthE) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitsE.height - patchHeightE)) {
+    return false;
+  }
+  xE = x;
+  if (y == yE) return true;
+  if (y == yE + 1) {
+    yE = y;
+    moveWindowDown(1, 0, bitWidth);
+  } else {
+    yE = y;
+    rebuildWindow(0, bitWidth);
+  }
+  return true;
+}
+
+bool vbf_Scanner::goToIndex(int32_t index) const {
+  const int32_t bitWidth = bitsE.width;
+  if (bitWidth <= 0 || index < 0) return false;
+  return goTo(index % bitWidth, index / bitWidth);
+}
+
+int32_t vbf_Scanner::positionIndex() const {
+  return (yE - regionE.y1()) * (regionE.x2() - regionE.x1()) + (xE - regionE.x1());
+}
+
+ets_Float3DVec vbf_Scanner::uls(int32_t index) const {
+  const int32_t width = std::max(1, regionE.x2() - regionE.x1());
+  const int32_t column = regionE.x1() + index % width;
+  const int32_t row = regionE.y1() + index / width;
+  return {static_cast<float>(column - borderWidthE) * scaleE,
+          static_cast<float>(row - borderHeightE) * scaleE, scaleE};
+}
+
+int32_t vbf_Scanner::positionIndexOf(const ets_Float2DVec& point) const {
+  const int32_t column = borderWidthE + roundedShort(point.x / scaleE);
+  const int32_t row = borderHeightE + roundedShort(point.y / scaleE);
+  return (row - regionE.y1()) * (regionE.x2() - regionE.x1()) + (column - regionE.x1());
+}
+
+void vbf_Scanner::setRegion(const ets_IntRect& region) const {
+  regionE.set(std::max(0, region.x1()), std::max(0, region.y1()),
+              std::min(region.x2(), bitsE.width), std::min(region.y2(), bitsE.height));
+  start();
+}
+
+void vbf_Scanner::setRegionAround(int32_t index, int32_t width, int32_t height) const {
+  const int32_t bitWidth = std::max(1, bitsE.width);
+  const int32_t cx = index % bitWidth;
+  const int32_t cy = index / bitWidth;
+  regionE.set(std::max(0, cx - width / 2), std::max(0, cy - height / 2),
+              std::min(bitsE.width, cx + width + patchWidthE - 1),
+              std::min(bitsE.height, cy + height + patchHeightE - 1));
+  start();
+}
+
+bool vbf_Scanner::nextScale() const {
+  const float scale = scaleE * scaleStepE;
+  if (scale >= scaleLimitE) return false;
+  if (!(scale > scaleE)) {
+    if (scaleStepE == 0) return false;
+    throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g", kNextScale, scaleStepE,
+                    scaleE);
+  }
+  scaleE = scale;
+  prepareScale();
+  return true;
+}
+
+bool vbf_Scanner::goToScale(float scale) const {
+  if (scale == scaleE) return true;
+  if (scale < scaleE) {
+    throw ert_Error("%s:\nscaleA < scaleE: This function can only handle increasing scales",
+                    kGoToScale);
+  }
+  if (scale > scaleLimitE) return false;
+  scaleE = scale;
+  prepareScale();
+  return true;
+}
+
+int32_t vbf_Scanner::removeOverlaps(float overlap, ebs_IntArr& indices,
+                                    ebs_FloatArr& activities) const {
+  int32_t n = indices.size();
+  if (overlap >= 1.0f) return n;
+  const int32_t bitWidth = std::max(1, bitsE.width);
+  const auto limit = static_cast<int32_t>(overlap * static_cast<float>(patchWidthE) *
+                                          static_cast<float>(patchHeightE));
+  for (int32_t i = 0; n - i > 1; ++i) {
+    int32_t best = i;
+    float bestActivity = -3.4028235e38f;
+    for (int32_t j = i; j < n; ++j) {
+      if (activities[j] > bestActivity) {
+        bestActivity = activities[j];
+        best = j;
+      }
+    }
+    std::swap(indices[i], indices[best]);
+    std::swap(activities[i], activities[best]);
+    const int32_t xi = indices[i] % bitWidth;
+    const int32_t yi = indices[i] / bitWidth;
+    for (int32_t j = n - 1; j > i; --j) {
+      const int32_t ow = std::max(0, patchWidthE - std::abs(xi - indices[j] % bitWidth));
+      const int32_t oh = std::max(0, patchHeightE - std::abs(yi - indices[j] / bitWidth));
+      if (ow * oh > limit) {
+        --n;
+        indices[j] = indices[n];
+        activities[j] = activities[n];
+      }
+    }
+  }
+  indices.size(n, true);
+  activities.size(n, true);
+  return n;
+}
+
+}  // namespace pictor

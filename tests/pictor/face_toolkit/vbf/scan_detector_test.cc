@@ -1,0 +1,215 @@
+#include "pictor/face_toolkit/vbf/scan_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vbf/feature.h"
+#include "samples/pictor/faces/face_samples.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+using samples::FaceDrawing;
+using samples::GreyImage;
+
+eim_ByteImage ToImage(const GreyImage& grey) {
+  eim_ByteImage image(grey.width, grey.height);
+  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
+  return image;
+}
+
+GreyImage Picture(float x, float y, float scale, FaceDrawing drawing = FaceDrawing::kFace,
+                  int noise = 3) {
+  GreyImage grey(160, 140, 90);
+  samples::DrawFace(grey, x, y, scale, drawing);
+  if (noise > 0) samples::AddNoise(grey, noise, 11);
+  return grey;
+}
+
+const vbf_BitParam kBits(2, 0);
+
+// The window words of a clean drawing at scale 1.
+std::vector<uint32_t> DrawnBits(FaceDrawing drawing) {
+  vbf_Scanner scanner;
+  scanner.minScaleE = 1;
+  scanner.maxScaleE = 1;
+  scanner.init(ToImage(Picture(40, 30, 1, drawing, 0)), kBits);
+  EXPECT_TRUE(scanner.goTo(40, 30));
+  return std::vector<uint32_t>(scanner.windowWords(), scanner.windowWords() + 24);
+}
+
+// Classifiers on the set bits of a clean drawn face's eyes and mouth: classifier j accepts a
+// window that lacks at most `limit` * (j + 1) / `count` of those bits; all vote with weight
+// 1 / count.
+vbf_FullFeature MissingBits(const std::vector<uint32_t>& pattern, float limit, int32_t count) {
+  vbf_FullFeature feature;
+  feature.patchWidthE = 24;
+  feature.patchHeightE = 24;
+  int32_t setBits = 0;
+  for (uint32_t column : pattern) setBits += vbf_popcount(column);
+  for (int32_t j = 0; j < count; ++j) {
+    for (uint32_t column : pattern) {
+      feature.mpArrE.append(static_cast<int32_t>(column));  // mask: the set bits
+      feature.mpArrE.append(static_cast<int32_t>(column));
+    }
+    feature.thrArrE.append(static_cast<int16_t>(limit * setBits * (j + 1) / count));
+    feature.ffcArrE.append(1.0f / count);
+  }
+  return feature;
+}
+
+// A detector of two stages taken from one drawn face: a loose one that accepts windows lacking a
+// third of the bits, and a graded one that needs all but an eighth and scores higher for fewer
+// missing.
+vbf_ScanDetector PatternDetector() {
+  const std::vector<uint32_t> face = DrawnBits(FaceDrawing::kFace);
+  const std::vector<uint32_t> oval = DrawnBits(FaceDrawing::kBlankOval);
+  std::vector<uint32_t> pattern;
+  int32_t setBits = 0;
+  for (int32_t k = 0; k < 24; ++k) {
+    pattern.push_back(face[k] & ~oval[k] & 0xFFFFFF);
+    setBits += vbf_popcount(pattern.back());
+  }
+  EXPECT_GT(setBits, 30);
+
+  vbf_Cascade cascade;
+  cascade.featureArrE.append(ebs_ObjectRef(MissingBits(pattern, 1.0f / 3, 1)));
+  cascade.thrArrE.append(0);
+  cascade.featureArrE.append(ebs_ObjectRef(MissingBits(pattern, 1.0f / 8, 8)));
+  cascade.thrArrE.append(-0.76f);
+
+  vbf_ScanDetector detector;
+  detector.featureE = cascade;
+  detector.bitParamE = kBits;
+  detector.scaleStepE = 1.1f;
+  detector.borderWidthE = 0;
+  detector.borderHeightE = 0;
+  egp_SpatialGraph graph;
+  graph.appendNode(0, {7, 9, 0});
+  graph.appendNode(1, {17, 9, 0});
+  detector.refGraphE = graph;
+  // As a module file would hold it.
+  return Parse<vbf_ScanDetector>(BinaryOf(detector));
+}
+
+struct Found {
+  ets_Float3DVecArr uls;
+  ebs_FloatArr activities;
+  int32_t faces() const {
+    return static_cast<int32_t>(
+        std::count_if(activities.begin(), activities.end(), [](float a) { return a > 0; }));
+  }
+};
+
+Found Scan(const vbf_ScanDetector& detector, const GreyImage& picture) {
+  Found found;
+  detector.process(ToImage(picture), found.uls, found.activities);
+  return found;
+}
+
+TEST(BitScanDetector, FindsEachDrawnFaceOnceAtItsPlaceAndSize) {
+  const vbf_ScanDetector detector = PatternDetector();
+  EXPECT_EQ(detector.patchWidth(), 24);
+  for (float scale : {1.0f, 1.5f, 2.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    const float x = 23.5f, y = 17;
+    const Found found = Scan(detector, Picture(x, y, scale));
+    ASSERT_EQ(found.faces(), 1);
+    const ets_Float3DVec& face = found.uls[0];
+    const float size = 24 * face.z;
+    EXPECT_NEAR(face.x + size / 2, x + 12 * scale, 2 * scale);
+    EXPECT_NEAR(face.y + size / 2, y + 12 * scale, 2 * scale);
+    EXPECT_NEAR(face.z, scale, 0.2f * scale);
+  }
+}
+
+TEST(BitScanDetector, RejectsBlankOvalsAndEmptyPictures) {
+  const vbf_ScanDetector detector = PatternDetector();
+  for (const GreyImage& picture : {Picture(30, 20, 1.5f, FaceDrawing::kBlankOval),
+                                   GreyImage(160, 140, 90), Picture(-500, -500, 1)}) {
+    const Found found = Scan(detector, picture);
+    ASSERT_EQ(found.activities.size(), 1);
+    EXPECT_LE(found.activities[0], 0);
+  }
+}
+
+TEST(BitScanDetector, ReportsNothingButTheFallbackForAnImageTooSmallForTheWindow) {
+  vbf_ScanDetector detector = PatternDetector();
+  const Found found = Scan(detector, GreyImage(20, 12, 90));
+  ASSERT_EQ(found.activities.size(), 1);
+  EXPECT_EQ(found.activities[0], -1.0f);
+  EXPECT_EQ(found.uls[0], ets_Float3DVec(0, 0, 0));
+}
+
+TEST(BitScanDetector, FindsTwoFacesAndVerifiesThemAgain) {
+  const vbf_ScanDetector detector = PatternDetector();
+  GreyImage picture(200, 120, 90);
+  samples::DrawFace(picture, 10, 20, 1.5f);
+  samples::DrawFace(picture, 120, 30, 2.0f);
+  samples::AddNoise(picture, 3, 5);
+  const Found found = Scan(detector, picture);
+  ASSERT_EQ(found.faces(), 2);
+
+  // Candidates sorted by scale come back; a window far off is dropped.
+  ets_Float3DVecArr candidates = found.uls;
+  std::sort(candidates.begin(), candidates.end(),
+            [](const ets_Float3DVec& a, const ets_Float3DVec& b) { return a.z < b.z; });
+  ets_Float3DVecArr verified;
+  ebs_FloatArr activities;
+  detector.process(ToImage(picture), candidates, verified, activities);
+  EXPECT_EQ(std::count_if(activities.begin(), activities.end(), [](float a) { return a > 0; }), 2);
+
+  // Verifying does not change where the next full search starts.
+  EXPECT_EQ(Scan(detector, picture).faces(), 2);
+
+  std::reverse(candidates.begin(), candidates.end());
+  EXPECT_TOOLKIT_ERROR(detector.process(ToImage(picture), candidates, verified, activities),
+                       "Scales in inUlsArrA are not sorted in ascending order");
+}
+
+TEST(BitScanDetector, ACoarsePreScanFindsTheSameFace) {
+  vbf_ScanDetector detector = PatternDetector();
+  detector.preScanStrideE = 3;
+  detector.preScanLevelE = 1;
+  const Found found = Scan(detector, Picture(23.5f, 17, 1.5f));
+  ASSERT_EQ(found.faces(), 1);
+  EXPECT_NEAR(found.uls[0].x + 18, 23.5f + 18, 3);
+}
+
+TEST(BitScanDetector, RefusesModelsThatDoNotFit) {
+  vbf_ScanDetector detector = PatternDetector();
+  detector.scaleStepE = 1.0f;
+  EXPECT_TOOLKIT_ERROR(Scan(detector, Picture(20, 20, 1)), "does not enlarge the scale");
+
+  detector = PatternDetector();
+  detector.patchHeightE = 40;
+  detector.patchWidthE = 40;
+  EXPECT_TOOLKIT_ERROR(Scan(detector, Picture(20, 20, 1)), "column words of 32 rows");
+
+  detector = PatternDetector();
+  ebs_ObjectArr features;
+  features.append(detector.featureE);
+  features.append(detector.featureE);
+  detector.featureE = features;
+  EXPECT_TOOLKIT_ERROR(Scan(detector, Picture(20, 20, 1)), "as many bit parameters");
+}
+
+TEST(BitScanDetector, RangeFollowsTheReferenceGraph) {
+  vbf_ScanDetector detector = PatternDetector();
+  // The eyes are 10 apart: faces of 15 to 20 pixels are scanned at scales 1.5 to 2.
+  detector.setRange(15, 20);
+  EXPECT_EQ(Scan(detector, Picture(23.5f, 17, 1)).faces(), 0);
+  EXPECT_EQ(Scan(detector, Picture(23.5f, 17, 1.8f)).faces(), 1);
+  detector.refId2E = 7;
+  EXPECT_TOOLKIT_ERROR(detector.setRange(15, 20),
+                       "Could not determine reference distance in reference graph");
+}
+
+}  // namespace
+}  // namespace pictor
