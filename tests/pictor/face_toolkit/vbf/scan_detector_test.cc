@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/feature.h"
 #include "samples/pictor/faces/face_samples.h"
+#include "tests/pictor/face_toolkit/vbf/pattern_detector.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -17,86 +18,9 @@ namespace {
 using namespace test_support;
 using samples::FaceDrawing;
 using samples::GreyImage;
-
-eim_ByteImage ToImage(const GreyImage& grey) {
-  eim_ByteImage image(grey.width, grey.height);
-  std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
-  return image;
-}
-
-GreyImage Picture(float x, float y, float scale, FaceDrawing drawing = FaceDrawing::kFace,
-                  int noise = 3) {
-  GreyImage grey(160, 140, 90);
-  samples::DrawFace(grey, x, y, scale, drawing);
-  if (noise > 0) samples::AddNoise(grey, noise, 11);
-  return grey;
-}
-
-const vbf_BitParam kBits(2, 0);
-
-// The window words of a clean drawing at scale 1.
-std::vector<uint32_t> DrawnBits(FaceDrawing drawing) {
-  vbf_Scanner scanner;
-  scanner.minScaleE = 1;
-  scanner.maxScaleE = 1;
-  scanner.init(ToImage(Picture(40, 30, 1, drawing, 0)), kBits);
-  EXPECT_TRUE(scanner.goTo(40, 30));
-  return std::vector<uint32_t>(scanner.windowWords(), scanner.windowWords() + 24);
-}
-
-// Classifiers on the set bits of a clean drawn face's eyes and mouth: classifier j accepts a
-// window that lacks at most `limit` * (j + 1) / `count` of those bits; all vote with weight
-// 1 / count.
-vbf_FullFeature MissingBits(const std::vector<uint32_t>& pattern, float limit, int32_t count) {
-  vbf_FullFeature feature;
-  feature.patchWidthE = 24;
-  feature.patchHeightE = 24;
-  int32_t setBits = 0;
-  for (uint32_t column : pattern) setBits += vbf_popcount(column);
-  for (int32_t j = 0; j < count; ++j) {
-    for (uint32_t column : pattern) {
-      feature.mpArrE.append(static_cast<int32_t>(column));  // mask: the set bits
-      feature.mpArrE.append(static_cast<int32_t>(column));
-    }
-    feature.thrArrE.append(static_cast<int16_t>(limit * setBits * (j + 1) / count));
-    feature.ffcArrE.append(1.0f / count);
-  }
-  return feature;
-}
-
-// A detector of two stages taken from one drawn face: a loose one that accepts windows lacking a
-// third of the bits, and a graded one that needs all but an eighth and scores higher for fewer
-// missing.
-vbf_ScanDetector PatternDetector() {
-  const std::vector<uint32_t> face = DrawnBits(FaceDrawing::kFace);
-  const std::vector<uint32_t> oval = DrawnBits(FaceDrawing::kBlankOval);
-  std::vector<uint32_t> pattern;
-  int32_t setBits = 0;
-  for (int32_t k = 0; k < 24; ++k) {
-    pattern.push_back(face[k] & ~oval[k] & 0xFFFFFF);
-    setBits += vbf_popcount(pattern.back());
-  }
-  EXPECT_GT(setBits, 30);
-
-  vbf_Cascade cascade;
-  cascade.featureArrE.append(ebs_ObjectRef(MissingBits(pattern, 1.0f / 3, 1)));
-  cascade.thrArrE.append(0);
-  cascade.featureArrE.append(ebs_ObjectRef(MissingBits(pattern, 1.0f / 8, 8)));
-  cascade.thrArrE.append(-0.76f);
-
-  vbf_ScanDetector detector;
-  detector.featureE = cascade;
-  detector.bitParamE = kBits;
-  detector.scaleStepE = 1.1f;
-  detector.borderWidthE = 0;
-  detector.borderHeightE = 0;
-  egp_SpatialGraph graph;
-  graph.appendNode(0, {7, 9, 0});
-  graph.appendNode(1, {17, 9, 0});
-  detector.refGraphE = graph;
-  // As a module file would hold it.
-  return Parse<vbf_ScanDetector>(BinaryOf(detector));
-}
+using vbf_testing::PatternDetector;
+using vbf_testing::Picture;
+using vbf_testing::ToImage;
 
 struct Found {
   ets_Float3DVecArr uls;

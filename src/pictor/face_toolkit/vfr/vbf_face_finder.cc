@@ -1,0 +1,195 @@
+#include "pictor/face_toolkit/vfr/vbf_face_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vbf/scan_detector.h"
+#include "pictor/face_toolkit/vde/detections.h"
+#include "pictor/face_toolkit/vde/module_commands.h"
+#include "pictor/face_toolkit/vde/module_image.h"
+#include "pictor/face_toolkit/vfr/roll_scan.h"
+#include "pictor/face_toolkit/vfr/rotate_image.h"
+
+namespace pictor {
+
+EBS_DEFINE_CLASS(vfr_VbfFaceFinder);
+
+namespace {
+
+constexpr const char* kInProcess = "void vfr_VbfFaceFinder::inProcess() const";
+constexpr const char* kOutProcess = "void vfr_VbfFaceFinder::outProcess() const";
+constexpr const char* kExecute =
+    "const void* vfr_VbfFaceFinder::execute( const ebs_String& commandA, const void* argPtrA )";
+
+// The turned pictures' faces are merged where their windows overlap by more than this share.
+constexpr float kTurnedOverlap = 0.25f;
+
+// Below this many radians a roll step scans the picture as it is.
+constexpr float kUpright = 0.0001f;
+
+constexpr double kRadiansPerDegree = M_PI / 180;
+
+// A window's centre, half sizes rounded down, relative to its upper left corner.
+ets_Float2DVec centreOffset(float scale, int32_t width, int32_t height) {
+  return {scale * static_cast<float>(width / 2), scale * static_cast<float>(height / 2)};
+}
+
+}  // namespace
+
+void vfr_VbfFaceFinder::describe(ebs_Schema<Self>& s) {
+  s.version(101);
+  s.field("detector =  ", &Self::detectorE);
+  s.field("slant start angle deg = ", &Self::slantStartAngleDegE).since(101);
+  s.field("slant step angle deg =  ", &Self::slantStepAngleDegE).since(101);
+  s.field("slant steps =           ", &Self::slantStepsE).since(101);
+}
+
+void vfr_VbfFaceFinder::resolveFileRefs() {
+  if (!detectorE.empty()) detectorE->resolveFileRefs();
+}
+
+void vfr_VbfFaceFinder::releaseBuffers() {
+  workImageE = eim_ByteImage();
+  ulsE.size(0);
+  activitiesE.size(0);
+  rollsE.size(0);
+  orderE.size(0);
+  turnedUlsE.size(0);
+  turnedActivitiesE.size(0);
+}
+
+vbf_Detector& vfr_VbfFaceFinder::detector(const char* signature) const {
+  if (detectorE.empty()) throw ert_Error("%s:\ndetector is missing", signature);
+  auto* found = const_cast<ebs_ObjectRef&>(detectorE).as<vbf_Detector>();
+  if (!found) {
+    throw ert_Error(
+        "%s:\nincorrect detector attached (%s); must inherit vbf_Detector\nYou might want to use "
+        "vfr_VdeFaceFinder instead of this class\n",
+        signature, detectorE->className());
+  }
+  return *found;
+}
+
+void vfr_VbfFaceFinder::inProcess() const {
+  const vbf_Detector& found = detector(kInProcess);
+  // Every face starts from the input's items.
+  savedItemsE = inputDCR().items();
+  const auto image = vde_moduleImage(savedItemsE, false, kInProcess);
+  const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kInProcess);
+
+  if (slantStepsE > 0) {
+    findTurnedFaces(found, *picture);
+  } else {
+    found.process(*picture, ulsE, activitiesE);
+    rollsE.size(activitiesE.size());
+    rollsE.fill(0);
+  }
+
+  orderE.size(activitiesE.size());
+  std::iota(orderE.begin(), orderE.end(), 0);
+  std::stable_sort(orderE.begin(), orderE.end(),
+                   [this](int32_t a, int32_t b) { return activitiesE[a] > activitiesE[b]; });
+  // When no face is positive, the best one alone comes out, not approved.
+  if (!orderE.empty() && activitiesE[orderE[0]] < 0) orderE.size(1, true);
+  nextE = 0;
+}
+
+// The picture is turned by each roll step, and the faces found are turned back.
+void vfr_VbfFaceFinder::findTurnedFaces(const vbf_Detector& found,
+                                        const eim_ByteImage& picture) const {
+  const auto start = static_cast<float>(slantStartAngleDegE * kRadiansPerDegree);
+  const auto step = static_cast<float>(slantStepAngleDegE * kRadiansPerDegree);
+  const int32_t width = found.patchWidth();
+  const int32_t height = found.patchHeight();
+  ulsE.size(0);
+  activitiesE.size(0);
+  rollsE.size(0);
+  for (int32_t i = 0; i < slantStepsE; ++i) {
+    const float angle = start + step * static_cast<float>(i);
+    ets_Float2DAlt toWork = ets_Float2DAlt::identity();
+    if (std::fabs(angle) < kUpright) {
+      workImageE = picture;
+    } else {
+      toWork = vfr_rotateImage(picture, workImageE, angle);
+    }
+    found.process(workImageE, turnedUlsE, turnedActivitiesE);
+
+    ets_Float2DAlt toPicture = toWork;
+    toPicture.invert();
+    for (int32_t j = 0; j < turnedUlsE.size(); ++j) {
+      ets_Float3DVec window = turnedUlsE[j];
+      const ets_Float2DVec offset = centreOffset(window.z, width, height);
+      const ets_Float2DVec centre = toPicture * (window.xy() + offset);
+      window.x = centre.x - offset.x;
+      window.y = centre.y - offset.y;
+      ulsE.append(window);
+      activitiesE.append(turnedActivitiesE[j]);
+      rollsE.append(angle);
+    }
+  }
+  vde_mergeOverlaps(kTurnedOverlap, width, height, ulsE, activitiesE, &rollsE);
+}
+
+egp_SpatialGraph vfr_VbfFaceFinder::placedGraph(const vbf_Detector& found, int32_t face) const {
+  const ets_Float3DVec& window = ulsE[face];
+  egp_SpatialGraph graph = found.refGraph();
+  graph.scale(window.z, ets_Float3DVec(0, 0, 0), graph);
+  graph.translate3D(ets_Float3DVec(window.x, window.y, 0));
+  if (rollsE[face] != 0) {
+    const ets_Float2DVec centre =
+        window.xy() + centreOffset(window.z, found.patchWidth(), found.patchHeight());
+    graph.rotateXY(-static_cast<double>(rollsE[face]), ets_Float3DVec(centre.x, centre.y, 0),
+                   graph);
+  }
+  return graph;
+}
+
+void vfr_VbfFaceFinder::outProcess() const {
+  epi_CommonDCR& carrier = inputDCR();
+  if (nextE >= orderE.size()) {
+    carrier.approved(false);
+    return;
+  }
+  const vbf_Detector& found = detector(kOutProcess);
+  const int32_t face = orderE[nextE];
+  const egp_SpatialGraph graph = placedGraph(found, face);
+  const ets_Float3DVec& window = ulsE[face];
+  const float activity = activitiesE[face];
+  const ets_FloatRect box(window.x, window.y,
+                          window.x + static_cast<float>(found.patchWidth()) * window.z,
+                          window.y + static_cast<float>(found.patchHeight()) * window.z);
+
+  vde_shareFrameItems(carrier, savedItemsE);
+  carrier.confidence(static_cast<float>((activity + 1.0) * 0.5));
+  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.approved(activity > 0);
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);
+  carrier.setObject(epi_TOOLKIT_GRAPH, graph);
+  ++nextE;
+}
+
+const void* vfr_VbfFaceFinder::execute(const ebs_String& command, const void* arguments) {
+  if (!canExecute(command)) return Base::execute(command, arguments);
+  const vfr_RollCommand roll = vfr_rollCommand(command);
+  if (roll != vfr_RollCommand::kNone) {
+    const vfr_RollScan scan = vfr_rollScanAfter(
+        roll, arguments, {slantStartAngleDegE, slantStepAngleDegE, slantStepsE}, kExecute);
+    slantStartAngleDegE = scan.startDeg;
+    slantStepAngleDegE = scan.stepDeg;
+    slantStepsE = scan.steps;
+  } else {
+    const vde_Range range = vde_readRange(arguments);
+    detector(kExecute).setRange(range.min, range.max);
+  }
+  return nullptr;
+}
+
+bool vfr_VbfFaceFinder::canExecute(const ebs_String& command) const {
+  return command == "set range" || vfr_rollCommand(command) != vfr_RollCommand::kNone;
+}
+
+}  // namespace pictor
