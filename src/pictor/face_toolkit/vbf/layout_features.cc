@@ -355,7 +355,7 @@ void describeCompact(ebs_Schema<Self>& s, int32_t (*positions)(int32_t), int32_t
 }
 
 int32_t packedWords4x4(int32_t width) { return groups(width) / 4; }
-int32_t onePackedWord(int32_t width) { return 1; }
+int32_t onePackedWord(int32_t width) { return width > 0 ? 1 : 0; }
 
 }  // namespace
 
