@@ -232,13 +232,20 @@ float egc_APhCue::disp(const evc_Cue& other, ets_Float2DVec& displacement) const
         "entries, *this %i",
         jet.size(), lengthE);
   }
+  // A stored jet may hold more entries than its bank has wave vectors.
+  if (gaborParamE.size() < lengthE) {
+    throw ert_Error(
+        "float egc_APhCue::disp( const evc_Cue& cueA, ets_Float2DVec& vecA ) const: *this has %i "
+        "entries, its gabor param %i wavelets",
+        lengthE, gaborParamE.size());
+  }
   return egc_estimateDisp(viewE, jet.viewE, gaborParamE.kArr().data(),
                           gaborParamE.kLengthArr().data(), lengthE, displacement);
 }
 
 float egc_APhCue::dispRange(const egc_APhCue& other, int32_t start, int32_t count,
                             ets_Float2DVec& displacement) const {
-  egc_checkEntryRange(start, count, std::min(lengthE, other.lengthE),
+  egc_checkEntryRange(start, count, std::min({lengthE, other.lengthE, gaborParamE.size()}),
                       "float egc_APhCue::dispRange( const egc_APhCue& cueA, int32 startA, int32 "
                       "countA, ets_Float2DVec& vecA ) const");
   return egc_estimateDispRange(viewE, other.viewE, gaborParamE.kArr().data(),

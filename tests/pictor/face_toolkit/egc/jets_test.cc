@@ -72,6 +72,15 @@ TEST(JetTest, StreamsItsBankAndEntries) {
     }
   }
   EXPECT_FLOAT_EQ(Parse<egc_AbsCue>(BinaryOf(magnitudes))[3], magnitudes[3]);
+
+  // Stored entries beyond the bank's wavelets have no wave vectors to be displaced by.
+  egc_APhCue longer = RandomJet(FaceBank(), random);
+  longer.gaborParam(SmallBank());
+  const auto stored = Parse<egc_APhCue>(TextOf(longer));
+  ets_Float2DVec d;
+  EXPECT_TOOLKIT_ERROR(stored.disp(stored, d), "*this has 40 entries, its gabor param 8 wavelets");
+  EXPECT_TOOLKIT_ERROR(stored.dispRange(stored, 4, 8, d), "are outside [ 0, 8 )");
+  EXPECT_NEAR(stored.sim(stored), 1, 1e-5);
 }
 
 TEST(HomCueArrTest, HandsOutJetsThroughOneWorkingJet) {
