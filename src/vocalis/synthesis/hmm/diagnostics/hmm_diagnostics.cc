@@ -1,8 +1,8 @@
 #include "vocalis/synthesis/hmm/diagnostics/hmm_diagnostics.h"
 
 #include <cstdarg>
-#include <cstdio>
 
+#include "base/strings.h"
 #include "vocalis/framework/file/simple_file_resource.h"
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/trees/regular_tree.h"
@@ -10,14 +10,12 @@
 namespace speech::fenra::hmm {
 namespace {
 
-// printf into a string, without the locale's say over numbers (the engine sets none).
+// printf onto the end of a string, in the "C" locale and of any length.
 [[gnu::format(printf, 2, 3)]] void Append(std::string* out, const char* format, ...) {
-  char buffer[512];
   va_list arguments;
   va_start(arguments, format);
-  const int n = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+  *out += base::FormatArguments(format, arguments);
   va_end(arguments);
-  if (n > 0) out->append(buffer, std::min<size_t>(n, sizeof(buffer) - 1));
 }
 
 std::unique_ptr<tts::FileResource> OpenForWriting(const TreeMap& params, const char* key) {

@@ -50,6 +50,14 @@ TEST(HmmDiagnosticsTest, DurationsAreALinePerModel) {
   EXPECT_EQ(diagnostics.model(0).state(1).num_frames(), 10);
   EXPECT_TRUE(diagnostics.model(0).state(1).voiced());
   EXPECT_FALSE(diagnostics.model(1).state(2).voiced());
+  // Full-context labels run long; they are written whole.
+  ModelList long_label = TwoModels(&control);
+  const std::string label(700, 'x');
+  long_label.models[0]->set_name(label);
+  EXPECT_THAT(BytesWrittenBy([&](auto& file) {
+                return HmmDebugger(&long_label, &control, nullptr).WriteDurations(file);
+              }),
+              ::testing::StartsWith(label + " 3   5 0"));
 }
 
 TEST(HmmDiagnosticsTest, TheReportShowsSettingsStatesAndTreePaths) {
