@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/feature.h"
@@ -42,7 +41,7 @@ inline std::vector<uint32_t> DrawnBits(FaceDrawing drawing) {
   scanner.minScaleE = 1;
   scanner.maxScaleE = 1;
   scanner.init(ToImage(Picture(40, 30, 1, drawing, 0)), kBits);
-  EXPECT_TRUE(scanner.goTo(40, 30));
+  if (!scanner.goTo(40, 30)) throw std::logic_error("the drawn face lies outside the scan");
   return std::vector<uint32_t>(scanner.windowWords(), scanner.windowWords() + 24);
 }
 
@@ -79,7 +78,7 @@ inline vbf_ScanDetector PatternDetector() {
     pattern.push_back(face[k] & ~oval[k] & 0xFFFFFF);
     setBits += vbf_popcount(pattern.back());
   }
-  EXPECT_GT(setBits, 30);
+  if (setBits <= 30) throw std::logic_error("the drawn face has too few edge bits");
 
   vbf_Cascade cascade;
   cascade.featureArrE.append(ebs_ObjectRef(MissingBits(pattern, 1.0f / 3, 1)));
