@@ -29,7 +29,14 @@ class vbf_Feature : public ebs_Object {
   virtual float activity(const uint32_t* columns) const = 0;
 };
 
-inline int32_t vbf_popcount(uint32_t word) { return __builtin_popcount(word); }
+// The number of set bits, in parallel over pairs, nibbles and bytes (the target has no
+// population-count instruction).
+inline int32_t vbf_popcount(uint32_t word) {
+  word -= (word >> 1) & 0x55555555u;
+  word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
+  word = (word + (word >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int32_t>((word * 0x01010101u) >> 24);
+}
 
 // Throws under the class's reader unless the window is at least 0 x 0 and at most 32 rows high.
 void vbf_checkPatch(const char* className, int32_t width, int32_t height);
