@@ -96,7 +96,8 @@ void AddStreams(const TinyVoiceSpec& spec, HmmVoice* voice) {
     pools.Assign(speech::fenra::hmm::kModelExcitation, std::move(excitation));
   }
 
-  auto f0 = std::make_unique<StandardF0Stream>(false);
+  // Voice type 8 keeps a log-F0 row for every frame, voiced or not.
+  auto f0 = std::make_unique<StandardF0Stream>(voice->f0_gtd());
   f0->Assign(kWindowCount, EveryState<StandardF0Stream::F0Pdf>(spec, [](const TinyPhone& phone) {
                const bool voiced = phone.f0 > 0;
                return StandardF0Stream::F0Pdf{StaticPdf({voiced ? std::log(phone.f0) : 0.0f}),

@@ -28,7 +28,8 @@ struct TinyPhone {
 };
 
 struct TinyVoiceSpec {
-  int voice_type = 0;  // 0: no mixed excitation; 5 to 10: band aperiodicities.
+  int voice_type = 0;  // 0: no mixed excitation; 5 to 10: band aperiodicities (8: log F0 in
+                       // every frame).
   int states = 3;
   speech::fenra::hmm::VoiceSignal signal{16000, 80, 0.42f, 0};
   std::vector<TinyPhone> phones;

@@ -253,6 +253,26 @@ TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
   EXPECT_EQ(period(multiplied), 50);  // 320 Hz.
 }
 
+TEST(HmmSynthesisTest, AVoiceWithLogF0InEveryFrameSpeaksAtItsScaledPitch) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec(8));
+  ASSERT_NE(voice, nullptr);
+  for (const float factor : {1.0f, 1.25f}) {
+    SynthesisRequest request = Request({"sil", "a", "sil"});
+    TreeMap* token = &request.utterance->tokens().head()->next()->features();
+    ASSERT_TRUE(
+        TreeMap::ParseDefinitions("voicemod.word.f0 { " + std::to_string(factor) + " } ;", token));
+    const std::vector<int16_t> whole = Whole(*voice, Params(), &request);
+    // Each silence's 15 frames, the vowel's 60.
+    ASSERT_EQ(whole.size(), size_t{90} * kPeriod);
+    const int middle = static_cast<int>(whole.size()) / 2;
+    EXPECT_EQ(MeasuredPeriod(whole, middle - 800, middle + 800), std::lround(100 / factor));
+    const Track& pitch = *request.tracks[kPitchTrack];
+    EXPECT_EQ(pitch.Value(5, 0), 0);  // Silence stays unvoiced.
+    // The vowel's frames are rows 15 to 74 of the log-F0 stream: all of them are scaled.
+    for (int t : {16, 45, 73}) EXPECT_NEAR(pitch.Value(t, 0), 160 * factor, 0.1) << t;
+  }
+}
+
 TEST(HmmSynthesisTest, TheRequestsOutputGainScalesTheSamples) {
   const auto voice = test_support::MakeTinyVoice(VoiceSpec());
   const auto peak = [&](float gain) {
