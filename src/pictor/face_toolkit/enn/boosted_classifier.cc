@@ -115,7 +115,9 @@ float enn_BoostedClassifier::train(const ebs_Object& samples, const ebs_FloatArr
       break;
     }
     const auto alpha = static_cast<float>(0.5 * std::log((1.0 - error) / error));
-    if (alpha < param.minWeightE) break;
+    // Weights that sum to more than 1 can make the error exceed 1, and the weight NaN: such a
+    // network earns nothing either.
+    if (!(alpha >= param.minWeightE)) break;
     classifiers.append(std::move(weak));
     alphas.append(alpha);
     // The samples that this network gets wrong weigh more in the next step.

@@ -147,6 +147,19 @@ TEST(BoostedClassifier, StopsAtAWeakNetworkThatEarnsTooLittle) {
   EXPECT_EQ(classifier.recallValue(samples[3]), 0);
 }
 
+// Starting weights of 1 each sum to 4: a unit wrong on two samples has the error 2, for which the
+// boosting weight is undefined. It is dropped rather than turning every weight into NaN.
+TEST(BoostedClassifier, DropsAWeakNetworkWhoseErrorExceedsOne) {
+  const ebs_FloatArrArr samples = {{-1}, {-0.5f}, {0.5f}, {1}};
+  const ebs_FloatArr targets = {0.1f, 0.1f, 0.9f, 0.9f};
+  enn_BoostedClassifier classifier;
+  const float error =
+      classifier.train(samples, targets, ebs_FloatArr{1, 1, 1, 1}, UnitBoosting(3, 0));
+  EXPECT_TRUE(classifier.classifiers().empty());
+  EXPECT_EQ(error, 2);
+  EXPECT_EQ(classifier.recallValue(samples[3]), 0);
+}
+
 TEST(BoostedClassifier, CopiesKeepTheWeakNetworksAndStreamsDropThem) {
   const auto [samples, targets] = LineSamples([](float x) { return x > 0.2f; });
   enn_BoostedClassifier classifier;
