@@ -314,18 +314,20 @@ void describeWeights(ebs_Schema<Self>& s, int32_t size, int32_t rows) {
   });
 }
 
+// The dense I04 classes: a table of 16 entries per 4-row nibble of the window and position.
 template <class Self>
 void describeTable(ebs_Schema<Self>& s, const char* dataLabel, ebs_IntArr vbf_LayoutFeature::*data,
-                   int32_t (*positions)(int32_t), int32_t perPosition, bool allNibbles) {
+                   int32_t perPosition) {
+  s.version(100);
   s.field("patch width =     ", &Self::patchWidthE);
   s.field("patch height =    ", &Self::patchHeightE);
   s.field(dataLabel, data);
   s.field("table =           ", &Self::tableE);
   s.field("activity factor = ", &Self::activityFactorE);
-  s.afterRead([data, positions, perPosition, allNibbles](Self& self) {
-    const int64_t count = positions(self.patchWidthE);
+  s.afterRead([data, perPosition](Self& self) {
+    const int64_t count = pairs(self.patchWidthE);
     checkLayout(self, "data arr", self.*data, (self.*data).size(), count, perPosition);
-    checkTable(self, count, allNibbles ? 8 : self.patchHeightE >> 2);
+    checkTable(self, count, self.patchHeightE >> 2);
   });
 }
 
@@ -436,8 +438,7 @@ float vbf_L04Cpt6x6Ftr::activity(const uint32_t* c) const {
 
 EBS_DEFINE_CLASS(vbf_I04Dns2x2Ftr);
 void vbf_I04Dns2x2Ftr::describe(ebs_Schema<Self>& s) {
-  s.version(100);
-  describeTable(s, "ptn arr =         ", &Self::ptnArrE, pairs, 4, false);
+  describeTable(s, "ptn arr =         ", &Self::ptnArrE, 4);
 }
 float vbf_I04Dns2x2Ftr::activity(const uint32_t* c) const {
   const uint32_t* d = words(ptnArrE);
@@ -479,8 +480,7 @@ float vbf_L04Dns2x2Ftr::activity(const uint32_t* c) const {
 
 EBS_DEFINE_CLASS(vbf_I04Dns2x4Ftr);
 void vbf_I04Dns2x4Ftr::describe(ebs_Schema<Self>& s) {
-  s.version(100);
-  describeTable(s, "data arr =        ", &Self::dataE, pairs, 12, false);
+  describeTable(s, "data arr =        ", &Self::dataE, 12);
 }
 float vbf_I04Dns2x4Ftr::activity(const uint32_t* c) const {
   const uint32_t* d = words(dataE);
@@ -573,6 +573,7 @@ float vbf_W16Dns4x4Ftr::activity(const uint32_t* c) const { return denseWeights(
 EBS_DEFINE_CLASS(vbf_I04Tld2x4Ftr);
 void vbf_I04Tld2x4Ftr::describe(ebs_Schema<Self>& s) {
   s.version(101);
+  sizeFields(s, Labels::kWide);
   // The first layout kept the references and the thresholds apart; they interleave into the data.
   s.dropped<ebs_IntArr>("ptn arr =", [](Self& self, const ebs_IntArr& patterns) {
      self.ptnArrE = patterns;
@@ -592,7 +593,14 @@ void vbf_I04Tld2x4Ftr::describe(ebs_Schema<Self>& s) {
      }
      self.ptnArrE.size(0);
    }).until(100);
-  describeTable(s, "data arr =        ", &Self::dataE, tiles, 12, true);
+  s.field("data arr =        ", &Self::dataE).since(101);
+  s.field("table =           ", &Self::tableE);
+  s.field("activity factor = ", &Self::activityFactorE);
+  s.afterRead([](Self& self) {
+    const int64_t count = tiles(self.patchWidthE);
+    checkLayout(self, "data arr", self.dataE, self.dataE.size(), count, 12);
+    checkTable(self, count, 8);
+  });
 }
 float vbf_I04Tld2x4Ftr::activity(const uint32_t* c) const {
   const uint32_t* d = words(dataE);
