@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
 #include "pictor/face_toolkit/egc/unstreamable.h"
@@ -49,15 +50,16 @@ void egc_FrqKernel::create(const ets_Float2DVec& k, float sigma, float precision
   // spectrum pixels, but at least N/8, rounded up to a power of two and at most N.
   const double o = kTwoPi / imageWidth;
   const double spread = std::sqrt(2 * k2 / (s2 * o * o));
-  int32_t wanted = static_cast<int32_t>(precision * spread) + 1;
-  wanted = std::max(wanted, imageWidth >> 3);
+  // Kept in double: a stored bank may ask for any precision, and no window exceeds the spectrum.
+  const double wanted =
+      std::max(std::trunc(precision * spread) + 1, static_cast<double>(imageWidth >> 3));
   int32_t side = 1;
   widthExpE = 0;
-  while (side < wanted) {
+  while (side < wanted && side < imageWidth) {
     side *= 2;
     ++widthExpE;
   }
-  if (side > imageWidth) {
+  if (side > imageWidth || !(wanted <= imageWidth)) {
     side = imageWidth;
     widthExpE = ebs_safeLog2(imageWidth);
   }
@@ -65,12 +67,14 @@ void egc_FrqKernel::create(const ets_Float2DVec& k, float sigma, float precision
   // The window is centred on the frequency sample nearest to k, towards zero, and moved inwards
   // where it would leave the spectrum. Its centre sample is the offset that filterImage
   // demodulates by, taken from the final window so that the two always agree.
-  const auto ix = static_cast<int32_t>(k.x / o);
-  const auto iy = static_cast<int32_t>(k.y / o);
+  const auto ix = base::SaturatingCast<int32_t>(k.x / o);
+  const auto iy = base::SaturatingCast<int32_t>(k.y / o);
   const int32_t h = side / 2;
   const int32_t middle = imageWidth / 2;
-  const int32_t x1 = std::clamp(middle + ix - h, 0, imageWidth - side);
-  const int32_t y1 = std::clamp(middle - iy - h, 0, imageWidth - side);
+  const auto x1 =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} + ix - h, 0, imageWidth - side));
+  const auto y1 =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} - iy - h, 0, imageWidth - side));
   const int32_t x2 = x1 + side;
   const int32_t y2 = y1 + side;
   kOffsetE = ets_Float2DVec(static_cast<float>((x1 + h - middle) * o),

@@ -110,6 +110,14 @@ TEST(FrqKernelTest, PlacesItsWindowAroundTheWaveVector) {
   EXPECT_EQ(kernel.section().width(), 1 << kernel.widthExp());
   EXPECT_NEAR(kernel.kOffset().x / o, 64 - (1 << kernel.widthExp()) / 2, 1e-3);
 
+  // A stored bank may ask for any precision or wave vector: the window stays inside the spectrum.
+  kernel.create(ets_Float2DVec(M_PI / 2, 0), 2 * M_PI, 1e30f, 128);
+  EXPECT_EQ(kernel.widthExp(), 7);
+  EXPECT_EQ(kernel.section().width(), 128);
+  kernel.create(ets_Float2DVec(1e30f, -1e30f), 2 * M_PI, 2, 128);
+  EXPECT_EQ(kernel.section().x2(), 128);
+  EXPECT_EQ(kernel.section().y2(), 128);
+
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(0, 0), 1, 2, 128), "k^2 = 0 (approx)");
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 0, 2, 128), "sigma^2 = 0 (approx)");
 }
