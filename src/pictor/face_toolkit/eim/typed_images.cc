@@ -508,18 +508,20 @@ float meanOf(const ert_TmplArr<float>& pixels) {
 }  // namespace
 
 eim_FloatImage& eim_FloatImage::fadeToMean() {
-  const float mean = meanOf(pixelsE);
-  const int32_t s = widthE >> 1;
-  const int32_t r0 = s - (widthE >> 3);
-  if (s == 0) return *this;
+  const int32_t cx = widthE >> 1;
+  const int32_t cy = heightE >> 1;
+  if (cx == 0) return *this;
+  float sum = 0;
+  for (const float value : pixelsE) sum += value;
+  const float mean = sum / static_cast<float>(pixelsE.size());
+  const auto r0 = static_cast<float>(cx - (widthE >> 3));
+  const float k = 8.0f / static_cast<float>(cx);
   for (int32_t y = 0; y < heightE; ++y) {
     for (int32_t x = 0; x < widthE; ++x) {
-      const auto d =
-          static_cast<float>(std::sqrt(static_cast<float>((s - x) * (s - x) + (s - y) * (s - y))));
-      const float weight =
-          1 / (1 + std::exp((d - static_cast<float>(r0)) * 8 / static_cast<float>(s)));
+      const float d = eim_centreDistance(x, y, cx, cy);
+      const auto weight = static_cast<float>(1 / (std::exp(double{(d - r0) * k}) + 1));
       float& value = at(x, y);
-      value = weight * value + (1 - weight) * mean;
+      value = static_cast<float>(double{weight * value} + double{mean} * (1.0 - weight));
     }
   }
   return *this;

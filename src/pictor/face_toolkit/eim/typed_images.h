@@ -3,6 +3,7 @@
 // (image_warp.h), and the byte image exchanges pixels with bitmaps and image files.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "pictor/face_toolkit/ebs/values/complex.h"
@@ -105,6 +106,12 @@ class eim_ByteImage : public eim_TmplImage<uint8_t> {
   ert_TmplPtr<eim_ByteImage> workE;  // for rescaling, made on first use
 };
 
+// The distance of (x, y) from (cx, cy): the squares summed in float, the root taken in double.
+inline float eim_centreDistance(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+  const auto squares = static_cast<float>((cx - x) * (cx - x) + (cy - y) * (cy - y));
+  return static_cast<float>(std::sqrt(double{squares}));
+}
+
 class eim_FloatImage : public eim_TmplImage<float> {
   EBS_VALUE_CLASS(eim_FloatImage, eim_Image);
   EIM_TYPED_IMAGE_MEMBERS(eim_FloatImage);
@@ -125,9 +132,10 @@ class eim_FloatImage : public eim_TmplImage<float> {
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;
 
-  // Blends each pixel towards the image's mean with a logistic weight of its distance from the
-  // centre: 1 / (1 + exp((d - r0) x 8 / s)) with s = width / 2 and r0 = s - width / 8, so that the
-  // weight is 0.5 at r0 and the edge takes the mean.
+  // Blends each pixel towards the image's mean with a logistic weight of its distance d from the
+  // centre (width / 2, height / 2): 1 / (1 + exp((d - r0) x 8 / s)) with s = width / 2 and
+  // r0 = s - width / 8, so that the weight is 0.5 at r0 and the edge takes the mean. The mean is
+  // summed in float, the weight computed in double.
   eim_FloatImage& fadeToMean();
   // Subtracts the mean and divides by the population deviation; a deviation of 0 gives zeros.
   eim_FloatImage& standardize();
