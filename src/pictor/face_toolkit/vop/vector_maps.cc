@@ -94,7 +94,8 @@ void vop_removeSubSpace(const ebs_Object& basis, const ets_FloatVec& in, ets_Flo
   for (int32_t r = 0; r < rows.count(); ++r) {
     const ets_FloatVec& row = rows.row(r);
     checkRowLength(row.size(), n, sameLength, signature);
-    const float c = ebs_dotProduct(row.data(), in.data(), row.size());
+    // A longer row meets the input only in its first n elements.
+    const float c = ebs_dotProduct(row.data(), in.data(), n);
     for (int32_t k = 0; k < n; ++k) out[k] -= c * row[k];
   }
 }

@@ -38,7 +38,8 @@ class vop_BasisRows {
 };
 
 // `out` = `in` less its components along the rows of the basis, each taken against `in`. Rows
-// must be at least as long as `in`, or exactly as long when `sameLength` is set.
+// must be at least as long as `in`, or exactly as long when `sameLength` is set; of a longer row
+// only the first elements count.
 void vop_removeSubSpace(const ebs_Object& basis, const ets_FloatVec& in, ets_FloatVec& out,
                         bool sameLength, const char* signature);
 
