@@ -1,7 +1,9 @@
 #include "pictor/face_toolkit/egc/spc_trafo.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
 #include "pictor/face_toolkit/egc/unstreamable.h"
@@ -100,9 +102,12 @@ void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision
   // An odd size that covers the Gaussian and stays below the level's width.
   const int32_t levelWidth = imageWidth >> std::min(levelE, 31);
   const double spread = std::sqrt(2 * s2 / k2);
-  int32_t n = static_cast<int32_t>(precision * kExtent * spread) + 1;
-  if (n >= levelWidth) n = levelWidth - 1;
+  // Kept in double until it is known to fit: a stored bank may ask for any precision.
+  const double wanted = std::trunc(precision * kExtent * spread) + 1;
+  int32_t n = wanted < levelWidth ? base::SaturatingCast<int32_t>(wanted) : levelWidth - 1;
   if (n % 2 == 0) ++n;
+  // A kernel has at least its centre sample.
+  n = std::max(n, 1);
   const int32_t r = (n - 1) / 2;
 
   // Column 0 holds x = +r, so that the dot product with the image section is a correlation with

@@ -133,6 +133,12 @@ TEST(SpcKernelTest, MovesLowFrequenciesUpThePyramid) {
   kernel.create(ets_Float2DVec(0.2f, 0), 2 * M_PI, 2, 16, 2);
   EXPECT_EQ(kernel.kernelSize(), 3);
 
+  // Stored banks may ask for any precision; the kernel stays within the level and has a centre.
+  kernel.create(ets_Float2DVec(0.2f, 0), 2 * M_PI, 1e30f, 16, 2);
+  EXPECT_EQ(kernel.kernelSize(), 3);
+  kernel.create(ets_Float2DVec(0.2f, 0), 2 * M_PI, -1e30f, 16, 2);
+  EXPECT_EQ(kernel.kernelSize(), 1);
+
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 0, 2, 16, 2), "sigma^2 = 0 (approx)");
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(0, 0), 1, 2, 16, 2), "k^2 = 0 (approx)");
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 1, 2, 0, 2),
