@@ -23,7 +23,8 @@ const ets_VectorMap& vfs_Projector::map(const ets_FloatVec& in, ets_FloatVec& ou
                       "ets_FloatVec& outVecA ) const",
                       row.size(), in.size());
     }
-    projection += row * (row * in);
+    const float coefficient = row * in;
+    for (int32_t k = 0; k < row.size(); ++k) projection[k] += row[k] * coefficient;
   }
   out = std::move(projection);
   return *this;

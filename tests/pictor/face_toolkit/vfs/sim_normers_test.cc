@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -101,6 +102,19 @@ TEST(SimNormers, StoreTheirFieldsAndRefuseNewerVersions) {
                        "ebs_Object& vfs_L1SimNormer::operator=( const ebs_Object& objectA ) : "
                        "cannot convert class 'vfs_L2SimNormer&' into 'vfs_L1SimNormer&'");
   EXPECT_TRUE(vfs_L1SimNormer() == vfs_AvgSimNormer());
+}
+
+TEST(VfsLibrary, CreatesItsClassesByIdButNotTheAbstractOrUnbuiltOnes) {
+  const uint32_t library = 0x413 << 12;
+  const ebs_ObjectPtr normer(vfs_create(library | 20));
+  EXPECT_STREQ(normer->className(), "vfs_L2SimNormer");
+  EXPECT_TOOLKIT_ERROR(vfs_create(library | 15),
+                       "ebs_Object* vfs_create( uint32 classIdA ): creation of class "
+                       "'vfs_LdcScalarMap' is disabled or not implemented");
+  EXPECT_TOOLKIT_ERROR(vfs_create(library | 17), "'vfs_SimNormer' is disabled");
+  EXPECT_TOOLKIT_ERROR(vfs_create(library | 27),
+                       "ebs_Object* vfs_create( uint32 classIdA ): cannot create class of type "
+                       "number '4272155' class is not registred");
 }
 
 }  // namespace
