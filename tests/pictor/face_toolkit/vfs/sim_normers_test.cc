@@ -106,7 +106,7 @@ TEST(SimNormers, StoreTheirFieldsAndRefuseNewerVersions) {
 
 TEST(VfsLibrary, CreatesItsClassesByIdButNotTheAbstractOrUnbuiltOnes) {
   const uint32_t library = 0x413 << 12;
-  const ebs_ObjectPtr normer(vfs_create(library | 20));
+  const ebs_ObjectPtr normer(ebs_ObjectPtr::adopt(vfs_create(library | 20)));
   EXPECT_STREQ(normer->className(), "vfs_L2SimNormer");
   EXPECT_TOOLKIT_ERROR(vfs_create(library | 15),
                        "ebs_Object* vfs_create( uint32 classIdA ): creation of class "
