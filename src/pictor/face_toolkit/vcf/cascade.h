@@ -1,0 +1,232 @@
+// What the quad, rect and wave features share: the window, the stages and their thresholds, the
+// specs and the atoms, with the stage loop, the checks of stored data, and the quarter turns and
+// mirrors that move every atom. An atom type provides
+//
+//   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t cells) const;
+//   void rotateRight(int32_t patchHeight, int32_t cells);  // clockwise quarter turn
+//   void rotateLeft(int32_t patchWidth, int32_t cells);
+//   void mirrorX(int32_t patchWidth, int32_t cells);       // about the vertical axis
+//   void mirrorY(int32_t patchHeight, int32_t cells);
+//   void write(esm_OutStream&) const;  void read(esm_InStream&);
+//   static constexpr int32_t kStoredBytes;  // in binary streams
+//
+// where `cells` is the grid side of the features whose atoms do not know it (wave features).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/esm/in_stream.h"
+#include "pictor/face_toolkit/esm/out_stream.h"
+#include "pictor/face_toolkit/vcf/feature.h"
+#include "pictor/face_toolkit/vcf/scan_image.h"
+#include "pictor/face_toolkit/vcf/specs.h"
+
+namespace pictor {
+
+// Windows larger than this are refused when read: atoms address them with bytes.
+constexpr int32_t vcf_kMaxPatchSide = 512;
+
+template <class Atom>
+class vcf_Cascade {
+ public:
+  int32_t stageCount() const { return stageSizeArrE.size(); }
+  int32_t atomCount() const { return static_cast<int32_t>(atomsE.size()); }
+
+  int32_t patchWidthE = 0;
+  int32_t patchHeightE = 0;
+  float minVarianceE = 0;
+  ebs_ShortArr stageSizeArrE;  // atoms of each stage
+  ebs_FloatArr rejThrArrE;     // rejection threshold of each stage
+  ebs_FloatArr fprArrE;        // false-positive rates of training; stored only
+  vcf_Specs specsE;
+  int32_t activeStagesE = 0;
+  std::vector<Atom> atomsE;  // stage after stage
+
+ protected:
+  void clipActiveStages(int32_t stages) { activeStagesE = std::min(stages, stageCount()); }
+
+  // Runs the active stages on top of the opinion. stageSum(begin, end) is the activation of atoms
+  // [begin, end); with acceptance thresholds, a stage whose activity rises above its threshold
+  // accepts the window at once, and is not counted as passed.
+  template <class StageSum>
+  int32_t runStages(vcf_Opinion& opinion, const ebs_FloatArr* acceptance,
+                    StageSum stageSum) const {
+    float activity = opinion.activityE;
+    float confidence = opinion.confidenceE;
+    const int32_t active = std::max(activeStagesE, 0);
+    opinion.stagesE += active;
+    const auto finish = [&](int32_t passed, int32_t status) {
+      opinion.activityE = activity;
+      opinion.confidenceE = confidence;
+      opinion.stageE += passed;
+      opinion.statusE = status;
+      return status;
+    };
+    int32_t begin = 0;
+    for (int32_t i = 0; i < active; ++i) {
+      const int32_t end = begin + stageSizeArrE[i];
+      activity += stageSum(begin, end);
+      begin = end;
+      if (activity < rejThrArrE[i]) return finish(i, vcf_kRejected);
+      confidence += activity - rejThrArrE[i];
+      if (acceptance && activity > (*acceptance)[i]) return finish(i, vcf_kAccepted);
+    }
+    return finish(active, vcf_kPassed);
+  }
+
+  // The activations of the active stages (all of them when active stages are negative).
+  template <class StageSum>
+  float sumActiveStages(StageSum stageSum) const {
+    const int32_t active = activeStagesE < 0 ? stageCount() : activeStagesE;
+    float activity = 0;
+    int32_t begin = 0;
+    for (int32_t i = 0; i < active; ++i) {
+      const int32_t end = begin + stageSizeArrE[i];
+      activity += stageSum(begin, end);
+      begin = end;
+    }
+    return activity;
+  }
+
+  // Stored data must fit together before anything runs on it: the window size, one threshold per
+  // stage, no negative stage size, active stages within the stages, every atom in the window.
+  void checkStages(const char* signature, int32_t cells, const ebs_FloatArr* acceptance) const {
+    const auto fail = [signature](const char* what) {
+      throw ert_Error("%s:\n%s", signature, what);
+    };
+    if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > vcf_kMaxPatchSide ||
+        patchHeightE > vcf_kMaxPatchSide) {
+      fail("patch size out of range");
+    }
+    if (rejThrArrE.size() != stageCount()) fail("rej thr arr does not have one entry per stage");
+    if (acceptance && acceptance->size() != stageCount()) {
+      fail("acc thr arr does not have one entry per stage");
+    }
+    if (activeStagesE > stageCount()) fail("active stages exceed the stages");
+    checkIntegrity(cells);
+  }
+
+  void checkIntegrity(int32_t cells) const {
+    for (const Atom& atom : atomsE) atom.checkIntegrity(patchWidthE, patchHeightE, cells);
+  }
+
+  // The atom count is the sum of the stage sizes, each of which must not be negative.
+  void writeAtoms(esm_OutStream& out) const {
+    for (const Atom& atom : atomsE) {
+      atom.write(out);
+      out.label("\n");
+    }
+  }
+
+  void readAtoms(esm_InStream& in, const char* signature) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < stageCount(); ++i) {
+      if (stageSizeArrE[i] < 0) throw ert_Error("%s:\nnegative stage size", signature);
+      count += stageSizeArrE[i];
+    }
+    in.checkCount(count, Atom::kStoredBytes);
+    atomsE.assign(static_cast<size_t>(count), Atom());
+    for (Atom& atom : atomsE) atom.read(in);
+  }
+
+  void rollAtoms(float angle, int32_t cells, const char* signature) {
+    if (angle == 0) return;
+    if (angle == 90 || angle == -270) {
+      for (Atom& atom : atomsE) atom.rotateRight(patchHeightE, cells);
+      std::swap(patchWidthE, patchHeightE);
+      specsE.addRoll(90);
+    } else if (angle == -90 || angle == 270) {
+      for (Atom& atom : atomsE) atom.rotateLeft(patchWidthE, cells);
+      std::swap(patchWidthE, patchHeightE);
+      specsE.addRoll(-90);
+    } else if (angle == 180 || angle == -180) {
+      rollAtoms(90, cells, signature);
+      rollAtoms(90, cells, signature);
+    } else {
+      throw ert_Error("%s:\nangleA must be multiple of 90 within range -270, ..., 270", signature);
+    }
+  }
+
+  void mirrorAtoms(float angle, int32_t cells, const char* signature) {
+    if (angle == 0) {
+      for (Atom& atom : atomsE) atom.mirrorX(patchWidthE, cells);
+      specsE.mirrorVertically();
+    } else if (angle == 90) {
+      for (Atom& atom : atomsE) atom.mirrorY(patchHeightE, cells);
+      specsE.mirrorHorizontally();
+    } else {
+      throw ert_Error("%s:\nonly angle values 0, 90 are allowed", signature);
+    }
+  }
+};
+
+// A signed grid of cols x rows cells of w x h pixels at (x, y) of the window, from the
+// (cols + 1) x (rows + 1) corner coefficients of its cell weights, modulo 2^32:
+// coefficient(i, j) = s(i, j) - s(i, j - 1) - s(i - 1, j) + s(i - 1, j - 1), s being 0 outside.
+inline int32_t vcf_cornerSum(const vcf_Patch& patch, int32_t channel, int32_t x, int32_t y,
+                             int32_t w, int32_t h, int32_t cols, int32_t rows,
+                             const int8_t* coefficients) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i <= rows; ++i) {
+    for (int32_t j = 0; j <= cols; ++j) {
+      const int8_t coefficient = coefficients[i * (cols + 1) + j];
+      if (coefficient != 0) {
+        sum += static_cast<uint32_t>(coefficient) * patch.lin(channel, x + j * w, y + i * h);
+      }
+    }
+  }
+  return static_cast<int32_t>(sum);
+}
+
+// The corner coefficients of a grid of cell weights, rows top first.
+inline void vcf_cornerCoefficients(const int8_t* weights, int32_t cols, int32_t rows,
+                                   int8_t* coefficients) {
+  const auto weight = [&](int32_t r, int32_t c) -> int32_t {
+    return r >= 0 && r < rows && c >= 0 && c < cols ? weights[r * cols + c] : 0;
+  };
+  for (int32_t i = 0; i <= rows; ++i) {
+    for (int32_t j = 0; j <= cols; ++j) {
+      coefficients[i * (cols + 1) + j] = static_cast<int8_t>(
+          weight(i, j) - weight(i, j - 1) - weight(i - 1, j) + weight(i - 1, j - 1));
+    }
+  }
+}
+
+// The 16-bin quantisation that quad and wave atoms share: the number of the 15 ascending
+// thresholds at or below a, found in four comparisons.
+inline int32_t vcf_thresholdBin(const uint8_t* thresholds, int32_t a) {
+  int32_t k = 15;
+  if (a < thresholds[7]) k = 7;
+  if (a < thresholds[k - 4]) k -= 4;
+  if (a < thresholds[k - 2]) k -= 2;
+  if (a < thresholds[k - 1]) k -= 1;
+  return k;
+}
+
+// The fixed-size byte tables of the atoms: "( 1,2,3 )" in text, raw bytes in binary.
+template <class Byte, int32_t N>
+void vcf_writeTable(esm_OutStream& out, const char* label, const Byte (&values)[N]) {
+  out.label(label).label("(");
+  for (int32_t i = 0; i < N; ++i) {
+    if (i > 0) out.label(",");
+    out << values[i];
+  }
+  out.label(")\n");
+}
+
+template <class Byte, int32_t N>
+void vcf_readTable(esm_InStream& in, const char* label, Byte (&values)[N]) {
+  in.label(label).label("(");
+  for (int32_t i = 0; i < N; ++i) {
+    if (i > 0) in.label(",");
+    // Text numbers keep their low byte, as the byte arrays do.
+    values[i] = in.isText() ? static_cast<Byte>(in.value<int16_t>()) : in.value<Byte>();
+  }
+  in.label(")");
+}
+
+}  // namespace pictor

@@ -1,0 +1,84 @@
+// A colour cascade of 4 x 4 sign grids. Each atom weighs the 16 equal cells of a grid +1 or -1 on
+// one channel, divides the signed sum by the grid's area times its standard deviation, quantises
+// that into 16 bins and answers the bin's activation.
+#pragma once
+
+#include <cstdint>
+
+#include "pictor/face_toolkit/vcf/cascade.h"
+
+namespace pictor {
+
+struct vcf_QuadData {
+  static constexpr int32_t kCells = 4;
+  static constexpr int32_t kStoredBytes = 47;
+
+  // Cell signs: bit (row * 4 + column), rows and columns from the top left; set means +1. Throw
+  // for a row or column outside 0 to 3.
+  static void setSig(uint16_t* sig, int32_t row, int32_t col, bool positive);
+  static bool getSig(const uint16_t* sig, int32_t row, int32_t col);
+
+  // The grid's signed contrast over its area times sigma; 0 for a grid whose variance is not above
+  // the minimal one.
+  float response(const vcf_Patch& patch, float minVariance) const;
+  float activation(float response) const;
+
+  // Throws unless the grid lies in the window and reads one of the four integral channels.
+  void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t = 0) const;
+  void rotateRight(int32_t patchHeight, int32_t = 0);
+  void rotateLeft(int32_t patchWidth, int32_t = 0);
+  void mirrorX(int32_t patchWidth, int32_t = 0);
+  void mirrorY(int32_t patchHeight, int32_t = 0);
+
+  // The corner coefficients of the signs.
+  void updateCoefficients();
+
+  void write(esm_OutStream& out) const;
+  void read(esm_InStream& in);
+
+  uint8_t x = 0, y = 0;  // the grid's top left in the window
+  uint8_t w = 0, h = 0;  // one cell; the grid covers 4w x 4h
+  uint16_t sig = 0;
+  uint8_t color = 0;  // the integral channel: Y, U, V (3 reads zeros)
+  int8_t coefficients[25] = {};
+  float argWeight = 0;
+  float argOffset = 0;
+  uint8_t actShift = 0;
+  uint8_t thrArr[15] = {};  // ascending
+  int8_t actArr[16] = {};
+
+ private:
+  // Moves the signs: cell (r, c) goes to where(r, c).
+  template <class Where>
+  void moveSigns(Where where);
+};
+
+class vcf_QuadFeature : public vcf_Feature, public vcf_Cascade<vcf_QuadData> {
+  EBS_CLASS(vcf_QuadFeature, vcf_Feature);
+
+ public:
+  vcf_QuadFeature() = default;
+
+  int32_t patchWidth() const override { return patchWidthE; }
+  int32_t patchHeight() const override { return patchHeightE; }
+  int32_t atoms() const override { return atomCount(); }
+  int32_t stages() const override { return stageCount(); }
+  int32_t activeStages() const override { return activeStagesE; }
+  const vcf_Specs& specs() const override { return specsE; }
+  void specs(const vcf_Specs& specs) override { specsE = specs; }
+  void activeStages(int32_t stages) override { clipActiveStages(stages); }
+  void resetActiveStages() override { activeStagesE = stageCount(); }
+  void checkIntegrity() const override { vcf_Cascade::checkIntegrity(0); }
+
+  float activity(const vcf_Patch& patch) const override;
+  using vcf_Feature::evaluate;
+  int32_t evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const override;
+
+  void roll(float angle) override;
+  void mirror(float angle) override;
+
+ private:
+  float stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const;
+};
+
+}  // namespace pictor

@@ -1,0 +1,140 @@
+#include "pictor/face_toolkit/vcf/specs.h"
+
+#include <cmath>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kYrgbName = "vcf_YRGB";
+constexpr const char* kYuv0Name = "vcf_YUV0";
+
+void writeColorFormat(const vcf_Specs& self, esm_OutStream& out) {
+  out << static_cast<int32_t>(self.colorFormatE);
+}
+
+// Text also names the two formats.
+void readColorFormat(vcf_Specs& self, esm_InStream& in) {
+  if (in.isText() && in.match(kYrgbName)) {
+    self.colorFormatE = vcf_YRGB;
+  } else if (in.isText() && in.match(kYuv0Name)) {
+    self.colorFormatE = vcf_YUV0;
+  } else {
+    self.colorFormatE = static_cast<vcf_ColorFormat>(in.value<int32_t>());
+  }
+}
+
+// The segment of the map that holds |angle|: from (s0, d0) to (s1, d1).
+struct Segment {
+  float s0, d0, s1, d1;
+};
+
+constexpr float kMapEnd = 90;
+
+}  // namespace
+
+float vcf_wrapDegrees(float angle) {
+  while (angle > 180) angle -= 360;
+  while (angle < -180) angle += 360;
+  return angle;
+}
+
+EBS_DEFINE_VALUE_CLASS(vcf_Specs);
+
+void vcf_Specs::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("tilt =      ", &Self::tiltE);
+  s.field("pan =       ", &Self::panE);
+  s.field("roll =      ", &Self::rollE);
+  s.field("tilt dev =  ", &Self::tiltDevE);
+  s.field("pan dev =   ", &Self::panDevE);
+  s.field("roll dev =  ", &Self::rollDevE);
+  s.field("trans dev = ", &Self::transDevE);
+  s.field("scale dev = ", &Self::scaleDevE);
+  s.custom("color format = ", writeColorFormat, readColorFormat);
+}
+
+float vcf_Specs::rollOverlap(float rollStart, float rollRange) const {
+  const float start = vcf_wrapDegrees(rollStart);
+  const float low = vcf_wrapDegrees(rollE - rollDevE);
+  const float high = low + 2 * rollDevE;
+  return std::min(high, start + rollRange) - std::max(low, start);
+}
+
+bool vcf_Specs::covers(float tilt, float pan, float roll, float tolerance) const {
+  return std::fabs(tilt - tiltE) <= tolerance + tiltDevE &&
+         std::fabs(pan - panE) <= tolerance + panDevE &&
+         std::fabs(roll - rollE) <= tolerance + rollDevE;
+}
+
+void vcf_Specs::addRoll(float angle) { rollE = vcf_wrapDegrees(rollE + angle); }
+
+void vcf_Specs::mirrorVertically() {
+  rollE = -rollE;
+  panE = -panE;
+}
+
+void vcf_Specs::mirrorHorizontally() {
+  rollE = (rollE > 0 ? 180.0f : -180.0f) - rollE;
+  panE = -panE;
+}
+
+EBS_DEFINE_VALUE_CLASS(vcf_AngleMap);
+
+void vcf_AngleMap::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.custom(
+      [](const Self& self, esm_OutStream& out) {
+        out.field("src arr = ", self.srcArrE);
+        out.field("dst arr = ", self.dstArrE);
+      },
+      &Self::readMaps);
+  s.afterRead([](Self& self) {
+    if (self.srcArrE.size() != self.dstArrE.size()) {
+      throw ert_Error("%s:\nsrc arr and dst arr differ in size",
+                      "esm_InStream& vcf_AngleMap::read( esm_InStream& inA )");
+    }
+  });
+}
+
+// Text may also list the anchors as "anchor list: 30 -> 20 60 -> 55 end_of_list".
+void vcf_AngleMap::readMaps(esm_InStream& in) {
+  if (!in.isText() || !in.match("anchor list:")) {
+    in.field("src arr =", srcArrE);
+    in.field("dst arr =", dstArrE);
+    return;
+  }
+  srcArrE.size(0);
+  dstArrE.size(0);
+  while (!in.match("end_of_list")) {
+    const int64_t start = in.tellg();
+    const float source = in.value<float>();
+    // A pair must begin with a number; anything else is a parse error rather than an endless loop.
+    if (in.tellg() == start) in.expect("end_of_list");
+    in.expect("->");
+    srcArrE.append(source);
+    dstArrE.append(in.value<float>());
+  }
+}
+
+float vcf_AngleMap::map(float angle) const {
+  const int32_t n = srcArrE.size();
+  if (n == 0) return angle;
+  const float a = std::fabs(angle);
+  int32_t i = 0;
+  while (i < n && !(a < srcArrE[i])) ++i;
+  Segment segment;
+  if (i == 0) {
+    segment = {0, 0, srcArrE[0], dstArrE[0]};
+  } else if (i == n) {
+    segment = {srcArrE[n - 1], dstArrE[n - 1], kMapEnd, kMapEnd};
+  } else {
+    segment = {srcArrE[i - 1], dstArrE[i - 1], srcArrE[i], dstArrE[i]};
+  }
+  const float t = (a - segment.s0) / (segment.s1 - segment.s0);
+  const auto y = static_cast<float>(segment.d1 * t + segment.d0 * (1.0 - t));
+  return angle > 0 ? y : -y;
+}
+
+}  // namespace pictor
