@@ -1,0 +1,267 @@
+#include "pictor/face_toolkit/vcf/rect_feature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kRead = "esm_InStream& vcf_RectFeature::read( esm_InStream& inA )";
+constexpr float kStageUnit = 1.0f / 65536;  // stage sums are in 2^-16
+constexpr float kQ14 = 16384;
+
+// A pattern and the pattern it becomes under each operation; `true` after a shape means that the
+// result is the negative of that shape.
+struct Becomes {
+  int8_t shape;
+  bool negated;
+};
+
+struct Shape {
+  int8_t cols, rows;
+  int8_t weights[9];  // row by row, top first
+  Becomes rotateRight, rotateLeft, mirrorX, mirrorY;
+};
+
+constexpr bool N = true;  // negated
+constexpr bool P = false;
+
+constexpr Shape kShapeTable[vcf_RectData::kShapes] = {
+    {2, 1, {1, -1}, {3, P}, {3, N}, {0, N}, {0, P}},
+    {3, 1, {1, -2, 1}, {4, P}, {4, P}, {1, P}, {1, P}},
+    {4, 1, {1, -1, -1, 1}, {5, P}, {5, P}, {2, P}, {2, P}},
+    {1, 2, {1, -1}, {0, N}, {0, P}, {3, P}, {3, N}},
+    {1, 3, {1, -2, 1}, {1, P}, {1, P}, {4, P}, {4, P}},
+    {1, 4, {1, -1, -1, 1}, {2, P}, {2, P}, {5, P}, {5, P}},
+    {3, 3, {1, 1, 1, 1, -8, 1, 1, 1, 1}, {6, P}, {6, P}, {6, P}, {6, P}},
+    {2, 2, {1, -1, -1, 1}, {7, N}, {7, N}, {7, N}, {7, N}},
+    {2, 2, {1, -3, 1, 1}, {9, P}, {11, P}, {11, P}, {9, P}},
+    {2, 2, {1, 1, 1, -3}, {10, P}, {8, P}, {10, P}, {8, P}},
+    {2, 2, {1, 1, -3, 1}, {11, P}, {9, P}, {9, P}, {11, P}},
+    {2, 2, {-3, 1, 1, 1}, {8, P}, {10, P}, {8, P}, {10, P}},
+    {3, 2, {1, -5, 1, 1, 1, 1}, {14, P}, {15, P}, {12, P}, {13, P}},
+    {3, 2, {1, 1, 1, 1, -5, 1}, {15, P}, {14, P}, {13, P}, {12, P}},
+    {2, 3, {1, 1, 1, -5, 1, 1}, {13, P}, {12, P}, {15, P}, {14, P}},
+    {2, 3, {1, 1, -5, 1, 1, 1}, {12, P}, {13, P}, {14, P}, {15, P}},
+    {3, 2, {1, -1, 1, -1, 1, -1}, {17, N}, {17, P}, {16, P}, {16, N}},
+    {2, 3, {1, -1, -1, 1, 1, -1}, {16, P}, {16, N}, {17, N}, {17, P}},
+    {1, 1, {1}, {18, P}, {18, P}, {18, P}, {18, P}},
+};
+
+// The corner coefficients of every shape, (cols + 1) x (rows + 1) each.
+struct CornerTable {
+  int8_t coefficients[vcf_RectData::kShapes][16];
+  CornerTable() : coefficients() {
+    for (int32_t i = 0; i < vcf_RectData::kShapes; ++i) {
+      vcf_cornerCoefficients(kShapeTable[i].weights, kShapeTable[i].cols, kShapeTable[i].rows,
+                             coefficients[i]);
+    }
+  }
+};
+
+const CornerTable& corners() {
+  static const CornerTable table;
+  return table;
+}
+
+const Shape& shapeOf(uint8_t type, const char* signature) {
+  if (type >= vcf_RectData::kTypes) throw ert_Error("%s: unhandled type '%i'", signature, type);
+  return kShapeTable[type >> 2];
+}
+
+// lrintf(16384 / sqrt(variance)), saturated.
+int32_t normalisation(float variance) {
+  const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
+  return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
+}
+
+}  // namespace
+
+bool vcf_RectData::inside(int32_t patchWidth, int32_t patchHeight) const {
+  if (type >= kTypes) {
+    throw ert_Error("%s:\ninvalid type",
+                    "bool vcf_RectData::inside( int32 patchWidthA, int32 patchHeightA ) const");
+  }
+  const Shape& pattern = kShapeTable[shape()];
+  return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
+}
+
+void vcf_RectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t) const {
+  if (!inside(patchWidth, patchHeight)) {
+    throw ert_Error(
+        "%s:\nIntegrity test failed",
+        "void vcf_RectData::checkIntegrity( int32 patchWidthA, int32 patchHeightA ) const");
+  }
+}
+
+int32_t vcf_RectData::response(const vcf_Patch& patch) const {
+  const Shape& pattern = kShapeTable[shape()];
+  const int32_t sum = vcf_cornerSum(patch, color(), x, y, w, h, pattern.cols, pattern.rows,
+                                    corners().coefficients[shape()]);
+  return base::WrappingMul(argWeight, sum);
+}
+
+int32_t vcf_RectData::activation(int32_t normalised) const {
+  const int32_t bin = std::clamp(base::WrappingAdd(normalised, argOffset) >> 24, 0, 15);
+  return base::WrappingShiftLeft(actArr[bin], actShift);
+}
+
+void vcf_RectData::negate() {
+  argOffset = kOffsetSpan - argOffset;
+  std::reverse(std::begin(actArr), std::end(actArr));
+}
+
+void vcf_RectData::rotateRight(int32_t patchHeight, int32_t) {
+  const Shape& pattern = shapeOf(type, "void vcf_RectData::rotateRight( int32 patchHeightA )");
+  const auto oldX = x;
+  x = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
+  y = oldX;
+  std::swap(w, h);
+  type = static_cast<uint8_t>(pattern.rotateRight.shape * 4 + color());
+  if (pattern.rotateRight.negated) negate();
+}
+
+void vcf_RectData::rotateLeft(int32_t patchWidth, int32_t) {
+  const Shape& pattern = shapeOf(type, "void vcf_RectData::rotateLeft( int32 patchWidthA )");
+  const auto oldY = y;
+  y = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
+  x = oldY;
+  std::swap(w, h);
+  type = static_cast<uint8_t>(pattern.rotateLeft.shape * 4 + color());
+  if (pattern.rotateLeft.negated) negate();
+}
+
+void vcf_RectData::mirrorX(int32_t patchWidth, int32_t) {
+  const Shape& pattern = shapeOf(type, "void vcf_RectData::mirrorX( int32 patchWidthA )");
+  x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
+  type = static_cast<uint8_t>(pattern.mirrorX.shape * 4 + color());
+  if (pattern.mirrorX.negated) negate();
+}
+
+void vcf_RectData::mirrorY(int32_t patchHeight, int32_t) {
+  const Shape& pattern =
+      shapeOf(type, "void vcf_RectData::mirrorY( vcf_RFRect& rectA, int32 patchHeightA )");
+  y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
+  type = static_cast<uint8_t>(pattern.mirrorY.shape * 4 + color());
+  if (pattern.mirrorY.negated) negate();
+}
+
+void vcf_RectData::write(esm_OutStream& out) const {
+  out.label("x = ") << x;
+  out.label(" y = ") << y;
+  out.label(" w = ") << w;
+  out.label(" h = ") << h;
+  if (out.isText()) {
+    out.label(" shape = ") << static_cast<uint8_t>(shape());
+    out.label(" color = ") << static_cast<uint8_t>(color());
+  } else {
+    out << type;
+  }
+  out.label("\narg offset = ") << argOffset;
+  out.label(" arg weight = ") << argWeight;
+  out.label("\n");
+  vcf_writeTable(out, "act arr = ", actArr);
+  out.label("act shift = ") << actShift;
+  out.label("\n");
+}
+
+void vcf_RectData::read(esm_InStream& in) {
+  in.label("x =") >> x;
+  in.label("y =") >> y;
+  in.label("w =") >> w;
+  in.label("h =") >> h;
+  if (in.isText()) {
+    const auto shapeNumber = in.label("shape =").value<uint8_t>();
+    const auto colorNumber = in.label("color =").value<uint8_t>();
+    // A shape beyond the table stays beyond it, for the integrity check to refuse.
+    type = static_cast<uint8_t>(std::min(shapeNumber * 4 + (colorNumber & 3), 255));
+  } else {
+    in >> type;
+  }
+  in.label("arg offset =") >> argOffset;
+  in.label("arg weight =") >> argWeight;
+  vcf_readTable(in, "act arr =", actArr);
+  in.label("act shift =") >> actShift;
+}
+
+EBS_DEFINE_CLASS(vcf_RectFeature);
+
+void vcf_RectFeature::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("patch width =    ", &Self::patchWidthE);
+  s.field("patch height =   ", &Self::patchHeightE);
+  s.field("inv area =       ", &Self::invAreaE);
+  s.field("min variance =   ", &Self::minVarianceE);
+  s.field("stage size arr = ", &Self::stageSizeArrE);
+  s.field("rej thr arr =    ", &Self::rejThrArrE);
+  s.field("fpr arr = ", &Self::fprArrE);
+  s.field("specs =   ", &Self::specsE);
+  s.field("active stages = ", &Self::activeStagesE);
+  s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
+  s.copied(&Self::atomsE);
+  s.afterRead([](Self& self) { self.checkStages(kRead, 0, nullptr); });
+}
+
+float vcf_RectFeature::windowVariance(const vcf_Patch& patch) const {
+  const auto sum = static_cast<float>(patch.linSum(0, 0, 0, patchWidthE, patchHeightE));
+  const auto squares = static_cast<float>(patch.sqrSum(0, 0, 0, patchWidthE, patchHeightE));
+  const float mean = invAreaE * sum;
+  return invAreaE * squares - mean * mean;
+}
+
+float vcf_RectFeature::stageSum(const vcf_Patch& patch, int32_t q, int32_t begin,
+                                int32_t end) const {
+  int32_t sum = 0;
+  for (int32_t i = begin; i < end; ++i) {
+    const vcf_RectData& atom = atomsE[i];
+    sum = base::WrappingAdd(sum, atom.activation(base::WrappingMul(q, atom.response(patch))));
+  }
+  return static_cast<float>(sum) * kStageUnit;
+}
+
+float vcf_RectFeature::activity(const vcf_Patch& patch) const {
+  const int32_t q = normalisation(std::max(windowVariance(patch), minVarianceE));
+  return sumActiveStages(
+      [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
+}
+
+int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {
+  const float variance = windowVariance(patch);
+  if (variance < minVarianceE) {
+    opinion.statusE = vcf_kRejected;
+    return vcf_kRejected;
+  }
+  const int32_t q = normalisation(variance);
+  return runStages(opinion, nullptr,
+                   [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
+}
+
+int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch) const {
+  vcf_Opinion opinion;
+  return evaluate(patch, opinion);
+}
+
+int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, float invSigma) const {
+  vcf_Opinion opinion;
+  return evaluate(patch, invSigma, opinion);
+}
+
+int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, float invSigma,
+                                  vcf_Opinion& opinion) const {
+  const int32_t q = base::SaturatingCast<int32_t>(std::nearbyint(invSigma * kQ14));
+  return runStages(opinion, nullptr,
+                   [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
+}
+
+void vcf_RectFeature::roll(float angle) {
+  rollAtoms(angle, 0, "void vcf_RectFeature::roll( float angleA )");
+}
+
+void vcf_RectFeature::mirror(float angle) {
+  mirrorAtoms(angle, 0, "void vcf_RectFeature::mirror( float angleA )");
+}
+
+}  // namespace pictor

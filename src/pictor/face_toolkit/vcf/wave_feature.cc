@@ -1,0 +1,212 @@
+#include "pictor/face_toolkit/vcf/wave_feature.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/numeric.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kRead = "esm_InStream& vcf_WaveFeature::read( esm_InStream& inA )";
+constexpr int32_t kTurn = 256;       // phases in 1/256 turn
+constexpr int32_t kGaussLast = 256;  // the Gaussian table has entries 0 to 256
+constexpr int32_t kMaxCols = 64;
+constexpr double kPi = 3.14159265358979323846;
+
+struct WaveTables {
+  float sine[kTurn];
+  float gauss[kGaussLast + 1];  // exp(-9 ((k - 128) / 128)^2)
+  WaveTables() {
+    for (int32_t k = 0; k < kTurn; ++k) sine[k] = static_cast<float>(std::sin(2 * kPi * k / kTurn));
+    for (int32_t k = 0; k <= kGaussLast; ++k) {
+      const double t = (k - 128) / 128.0;
+      gauss[k] = static_cast<float>(std::exp(-9 * t * t));
+    }
+  }
+};
+
+const WaveTables& tables() {
+  static const WaveTables waves;
+  return waves;
+}
+
+}  // namespace
+
+float vcf_WaveData::response(const vcf_Patch& patch, int32_t n, float minVariance) const {
+  const auto sum = static_cast<float>(patch.linSum(color, x, y, n * w, n * h));
+  const auto squares = static_cast<float>(patch.sqrSum(color, x, y, n * w, n * h));
+  const auto area = static_cast<float>(n * n * w * h);
+  const float d = area * squares - sum * sum;
+  if (d <= area * area * minVariance) return 0;
+  const float mean = sum * static_cast<float>(1.0 / (n * n));  // per cell
+
+  // Phases centred on the grid: symmetric about 0 for an even side.
+  int32_t phaseX = -kx * (n / 2), phaseY = -ky * (n / 2);
+  if (n % 2 == 0) {
+    phaseX += kx >> 1;
+    phaseY += ky >> 1;
+  }
+  const WaveTables& waves = tables();
+  float re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    float rowRe = 0, rowIm = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const uint32_t cell = patch.linSum(color, x + j * w, y + i * h, w, h);
+      float v = static_cast<float>(cell) - mean;
+      if (gaussStep > 0) v *= waves.gauss[gaussStart + j * gaussStep];
+      const int32_t phase = (phaseX + phaseY + j * kx + i * ky) & (kTurn - 1);
+      rowRe += v * waves.sine[phase];
+      rowIm += v * waves.sine[(phase + kTurn / 4) & (kTurn - 1)];
+    }
+    const float rowWeight = gaussStep > 0 ? waves.gauss[gaussStart + i * gaussStep] : 1.0f;
+    re += rowWeight * rowRe;
+    im += rowWeight * rowIm;
+  }
+  return (re * re + im * im) / d;
+}
+
+float vcf_WaveData::activation(float response) const {
+  const auto a = base::SaturatingCast<int32_t>(std::nearbyint((response + argOffset) * argWeight));
+  const int32_t bin = vcf_thresholdBin(thrArr, a);
+  return static_cast<float>(base::WrappingShiftLeft(actArr[bin], actShift)) / 65536;
+}
+
+void vcf_WaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t n) const {
+  const char* signature =
+      "void vcf_WaveData::checkIntegrity( int32 patchWidthA, int32 patchHeightA ) const";
+  if (x + n * w > patchWidth || y + n * h > patchHeight) {
+    throw ert_Error("%s:\nIntegrity test failed", signature);
+  }
+  if (color >= uint32_t{vcf_kChannelEntries}) {
+    throw ert_Error("%s:\ninvalid color %u", signature, color);
+  }
+  if (gaussStep > 0 && gaussStart + (n - 1) * gaussStep > kGaussLast) {
+    throw ert_Error("%s:\nGaussian weights leave the table", signature);
+  }
+}
+
+void vcf_WaveData::rotateRight(int32_t patchHeight, int32_t n) {
+  const auto oldX = x;
+  x = static_cast<uint8_t>(patchHeight - y - n * h);
+  y = oldX;
+  std::swap(w, h);
+  const int8_t oldKx = kx;
+  kx = static_cast<int8_t>(-ky);
+  ky = oldKx;
+}
+
+void vcf_WaveData::rotateLeft(int32_t patchWidth, int32_t n) {
+  const auto oldY = y;
+  y = static_cast<uint8_t>(patchWidth - x - n * w);
+  x = oldY;
+  std::swap(w, h);
+  const int8_t oldKx = kx;
+  kx = ky;
+  ky = static_cast<int8_t>(-oldKx);
+}
+
+void vcf_WaveData::mirrorX(int32_t patchWidth, int32_t n) {
+  x = static_cast<uint8_t>(patchWidth - x - n * w);
+  kx = static_cast<int8_t>(-kx);
+}
+
+void vcf_WaveData::mirrorY(int32_t patchHeight, int32_t n) {
+  y = static_cast<uint8_t>(patchHeight - y - n * h);
+  ky = static_cast<int8_t>(-ky);
+}
+
+void vcf_WaveData::write(esm_OutStream& out) const {
+  out.label("x = ") << x;
+  out.label(" y = ") << y;
+  out.label(" w = ") << w;
+  out.label(" h = ") << h;
+  out.label(" kx = ") << kx;
+  out.label(" ky = ") << ky;
+  out.label("\ngauss start = ") << gaussStart;
+  out.label(" gauss step = ") << gaussStep;
+  out.label(" arg weight = ") << argWeight;
+  out.label(" arg offset = ") << argOffset;
+  out.label("\n");
+  vcf_writeTable(out, "thr arr = ", thrArr);
+  vcf_writeTable(out, "act arr = ", actArr);
+  out.label("act shift = ") << actShift;
+  out.label("\ncolor = ") << color;
+  out.label("\n");
+}
+
+void vcf_WaveData::read(esm_InStream& in) {
+  in.label("x =") >> x;
+  in.label("y =") >> y;
+  in.label("w =") >> w;
+  in.label("h =") >> h;
+  in.label("kx =") >> kx;
+  in.label("ky =") >> ky;
+  in.label("gauss start =") >> gaussStart;
+  in.label("gauss step =") >> gaussStep;
+  in.label("arg weight =") >> argWeight;
+  in.label("arg offset =") >> argOffset;
+  vcf_readTable(in, "thr arr =", thrArr);
+  vcf_readTable(in, "act arr =", actArr);
+  in.label("act shift =") >> actShift;
+  in.label("color =") >> color;
+}
+
+EBS_DEFINE_CLASS(vcf_WaveFeature);
+
+void vcf_WaveFeature::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("patch width =    ", &Self::patchWidthE);
+  s.field("patch height =   ", &Self::patchHeightE);
+  s.field("min variance =   ", &Self::minVarianceE);
+  s.field("cols =           ", &Self::colsE);
+  s.field("stage size arr = ", &Self::stageSizeArrE);
+  s.field("acc thr arr =    ", &Self::accThrArrE);
+  s.field("rej thr arr =    ", &Self::rejThrArrE);
+  s.field("fpr arr =        ", &Self::fprArrE);
+  s.field("specs =          ", &Self::specsE);
+  s.field("active stages =  ", &Self::activeStagesE);
+  s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
+  s.copied(&Self::atomsE);
+  s.afterRead([](Self& self) {
+    // Data without acceptance thresholds never accepts early.
+    if (self.accThrArrE.empty()) {
+      self.accThrArrE.size(self.rejThrArrE.size());
+      for (float& threshold : self.accThrArrE) threshold = std::numeric_limits<float>::max();
+    }
+    if (!self.atomsE.empty() && (self.colsE < 1 || self.colsE > kMaxCols)) {
+      throw ert_Error("%s:\ncols out of range", kRead);
+    }
+    self.checkStages(kRead, self.colsE, &self.accThrArrE);
+  });
+}
+
+float vcf_WaveFeature::stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const {
+  float sum = 0;
+  for (int32_t i = begin; i < end; ++i) {
+    const vcf_WaveData& atom = atomsE[i];
+    sum += atom.activation(atom.response(patch, colsE, minVarianceE));
+  }
+  return sum;
+}
+
+float vcf_WaveFeature::activity(const vcf_Patch& patch) const {
+  return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+}
+
+int32_t vcf_WaveFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {
+  return runStages(opinion, &accThrArrE,
+                   [&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+}
+
+void vcf_WaveFeature::roll(float angle) {
+  rollAtoms(angle, colsE, "void vcf_WaveFeature::roll( float angleA )");
+}
+
+void vcf_WaveFeature::mirror(float angle) {
+  mirrorAtoms(angle, colsE, "void vcf_WaveFeature::mirror( float angleA )");
+}
+
+}  // namespace pictor

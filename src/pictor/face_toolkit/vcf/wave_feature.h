@@ -1,0 +1,76 @@
+// A colour cascade of wave energies. Each atom takes the mean-free cell sums of a square grid of
+// cols x cols cells on one channel, multiplies them by a sine and a cosine wave of a phase step
+// per cell column and per cell row (optionally under a Gaussian window), and divides the squared
+// magnitude by the grid's variance; quantisation and tables are those of the quad atoms. A stage
+// whose activity rises above its acceptance threshold accepts the window at once.
+#pragma once
+
+#include <cstdint>
+
+#include "pictor/face_toolkit/vcf/cascade.h"
+
+namespace pictor {
+
+struct vcf_WaveData {
+  static constexpr int32_t kStoredBytes = 52;
+
+  // The wave energy over the grid variance; 0 for a grid whose variance is not above the minimal.
+  float response(const vcf_Patch& patch, int32_t cols, float minVariance) const;
+  float activation(float response) const;
+
+  // Throws unless the grid lies in the window, reads one of the four integral channels and keeps
+  // its Gaussian weights within the table.
+  void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t cols) const;
+  void rotateRight(int32_t patchHeight, int32_t cols);
+  void rotateLeft(int32_t patchWidth, int32_t cols);
+  void mirrorX(int32_t patchWidth, int32_t cols);
+  void mirrorY(int32_t patchHeight, int32_t cols);
+
+  void write(esm_OutStream& out) const;
+  void read(esm_InStream& in);
+
+  uint8_t x = 0, y = 0;  // the grid's top left in the window
+  uint8_t w = 0, h = 0;  // one cell
+  int8_t kx = 0, ky = 0;  // phase step per cell column and row, in 1/256 turn
+  uint8_t gaussStart = 0;
+  uint8_t gaussStep = 0;  // 0: no window
+  float argWeight = 0;
+  float argOffset = 0;
+  uint8_t actShift = 0;
+  uint8_t thrArr[15] = {};
+  int8_t actArr[16] = {};
+  uint32_t color = 0;
+};
+
+class vcf_WaveFeature : public vcf_Feature, public vcf_Cascade<vcf_WaveData> {
+  EBS_CLASS(vcf_WaveFeature, vcf_Feature);
+
+ public:
+  vcf_WaveFeature() = default;
+
+  int32_t patchWidth() const override { return patchWidthE; }
+  int32_t patchHeight() const override { return patchHeightE; }
+  int32_t atoms() const override { return atomCount(); }
+  int32_t stages() const override { return stageCount(); }
+  int32_t activeStages() const override { return activeStagesE; }
+  const vcf_Specs& specs() const override { return specsE; }
+  void specs(const vcf_Specs& specs) override { specsE = specs; }
+  void activeStages(int32_t stages) override { clipActiveStages(stages); }
+  void resetActiveStages() override { activeStagesE = stageCount(); }
+  void checkIntegrity() const override { vcf_Cascade::checkIntegrity(colsE); }
+
+  float activity(const vcf_Patch& patch) const override;
+  using vcf_Feature::evaluate;
+  int32_t evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const override;
+
+  void roll(float angle) override;
+  void mirror(float angle) override;
+
+  int32_t colsE = 0;         // cells per grid side, for every atom
+  ebs_FloatArr accThrArrE;  // acceptance threshold per stage
+
+ private:
+  float stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const;
+};
+
+}  // namespace pictor
