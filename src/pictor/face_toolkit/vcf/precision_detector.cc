@@ -1,0 +1,485 @@
+#include "pictor/face_toolkit/vcf/precision_detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/numeric.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vcf/specs.h"
+#include "pictor/face_toolkit/vde/pose.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kInit = "void vcf_PrecisionDetector::init() const";
+constexpr const char* kProcess =
+    "int32 vcf_PrecisionDetector::process( const eim_Image& imageA, const ets_IntRect& regionA, "
+    "vde_DetInfoArr& infoArrA ) const";
+constexpr const char* kAverage =
+    "vdt_DetInfo vcf_PrecisionDetector::weightedAverage( .... ) const";
+
+constexpr float kSmallestScale = 0.2f;
+constexpr float kSettingTolerance = 0.1f;
+constexpr double kActivityScale = 1e-4;  // from summed activities to the confidence's argument
+constexpr float kNoWindow = -std::numeric_limits<float>::max();
+
+int32_t roundToInt(double value) { return base::SaturatingCast<int32_t>(std::nearbyint(value)); }
+
+// tanh(x / 2), as (1 - e^-x) / (1 + e^-x) on the side where the exponential is small.
+float confidenceOf(double activity) {
+  const double x = kActivityScale * activity;
+  if (x > 0) return static_cast<float>((1 - std::exp(-x)) / (1 + std::exp(-x)));
+  return static_cast<float>((std::exp(x) - 1) / (std::exp(x) + 1));
+}
+
+// The column intervals [x1, x2) of one scan row that excluded regions cover.
+struct Interval {
+  int32_t begin, end;
+};
+
+}  // namespace
+
+// The state of one call of process: the candidates, the best window, and the tile in hand.
+class vcf_PrecisionDetector::Scan final : public vcf_Recorder {
+ public:
+  Scan(const vcf_PrecisionDetector& detector, const eim_SegmLCByteImage& image,
+       const ets_IntRect& region)
+      : detectorE(detector), imageE(image), regionE(region), candidatesE(detector.candidatesE) {
+    candidatesE.size(0);
+    bestE.actE = kNoWindow;
+  }
+
+  void run();
+  const vde_DetInfo& best() const { return bestE; }
+
+  void record(const vcf_Patch& patch, const vcf_Opinion& opinion, const vcf_Specs& specs,
+              int32_t index) override {
+    if (opinion.statusE == vcf_kRejected && !(opinion.confidenceE > bestE.actE)) return;
+    const ets_Float3DVec uls(originE.x + patch.xE * originE.z, originE.y + patch.yE * originE.z,
+                             originE.z);
+    const vde_DetInfo info(uls, opinion.confidenceE, specs.tiltE, specs.panE, specs.rollE, index,
+                           1);
+    if (opinion.statusE != vcf_kRejected) candidatesE.append(info);
+    if (info.actE > bestE.actE) bestE = info;
+  }
+
+ private:
+  bool full() const { return maxCandidatesE >= 0 && candidatesE.size() >= maxCandidatesE; }
+  void halveWhileLarge();
+  void scanScale();
+  void scanTile(int32_t tx, int32_t ty, int32_t nx, int32_t ny, const ets_IntRect& extended);
+  void excludedOfTile(const ets_IntRect& tile);
+  void rowIntervals(int32_t y, std::vector<Interval>& intervals) const;
+  void scanWindows(int32_t tileWidth, int32_t tileHeight);
+
+  const vcf_PrecisionDetector& detectorE;
+  const eim_SegmLCByteImage& imageE;
+  ets_IntRect regionE;
+  vde_DetInfoArr& candidatesE;
+  vde_DetInfo bestE;
+  int64_t maxCandidatesE = -1;
+
+  // The picture being read: the input, or the input halved `halvingsE` times over the region.
+  const eim_SegmLCByteImage* sourceE = nullptr;
+  ets_IntRect sectionE;  // of the source that the next halving reads
+  ets_Int2DVec offsetE;  // where the source's pixel (0, 0) lies in the input
+  int32_t halvingsE = 0;
+
+  float scaleE = 0;
+  int32_t colorFormatE = 0;
+  int32_t stepE = 0;
+  ets_Float3DVec originE;                 // of the tile: its pixel (u, v) at (x + u z, y + v z)
+  std::vector<ets_IntRect> tileExcludedE;  // in tile pixels
+};
+
+void vcf_PrecisionDetector::Scan::run() {
+  const vcf_PrecisionDetector& d = detectorE;
+  const int32_t pw = d.patchWidth(), ph = d.patchHeight();
+  if (d.maxObjectsE >= 0) {
+    maxCandidatesE = std::llrint(double{d.detectionsPerObjectE} * d.maxObjectsE);
+  }
+  if (d.mainChannelsE.activeCount() == 0) throw ert_Error("%s:\nno active channels", kProcess);
+  colorFormatE = d.mainChannelsE.active(0).specs().colorFormatE;
+  const vcf_ChannelArr& stepChannels =
+      d.preChannelsE.featureCount() > 0 ? d.preChannelsE : d.mainChannelsE;
+  stepE = stepChannels.feature(0).step();
+
+  sourceE = &imageE;
+  sectionE = regionE;
+  offsetE = ets_Int2DVec(0, 0);
+  halvingsE = 0;
+
+  // The largest scale at which a window, less its border, still fits the region.
+  float limit = std::min(float(regionE.width()) / std::max(pw - 2 * d.borderWidthE + 1, pw / 2),
+                         float(regionE.height()) / std::max(ph - 2 * d.borderHeightE + 1, ph / 2));
+  if (d.maxScaleE >= 0) limit = std::min(limit, d.maxScaleE);
+  // A model of a single scale is scanned at that scale alone.
+  const bool singleScale = d.maxScaleE == d.minScaleE;
+  if (singleScale) limit = std::nextafter(limit, std::numeric_limits<float>::max());
+
+  for (scaleE = d.minScaleE; scaleE < limit && !full(); scaleE *= d.scaleStepE) {
+    halveWhileLarge();
+    scanScale();
+    if (singleScale) break;
+    if (!(scaleE * d.scaleStepE > scaleE) && scaleE * d.scaleStepE < limit) {
+      throw ert_Error("%s:\nscale step %f does not advance the scan", kProcess, d.scaleStepE);
+    }
+  }
+}
+
+void vcf_PrecisionDetector::Scan::halveWhileLarge() {
+  while (double{scaleE} > std::ldexp(1.0, detectorE.downscaleExpE + halvingsE) &&
+         sectionE.width() >= 2 && sectionE.height() >= 2 && halvingsE < 30) {
+    eim_SegmLCByteImage& halved = detectorE.halvedE[halvingsE % 2];
+    vcf_halve(*sourceE, sectionE, halved);
+    sourceE = &halved;
+    sectionE = ets_IntRect(0, 0, halved.width(), halved.height());
+    offsetE = ets_Int2DVec(regionE.x1(), regionE.y1());
+    ++halvingsE;
+  }
+}
+
+void vcf_PrecisionDetector::Scan::scanScale() {
+  const vcf_PrecisionDetector& d = detectorE;
+  const int32_t borderX = roundToInt(d.borderWidthE * scaleE);
+  const int32_t borderY = roundToInt(d.borderHeightE * scaleE);
+  const ets_IntRect extended(regionE.x1() - borderX, regionE.y1() - borderY,
+                             regionE.x2() + borderX, regionE.y2() + borderY);
+  const float tileSide = d.splitSizeE * scaleE;
+  const int32_t nx = std::max(roundToInt(std::ceil(float(extended.width()) / tileSide)), 1);
+  const int32_t ny = std::max(roundToInt(std::ceil(float(extended.height()) / tileSide)), 1);
+  for (int32_t ty = 0; ty < ny && !full(); ++ty) {
+    for (int32_t tx = 0; tx < nx && !full(); ++tx) scanTile(tx, ty, nx, ny, extended);
+  }
+}
+
+// Tiles share the extended area evenly and overlap their neighbours by one window.
+void vcf_PrecisionDetector::Scan::scanTile(int32_t tx, int32_t ty, int32_t nx, int32_t ny,
+                                           const ets_IntRect& extended) {
+  const vcf_PrecisionDetector& d = detectorE;
+  const int32_t pw = d.patchWidth(), ph = d.patchHeight();
+  const auto span = [](int32_t start, int32_t length, int32_t parts, int32_t part) {
+    const int32_t share = length / parts, rest = length % parts;
+    const int32_t begin = start + part * share + std::min(part, rest);
+    return std::pair(begin, begin + share + (part < rest ? 1 : 0));
+  };
+  auto [x1, x2] = span(extended.x1(), extended.width(), nx, tx);
+  auto [y1, y2] = span(extended.y1(), extended.height(), ny, ty);
+  const int32_t marginX = roundToInt(std::ceil(pw * scaleE * 0.5));
+  const int32_t marginY = roundToInt(std::ceil(ph * scaleE * 0.5));
+  if (tx > 0) x1 -= marginX;
+  if (tx < nx - 1) x2 += marginX;
+  if (ty > 0) y1 -= marginY;
+  if (ty < ny - 1) y2 += marginY;
+  const ets_IntRect tile(x1, y1, x2, y2);
+
+  vcf_Image3C& image = d.tileE;
+  originE = image.create(*sourceE, halvingsE, offsetE, tile, scaleE, colorFormatE,
+                         d.borderSofteningE);
+  excludedOfTile(tile);
+  image.integrate(d.integralsE);
+  if (int64_t{std::max(image.widthE - pw, 0)} * std::max(image.heightE - ph, 0) == 0) return;
+  scanWindows(image.widthE, image.heightE);
+}
+
+// Regions in tile pixels, widened by one window up and left so that a window's corner inside the
+// widened region means the window overlaps the region.
+void vcf_PrecisionDetector::Scan::excludedOfTile(const ets_IntRect& tile) {
+  const vcf_PrecisionDetector& d = detectorE;
+  tileExcludedE.clear();
+  const float inv = originE.z > 0 ? 1 / originE.z : 0;
+  for (const ets_IntRect& region : d.excludedE) {
+    if (region.intersection(tile).area() <= 0) continue;
+    tileExcludedE.emplace_back(roundToInt((region.x1() - originE.x) * inv - d.patchWidth()),
+                               roundToInt((region.y1() - originE.y) * inv - d.patchHeight()),
+                               roundToInt((region.x2() - originE.x) * inv),
+                               roundToInt((region.y2() - originE.y) * inv));
+  }
+}
+
+void vcf_PrecisionDetector::Scan::rowIntervals(int32_t y, std::vector<Interval>& intervals) const {
+  intervals.clear();
+  for (const ets_IntRect& region : tileExcludedE) {
+    if (region.y1() <= y && y < region.y2()) intervals.push_back({region.x1(), region.x2()});
+  }
+}
+
+void vcf_PrecisionDetector::Scan::scanWindows(int32_t tileWidth, int32_t tileHeight) {
+  const vcf_PrecisionDetector& d = detectorE;
+  const int32_t pw = d.patchWidth(), ph = d.patchHeight();
+  const int32_t half = stepE / 2;
+  const int32_t xFirst = half, xLast = tileWidth - pw - half;
+  const int32_t yFirst = half, yLast = tileHeight - ph - half;
+  if (xFirst > xLast || yFirst > yLast) return;
+  if (stepE <= 0 && (xLast > xFirst || yLast > yFirst)) {
+    throw ert_Error("%s:\nwindow step %i does not advance the scan", kProcess, stepE);
+  }
+  const int32_t step = std::max(stepE, 1);
+  const vcf_Integrals& integrals = d.integralsE;
+  vcf_Patch window, neighbour;
+  const bool screened = d.preChannelsE.featureCount() > 0;
+  std::vector<Interval> excluded;
+  for (int32_t y = yFirst; y <= yLast; y += step) {
+    if (screened) rowIntervals(y, excluded);
+    for (int32_t x = xFirst; x <= xLast; x += step) {
+      window.place(integrals, tileWidth, tileHeight, pw, ph, x, y);
+      if (!screened) {
+        d.mainChannelsE.evaluateAll(window, *this);
+        continue;
+      }
+      const bool skipped = std::any_of(excluded.begin(), excluded.end(), [x](const Interval& i) {
+        return i.begin <= x && x < i.end;
+      });
+      if (skipped || d.preChannelsE.screen(window, d.minVarianceE) == 0) continue;
+      d.mainChannelsE.selectCompatible(d.preChannelsE);
+      for (int32_t ny = y - half; ny <= y + half; ++ny) {
+        for (int32_t nx = x - half; nx <= x + half; ++nx) {
+          neighbour.place(integrals, tileWidth, tileHeight, pw, ph, nx, ny);
+          d.mainChannelsE.evaluateSelected(neighbour, *this);
+        }
+      }
+    }
+  }
+}
+
+EBS_DEFINE_CLASS(vcf_PrecisionDetector);
+
+void vcf_PrecisionDetector::describe(ebs_Schema<Self>& s) {
+  s.version(101);
+  s.field("patch size =                  ", &Self::patchSizeE);
+  s.field("min distance =                ", &Self::minDistanceE);
+  s.field("max distance =                ", &Self::maxDistanceE);
+  s.field("min roll =                    ", &Self::minRollE);
+  s.field("max roll =                    ", &Self::maxRollE);
+  s.field("internal sensitivity =        ", &Self::internalSensitivityE);
+  s.field("external sensitivity =        ", &Self::externalSensitivityE);
+  s.field("min variance =                ", &Self::minVarianceE);
+  s.field("scale step =                  ", &Self::scaleStepE);
+  s.field("border width =                ", &Self::borderWidthE);
+  s.field("border height =               ", &Self::borderHeightE);
+  s.field("split size =                  ", &Self::splitSizeE);
+  s.field("downscale exp =               ", &Self::downscaleExpE);
+  s.field("border softening =            ", &Self::borderSofteningE);
+  s.field("overlap thr =                 ", &Self::overlapThrE);
+  s.field("outlier roll dev =            ", &Self::outlierRollDevE);
+  s.field("outlier log scale dev =       ", &Self::outlierLogScaleDevE);
+  s.field("outlier center dev =          ", &Self::outlierCenterDevE);
+  s.field("ref graph =                   ", &Self::refGraphE);
+  s.field("ref distance =                ", &Self::refDistanceE);
+  s.field("pre channels =                ", &Self::preChannelsE);
+  s.field("main channels =               ", &Self::mainChannelsE);
+  s.field("pan map =                     ", &Self::panMapE);
+  s.field("tilt map =                    ", &Self::tiltMapE);
+  s.field("max objects =                 ", &Self::maxObjectsE).since(101);
+  s.field("detections per object =       ", &Self::detectionsPerObjectE).since(101);
+  s.afterRead([](Self& self) {
+    const char* read = "esm_InStream& vcf_PrecisionDetector::read( esm_InStream& inA )";
+    if (self.refGraphE && !self.refGraphE.as<egp_SpatialGraph>()) {
+      throw ert_Error("%s:\nref graph must be an egp_SpatialGraph", read);
+    }
+    for (const ebs_ObjectRef* map : {&self.panMapE, &self.tiltMapE}) {
+      if (*map && !map->as<vcf_AngleMap>()) {
+        throw ert_Error("%s:\nangle maps must be vcf_AngleMap objects", read);
+      }
+    }
+    if (self.splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", read);
+  });
+  s.afterChange([](Self& self) { self.initializedE = false; });
+}
+
+const egp_SpatialGraph& vcf_PrecisionDetector::refGraph() const {
+  return refGraphE.object<egp_SpatialGraph>();
+}
+
+void vcf_PrecisionDetector::init() const {
+  if (initializedE) return;
+  initializedE = true;
+  const float low = minDistanceE / refDistanceE, high = maxDistanceE / refDistanceE;
+  minScaleE = std::max(std::min(low, high), kSmallestScale);
+  maxScaleE = std::max(high, kSmallestScale);
+  rollStartE = minRollE;
+  rollRangeE = std::max(maxRollE - minRollE, 0.0f);
+  const int64_t sensitivity = int64_t{internalSensitivityE} + externalSensitivityE;
+  minHitsE = sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX))
+                             : 1;
+  const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
+  preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  mainChannelsE.reduceStages(reduction);
+  for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
+    if (channels->featureCount() > 0 && (channels->patchWidth() != patchWidth() ||
+                                         channels->patchHeight() != patchHeight())) {
+      throw ert_Error("%s:\npatch size mismatch", kInit);
+    }
+  }
+  if (splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", kInit);
+}
+
+int32_t vcf_PrecisionDetector::process(const eim_Image& image, const ets_IntRect& regionA,
+                                       vde_DetInfoArr& detections) const {
+  init();
+  const auto* colour = ebs_cast<eim_SegmLCByteImage>(&image);
+  if (!colour) {
+    throw ert_Error("%s:\nColor image required.\nInput image (%s) must be eim_SegmLCByteImage",
+                    kProcess, image.className());
+  }
+  const ets_IntRect whole(0, 0, image.width(), image.height());
+  ets_IntRect region = regionA.intersection(whole);
+  if (static_cast<float>(region.area()) == 0) region = whole;
+
+  Scan scan(*this, *colour, region);
+  scan.run();
+
+  detections.size(0);
+  if (candidatesE.size() > 0) {
+    ebs_IntArr indices, groupSizes;
+    const int32_t groups =
+        candidatesE.group(overlapThrE, patchWidth(), patchHeight(), indices, groupSizes);
+    int32_t offset = 0;
+    for (int32_t g = 0; g < groups; offset += groupSizes[g], ++g) {
+      if (groupSizes[g] < minHitsE) continue;
+      vde_DetInfo face = weightedAverage(candidatesE, indices, offset, groupSizes[g]);
+      face.actE = confidenceOf(face.actE);
+      if (const auto* map = panMapE.as<vcf_AngleMap>()) face.panE = map->map(face.panE);
+      if (const auto* map = tiltMapE.as<vcf_AngleMap>()) face.tiltE = map->map(face.tiltE);
+      detections.append(face);
+    }
+  }
+  if (maxObjectsE >= 0) {
+    const auto maxOut = std::llrint(double{maxObjectsE});
+    if (detections.size() > maxOut) detections.size(static_cast<int32_t>(maxOut));
+  }
+  if (detections.size() == 0) {
+    vde_DetInfo best = scan.best();
+    best.actE = -1;
+    detections.append(best);
+  }
+  return detections.size();
+}
+
+vde_DetInfo vcf_PrecisionDetector::weightedAverage(const vde_DetInfoArr& candidates,
+                                                   const ebs_IntArr& indices, int32_t offset,
+                                                   int32_t count) const {
+  if (offset < 0 || count < 0 || int64_t{offset} + count > indices.size()) {
+    throw ert_Error("%s:\noffset + size out of range", kAverage);
+  }
+  const float pw = patchWidth(), ph = patchHeight();
+  const auto member = [&](int32_t i) -> const vde_DetInfo& {
+    return candidates[indices[offset + i]];
+  };
+  const auto centre = [&](const vde_DetInfo& info) {
+    return ets_Float2DVec(info.ulsE.x + pw * info.ulsE.z * 0.5f,
+                          info.ulsE.y + ph * info.ulsE.z * 0.5f);
+  };
+  int32_t reference = 0;
+  int32_t largestPart = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (member(i).actE > member(reference).actE) reference = i;
+    largestPart = std::max(largestPart, member(i).gdxE);
+  }
+  const vde_DetInfo& leader = member(reference);
+  const ets_Float2DVec leaderCentre = centre(leader);
+  const float leaderLogScale = std::log(leader.ulsE.z);
+  std::vector<int32_t> partHits(size_t(largestPart) + 1, 0);
+
+  double weights = 0, logScales = 0, tilts = 0, pans = 0, rolls = 0, acts = 0;
+  ets_Float2DVec centres(0, 0);
+  int32_t hits = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const vde_DetInfo& info = member(i);
+    const float roll = vcf_wrapDegrees(info.rollE - leader.rollE);
+    const float logScale = std::log(info.ulsE.z);
+    const ets_Float2DVec c = centre(info);
+    const float distance = std::hypot(c.x - leaderCentre.x, c.y - leaderCentre.y);
+    if (std::fabs(roll) > outlierRollDevE ||
+        std::fabs(logScale - leaderLogScale) > outlierLogScaleDevE ||
+        distance > pw * outlierCenterDevE * info.ulsE.z) {
+      continue;
+    }
+    const double w = info.actE;
+    weights += w;
+    centres.x += static_cast<float>(w * c.x);
+    centres.y += static_cast<float>(w * c.y);
+    logScales += w * logScale;
+    tilts += w * info.tiltE;
+    pans += w * info.panE;
+    rolls += w * roll;
+    acts += info.actE;
+    hits += info.hitE;
+    if (info.gdxE >= 0) ++partHits[info.gdxE];
+  }
+  const double inv = weights > 0 ? 1 / weights : 0;
+  vde_DetInfo result;
+  result.rollE = vcf_wrapDegrees(static_cast<float>(leader.rollE + inv * rolls));
+  result.tiltE = static_cast<float>(inv * tilts);
+  result.panE = static_cast<float>(inv * pans);
+  const auto scale = static_cast<float>(std::exp(inv * logScales));
+  const auto cx = static_cast<float>(inv * centres.x), cy = static_cast<float>(inv * centres.y);
+  result.ulsE = ets_Float3DVec(cx - pw * 0.5f * scale, cy - ph * 0.5f * scale, scale);
+  result.actE = static_cast<float>(acts);
+  result.hitE = hits;
+  result.gdxE = static_cast<int32_t>(std::max_element(partHits.begin(), partHits.end()) -
+                                     partHits.begin());
+  return result;
+}
+
+void vcf_PrecisionDetector::setRange(float minDistance, float maxDistance) {
+  if (std::fabs(minDistance - minDistanceE) > kSettingTolerance ||
+      std::fabs(maxDistance - maxDistanceE) > kSettingTolerance) {
+    minDistanceE = minDistance;
+    maxDistanceE = maxDistance;
+    initializedE = false;
+  }
+}
+
+bool vcf_PrecisionDetector::setRollRange(float minRoll, float rollRange) {
+  if (std::fabs(minRollE - minRoll) > kSettingTolerance ||
+      std::fabs((maxRollE - minRollE) - rollRange) > kSettingTolerance) {
+    minRollE = minRoll;
+    maxRollE = minRoll + rollRange;
+    initializedE = false;
+  }
+  return true;
+}
+
+bool vcf_PrecisionDetector::setSensitivity(float sensitivity) {
+  const int32_t value = base::SaturatingCast<int32_t>(std::nearbyint(sensitivity));
+  if (value != externalSensitivityE) {
+    externalSensitivityE = value;
+    initializedE = false;
+  }
+  return true;
+}
+
+bool vcf_PrecisionDetector::setMaxObjects(float maxObjects) {
+  if (maxObjects != maxObjectsE) {
+    maxObjectsE = maxObjects;
+    initializedE = false;
+  }
+  return true;
+}
+
+bool vcf_PrecisionDetector::addExcludedRegion(const ets_IntRect& region) {
+  excludedE.push_back(region);
+  return true;
+}
+
+bool vcf_PrecisionDetector::clearExcludedRegions() {
+  excludedE.clear();
+  return true;
+}
+
+bool vcf_PrecisionDetector::createGraph(const vde_DetInfo& info, egp_SpatialGraph& graph) const {
+  const ets_Float3DMat pose =
+      vde_poseMat(ets_Float3DVec(info.tiltE, info.panE, info.rollE), vde_CONVENTION_0);
+  const egp_SpatialGraph& reference = refGraph();
+  graph.rotate(pose, ets_Float3DVec(patchWidth() * 0.5f, patchHeight() * 0.5f, 0), reference);
+  graph.scale(info.ulsE.z, ets_Float3DVec(0, 0, 0), graph);
+  graph.translate3D(ets_Float3DVec(info.ulsE.x, info.ulsE.y, 0));
+  graph.principalMatE = pose;
+  return true;
+}
+
+}  // namespace pictor
