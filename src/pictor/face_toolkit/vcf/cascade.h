@@ -53,8 +53,7 @@ class vcf_Cascade {
   // [begin, end); with acceptance thresholds, a stage whose activity rises above its threshold
   // accepts the window at once, and is not counted as passed.
   template <class StageSum>
-  int32_t runStages(vcf_Opinion& opinion, const ebs_FloatArr* acceptance,
-                    StageSum stageSum) const {
+  int32_t runStages(vcf_Opinion& opinion, const ebs_FloatArr* acceptance, StageSum stageSum) const {
     float activity = opinion.activityE;
     float confidence = opinion.confidenceE;
     const int32_t active = std::max(activeStagesE, 0);

@@ -12,15 +12,17 @@ constexpr const char* kRead = "esm_InStream& vcf_ChannelArr::read( esm_InStream&
 constexpr const char* kInit =
     "void vcf_ChannelArr::init( float rollStartA, float rollRangeA, int32 patchWidthA, int32 "
     "patchHeightA ) const";
-constexpr double kMinOverlap = 0.01;     // degrees
-constexpr float kMinRollRange = 1;       // degrees
-constexpr float kPoseTolerance = 0.1f;   // degrees
+constexpr double kMinOverlap = 0.01;    // degrees
+constexpr float kMinRollRange = 1;      // degrees
+constexpr float kPoseTolerance = 0.1f;  // degrees
 
 bool overlaps(const vcf_Specs& specs, float rollStart, float range) {
   return double{specs.rollOverlap(rollStart, range)} > kMinOverlap;
 }
 
-vcf_Feature& asFeature(const ebs_ObjectPtr& pointer) { return *ebs_cast<vcf_Feature>(pointer.get()); }
+vcf_Feature& asFeature(const ebs_ObjectPtr& pointer) {
+  return *ebs_cast<vcf_Feature>(pointer.get());
+}
 
 }  // namespace
 
@@ -127,7 +129,7 @@ void vcf_ChannelArr::selectCompatible(const vcf_ChannelArr& pre) const {
     const vcf_Specs& main = activeE[i]->specs();
     for (const int32_t accepted : pre.selectionE) {
       if (pre.activeE[accepted]->specs().covers(main.tiltE, main.panE, main.rollE,
-                                                 kPoseTolerance)) {
+                                                kPoseTolerance)) {
         selectionE.push_back(i);
         break;
       }
@@ -135,8 +137,7 @@ void vcf_ChannelArr::selectCompatible(const vcf_ChannelArr& pre) const {
   }
 }
 
-void vcf_ChannelArr::evaluate(const vcf_Patch& patch, int32_t index,
-                              vcf_Recorder& recorder) const {
+void vcf_ChannelArr::evaluate(const vcf_Patch& patch, int32_t index, vcf_Recorder& recorder) const {
   const vcf_Feature& feature = *activeE[index];
   opinionE.reset(vcf_kRejected);
   feature.evaluate(patch, opinionE);

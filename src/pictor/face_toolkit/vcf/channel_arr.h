@@ -51,7 +51,9 @@ class vcf_ChannelArr : public ebs_Object {
   void evaluateAll(const vcf_Patch& patch, vcf_Recorder& recorder) const;
 
   int32_t featureCount() const { return featureListE.size(); }
-  const vcf_Feature& feature(int32_t index) const { return featureListE.object<vcf_Feature>(index); }
+  const vcf_Feature& feature(int32_t index) const {
+    return featureListE.object<vcf_Feature>(index);
+  }
   int32_t activeCount() const { return static_cast<int32_t>(activeE.size()); }
   const vcf_Feature& active(int32_t index) const { return *activeE[index]; }
 

@@ -36,8 +36,8 @@ int32_t vcf_Feature::stages() const {
 }
 
 int32_t vcf_Feature::activeStages() const {
-  throw ert_Error("%s:\nfunction is not available in %s",
-                  "int32 vcf_Feature::activeStages() const", className());
+  throw ert_Error("%s:\nfunction is not available in %s", "int32 vcf_Feature::activeStages() const",
+                  className());
 }
 
 float vcf_Feature::fpr(int32_t) const {
@@ -61,8 +61,8 @@ void vcf_Feature::activeStages(int32_t) {
 }
 
 void vcf_Feature::resetActiveStages() {
-  throw ert_Error("%s:\nFunction is not available in %s",
-                  "void vcf_Feature::resetActiveStages()", className());
+  throw ert_Error("%s:\nFunction is not available in %s", "void vcf_Feature::resetActiveStages()",
+                  className());
 }
 
 void vcf_Feature::checkIntegrity() const {

@@ -17,8 +17,7 @@ constexpr const char* kInit = "void vcf_PrecisionDetector::init() const";
 constexpr const char* kProcess =
     "int32 vcf_PrecisionDetector::process( const eim_Image& imageA, const ets_IntRect& regionA, "
     "vde_DetInfoArr& infoArrA ) const";
-constexpr const char* kAverage =
-    "vdt_DetInfo vcf_PrecisionDetector::weightedAverage( .... ) const";
+constexpr const char* kAverage = "vdt_DetInfo vcf_PrecisionDetector::weightedAverage( .... ) const";
 
 constexpr float kSmallestScale = 0.2f;
 constexpr float kSettingTolerance = 0.1f;
@@ -90,7 +89,7 @@ class vcf_PrecisionDetector::Scan final : public vcf_Recorder {
   float scaleE = 0;
   int32_t colorFormatE = 0;
   int32_t stepE = 0;
-  ets_Float3DVec originE;                 // of the tile: its pixel (u, v) at (x + u z, y + v z)
+  ets_Float3DVec originE;                  // of the tile: its pixel (u, v) at (x + u z, y + v z)
   std::vector<ets_IntRect> tileExcludedE;  // in tile pixels
 };
 
@@ -145,8 +144,8 @@ void vcf_PrecisionDetector::Scan::scanScale() {
   const vcf_PrecisionDetector& d = detectorE;
   const int32_t borderX = roundToInt(d.borderWidthE * scaleE);
   const int32_t borderY = roundToInt(d.borderHeightE * scaleE);
-  const ets_IntRect extended(regionE.x1() - borderX, regionE.y1() - borderY,
-                             regionE.x2() + borderX, regionE.y2() + borderY);
+  const ets_IntRect extended(regionE.x1() - borderX, regionE.y1() - borderY, regionE.x2() + borderX,
+                             regionE.y2() + borderY);
   const float tileSide = d.splitSizeE * scaleE;
   const int32_t nx = std::max(roundToInt(std::ceil(float(extended.width()) / tileSide)), 1);
   const int32_t ny = std::max(roundToInt(std::ceil(float(extended.height()) / tileSide)), 1);
@@ -176,8 +175,8 @@ void vcf_PrecisionDetector::Scan::scanTile(int32_t tx, int32_t ty, int32_t nx, i
   const ets_IntRect tile(x1, y1, x2, y2);
 
   vcf_Image3C& image = d.tileE;
-  originE = image.create(*sourceE, halvingsE, offsetE, tile, scaleE, colorFormatE,
-                         d.borderSofteningE);
+  originE =
+      image.create(*sourceE, halvingsE, offsetE, tile, scaleE, colorFormatE, d.borderSofteningE);
   excludedOfTile(tile);
   image.integrate(d.integralsE);
   if (int64_t{std::max(image.widthE - pw, 0)} * std::max(image.heightE - ph, 0) == 0) return;
@@ -302,15 +301,15 @@ void vcf_PrecisionDetector::init() const {
   rollStartE = minRollE;
   rollRangeE = std::max(maxRollE - minRollE, 0.0f);
   const int64_t sensitivity = int64_t{internalSensitivityE} + externalSensitivityE;
-  minHitsE = sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX))
-                             : 1;
+  minHitsE =
+      sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;
   const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
   preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
   mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
   mainChannelsE.reduceStages(reduction);
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
-    if (channels->featureCount() > 0 && (channels->patchWidth() != patchWidth() ||
-                                         channels->patchHeight() != patchHeight())) {
+    if (channels->featureCount() > 0 &&
+        (channels->patchWidth() != patchWidth() || channels->patchHeight() != patchHeight())) {
       throw ert_Error("%s:\npatch size mismatch", kInit);
     }
   }
@@ -420,8 +419,8 @@ vde_DetInfo vcf_PrecisionDetector::weightedAverage(const vde_DetInfoArr& candida
   result.ulsE = ets_Float3DVec(cx - pw * 0.5f * scale, cy - ph * 0.5f * scale, scale);
   result.actE = static_cast<float>(acts);
   result.hitE = hits;
-  result.gdxE = static_cast<int32_t>(std::max_element(partHits.begin(), partHits.end()) -
-                                     partHits.begin());
+  result.gdxE =
+      static_cast<int32_t>(std::max_element(partHits.begin(), partHits.end()) - partHits.begin());
   return result;
 }
 
@@ -474,8 +473,8 @@ bool vcf_PrecisionDetector::clearExcludedRegions() {
 bool vcf_PrecisionDetector::createGraph(const vde_DetInfo& info, egp_SpatialGraph& graph) const {
   const ets_Float3DMat pose =
       vde_poseMat(ets_Float3DVec(info.tiltE, info.panE, info.rollE), vde_CONVENTION_0);
-  const egp_SpatialGraph& reference = refGraph();
-  graph.rotate(pose, ets_Float3DVec(patchWidth() * 0.5f, patchHeight() * 0.5f, 0), reference);
+  graph = refGraph();
+  graph.rotate(pose, ets_Float3DVec(patchWidth() * 0.5f, patchHeight() * 0.5f, 0));
   graph.scale(info.ulsE.z, ets_Float3DVec(0, 0, 0), graph);
   graph.translate3D(ets_Float3DVec(info.ulsE.x, info.ulsE.y, 0));
   graph.principalMatE = pose;

@@ -71,20 +71,20 @@ class vcf_PrecisionDetector : public vde_Detector {
   int32_t externalSensitivityE = 0;
   float minVarianceE = 0;  // the pre channels skip windows whose luma variance is not above it
   float scaleStepE = 0;
-  int32_t borderWidthE = 0;   // window pixels by which the search may leave the region
+  int32_t borderWidthE = 0;  // window pixels by which the search may leave the region
   int32_t borderHeightE = 0;
   int32_t splitSizeE = 65000;  // largest tile side, in window pixels
   int32_t downscaleExpE = 0;   // the picture is halved above scale 2^(this + halvings)
   float borderSofteningE = 0;
   float overlapThrE = 0;
-  float outlierRollDevE = 0;      // degrees
+  float outlierRollDevE = 0;  // degrees
   float outlierLogScaleDevE = 0;
-  float outlierCenterDevE = 0;    // window widths
-  ebs_ObjectRef refGraphE;        // an egp_SpatialGraph in window coordinates, or nothing
+  float outlierCenterDevE = 0;  // window widths
+  ebs_ObjectRef refGraphE;      // an egp_SpatialGraph in window coordinates, or nothing
   float refDistanceE = 0;
   vcf_ChannelArr preChannelsE;
   vcf_ChannelArr mainChannelsE;
-  ebs_ObjectRef panMapE;   // a vcf_AngleMap or nothing
+  ebs_ObjectRef panMapE;  // a vcf_AngleMap or nothing
   ebs_ObjectRef tiltMapE;
   float maxObjectsE = -1;  // no limit
   float detectionsPerObjectE = 210;

@@ -28,8 +28,7 @@ void vcf_QuadData::setSig(uint16_t* sigPtr, int32_t row, int32_t col, bool posit
 }
 
 bool vcf_QuadData::getSig(const uint16_t* sigPtr, int32_t row, int32_t col) {
-  checkCell(row, col,
-            "bool vcf_QuadData::getSig( uint16* sigPtrA, int32 rowA, int32 colA ) const");
+  checkCell(row, col, "bool vcf_QuadData::getSig( uint16* sigPtrA, int32 rowA, int32 colA ) const");
   return (*sigPtr >> (row * kCells + col)) & 1;
 }
 

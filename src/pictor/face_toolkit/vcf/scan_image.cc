@@ -40,9 +40,8 @@ class ColourRows {
   void fetch(int32_t row, uint8_t* out) const {
     const int32_t y = sectionE.y1() + row;
     const uint8_t* luma = imageE.yImage().row(y) + sectionE.x1();
-    const int32_t chromaRow =
-        std::clamp((y + imageE.uvOffsetY()) >> imageE.log2SizeRatio(), 0,
-                   std::max(imageE.uvImage().height() - 1, 0));
+    const int32_t chromaRow = std::clamp((y + imageE.uvOffsetY()) >> imageE.log2SizeRatio(), 0,
+                                         std::max(imageE.uvImage().height() - 1, 0));
     const ebs_UVByte* chroma = imageE.uvImage().row(chromaRow);
     for (int32_t i = 0; i < sectionE.width(); ++i) {
       const ebs_UVByte& uv = chroma[chromaColumnE[i]];
@@ -154,8 +153,8 @@ void enlarge(const ColourRows& rows, int32_t sourceWidth, int32_t sourceHeight, 
       const int32_t* leftPixel = &blended[(x + 1) * 3];
       uint8_t* out = image.pixel(left + u, top + v);
       for (int32_t c = 0; c < 3; ++c) {
-        out[c] = static_cast<uint8_t>(
-            ((256 - fx) * leftPixel[c] + fx * leftPixel[c + 3] + 32768) >> 16);
+        out[c] =
+            static_cast<uint8_t>(((256 - fx) * leftPixel[c] + fx * leftPixel[c + 3] + 32768) >> 16);
       }
     }
   }
@@ -301,7 +300,8 @@ void vcf_Image3C::softenBorder(int32_t left, int32_t right, int32_t top, int32_t
     }
   };
   const int64_t across = 3, down = int64_t{widthE} * 3;
-  for (int32_t y = top - 1; y >= 0; --y) soften(pixel(left, y + 1), pixel(left, y), innerWidth, across);
+  for (int32_t y = top - 1; y >= 0; --y)
+    soften(pixel(left, y + 1), pixel(left, y), innerWidth, across);
   for (int32_t y = top + innerHeight; y < heightE; ++y) {
     soften(pixel(left, y - 1), pixel(left, y), innerWidth, across);
   }
@@ -412,7 +412,8 @@ void vcf_halve(const eim_SegmLCByteImage& source, const ets_IntRect& section,
       uint8_t mean[3];
       for (int32_t c = 0; c < 3; ++c) {
         const int32_t a = 6 * x + c;
-        mean[c] = static_cast<uint8_t>((upper[a] + upper[a + 3] + lower[a] + lower[a + 3] + 2) >> 2);
+        mean[c] =
+            static_cast<uint8_t>((upper[a] + upper[a + 3] + lower[a] + lower[a + 3] + 2) >> 2);
       }
       luma[x] = mean[0];
       chroma[x].u = mean[1];

@@ -49,8 +49,7 @@ class vcf_Image3C : public ebs_Object {
   // in the input: (X + u s, Y + v s) for the result (X, Y, s). Throws for another colour format
   // or image class, and for a tile too large to hold.
   ets_Float3DVec create(const eim_Image& source, int32_t halvings, ets_Int2DVec offset,
-                        const ets_IntRect& tile, float scale, int32_t colorFormat,
-                        float softening);
+                        const ets_IntRect& tile, float scale, int32_t colorFormat, float softening);
 
   // Fills both integral images.
   void integrate(vcf_Integrals& integrals) const;

@@ -124,8 +124,7 @@ int32_t vcf_Sequence::chain(vcf_Opinion& opinion, Evaluate evaluate) const {
 }
 
 int32_t vcf_Sequence::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {
-  return chain(opinion,
-               [&](const vcf_Feature& member) { return member.evaluate(patch, opinion); });
+  return chain(opinion, [&](const vcf_Feature& member) { return member.evaluate(patch, opinion); });
 }
 
 int32_t vcf_Sequence::evaluate(const vcf_Patch& patch) const {
@@ -140,8 +139,7 @@ int32_t vcf_Sequence::evaluate(const vcf_Patch& patch, float invSigma) const {
   return evaluate(patch, invSigma, opinion);
 }
 
-int32_t vcf_Sequence::evaluate(const vcf_Patch& patch, float invSigma,
-                               vcf_Opinion& opinion) const {
+int32_t vcf_Sequence::evaluate(const vcf_Patch& patch, float invSigma, vcf_Opinion& opinion) const {
   return chain(opinion, [&](const vcf_Feature& member) {
     return member.evaluate(patch, invSigma, opinion);
   });

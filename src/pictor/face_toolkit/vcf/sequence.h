@@ -47,7 +47,7 @@ class vcf_Sequence : public vcf_Feature {
   // Appends a copy of the feature.
   void append(const vcf_Feature& feature);
 
-  ebs_ObjectArr arrE;        // the members, each a vcf_Feature
+  ebs_ObjectArr arrE;       // the members, each a vcf_Feature
   int32_t activeSizeE = 0;  // leading members that take part; -1 all
 
  private:

@@ -29,8 +29,8 @@ struct vcf_WaveData {
   void write(esm_OutStream& out) const;
   void read(esm_InStream& in);
 
-  uint8_t x = 0, y = 0;  // the grid's top left in the window
-  uint8_t w = 0, h = 0;  // one cell
+  uint8_t x = 0, y = 0;   // the grid's top left in the window
+  uint8_t w = 0, h = 0;   // one cell
   int8_t kx = 0, ky = 0;  // phase step per cell column and row, in 1/256 turn
   uint8_t gaussStart = 0;
   uint8_t gaussStep = 0;  // 0: no window
@@ -66,7 +66,7 @@ class vcf_WaveFeature : public vcf_Feature, public vcf_Cascade<vcf_WaveData> {
   void roll(float angle) override;
   void mirror(float angle) override;
 
-  int32_t colsE = 0;         // cells per grid side, for every atom
+  int32_t colsE = 0;        // cells per grid side, for every atom
   ebs_FloatArr accThrArrE;  // acceptance threshold per stage
 
  private:
