@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pictor/face_toolkit/vcf/channel_arr.h"
+#include "pictor/face_toolkit/vcf/quad_feature.h"
+#include "pictor/face_toolkit/vcf/rect_feature.h"
+#include "pictor/face_toolkit/vcf/sequence.h"
+#include "pictor/face_toolkit/vcf/wave_feature.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+// A window over a w x h image whose pixels have the same value in all three channels.
+struct Window {
+  template <class Value>
+  Window(int32_t w, int32_t h, Value value) {
+    vcf_Image3C image;
+    image.widthE = w;
+    image.heightE = h;
+    image.dataE.size(w * h * 3);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) std::fill_n(image.pixel(x, y), 3, uint8_t(value(x, y)));
+    }
+    image.integrate(integrals);
+    patch.place(integrals, w, h, w, h, 0, 0);
+  }
+  vcf_Integrals integrals;
+  vcf_Patch patch;
+};
+
+// A feature of one atom per stage, every stage rejecting below `threshold`.
+template <class Feature, class Atom>
+Feature Cascade(const Atom& atom, int32_t stages, float threshold) {
+  Feature feature;
+  feature.patchWidthE = feature.patchHeightE = 12;
+  for (int32_t i = 0; i < stages; ++i) {
+    feature.stageSizeArrE.append(1);
+    feature.rejThrArrE.append(threshold * (i + 1));
+    feature.atomsE.push_back(atom);
+  }
+  feature.activeStagesE = stages;
+  return feature;
+}
+
+vcf_RectData ConstantRect(int8_t activation) {
+  vcf_RectData atom;
+  atom.type = 18 * 4;  // a box
+  atom.w = atom.h = 1;
+  std::fill(std::begin(atom.actArr), std::end(atom.actArr), activation);
+  atom.actShift = 16;  // one activation unit per table unit
+  return atom;
+}
+
+TEST(Specs, OverlapsTurnsAndMirrorsRollIntervals) {
+  vcf_Specs specs;
+  specs.rollE = 170;
+  specs.rollDevE = 20;
+  EXPECT_FLOAT_EQ(specs.rollOverlap(170, 1), 1);
+  EXPECT_FLOAT_EQ(specs.rollOverlap(-180, 10), -320);  // not wrapped across 180
+  specs.rollE = 135;
+  specs.addRoll(90);
+  EXPECT_FLOAT_EQ(specs.rollE, -135);
+  specs.addRoll(-90);
+  EXPECT_FLOAT_EQ(specs.rollE, 135);
+  specs.panE = 30;
+  specs.mirrorHorizontally();
+  EXPECT_FLOAT_EQ(specs.rollE, 45);
+  EXPECT_FLOAT_EQ(specs.panE, -30);
+  EXPECT_TRUE(specs.covers(0, -30.05f, 45, 0.1f));
+  EXPECT_FALSE(specs.covers(0, -30.2f, 45, 0.1f));
+}
+
+TEST(Specs, ReadsColourFormatsByNameAndWritesNumbers) {
+  const auto specs = Parse<vcf_Specs>(
+      "vcf_Specs 1.00\ntilt = 1\npan = 2\nroll = 3\ntilt dev = 0\npan dev = 0\nroll dev = 0\n"
+      "trans dev = 1.5\nscale dev = 0\ncolor format = vcf_YUV0\n");
+  EXPECT_EQ(specs.colorFormatE, vcf_YUV0);
+  EXPECT_NE(TextOf(specs).find("color format = 1\n"), std::string::npos);
+  vcf_RectFeature feature;
+  feature.specsE = specs;
+  EXPECT_EQ(feature.step(), 3);
+}
+
+TEST(AngleMap, MapsThroughItsAnchorsAndKeepsTheSign) {
+  const auto map =
+      Parse<vcf_AngleMap>("vcf_AngleMap 1.00\nanchor list: 30 -> 20 60 -> 55 end_of_list\n");
+  ASSERT_EQ(map.srcArrE.size(), 2);
+  const struct {
+    float angle, mapped;
+  } cases[] = {{45, 37.5f}, {-15, -10}, {75, 72.5f}, {100, 101.6667f}, {0, 0}};
+  for (const auto& c : cases) EXPECT_NEAR(map.map(c.angle), c.mapped, 1e-3) << c.angle;
+  EXPECT_EQ(Parse<vcf_AngleMap>(BinaryOf(map)).dstArrE[1], 55);
+  EXPECT_EQ(vcf_AngleMap().map(33), 33);
+}
+
+TEST(QuadData, MeasuresSignedContrastOverSigma) {
+  vcf_QuadData atom;
+  atom.w = atom.h = 1;
+  atom.sig = 0xFFFF;
+  atom.updateCoefficients();
+  const int8_t corners[25] = {1, 0, 0, 0, -1, 0, 0, 0,  0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0,  0, 0, -1, 0, 0, 0, 1};
+  EXPECT_TRUE(std::equal(std::begin(corners), std::end(corners), atom.coefficients));
+  EXPECT_EQ(atom.response(Window(4, 4, [](int, int) { return 77; }).patch, 0), 0);
+
+  // Left half +1, right half -1, over a left-right step of 0 and 100: S / sqrt(D) of the step.
+  atom.sig = 0;
+  for (int32_t row = 0; row < 4; ++row) {
+    for (int32_t col = 0; col < 2; ++col) vcf_QuadData::setSig(&atom.sig, row, col, true);
+  }
+  atom.updateCoefficients();
+  const Window step(4, 4, [](int x, int) { return x < 2 ? 100 : 0; });
+  // N = 800, D = 16 * 80000 - 800^2 = 640000.
+  EXPECT_FLOAT_EQ(atom.response(step.patch, 0), 1);
+  EXPECT_TOOLKIT_ERROR(vcf_QuadData::getSig(&atom.sig, 4, 0), "row or column out of range");
+}
+
+TEST(QuadData, CountsTheThresholdsAtOrBelowTheArgument) {
+  vcf_QuadData atom;
+  for (int32_t i = 0; i < 15; ++i) atom.thrArr[i] = uint8_t(10 * (i + 1));
+  for (int32_t i = 0; i < 16; ++i) atom.actArr[i] = int8_t(i);
+  atom.actShift = 16;
+  atom.argWeight = 1;
+  const struct {
+    float response;
+    float activation;
+  } cases[] = {{-5, 0}, {9, 0}, {10, 1}, {75, 7}, {80, 8}, {150, 15}, {1000, 15}};
+  for (const auto& c : cases) EXPECT_EQ(atom.activation(c.response), c.activation) << c.response;
+}
+
+TEST(RectData, SumsBoxesAndClampsBins) {
+  vcf_RectData box = ConstantRect(0);
+  box.w = 3;
+  box.h = 2;
+  box.argWeight = 1;
+  const Window ramp(6, 6, [](int x, int y) { return x + 10 * y; });
+  EXPECT_EQ(box.response(ramp.patch), 0 + 1 + 2 + 10 + 11 + 12);
+  vcf_RectData surround = box;
+  surround.type = 6 * 4;
+  surround.w = surround.h = 1;
+  EXPECT_EQ(surround.response(Window(6, 6, [](int, int) { return 50; }).patch), 0);
+
+  for (int32_t i = 0; i < 16; ++i) box.actArr[i] = int8_t(i);
+  box.actShift = 0;
+  box.argOffset = 0;
+  EXPECT_EQ(box.activation(-1), 0);
+  EXPECT_EQ(box.activation(3 << 24), 3);
+  EXPECT_EQ(box.activation(INT32_MAX), 15);
+  box.actShift = 40;  // shifts of 32 or more give 0
+  EXPECT_EQ(box.activation(3 << 24), 0);
+
+  vcf_RectData twice = box;
+  twice.negate();
+  twice.negate();
+  EXPECT_EQ(twice.argOffset, box.argOffset);
+  EXPECT_TRUE(std::equal(std::begin(box.actArr), std::end(box.actArr), twice.actArr));
+}
+
+TEST(RectFeature, RejectsFlatWindowsWithoutTouchingTheOpinion) {
+  auto feature = Cascade<vcf_RectFeature>(ConstantRect(2), 3, 1);
+  feature.invAreaE = 1.0f / 144;
+  feature.minVarianceE = 1;
+  const Window flat(12, 12, [](int, int) { return 9; });
+  vcf_Opinion opinion;
+  opinion.activityE = 5;
+  EXPECT_EQ(feature.evaluate(flat.patch, opinion), vcf_kRejected);
+  EXPECT_EQ(opinion.activityE, 5);
+  EXPECT_EQ(opinion.stagesE, 0u);
+  // With the caller's deviation there is no variance test: 2 per stage passes 1, 2 and 3.
+  EXPECT_EQ(feature.evaluate(flat.patch, 1.0f), vcf_kPassed);
+}
+
+TEST(Cascade, CountsPassedStagesAndSumsTheMargins) {
+  // Activity 2, 4, 6 against thresholds 3, 6, 9: the first stage rejects.
+  auto feature = Cascade<vcf_RectFeature>(ConstantRect(2), 3, 3);
+  const Window window(12, 12, [](int x, int y) { return (x * 7 + y * 3) % 50; });
+  vcf_Opinion opinion;
+  EXPECT_EQ(feature.evaluate(window.patch, 1.0f, opinion), vcf_kRejected);
+  EXPECT_EQ(opinion.stageE, 0u);
+  EXPECT_EQ(opinion.stagesE, 3u);
+
+  feature = Cascade<vcf_RectFeature>(ConstantRect(3), 3, 2);
+  opinion = vcf_Opinion();
+  EXPECT_EQ(feature.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
+  EXPECT_EQ(opinion.stageE, 3u);
+  EXPECT_FLOAT_EQ(opinion.activityE, 9);
+  EXPECT_FLOAT_EQ(opinion.confidenceE, (3 - 2) + (6 - 4) + (9 - 6));
+
+  // Fewer active stages make it more permissive; none left passes everything.
+  feature = Cascade<vcf_RectFeature>(ConstantRect(2), 3, 3);
+  feature.activeStages(0);
+  EXPECT_EQ(feature.evaluate(window.patch, 1.0f), vcf_kPassed);
+  feature.activeStages(7);
+  EXPECT_EQ(feature.activeStages(), 3);
+}
+
+TEST(Sequence, RunsItsMembersAsOneCascade) {
+  vcf_Sequence sequence;
+  EXPECT_EQ(sequence.step(), 1);
+  EXPECT_TOOLKIT_ERROR(sequence.specs(), "sequence is empty");
+  sequence.append(Cascade<vcf_RectFeature>(ConstantRect(2), 3, 1));
+  vcf_QuadData quad;
+  quad.w = quad.h = 1;
+  std::fill(std::begin(quad.actArr), std::end(quad.actArr), int8_t(1));
+  quad.actShift = 16;
+  sequence.append(Cascade<vcf_QuadFeature>(quad, 5, 0));
+  sequence.resetActiveStages();
+  EXPECT_EQ(sequence.stages(), 8);
+
+  sequence.activeStages(4);
+  EXPECT_EQ(sequence.activeSizeE, 2);
+  EXPECT_EQ(sequence.activeStages(), 4);
+  sequence.activeStages(3);
+  EXPECT_EQ(sequence.activeSizeE, 1);
+  EXPECT_TOOLKIT_ERROR(sequence.activeStages(0), "stagesA <= 0");
+
+  // The rect member passes its three stages (activity 6); the quad member continues from there.
+  const Window window(12, 12, [](int x, int y) { return (x * 5 + y) % 40; });
+  sequence.resetActiveStages();
+  vcf_Opinion opinion;
+  EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
+  EXPECT_EQ(opinion.stageE, 8u);
+  EXPECT_FLOAT_EQ(opinion.activityE, 6 + 5);
+
+  // A rejecting first member ends the chain.
+  vcf_Sequence rejecting;
+  rejecting.append(Cascade<vcf_RectFeature>(ConstantRect(-1), 1, 0));
+  rejecting.append(Cascade<vcf_QuadFeature>(quad, 5, 0));
+  rejecting.resetActiveStages();
+  opinion = vcf_Opinion();
+  EXPECT_EQ(rejecting.evaluate(window.patch, 1.0f, opinion), vcf_kRejected);
+  EXPECT_EQ(opinion.stagesE, 1u);
+}
+
+TEST(WaveFeature, AcceptsEarlyAboveItsAcceptanceThreshold) {
+  vcf_WaveData atom;
+  atom.w = atom.h = 1;
+  std::fill(std::begin(atom.actArr), std::end(atom.actArr), int8_t(2));
+  atom.actShift = 16;
+  auto wave = Cascade<vcf_WaveFeature>(atom, 3, -10);
+  wave.colsE = 3;
+  wave.accThrArrE = ebs_FloatArr{100, 3, 100};
+  const Window window(12, 12, [](int x, int) { return x * 9; });
+  vcf_Opinion opinion;
+  EXPECT_EQ(wave.evaluate(window.patch, opinion), vcf_kAccepted);
+  EXPECT_EQ(opinion.stageE, 1u);  // the accepting stage does not count
+  EXPECT_EQ(opinion.stagesE, 3u);
+
+  vcf_Sequence sequence;
+  sequence.append(wave);
+  sequence.append(Cascade<vcf_RectFeature>(ConstantRect(-100), 1, 0));
+  sequence.resetActiveStages();
+  EXPECT_EQ(sequence.evaluate(window.patch, 1.0f), vcf_kAccepted);
+}
+
+TEST(WaveData, MeasuresTheEnergyOfOneFrequency) {
+  vcf_WaveData atom;
+  atom.w = atom.h = 2;
+  const Window ramp(12, 12, [](int x, int) { return 10 * x; });
+  // No frequency: the mean-free cells sum to 0.
+  EXPECT_NEAR(atom.response(ramp.patch, 3, 0), 0, 1e-6);
+  // A quarter turn per column: -1, 0, 1 across a left-right ramp.
+  atom.kx = 64;
+  EXPECT_GT(atom.response(ramp.patch, 3, 0), 0.1f);
+  // Even sides are symmetric about 0: the mirror image of the ramp has the same energy.
+  atom.kx = 32;
+  const Window mirrored(12, 12, [](int x, int) { return 10 * (7 - x); });
+  EXPECT_NEAR(atom.response(ramp.patch, 4, 0), atom.response(mirrored.patch, 4, 0), 1e-5);
+}
+
+TEST(ChannelArr, TakesTheTurnsAndMirrorsThatCoverTheRollRange) {
+  vcf_RectFeature frontal = Cascade<vcf_RectFeature>(ConstantRect(1), 1, 0);
+  frontal.specsE.rollDevE = 20;
+  vcf_ChannelArr channels;
+  channels.append(frontal);
+  channels.init(-45, 90, 12, 12);
+  EXPECT_EQ(channels.activeCount(), 1);
+  channels.init(-180, 360, 12, 12);
+  ASSERT_EQ(channels.activeCount(), 4);
+  EXPECT_EQ(channels.active(2).specs().rollE, 180);
+  channels.init(10, 0, 12, 12);  // a range of 0 counts as 1 degree
+  EXPECT_EQ(channels.activeCount(), 1);
+
+  vcf_RectFeature profile = frontal;
+  profile.specsE.panE = 30;
+  vcf_ChannelArr profiles;
+  profiles.append(profile);
+  profiles.init(-45, 90, 12, 12);
+  ASSERT_EQ(profiles.activeCount(), 2);
+  EXPECT_EQ(profiles.active(1).specs().panE, -30);
+
+  vcf_RectFeature other = frontal;
+  other.patchWidthE = 10;
+  channels.append(other);
+  EXPECT_TOOLKIT_ERROR(channels.init(-45, 90, 12, 12), "inconsistent feature patch size");
+  EXPECT_EQ(channels.activeCount(), 0);
+}
+
+TEST(ChannelArr, RefusesElementsThatAreNoFeatures) {
+  EXPECT_TOOLKIT_ERROR(
+      Parse<vcf_ChannelArr>("vcf_ChannelArr 1.00\nfeature list = ebs_ObjectList\n"
+                            "ebs_ObjectRef to vcf_Specs 1.00\ntilt = 0 pan = 0 roll = 0 "
+                            "tilt dev = 0 pan dev = 0 roll dev = 0 trans dev = 0 scale dev = 0 "
+                            "color format = 1\nend_of_list\n"),
+      "invalid feature (vcf_Specs); must inherit vcf_Feature");
+}
+
+}  // namespace
+}  // namespace pictor

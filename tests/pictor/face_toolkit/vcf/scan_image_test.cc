@@ -1,0 +1,172 @@
+#include "pictor/face_toolkit/vcf/scan_image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <random>
+
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vcf/specs.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+// A luma/chroma picture of random bytes with the chroma plane smaller by 2^ratio.
+eim_SegmLCByteImage RandomPicture(int32_t width, int32_t height, int32_t ratio, unsigned seed) {
+  std::mt19937 random(seed);
+  eim_SegmLCByteImage picture;
+  picture.log2SizeRatio(ratio, eim_UV_SAMPLE_FAST);
+  picture.size(width, height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) picture.yImage().row(y)[x] = uint8_t(random());
+  }
+  for (int32_t y = 0; y < picture.uvImage().height(); ++y) {
+    for (int32_t x = 0; x < picture.uvImage().width(); ++x) {
+      picture.uvImage().row(y)[x] = ebs_UVByte{uint8_t(random()), uint8_t(random())};
+    }
+  }
+  return picture;
+}
+
+// Y, U, V of input pixel (x, y), chroma from the pixel that covers it.
+std::array<int32_t, 3> PixelOf(const eim_SegmLCByteImage& picture, int32_t x, int32_t y) {
+  const int32_t r = picture.log2SizeRatio();
+  const ebs_UVByte& uv = picture.uvImage().row(y >> r)[x >> r];
+  return {picture.yImage().row(y)[x], uv.u, uv.v};
+}
+
+TEST(Image3C, HalvesATileByExactTwoByTwoMeans) {
+  for (int32_t ratio : {0, 1}) {
+    SCOPED_TRACE(ratio);
+    const eim_SegmLCByteImage picture = RandomPicture(40, 30, ratio, 3);
+    vcf_Image3C image;
+    const ets_Float3DVec origin =
+        image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(4, 6, 36, 26), 2, vcf_YUV0, 0);
+    EXPECT_EQ(origin, ets_Float3DVec(4, 6, 2));
+    ASSERT_EQ(image.widthE, 16);
+    ASSERT_EQ(image.heightE, 10);
+    for (int32_t v = 0; v < image.heightE; ++v) {
+      for (int32_t u = 0; u < image.widthE; ++u) {
+        for (int32_t c = 0; c < 3; ++c) {
+          int32_t sum = 0;
+          for (int32_t dy = 0; dy < 2; ++dy) {
+            for (int32_t dx = 0; dx < 2; ++dx)
+              sum += PixelOf(picture, 4 + 2 * u + dx, 6 + 2 * v + dy)[c];
+          }
+          ASSERT_EQ(image.pixel(u, v)[c], (sum + 2) / 4) << u << " " << v << " " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(Image3C, SharesFractionalPixelsBetweenBoxes) {
+  // At 1.5 source pixels per pixel, box 0 takes pixel 0 whole and half of pixel 1.
+  eim_SegmLCByteImage picture = RandomPicture(6, 6, 0, 1);
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 6; ++x) picture.yImage().row(y)[x] = uint8_t(x < 1 ? 0 : 90);
+  }
+  vcf_Image3C image;
+  image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(0, 0, 6, 6), 1.5f, vcf_YUV0, 0);
+  ASSERT_EQ(image.widthE, 4);
+  EXPECT_EQ(image.pixel(0, 0)[0], 30);  // (0 + 0.5 * 90) / 1.5
+  EXPECT_EQ(image.pixel(1, 0)[0], 90);
+}
+
+TEST(Image3C, PadsWhereTheTileLeavesThePicture) {
+  const eim_SegmLCByteImage picture = RandomPicture(30, 20, 1, 4);
+  vcf_Image3C image;
+  const ets_Float3DVec origin =
+      image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(-10, 0, 20, 20), 1, vcf_YUV0, 0);
+  EXPECT_EQ(origin, ets_Float3DVec(-10, 0, 1));
+  ASSERT_EQ(image.widthE, 30);
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 10; ++x) {
+      ASSERT_EQ(image.pixel(x, y)[0], 128);
+      ASSERT_EQ(image.pixel(x, y)[2], 128);
+    }
+    for (int32_t x = 10; x < 30; ++x) {
+      for (int32_t c = 0; c < 3; ++c)
+        ASSERT_EQ(image.pixel(x, y)[c], PixelOf(picture, x - 10, y)[c]);
+    }
+  }
+
+  // Softened pads fade from the picture towards grey.
+  image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(-10, 0, 20, 20), 1, vcf_YUV0, 0.5f);
+  for (int32_t x = 9; x > 0; --x) {
+    const int32_t inner = image.pixel(x, 5)[0], outer = image.pixel(x - 1, 5)[0];
+    EXPECT_LE(std::abs(outer - 128), std::abs(inner - 128) / 2 + 2);
+  }
+}
+
+TEST(Image3C, HalvesSubsampledPicturesAtTheLumaGrid) {
+  const eim_SegmLCByteImage picture = RandomPicture(21, 15, 1, 5);
+  eim_SegmLCByteImage halved;
+  vcf_halve(picture, ets_IntRect(1, 1, 21, 15), halved);
+  ASSERT_EQ(halved.width(), 10);
+  ASSERT_EQ(halved.height(), 7);
+  ASSERT_EQ(halved.log2SizeRatio(), 0);
+  for (int32_t y = 0; y < 7; ++y) {
+    for (int32_t x = 0; x < 10; ++x) {
+      int32_t u = 0;
+      for (int32_t d = 0; d < 4; ++d)
+        u += PixelOf(picture, 1 + 2 * x + d % 2, 1 + 2 * y + d / 2)[1];
+      ASSERT_EQ(halved.uvImage().row(y)[x].u, (u + 2) / 4);
+    }
+  }
+}
+
+TEST(Image3C, IntegratesEveryChannelWithAZeroFourth) {
+  const eim_SegmLCByteImage picture = RandomPicture(7, 5, 0, 6);
+  vcf_Image3C image;
+  image = picture;
+  vcf_Integrals integrals;
+  image.integrate(integrals);
+  vcf_Patch patch;
+  patch.place(integrals, 7, 5, 7, 5, 0, 0);
+  for (int32_t c = 0; c < 4; ++c) {
+    uint32_t sum = 0, squares = 0;
+    for (int32_t y = 1; y < 4; ++y) {
+      for (int32_t x = 2; x < 6; ++x) {
+        const uint32_t value = c < 3 ? PixelOf(picture, x, y)[c] : 0;
+        sum += value;
+        squares += value * value;
+      }
+    }
+    EXPECT_EQ(patch.linSum(c, 2, 1, 4, 3), sum);
+    EXPECT_EQ(patch.sqrSum(c, 2, 1, 4, 3), squares);
+  }
+}
+
+TEST(Image3C, TakesColourImagesButNoSubsampledChroma) {
+  eim_RGBByteImage rgb;
+  rgb.size(2, 1);
+  rgb.data()[1] = ebs_RGBByte{1, 2, 3};
+  vcf_Image3C image;
+  image = rgb;
+  EXPECT_EQ(image.pixel(1, 0)[2], 3);
+  EXPECT_TOOLKIT_ERROR(image = RandomPicture(4, 4, 1, 1), "log2SizeRatio != 0");
+  EXPECT_TOOLKIT_ERROR(image = eim_ByteImage(2, 2), "cannot convert class 'eim_ByteImage&'");
+  EXPECT_TOOLKIT_ERROR(image.create(eim_ByteImage(4, 4), 0, ets_Int2DVec(0, 0),
+                                    ets_IntRect(0, 0, 4, 4), 1, vcf_YUV0, 0),
+                       "unhandled image format");
+  EXPECT_TOOLKIT_ERROR(image.create(RandomPicture(4, 4, 0, 1), 0, ets_Int2DVec(0, 0),
+                                    ets_IntRect(0, 0, 4, 4), 1, vcf_YRGB, 0),
+                       "unhandled color format");
+}
+
+TEST(PatchSize, ReadsTheShortTextForm) {
+  const vcf_PatchSize size = Parse<vcf_PatchSize>("( 24, 20 )", esm_IO_ASCII);
+  EXPECT_EQ(size.widthE, 24);
+  EXPECT_EQ(size.heightE, 20);
+  const vcf_PatchSize full = Parse<vcf_PatchSize>(TextOf(size));
+  EXPECT_EQ(full.heightE, 20);
+}
+
+}  // namespace
+}  // namespace pictor
