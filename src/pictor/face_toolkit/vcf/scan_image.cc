@@ -65,49 +65,69 @@ struct Share {
 
 // The boxes of a reduction along one axis: destination pixel j covers source positions
 // [j step, (j + 1) step) in 1/65536 pixels; a partly covered pixel at a box's end has the weight of
-// its covered part and gives the rest to the next box. Sources stop at the last one.
-std::vector<std::vector<Share>> boxShares(int32_t count, int64_t step, int32_t sources) {
-  std::vector<std::vector<Share>> boxes(count);
-  const auto endWeight = [](int64_t position) {
-    return static_cast<int32_t>(((position & (kOne - 1)) + 128) >> 8);
-  };
-  for (int32_t j = 0; j < count; ++j) {
-    const int64_t start = j * step, end = (j + 1) * step;
-    const int64_t first = start >> 16, last = end >> 16;
-    const auto add = [&](int64_t source, int32_t weight) {
-      if (weight > 0) {
-        boxes[j].push_back({static_cast<int32_t>(std::min<int64_t>(source, sources - 1)), weight});
-      }
-    };
-    add(first, 256 - endWeight(start));
-    for (int64_t k = first + 1; k < last; ++k) add(k, 256);
-    if (last > first) add(last, endWeight(end));
-  }
-  return boxes;
-}
+// its covered part and gives the rest to the next box. Sources stop at the last one. Box j's shares
+// are shares[first[j]] up to shares[first[j + 1]].
+struct Boxes {
+  std::vector<Share> shares;
+  std::vector<int32_t> first;
 
-// Box averaging for m > 1: `norm` is 65536 / m^2 rounded.
+  Boxes(int32_t count, int64_t step, int32_t sources) {
+    const auto endWeight = [](int64_t position) {
+      return static_cast<int32_t>(((position & (kOne - 1)) + 128) >> 8);
+    };
+    for (int32_t j = 0; j < count; ++j) {
+      first.push_back(static_cast<int32_t>(shares.size()));
+      const int64_t start = j * step, end = (j + 1) * step;
+      const int64_t firstSource = start >> 16, lastSource = end >> 16;
+      const auto add = [&](int64_t source, int32_t weight) {
+        if (weight > 0) {
+          shares.push_back({static_cast<int32_t>(std::min<int64_t>(source, sources - 1)), weight});
+        }
+      };
+      add(firstSource, 256 - endWeight(start));
+      for (int64_t k = firstSource + 1; k < lastSource; ++k) add(k, 256);
+      if (lastSource > firstSource) add(lastSource, endWeight(end));
+    }
+    first.push_back(static_cast<int32_t>(shares.size()));
+  }
+
+  const Share* begin(int32_t j) const { return shares.data() + first[j]; }
+  const Share* end(int32_t j) const { return shares.data() + first[j + 1]; }
+};
+
+// Box averaging for m > 1: `norm` is 65536 / m^2 rounded. A source row that two boxes share is
+// reduced across once.
 void reduce(const ColourRows& rows, int32_t sourceWidth, int32_t sourceHeight, int64_t step,
             int32_t norm, int32_t innerWidth, int32_t innerHeight, int32_t left, int32_t top,
             vcf_Image3C& image) {
-  const auto columns = boxShares(innerWidth, step, sourceWidth);
-  const auto lines = boxShares(innerHeight, step, sourceHeight);
+  const Boxes columns(innerWidth, step, sourceWidth);
+  const Boxes lines(innerHeight, step, sourceHeight);
   std::vector<uint8_t> row(size_t(sourceWidth) * 3);
   std::vector<int64_t> across(size_t(innerWidth) * 3);  // one source row's box sums, in 1/256
   std::vector<int64_t> area(size_t(innerWidth) * 3);
+  int32_t acrossRow = -1;
+  const auto reduceAcross = [&](int32_t source) {
+    if (source == acrossRow) return;
+    acrossRow = source;
+    rows.fetch(source, row.data());
+    for (int32_t u = 0; u < innerWidth; ++u) {
+      int64_t sums[3] = {0, 0, 0};
+      for (const Share* share = columns.begin(u); share != columns.end(u); ++share) {
+        const uint8_t* pixel = &row[share->source * 3];
+        for (int32_t c = 0; c < 3; ++c) sums[c] += pixel[c] * share->weight;
+      }
+      std::copy_n(sums, 3, &across[u * 3]);
+    }
+  };
   for (int32_t v = 0; v < innerHeight; ++v) {
     std::fill(area.begin(), area.end(), 0);
-    for (const Share& line : lines[v]) {
-      rows.fetch(line.source, row.data());
-      for (int32_t u = 0; u < innerWidth; ++u) {
-        for (int32_t c = 0; c < 3; ++c) {
-          int64_t sum = 0;
-          for (const Share& column : columns[u]) sum += row[column.source * 3 + c] * column.weight;
-          across[u * 3 + c] = sum;
-        }
-      }
-      for (int32_t i = 0; i < innerWidth * 3; ++i) {
-        area[i] += line.weight == 256 ? across[i] : (across[i] * line.weight + 128) >> 8;
+    for (const Share* line = lines.begin(v); line != lines.end(v); ++line) {
+      reduceAcross(line->source);
+      const int32_t weight = line->weight;
+      if (weight == 256) {
+        for (int32_t i = 0; i < innerWidth * 3; ++i) area[i] += across[i];
+      } else {
+        for (int32_t i = 0; i < innerWidth * 3; ++i) area[i] += (across[i] * weight + 128) >> 8;
       }
     }
     for (int32_t u = 0; u < innerWidth; ++u) {
@@ -315,14 +335,19 @@ void vcf_Image3C::integrate(vcf_Integrals& integrals) const {
   const int32_t intWidth = (widthE + 1) * vcf_kChannelEntries;
   integrals.intWidth = intWidth;
   const size_t entries = size_t(intWidth) * (heightE + 1);
-  integrals.lin.assign(entries, 0);
-  integrals.sqr.assign(entries, 0);
+  integrals.lin.resize(entries);
+  integrals.sqr.resize(entries);
+  // Row 0 and the first entry group of every row are 0, and so is the fourth channel.
+  std::fill_n(integrals.lin.begin(), intWidth, 0);
+  std::fill_n(integrals.sqr.begin(), intWidth, 0);
   for (int32_t y = 0; y < heightE; ++y) {
     const uint8_t* row = pixel(0, y);
     uint32_t* lin = &integrals.lin[size_t(y + 1) * intWidth];
     uint32_t* sqr = &integrals.sqr[size_t(y + 1) * intWidth];
     const uint32_t* linAbove = lin - intWidth;
     const uint32_t* sqrAbove = sqr - intWidth;
+    std::fill_n(lin, vcf_kChannelEntries, 0);
+    std::fill_n(sqr, vcf_kChannelEntries, 0);
     uint32_t linRun[3] = {0, 0, 0}, sqrRun[3] = {0, 0, 0};
     for (int32_t x = 0; x < widthE; ++x) {
       const int32_t at = (x + 1) * vcf_kChannelEntries;
@@ -333,6 +358,8 @@ void vcf_Image3C::integrate(vcf_Integrals& integrals) const {
         lin[at + c] = linAbove[at + c] + linRun[c];
         sqr[at + c] = sqrAbove[at + c] + sqrRun[c];
       }
+      lin[at + 3] = 0;
+      sqr[at + 3] = 0;
     }
   }
 }

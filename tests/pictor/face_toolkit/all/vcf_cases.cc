@@ -16,9 +16,10 @@ std::string RectFeatureText() {
   return detector.substr(start, detector.find("end_of_list") - start);
 }
 const RoundTripSample kRectFeature(RectFeatureText());
-const RoundTripSample kChannels("vcf_ChannelArr 1.00\nfeature list = ebs_ObjectList\n"
-                                "ebs_ObjectRef to " +
-                                RectFeatureText() + "end_of_list\n");
+const RoundTripSample kChannels(
+    "vcf_ChannelArr 1.00\nfeature list = ebs_ObjectList\n"
+    "ebs_ObjectRef to " +
+    RectFeatureText() + "end_of_list\n");
 
 constexpr const char* kSpecs =
     "specs = vcf_Specs 1.00\ntilt = 1 pan = 2 roll = 3 tilt dev = 4 pan dev = 5 roll dev = 6\n"
@@ -69,10 +70,10 @@ color = 2
 )";
 const RoundTripSample kWave(kWaveText);
 
-const RoundTripSample kSequence("vcf_Sequence 1.00\narr = ebs_ObjectArr size = 2\n"
-                                "ebs_ObjectRef to " +
-                                kQuadText + "ebs_ObjectRef to " + kWaveText +
-                                "active size = 2\n");
+const RoundTripSample kSequence(
+    "vcf_Sequence 1.00\narr = ebs_ObjectArr size = 2\n"
+    "ebs_ObjectRef to " +
+    kQuadText + "ebs_ObjectRef to " + kWaveText + "active size = 2\n");
 
 }  // namespace
 }  // namespace pictor

@@ -1,0 +1,62 @@
+// The colour detector on a noisy megapixel picture with drawn faces: building one scale's
+// three-channel tile with its integral images, and the whole scan, each per megapixel against
+// OpenCV's integral image of the luma plane.
+
+#include <opencv2/imgproc.hpp>
+
+#include "bench/support/ratio.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/esm/mem_stream.h"
+#include "pictor/face_toolkit/vcf/precision_detector.h"
+#include "samples/pictor/faces/colour_face_samples.h"
+#include "samples/pictor/faces/face_samples.h"
+
+namespace pictor {
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 1000;
+
+void Run() {
+  cv::setNumThreads(1);
+  samples::GreyImage grey(kWidth, kHeight, 90);
+  for (int i = 0; i < 12; ++i) {
+    samples::DrawFace(grey, 60.0f + 70 * i, 40.0f + 75 * i, 1 + 0.4f * (i % 6));
+  }
+  samples::AddNoise(grey, 12, 1);
+  eim_ByteImage luma(kWidth, kHeight);
+  std::copy(grey.pixels.begin(), grey.pixels.end(), luma.data());
+  const eim_SegmLCByteImage picture(luma);
+  const double megapixels = kWidth * kHeight / 1e6;
+
+  const cv::Mat input(kHeight, kWidth, CV_8UC1, grey.pixels.data());
+  cv::Mat cvSums, cvSquares;
+  const double theirs = bench::Seconds([&] {
+    cv::integral(input, cvSums, cvSquares, CV_32S, CV_64F);
+    bench::KeepAlive(cvSums.data[0]);
+  });
+
+  vcf_Image3C tile;
+  vcf_Integrals integrals;
+  const double build = bench::Seconds([&] {
+    tile.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(0, 0, kWidth, kHeight), 1, vcf_YUV0, 0);
+    tile.integrate(integrals);
+    bench::KeepAlive(integrals.lin.back());
+  });
+  bench::PrintRatio("tile and integrals at scale 1 / OpenCV's integral", build, theirs);
+
+  const auto detector = esm_InMemStream(samples::SampleColourDetectorText(), esm_IO_DETECT)
+                            .value<vcf_PrecisionDetector>();
+  vde_DetInfoArr detections;
+  const double scan =
+      bench::Seconds([&] { detector.process(picture, ets_IntRect(), detections); }, 3);
+  bench::PrintRatio("colour scan per megapixel / OpenCV's integral", scan / megapixels, theirs);
+}
+
+}  // namespace
+}  // namespace pictor
+
+int main() {
+  pictor::Run();
+  return 0;
+}
