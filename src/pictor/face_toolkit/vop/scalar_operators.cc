@@ -34,7 +34,6 @@ int32_t vop_LinInterpSclOp::lastKeyAtOrBelow(float value) const {
   const int32_t last = keyArrE.size() - 1;
   int32_t bit = 1;
   while (bit * 2 <= last) bit *= 2;
-  if (last == 0) bit = 0;
   int32_t index = 0;
   for (; bit > 0; bit /= 2) {
     const int32_t candidate = std::min(bit | index, last);
