@@ -1,5 +1,7 @@
 #include "pictor/face_toolkit/vop/eigen_shape_map.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/alignment.h"
 
@@ -34,32 +36,33 @@ void vop_EigenShapeMap::describe(ebs_Schema<Self>& s) {
   s.field("sub dim =   ", &Self::subDimE);
 }
 
-void vop_EigenShapeMap::map(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const {
-  const ets_Float2DAlt toReference = egp_alt2D(inGraph, refGraphE, ets_RIGID_MIRROR);
+void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& meanGraph,
+                      const ets_FloatVec& mean, const ets_FloatMat& components, int32_t kept,
+                      egp_SpatialGraph& outGraph) {
+  const ets_Float2DAlt toMean = egp_alt2D(inGraph, meanGraph, ets_RIGID_MIRROR);
   egp_SpatialGraph aligned;
-  aligned.transform(ets_Float3DAlt(toReference), inGraph);
+  aligned.transform(ets_Float3DAlt(toMean), inGraph);
 
-  // The warp is solved anew for every graph, so it is a local and the map may serve any thread.
+  // The warp is solved anew for every graph, so that a model may serve any thread.
   ege_RBFMap2D warp;
-  egp_rbfMap2DInit(refGraphE, aligned, warp, ets_RIGID_MIRROR, ege_RBF_LINEAR);
-  ege_Cluster2D points = refGraphE.cluster2D();
+  egp_rbfMap2DInit(meanGraph, aligned, warp, ets_RIGID_MIRROR, ege_RBF_LINEAR);
+  ege_Cluster2D points = meanGraph.cluster2D();
   points.map(warp);
 
-  setPoints(points, regularized(shapeVec(points)));
-  ets_Float2DAlt back = toReference;
+  // mean + C^T (keep (C (shape - mean)))
+  ets_FloatVec coefficients = components * (shapeVec(points) - mean);
+  for (int32_t i = std::max(kept, 0); i < coefficients.size(); ++i) coefficients[i] = 0;
+  setPoints(points, components.transpose() * coefficients + mean);
+  ets_Float2DAlt back = toMean;
   points.map(back.invert());
 
-  outGraph = refGraphE;
+  outGraph = meanGraph;
   outGraph.setPositions2D(points);
 }
 
-// The shape through the first sub dim eigen-shapes: avg + E^T (keep (E (shape - avg))).
-ets_FloatVec vop_EigenShapeMap::regularized(const ets_FloatVec& shape) const {
-  ets_FloatVec coefficients = eigenMatE * (shape - avgE);
-  for (int32_t i = subDimE > 0 ? subDimE : coefficients.size(); i < coefficients.size(); ++i) {
-    coefficients[i] = 0;
-  }
-  return eigenMatE.transpose() * coefficients + avgE;
+void vop_EigenShapeMap::map(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const {
+  const int32_t kept = subDimE > 0 ? subDimE : eigenMatE.height();
+  vop_projectShape(inGraph, refGraphE, avgE, eigenMatE, kept, outGraph);
 }
 
 }  // namespace pictor

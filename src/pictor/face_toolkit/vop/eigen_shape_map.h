@@ -7,6 +7,15 @@
 
 namespace pictor {
 
+// The shape model of principal components as a spatial map: the graph aligned to the mean graph
+// (a rigid fit that may mirror), the mean bent onto it through a radial-basis warp over their
+// common landmarks, its shape vector (x0, y0, x1, y1, ...) reduced to its first `kept`
+// coefficients in the rows of `components` about `mean`, and the result back in the graph's frame
+// with the mean graph's nodes. Vectors of other sizes throw their size errors.
+void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& meanGraph,
+                      const ets_FloatVec& mean, const ets_FloatMat& components, int32_t kept,
+                      egp_SpatialGraph& outGraph);
+
 // Brings the input into the reference graph's frame (a rigid fit that may mirror), resamples it at
 // the reference's nodes through a radial-basis warp over the common landmarks, keeps the first
 // `sub dim` coefficients of the shape vector (x0, y0, x1, y1, ...) in the eigen-shapes about the
@@ -26,9 +35,6 @@ class vop_EigenShapeMap : public egp_SpatialMap {
   ets_FloatVec avgE;
   ets_FloatMat eigenMatE;  // one eigen-shape per row
   int32_t subDimE = -1;
-
- private:
-  ets_FloatVec regularized(const ets_FloatVec& shape) const;
 };
 
 }  // namespace pictor

@@ -1,0 +1,107 @@
+#include "pictor/face_toolkit/vde/local_fit.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "pictor/face_toolkit/egp/alignment.h"
+#include "pictor/face_toolkit/eim/filter_warp.h"
+
+namespace pictor {
+
+void vde_LocalFit::prepare(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
+                           const egp_SpatialGraph& refGraph, const ege_Cluster2D& scanNodes,
+                           int32_t width, int32_t height, int32_t scanWidth, int32_t scanHeight,
+                           float warpScaleThreshold, bool interpolate) {
+  // The input's face in model coordinates, and the model bent onto it.
+  toSubImageE = egp_alt2D(inGraph, refGraph, ets_RIGID_MIRROR);
+  egp_SpatialGraph aligned;
+  aligned.transform(ets_Float3DAlt(toSubImageE), inGraph);
+  egp_rbfMap2DInit(refGraph, aligned, mapE, ets_RIGID_MIRROR, ege_RBF_LINEAR);
+  expectedE = scanNodes;
+  expectedE.map(mapE);
+  graphE = refGraph;
+  graphE.mapXY(mapE);
+
+  ets_FloatRect box = expectedE.boundingBox();
+  const float marginX = 1 + static_cast<float>(width + scanWidth) / 2;
+  const float marginY = 1 + static_cast<float>(height + scanHeight) / 2;
+  const ets_Float2DVec corner(box.x1() - marginX, box.y1() - marginY);
+  expectedE.translate(-corner);
+  graphE.translate2D(-corner);
+  toSubImageE.vec = toSubImageE.vec - corner;
+  const auto subWidth = static_cast<int32_t>(box.x2() - box.x1() + 2 * marginX);
+  const auto subHeight = static_cast<int32_t>(box.y2() - box.y1() + 2 * marginY);
+  eim_filterWarp(subImageE, image, toSubImageE, std::max(subWidth, 0), std::max(subHeight, 0),
+                 warpBufferE, warpScaleThreshold, interpolate);
+
+  detectedE = expectedE;
+  activitiesE.size(expectedE.size());
+  activitiesE.fill(-1);
+}
+
+void vde_LocalFit::rejectOutliers(float distance) {
+  if (distance <= 0 || expectedE.size() == 0) return;
+  const ets_Float2DAlt fit = expectedE.alt(detectedE, ets_RIGID_MIRROR);
+  for (int32_t i = 0; i < expectedE.size(); ++i) {
+    const ets_Float2DVec offset = detectedE[i] - fit * expectedE[i];
+    if (offset.x * offset.x + offset.y * offset.y > distance * distance) activitiesE[i] = -1;
+  }
+}
+
+float vde_LocalFit::fit(const egp_SpatialGraph& inGraph, const Options& options,
+                        egp_SpatialGraph& outGraph) {
+  const int32_t n = expectedE.size();
+  ege_Cluster2D from;
+  ege_Cluster2D to;
+  if (options.resetUndetected) {
+    from = expectedE;
+    to = detectedE;
+    for (int32_t i = 0; i < n; ++i) {
+      if (activitiesE[i] < 0) to[i] = expectedE[i];
+    }
+  } else {
+    // The better half, and every further node that was found.
+    std::vector<int32_t> ranks(n);
+    std::iota(ranks.begin(), ranks.end(), 0);
+    std::stable_sort(ranks.begin(), ranks.end(),
+                     [this](int32_t a, int32_t b) { return activitiesE[a] > activitiesE[b]; });
+    int32_t kept = n / 2;
+    while (kept < n && activitiesE[ranks[kept]] >= 0) ++kept;
+    for (int32_t i = 0; i < kept; ++i) {
+      from.append(expectedE[ranks[i]]);
+      to.append(detectedE[ranks[i]]);
+    }
+  }
+
+  int32_t found = 0;
+  double sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (activitiesE[i] >= 0) {
+      ++found;
+      sum += activitiesE[i];
+    }
+  }
+  const double mean = found > 0 ? sum / found : 1.0;
+  const auto confidence = n > 0 ? static_cast<float>((found - (1 - mean)) / n) : 0.0f;
+
+  mapE.type(ege_RBF_LINEAR);
+  mapE.altType(ets_RIGID_MIRROR);
+  mapE.srcCluster(from, true);
+  mapE.dstCluster(to, true);
+  mapE.init();
+  egp_SpatialGraph result = graphE;
+  result.mapXY(mapE);
+  ets_Float2DAlt back = toSubImageE;
+  result.mapXY(back.invert());
+
+  if (options.keepInputNodes) {
+    for (const egp_SpatialNode& node : inGraph.nodes()) {
+      if (!result.findNode(node.idE)) result.appendNode() = node;
+    }
+  }
+  outGraph = result;
+  return confidence;
+}
+
+}  // namespace pictor
