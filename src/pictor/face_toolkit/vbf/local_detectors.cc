@@ -151,10 +151,6 @@ void checkNodes(const Self& self, const char* className) {
         "labels",
         className, self.scanNodesE.size(), self.nodeNameArrE.size(), self.nodeLabelArrE.size());
   }
-  if (self.patchHeightE < 1 || self.patchHeightE > 32 || self.patchWidthE < 1) {
-    throw ert_Error("esm_InStream& %s::read( esm_InStream& inA ):\nwindow of %i x %i", className,
-                    self.patchWidthE, self.patchHeightE);
-  }
 }
 
 }  // namespace
