@@ -21,9 +21,11 @@ const uint32_t* words(const ebs_IntArr& array) {
   return reinterpret_cast<const uint32_t*>(array.data());
 }
 
-int32_t pairs(int32_t width) { return std::max(0, width - 1); }
-int32_t triples(int32_t width) { return std::max(0, width - 2); }
-int32_t quads(int32_t width) { return std::max(0, width - 3); }
+// Column positions of blocks `cols` wide (none for a window narrower than the block).
+int32_t positionsOf(int32_t width, int32_t cols) { return width >= cols ? width - (cols - 1) : 0; }
+int32_t pairs(int32_t width) { return positionsOf(width, 2); }
+int32_t triples(int32_t width) { return positionsOf(width, 3); }
+int32_t quads(int32_t width) { return positionsOf(width, 4); }
 int32_t groups(int32_t width) { return width >> 2; }
 int32_t tiles(int32_t width) { return width >> 3; }
 
@@ -284,7 +286,7 @@ float denseWeights(const vbf_LayoutFeature& f, const uint32_t* c, int32_t size, 
   const int32_t cells = size * size;
   uint32_t score = 0;
   uint32_t block[20];
-  for (int32_t i = 0; i < std::max(0, f.patchWidthE - (size - 1)); ++i) {
+  for (int32_t i = 0; i < positionsOf(f.patchWidthE, size); ++i) {
     std::copy(references, references + cells, block);
     std::copy(thresholds, thresholds + 4, block + cells);
     score += rowWeights(blockFlags(c + i, block, size, size, f.patchHeightE), weights, rows);
@@ -307,7 +309,7 @@ void describeWeights(ebs_Schema<Self>& s, int32_t size, int32_t rows) {
   s.field("activity factor = ", &Self::activityFactorE);
   s.field("sum offs = ", &Self::sumOffsE);
   s.afterRead([size, rows](Self& self) {
-    const int64_t positions = std::max(0, self.patchWidthE - (size - 1));
+    const int64_t positions = positionsOf(self.patchWidthE, size);
     checkLayout(self, "ptn arr", self.ptnArrE, self.ptnArrE.size(), positions, size * size);
     vbf_checkCount(Self::staticClassId().name(), "thr arr", self.thrArrE.size(), positions * 4);
     vbf_checkCount(Self::staticClassId().name(), "ffc arr", self.ffcArrE.size(), positions * rows);
