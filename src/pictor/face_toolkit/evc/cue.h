@@ -30,7 +30,7 @@ class evc_Cue : public ebs_Object {
   virtual int32_t importArr(const uint32_t* words, int32_t size);
 
   virtual float sim(const evc_Cue& other) const;
-  float simBy(const evc_Cue& other, const evc_Relator& relator) const;
+  virtual float simBy(const evc_Cue& other, const evc_Relator& relator) const;
 
   // The similarity, and the displacement that would best align the other cue with this one.
   virtual float disp(const evc_Cue& other, ets_Float2DVec& displacement) const;
