@@ -84,6 +84,7 @@ void vcf_ChannelArr::init(float rollStart, float rollRange, int32_t patchWidthA,
   invAreaE = static_cast<float>(1.0 / (static_cast<double>(patchWidthA) * patchHeightA));
   const float range = std::max(rollRange, kMinRollRange);
   for (int32_t i = 0; i < featureListE.size(); ++i) {
+    // Stage counts are working state of the stored features too: reduceStages sets them.
     vcf_Feature& stored = const_cast<vcf_Feature&>(feature(i));
     if (stored.patchWidth() != patchWidth() || stored.patchHeight() != patchHeight()) {
       activeE.clear();

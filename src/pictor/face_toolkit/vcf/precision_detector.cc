@@ -118,13 +118,13 @@ void vcf_PrecisionDetector::Scan::run() {
   const bool singleScale = d.maxScaleE == d.minScaleE;
   if (singleScale) limit = std::nextafter(limit, std::numeric_limits<float>::max());
 
+  if (!singleScale && d.minScaleE < limit && !(d.scaleStepE > 1)) {
+    throw ert_Error("%s:\nscale step %f does not advance the scan", kProcess, d.scaleStepE);
+  }
   for (scaleE = d.minScaleE; scaleE < limit && !full(); scaleE *= d.scaleStepE) {
     halveWhileLarge();
     scanScale();
     if (singleScale) break;
-    if (!(scaleE * d.scaleStepE > scaleE) && scaleE * d.scaleStepE < limit) {
-      throw ert_Error("%s:\nscale step %f does not advance the scan", kProcess, d.scaleStepE);
-    }
   }
 }
 
@@ -458,6 +458,13 @@ bool vcf_PrecisionDetector::setMaxObjects(float maxObjects) {
     initializedE = false;
   }
   return true;
+}
+
+void vcf_PrecisionDetector::releaseBuffers() {
+  tileE.clear();
+  integralsE = vcf_Integrals();
+  for (eim_SegmLCByteImage& halved : halvedE) halved.clear();
+  candidatesE = vde_DetInfoArr();
 }
 
 bool vcf_PrecisionDetector::addExcludedRegion(const ets_IntRect& region) {

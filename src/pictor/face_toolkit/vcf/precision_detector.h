@@ -57,6 +57,8 @@ class vcf_PrecisionDetector : public vde_Detector {
 
   // Prepares the scales, the channels and their stage counts, once until a setting changes.
   void init() const;
+  // Frees the working memory of process.
+  void releaseBuffers() override;
 
   // One group's detection, from `count` candidates listed at `offset` of `indices`.
   vde_DetInfo weightedAverage(const vde_DetInfoArr& candidates, const ebs_IntArr& indices,

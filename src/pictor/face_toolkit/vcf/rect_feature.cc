@@ -176,8 +176,10 @@ void vcf_RectData::read(esm_InStream& in) {
   if (in.isText()) {
     const auto shapeNumber = in.label("shape =").value<uint8_t>();
     const auto colorNumber = in.label("color =").value<uint8_t>();
-    // A shape beyond the table stays beyond it, for the integrity check to refuse.
-    type = static_cast<uint8_t>(std::min(shapeNumber * 4 + (colorNumber & 3), 255));
+    // A shape or channel beyond the table gives a type beyond it, for the integrity check to
+    // refuse.
+    type = colorNumber < 4 ? static_cast<uint8_t>(std::min(shapeNumber * 4 + colorNumber, 255))
+                           : uint8_t{255};
   } else {
     in >> type;
   }

@@ -16,8 +16,8 @@ constexpr const char* kCreate = "void vcf_Image3C::create( .... )";
 
 constexpr int32_t kGrey = 128;
 constexpr int32_t kOne = 65536;  // one source pixel in the fixed-point positions
-// A tile image holds at most this many pixels; the detector's tiles stay far below it.
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// A tile image holds at most this many pixels (its integral images then take 512 MiB).
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
 
 int32_t roundToInt(double value) { return base::SaturatingCast<int32_t>(std::nearbyint(value)); }
 

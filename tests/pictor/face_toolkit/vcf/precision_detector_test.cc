@@ -219,6 +219,7 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
        "negative stage size"},
       {replaced("active stages =  2", "active stages =  3"), "active stages exceed"},
       {replaced("shape = 0 color = 0", "shape = 19 color = 0"), "invalid type"},
+      {replaced("shape = 0 color = 0", "shape = 0 color = 4"), "invalid type"},
       {replaced("x = 10 y = 7", "x = 20 y = 7"), "Integrity test failed"},
       {replaced("split size =            200", "split size =            0"),
        "split size must be positive"},
