@@ -10,13 +10,17 @@
 //   void write(esm_OutStream&) const;  void read(esm_InStream&);
 //   static constexpr int32_t kStoredBytes;  // in binary streams
 //
-// where `cells` is the grid side of the features whose atoms do not know it (wave features).
+// where `cells` is the grid side of the features whose atoms do not know it (wave features). The
+// features derive from vcf_Cascade<Atom>, which answers the feature interface's questions about
+// the window, the stages and the specs.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
@@ -31,8 +35,18 @@ namespace pictor {
 constexpr int32_t vcf_kMaxPatchSide = 512;
 
 template <class Atom>
-class vcf_Cascade {
+class vcf_Cascade : public vcf_Feature {
  public:
+  int32_t patchWidth() const override { return patchWidthE; }
+  int32_t patchHeight() const override { return patchHeightE; }
+  int32_t atoms() const override { return atomCount(); }
+  int32_t stages() const override { return stageCount(); }
+  int32_t activeStages() const override { return activeStagesE; }
+  const vcf_Specs& specs() const override { return specsE; }
+  void specs(const vcf_Specs& specs) override { specsE = specs; }
+  void activeStages(int32_t stages) override { activeStagesE = std::min(stages, stageCount()); }
+  void resetActiveStages() override { activeStagesE = stageCount(); }
+
   int32_t stageCount() const { return stageSizeArrE.size(); }
   int32_t atomCount() const { return static_cast<int32_t>(atomsE.size()); }
 
@@ -47,8 +61,6 @@ class vcf_Cascade {
   std::vector<Atom> atomsE;  // stage after stage
 
  protected:
-  void clipActiveStages(int32_t stages) { activeStagesE = std::min(stages, stageCount()); }
-
   // Runs the active stages on top of the opinion. stageSum(begin, end) is the activation of atoms
   // [begin, end); with acceptance thresholds, a stage whose activity rises above its threshold
   // accepts the window at once, and is not counted as passed.
@@ -106,10 +118,10 @@ class vcf_Cascade {
       fail("acc thr arr does not have one entry per stage");
     }
     if (activeStagesE > stageCount()) fail("active stages exceed the stages");
-    checkIntegrity(cells);
+    checkAtoms(cells);
   }
 
-  void checkIntegrity(int32_t cells) const {
+  void checkAtoms(int32_t cells) const {
     for (const Atom& atom : atomsE) atom.checkIntegrity(patchWidthE, patchHeightE, cells);
   }
 
@@ -204,6 +216,16 @@ inline int32_t vcf_thresholdBin(const uint8_t* thresholds, int32_t a) {
   if (a < thresholds[k - 2]) k -= 2;
   if (a < thresholds[k - 1]) k -= 1;
   return k;
+}
+
+// The activation of quad and wave atoms: the response, offset and weighted, rounded into one of 16
+// bins, whose table entry is shifted into 2^-16 units.
+template <class Atom>
+float vcf_tableActivation(const Atom& atom, float response) {
+  const auto a =
+      base::SaturatingCast<int32_t>(std::nearbyint((response + atom.argOffset) * atom.argWeight));
+  const int32_t bin = vcf_thresholdBin(atom.thrArr, a);
+  return static_cast<float>(base::WrappingShiftLeft(atom.actArr[bin], atom.actShift)) / 65536;
 }
 
 // The fixed-size byte tables of the atoms: "( 1,2,3 )" in text, raw bytes in binary.

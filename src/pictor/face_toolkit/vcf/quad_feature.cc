@@ -51,9 +51,7 @@ float vcf_QuadData::response(const vcf_Patch& patch, float minVariance) const {
 }
 
 float vcf_QuadData::activation(float response) const {
-  const auto a = base::SaturatingCast<int32_t>(std::nearbyint((response + argOffset) * argWeight));
-  const int32_t bin = vcf_thresholdBin(thrArr, a);
-  return static_cast<float>(base::WrappingShiftLeft(actArr[bin], actShift)) / 65536;
+  return vcf_tableActivation(*this, response);
 }
 
 void vcf_QuadData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t) const {

@@ -53,22 +53,13 @@ struct vcf_QuadData {
   void moveSigns(Where where);
 };
 
-class vcf_QuadFeature : public vcf_Feature, public vcf_Cascade<vcf_QuadData> {
+class vcf_QuadFeature : public vcf_Cascade<vcf_QuadData> {
   EBS_CLASS(vcf_QuadFeature, vcf_Feature);
 
  public:
   vcf_QuadFeature() = default;
 
-  int32_t patchWidth() const override { return patchWidthE; }
-  int32_t patchHeight() const override { return patchHeightE; }
-  int32_t atoms() const override { return atomCount(); }
-  int32_t stages() const override { return stageCount(); }
-  int32_t activeStages() const override { return activeStagesE; }
-  const vcf_Specs& specs() const override { return specsE; }
-  void specs(const vcf_Specs& specs) override { specsE = specs; }
-  void activeStages(int32_t stages) override { clipActiveStages(stages); }
-  void resetActiveStages() override { activeStagesE = stageCount(); }
-  void checkIntegrity() const override { vcf_Cascade::checkIntegrity(0); }
+  void checkIntegrity() const override { checkAtoms(0); }
 
   float activity(const vcf_Patch& patch) const override;
   using vcf_Feature::evaluate;

@@ -49,22 +49,13 @@ struct vcf_RectData {
   int32_t argOffset = 0;  // in 2^-24 bins
 };
 
-class vcf_RectFeature : public vcf_Feature, public vcf_Cascade<vcf_RectData> {
+class vcf_RectFeature : public vcf_Cascade<vcf_RectData> {
   EBS_CLASS(vcf_RectFeature, vcf_Feature);
 
  public:
   vcf_RectFeature() = default;
 
-  int32_t patchWidth() const override { return patchWidthE; }
-  int32_t patchHeight() const override { return patchHeightE; }
-  int32_t atoms() const override { return atomCount(); }
-  int32_t stages() const override { return stageCount(); }
-  int32_t activeStages() const override { return activeStagesE; }
-  const vcf_Specs& specs() const override { return specsE; }
-  void specs(const vcf_Specs& specs) override { specsE = specs; }
-  void activeStages(int32_t stages) override { clipActiveStages(stages); }
-  void resetActiveStages() override { activeStagesE = stageCount(); }
-  void checkIntegrity() const override { vcf_Cascade::checkIntegrity(0); }
+  void checkIntegrity() const override { checkAtoms(0); }
 
   float activity(const vcf_Patch& patch) const override;
   // Windows whose luma variance is below the minimal one are rejected; only the status is kept.

@@ -69,9 +69,7 @@ float vcf_WaveData::response(const vcf_Patch& patch, int32_t n, float minVarianc
 }
 
 float vcf_WaveData::activation(float response) const {
-  const auto a = base::SaturatingCast<int32_t>(std::nearbyint((response + argOffset) * argWeight));
-  const int32_t bin = vcf_thresholdBin(thrArr, a);
-  return static_cast<float>(base::WrappingShiftLeft(actArr[bin], actShift)) / 65536;
+  return vcf_tableActivation(*this, response);
 }
 
 void vcf_WaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t n) const {

@@ -42,22 +42,13 @@ struct vcf_WaveData {
   uint32_t color = 0;
 };
 
-class vcf_WaveFeature : public vcf_Feature, public vcf_Cascade<vcf_WaveData> {
+class vcf_WaveFeature : public vcf_Cascade<vcf_WaveData> {
   EBS_CLASS(vcf_WaveFeature, vcf_Feature);
 
  public:
   vcf_WaveFeature() = default;
 
-  int32_t patchWidth() const override { return patchWidthE; }
-  int32_t patchHeight() const override { return patchHeightE; }
-  int32_t atoms() const override { return atomCount(); }
-  int32_t stages() const override { return stageCount(); }
-  int32_t activeStages() const override { return activeStagesE; }
-  const vcf_Specs& specs() const override { return specsE; }
-  void specs(const vcf_Specs& specs) override { specsE = specs; }
-  void activeStages(int32_t stages) override { clipActiveStages(stages); }
-  void resetActiveStages() override { activeStagesE = stageCount(); }
-  void checkIntegrity() const override { vcf_Cascade::checkIntegrity(colsE); }
+  void checkIntegrity() const override { checkAtoms(colsE); }
 
   float activity(const vcf_Patch& patch) const override;
   using vcf_Feature::evaluate;
