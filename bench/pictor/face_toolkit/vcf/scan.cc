@@ -1,8 +1,10 @@
 // The colour detector on a noisy megapixel picture with drawn faces: building one scale's
-// three-channel tile with its integral images, and the whole scan, each per megapixel against
-// OpenCV's integral image of the luma plane.
+// three-channel tile with its integral images, and the whole scan per megapixel, against OpenCV's
+// integral images (sums and squares) of the same three-channel picture.
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -29,12 +31,17 @@ void Run() {
   const eim_SegmLCByteImage picture(luma);
   const double megapixels = kWidth * kHeight / 1e6;
 
-  const cv::Mat input(kHeight, kWidth, CV_8UC1, grey.pixels.data());
+  const cv::Mat lumaPlane(kHeight, kWidth, CV_8UC1, grey.pixels.data());
+  const cv::Mat neutral(kHeight, kWidth, CV_8UC1, cv::Scalar(128));
+  cv::Mat input;
+  cv::merge(std::vector<cv::Mat>{lumaPlane, neutral, neutral}, input);
   cv::Mat cvSums, cvSquares;
-  const double theirs = bench::Seconds([&] {
-    cv::integral(input, cvSums, cvSquares, CV_32S, CV_64F);
-    bench::KeepAlive(cvSums.data[0]);
-  });
+  const double theirs = bench::Seconds(
+      [&] {
+        cv::integral(input, cvSums, cvSquares, CV_32S, CV_64F);
+        bench::KeepAlive(cvSums.data[0]);
+      },
+      20);
 
   vcf_Image3C tile;
   vcf_Integrals integrals;
@@ -43,14 +50,15 @@ void Run() {
     tile.integrate(integrals);
     bench::KeepAlive(integrals.lin.back());
   });
-  bench::PrintRatio("tile and integrals at scale 1 / OpenCV's integral", build, theirs);
+  bench::PrintRatio("tile and integrals at scale 1 / OpenCV's colour integrals", build, theirs);
 
   const auto detector = esm_InMemStream(samples::SampleColourDetectorText(), esm_IO_DETECT)
                             .value<vcf_PrecisionDetector>();
   vde_DetInfoArr detections;
   const double scan =
       bench::Seconds([&] { detector.process(picture, ets_IntRect(), detections); }, 3);
-  bench::PrintRatio("colour scan per megapixel / OpenCV's integral", scan / megapixels, theirs);
+  bench::PrintRatio("colour scan per megapixel / OpenCV's colour integrals", scan / megapixels,
+                    theirs);
 }
 
 }  // namespace
