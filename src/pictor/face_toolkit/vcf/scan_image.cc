@@ -19,6 +19,9 @@ constexpr int32_t kOne = 65536;  // one source pixel in the fixed-point position
 // A tile image holds at most this many pixels (its integral images then take 512 MiB).
 constexpr int64_t kMaxPixels = int64_t{1} << 24;
 
+// Scales below this reduce in 32-bit sums: 256 * 255 * (m + 2)^2 < 2^31.
+constexpr float kNarrowSumLimit = 100;
+
 int32_t roundToInt(double value) { return base::SaturatingCast<int32_t>(std::nearbyint(value)); }
 
 // Rows of a luma/chroma image as Y, U, V triples at luma resolution. Chroma comes from the chroma
@@ -96,22 +99,23 @@ struct Boxes {
 };
 
 // Box averaging for m > 1: `norm` is 65536 / m^2 rounded. A source row that two boxes share is
-// reduced across once.
+// reduced across once. Sums are Sum, wide enough for 2^16 times the bytes of one box.
+template <class Sum>
 void reduce(const ColourRows& rows, int32_t sourceWidth, int32_t sourceHeight, int64_t step,
             int32_t norm, int32_t innerWidth, int32_t innerHeight, int32_t left, int32_t top,
             vcf_Image3C& image) {
   const Boxes columns(innerWidth, step, sourceWidth);
   const Boxes lines(innerHeight, step, sourceHeight);
   std::vector<uint8_t> row(size_t(sourceWidth) * 3);
-  std::vector<int64_t> across(size_t(innerWidth) * 3);  // one source row's box sums, in 1/256
-  std::vector<int64_t> area(size_t(innerWidth) * 3);
+  std::vector<Sum> across(size_t(innerWidth) * 3);  // one source row's box sums, in 1/256
+  std::vector<Sum> area(size_t(innerWidth) * 3);
   int32_t acrossRow = -1;
   const auto reduceAcross = [&](int32_t source) {
     if (source == acrossRow) return;
     acrossRow = source;
     rows.fetch(source, row.data());
     for (int32_t u = 0; u < innerWidth; ++u) {
-      int64_t sums[3] = {0, 0, 0};
+      Sum sums[3] = {0, 0, 0};
       for (const Share* share = columns.begin(u); share != columns.end(u); ++share) {
         const uint8_t* pixel = &row[share->source * 3];
         for (int32_t c = 0; c < 3; ++c) sums[c] += pixel[c] * share->weight;
@@ -127,14 +131,16 @@ void reduce(const ColourRows& rows, int32_t sourceWidth, int32_t sourceHeight, i
       if (weight == 256) {
         for (int32_t i = 0; i < innerWidth * 3; ++i) area[i] += across[i];
       } else {
-        for (int32_t i = 0; i < innerWidth * 3; ++i) area[i] += (across[i] * weight + 128) >> 8;
+        for (int32_t i = 0; i < innerWidth * 3; ++i) {
+          area[i] += static_cast<Sum>((int64_t{across[i]} * weight + 128) >> 8);
+        }
       }
     }
     for (int32_t u = 0; u < innerWidth; ++u) {
       uint8_t* out = image.pixel(left + u, top + v);
       for (int32_t c = 0; c < 3; ++c) {
         // area is 256 times the covered byte sum, norm 65536 / m^2: the product is 2^24 the mean.
-        const int64_t mean = (norm * area[u * 3 + c] + (int64_t{1} << 23)) >> 24;
+        const int64_t mean = (norm * int64_t{area[u * 3 + c]} + (int64_t{1} << 23)) >> 24;
         out[c] = static_cast<uint8_t>(std::min<int64_t>(mean, 255));
       }
     }
@@ -270,9 +276,17 @@ ets_Float3DVec vcf_Image3C::create(const eim_Image& source, int32_t halvings, et
 
   if (innerWidth > 0 && innerHeight > 0) {
     const ColourRows rows(*image, clip);
-    if (m > 1) {
-      reduce(rows, clip.width(), clip.height(), step, norm, innerWidth, innerHeight, left, top,
-             *this);
+    // A box covers at most (m + 2)^2 source pixels; 32-bit sums hold 2^16 times 128 of them.
+    const bool narrow = m < kNarrowSumLimit;
+    if (m > 1 && narrow) {
+      reduce<int32_t>(rows, clip.width(), clip.height(), step, norm, innerWidth, innerHeight, left,
+                      top, *this);
+    } else if (m > 1) {
+      reduce<int64_t>(rows, clip.width(), clip.height(), step, norm, innerWidth, innerHeight, left,
+                      top, *this);
+    } else if (step == kOne) {
+      // One source pixel per pixel: interpolation would give the source bytes themselves.
+      for (int32_t v = 0; v < innerHeight; ++v) rows.fetch(v, pixel(left, top + v));
     } else {
       enlarge(rows, clip.width(), clip.height(), step, innerWidth, innerHeight, left, top, *this);
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -76,6 +78,33 @@ TEST(Image3C, SharesFractionalPixelsBetweenBoxes) {
   ASSERT_EQ(image.widthE, 4);
   EXPECT_EQ(image.pixel(0, 0)[0], 30);  // (0 + 0.5 * 90) / 1.5
   EXPECT_EQ(image.pixel(1, 0)[0], 90);
+}
+
+TEST(Image3C, EnlargesBilinearlyWithCentresAligned) {
+  const eim_SegmLCByteImage picture = RandomPicture(9, 7, 1, 8);
+  vcf_Image3C image;
+  image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(0, 0, 9, 7), 0.5f, vcf_YUV0, 0);
+  ASSERT_EQ(image.widthE, 18);
+  ASSERT_EQ(image.heightE, 14);
+  const auto at = [&](double x, double y, int32_t c) {
+    const auto clamped = [](double v, int32_t size) {
+      return std::clamp(static_cast<int32_t>(std::floor(v)), 0, size - 1);
+    };
+    const int32_t x0 = clamped(x, 9), x1 = clamped(x + 1, 9);
+    const int32_t y0 = clamped(y, 7), y1 = clamped(y + 1, 7);
+    const double fx = x - std::floor(x), fy = y - std::floor(y);
+    const double top = (1 - fx) * PixelOf(picture, x0, y0)[c] + fx * PixelOf(picture, x1, y0)[c];
+    const double bottom = (1 - fx) * PixelOf(picture, x0, y1)[c] + fx * PixelOf(picture, x1, y1)[c];
+    return (1 - fy) * top + fy * bottom;
+  };
+  for (int32_t v = 0; v < 14; ++v) {
+    for (int32_t u = 0; u < 18; ++u) {
+      for (int32_t c = 0; c < 3; ++c) {
+        ASSERT_NEAR(image.pixel(u, v)[c], at((u + 0.5) * 0.5 - 0.5, (v + 0.5) * 0.5 - 0.5, c), 1)
+            << u << " " << v << " " << c;
+      }
+    }
+  }
 }
 
 TEST(Image3C, PadsWhereTheTileLeavesThePicture) {
