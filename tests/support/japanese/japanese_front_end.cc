@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/support/crf_model/crf_model_writer.h"
 #include "tests/support/kiru_image/kiru_image_writer.h"
 
 namespace test_support {
@@ -73,6 +74,42 @@ std::string JapaneseDictionaryImage() {
   contents.readings = {"いち"};
   contents.digits = {{"一", 0}};
   return WriteDatasetImage(contents);
+}
+
+std::vector<std::string> KiruAccentTemplate() {
+  constexpr int kColumns = 18;
+  const auto column = [](int j) { return (j < 10 ? "0" : "") + std::to_string(j); };
+  const auto at = [](int i, int j) {
+    return "%x[" + std::to_string(i) + "," + std::to_string(j) + "]";
+  };
+  std::vector<std::string> lines;
+  for (int i = -2; i <= 2; ++i) {
+    for (int j = 1; j < kColumns; ++j) {
+      lines.push_back("UU" + std::to_string(i) + "_" + column(j) + ":" + at(i, j));
+    }
+  }
+  for (int i = -2; i <= 1; ++i) {
+    for (int j = 1; j < kColumns; ++j) {
+      lines.push_back("UB" + std::to_string(i) + "_" + std::to_string(i + 1) + "_" + column(j) +
+                      ":" + at(i, j) + "/" + at(i + 1, j));
+    }
+  }
+  return lines;
+}
+
+std::string KiruAccentModel(const std::vector<std::string>& labels,
+                            const std::map<std::string, std::vector<float>>& weights) {
+  CrfModelContents contents;
+  contents.xsize = 18;
+  contents.labels = labels;
+  contents.unigram_templates = KiruAccentTemplate();
+  for (const auto& [feature, label_weights] : weights) {
+    contents.features[feature] = static_cast<uint32_t>(contents.weights.size());
+    for (size_t label = 0; label < labels.size(); ++label) {
+      contents.weights.push_back(label < label_weights.size() ? label_weights[label] : 0.0f);
+    }
+  }
+  return WriteCrfModel(contents);
 }
 
 }  // namespace test_support

@@ -2,7 +2,9 @@
 // part-of-speech texts of the real tokenizer, enough to read a sentence with a counted number.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -11,5 +13,13 @@ namespace test_support {
 // verb), 本 and 匹 (ほん, 1 and ひき, 2, counters) and ★ (a symbol with no kana reading). Digits
 // are read as numbers.
 std::string JapaneseDictionaryImage();
+
+// An accent model over the 18 columns of the kiru features: `weights` gives, for an expanded
+// unigram feature such as "UU0_01:はし" (reading はし at the current word), one weight per label.
+std::string KiruAccentModel(const std::vector<std::string>& labels,
+                            const std::map<std::string, std::vector<float>>& weights);
+
+// The kiru accent template, spelt out line by line.
+std::vector<std::string> KiruAccentTemplate();
 
 }  // namespace test_support

@@ -196,11 +196,13 @@ TEST_F(KiruTokenizer, ServesConcurrentRequestsWithOneSegmenter) {
 class Classifier : public testing::Test {
  protected:
   Classifier() : grammar_(Grammar()) {
-    LexiconProto entries = FromText<LexiconProto>(
-        "legal_vowels: 'a' entry { id: 'neko' spelling: 'neko' pronunciation { phonemes: 'n e k o' "
-        "} }"
-        " entry { id: 'hashi_1' spelling: 'hashi' pronunciation { phonemes: 'h a s i' } }"
-        " entry { id: 'hashi_2' spelling: 'hashi' pronunciation { phonemes: 'h a s i' } }");
+    const auto entry = [](const std::string& id, const std::string& spelling) {
+      return " w { id: '" + id + "' s { id: '0' v: '" + spelling + "' } p { id: 'full' v: 'a1' }" +
+             " c: '0' }";
+    };
+    const LexiconProto entries =
+        FromText<LexiconProto>("header: '' legal_vowels: 'a1'" + entry("neko", "neko") +
+                               entry("hashi_1", "hashi") + entry("hashi_2", "hashi"));
     EXPECT_TRUE(lexicon_.LoadFromProto(entries));
     EXPECT_TRUE(classifier_.Init(grammar_.get(), &test_support::SmallPhonology(), &lexicon_));
   }
