@@ -1,0 +1,56 @@
+#include "vocalis/japanese/pronounce/japanese_phrase_pronounce.h"
+
+#include "base/logging.h"
+#include "vocalis/japanese/pronounce/japanese_pronounce.h"
+#include "vocalis/lexicon/features/japanese_pitch_accent.h"
+
+namespace speech::tts::japanese {
+
+bool JapanesePhrasePronounceData::Load(FileResource* file) {
+  MoraTable table;
+  if (!LoadMoraPhonemes(file, &table)) return false;
+  morae_ = MoraPronunciation::Create(std::move(table));
+  return morae_ != nullptr;
+}
+
+bool JapanesePhrasePronounceData::SplitIntoPhonems(const std::string& mora,
+                                                   std::vector<std::string>* phonemes) const {
+  const std::vector<std::string>* found = morae_ != nullptr ? morae_->Phonemes(mora) : nullptr;
+  if (found == nullptr) return false;
+  *phonemes = *found;
+  return !phonemes->empty();
+}
+
+bool JapanesePhrasePronounce::Init(bool generate_diagnostics, const Phonology* phonology,
+                                   const JapanesePhrasePronounceData* data, Utterance* utterance) {
+  generate_diagnostics_ = generate_diagnostics;
+  phonology_ = phonology;
+  data_ = data;
+  utterance_ = utterance;
+  return data_ != nullptr && data_->morae() != nullptr && utterance_ != nullptr;
+}
+
+bool JapanesePhrasePronounce::Pronounce() {
+  for (int i = 0; i < utterance_->linguistic().words_size(); ++i) {
+    if (!AppendMoraSyllables(*data_->morae(), i, utterance_,
+                             "Error: !(JapanesePhrasePronounceData::GetPronunciationAndAccent( "
+                             "word->id(), &pron, &accent_position))")) {
+      return false;
+    }
+  }
+  for (int i = 0; i < utterance_->linguistic().syllables_size(); ++i) {
+    const std::string& name = utterance_->linguistic().syllables(i).name();
+    std::vector<std::string> phonemes;
+    if (!data_->SplitIntoPhonems(name, &phonemes)) {
+      LOG(ERROR) << "Error: (!(data_->SplitIntoPhonems(syllable->name(), &phonemes))). message: "
+                 << "Failed to find phones for:" << name;
+      return false;
+    }
+    AppendPhonemes(phonemes, i, utterance_);
+  }
+  if (phonology_ != nullptr)
+    SetJapaneseSyllableFeatures(*phonology_, utterance_->mutable_linguistic());
+  return true;
+}
+
+}  // namespace speech::tts::japanese

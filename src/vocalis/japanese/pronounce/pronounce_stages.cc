@@ -1,0 +1,68 @@
+// The Japanese pronouncers as pipeline stages: "JapanesePronounceResourceBuilder" builds the
+// voice's JapanesePronounce, which every "JapanesePronounceStream" runs, and
+// "JapanesePhrasePronounceResourceBuilder" reads the mora table for the pronunciation chain.
+#include "vocalis/framework/resources/builder_templates.h"
+#include "vocalis/framework/resources/data_source.h"
+#include "vocalis/japanese/pronounce/japanese_phrase_pronounce.h"
+#include "vocalis/japanese/pronounce/japanese_pronounce.h"
+#include "vocalis/schemas/resources/japanese_pronounce_resource_params.pb.h"
+#include "vocalis/textnorm/stages/algorithm_stream.h"
+#include "vocalis/textnorm/stages/stage_resources.h"
+
+namespace speech::tts::japanese {
+namespace {
+
+using sarno::Res;
+
+class JapanesePronounceResourceBuilder
+    : public CompoundResource<JapanesePronounceResourceParams, JapanesePronounce> {
+  Res Create(const sarno::Params&, const JapanesePronounceResourceParams& params,
+             sarno::ResourceManager* manager, const std::string& base_directory,
+             std::unique_ptr<JapanesePronounce>* out) override {
+    if (!params.has_ref()) {
+      return Res(sarno::kStatusProcessingFailed, "Resource references not found!");
+    }
+    const Phonology* phonology;
+    RETURN_IF_FAILED(GetPhonology(*manager, params.ref(), &phonology));
+    std::unique_ptr<FileResource> file = OpenDataSource(base_directory, params.mora_phonemes());
+    if (file == nullptr)
+      return Res(sarno::kStatusInvalidParams, "Failed to open mora phonemes table!");
+    MoraTable table;
+    if (!LoadMoraPhonemes(file.get(), &table)) {
+      return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
+    }
+    auto pronounce = std::make_unique<JapanesePronounce>();
+    if (!pronounce->Init(phonology, table)) {
+      return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
+    }
+    *out = std::move(pronounce);
+    return Res();
+  }
+};
+
+class JapanesePhrasePronounceResourceBuilder
+    : public CompoundResource<JapanesePronounceResourceParams, JapanesePhrasePronounceData> {
+  Res Create(const sarno::Params&, const JapanesePronounceResourceParams& params,
+             sarno::ResourceManager*, const std::string& base_directory,
+             std::unique_ptr<JapanesePhrasePronounceData>* out) override {
+    std::unique_ptr<FileResource> file = OpenDataSource(base_directory, params.mora_phonemes());
+    if (file == nullptr)
+      return Res(sarno::kStatusInvalidParams, "Failed to open mora phonemes table!");
+    auto data = std::make_unique<JapanesePhrasePronounceData>();
+    if (!data->Load(file.get())) {
+      return Res(sarno::kStatusInvalidParams, "Failed to initialize JapanesePhrasePronounceData!");
+    }
+    *out = std::move(data);
+    return Res();
+  }
+};
+
+using JapanesePronounceStream =
+    AlgorithmStream<JapanesePronounce, &ResourceReferenceParams::japanese_pronounce_ref>;
+
+REGISTER_CLASS(JapanesePronounceResourceBuilder);
+REGISTER_CLASS(JapanesePhrasePronounceResourceBuilder);
+REGISTER_CLASS(JapanesePronounceStream);
+
+}  // namespace
+}  // namespace speech::tts::japanese
