@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "base/numeric.h"
@@ -20,6 +21,8 @@ constexpr const char* kProcess =
 constexpr const char* kAverage = "vdt_DetInfo vcf_PrecisionDetector::weightedAverage( .... ) const";
 
 constexpr float kSmallestScale = 0.2f;
+constexpr int64_t kMaxBorder = 4096;  // window pixels
+constexpr int64_t kMaxDownscaleExp = 64;
 constexpr float kSettingTolerance = 0.1f;
 constexpr double kActivityScale = 1e-4;  // from summed activities to the confidence's argument
 constexpr float kNoWindow = -std::numeric_limits<float>::max();
@@ -97,7 +100,8 @@ void vcf_PrecisionDetector::Scan::run() {
   const vcf_PrecisionDetector& d = detectorE;
   const int32_t pw = d.patchWidth(), ph = d.patchHeight();
   if (d.maxObjectsE >= 0) {
-    maxCandidatesE = std::llrint(double{d.detectionsPerObjectE} * d.maxObjectsE);
+    maxCandidatesE = base::SaturatingCast<int64_t>(
+        std::nearbyint(double{d.detectionsPerObjectE} * d.maxObjectsE));
   }
   if (d.mainChannelsE.activeCount() == 0) throw ert_Error("%s:\nno active channels", kProcess);
   colorFormatE = d.mainChannelsE.active(0).specs().colorFormatE;
@@ -284,6 +288,14 @@ void vcf_PrecisionDetector::describe(ebs_Schema<Self>& s) {
       }
     }
     if (self.splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", read);
+    // Beyond these the scan's pixel arithmetic would leave 32 bits.
+    if (std::abs(int64_t{self.borderWidthE}) > kMaxBorder ||
+        std::abs(int64_t{self.borderHeightE}) > kMaxBorder) {
+      throw ert_Error("%s:\nborder out of range", read);
+    }
+    if (std::abs(int64_t{self.downscaleExpE}) > kMaxDownscaleExp) {
+      throw ert_Error("%s:\ndownscale exp out of range", read);
+    }
   });
   s.afterChange([](Self& self) { self.initializedE = false; });
 }
@@ -347,7 +359,7 @@ int32_t vcf_PrecisionDetector::process(const eim_Image& image, const ets_IntRect
     }
   }
   if (maxObjectsE >= 0) {
-    const auto maxOut = std::llrint(double{maxObjectsE});
+    const auto maxOut = base::SaturatingCast<int64_t>(std::nearbyint(double{maxObjectsE}));
     if (detections.size() > maxOut) detections.size(static_cast<int32_t>(maxOut));
   }
   if (detections.size() == 0) {

@@ -223,6 +223,8 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
       {replaced("x = 10 y = 7", "x = 20 y = 7"), "Integrity test failed"},
       {replaced("split size =            200", "split size =            0"),
        "split size must be positive"},
+      {replaced("border width =          0", "border width =          2000000000"),
+       "border out of range"},
   };
   for (const auto& c : cases) {
     EXPECT_TOOLKIT_ERROR(Parse<vcf_PrecisionDetector>(c.text), c.error);
