@@ -250,7 +250,7 @@ int32_t evc_CompactCue::exportArr(uint32_t* words, int32_t size) const {
   if (const int32_t halves = std::min(dataArrE.size(), 2 * (total - kHeaderWords)); halves > 0) {
     std::memcpy(words + kHeaderWords, dataArrE.data(), halves * sizeof(int16_t));
   }
-  words[kChecksumWord] = evc_kIntactSum - evc_wordSum(words, total);
+  evc_sealChecksum(words, total, kChecksumWord);
   return total;
 }
 

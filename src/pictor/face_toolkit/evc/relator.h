@@ -58,8 +58,13 @@ class evc_Relator : public ebs_Object {
   // Which header layout it reads the template with, where a relator knows several.
   virtual int32_t headerMode(const uint32_t* words, int32_t size) const { return 0; }
 
-  // Attaches a plug-in relator to the one that it extends.
+  // Attaches a plug-in relator to the one that it extends. A plug-in relator that has none
+  // lacks its parent; the others never do.
   virtual void setParent(const ebs_Object* parent) {}
+  virtual bool lacksParent() const { return false; }
+
+  // A question that a plug-in answers; 0 here.
+  virtual uintptr_t auxQuery(uintptr_t first, uintptr_t second) const { return 0; }
 };
 
 // Compares one cue with many.

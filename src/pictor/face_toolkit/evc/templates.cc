@@ -42,6 +42,11 @@ uint32_t evc_wordSum(const uint32_t* words, int32_t count) {
   return std::accumulate(words, words + count, uint32_t{0});
 }
 
+void evc_sealChecksum(uint32_t* words, int32_t count, int32_t checksumWord) {
+  words[checksumWord] = 0;
+  words[checksumWord] = evc_kIntactSum - evc_wordSum(words, count);
+}
+
 bool evc_checksumOk(const uint32_t* words) {
   return words && words[evc_kSizeWord] < kSizeLimitBytes &&
          evc_wordSum(words, evc_wordCount(words)) == evc_kIntactSum;

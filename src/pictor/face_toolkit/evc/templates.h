@@ -23,6 +23,9 @@ inline int32_t evc_wordCount(const uint32_t* words) {
 // The sum of the words, modulo 2^32.
 uint32_t evc_wordSum(const uint32_t* words, int32_t count);
 
+// Sets the checksum word of the `count` words so that they sum to evc_kIntactSum.
+void evc_sealChecksum(uint32_t* words, int32_t count, int32_t checksumWord);
+
 // False for null, for a size of 0x40000 bytes or more, and for a wrong sum.
 bool evc_checksumOk(const uint32_t* words);
 
