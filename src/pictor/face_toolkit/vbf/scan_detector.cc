@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/ert/format.h"
 #include "pictor/face_toolkit/vbf/feature.h"
 #include "pictor/face_toolkit/vbf/ref_distance.h"
 #include "pictor/face_toolkit/vde/detections.h"
@@ -14,13 +15,13 @@
 namespace pictor {
 namespace {
 
-constexpr const char* kInit = "void vbf_ScanDetector::init() const";
+constexpr const char* kInit = "void %s::init() const";
 constexpr const char* kFullSearch =
-    "int32 vbf_ScanDetector::process( const eim_ByteImage& imageA, ets_Float3DVecArr& ulsArrA, "
-    "ebs_FloatArr& actArrA ) const";
+    "int32 %s::process( const eim_ByteImage& imageA, ets_Float3DVecArr& ulsArrA, ebs_FloatArr& "
+    "actArrA ) const";
 constexpr const char* kVerify =
-    "int32 vbf_ScanDetector::process( const eim_ByteImage& imageA, const ets_Float3DVecArr& "
-    "inUlsArrA, ets_Float3DVecArr& outUlsArrA, ebs_FloatArr& outActArrA ) const";
+    "int32 %s::process( const eim_ByteImage& imageA, const ets_Float3DVecArr& inUlsArrA, "
+    "ets_Float3DVecArr& outUlsArrA, ebs_FloatArr& outActArrA ) const";
 constexpr float kLowest = -3.4028235e38f;
 
 }  // namespace
@@ -61,37 +62,10 @@ int32_t vbf_Detector::process(const eim_ByteImage&, const ets_Float3DVecArr&, et
                   className());
 }
 
-// ---- vbf_ScanDetector
+// ---- the search
 
-EBS_DEFINE_CLASS(vbf_ScanDetector);
-
-void vbf_ScanDetector::describe(ebs_Schema<Self>& s) {
-  s.version(104);
-  s.field("patch width =   ", &Self::patchWidthE);
-  s.field("patch height =  ", &Self::patchHeightE);
-  s.field("min def scale = ", &Self::minDefScaleE);
-  s.field("max def scale = ", &Self::maxDefScaleE);
-  s.field("scale step =    ", &Self::scaleStepE);
-  s.field("overlap thr =   ", &Self::overlapThrE);
-  s.field("border width =  ", &Self::borderWidthE).since(101);
-  s.field("border height = ", &Self::borderHeightE).since(101);
-  s.field("bit param =     ", &Self::bitParamE);
-  s.field("feature =       ", &Self::featureE);
-  s.field("ref graph = ", &Self::refGraphE);
-  s.field("ref id 1 =  ", &Self::refId1E).since(102);
-  s.field("ref id 2 =  ", &Self::refId2E).since(102);
-  s.field("pre scan stride = ", &Self::preScanStrideE).since(103);
-  s.field("pre scan level =  ", &Self::preScanLevelE).since(103);
-  s.field("pre filter = ", &Self::preFilterE).since(104);
-  s.afterRead([](Self& self) {
-    self.initializedE = false;
-    self.minScaleE = self.maxScaleE = -1;
-  });
-  s.afterAssign([](Self& self, const Self& source) {
-    self.initializedE = false;
-    self.minScaleE = source.minScaleE;
-    self.maxScaleE = source.maxScaleE;
-  });
+std::string vbf_ScanSearch::signature(const char* form) const {
+  return ert_format(form, searchName());
 }
 
 namespace {
@@ -105,38 +79,43 @@ const vbf_Feature* firstFeatureOf(const ebs_ObjectRef& feature) {
 
 }  // namespace
 
-int32_t vbf_ScanDetector::patchWidth() const {
+int32_t vbf_ScanSearch::searchPatchWidth() const {
   if (patchWidthE != -1) return patchWidthE;
   const vbf_Feature* first = firstFeatureOf(featureE);
   return first ? first->patchWidth() : 0;
 }
 
-int32_t vbf_ScanDetector::patchHeight() const {
+int32_t vbf_ScanSearch::searchPatchHeight() const {
   if (patchHeightE != -1) return patchHeightE;
   const vbf_Feature* first = firstFeatureOf(featureE);
   return first ? first->patchHeight() : 0;
 }
 
-const egp_SpatialGraph& vbf_ScanDetector::refGraph() const {
+const egp_SpatialGraph& vbf_ScanSearch::searchRefGraph() const {
   return refGraphE.object<egp_SpatialGraph>();
 }
 
-void vbf_ScanDetector::setRange(float minDistance, float maxDistance) {
+void vbf_ScanSearch::setSearchRange(float minDistance, float maxDistance) {
   const auto* graph = refGraphE.as<egp_SpatialGraph>();
   const float d = graph ? vbf_refDistance(*graph, refId1E, refId2E) : -1;
   if (d < 0) {
     throw ert_Error("%s:\nCould not determine reference distance in reference graph",
-                    "void vbf_ScanDetector::setRange( float minDistA, float maxDistA )");
+                    signature("void %s::setRange( float minDistA, float maxDistA )").c_str());
   }
   initializedE = false;
   maxScaleE = maxDistance / d;
   minScaleE = std::max(1.0f, std::min(minDistance / d, maxScaleE));
 }
 
-void vbf_ScanDetector::buildLists(ebs_ObjectArr& features, ebs_ObjectArr& bitParams,
-                                  const char* signature) const {
-  features.size(0);
-  bitParams.size(0);
+void vbf_ScanSearch::invalidateSearch(bool keepRange, float minScale, float maxScale) {
+  initializedE = false;
+  minScaleE = keepRange ? minScale : -1;
+  maxScaleE = keepRange ? maxScale : -1;
+}
+
+void vbf_ScanSearch::buildLists(const char* signature) const {
+  featureArrE.size(0);
+  bitParamArrE.size(0);
   if (featureE.empty()) throw ert_Error("%s:\nno feature attached", signature);
   if (bitParamE.empty()) throw ert_Error("%s:\nno bit parameter attached", signature);
   if (const auto* collection = featureE.as<ebs_ObjectCollection>()) {
@@ -146,34 +125,34 @@ void vbf_ScanDetector::buildLists(ebs_ObjectArr& features, ebs_ObjectArr& bitPar
                       collection->size());
     }
     for (int32_t i = 0; i < collection->size(); ++i) {
-      features.append().share(collection->objectPtr(i));
-      bitParams.append().share(params->objectPtr(i));
+      featureArrE.append().share(collection->objectPtr(i));
+      bitParamArrE.append().share(params->objectPtr(i));
     }
   } else {
-    features.append().share(featureE.ptr());
-    bitParams.append().share(bitParamE.ptr());
+    featureArrE.append().share(featureE.ptr());
+    bitParamArrE.append().share(bitParamE.ptr());
   }
-  const int32_t width = patchWidth();
-  const int32_t height = patchHeight();
-  for (int32_t i = 0; i < features.size(); ++i) {
-    const auto* feature = features.objectPtrAt(i).as<vbf_Feature>();
+  const int32_t width = searchPatchWidth();
+  const int32_t height = searchPatchHeight();
+  for (int32_t i = 0; i < featureArrE.size(); ++i) {
+    const auto* feature = featureArrE.objectPtrAt(i).as<vbf_Feature>();
     if (!feature) throw ert_Error("%s:\nfeature %i is no vbf_Feature", signature, i);
     if (feature->patchWidth() > width || feature->patchHeight() > height) {
       throw ert_Error("%s:\nfeature %i of %i x %i exceeds the window of %i x %i", signature, i,
                       feature->patchWidth(), feature->patchHeight(), width, height);
     }
-    if (!bitParams.objectPtrAt(i).as<vbf_BitParam>()) {
+    if (!bitParamArrE.objectPtrAt(i).as<vbf_BitParam>()) {
       throw ert_Error("%s:\nbit parameter %i is no vbf_BitParam", signature, i);
     }
   }
 }
 
-void vbf_ScanDetector::init() const {
+void vbf_ScanSearch::init() const {
   if (initializedE) return;
   initializedE = true;
   if (minScaleE == -1) minScaleE = minDefScaleE;
   if (maxScaleE == -1) maxScaleE = maxDefScaleE;
-  vbf_Scanner& scan = scanner();
+  vbf_BitScanner& scan = scanner();
   scan.minScaleE = minScaleE;
   scan.maxScaleE = maxScaleE;
   scan.scaleStepE = scaleStepE;
@@ -181,18 +160,20 @@ void vbf_ScanDetector::init() const {
   scan.borderHeightE = borderHeightE;
   scan.preFilterE = preFilterE;
 
-  const int32_t width = patchWidth();
-  const int32_t height = patchHeight();
-  if (width == -1) throw ert_Error("%s:\npatch width not specified", kInit);
-  if (height == -1) throw ert_Error("%s:\npatch height not specified", kInit);
+  const std::string where = signature(kInit);
+  const char* sig = where.c_str();
+  const int32_t width = searchPatchWidth();
+  const int32_t height = searchPatchHeight();
+  if (width == -1) throw ert_Error("%s:\npatch width not specified", sig);
+  if (height == -1) throw ert_Error("%s:\npatch height not specified", sig);
   if (patchWidthE != -1 && patchWidthE != width) {
-    throw ert_Error("%s:\npatch width inconsistent", kInit);
+    throw ert_Error("%s:\npatch width inconsistent", sig);
   }
   if (patchHeightE != -1 && patchHeightE != height) {
-    throw ert_Error("%s:\npatch height inconsistent", kInit);
+    throw ert_Error("%s:\npatch height inconsistent", sig);
   }
   if (width < 1 || height < 1 || height > 32) {
-    throw ert_Error("%s:\nthe window of %i x %i does not fit the column words of 32 rows", kInit,
+    throw ert_Error("%s:\nthe window of %i x %i does not fit the column words of 32 rows", sig,
                     width, height);
   }
   scan.patchWidthE = width;
@@ -202,19 +183,18 @@ void vbf_ScanDetector::init() const {
     bitParamArrE.size(0);
     return;
   }
-  buildLists(featureArrE, bitParamArrE, kInit);
+  buildLists(sig);
 }
 
-const vbf_Feature& vbf_ScanDetector::feature(int32_t index) const {
+const vbf_Feature& vbf_ScanSearch::feature(int32_t index) const {
   return static_cast<const vbf_Feature&>(*featureArrE.objectPtrAt(index));
 }
 
-const vbf_BitParam& vbf_ScanDetector::bitParam(int32_t index) const {
+const vbf_BitParam& vbf_ScanSearch::bitParam(int32_t index) const {
   return static_cast<const vbf_BitParam&>(*bitParamArrE.objectPtrAt(index));
 }
 
-void vbf_ScanDetector::releaseBuffers() {
-  scannerE = vbf_Scanner();
+void vbf_ScanSearch::releaseSearch() {
   initializedE = false;
   candidatesE.release();
   candidateActsE.release();
@@ -222,8 +202,8 @@ void vbf_ScanDetector::releaseBuffers() {
 
 // The first feature at every window of the scale, or on a coarse grid with its first stages and
 // then in full around each coarse hit.
-void vbf_ScanDetector::scanFirstFeature(Search& search) const {
-  const vbf_Scanner& scan = scanner();
+void vbf_ScanSearch::scanFirstFeature(Search& search) const {
+  const vbf_BitScanner& scan = scanner();
   const vbf_Feature& first = feature(0);
   search.bestAct = kLowest;
   search.bestIndex = 0;
@@ -250,7 +230,7 @@ void vbf_ScanDetector::scanFirstFeature(Search& search) const {
   const auto* staged = dynamic_cast<const vbf_StagedFeature*>(&first);
   if (!staged) {
     throw ert_Error("%s:\na pre scan needs a vbf_Cascade or vbf_Sequence as first feature",
-                    kFullSearch);
+                    signature(kFullSearch).c_str());
   }
   const int32_t stride = preScanStrideE;
   const int32_t levels = std::min(preScanLevelE, staged->stageCount());
@@ -293,8 +273,8 @@ void vbf_ScanDetector::scanFirstFeature(Search& search) const {
   candidateActsE.size(kept, true);
 }
 
-bool vbf_ScanDetector::runFeatures(int32_t first, Search& search) const {
-  const vbf_Scanner& scan = scanner();
+void vbf_ScanSearch::runFeatures(int32_t first, Search& search) const {
+  const vbf_BitScanner& scan = scanner();
   for (int32_t k = first; k < featureArrE.size() && !candidatesE.empty(); ++k) {
     scan.setBitParam(bitParam(k));
     const vbf_Feature& stage = feature(k);
@@ -315,36 +295,39 @@ bool vbf_ScanDetector::runFeatures(int32_t first, Search& search) const {
     candidatesE.size(kept, true);
     candidateActsE.size(kept, true);
   }
+}
+
+bool vbf_ScanSearch::finishScale(Search& search, bool) const {
   if (!candidatesE.empty()) return true;
   const auto n = static_cast<float>(featureArrE.size());
   const float confidence = (search.bestAct + static_cast<float>(search.bestStage) + 1 - n) / n;
   if (confidence > search.best) {
     search.best = confidence;
-    search.fallback = scan.uls(search.bestIndex);
+    search.fallback = scanner().uls(search.bestIndex);
   }
   return false;
 }
 
-void vbf_ScanDetector::gather(ets_Float3DVecArr& uls, ebs_FloatArr& activities) const {
-  const vbf_Scanner& scan = scanner();
+void vbf_ScanSearch::gather(ets_Float3DVecArr& uls, ebs_FloatArr& activities) const {
+  const vbf_BitScanner& scan = scanner();
   if (overlapThrE < 1.0f) scan.removeOverlaps(overlapThrE, candidatesE, candidateActsE);
   for (int32_t i = 0; i < candidatesE.size(); ++i) {
     uls.append(scan.uls(candidatesE[i]));
     activities.append(candidateActsE[i]);
   }
   if (overlapThrE < 1.0f) {
-    vde_mergeOverlaps(overlapThrE, patchWidth(), patchHeight(), uls, activities);
+    vde_mergeOverlaps(overlapThrE, searchPatchWidth(), searchPatchHeight(), uls, activities);
   }
 }
 
-int32_t vbf_ScanDetector::process(const eim_ByteImage& image, ets_Float3DVecArr& uls,
-                                  ebs_FloatArr& activities) const {
+int32_t vbf_ScanSearch::searchWhole(const eim_ByteImage& image, ets_Float3DVecArr& uls,
+                                    ebs_FloatArr& activities) const {
   init();
   uls.size(0);
   activities.size(0);
-  if (featureArrE.empty()) buildLists(featureArrE, bitParamArrE, kFullSearch);
+  if (featureArrE.empty()) buildLists(signature(kFullSearch).c_str());
   Search search;
-  vbf_Scanner& scan = scanner();
+  vbf_BitScanner& scan = scanner();
   // A verification may have started the scanner elsewhere.
   scan.minScaleE = minScaleE;
   scan.init(image, bitParam(0));
@@ -353,7 +336,8 @@ int32_t vbf_ScanDetector::process(const eim_ByteImage& image, ets_Float3DVecArr&
     candidatesE.size(0);
     candidateActsE.size(0);
     scanFirstFeature(search);
-    if (runFeatures(1, search)) gather(uls, activities);
+    runFeatures(1, search);
+    if (finishScale(search, true)) gather(uls, activities);
     if (!scan.nextScale()) break;
   }
   if (activities.empty()) {
@@ -363,22 +347,23 @@ int32_t vbf_ScanDetector::process(const eim_ByteImage& image, ets_Float3DVecArr&
   return activities.size();
 }
 
-int32_t vbf_ScanDetector::process(const eim_ByteImage& image, const ets_Float3DVecArr& inUls,
-                                  ets_Float3DVecArr& outUls, ebs_FloatArr& activities) const {
+int32_t vbf_ScanSearch::searchGiven(const eim_ByteImage& image, const ets_Float3DVecArr& inUls,
+                                    ets_Float3DVecArr& outUls, ebs_FloatArr& activities) const {
   init();
   outUls.size(0);
   activities.size(0);
   if (inUls.empty()) return 0;
-  if (featureArrE.empty()) buildLists(featureArrE, bitParamArrE, kVerify);
+  const std::string where = signature(kVerify);
+  if (featureArrE.empty()) buildLists(where.c_str());
   Search search;
-  vbf_Scanner& scan = scanner();
+  vbf_BitScanner& scan = scanner();
   scan.minScaleE = inUls[0].z;
   scan.init(image, bitParam(0));
   int32_t i = 0;
   while (i < inUls.size()) {
     const float scale = inUls[i].z;
     if (scale < scan.scale()) {
-      throw ert_Error("%s:\nScales in inUlsArrA are not sorted in ascending order", kVerify);
+      throw ert_Error("%s:\nScales in inUlsArrA are not sorted in ascending order", where.c_str());
     }
     if (!scan.goToScale(scale)) {
       ++i;
@@ -397,13 +382,26 @@ int32_t vbf_ScanDetector::process(const eim_ByteImage& image, const ets_Float3DV
       candidatesE.append(inside ? row * bitWidth + column : -1);
       candidateActsE.append(0);
     }
-    if (runFeatures(0, search)) gather(outUls, activities);
+    runFeatures(0, search);
+    if (finishScale(search, false)) gather(outUls, activities);
   }
   if (activities.empty()) {
     outUls.append(search.fallback);
     activities.append(search.best);
   }
   return activities.size();
+}
+
+// ---- vbf_ScanDetector
+
+EBS_DEFINE_CLASS(vbf_ScanDetector);
+
+void vbf_ScanDetector::describe(ebs_Schema<Self>& s) {
+  describeFields(s, 104, "feature =       ");
+  s.afterRead([](Self& self) { self.invalidateSearch(false, -1, -1); });
+  s.afterAssign([](Self& self, const Self& source) {
+    self.invalidateSearch(true, source.minScaleE, source.maxScaleE);
+  });
 }
 
 }  // namespace pictor

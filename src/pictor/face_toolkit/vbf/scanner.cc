@@ -6,14 +6,11 @@
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/ert/format.h"
 
 namespace pictor {
 namespace {
 
-constexpr const char* kInit =
-    "void vbf_Scanner::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const";
-constexpr const char* kGoTo = "void vbf_Scanner::goTo( int32 xA, int32 yA ) const";
-constexpr const char* kNextScale = "bool vbf_Scanner::nextScale() const";
 constexpr const char* kGoToScale = "void goToScale( float scaleA ) const";
 
 // A value rounded to nearest, kept as a 16-bit signed number.
@@ -23,28 +20,28 @@ int32_t roundedShort(float value) { return static_cast<int16_t>(std::lround(valu
 
 EBS_DEFINE_CLASS(vbf_Scanner);
 
-void vbf_Scanner::describe(ebs_Schema<Self>& s) {
-  s.version(103);
-  s.field("patch width =   ", &Self::patchWidthE);
-  s.field("patch height =  ", &Self::patchHeightE);
-  s.field("min scale =     ", &Self::minScaleE);
-  s.field("max scale =     ", &Self::maxScaleE);
-  s.field("scale step =    ", &Self::scaleStepE);
-  s.field("border width =  ", &Self::borderWidthE).since(101);
-  s.field("border height = ", &Self::borderHeightE).since(101);
-  s.field("pre filter = ", &Self::preFilterE).since(102);
-  s.field("min width =  ", &Self::minWidthE).since(103);
-  s.field("min height = ", &Self::minHeightE).since(103);
-  s.copied(&Self::bitParamE);
+void vbf_Scanner::describe(ebs_Schema<Self>& s) { describeFields(s, 103); }
+
+std::string vbf_BitScanner::signature(const char* form) const {
+  return ert_format(form, scannerName());
 }
 
-void vbf_Scanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
+void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
   if (patchWidthE < 1 || patchHeightE < 1 || patchHeightE > 32) {
-    throw ert_Error("%s:\nthe window of %i x %i does not fit the column words of 32 rows", kInit,
-                    patchWidthE, patchHeightE);
+    throw ert_Error(
+        "%s:\nthe window of %i x %i does not fit the column words of 32 rows",
+        signature(
+            "void %s::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const")
+            .c_str(),
+        patchWidthE, patchHeightE);
   }
   if (borderWidthE < 0 || borderHeightE < 0) {
-    throw ert_Error("%s:\nnegative border %i x %i", kInit, borderWidthE, borderHeightE);
+    throw ert_Error(
+        "%s:\nnegative border %i x %i",
+        signature(
+            "void %s::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const")
+            .c_str(),
+        borderWidthE, borderHeightE);
   }
   if (preFilterE) {
     vbf_preFilter(image, imageE);
@@ -63,12 +60,13 @@ void vbf_Scanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam)
   prepareScale();
 }
 
-void vbf_Scanner::prepareScale() const {
+void vbf_BitScanner::prepareScale() const {
   while (scaleE > std::ldexp(1.0f, levelE + 1)) {
     vbf_halveImage(imageE);
     ++levelE;
   }
-  const char* signature = buildSignature();
+  const std::string where = signature("void %s::createBitImage() const");
+  const char* signature = where.c_str();
   if (borderHeightE >= 32) throw ert_Error("%s:\n borderHeightE >= 32", signature);
   const vbf_BitParam& param = bitParamE;
   if (param.outerRadiusE <= param.innerRadiusE) {
@@ -101,7 +99,7 @@ void vbf_Scanner::prepareScale() const {
   buildBits();
 }
 
-void vbf_Scanner::buildBits() const {
+void vbf_BitScanner::buildBits() const {
   const int32_t bitWidth = framedE.width();
   bitsE.size(bitWidth, framedE.height());
   vbf_setBits(framedE.data() + int64_t{borderHeightE} * bitWidth + borderWidthE, bitWidth,
@@ -111,9 +109,10 @@ void vbf_Scanner::buildBits() const {
   start();
 }
 
-void vbf_Scanner::setBitParam(const vbf_BitParam& bitParam) const {
+void vbf_BitScanner::setBitParam(const vbf_BitParam& bitParam) const {
   if (!bitParam.equals(bitParamE)) {
-    const char* signature = buildSignature();
+    const std::string where = signature("void %s::createBitImage() const");
+    const char* signature = where.c_str();
     if (bitParam.outerRadiusE <= bitParam.innerRadiusE) {
       throw ert_Error("%s:\n outer radius <= inner radius", signature);
     }
@@ -130,28 +129,28 @@ void vbf_Scanner::setBitParam(const vbf_BitParam& bitParam) const {
   start();
 }
 
-int32_t vbf_Scanner::windowCount() const {
+int32_t vbf_BitScanner::windowCount() const {
   return std::max(0, regionE.x2() - regionE.x1() - patchWidthE) *
          std::max(0, regionE.y2() - regionE.y1() - patchHeightE);
 }
 
-void vbf_Scanner::start() const {
+void vbf_BitScanner::start() const {
   xE = regionE.x1();
   yE = regionE.y1();
   rebuildWindow(regionE.x1(), regionE.x2());
 }
 
-void vbf_Scanner::rebuildWindow(int32_t fromColumn, int32_t toColumn) const {
+void vbf_BitScanner::rebuildWindow(int32_t fromColumn, int32_t toColumn) const {
   for (int32_t c = fromColumn; c < toColumn; ++c) windowE[c] = bitsE.windowWord(yE, c);
 }
 
-void vbf_Scanner::moveWindowDown(int32_t step, int32_t fromColumn, int32_t toColumn) const {
+void vbf_BitScanner::moveWindowDown(int32_t step, int32_t fromColumn, int32_t toColumn) const {
   for (int32_t c = fromColumn; c < toColumn; ++c) {
     windowE[c] = bitsE.movedWindowWord(windowE[c], yE, step, c);
   }
 }
 
-bool vbf_Scanner::next(int32_t step) const {
+bool vbf_BitScanner::next(int32_t step) const {
   if (xE + step < regionE.x2() - patchWidthE) {
     xE += step;
     return true;
@@ -163,12 +162,12 @@ bool vbf_Scanner::next(int32_t step) const {
   return true;
 }
 
-bool vbf_Scanner::goTo(int32_t x, int32_t y) const {
+bool vbf_BitScanner::goTo(int32_t x, int32_t y) const {
   const int32_t bitWidth = bitsE.width;
   if (regionE.x1() != 0 || regionE.y1() != 0 || regionE.x2() != bitWidth ||
       regionE.y2() != bitsE.height) {
     throw ert_Error("%s:\nThis function may not be used when a (sub-) scan region was specified",
-                    kGoTo);
+                    signature("void %s::goTo( int32 xA, int32 yA ) const").c_str());
   }
   if (static_cast<uint32_t>(x) > static_cast<uint32_t>(bitWidth - patchWidthE) ||
       static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitsE.height - patchHeightE)) {
@@ -186,17 +185,17 @@ bool vbf_Scanner::goTo(int32_t x, int32_t y) const {
   return true;
 }
 
-bool vbf_Scanner::goToIndex(int32_t index) const {
+bool vbf_BitScanner::goToIndex(int32_t index) const {
   const int32_t bitWidth = bitsE.width;
   if (bitWidth <= 0 || index < 0) return false;
   return goTo(index % bitWidth, index / bitWidth);
 }
 
-int32_t vbf_Scanner::positionIndex() const {
+int32_t vbf_BitScanner::positionIndex() const {
   return (yE - regionE.y1()) * (regionE.x2() - regionE.x1()) + (xE - regionE.x1());
 }
 
-ets_Float3DVec vbf_Scanner::uls(int32_t index) const {
+ets_Float3DVec vbf_BitScanner::uls(int32_t index) const {
   const int32_t width = std::max(1, regionE.x2() - regionE.x1());
   const int32_t column = regionE.x1() + index % width;
   const int32_t row = regionE.y1() + index / width;
@@ -204,19 +203,19 @@ ets_Float3DVec vbf_Scanner::uls(int32_t index) const {
           static_cast<float>(row - borderHeightE) * scaleE, scaleE};
 }
 
-int32_t vbf_Scanner::positionIndexOf(const ets_Float2DVec& point) const {
+int32_t vbf_BitScanner::positionIndexOf(const ets_Float2DVec& point) const {
   const int32_t column = borderWidthE + roundedShort(point.x / scaleE);
   const int32_t row = borderHeightE + roundedShort(point.y / scaleE);
   return (row - regionE.y1()) * (regionE.x2() - regionE.x1()) + (column - regionE.x1());
 }
 
-void vbf_Scanner::setRegion(const ets_IntRect& region) const {
+void vbf_BitScanner::setRegion(const ets_IntRect& region) const {
   regionE.set(std::max(0, region.x1()), std::max(0, region.y1()),
               std::min(region.x2(), bitsE.width), std::min(region.y2(), bitsE.height));
   start();
 }
 
-void vbf_Scanner::setRegionAround(int32_t index, int32_t width, int32_t height) const {
+void vbf_BitScanner::setRegionAround(int32_t index, int32_t width, int32_t height) const {
   const int32_t bitWidth = std::max(1, bitsE.width);
   const int32_t cx = index % bitWidth;
   const int32_t cy = index / bitWidth;
@@ -226,20 +225,20 @@ void vbf_Scanner::setRegionAround(int32_t index, int32_t width, int32_t height) 
   start();
 }
 
-bool vbf_Scanner::nextScale() const {
+bool vbf_BitScanner::nextScale() const {
   const float scale = scaleE * scaleStepE;
   if (scale >= scaleLimitE) return false;
   if (!(scale > scaleE)) {
     if (scaleStepE == 0) return false;
-    throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g", kNextScale, scaleStepE,
-                    scaleE);
+    throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g",
+                    signature("bool %s::nextScale() const").c_str(), scaleStepE, scaleE);
   }
   scaleE = scale;
   prepareScale();
   return true;
 }
 
-bool vbf_Scanner::goToScale(float scale) const {
+bool vbf_BitScanner::goToScale(float scale) const {
   if (scale == scaleE) return true;
   if (scale < scaleE) {
     throw ert_Error("%s:\nscaleA < scaleE: This function can only handle increasing scales",
@@ -251,8 +250,8 @@ bool vbf_Scanner::goToScale(float scale) const {
   return true;
 }
 
-int32_t vbf_Scanner::removeOverlaps(float overlap, ebs_IntArr& indices,
-                                    ebs_FloatArr& activities) const {
+int32_t vbf_BitScanner::removeOverlaps(float overlap, ebs_IntArr& indices,
+                                       ebs_FloatArr& activities) const {
   int32_t n = indices.size();
   if (overlap >= 1.0f) return n;
   const int32_t bitWidth = std::max(1, bitsE.width);

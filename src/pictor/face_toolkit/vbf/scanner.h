@@ -7,10 +7,13 @@
 // the scan region; a position index counts them row-major within the region.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
 #include "pictor/face_toolkit/ets/geometry/vectors.h"
@@ -18,12 +21,9 @@
 
 namespace pictor {
 
-class vbf_Scanner : public ebs_Object {
-  EBS_CLASS(vbf_Scanner, ebs_Object);
-
+// The scanner's settings and work; vbf_Scanner and the patch library's scanner are its objects.
+class vbf_BitScanner {
  public:
-  vbf_Scanner() = default;
-
   // Prepares the first scale of the image with the bit parameter.
   void init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const;
   // Rebuilds the bit image when the parameter differs; always starts.
@@ -86,9 +86,16 @@ class vbf_Scanner : public ebs_Object {
   int32_t minWidthE = -1;  // smallest scaled width; -1: patch width + 1
   int32_t minHeightE = -1;
 
+  // The stored layout, version 1.03; `versioned` reads the older layouts too.
+  template <class Self>
+  static void describeFields(ebs_Schema<Self>& s, int32_t version);
+
  protected:
-  // The signature of the scale messages.
-  virtual const char* buildSignature() const { return "void vbf_Scanner::createBitImage() const"; }
+  // The class name in the messages' signatures.
+  virtual const char* scannerName() const { return "vbf_Scanner"; }
+  // The form with the class name for its %s.
+  std::string signature(const char* form) const;
+  virtual ~vbf_BitScanner() = default;
 
  private:
   void prepareScale() const;
@@ -112,5 +119,32 @@ class vbf_Scanner : public ebs_Object {
   mutable std::vector<uint32_t> ringE;
   mutable std::vector<uint16_t> rowBufferE;
 };
+
+class vbf_Scanner : public ebs_Object, public vbf_BitScanner {
+  EBS_CLASS(vbf_Scanner, ebs_Object);
+
+ public:
+  vbf_Scanner() = default;
+};
+
+// Versions below `version` keep the fields that they lack.
+template <class Self>
+void vbf_BitScanner::describeFields(ebs_Schema<Self>& s, int32_t version) {
+  const int32_t since101 = std::min(version, 101);
+  const int32_t since102 = std::min(version, 102);
+  const int32_t since103 = std::min(version, 103);
+  s.version(version);
+  s.field("patch width =   ", &Self::patchWidthE);
+  s.field("patch height =  ", &Self::patchHeightE);
+  s.field("min scale =     ", &Self::minScaleE);
+  s.field("max scale =     ", &Self::maxScaleE);
+  s.field("scale step =    ", &Self::scaleStepE);
+  s.field("border width =  ", &Self::borderWidthE).since(since101);
+  s.field("border height = ", &Self::borderHeightE).since(since101);
+  s.field("pre filter = ", &Self::preFilterE).since(since102);
+  s.field("min width =  ", &Self::minWidthE).since(since103);
+  s.field("min height = ", &Self::minHeightE).since(since103);
+  s.copied(&Self::bitParamE);
+}
 
 }  // namespace pictor

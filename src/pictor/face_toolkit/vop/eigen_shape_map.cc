@@ -28,13 +28,7 @@ void setPoints(ege_Cluster2D& points, const ets_FloatVec& shape) {
 
 EBS_DEFINE_CLASS(vop_EigenShapeMap);
 
-void vop_EigenShapeMap::describe(ebs_Schema<Self>& s) {
-  s.version(100);
-  s.field("ref graph = ", &Self::refGraphE);
-  s.field("avg =       ", &Self::avgE);
-  s.field("eigen mat = ", &Self::eigenMatE);
-  s.field("sub dim =   ", &Self::subDimE);
-}
+void vop_EigenShapeMap::describe(ebs_Schema<Self>& s) { describeFields(s); }
 
 void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& meanGraph,
                       const ets_FloatVec& mean, const ets_FloatMat& components, int32_t kept,
@@ -60,7 +54,7 @@ void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& m
   outGraph.setPositions2D(points);
 }
 
-void vop_EigenShapeMap::map(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const {
+void vop_EigenShape::mapShape(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const {
   const int32_t kept = subDimE > 0 ? subDimE : eigenMatE.height();
   vop_projectShape(inGraph, refGraphE, avgE, eigenMatE, kept, outGraph);
 }

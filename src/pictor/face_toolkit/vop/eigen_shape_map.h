@@ -1,6 +1,7 @@
 // Regularises a landmark graph with a linear shape model.
 #pragma once
 
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ets/linear/matrices.h"
@@ -16,25 +17,38 @@ void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& m
                       const ets_FloatVec& mean, const ets_FloatMat& components, int32_t kept,
                       egp_SpatialGraph& outGraph);
 
-// Brings the input into the reference graph's frame (a rigid fit that may mirror), resamples it at
-// the reference's nodes through a radial-basis warp over the common landmarks, keeps the first
-// `sub dim` coefficients of the shape vector (x0, y0, x1, y1, ...) in the eigen-shapes about the
-// mean, and returns that shape in the input's frame with the reference's nodes. A sub dim of 0 or
-// -1 keeps them all. The mean and every eigen-shape have two elements per reference node; other
-// sizes throw the vectors' size errors.
-class vop_EigenShapeMap : public egp_SpatialMap {
+// The stored model of the shape maps below: the mean graph, the mean shape vector and one
+// principal component (eigen-shape) per row; `subDimE` components are kept, all for 0 or less.
+class vop_EigenShape {
+ public:
+  egp_SpatialGraph refGraphE;
+  ets_FloatVec avgE;
+  ets_FloatMat eigenMatE;  // one eigen-shape per row
+  int32_t subDimE = -1;
+
+  void mapShape(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const;
+
+  template <class Self>
+  static void describeFields(ebs_Schema<Self>& s) {
+    s.version(100);
+    s.field("ref graph = ", &Self::refGraphE);
+    s.field("avg =       ", &Self::avgE);
+    s.field("eigen mat = ", &Self::eigenMatE);
+    s.field("sub dim =   ", &Self::subDimE);
+  }
+};
+
+// Regularises a landmark graph with the shape model (vop_projectShape).
+class vop_EigenShapeMap : public egp_SpatialMap, public vop_EigenShape {
   EBS_CLASS(vop_EigenShapeMap, egp_SpatialMap);
 
  public:
   vop_EigenShapeMap() = default;
 
   using egp_SpatialMap::map;
-  void map(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const override;
-
-  egp_SpatialGraph refGraphE;
-  ets_FloatVec avgE;
-  ets_FloatMat eigenMatE;  // one eigen-shape per row
-  int32_t subDimE = -1;
+  void map(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const override {
+    mapShape(inGraph, outGraph);
+  }
 };
 
 }  // namespace pictor
