@@ -150,11 +150,15 @@ void vpf_PixelFeature::describe(ebs_Schema<Self>& s) {
   });
 }
 
-float vpf_PixelFeature::activity(const uint8_t* patch, int32_t, float average, float invDev) const {
+float vpf_PixelFeature::activity(const uint8_t* patch, int32_t imageWidth, float average,
+                                 float invDev) const {
   float sum = 0;
-  for (int32_t i = 0; i < patchWidthE * patchHeightE; ++i) {
-    const bool above = (static_cast<float>(patch[i]) - average) * invDev > thrArrE[i];
-    sum += above ? wgtArrE[i] : -wgtArrE[i];
+  for (int32_t y = 0, i = 0; y < patchHeightE; ++y) {
+    const uint8_t* row = patch + int64_t{y} * imageWidth;
+    for (int32_t x = 0; x < patchWidthE; ++x, ++i) {
+      const bool above = (static_cast<float>(row[x]) - average) * invDev > thrArrE[i];
+      sum += above ? wgtArrE[i] : -wgtArrE[i];
+    }
   }
   return sum;
 }
@@ -179,11 +183,15 @@ void vpf_NdpFeature::describe(ebs_Schema<Self>& s) {
   });
 }
 
-float vpf_NdpFeature::activity(const uint8_t* patch, int32_t, float average, float invDev) const {
+float vpf_NdpFeature::activity(const uint8_t* patch, int32_t imageWidth, float average,
+                               float invDev) const {
   float sum = 0;
-  for (int32_t i = 0; i < patchWidthE * patchHeightE; ++i) {
-    const float value = ((static_cast<float>(patch[i]) - average) * invDev - thrE) * facE;
-    sum += wgtArrE[i * hSizeE + vpf_tableBin(value, hSizeE)];
+  for (int32_t y = 0, i = 0; y < patchHeightE; ++y) {
+    const uint8_t* row = patch + int64_t{y} * imageWidth;
+    for (int32_t x = 0; x < patchWidthE; ++x, ++i) {
+      const float value = ((static_cast<float>(row[x]) - average) * invDev - thrE) * facE;
+      sum += wgtArrE[i * hSizeE + vpf_tableBin(value, hSizeE)];
+    }
   }
   return sum;
 }
@@ -213,10 +221,12 @@ void vpf_FourierFeature::describe(ebs_Schema<Self>& s) {
 
 int32_t vpf_FourierFeature::coefficientCount() const { return patchWidthE * (patchHeightE / 2); }
 
-float vpf_FourierFeature::activity(const uint8_t* patch, int32_t, float, float) const {
-  const int32_t pixels = patchWidthE * patchHeightE;
+float vpf_FourierFeature::activity(const uint8_t* patch, int32_t imageWidth, float, float) const {
   inputE.size(patchWidthE, patchHeightE);
-  for (int32_t i = 0; i < pixels; ++i) inputE.data()[i] = patch[i];
+  for (int32_t y = 0; y < patchHeightE; ++y) {
+    const uint8_t* row = patch + int64_t{y} * imageWidth;
+    for (int32_t x = 0; x < patchWidthE; ++x) inputE.data()[y * patchWidthE + x] = row[x];
+  }
   inputE.fadeToMean();
   inputE.standardize();
   fftE.forward(inputE, spectrumE);
@@ -268,17 +278,19 @@ void vpf_GlpFeature::describe(ebs_Schema<Self>& s) {
   });
 }
 
-float vpf_GlpFeature::activity(const uint8_t* patch, int32_t, float, float) const {
+float vpf_GlpFeature::activity(const uint8_t* patch, int32_t imageWidth, float, float) const {
   const auto n = static_cast<uint32_t>(widthE * heightE);
   float sum = 0;
   for (int32_t k = 0; k < idxArrE.size(); ++k) {
     const uint8_t* model = ptcArrE.data() + k * n;
-    const uint8_t* window = patch + idxArrE[k];
+    // The template's offset counts patch pixels; the patch's rows lie `imageWidth` apart.
+    const int32_t stride = std::max(patchWidthE, 1);
+    const uint8_t* window = patch + int64_t{idxArrE[k] / stride} * imageWidth + idxArrE[k] % stride;
     uint32_t st = 0, sq = 0, stt = 0, sqq = 0, stq = 0;
     for (int32_t y = 0; y < heightE; ++y) {
       for (int32_t x = 0; x < widthE; ++x) {
         const uint32_t t = model[y * widthE + x];
-        const uint32_t q = window[y * patchWidthE + x];
+        const uint32_t q = window[int64_t{y} * imageWidth + x];
         st += t;
         sq += q;
         stt += t * t;

@@ -147,6 +147,55 @@ TEST(PatchFeatures, FourierTablesReadTheMagnitudesOfTheSpectrum) {
                        "act arr holds 3 values, not 128");
 }
 
+// A patch at (x, y) of a wider image answers as the same patch on its own.
+TEST(PatchFeatures, ReadThePatchWithTheRowWidthOfItsImage) {
+  std::mt19937 random(8);
+  std::uniform_real_distribution<float> unit(0, 1);
+  vpf_PixelFeature pixels;
+  pixels.patchWidthE = pixels.patchHeightE = 8;
+  vpf_NdpFeature ndp;
+  ndp.patchWidthE = ndp.patchHeightE = 8;
+  ndp.hSizeE = 3;
+  ndp.facE = 1;
+  for (int i = 0; i < 64; ++i) {
+    pixels.thrArrE.append(unit(random) - 0.5f);
+    pixels.wgtArrE.append(unit(random));
+    for (int b = 0; b < 3; ++b) ndp.wgtArrE.append(unit(random));
+  }
+  vpf_FourierFeature fourier;
+  fourier.patchWidthE = fourier.patchHeightE = 8;
+  fourier.tblSizeE = 2;
+  for (int32_t i = 0; i < fourier.coefficientCount(); ++i) {
+    fourier.facArrE.append(20 * unit(random));
+    fourier.thrArrE.append(unit(random));
+    fourier.actArrE.append(unit(random));
+    fourier.actArrE.append(-unit(random));
+  }
+  vpf_GlpFeature glp;
+  glp.patchWidthE = glp.patchHeightE = 8;
+  glp.widthE = glp.heightE = 2;
+  glp.tblSizeE = 3;
+  glp.ptcArrE = ebs_ByteArr({0, 100, 30, 60});
+  glp.idxArrE = ebs_ShortArr({5});
+  glp.facArrE = ebs_FloatArr({1});
+  glp.thrArrE = ebs_FloatArr({-1});
+  glp.actArrE = ebs_FloatArr({5, 6, 7});
+
+  constexpr int kWidth = 15, kX = 3, kY = 2;
+  std::vector<uint8_t> image(kWidth * 12);
+  for (uint8_t& pixel : image) pixel = static_cast<uint8_t>(random() % 256);
+  std::vector<uint8_t> patch;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) patch.push_back(image[(kY + y) * kWidth + kX + x]);
+  }
+  const uint8_t* inImage = image.data() + kY * kWidth + kX;
+  for (const vpf_Feature* feature :
+       std::vector<const vpf_Feature*>{&pixels, &ndp, &fourier, &glp}) {
+    SCOPED_TRACE(feature->className());
+    EXPECT_FLOAT_EQ(feature->activity(inImage, kWidth), feature->activity(patch.data(), 8));
+  }
+}
+
 TEST(PatchFeatures, RefuseArraysThatDoNotFitTheirWindow) {
   vpf_LogisticFeature logistic;
   logistic.patchWidthE = 2;
