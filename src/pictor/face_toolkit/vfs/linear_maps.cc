@@ -13,17 +13,18 @@ void vfs_Projector::describe(ebs_Schema<Self>& s) {
   s.assignFrom<ets_FloatMat>([](Self& self, const ets_FloatMat& rows) { self.altE = rows; });
 }
 
+// The dot products run over the rows, so a longer input is projected by its leading elements, as
+// stored module data expects; an input shorter than a row is refused by the dot product.
 const ets_VectorMap& vfs_Projector::map(const ets_FloatVec& in, ets_FloatVec& out) const {
   ets_FloatVec projection(altE.width());
   projection.fill(0);
   for (const ets_FloatVec& row : altE) {
-    if (row.size() != in.size()) {
-      throw ert_Error("%s:\nrow size (%i) != inVecA.size() (%i)",
-                      "const ets_VectorMap& vfs_Projector::map( const ets_FloatVec& inVecA, "
-                      "ets_FloatVec& outVecA ) const",
-                      row.size(), in.size());
-    }
     const float coefficient = row * in;
+    if (row.size() != projection.size()) {
+      throw ert_Error("%s:\nfloatVecA.sizeE (%i) != sizeE (%i)",
+                      "ets_FloatVec& ets_FloatVec::operator+=( const ets_FloatVec& floatVecA )",
+                      row.size(), projection.size());
+    }
     for (int32_t k = 0; k < row.size(); ++k) projection[k] += row[k] * coefficient;
   }
   out = std::move(projection);

@@ -9,8 +9,9 @@
 namespace pictor {
 
 // sum over the rows r of (r * input) r: for orthonormal rows the orthogonal projection onto their
-// span, in the input's coordinates. Rows of another length than the input throw. Assignment also
-// takes an ets_FloatMat as the rows.
+// span, in the input's coordinates. The result has the length of the rows, which must all be as
+// long as the first; an input shorter than a row throws, a longer one is projected by its leading
+// elements. Assignment also takes an ets_FloatMat as the rows.
 class vfs_Projector : public ets_VectorMap {
   EBS_CLASS(vfs_Projector, ets_VectorMap);
 

@@ -25,8 +25,9 @@ float vop_LinInterpSclOp::map(float value) const {
 
   const float step = keyArrE[i + 1] - keyArrE[i];
   const float t = step > 0 ? (value - keyArrE[i]) / step : 0;
+  // The upper share is rounded to float; the lower share and the sum stay in double.
   const float upper = t * valueArrE[i + 1];
-  return static_cast<float>(static_cast<double>(upper) + valueArrE[i] * (1 - t));
+  return static_cast<float>(upper + valueArrE[i] * (1.0 - t));
 }
 
 // Bisection by powers of two; 0 when the value is below the first key or NaN.

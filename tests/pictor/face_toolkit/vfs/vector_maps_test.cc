@@ -55,7 +55,11 @@ TEST(Projector, ProjectsOntoTheSpanOfOrthonormalRows) {
   const float r = std::sqrt(0.5f);
   projector.assignFrom(ets_FloatMat{{r, r, 0}, {0, 0, 1}});
   EXPECT_THAT(projector.apply({3, 1, 5}), ElementsAre(FloatEq(2), FloatEq(2), FloatEq(5)));
-  EXPECT_TOOLKIT_ERROR(projector.apply({3, 1}), "row size (3) != inVecA.size() (2)");
+  EXPECT_TOOLKIT_ERROR(projector.apply({3, 1}), "argument has size 2 - it should be 3");
+  // A longer input is projected by its leading elements.
+  EXPECT_THAT(projector.apply({3, 1, 5, 7}), ElementsAre(FloatEq(2), FloatEq(2), FloatEq(5)));
+  projector.altE.append(ets_FloatVec{1, 0});
+  EXPECT_TOOLKIT_ERROR(projector.apply({3, 1, 5}), "floatVecA.sizeE (2) != sizeE (3)");
   EXPECT_TOOLKIT_ERROR(projector.assignFrom(ets_FloatVec{1}),
                        "ebs_Object& vfs_Projector::operator=( const ebs_Object& objectA ) : cannot "
                        "convert class 'ets_FloatVec&' into 'vfs_Projector&'");
