@@ -71,7 +71,7 @@ TEST(ImageProjector, GivesTheDefaultPatchToItsMapAndNeedsOne) {
   EXPECT_EQ(features.size(), 4096);
 }
 
-TEST(ImageProjector, ReadsTheAffineMapOfTheFirstVersion) {
+TEST(ImageProjector, ReadsTheOlderVersions) {
   ets_FloatAlt alt;
   alt.mat = {{2}};
   alt.vec = {1};
@@ -83,6 +83,13 @@ TEST(ImageProjector, ReadsTheAffineMapOfTheFirstVersion) {
   EXPECT_EQ(old.graphE.nodeCount(), 5);
   EXPECT_TRUE(old.normalizeLandmarksE);
   EXPECT_THAT(old.vectorMapE.object<ets_VectorMap>().apply({3}), ElementsAre(7));
+
+  const auto second = Parse<vfs_ImageProjector>(
+      "vfs_ImageProjector 1.01 width = 8 height = 4 graph = " + TextOf(Graph(1, {0, 0})) +
+      " vector map = vfs_IdentityMap 1.00");
+  EXPECT_EQ(second.widthE, 8);
+  EXPECT_TRUE(second.normalizeLandmarksE);
+  EXPECT_THAT(second.vectorMapE.object<ets_VectorMap>().apply({3}), ElementsAre(3));
 
   vfs_ImageProjector current = old;
   current.normalizeLandmarksE = false;
