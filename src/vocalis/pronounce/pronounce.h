@@ -14,6 +14,7 @@
 #include "vocalis/lexicon/lexicon.h"
 #include "vocalis/lexicon/multi_lexicon.h"
 #include "vocalis/lexicon/phonology/phonology.h"
+#include "vocalis/pronounce/lexicon_lookup.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 #include "vocalis/textnorm/base/grm_algorithm.h"
 
@@ -48,33 +49,21 @@ class Pronounce : public GrmAlgorithm {
  protected:
   explicit Pronounce(std::string name) : GrmAlgorithm(std::move(name)) {}
 
-  bool FindUserEntryById(const Utterance& utterance, const std::string& id,
-                         LexicalWord* entry) const;
-  std::vector<LexicalWord> FindUserEntriesBySpelling(const Utterance& utterance,
-                                                     const std::string& spelling) const;
-  bool LookupCrossLingual(const Word& word, const CrossLingual& hints, LexicalWord* entry) const;
-  void SelectFunctionWordVariant(const LexicalWord& entry, Word* word) const;
+  void SelectFunctionWordVariant(const LexicalWord& entry, Word* word) const {
+    lookup_.ChooseVariant(entry, LexiconLookup::MissingVariant::kKeep, word, name(), nullptr);
+  }
   // The sentence's lexicon by id, then the voice's.
   bool LookupWord(const Utterance& utterance, const std::string& id, LexicalWord* entry) const;
 
-  LexicalWord NewEntry() const { return LexicalWord(&phonology_->GetLegalVowels()); }
+  LexicalWord NewEntry() const { return lookup_.NewEntry(); }
 
-  const Phonology* phonology() const { return phonology_; }
-  const Lexicon* lexicon() const { return lexicon_; }
+  const Phonology* phonology() const { return lookup_.phonology(); }
+  const Lexicon* lexicon() const { return lookup_.lexicon(); }
   const PronunciationGenerator* generator() const { return generator_; }
 
  private:
-  // The say that the word came from, through its token; null when a link is missing.
-  static const Say* FindSay(const Utterance& utterance, const Word& word);
-  // The id of a word found in a cross-lingual lexicon.
-  void SetCrossLingualId(Word* word) const;
-
-  const Phonology* phonology_ = nullptr;
-  const Lexicon* lexicon_ = nullptr;
+  LexiconLookup lookup_;
   const PronunciationGenerator* generator_ = nullptr;
-  const MultiLexicon* cross_lingual_ = nullptr;
-  std::string first_function_variant_;   // The locale and ".0".
-  std::string second_function_variant_;  // The locale and ".1".
 };
 
 }  // namespace speech::tts
