@@ -67,6 +67,12 @@ float vfs_Hist2DScalarMap::map(const ets_FloatVec& vec) const {
   }
   const int32_t column = cell(unitPosition(vxE * vec - txE), width);
   const int32_t row = cell(unitPosition(vyE * vec - tyE), height);
+  // Cell numbers wrap at 16 bits: a table wider or higher than that cannot be read everywhere.
+  if (column < 0 || column >= width || row < 0 || row >= height) {
+    throw ert_Error("%s:\ncell (%i, %i) outside the %i x %i conf image",
+                    "float vfs_Hist2DScalarMap::map( const ets_FloatVec& vecA ) const", column, row,
+                    width, height);
+  }
   return confImageE.row(row)[column] / 256.0f;
 }
 

@@ -50,7 +50,7 @@ TEST(Hist2DScalarMap, ReadsTheTableCellOfBothProjections) {
   table.txE = 1;
   table.tyE = -1;
   EXPECT_EQ(table.map({0, 0}), 60 / 256.0f);  // first column, last row
-  EXPECT_TOOLKIT_ERROR(table.map({0}), "");
+  EXPECT_TOOLKIT_ERROR(table.map({0}), "argument has size 1 - it should be 2");
 
   // 0.5 of three cell steps is 1.5, which rounds to the even cell 2.
   table.confImageE.size(4, 1);
@@ -58,6 +58,12 @@ TEST(Hist2DScalarMap, ReadsTheTableCellOfBothProjections) {
   table.txE = 0;
   EXPECT_EQ(table.map({0, 0}), 2 / 256.0f);
   EXPECT_EQ(TextOf(Parse<vfs_Hist2DScalarMap>(TextOf(table))), TextOf(table));
+
+  // Past 32768 columns the 16-bit cell number wraps; such a cell is refused, not read.
+  table.confImageE.size(40000, 1);
+  table.confImageE.fill(1);
+  EXPECT_EQ(table.map({-0.2f, 0}), 1 / 256.0f);  // cell 16000
+  EXPECT_TOOLKIT_ERROR(table.map({0.9f, 0}), "outside the 40000 x 1 conf image");
 }
 
 TEST(KernelScalarMap, RelatesTheInputToItsVector) {

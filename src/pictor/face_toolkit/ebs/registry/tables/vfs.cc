@@ -51,9 +51,9 @@ ebs_Object* vfs_create(uint32_t classId) {
 void vfs_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
+    vbs_initLib();
     epi_initLib();
     est_initLib();
-    vbs_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vfs_create);
   });
 }
