@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -67,6 +68,23 @@ class CopyPreCueCreator : public evc_PreCueCreator {
   }
 };
 
+// Gives the carrier a confidence and widens its graph by a node.
+class ScoringModule : public epi_Module {
+  EBS_CLASS(ScoringModule, epi_Module);
+
+ public:
+  ScoringModule() = default;
+  explicit ScoringModule(float score) : scoreE(score) {}
+  void inProcess() const override {
+    inputDCR().confidence(scoreE);
+    inputDCR().spatialGraph(epi_MAIN_SPATIAL_GRAPH).appendNode();
+  }
+
+  float scoreE = 0;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(ScoringModule);
+void ScoringModule::describe(ebs_Schema<Self>& s) { s.copied(&Self::scoreE); }
 EBS_DEFINE_UNLISTED_CLASS(WidthCueCreator);
 EBS_DEFINE_UNLISTED_CLASS(CopyPreCue);
 EBS_DEFINE_UNLISTED_CLASS(CopyPreCueCreator);
@@ -185,6 +203,39 @@ TEST(ConverterModuleTest, TakesTheScoreFromTheTaggedAttribute) {
   face.set<ebs_ObjectSSet>(epi_ATTRIBUTES).set("quality") = ebs_FloatObj(0.4f);
   converter.in(face);
   EXPECT_FLOAT_EQ(TemplateOf(converter.out()).score(), 0.4f);
+}
+
+TEST(ConverterModuleTest, ScoresByTheScorerAfterTheLandmarker) {
+  vcv_ConverterModule converter = Converter();
+  converter.lmRefE = ScoringModule(0.3f);
+  converter.in(Face(8));
+  epi_CommonDCR result = converter.out();
+  EXPECT_FLOAT_EQ(TemplateOf(result).score(), 0.3f);
+  EXPECT_EQ(result.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 2);
+  converter.scorerRefE = ScoringModule(0.6f);
+  converter.in(Face(8));
+  result = converter.out();
+  EXPECT_FLOAT_EQ(TemplateOf(result).score(), 0.6f);
+  EXPECT_EQ(result.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 3);
+}
+
+TEST(ConverterLibraryTest, CreatesItsConcreteClassesOnly) {
+  vcv_initLib();
+  const struct {
+    uint32_t id;
+    const char* name;
+  } creatable[] = {{0x42E002, "vcv_ConverterModule"},     {0x42E004, "vcv_FvcCatArr"},
+                   {0x42E006, "vcv_ScoredCue"},           {0x42E008, "vcv_SdkCue"},
+                   {0x42E009, "vcv_SdkCueRelator"},       {0x42E00A, "vcv_ConverterPluginModule"},
+                   {0x42E00B, "vcv_RelatorPluginRelator"}};
+  for (const auto& c : creatable) {
+    EXPECT_STREQ(ebs_ObjectPtr::adopt(vcv_create(c.id))->className(), c.name);
+  }
+  EXPECT_TOOLKIT_ERROR(vcv_create(0x42E001), "creation of class 'vcv_CueCreator' is disabled");
+  EXPECT_TOOLKIT_ERROR(vcv_create(0x42E007), "creation of class 'vcv_Model' is disabled");
+  EXPECT_TOOLKIT_ERROR(vcv_create(0x42E00C), "cannot create class of type number '4382732'");
+  EXPECT_TOOLKIT_ERROR(vop_create(0x42C000), "creation of class 'vop_NoClass' is disabled");
+  EXPECT_TOOLKIT_ERROR(vop_create(0x42C017), "cannot create class of type number '4374551'");
 }
 
 // A plug-in that numbers the faces it is given and returns their widths as bodies.

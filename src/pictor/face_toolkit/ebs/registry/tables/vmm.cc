@@ -30,9 +30,9 @@ ebs_Object* vmm_create(uint32_t classId) {
 void vmm_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vcv_initLib();
     evc_initLib();
     vbs_initLib();
+    vcv_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vmm_create);
   });
 }
