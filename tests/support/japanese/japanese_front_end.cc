@@ -1,8 +1,12 @@
 #include "tests/support/japanese/japanese_front_end.h"
 
+#include <fstream>
 #include <vector>
 
+#include "base/logging.h"
+
 #include "tests/support/crf_model/crf_model_writer.h"
+#include "tests/support/grammar/rule_builder.h"
 #include "tests/support/kiru_image/kiru_image_writer.h"
 
 namespace test_support {
@@ -110,6 +114,136 @@ std::string KiruAccentModel(const std::vector<std::string>& labels,
     }
   }
   return WriteCrfModel(contents);
+}
+
+}  // namespace test_support
+
+namespace test_support {
+namespace {
+
+using namespace nlp_fst::rules;
+
+// Readings of the numbers that the grammar knows, as word ids.
+const std::pair<const char*, const char*> kNumbers[] = {
+    {"1", "いち_2"},   {"2", "に_1"},      {"3", "さん_0"},        {"4", "よん_1"},
+    {"5", "ご_1"},     {"6", "ろく_2"},    {"7", "なな_1"},        {"8", "はち_2"},
+    {"9", "きゅう_1"}, {"10", "じゅう_1"}, {"11", "じゅういち_4"}, {"12", "じゅうに_3"}};
+
+std::string GrammarArchive() {
+  const Rule digits = OneOrMore(CopyAnyOf("0123456789"));
+  const Rule tokenize =
+      Concatenate({Cross("", "tokens { cardinal { integer: \""), digits,
+                   Optional(Cross(" COUNTER_SUFFIX_CONTEXT", "")), Cross("", "\" } } ")});
+  const Rule classify = Concatenate(
+      {Cross("", "cardinal { integer: \""), digits, Optional(Cross(" ", "")), Cross("", "\" }")});
+  std::vector<Rule> spoken;
+  for (const auto& [digits_text, word] : kNumbers) spoken.push_back(Cross(digits_text, word));
+  const Rule quote = Optional(Cross("\"", ""));
+  const Rule verbalize = Concatenate(
+      {Cross("cardinal { integer: ", ""), quote, Union(spoken), quote, Cross(" }", "")});
+  return ArchiveImage({{"TOKENIZE", tokenize}, {"CLASSIFY", classify}, {"ALL", verbalize}});
+}
+
+// Labels: a number, a noun or a verb begins a phrase; particles and counters continue it.
+std::string AccentModelBytes() {
+  return KiruAccentModel({"B-0", "B-1", "I-0", "I-1"}, {{"UU0_04:1", {3, 0, 0, 0}},
+                                                        {"UU0_05:1", {0, 0, 0, 3}},
+                                                        {"UU0_01:ぺん", {0, 2, 0, 0}},
+                                                        {"UU0_01:いぬ", {0, 0, 0, 0}},
+                                                        {"UU0_01:を", {0, 0, 2, 0}},
+                                                        {"UU0_01:が", {0, 0, 2, 0}},
+                                                        {"UU0_01:かう", {2, 0, 0, 0}}});
+}
+
+constexpr char kSuffixRules[] = R"(
+  category { rule: 'ハ行' re: '^本$' reading_re: '^ほ' }
+  category { rule: 'ハ行' re: '^匹$' reading_re: '^ひ' }
+  rule { name: 'ハ行' re: 'いち$' number_output: 'いっ' suffix_output: 'UNVOICED' }
+  rule { name: 'ハ行' re: 'さん$' number_output: 'さん' suffix_output: 'VOICED' }
+  rule { name: 'ハ行' re: 'ろく$' number_output: 'ろっ' suffix_output: 'UNVOICED' })";
+
+constexpr char kMoraTable[] =
+    "# Morae of the sample words\n"
+    "ぺ\tp e\nん\tN\nを\to\nさ\ts a\nぼ\tb o\nほ\th o\nか\tk a\nう\tu\nい\ti\nぬ\tn u\n"
+    "が\tg a\nび\tb i\nき\tk i\nぴ\tp i\nっ\tQ\nぽ\tp o\nに\tn i\nじ\tj i\nゅ\ty u\nじゅ\tj u\n"
+    "は\th a\nち\tch i\nよ\ty o\nご\tg o\nろ\tr o\nく\tk u\nな\tn a\nきゅ\tky u\n";
+
+constexpr char kPhonology[] =
+    "language: 'ja' region: 'JP' wordid_definition: '.+' spelling_definition: '[a-z]+'"
+    " legalizing_vowel: 'a'"
+    " phoneme_def { name: 'a' vowel: true } phoneme_def { name: 'i' vowel: true }"
+    " phoneme_def { name: 'u' vowel: true } phoneme_def { name: 'e' vowel: true }"
+    " phoneme_def { name: 'o' vowel: true }"
+    " stress_def { stress: 1 vowels: 'a i u e o' } stress_def { stress: 0 vowels: 'a i u e o' }";
+
+void WriteFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+  std::ofstream file(folder + "/" + name, std::ios::binary);
+  file << bytes;
+  CHECK(file.good()) << folder << "/" << name;
+}
+
+}  // namespace
+
+void WriteJapaneseFrontEnd(const std::string& folder) {
+  WriteFile(folder, "dictionary.kiru", JapaneseDictionaryImage());
+  WriteFile(folder, "grammar.far", GrammarArchive());
+  WriteFile(folder, "accent.crf", AccentModelBytes());
+  WriteFile(folder, "suffix_rules.txt", kSuffixRules);
+  WriteFile(folder, "morae.txt", kMoraTable);
+  WriteFile(folder, "phonology.txt", kPhonology);
+  WriteFile(folder, "lexicon.txt",
+            "header: \"MultiLexicon\" lexicons { header: '' legal_vowels: 'a1'"
+            " w { id: 'sil' c: '' syn: SILENCE p { id: 'ja-JP.0' v: 'sil' } } }");
+  WriteFile(folder, "engine_config.txt", "textnorm { }");
+}
+
+std::string JapanesePipelineText() {
+  return R"(
+    resource { name: 'phonology' classname: 'Phonology'
+               params { [speech.tts.DataSourceParams.id] { path: 'phonology.txt' } } }
+    resource { name: 'combined_lexicon' classname: 'LexiconResource'
+               params { [speech.tts.LexiconResourceParams.id] {
+                 phonology_ref: 'phonology' data_source { path: 'lexicon.txt' } } } }
+    resource { name: 'engine_config' classname: 'EngineConfig'
+               params { [speech.tts.DataSourceParams.id] { path: 'engine_config.txt' } } }
+    resource { name: 'grammar' classname: 'GrmManager'
+               params { [speech.tts.GrmFarResourceParams.id] {
+                 data_source { path: 'grammar.far' } } } }
+    resource { name: 'tokenizer' classname: 'JapaneseTokenizerKiru'
+               params { [speech.tts.JapaneseTokenizerKiruResourceParams.id] {
+                 ref { grm_far_ref: 'grammar' } dict { path: 'dictionary.kiru' } } } }
+    resource { name: 'verbalizer' classname: 'VerbalizeGrm'
+               params { [speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' } } }
+    resource { name: 'suffixes' classname: 'NumberSuffixWordModifier'
+               params { [speech.tts.DataSourceParams.id] { path: 'suffix_rules.txt' } } }
+    resource { name: 'accents' classname: 'CRFAccentLabeler'
+               params { [speech.tts.DataSourceParams.id] { path: 'accent.crf' } } }
+    resource { name: 'morae' classname: 'JapanesePronounce'
+               params { [speech.tts.JapanesePronounceResourceParams.id] {
+                 ref { } mora_phonemes { path: 'morae.txt' } } } }
+    stream { name: 'in' classname: 'DataQueueStream' }
+    stream { name: 'tokenize' classname: 'JapaneseTokenizerKiruStream'
+             params { [speech.tts.ResourceReferenceParams.id] {
+               japanese_tokenizer_kiru_ref: 'tokenizer' } } }
+    stream { name: 'classify' classname: 'ClassifyGrmStream'
+             params { [speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' } } }
+    stream { name: 'verbalize' classname: 'VerbalizeGrmStream'
+             params { [speech.tts.ResourceReferenceParams.id] {
+               verbalize_grm_algo_ref: 'verbalizer' } } }
+    stream { name: 'suffix' classname: 'JapaneseNumberSuffixWordModifierStream'
+             params { [speech.tts.ResourceReferenceParams.id] {
+               japanese_number_suffix_word_modifier_ref: 'suffixes' } } }
+    stream { name: 'accent' classname: 'JapaneseAccentModifierStream'
+             params { [speech.tts.ResourceReferenceParams.id] {
+               japanese_accent_modifier_ref: 'accents' } } }
+    stream { name: 'pronounce' classname: 'JapanesePronounceStream'
+             params { [speech.tts.ResourceReferenceParams.id] { japanese_pronounce_ref: 'morae' } } }
+    connect { from: 'in' to: 'tokenize' }
+    connect { from: 'tokenize' to: 'classify' }
+    connect { from: 'classify' to: 'verbalize' }
+    connect { from: 'verbalize' to: 'suffix' }
+    connect { from: 'suffix' to: 'accent' }
+    connect { from: 'accent' to: 'pronounce' })";
 }
 
 }  // namespace test_support

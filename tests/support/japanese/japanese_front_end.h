@@ -22,4 +22,14 @@ std::string KiruAccentModel(const std::vector<std::string>& labels,
 // The kiru accent template, spelt out line by line.
 std::vector<std::string> KiruAccentTemplate();
 
+// Writes a whole Japanese front end into `folder`: the dictionary, a grammar that reads numbers
+// up to 12 (its "TOKENIZE", "CLASSIFY" and "ALL" rules), an accent model, the number-suffix rules
+// of 本 and 匹, a mora table, a phonology of the language "ja" and an empty lexicon.
+void WriteJapaneseFrontEnd(const std::string& folder);
+
+// The text of a pipeline definition over those files: "in", a queue of utterances, then the
+// tokenizer, classifier, verbaliser, number-suffix modifier, accent modifier and pronouncer; the
+// last stream is "pronounce".
+std::string JapanesePipelineText();
+
 }  // namespace test_support

@@ -1,0 +1,124 @@
+// A Japanese sentence from a pipeline definition to accented morae with their phonemes.
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "tests/support/fake_jvm/fake_jvm.h"
+#include "tests/support/japanese/japanese_front_end.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/framework/pipeline/pipeline_builder.h"
+#include "vocalis/framework/streams/generic_streams.h"
+#include "vocalis/schemas/utterance/utterance.pb.h"
+
+namespace speech::tts {
+namespace {
+
+using test_support::FromText;
+using ::testing::ElementsAre;
+
+class JapanesePipeline : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::WriteJapaneseFrontEnd(folder_.path());
+    ASSERT_TRUE(sarno::LoadResources(Definition(), {folder_.path()}, &resources_).ok());
+  }
+
+  static sarno::PipelineDef Definition() {
+    return FromText<sarno::PipelineDef>(test_support::JapanesePipelineText());
+  }
+
+  std::unique_ptr<sarno::Pipeline> NewPipeline() const {
+    auto pipeline = std::make_unique<sarno::Pipeline>();
+    EXPECT_TRUE(sarno::BuildPipeline(pipeline.get(), Definition(), sarno::Params(),
+                                     resources_.get(), std::make_shared<sarno::Logger>())
+                    .ok());
+    return pipeline;
+  }
+
+  // The utterance that the pipeline makes of one sentence.
+  static Utterance Speak(sarno::Pipeline* pipeline, const std::string& text) {
+    std::shared_ptr<sarno::InputStream> input;
+    std::shared_ptr<sarno::InputStream> output;
+    EXPECT_TRUE(pipeline->FindStream("in", &input).ok());
+    EXPECT_TRUE(pipeline->FindStream("pronounce", &output).ok());
+    auto utterance = std::make_unique<Utterance>();
+    utterance->mutable_sentence()->add_say()->set_text(text);
+    dynamic_cast<sarno::DataQueueStream&>(*input).Push(sarno::WrapMessage(std::move(utterance)));
+    sarno::MessagePtr message;
+    EXPECT_TRUE(output->Read(&message).ok());
+    const Utterance* result = sarno::UnwrapMessage<Utterance>(message);
+    return result != nullptr ? *result : Utterance();
+  }
+
+  // Every word as its reading, pitch accent and a "^" where an accent phrase begins, then its
+  // morae with their phonemes and pitch (H or L).
+  static std::vector<std::string> Describe(const Utterance& utterance) {
+    const LinguisticStructure& ls = utterance.linguistic();
+    std::vector<std::string> words;
+    for (const Word& word : ls.words()) {
+      std::string text = word.id() + "/" + std::to_string(word.pitch_accent()) +
+                         (word.pitch_accent_phrase_start() ? "^" : "") + ":";
+      for (int s = word.links().first_child(); s <= word.links().last_child(); ++s) {
+        const Syllable& syllable = ls.syllables(s);
+        text += " " + syllable.name() + "(";
+        for (int p = syllable.links().first_child(); p <= syllable.links().last_child(); ++p) {
+          text += (p > syllable.links().first_child() ? " " : "") + ls.phonemes(p).name();
+        }
+        text += std::string(")") + (syllable.stress() == 1   ? "H"
+                                    : syllable.stress() == 0 ? "L"
+                                                             : "");
+      }
+      words.push_back(text);
+    }
+    return words;
+  }
+
+  const test_support::FakeJvm jvm_;
+  test_support::TempFolder folder_;
+  std::unique_ptr<sarno::ResourceManager> resources_;
+};
+
+TEST_F(JapanesePipeline, ReadsACountedNumberIntoAccentedMorae) {
+  const std::unique_ptr<sarno::Pipeline> pipeline = NewPipeline();
+  const Utterance utterance = Speak(pipeline.get(), "ペンを3本買う");
+  // 3 is read さん by the grammar and 本 becomes ぼん after it; the model begins a phrase at the
+  // noun, the number and the verb, makes ぺん head-high and puts the nucleus of さんぼん on ぼ.
+  // The pitch rises after the first mora of a phrase and falls after its nucleus.
+  EXPECT_THAT(Describe(utterance),
+              ElementsAre("sil/0: sil(sil)", "ぺん/1^: ぺ(p e)H ん(N)L", "を/0: を(o)L",
+                          "さん/0^: さ(s a)L ん(N)H", "ぼん/1: ぼ(b o)H ん(N)L",
+                          "かう/0^: か(k a)L う(u)H", "sil/0: sil(sil)"));
+}
+
+TEST_F(JapanesePipeline, ServesConcurrentRequestsFromPipelinesOfOneDefinition) {
+  // いっぴき, ろっぴき and じゅうにほん besides さんぼん.
+  const std::vector<std::string> sentences = {"ペンを3本買う", "犬が1匹", "犬が6匹",
+                                              "ペンを12本買う"};
+  std::vector<std::vector<std::string>> expected;
+  {
+    const std::unique_ptr<sarno::Pipeline> pipeline = NewPipeline();
+    for (const std::string& text : sentences) {
+      expected.push_back(Describe(Speak(pipeline.get(), text)));
+    }
+  }
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  std::vector<std::unique_ptr<sarno::Pipeline>> pipelines;
+  for (int t = 0; t < kThreads; ++t) pipelines.push_back(NewPipeline());
+  std::vector<int> mismatches(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const size_t s = (t + round) % sentences.size();
+        if (Describe(Speak(pipelines[t].get(), sentences[s])) != expected[s]) ++mismatches[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_THAT(mismatches, ElementsAre(0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace speech::tts
