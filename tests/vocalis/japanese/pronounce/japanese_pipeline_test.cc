@@ -8,6 +8,8 @@
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
+#include "vocalis/framework/resources/resource_builder.h"
+#include "vocalis/schemas/pipeline/resource.pb.h"
 #include "vocalis/framework/streams/generic_streams.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 
@@ -118,6 +120,50 @@ TEST_F(JapanesePipeline, ServesConcurrentRequestsFromPipelinesOfOneDefinition) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_THAT(mismatches, ElementsAre(0, 0, 0, 0));
+}
+
+TEST_F(JapanesePipeline, BuildersReportWhatTheyCannotRead) {
+  folder_.Write("broken.kiru", "not a dictionary");
+  folder_.Write("broken_morae.txt", "か k a\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"classname: 'JapaneseTokenizerKiru' params { [speech.tts.JapaneseTokenizerKiruResourceParams.id]"
+       " { ref { grm_far_ref: 'grammar' } dict { path: 'missing.kiru' } } }",
+       "Failed to open Kiru data source!"},
+      {"classname: 'JapaneseTokenizerKiru' params { [speech.tts.JapaneseTokenizerKiruResourceParams.id]"
+       " { ref { grm_far_ref: 'grammar' } dict { path: 'broken.kiru' } } }",
+       "Failed to initialize algorithm!"},
+      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'x.crf' } }",
+       "Cannot open \"x.crf\" for reading"},
+      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'morae.txt' } }",
+       "Failed to setup Japanese accent modifier!"},
+      {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
+       " { mora_phonemes { path: 'morae.txt' } } }",
+       "Resource references not found!"},
+      {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
+       " { ref { } mora_phonemes { path: 'none.txt' } } }",
+       "Failed to open mora phonemes table!"},
+      {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
+       " { ref { } mora_phonemes { path: 'broken_morae.txt' } } }",
+       "Failed to load mora phonemes table!"},
+      {"classname: 'JapanesePhrasePronounce' params {"
+       " [speech.tts.JapanesePronounceResourceParams.id] { mora_phonemes { path: 'none.txt' } } }",
+       "Failed to open mora phonemes table!"},
+      {"classname: 'JapanesePhrasePronounce' params {"
+       " [speech.tts.JapanesePronounceResourceParams.id] {"
+       " mora_phonemes { path: 'broken_morae.txt' } } }",
+       "Failed to initialize JapanesePhrasePronounceData!"},
+  };
+  int n = 0;
+  for (const auto& [definition, message] : cases) {
+    const sarno::ResourceDef def =
+        FromText<sarno::ResourceDef>("name: 'r" + std::to_string(n++) + "' " + definition);
+    const sarno::Res status = sarno::BuildResource(def, {folder_.path()}, resources_.get());
+    EXPECT_EQ(status.message(), message) << definition;
+  }
+  const sarno::ResourceDef phrase = FromText<sarno::ResourceDef>(
+      "name: 'phrase' classname: 'JapanesePhrasePronounce' params {"
+      " [speech.tts.JapanesePronounceResourceParams.id] { mora_phonemes { path: 'morae.txt' } } }");
+  EXPECT_TRUE(sarno::BuildResource(phrase, {folder_.path()}, resources_.get()).ok());
 }
 
 }  // namespace
