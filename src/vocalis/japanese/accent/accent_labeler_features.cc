@@ -88,6 +88,19 @@ std::string AccentRule(bool (*rule)(std::string_view, std::string*), const std::
   return captured.empty() ? kUnknown : captured;
 }
 
+// The input as the tagger may see it: no separators inside values, the reading in hiragana and the
+// features cut into fields.
+struct CleanInput {
+  explicit CleanInput(const AccentLabelerInput& input)
+      : surface(WithoutSeparators(input.surface)),
+        hiragana(kiru::KatakanaToHiragana(WithoutSeparators(input.reading))),
+        fields(kiru::SplitCsv(WithoutSeparators(input.features))) {}
+
+  std::string surface;
+  std::string hiragana;
+  std::vector<std::string> fields;
+};
+
 int ParseAccentOrUnknown(const std::string& text) {
   int32_t value;
   return base::ParseInt32(text, &value) ? value : -1;
@@ -159,17 +172,16 @@ void AccentFeatureMap::AddPronunciationFeatures(const std::string& hiragana,
 
 bool ALFeaturesForKiru::Extract(const AccentLabelerInput& input,
                                 std::vector<std::string>* columns) const {
-  const std::string surface = WithoutSeparators(input.surface);
-  const std::string hiragana = kiru::KatakanaToHiragana(WithoutSeparators(input.reading));
-  const std::vector<std::string> fields = kiru::SplitCsv(WithoutSeparators(input.features));
+  const CleanInput clean(input);
+  const std::vector<std::string>& fields = clean.fields;
   std::string pos;
   for (size_t i = 0; i < fields.size() && i < 3; ++i) {
     if (fields[i].empty() || fields[i] == kUnknown) break;
     pos += (i > 0 ? "," : "") + fields[i];
   }
   AccentFeatureMap features;
-  features.AddSurfaceFeatures(surface, pos);
-  features.AddPronunciationFeatures(hiragana, input.accent);
+  features.AddSurfaceFeatures(clean.surface, pos);
+  features.AddPronunciationFeatures(clean.hiragana, input.accent);
   columns->assign(kColumns, kUnknown);
   CopyFeatures(features,
                {{0, "kCRF_orth"},
@@ -192,9 +204,8 @@ std::string ALFeaturesForKiru::CreateTemplate() const { return NeighbourTemplate
 bool ALFeaturesFromUniDic::Extract(const AccentLabelerInput& input,
                                    std::vector<std::string>* columns) const {
   constexpr size_t kFields = 26;
-  const std::string surface = WithoutSeparators(input.surface);
-  const std::string hiragana = kiru::KatakanaToHiragana(WithoutSeparators(input.reading));
-  std::vector<std::string> fields = kiru::SplitCsv(WithoutSeparators(input.features));
+  CleanInput clean(input);
+  std::vector<std::string>& fields = clean.fields;
   fields.resize(kFields, kUnknown);
   for (std::string& field : fields) {
     if (field.empty()) field = kUnknown;
@@ -205,8 +216,8 @@ bool ALFeaturesFromUniDic::Extract(const AccentLabelerInput& input,
     pos += (i > 0 ? "-" : "") + fields[i];
   }
   AccentFeatureMap features;
-  features.AddSurfaceFeatures(surface, pos);
-  features.AddPronunciationFeatures(hiragana, input.accent);
+  features.AddSurfaceFeatures(clean.surface, pos);
+  features.AddPronunciationFeatures(clean.hiragana, input.accent);
   columns->assign(kColumns, kUnknown);
   CopyFeatures(features,
                {{0, "kCRF_orth"},
@@ -234,7 +245,7 @@ bool ALFeaturesFromUniDic::Extract(const AccentLabelerInput& input,
   int32_t count;
   if (ParseAccentModification(fields[25], &kind, &count)) {
     const int a = ParseAccentOrUnknown(input.accent);
-    const int n = static_cast<int>(SplitIntoMorae(hiragana).size());
+    const int n = static_cast<int>(SplitIntoMorae(clean.hiragana).size());
     int modified = -1;
     if (kind == 1) {
       modified = n - count;
