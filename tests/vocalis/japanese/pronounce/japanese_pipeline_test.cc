@@ -9,8 +9,8 @@
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/resources/resource_builder.h"
-#include "vocalis/schemas/pipeline/resource.pb.h"
 #include "vocalis/framework/streams/generic_streams.h"
+#include "vocalis/schemas/pipeline/resource.pb.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 
 namespace speech::tts {
@@ -126,15 +126,19 @@ TEST_F(JapanesePipeline, BuildersReportWhatTheyCannotRead) {
   folder_.Write("broken.kiru", "not a dictionary");
   folder_.Write("broken_morae.txt", "か k a\n");
   const std::pair<std::string, std::string> cases[] = {
-      {"classname: 'JapaneseTokenizerKiru' params { [speech.tts.JapaneseTokenizerKiruResourceParams.id]"
+      {"classname: 'JapaneseTokenizerKiru' params { "
+       "[speech.tts.JapaneseTokenizerKiruResourceParams.id]"
        " { ref { grm_far_ref: 'grammar' } dict { path: 'missing.kiru' } } }",
        "Failed to open Kiru data source!"},
-      {"classname: 'JapaneseTokenizerKiru' params { [speech.tts.JapaneseTokenizerKiruResourceParams.id]"
+      {"classname: 'JapaneseTokenizerKiru' params { "
+       "[speech.tts.JapaneseTokenizerKiruResourceParams.id]"
        " { ref { grm_far_ref: 'grammar' } dict { path: 'broken.kiru' } } }",
        "Failed to initialize algorithm!"},
-      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'x.crf' } }",
+      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'x.crf' } "
+       "}",
        "Cannot open \"x.crf\" for reading"},
-      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'morae.txt' } }",
+      {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: "
+       "'morae.txt' } }",
        "Failed to setup Japanese accent modifier!"},
       {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
        " { mora_phonemes { path: 'morae.txt' } } }",
