@@ -135,7 +135,7 @@ void RemoveAll(std::string* text, std::string_view piece) {
 bool JapaneseTokenizerKiru::Init(const GrmManager* manager, std::string_view image) {
   if (!segmenter_ready_) {
     image_.assign((image.size() + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
-    std::memcpy(image_.data(), image.data(), image.size());
+    if (!image.empty()) std::memcpy(image_.data(), image.data(), image.size());
     if (!segmenter_.Init(reinterpret_cast<const char*>(image_.data()), image.size())) {
       LOG(ERROR) << "Failed to initialize Kiru segmenter.";
       return false;
