@@ -57,11 +57,10 @@ void vcv_SdkCue::describe(ebs_Schema<Self>& s) {
     if (&self == &source) return;
     const bool ownWords = source.dataPtrE == nullptr ||
                           source.dataPtrE == reinterpret_cast<const uint32_t*>(source.dataE.data());
-    if (ownWords) {
-      self.pointAtOwnData();
-    } else {
-      self.create(source.dataPtrE, true);
-    }
+    // The words were just copied: the pointer must not stay on the old ones, even if the
+    // borrowed template is refused.
+    self.pointAtOwnData();
+    if (!ownWords) self.create(source.dataPtrE, true);
   });
   s.assignFrom<evc_ExtCue>(
       [](Self& self, const evc_ExtCue& cue) { self.create(cue.dataPtrE, true); });

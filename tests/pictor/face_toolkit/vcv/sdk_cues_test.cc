@@ -71,6 +71,12 @@ TEST(SdkCueTest, OwnsOrBorrowsItsWords) {
   copy = borrowed;
   EXPECT_EQ(copy.dataE.size(), 7);
   EXPECT_NE(copy.words(), borrowed.words());
+  const vcv_SdkCue constructed(copy);
+  EXPECT_EQ(constructed.words(), reinterpret_cast<const uint32_t*>(constructed.dataE.data()));
+  EXPECT_EQ(constructed.exportSize(), 7);
+  const vcv_SdkCue cloned(*ebs_ObjectPtr(borrowed.clone()));
+  EXPECT_EQ(cloned.exportSize(), 7);
+  EXPECT_FALSE(cloned.dataE.empty());
 
   std::vector<uint32_t> out(7, 0xDEAD);
   EXPECT_EQ(copy.exportArr(out.data(), 6), -1);
@@ -91,6 +97,11 @@ TEST(SdkCueTest, OwnsOrBorrowsItsWords) {
                        "void vcv_SdkCue::create( const void* dataPtrA, bool copyA ):\nconsistency "
                        "check failed\n");
   EXPECT_EQ(refused.exportSize(), 0);
+  vcv_SdkCue borrowedDamage;
+  borrowedDamage.create(damaged.data(), false);
+  vcv_SdkCue target = copy;
+  EXPECT_TOOLKIT_ERROR(target = borrowedDamage, "consistency check failed");
+  EXPECT_EQ(target.exportSize(), 0);
 
   // From a view of a template, and back from the text.
   vcv_SdkCue viewed;
