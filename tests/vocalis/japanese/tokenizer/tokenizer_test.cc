@@ -36,7 +36,8 @@ std::unique_ptr<GrmManager> Grammar() {
   const Rule classify = Union({Concatenate({Cross("", "cardinal { integer: \""), Digits(),
                                             Optional(Cross(" ", "")), Cross("", "\" }")}),
                                Concatenate({Cross("", "time { hours: "), Digits(),
-                                            Cross(":", " minutes: "), Digits(), Cross("", " }")})});
+                                            Cross(":", " minutes: "), Digits(), Cross("", " }")}),
+                               Cross("bad", "cardinal { no_such_field: 1 }")});
   return MakeGrammar({{"TOKENIZE", tokenize}, {"CLASSIFY", classify}});
 }
 
@@ -240,6 +241,18 @@ TEST_F(Classifier, TypesWhatNoWindowReadsFromTheLexicon) {
                                                "犬/SEMIOTIC_CLASS"));
   EXPECT_EQ(utterance.linguistic().tokens(3).verbatim(), "犬");
   EXPECT_EQ(utterance.linguistic().tokens(2).spelling(), "zzz");
+}
+
+TEST_F(Classifier, StopsAtAGrammarResultThatIsNoToken) {
+  const host::LogCapture log;
+  Utterance utterance;
+  for (const char* name : {"7", "bad", "8"}) {
+    utterance.mutable_linguistic()->add_tokens()->set_name(name);
+  }
+  EXPECT_FALSE(classifier_.Process(&utterance, false));
+  EXPECT_TRUE(log.Contains("Failed to parse token generated from [bad] using grammar [CLASSIFY]"));
+  EXPECT_EQ(utterance.linguistic().tokens(0).type(), Token::SEMIOTIC_CLASS);
+  EXPECT_FALSE(utterance.linguistic().tokens(2).has_type());
 }
 
 TEST_F(Classifier, LeavesTypedTokensAlone) {
