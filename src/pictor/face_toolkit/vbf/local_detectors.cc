@@ -64,29 +64,11 @@ ebs_FloatArr vbf_LocalDetector::actArr() const {
 // ---- the model
 
 void vbf_LocalModel::writeNodes(esm_OutStream& out) const {
-  out.field("nodes = ", scanNodesE.size());
-  for (int32_t i = 0; i < scanNodesE.size(); ++i) {
-    out << nodeNameArrE[i] << " " << nodeLabelArrE[i] << " ";
-    out.field("", scanNodesE[i]);
-  }
+  vde_writeNodeLines(out, scanNodesE, {&nodeNameArrE, &nodeLabelArrE});
 }
 
 void vbf_LocalModel::readNodes(esm_InStream& in) {
-  scanNodesE.size(0);
-  nodeNameArrE.clear();
-  nodeLabelArrE.clear();
-  const auto readNode = [&] {
-    nodeNameArrE.append(in.value<ebs_String>());
-    nodeLabelArrE.append(in.value<ebs_String>());
-    scanNodesE.append(in.value<ets_Float2DVec>());
-  };
-  if (in.match("scan nodes:")) {
-    while (!in.matchOrEnd("end_of_nodes")) readNode();
-    return;
-  }
-  in.expect("nodes =");
-  const int32_t count = in.readCount();
-  for (int32_t i = 0; i < count; ++i) readNode();
+  vde_readNodeLines(in, scanNodesE, {&nodeNameArrE, &nodeLabelArrE});
 }
 
 void vbf_LocalModel::applyShapeModel(egp_SpatialGraph& graph, const char* signature) const {
@@ -259,44 +241,22 @@ void vbf_AdvancedLocalScanDetector::describe(ebs_Schema<Self>& s) {
 
 void vbf_AdvancedLocalScanDetector::dropUnnamedNodes() {
   initializedE = false;
-  std::vector<int32_t> kept;
-  for (int32_t i = 0; i < scanNodesE.size(); ++i) {
-    if (!(nodeNameArrE[i] == "-")) kept.push_back(i);
-  }
+  const std::vector<int32_t> kept = vde_namedNodes(nodeNameArrE);
   if (static_cast<int32_t>(kept.size()) == scanNodesE.size()) return;
-
-  const auto keepOf = [&kept](const ebs_ObjectCollection& features) {
-    ebs_ObjectArr result;
-    for (int32_t i : kept) {
-      result.append(i < features.size() ? ebs_ObjectRef().setClone(features.objectPtr(i).get())
-                                        : ebs_ObjectRef());
-    }
-    return result;
-  };
   if (const auto* features = featureArrE.as<ebs_ObjectCollection>()) {
-    const bool nested = features->size() > 0 && features->objectPtr(0).as<ebs_ObjectCollection>();
-    if (nested) {
+    // One collection per bit parameter, or one feature per node.
+    if (features->size() > 0 && features->objectPtr(0).as<ebs_ObjectCollection>()) {
       ebs_ObjectArr perParam;
       for (int32_t k = 0; k < features->size(); ++k) {
         const auto* inner = features->objectPtr(k).as<ebs_ObjectCollection>();
-        perParam.append(inner ? ebs_ObjectRef(keepOf(*inner)) : ebs_ObjectRef());
+        perParam.append(inner ? ebs_ObjectRef(vde_keptElements(*inner, kept)) : ebs_ObjectRef());
       }
       featureArrE = perParam;
     } else {
-      featureArrE = keepOf(*features);
+      featureArrE = vde_keptElements(*features, kept);
     }
   }
-  ege_Cluster2D nodes;
-  ebs_StringList names;
-  ebs_StringList labels;
-  for (int32_t i : kept) {
-    nodes.append(scanNodesE[i]);
-    names.append(nodeNameArrE[i]);
-    labels.append(nodeLabelArrE[i]);
-  }
-  scanNodesE = nodes;
-  nodeNameArrE = names;
-  nodeLabelArrE = labels;
+  vde_keepNodes(kept, scanNodesE, {&nodeNameArrE, &nodeLabelArrE});
 }
 
 void vbf_AdvancedLocalScanDetector::init() const {

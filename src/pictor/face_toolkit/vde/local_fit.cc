@@ -6,6 +6,8 @@
 
 #include "pictor/face_toolkit/egp/alignment.h"
 #include "pictor/face_toolkit/eim/filter_warp.h"
+#include "pictor/face_toolkit/esm/in_stream.h"
+#include "pictor/face_toolkit/esm/out_stream.h"
 
 namespace pictor {
 
@@ -102,6 +104,62 @@ float vde_LocalFit::fit(const egp_SpatialGraph& inGraph, const Options& options,
   }
   outGraph = result;
   return confidence;
+}
+
+void vde_writeNodeLines(esm_OutStream& out, const ege_Cluster2D& nodes,
+                        std::initializer_list<const ebs_StringList*> strings) {
+  out.field("nodes = ", nodes.size());
+  for (int32_t i = 0; i < nodes.size(); ++i) {
+    for (const ebs_StringList* list : strings) out << (*list)[i] << " ";
+    out.field("", nodes[i]);
+  }
+}
+
+void vde_readNodeLines(esm_InStream& in, ege_Cluster2D& nodes,
+                       std::initializer_list<ebs_StringList*> strings) {
+  nodes.size(0);
+  for (ebs_StringList* list : strings) list->clear();
+  const auto readNode = [&] {
+    for (ebs_StringList* list : strings) list->append(in.value<ebs_String>());
+    nodes.append(in.value<ets_Float2DVec>());
+  };
+  if (in.match("scan nodes:")) {
+    while (!in.matchOrEnd("end_of_nodes")) readNode();
+    return;
+  }
+  in.expect("nodes =");
+  const int32_t count = in.readCount();
+  for (int32_t i = 0; i < count; ++i) readNode();
+}
+
+std::vector<int32_t> vde_namedNodes(const ebs_StringList& names) {
+  std::vector<int32_t> kept;
+  for (int32_t i = 0; i < names.size(); ++i) {
+    if (!(names[i] == "-")) kept.push_back(i);
+  }
+  return kept;
+}
+
+void vde_keepNodes(const std::vector<int32_t>& kept, ege_Cluster2D& nodes,
+                   std::initializer_list<ebs_StringList*> strings) {
+  ege_Cluster2D keptNodes;
+  for (int32_t i : kept) keptNodes.append(nodes[i]);
+  nodes = keptNodes;
+  for (ebs_StringList* list : strings) {
+    ebs_StringList keptStrings;
+    for (int32_t i : kept) keptStrings.append((*list)[i]);
+    *list = keptStrings;
+  }
+}
+
+ebs_ObjectArr vde_keptElements(const ebs_ObjectCollection& elements,
+                               const std::vector<int32_t>& kept) {
+  ebs_ObjectArr result;
+  for (int32_t i : kept) {
+    ebs_ObjectRef& element = result.append();
+    if (i < elements.size()) element.setClone(elements.objectPtr(i).get());
+  }
+  return result;
 }
 
 }  // namespace pictor

@@ -7,8 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/collections/strings.h"
 #include "pictor/face_toolkit/ege/clusters.h"
 #include "pictor/face_toolkit/ege/rbf_maps.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -59,5 +63,22 @@ class vde_LocalFit {
   egp_SpatialGraph graphE;
   ege_RBFMap2D mapE;
 };
+
+// The scan nodes that local detectors store: a point and some strings per node. The text form is
+// "nodes = n", then per node its strings, each followed by a blank, and its point; the reader also
+// takes "scan nodes:" entries up to "end_of_nodes".
+void vde_writeNodeLines(esm_OutStream& out, const ege_Cluster2D& nodes,
+                        std::initializer_list<const ebs_StringList*> strings);
+void vde_readNodeLines(esm_InStream& in, ege_Cluster2D& nodes,
+                       std::initializer_list<ebs_StringList*> strings);
+
+// The nodes not named "-", in order.
+std::vector<int32_t> vde_namedNodes(const ebs_StringList& names);
+// The nodes, strings and elements of a per-node collection at those indices (elements cloned; an
+// index beyond the collection gives an empty element).
+void vde_keepNodes(const std::vector<int32_t>& kept, ege_Cluster2D& nodes,
+                   std::initializer_list<ebs_StringList*> strings);
+ebs_ObjectArr vde_keptElements(const ebs_ObjectCollection& elements,
+                               const std::vector<int32_t>& kept);
 
 }  // namespace pictor

@@ -161,61 +161,21 @@ void vpf_LocalDetector::describe(ebs_Schema<Self>& s) {
 }
 
 void vpf_LocalDetector::writeNodes(esm_OutStream& out) const {
-  out.field("nodes = ", scanNodesE.size());
-  for (int32_t i = 0; i < scanNodesE.size(); ++i) {
-    out << nodeNameArrE[i] << " " << nodeLabelArrE[i] << " " << nodeInfoArrE[i] << " ";
-    out.field("", scanNodesE[i]);
-  }
+  vde_writeNodeLines(out, scanNodesE, {&nodeNameArrE, &nodeLabelArrE, &nodeInfoArrE});
 }
 
 void vpf_LocalDetector::readNodes(esm_InStream& in) {
-  scanNodesE.size(0);
-  nodeNameArrE.clear();
-  nodeLabelArrE.clear();
-  nodeInfoArrE.clear();
-  const auto readNode = [&] {
-    nodeNameArrE.append(in.value<ebs_String>());
-    nodeLabelArrE.append(in.value<ebs_String>());
-    nodeInfoArrE.append(in.value<ebs_String>());
-    scanNodesE.append(in.value<ets_Float2DVec>());
-  };
-  if (in.match("scan nodes:")) {
-    while (!in.matchOrEnd("end_of_nodes")) readNode();
-    return;
-  }
-  in.expect("nodes =");
-  const int32_t count = in.readCount();
-  for (int32_t i = 0; i < count; ++i) readNode();
+  vde_readNodeLines(in, scanNodesE, {&nodeNameArrE, &nodeLabelArrE, &nodeInfoArrE});
 }
 
 void vpf_LocalDetector::dropUnnamedNodes() {
   initializedE = false;
-  std::vector<int32_t> kept;
-  for (int32_t i = 0; i < scanNodesE.size(); ++i) {
-    if (!(nodeNameArrE[i] == "-")) kept.push_back(i);
-  }
+  const std::vector<int32_t> kept = vde_namedNodes(nodeNameArrE);
   if (static_cast<int32_t>(kept.size()) == scanNodesE.size()) return;
   if (const auto* features = featureArrE.as<ebs_ObjectCollection>()) {
-    ebs_ObjectArr keptFeatures;
-    for (int32_t i : kept) {
-      keptFeatures.append(i < features->size()
-                              ? ebs_ObjectRef().setClone(features->objectPtr(i).get())
-                              : ebs_ObjectRef());
-    }
-    featureArrE = keptFeatures;
+    featureArrE = vde_keptElements(*features, kept);
   }
-  ege_Cluster2D nodes;
-  ebs_StringList names, labels, infos;
-  for (int32_t i : kept) {
-    nodes.append(scanNodesE[i]);
-    names.append(nodeNameArrE[i]);
-    labels.append(nodeLabelArrE[i]);
-    infos.append(nodeInfoArrE[i]);
-  }
-  scanNodesE = nodes;
-  nodeNameArrE = names;
-  nodeLabelArrE = labels;
-  nodeInfoArrE = infos;
+  vde_keepNodes(kept, scanNodesE, {&nodeNameArrE, &nodeLabelArrE, &nodeInfoArrE});
 }
 
 void vpf_LocalDetector::create(const ebs_ObjectCollection& detectors) {

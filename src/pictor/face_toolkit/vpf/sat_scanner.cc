@@ -9,54 +9,6 @@
 
 namespace pictor {
 
-void vpf_halveImage(eim_ByteImage& image) {
-  const int32_t width = image.width() / 2;
-  const int32_t height = image.height() / 2;
-  const int32_t sourceWidth = image.width();
-  uint8_t* data = image.data();
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* top = data + int64_t{2 * y} * sourceWidth;
-    const uint8_t* bottom = top + sourceWidth;
-    uint8_t* out = data + int64_t{y} * width;
-    for (int32_t x = 0; x < width; ++x) {
-      out[x] = static_cast<uint8_t>(
-          (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
-    }
-  }
-  // Rows are written no later than they are read, so the pixels stay in place.
-  image.size(width, height);
-}
-
-int32_t vpf_resampledSize(int32_t sourceSize, uint32_t step) {
-  const uint64_t span = uint64_t{static_cast<uint32_t>(sourceSize)} << 16;
-  uint64_t size = span / step;
-  if (size > 0 && size * step >= span) --size;
-  return static_cast<int32_t>(size);
-}
-
-void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
-                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer) {
-  const int32_t sourceWidth = source.width();
-  rowBuffer.resize(sourceWidth);
-  uint16_t* buffer = rowBuffer.data();
-  for (int32_t j = 0; j < height; ++j) {
-    const uint64_t fy = uint64_t{static_cast<uint32_t>(j)} * step;
-    const uint32_t f = fy & 0xFFFF;
-    const uint8_t* upper = source.row(static_cast<int32_t>(fy >> 16));
-    const uint8_t* lower = upper + sourceWidth;
-    for (int32_t x = 0; x < sourceWidth; ++x) {
-      buffer[x] = static_cast<uint16_t>(((65536 - f) * upper[x] + f * lower[x]) >> 10);
-    }
-    uint8_t* out = target + int64_t{j} * targetStride;
-    for (int32_t i = 0; i < width; ++i) {
-      const uint64_t fx = uint64_t{static_cast<uint32_t>(i)} * step;
-      const uint32_t e = fx & 0xFFFF;
-      const uint32_t c = static_cast<uint32_t>(fx >> 16);
-      out[i] = static_cast<uint8_t>(((65536 - e) * buffer[c] + e * buffer[c + 1]) >> 22);
-    }
-  }
-}
-
 void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
                         uint32_t* squareSums) {
   const int32_t stride = width + 1;
@@ -121,7 +73,7 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
 
 void vpf_SatScanner::prepareScale() const {
   while (scaleE > std::ldexp(1.0f, halvingsE + 1)) {
-    vpf_halveImage(sourceE);
+    vbf_halveImage(sourceE);
     ++halvingsE;
   }
   createWorkImage();
@@ -135,12 +87,12 @@ void vpf_SatScanner::createWorkImage() const {
     throw ert_Error("%s:\n borderHeightE >= 32", "void vpf_SatScanner::createWorkImage() const");
   }
   const auto step = static_cast<uint32_t>(double{scaleE} / std::ldexp(1.0, halvingsE) * 65536.0);
-  const int32_t width = vpf_resampledSize(sourceE.width(), step);
-  const int32_t height = vpf_resampledSize(sourceE.height(), step);
+  const int32_t width = vbf_resampledSize(sourceE.width(), step);
+  const int32_t height = vbf_resampledSize(sourceE.height(), step);
   workWidthE = width + 2 * borderWidthE;
   workHeightE = height + 2 * borderHeightE;
   workE.assign(static_cast<size_t>(workWidthE) * workHeightE, 128);
-  vpf_resample(sourceE, step, width, height,
+  vbf_resample(sourceE, step, width, height,
                workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
                rowBufferE);
 }

@@ -14,23 +14,14 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
 #include "pictor/face_toolkit/ets/geometry/vectors.h"
+#include "pictor/face_toolkit/vbf/bit_image.h"
 
 namespace pictor {
 
 class vpf_Feature;
 class vpf_RollEstimator;
 
-// Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, and an odd last
-// row or column is dropped.
-void vpf_halveImage(eim_ByteImage& image);
-
-// Resamples `source` down by 65536 / step (step in 16.16 fixed point, at least 1.0) into `width`
-// x `height` pixels of `target`, rows `targetStride` apart, bilinearly with a 16-bit row buffer.
-// The output size is the largest that keeps every sample strictly inside the source:
-// vpf_resampledSize gives it.
-int32_t vpf_resampledSize(int32_t sourceSize, uint32_t step);
-void vpf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
-                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer);
+// The halving and the fixed-point resampling are those of the bit scanner (vbf/bit_image.h).
 
 // The integral images of a width x height grey image and of its squared values, each
 // (width + 1) x (height + 1) with a zero first row and column.

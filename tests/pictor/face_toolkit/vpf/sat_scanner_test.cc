@@ -73,7 +73,7 @@ TEST(SatScanner, WalksWindowsAndScalesWithinTheirLimits) {
   EXPECT_EQ(scales, 16);  // 1.1^15 < 30 / 7 <= 1.1^16
   EXPECT_LT(scanner.scale(), 30.0f / 7);
   // Above scale 4 the source of 30 rows was halved twice.
-  EXPECT_EQ(scanner.workHeight(), vpf_resampledSize(7, uint32_t(scanner.scale() / 4 * 65536)));
+  EXPECT_EQ(scanner.workHeight(), vbf_resampledSize(7, uint32_t(scanner.scale() / 4 * 65536)));
   EXPECT_TRUE(scanner.goToScale(scanner.scale()));
   EXPECT_TOOLKIT_ERROR(scanner.goToScale(1), "can only handle increasing scales");
 }
@@ -94,7 +94,7 @@ TEST(SatScanner, HalvesByRoundedBlockMeans) {
   eim_ByteImage image(3, 3);
   const uint8_t pixels[] = {1, 2, 9, 3, 5, 9, 9, 9, 9};
   std::copy(pixels, pixels + 9, image.data());
-  vpf_halveImage(image);
+  vbf_halveImage(image);
   ASSERT_EQ(image.width(), 1);
   ASSERT_EQ(image.height(), 1);
   EXPECT_EQ(image.data()[0], 3);  // (1 + 2 + 3 + 5 + 2) >> 2
