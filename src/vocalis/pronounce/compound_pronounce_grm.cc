@@ -1,8 +1,6 @@
 #include "vocalis/pronounce/compound_pronounce_grm.h"
 
 #include "base/logging.h"
-#include "base/split.h"
-#include "vocalis/lexicon/unicode/characters.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
 
 namespace speech::tts {
@@ -56,55 +54,23 @@ bool CompoundPronounceGrm::PronounceCompound(const Utterance&, Word* word, Lexic
   return BuildCompoundWord(rewritten, word, entry, record);
 }
 
-bool CompoundPronounceGrm::PronounceParts(Segmentation* segmentation) const {
-  LexicalWord left = NewEntry();
-  LexicalWord right = NewEntry();
-  return LookupComponent(segmentation->left, &left) &&
-         LookupComponent(segmentation->right, &right) &&
-         FirstVariantText(left, &segmentation->left_pronunciation) &&
-         FirstVariantText(right, &segmentation->right_pronunciation);
-}
-
 bool CompoundPronounceGrm::FindSegmentation(const Word& word, Segmentation* segmentation,
                                             TextnormDiagnostics* record) const {
-  const std::string& spelling = word.spelling();
-  if (static_cast<int>(spelling.size()) < 2 * min_segment_length_) return false;
-  const auto found = [&](const char* where) {
-    const bool both =
-        !segmentation->left_pronunciation.empty() && !segmentation->right_pronunciation.empty();
-    if (both) {
-      CodeDiagnostic(name(), record)
-          << "Found segmentation" << where << " of '" << WordText(word) << "' into '"
-          << segmentation->left << "' with pron '" << segmentation->left_pronunciation << "' and '"
-          << segmentation->right << "' with pron '" << segmentation->right_pronunciation << "'.";
-    }
-    return both;
+  const auto pronounce = [this](const std::string& spelling, std::string* text) {
+    LexicalWord entry = NewEntry();
+    return LookupComponent(spelling, &entry) && FirstVariantText(entry, text);
   };
-  if (hyphen_boundaries_) {
-    const std::vector<std::string> pieces = base::Split(spelling, base::ByChar{'-'});
-    if (pieces.size() == 2) {
-      segmentation->left = pieces[0];
-      segmentation->right = pieces[1];
-      return PronounceParts(segmentation) && found(" at hyphen boundary");
-    }
+  if (!FindCompoundSegmentation(word.spelling(), min_segment_length_, hyphen_boundaries_, pronounce,
+                                segmentation)) {
+    return false;
   }
-  const std::vector<int> offsets = Utf8CharacterOffsets(spelling);
-  const int n = offsets.size();
-  for (int i = min_segment_length_; i <= n - min_segment_length_; ++i) {
-    segmentation->left = spelling.substr(0, offsets[i]);
-    segmentation->right = spelling.substr(offsets[i]);
-    LexicalWord left = NewEntry();
-    LexicalWord right = NewEntry();
-    if (!LookupComponent(segmentation->left, &left) ||
-        !LookupComponent(segmentation->right, &right) || left.pronunciations().empty() ||
-        right.pronunciations().empty()) {
-      continue;
-    }
-    FirstVariantText(left, &segmentation->left_pronunciation);
-    FirstVariantText(right, &segmentation->right_pronunciation);
-    return found("");
-  }
-  return false;
+  CodeDiagnostic(name(), record) << "Found segmentation"
+                                 << (segmentation->at_hyphen ? " at hyphen boundary" : "")
+                                 << " of '" << WordText(word) << "' into '" << segmentation->left
+                                 << "' with pron '" << segmentation->left_pronunciation << "' and '"
+                                 << segmentation->right << "' with pron '"
+                                 << segmentation->right_pronunciation << "'.";
+  return true;
 }
 
 bool CompoundPronounceGrm::LookupComponent(const std::string& spelling, LexicalWord* entry) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "vocalis/pronounce/compound_segmentation.h"
 #include "vocalis/pronounce/pronounce.h"
 #include "vocalis/schemas/textnorm/textnorm_params.pb.h"
 
@@ -33,18 +34,10 @@ class CompoundPronounceGrm : public Pronounce {
       : Pronounce(std::move(name)), allow_foreign_(allow_foreign) {}
 
  private:
-  struct Segmentation {
-    std::string left;
-    std::string right;
-    std::string left_pronunciation;
-    std::string right_pronunciation;
-  };
+  using Segmentation = CompoundSegmentation;
 
   bool FindSegmentation(const Word& word, Segmentation* segmentation,
                         TextnormDiagnostics* record) const;
-  // Both parts known, with the texts of their first variants; false when a part is unknown or has
-  // no pronunciation at all.
-  bool PronounceParts(Segmentation* segmentation) const;
   bool LookupComponent(const std::string& spelling, LexicalWord* entry) const;
   bool BuildCompoundWord(const std::string& pronunciation, Word* word, LexicalWord* entry,
                          TextnormDiagnostics* record) const;

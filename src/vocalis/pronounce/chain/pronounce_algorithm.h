@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/logging.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/lexicon/phonology/lexical_word.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
@@ -149,6 +150,22 @@ class GrmPronounceAlgorithm : public PronounceAlgorithm<Interface> {
 
   GrmCore& core() { return core_; }
   const GrmCore& core() const { return core_; }
+
+  // Hands the manager to the core; with a required rule, false when the manager or the rule is
+  // missing.
+  bool InitGrammar(const GrmManager* manager, const std::string& required_rule = "") {
+    core_.SetGrmManager(manager);
+    if (required_rule.empty()) return true;
+    if (manager == nullptr) {
+      LOG(ERROR) << "No grammar manager supplied!";
+      return false;
+    }
+    if (!core_.HasRule(required_rule)) {
+      LOG(ERROR) << "Grammar must contain FST \"" << required_rule << "\"";
+      return false;
+    }
+    return true;
+  }
 
  private:
   GrmCore core_;

@@ -271,8 +271,11 @@ bool CharacterwiseComponentPronounce::Generate(const Word& word, const std::stri
     Line() << "Could not process entire spelling [" << spelling << "]: ["
            << std::string(rest.data(), rest.size()) << "] remains unprocessed.";
   }
+  LexicalPronunciation joined(&phonology_->GetLegalVowels());
   std::string error;
-  return pronunciation->FromString(Join(texts, " . "), &error);
+  const bool parsed = joined.FromString(Join(texts, " . "), &error);
+  *pronunciation = std::move(joined);
+  return parsed;
 }
 
 bool CharacterwiseComponentPronounce::PronounceComponent(const Word& word,

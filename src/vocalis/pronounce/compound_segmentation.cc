@@ -1,0 +1,46 @@
+#include "vocalis/pronounce/compound_segmentation.h"
+
+#include <vector>
+
+#include "base/split.h"
+#include "vocalis/lexicon/unicode/characters.h"
+
+namespace speech::tts {
+namespace {
+
+bool PronounceBoth(const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
+  std::string left;
+  std::string right;
+  if (!pronounce(segmentation->left, &left) || !pronounce(segmentation->right, &right)) {
+    return false;
+  }
+  segmentation->left_pronunciation = left;
+  segmentation->right_pronunciation = right;
+  return !left.empty() && !right.empty();
+}
+
+}  // namespace
+
+bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool at_hyphens,
+                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
+  if (static_cast<int>(spelling.size()) < 2 * min_length) return false;
+  if (at_hyphens) {
+    const std::vector<std::string> pieces = base::Split(spelling, base::ByChar{'-'});
+    if (pieces.size() == 2) {
+      segmentation->left = pieces[0];
+      segmentation->right = pieces[1];
+      segmentation->at_hyphen = true;
+      return PronounceBoth(pronounce, segmentation);
+    }
+  }
+  const std::vector<int> offsets = Utf8CharacterOffsets(spelling);
+  const int n = offsets.size();
+  for (int i = min_length; i <= n - min_length; ++i) {
+    segmentation->left = spelling.substr(0, offsets[i]);
+    segmentation->right = spelling.substr(offsets[i]);
+    if (PronounceBoth(pronounce, segmentation)) return true;
+  }
+  return false;
+}
+
+}  // namespace speech::tts

@@ -1,0 +1,28 @@
+// Where a compound that no lexicon knows splits into two parts that can be pronounced: at its one
+// hyphen, when hyphens are boundaries, or else at the first character from the left that leaves
+// both parts at least `min_length` characters long. Both pronunciation generations split so.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace speech::tts {
+
+struct CompoundSegmentation {
+  std::string left;
+  std::string right;
+  std::string left_pronunciation;
+  std::string right_pronunciation;
+  bool at_hyphen = false;
+};
+
+// Gives the text of a part's pronunciation; false when the part cannot be pronounced.
+using PartPronouncer = std::function<bool(const std::string& spelling, std::string* text)>;
+
+// True when both parts were pronounced with non-empty texts. A spelling shorter than twice the
+// minimum, in bytes, is not split. With hyphens, a spelling of exactly two hyphen pieces is split
+// only there.
+bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool at_hyphens,
+                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation);
+
+}  // namespace speech::tts

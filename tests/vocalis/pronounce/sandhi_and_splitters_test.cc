@@ -1,0 +1,248 @@
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "platform/android/host_log.h"
+#include "tests/support/files/test_files.h"
+#include "tests/support/grammar/rule_builder.h"
+#include "tests/support/lexicon/small_language.h"
+#include "vocalis/pronounce/chain/g2p_mappers.h"
+#include "vocalis/pronounce/chain/sandhi.h"
+#include "vocalis/pronounce/chain/word_splitters.h"
+
+namespace speech::tts {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+std::vector<Word> Spelled(const std::vector<std::string>& spellings) {
+  std::vector<Word> words;
+  for (const std::string& spelling : spellings) words.emplace_back().set_spelling(spelling);
+  return words;
+}
+
+TEST(ChineseSandhi, RaisesALowToneBeforeALowToneWithinAndAcrossWords) {
+  struct Case {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {{"m a3", "n i3"}, {"m a2", "n i3"}},
+      {{"a3", "a3", "a3"}, {"a2", "a2", "a3"}},
+      {{"a3 . a3 . a3"}, {"a2 . a2 . a3"}},
+      {{"a3", "sil", "a3"}, {"a3", "sil", "a3"}},
+      {{"h ao3 . x ue1", "m a3"}, {"h ao3 . x ue1", "m a3"}},
+  };
+  for (const Case& c : cases) {
+    Utterance utterance;
+    ChinesePhraseSandhi sandhi;
+    ASSERT_TRUE(sandhi.Init(true, &utterance));
+    std::vector<std::string> texts = c.before;
+    EXPECT_TRUE(sandhi.Apply(Spelled(std::vector<std::string>(texts.size())), &texts));
+    EXPECT_THAT(texts, ElementsAreArray(c.after)) << c.before[0];
+  }
+}
+
+class FinnishSandhiRules : public testing::Test {
+ protected:
+  FinnishSandhiRules() {
+    speech::tts::FinnishSandhiRules rules;
+    auto* e = rules.add_suffix_rule();
+    e->set_spelling("le");
+    e->set_long_word_only(true);
+    auto* s = rules.add_suffix_rule();
+    s->set_spelling("ne");
+    s->set_gemination_only(true);
+    data_.Set({"tule"}, {"kone"}, rules);
+  }
+
+  std::vector<std::string> Phrase(const std::vector<std::string>& spellings,
+                                  std::vector<std::string> texts) {
+    FinnishPhraseSandhi sandhi;
+    CHECK(sandhi.Init(false, &data_, &utterance_));
+    EXPECT_TRUE(sandhi.Apply(Spelled(spellings), &texts));
+    return texts;
+  }
+
+  Utterance utterance_;
+  FinnishSandhiData data_;
+};
+
+TEST_F(FinnishSandhiRules, GeminateOrGlottaliseAfterTheWordsThatTriggerThem) {
+  // A glottalizing word does both.
+  EXPECT_THAT(Phrase({"tule", "kala"}, {"t u1 . l e0", "k a1 . l a0"}),
+              ElementsAre("t u1 . l e0 k", "k a1 . l a0"));
+  EXPECT_THAT(Phrase({"tule", "auto"}, {"t u1 . l e0", "au1 . t o0"}),
+              ElementsAre("t u1 . l e0 gl", "au1 . t o0"));
+  // "le" geminates only in long words; "ne" never glottalises; an exception word does nothing.
+  EXPECT_THAT(Phrase({"vale", "kala"}, {"v a1 . l e0", "k a1 . l a0"}),
+              ElementsAre("v a1 . l e0", "k a1 . l a0"));
+  EXPECT_THAT(Phrase({"avale", "kala"}, {"a1 . v a0 . l e0", "k a1 . l a0"}),
+              ElementsAre("a1 . v a0 . l e0 k", "k a1 . l a0"));
+  EXPECT_THAT(Phrase({"hane", "auto", "kala"}, {"h a1 . n e0", "au1 . t o0", "k a1"}),
+              ElementsAre("h a1 . n e0", "au1 . t o0", "k a1"));
+  EXPECT_THAT(Phrase({"sane", "kala"}, {"s a1 . n e0", "k a1"}),
+              ElementsAre("s a1 . n e0 k", "k a1"));
+  EXPECT_THAT(Phrase({"kone", "kala"}, {"k o1 . n e0", "k a1"}),
+              ElementsAre("k o1 . n e0", "k a1"));
+}
+
+TEST_F(FinnishSandhiRules, BetweenThePartsOfAWordTakeTheSecondPartsStressAndNeverGlottalise) {
+  FinnishWordSandhi sandhi;
+  ASSERT_TRUE(sandhi.Init(false, &data_, &utterance_));
+  std::vector<std::string> spellings = {"tule", "auto", "tule", "kala"};
+  std::vector<std::string> texts = {"t u1 . l e0", "au1 . t o0", "t u1 . l e0", "k a1 . l a0"};
+  EXPECT_TRUE(sandhi.Apply(Word(), &spellings, &texts));
+  EXPECT_THAT(texts, ElementsAre("t u1 . l e0", "au0 . t o0", "t u0 . l e0 k", "k a0 . l a0"));
+}
+
+TEST_F(FinnishSandhiRules, LoadFromTheirFiles) {
+  const auto rules = test_support::OpenBytes("suffix_rule { spelling: 'le' long_word_only: true }");
+  const auto exceptions = test_support::OpenBytes("kone\n  vale \n\n");
+  const auto glottalizing = test_support::OpenBytes("tule\n");
+  FinnishSandhiData data;
+  ASSERT_TRUE(data.Load(rules.get(), exceptions.get(), glottalizing.get()));
+  EXPECT_THAT(data.exception_words(), ElementsAre("kone", "vale"));
+  EXPECT_THAT(data.glottalizing_words(), ElementsAre("tule"));
+  EXPECT_EQ(data.rules().suffix_rule_size(), 1);
+
+  const auto bad = test_support::OpenBytes("suffix_rule {");
+  const host::LogCapture log;
+  EXPECT_FALSE(FinnishSandhiData().Load(bad.get(), exceptions.get(), glottalizing.get()));
+  EXPECT_TRUE(log.Contains("Could not read or parse germinates rules."));
+}
+
+TEST(GrammarWordSandhi, GivesEachPartBackAsManySyllablesAsItHadAndTheRestToTheLast) {
+  using namespace nlp_fst::rules;
+  const auto grammar =
+      MakeGrammar({{"COMPOUND", Cross("a1 . b / c / d . e", "a1 . b . c . d . e . f")}});
+  Utterance utterance;
+  GrmWordSandhi sandhi;
+  ASSERT_TRUE(sandhi.Init(false, grammar.get(), &utterance));
+  std::vector<std::string> spellings(3);
+  std::vector<std::string> texts = {"a1 . b", "c", "d . e"};
+  EXPECT_TRUE(sandhi.Apply(Word(), &spellings, &texts));
+  EXPECT_THAT(texts, ElementsAre("a1 . b", "c", "d . e . f"));
+
+  texts = {"x"};
+  const host::LogCapture log;
+  EXPECT_FALSE(sandhi.Apply(Word(), &spellings, &texts));
+  EXPECT_TRUE(log.Contains("Error rewriting pronunciation: x"));
+
+  const auto empty = MakeGrammar({});
+  EXPECT_FALSE(GrmWordSandhi().Init(false, empty.get(), &utterance));
+  EXPECT_TRUE(log.Contains("Grammar must contain FST \"COMPOUND\""));
+}
+
+TEST(GrammarMapper, SplitsTheRulesOutputIntoPhonemes) {
+  using namespace nlp_fst::rules;
+  const auto grammar = MakeGrammar({{"PRONUNCIATION_RULES_TTS", Cross("kata", "k a1 t a0")}});
+  Utterance utterance;
+  GrmG2pMapper mapper;
+  ASSERT_TRUE(mapper.Init(false, grammar.get(), &utterance));
+  std::vector<std::string> phonemes;
+  ASSERT_TRUE(mapper.Map("kata", &phonemes));
+  EXPECT_THAT(phonemes, ElementsAre("k", "a1", "t", "a0"));
+  EXPECT_FALSE(mapper.Map("pi", &phonemes));
+  EXPECT_FALSE(NoopG2pMapper().Map("kata", &phonemes));
+}
+
+// Pronounces the spellings that it knows.
+class KnownParts : public PronounceAlgorithm<ComponentPronounce> {
+ public:
+  explicit KnownParts(std::map<std::string, std::string> known)
+      : PronounceAlgorithm("KnownParts"), known_(std::move(known)) {}
+
+  bool PronounceWord(Word*, LexicalWord*) override { return false; }
+  bool PronounceComponent(const Word&, const std::string& spelling,
+                          LexicalPronunciation* pronunciation) override {
+    asked.push_back(spelling);
+    const auto found = known_.find(spelling);
+    if (found == known_.end()) return false;
+    *pronunciation = test_support::SmallPronunciation(found->second);
+    return true;
+  }
+
+  std::vector<std::string> asked;
+
+ private:
+  std::map<std::string, std::string> known_;
+};
+
+TEST(AffixSplitter, TakesTheLongestPrefixAndSuffixAndPronouncesTheBase) {
+  const auto file = test_support::OpenBytes(
+      "affix { spelling: 'ta' pron: 't a1' type: PREFIX }"
+      " affix { spelling: 'tapas' pron: 't a1 . p a0 s' type: PREFIX }"
+      " affix { spelling: 'ni' pron: 'n i1' type: SUFFIX }"
+      " affix { spelling: 'ni' pron: 'n i1' type: PREFIX }"
+      " affix { spelling: 'kala' pron: 'k a1 . l a2' }");
+  AffixWordSplitterData data;
+  const host::LogCapture log;
+  ASSERT_TRUE(data.Load(file.get()));
+  EXPECT_TRUE(log.Contains("without type!"));
+  EXPECT_EQ(data.prefixes().front().spelling(), "tapas");
+
+  struct Case {
+    const char* spelling;
+    bool split;
+    std::vector<std::string> spellings;
+  };
+  for (const Case& c :
+       {Case{"tapaskoni", true, {"tapas", "ko", "ni"}}, Case{"tapas", true, {"tapas", ""}},
+        Case{"kota", false, {}}, Case{"tasoni", false, {}}}) {
+    Utterance utterance;
+    auto parts = std::make_unique<KnownParts>(
+        std::map<std::string, std::string>{{"ko", "k o1"}, {"", "@0"}});
+    AffixWordSplitter splitter;
+    ASSERT_TRUE(splitter.Init(false, std::move(parts), &data, &utterance));
+    std::vector<std::string> spellings = {"old"};
+    std::vector<std::string> texts;
+    EXPECT_EQ(splitter.Split(Word(), c.spelling, &spellings, &texts), c.split) << c.spelling;
+    if (c.split) {
+      EXPECT_THAT(spellings, ElementsAreArray(c.spellings)) << c.spelling;
+    }
+  }
+
+  const auto twice = test_support::OpenBytes(
+      "affix { spelling: 'ni' type: SUFFIX } affix { spelling: 'ni' type: SUFFIX }");
+  EXPECT_FALSE(AffixWordSplitterData().Load(twice.get()));
+  EXPECT_TRUE(log.Contains("Duplicate affix entries for spelling [ni]."));
+}
+
+TEST(CompoundSplitter, CutsAtTheFirstCharacterThatLeavesTwoPronounceableParts) {
+  struct Case {
+    const char* spelling;
+    bool hyphens;
+    bool split;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"katapi", false, false, {}},  // Shorter than twice the minimum of 4.
+      {"katapisa", false, true, {"kata", "pisa"}},
+      {"katatopisa", false, true, {"kata", "topisa", "katat", "katato", "pisa"}},
+      {"kata-pisa", true, true, {"kata", "pisa"}},
+      {"kata-pi-sa", true, false, {"kata", "-pi-sa", "kata-", "kata-p"}},
+  };
+  for (const Case& c : cases) {
+    Utterance utterance;
+    TextnormParams params;
+    params.set_compound_boundaries_at_hyphens(c.hyphens);
+    auto parts = std::make_unique<KnownParts>(std::map<std::string, std::string>{
+        {"kata", "k a1 . t a2"}, {"katato", "k a1 . t a2 . t o2"}, {"pisa", "p i1 . s a2"}});
+    KnownParts* asked = parts.get();
+    CompoundWordSplitter splitter;
+    ASSERT_TRUE(splitter.Init(false, params, std::move(parts), &utterance));
+    std::vector<std::string> spellings;
+    std::vector<std::string> texts;
+    EXPECT_EQ(splitter.Split(Word(), c.spelling, &spellings, &texts), c.split) << c.spelling;
+    EXPECT_THAT(asked->asked, ElementsAreArray(c.asked)) << c.spelling;
+    ASSERT_EQ(spellings.size(), 2u);
+    if (c.split) {
+      EXPECT_EQ(texts[1], "p i1 . s a2");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace speech::tts
