@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "samples/vocalis/english/english_front_end.h"
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
@@ -29,20 +30,24 @@ struct Listener : TtsControllerEventListener {
   }
   size_t samples = 0;
   Clock::time_point first_chunk;
+  // The synthesis stage passes the pronunciations on once it has set up the models.
   Clock::time_point pronunciations;
 };
 
 class Voice {
  public:
-  Voice(const std::string& method, const std::string& excitation) {
+  // With `front_end_only` the pipeline ends at the text front end, without synthesis.
+  Voice(const std::string& method, const std::string& excitation, bool front_end_only = false) {
     samples::WriteHmmVoice(folder_.path(), method, excitation);
-    ok_ = controller_.Init(samples::HmmVoicePipeline(), folder_.path());
+    ok_ = controller_.Init(front_end_only ? samples::EnglishPipeline() : samples::HmmVoicePipeline(),
+                           folder_.path());
   }
   bool ok() const { return ok_; }
 
-  // Speaks one sentence in chunks of 1024 samples; the seconds until its first chunk and in all.
+  // Speaks one sentence in chunks of 1024 samples: the seconds until its first chunk, in all, and
+  // until the synthesis stage's pronunciations event.
   size_t Speak(const std::string& text, double* first_chunk = nullptr, double* whole = nullptr,
-               double* front_end = nullptr) {
+               double* set_up = nullptr) {
     Listener listener;
     const auto start = Clock::now();
     controller_.StartAsync(
@@ -57,8 +62,8 @@ class Voice {
       *first_chunk = std::chrono::duration<double>(listener.first_chunk - start).count();
     }
     if (whole != nullptr) *whole = std::chrono::duration<double>(end - start).count();
-    if (front_end != nullptr) {
-      *front_end = std::chrono::duration<double>(listener.pronunciations - start).count();
+    if (set_up != nullptr) {
+      *set_up = std::chrono::duration<double>(listener.pronunciations - start).count();
     }
     return listener.samples;
   }
@@ -89,15 +94,21 @@ int main() {
   }
 
   Voice embedded("embedded_hmm", "");
-  double first_chunk = 0, whole = 0, front_end = 0, least_ratio = 1, least_front_end = 1;
+  Voice front_end_only("embedded_hmm", "", /*front_end_only=*/true);
+  if (!front_end_only.ok()) return 1;
+  double first_chunk = 0, whole = 0, set_up = 0, front_end = 0;
+  double least_ratio = 1, least_set_up = 1, least_front_end = 1;
   for (int i = 0; i < 5; ++i) {
-    embedded.Speak(kLongSentence, &first_chunk, &whole, &front_end);
+    embedded.Speak(kLongSentence, &first_chunk, &whole, &set_up);
+    front_end_only.Speak(kLongSentence, nullptr, &front_end);
     least_ratio = std::min(least_ratio, first_chunk / whole);
+    least_set_up = std::min(least_set_up, set_up / whole);
     least_front_end = std::min(least_front_end, front_end / whole);
   }
   bench::PrintRatio("embedded_hmm, first chunk of a long sentence / the whole", least_ratio, 1,
                     "<= 0.1");
-  bench::PrintRatio("  of which the text front end / the whole", least_front_end, 1);
+  bench::PrintRatio("  of which front end and model set-up / the whole", least_set_up, 1);
+  bench::PrintRatio("  of which the text front end alone / the whole", least_front_end, 1);
 
   for (int i = 0; i < 100; ++i) embedded.Speak("I have 42 cats");
   const double after_100 = bench::PeakResidentBytes();
