@@ -39,8 +39,8 @@ class Voice {
   // With `front_end_only` the pipeline ends at the text front end, without synthesis.
   Voice(const std::string& method, const std::string& excitation, bool front_end_only = false) {
     samples::WriteHmmVoice(folder_.path(), method, excitation);
-    ok_ = controller_.Init(front_end_only ? samples::EnglishPipeline() : samples::HmmVoicePipeline(),
-                           folder_.path());
+    ok_ = controller_.Init(
+        front_end_only ? samples::EnglishPipeline() : samples::HmmVoicePipeline(), folder_.path());
   }
   bool ok() const { return ok_; }
 

@@ -122,9 +122,10 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest*, int16_t* samples, i
 
 int HybridSynthesizer::SampleRate() const {
   if (hmm_voice_ != nullptr) return hmm_voice_->signal().sample_rate;
-  if (Method() == "unit_selection") {
+  const std::string method = Method();
+  if (method == "unit_selection") {
     FENRA_LOG_ERROR("Invalid composite audio!");
-  } else {
+  } else if (method != "hmm") {
     FENRA_LOG_ERROR("Unknown synthesis method");
   }
   return -1;

@@ -29,7 +29,7 @@ class HybridSynthesizer : public Synthesizer {
   std::unique_ptr<SynthesisState> NewSynthesisState(SynthesisRequest* request) override;
   int SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                          SynthesisState* state) override;
-  // -1, after an ERROR line, without a voice for the method.
+  // -1 without a voice for the method, after an ERROR line unless the method is "hmm".
   int SampleRate() const override;
   // Reads every voice of the file, each after its header; here HMM voices (types 2 and 3).
   bool LoadVoice(tts::FileResource& file) override;

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "vocalis/engine/stages/events.h"
+#include "vocalis/engine/utterance/audio_buffers.h"
 #include "vocalis/framework/resources/resource_manager.h"
 #include "vocalis/framework/streams/message.h"
 #include "vocalis/schemas/params/resource_reference_params.pb.h"
@@ -23,16 +24,9 @@ int StatusOf(const fenra::SynthesisState& state) {
   return hmm != nullptr ? hmm->status : fenra::hmm::kStatusFailed;
 }
 
-void SetAudio(const int16_t* samples, size_t count, int sample_rate, TtsControllerEvent* event) {
-  std::string bytes(count * 2, '\0');
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t sample = static_cast<uint16_t>(samples[i]);
-    bytes[2 * i] = static_cast<char>(sample & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(sample >> 8);
-  }
-  event->mutable_audio()->set_samples(std::move(bytes));
-  event->mutable_audio()->set_sample_rate(sample_rate);
-}
+// The most samples one chunk may hold: over a minute at 16 kHz, far beyond any use of buffered
+// audio, and still a block that a phone can allocate.
+constexpr int32_t kMaxAudioBufferSize = 1 << 20;
 
 }  // namespace
 
@@ -50,7 +44,7 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   const SessionParams& session = params.GetExtension(SessionParams::id);
   buffered_ = session.buffered_mode();
   buffer_size_ = session.audio_buffer_size();
-  if (buffered_ && buffer_size_ <= 0) {
+  if (buffered_ && (buffer_size_ <= 0 || buffer_size_ > kMaxAudioBufferSize)) {
     return sarno::Res(sarno::kStatusInvalidParams, "Invalid audio buffer size");
   }
   time_pointing_ = buffered_ ? session.time_pointing() : true;
@@ -126,7 +120,7 @@ sarno::Res Fenra1HybridSynthesizerStream::SynthesizeWhole(const TtsControllerEve
     return Failure("Failed to copy diagnostics");
   }
   const fenra::Waveform& waveform = *request_->waveform->get();
-  SetAudio(waveform.samples.data(), waveform.samples.size(), waveform.sample_rate, event.get());
+  FillAudioBufferFromWaveform(waveform.samples, waveform.sample_rate, event->mutable_audio());
   *message = sarno::WrapMessage(std::move(event));
   return sarno::Res();
 }
@@ -171,7 +165,7 @@ sarno::Res Fenra1HybridSynthesizerStream::NextChunk(sarno::MessagePtr* message) 
   const bool finished = StatusOf(*buffered_state_) == fenra::hmm::kStatusFinished;
   std::unique_ptr<TtsControllerEvent> event =
       MakeControllerEvent(finished ? TTS_EVENT_AUDIO_FINISHED : TTS_EVENT_AUDIO_BUFFER_READY);
-  SetAudio(samples_.data(), count, synthesizer.SampleRate(), event.get());
+  FillAudioBuffer(samples_.data(), count, synthesizer.SampleRate(), event->mutable_audio());
   if (time_pointing_) {
     *event->mutable_utterance() = saved_utterance_;
     if (!CopyDiagnostics(*request_->utterance, false, true, event->mutable_utterance())) {

@@ -114,8 +114,8 @@ class Fenra1FillSpecificationStream
     auto output =
         std::make_unique<Fenra1ControllerEvent>(std::make_unique<TtsControllerEvent>(input),
                                                 std::make_unique<fenra::LinguisticUtterance>());
-    const fenra::Val* unit_type = treemap_config_->config.Find("unit_type");
-    const bool diphone = unit_type != nullptr && unit_type->AsString() == "diphone";
+    // The voice must say which units it has.
+    const bool diphone = treemap_config_->config.Get("unit_type").AsString() == "diphone";
     fenra::LinguisticUtterance* utterance = output->utterance.get();
     if (!fenra::ConvertUtterance(diphone, input.utterance(), false, utterance)) {
       LOG(ERROR) << "Failed to convert fenra2 to fenra1 utterance";

@@ -99,12 +99,33 @@ TEST(HybridSynthesizerTest, HasNoUnitSelectionVoice) {
   request.utterance = PhoneUtterance({"sil", "aa", "sil"});
   EXPECT_FALSE(fixture.synthesizer.RunSynthesis(&request, 1));
   EXPECT_THAT(fixture.log.Take(), HasSubstr("Not a unit selection voice!"));
-  HybridSynthesizer empty;
-  empty.set_params(&fixture.params);
-  EXPECT_EQ(empty.SampleRate(), -1);
-  EXPECT_THAT(fixture.log.Take(), HasSubstr("Invalid composite audio!"));
   EXPECT_NE(dynamic_cast<HybridSynthesizer*>(SynthesizerRegistry::Create("unit_selection").get()),
             nullptr);
+}
+
+TEST(HybridSynthesizerTest, HasNoSampleRateWithoutAVoiceForItsMethod) {
+  const struct {
+    const char* method;
+    const char* logged;  // Empty: nothing.
+  } kCases[] = {
+      {"unit_selection", "Invalid composite audio!"},
+      {"hmm", ""},
+      {"tamsel", "Unknown synthesis method"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.method);
+    const TreeMap params = test_support::ParseParams(Configuration(c.method));
+    HybridSynthesizer empty;
+    empty.set_params(&params);
+    EngineLogCapture log;
+    EXPECT_EQ(empty.SampleRate(), -1);
+    const std::string logged = log.Take();
+    if (*c.logged == 0) {
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_THAT(logged, HasSubstr(c.logged));
+    }
+  }
 }
 
 // A voice folder with the configuration, the sample voice and the synthesizer's resources.
@@ -128,10 +149,15 @@ class VoiceWithStream {
     EXPECT_TRUE(result.ok()) << name << ": " << result.message();
   }
 
-  std::unique_ptr<tts::Fenra1HybridSynthesizerStream> Stream(bool buffered, int buffer_size) const {
+  // A stream of the session's settings, not yet initialised.
+  std::unique_ptr<tts::Fenra1HybridSynthesizerStream> NewStream() const {
     auto stream = std::make_unique<tts::Fenra1HybridSynthesizerStream>();
     stream->set_name("synthesis");
     stream->set_resource_manager(const_cast<sarno::ResourceManager*>(&voice_.manager()));
+    return stream;
+  }
+
+  static sarno::Params StreamParams(bool buffered, int buffer_size, bool diagnostics = false) {
     sarno::Params params;
     tts::ResourceReferenceParams* references =
         params.MutableExtension(tts::ResourceReferenceParams::id);
@@ -141,9 +167,24 @@ class VoiceWithStream {
     session->set_buffered_mode(buffered);
     session->set_audio_buffer_size(buffer_size);
     session->set_time_pointing(true);
-    EXPECT_TRUE(stream->Init(params).ok());
-    test_support::Feed<tts::TtsControllerEvent>(stream.get(), {kEvent});
+    session->set_generate_diagnostics(diagnostics);
+    return params;
+  }
+
+  // A ready stream, fed the events (by default the one utterance below).
+  std::unique_ptr<tts::Fenra1HybridSynthesizerStream> Stream(
+      bool buffered, int buffer_size, bool diagnostics = false,
+      const std::vector<std::string>& events = {kEvent}) const {
+    auto stream = NewStream();
+    EXPECT_TRUE(stream->Init(StreamParams(buffered, buffer_size, diagnostics)).ok());
+    test_support::Feed<tts::TtsControllerEvent>(stream.get(), events);
     return stream;
+  }
+
+  const TreeMap& config() const {
+    const tts::TreeMapConfigResource* config = nullptr;
+    EXPECT_TRUE(voice_.manager().GetResource("config", &config).ok());
+    return config->config;
   }
 
   // "the cat" between silences, ready for synthesis.
@@ -212,6 +253,36 @@ TEST(HybridStreamTest, BufferedModeGivesChunksAfterThePronunciations) {
     EXPECT_EQ(bytes % 160, 0u);  // Whole frames of 80 samples.
     EXPECT_EQ(test_support::NextStatus(stream.get()).code(), sarno::kStatusEndOfStream);
   }
+}
+
+TEST(HybridStreamTest, RefusesBuffersThatCannotHoldAChunk) {
+  VoiceWithStream voice("embedded_hmm");
+  for (int size : {0, -1, (1 << 20) + 1}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(voice.NewStream()->Init(VoiceWithStream::StreamParams(true, size)).code(),
+              sarno::kStatusInvalidParams);
+  }
+  EXPECT_TRUE(voice.NewStream()->Init(VoiceWithStream::StreamParams(true, 1 << 20)).ok());
+  // Whole mode has no chunks to hold.
+  EXPECT_TRUE(voice.NewStream()->Init(VoiceWithStream::StreamParams(false, 0)).ok());
+}
+
+TEST(HybridStreamTest, KeepsDiagnosticsToItselfAndPassesOtherEventsOn) {
+  EngineLogCapture log;
+  VoiceWithStream voice("hmm");
+  auto stream =
+      voice.Stream(false, 1024, /*diagnostics=*/true,
+                   {"event_type: TTS_EVENT_SIGNAL utterance { id: 7 }", VoiceWithStream::kEvent});
+  const auto passed = test_support::Next<tts::TtsControllerEvent>(stream.get());
+  EXPECT_EQ(passed.event_type(), tts::TTS_EVENT_SIGNAL);
+  EXPECT_EQ(passed.utterance().id(), 7);
+  EXPECT_FALSE(passed.has_audio());
+  const auto spoken = test_support::Next<tts::TtsControllerEvent>(stream.get());
+  ASSERT_EQ(spoken.event_type(), tts::TTS_EVENT_AUDIO_FINISHED) << log.Take();
+  ASSERT_EQ(spoken.utterance().specifications_size(), 7);
+  EXPECT_THAT(spoken.utterance().specifications(3).fenra1_diagnostics(), HasSubstr("hmm_label"));
+  // The voice's configuration, which every stream of the voice shares, is left as it was.
+  EXPECT_FALSE(voice.config().Contains("diag"));
 }
 
 TEST(CopyDiagnosticsTest, GivesEachSpecificationItsPhonemeAndEnd) {
