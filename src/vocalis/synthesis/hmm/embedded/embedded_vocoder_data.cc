@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/framework/log/require.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis_state.h"
@@ -194,7 +195,7 @@ bool EmbeddedVocoderData::VocodeFrame(EmbeddedHmmSynthesisState& state, int fram
     float x = workspace.samples[i] * params.output_gain;
     if (params.apply_low_shelf_equalizer) x = equalizer_.Process(x);
     x = std::clamp(compressor_.Process(x), -32767.0f, 32767.0f);
-    out[i] = static_cast<int16_t>(x);  // Toward zero.
+    out[i] = base::SaturatingCast<int16_t>(x);  // Toward zero; a NaN becomes 0.
   }
   return true;
 }

@@ -74,6 +74,7 @@ class Lumeth {
   SpectralProcessor* spectral_processor() { return spectral_processor_.get(); }
   DspEngine* dsp_engine() { return dsp_engine_.get(); }
   int frame_size() const { return frame_size_; }
+  float duration_scaling_factor() const { return duration_scaling_factor_; }
 
   // For every synthesized period, the index of its last sample in the output, and whether its
   // right frame is voiced.
