@@ -37,8 +37,13 @@ final class SpeechStep {
       try {
         for (byte[] event; (event = controller.jniSyncReadBuffered(handle, request)) != null;) {
           samples.write(audioOf(event));
-          if (readStatusOf(event) == 0)
-            break;
+          long status = readStatusOf(event);
+          if (status == 0) {
+            break;  // The end of the request.
+          }
+          if (status != 1) {
+            throw new IllegalStateException("The speech request failed");
+          }
         }
       } finally {
         controller.jniSyncFinalizeBuffered(request);
@@ -85,18 +90,18 @@ final class SpeechStep {
       long tag = readVarint(in);
       int type = (int) tag & 7;
       int size = switch (type) {
-            case 0 -> {
-              int start = in.position();
-              readVarint(in);
-              int end = in.position();
-              in.position(start);
-              yield end - start;
-            }
-            case 1 -> 8;
-            case 2 -> (int) readVarint(in);
-            case 5 -> 4;
-            default -> throw new IllegalArgumentException("Wire type " + type);
-          };
+        case 0 -> {
+          int start = in.position();
+          readVarint(in);
+          int end = in.position();
+          in.position(start);
+          yield end - start;
+        }
+        case 1 -> 8;
+        case 2 -> (int) readVarint(in);
+        case 5 -> 4;
+        default -> throw new IllegalArgumentException("Wire type " + type);
+      };
       ByteBuffer value = in.slice(in.position(), size);
       in.position(in.position() + size);
       if (tag >> 3 == number) return value;
@@ -120,18 +125,17 @@ final class SpeechStep {
   /** TtsControllerEvent.read_status, -1 when absent. */
   private static long readStatusOf(byte[] event) {
     ByteBuffer status = field(event, 5);
-    return status == null ? -1 :
-              readVarint(status);
-      }
+    return status == null ? -1 : readVarint(status);
+  }
 
-      /** A 16-bit mono WAV file around the samples. */
-      private static byte[] wave(byte[] samples, int rate) {
-        ByteBuffer out = ByteBuffer.allocate(44 + samples.length).order(ByteOrder.LITTLE_ENDIAN);
-        out.put("RIFF".getBytes(StandardCharsets.US_ASCII)).putInt(36 + samples.length);
-        out.put("WAVEfmt ".getBytes(StandardCharsets.US_ASCII)).putInt(16);
-        out.putShort((short) 1).putShort((short) 1).putInt(rate).putInt(rate * 2);
-        out.putShort((short) 2).putShort((short) 16);
-        out.put("data".getBytes(StandardCharsets.US_ASCII)).putInt(samples.length).put(samples);
-        return out.array();
-      }
-    }
+  /** A 16-bit mono WAV file around the samples. */
+  private static byte[] wave(byte[] samples, int rate) {
+    ByteBuffer out = ByteBuffer.allocate(44 + samples.length).order(ByteOrder.LITTLE_ENDIAN);
+    out.put("RIFF".getBytes(StandardCharsets.US_ASCII)).putInt(36 + samples.length);
+    out.put("WAVEfmt ".getBytes(StandardCharsets.US_ASCII)).putInt(16);
+    out.putShort((short) 1).putShort((short) 1).putInt(rate).putInt(rate * 2);
+    out.putShort((short) 2).putShort((short) 16);
+    out.put("data".getBytes(StandardCharsets.US_ASCII)).putInt(samples.length).put(samples);
+    return out.array();
+  }
+}

@@ -55,8 +55,15 @@ constexpr PhoneSound kSounds[] = {
     {"y", {270, 2200, 3000}, -0.5, true},    {"z", {4500, 6000, 7000}, -1.5, true},
     {"zh", {2500, 4000, 5500}, -1.5, true},
 };
-constexpr PhoneSound kSilence = {"sil", {500, 1500, 2500}, -8, false};
+// Silence is a faint noise floor, as in a recording, rather than digital zeros.
+constexpr PhoneSound kSilence = {"sil", {500, 1500, 2500}, -6, false};
 constexpr double kBandwidths[] = {60, 90, 150};  // Hz.
+// The resonators' log magnitude spans some 12 nepers from the first formant to 8 kHz, beyond what
+// the vocoder's filter reproduces faithfully once its postfilter has sharpened it; half of it
+// keeps the formants where they are within a range that the filter follows.
+constexpr double kShapeScale = 0.5;
+// The level of a vowel (log gain 0): its RMS for excitation of unit power, on the 16-bit scale.
+constexpr double kVowelRms = 4000;
 
 // The models: every phone of the front end, then silence.
 std::vector<PhoneSound> Sounds() {
@@ -85,20 +92,33 @@ double LogMagnitude(const PhoneSound& sound, double w) {
   return log_magnitude;
 }
 
-// The mel-cepstrum: ln |H| = sum c_k cos(k w~) on the all-pass warped frequency w~.
+// The all-pass warping of the frequency w by `alpha`; -alpha undoes it.
+double Warp(double w, double alpha) {
+  return std::atan2((1 - alpha * alpha) * std::sin(w),
+                    (1 + alpha * alpha) * std::cos(w) - 2 * alpha);
+}
+
+// The mel-cepstrum: ln |H| = sum c_k cos(k w~) on the all-pass warped frequency w~. The shape
+// (c_1 ..) is the resonators' scaled by kShapeScale; c_0 sets the RMS that the sound's log gain
+// asks for, exp(log gain) * kVowelRms, the mean of |H|^2 taken over the linear frequency.
 std::vector<double> MelCepstrum(const PhoneSound& sound) {
   constexpr int kGrid = 512;
   std::vector<double> cepstrum(kStatic, 0);
   for (int n = 0; n < kGrid; ++n) {
     const double warped = kPi * (n + 0.5) / kGrid;
-    // The inverse warping is the warping by -alpha.
-    const double w = std::atan2((1 - kAlpha * kAlpha) * std::sin(warped),
-                                (1 + kAlpha * kAlpha) * std::cos(warped) + 2 * kAlpha);
-    const double log_magnitude = LogMagnitude(sound, w);
-    for (int k = 0; k < kStatic; ++k) {
-      cepstrum[k] += (k == 0 ? 1.0 : 2.0) * log_magnitude * std::cos(k * warped) / kGrid;
+    const double log_magnitude = LogMagnitude(sound, Warp(warped, -kAlpha));
+    for (int k = 1; k < kStatic; ++k) {
+      cepstrum[k] += 2 * kShapeScale * log_magnitude * std::cos(k * warped) / kGrid;
     }
   }
+  double power = 0;
+  for (int n = 0; n < kGrid; ++n) {
+    const double warped = Warp(kPi * (n + 0.5) / kGrid, kAlpha);
+    double log_shape = 0;
+    for (int k = 1; k < kStatic; ++k) log_shape += cepstrum[k] * std::cos(k * warped);
+    power += std::exp(2 * log_shape) / kGrid;
+  }
+  cepstrum[0] = sound.log_gain + std::log(kVowelRms) - 0.5 * std::log(power);
   return cepstrum;
 }
 

@@ -1,8 +1,9 @@
 // A small HMM voice, made by code, that the tests and the example share: 16 kHz, 80-sample
 // frames, five states per model, one model per phone of the sample English front end and "sil".
-// Its spectra are mel-cepstra of resonators at textbook formant frequencies, so that what it says
-// sounds like speech. The file is written here field by field, so that it also checks the voice
-// reader.
+// Its spectra are mel-cepstra of resonators at textbook formant frequencies, their range of
+// levels halved so that the vocoder's filter follows them, and each phone at a set loudness
+// (vowels at an RMS of 4000, silence a faint floor), so that what it says sounds like speech. The
+// file is written here field by field, so that it also checks the voice reader.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
 // The sample HMM voice speaking through the controller, text in, audio events out.
+#include <cstring>
+
 #include <gmock/gmock.h>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
@@ -24,9 +26,10 @@ struct Recording : TtsControllerEventListener {
 };
 
 // Speaks `text` with the sample voice in a session of chunks of 1024 samples.
-Recording Speak(const std::string& method, const std::string& text) {
+Recording Speak(const std::string& method, const std::string& text,
+                const std::string& excitation = "") {
   test_support::TempFolder folder;
-  samples::WriteHmmVoice(folder.path(), method);
+  samples::WriteHmmVoice(folder.path(), method, excitation);
   TtsController controller;
   EXPECT_TRUE(controller.Init(samples::HmmVoicePipeline(), folder.path()));
   Recording recording;
@@ -49,6 +52,46 @@ TEST(HmmVoice, SpeaksASentenceInChunks) {
     EXPECT_EQ(recording.sample_rate, 16000);
     // "I have forty two cats" between silences: well over a second of speech.
     EXPECT_GT(recording.audio.size() / 2, 16000u);
+  }
+}
+
+// The longest run of zeros, and the number of samples at full scale.
+struct Extremes {
+  size_t longest_zeros = 0;
+  size_t at_full_scale = 0;
+};
+
+Extremes ExtremesOf(const std::string& audio) {
+  Extremes extremes;
+  size_t zeros = 0;
+  for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+    int16_t sample;
+    std::memcpy(&sample, audio.data() + i, 2);
+    zeros = sample == 0 ? zeros + 1 : 0;
+    extremes.longest_zeros = std::max(extremes.longest_zeros, zeros);
+    extremes.at_full_scale += sample >= 32767 || sample <= -32767;
+  }
+  return extremes;
+}
+
+TEST(HmmVoice, ASentenceNeitherClipsNorFallsSilent) {
+  const struct {
+    const char* method;
+    const char* excitation;
+  } kCases[] = {{"embedded_hmm", ""},
+                {"embedded_hmm", "ap_embedded"},
+                {"embedded_hmm", "lumeth_mcep_band_ap"},
+                {"hmm", ""},
+                {"hmm", "ap_embedded"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.excitation);
+    const Recording recording =
+        Speak(c.method, "The dog and the cats, and I have 42 cats.", c.excitation);
+    ASSERT_GT(recording.audio.size() / 2, 16000u);
+    const Extremes extremes = ExtremesOf(recording.audio);
+    EXPECT_EQ(extremes.at_full_scale, 0u);
+    // Even the pauses keep a faint floor: no 10 ms of digital silence.
+    EXPECT_LT(extremes.longest_zeros, 160u);
   }
 }
 
