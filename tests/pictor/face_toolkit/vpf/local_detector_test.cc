@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
+#include "pictor/face_toolkit/ebs/collections/object_set.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vpf/eigen_shape_map.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
@@ -155,6 +156,29 @@ TEST(PatchLandmarks, TheShapeMapKeepsTheMeanShapeAlongItsDroppedComponents) {
   // The eyes stay level, as the mean shape has them.
   EXPECT_NEAR(graph.findNode(0)->posE.y, graph.findNode(1)->posE.y, 0.01f);
   ExpectEyes(graph, 2.0f);
+}
+
+TEST(PatchLandmarks, TheOldLayoutsPrincipalComponentsBecomeTheShapeMap) {
+  vpf_LocalDetector detector = EyeDetector();
+  ebs_ObjectSet model;
+  model.set(515, ets_FloatMat({ets_FloatVec({-0.70710678f, 0, 0.70710678f, 0})}));
+  model.set(516, ets_FloatVec({7, 9, 17, 9}));
+  model.set(2, Eyes(7, 9, 17, 9));
+  detector.shapeMapE = model;
+  // The layout of 1.01: the model and its dimension in the shape map's place, no pose.
+  std::string text = TextOf(detector);
+  text.replace(text.find("1.03"), 4, "1.01");
+  text.replace(text.find("shape map ="), 11, "pca map =");
+  text.insert(text.find("nodes ="), "dim pca sub space = 1\n");
+  text.erase(text.find("ref pose ="));
+  const vpf_LocalDetector old = Parse<vpf_LocalDetector>(text);
+  const auto& shape = old.shapeMapE.object<vpf_EigenShapeMap>();
+  EXPECT_EQ(shape.subDimE, 1);
+  EXPECT_EQ(shape.avgE, ets_FloatVec({7, 9, 17, 9}));
+  EXPECT_EQ(shape.refGraphE.nodeCount(), 2);
+  egp_SpatialGraph graph = Eyes(57, 55, 77, 55);
+  old.process(FacePicture(), graph, graph);
+  EXPECT_NEAR(graph.findNode(0)->posE.y, graph.findNode(1)->posE.y, 0.01f);
 }
 
 }  // namespace
