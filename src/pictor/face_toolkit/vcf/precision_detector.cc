@@ -395,29 +395,38 @@ vde_DetInfo vcf_PrecisionDetector::weightedAverage(const vde_DetInfoArr& candida
   const float leaderLogScale = std::log(leader.ulsE.z);
   std::vector<int32_t> partHits(size_t(largestPart) + 1, 0);
 
-  double weights = 0, logScales = 0, tilts = 0, pans = 0, rolls = 0, acts = 0;
+  const auto inlier = [&](const vde_DetInfo& info) {
+    const ets_Float2DVec c = centre(info);
+    return !(std::fabs(vcf_wrapDegrees(info.rollE - leader.rollE)) > outlierRollDevE ||
+             std::fabs(std::log(info.ulsE.z) - leaderLogScale) > outlierLogScaleDevE ||
+             std::hypot(c.x - leaderCentre.x, c.y - leaderCentre.y) >
+                 pw * outlierCenterDevE * info.ulsE.z);
+  };
+  // Inliers weigh by their confidence. When every one of them has 0 (windows that passed no stage
+  // with a margin, as with every stage dropped by the sensitivity), they weigh alike, so that the
+  // detection stays where its windows are.
+  double acts = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (inlier(member(i))) acts += member(i).actE;
+  }
+  const bool alike = !(acts > 0);
+
+  double weights = 0, logScales = 0, tilts = 0, pans = 0, rolls = 0;
   ets_Float2DVec centres(0, 0);
   int32_t hits = 0;
   for (int32_t i = 0; i < count; ++i) {
     const vde_DetInfo& info = member(i);
+    if (!inlier(info)) continue;
     const float roll = vcf_wrapDegrees(info.rollE - leader.rollE);
-    const float logScale = std::log(info.ulsE.z);
     const ets_Float2DVec c = centre(info);
-    const float distance = std::hypot(c.x - leaderCentre.x, c.y - leaderCentre.y);
-    if (std::fabs(roll) > outlierRollDevE ||
-        std::fabs(logScale - leaderLogScale) > outlierLogScaleDevE ||
-        distance > pw * outlierCenterDevE * info.ulsE.z) {
-      continue;
-    }
-    const double w = info.actE;
+    const double w = alike ? 1.0 : info.actE;
     weights += w;
     centres.x += static_cast<float>(w * c.x);
     centres.y += static_cast<float>(w * c.y);
-    logScales += w * logScale;
+    logScales += w * std::log(info.ulsE.z);
     tilts += w * info.tiltE;
     pans += w * info.panE;
     rolls += w * roll;
-    acts += info.actE;
     hits += info.hitE;
     if (info.gdxE >= 0) ++partHits[info.gdxE];
   }

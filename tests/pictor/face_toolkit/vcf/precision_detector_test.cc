@@ -238,5 +238,48 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
       "patch size mismatch");
 }
 
+TEST(PrecisionDetector, AveragesAGroupOverItsInliers) {
+  vcf_PrecisionDetector detector;
+  detector.patchSizeE = vcf_PatchSize(24, 24);
+  detector.outlierRollDevE = 30;
+  detector.outlierLogScaleDevE = 0.5f;
+  detector.outlierCenterDevE = 0.5f;  // window widths: 24 pixels at scale 2
+  const auto group = [](float leaderAct, float otherAct, float outlierAct) {
+    vde_DetInfoArr candidates;
+    // The leader and an inlier whose roll lies 20 degrees on across 180.
+    candidates.append(vde_DetInfo(ets_Float3DVec(100, 100, 2), leaderAct, 10, 0, 170, 1, 1));
+    candidates.append(vde_DetInfo(ets_Float3DVec(104, 100, 2), otherAct, 2, 40, -170, 1, 1));
+    // Outliers: four times the scale, a centre 40 pixels away, a roll 70 degrees off.
+    candidates.append(vde_DetInfo(ets_Float3DVec(100, 100, 8), outlierAct, 0, 0, 170, 0, 1));
+    candidates.append(vde_DetInfo(ets_Float3DVec(140, 100, 2), outlierAct, 0, 0, 170, 0, 1));
+    candidates.append(vde_DetInfo(ets_Float3DVec(100, 100, 2), outlierAct, 0, 0, 100, 0, 1));
+    return candidates;
+  };
+  // The group is listed after another one's member.
+  const ebs_IntArr indices{4, 0, 1, 2, 3, 4};
+  const vde_DetInfoArr weighted = group(3, 1, 2);
+  const vde_DetInfo face = detector.weightedAverage(weighted, indices, 1, 5);
+  EXPECT_FLOAT_EQ(face.ulsE.x, (3 * 124 + 128) / 4.0f - 24);
+  EXPECT_FLOAT_EQ(face.ulsE.y, 100);
+  EXPECT_FLOAT_EQ(face.ulsE.z, 2);
+  EXPECT_FLOAT_EQ(face.rollE, 175);
+  EXPECT_FLOAT_EQ(face.tiltE, 8);
+  EXPECT_FLOAT_EQ(face.panE, 10);
+  EXPECT_FLOAT_EQ(face.actE, 4);
+  EXPECT_EQ(face.hitE, 2);
+  EXPECT_EQ(face.gdxE, 1);  // the outliers' part 0 does not count
+
+  // Windows without any margin weigh alike instead of placing the face at the origin.
+  const vde_DetInfo flat = detector.weightedAverage(group(0, 0, 0), indices, 1, 5);
+  EXPECT_FLOAT_EQ(flat.ulsE.x, 102);
+  EXPECT_FLOAT_EQ(flat.ulsE.y, 100);
+  EXPECT_FLOAT_EQ(flat.ulsE.z, 2);
+  EXPECT_FLOAT_EQ(std::fabs(flat.rollE), 180);
+  EXPECT_FLOAT_EQ(flat.actE, 0);
+
+  EXPECT_TOOLKIT_ERROR(detector.weightedAverage(weighted, indices, 2, 5),
+                       "offset + size out of range");
+}
+
 }  // namespace
 }  // namespace pictor
