@@ -133,6 +133,34 @@ TEST(Image3C, PadsWhereTheTileLeavesThePicture) {
   }
 }
 
+TEST(Image3C, SoftensPadsLineByLineFromTheInnerImage) {
+  // A 5 x 4 image with a pad column on the left and a pad row on top; the same value in every
+  // channel. With the factor 0.5 a line's ends become 64 + n / 2 of their neighbour n, the other
+  // pixels 64 + (n- + n+) / 4 of the two beside it, both rounded down.
+  vcf_Image3C image;
+  image.widthE = 5;
+  image.heightE = 4;
+  image.dataE.size(5 * 4 * 3);
+  const int32_t inner[3][4] = {{100, 40, 200, 20}, {0, 7, 7, 7}, {60, 7, 7, 7}};
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 4; ++x) std::fill_n(image.pixel(x + 1, y + 1), 3, inner[y][x]);
+  }
+  image.softenBorder(1, 0, 1, 0, 0.5f);
+  const int32_t top[4] = {64 + 100 / 2, 64 + (100 + 200) / 4, 64 + (40 + 20) / 4, 64 + 20 / 2};
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x + 1, 0)[1], top[x]) << x;
+  // The left column comes after the top row, so its first pixels follow the softened corner.
+  const int32_t left[4] = {64 + top[0] / 2, 64 + (top[0] + 0) / 4, 64 + (100 + 60) / 4,
+                           64 + 60 / 2};
+  for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(image.pixel(0, y)[2], left[y]) << y;
+
+  // An inner image of one row leaves nothing to fade from: the pads are grey.
+  image.heightE = 2;
+  image.softenBorder(1, 0, 1, 0, 0.5f);
+  EXPECT_EQ(image.pixel(0, 1)[0], 128);
+  EXPECT_EQ(image.pixel(2, 0)[0], 128);
+  EXPECT_EQ(image.pixel(1, 1)[0], 100);
+}
+
 TEST(Image3C, HalvesSubsampledPicturesAtTheLumaGrid) {
   const eim_SegmLCByteImage picture = RandomPicture(21, 15, 1, 5);
   eim_SegmLCByteImage halved;
