@@ -12,7 +12,7 @@
 namespace pictor {
 
 struct vcf_RectData {
-  static constexpr int32_t kStoredBytes = 26;
+  static constexpr int32_t kStoredBytes = 28;
   static constexpr int32_t kShapes = 19;
   static constexpr int32_t kTypes = kShapes * 4;     // shape * 4 + color
   static constexpr int32_t kOffsetSpan = 268435455;  // the width of the 16 bins less one
