@@ -89,10 +89,12 @@ class vcf_Cascade : public vcf_Feature {
     return finish(active, vcf_kPassed);
   }
 
-  // The activations of the active stages (all of them when active stages are negative).
+  // The activations of the active stages. A negative count of active stages means none, or all
+  // stages where `negativeMeansAll` (rect features).
   template <class StageSum>
-  float sumActiveStages(StageSum stageSum) const {
-    const int32_t active = activeStagesE < 0 ? stageCount() : activeStagesE;
+  float sumActiveStages(StageSum stageSum, bool negativeMeansAll = false) const {
+    const int32_t active =
+        activeStagesE >= 0 ? activeStagesE : (negativeMeansAll ? stageCount() : 0);
     float activity = 0;
     int32_t begin = 0;
     for (int32_t i = 0; i < active; ++i) {

@@ -226,8 +226,8 @@ float vcf_RectFeature::stageSum(const vcf_Patch& patch, int32_t q, int32_t begin
 
 float vcf_RectFeature::activity(const vcf_Patch& patch) const {
   const int32_t q = normalisation(std::max(windowVariance(patch), minVarianceE));
-  return sumActiveStages(
-      [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
+  return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); },
+                         true);
 }
 
 int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {

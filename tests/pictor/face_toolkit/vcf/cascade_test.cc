@@ -196,6 +196,22 @@ TEST(Cascade, CountsPassedStagesAndSumsTheMargins) {
   EXPECT_EQ(feature.evaluate(window.patch, 1.0f), vcf_kPassed);
   feature.activeStages(7);
   EXPECT_EQ(feature.activeStages(), 3);
+
+  // Activity sums the active stages without thresholds; a negative count leaves no quad stage
+  // but, for rect features, means all of them.
+  auto rect = Cascade<vcf_RectFeature>(ConstantRect(3), 3, 100);
+  rect.invAreaE = 1.0f / 144;
+  rect.activeStages(-1);
+  EXPECT_FLOAT_EQ(rect.activity(window.patch), 9);
+  vcf_QuadData quad;
+  quad.w = quad.h = 1;
+  std::fill(std::begin(quad.actArr), std::end(quad.actArr), int8_t(1));
+  quad.actShift = 16;
+  auto quads = Cascade<vcf_QuadFeature>(quad, 5, 100);
+  quads.activeStages(2);
+  EXPECT_FLOAT_EQ(quads.activity(window.patch), 2);
+  quads.activeStages(-1);
+  EXPECT_FLOAT_EQ(quads.activity(window.patch), 0);
 }
 
 TEST(Sequence, RunsItsMembersAsOneCascade) {
@@ -225,6 +241,12 @@ TEST(Sequence, RunsItsMembersAsOneCascade) {
   EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
   EXPECT_EQ(opinion.stageE, 8u);
   EXPECT_FLOAT_EQ(opinion.activityE, 6 + 5);
+  // An active size of -1 stands for every member, in the stage count as in evaluation.
+  sequence.activeSizeE = -1;
+  EXPECT_EQ(sequence.activeStages(), 8);
+  opinion = vcf_Opinion();
+  EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
+  EXPECT_EQ(opinion.stageE, 8u);
 
   // A rejecting first member ends the chain.
   vcf_Sequence rejecting;
