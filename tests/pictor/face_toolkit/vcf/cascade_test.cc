@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "pictor/face_toolkit/vcf/channel_arr.h"
 #include "pictor/face_toolkit/vcf/quad_feature.h"
@@ -320,6 +321,61 @@ TEST(ChannelArr, TakesTheTurnsAndMirrorsThatCoverTheRollRange) {
   channels.append(other);
   EXPECT_TOOLKIT_ERROR(channels.init(-45, 90, 12, 12), "inconsistent feature patch size");
   EXPECT_EQ(channels.activeCount(), 0);
+}
+
+TEST(ChannelArr, ScreensSelectsCompatibleFeaturesAndEvaluatesThem) {
+  struct Records : vcf_Recorder {
+    void record(const vcf_Patch&, const vcf_Opinion& opinion, const vcf_Specs& specs,
+                int32_t index) override {
+      indices.push_back(index);
+      tilts.push_back(specs.tiltE);
+      statuses.push_back(opinion.statusE);
+    }
+    std::vector<int32_t> indices, statuses;
+    std::vector<float> tilts;
+  };
+  vcf_RectFeature accepting = Cascade<vcf_RectFeature>(ConstantRect(1), 1, 0);
+  accepting.specsE.rollDevE = 20;
+  vcf_RectFeature rejecting = Cascade<vcf_RectFeature>(ConstantRect(-1), 1, 0);
+  rejecting.specsE = accepting.specsE;
+  rejecting.specsE.panE = 40;  // mirrored too: active features 1 and 2
+  vcf_ChannelArr pre;
+  pre.append(accepting);
+  pre.append(rejecting);
+  pre.init(-45, 90, 12, 12);
+  ASSERT_EQ(pre.activeCount(), 3);
+
+  // The main features of the pre feature's pose, and one 30 degrees of tilt off it.
+  vcf_RectFeature frontal = Cascade<vcf_RectFeature>(ConstantRect(2), 3, 1);
+  frontal.specsE = accepting.specsE;
+  vcf_RectFeature tilted = frontal;
+  tilted.specsE.tiltE = 30;
+  vcf_ChannelArr main;
+  main.append(tilted);
+  main.append(frontal);
+  main.init(-45, 90, 12, 12);
+
+  const Window flat(12, 12, [](int, int) { return 50; });
+  const Window ramp(12, 12, [](int x, int y) { return 10 * x + y; });
+  EXPECT_EQ(pre.screen(flat.patch, 0), 0);
+  EXPECT_EQ(pre.screen(ramp.patch, 0), 1);
+  EXPECT_EQ(pre.screen(ramp.patch, 1e6f), 0);  // not above the minimal variance
+
+  main.selectCompatible(pre);
+  Records selected;
+  main.evaluateSelected(ramp.patch, selected);
+  EXPECT_EQ(selected.indices, std::vector<int32_t>{1});
+  EXPECT_EQ(selected.tilts, std::vector<float>{0});
+  EXPECT_EQ(selected.statuses, std::vector<int32_t>{vcf_kPassed});
+  Records all;
+  main.evaluateAll(ramp.patch, all);
+  EXPECT_EQ(all.indices, (std::vector<int32_t>{0, 1}));
+
+  // Stage reduction drops the last stages, without a lower bound.
+  main.reduceStages(2);
+  EXPECT_EQ(main.active(0).activeStages(), 1);
+  main.reduceStages(5);
+  EXPECT_EQ(main.active(1).activeStages(), -2);
 }
 
 TEST(ChannelArr, RefusesElementsThatAreNoFeatures) {
