@@ -1,11 +1,14 @@
 #include "pictor/face_toolkit/vpf/local_detector.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/collections/object_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ert/error.h"
@@ -158,6 +161,47 @@ void vpf_LocalDetector::describe(ebs_Schema<Self>& s) {
   s.afterAssign([](Self& self) { self.initializedE = false; });
   s.assignFrom<ebs_ObjectCollection>(
       [](Self& self, const ebs_ObjectCollection& detectors) { self.create(detectors); });
+  s.reader(&Self::readAny);
+}
+
+namespace {
+
+// Whether a text stream holds the class name and version and then a list of detectors.
+bool startsWithDetectorList(esm_InStream& in) {
+  char buffer[160] = {};
+  const int64_t count = in.peek(buffer, 1, sizeof buffer - 1);
+  const std::string text(buffer, static_cast<size_t>(std::max<int64_t>(count, 0)));
+  const auto word = [&text](size_t& at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    const size_t start = at;
+    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    return text.substr(start, at - start);
+  };
+  size_t at = 0;
+  if (word(at) != "vpf_LocalDetector") return false;
+  word(at);  // the version
+  return word(at) == "ebs_ObjectList";
+}
+
+}  // namespace
+
+void vpf_LocalDetector::readAny(esm_InStream& in) {
+  if (!in.isText() || !startsWithDetectorList(in)) {
+    readListed(in);
+    return;
+  }
+  ebs_Object::read(in);
+  ebs_version(in, classId(), 103, true);
+  const auto detectors = in.value<ebs_ObjectList>();
+  create(detectors);
+  in.field("weighted position =", weightedPositionE);
+  in.field("reset undetected positions =", resetUndetectedPositionsE);
+  in.field("keep input nodes =", keepInputNodesE);
+  in.field("compact features =", compactFeaturesE);
+  in.field("min contrast =", minContrastE);
+  in.field("shape map =", shapeMapE);
+  in.field("ref pose =", refPoseE);
+  initializedE = false;
 }
 
 void vpf_LocalDetector::writeNodes(esm_OutStream& out) const {

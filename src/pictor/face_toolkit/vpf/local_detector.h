@@ -112,6 +112,8 @@ class vpf_LocalDetector : public vde_LocalDetector {
   void readNodes(esm_InStream& in);
 
  private:
+  // The stream as listed, or in text a list of detectors to combine and the settings after it.
+  void readAny(esm_InStream& in);
   ebs_ObjectRef oldPcaMapE;  // the shape model of the layouts before 1.02, while reading
   const vpf_Feature& feature(int32_t node) const;
 

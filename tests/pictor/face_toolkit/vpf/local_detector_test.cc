@@ -181,5 +181,33 @@ TEST(PatchLandmarks, TheOldLayoutsPrincipalComponentsBecomeTheShapeMap) {
   EXPECT_NEAR(graph.findNode(0)->posE.y, graph.findNode(1)->posE.y, 0.01f);
 }
 
+TEST(PatchLandmarks, AModuleFileMayHoldTheDetectorsToCombine) {
+  vpf_LocalDetector left = EyeDetector();
+  vpf_LocalDetector right = EyeDetector();
+  left.nodeNameArrE[1] = "-";
+  right.nodeNameArrE[0] = "-";
+  ebs_ObjectList detectors;
+  detectors.append(ebs_ObjectRef(left));
+  detectors.append(ebs_ObjectRef(right));
+  const std::string text = "vpf_LocalDetector 1.03\n" + TextOf(detectors) +
+                           "weighted position = true\n"
+                           "reset undetected positions = false\n"
+                           "keep input nodes = true\n"
+                           "compact features = false\n"
+                           "min contrast = 1\n"
+                           "shape map = ebs_ObjectRef to NULL\n"
+                           "ref pose = ( 5, 0, 0 )\n";
+  const vpf_LocalDetector both = Parse<vpf_LocalDetector>(text);
+  EXPECT_EQ(both.scanNodesE.size(), 2);
+  EXPECT_TRUE(both.weightedPositionE);
+  EXPECT_TRUE(both.keepInputNodesE);
+  EXPECT_EQ(both.refPoseE, ets_Float3DVec(5, 0, 0));
+  egp_SpatialGraph graph = Eyes(57, 55, 77, 55);
+  both.process(FacePicture(), graph, graph);
+  ExpectEyes(graph, 1.5f);
+  // Written back, it is one detector.
+  EXPECT_EQ(TextOf(Parse<vpf_LocalDetector>(TextOf(both))), TextOf(both));
+}
+
 }  // namespace
 }  // namespace pictor
