@@ -67,7 +67,9 @@ void vbf_BitScanner::prepareScale() const {
   }
   const std::string where = signature("void %s::createBitImage() const");
   const char* signature = where.c_str();
-  if (borderHeightE >= 32) throw ert_Error("%s:\n borderHeightE >= 32", signature);
+  if (borderHeightE >= 32) {
+    throw ert_Error("%s:\n borderHeightE >= 32", this->signature(borderStep()).c_str());
+  }
   const vbf_BitParam& param = bitParamE;
   if (param.outerRadiusE <= param.innerRadiusE) {
     throw ert_Error("%s:\n outer radius <= inner radius", signature);

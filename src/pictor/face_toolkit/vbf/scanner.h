@@ -93,6 +93,8 @@ class vbf_BitScanner {
  protected:
   // The class name in the messages' signatures.
   virtual const char* scannerName() const { return "vbf_Scanner"; }
+  // The signature of the step that checks the border.
+  virtual const char* borderStep() const { return "void %s::createBitImage() const"; }
   // The form with the class name for its %s.
   std::string signature(const char* form) const;
   virtual ~vbf_BitScanner() = default;

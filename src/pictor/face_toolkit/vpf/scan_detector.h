@@ -21,6 +21,8 @@ class vpf_Scanner : public ebs_Object, public vbf_BitScanner {
 
  protected:
   const char* scannerName() const override { return "vpf_Scanner"; }
+  // The framed grey image is made first, and checks the border.
+  const char* borderStep() const override { return "void %s::createWorkImage() const"; }
 };
 
 class vpf_ScanDetector : public vde_Detector, public vbf_ScanSearch {

@@ -93,5 +93,12 @@ TEST(PatchVerifiedScan, VerifiesGivenWindowsByTheBitFeaturesAlone) {
                        "Function is not implemented in vpf_ScanDetector");
 }
 
+TEST(PatchVerifiedScan, ItsScannerChecksTheBorderWhenItFramesTheGreyImage) {
+  vpf_Scanner scanner;
+  scanner.borderHeightE = 32;
+  EXPECT_TOOLKIT_ERROR(scanner.init(vbf_testing::ToImage(TwoFaces()), vbf_BitParam(1, 0)),
+                       "void vpf_Scanner::createWorkImage() const:\n borderHeightE >= 32");
+}
+
 }  // namespace
 }  // namespace pictor
