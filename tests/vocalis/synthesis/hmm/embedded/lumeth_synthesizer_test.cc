@@ -6,6 +6,7 @@
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_vocoder_data.h"
 
@@ -50,6 +51,24 @@ TEST(LumethSynthesizerTest, RefusesTypesThatAreNotTheHarmonicVocoders) {
     EXPECT_FALSE(synthesizer.Initialize(MixedExcitationVoice(), Params(), type));
     EXPECT_THAT(log.Take(), HasSubstr("Unrecognized lumeth synthesizer"));
   }
+}
+
+TEST(LumethSynthesizerTest, AMelLspFrameWithoutLspsFails) {
+  LumethSynthesizer synthesizer;
+  ASSERT_TRUE(
+      synthesizer.Initialize(MixedExcitationVoice(), Params(), kExcitationLumethMlspBandAp));
+  // A stream of the gain alone.
+  DynamicWindowSet windows;
+  ASSERT_TRUE(windows.Parse("1 1\n"));
+  FrameStream gain_only;
+  ASSERT_TRUE(gain_only.Init(windows, 1, 1, 2, nullptr));
+  gain_only.pdfs.assign(3, FramePdf{{1.0f, 1.0f}});
+  std::vector<float> out(80);
+  bool has_audio = false;
+  NativeLogCapture log;
+  EXPECT_FALSE(
+      synthesizer.StartUtterance(Params(), {100}, &gain_only, nullptr, out.data(), &has_audio));
+  EXPECT_THAT(log.Take(), HasSubstr("lsp_order > 0"));
 }
 
 TEST(LumethSynthesizerTest, TheFrameF0IsScaledShiftedAndUnvoicedBelowTenHertz) {
