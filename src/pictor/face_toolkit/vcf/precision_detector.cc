@@ -322,10 +322,16 @@ void vcf_PrecisionDetector::init() const {
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     if (channels->featureCount() > 0 &&
         (channels->patchWidth() != patchWidth() || channels->patchHeight() != patchHeight())) {
+      // Prepared anew by the next call, which refuses the model again rather than scanning
+      // windows smaller than the features read.
+      initializedE = false;
       throw ert_Error("%s:\npatch size mismatch", kInit);
     }
   }
-  if (splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", kInit);
+  if (splitSizeE < 1) {
+    initializedE = false;
+    throw ert_Error("%s:\nsplit size must be positive", kInit);
+  }
 }
 
 int32_t vcf_PrecisionDetector::process(const eim_Image& image, const ets_IntRect& regionA,

@@ -233,9 +233,12 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
   vcf_PrecisionDetector mismatch = Parse<vcf_PrecisionDetector>(text);
   mismatch.patchSizeE = vcf_PatchSize(20, 20);
   vde_DetInfoArr detections;
-  EXPECT_TOOLKIT_ERROR(
-      mismatch.process(ToColour(FacePicture(40, 30, 2)), ets_IntRect(), detections),
-      "patch size mismatch");
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(40, 30, 2));
+  // Every call refuses it: none scans windows smaller than the features read.
+  for (int32_t call = 0; call < 2; ++call) {
+    EXPECT_TOOLKIT_ERROR(mismatch.process(picture, ets_IntRect(), detections),
+                         "patch size mismatch");
+  }
 }
 
 TEST(PrecisionDetector, AveragesAGroupOverItsInliers) {
