@@ -210,15 +210,20 @@ float vcv_RelatorPluginRelator::sim(const uint32_t* words1, int32_t size1, const
   static const char* const kSignature =
       "virtual float vcv_RelatorPluginRelator::sim( const uint32* arr1A, int32 arr1SizeA, const "
       "uint32* arr2A, int32 arr2SizeA ) const";
-  if (lacksParent()) {
+  if (lacksParent() || !simFuncPtrE) {
     throw ert_Error("%s:\nThis plugin has no connection to a parent implementation.", kSignature);
   }
   if (size1 <= 1 && size2 <= 1) throw ert_Error("%s:\nIncorrect cue formet", kSignature);
   // No header word is read before the arrays are known to hold the header, and no body word
   // before they are known to hold what their size words claim.
   const int32_t headerWords = compactHeaderE ? vcv_kCompactHeaderWords : vcv_kNormalHeaderWords;
-  const auto fits = [headerWords](const uint32_t* words, int32_t size) {
-    return words && size >= headerWords && words[0] / 4 <= uint32_t(size) &&
+  // A compact body runs to the byte that the size word names, so that byte must lie inside the
+  // array even when the size word is no multiple of 4.
+  const bool compact = compactHeaderE;
+  const auto fits = [headerWords, compact](const uint32_t* words, int32_t size) {
+    if (!words || size < headerWords) return false;
+    const uint32_t claimedWords = compact ? (words[0] + 3) / 4 : words[0] / 4;
+    return words[0] <= 0xfffffffcu && claimedWords <= uint32_t(size) &&
            words[0] / 4 >= uint32_t(headerWords);
   };
   if (!fits(words1, size1) || !fits(words2, size2)) {

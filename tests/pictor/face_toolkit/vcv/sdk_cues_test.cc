@@ -187,6 +187,16 @@ TEST(RelatorPluginRelatorTest, LengthsInsideATemplateAreBounded) {
   relator.compactHeaderE = true;
   EXPECT_TOOLKIT_ERROR(relator.sim(reinterpret_cast<const uint32_t*>(tiny.data()), 6, words, 6),
                        kSize);
+
+  // A compact size word of 15 bytes claims three body bytes beyond a three-word array.
+  ebs_IntArr ragged = vcv_sdkTemplate(7, Body(0), true);
+  ragged[0] = 15;
+  const auto* raggedWords = reinterpret_cast<const uint32_t*>(ragged.data());
+  EXPECT_TOOLKIT_ERROR(relator.sim(raggedWords, 3, raggedWords, 3), kSize);
+  const ebs_IntArr compact = vcv_sdkTemplate(7, Body(8), true);
+  const auto* compactWords = reinterpret_cast<const uint32_t*>(compact.data());
+  EXPECT_EQ(relator.sim(compactWords, 5, compactWords, 5), float(0xA0 + 0xA0));
+  EXPECT_EQ(plugIn.bytes1, 8);
 }
 
 TEST(SdkCueRelatorTest, TakesOnlySdkCuesAndPassesOnTheRest) {
