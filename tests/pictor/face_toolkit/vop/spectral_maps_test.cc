@@ -164,6 +164,16 @@ TEST(OperatorSpectralMapsTest, FixedPointRingEdgeCases) {
   EXPECT_GT(zeros.size(), 0);
   for (const float value : zeros) EXPECT_EQ(value, 0);
 
+  // Beyond pi the ring would reach past the spectrum's edge: it stops at pi.
+  eim_ByteImage noise;
+  noise.size(32, 32);
+  std::mt19937 random(7);
+  for (int i = 0; i < 1024; ++i) noise.data()[i] = random() % 256;
+  vop_Fourier32ImgVecMap wide;
+  wide.fMaxE = 4.0f;
+  const ets_FloatVec atPi = map.apply(noise);
+  EXPECT_EQ(wide.apply(noise), atPi);
+
   eim_ByteImage narrow;
   narrow.size(32, 31);
   EXPECT_TOOLKIT_ERROR(map.apply(narrow), "size of imageA must be 32x32");
