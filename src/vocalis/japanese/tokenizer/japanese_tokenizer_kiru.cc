@@ -155,7 +155,8 @@ bool JapaneseTokenizerKiru::Segment(std::string_view text,
 std::string JapaneseTokenizerKiru::NormalizeTokenizerInput(std::string_view text) {
   std::string normalized = StripWhiteSpace(text);
   // Without the platform's normaliser the text is read as written rather than dropped.
-  NormalizeNfkc(normalized, &normalized);
+  std::string nfkc;
+  if (NormalizeNfkc(normalized, &nfkc)) normalized = std::move(nfkc);
   for (size_t i = 0; i < std::size(kNormalizations); ++i) {
     RE2::GlobalReplace(&normalized, *NormalizationPatterns()[i], kNormalizations[i].rewrite);
   }

@@ -25,9 +25,9 @@ class JapaneseTokenizerKiruResourceBuilder
     std::unique_ptr<FileResource> file = OpenDataSource(base_directory, params.dict());
     if (file == nullptr)
       return Res(sarno::kStatusInvalidParams, "Failed to open Kiru data source!");
-    std::string image(static_cast<size_t>(std::max<int64_t>(file->size(), 0)), '\0');
-    if (file->read(image.data(), 1, static_cast<int64_t>(image.size())) !=
-        static_cast<int64_t>(image.size())) {
+    const int64_t size = file->size();
+    std::string image(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+    if (size < 0 || file->read(image.data(), 1, size) != size) {
       return Res(sarno::kStatusInvalidParams, "Failed to read Kiru dictionary!");
     }
     auto tokenizer = std::make_unique<JapaneseTokenizerKiru>();

@@ -125,44 +125,50 @@ TEST_F(JapanesePipeline, ServesConcurrentRequestsFromPipelinesOfOneDefinition) {
 TEST_F(JapanesePipeline, BuildersReportWhatTheyCannotRead) {
   folder_.Write("broken.kiru", "not a dictionary");
   folder_.Write("broken_morae.txt", "か k a\n");
-  const std::pair<std::string, std::string> cases[] = {
+  struct Case {
+    std::string definition;
+    std::string message;
+    int code;
+  };
+  const Case cases[] = {
       {"classname: 'JapaneseTokenizerKiru' params { "
        "[speech.tts.JapaneseTokenizerKiruResourceParams.id]"
        " { ref { grm_far_ref: 'grammar' } dict { path: 'missing.kiru' } } }",
-       "Failed to open Kiru data source!"},
+       "Failed to open Kiru data source!", -79202},
       {"classname: 'JapaneseTokenizerKiru' params { "
        "[speech.tts.JapaneseTokenizerKiruResourceParams.id]"
        " { ref { grm_far_ref: 'grammar' } dict { path: 'broken.kiru' } } }",
-       "Failed to initialize algorithm!"},
+       "Failed to initialize algorithm!", -79201},
       {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: 'x.crf' } "
        "}",
-       "Cannot open \"x.crf\" for reading"},
+       "Cannot open \"x.crf\" for reading", -79202},
       {"classname: 'CRFAccentLabeler' params { [speech.tts.DataSourceParams.id] { path: "
        "'morae.txt' } }",
-       "Failed to setup Japanese accent modifier!"},
+       "Failed to setup Japanese accent modifier!", -79202},
       {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
        " { mora_phonemes { path: 'morae.txt' } } }",
-       "Resource references not found!"},
+       "Resource references not found!", -79201},
       {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
        " { ref { } mora_phonemes { path: 'none.txt' } } }",
-       "Failed to open mora phonemes table!"},
+       "Failed to open mora phonemes table!", -79202},
       {"classname: 'JapanesePronounce' params { [speech.tts.JapanesePronounceResourceParams.id]"
        " { ref { } mora_phonemes { path: 'broken_morae.txt' } } }",
-       "Failed to load mora phonemes table!"},
+       "Failed to load mora phonemes table!", -79202},
       {"classname: 'JapanesePhrasePronounce' params {"
        " [speech.tts.JapanesePronounceResourceParams.id] { mora_phonemes { path: 'none.txt' } } }",
-       "Failed to open mora phonemes table!"},
+       "Failed to open mora phonemes table!", -79202},
       {"classname: 'JapanesePhrasePronounce' params {"
        " [speech.tts.JapanesePronounceResourceParams.id] {"
        " mora_phonemes { path: 'broken_morae.txt' } } }",
-       "Failed to initialize JapanesePhrasePronounceData!"},
+       "Failed to initialize JapanesePhrasePronounceData!", -79202},
   };
   int n = 0;
-  for (const auto& [definition, message] : cases) {
+  for (const Case& c : cases) {
     const sarno::ResourceDef def =
-        FromText<sarno::ResourceDef>("name: 'r" + std::to_string(n++) + "' " + definition);
+        FromText<sarno::ResourceDef>("name: 'r" + std::to_string(n++) + "' " + c.definition);
     const sarno::Res status = sarno::BuildResource(def, {folder_.path()}, resources_.get());
-    EXPECT_EQ(status.message(), message) << definition;
+    EXPECT_EQ(status.message(), c.message) << c.definition;
+    EXPECT_EQ(status.code(), c.code) << c.definition;
   }
   const sarno::ResourceDef phrase = FromText<sarno::ResourceDef>(
       "name: 'phrase' classname: 'JapanesePhrasePronounce' params {"
