@@ -358,8 +358,9 @@ void JapaneseTokenizerKiru::AddNumberGroupTokens(const std::vector<const Segment
   if (numeric) {
     InputText input;
     input.set_text(text);
-    read = TokenizeWithGrammar({input}, utterance, record_log);
-    // A reading that failed half-way leaves nothing behind for the plain tokens to repeat.
+    // A reading that gives no token would lose the group's text, so the plain tokens stand in for
+    // it; one that failed half-way leaves nothing behind for them to repeat.
+    read = TokenizeWithGrammar({input}, utterance, record_log) && tokens->size() > first_new;
     if (!read) tokens->DeleteSubrange(first_new, tokens->size() - first_new);
   }
   if (!read) {

@@ -27,12 +27,14 @@ const Rule& Digits() {
   return *digits;
 }
 
-// "TOKENIZE" reads a number, with or without the counter context, as a cardinal whose name is the
-// text it covers; "CLASSIFY" reads a number, or hours and minutes.
+// "TOKENIZE" reads a number without 9s, with or without the counter context, as a cardinal whose
+// name is the text it covers, and a lone 9 as no token at all; "CLASSIFY" reads a number, or hours
+// and minutes.
 std::unique_ptr<GrmManager> Grammar() {
-  const Rule tokenize =
-      Concatenate({Cross("", "tokens { cardinal { integer: \""), Digits(),
-                   Optional(Cross(" COUNTER_SUFFIX_CONTEXT", "")), Cross("", "\" } } ")});
+  const Rule tokenize = Union(
+      {Concatenate({Cross("", "tokens { cardinal { integer: \""), OneOrMore(CopyAnyOf("012345678")),
+                    Optional(Cross(" COUNTER_SUFFIX_CONTEXT", "")), Cross("", "\" } } ")}),
+       Concatenate({Cross("9", ""), Optional(Cross(" COUNTER_SUFFIX_CONTEXT", ""))})});
   const Rule classify = Union({Concatenate({Cross("", "cardinal { integer: \""), Digits(),
                                             Optional(Cross(" ", "")), Cross("", "\" }")}),
                                Concatenate({Cross("", "time { hours: "), Digits(),
@@ -124,6 +126,12 @@ TEST_F(KiruTokenizer, ReadsWordsAndHandsNumberGroupsToTheGrammar) {
     EXPECT_TRUE(utterance.linguistic().tokens(t).phrase_break());
     EXPECT_FALSE(utterance.linguistic().tokens(t).links().has_parent());
   }
+}
+
+TEST_F(KiruTokenizer, KeepsANumberGroupThatTheGrammarReadsAsNoToken) {
+  EXPECT_THAT(
+      Describe(Tokenize("say { text: '犬が9匹' }")),
+      ElementsAre("/PUNCT", "犬/WORD/いぬ_2", "が/WORD/が_0", "9/-", "匹/WORD/ひき_2", "/PUNCT"));
 }
 
 TEST_F(KiruTokenizer, MakesTokensOfWordsPausesAndValuesFromMarkup) {
