@@ -162,7 +162,9 @@ TEST(WgtModelTest, KeepsWeightedEntriesByKey) {
   EXPECT_EQ(ebs_checkedCast<LevelCue>(model.cueAt(0)).levelE, 0.1f);
   model.remove(0);
   EXPECT_EQ(model.keyAt(0), ebs_String("b"));
-  EXPECT_TOOLKIT_ERROR(model.cueAt(3), "");
+  EXPECT_TOOLKIT_ERROR(model.cueAt(3), "index 3 is out of range [0, 1[");
+  EXPECT_TOOLKIT_ERROR(model.keyAt(-1), "index -1 is out of range [0, 1[");
+  EXPECT_TOOLKIT_ERROR(model.cueOf("z"), "'z' is not contained");
 }
 
 TEST(WgtModelManagerTest, ComparesByAWeightedPowerMean) {
