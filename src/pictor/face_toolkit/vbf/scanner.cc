@@ -231,7 +231,8 @@ bool vbf_BitScanner::nextScale() const {
   const float scale = scaleE * scaleStepE;
   if (scale >= scaleLimitE) return false;
   if (!(scale > scaleE)) {
-    if (scaleStepE == 0) return false;
+    // A step of 0, or a range of one scale, has nothing further to scan.
+    if (scaleStepE == 0 || (maxScaleE >= 0 && scaleE >= maxScaleE)) return false;
     throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g",
                     signature("bool %s::nextScale() const").c_str(), scaleStepE, scaleE);
   }

@@ -109,6 +109,14 @@ TEST(BitScanner, AStepOfZeroScansOneScaleAndAStepThatDoesNotGrowThrows) {
   EXPECT_TOOLKIT_ERROR(scanner.nextScale(), "does not enlarge the scale");
   scanner.scaleStepE = 0.9f;
   EXPECT_TOOLKIT_ERROR(scanner.nextScale(), "does not enlarge the scale");
+  // A range of one scale ends after it, whatever the step.
+  scanner.minScaleE = 1.5f;
+  scanner.maxScaleE = 1.5f;
+  for (float step : {0.5f, 0.9f, 1.0f}) {
+    scanner.scaleStepE = step;
+    scanner.init(RandomImage(40, 40, 4), vbf_BitParam(1, 0));
+    EXPECT_FALSE(scanner.nextScale()) << step;
+  }
 }
 
 TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
