@@ -89,7 +89,12 @@ TEST(BitScanDetector, FindsTwoFacesAndVerifiesThemAgain) {
   detector.process(ToImage(picture), candidates, verified, activities);
   EXPECT_EQ(std::count_if(activities.begin(), activities.end(), [](float a) { return a > 0; }), 2);
 
-  // Verifying does not change where the next full search starts.
+  // Verifying the larger face alone does not move the first scale of the next full search past
+  // the smaller one.
+  ets_Float3DVecArr larger;
+  larger.append(candidates[candidates.size() - 1]);
+  ASSERT_GT(larger[0].z, candidates[0].z + 0.2f);
+  detector.process(ToImage(picture), larger, verified, activities);
   EXPECT_EQ(Scan(detector, picture).faces(), 2);
 
   std::reverse(candidates.begin(), candidates.end());
