@@ -23,33 +23,32 @@ bool JapanesePhrasePronounceData::SplitIntoPhonems(const std::string& mora,
 
 bool JapanesePhrasePronounce::Init(bool generate_diagnostics, const Phonology* phonology,
                                    const JapanesePhrasePronounceData* data, Utterance* utterance) {
-  generate_diagnostics_ = generate_diagnostics;
+  PronounceAlgorithm::Init(generate_diagnostics, utterance);
   phonology_ = phonology;
   data_ = data;
-  utterance_ = utterance;
-  return data_ != nullptr && data_->morae() != nullptr && utterance_ != nullptr;
+  return data_ != nullptr && data_->morae() != nullptr && utterance != nullptr;
 }
 
 bool JapanesePhrasePronounce::Pronounce() {
-  for (int i = 0; i < utterance_->linguistic().words_size(); ++i) {
-    if (!AppendMoraSyllables(*data_->morae(), i, utterance_,
+  Utterance* const target = utterance();
+  for (int i = 0; i < target->linguistic().words_size(); ++i) {
+    if (!AppendMoraSyllables(*data_->morae(), i, target,
                              "Error: !(JapanesePhrasePronounceData::GetPronunciationAndAccent( "
                              "word->id(), &pron, &accent_position))")) {
       return false;
     }
   }
-  for (int i = 0; i < utterance_->linguistic().syllables_size(); ++i) {
-    const std::string& name = utterance_->linguistic().syllables(i).name();
+  for (int i = 0; i < target->linguistic().syllables_size(); ++i) {
+    const std::string& name = target->linguistic().syllables(i).name();
     std::vector<std::string> phonemes;
     if (!data_->SplitIntoPhonems(name, &phonemes)) {
       LOG(ERROR) << "Error: (!(data_->SplitIntoPhonems(syllable->name(), &phonemes))). message: "
                  << "Failed to find phones for:" << name;
       return false;
     }
-    AppendPhonemes(phonemes, i, utterance_);
+    AppendPhonemes(phonemes, i, target);
   }
-  if (phonology_ != nullptr)
-    SetJapaneseSyllableFeatures(*phonology_, utterance_->mutable_linguistic());
+  if (phonology_ != nullptr) SetJapaneseSyllableFeatures(*phonology_, target->mutable_linguistic());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "vocalis/framework/file/file_resource.h"
 #include "vocalis/japanese/pronounce/mora_pronunciation.h"
 #include "vocalis/lexicon/phonology/phonology.h"
+#include "vocalis/pronounce/chain/pronounce_algorithm.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 
 namespace speech::tts::japanese {
@@ -34,10 +35,10 @@ class JapanesePhrasePronounceData {
   std::unique_ptr<MoraPronunciation> morae_;
 };
 
-// Made, set up and run once per utterance.
-class JapanesePhrasePronounce {
+// The phrase member of the Japanese chain; made, set up and run once per utterance.
+class JapanesePhrasePronounce : public PronounceAlgorithm<PhrasePronounce> {
  public:
-  static constexpr char kName[] = "JapanesePhrasePronounce";
+  JapanesePhrasePronounce() : PronounceAlgorithm("JapanesePhrasePronounce") {}
 
   // The phonology may be null; the data and the utterance must outlive the pronouncer.
   bool Init(bool generate_diagnostics, const Phonology* phonology,
@@ -45,13 +46,11 @@ class JapanesePhrasePronounce {
 
   // Appends the syllables and phonemes of every word; false at the first word without a reading
   // or mora without phonemes, keeping what came before.
-  bool Pronounce();
+  bool Pronounce() override;
 
  private:
-  bool generate_diagnostics_ = false;
   const Phonology* phonology_ = nullptr;
   const JapanesePhrasePronounceData* data_ = nullptr;
-  Utterance* utterance_ = nullptr;
 };
 
 }  // namespace speech::tts::japanese

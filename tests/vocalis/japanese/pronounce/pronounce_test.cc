@@ -126,7 +126,9 @@ TEST(JapanesePhrasePronounceStep, StopsAtAMoraWithoutPhonemes) {
   Utterance utterance = Words({"sil", "かさ_1", "ーか_0"});
   JapanesePhrasePronounce pronounce;
   ASSERT_TRUE(pronounce.Init(false, nullptr, &data, &utterance));
-  ASSERT_TRUE(pronounce.Pronounce());
+  EXPECT_EQ(pronounce.name(), "JapanesePhrasePronounce");
+  PhrasePronounce& member = pronounce;  // as the chain runs it
+  ASSERT_TRUE(member.Pronounce());
   EXPECT_THAT(Describe(utterance),
               ElementsAre("sil/0: sil(sil)", "かさ/1: か(k a) さ(s a)", "ーか/0: ー(sil) か(k a)"));
 
