@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/vcf/rect_shapes.h"
 
 namespace pictor {
 namespace {
@@ -13,65 +14,10 @@ constexpr const char* kRead = "esm_InStream& vcf_RectFeature::read( esm_InStream
 constexpr float kStageUnit = 1.0f / 65536;  // stage sums are in 2^-16
 constexpr float kQ14 = 16384;
 
-// A pattern and the pattern it becomes under each operation; `true` after a shape means that the
-// result is the negative of that shape.
-struct Becomes {
-  int8_t shape;
-  bool negated;
-};
-
-struct Shape {
-  int8_t cols, rows;
-  int8_t weights[9];  // row by row, top first
-  Becomes rotateRight, rotateLeft, mirrorX, mirrorY;
-};
-
-constexpr bool N = true;  // negated
-constexpr bool P = false;
-
-constexpr Shape kShapeTable[vcf_RectData::kShapes] = {
-    {2, 1, {1, -1}, {3, P}, {3, N}, {0, N}, {0, P}},
-    {3, 1, {1, -2, 1}, {4, P}, {4, P}, {1, P}, {1, P}},
-    {4, 1, {1, -1, -1, 1}, {5, P}, {5, P}, {2, P}, {2, P}},
-    {1, 2, {1, -1}, {0, N}, {0, P}, {3, P}, {3, N}},
-    {1, 3, {1, -2, 1}, {1, P}, {1, P}, {4, P}, {4, P}},
-    {1, 4, {1, -1, -1, 1}, {2, P}, {2, P}, {5, P}, {5, P}},
-    {3, 3, {1, 1, 1, 1, -8, 1, 1, 1, 1}, {6, P}, {6, P}, {6, P}, {6, P}},
-    {2, 2, {1, -1, -1, 1}, {7, N}, {7, N}, {7, N}, {7, N}},
-    {2, 2, {1, -3, 1, 1}, {9, P}, {11, P}, {11, P}, {9, P}},
-    {2, 2, {1, 1, 1, -3}, {10, P}, {8, P}, {10, P}, {8, P}},
-    {2, 2, {1, 1, -3, 1}, {11, P}, {9, P}, {9, P}, {11, P}},
-    {2, 2, {-3, 1, 1, 1}, {8, P}, {10, P}, {8, P}, {10, P}},
-    {3, 2, {1, -5, 1, 1, 1, 1}, {14, P}, {15, P}, {12, P}, {13, P}},
-    {3, 2, {1, 1, 1, 1, -5, 1}, {15, P}, {14, P}, {13, P}, {12, P}},
-    {2, 3, {1, 1, 1, -5, 1, 1}, {13, P}, {12, P}, {15, P}, {14, P}},
-    {2, 3, {1, 1, -5, 1, 1, 1}, {12, P}, {13, P}, {14, P}, {15, P}},
-    {3, 2, {1, -1, 1, -1, 1, -1}, {17, N}, {17, P}, {16, P}, {16, N}},
-    {2, 3, {1, -1, -1, 1, 1, -1}, {16, P}, {16, N}, {17, N}, {17, P}},
-    {1, 1, {1}, {18, P}, {18, P}, {18, P}, {18, P}},
-};
-
-// The corner coefficients of every shape, (cols + 1) x (rows + 1) each.
-struct CornerTable {
-  int8_t coefficients[vcf_RectData::kShapes][16];
-  CornerTable() : coefficients() {
-    for (int32_t i = 0; i < vcf_RectData::kShapes; ++i) {
-      vcf_cornerCoefficients(kShapeTable[i].weights, kShapeTable[i].cols, kShapeTable[i].rows,
-                             coefficients[i]);
-    }
-  }
-};
-
-const CornerTable& corners() {
-  static const CornerTable table;
-  return table;
-}
-
-const Shape& shapeOf(uint8_t type, const char* signature) {
+const vcf_RectShape& shapeOf(uint8_t type, const char* signature) {
   if (type >= vcf_RectData::kTypes) throw ert_Error("%s: unhandled type '%i'", signature, type);
-  return kShapeTable[type >> 2];
+  return vcf_rectShape(type >> 2);
 }
-
 // lrintf(16384 / sqrt(variance)), saturated.
 int32_t normalisation(float variance) {
   const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
@@ -85,7 +31,7 @@ bool vcf_RectData::inside(int32_t patchWidth, int32_t patchHeight) const {
     throw ert_Error("%s:\ninvalid type",
                     "bool vcf_RectData::inside( int32 patchWidthA, int32 patchHeightA ) const");
   }
-  const Shape& pattern = kShapeTable[shape()];
+  const vcf_RectShape& pattern = vcf_rectShape(shape());
   return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
 }
 
@@ -98,9 +44,9 @@ void vcf_RectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
 }
 
 int32_t vcf_RectData::response(const vcf_Patch& patch) const {
-  const Shape& pattern = kShapeTable[shape()];
+  const vcf_RectShape& pattern = vcf_rectShape(shape());
   const int32_t sum = vcf_cornerSum(patch, color(), x, y, w, h, pattern.cols, pattern.rows,
-                                    corners().coefficients[shape()]);
+                                    vcf_rectCorners(shape()));
   return base::WrappingMul(argWeight, sum);
 }
 
@@ -115,7 +61,8 @@ void vcf_RectData::negate() {
 }
 
 void vcf_RectData::rotateRight(int32_t patchHeight, int32_t) {
-  const Shape& pattern = shapeOf(type, "void vcf_RectData::rotateRight( int32 patchHeightA )");
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vcf_RectData::rotateRight( int32 patchHeightA )");
   const auto oldX = x;
   x = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
   y = oldX;
@@ -125,7 +72,8 @@ void vcf_RectData::rotateRight(int32_t patchHeight, int32_t) {
 }
 
 void vcf_RectData::rotateLeft(int32_t patchWidth, int32_t) {
-  const Shape& pattern = shapeOf(type, "void vcf_RectData::rotateLeft( int32 patchWidthA )");
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vcf_RectData::rotateLeft( int32 patchWidthA )");
   const auto oldY = y;
   y = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
   x = oldY;
@@ -135,14 +83,14 @@ void vcf_RectData::rotateLeft(int32_t patchWidth, int32_t) {
 }
 
 void vcf_RectData::mirrorX(int32_t patchWidth, int32_t) {
-  const Shape& pattern = shapeOf(type, "void vcf_RectData::mirrorX( int32 patchWidthA )");
+  const vcf_RectShape& pattern = shapeOf(type, "void vcf_RectData::mirrorX( int32 patchWidthA )");
   x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
   type = static_cast<uint8_t>(pattern.mirrorX.shape * 4 + color());
   if (pattern.mirrorX.negated) negate();
 }
 
 void vcf_RectData::mirrorY(int32_t patchHeight, int32_t) {
-  const Shape& pattern =
+  const vcf_RectShape& pattern =
       shapeOf(type, "void vcf_RectData::mirrorY( vcf_RFRect& rectA, int32 patchHeightA )");
   y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
   type = static_cast<uint8_t>(pattern.mirrorY.shape * 4 + color());

@@ -1,0 +1,311 @@
+#include "pictor/face_toolkit/vlf/rect_feature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/esm/in_stream.h"
+#include "pictor/face_toolkit/esm/out_stream.h"
+#include "pictor/face_toolkit/vcf/cascade.h"
+#include "pictor/face_toolkit/vcf/rect_shapes.h"
+#include "pictor/face_toolkit/vlf/patch.h"
+
+namespace pictor {
+namespace {
+
+constexpr const char* kRead = "esm_InStream& vlf_CompactRectFeature::read( esm_InStream& inA )";
+constexpr float kStageUnit = 1.0f / 65536;  // stage sums are in 2^-16
+constexpr float kQ14 = 16384;
+
+const vcf_RectShape& shapeOf(uint8_t type, const char* signature) {
+  if (type >= vlf_CompactRectData::kTypes) {
+    throw ert_Error("%s: unhandled type '%i'", signature, type);
+  }
+  return vcf_rectShape(type);
+}
+
+// lrintf(16384 / sqrt(variance)), saturated: a flat window gets the largest factor.
+int32_t normalisation(float variance) {
+  const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
+  return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
+}
+
+}  // namespace
+
+bool vlf_CompactRectData::inside(int32_t patchWidth, int32_t patchHeight) const {
+  if (type >= kTypes) {
+    throw ert_Error("%s:\ninvalid type",
+                    "bool vlf_CompactRectData::inside( int32 patchWidthA, int32 patchHeightA ) "
+                    "const");
+  }
+  const vcf_RectShape& pattern = vcf_rectShape(type);
+  return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
+}
+
+void vlf_CompactRectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight) const {
+  if (!inside(patchWidth, patchHeight)) {
+    throw ert_Error(
+        "%s:\nIntegrity test failed",
+        "void vlf_CompactRectData::checkIntegrity( int32 patchWidthA, int32 patchHeightA ) const");
+  }
+}
+
+int32_t vlf_CompactRectData::response(const vlf_Patch& patch) const {
+  const vcf_RectShape& pattern = vcf_rectShape(type);
+  const int8_t* corners = vcf_rectCorners(type);
+  uint32_t sum = 0;
+  for (int32_t i = 0; i <= pattern.rows; ++i) {
+    for (int32_t j = 0; j <= pattern.cols; ++j) {
+      const int8_t coefficient = corners[i * (pattern.cols + 1) + j];
+      if (coefficient != 0) {
+        sum += static_cast<uint32_t>(coefficient) * patch.sumAt(x + j * w, y + i * h);
+      }
+    }
+  }
+  return base::WrappingMul(int32_t{argWeight}, static_cast<int32_t>(sum));
+}
+
+int32_t vlf_CompactRectData::vote(int32_t normalised) const {
+  const int32_t bin = std::clamp(base::WrappingAdd(normalised, argOffset) >> 24, 0, 15);
+  return base::WrappingShiftLeft(actArr[bin], actShift);
+}
+
+void vlf_CompactRectData::negate() {
+  argOffset = kOffsetSpan - argOffset;
+  std::reverse(std::begin(actArr), std::end(actArr));
+}
+
+void vlf_CompactRectData::rotateRight(int32_t patchHeight) {
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vlf_CompactRectData::rotateRight( int32 patchHeightA )");
+  const auto oldX = x;
+  x = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
+  y = oldX;
+  std::swap(w, h);
+  type = static_cast<uint8_t>(pattern.rotateRight.shape);
+  if (pattern.rotateRight.negated) negate();
+}
+
+void vlf_CompactRectData::rotateLeft(int32_t patchWidth) {
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vlf_CompactRectData::rotateLeft( int32 patchWidthA )");
+  const auto oldY = y;
+  y = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
+  x = oldY;
+  std::swap(w, h);
+  type = static_cast<uint8_t>(pattern.rotateLeft.shape);
+  if (pattern.rotateLeft.negated) negate();
+}
+
+void vlf_CompactRectData::mirrorX(int32_t patchWidth) {
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vlf_CompactRectData::mirrorX( int32 patchWidthA )");
+  x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
+  type = static_cast<uint8_t>(pattern.mirrorX.shape);
+  if (pattern.mirrorX.negated) negate();
+}
+
+void vlf_CompactRectData::mirrorY(int32_t patchHeight) {
+  const vcf_RectShape& pattern =
+      shapeOf(type, "void vlf_CompactRectData::mirrorY( vlf_RFRect& rectA, int32 patchHeightA )");
+  y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
+  type = static_cast<uint8_t>(pattern.mirrorY.shape);
+  if (pattern.mirrorY.negated) negate();
+}
+
+void vlf_CompactRectData::write(esm_OutStream& out) const {
+  out.label("x = ") << x;
+  out.label(" y = ") << y;
+  out.label(" w = ") << w;
+  out.label(" h = ") << h;
+  out.label(" type = ") << type;
+  out.label("\narg offset = ") << argOffset;
+  out.label(" arg weight = ") << argWeight;
+  out.label("\n");
+  vcf_writeTable(out, "act arr = ", actArr);
+  out.label("act shift = ") << actShift;
+  out.label("\n");
+}
+
+void vlf_CompactRectData::read(esm_InStream& in) {
+  in.label("x =") >> x;
+  in.label("y =") >> y;
+  in.label("w =") >> w;
+  in.label("h =") >> h;
+  in.label("type =") >> type;
+  in.label("arg offset =") >> argOffset;
+  in.label("arg weight =") >> argWeight;
+  vcf_readTable(in, "act arr =", actArr);
+  in.label("act shift =") >> actShift;
+}
+
+EBS_DEFINE_CLASS(vlf_CompactRectFeature);
+
+void vlf_CompactRectFeature::describe(ebs_Schema<Self>& s) {
+  s.version(101);
+  s.field("patch width =     ", &Self::patchWidthE);
+  s.field("patch height =    ", &Self::patchHeightE);
+  s.field("inv area =        ", &Self::invAreaE);
+  s.field("ground variance = ", &Self::groundVarianceE).since(101);
+  s.field("min variance =    ", &Self::minVarianceE);
+  s.field("stage size arr =  ", &Self::stageSizeArrE);
+  s.field("rej thr arr =     ", &Self::rejThrArrE);
+  s.field("fpr arr = ", &Self::fprArrE);
+  s.field("specs =   ", &Self::specsE);
+  s.field("active stages = ", &Self::activeStagesE);
+  s.custom(&Self::writeAtoms, &Self::readAtoms);
+  s.copied(&Self::atomsE);
+  s.afterRead([](Self& self) { self.checkIntegrity(); });
+}
+
+void vlf_CompactRectFeature::writeAtoms(esm_OutStream& out) const {
+  for (const vlf_CompactRectData& atom : atomsE) {
+    atom.write(out);
+    out.label("\n");
+  }
+}
+
+// As many atoms as the stages hold together.
+void vlf_CompactRectFeature::readAtoms(esm_InStream& in) {
+  int64_t count = 0;
+  for (int32_t i = 0; i < stageSizeArrE.size(); ++i) {
+    if (stageSizeArrE[i] < 0) throw ert_Error("%s:\nnegative stage size", kRead);
+    count += stageSizeArrE[i];
+  }
+  in.checkCount(count, vlf_CompactRectData::kStoredBytes);
+  atomsE.assign(static_cast<size_t>(count), vlf_CompactRectData());
+  for (vlf_CompactRectData& atom : atomsE) atom.read(in);
+}
+
+void vlf_CompactRectFeature::activeStages(int32_t stages) {
+  activeStagesE = std::min(stages, this->stages());
+}
+
+// Besides the atoms, the stages must hold the atoms and carry one threshold each, since
+// evaluation reads them unchecked.
+void vlf_CompactRectFeature::checkIntegrity() const {
+  constexpr const char* kSignature = "void vlf_CompactRectFeature::checkIntegrity() const";
+  for (const vlf_CompactRectData& atom : atomsE) atom.checkIntegrity(patchWidthE, patchHeightE);
+  int64_t count = 0;
+  for (int32_t i = 0; i < stageSizeArrE.size(); ++i)
+    count += std::max<int16_t>(stageSizeArrE[i], 0);
+  if (count != atoms() || rejThrArrE.size() != stages()) {
+    throw ert_Error("%s:\nstages and atoms do not fit together", kSignature);
+  }
+  if (activeStagesE > stages()) {
+    throw ert_Error("%s:\nactiveStagesE > stageSizeArrE.size()", kSignature);
+  }
+}
+
+float vlf_CompactRectFeature::variance(const vlf_Patch& patch) const {
+  const auto sum = static_cast<float>(patch.boxSum(0, 0, patchWidthE, patchHeightE));
+  const auto squares = static_cast<float>(patch.boxSquaredSum(0, 0, patchWidthE, patchHeightE));
+  const float mean = invAreaE * sum;
+  return groundVarianceE + invAreaE * squares - mean * mean;
+}
+
+float vlf_CompactRectFeature::stageSum(const vlf_Patch& patch, int32_t q, int32_t begin,
+                                       int32_t end) const {
+  int32_t sum = 0;
+  for (int32_t i = begin; i < end; ++i) {
+    const vlf_CompactRectData& atom = atomsE[i];
+    sum = base::WrappingAdd(sum, atom.vote(base::WrappingMul(q, atom.response(patch))));
+  }
+  return static_cast<float>(sum) * kStageUnit;
+}
+
+float vlf_CompactRectFeature::activity(const vlf_Patch& patch) const {
+  const int32_t q = normalisation(std::max(variance(patch), minVarianceE));
+  const int32_t active = activeStagesE < 0 ? stages() : std::min(activeStagesE, stages());
+  float activity = 0;
+  int32_t begin = 0;
+  for (int32_t i = 0; i < active; ++i) {
+    const int32_t end = begin + stageSizeArrE[i];
+    activity += stageSum(patch, q, begin, end);
+    begin = end;
+  }
+  return activity;
+}
+
+int32_t vlf_CompactRectFeature::runStages(const vlf_Patch& patch, int32_t q,
+                                          vlf_Opinion& opinion) const {
+  float activity = opinion.activityE;
+  float confidence = opinion.confidenceE;
+  const int32_t active = std::clamp(activeStagesE, 0, stages());
+  int32_t passed = 0;
+  int32_t begin = 0;
+  for (; passed < active; ++passed) {
+    const int32_t end = begin + stageSizeArrE[passed];
+    activity += stageSum(patch, q, begin, end);
+    begin = end;
+    if (activity < rejThrArrE[passed]) break;
+    confidence += activity - rejThrArrE[passed];
+  }
+  opinion.activityE = activity;
+  opinion.confidenceE = confidence;
+  opinion.stagesE += active;
+  opinion.stageE += passed;
+  opinion.statusE = passed == active ? vlf_kPassed : vlf_kRejected;
+  return opinion.statusE;
+}
+
+int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, vlf_Opinion& opinion) const {
+  const float v = variance(patch);
+  if (v < minVarianceE) {
+    opinion.statusE = vlf_kRejected;
+    return vlf_kRejected;
+  }
+  return runStages(patch, normalisation(v), opinion);
+}
+
+int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch) const {
+  vlf_Opinion opinion;
+  return process(patch, opinion);
+}
+
+int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm) const {
+  vlf_Opinion opinion;
+  return process(patch, norm, opinion);
+}
+
+int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm,
+                                        vlf_Opinion& opinion) const {
+  return runStages(patch, base::SaturatingCast<int32_t>(std::nearbyint(norm * kQ14)), opinion);
+}
+
+void vlf_CompactRectFeature::roll(float angle) {
+  if (angle == 0) return;
+  if (angle == 90 || angle == -270) {
+    for (vlf_CompactRectData& atom : atomsE) atom.rotateRight(patchHeightE);
+    std::swap(patchWidthE, patchHeightE);
+    specsE.turn(90);
+  } else if (angle == -90 || angle == 270) {
+    for (vlf_CompactRectData& atom : atomsE) atom.rotateLeft(patchWidthE);
+    std::swap(patchWidthE, patchHeightE);
+    specsE.turn(-90);
+  } else if (angle == 180 || angle == -180) {
+    roll(90);
+    roll(90);
+  } else {
+    throw ert_Error("%s:\nangleA must be multiple of 90 within range -270, ..., 270",
+                    "void vlf_CompactRectFeature::roll( float angleA )");
+  }
+}
+
+void vlf_CompactRectFeature::mirror(float angle) {
+  if (angle != 0 && angle != 90) {
+    throw ert_Error("%s:\nonly angle values 0, 90 are allowed",
+                    "void vlf_CompactRectFeature::mirror( float angleA )");
+  }
+  for (vlf_CompactRectData& atom : atomsE) {
+    if (angle == 0) {
+      atom.mirrorX(patchWidthE);
+    } else {
+      atom.mirrorY(patchHeightE);
+    }
+  }
+  specsE.mirror(angle);
+}
+
+}  // namespace pictor

@@ -1,0 +1,104 @@
+// A grey cascade of box patterns. Each atom is one of 19 fixed patterns of weighted cells (side by
+// side, stacked, centre-surround, checkerboard and corner patterns) placed in the window, measured
+// on the integral image in wrapping integer arithmetic, scaled by the window's inverse deviation in
+// Q14, quantised into 16 bins of 2^24 and looked up. The deviation is computed once per window, or
+// given by the caller.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/vlf/feature.h"
+
+namespace pictor {
+
+class esm_InStream;
+class esm_OutStream;
+
+struct vlf_CompactRectData {
+  static constexpr int32_t kStoredBytes = 26;
+  static constexpr int32_t kTypes = 19;
+  static constexpr int32_t kOffsetSpan = 268435455;  // the width of the 16 bins less one
+
+  // Whether the pattern lies in the window; throws for a type beyond the table.
+  bool inside(int32_t patchWidth, int32_t patchHeight) const;
+  void checkIntegrity(int32_t patchWidth, int32_t patchHeight) const;
+
+  // arg weight times the pattern's weighted cell sum, modulo 2^32.
+  int32_t response(const vlf_Patch& patch) const;
+  // The vote for a normalised response; a shift of 32 or more gives 0.
+  int32_t vote(int32_t normalised) const;
+
+  // The pattern after each operation; where the pattern becomes the negative of a type, the vote
+  // is negated too.
+  void rotateRight(int32_t patchHeight);
+  void rotateLeft(int32_t patchWidth);
+  void mirrorX(int32_t patchWidth);
+  void mirrorY(int32_t patchHeight);
+  // The same vote for the response of opposite sign: bin k becomes bin 15 - k.
+  void negate();
+
+  void write(esm_OutStream& out) const;
+  void read(esm_InStream& in);
+
+  uint8_t x = 0, y = 0;  // top left in the window
+  uint8_t w = 0, h = 0;  // one cell
+  uint8_t type = 0;
+  uint8_t actShift = 0;
+  uint16_t argWeight = 0;
+  int8_t actArr[16] = {};
+  int32_t argOffset = 0;  // in 2^-24 bins
+};
+
+class vlf_CompactRectFeature : public vlf_Feature {
+  EBS_CLASS(vlf_CompactRectFeature, vlf_Feature);
+
+ public:
+  vlf_CompactRectFeature() = default;
+
+  int32_t atoms() const override { return static_cast<int32_t>(atomsE.size()); }
+  int32_t stages() const override { return stageSizeArrE.size(); }
+  int32_t activeStages() const override { return activeStagesE; }
+  const vlf_Specs& specs() const override { return specsE; }
+  int32_t patchWidth() const override { return patchWidthE; }
+  int32_t patchHeight() const override { return patchHeightE; }
+  void specs(const vlf_Specs& specs) override { specsE = specs; }
+  void activeStages(int32_t stages) override;
+  void resetActiveStages() override { activeStagesE = stages(); }
+  void checkIntegrity() const override;
+
+  float activity(const vlf_Patch& patch) const override;
+  // Windows whose variance is below the minimal one are rejected; only the status is kept.
+  int32_t process(const vlf_Patch& patch, vlf_Opinion& opinion) const override;
+  int32_t process(const vlf_Patch& patch) const override;
+  // With the caller's 1 / sigma: no variance test.
+  int32_t process(const vlf_Patch& patch, float norm) const override;
+  int32_t process(const vlf_Patch& patch, float norm, vlf_Opinion& opinion) const override;
+
+  void roll(float angle) override;
+  void mirror(float angle) override;
+
+  int32_t patchWidthE = 0;
+  int32_t patchHeightE = 0;
+  float invAreaE = 0;  // 1 / (patch width x patch height), as stored
+  float groundVarianceE = 0;
+  float minVarianceE = 0;
+  ebs_ShortArr stageSizeArrE;  // atoms of each stage
+  ebs_FloatArr rejThrArrE;     // rejection threshold of each stage
+  ebs_FloatArr fprArrE;        // false-positive rates of training; stored only
+  vlf_Specs specsE;
+  int32_t activeStagesE = 0;
+  std::vector<vlf_CompactRectData> atomsE;  // stage after stage
+
+ private:
+  float variance(const vlf_Patch& patch) const;
+  // The stage's summed votes in 2^-16, for the Q14 normalisation q.
+  float stageSum(const vlf_Patch& patch, int32_t q, int32_t begin, int32_t end) const;
+  // The opinion contract: active stages on top of the opinion's activity and confidence.
+  int32_t runStages(const vlf_Patch& patch, int32_t q, vlf_Opinion& opinion) const;
+  void writeAtoms(esm_OutStream& out) const;
+  void readAtoms(esm_InStream& in);
+};
+
+}  // namespace pictor

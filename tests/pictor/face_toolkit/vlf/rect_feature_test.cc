@@ -1,0 +1,232 @@
+// The box cascade measures its patterns on the integral image: each atom must equal the weighted
+// pixel sums of its cells, and a turned or mirrored feature must answer on the turned or mirrored
+// window what it answered on the window itself.
+#include "pictor/face_toolkit/vlf/rect_feature.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vcf/rect_shapes.h"
+#include "pictor/face_toolkit/vlf/patch.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+using test_support::Parse;
+using test_support::TextOf;
+using test_support::Written;
+namespace {
+
+eim_ByteImage RandomImage(int32_t width, int32_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  eim_ByteImage image(width, height);
+  for (int32_t i = 0; i < width * height; ++i) image.data()[i] = static_cast<uint8_t>(random());
+  return image;
+}
+
+// An image with its integral images and a patch over all of it.
+struct Window {
+  explicit Window(const eim_ByteImage& source) : image(source) { patch.init(image, sum, squares); }
+  eim_ByteImage image;
+  ebs_IntArr sum, squares;
+  vlf_Patch patch;
+};
+
+int64_t BruteForce(const eim_ByteImage& image, const vlf_CompactRectData& atom) {
+  const vcf_RectShape& shape = vcf_rectShape(atom.type);
+  int64_t total = 0;
+  for (int32_t r = 0; r < shape.rows; ++r) {
+    for (int32_t c = 0; c < shape.cols; ++c) {
+      int64_t cell = 0;
+      for (int32_t y = 0; y < atom.h; ++y) {
+        for (int32_t x = 0; x < atom.w; ++x) {
+          cell += image.row(atom.y + r * atom.h + y)[atom.x + c * atom.w + x];
+        }
+      }
+      total += shape.weights[r * shape.cols + c] * cell;
+    }
+  }
+  return total;
+}
+
+TEST(CompactRectData, EveryPatternEqualsItsWeightedCellSums) {
+  const Window window(RandomImage(30, 26, 7));
+  for (uint8_t type = 0; type < vlf_CompactRectData::kTypes; ++type) {
+    for (const auto& [x, y, w, h] :
+         {std::array<uint8_t, 4>{0, 0, 1, 1}, {3, 2, 4, 3}, {5, 1, 2, 6}}) {
+      vlf_CompactRectData atom;
+      atom.type = type;
+      atom.x = x, atom.y = y, atom.w = w, atom.h = h;
+      atom.argWeight = 3;
+      if (!atom.inside(30, 26)) continue;
+      EXPECT_EQ(atom.response(window.patch), 3 * BruteForce(window.image, atom))
+          << "type " << int{type} << " at " << int{x} << "," << int{y};
+    }
+  }
+}
+
+TEST(CompactRectData, VotesClampTheirBinAndVanishAtShift32) {
+  vlf_CompactRectData atom;
+  for (int8_t i = 0; i < 16; ++i) atom.actArr[i] = static_cast<int8_t>(i + 1);
+  atom.actShift = 2;
+  EXPECT_EQ(atom.vote(-(1 << 26)), 1 << 2);
+  EXPECT_EQ(atom.vote(5 << 24), 6 << 2);
+  EXPECT_EQ(atom.vote(40 << 24), 16 << 2);
+  atom.actShift = 32;
+  EXPECT_EQ(atom.vote(5 << 24), 0);
+}
+
+// A feature with one atom of every pattern in a 20 x 14 window, one stage each, every stage's
+// votes spread over the bins so that the activity depends on each atom.
+vlf_CompactRectFeature EveryPattern() {
+  vlf_CompactRectFeature feature;
+  feature.patchWidthE = 20;
+  feature.patchHeightE = 14;
+  feature.invAreaE = 1.0f / (20 * 14);
+  std::mt19937 random(3);
+  for (uint8_t type = 0; type < vlf_CompactRectData::kTypes; ++type) {
+    vlf_CompactRectData atom;
+    atom.type = type;
+    atom.w = 2 + type % 3;
+    atom.h = 1 + type % 2;
+    const vcf_RectShape& shape = vcf_rectShape(type);
+    atom.x = static_cast<uint8_t>(random() % (21 - shape.cols * atom.w));
+    atom.y = static_cast<uint8_t>(random() % (15 - shape.rows * atom.h));
+    atom.argWeight = 1;
+    atom.argOffset = 8 << 24;
+    atom.actShift = 8;
+    for (int8_t& vote : atom.actArr) vote = static_cast<int8_t>(random() % 200 - 100);
+    feature.atomsE.push_back(atom);
+    feature.stageSizeArrE.append(1);
+    feature.rejThrArrE.append(-1e9f);
+  }
+  feature.resetActiveStages();
+  feature.checkIntegrity();
+  return feature;
+}
+
+struct Operation {
+  const char* name;
+  std::function<void(vlf_Feature&)> apply;
+  bool swapsSides;
+  // The pixel of the original that lands at (x, y) of the result, for an original of w x h.
+  std::function<std::pair<int32_t, int32_t>(int32_t x, int32_t y, int32_t w, int32_t h)> source;
+};
+
+const Operation kOperations[] = {
+    {"roll 90", [](vlf_Feature& f) { f.roll(90); }, true,
+     [](int32_t x, int32_t y, int32_t, int32_t h) { return std::pair(y, h - 1 - x); }},
+    {"roll -90", [](vlf_Feature& f) { f.roll(-90); }, true,
+     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - y, x); }},
+    {"roll 180", [](vlf_Feature& f) { f.roll(180); }, false,
+     [](int32_t x, int32_t y, int32_t w, int32_t h) { return std::pair(w - 1 - x, h - 1 - y); }},
+    {"roll 270", [](vlf_Feature& f) { f.roll(270); }, true,
+     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - y, x); }},
+    {"mirror 0", [](vlf_Feature& f) { f.mirror(0); }, false,
+     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - x, y); }},
+    {"mirror 90", [](vlf_Feature& f) { f.mirror(90); }, false,
+     [](int32_t x, int32_t y, int32_t, int32_t h) { return std::pair(x, h - 1 - y); }},
+};
+
+eim_ByteImage Transformed(const eim_ByteImage& image, const Operation& operation) {
+  const int32_t width = operation.swapsSides ? image.height() : image.width();
+  const int32_t height = operation.swapsSides ? image.width() : image.height();
+  eim_ByteImage result(width, height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const auto [sx, sy] = operation.source(x, y, image.width(), image.height());
+      result.row(y)[x] = image.row(sy)[sx];
+    }
+  }
+  return result;
+}
+
+TEST(CompactRectFeature, TurnedOrMirroredFeatureAnswersTheTurnedOrMirroredWindow) {
+  const vlf_CompactRectFeature original = EveryPattern();
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const eim_ByteImage image = RandomImage(20, 14, seed);
+    const Window plain(image);
+    const float expected = original.activity(plain.patch);
+    ASSERT_NE(expected, 0);
+    for (const Operation& operation : kOperations) {
+      vlf_CompactRectFeature feature = original;
+      operation.apply(feature);
+      const Window turned(Transformed(image, operation));
+      ASSERT_EQ(feature.patchWidth(), turned.patch.widthE) << operation.name;
+      EXPECT_EQ(feature.activity(turned.patch), expected) << operation.name;
+    }
+  }
+}
+
+TEST(CompactRectFeature, FourQuarterTurnsRestoreEveryAtom) {
+  const vlf_CompactRectFeature original = EveryPattern();
+  vlf_CompactRectFeature feature = original;
+  for (int32_t i = 0; i < 4; ++i) feature.roll(90);
+  EXPECT_EQ(TextOf(feature), TextOf(original));
+  EXPECT_FLOAT_EQ(feature.specs().rollE, 0);
+  EXPECT_TOOLKIT_ERROR(feature.roll(45), "angleA must be multiple of 90");
+  EXPECT_TOOLKIT_ERROR(feature.mirror(45), "only angle values 0, 90 are allowed");
+}
+
+TEST(CompactRectFeature, CascadeFollowsTheOpinionContract) {
+  vlf_CompactRectFeature feature = EveryPattern();
+  const Window window(RandomImage(20, 14, 5));
+  // Very low thresholds accept; the stage counts grow by the active stages.
+  vlf_Opinion opinion;
+  opinion.stageE = 2;
+  opinion.stagesE = 3;
+  EXPECT_EQ(feature.process(window.patch, opinion), vlf_kPassed);
+  EXPECT_EQ(opinion.stageE, 2u + 19);
+  EXPECT_EQ(opinion.stagesE, 3u + 19);
+  EXPECT_FLOAT_EQ(opinion.activityE, feature.activity(window.patch));
+
+  // A threshold above the activity after stage 4 stops there.
+  feature.activeStages(10);
+  vlf_Opinion probe;
+  feature.activeStages(4);
+  feature.process(window.patch, probe);
+  feature.activeStages(10);
+  feature.rejThrArrE[3] = probe.activityE + 1;
+  vlf_Opinion stopped;
+  EXPECT_EQ(feature.process(window.patch, stopped), vlf_kRejected);
+  EXPECT_EQ(stopped.stageE, 3u);
+  EXPECT_EQ(stopped.stagesE, 10u);
+  EXPECT_EQ(stopped.statusE, vlf_kRejected);
+
+  // A flat window is rejected at once when a minimal variance is asked for.
+  eim_ByteImage flat(20, 14);
+  flat.fill(90);
+  const Window uniform(flat);
+  feature.minVarianceE = 1;
+  vlf_Opinion untouched;
+  untouched.activityE = 2;
+  EXPECT_EQ(feature.process(uniform.patch, untouched), vlf_kRejected);
+  EXPECT_EQ(untouched.activityE, 2);
+  EXPECT_EQ(untouched.stagesE, 0u);
+}
+
+TEST(CompactRectFeature, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {
+  vlf_CompactRectFeature feature = EveryPattern();
+  feature.groundVarianceE = 2.5f;
+  for (const auto type : {esm_IO_ASCII, esm_IO_BINARY}) {
+    const std::string bytes = Written(feature, type);
+    EXPECT_EQ(TextOf(Parse<vlf_CompactRectFeature>(bytes)), TextOf(feature));
+  }
+  feature.atomsE[4].x = 19;
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_CompactRectFeature>(TextOf(feature)), "Integrity test failed");
+  feature = EveryPattern();
+  feature.activeStagesE = 20;
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_CompactRectFeature>(TextOf(feature)),
+                       "activeStagesE > stageSizeArrE.size()");
+  feature = EveryPattern();
+  feature.rejThrArrE.size(3);
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_CompactRectFeature>(TextOf(feature)), "do not fit together");
+  feature = EveryPattern();
+  feature.activeStages(100);
+  EXPECT_EQ(feature.activeStages(), 19);
+}
+
+}  // namespace
+}  // namespace pictor
