@@ -99,42 +99,46 @@ void vcf_AngleMap::describe(ebs_Schema<Self>& s) {
 }
 
 // Text may also list the anchors as "anchor list: 30 -> 20 60 -> 55 end_of_list".
-void vcf_AngleMap::readMaps(esm_InStream& in) {
+void vcf_readAngleAnchors(esm_InStream& in, ebs_FloatArr& srcArr, ebs_FloatArr& dstArr) {
   if (!in.isText() || !in.match("anchor list:")) {
-    in.field("src arr =", srcArrE);
-    in.field("dst arr =", dstArrE);
+    in.field("src arr =", srcArr);
+    in.field("dst arr =", dstArr);
     return;
   }
-  srcArrE.size(0);
-  dstArrE.size(0);
+  srcArr.size(0);
+  dstArr.size(0);
   while (!in.match("end_of_list")) {
     const int64_t start = in.tellg();
     const float source = in.value<float>();
     // A pair must begin with a number; anything else is a parse error rather than an endless loop.
     if (in.tellg() == start) in.expect("end_of_list");
     in.expect("->");
-    srcArrE.append(source);
-    dstArrE.append(in.value<float>());
+    srcArr.append(source);
+    dstArr.append(in.value<float>());
   }
 }
 
-float vcf_AngleMap::map(float angle) const {
-  const int32_t n = srcArrE.size();
+void vcf_AngleMap::readMaps(esm_InStream& in) { vcf_readAngleAnchors(in, srcArrE, dstArrE); }
+
+float vcf_mapAngle(const ebs_FloatArr& srcArr, const ebs_FloatArr& dstArr, float angle) {
+  const int32_t n = srcArr.size();
   if (n == 0) return angle;
   const float a = std::fabs(angle);
   int32_t i = 0;
-  while (i < n && !(a < srcArrE[i])) ++i;
+  while (i < n && !(a < srcArr[i])) ++i;
   Segment segment;
   if (i == 0) {
-    segment = {0, 0, srcArrE[0], dstArrE[0]};
+    segment = {0, 0, srcArr[0], dstArr[0]};
   } else if (i == n) {
-    segment = {srcArrE[n - 1], dstArrE[n - 1], kMapEnd, kMapEnd};
+    segment = {srcArr[n - 1], dstArr[n - 1], kMapEnd, kMapEnd};
   } else {
-    segment = {srcArrE[i - 1], dstArrE[i - 1], srcArrE[i], dstArrE[i]};
+    segment = {srcArr[i - 1], dstArr[i - 1], srcArr[i], dstArr[i]};
   }
   const float t = (a - segment.s0) / (segment.s1 - segment.s0);
   const auto y = static_cast<float>(segment.d1 * t + segment.d0 * (1.0 - t));
   return angle > 0 ? y : -y;
 }
+
+float vcf_AngleMap::map(float angle) const { return vcf_mapAngle(srcArrE, dstArrE, angle); }
 
 }  // namespace pictor

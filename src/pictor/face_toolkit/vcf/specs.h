@@ -70,4 +70,10 @@ class vcf_AngleMap : public ebs_Object {
 // Brings an angle in degrees into [-180, 180].
 float vcf_wrapDegrees(float angle);
 
+// The angle map's work, for every class that stores such anchors: the mapped angle, and the
+// two arrays read from text or binary; text may also give "anchor list:" with pairs
+// "a -> b" up to "end_of_list".
+float vcf_mapAngle(const ebs_FloatArr& srcArr, const ebs_FloatArr& dstArr, float angle);
+void vcf_readAngleAnchors(esm_InStream& in, ebs_FloatArr& srcArr, ebs_FloatArr& dstArr);
+
 }  // namespace pictor
