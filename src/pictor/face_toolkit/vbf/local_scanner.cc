@@ -235,11 +235,8 @@ void vbf_LocalScanInfo::update(int32_t level, int32_t candidate, float activity)
     bestIdxE = idxArrE[candidate];
     bestLvlE = level;
   }
-  if (!(activity > 0)) {
-    idxArrE[candidate] = -1;
-  } else {
-    actArrE[candidate] = activity;
-  }
+  // A candidate that survives keeps its first stage's activity as its weight.
+  if (!(activity > 0)) idxArrE[candidate] = -1;
 }
 
 void vbf_LocalScanInfo::finishStage(int32_t level, const vbf_LocalScanner& scanner) {

@@ -219,5 +219,29 @@ TEST(LocalBitScanInfo, ADeeperStageBeatsAHigherActivity) {
   EXPECT_FLOAT_EQ(record.value(), -0.1f);
 }
 
+TEST(LocalBitScanInfo, TheWeightedPositionWeighsTheSurvivorsByTheirFirstStage) {
+  vbf_LocalScanner scanner;
+  scanner.patchWidthE = 4;
+  scanner.patchHeightE = 4;
+  scanner.init(Ramp(20, 20), vbf_BitParam(1, 0));
+  vbf_LocalScanInfo record;
+  record.weightedE = true;
+  record.reset();
+  // Windows (0, 0), (1, 0) and (0, 1): a row holds 20 - 4 positions.
+  record.add(0, 0.8f);
+  record.add(1, 0.2f);
+  record.add(16, 0.5f);
+  record.finishStage(0, scanner);
+  record.update(1, 0, 0.5f);
+  record.update(1, 1, 0.5f);
+  record.update(1, 2, -0.1f);
+  record.finishStage(1, scanner);
+  ASSERT_EQ(record.idxArrE.size(), 2);
+  // (0.8 (0, 0) + 0.2 (1, 0)) / 1 plus half the window; 1 - 0.2 * 0.8.
+  EXPECT_FLOAT_EQ(record.bestPosE.x, 2.2f);
+  EXPECT_FLOAT_EQ(record.bestPosE.y, 2.0f);
+  EXPECT_FLOAT_EQ(record.value(), 0.84f);
+}
+
 }  // namespace
 }  // namespace pictor
