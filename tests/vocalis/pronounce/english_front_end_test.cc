@@ -1,5 +1,8 @@
 // The shared English front end, through the controller: text in, words with phonemes out.
 #include <gmock/gmock.h>
+#include <google/protobuf/text_format.h>
+
+#include <fstream>
 
 #include "samples/vocalis/english/english_front_end.h"
 #include "tests/support/temp_folder/temp_folder.h"
@@ -32,11 +35,27 @@ std::vector<std::string> WordsWithPhonemes(const Utterance& utterance) {
   return words;
 }
 
-class EnglishFrontEnd : public testing::Test {
- protected:
-  void Init(bool spec_serializer) {
+// The front end in a folder of its own.
+class FrontEnd {
+ public:
+  // With `pronouncer`, that stage replaces the first generation's, with the resource references
+  // of `references` (text) and the further resources of `resources` (the text of a pipeline).
+  void Init(bool spec_serializer, const std::string& pronouncer = "",
+            const std::string& references = "", const std::string& resources = "") {
     samples::WriteEnglishFrontEnd(folder_.path(), spec_serializer);
-    ASSERT_TRUE(controller_.Init(samples::EnglishPipeline(), folder_.path()));
+    sarno::PipelineDef pipeline = samples::EnglishPipeline();
+    ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(resources, &pipeline));
+    for (auto& stream : *pipeline.mutable_stream()) {
+      if (stream.classname() != "PronounceStream" || pronouncer.empty()) continue;
+      stream.set_classname(pronouncer);
+      ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(
+          "params { [speech.tts.ResourceReferenceParams.id] { " + references + " } }", &stream));
+    }
+    ASSERT_TRUE(controller_.Init(pipeline, folder_.path()));
+  }
+
+  void Write(const std::string& name, const std::string& contents) {
+    std::ofstream(folder_.path() + "/" + name) << contents;
   }
 
   Utterance Speak(const std::string& text) {
@@ -45,9 +64,12 @@ class EnglishFrontEnd : public testing::Test {
     return event.output();
   }
 
+ private:
   test_support::TempFolder folder_;
   TtsController controller_;
 };
+
+class EnglishFrontEnd : public testing::Test, protected FrontEnd {};
 
 TEST_F(EnglishFrontEnd, SpeaksWordsAndNumbersWithTheLexiconsPhonemes) {
   Init(false);
@@ -61,6 +83,31 @@ TEST_F(EnglishFrontEnd, TheSpecSerializerGivesTheSameWords) {
   EXPECT_THAT(WordsWithPhonemes(Speak("I have 42 cats")),
               testing::ElementsAre("sil: sil", "i: ay", "have: hh ae v", "forty: f ao r . t iy",
                                    "two: t uw", "cats: k ae t s", "sil: sil"));
+}
+
+// The second generation looks words up as the first does, whatever the chain around the look-up.
+TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
+  const std::string finnish_data =
+      "resource { name: 'affixes' classname: 'AffixWordSplitter' params {"
+      " [speech.tts.AffixWordSplitterResourceParams.id] {"
+      " affixes_data_source { path: 'affixes.txt' } } } }"
+      "resource { name: 'sandhi' classname: 'FinnishSandhi2' params {"
+      " [speech.tts.FinnishSandhiResourceParams.id] { rules_file { path: 'rules.txt' }"
+      " exception_words_file { path: 'words.txt' } glottalizing_words_file { path: 'words.txt' }"
+      " } } }";
+  for (const char* pronouncer : {"BasicPronounceStream", "CantonesePronounceStream",
+                                 "MandarinPronounceStream", "FinnishPronounce2Stream"}) {
+    FrontEnd front_end;
+    front_end.Write("affixes.txt", "affix { spelling: 'un' pron: 'ah1 n' type: PREFIX }");
+    front_end.Write("rules.txt", "suffix_rule { spelling: 'q' }");
+    front_end.Write("words.txt", "");
+    front_end.Init(false, pronouncer,
+                   "affix_word_splitter_ref: 'affixes' finnish_sandhi_ref: 'sandhi'", finnish_data);
+    EXPECT_THAT(WordsWithPhonemes(front_end.Speak("I have 42 cats")),
+                testing::ElementsAre("sil: sil", "i: ay", "have: hh ae v", "forty: f ao r . t iy",
+                                     "two: t uw", "cats: k ae t s", "sil: sil"))
+        << pronouncer;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,467 @@
+// The pipeline stages that pronounce through chains: each stage resolves the resources of its
+// chain once, when it is set up, and builds, runs and destroys a fresh chain for every utterance.
+// The data objects that chains read are built once per voice by the builders at the end.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/logging.h"
+#include "vocalis/engine/stages/utterance_updating_stream.h"
+#include "vocalis/framework/resources/builder_templates.h"
+#include "vocalis/framework/resources/data_source.h"
+#include "vocalis/lexicon/lexicon_resource.h"
+#include "vocalis/pronounce/chain/g2p_mappers.h"
+#include "vocalis/pronounce/chain/phrase_pronounce.h"
+#include "vocalis/pronounce/chain/sandhi.h"
+#include "vocalis/pronounce/chain/syllables_and_stress.h"
+#include "vocalis/pronounce/chain/word_pronounce.h"
+#include "vocalis/pronounce/chain/word_splitters.h"
+#include "vocalis/schemas/config/engine_config.pb.h"
+#include "vocalis/schemas/resources/affix_word_splitter_resource_params.pb.h"
+#include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
+#include "vocalis/schemas/resources/learned_fst_g2p_mapper_resource_params.pb.h"
+#include "vocalis/textnorm/homographs/homograph_definitions.h"
+#include "vocalis/textnorm/stages/stage_resources.h"
+
+namespace speech::tts {
+namespace {
+
+using sarno::Res;
+
+// What the members of a chain may read. The chain's description says which of these it needs.
+struct ChainResources {
+  enum Need {
+    kLexicon = 1,  // The phonology is always needed.
+    kConfig = 2,
+    kHomographs = 4,
+    kGrammar = 8,
+    kFinnishSandhi = 16,
+    kAffixes = 32,
+  };
+
+  const Phonology* phonology = nullptr;
+  const Lexicon* lexicon = nullptr;
+  const MultiLexicon* cross_lingual = nullptr;
+  const EngineConfig* config = nullptr;
+  const std::map<std::string, std::string>* homographs = nullptr;
+  const GrmManager* grammar = nullptr;
+  const LearnedFstG2pMapperData* learned_mapper = nullptr;
+  const GrmManager* mapper_grammar = nullptr;
+  const FinnishSandhiData* finnish_sandhi = nullptr;
+  const AffixWordSplitterData* affixes = nullptr;
+
+  // `mappers` is the number of grapheme-to-phoneme members of the chain.
+  Res Resolve(const sarno::ResourceManager& manager, const ResourceReferenceParams& refs, int needs,
+              int mappers) {
+    RETURN_IF_FAILED(GetPhonology(manager, refs, &phonology));
+    if (needs & kLexicon) {
+      RETURN_IF_FAILED(GetLexicon(manager, refs, &lexicon));
+      const Lexicon* found;
+      // A missing cross-lingual lexicon only means that there is none.
+      if (refs.has_cross_lingual_lexicons_ref() &&
+          GetLexiconResource(manager, refs.cross_lingual_lexicons_ref(), &found).ok()) {
+        cross_lingual = dynamic_cast<const MultiLexicon*>(found);
+      }
+    }
+    if (needs & kConfig) RETURN_IF_FAILED(manager.GetResource(refs.engine_config_ref(), &config));
+    if ((needs & kHomographs) && refs.has_basic_homographs_ref() &&
+        !refs.basic_homographs_ref().empty()) {
+      const HomographDefinitionsResource* definitions;
+      RETURN_IF_FAILED(manager.GetResource(refs.basic_homographs_ref(), &definitions));
+      homographs = &definitions->defaults();
+    }
+    if (needs & kGrammar) RETURN_IF_FAILED(manager.GetResource(refs.grm_far_ref(), &grammar));
+    if (needs & kFinnishSandhi) {
+      RETURN_IF_FAILED(manager.GetResource(refs.finnish_sandhi_ref(), &finnish_sandhi));
+    }
+    if (needs & kAffixes) {
+      RETURN_IF_FAILED(manager.GetResource(refs.affix_word_splitter_ref(), &affixes));
+    }
+    if (mappers > 0) {
+      if (refs.has_learned_fst_g2p_mapper_ref()) {
+        RETURN_IF_FAILED(manager.GetResource(refs.learned_fst_g2p_mapper_ref(), &learned_mapper));
+      } else if (refs.has_grm_g2p_mapper_ref()) {
+        RETURN_IF_FAILED(manager.GetResource(refs.grm_g2p_mapper_ref(), &mapper_grammar));
+      } else {
+        for (int i = 0; i < mappers; ++i) {
+          LOG(WARNING) << "No g2p provided -- running with lexicon only.";
+        }
+      }
+    }
+    return Res();
+  }
+};
+
+// Builds the members of one utterance's chain. Each returns null, after its ERROR line, when the
+// member or one of those that it owns cannot be set up; the members that it made are destroyed.
+class ChainBuilder {
+ public:
+  ChainBuilder(const ChainResources& resources, bool diagnostics, Utterance* utterance)
+      : r_(resources), diagnostics_(diagnostics), utterance_(utterance) {}
+
+  std::unique_ptr<WordPronounce> LexiconWords() const {
+    auto member = std::make_unique<LexiconWordPronounce>();
+    return Checked(
+        std::move(member),
+        member->Init(diagnostics_, r_.phonology, r_.lexicon, r_.cross_lingual, utterance_),
+        "Failed to initialize LexiconWordPronounce instance");
+  }
+
+  std::unique_ptr<ComponentPronounce> Generator() const {
+    auto syllabifier = std::make_unique<MaxOnsetSyllabifier>();
+    if (!syllabifier->Init(diagnostics_, r_.phonology)) return Failed("ExlComponentPronounce");
+    auto stresser = std::make_unique<DefaultStresser>();
+    if (!stresser->Init(diagnostics_, r_.phonology, utterance_)) {
+      return Failed("ExlComponentPronounce");
+    }
+    std::unique_ptr<G2pMapper> mapper = Mapper();
+    if (mapper == nullptr) return Failed("ExlComponentPronounce");
+    auto member = std::make_unique<ExlComponentPronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(mapper), std::move(syllabifier),
+                                std::move(stresser), r_.phonology, utterance_),
+                   "Failed to initialize ExlComponentPronounce instance");
+  }
+
+  // The component pronouncer of the lexicon, which falls back on `fallback`.
+  std::unique_ptr<ComponentPronounce> LexiconComponents(
+      std::unique_ptr<ComponentPronounce> fallback) const {
+    std::unique_ptr<WordPronounce> words = LexiconWords();
+    if (words == nullptr || fallback == nullptr) return Failed("LexiconComponentPronounce");
+    auto member = std::make_unique<LexiconComponentPronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, r_.lexicon, r_.homographs, *r_.config,
+                                std::move(words), std::move(fallback), utterance_),
+                   "Failed to initialize LexiconComponentPronounce instance");
+  }
+
+  // The lexicon's components, and generation for what it lacks.
+  std::unique_ptr<ComponentPronounce> LexiconOrGenerator() const {
+    return LexiconComponents(Generator());
+  }
+
+  std::unique_ptr<ComponentPronounce> Characterwise(
+      std::unique_ptr<ComponentPronounce> inner) const {
+    if (inner == nullptr) return Failed("CharacterwiseComponentPronounce");
+    auto member = std::make_unique<CharacterwiseComponentPronounce>();
+    return Checked(
+        std::move(member),
+        member->Init(diagnostics_, *r_.config, r_.phonology, std::move(inner), utterance_),
+        "Failed to initialize CharacterwiseComponentPronounce instance");
+  }
+
+  std::unique_ptr<ComponentPronounce> Noop() const {
+    auto member = std::make_unique<NoopComponentPronounce>();
+    return Checked(std::move(member), member->Init(diagnostics_, utterance_),
+                   "Failed to initialize NoopComponentPronounce instance");
+  }
+
+  std::unique_ptr<WordSplitter> CompoundSplitter(std::unique_ptr<ComponentPronounce> parts) const {
+    if (parts == nullptr) return Failed<WordSplitter>("CompoundWordSplitter");
+    auto member = std::make_unique<CompoundWordSplitter>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, r_.config->textnorm(), std::move(parts), utterance_),
+                   "Failed to initialize CompoundWordSplitter instance");
+  }
+
+  std::unique_ptr<WordSplitter> AffixSplitter(std::unique_ptr<ComponentPronounce> base) const {
+    if (base == nullptr) return Failed<WordSplitter>("AffixWordSplitter");
+    auto member = std::make_unique<AffixWordSplitter>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(base), r_.affixes, utterance_),
+                   "Failed to initialize AffixWordSplitter instance");
+  }
+
+  std::unique_ptr<WordSandhi> GrammarSandhi() const {
+    auto member = std::make_unique<GrmWordSandhi>();
+    return Checked(std::move(member), member->Init(diagnostics_, r_.grammar, utterance_),
+                   "Faild to initialize GrmSandhi instance");
+  }
+
+  std::unique_ptr<WordSandhi> FinnishWordSandhi() const {
+    auto member = std::make_unique<speech::tts::FinnishWordSandhi>();
+    return Checked(std::move(member), member->Init(diagnostics_, r_.finnish_sandhi, utterance_),
+                   "Failed to initialize FinnishSandhi instance");
+  }
+
+  std::unique_ptr<ComponentPronounce> Splitting(std::unique_ptr<WordSplitter> splitter,
+                                                std::unique_ptr<WordSandhi> sandhi) const {
+    if (splitter == nullptr || sandhi == nullptr) return Failed("SplittingComponentPronounce");
+    auto member = std::make_unique<SplittingComponentPronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(splitter), std::move(sandhi), r_.phonology,
+                                utterance_),
+                   "Failed to initialize SplittingComponentPronounce instance");
+  }
+
+  // Compounds of two parts that the lexicon, or generation, pronounces.
+  std::unique_ptr<ComponentPronounce> Compounds(std::unique_ptr<WordSandhi> sandhi) const {
+    return Splitting(CompoundSplitter(LexiconOrGenerator()), std::move(sandhi));
+  }
+
+  template <typename Interface, typename Precedence>
+  std::unique_ptr<Interface> FirstOf(std::vector<std::unique_ptr<Interface>> members) const {
+    for (const auto& member : members) {
+      if (member == nullptr) return Failed<Interface>("Precedence");
+    }
+    auto member = std::make_unique<Precedence>();
+    return Checked(std::move(member), member->Init(diagnostics_, std::move(members), utterance_),
+                   "Faild to initialize Precedence instance");
+  }
+
+  std::unique_ptr<PhrasePronounce> Wordwise(std::unique_ptr<WordPronounce> words) const {
+    if (words == nullptr) return Failed<PhrasePronounce>("WordwisePhrasePronounce");
+    auto member = std::make_unique<WordwisePhrasePronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(words), r_.phonology, utterance_),
+                   "Failed to initialize WordwisePhrasePronounce instance");
+  }
+
+  std::unique_ptr<PhrasePronounce> Pipeline(std::unique_ptr<PhraseSandhi> sandhi,
+                                            std::unique_ptr<PhrasePronounce> phrase) const {
+    std::unique_ptr<PhrasePronounceModifier> modifier;
+    if (sandhi != nullptr) {
+      auto made = std::make_unique<SandhiPhrasePronounceModifier>();
+      modifier = Checked(std::move(made), made->Init(diagnostics_, std::move(sandhi), utterance_),
+                         "Failed to initialize SandhiPhrasePronounceModifier instance");
+    } else {
+      LOG(ERROR) << "Failed to initialize SandhiPhrasePronounceModifier instance";
+    }
+    if (modifier == nullptr || phrase == nullptr) {
+      return Failed<PhrasePronounce>("PipelinePhrasePronounce");
+    }
+    std::vector<std::unique_ptr<PhrasePronounceModifier>> modifiers;
+    modifiers.push_back(std::move(modifier));
+    auto member = std::make_unique<PipelinePhrasePronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(phrase), std::move(modifiers), utterance_),
+                   "Faild to initialize PipelinePhrasePronounce instance");
+  }
+
+  std::unique_ptr<PhraseSandhi> ChineseSandhi() const {
+    auto member = std::make_unique<ChinesePhraseSandhi>();
+    return Checked(std::move(member), member->Init(diagnostics_, utterance_),
+                   "Failed to initialize ChinesePhraseSandhi instance");
+  }
+
+  std::unique_ptr<PhraseSandhi> FinnishPhraseSandhi() const {
+    auto member = std::make_unique<speech::tts::FinnishPhraseSandhi>();
+    return Checked(std::move(member), member->Init(diagnostics_, r_.finnish_sandhi, utterance_),
+                   "Failed to initialize FinnishSandhi instance");
+  }
+
+ private:
+  std::unique_ptr<G2pMapper> Mapper() const {
+    if (r_.learned_mapper != nullptr) {
+      auto mapper = std::make_unique<LearnedFstG2pMapper>();
+      return Checked(std::move(mapper), mapper->Init(r_.learned_mapper),
+                     "Failed to initialize LearnedFstG2pMapper instance");
+    }
+    if (r_.mapper_grammar != nullptr) {
+      auto mapper = std::make_unique<GrmG2pMapper>();
+      return Checked(std::move(mapper), mapper->Init(diagnostics_, r_.mapper_grammar, utterance_),
+                     "Failed to initialize GrmG2pMapper instance");
+    }
+    return std::make_unique<NoopG2pMapper>();
+  }
+
+  // The member when its set-up succeeded; otherwise null, after the message. The member is taken
+  // by reference, so that it is set up before it moves.
+  template <typename Member>
+  static std::unique_ptr<Member> Checked(std::unique_ptr<Member>&& member, bool initialized,
+                                         const char* message) {
+    if (initialized) return std::move(member);
+    LOG(ERROR) << message;
+    return nullptr;
+  }
+
+  // Null, after the message of a member whose own members could not be made.
+  template <typename Interface = ComponentPronounce>
+  static std::unique_ptr<Interface> Failed(const std::string& member) {
+    const char* const prefix =
+        member == "Precedence" || member == "PipelinePhrasePronounce" ? "Faild" : "Failed";
+    LOG(ERROR) << prefix << " to initialize " << member << " instance";
+    return nullptr;
+  }
+
+  const ChainResources& r_;
+  const bool diagnostics_;
+  Utterance* const utterance_;
+};
+
+template <typename Member>
+std::vector<std::unique_ptr<Member>> List(std::unique_ptr<Member> first,
+                                          std::unique_ptr<Member> second,
+                                          std::unique_ptr<Member> third = nullptr,
+                                          std::unique_ptr<Member> fourth = nullptr) {
+  std::vector<std::unique_ptr<Member>> list;
+  list.push_back(std::move(first));
+  list.push_back(std::move(second));
+  if (third != nullptr) list.push_back(std::move(third));
+  if (fourth != nullptr) list.push_back(std::move(fourth));
+  return list;
+}
+
+// The lexicons, then generation.
+struct BasicChain {
+  static constexpr int kNeeds = ChainResources::kLexicon;
+  static constexpr int kMappers = 1;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+        List<WordPronounce>(b.LexiconWords(), b.Generator())));
+  }
+};
+
+// The lexicons, compounds of two known parts joined by the rule "COMPOUND", then generation.
+struct BasicCompoundChain {
+  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
+                                ChainResources::kHomographs | ChainResources::kGrammar;
+  static constexpr int kMappers = 2;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+        List<WordPronounce>(b.LexiconWords(), b.Compounds(b.GrammarSandhi()), b.Generator())));
+  }
+};
+
+// The lexicons, then character by character from the lexicon, without generation.
+struct CantoneseChain {
+  static constexpr int kNeeds =
+      ChainResources::kLexicon | ChainResources::kConfig | ChainResources::kHomographs;
+  static constexpr int kMappers = 0;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+        List<WordPronounce>(b.LexiconWords(), b.Characterwise(b.LexiconComponents(b.Noop())))));
+  }
+};
+
+// As Cantonese, then third-tone sandhi.
+struct MandarinChain {
+  static constexpr int kNeeds = CantoneseChain::kNeeds;
+  static constexpr int kMappers = 0;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    return b.Pipeline(b.ChineseSandhi(), CantoneseChain::Create(b));
+  }
+};
+
+// The lexicons, compounds, words with affixes around a base that is known, a compound or
+// generated, then generation; and Finnish sandhi within and across words.
+struct FinnishChain {
+  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
+                                ChainResources::kHomographs | ChainResources::kFinnishSandhi |
+                                ChainResources::kAffixes;
+  static constexpr int kMappers = 5;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    std::unique_ptr<ComponentPronounce> base =
+        b.FirstOf<ComponentPronounce, PrecedenceComponentPronounce>(List<ComponentPronounce>(
+            b.LexiconOrGenerator(), b.Compounds(b.FinnishWordSandhi()), b.Generator()));
+    return b.Pipeline(
+        b.FinnishPhraseSandhi(),
+        b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(List<WordPronounce>(
+            b.LexiconWords(), b.Compounds(b.FinnishWordSandhi()),
+            b.Splitting(b.AffixSplitter(std::move(base)), b.FinnishWordSandhi()), b.Generator()))));
+  }
+};
+
+template <typename Chain>
+class ChainPronounceStream : public UtteranceUpdatingStream {
+ protected:
+  sarno::Res InitResources(const ResourceReferenceParams& refs) override {
+    return resources_.Resolve(*resource_manager(), refs, Chain::kNeeds, Chain::kMappers);
+  }
+
+  bool UpdateUtterance(Utterance* utterance) override {
+    const ChainBuilder builder(resources_, session_params().generate_diagnostics(), utterance);
+    const std::unique_ptr<PhrasePronounce> chain = Chain::Create(builder);
+    return chain != nullptr && chain->Pronounce();
+  }
+
+ private:
+  ChainResources resources_;
+};
+
+using BasicPronounceStream = ChainPronounceStream<BasicChain>;
+using BasicCompoundPronounceStream = ChainPronounceStream<BasicCompoundChain>;
+using CantonesePronounceStream = ChainPronounceStream<CantoneseChain>;
+using MandarinPronounceStream = ChainPronounceStream<MandarinChain>;
+using FinnishPronounce2Stream = ChainPronounceStream<FinnishChain>;
+
+Res CannotOpen(const DataSourceParams& source) {
+  return Res(sarno::kStatusInvalidParams, "Cannot open \"" + source.path() + "\" for reading");
+}
+
+class AffixWordSplitterResourceBuilder
+    : public CompoundResource<AffixWordSplitterResourceParams, AffixWordSplitterData> {
+  Res Create(const sarno::Params&, const AffixWordSplitterResourceParams& params,
+             sarno::ResourceManager*, const std::string& directory,
+             std::unique_ptr<AffixWordSplitterData>* out) override {
+    const std::unique_ptr<FileResource> file =
+        OpenDataSource(directory, params.affixes_data_source());
+    if (file == nullptr) return CannotOpen(params.affixes_data_source());
+    auto data = std::make_unique<AffixWordSplitterData>();
+    if (!data->Load(file.get())) return Res(-1);
+    *out = std::move(data);
+    return Res();
+  }
+};
+
+class FinnishSandhi2ResourceBuilder
+    : public CompoundResource<FinnishSandhiResourceParams, FinnishSandhiData> {
+  Res Create(const sarno::Params&, const FinnishSandhiResourceParams& params,
+             sarno::ResourceManager*, const std::string& directory,
+             std::unique_ptr<FinnishSandhiData>* out) override {
+    const std::unique_ptr<FileResource> rules = OpenDataSource(directory, params.rules_file());
+    if (rules == nullptr) {
+      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's rules_file!");
+    }
+    const std::unique_ptr<FileResource> exceptions =
+        OpenDataSource(directory, params.exception_words_file());
+    if (exceptions == nullptr) {
+      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's exception_words_file!");
+    }
+    const std::unique_ptr<FileResource> glottalizing =
+        OpenDataSource(directory, params.glottalizing_words_file());
+    if (glottalizing == nullptr) {
+      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's glottalizing_words_file!");
+    }
+    auto data = std::make_unique<FinnishSandhiData>();
+    if (!data->Load(rules.get(), exceptions.get(), glottalizing.get())) {
+      return Res(sarno::kStatusInvalidParams);
+    }
+    *out = std::move(data);
+    return Res();
+  }
+};
+
+class LearnedFstG2pMapperResourceBuilder
+    : public CompoundResource<LearnedFstG2pMapperResourceParams, LearnedFstG2pMapperData> {
+  Res Create(const sarno::Params&, const LearnedFstG2pMapperResourceParams& params,
+             sarno::ResourceManager* manager, const std::string& directory,
+             std::unique_ptr<LearnedFstG2pMapperData>* out) override {
+    if (!params.has_ref()) {
+      return Res(sarno::kStatusProcessingFailed, "Resource references not found!");
+    }
+    const Phonology* phonology;
+    RETURN_IF_FAILED(GetPhonology(*manager, params.ref(), &phonology));
+    const std::unique_ptr<FileResource> file =
+        OpenDataSource(directory, params.fst_g2p_data_source());
+    if (file == nullptr) return CannotOpen(params.fst_g2p_data_source());
+    auto data = std::make_unique<LearnedFstG2pMapperData>();
+    if (!data->Load(file.get(), *phonology)) return Res(-1);
+    *out = std::move(data);
+    return Res();
+  }
+};
+
+REGISTER_CLASS(BasicPronounceStream);
+REGISTER_CLASS(BasicCompoundPronounceStream);
+REGISTER_CLASS(CantonesePronounceStream);
+REGISTER_CLASS(MandarinPronounceStream);
+REGISTER_CLASS(FinnishPronounce2Stream);
+REGISTER_CLASS(AffixWordSplitterResourceBuilder);
+REGISTER_CLASS(FinnishSandhi2ResourceBuilder);
+REGISTER_CLASS(LearnedFstG2pMapperResourceBuilder);
+
+}  // namespace
+}  // namespace speech::tts
