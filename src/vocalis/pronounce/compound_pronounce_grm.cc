@@ -7,7 +7,6 @@ namespace speech::tts {
 namespace {
 
 constexpr char kCompound[] = "COMPOUND";
-constexpr char kJoint[] = " / ";
 
 // The text of the entry's first variant in the order of their names; false without any.
 bool FirstVariantText(const LexicalWord& entry, std::string* text) {
@@ -44,14 +43,21 @@ bool CompoundPronounceGrm::PronounceCompound(const Utterance&, Word* word, Lexic
                                              TextnormDiagnostics* record) const {
   Segmentation segmentation;
   if (!FindSegmentation(*word, &segmentation, record)) return false;
-  const std::string joined =
-      segmentation.left_pronunciation + kJoint + segmentation.right_pronunciation;
   std::string rewritten;
-  if (!RewriteString(kCompound, joined, &rewritten, record)) {
+  return RewriteCompound({segmentation.left_pronunciation, segmentation.right_pronunciation},
+                         &rewritten, record) &&
+         BuildCompoundWord(rewritten, word, entry, record);
+}
+
+bool CompoundPronounceGrm::RewriteCompound(const std::vector<std::string>& texts,
+                                           std::string* rewritten,
+                                           TextnormDiagnostics* record) const {
+  const std::string joined = JoinCompoundParts(texts);
+  if (!RewriteString(kCompound, joined, rewritten, record)) {
     LOG(ERROR) << "Error rewriting pronunciation: " << joined;
     return false;
   }
-  return BuildCompoundWord(rewritten, word, entry, record);
+  return true;
 }
 
 bool CompoundPronounceGrm::FindSegmentation(const Word& word, Segmentation* segmentation,

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "vocalis/pronounce/compound_segmentation.h"
 #include "vocalis/pronounce/pronounce.h"
@@ -33,14 +34,20 @@ class CompoundPronounceGrm : public Pronounce {
   CompoundPronounceGrm(std::string name, bool allow_foreign)
       : Pronounce(std::move(name)), allow_foreign_(allow_foreign) {}
 
- private:
+ protected:
   using Segmentation = CompoundSegmentation;
+
+  // The pronunciation texts of the parts, joined by " / ", through the rule "COMPOUND".
+  bool RewriteCompound(const std::vector<std::string>& texts, std::string* rewritten,
+                       TextnormDiagnostics* record) const;
 
   bool FindSegmentation(const Word& word, Segmentation* segmentation,
                         TextnormDiagnostics* record) const;
-  bool LookupComponent(const std::string& spelling, LexicalWord* entry) const;
   bool BuildCompoundWord(const std::string& pronunciation, Word* word, LexicalWord* entry,
                          TextnormDiagnostics* record) const;
+
+ private:
+  bool LookupComponent(const std::string& spelling, LexicalWord* entry) const;
 
   int min_segment_length_ = 4;
   bool hyphen_boundaries_ = false;

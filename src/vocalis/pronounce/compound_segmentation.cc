@@ -21,6 +21,12 @@ bool PronounceBoth(const PartPronouncer& pronounce, CompoundSegmentation* segmen
 
 }  // namespace
 
+std::string JoinCompoundParts(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (size_t i = 0; i < texts.size(); ++i) joined += (i > 0 ? " / " : "") + texts[i];
+  return joined;
+}
+
 bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool at_hyphens,
                               const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
   if (static_cast<int>(spelling.size()) < 2 * min_length) return false;

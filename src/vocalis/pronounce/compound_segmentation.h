@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace speech::tts {
 
@@ -15,6 +16,9 @@ struct CompoundSegmentation {
   std::string right_pronunciation;
   bool at_hyphen = false;
 };
+
+// The parts' pronunciation texts as the rule "COMPOUND" reads them, joined by " / ".
+std::string JoinCompoundParts(const std::vector<std::string>& texts);
 
 // Gives the text of a part's pronunciation; false when the part cannot be pronounced.
 using PartPronouncer = std::function<bool(const std::string& spelling, std::string* text)>;

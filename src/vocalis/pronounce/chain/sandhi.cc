@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "vocalis/framework/file/simple_file_resource.h"
 #include "vocalis/framework/resources/proto_files.h"
+#include "vocalis/pronounce/compound_segmentation.h"
 
 namespace speech::tts {
 namespace {
@@ -97,8 +98,9 @@ bool FinnishSandhiData::Load(FileResource* rules, FileResource* exception_words,
   return true;
 }
 
-FinnishSandhi::FinnishSandhi(const std::string& component, const FinnishSandhiData* data,
-                             TextnormDiagnostics* record)
+FinnishBoundarySandhi::FinnishBoundarySandhi(const std::string& component,
+                                             const FinnishSandhiData* data,
+                                             TextnormDiagnostics* record)
     : component_(component), data_(data), record_(record) {
   for (const char* consonant :
        {"b", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "r", "s", "t", "v", "sh", "zh"}) {
@@ -112,24 +114,24 @@ FinnishSandhi::FinnishSandhi(const std::string& component, const FinnishSandhiDa
   }
 }
 
-bool FinnishSandhi::StartsWith(const std::string& pronunciation,
-                               Modifiability modifiability) const {
+bool FinnishBoundarySandhi::StartsWith(const std::string& pronunciation,
+                                       Modifiability modifiability) const {
   std::string first = pronunciation.substr(0, pronunciation.find(' '));
   if (!first.empty() && IsDigit(first.back())) first.pop_back();
   const auto found = modifiability_.find(first);
   return found != modifiability_.end() && found->second == modifiability;
 }
 
-bool FinnishSandhi::StartsWithConsonant(const std::string& pronunciation) const {
+bool FinnishBoundarySandhi::StartsWithConsonant(const std::string& pronunciation) const {
   return StartsWith(pronunciation, Modifiability::kConsonant);
 }
 
-bool FinnishSandhi::StartsWithVowel(const std::string& pronunciation) const {
+bool FinnishBoundarySandhi::StartsWithVowel(const std::string& pronunciation) const {
   return StartsWith(pronunciation, Modifiability::kVowel);
 }
 
-bool FinnishSandhi::TriggersGemination(const std::string& spelling,
-                                       const std::string& pronunciation) const {
+bool FinnishBoundarySandhi::TriggersGemination(const std::string& spelling,
+                                               const std::string& pronunciation) const {
   if (data_->glottalizing_words().count(spelling) > 0) return true;
   if (data_->exception_words().count(spelling) > 0) return false;
   const bool long_word = std::count(pronunciation.begin(), pronunciation.end(), '.') >= 2;
@@ -139,7 +141,7 @@ bool FinnishSandhi::TriggersGemination(const std::string& spelling,
   return false;
 }
 
-bool FinnishSandhi::TriggersGlottalization(const std::string& spelling) const {
+bool FinnishBoundarySandhi::TriggersGlottalization(const std::string& spelling) const {
   if (data_->glottalizing_words().count(spelling) > 0) return true;
   if (data_->exception_words().count(spelling) > 0) return false;
   for (const FinnishSandhiSuffixRule& rule : data_->rules().suffix_rule()) {
@@ -148,7 +150,7 @@ bool FinnishSandhi::TriggersGlottalization(const std::string& spelling) const {
   return false;
 }
 
-bool FinnishSandhi::Geminate(int k, std::vector<std::string>* pronunciations) const {
+bool FinnishBoundarySandhi::Geminate(int k, std::vector<std::string>* pronunciations) const {
   std::string& text = (*pronunciations)[k];
   base::StripTrailingWhitespace(&text);
   const std::string next((*pronunciations)[k + 1]);
@@ -165,9 +167,9 @@ bool FinnishSandhi::Geminate(int k, std::vector<std::string>* pronunciations) co
   return true;
 }
 
-bool FinnishSandhi::ApplyBoundarySandhi(const std::vector<std::string>& spellings,
-                                        std::vector<std::string>* pronunciations,
-                                        bool glottalize) const {
+bool FinnishBoundarySandhi::ApplyBoundarySandhi(const std::vector<std::string>& spellings,
+                                                std::vector<std::string>* pronunciations,
+                                                bool glottalize) const {
   const int pairs = std::min(spellings.size(), pronunciations->size()) - 1;
   for (int k = 0; k < pairs; ++k) {
     std::vector<std::string>& texts = *pronunciations;
@@ -192,10 +194,16 @@ bool FinnishSandhi::ApplyBoundarySandhi(const std::vector<std::string>& spelling
   return true;
 }
 
+void UnstressLaterParts(std::vector<std::string>* pronunciations) {
+  for (size_t i = 1; i < pronunciations->size(); ++i) {
+    std::replace((*pronunciations)[i].begin(), (*pronunciations)[i].end(), '1', '0');
+  }
+}
+
 bool FinnishPhraseSandhi::Init(bool diagnostics, const FinnishSandhiData* data,
                                Utterance* utterance) {
   if (!PronounceAlgorithm::Init(diagnostics, utterance)) return false;
-  sandhi_ = std::make_unique<FinnishSandhi>(name(), data, this->diagnostics());
+  sandhi_ = std::make_unique<FinnishBoundarySandhi>(name(), data, this->diagnostics());
   return true;
 }
 
@@ -209,16 +217,14 @@ bool FinnishPhraseSandhi::Apply(const std::vector<Word>& words,
 bool FinnishWordSandhi::Init(bool diagnostics, const FinnishSandhiData* data,
                              Utterance* utterance) {
   if (!PronounceAlgorithm::Init(diagnostics, utterance)) return false;
-  sandhi_ = std::make_unique<FinnishSandhi>(name(), data, this->diagnostics());
+  sandhi_ = std::make_unique<FinnishBoundarySandhi>(name(), data, this->diagnostics());
   return true;
 }
 
 bool FinnishWordSandhi::Apply(const Word&, std::vector<std::string>* spellings,
                               std::vector<std::string>* pronunciations) {
   sandhi_->ApplyBoundarySandhi(*spellings, pronunciations, /*glottalize=*/false);
-  for (size_t i = 1; i < pronunciations->size(); ++i) {
-    std::replace((*pronunciations)[i].begin(), (*pronunciations)[i].end(), '1', '0');
-  }
+  UnstressLaterParts(pronunciations);
   return true;
 }
 
@@ -229,7 +235,7 @@ bool GrmWordSandhi::Init(bool diagnostics, const GrmManager* manager, Utterance*
 bool GrmWordSandhi::Apply(const Word&, std::vector<std::string>*,
                           std::vector<std::string>* pronunciations) {
   if (pronunciations->empty()) return true;
-  const std::string joined = Join(*pronunciations, " / ");
+  const std::string joined = JoinCompoundParts(*pronunciations);
   std::string rewritten;
   if (!core().RewriteString("COMPOUND", joined, &rewritten, diagnostics())) {
     LOG(ERROR) << "Error rewriting pronunciation: " << joined;

@@ -54,10 +54,10 @@ class FinnishSandhiData {
 
 // Boundary gemination and glottalisation: a word that triggers them doubles the first consonant
 // of the next word, or closes with a glottal stop "gl" before its vowel.
-class FinnishSandhi {
+class FinnishBoundarySandhi {
  public:
-  FinnishSandhi(const std::string& component, const FinnishSandhiData* data,
-                TextnormDiagnostics* record);
+  FinnishBoundarySandhi(const std::string& component, const FinnishSandhiData* data,
+                        TextnormDiagnostics* record);
 
   bool StartsWithConsonant(const std::string& pronunciation) const;
   bool StartsWithVowel(const std::string& pronunciation) const;
@@ -82,6 +82,9 @@ class FinnishSandhi {
   std::unordered_map<std::string, Modifiability> modifiability_;
 };
 
+// Every part of a compound after the first loses its primary stress.
+void UnstressLaterParts(std::vector<std::string>* pronunciations);
+
 // Finnish sandhi across the words of a phrase, with glottalisation.
 class FinnishPhraseSandhi : public PronounceAlgorithm<PhraseSandhi> {
  public:
@@ -92,7 +95,7 @@ class FinnishPhraseSandhi : public PronounceAlgorithm<PhraseSandhi> {
   bool Apply(const std::vector<Word>& words, std::vector<std::string>* pronunciations) override;
 
  private:
-  std::unique_ptr<FinnishSandhi> sandhi_;
+  std::unique_ptr<FinnishBoundarySandhi> sandhi_;
 };
 
 // Finnish sandhi between the parts of a word, without glottalisation; every part after the first
@@ -107,7 +110,7 @@ class FinnishWordSandhi : public PronounceAlgorithm<WordSandhi> {
              std::vector<std::string>* pronunciations) override;
 
  private:
-  std::unique_ptr<FinnishSandhi> sandhi_;
+  std::unique_ptr<FinnishBoundarySandhi> sandhi_;
 };
 
 // The rule "COMPOUND" rewrites the parts' pronunciations, joined by " / ", into syllables, which
