@@ -3,11 +3,16 @@
 #include "base/logging.h"
 #include "vocalis/engine/stages/utterance_updating_stream.h"
 #include "vocalis/framework/resources/builder_templates.h"
+#include "vocalis/framework/resources/data_source.h"
 #include "vocalis/lexicon/lexicon_resource.h"
+#include "vocalis/pronounce/chinese_pronounce.h"
 #include "vocalis/pronounce/compound_pronounce_grm.h"
+#include "vocalis/pronounce/finnish_pronounce.h"
 #include "vocalis/pronounce/pronounce.h"
 #include "vocalis/pronounce/pronounce_grm.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
+#include "vocalis/schemas/resources/finnish_pronounce_resource_params.pb.h"
+#include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
 #include "vocalis/schemas/resources/pronounce_grm_resource_params.pb.h"
 #include "vocalis/textnorm/homographs/homograph_definitions.h"
 #include "vocalis/textnorm/stages/algorithm_stream.h"
@@ -132,7 +137,121 @@ class PronounceStream : public UtteranceUpdatingStream {
   Pronounce pronounce_;
 };
 
+// Owns its pronouncer, set up from the voice's lexicon and homograph defaults.
+class ChinesePronounceStream : public UtteranceUpdatingStream {
+ protected:
+  sarno::Res InitResources(const ResourceReferenceParams& refs) override {
+    const Phonology* phonology;
+    const Lexicon* lexicon;
+    const PronunciationGenerator* generator;
+    const HomographDefinitionsResource* homographs;
+    RETURN_IF_FAILED(GetPhonology(*resource_manager(), refs, &phonology));
+    RETURN_IF_FAILED(GetLexicon(*resource_manager(), refs, &lexicon));
+    RETURN_IF_FAILED(GetGenerator(*resource_manager(), refs, &generator));
+    RETURN_IF_FAILED(resource_manager()->GetResource(refs.basic_homographs_ref(), &homographs));
+    if (!pronounce_.Init(phonology, lexicon, generator, homographs->defaults())) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
+    }
+    return sarno::Res();
+  }
+
+  bool UpdateUtterance(Utterance* utterance) override {
+    return pronounce_.Process(utterance, session_params().generate_diagnostics());
+  }
+
+ private:
+  ChinesePronounce pronounce_;
+};
+
+class ChineseSandhiStream : public UtteranceUpdatingStream {
+ protected:
+  sarno::Res InitResources(const ResourceReferenceParams&) override { return sarno::Res(); }
+
+  bool UpdateUtterance(Utterance* utterance) override {
+    return sandhi_.Process(utterance, session_params().generate_diagnostics());
+  }
+
+ private:
+  ChineseSandhi sandhi_;
+};
+
+class FinnishSandhiResourceBuilder
+    : public CompoundResource<FinnishSandhiResourceParams, FinnishSandhi> {
+  sarno::Res Create(const sarno::Params&, const FinnishSandhiResourceParams& params,
+                    sarno::ResourceManager*, const std::string& directory,
+                    std::unique_ptr<FinnishSandhi>* out) override {
+    const std::unique_ptr<FileResource> rules = OpenDataSource(directory, params.rules_file());
+    if (rules == nullptr) {
+      return sarno::Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's rules_file!");
+    }
+    const std::unique_ptr<FileResource> exceptions =
+        OpenDataSource(directory, params.exception_words_file());
+    if (exceptions == nullptr) {
+      return sarno::Res(sarno::kStatusInvalidParams,
+                        "Failed to FinnishSandhi's exception_words_file!");
+    }
+    const std::unique_ptr<FileResource> glottalizing =
+        OpenDataSource(directory, params.glottalizing_words_file());
+    if (glottalizing == nullptr) {
+      return sarno::Res(sarno::kStatusInvalidParams,
+                        "Failed to FinnishSandhi's glottalizing_words_file!");
+    }
+    auto sandhi = std::make_unique<FinnishSandhi>();
+    if (!sandhi->Init(rules.get(), exceptions.get(), glottalizing.get())) {
+      return sarno::Res(sarno::kStatusInvalidParams, "Failed to initialize FinnishSandhi!");
+    }
+    *out = std::move(sandhi);
+    return sarno::Res();
+  }
+};
+
+class FinnishPronounceResourceBuilder
+    : public CompoundResource<FinnishPronounceResourceParams, FinnishPronounce> {
+  sarno::Res Create(const sarno::Params&, const FinnishPronounceResourceParams& params,
+                    sarno::ResourceManager* manager, const std::string&,
+                    std::unique_ptr<FinnishPronounce>* out) override {
+    if (!params.has_ref()) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Resource references not found!");
+    }
+    const ResourceReferenceParams& refs = params.ref();
+    const Phonology* phonology;
+    const Lexicon* lexicon;
+    const GrmManager* grammar;
+    const EngineConfig* config;
+    const PronunciationGenerator* generator;
+    const HomographDefinitionsResource* homographs = nullptr;
+    const FinnishSandhi* sandhi;
+    RETURN_IF_FAILED(GetPhonology(*manager, refs, &phonology));
+    RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
+    RETURN_IF_FAILED(manager->GetResource(refs.engine_config_ref(), &config));
+    RETURN_IF_FAILED(GetGenerator(*manager, refs, &generator));
+    if (refs.has_basic_homographs_ref() && !refs.basic_homographs_ref().empty()) {
+      RETURN_IF_FAILED(manager->GetResource(refs.basic_homographs_ref(), &homographs));
+    }
+    if (homographs == nullptr) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Failed to obtain default homographs!");
+    }
+    RETURN_IF_FAILED(manager->GetResource(refs.finnish_sandhi_ref(), &sandhi));
+    auto pronounce = std::make_unique<FinnishPronounce>();
+    if (!pronounce->Init(config->textnorm(), grammar, phonology, lexicon, generator,
+                         &homographs->defaults(), sandhi, nullptr)) {
+      return sarno::Res(sarno::kStatusProcessingFailed, "Failed to initialize data!");
+    }
+    *out = std::move(pronounce);
+    return sarno::Res();
+  }
+};
+
+using FinnishPronounceStream =
+    AlgorithmStream<FinnishPronounce, &ResourceReferenceParams::finnish_pronounce_algo_ref>;
+
 REGISTER_CLASS(PronounceStream);
+REGISTER_CLASS(ChinesePronounceStream);
+REGISTER_CLASS(ChineseSandhiStream);
+REGISTER_CLASS(FinnishSandhiResourceBuilder);
+REGISTER_CLASS(FinnishPronounceResourceBuilder);
+REGISTER_CLASS(FinnishPronounceStream);
 REGISTER_CLASS(PronounceGrmResourceBuilder);
 REGISTER_CLASS(PronounceGrmStream);
 REGISTER_CLASS(CompoundPronounceGrmResourceBuilder);
