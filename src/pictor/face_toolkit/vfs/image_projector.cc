@@ -25,18 +25,20 @@ void vfs_ImageProjector::describe(ebs_Schema<Self>& s) {
 void vfs_ImageProjector::project(const eim_ByteImage& image, const egp_SpatialGraph& graph,
                                  ets_FloatVec& outVec) const {
   const auto& vectorMap = vectorMapE.object<ets_VectorMap>();
-  outVec = vectorMap.apply(vfs_imageVec(patch(image, graph)));
+  outVec = vectorMap.apply(
+      vfs_imageVec(vfs_warpFace(image, graph, graphE, normalizeLandmarksE, widthE, heightE)));
 }
 
-eim_ByteImage vfs_ImageProjector::patch(const eim_ByteImage& image,
-                                        const egp_SpatialGraph& graph) const {
+eim_ByteImage vfs_warpFace(const eim_ByteImage& image, const egp_SpatialGraph& graph,
+                           const egp_SpatialGraph& reference, bool normalizeLandmarks,
+                           int32_t width, int32_t height) {
   constexpr ets_AltType kAlignment = ets_RIGID_MIRROR;
   eim_ByteImage warped;
-  if (normalizeLandmarksE) {
-    const ege_RBFMap2D toImage = egp_rbfMap2D(graphE, graph, kAlignment, ege_RBF_LINEAR);
-    warped.warpInverse(image, toImage, widthE, heightE);
+  if (normalizeLandmarks) {
+    const ege_RBFMap2D toImage = egp_rbfMap2D(reference, graph, kAlignment, ege_RBF_LINEAR);
+    warped.warpInverse(image, toImage, width, height);
   } else {
-    warped.warp(image, egp_alt2D(graph, graphE, kAlignment), widthE, heightE);
+    warped.warp(image, egp_alt2D(graph, reference, kAlignment), width, height);
   }
   return warped;
 }

@@ -28,10 +28,15 @@ class vfs_ImageProjector : public ebs_Object {
   int32_t heightE = 64;
   egp_SpatialGraph graphE;  // the reference graph, in patch coordinates
   bool normalizeLandmarksE = true;
-
- private:
-  eim_ByteImage patch(const eim_ByteImage& image, const egp_SpatialGraph& graph) const;
 };
+
+// The width x height picture of the face in the reference graph's frame. With `normalizeLandmarks`
+// a linear radial-basis warp over the landmarks that the graphs share carries each pixel into the
+// image; otherwise the rigid fit (which may mirror) of the graph onto the reference warps the
+// image.
+eim_ByteImage vfs_warpFace(const eim_ByteImage& image, const egp_SpatialGraph& graph,
+                           const egp_SpatialGraph& reference, bool normalizeLandmarks,
+                           int32_t width, int32_t height);
 
 // The image's pixels, row by row, less their mean and scaled to length 1; an even image gives the
 // zero vector.
