@@ -5,8 +5,10 @@
 
 #include "base/split.h"
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/lexicon/phonology/phonology.h"
 #include "vocalis/synthesis/dsp/spectral_envelope.h"
 #include "vocalis/synthesis/unit_selection/dsp/corrective_filter.h"
+#include "vocalis/synthesis/unit_selection/dsp/diagnostic_tools.h"
 
 namespace speech::fenra {
 namespace {
@@ -59,6 +61,20 @@ int RampLength(int stretch, float sample_rate) {
 PhoneProperty PhonePropertiesOf(const LinguisticAttributes& attributes) {
   return [&attributes](std::string_view phone, std::string_view property) {
     return attributes.HasPhoneFeature(phone, property);
+  };
+}
+
+PhoneProperty PhonePropertiesOf(const tts::Phonology& phonology) {
+  return [&phonology](std::string_view phone, std::string_view property) {
+    using tts::PhonemeDefinition;
+    if (property == "voiced") return phonology.IsVoiced(phone);
+    if (property == "vowel") return phonology.IsVowel(phone);
+    const PhonemeDefinition::Manner manner = phonology.GetManner(phone);
+    if (property == "stop") return manner == PhonemeDefinition::STOP;
+    if (property == "affricate") return manner == PhonemeDefinition::AFFRICATE;
+    if (property == "fricative") return manner == PhonemeDefinition::FRICATIVE;
+    if (property == "nasal") return manner == PhonemeDefinition::NASAL;
+    return false;
   };
 }
 
@@ -183,6 +199,12 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
   const std::vector<float>& a = left.right_envelope;
   const std::vector<float>& b = right.left_envelope;
   if (a.size() != b.size() || !(left.right_energy > 0) || !(right.left_energy > 0)) {
+    if (trace && a.size() != b.size()) {
+      FENRA_LOG_INFO(
+          "JointSmoothingReferenceUnitDecisionFromSpectra: pre-computed spectral envelopes "
+          "should have the same sizes (%d != %d)",
+          static_cast<int>(a.size()), static_cast<int>(b.size()));
+    }
     return kNoDecision;
   }
   const float offset = 0.5f * std::log(right.left_energy / left.right_energy);
@@ -202,9 +224,14 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
     }
   }
   const float ratio = above / (above + below);
-  if (ratio >= kRightReferenceRatio) return kRightReference;
-  if (ratio <= kLeftReferenceRatio) return kLeftReference;
-  return kUndecided;
+  const Reference reference = ratio >= kRightReferenceRatio  ? kRightReference
+                              : ratio <= kLeftReferenceRatio ? kLeftReference
+                                                             : kUndecided;
+  if (trace) {
+    FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromSpectra: sum_ratio = %f", ratio);
+    FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromSpectra: reference = %d", reference);
+  }
+  return reference;
 }
 
 SpectralSmoother::Reference SpectralSmoother::ReferenceFromTargetCost(
@@ -216,13 +243,24 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromTargetCost(
     FENRA_LOG_ERROR("Target cost expected but not found");
     return kUndecided;
   }
-  return left_cost < right_cost ? kLeftReference : kRightReference;
+  const Reference reference = left_cost < right_cost ? kLeftReference : kRightReference;
+  if (trace) {
+    FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromTargetCost: reference = %d", reference);
+  }
+  return reference;
 }
 
 bool SpectralSmoother::ComputeUnitAudioSpectralEnvelope(Side side, UnitAudio* unit) const {
   std::vector<float>& envelope = side == kLeftSide ? unit->left_envelope : unit->right_envelope;
   float& energy = side == kLeftSide ? unit->left_energy : unit->right_energy;
   if (!envelope.empty()) return true;
+  if (trace) {
+    const Val* name = unit->item == nullptr ? nullptr : unit->item->features().Find("name");
+    FENRA_LOG_INFO(
+        "ComputeUnitAudioSpectralEnvelope: %s: computing %s side",
+        name == nullptr || name->type() != Val::TYPE_STRING ? "" : name->AsString().c_str(),
+        side == kLeftSide ? "left" : "right");
+  }
   const auto n = static_cast<int>(unit->samples.size());
   const float period = side == kLeftSide ? static_cast<float>(unit->first_pitchmark)
                                          : static_cast<float>(n - unit->last_pitchmark + 1);
@@ -357,6 +395,8 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
                                                    const UnitQueue& queue,
                                                    UnitAudio* current) const {
   const float fs = current->sample_rate;
+  if (trace) SaveAudioQueue(queue, units_smoothed_);
+  ++units_smoothed_;
   if (!(fs > 0) || !(current->samples.size() / fs > kShortestSeconds)) return false;
   std::vector<float> x = UnitAudioToFloat(*current);
   if (smooth_right && !SmoothRight(queue, current, &x)) return false;

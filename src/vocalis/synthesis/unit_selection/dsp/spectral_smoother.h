@@ -14,6 +14,10 @@
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
 #include "vocalis/synthesis/unit_selection/audio/unit_audio.h"
 
+namespace speech::tts {
+class Phonology;
+}  // namespace speech::tts
+
 namespace speech::fenra {
 
 // Whether a phone has a property: "voiced", "stop", "vowel", "affricate", "fricative" or
@@ -22,6 +26,9 @@ using PhoneProperty = std::function<bool(std::string_view phone, std::string_vie
 
 // The properties as the voice's phone definitions give them.
 PhoneProperty PhonePropertiesOf(const LinguisticAttributes& attributes);
+// The same properties as a phonology gives them: manners, vowels, and voicing (a vowel is voiced
+// unless it is a syllabic consonant).
+PhoneProperty PhonePropertiesOf(const tts::Phonology& phonology);
 
 // Three units in a row; the outer two may be missing.
 struct UnitQueue {
@@ -38,6 +45,9 @@ class SpectralSmoother {
   // The reference decisions.
   enum Reference { kNoDecision = 0, kLeftReference = 1, kRightReference = 2, kUndecided = 4 };
   static constexpr int kFilterOrder = 40;
+  // Logs every decision, and hands each queue to be smoothed to the diagnostics dump. Off unless a
+  // developer sets it.
+  static inline bool trace = false;
 
   SpectralSmoother(bool use_spectral_joint_smoothing, PhoneProperty phone_property)
       : enabled_(use_spectral_joint_smoothing), phone_property_(std::move(phone_property)) {}
@@ -79,6 +89,7 @@ class SpectralSmoother {
 
   bool enabled_;
   PhoneProperty phone_property_;
+  mutable int units_smoothed_ = 0;  // Numbers the dumped queues.
 };
 
 // The unit as one float signal: extension before, samples, extension after.

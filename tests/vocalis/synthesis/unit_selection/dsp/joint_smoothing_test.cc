@@ -4,6 +4,8 @@
 #include <random>
 
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/engine_log/native_log_capture.h"
+#include "tests/support/lexicon/small_language.h"
 #include "tests/support/unit_selection/composite_audio_writer.h"
 #include "vocalis/synthesis/unit_selection/dsp/corrective_filter.h"
 #include "vocalis/synthesis/unit_selection/dsp/spectral_smoother.h"
@@ -165,6 +167,21 @@ bool EveryPhoneIsAVoicedVowel(std::string_view, std::string_view property) {
 
 // The last five flags before the join and the first five after it, but never the right unit's
 // last flag.
+TEST(SpectralSmootherTest, APhonologyAnswersThePhoneProperties) {
+  const PhoneProperty has = PhonePropertiesOf(test_support::SmallPhonology());
+  const struct {
+    const char* phone;
+    const char* property;
+    bool expected;
+  } kCases[] = {{"a", "voiced", true},     {"a", "vowel", true},   {"p", "voiced", false},
+                {"n", "voiced", true},     {"p", "stop", true},    {"s", "stop", false},
+                {"s", "fricative", true},  {"N", "nasal", true},   {"l", "nasal", false},
+                {"t", "affricate", false}, {"a", "lateral", false}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(has(c.phone, c.property), c.expected) << c.phone << " " << c.property;
+  }
+}
+
 TEST(SpectralSmootherTest, AJoinIsVoicedWhenTheFlagsAroundItAre) {
   struct Case {
     std::vector<bool> left;
@@ -210,6 +227,35 @@ TEST(SpectralSmootherTest, ASpectralStepAtAJoinShrinks) {
   const double after = HighShare(bright->audio.samples, tail);
   EXPECT_LT(std::fabs(after - target), 0.5 * std::fabs(before - target))
       << before << " " << after << " " << target;
+}
+
+TEST(SpectralSmootherTest, TheTraceLogsDecisionsAndDumpsTheQueue) {
+  auto bright = VowelUnit(5000);
+  auto dull = VowelUnit(1200);
+  SpectralSmoother smoother(true, EveryPhoneIsAVoicedVowel);
+  UnitQueue queue{nullptr, &bright->audio, &dull->audio};
+  bool left = false;
+  bool right = false;
+  EngineLogCapture log;
+  NativeLogCapture native_log;
+  SpectralSmoother::trace = true;
+  smoother.DecideSpectralSmoothing(queue, &left, &right);
+  smoother.ApplySpectralJointSmoothing(false, true, queue, &bright->audio);
+  SpectralSmoother::trace = false;
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("JointSmoothingReferenceUnitDecisionFromSpectra: sum_ratio = "),
+            std::string::npos);
+  EXPECT_NE(lines.find("JointSmoothingReferenceUnitDecisionFromSpectra: reference = 2"),
+            std::string::npos);
+  EXPECT_NE(lines.find("computing right side"), std::string::npos);
+  EXPECT_NE(native_log.Take().find("matunit_0.joint_smoothing.audio_queue_0_of_3"),
+            std::string::npos);
+
+  // Off, nothing is logged.
+  auto again = VowelUnit(5000);
+  UnitQueue quiet{nullptr, &again->audio, &dull->audio};
+  smoother.DecideSpectralSmoothing(quiet, &left, &right);
+  EXPECT_EQ(log.Take().find("sum_ratio"), std::string::npos);
 }
 
 TEST(SpectralSmootherTest, DecidesNotToSmooth) {

@@ -170,6 +170,8 @@ TEST_F(ConcatenationTest, ChunksContinueTheSameStream) {
     }
   }
   EXPECT_EQ(chunked, whole);
+  // Each unit is counted once, over all chunks, the last one too.
+  EXPECT_EQ(state.units_done_before + state.units_done, 3);
 }
 
 }  // namespace
