@@ -358,6 +358,19 @@ int32_t vbf_ScanSearch::searchGiven(const eim_ByteImage& image, const ets_Float3
   Search search;
   vbf_BitScanner& scan = scanner();
   scan.minScaleE = inUls[0].z;
+  // When the first window is larger than the picture allows, so is every later one; the scanner
+  // could not even start at its scale.
+  if (inUls[0].z > scan.scaleLimit(image)) {
+    for (const ets_Float3DVec& window : inUls) {
+      if (window.z < inUls[0].z) {
+        throw ert_Error("%s:\nScales in inUlsArrA are not sorted in ascending order",
+                        where.c_str());
+      }
+    }
+    outUls.append(search.fallback);
+    activities.append(search.best);
+    return activities.size();
+  }
   scan.init(image, bitParam(0));
   int32_t i = 0;
   while (i < inUls.size()) {

@@ -50,14 +50,18 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
   }
   scaleE = minScaleE;
   bitParamE = bitParam;
+  scaleLimitE = scaleLimit(image);
+  levelE = 0;
+  prepareScale();
+}
+
+float vbf_BitScanner::scaleLimit(const eim_ByteImage& image) const {
   const float widthLimit =
       static_cast<float>(image.width()) / static_cast<float>(std::max(patchWidthE + 1, minWidthE));
   const float heightLimit = static_cast<float>(image.height()) /
                             static_cast<float>(std::max(patchHeightE + 1, minHeightE));
-  scaleLimitE = std::min(widthLimit, heightLimit);
-  if (maxScaleE >= 0 && maxScaleE <= scaleLimitE) scaleLimitE = maxScaleE;
-  levelE = 0;
-  prepareScale();
+  const float limit = std::min(widthLimit, heightLimit);
+  return maxScaleE >= 0 && maxScaleE <= limit ? maxScaleE : limit;
 }
 
 void vbf_BitScanner::prepareScale() const {

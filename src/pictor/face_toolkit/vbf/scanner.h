@@ -26,6 +26,8 @@ class vbf_BitScanner {
  public:
   // Prepares the first scale of the image with the bit parameter.
   void init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const;
+  // The largest scale that init would allow for the image.
+  float scaleLimit(const eim_ByteImage& image) const;
   // Rebuilds the bit image when the parameter differs; always starts.
   void setBitParam(const vbf_BitParam& bitParam) const;
   const vbf_BitParam& bitParam() const { return bitParamE; }

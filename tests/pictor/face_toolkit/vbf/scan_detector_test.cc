@@ -97,6 +97,20 @@ TEST(BitScanDetector, FindsTwoFacesAndVerifiesThemAgain) {
   detector.process(ToImage(picture), larger, verified, activities);
   EXPECT_EQ(Scan(detector, picture).faces(), 2);
 
+  // Windows beyond the largest scale the picture allows are skipped, also when they all are.
+  ets_Float3DVecArr beyond;
+  beyond.append(ets_Float3DVec(0, 0, 30));
+  EXPECT_EQ(detector.process(ToImage(picture), beyond, verified, activities), 1);
+  EXPECT_EQ(activities[0], -1.0f);
+  EXPECT_EQ(verified[0], ets_Float3DVec(0, 0, 0));
+  ets_Float3DVecArr then = candidates;
+  then.append(ets_Float3DVec(0, 0, 30));
+  detector.process(ToImage(picture), then, verified, activities);
+  EXPECT_EQ(std::count_if(activities.begin(), activities.end(), [](float a) { return a > 0; }), 2);
+  beyond.append(ets_Float3DVec(0, 0, 2));
+  EXPECT_TOOLKIT_ERROR(detector.process(ToImage(picture), beyond, verified, activities),
+                       "Scales in inUlsArrA are not sorted in ascending order");
+
   std::reverse(candidates.begin(), candidates.end());
   EXPECT_TOOLKIT_ERROR(detector.process(ToImage(picture), candidates, verified, activities),
                        "Scales in inUlsArrA are not sorted in ascending order");
