@@ -8,6 +8,7 @@
 #include "tests/support/lexicon/small_language.h"
 #include "vocalis/pronounce/chain/g2p_mappers.h"
 #include "vocalis/pronounce/chain/sandhi.h"
+#include "vocalis/pronounce/chain/word_pronounce.h"
 #include "vocalis/pronounce/chain/word_splitters.h"
 
 namespace speech::tts {
@@ -240,6 +241,59 @@ TEST(CompoundSplitter, CutsAtTheFirstCharacterThatLeavesTwoPronounceableParts) {
     ASSERT_EQ(spellings.size(), 2u);
     if (c.split) {
       EXPECT_EQ(texts[1], "p i1 . s a2");
+    }
+  }
+}
+
+// Cuts every spelling into the same parts.
+class FixedParts : public WordSplitter {
+ public:
+  explicit FixedParts(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+  bool Split(const Word&, const std::string&, std::vector<std::string>* spellings,
+             std::vector<std::string>* pronunciations) override {
+    spellings->assign(texts_.size(), "part");
+    *pronunciations = texts_;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+class NoWordSandhi : public WordSandhi {
+ public:
+  bool Apply(const Word&, std::vector<std::string>*, std::vector<std::string>*) override {
+    return true;
+  }
+};
+
+TEST(SplittingPronouncer, JoinsThePartsAndFailsWhenTheyMakeNoPronunciation) {
+  struct Case {
+    std::vector<std::string> parts;
+    bool pronounced;
+    const char* pronunciation;
+  };
+  for (const Case& c : {Case{{"k a1", "t a2"}, true, "k a1 . t a2"},
+                        Case{{"k a1 a1", "t a2"}, false, ""}, Case{{"k a1", ""}, false, ""}}) {
+    Utterance utterance;
+    SplittingComponentPronounce splitting;
+    ASSERT_TRUE(splitting.Init(false, std::make_unique<FixedParts>(c.parts),
+                               std::make_unique<NoWordSandhi>(), &test_support::SmallPhonology(),
+                               &utterance));
+    Word word;
+    word.set_spelling("kata");
+    word.set_variant("xx-YY.0");
+    LexicalWord entry;
+    EXPECT_EQ(splitting.PronounceWord(&word, &entry), c.pronounced) << c.parts[0];
+    LexicalPronunciation pronunciation = test_support::SmallPronunciation("o1");
+    EXPECT_EQ(splitting.PronounceComponent(word, "kata", &pronunciation), c.pronounced);
+    if (c.pronounced) {
+      EXPECT_EQ(entry.GetId(), "kata_splitting_wp");
+      EXPECT_EQ(entry.GetPronunciation("xx-YY.0")->ToString(), c.pronunciation);
+      EXPECT_EQ(pronunciation.ToString(), c.pronunciation);
+    } else {
+      EXPECT_TRUE(entry.pronunciations().empty());
+      EXPECT_EQ(pronunciation.ToString(), "o1");
     }
   }
 }

@@ -315,8 +315,10 @@ bool SplittingComponentPronounce::SplitAndJoin(const Word& word, const std::stri
   RecursiveDiagnostics scope = Scope();
   if (!splitter_->Split(word, spelling, spellings, pronunciations)) return false;
   if (!sandhi_->Apply(word, spellings, pronunciations)) return false;
+  // Parts that do not join into a pronunciation (two vowels in one syllable, say) pronounce
+  // nothing, so that the next member of the chain can try.
   LexicalPronunciation parsed(&phonology_->GetLegalVowels());
-  parsed.Parse(Join(*pronunciations, " . "));
+  if (!parsed.Parse(Join(*pronunciations, " . "))) return false;
   *joined = std::move(parsed);
   return true;
 }
