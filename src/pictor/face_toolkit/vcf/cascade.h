@@ -34,16 +34,21 @@ namespace pictor {
 // Windows larger than this are refused when read: atoms address them with bytes.
 constexpr int32_t vcf_kMaxPatchSide = 512;
 
-template <class Atom>
-class vcf_Cascade : public vcf_Feature {
+// Base is the feature interface that the cascade answers: vcf_Feature, or another library's
+// feature with the same operations and its own Specs and Opinion types.
+template <class Atom, class Base = vcf_Feature>
+class vcf_Cascade : public Base {
  public:
+  using Specs = typename Base::Specs;
+  using Opinion = typename Base::Opinion;
+
   int32_t patchWidth() const override { return patchWidthE; }
   int32_t patchHeight() const override { return patchHeightE; }
   int32_t atoms() const override { return atomCount(); }
   int32_t stages() const override { return stageCount(); }
   int32_t activeStages() const override { return activeStagesE; }
-  const vcf_Specs& specs() const override { return specsE; }
-  void specs(const vcf_Specs& specs) override { specsE = specs; }
+  const Specs& specs() const override { return specsE; }
+  void specs(const Specs& specs) override { specsE = specs; }
   void activeStages(int32_t stages) override { activeStagesE = std::min(stages, stageCount()); }
   void resetActiveStages() override { activeStagesE = stageCount(); }
 
@@ -56,7 +61,7 @@ class vcf_Cascade : public vcf_Feature {
   ebs_ShortArr stageSizeArrE;  // atoms of each stage
   ebs_FloatArr rejThrArrE;     // rejection threshold of each stage
   ebs_FloatArr fprArrE;        // false-positive rates of training; stored only
-  vcf_Specs specsE;
+  Specs specsE;
   int32_t activeStagesE = 0;
   std::vector<Atom> atomsE;  // stage after stage
 
@@ -65,7 +70,7 @@ class vcf_Cascade : public vcf_Feature {
   // [begin, end); with acceptance thresholds, a stage whose activity rises above its threshold
   // accepts the window at once, and is not counted as passed.
   template <class StageSum>
-  int32_t runStages(vcf_Opinion& opinion, const ebs_FloatArr* acceptance, StageSum stageSum) const {
+  int32_t runStages(Opinion& opinion, const ebs_FloatArr* acceptance, StageSum stageSum) const {
     float activity = opinion.activityE;
     float confidence = opinion.confidenceE;
     const int32_t active = std::max(activeStagesE, 0);
@@ -177,18 +182,32 @@ class vcf_Cascade : public vcf_Feature {
   }
 };
 
+// One channel of a colour window, read as the atoms read a grey window: `corner(x, y)` is the
+// integral entry at (x, y) of the window, `boxSum` and `boxSquaredSum` the sums over w x h pixels.
+struct vcf_ChannelBoxes {
+  uint32_t corner(int32_t x, int32_t y) const { return patch.lin(channel, x, y); }
+  uint32_t boxSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    return patch.linSum(channel, x, y, w, h);
+  }
+  uint32_t boxSquaredSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    return patch.sqrSum(channel, x, y, w, h);
+  }
+  const vcf_Patch& patch;
+  int32_t channel;
+};
+
 // A signed grid of cols x rows cells of w x h pixels at (x, y) of the window, from the
 // (cols + 1) x (rows + 1) corner coefficients of its cell weights, modulo 2^32:
 // coefficient(i, j) = s(i, j) - s(i, j - 1) - s(i - 1, j) + s(i - 1, j - 1), s being 0 outside.
-inline int32_t vcf_cornerSum(const vcf_Patch& patch, int32_t channel, int32_t x, int32_t y,
-                             int32_t w, int32_t h, int32_t cols, int32_t rows,
-                             const int8_t* coefficients) {
+template <class Boxes>
+int32_t vcf_cornerSum(const Boxes& boxes, int32_t x, int32_t y, int32_t w, int32_t h, int32_t cols,
+                      int32_t rows, const int8_t* coefficients) {
   uint32_t sum = 0;
   for (int32_t i = 0; i <= rows; ++i) {
     for (int32_t j = 0; j <= cols; ++j) {
       const int8_t coefficient = coefficients[i * (cols + 1) + j];
       if (coefficient != 0) {
-        sum += static_cast<uint32_t>(coefficient) * patch.lin(channel, x + j * w, y + i * h);
+        sum += static_cast<uint32_t>(coefficient) * boxes.corner(x + j * w, y + i * h);
       }
     }
   }

@@ -48,6 +48,9 @@ class vcf_Feature : public ebs_Object {
   EBS_CLASS(vcf_Feature, ebs_Object);
 
  public:
+  using Specs = vcf_Specs;
+  using Opinion = vcf_Opinion;
+
   vcf_Feature() = default;
 
   // The window step that the translation tolerance allows: floor(2 trans dev).

@@ -39,15 +39,7 @@ void vcf_QuadData::updateCoefficients() {
 }
 
 float vcf_QuadData::response(const vcf_Patch& patch, float minVariance) const {
-  const int32_t gridWidth = kCells * w, gridHeight = kCells * h;
-  const auto sum = static_cast<float>(patch.linSum(color, x, y, gridWidth, gridHeight));
-  const auto squares = static_cast<float>(patch.sqrSum(color, x, y, gridWidth, gridHeight));
-  const auto area = static_cast<float>(gridWidth * gridHeight);
-  // D is the area squared times the variance.
-  const float d = area * squares - sum * sum;
-  if (d <= area * area * minVariance) return 0;
-  const int32_t contrast = vcf_cornerSum(patch, color, x, y, w, h, kCells, kCells, coefficients);
-  return static_cast<float>(contrast / std::sqrt(double{d}));
+  return contrast(vcf_ChannelBoxes{patch, color}, minVariance);
 }
 
 float vcf_QuadData::activation(float response) const {

@@ -3,6 +3,7 @@
 // that into 16 bins and answers the bin's activation.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "pictor/face_toolkit/vcf/cascade.h"
@@ -21,6 +22,9 @@ struct vcf_QuadData {
   // The grid's signed contrast over its area times sigma; 0 for a grid whose variance is not above
   // the minimal one.
   float response(const vcf_Patch& patch, float minVariance) const;
+  // The same on any window that reads like vcf_ChannelBoxes.
+  template <class Boxes>
+  float contrast(const Boxes& boxes, float minVariance) const;
   float activation(float response) const;
 
   // Throws unless the grid lies in the window and reads one of the four integral channels.
@@ -52,6 +56,19 @@ struct vcf_QuadData {
   template <class Where>
   void moveSigns(Where where);
 };
+
+template <class Boxes>
+float vcf_QuadData::contrast(const Boxes& boxes, float minVariance) const {
+  const int32_t gridWidth = kCells * w, gridHeight = kCells * h;
+  const auto sum = static_cast<float>(boxes.boxSum(x, y, gridWidth, gridHeight));
+  const auto squares = static_cast<float>(boxes.boxSquaredSum(x, y, gridWidth, gridHeight));
+  const auto area = static_cast<float>(gridWidth * gridHeight);
+  // D is the area squared times the variance.
+  const float d = area * squares - sum * sum;
+  if (d <= area * area * minVariance) return 0;
+  const int32_t signedSum = vcf_cornerSum(boxes, x, y, w, h, kCells, kCells, coefficients);
+  return static_cast<float>(signedSum / std::sqrt(double{d}));
+}
 
 class vcf_QuadFeature : public vcf_Cascade<vcf_QuadData> {
   EBS_CLASS(vcf_QuadFeature, vcf_Feature);

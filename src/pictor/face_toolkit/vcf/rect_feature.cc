@@ -45,8 +45,8 @@ void vcf_RectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
 
 int32_t vcf_RectData::response(const vcf_Patch& patch) const {
   const vcf_RectShape& pattern = vcf_rectShape(shape());
-  const int32_t sum = vcf_cornerSum(patch, color(), x, y, w, h, pattern.cols, pattern.rows,
-                                    vcf_rectCorners(shape()));
+  const int32_t sum = vcf_cornerSum(vcf_ChannelBoxes{patch, color()}, x, y, w, h, pattern.cols,
+                                    pattern.rows, vcf_rectCorners(shape()));
   return base::WrappingMul(argWeight, sum);
 }
 

@@ -11,61 +11,28 @@ namespace pictor {
 namespace {
 
 constexpr const char* kRead = "esm_InStream& vcf_WaveFeature::read( esm_InStream& inA )";
-constexpr int32_t kTurn = 256;       // phases in 1/256 turn
-constexpr int32_t kGaussLast = 256;  // the Gaussian table has entries 0 to 256
 constexpr int32_t kMaxCols = 64;
-constexpr double kPi = 3.14159265358979323846;
-
-struct WaveTables {
-  float sine[kTurn];
-  float gauss[kGaussLast + 1];  // exp(-9 ((k - 128) / 128)^2)
-  WaveTables() {
-    for (int32_t k = 0; k < kTurn; ++k) sine[k] = static_cast<float>(std::sin(2 * kPi * k / kTurn));
-    for (int32_t k = 0; k <= kGaussLast; ++k) {
-      const double t = (k - 128) / 128.0;
-      gauss[k] = static_cast<float>(std::exp(-9 * t * t));
-    }
-  }
-};
-
-const WaveTables& tables() {
-  static const WaveTables waves;
-  return waves;
-}
 
 }  // namespace
 
-float vcf_WaveData::response(const vcf_Patch& patch, int32_t n, float minVariance) const {
-  const auto sum = static_cast<float>(patch.linSum(color, x, y, n * w, n * h));
-  const auto squares = static_cast<float>(patch.sqrSum(color, x, y, n * w, n * h));
-  const auto area = static_cast<float>(n * n * w * h);
-  const float d = area * squares - sum * sum;
-  if (d <= area * area * minVariance) return 0;
-  const float mean = sum * static_cast<float>(1.0 / (n * n));  // per cell
-
-  // Phases centred on the grid: symmetric about 0 for an even side.
-  int32_t phaseX = -kx * (n / 2), phaseY = -ky * (n / 2);
-  if (n % 2 == 0) {
-    phaseX += kx >> 1;
-    phaseY += ky >> 1;
-  }
-  const WaveTables& waves = tables();
-  float re = 0, im = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    float rowRe = 0, rowIm = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      const uint32_t cell = patch.linSum(color, x + j * w, y + i * h, w, h);
-      float v = static_cast<float>(cell) - mean;
-      if (gaussStep > 0) v *= waves.gauss[gaussStart + j * gaussStep];
-      const int32_t phase = (phaseX + phaseY + j * kx + i * ky) & (kTurn - 1);
-      rowRe += v * waves.sine[phase];
-      rowIm += v * waves.sine[(phase + kTurn / 4) & (kTurn - 1)];
+const vcf_WaveTables& vcf_waveTables() {
+  static const vcf_WaveTables tables = [] {
+    constexpr double kPi = 3.14159265358979323846;
+    vcf_WaveTables waves;
+    for (int32_t k = 0; k < vcf_WaveTables::kTurn; ++k) {
+      waves.sine[k] = static_cast<float>(std::sin(2 * kPi * k / vcf_WaveTables::kTurn));
     }
-    const float rowWeight = gaussStep > 0 ? waves.gauss[gaussStart + i * gaussStep] : 1.0f;
-    re += rowWeight * rowRe;
-    im += rowWeight * rowIm;
-  }
-  return (re * re + im * im) / d;
+    for (int32_t k = 0; k <= vcf_WaveTables::kGaussLast; ++k) {
+      const double t = (k - 128) / 128.0;
+      waves.gauss[k] = static_cast<float>(std::exp(-9 * t * t));
+    }
+    return waves;
+  }();
+  return tables;
+}
+
+float vcf_WaveData::response(const vcf_Patch& patch, int32_t n, float minVariance) const {
+  return energy(vcf_ChannelBoxes{patch, static_cast<int32_t>(color)}, n, minVariance);
 }
 
 float vcf_WaveData::activation(float response) const {
@@ -81,7 +48,7 @@ void vcf_WaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   if (color >= uint32_t{vcf_kChannelEntries}) {
     throw ert_Error("%s:\ninvalid color %u", signature, color);
   }
-  if (gaussStep > 0 && gaussStart + (n - 1) * gaussStep > kGaussLast) {
+  if (gaussStep > 0 && gaussStart + (n - 1) * gaussStep > vcf_WaveTables::kGaussLast) {
     throw ert_Error("%s:\nGaussian weights leave the table", signature);
   }
 }

@@ -11,11 +11,23 @@
 
 namespace pictor {
 
+// sin(2 pi k / 256), and the Gaussian window exp(-9 ((k - 128) / 128)^2) for k = 0 to 256.
+struct vcf_WaveTables {
+  static constexpr int32_t kTurn = 256;  // phases in 1/256 turn
+  static constexpr int32_t kGaussLast = 256;
+  float sine[kTurn];
+  float gauss[kGaussLast + 1];
+};
+const vcf_WaveTables& vcf_waveTables();
+
 struct vcf_WaveData {
   static constexpr int32_t kStoredBytes = 52;
 
   // The wave energy over the grid variance; 0 for a grid whose variance is not above the minimal.
   float response(const vcf_Patch& patch, int32_t cols, float minVariance) const;
+  // The same on any window that reads like vcf_ChannelBoxes.
+  template <class Boxes>
+  float energy(const Boxes& boxes, int32_t cols, float minVariance) const;
   float activation(float response) const;
 
   // Throws unless the grid lies in the window, reads one of the four integral channels and keeps
@@ -41,6 +53,41 @@ struct vcf_WaveData {
   int8_t actArr[16] = {};
   uint32_t color = 0;
 };
+
+template <class Boxes>
+float vcf_WaveData::energy(const Boxes& boxes, int32_t n, float minVariance) const {
+  constexpr int32_t kTurn = vcf_WaveTables::kTurn;
+  const auto sum = static_cast<float>(boxes.boxSum(x, y, n * w, n * h));
+  const auto squares = static_cast<float>(boxes.boxSquaredSum(x, y, n * w, n * h));
+  const auto area = static_cast<float>(n * n * w * h);
+  const float d = area * squares - sum * sum;
+  if (d <= area * area * minVariance) return 0;
+  const float mean = sum * static_cast<float>(1.0 / (n * n));  // per cell
+
+  // Phases centred on the grid: symmetric about 0 for an even side.
+  int32_t phaseX = -kx * (n / 2), phaseY = -ky * (n / 2);
+  if (n % 2 == 0) {
+    phaseX += kx >> 1;
+    phaseY += ky >> 1;
+  }
+  const vcf_WaveTables& waves = vcf_waveTables();
+  float re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    float rowRe = 0, rowIm = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const uint32_t cell = boxes.boxSum(x + j * w, y + i * h, w, h);
+      float v = static_cast<float>(cell) - mean;
+      if (gaussStep > 0) v *= waves.gauss[gaussStart + j * gaussStep];
+      const int32_t phase = (phaseX + phaseY + j * kx + i * ky) & (kTurn - 1);
+      rowRe += v * waves.sine[phase];
+      rowIm += v * waves.sine[(phase + kTurn / 4) & (kTurn - 1)];
+    }
+    const float rowWeight = gaussStep > 0 ? waves.gauss[gaussStart + i * gaussStep] : 1.0f;
+    re += rowWeight * rowRe;
+    im += rowWeight * rowIm;
+  }
+  return (re * re + im * im) / d;
+}
 
 class vcf_WaveFeature : public vcf_Cascade<vcf_WaveData> {
   EBS_CLASS(vcf_WaveFeature, vcf_Feature);

@@ -248,7 +248,7 @@ int32_t vlf_Tree::process(const vlf_Patch& patch) const {
 
 void vlf_Tree::roll(float angle) {
   if (vlf_Feature* root = featureOf(rootE)) root->roll(angle);
-  specsE.turn(angle);
+  specsE.addRoll(angle);
 }
 
 void vlf_Tree::mirror(float angle) {

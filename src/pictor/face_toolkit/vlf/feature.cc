@@ -25,7 +25,7 @@ void vlf_Specs::describe(ebs_Schema<Self>& s) {
   s.field("ref distance = ", &Self::refDistanceE).since(101);
 }
 
-void vlf_Specs::turn(float angle) { rollE = vcf_wrapDegrees(rollE + angle); }
+void vlf_Specs::addRoll(float angle) { rollE = vcf_wrapDegrees(rollE + angle); }
 
 void vlf_Specs::mirror(float angle) {
   if (angle == 0) {

@@ -29,9 +29,12 @@ class vlf_Specs : public ebs_Object {
   vlf_Specs() = default;
 
   // Turns the roll, keeping it in [-180, 180].
-  void turn(float angle);
-  // The pose of the mirror image about the vertical (0) or horizontal (90) axis.
+  void addRoll(float angle);
+  // The pose of the mirror image about the vertical (0) or horizontal (90) axis; other angles
+  // throw.
   void mirror(float angle);
+  void mirrorVertically() { mirror(0); }
+  void mirrorHorizontally() { mirror(90); }
 
   float tiltE = 0;
   float panE = 0;
@@ -71,6 +74,9 @@ class vlf_Feature : public ebs_Object {
   EBS_CLASS(vlf_Feature, ebs_Object);
 
  public:
+  using Specs = vlf_Specs;
+  using Opinion = vlf_Opinion;
+
   vlf_Feature() = default;
 
   // The scan step that the translation tolerance allows: floor(2 trans dev).

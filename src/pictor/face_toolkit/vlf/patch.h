@@ -57,7 +57,7 @@ class vlf_Patch : public ebs_Object {
              const eim_IntImage& squaredSum);
 
   // Integral entries at (x, y) of the window, as unsigned sums.
-  uint32_t sumAt(int32_t x, int32_t y) const {
+  uint32_t corner(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(sumE[x + int64_t{y} * intWidthE]);
   }
   uint32_t squaredSumAt(int32_t x, int32_t y) const {
@@ -65,7 +65,7 @@ class vlf_Patch : public ebs_Object {
   }
   // The sum (of squares) over the w x h pixels from (x, y) of the window.
   uint32_t boxSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
-    return sumAt(x, y) + sumAt(x + w, y + h) - sumAt(x + w, y) - sumAt(x, y + h);
+    return corner(x, y) + corner(x + w, y + h) - corner(x + w, y) - corner(x, y + h);
   }
   uint32_t boxSquaredSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
     return squaredSumAt(x, y) + squaredSumAt(x + w, y + h) - squaredSumAt(x + w, y) -

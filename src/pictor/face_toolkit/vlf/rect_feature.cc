@@ -7,7 +7,6 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
 #include "pictor/face_toolkit/esm/out_stream.h"
-#include "pictor/face_toolkit/vcf/cascade.h"
 #include "pictor/face_toolkit/vcf/rect_shapes.h"
 #include "pictor/face_toolkit/vlf/patch.h"
 
@@ -43,7 +42,7 @@ bool vlf_CompactRectData::inside(int32_t patchWidth, int32_t patchHeight) const 
   return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
 }
 
-void vlf_CompactRectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight) const {
+void vlf_CompactRectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t) const {
   if (!inside(patchWidth, patchHeight)) {
     throw ert_Error(
         "%s:\nIntegrity test failed",
@@ -59,7 +58,7 @@ int32_t vlf_CompactRectData::response(const vlf_Patch& patch) const {
     for (int32_t j = 0; j <= pattern.cols; ++j) {
       const int8_t coefficient = corners[i * (pattern.cols + 1) + j];
       if (coefficient != 0) {
-        sum += static_cast<uint32_t>(coefficient) * patch.sumAt(x + j * w, y + i * h);
+        sum += static_cast<uint32_t>(coefficient) * patch.corner(x + j * w, y + i * h);
       }
     }
   }
@@ -76,7 +75,7 @@ void vlf_CompactRectData::negate() {
   std::reverse(std::begin(actArr), std::end(actArr));
 }
 
-void vlf_CompactRectData::rotateRight(int32_t patchHeight) {
+void vlf_CompactRectData::rotateRight(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::rotateRight( int32 patchHeightA )");
   const auto oldX = x;
@@ -87,7 +86,7 @@ void vlf_CompactRectData::rotateRight(int32_t patchHeight) {
   if (pattern.rotateRight.negated) negate();
 }
 
-void vlf_CompactRectData::rotateLeft(int32_t patchWidth) {
+void vlf_CompactRectData::rotateLeft(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::rotateLeft( int32 patchWidthA )");
   const auto oldY = y;
@@ -98,7 +97,7 @@ void vlf_CompactRectData::rotateLeft(int32_t patchWidth) {
   if (pattern.rotateLeft.negated) negate();
 }
 
-void vlf_CompactRectData::mirrorX(int32_t patchWidth) {
+void vlf_CompactRectData::mirrorX(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::mirrorX( int32 patchWidthA )");
   x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
@@ -106,7 +105,7 @@ void vlf_CompactRectData::mirrorX(int32_t patchWidth) {
   if (pattern.mirrorX.negated) negate();
 }
 
-void vlf_CompactRectData::mirrorY(int32_t patchHeight) {
+void vlf_CompactRectData::mirrorY(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::mirrorY( vlf_RFRect& rectA, int32 patchHeightA )");
   y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
@@ -154,48 +153,14 @@ void vlf_CompactRectFeature::describe(ebs_Schema<Self>& s) {
   s.field("fpr arr = ", &Self::fprArrE);
   s.field("specs =   ", &Self::specsE);
   s.field("active stages = ", &Self::activeStagesE);
-  s.custom(&Self::writeAtoms, &Self::readAtoms);
+  s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
   s.copied(&Self::atomsE);
   s.afterRead([](Self& self) { self.checkIntegrity(); });
 }
 
-void vlf_CompactRectFeature::writeAtoms(esm_OutStream& out) const {
-  for (const vlf_CompactRectData& atom : atomsE) {
-    atom.write(out);
-    out.label("\n");
-  }
-}
-
-// As many atoms as the stages hold together.
-void vlf_CompactRectFeature::readAtoms(esm_InStream& in) {
-  int64_t count = 0;
-  for (int32_t i = 0; i < stageSizeArrE.size(); ++i) {
-    if (stageSizeArrE[i] < 0) throw ert_Error("%s:\nnegative stage size", kRead);
-    count += stageSizeArrE[i];
-  }
-  in.checkCount(count, vlf_CompactRectData::kStoredBytes);
-  atomsE.assign(static_cast<size_t>(count), vlf_CompactRectData());
-  for (vlf_CompactRectData& atom : atomsE) atom.read(in);
-}
-
-void vlf_CompactRectFeature::activeStages(int32_t stages) {
-  activeStagesE = std::min(stages, this->stages());
-}
-
-// Besides the atoms, the stages must hold the atoms and carry one threshold each, since
-// evaluation reads them unchecked.
 void vlf_CompactRectFeature::checkIntegrity() const {
-  constexpr const char* kSignature = "void vlf_CompactRectFeature::checkIntegrity() const";
-  for (const vlf_CompactRectData& atom : atomsE) atom.checkIntegrity(patchWidthE, patchHeightE);
-  int64_t count = 0;
-  for (int32_t i = 0; i < stageSizeArrE.size(); ++i)
-    count += std::max<int16_t>(stageSizeArrE[i], 0);
-  if (count != atoms() || rejThrArrE.size() != stages()) {
-    throw ert_Error("%s:\nstages and atoms do not fit together", kSignature);
-  }
-  if (activeStagesE > stages()) {
-    throw ert_Error("%s:\nactiveStagesE > stageSizeArrE.size()", kSignature);
-  }
+  checkAtoms(0);
+  vlf_checkCascade(*this, "void vlf_CompactRectFeature::checkIntegrity() const", nullptr);
 }
 
 float vlf_CompactRectFeature::variance(const vlf_Patch& patch) const {
@@ -217,37 +182,8 @@ float vlf_CompactRectFeature::stageSum(const vlf_Patch& patch, int32_t q, int32_
 
 float vlf_CompactRectFeature::activity(const vlf_Patch& patch) const {
   const int32_t q = normalisation(std::max(variance(patch), minVarianceE));
-  const int32_t active = activeStagesE < 0 ? stages() : std::min(activeStagesE, stages());
-  float activity = 0;
-  int32_t begin = 0;
-  for (int32_t i = 0; i < active; ++i) {
-    const int32_t end = begin + stageSizeArrE[i];
-    activity += stageSum(patch, q, begin, end);
-    begin = end;
-  }
-  return activity;
-}
-
-int32_t vlf_CompactRectFeature::runStages(const vlf_Patch& patch, int32_t q,
-                                          vlf_Opinion& opinion) const {
-  float activity = opinion.activityE;
-  float confidence = opinion.confidenceE;
-  const int32_t active = std::clamp(activeStagesE, 0, stages());
-  int32_t passed = 0;
-  int32_t begin = 0;
-  for (; passed < active; ++passed) {
-    const int32_t end = begin + stageSizeArrE[passed];
-    activity += stageSum(patch, q, begin, end);
-    begin = end;
-    if (activity < rejThrArrE[passed]) break;
-    confidence += activity - rejThrArrE[passed];
-  }
-  opinion.activityE = activity;
-  opinion.confidenceE = confidence;
-  opinion.stagesE += active;
-  opinion.stageE += passed;
-  opinion.statusE = passed == active ? vlf_kPassed : vlf_kRejected;
-  return opinion.statusE;
+  return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); },
+                         true);
 }
 
 int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, vlf_Opinion& opinion) const {
@@ -256,7 +192,9 @@ int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, vlf_Opinion& opi
     opinion.statusE = vlf_kRejected;
     return vlf_kRejected;
   }
-  return runStages(patch, normalisation(v), opinion);
+  const int32_t q = normalisation(v);
+  return runStages(opinion, nullptr,
+                   [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }
 
 int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch) const {
@@ -271,41 +209,17 @@ int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm) cons
 
 int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm,
                                         vlf_Opinion& opinion) const {
-  return runStages(patch, base::SaturatingCast<int32_t>(std::nearbyint(norm * kQ14)), opinion);
+  const int32_t q = base::SaturatingCast<int32_t>(std::nearbyint(norm * kQ14));
+  return runStages(opinion, nullptr,
+                   [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }
 
 void vlf_CompactRectFeature::roll(float angle) {
-  if (angle == 0) return;
-  if (angle == 90 || angle == -270) {
-    for (vlf_CompactRectData& atom : atomsE) atom.rotateRight(patchHeightE);
-    std::swap(patchWidthE, patchHeightE);
-    specsE.turn(90);
-  } else if (angle == -90 || angle == 270) {
-    for (vlf_CompactRectData& atom : atomsE) atom.rotateLeft(patchWidthE);
-    std::swap(patchWidthE, patchHeightE);
-    specsE.turn(-90);
-  } else if (angle == 180 || angle == -180) {
-    roll(90);
-    roll(90);
-  } else {
-    throw ert_Error("%s:\nangleA must be multiple of 90 within range -270, ..., 270",
-                    "void vlf_CompactRectFeature::roll( float angleA )");
-  }
+  rollAtoms(angle, 0, "void vlf_CompactRectFeature::roll( float angleA )");
 }
 
 void vlf_CompactRectFeature::mirror(float angle) {
-  if (angle != 0 && angle != 90) {
-    throw ert_Error("%s:\nonly angle values 0, 90 are allowed",
-                    "void vlf_CompactRectFeature::mirror( float angleA )");
-  }
-  for (vlf_CompactRectData& atom : atomsE) {
-    if (angle == 0) {
-      atom.mirrorX(patchWidthE);
-    } else {
-      atom.mirrorY(patchHeightE);
-    }
-  }
-  specsE.mirror(angle);
+  mirrorAtoms(angle, 0, "void vlf_CompactRectFeature::mirror( float angleA )");
 }
 
 }  // namespace pictor

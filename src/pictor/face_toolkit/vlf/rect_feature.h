@@ -5,10 +5,11 @@
 // given by the caller.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/vcf/cascade.h"
 #include "pictor/face_toolkit/vlf/feature.h"
 
 namespace pictor {
@@ -17,13 +18,13 @@ class esm_InStream;
 class esm_OutStream;
 
 struct vlf_CompactRectData {
-  static constexpr int32_t kStoredBytes = 26;
+  static constexpr int32_t kStoredBytes = 28;
   static constexpr int32_t kTypes = 19;
   static constexpr int32_t kOffsetSpan = 268435455;  // the width of the 16 bins less one
 
   // Whether the pattern lies in the window; throws for a type beyond the table.
   bool inside(int32_t patchWidth, int32_t patchHeight) const;
-  void checkIntegrity(int32_t patchWidth, int32_t patchHeight) const;
+  void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t = 0) const;
 
   // arg weight times the pattern's weighted cell sum, modulo 2^32.
   int32_t response(const vlf_Patch& patch) const;
@@ -32,10 +33,10 @@ struct vlf_CompactRectData {
 
   // The pattern after each operation; where the pattern becomes the negative of a type, the vote
   // is negated too.
-  void rotateRight(int32_t patchHeight);
-  void rotateLeft(int32_t patchWidth);
-  void mirrorX(int32_t patchWidth);
-  void mirrorY(int32_t patchHeight);
+  void rotateRight(int32_t patchHeight, int32_t = 0);
+  void rotateLeft(int32_t patchWidth, int32_t = 0);
+  void mirrorX(int32_t patchWidth, int32_t = 0);
+  void mirrorY(int32_t patchHeight, int32_t = 0);
   // The same vote for the response of opposite sign: bin k becomes bin 15 - k.
   void negate();
 
@@ -51,21 +52,12 @@ struct vlf_CompactRectData {
   int32_t argOffset = 0;  // in 2^-24 bins
 };
 
-class vlf_CompactRectFeature : public vlf_Feature {
+class vlf_CompactRectFeature : public vcf_Cascade<vlf_CompactRectData, vlf_Feature> {
   EBS_CLASS(vlf_CompactRectFeature, vlf_Feature);
 
  public:
   vlf_CompactRectFeature() = default;
 
-  int32_t atoms() const override { return static_cast<int32_t>(atomsE.size()); }
-  int32_t stages() const override { return stageSizeArrE.size(); }
-  int32_t activeStages() const override { return activeStagesE; }
-  const vlf_Specs& specs() const override { return specsE; }
-  int32_t patchWidth() const override { return patchWidthE; }
-  int32_t patchHeight() const override { return patchHeightE; }
-  void specs(const vlf_Specs& specs) override { specsE = specs; }
-  void activeStages(int32_t stages) override;
-  void resetActiveStages() override { activeStagesE = stages(); }
   void checkIntegrity() const override;
 
   float activity(const vlf_Patch& patch) const override;
@@ -79,26 +71,31 @@ class vlf_CompactRectFeature : public vlf_Feature {
   void roll(float angle) override;
   void mirror(float angle) override;
 
-  int32_t patchWidthE = 0;
-  int32_t patchHeightE = 0;
   float invAreaE = 0;  // 1 / (patch width x patch height), as stored
   float groundVarianceE = 0;
-  float minVarianceE = 0;
-  ebs_ShortArr stageSizeArrE;  // atoms of each stage
-  ebs_FloatArr rejThrArrE;     // rejection threshold of each stage
-  ebs_FloatArr fprArrE;        // false-positive rates of training; stored only
-  vlf_Specs specsE;
-  int32_t activeStagesE = 0;
-  std::vector<vlf_CompactRectData> atomsE;  // stage after stage
 
  private:
   float variance(const vlf_Patch& patch) const;
   // The stage's summed votes in 2^-16, for the Q14 normalisation q.
   float stageSum(const vlf_Patch& patch, int32_t q, int32_t begin, int32_t end) const;
-  // The opinion contract: active stages on top of the opinion's activity and confidence.
-  int32_t runStages(const vlf_Patch& patch, int32_t q, vlf_Opinion& opinion) const;
-  void writeAtoms(esm_OutStream& out) const;
-  void readAtoms(esm_InStream& in);
 };
+
+// The checks that every compact feature makes of its tables: one threshold per stage, atoms as
+// many as the stages hold and all inside the window, active stages within the stages.
+template <class Feature>
+void vlf_checkCascade(const Feature& feature, const char* signature,
+                      const ebs_FloatArr* acceptance) {
+  int64_t count = 0;
+  for (int32_t i = 0; i < feature.stageSizeArrE.size(); ++i) {
+    count += std::max<int16_t>(feature.stageSizeArrE[i], 0);
+  }
+  if (count != feature.atoms() || feature.rejThrArrE.size() != feature.stages() ||
+      (acceptance && acceptance->size() != feature.stages())) {
+    throw ert_Error("%s:\nstages and atoms do not fit together", signature);
+  }
+  if (feature.activeStagesE > feature.stages()) {
+    throw ert_Error("%s:\nactiveStagesE > stageSizeArrE.size()", signature);
+  }
+}
 
 }  // namespace pictor

@@ -33,7 +33,7 @@ TEST(Specs, MirrorAboutEitherAxisAndRefuseOtherAngles) {
   specs.rollE = 10;
   EXPECT_TOOLKIT_ERROR(specs.mirror(45), "only angle values 0, 90 are allowed");
   EXPECT_EQ(specs.rollE, 10);
-  specs.turn(175);
+  specs.addRoll(175);
   EXPECT_EQ(specs.rollE, -175);
 }
 
