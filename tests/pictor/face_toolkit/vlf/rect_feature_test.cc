@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vcf/rect_shapes.h"
 #include "pictor/face_toolkit/vlf/patch.h"
+#include "tests/pictor/face_toolkit/vlf/windows.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -18,21 +19,6 @@ using test_support::Parse;
 using test_support::TextOf;
 using test_support::Written;
 namespace {
-
-eim_ByteImage RandomImage(int32_t width, int32_t height, unsigned seed) {
-  std::mt19937 random(seed);
-  eim_ByteImage image(width, height);
-  for (int32_t i = 0; i < width * height; ++i) image.data()[i] = static_cast<uint8_t>(random());
-  return image;
-}
-
-// An image with its integral images and a patch over all of it.
-struct Window {
-  explicit Window(const eim_ByteImage& source) : image(source) { patch.init(image, sum, squares); }
-  eim_ByteImage image;
-  ebs_IntArr sum, squares;
-  vlf_Patch patch;
-};
 
 int64_t BruteForce(const eim_ByteImage& image, const vlf_CompactRectData& atom) {
   const vcf_RectShape& shape = vcf_rectShape(atom.type);
@@ -105,42 +91,6 @@ vlf_CompactRectFeature EveryPattern() {
   feature.resetActiveStages();
   feature.checkIntegrity();
   return feature;
-}
-
-struct Operation {
-  const char* name;
-  std::function<void(vlf_Feature&)> apply;
-  bool swapsSides;
-  // The pixel of the original that lands at (x, y) of the result, for an original of w x h.
-  std::function<std::pair<int32_t, int32_t>(int32_t x, int32_t y, int32_t w, int32_t h)> source;
-};
-
-const Operation kOperations[] = {
-    {"roll 90", [](vlf_Feature& f) { f.roll(90); }, true,
-     [](int32_t x, int32_t y, int32_t, int32_t h) { return std::pair(y, h - 1 - x); }},
-    {"roll -90", [](vlf_Feature& f) { f.roll(-90); }, true,
-     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - y, x); }},
-    {"roll 180", [](vlf_Feature& f) { f.roll(180); }, false,
-     [](int32_t x, int32_t y, int32_t w, int32_t h) { return std::pair(w - 1 - x, h - 1 - y); }},
-    {"roll 270", [](vlf_Feature& f) { f.roll(270); }, true,
-     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - y, x); }},
-    {"mirror 0", [](vlf_Feature& f) { f.mirror(0); }, false,
-     [](int32_t x, int32_t y, int32_t w, int32_t) { return std::pair(w - 1 - x, y); }},
-    {"mirror 90", [](vlf_Feature& f) { f.mirror(90); }, false,
-     [](int32_t x, int32_t y, int32_t, int32_t h) { return std::pair(x, h - 1 - y); }},
-};
-
-eim_ByteImage Transformed(const eim_ByteImage& image, const Operation& operation) {
-  const int32_t width = operation.swapsSides ? image.height() : image.width();
-  const int32_t height = operation.swapsSides ? image.width() : image.height();
-  eim_ByteImage result(width, height);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const auto [sx, sy] = operation.source(x, y, image.width(), image.height());
-      result.row(y)[x] = image.row(sy)[sx];
-    }
-  }
-  return result;
 }
 
 TEST(CompactRectFeature, TurnedOrMirroredFeatureAnswersTheTurnedOrMirroredWindow) {

@@ -1,0 +1,224 @@
+// Quad and wave atoms against their measurements written out pixel by pixel; turned or mirrored
+// features answer the turned or mirrored window; wave cascades accept early.
+#include "pictor/face_toolkit/vlf/quad_wave_features.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "tests/pictor/face_toolkit/vlf/windows.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_support::Parse;
+using test_support::TextOf;
+using test_support::Written;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kWidth = 24, kHeight = 20;
+
+double CellSum(const eim_ByteImage& image, int32_t x, int32_t y, int32_t w, int32_t h) {
+  double sum = 0;
+  for (int32_t j = y; j < y + h; ++j) {
+    for (int32_t i = x; i < x + w; ++i) sum += image.row(j)[i];
+  }
+  return sum;
+}
+
+// A * Q - S^2 over the grid's pixels.
+double GridVariance(const eim_ByteImage& image, int32_t x, int32_t y, int32_t width,
+                    int32_t height) {
+  double sum = 0, squares = 0;
+  for (int32_t j = y; j < y + height; ++j) {
+    for (int32_t i = x; i < x + width; ++i) {
+      sum += image.row(j)[i];
+      squares += image.row(j)[i] * image.row(j)[i];
+    }
+  }
+  return static_cast<double>(width) * height * squares - sum * sum;
+}
+
+template <class Atom>
+void Place(Atom& atom, std::mt19937& random, int32_t cells) {
+  atom.w = static_cast<uint8_t>(1 + random() % 3);
+  atom.h = static_cast<uint8_t>(1 + random() % 3);
+  atom.x = static_cast<uint8_t>(random() % (kWidth - cells * atom.w + 1));
+  atom.y = static_cast<uint8_t>(random() % (kHeight - cells * atom.h + 1));
+  for (int32_t k = 0; k < 15; ++k) atom.thrArr[k] = static_cast<uint8_t>(10 + 15 * k);
+  for (int8_t& vote : atom.actArr) vote = static_cast<int8_t>(random() % 200 - 100);
+  atom.actShift = 10;
+}
+
+template <class Feature>
+void OneStagePerAtom(Feature& feature) {
+  feature.patchWidthE = kWidth;
+  feature.patchHeightE = kHeight;
+  for (size_t i = 0; i < feature.atomsE.size(); ++i) {
+    feature.stageSizeArrE.append(1);
+    feature.rejThrArrE.append(-1e9f);
+  }
+  feature.resetActiveStages();
+}
+
+vlf_CompactQuadFeature RandomQuadFeature() {
+  std::mt19937 random(5);
+  vlf_CompactQuadFeature feature;
+  for (int32_t i = 0; i < 12; ++i) {
+    vlf_CompactQuadData atom;
+    Place(atom, random, 4);
+    atom.sig = static_cast<uint16_t>(random());
+    atom.updateCoefficients();
+    atom.argOffset = 1;
+    atom.argWeight = 110;
+    feature.atomsE.push_back(atom);
+  }
+  OneStagePerAtom(feature);
+  feature.checkIntegrity();
+  return feature;
+}
+
+vlf_CompactWaveFeature RandomWaveFeature(int32_t cols) {
+  std::mt19937 random(9);
+  vlf_CompactWaveFeature feature;
+  feature.colsE = cols;
+  for (int32_t i = 0; i < 8; ++i) {
+    vlf_CompactWaveData atom;
+    Place(atom, random, cols);
+    atom.kx = static_cast<int8_t>(random() % 128 - 64);
+    atom.ky = static_cast<int8_t>(random() % 128 - 64);
+    if (i % 2 == 1) {
+      atom.gaussStep = static_cast<uint8_t>(256 / (cols - 1) / 2);
+      atom.gaussStart = static_cast<uint8_t>(128 - atom.gaussStep * (cols - 1) / 2);
+    }
+    atom.argWeight = 200;
+    feature.atomsE.push_back(atom);
+    feature.accThrArrE.append(1e9f);
+  }
+  OneStagePerAtom(feature);
+  feature.checkIntegrity();
+  return feature;
+}
+
+TEST(CompactQuadData, ContrastIsTheSignedCellSumOverTheGridDeviation) {
+  const Window window(RandomImage(kWidth, kHeight, 2));
+  for (const vlf_CompactQuadData& atom : RandomQuadFeature().atomsE) {
+    double signedSum = 0;
+    for (int32_t r = 0; r < 4; ++r) {
+      for (int32_t c = 0; c < 4; ++c) {
+        const double cell =
+            CellSum(window.image, atom.x + c * atom.w, atom.y + r * atom.h, atom.w, atom.h);
+        signedSum += ((atom.sig >> (4 * r + c)) & 1 ? 1 : -1) * cell;
+      }
+    }
+    const double v = GridVariance(window.image, atom.x, atom.y, 4 * atom.w, 4 * atom.h);
+    EXPECT_NEAR(atom.response(window.patch, 0), signedSum / std::sqrt(v), 1e-5);
+  }
+  // A flat grid measures 0.
+  eim_ByteImage flat(kWidth, kHeight);
+  flat.fill(77);
+  const Window uniform(flat);
+  EXPECT_EQ(RandomQuadFeature().atomsE[0].response(uniform.patch, 0), 0);
+  EXPECT_TOOLKIT_ERROR(vlf_CompactQuadData::getSig(&RandomQuadFeature().atomsE[0].sig, 4, 0),
+                       "row or column out of range");
+}
+
+TEST(CompactWaveData, EnergyIsTheWindowedFourierCoefficientOverTheGridVariance) {
+  const Window grid(RandomImage(kWidth, kHeight, 4));
+  for (const int32_t n : {3, 4}) {
+    for (const vlf_CompactWaveData& atom : RandomWaveFeature(n).atomsE) {
+      const double mean = CellSum(grid.image, atom.x, atom.y, n * atom.w, n * atom.h) / (n * n);
+      const int32_t centreX = -atom.kx * (n / 2) + (n % 2 == 0 ? atom.kx >> 1 : 0);
+      const int32_t centreY = -atom.ky * (n / 2) + (n % 2 == 0 ? atom.ky >> 1 : 0);
+      const auto weight = [&](int32_t k) {
+        if (atom.gaussStep == 0) return 1.0;
+        const double t = (atom.gaussStart + k * atom.gaussStep - 128) / 128.0;
+        return std::exp(-9 * t * t);
+      };
+      double c = 0, d = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+          const double value =
+              (CellSum(grid.image, atom.x + j * atom.w, atom.y + i * atom.h, atom.w, atom.h) -
+               mean) *
+              weight(i) * weight(j);
+          const int32_t phase = (centreX + centreY + j * atom.kx + i * atom.ky) & 255;
+          c += value * std::cos(2 * kPi * phase / 256);
+          d += value * std::sin(2 * kPi * phase / 256);
+        }
+      }
+      const double v = GridVariance(grid.image, atom.x, atom.y, n * atom.w, n * atom.h);
+      const double expected = (c * c + d * d) / v;
+      EXPECT_NEAR(atom.response(grid.patch, n, 0), expected, 1e-4 * (1 + expected));
+    }
+  }
+}
+
+TEST(CompactQuadWaveFeatures, TurnedOrMirroredFeatureAnswersTheTurnedOrMirroredWindow) {
+  const vlf_CompactQuadFeature quad = RandomQuadFeature();
+  const vlf_CompactWaveFeature wave = RandomWaveFeature(4);
+  const eim_ByteImage image = RandomImage(kWidth, kHeight, 6);
+  const Window plain(image);
+  ASSERT_NE(quad.activity(plain.patch), 0);
+  for (const Operation& operation : kOperations) {
+    const Window turned(Transformed(image, operation));
+    vlf_CompactQuadFeature turnedQuad = quad;
+    operation.apply(turnedQuad);
+    EXPECT_EQ(turnedQuad.activity(turned.patch), quad.activity(plain.patch)) << operation.name;
+    vlf_CompactWaveFeature turnedWave = wave;
+    operation.apply(turnedWave);
+    for (size_t i = 0; i < wave.atomsE.size(); ++i) {
+      const float energy = wave.atomsE[i].response(plain.patch, 4, 0);
+      EXPECT_NEAR(turnedWave.atomsE[i].response(turned.patch, 4, 0), energy, 1e-5 * (1 + energy))
+          << operation.name << " atom " << i;
+    }
+  }
+}
+
+TEST(CompactWaveFeature, AcceptsEarlyAboveTheAcceptanceThreshold) {
+  vlf_CompactWaveFeature wave = RandomWaveFeature(3);
+  const Window window(RandomImage(kWidth, kHeight, 8));
+  vlf_Opinion all;
+  EXPECT_EQ(wave.process(window.patch, all), vlf_kPassed);
+  EXPECT_EQ(all.stageE, 8u);
+
+  const float first = wave.atomsE[0].activation(wave.atomsE[0].response(window.patch, 3, 0));
+  wave.accThrArrE[0] = first - 1;
+  vlf_Opinion early;
+  EXPECT_EQ(wave.process(window.patch, early), vlf_kAccepted);
+  EXPECT_EQ(early.stageE, 0u);
+  EXPECT_EQ(early.stagesE, 8u);
+  EXPECT_EQ(early.activityE, first);
+
+  // Stored without acceptance thresholds: never early.
+  wave.accThrArrE.size(0);
+  const vlf_CompactWaveFeature read = Parse<vlf_CompactWaveFeature>(TextOf(wave));
+  ASSERT_EQ(read.accThrArrE.size(), 8);
+  vlf_Opinion late;
+  EXPECT_EQ(read.process(window.patch, late), vlf_kPassed);
+}
+
+TEST(CompactQuadWaveFeatures, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {
+  const vlf_CompactQuadFeature quad = RandomQuadFeature();
+  const vlf_CompactWaveFeature wave = RandomWaveFeature(4);
+  const Window window(RandomImage(kWidth, kHeight, 1));
+  for (const auto type : {esm_IO_ASCII, esm_IO_BINARY}) {
+    EXPECT_EQ(Parse<vlf_CompactQuadFeature>(Written(quad, type)).activity(window.patch),
+              quad.activity(window.patch));
+    EXPECT_EQ(TextOf(Parse<vlf_CompactWaveFeature>(Written(wave, type))), TextOf(wave));
+  }
+  vlf_CompactQuadFeature outside = quad;
+  outside.atomsE[3].x = kWidth - 1;
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_CompactQuadFeature>(TextOf(outside)), "Integrity test failed");
+  vlf_CompactWaveFeature runaway = wave;
+  runaway.atomsE[1].gaussStart = 250;
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_CompactWaveFeature>(TextOf(runaway)), "leave the table");
+  vlf_CompactQuadFeature negative = quad;
+  negative.activeStagesE = -1;
+  EXPECT_EQ(negative.activity(window.patch), 0);
+}
+
+}  // namespace
+}  // namespace pictor
