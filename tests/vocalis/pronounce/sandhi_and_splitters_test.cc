@@ -89,6 +89,22 @@ TEST_F(FinnishSandhiRules, GeminateOrGlottaliseAfterTheWordsThatTriggerThem) {
               ElementsAre("k o1 . n e0", "k a1"));
 }
 
+TEST(FinnishGemination, TriesTheNextRuleWhenARuleForLongWordsMeetsAShortOne) {
+  speech::tts::FinnishSandhiRules rules;
+  auto* long_only = rules.add_suffix_rule();
+  long_only->set_spelling("le");
+  long_only->set_long_word_only(true);
+  rules.add_suffix_rule()->set_spelling("ale");
+  FinnishSandhiData data;
+  data.Set({}, {}, rules);
+  Utterance utterance;
+  FinnishPhraseSandhi sandhi;
+  ASSERT_TRUE(sandhi.Init(false, &data, &utterance));
+  std::vector<std::string> texts = {"v a1 . l e0", "k a1", "t u1 . l e0", "k a1"};
+  EXPECT_TRUE(sandhi.Apply(Spelled({"vale", "kala", "tule", "kala"}), &texts));
+  EXPECT_THAT(texts, ElementsAre("v a1 . l e0 k", "k a1", "t u1 . l e0", "k a1"));
+}
+
 TEST_F(FinnishSandhiRules, BetweenThePartsOfAWordTakeTheSecondPartsStressAndNeverGlottalise) {
   FinnishWordSandhi sandhi;
   ASSERT_TRUE(sandhi.Init(false, &data_, &utterance_));

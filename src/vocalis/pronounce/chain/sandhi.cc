@@ -135,10 +135,12 @@ bool FinnishBoundarySandhi::TriggersGemination(const std::string& spelling,
   if (data_->glottalizing_words().count(spelling) > 0) return true;
   if (data_->exception_words().count(spelling) > 0) return false;
   const bool long_word = std::count(pronunciation.begin(), pronunciation.end(), '.') >= 2;
-  for (const FinnishSandhiSuffixRule& rule : data_->rules().suffix_rule()) {
-    if (base::EndsWith(spelling, rule.spelling())) return !rule.long_word_only() || long_word;
-  }
-  return false;
+  // A rule for long words only does not stop the search in a short word.
+  return std::any_of(data_->rules().suffix_rule().begin(), data_->rules().suffix_rule().end(),
+                     [&](const FinnishSandhiSuffixRule& rule) {
+                       return base::EndsWith(spelling, rule.spelling()) &&
+                              (!rule.long_word_only() || long_word);
+                     });
 }
 
 bool FinnishBoundarySandhi::TriggersGlottalization(const std::string& spelling) const {
