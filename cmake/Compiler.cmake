@@ -33,11 +33,13 @@ if(MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
-# With paths made relative to the checkout, all work trees share one cache.
+# With paths made relative to the checkout, all work trees share one cache. The cache keeps its
+# check on header times: a header that changes while a file compiles (a rebase in another work
+# tree) must not be stored as the object's source, or every tree would link the stale object.
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
-    CCACHE_DEPEND=1 CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime ${CCACHE})
+    CCACHE_DEPEND=1 ${CCACHE})
 endif()
 
 set(GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
