@@ -1,5 +1,6 @@
 #include "vocalis/pronounce/compound_segmentation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/split.h"
@@ -41,9 +42,11 @@ bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool 
   }
   const std::vector<int> offsets = Utf8CharacterOffsets(spelling);
   const int n = offsets.size();
-  for (int i = min_length; i <= n - min_length; ++i) {
-    segmentation->left = spelling.substr(0, offsets[i]);
-    segmentation->right = spelling.substr(offsets[i]);
+  // With a minimum of 0 the cuts reach both ends of the spelling.
+  for (int i = std::max(min_length, 0); i <= n - min_length; ++i) {
+    const size_t cut = i < n ? offsets[i] : spelling.size();
+    segmentation->left = spelling.substr(0, cut);
+    segmentation->right = spelling.substr(cut);
     if (PronounceBoth(pronounce, segmentation)) return true;
   }
   return false;

@@ -259,6 +259,19 @@ TEST(CompoundSplitter, CutsAtTheFirstCharacterThatLeavesTwoPronounceableParts) {
       EXPECT_EQ(texts[1], "p i1 . s a2");
     }
   }
+
+  // With no minimum, the cuts run from before the first character to after the last.
+  Utterance utterance;
+  TextnormParams params;
+  params.set_min_compound_segment_length(0);
+  auto parts = std::make_unique<KnownParts>(std::map<std::string, std::string>{{"kata", "k a1"}});
+  KnownParts* asked = parts.get();
+  CompoundWordSplitter splitter;
+  ASSERT_TRUE(splitter.Init(false, params, std::move(parts), &utterance));
+  std::vector<std::string> spellings;
+  std::vector<std::string> texts;
+  EXPECT_FALSE(splitter.Split(Word(), "kata", &spellings, &texts));
+  EXPECT_THAT(asked->asked, ElementsAre("", "k", "ka", "kat", "kata", ""));
 }
 
 // Cuts every spelling into the same parts.
