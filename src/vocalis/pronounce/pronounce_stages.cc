@@ -10,6 +10,7 @@
 #include "vocalis/pronounce/finnish_pronounce.h"
 #include "vocalis/pronounce/pronounce.h"
 #include "vocalis/pronounce/pronounce_grm.h"
+#include "vocalis/pronounce/select_variants.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
 #include "vocalis/schemas/resources/finnish_pronounce_resource_params.pb.h"
 #include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
@@ -243,6 +244,25 @@ class FinnishPronounceResourceBuilder
   }
 };
 
+class SelectVariantsResourceBuilder
+    : public CompoundResource<ResourceReferenceParams, SelectVariants> {
+  sarno::Res Create(const sarno::Params&, const ResourceReferenceParams& refs,
+                    sarno::ResourceManager* manager, const std::string&,
+                    std::unique_ptr<SelectVariants>* out) override {
+    const ClassificationModel* model;
+    const Lexicon* lexicon;
+    RETURN_IF_FAILED(manager->GetResource(refs.classification_model_ref(), &model));
+    RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    auto select = std::make_unique<SelectVariants>();
+    select->Init(lexicon, *model);
+    *out = std::move(select);
+    return sarno::Res();
+  }
+};
+
+using SelectVariantsStream =
+    AlgorithmStream<SelectVariants, &ResourceReferenceParams::select_variants_algo_ref>;
+
 using FinnishPronounceStream =
     AlgorithmStream<FinnishPronounce, &ResourceReferenceParams::finnish_pronounce_algo_ref>;
 
@@ -252,6 +272,8 @@ REGISTER_CLASS(ChineseSandhiStream);
 REGISTER_CLASS(FinnishSandhiResourceBuilder);
 REGISTER_CLASS(FinnishPronounceResourceBuilder);
 REGISTER_CLASS(FinnishPronounceStream);
+REGISTER_CLASS(SelectVariantsResourceBuilder);
+REGISTER_CLASS(SelectVariantsStream);
 REGISTER_CLASS(PronounceGrmResourceBuilder);
 REGISTER_CLASS(PronounceGrmStream);
 REGISTER_CLASS(CompoundPronounceGrmResourceBuilder);
