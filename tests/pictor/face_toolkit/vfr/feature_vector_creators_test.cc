@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/ets/linear/matrices.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -202,6 +203,55 @@ TEST(FeatureVectorCreatorArr, JoinsItsMembersWithALengthWeightedConfidence) {
             "no feature-vector creator");
 }
 
+TEST(FeatureVectorCreators, MapTheNormalisedVectorLast) {
+  const eim_ByteImage picture = Ramp(4);
+  const egp_SpatialGraph graph = IdentityGraph(4);
+  // (1, 1) . v + 0.5 of the normalised vector.
+  ets_FloatAlt sum;
+  sum.mat = {{1, 1}};
+  sum.vec = {0.5f};
+
+  vfr_FeatureVectorCreatorArr arr;
+  arr.arrE.append(FixedCreator({3, 4}, 1.0f));
+  arr.vectorMapE = sum;
+  ets_FloatVec vec;
+  arr.process(picture, graph, vec);
+  ASSERT_EQ(vec.size(), 1);
+  EXPECT_FLOAT_EQ(vec[0], 0.6f + 0.8f + 0.5f);
+
+  // Without members the map still gets its (empty) input.
+  ets_FloatAlt offset;
+  offset.mat = ets_FloatMat(0, 1);
+  offset.vec = {2.0f};
+  vfr_FeatureVectorCreatorArr empty;
+  empty.vectorMapE = offset;
+  EXPECT_EQ(empty.process(picture, graph, vec), 0.0f);
+  EXPECT_EQ(Values(vec), (std::vector<float>{2.0f}));
+
+  // The grey-value creator: a 4 x 4 face, less its mean, normalised, then summed by a 1 x 16 map.
+  vfr_DirectFeatureVectorCreator direct = IdentityCreator(4);
+  direct.normalizeVectorE = true;
+  ets_FloatAlt weights;
+  weights.mat = ets_FloatMat(16, 1);
+  for (int32_t i = 0; i < 16; ++i) weights.mat[0][i] = static_cast<float>(i);
+  weights.vec = {0.0f};
+  direct.vectorMapE = weights;
+  direct.process(picture, graph, vec);
+  ASSERT_EQ(vec.size(), 1);
+  double weighted = 0;
+  double squares = 0;
+  for (int32_t i = 0; i < 16; ++i) {
+    const double component = 3.0 * i + 1 - 23.5;  // the ramp less its mean
+    weighted += i * component;
+    squares += component * component;
+  }
+  EXPECT_NEAR(vec[0], weighted / std::sqrt(squares), 1e-4);
+
+  direct.vectorMapE = ebs_FloatArr();
+  EXPECT_EQ(ErrorOf([&] { direct.process(picture, graph, vec); }),
+            std::string(kDirectProcess) + "'ebs_FloatArr' is no vector map");
+}
+
 TEST(FeatureVectorCreators, StreamTheirParametersAndAreCreatedById) {
   const vfr_DirectFeatureVectorCreator direct;
   EXPECT_EQ(test_support::TextOf(direct),
@@ -227,6 +277,11 @@ TEST(FeatureVectorCreators, StreamTheirParametersAndAreCreatedById) {
   EXPECT_EQ(old.imageWidthE, 64);
   EXPECT_FALSE(old.separateSymmetricHalvesE);
   EXPECT_FALSE(old.normalizeVectorE);
+  const vfr_FeatureVectorCreatorArr oldArr = test_support::Parse<vfr_FeatureVectorCreatorArr>(
+      "vfr_FeatureVectorCreatorArr 1.00\narr = ebs_ObjectArr size = 0\n"
+      "normalize vector = 0\nvector map = ebs_ObjectRef to NULL\n");
+  EXPECT_FALSE(oldArr.weightByConfidenceE);
+  EXPECT_FALSE(oldArr.normalizeVectorE);
 
   for (const uint32_t id : {0x00401023u, 0x00401024u}) {
     const std::unique_ptr<ebs_Object> created(vfr_create(id));
