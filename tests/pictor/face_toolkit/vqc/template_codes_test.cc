@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -161,7 +163,11 @@ TEST(TemplateCodes, ScoreWordsCountUnitsOfTwoToTheMinus28) {
   EXPECT_EQ(vqc_scoreWord(0.5f), 1 << 27);
   EXPECT_EQ(vqc_scoreWord(1.5f / 268435456.0f), 2);  // a tie goes to the even word
   EXPECT_EQ(vqc_scoreWord(2.5f / 268435456.0f), 2);
+  // Scores past the word's range are clamped; what is no number is stored as no score.
   EXPECT_EQ(vqc_scoreWord(100.0f), INT32_MAX);
+  EXPECT_EQ(vqc_scoreWord(-8.5f), INT32_MIN);
+  EXPECT_EQ(vqc_scoreWord(std::numeric_limits<float>::infinity()), INT32_MAX);
+  EXPECT_EQ(static_cast<uint32_t>(vqc_scoreWord(std::nanf(""))), 0xF0000000u);
   EXPECT_FLOAT_EQ(vqc_scoreOf(vqc_scoreWord(0.8125f)), 0.8125f);
   EXPECT_FLOAT_EQ(vqc_scoreOf(vqc_scoreWord(-1.0f)), -1.0f);
 }
