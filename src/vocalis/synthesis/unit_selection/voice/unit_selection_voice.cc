@@ -161,8 +161,10 @@ bool SpecializedUnitSelectionVoice<Traits>::LinksExist() const {
   for (int i = 0; i < NumModels(); ++i) {
     const DModel& m = model(i);
     const int64_t end = int64_t{m.first_unit_id} + m.num_unit_ids;
-    if (m.base_type_id >= NumBasetypes() || (m.num_unit_ids > 0 && end > NumUnits())) {
-      FENRA_LOG_ERROR("Model %d refers to a base type or units the voice does not have", i);
+    // The model id goes into its base type's model list, so it must name a model too.
+    if (m.model_id >= static_cast<uint32_t>(NumModels()) || m.base_type_id >= NumBasetypes() ||
+        (m.num_unit_ids > 0 && end > NumUnits())) {
+      FENRA_LOG_ERROR("Model %d refers to a model, base type or units the voice does not have", i);
       return false;
     }
   }

@@ -225,6 +225,18 @@ TYPED_TEST(FastVoiceTest, DamagedLinksFailTheLoad) {
   TypeParam damaged;
   EXPECT_FALSE(damaged.LoadMemoryMapped(*file));
   EXPECT_NE(log.Take().find("Unit 3 refers to a model the voice does not have"), std::string::npos);
+
+  // A model id past the models would enter its base type's model list.
+  flexible.units.at(3).ids.model_id = 2;
+  flexible.models.at(3).set_id(4);
+  TypeParam bad_model_compiled;
+  ASSERT_TRUE(bad_model_compiled.ConvertFrom(flexible));
+  bytes = BytesWrittenBy([&](tts::FileResource& f) { return bad_model_compiled.SaveBinary(f); });
+  file = OpenBytes(bytes);
+  ReadVoiceHeader(&info, *file);
+  TypeParam bad_model;
+  EXPECT_FALSE(bad_model.LoadMemoryMapped(*file));
+  EXPECT_NE(log.Take().find("Model 3 refers to a model"), std::string::npos);
 }
 
 TEST(UnitSelectionVoiceTest, TheFlexibleVoiceSavesItsTextForm) {
