@@ -283,6 +283,12 @@ TEST(FeatureVectorCreators, StreamTheirParametersAndAreCreatedById) {
   EXPECT_FALSE(oldArr.weightByConfidenceE);
   EXPECT_FALSE(oldArr.normalizeVectorE);
 
+  vfr_DirectFeatureVectorCreator assigned;
+  EXPECT_EQ(ErrorOf([&] { assigned = static_cast<const ebs_Object&>(arr); }),
+            "ert_Error ebs_Object& vfr_DirectFeatureVectorCreator::operator=( const ebs_Object& "
+            "objectA ) : cannot convert class 'vfr_FeatureVectorCreatorArr&' into "
+            "'vfr_DirectFeatureVectorCreator&'");
+
   for (const uint32_t id : {0x00401023u, 0x00401024u}) {
     const std::unique_ptr<ebs_Object> created(vfr_create(id));
     const auto* creator = dynamic_cast<vfr_FeatureVectorCreator*>(created.get());

@@ -176,6 +176,14 @@ TEST(SivCue, StreamsItsFieldsWithoutBraces) {
   EXPECT_FLOAT_EQ(read.sim(cue), cue.sim(cue));
   const std::unique_ptr<ebs_Object> created(vfr_create(0x00401006));
   EXPECT_NE(dynamic_cast<vfr_SivCue*>(created.get()), nullptr);
+
+  // Assignment from an object copies every field, and only from a weighted-vector cue.
+  vfr_SivCue assigned;
+  assigned = static_cast<const ebs_Object&>(cue);
+  EXPECT_EQ(test_support::TextOf(assigned), text);
+  EXPECT_EQ(ErrorOf([&] { assigned = static_cast<const ebs_Object&>(ebs_FloatArr()); }),
+            "ert_Error ebs_Object& vfr_SivCue::operator=( const ebs_Object& objectA ) : cannot "
+            "convert class 'ebs_FloatArr&' into 'vfr_SivCue&'");
 }
 
 }  // namespace
