@@ -51,14 +51,21 @@ bool ReadCount(tts::FileResource& file, int64_t least_bytes, const char* what, i
   return true;
 }
 
-// Integer tokens up to `end`; false when the file ends first.
-bool ReadIdList(tts::FileResource& file, const char* end, std::vector<int32_t>* ids) {
+// Integer tokens up to `end`; false when the file ends first or a token is not an id, such as the
+// next tag when `end` is missing.
+bool ReadIdList(tts::FileResource& file, const char* end, const char* what,
+                std::vector<int32_t>* ids) {
   for (std::string token = ReadToken(file); token != end; token = ReadToken(file)) {
     if (token.empty()) {
       FENRA_LOG_ERROR("Error in reading voice file. Expected '%s', got the end of the file", end);
       return false;
     }
-    ids->push_back(StringToInt(token));
+    const int64_t id = IsIntString(token) ? StringToInt64(token) : -1;
+    if (id < 0 || id > std::numeric_limits<int32_t>::max()) {
+      FENRA_LOG_ERROR("Error in reading voice file. Bad %s: '%s'", what, token.c_str());
+      return false;
+    }
+    ids->push_back(static_cast<int32_t>(id));
   }
   return true;
 }
@@ -345,7 +352,7 @@ bool LoadBasetypes(tts::FileResource& file, FlexibleBasetypeContainer* basetypes
     basetype.set_id(i);
     basetype.set_meta_model_id(StringToInt(ReadToken(file)));
     ExpectToken("<MODELS>", file);
-    if (!ReadIdList(file, "<END_MODELS>", &basetype.models)) return false;
+    if (!ReadIdList(file, "<END_MODELS>", "model id", &basetype.models)) return false;
     for (std::string token = ReadToken(file); token != "<END_BASETYPE>"; token = ReadToken(file)) {
       if (token.empty()) return UnexpectedEnd("base types");
       if (token == "<CHARACTERISATION>") {
@@ -414,7 +421,7 @@ bool LoadModels(tts::FileResource& file, FlexibleModelContainer* models) {
     model.set_features(&features);
     ExpectToken("<UNITS>", file);
     std::vector<int32_t> units;
-    if (!ReadIdList(file, "<END_UNITS>", &units)) return false;
+    if (!ReadIdList(file, "<END_UNITS>", "unit id", &units)) return false;
     model.set_units(std::move(units));
     ExpectToken("<END_MODEL>", file);
   }

@@ -211,6 +211,8 @@ TEST_F(FlexibleVoiceDataTest, DamagedFilesFailCleanly) {
        "model 1 refers to basetype 5"},
       {"unit of no model", "<MODEL_ID>   1\n", "<MODEL_ID>   4\n", "unit 1 refers to model 4"},
       {"model of no unit", "     0 2\n", "     0 9\n", "model 0 refers to unit 9"},
+      {"model list without its end", "<END_MODELS>", "<END_MODEL>", "Bad model id: '<END_MODEL>'"},
+      {"unit list with a word", "     0 2\n", "     0 two\n", "Bad unit id: 'two'"},
   };
   auto fails_with = [this](const std::string& text, const char* message) {
     FlexibleInventory loaded;
