@@ -4,6 +4,7 @@
 #include "base/strings.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
+#include "vocalis/framework/resources/data_source.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
 
 namespace speech::tts {
@@ -23,6 +24,29 @@ class CliticDepth {
 };
 
 }  // namespace
+
+sarno::Res LoadFinnishSandhiData(const std::string& directory,
+                                 const FinnishSandhiResourceParams& params,
+                                 const sarno::Res& load_failure, FinnishSandhiData* data) {
+  const std::unique_ptr<FileResource> rules = OpenDataSource(directory, params.rules_file());
+  if (rules == nullptr) {
+    return sarno::Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's rules_file!");
+  }
+  const std::unique_ptr<FileResource> exceptions =
+      OpenDataSource(directory, params.exception_words_file());
+  if (exceptions == nullptr) {
+    return sarno::Res(sarno::kStatusInvalidParams,
+                      "Failed to FinnishSandhi's exception_words_file!");
+  }
+  const std::unique_ptr<FileResource> glottalizing =
+      OpenDataSource(directory, params.glottalizing_words_file());
+  if (glottalizing == nullptr) {
+    return sarno::Res(sarno::kStatusInvalidParams,
+                      "Failed to FinnishSandhi's glottalizing_words_file!");
+  }
+  if (!data->Load(rules.get(), exceptions.get(), glottalizing.get())) return load_failure;
+  return sarno::Res();
+}
 
 bool FinnishSandhi::ApplyToPhrase(const std::vector<std::string>& spellings,
                                   std::vector<std::string>* texts,

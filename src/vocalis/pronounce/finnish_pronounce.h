@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "vocalis/framework/status.h"
 #include "vocalis/pronounce/chain/sandhi.h"
 #include "vocalis/pronounce/compound_pronounce_grm.h"
+#include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
 
 namespace speech::tts {
 
@@ -18,6 +20,7 @@ class FinnishSandhi {
   bool Init(FileResource* rules, FileResource* exception_words, FileResource* glottalizing_words) {
     return data_.Load(rules, exception_words, glottalizing_words);
   }
+  FinnishSandhiData* mutable_data() { return &data_; }
 
   // Gemination and glottalisation across words. Always true.
   bool ApplyToPhrase(const std::vector<std::string>& spellings, std::vector<std::string>* texts,
@@ -31,6 +34,12 @@ class FinnishSandhi {
  private:
   FinnishSandhiData data_;
 };
+
+// Opens the three files that the params name and loads `data` from them. Fails with the file that
+// does not open; a load that fails gives `load_failure`.
+sarno::Res LoadFinnishSandhiData(const std::string& directory,
+                                 const FinnishSandhiResourceParams& params,
+                                 const sarno::Res& load_failure, FinnishSandhiData* data);
 
 class FinnishPronounce : public CompoundPronounceGrm {
  public:

@@ -3,7 +3,6 @@
 #include "base/logging.h"
 #include "vocalis/engine/stages/utterance_updating_stream.h"
 #include "vocalis/framework/resources/builder_templates.h"
-#include "vocalis/framework/resources/data_source.h"
 #include "vocalis/lexicon/lexicon_resource.h"
 #include "vocalis/pronounce/chinese_pronounce.h"
 #include "vocalis/pronounce/compound_pronounce_grm.h"
@@ -181,26 +180,11 @@ class FinnishSandhiResourceBuilder
   sarno::Res Create(const sarno::Params&, const FinnishSandhiResourceParams& params,
                     sarno::ResourceManager*, const std::string& directory,
                     std::unique_ptr<FinnishSandhi>* out) override {
-    const std::unique_ptr<FileResource> rules = OpenDataSource(directory, params.rules_file());
-    if (rules == nullptr) {
-      return sarno::Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's rules_file!");
-    }
-    const std::unique_ptr<FileResource> exceptions =
-        OpenDataSource(directory, params.exception_words_file());
-    if (exceptions == nullptr) {
-      return sarno::Res(sarno::kStatusInvalidParams,
-                        "Failed to FinnishSandhi's exception_words_file!");
-    }
-    const std::unique_ptr<FileResource> glottalizing =
-        OpenDataSource(directory, params.glottalizing_words_file());
-    if (glottalizing == nullptr) {
-      return sarno::Res(sarno::kStatusInvalidParams,
-                        "Failed to FinnishSandhi's glottalizing_words_file!");
-    }
     auto sandhi = std::make_unique<FinnishSandhi>();
-    if (!sandhi->Init(rules.get(), exceptions.get(), glottalizing.get())) {
-      return sarno::Res(sarno::kStatusInvalidParams, "Failed to initialize FinnishSandhi!");
-    }
+    RETURN_IF_FAILED(LoadFinnishSandhiData(
+        directory, params,
+        sarno::Res(sarno::kStatusInvalidParams, "Failed to initialize FinnishSandhi!"),
+        sandhi->mutable_data()));
     *out = std::move(sandhi);
     return sarno::Res();
   }

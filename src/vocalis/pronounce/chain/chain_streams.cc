@@ -18,6 +18,7 @@
 #include "vocalis/pronounce/chain/syllables_and_stress.h"
 #include "vocalis/pronounce/chain/word_pronounce.h"
 #include "vocalis/pronounce/chain/word_splitters.h"
+#include "vocalis/pronounce/finnish_pronounce.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
 #include "vocalis/schemas/resources/affix_word_splitter_resource_params.pb.h"
 #include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
@@ -411,24 +412,9 @@ class FinnishSandhi2ResourceBuilder
   Res Create(const sarno::Params&, const FinnishSandhiResourceParams& params,
              sarno::ResourceManager*, const std::string& directory,
              std::unique_ptr<FinnishSandhiData>* out) override {
-    const std::unique_ptr<FileResource> rules = OpenDataSource(directory, params.rules_file());
-    if (rules == nullptr) {
-      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's rules_file!");
-    }
-    const std::unique_ptr<FileResource> exceptions =
-        OpenDataSource(directory, params.exception_words_file());
-    if (exceptions == nullptr) {
-      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's exception_words_file!");
-    }
-    const std::unique_ptr<FileResource> glottalizing =
-        OpenDataSource(directory, params.glottalizing_words_file());
-    if (glottalizing == nullptr) {
-      return Res(sarno::kStatusInvalidParams, "Failed to FinnishSandhi's glottalizing_words_file!");
-    }
     auto data = std::make_unique<FinnishSandhiData>();
-    if (!data->Load(rules.get(), exceptions.get(), glottalizing.get())) {
-      return Res(sarno::kStatusInvalidParams);
-    }
+    RETURN_IF_FAILED(
+        LoadFinnishSandhiData(directory, params, Res(sarno::kStatusInvalidParams), data.get()));
     *out = std::move(data);
     return Res();
   }
