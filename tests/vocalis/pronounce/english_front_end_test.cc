@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/android/host_log.h"
 #include "samples/vocalis/english/english_front_end.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/engine/controller/tts_controller.h"
@@ -64,6 +65,8 @@ class FrontEnd {
     return event.output();
   }
 
+  TtsController& controller() { return controller_; }
+
  private:
   test_support::TempFolder folder_;
   TtsController controller_;
@@ -108,6 +111,28 @@ TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
                                      "two: t uw", "cats: k ae t s", "sil: sil"))
         << pronouncer;
   }
+}
+
+// Every level of a chain that cannot be set up for the utterance says so, from the inside out.
+TEST(EnglishFrontEnds, ReportAChainThatCannotBeSetUpLevelByLevel) {
+  FrontEnd front_end;
+  front_end.Init(false, "BasicCompoundPronounceStream", "grm_far_ref: 'grammar'");
+  const host::LogCapture log;
+  TtsControllerEvent event;
+  Sentence sentence;
+  sentence.add_say()->set_text("cats");
+  front_end.controller().SynthesizeSingle(sentence, SessionParams(), &event);
+  // The English grammar has no rule "COMPOUND".
+  std::vector<std::string> failures;
+  for (const host::LogEntry& entry : log.entries()) {
+    if (entry.text.find("nitialize") != std::string::npos) failures.push_back(entry.text);
+  }
+  EXPECT_THAT(failures, testing::ElementsAre(
+                            testing::HasSubstr("Faild to initialize GrmSandhi instance"),
+                            testing::HasSubstr("Failed to initialize SplittingComponentPronounce"),
+                            testing::HasSubstr("Faild to initialize Precedence instance"),
+                            testing::HasSubstr("Failed to initialize WordwisePhrasePronounce")));
+  EXPECT_TRUE(log.Contains("Grammar must contain FST \"COMPOUND\""));
 }
 
 }  // namespace
