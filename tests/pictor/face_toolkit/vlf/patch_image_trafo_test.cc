@@ -1,0 +1,143 @@
+// Face patches cut by the landmark graph: the graph lands on the reference layout, the pixels
+// follow it, mirrored faces swap their sides, and large faces go through the reduced image.
+#include "pictor/face_toolkit/vlf/patch_image_trafo.h"
+
+#include <gtest/gtest.h>
+
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vde/pose.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_support::Parse;
+using test_support::TextOf;
+
+constexpr int32_t kLeftEye = 1, kRightEye = 2, kMouth = 3;
+
+egp_SpatialGraph Layout(float scale, float x, float y) {
+  egp_SpatialGraph graph;
+  graph.appendNode(kLeftEye, ets_Float3DVec(x - 10 * scale, y - 5 * scale, 0));
+  graph.appendNode(kRightEye, ets_Float3DVec(x + 10 * scale, y - 5 * scale, 0));
+  graph.appendNode(kMouth, ets_Float3DVec(x, y + 12 * scale, 0));
+  return graph;
+}
+
+vlf_PatchImageTrafo Trafo() {
+  vlf_PatchImageTrafo trafo;
+  trafo.refGraphE = ebs_ObjectRef(Layout(1, 3, 4));
+  trafo.refDistanceE.set(kLeftEye, kRightEye, 20);
+  trafo.depthFitE = false;
+  trafo.widthE = trafo.heightE = 40;
+  ebs_IntArr pairs;
+  pairs.append(kLeftEye);
+  pairs.append(kRightEye);
+  trafo.nodeIdMapE = ebs_ObjectRef(pairs);
+  return trafo;
+}
+
+// A smooth picture whose value tells its place.
+eim_ByteImage Gradient(int32_t width, int32_t height) {
+  eim_ByteImage image(width, height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) image.row(y)[x] = static_cast<uint8_t>((x + 2 * y) / 2);
+  }
+  return image;
+}
+
+// Where the reference layout lies in a patch of that size: about its centre, unposed.
+ets_Float3DVec Target(const egp_SpatialGraph& layout, int32_t id, float width, float height) {
+  const egp_SpatialGraph centred = Layout(1, 0, -2.0f / 3);  // its centre at the origin
+  for (const auto& node : centred.nodes()) {
+    if (node.idE == id) return node.posE + ets_Float3DVec(width / 2, height / 2, 0);
+  }
+  return {};
+}
+
+void ExpectOnTarget(const egp_SpatialGraph& graph, float width, float height) {
+  for (const auto& node : graph.nodes()) {
+    const ets_Float3DVec target = Target(graph, node.idE, width, height);
+    EXPECT_NEAR(node.posE.x, target.x, 0.05) << node.idE;
+    EXPECT_NEAR(node.posE.y, target.y, 0.05) << node.idE;
+  }
+}
+
+TEST(PatchImageTrafo, GraphLandsOnTheReferenceAndPixelsFollowIt) {
+  const eim_ByteImage image = Gradient(160, 120);
+  const egp_SpatialGraph face = Layout(1.5f, 70, 50);
+  for (const bool depthFit : {false, true}) {
+    vlf_PatchImageTrafo trafo = Trafo();
+    trafo.depthFitE = depthFit;
+    eim_ByteImage patch;
+    egp_SpatialGraph graph;
+    trafo.process(image, face, patch, graph);
+    ASSERT_EQ(patch.width(), 40);
+    ASSERT_EQ(patch.height(), 40);
+    ExpectOnTarget(graph, 40, 40);
+    // The mouth's pixel shows the picture at the face's mouth.
+    const ets_Float3DVec mouth = Target(graph, kMouth, 40, 40);
+    const int32_t expected = (70 + 2 * (50 + 18)) / 2;
+    EXPECT_NEAR(patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)], expected,
+                2);
+  }
+}
+
+TEST(PatchImageTrafo, SizeMinusOneTakesTheOutputImagesSize) {
+  vlf_PatchImageTrafo trafo = Trafo();
+  trafo.widthE = trafo.heightE = -1;
+  eim_ByteImage patch(64, 64);
+  egp_SpatialGraph graph;
+  trafo.process(Gradient(160, 120), Layout(1.5f, 70, 50), patch, graph);
+  EXPECT_EQ(patch.width(), 64);
+  EXPECT_EQ(patch.height(), 64);
+  ExpectOnTarget(graph, 64, 64);
+}
+
+TEST(PatchImageTrafo, FaceLookingTheWrongWayIsMirrored) {
+  vlf_PatchImageTrafo trafo = Trafo();
+  trafo.enforcePositivePanE = true;
+  egp_SpatialGraph face = Layout(1.5f, 70, 50);
+  face.principalMatE = vde_poseMat(ets_Float3DVec(0, -20, 0), vde_CONVENTION_1);
+  eim_ByteImage patch;
+  egp_SpatialGraph graph;
+  trafo.process(Gradient(160, 120), face, patch, graph);
+  EXPECT_EQ(graph.node(0).idE, kRightEye);
+  EXPECT_EQ(graph.node(1).idE, kLeftEye);
+  EXPECT_GT(vde_poseVec(graph.principalMatE, vde_CONVENTION_1).y, 0);
+
+  trafo.nodeIdMapE.release();
+  EXPECT_TOOLKIT_ERROR(trafo.process(Gradient(160, 120), face, patch, graph), "nodeIdMapE not set");
+}
+
+TEST(PatchImageTrafo, FullWarpReducesLargeFacesFirst) {
+  const eim_ByteImage image = Gradient(300, 240);
+  for (const float scale : {2.0f, 2.2f, 1.2f}) {
+    vlf_PatchImageTrafo trafo = Trafo();
+    trafo.fullWarpE = true;
+    eim_ByteImage patch;
+    egp_SpatialGraph graph;
+    trafo.process(image, Layout(scale, 150, 110), patch, graph);
+    ASSERT_EQ(patch.width(), 40) << scale;
+    ExpectOnTarget(graph, 40, 40);
+    const ets_Float3DVec mouth = Target(graph, kMouth, 40, 40);
+    const int32_t expected = static_cast<int32_t>((150 + 2 * (110 + 12 * scale)) / 2);
+    EXPECT_NEAR(patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)], expected,
+                2)
+        << scale;
+  }
+}
+
+TEST(PatchImageTrafo, StreamsKeepEveryField) {
+  vlf_PatchImageTrafo trafo = Trafo();
+  trafo.poseVecE = ets_Float3DVec(0, 10, 0);
+  trafo.histEqualizationE = true;
+  trafo.offsetE = ets_Float2DVec(1, 2);
+  for (const auto type : {esm_IO_ASCII, esm_IO_BINARY}) {
+    const vlf_PatchImageTrafo back = Parse<vlf_PatchImageTrafo>(test_support::Written(trafo, type));
+    EXPECT_EQ(TextOf(back), TextOf(trafo));
+  }
+}
+
+}  // namespace
+}  // namespace pictor
