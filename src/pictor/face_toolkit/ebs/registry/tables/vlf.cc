@@ -60,11 +60,11 @@ ebs_Object* vlf_create(uint32_t classId) {
 void vlf_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vcl_initLib();
-    vtp_initLib();
-    vop_initLib();
-    vtr_initLib();
     vde_initLib();
+    vcl_initLib();
+    vop_initLib();
+    vtp_initLib();
+    vtr_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vlf_create);
   });
 }

@@ -1,0 +1,44 @@
+// The library's classes are made by class id; the atoms, the abstract bases and the classes not
+// built here are refused.
+#include <gtest/gtest.h>
+
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
+#include "pictor/face_toolkit/vlf/composite.h"
+#include "pictor/face_toolkit/vlf/maps.h"
+#include "pictor/face_toolkit/vlf/patch.h"
+#include "pictor/face_toolkit/vlf/patch_image_trafo.h"
+#include "pictor/face_toolkit/vlf/quad_wave_features.h"
+#include "pictor/face_toolkit/vlf/rect_feature.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+constexpr uint32_t kFirstId = 4345856;  // branch 1, library 37
+
+TEST(Registration, ClassesAreMadeByIdAndTheRestIsRefused) {
+  vlf_initLib();
+  vlf_initLib();
+  for (const ebs_ClassId* kind :
+       {&vlf_Patch::staticClassId(), &vlf_Opinion::staticClassId(), &vlf_Sequence::staticClassId(),
+        &vlf_PatchSize::staticClassId(), &vlf_CompactRectFeature::staticClassId(),
+        &vlf_CompactQuadFeature::staticClassId(), &vlf_CompactWaveFeature::staticClassId(),
+        &vlf_Specs::staticClassId(), &vlf_AngleMap::staticClassId(),
+        &vlf_MclRegSclMap::staticClassId(), &vlf_PatchImageTrafo::staticClassId(),
+        &vlf_Branch::staticClassId(), &vlf_Tree::staticClassId()}) {
+    const ebs_ObjectPtr created(ebs_ObjectPtr::adopt(vlf_create(kind->id())));
+    ASSERT_NE(created.get(), nullptr) << kind->name();
+    EXPECT_EQ(created->classId().id(), kind->id());
+  }
+  EXPECT_EQ(vlf_Patch::staticClassId().id(), kFirstId + 2);
+  EXPECT_EQ(vlf_Tree::staticClassId().id(), kFirstId + 25);
+  EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 1), "creation of class 'vlf_Feature' is disabled");
+  EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 6), "class 'vlf_CompactRectData' is disabled");
+  EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 33), "class 'vlf_Tracer' is disabled");
+  EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 0), "class 'vlf_NoClass' is disabled");
+  EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 36),
+                       "cannot create class of type number '4345892' class is not registred");
+}
+
+}  // namespace
+}  // namespace pictor
