@@ -1,0 +1,106 @@
+// The scale series, the work image with its border, and the integral images that follow a scan
+// down the work image.
+#include "pictor/face_toolkit/vlf/scan_pyramid.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/pictor/face_toolkit/vlf/windows.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+vlf_ScanParams Window20() {
+  vlf_ScanParams params;
+  params.windowWidth = params.windowHeight = 20;
+  params.scaleStep = 1.25f;
+  params.minScale = 1;
+  return params;
+}
+
+TEST(ScanPyramid, ScalesRunUpToTheLargestScale) {
+  vlf_ScanPyramid pyramid;
+  pyramid.start(RandomImage(100, 100, 1), Window20(), "vlf_ChannelDetector");
+  EXPECT_NEAR(pyramid.largestScale(), 100.0f / 21, 1e-5);
+  std::vector<float> scales{pyramid.scale()};
+  while (pyramid.nextScale()) scales.push_back(pyramid.scale());
+  const std::vector<float> expected{1,           1.25f,         1.5625f,        1.953125f,
+                                    2.44140625f, 3.0517578125f, 3.814697265625f};
+  ASSERT_EQ(scales.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(scales[i], expected[i]);
+  EXPECT_EQ(pyramid.octave(), 1);  // 3.81 lies in (2, 4]
+
+  vlf_ScanParams endless = Window20();
+  endless.scaleStep = 1;
+  EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(100, 100, 1), endless, "vlf_ChannelDetector"),
+                       "scale step must exceed 1");
+}
+
+TEST(ScanPyramid, SmallMinScaleDoublesTheOctaveImage) {
+  vlf_ScanParams params = Window20();
+  params.minScale = 0.3f;
+  vlf_ScanPyramid pyramid;
+  eim_ByteImage flat(50, 40);
+  flat.fill(90);
+  pyramid.start(flat, params, "vlf_ChannelDetector");
+  EXPECT_EQ(pyramid.octave(), -2);
+  EXPECT_EQ(pyramid.octaveImage().width(), 200);
+  // f = 0.3 * 4 = 1.2: the largest n with n * 1.2 < 200.
+  EXPECT_EQ(pyramid.workImage().width(), 166);
+  EXPECT_EQ(pyramid.workImage().row(10)[10], 90);
+}
+
+TEST(ScanPyramid, SoftBorderFadesTowardsGrey) {
+  vlf_ScanParams params = Window20();
+  params.borderWidth = 2;
+  params.borderHeight = 2;
+  params.borderSoftening = 0.5f;
+  eim_ByteImage flat(60, 60);
+  flat.fill(200);
+  vlf_ScanPyramid pyramid;
+  pyramid.start(flat, params, "vlf_ChannelDetector");
+  const eim_ByteImage& work = pyramid.workImage();
+  const int32_t inner = work.width() - 4;
+  EXPECT_EQ(work.row(1)[5], 164);
+  EXPECT_EQ(work.row(0)[5], 146);
+  EXPECT_EQ(work.row(2 + inner + 1)[5], 146);
+  EXPECT_EQ(work.row(10)[1], 164);  // beside an inner row
+  EXPECT_EQ(work.row(2)[1], 155);   // beside the first inner row
+  EXPECT_EQ(work.row(10)[2 + inner], 164);
+
+  params.borderHeight = 32;
+  EXPECT_TOOLKIT_ERROR(pyramid.start(flat, params, "vlf_ChannelDetector"),
+                       "void vlf_ChannelDetector::createWorkImage() const:\n borderHeightE >= 32");
+  params.borderHeight = 31;
+  pyramid.start(flat, params, "vlf_ChannelDetector");
+  params.borderSoftening = 0;
+  pyramid.start(flat, params, "vlf_ChannelDetector");
+  EXPECT_EQ(pyramid.workImage().row(0)[0], 128);
+}
+
+TEST(ScanPyramid, SectionsGiveTheSameWindowSumsAsWholeIntegralImages) {
+  const eim_ByteImage image = RandomImage(90, 120, 3);
+  vlf_ScanParams whole = Window20();
+  vlf_ScanParams section = whole;
+  section.sectionHeight = 30;
+  vlf_ScanPyramid full, banded;
+  full.start(image, whole, "vlf_ChannelDetector");
+  banded.start(image, section, "vlf_ChannelDetector");
+  for (int32_t y = 0; y + 20 <= full.workImage().height(); y += 3) {
+    banded.requestRows(y, 20);
+    for (int32_t x = 0; x + 20 <= full.workImage().width(); x += 7) {
+      const vlf_Patch a = full.window(x, y), b = banded.window(x, y);
+      ASSERT_EQ(a.boxSum(0, 0, 20, 20), b.boxSum(0, 0, 20, 20)) << x << "," << y;
+      ASSERT_EQ(a.boxSquaredSum(2, 3, 11, 17), b.boxSquaredSum(2, 3, 11, 17));
+    }
+  }
+  EXPECT_TOOLKIT_ERROR(banded.requestRows(0, 31), "sectionHeightE (30) too low");
+  section.sectionHeight = 10;
+  EXPECT_TOOLKIT_ERROR(banded.start(image, section, "vlf_ChannelDetector"),
+                       "sectionHeightE (10) too low");
+}
+
+}  // namespace
+}  // namespace pictor
