@@ -2,22 +2,15 @@
 
 #include "base/logging.h"
 #include "base/strings.h"
-#include "vocalis/engine/text/proto_text.h"
-#include "vocalis/engine/utterance/linguistic_structure_helper.h"
-#include "vocalis/fst/algorithms/search/shortest_path.h"
+#include "vocalis/pronounce/grm_markup.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
-#include "vocalis/textnorm/base/lookahead_rules.h"
-#include "vocalis/textnorm/tokens/protobuf_parser.h"
-#include "vocalis/textnorm/tokens/protobuf_serializer.h"
 
 namespace speech::tts {
 namespace {
 
-constexpr char kParserMarkup[] = "PARSER_MARKUP";
-constexpr char kPostlexicalMarkup[] = "POSTLEXICAL_MARKUP";
 constexpr char kLexiconRule[] = "LEXICON";
 
-std::string OneLine(const google::protobuf::Message& message) { return ProtoToTextString(message); }
+std::string OneLine(const google::protobuf::Message& message) { return MessageText(message); }
 
 }  // namespace
 
@@ -33,15 +26,7 @@ bool PronounceGrm::Init(const Phonology* phonology, const Lexicon* lexicon,
 }
 
 bool PronounceGrm::PrepareRule(GrmManager* manager, const std::string& rule) {
-  const nlp_fst::StdFst* fst = manager != nullptr ? manager->GetFst(rule) : nullptr;
-  if (fst == nullptr || !IsInputLookAheadRule(*fst)) return true;
-  std::unique_ptr<const nlp_fst::StdFst> converted = ConvertLookAheadRule(*fst);
-  if (converted == nullptr) {
-    LOG(ERROR) << "Failed to expand FST - its type is not known.";
-    return false;
-  }
-  manager->SetFst(rule, std::move(converted));
-  return true;
+  return PrepareMarkupRule(manager, rule);
 }
 
 bool PronounceGrm::ApplyMessageRule(const std::string& rule, const google::protobuf::Message& input,
@@ -51,22 +36,10 @@ bool PronounceGrm::ApplyMessageRule(const std::string& rule, const google::proto
     LOG(ERROR) << "Grammar failed because of bad Fst";
     return false;
   }
-  nlp_fst::StdVectorFst acceptor;
-  ProtobufSerializer(input, &acceptor, 0).Serialize();
-  nlp_fst::StdVectorFst applied;
-  if (!ApplyRule(rule, GrmCore::Relabel::kIfPossible, acceptor, &applied, record)) {
-    LOG(WARNING) << "Failed to apply rule " << rule << " to input: " << OneLine(input);
-    return false;
-  }
-  nlp_fst::StdVectorFst path;
-  nlp_fst::ShortestPath(applied, &path);
-  output->Clear();
-  if (ProtobufParser(path).ParseMessage(output)) return true;
-  std::string printed;
-  PrintOutput(path, &printed);
-  LOG(WARNING) << "Failed to parse " << printed << " resulted by " << rule
-               << " to the protocol buffer message";
-  return false;
+  const auto apply = [&](const nlp_fst::StdFst& acceptor, nlp_fst::StdVectorFst* applied) {
+    return ApplyRule(rule, GrmCore::Relabel::kIfPossible, acceptor, applied, record);
+  };
+  return speech::tts::ApplyMessageRule(rule, apply, input, output);
 }
 
 std::string PronounceGrm::DistinctId(const std::string& id, const char* suffix) const {
@@ -224,52 +197,13 @@ bool PronounceGrm::PopulateComponent(const LexicalWord& entry, const Utterance& 
 }
 
 bool PronounceGrm::FillUtterance(const PronUtterance& pron, Utterance* utterance) const {
-  LinguisticStructure* structure = utterance->mutable_linguistic();
-  if (pron.word_size() != structure->words_size()) {
-    LOG(ERROR) << "Inconsistent number of words before filling the utterance";
-    return false;
-  }
-  int removed = 0;
-  for (int i = 0; i < pron.word_size(); ++i) {
-    const PronWord& pron_word = pron.word(i);
-    const int c = i - removed;
-    if (pron_word.component_size() > 1) {
-      LOG(WARNING) << "After post lexical treatment there must be no more than one component for "
-                      "each word";
-      return false;
-    }
-    const PronWord::Component component =
-        pron_word.component_size() > 0 ? pron_word.component(0) : PronWord::Component();
-    Word* word = structure->mutable_words(c);
-    if (!component.phonemes().empty()) {
-      LexicalPronunciation pronunciation(&phonology()->GetLegalVowels());
-      std::string error;
-      if (!pronunciation.FromString(component.phonemes(), &error)) {
-        LOG(ERROR) << "Could not parse pronunciation " << component.phonemes() << " for wordid "
-                   << word->id();
-        return false;
-      }
-      AddPronunciation(utterance, word, pronunciation, nullptr);
-      continue;
-    }
-    const int n = structure->words_size();
-    if (c > 0 && structure->words(c - 1).id() != kSilence && component.rule() == "LEFT") {
-      Word* left = structure->mutable_words(c - 1);
-      left->set_id(DistinctId(left->id() + word->id(), "_grm"));
-      left->set_spelling(left->spelling() + " " + word->spelling());
-    } else if (c + 1 < n && structure->words(c + 1).id() != kSilence &&
-               component.rule() == "RIGHT") {
-      Word* right = structure->mutable_words(c + 1);
-      right->set_id(DistinctId(word->id() + right->id(), "_grm"));
-      right->set_spelling(word->spelling() + " " + right->spelling());
-    } else {
-      LOG(WARNING) << "Couldn't merge wordid " << word->id()
-                   << " with an empty pronunciation to a sibling";
-    }
-    LinguisticStructureHelper(utterance).RemoveWord(c);
-    ++removed;
-  }
-  return true;
+  return speech::tts::FillUtterance(
+      pron, *phonology(),
+      [this](const std::string& id, const char* suffix) { return DistinctId(id, suffix); },
+      [&](const LexicalPronunciation& pronunciation, Word* word) {
+        AddPronunciation(utterance, word, pronunciation, nullptr);
+      },
+      utterance);
 }
 
 }  // namespace speech::tts
