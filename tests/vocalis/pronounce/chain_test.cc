@@ -2,16 +2,19 @@
 
 #include "platform/android/host_log.h"
 #include "tests/support/files/test_files.h"
+#include "tests/support/grammar/rule_builder.h"
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
 #include "vocalis/lexicon/lexicon.h"
 #include "vocalis/pronounce/append_pronunciation.h"
+#include "vocalis/pronounce/chain/grm_phrase_pronounce.h"
 #include "vocalis/pronounce/chain/phrase_pronounce.h"
 #include "vocalis/pronounce/chain/syllables_and_stress.h"
 #include "vocalis/pronounce/chain/word_pronounce.h"
 #include "vocalis/pronounce/pronounce.h"
+#include "vocalis/pronounce/pronounce_grm.h"
 
 namespace speech::tts {
 namespace {
@@ -313,6 +316,50 @@ TEST_F(Chains, RewriteOnlyTheWordsThatHaveSyllablesAfterPhraseSandhi) {
   EXPECT_THAT(Pronounced(utterance),
               ElementsAre("kata: k a1 . t @0", ": ", "ta: t a2", "kata: k a1 . t @0"));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
+}
+
+// The grammar pronouncers of both generations share their rules and their filling of the utterance.
+TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
+  using namespace nlp_fst::rules;
+  // The unknown word becomes a known one; the known word is kept from the rule.
+  const auto grammar =
+      MakeGrammar({{"PARSER_MARKUP",
+                    Union({Cross("component { id: \"tarka\" }", "component { id: \"pi_2\" } "),
+                           Cross("component { id: \"kata\" }", "component { id: \"pi_1\" } ")})}});
+  Utterance first = Words(
+      "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
+      " words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }");
+  Utterance second = first;
+  PronounceGrm pronounce;
+  ASSERT_TRUE(
+      pronounce.Init(&SmallPhonology(), lexicon_.get(), nullptr, grammar.get(), true, nullptr));
+  ASSERT_TRUE(pronounce.Process(&first, false));
+  GrmPhrasePronounce chain;
+  EngineConfig config;
+  config.mutable_textnorm()->set_grm_phrase_pronounce_lexical_precedence(true);
+  ASSERT_TRUE(chain.Init(true, LexiconWords(&second), Generator(&second), &SmallPhonology(),
+                         grammar.get(), config, &second));
+  ASSERT_TRUE(chain.Pronounce());
+  EXPECT_THAT(Pronounced(second), ElementsAre("kata: k a1 . t @0", "pi_2: p e1"));
+  EXPECT_EQ(first.linguistic().DebugString(), second.linguistic().DebugString());
+  EXPECT_TRUE(CheckIntegrity(second.linguistic()));
+
+  // Without lexical precedence the whole utterance is parsed once, here into one word too few.
+  const auto fewer = MakeGrammar(
+      {{"PARSER_MARKUP",
+        Cross("word { component { id: \"kata\" } } word { component { rule: \"LEXICON\" id: "
+              "\"tarka\" } }",
+              "word { component { id: \"kata\" } } ")}});
+  config.mutable_textnorm()->set_grm_phrase_pronounce_lexical_precedence(false);
+  Utterance third = Words(
+      "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
+      " words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }");
+  GrmPhrasePronounce without_precedence;
+  ASSERT_TRUE(without_precedence.Init(false, LexiconWords(&third), Generator(&third),
+                                      &SmallPhonology(), fewer.get(), config, &third));
+  const host::LogCapture log;
+  EXPECT_FALSE(without_precedence.Pronounce());
+  EXPECT_TRUE(log.Contains("Parse grammar outputs a different number of words than the utterance"));
 }
 
 }  // namespace

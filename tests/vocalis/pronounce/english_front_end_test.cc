@@ -98,14 +98,17 @@ TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
       " [speech.tts.FinnishSandhiResourceParams.id] { rules_file { path: 'rules.txt' }"
       " exception_words_file { path: 'words.txt' } glottalizing_words_file { path: 'words.txt' }"
       " } } }";
-  for (const char* pronouncer : {"BasicPronounceStream", "CantonesePronounceStream",
-                                 "MandarinPronounceStream", "FinnishPronounce2Stream"}) {
+  for (const char* pronouncer :
+       {"BasicPronounceStream", "CantonesePronounceStream", "MandarinPronounceStream",
+        "FinnishPronounce2Stream", "GrmPronounceStream"}) {
     FrontEnd front_end;
     front_end.Write("affixes.txt", "affix { spelling: 'un' pron: 'ah1 n' type: PREFIX }");
     front_end.Write("rules.txt", "suffix_rule { spelling: 'q' }");
     front_end.Write("words.txt", "");
-    front_end.Init(false, pronouncer,
-                   "affix_word_splitter_ref: 'affixes' finnish_sandhi_ref: 'sandhi'", finnish_data);
+    front_end.Init(
+        false, pronouncer,
+        "affix_word_splitter_ref: 'affixes' finnish_sandhi_ref: 'sandhi' grm_far_ref: 'grammar'",
+        finnish_data);
     EXPECT_THAT(WordsWithPhonemes(front_end.Speak("I have 42 cats")),
                 testing::ElementsAre("sil: sil", "i: ay", "have: hh ae v", "forty: f ao r . t iy",
                                      "two: t uw", "cats: k ae t s", "sil: sil"))

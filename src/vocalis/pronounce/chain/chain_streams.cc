@@ -13,12 +13,14 @@
 #include "vocalis/framework/resources/data_source.h"
 #include "vocalis/lexicon/lexicon_resource.h"
 #include "vocalis/pronounce/chain/g2p_mappers.h"
+#include "vocalis/pronounce/chain/grm_phrase_pronounce.h"
 #include "vocalis/pronounce/chain/phrase_pronounce.h"
 #include "vocalis/pronounce/chain/sandhi.h"
 #include "vocalis/pronounce/chain/syllables_and_stress.h"
 #include "vocalis/pronounce/chain/word_pronounce.h"
 #include "vocalis/pronounce/chain/word_splitters.h"
 #include "vocalis/pronounce/finnish_pronounce.h"
+#include "vocalis/pronounce/grm_markup.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
 #include "vocalis/schemas/resources/affix_word_splitter_resource_params.pb.h"
 #include "vocalis/schemas/resources/finnish_sandhi_resource_params.pb.h"
@@ -40,6 +42,7 @@ struct ChainResources {
     kGrammar = 8,
     kFinnishSandhi = 16,
     kAffixes = 32,
+    kMarkupRules = 64,  // The grammar's markup rules are prepared, once, for every chain.
   };
 
   const Phonology* phonology = nullptr;
@@ -74,6 +77,12 @@ struct ChainResources {
       homographs = &definitions->defaults();
     }
     if (needs & kGrammar) RETURN_IF_FAILED(manager.GetResource(refs.grm_far_ref(), &grammar));
+    // Set-up converts look-ahead rules in place, before any chain of the voice reads them.
+    if ((needs & kMarkupRules) &&
+        !(PrepareMarkupRule(const_cast<GrmManager*>(grammar), kParserMarkup) &&
+          PrepareMarkupRule(const_cast<GrmManager*>(grammar), kPostlexicalMarkup))) {
+      return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
+    }
     if (needs & kFinnishSandhi) {
       RETURN_IF_FAILED(manager.GetResource(refs.finnish_sandhi_ref(), &finnish_sandhi));
     }
@@ -241,6 +250,18 @@ class ChainBuilder {
                    "Faild to initialize PipelinePhrasePronounce instance");
   }
 
+  std::unique_ptr<PhrasePronounce> GrammarPhrase(
+      std::unique_ptr<WordPronounce> words, std::unique_ptr<ComponentPronounce> generator) const {
+    if (words == nullptr || generator == nullptr) {
+      return Failed<PhrasePronounce>("GrmPhrasePronounce");
+    }
+    auto member = std::make_unique<GrmPhrasePronounce>();
+    return Checked(std::move(member),
+                   member->Init(diagnostics_, std::move(words), std::move(generator), r_.phonology,
+                                r_.grammar, *r_.config, utterance_),
+                   "Failed to initialize GrmPhrasePronounce instance");
+  }
+
   std::unique_ptr<PhraseSandhi> ChineseSandhi() const {
     auto member = std::make_unique<ChinesePhraseSandhi>();
     return Checked(std::move(member), member->Init(diagnostics_, utterance_),
@@ -365,6 +386,16 @@ struct FinnishChain {
   }
 };
 
+// The lexicons' entries through the grammar's markup rules, and generation for what is left.
+struct GrmChain {
+  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
+                                ChainResources::kGrammar | ChainResources::kMarkupRules;
+  static constexpr int kMappers = 1;
+  static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
+    return b.GrammarPhrase(b.LexiconWords(), b.Generator());
+  }
+};
+
 template <typename Chain>
 class ChainPronounceStream : public UtteranceUpdatingStream {
  protected:
@@ -387,6 +418,7 @@ using BasicCompoundPronounceStream = ChainPronounceStream<BasicCompoundChain>;
 using CantonesePronounceStream = ChainPronounceStream<CantoneseChain>;
 using MandarinPronounceStream = ChainPronounceStream<MandarinChain>;
 using FinnishPronounce2Stream = ChainPronounceStream<FinnishChain>;
+using GrmPronounceStream = ChainPronounceStream<GrmChain>;
 
 Res CannotOpen(const DataSourceParams& source) {
   return Res(sarno::kStatusInvalidParams, "Cannot open \"" + source.path() + "\" for reading");
@@ -445,6 +477,7 @@ REGISTER_CLASS(BasicCompoundPronounceStream);
 REGISTER_CLASS(CantonesePronounceStream);
 REGISTER_CLASS(MandarinPronounceStream);
 REGISTER_CLASS(FinnishPronounce2Stream);
+REGISTER_CLASS(GrmPronounceStream);
 REGISTER_CLASS(AffixWordSplitterResourceBuilder);
 REGISTER_CLASS(FinnishSandhi2ResourceBuilder);
 REGISTER_CLASS(LearnedFstG2pMapperResourceBuilder);
