@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vcf/rect_shapes.h"
@@ -176,6 +178,63 @@ TEST(CompactRectFeature, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {
   feature = EveryPattern();
   feature.activeStages(100);
   EXPECT_EQ(feature.activeStages(), 19);
+}
+
+// The stored text of a one-atom feature, laid out field by field as trained data holds it.
+TEST(CompactRectFeature, StoredTextHasItsFieldsInOrder) {
+  vlf_CompactRectFeature feature;
+  feature.patchWidthE = 8;
+  feature.patchHeightE = 10;
+  feature.invAreaE = 0.5f;
+  feature.groundVarianceE = 2;
+  feature.minVarianceE = 1;
+  feature.stageSizeArrE.append(1);
+  feature.rejThrArrE.append(-3);
+  feature.activeStagesE = 1;
+  vlf_CompactRectData atom;
+  atom.x = 1;
+  atom.y = 2;
+  atom.w = 3;
+  atom.h = 4;
+  atom.type = 3;
+  atom.argOffset = -7;
+  atom.argWeight = 9;
+  for (int32_t i = 0; i < 16; ++i) atom.actArr[i] = static_cast<int8_t>(i - 8);
+  atom.actShift = 5;
+  feature.atomsE.push_back(atom);
+  const std::string specs =
+      "vlf_Specs 1.01\ntilt =      0\npan =       0\nroll =      0\ntilt dev =  0\n"
+      "pan dev =   0\nroll dev =  0\ntrans dev = 0\nscale dev = -1\n"
+      "ref distance = vde_RefDistance 1.00\nid1 =  0\nid2 =  0\nvalue = 1\n\n\n";
+  const std::string atomText =
+      "x = 1 y = 2 w = 3 h = 4 type = 3\narg offset = -7 arg weight = 9\n"
+      "act arr = (-8,-7,-6,-5,-4,-3,-2,-1,0,1,2,3,4,5,6,7)\nact shift = 5\n\n";
+  const std::string head = "patch width =     8\npatch height =    10\ninv area =        0.5\n";
+  const std::string tail =
+      "min variance =    1\nstage size arr =  ebs_ShortArr size = 1 ( 1 )\n"
+      "rej thr arr =     ebs_FloatArr size = 1 ( -3 )\nfpr arr = ebs_FloatArr size = 0 (  )\n"
+      "specs =   " +
+      specs + "active stages = 1\n" + atomText;
+  EXPECT_EQ(TextOf(feature),
+            "vlf_CompactRectFeature 1.01\n" + head + "ground variance = 2\n" + tail);
+
+  // In binary the atom is 28 bytes: the five bytes, arg offset, arg weight, the table, the shift.
+  const std::string binary = Written(feature, esm_IO_BINARY);
+  std::string atomBytes = {1, 2, 3, 4, 3, -7, -1, -1, -1, 9, 0};
+  for (int32_t i = 0; i < 16; ++i) atomBytes += static_cast<char>(i - 8);
+  atomBytes += '\x05';
+  ASSERT_GE(binary.size(), atomBytes.size());
+  EXPECT_EQ(binary.substr(binary.size() - atomBytes.size()), atomBytes);
+
+  // Data of version 1.00 has no ground variance.
+  const auto old = Parse<vlf_CompactRectFeature>("vlf_CompactRectFeature 1.00\n" + head + tail);
+  EXPECT_EQ(old.groundVarianceE, 0);
+  EXPECT_EQ(old.minVarianceE, 1);
+  ASSERT_EQ(old.atoms(), 1);
+  const vlf_CompactRectData& read = old.atomsE[0];
+  EXPECT_EQ(std::vector<int32_t>({read.x, read.y, read.w, read.h, read.type, read.argOffset,
+                                  read.argWeight, read.actArr[0], read.actArr[15], read.actShift}),
+            std::vector<int32_t>({1, 2, 3, 4, 3, -7, 9, -8, 7, 5}));
 }
 
 }  // namespace
