@@ -134,6 +134,8 @@ float vcf_mapAngle(const ebs_FloatArr& srcArr, const ebs_FloatArr& dstArr, float
   } else {
     segment = {srcArr[i - 1], dstArr[i - 1], srcArr[i], dstArr[i]};
   }
+  // A last anchor at 90 leaves no segment beyond it: angles there take its value, not 0 / 0.
+  if (segment.s1 == segment.s0) return angle > 0 ? segment.d0 : -segment.d0;
   const float t = (a - segment.s0) / (segment.s1 - segment.s0);
   const auto y = static_cast<float>(segment.d1 * t + segment.d0 * (1.0 - t));
   return angle > 0 ? y : -y;

@@ -29,6 +29,13 @@ TEST(AngleMap, OneAnchorBendsTheLineThroughZeroAndNinety) {
   EXPECT_FLOAT_EQ(map.map(60), 55);
   EXPECT_FLOAT_EQ(map.map(90), 90);
   EXPECT_EQ(map.map(0), 0);
+
+  // An anchor at 90 itself: 90 and beyond map to its value rather than to NaN.
+  map.srcArrE.append(90);
+  map.dstArrE.append(80);
+  EXPECT_FLOAT_EQ(map.map(60), 50);
+  EXPECT_FLOAT_EQ(map.map(90), 80);
+  EXPECT_FLOAT_EQ(map.map(-120), -80);
 }
 
 TEST(AngleMap, TextTakesAnAnchorList) {
