@@ -1,0 +1,65 @@
+// What a track is made of: a flow that moves its graph from frame to frame and a revisor that
+// finds the face afresh, with the ranges that settings scale between.
+#pragma once
+
+#include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+
+namespace pictor {
+
+class eim_Image;
+class vde_Detector;
+
+// A pair of floats; settings in 0 … 1 pick a value between them.
+class vtr_Range : public ebs_Object {
+  EBS_CLASS(vtr_Range, ebs_Object);
+
+ public:
+  vtr_Range() = default;
+  vtr_Range(float min, float max) : minE(min), maxE(max) {}
+
+  // max at 0, min at 1.
+  float towardsMin(float share) const { return maxE + (minE - maxE) * share; }
+
+  float minE = 0;
+  float maxE = 0;
+};
+
+// Moves a landmark graph from one image to the next.
+class vtr_Flow : public ebs_Object {
+  EBS_CLASS(vtr_Flow, ebs_Object);
+
+ public:
+  vtr_Flow() = default;
+
+  // Starts from the graph in that image.
+  virtual void init(const eim_Image& image, const egp_SpatialGraph& graph) = 0;
+
+  // Moves the graph into the next image and returns the confidence.
+  virtual float process(const eim_Image& image, egp_SpatialGraph& graph) = 0;
+
+  virtual void attachSharedData(ebs_Object* data) {}
+  virtual void detachSharedData(ebs_Object* data) {}
+};
+
+// Finds the face near a graph afresh.
+class vtr_Revisor : public ebs_Object {
+  EBS_CLASS(vtr_Revisor, ebs_Object);
+
+ public:
+  vtr_Revisor() = default;
+
+  virtual bool usesDetector() const { return false; }
+  virtual vde_Detector* detector() const { return nullptr; }
+  virtual void setDetector(vde_Detector* detector) {}
+
+  // The revised graph and its confidence; a confidence of 0 or below means the face is lost.
+  virtual float process(const eim_Image& image, const egp_SpatialGraph& inGraph,
+                        egp_SpatialGraph& outGraph) const = 0;
+
+  virtual bool setSensitivity(float sensitivity) { return false; }
+  virtual void attachSharedData(ebs_Object* data) {}
+  virtual void detachSharedData(ebs_Object* data) {}
+};
+
+}  // namespace pictor
