@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/egp/alignment.h"
 #include "pictor/face_toolkit/ets/geometry/affine.h"
 #include "pictor/face_toolkit/vde/pose.h"
+#include "pictor/face_toolkit/vtr/interfaces.h"
 
 namespace pictor {
 
@@ -147,6 +148,7 @@ void PlanarFit(const egp_SpatialGraph& from, const egp_SpatialGraph& to, float& 
 
 void vtr_RigidFilter::describe(ebs_Schema<Self>& s) {
   s.version(101);
+  vtr_skipRepeatedHeader(s);
   DescribeRigid(s);
   s.field(
       "pan filter =   ", [](Self & f) -> auto& { return f.filtersE[kPan]; });

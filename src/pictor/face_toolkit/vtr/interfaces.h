@@ -3,6 +3,8 @@
 #pragma once
 
 #include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/version.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 
 namespace pictor {
@@ -61,5 +63,18 @@ class vtr_Revisor : public ebs_Object {
   virtual void attachSharedData(ebs_Object* data) {}
   virtual void detachSharedData(ebs_Object* data) {}
 };
+
+// Binary data of version 1.00 repeats the class header and version before the members.
+template <class T>
+void vtr_skipRepeatedHeader(ebs_Schema<T>& s) {
+  s.custom([](const T&, esm_OutStream&) {},
+           [](T&, esm_InStream& in) {
+             ebs_ClassId header;
+             header.read(in);
+             ebs_version(in, T::staticClassId(), 100, true);
+           })
+      .binaryOnly()
+      .until(100);
+}
 
 }  // namespace pictor

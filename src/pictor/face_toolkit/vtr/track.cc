@@ -74,6 +74,7 @@ void vtr_Track::inject(const eim_Image&, const egp_SpatialGraph&, float, double)
 
 void vtr_StdTrack::describe(ebs_Schema<Self>& s) {
   s.version(101);
+  vtr_skipRepeatedHeader(s);
   s.field("revisor =           ", &Self::revisorE);
   s.field("flow =              ", &Self::flowE);
   s.field("filter =            ", &Self::filterE);

@@ -203,5 +203,16 @@ TEST(RigidFilters, StreamTheirSettings) {
   }
 }
 
+TEST(RigidFilter, ReadsBinaryOfTheFirstVersion) {
+  vtr_RigidFilter filter;
+  filter.smoothnessE = 0.5f;
+  const std::string current = BinaryOf(filter);
+  const std::string header = Header(vtr_RigidFilter::staticClassId().id());
+  ASSERT_EQ(current.substr(0, header.size() + 4), header + Bytes(int32_t{101}));
+  const std::string old = header + Bytes(int32_t{100}) + header + Bytes(int32_t{100}) +
+                          current.substr(header.size() + 4);
+  EXPECT_EQ(Parse<vtr_RigidFilter>(old).smoothnessE, 0.5f);
+}
+
 }  // namespace
 }  // namespace pictor
