@@ -1,6 +1,11 @@
 // The Japanese pronouncers as pipeline stages: "JapanesePronounceResourceBuilder" builds the
 // voice's JapanesePronounce, which every "JapanesePronounceStream" runs, and
-// "JapanesePhrasePronounceResourceBuilder" reads the mora table for the pronunciation chain.
+// "JapanesePhrasePronounceResourceBuilder" reads the mora table that every
+// "JapanesePronounce2Stream" hands to a fresh JapanesePhrasePronounce for each utterance.
+#include <memory>
+
+#include "base/logging.h"
+#include "vocalis/engine/stages/utterance_updating_stream.h"
 #include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/framework/resources/data_source.h"
 #include "vocalis/japanese/pronounce/japanese_phrase_pronounce.h"
@@ -60,9 +65,33 @@ class JapanesePhrasePronounceResourceBuilder
 using JapanesePronounceStream =
     AlgorithmStream<JapanesePronounce, &ResourceReferenceParams::japanese_pronounce_ref>;
 
+// The Japanese pronunciation chain, which is its phrase pronouncer alone: the phonology and the
+// mora table are resolved once, and each utterance gets a pronouncer of its own.
+class JapanesePronounce2Stream : public UtteranceUpdatingStream {
+ protected:
+  Res InitResources(const ResourceReferenceParams& refs) override {
+    RETURN_IF_FAILED(GetPhonology(*resource_manager(), refs, &phonology_));
+    return resource_manager()->GetResource(refs.japanese_pronounce_ref(), &data_);
+  }
+
+  bool UpdateUtterance(Utterance* utterance) override {
+    JapanesePhrasePronounce chain;
+    if (!chain.Init(session_params().generate_diagnostics(), phonology_, data_, utterance)) {
+      LOG(ERROR) << "Failed to initialize JapanesePhrasePronounce instance";
+      return false;
+    }
+    return chain.Pronounce();
+  }
+
+ private:
+  const Phonology* phonology_ = nullptr;
+  const JapanesePhrasePronounceData* data_ = nullptr;
+};
+
 REGISTER_CLASS(JapanesePronounceResourceBuilder);
 REGISTER_CLASS(JapanesePhrasePronounceResourceBuilder);
 REGISTER_CLASS(JapanesePronounceStream);
+REGISTER_CLASS(JapanesePronounce2Stream);
 
 }  // namespace
 }  // namespace speech::tts::japanese

@@ -93,6 +93,49 @@ TEST_F(JapanesePipeline, ReadsACountedNumberIntoAccentedMorae) {
                           "かう/0^: か(k a)L う(u)H", "sil/0: sil(sil)"));
 }
 
+// The pipeline with the pronunciation chain in place of the first-generation pronouncer; the
+// chain's mora table is `japanese_pronounce_ref` when `with_table`.
+sarno::PipelineDef ChainDefinition(bool with_table) {
+  std::string text = test_support::JapanesePipelineText();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("classname: 'JapanesePronounce'", "classname: 'JapanesePhrasePronounce'");
+  replace("classname: 'JapanesePronounceStream'", "classname: 'JapanesePronounce2Stream'");
+  if (!with_table) replace("japanese_pronounce_ref: 'morae'", "");
+  return FromText<sarno::PipelineDef>(text);
+}
+
+TEST_F(JapanesePipeline, TheChainReadsACountedNumberIntoTheSameAccentedMorae) {
+  std::unique_ptr<sarno::ResourceManager> resources;
+  ASSERT_TRUE(sarno::LoadResources(ChainDefinition(true), {folder_.path()}, &resources).ok());
+  sarno::Pipeline pipeline;
+  ASSERT_TRUE(sarno::BuildPipeline(&pipeline, ChainDefinition(true), sarno::Params(),
+                                   resources.get(), std::make_shared<sarno::Logger>())
+                  .ok());
+  // Each utterance gets a chain of its own: the second reads as the first.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_THAT(Describe(Speak(&pipeline, "ペンを3本買う")),
+                ElementsAre("sil/0: sil(sil)", "ぺん/1^: ぺ(p e)H ん(N)L", "を/0: を(o)L",
+                            "さん/0^: さ(s a)L ん(N)H", "ぼん/1: ぼ(b o)H ん(N)L",
+                            "かう/0^: か(k a)L う(u)H", "sil/0: sil(sil)"));
+  }
+}
+
+TEST_F(JapanesePipeline, TheChainNeedsItsMoraTable) {
+  std::unique_ptr<sarno::ResourceManager> resources;
+  ASSERT_TRUE(sarno::LoadResources(ChainDefinition(false), {folder_.path()}, &resources).ok());
+  sarno::Pipeline pipeline;
+  const sarno::Res status =
+      sarno::BuildPipeline(&pipeline, ChainDefinition(false), sarno::Params(), resources.get(),
+                           std::make_shared<sarno::Logger>());
+  // The table is looked up by its name even when none is given.
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), "Resource '' not defined");
+}
+
 TEST_F(JapanesePipeline, ServesConcurrentRequestsFromPipelinesOfOneDefinition) {
   // いっぴき, ろっぴき and じゅうにほん besides さんぼん.
   const std::vector<std::string> sentences = {"ペンを3本買う", "犬が1匹", "犬が6匹",
