@@ -77,7 +77,7 @@ class JapanesePronounce2Stream : public UtteranceUpdatingStream {
   bool UpdateUtterance(Utterance* utterance) override {
     JapanesePhrasePronounce chain;
     if (!chain.Init(session_params().generate_diagnostics(), phonology_, data_, utterance)) {
-      LOG(ERROR) << "Failed to initialize JapanesePhrasePronounce instance";
+      LOG(ERROR) << "Faild to initialize JapanesePhrasePronounce instance";
       return false;
     }
     return chain.Pronounce();
