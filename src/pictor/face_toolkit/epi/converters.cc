@@ -108,6 +108,7 @@ void epi_CopyCnv::readActions(esm_InStream& in) {
   for (;;) {
     in.skipWhiteSpace();
     if (in.lookAhead("end_of_list")) break;
+    if (in.eof()) in.parseError("the action list ends without 'end_of_list'");
     ebs_String line;
     line.readLine(in);
     const ert_TmplArr<std::string> words = wordsOf(line);
