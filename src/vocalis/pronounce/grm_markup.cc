@@ -16,7 +16,8 @@ std::string MessageText(const google::protobuf::Message& message) {
 
 bool PrepareMarkupRule(GrmManager* manager, const std::string& rule) {
   const nlp_fst::StdFst* fst = manager != nullptr ? manager->GetFst(rule) : nullptr;
-  if (fst == nullptr || !IsInputLookAheadRule(*fst)) return true;
+  // A rule that an earlier set-up converted stays: chains of the voice may be reading it.
+  if (fst == nullptr || !IsInputLookAheadRule(*fst) || IsConvertedLookAheadRule(*fst)) return true;
   std::unique_ptr<const nlp_fst::StdFst> converted = ConvertLookAheadRule(*fst);
   if (converted == nullptr) {
     LOG(ERROR) << "Failed to expand FST - its type is not known.";

@@ -17,7 +17,8 @@ inline constexpr char kParserMarkup[] = "PARSER_MARKUP";
 inline constexpr char kPostlexicalMarkup[] = "POSTLEXICAL_MARKUP";
 
 // Converts the rule, when it is stored as an input look-ahead transducer, in the manager, which
-// nothing else may use meanwhile. True without a manager or rule.
+// nothing else may use meanwhile; a rule already converted is left as it is. True without a manager
+// or rule.
 bool PrepareMarkupRule(GrmManager* manager, const std::string& rule);
 
 // Applies a rule to an acceptor; false when the rule rejects it.

@@ -7,12 +7,14 @@
 #include "tests/support/messages/messages.h"
 #include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
 #include "vocalis/lexicon/lexicon.h"
 #include "vocalis/pronounce/append_pronunciation.h"
 #include "vocalis/pronounce/chain/grm_phrase_pronounce.h"
 #include "vocalis/pronounce/chain/phrase_pronounce.h"
 #include "vocalis/pronounce/chain/syllables_and_stress.h"
 #include "vocalis/pronounce/chain/word_pronounce.h"
+#include "vocalis/pronounce/grm_markup.h"
 #include "vocalis/pronounce/pronounce.h"
 #include "vocalis/pronounce/pronounce_grm.h"
 
@@ -360,6 +362,26 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
   const host::LogCapture log;
   EXPECT_FALSE(without_precedence.Pronounce());
   EXPECT_TRUE(log.Contains("Parse grammar outputs a different number of words than the utterance"));
+}
+
+// Every chain stream of a voice prepares the markup rules when it is set up, while chains of other
+// pipelines may already read them: only the first set-up may replace a rule.
+TEST(MarkupRules, AreConvertedOnceAndThenLeftInPlace) {
+  using namespace nlp_fst::rules;
+  const speech::CompactLookAhead<uint8_t, uint8_t, true>::Fst stored(Cross("a", "b"));
+  const auto grammar = MakeGrammar({{"PARSER_MARKUP", stored}, {"POSTLEXICAL_MARKUP", Copy("c")}});
+  const nlp_fst::StdFst* const loaded = grammar->GetFst("PARSER_MARKUP");
+  const nlp_fst::StdFst* const plain = grammar->GetFst("POSTLEXICAL_MARKUP");
+  ASSERT_TRUE(PrepareMarkupRule(grammar.get(), "PARSER_MARKUP"));
+  const nlp_fst::StdFst* const converted = grammar->GetFst("PARSER_MARKUP");
+  EXPECT_NE(converted, loaded);
+  EXPECT_EQ(converted->Type(), stored.Type());
+  for (const char* rule : {"PARSER_MARKUP", "POSTLEXICAL_MARKUP", "MISSING"}) {
+    EXPECT_TRUE(PrepareMarkupRule(grammar.get(), rule)) << rule;
+  }
+  EXPECT_EQ(grammar->GetFst("PARSER_MARKUP"), converted);
+  EXPECT_EQ(grammar->GetFst("POSTLEXICAL_MARKUP"), plain);
+  EXPECT_TRUE(PrepareMarkupRule(nullptr, "PARSER_MARKUP"));
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ bool ApplyToLookAheadType(const nlp_fst::StdFst& fst, const Action& action,
   return (ApplyIfOfType<LookAheads>(fst, action) || ...);
 }
 
+template <class... LookAheads>
+bool IsExpanded(const nlp_fst::StdFst& fst, LookAheadList<LookAheads...>) {
+  return (... || (dynamic_cast<const typename LookAheads::ExpandedFst*>(&fst) != nullptr));
+}
+
 }  // namespace
 
 std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst& fst) {
@@ -67,6 +72,8 @@ std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst&
       CompactLookAheads());
   return converted;
 }
+
+bool IsAlterMatcherFst(const nlp_fst::StdFst& fst) { return IsExpanded(fst, CompactLookAheads()); }
 
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst) {
   bool relabeled = false;

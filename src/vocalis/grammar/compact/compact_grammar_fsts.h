@@ -84,6 +84,9 @@ using CompactLookAheads = LookAheadList<
 // a transducer of any other type.
 std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst& fst);
 
+// Whether `fst` is already such a converted rule.
+bool IsAlterMatcherFst(const nlp_fst::StdFst& fst);
+
 // Renumbers `fst` for composition with the look-ahead rule `rule`: its output labels if the rule
 // looks ahead on its input, else its input labels. False, with `fst` untouched, if `rule` is of
 // no compact look-ahead type, or carries no reachability data (a file without its add-on).

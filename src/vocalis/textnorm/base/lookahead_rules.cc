@@ -20,6 +20,10 @@ std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFs
   return speech::ConvertToAlterMatcherFst(rule);
 }
 
+bool IsConvertedLookAheadRule(const nlp_fst::StdFst& rule) {
+  return speech::IsAlterMatcherFst(rule);
+}
+
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input) {
   return speech::RelabelForLookAhead(rule, input);
 }

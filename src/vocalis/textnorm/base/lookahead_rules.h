@@ -17,6 +17,9 @@ bool IsInputLookAheadRule(const nlp_fst::StdFst& rule);
 // null for a rule of no compact look-ahead type.
 std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFst& rule);
 
+// Whether the rule is already the result of ConvertLookAheadRule.
+bool IsConvertedLookAheadRule(const nlp_fst::StdFst& rule);
+
 // Renumbers the side of the input that meets the rule as the rule's look-ahead data does; false,
 // leaving the input alone, for a rule of no compact look-ahead type or without such data.
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input);
