@@ -364,6 +364,28 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
   EXPECT_TRUE(log.Contains("Parse grammar outputs a different number of words than the utterance"));
 }
 
+// A component id names an entry and, after "|", its variant; a numeric variant is the
+// phonology's. Without "|" the entry's first variant is taken.
+TEST_F(Chains, TakeTheEntryAndVariantThatAMarkupComponentNames) {
+  using namespace nlp_fst::rules;
+  const auto grammar =
+      MakeGrammar({{"PARSER_MARKUP",
+                    Union({Cross("component { id: \"tu\" }", "component { id: \"to|2\" } "),
+                           Cross("component { id: \"tuu\" }", "component { id: \"to\" } ")})}});
+  Utterance utterance = Words(
+      "words { variant: 'xx-YY.0' spelling: 'tu' } words { variant: 'xx-YY.0' spelling: 'tuu' }");
+  GrmPhrasePronounce chain;
+  EngineConfig config;
+  config.mutable_textnorm()->set_grm_phrase_pronounce_lexical_precedence(true);
+  ASSERT_TRUE(chain.Init(false, LexiconWords(&utterance), Generator(&utterance), &SmallPhonology(),
+                         grammar.get(), config, &utterance));
+  ASSERT_TRUE(chain.Pronounce());
+  EXPECT_THAT(Pronounced(utterance), ElementsAre("to: t @0", "to: t o1"));
+  EXPECT_EQ(utterance.linguistic().words(0).variant(), "xx-YY.2");
+  EXPECT_EQ(utterance.linguistic().words(1).variant(), "default");
+  EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
+}
+
 // Every chain stream of a voice prepares the markup rules when it is set up, while chains of other
 // pipelines may already read them: only the first set-up may replace a rule.
 TEST(MarkupRules, AreConvertedOnceAndThenLeftInPlace) {
