@@ -94,13 +94,13 @@ void vcf_QuadData::mirrorY(int32_t patchHeight, int32_t) {
   moveSigns([](int32_t r, int32_t c) { return std::pair(kCells - 1 - r, c); });
 }
 
-void vcf_QuadData::write(esm_OutStream& out) const {
+void vcf_QuadData::write(esm_OutStream& out, bool withColor) const {
   out.label("x = ") << x;
   out.label(" y = ") << y;
   out.label(" w = ") << w;
   out.label(" h = ") << h;
   out.label(" sig = ") << sig;
-  out.label("\ncolor = ") << color;
+  if (withColor) out.label("\ncolor = ") << color;
   out.label("\narg weight = ") << argWeight;
   out.label(" arg offset = ") << argOffset;
   out.label("\n");
@@ -110,13 +110,13 @@ void vcf_QuadData::write(esm_OutStream& out) const {
   out.label("\n");
 }
 
-void vcf_QuadData::read(esm_InStream& in) {
+void vcf_QuadData::read(esm_InStream& in, bool withColor) {
   in.label("x =") >> x;
   in.label("y =") >> y;
   in.label("w =") >> w;
   in.label("h =") >> h;
   in.label("sig =") >> sig;
-  in.label("color =") >> color;
+  if (withColor) in.label("color =") >> color;
   in.label("arg weight =") >> argWeight;
   in.label("arg offset =") >> argOffset;
   vcf_readTable(in, "thr arr =", thrArr);

@@ -37,8 +37,11 @@ struct vcf_QuadData {
   // The corner coefficients of the signs.
   void updateCoefficients();
 
-  void write(esm_OutStream& out) const;
-  void read(esm_InStream& in);
+  void write(esm_OutStream& out) const { write(out, true); }
+  void read(esm_InStream& in) { read(in, true); }
+  // The stream form with or without the colour channel; the compact local features store none.
+  void write(esm_OutStream& out, bool withColor) const;
+  void read(esm_InStream& in, bool withColor);
 
   uint8_t x = 0, y = 0;  // the grid's top left in the window
   uint8_t w = 0, h = 0;  // one cell; the grid covers 4w x 4h

@@ -83,7 +83,7 @@ void vcf_WaveData::mirrorY(int32_t patchHeight, int32_t n) {
   ky = static_cast<int8_t>(-ky);
 }
 
-void vcf_WaveData::write(esm_OutStream& out) const {
+void vcf_WaveData::write(esm_OutStream& out, bool withColor) const {
   out.label("x = ") << x;
   out.label(" y = ") << y;
   out.label(" w = ") << w;
@@ -98,11 +98,11 @@ void vcf_WaveData::write(esm_OutStream& out) const {
   vcf_writeTable(out, "thr arr = ", thrArr);
   vcf_writeTable(out, "act arr = ", actArr);
   out.label("act shift = ") << actShift;
-  out.label("\ncolor = ") << color;
+  if (withColor) out.label("\ncolor = ") << color;
   out.label("\n");
 }
 
-void vcf_WaveData::read(esm_InStream& in) {
+void vcf_WaveData::read(esm_InStream& in, bool withColor) {
   in.label("x =") >> x;
   in.label("y =") >> y;
   in.label("w =") >> w;
@@ -116,7 +116,7 @@ void vcf_WaveData::read(esm_InStream& in) {
   vcf_readTable(in, "thr arr =", thrArr);
   vcf_readTable(in, "act arr =", actArr);
   in.label("act shift =") >> actShift;
-  in.label("color =") >> color;
+  if (withColor) in.label("color =") >> color;
 }
 
 EBS_DEFINE_CLASS(vcf_WaveFeature);

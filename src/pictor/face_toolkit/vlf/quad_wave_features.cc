@@ -42,34 +42,9 @@ void vlf_CompactQuadData::checkIntegrity(int32_t patchWidth, int32_t patchHeight
   }
 }
 
-void vlf_CompactQuadData::write(esm_OutStream& out) const {
-  out.label("x = ") << x;
-  out.label(" y = ") << y;
-  out.label(" w = ") << w;
-  out.label(" h = ") << h;
-  out.label(" sig = ") << sig;
-  out.label("\narg weight = ") << argWeight;
-  out.label(" arg offset = ") << argOffset;
-  out.label("\n");
-  vcf_writeTable(out, "thr arr = ", thrArr);
-  vcf_writeTable(out, "act arr = ", actArr);
-  out.label("act shift = ") << actShift;
-  out.label("\n");
-}
+void vlf_CompactQuadData::write(esm_OutStream& out) const { vcf_QuadData::write(out, false); }
 
-void vlf_CompactQuadData::read(esm_InStream& in) {
-  in.label("x =") >> x;
-  in.label("y =") >> y;
-  in.label("w =") >> w;
-  in.label("h =") >> h;
-  in.label("sig =") >> sig;
-  in.label("arg weight =") >> argWeight;
-  in.label("arg offset =") >> argOffset;
-  vcf_readTable(in, "thr arr =", thrArr);
-  vcf_readTable(in, "act arr =", actArr);
-  in.label("act shift =") >> actShift;
-  updateCoefficients();
-}
+void vlf_CompactQuadData::read(esm_InStream& in) { vcf_QuadData::read(in, false); }
 
 void vlf_CompactWaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t n) const {
   constexpr const char* kSignature =
@@ -82,39 +57,9 @@ void vlf_CompactWaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight
   }
 }
 
-void vlf_CompactWaveData::write(esm_OutStream& out) const {
-  out.label("x = ") << x;
-  out.label(" y = ") << y;
-  out.label(" w = ") << w;
-  out.label(" h = ") << h;
-  out.label(" kx = ") << kx;
-  out.label(" ky = ") << ky;
-  out.label("\ngauss start = ") << gaussStart;
-  out.label(" gauss step = ") << gaussStep;
-  out.label(" arg weight = ") << argWeight;
-  out.label(" arg offset = ") << argOffset;
-  out.label("\n");
-  vcf_writeTable(out, "thr arr = ", thrArr);
-  vcf_writeTable(out, "act arr = ", actArr);
-  out.label("act shift = ") << actShift;
-  out.label("\n");
-}
+void vlf_CompactWaveData::write(esm_OutStream& out) const { vcf_WaveData::write(out, false); }
 
-void vlf_CompactWaveData::read(esm_InStream& in) {
-  in.label("x =") >> x;
-  in.label("y =") >> y;
-  in.label("w =") >> w;
-  in.label("h =") >> h;
-  in.label("kx =") >> kx;
-  in.label("ky =") >> ky;
-  in.label("gauss start =") >> gaussStart;
-  in.label("gauss step =") >> gaussStep;
-  in.label("arg weight =") >> argWeight;
-  in.label("arg offset =") >> argOffset;
-  vcf_readTable(in, "thr arr =", thrArr);
-  vcf_readTable(in, "act arr =", actArr);
-  in.label("act shift =") >> actShift;
-}
+void vlf_CompactWaveData::read(esm_InStream& in) { vcf_WaveData::read(in, false); }
 
 EBS_DEFINE_CLASS(vlf_CompactQuadFeature);
 
