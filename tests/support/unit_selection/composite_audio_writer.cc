@@ -88,4 +88,24 @@ std::vector<Recording> SyntheticVowelVoice() {
           SyntheticVowel("u", 100, 350, 800, 30)};
 }
 
+speech::fenra::TreeMap SyntheticVowelVoiceParams() {
+  static constexpr const char* kLines[] = {
+      R"(phone_defs.all { "sil" "a" "i" "u" } ; phone_defs.vowel { "a" "i" "u" } ;)",
+      R"(phone_defs.voiced { "a" "i" "u" } ; phone_defs.consonant { } ;)",
+      R"(phone_defs.open { "a" } ; phone_defs.close { "i" "u" } ;)",
+      R"(phone_defs.front { "i" } ; phone_defs.back { "u" } ; phone_defs.rank 3 ;)",
+      R"(phone_defs.stop { } ; phone_defs.affricate { } ; phone_defs.fricative { } ;)",
+      R"(phone_defs.nasal { } ;)",
+      R"(word_type.function { } ; features.stress { "0" "1" } ; language "xx" ;)",
+      R"(unit_type "diphone" ;)",
+      R"(joint_smoothing.use_prosodic_joint_smoothing false ;)",
+      R"(joint_smoothing.use_spectral_joint_smoothing false ;)",
+      R"(output_gain 1.0 ; dynamic_range_compression_type "linear" ;)",
+      R"(voicemod.output_diagnostics false ; voicemod.frequency_warping_factor 1.0 ;)",
+  };
+  speech::fenra::TreeMap params;
+  for (const char* line : kLines) speech::fenra::TreeMap::ParseDefinitions(line, &params);
+  return params;
+}
+
 }  // namespace test_support

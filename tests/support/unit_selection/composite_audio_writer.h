@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vocalis/synthesis/common/tree_map.h"
+
 namespace test_support {
 
 struct Recording {
@@ -35,5 +37,11 @@ Recording SyntheticVowel(const std::string& name, float f0_hz, float formant1_hz
 
 // A small voice: the vowels "a", "i" and "u", each its own recording, at 16000 Hz.
 std::vector<Recording> SyntheticVowelVoice();
+
+// The synthetic voice's params: its phones (silence and the three voiced vowels) with their
+// classes, diphone units, and the wave generation's settings: prosodic and spectral joint
+// smoothing off, output gain 1, the linear limiter, and a "voicemod" map that asks for no
+// diagnostics and no frequency warping. Tests change what they need.
+speech::fenra::TreeMap SyntheticVowelVoiceParams();
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "vocalis/schemas/utterance/utterance.pb.h"
 #include "vocalis/synthesis/linguistic/engine_lexicon/combined_lexicon.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 #include "vocalis/synthesis/linguistic/synthesizer/waveform.h"
@@ -32,6 +33,9 @@ struct SynthesisRequest {
   // Pronunciations for this request alone; consulted before the voice's lexicon.
   CombinedLexicon request_lexicon;
   std::unique_ptr<google::protobuf::Message> transform;  // A voice transform to apply.
+  int path_id = 0;  // The selected search path whose units are played.
+  // The request's utterance message, when a statistical synthesis has left its output in it.
+  std::unique_ptr<tts::Utterance> new_utt;
   std::unique_ptr<RequestExtension> extension;
 };
 

@@ -16,8 +16,8 @@ namespace speech::fenra {
 
 class UnitSelectionSynthesisState : public SynthesisState {
  public:
-  // The status word.
-  enum Status { kNew = 0, kRunning = 1, kFinished = 3 };
+  // The status word. A stream that a unit failed to load for ends as kFailed.
+  enum Status { kNew = 0, kRunning = 1, kFailed = 2, kFinished = 3 };
   static constexpr int kQueueLength = 3;
 
   UnitSelectionSynthesisState() { ResetQueue(); }

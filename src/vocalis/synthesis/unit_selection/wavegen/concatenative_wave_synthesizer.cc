@@ -175,10 +175,15 @@ bool ConcatenativeWaveSynthesizer::ShiftUnitQueue() {
   return item != nullptr;
 }
 
+void ConcatenativeWaveSynthesizer::EndStream() {
+  state_->status = state_->unit_failed ? UnitSelectionSynthesisState::kFailed
+                                       : UnitSelectionSynthesisState::kFinished;
+}
+
 bool ConcatenativeWaveSynthesizer::Advance() {
   UnitAudio* current = state_->current.get();
   if (current == nullptr) {
-    state_->status = UnitSelectionSynthesisState::kFinished;
+    EndStream();
     return false;
   }
   if (state_->position <= current->last_sample_index) return true;
@@ -191,7 +196,7 @@ bool ConcatenativeWaveSynthesizer::Advance() {
   ++state_->units_done;
   if (state_->next == nullptr) {
     state_->ReleaseQueuedAudio();
-    state_->status = UnitSelectionSynthesisState::kFinished;
+    EndStream();
     state_->current.reset();
     return false;
   }

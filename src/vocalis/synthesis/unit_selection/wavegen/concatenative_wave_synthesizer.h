@@ -34,7 +34,8 @@ class ConcatenativeWaveSynthesizer {
                   const tts::Utterance* new_utt, LinguisticUtterance* utt,
                   UnitSelectionSynthesisState* state);
 
-  // Prepares the next sample; false at the end of the utterance.
+  // Prepares the next sample; false at the end of the utterance, or before a unit that could not
+  // be loaded, when the state's status becomes kFailed.
   bool Advance();
   int16_t NextSample();
 
@@ -49,6 +50,7 @@ class ConcatenativeWaveSynthesizer {
   std::unique_ptr<UnitAudio> ProcessQueue();
   std::unique_ptr<UnitAudio> Processed(std::unique_ptr<UnitAudio> unit);
   bool ShiftUnitQueue();
+  void EndStream();
   int Extension() const;
 
   tts::WavegenConfig settings_;
