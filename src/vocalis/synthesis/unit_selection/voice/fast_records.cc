@@ -81,6 +81,16 @@ void DModel::Clear() {
   std::memset(features, 0, sizeof features);
 }
 
+Val TargetRecordValue(const DModel& record) {
+  return Val(std::string(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+bool ReadTargetRecord(const Val& value, DModel* record) {
+  if (value.type() != Val::TYPE_STRING || value.AsString().size() != sizeof *record) return false;
+  std::memcpy(record, value.AsString().data(), sizeof *record);
+  return true;
+}
+
 short LookupSymbol(const BidirectionalMap<short>& table, const std::string& symbol) {
   const short id = table.Find(symbol);
   if (id != BidirectionalMap<short>::kNone) return id;

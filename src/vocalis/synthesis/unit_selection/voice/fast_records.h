@@ -44,6 +44,14 @@ using DIModel = DModel;
 // The feature-map key of each feature byte.
 extern const char* const kModelFeatureKeys[kNumModelFeatures];
 
+// A target item keeps its record under this key while its units are selected.
+inline constexpr char kTargetRecordKey[] = "fast_mf";
+// A target's packed record as an item feature: the record's bytes, so that a copy of the item's
+// features copies the record and removing the feature frees it.
+Val TargetRecordValue(const DModel& record);
+// The record that TargetRecordValue made; false for a value of another kind or size.
+bool ReadTargetRecord(const Val& value, DModel* record);
+
 // The phone position and every feature the map holds, as symbol ids; a symbol the attributes lack
 // is stored as 255. Features the map lacks leave their byte as it was.
 void ReadModelFeatures(const LinguisticAttributes& attributes, const TreeMap& features,

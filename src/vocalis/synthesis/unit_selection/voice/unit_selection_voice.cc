@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/unit_selection/voice/unit_selection_voice.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/common/string_utils.h"
@@ -23,7 +24,23 @@ std::string TextOf(const TreeMap& params, const char* key) {
   return value == nullptr ? "" : value->AsString();
 }
 
+// The model features that a target record is built from; a target without them is empty.
+const TreeMap& TargetFeatures(const LinguisticItem& item) {
+  static const TreeMap* const kNone = new TreeMap;
+  const Val* features = item.Find("mf");
+  return features != nullptr && features->AsMap() != nullptr ? *features->AsMap() : *kNone;
+}
+
 }  // namespace
+
+void UnitSelectionVoice::ReleaseTargets(LinguisticUtterance* utterance) {
+  static constexpr const char* kSelectionKeys[] = {"model_scores", "model_scores_diag",
+                                                   "unit_scores", kTargetRecordKey, "dynamic_unit"};
+  for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+       item = item->next()) {
+    for (const char* key : kSelectionKeys) item->features().Erase(key);
+  }
+}
 
 bool UnitSelectionVoice::Initialize(const TreeMap& params) {
   if (TextOf(params, "unit_type") == "diphone") diphone_units_ = true;
@@ -209,6 +226,18 @@ bool SpecializedUnitSelectionVoice<Traits>::ConvertFrom(const FlexibleInventory&
 }
 
 template <typename Traits>
+bool SpecializedUnitSelectionVoice<Traits>::PrepareTargets(
+    LinguisticUtterance* utterance, const LinguisticAttributes& attributes) const {
+  for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+       item = item->next()) {
+    DModel target{};
+    ReadModelFeatures(attributes, TargetFeatures(*item), &target);
+    item->features().SetVal(kTargetRecordKey, TargetRecordValue(target));
+  }
+  return true;
+}
+
+template <typename Traits>
 void SpecializedUnitSelectionVoice<Traits>::DescribeModel(int index, TreeMap* features) const {
   const DModel& m = model(index);
   features->SetInt("model_id", m.model_id);
@@ -243,6 +272,21 @@ bool FlexibleUnitSelectionVoice::Configure(const TreeMap& params) {
 bool FlexibleUnitSelectionVoice::ConvertFrom(const FlexibleInventory& source) {
   FENRA_LOG_ERROR("A flexible voice is not compiled from another voice");
   return false;
+}
+
+bool FlexibleUnitSelectionVoice::PrepareTargets(LinguisticUtterance* utterance,
+                                                const LinguisticAttributes&) const {
+  bool all_named = true;
+  for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+       item = item->next()) {
+    ManhattanTargetFeaturesFlexible target;
+    if (!target.Load(TargetFeatures(*item))) {
+      all_named = false;
+      continue;
+    }
+    item->features().SetVal(kTargetRecordKey, Val(std::move(target.features)));
+  }
+  return all_named;
 }
 
 void FlexibleUnitSelectionVoice::DescribeModel(int index, TreeMap* features) const {

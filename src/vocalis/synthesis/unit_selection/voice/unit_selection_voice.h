@@ -11,6 +11,7 @@
 #include "vocalis/framework/file/file_resource.h"
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
+#include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 #include "vocalis/synthesis/unit_selection/voice/fast_records.h"
 #include "vocalis/synthesis/unit_selection/voice/flexible_voice_data.h"
 #include "vocalis/synthesis/unit_selection/voice/memory_mapped_container.h"
@@ -68,6 +69,18 @@ class UnitSelectionVoice {
   // it from the recording's last unit back to its first. Empty, with an error, for a recording the
   // voice has no unit of, or links that do not lead from the last unit to the first.
   std::vector<int> UnitsOfRecording(int filename_id) const;
+
+  // Gives every specification item its target record under "fast_mf", built from the item's
+  // model features ("mf"; none count as empty) with `attributes`' symbols: a fast voice packs
+  // them into a model record (see TargetRecordValue), the flexible voice keeps a copy of them.
+  // False, with an error, when a flexible target's features have no "name"; that item gets no
+  // record and the others still do.
+  virtual bool PrepareTargets(LinguisticUtterance* utterance,
+                              const LinguisticAttributes& attributes) const = 0;
+  // Removes what the target records, the target cost and the search leave on the specification
+  // items once the units are chosen: "model_scores", "model_scores_diag", "unit_scores",
+  // "fast_mf" and "dynamic_unit".
+  static void ReleaseTargets(LinguisticUtterance* utterance);
 
   DataKind data_kind() const { return data_kind_; }
   bool diphone_units() const { return diphone_units_; }
@@ -145,6 +158,8 @@ class SpecializedUnitSelectionVoice : public UnitSelectionVoice {
   bool LoadMemoryMapped(tts::FileResource& file) override;
   bool Configure(const TreeMap& params) override;
   bool ConvertFrom(const FlexibleInventory& source) override;
+  bool PrepareTargets(LinguisticUtterance* utterance,
+                      const LinguisticAttributes& attributes) const override;
 
   int NumBasetypes() const override { return basetypes_.Size(); }
   int NumModels() const override { return models_.Size(); }
@@ -183,6 +198,8 @@ class SpecializedUnitSelectionVoice<FlexibleVoiceTraits> : public UnitSelectionV
   bool Configure(const TreeMap& params) override;
   // A flexible voice is not compiled from another.
   bool ConvertFrom(const FlexibleInventory& source) override;
+  bool PrepareTargets(LinguisticUtterance* utterance,
+                      const LinguisticAttributes& attributes) const override;
 
   int NumBasetypes() const override { return static_cast<int>(inventory_.basetypes.size()); }
   int NumModels() const override { return inventory_.models.size(); }

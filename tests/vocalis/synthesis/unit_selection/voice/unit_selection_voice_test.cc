@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -195,6 +196,88 @@ TYPED_TEST(FastVoiceTest, ACompiledVoiceMapsBackWithItsUnits) {
   EXPECT_NE(log.Take().find("Failed to load voice data"), std::string::npos);
   EXPECT_FALSE(TypeParam().LoadMemoryMapped(*OpenBytes(bytes, test_support::FileKind::kStream)));
   EXPECT_NE(log.Take().find("non memory mapped resource"), std::string::npos);
+}
+
+// Three targets: one with model features, one with none, one whose features name a symbol the
+// voice lacks. Each also carries what the search leaves and what it must keep.
+void AddTargets(LinguisticUtterance* utterance) {
+  for (int i = 0; i < 3; ++i) {
+    TreeMap& features = utterance->specifications().AppendNew()->features();
+    features.SetFloat("model_scores", 1);
+    features.SetFloat("model_scores_diag", 1);
+    features.SetFloat("unit_scores", 1);
+    features.SetInt("dynamic_unit", 3);
+    features.GetOrCreateSubMap("path_0")->SetInt("unit_id", 2);
+    if (i == 1) continue;
+    TreeMap* model_features = features.GetOrCreateSubMap("mf");
+    model_features->SetString("name", i == 0 ? "k-a" : "a");
+    model_features->SetString(kPhonPosKey, "#i12-v");
+    model_features->SetString("left+segment+prev+name", i == 0 ? "k" : "zz");
+    model_features->SetString("right+segment+this+stress", "1");
+  }
+}
+
+TYPED_TEST(FastVoiceTest, TargetsCarryPackedRecordsUntilReleased) {
+  TypeParam voice;
+  ASSERT_TRUE(voice.Configure(VoiceParams("")));
+  LinguisticUtterance utterance;
+  AddTargets(&utterance);
+  EngineLogCapture log;
+  ASSERT_TRUE(voice.PrepareTargets(&utterance, voice.attributes()));
+  EXPECT_NE(log.Take().find("Request for missing entry 'zz'"), std::string::npos);
+
+  const LinguisticAttributes& attributes = voice.attributes();
+  const int name_byte = 1;     // "left+segment+prev+name"
+  const int stress_byte = 19;  // "right+segment+this+stress"
+  DModel records[3];
+  for (int i = 0; i < 3; ++i) {
+    const fenra::Val* value = utterance.specifications().ItemAt(i)->Find("fast_mf");
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(ReadTargetRecord(*value, &records[i]));
+  }
+  PhonPos expected_left{};
+  ASSERT_TRUE(expected_left.Parse("#i12"));
+  EXPECT_TRUE(records[0].pos.left == expected_left);
+  EXPECT_EQ(records[0].pos.right.ToString(), "v");
+  EXPECT_EQ(records[0].features[name_byte], attributes.phone_mapping().Find("k"));
+  EXPECT_EQ(records[0].features[stress_byte],
+            attributes.table(LinguisticAttributes::Table::kStress).Find("1"));
+  EXPECT_EQ(records[2].features[name_byte], 255);  // A symbol the voice lacks.
+  // A target without features, and everything but the features and positions, stay zero.
+  const DModel zero{};
+  EXPECT_EQ(std::memcmp(&records[1], &zero, sizeof zero), 0);
+  EXPECT_EQ(records[0].model_id, 0u);
+  EXPECT_EQ(records[0].first_unit_id, 0u);
+
+  UnitSelectionVoice::ReleaseTargets(&utterance);
+  for (int i = 0; i < 3; ++i) {
+    const LinguisticItem* item = utterance.specifications().ItemAt(i);
+    for (const char* key :
+         {"fast_mf", "model_scores", "model_scores_diag", "unit_scores", "dynamic_unit"}) {
+      EXPECT_FALSE(item->Has(key)) << key;
+    }
+    EXPECT_TRUE(item->Has("path_0"));
+    EXPECT_EQ(item->Has("mf"), i != 1);
+  }
+}
+
+TEST(UnitSelectionVoiceTest, FlexibleTargetsKeepTheirFeaturesAndNeedAName) {
+  FlexibleUnitSelectionVoice voice;
+  ASSERT_TRUE(voice.Configure(VoiceParams("")));
+  LinguisticUtterance utterance;
+  AddTargets(&utterance);
+  EngineLogCapture log;
+  EXPECT_FALSE(voice.PrepareTargets(&utterance, voice.attributes()));
+  EXPECT_NE(log.Take().find("Model features do not contain a name"), std::string::npos);
+  const LinguisticStream& targets = utterance.specifications();
+  ASSERT_NE(targets.ItemAt(0)->Find("fast_mf"), nullptr);
+  const TreeMap* record = targets.ItemAt(0)->Find("fast_mf")->AsMap();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Get("left+segment+prev+name").AsString(), "k");
+  EXPECT_FALSE(targets.ItemAt(1)->Has("fast_mf"));  // No features, so no name.
+  EXPECT_TRUE(targets.ItemAt(2)->Has("fast_mf"));
+  UnitSelectionVoice::ReleaseTargets(&utterance);
+  EXPECT_FALSE(targets.ItemAt(0)->Has("fast_mf"));
 }
 
 TYPED_TEST(FastVoiceTest, DamagedLinksFailTheLoad) {
