@@ -33,4 +33,13 @@ float ets_fastFermi(float x) {
   return segment.start + (x - 0.5f * k) * segment.slope;
 }
 
+double ets_halfTanh(double x) {
+  if (x > 0) {
+    const double e = std::exp(-x);
+    return (1 - e) / (1 + e);
+  }
+  const double e = std::exp(x);
+  return (e - 1) / (e + 1);
+}
+
 }  // namespace pictor

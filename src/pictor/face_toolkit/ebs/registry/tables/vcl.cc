@@ -33,9 +33,10 @@ ebs_Object* vcl_create(uint32_t classId) {
 void vcl_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vde_initLib();
-    epi_initLib();
+    ebs_initLib();
     vbs_initLib();
+    epi_initLib();
+    vde_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vcl_create);
   });
 }

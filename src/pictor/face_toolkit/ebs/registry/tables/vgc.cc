@@ -30,8 +30,8 @@ ebs_Object* vgc_create(uint32_t classId) {
 void vgc_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vfr_initLib();
     vbs_initLib();
+    vfr_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vgc_create);
   });
 }
