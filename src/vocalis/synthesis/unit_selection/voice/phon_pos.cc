@@ -1,5 +1,6 @@
 #include "vocalis/synthesis/unit_selection/voice/phon_pos.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -21,6 +22,16 @@ const char* MarkerText(uint8_t marker) {
   return marker == PhonPos::kBoundary ? "#" : marker == PhonPos::kAnyBoundary ? "*" : "";
 }
 
+bool TakesPairCode(char c) { return c == 'i' || c == 'f' || c == 'c'; }
+
+// The pair's decimal number, read as far as it goes; 0 when there is none, and a number too long
+// for the pair codes is clamped, which makes it invalid too.
+int PairNumber(std::string_view rest) {
+  const std::string text(rest);
+  const long number = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(number, -1, 100));
+}
+
 bool Invalid(std::string_view rest) {
   FENRA_LOG_ERROR("Invalid phone pos data '%.*s'", static_cast<int>(rest.size()), rest.data());
   return false;
@@ -35,8 +46,10 @@ bool PhonPos::Parse(std::string_view text) {
     text.remove_prefix(1);
   }
   right_marker = kNoMarker;
-  // The code "**" ends in what would read as a "*" marker: "i**" has none, "i***" has one.
-  const bool bare_wildcard_code = text.size() == 3 && text.substr(1) == "**";
+  // The code "**" ends in what would read as a "*" marker: "i**" has none, "i***" has one. Only
+  // the consonant classes take a code.
+  const bool bare_wildcard_code =
+      text.size() == 3 && TakesPairCode(text.front()) && text.substr(1) == "**";
   if (!text.empty() && IsMarker(text.back()) && !bare_wildcard_code) {
     right_marker = MarkerOf(text.back());
     text.remove_suffix(1);
@@ -67,7 +80,7 @@ bool PhonPos::Parse(std::string_view text) {
   }
   const std::string_view rest = text.substr(1);
   if (rest == "**") return true;
-  const int pair = std::atoi(std::string(rest).c_str());
+  const int pair = PairNumber(rest);
   const int a = pair / 10;
   const int b = pair % 10;
   if (a < 1 || b > 4 || a > b) return Invalid(rest);
