@@ -168,6 +168,11 @@ class SpecializedUnitSelectionVoice : public UnitSelectionVoice {
   UnitIds unit_ids(int i) const override { return IdsOf(units_.at(i)->head); }
   const DModel& model(int i) const { return *models_.at(i); }
   const Unit& unit(int i) const { return *units_.at(i); }
+  // The base type of the unit's model. A loaded voice's links have been checked, so every unit
+  // leads to one.
+  const BaseType& BaseTypeOfUnit(int unit_id) const {
+    return basetype(model(unit(unit_id).head.model_id).base_type_id);
+  }
   const typename Traits::VoiceData& data() const { return data_; }
 
  protected:

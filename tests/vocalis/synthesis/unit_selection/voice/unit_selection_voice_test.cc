@@ -178,6 +178,8 @@ TYPED_TEST(FastVoiceTest, ACompiledVoiceMapsBackWithItsUnits) {
   ASSERT_NE(voice.FindBasetype("a-t"), nullptr);
   EXPECT_EQ(voice.FindBasetype("a-t")->id(), 1);
   EXPECT_EQ(voice.FindBasetype("t-a"), nullptr);
+  EXPECT_EQ(voice.BaseTypeOfUnit(1).name(), "k-a");  // Through model 1.
+  EXPECT_EQ(voice.BaseTypeOfUnit(3).name(), "a-t");  // Through model 2.
 
   EXPECT_EQ(voice.UnitsOfRecording(0), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(voice.UnitsOfRecording(1), (std::vector<int>{3}));
