@@ -13,32 +13,8 @@ namespace {
 
 using Table = LinguisticAttributes::Table;
 
-// The value table of each feature byte; none for the phone set.
-constexpr std::optional<Table> kModelFeatureTables[kNumModelFeatures] = {
-    Table::kManner,
-    std::nullopt,
-    Table::kPlaceOfArticulation,
-    Table::kHeight,
-    Table::kRounding,
-    Table::kVowelPosition,
-    Table::kVoicing,
-    Table::kPhrasing,
-    Table::kStress,
-    Table::kWordType,
-    Table::kHeight,
-    Table::kManner,
-    std::nullopt,
-    Table::kPlaceOfArticulation,
-    Table::kRounding,
-    Table::kVoicing,
-    Table::kVowelPosition,
-    Table::kPhrasing,
-    Table::kSonorantPollution,
-    Table::kStress,
-    Table::kWordType};
-
 const BidirectionalMap<short>& TableOf(const LinguisticAttributes& attributes, int feature) {
-  const std::optional<Table> table = kModelFeatureTables[feature];
+  const std::optional<Table> table = kModelFeatures[feature].table;
   if (!table) return attributes.phone_mapping();
   return attributes.table(*table);
 }
@@ -47,28 +23,28 @@ uint16_t Truncated16(float value) { return base::SaturatingCast<uint16_t>(value)
 
 }  // namespace
 
-const char* const kModelFeatureKeys[kNumModelFeatures] = {
-    "left+segment+prev+manner",
-    "left+segment+prev+name",
-    "left+segment+prev+poa",
-    "left+segment+prev+tar_height",
-    "left+segment+prev+tar_rounding",
-    "left+segment+prev+tar_vpos",
-    "left+segment+prev+voicing",
-    "left+segment+this+phrasing",
-    "left+segment+this+stress",
-    "left+segment+this+word_type",
-    "right+segment+next+height",
-    "right+segment+next+manner",
-    "right+segment+next+name",
-    "right+segment+next+poa",
-    "right+segment+next+rounding",
-    "right+segment+next+voicing",
-    "right+segment+next+vpos",
-    "right+segment+this+phrasing",
-    "right+segment+this+sonorant_pollution",
-    "right+segment+this+stress",
-    "right+segment+this+word_type",
+const ModelFeature kModelFeatures[kNumModelFeatures] = {
+    {"left+segment+prev+manner", Table::kManner},
+    {"left+segment+prev+name", std::nullopt},
+    {"left+segment+prev+poa", Table::kPlaceOfArticulation},
+    {"left+segment+prev+tar_height", Table::kHeight},
+    {"left+segment+prev+tar_rounding", Table::kRounding},
+    {"left+segment+prev+tar_vpos", Table::kVowelPosition},
+    {"left+segment+prev+voicing", Table::kVoicing},
+    {"left+segment+this+phrasing", Table::kPhrasing},
+    {"left+segment+this+stress", Table::kStress},
+    {"left+segment+this+word_type", Table::kWordType},
+    {"right+segment+next+height", Table::kHeight},
+    {"right+segment+next+manner", Table::kManner},
+    {"right+segment+next+name", std::nullopt},
+    {"right+segment+next+poa", Table::kPlaceOfArticulation},
+    {"right+segment+next+rounding", Table::kRounding},
+    {"right+segment+next+voicing", Table::kVoicing},
+    {"right+segment+next+vpos", Table::kVowelPosition},
+    {"right+segment+this+phrasing", Table::kPhrasing},
+    {"right+segment+this+sonorant_pollution", Table::kSonorantPollution},
+    {"right+segment+this+stress", Table::kStress},
+    {"right+segment+this+word_type", Table::kWordType},
 };
 
 void DModel::Clear() {
@@ -107,7 +83,7 @@ void ReadModelFeatures(const LinguisticAttributes& attributes, const TreeMap& fe
   ReadPhonPos(features, /*joint=*/true, &pos);
   model->pos = pos;
   for (int i = 0; i < kNumModelFeatures; ++i) {
-    const Val* value = features.Find(kModelFeatureKeys[i]);
+    const Val* value = features.Find(kModelFeatures[i].key);
     if (value == nullptr) continue;
     model->features[i] =
         static_cast<uint8_t>(LookupSymbol(TableOf(attributes, i), value->AsString()));
@@ -119,7 +95,7 @@ void WriteModelFeatures(const LinguisticAttributes& attributes, const DModel& mo
   const PhonPosPair pos = model.pos;
   WritePhonPos(pos, /*joint=*/true, features);
   for (int i = 0; i < kNumModelFeatures; ++i) {
-    features->SetString(kModelFeatureKeys[i], TableOf(attributes, i).GetName(model.features[i]));
+    features->SetString(kModelFeatures[i].key, TableOf(attributes, i).GetName(model.features[i]));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ inline constexpr int kNumModelFeatures = 21;
 
 // A model of a fast voice, and the same record built for a target unit at synthesis time (which
 // uses only the positions and the features). Each feature byte is a symbol id of the voice's
-// linguistic attributes, in the order of kModelFeatureKeys.
+// linguistic attributes, in the order of kModelFeatures.
 struct [[gnu::packed]] DModel {
   // Zeroes everything but the reserved bytes at 14 and 44.
   void Clear();
@@ -41,8 +42,13 @@ struct [[gnu::packed]] DModel {
 static_assert(sizeof(DModel) == 48);
 using DIModel = DModel;
 
-// The feature-map key of each feature byte.
-extern const char* const kModelFeatureKeys[kNumModelFeatures];
+// Where each feature byte comes from: the feature-map key, and the value table of its symbols
+// (none for the phone names, which are the phone set's).
+struct ModelFeature {
+  const char* key;
+  std::optional<LinguisticAttributes::Table> table;
+};
+extern const ModelFeature kModelFeatures[kNumModelFeatures];
 
 // A target item keeps its record under this key while its units are selected.
 inline constexpr char kTargetRecordKey[] = "fast_mf";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -29,10 +30,19 @@ TEST(PhonPosTest, ParsesAndPrintsItsTextForm) {
     int left, position_class, code, right;
     const char* printed;
   } kCases[] = {
-      {"#sil#", 1, 0, 0, 1, "#sil#"}, {"sil", 1, 0, 0, 1, "#sil#"},   {"*sil", 1, 0, 0, 1, "#sil#"},
-      {"sil~", 1, 0, 0, 1, "#sil#"},  {"v12", 0, 1, 0, 0, "v"},       {"i**", 0, 2, 0, 0, "i**"},
-      {"*c***", 2, 4, 0, 2, "*c***"}, {"*c23#", 2, 4, 5, 1, "*c23#"}, {"~f13~", 0, 3, 4, 0, "f13"},
-      {"f44#", 0, 3, 10, 1, "f44#"},  {"i11", 0, 2, 1, 0, "i11"},
+      {"#sil#", 1, 0, 0, 1, "#sil#"},
+      {"sil", 1, 0, 0, 1, "#sil#"},
+      {"*sil", 1, 0, 0, 1, "#sil#"},
+      {"sil~", 1, 0, 0, 1, "#sil#"},
+      {"v12", 0, 1, 0, 0, "v"},
+      {"i**", 0, 2, 0, 0, "i**"},
+      {"*c***", 2, 4, 0, 2, "*c***"},
+      {"*c23#", 2, 4, 5, 1, "*c23#"},
+      {"~f13~", 0, 3, 4, 0, "f13"},
+      {"f44#", 0, 3, 10, 1, "f44#"},
+      {"i11", 0, 2, 1, 0, "i11"},
+      // A vowel takes no code, so its last "*" is a marker.
+      {"v**", 0, 1, 0, 2, "v*"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -51,7 +61,7 @@ TEST(PhonPosTest, ParsesAndPrintsItsTextForm) {
   EXPECT_EQ(Parsed("i15", &ok).position_class, PhonPos::kInitial);
   EXPECT_FALSE(ok);
   EXPECT_NE(log.Take().find("Invalid phone pos data '15'"), std::string::npos);
-  for (const char* bad : {"#", "", "c21", "f5"}) {
+  for (const char* bad : {"#", "", "c21", "f5", "i99999999999912"}) {
     EXPECT_FALSE(PhonPos().Parse(bad)) << bad;
   }
 }
@@ -83,6 +93,13 @@ TEST(PhonPosTest, FeaturesCarryOneOrTwoPositions) {
   EXPECT_EQ(model.pos.left.ToString(), "i12");
   EXPECT_EQ(model.pos.right.position_class, PhonPos::kSilence);
   EXPECT_EQ(model.pos.right.left_marker, 0);
+
+  // A diphone's name fills both halves.
+  ManhattanTargetFeaturesFlexible diphone;
+  features.SetString("name", "k-a");
+  ASSERT_TRUE(diphone.Load(features));
+  EXPECT_EQ(diphone.pos.right.ToString(), "v");
+  EXPECT_EQ(diphone.name, "k-a");
 
   pair.right = Parsed("#sil#");
   WritePhonPos(pair, /*joint=*/true, &features);
@@ -127,6 +144,38 @@ TEST(ModelRecordTest, FeaturesAreSymbolIdsOfTheVoice) {
   EXPECT_EQ(written.Get(kPhonPosKey).AsString(), "c12-f44#");
   EXPECT_EQ(written.Get("left+segment+prev+name").AsString(), "k");
   EXPECT_EQ(written.Get("right+segment+next+poa").AsString(), "velar");
+}
+
+// The records are the voice file's own bytes, so each field must sit where the file keeps it.
+TEST(FastRecordsTest, FieldsLieAtTheirOffsetsInTheVoiceFile) {
+  const struct {
+    const char* field;
+    size_t offset, expected;
+  } kFields[] = {
+      {"model first_unit_id", offsetof(DModel, first_unit_id), 8},
+      {"model num_unit_ids", offsetof(DModel, num_unit_ids), 12},
+      {"model model_id", offsetof(DModel, model_id), 16},
+      {"model base_type_id", offsetof(DModel, base_type_id), 20},
+      {"model features", offsetof(DModel, features), 23},
+      {"base type meta_model_id", offsetof(IOBaseType, meta_model_id), 8},
+      {"base type id", offsetof(IOBaseType, id), 12},
+      {"base type mfcstdv_first", offsetof(IOBaseType, mfcstdv_first), 16},
+      {"base type dmfcavg_first", offsetof(IOBaseType, dmfcavg_first), 68},
+      {"base type df0stdv_first", offsetof(IOBaseType, df0stdv_first), 80},
+      {"unit filename_id", offsetof(UnitHead, filename_id), 2},
+      {"unit num_pm_to_end", offsetof(UnitHead, num_pm_to_end), 6},
+      {"unit model_id", offsetof(UnitHead, model_id), 8},
+      {"unit prev_unit_id", offsetof(UnitHead, prev_unit_id), 16},
+      {"unit duration_left_ms", offsetof(UnitHead, duration_left_ms), 20},
+      {"unit f0_leftmid", offsetof(UnitHead, f0_leftmid), 24},
+      {"unit f0_mid", offsetof(UnitHead, f0_mid), 28},
+      {"unit f0_last", offsetof(UnitHead, f0_last), 32},
+      {"D unit mfc_first", offsetof(DUnit, mfc_first), 36},
+      {"D unit mfc_last", offsetof(DUnit, mfc_last), 88},
+      {"DI unit mfc_first", offsetof(DIUnit<kNumMfcc>, mfc_first), 34},
+      {"DI unit mfc_last", offsetof(DIUnit<kNumMfcc>, mfc_last), 47},
+  };
+  for (const auto& f : kFields) EXPECT_EQ(f.offset, f.expected) << f.field;
 }
 
 TEST(FastUnitTest, ValuesAreStoredInTheirFieldsWidth) {
