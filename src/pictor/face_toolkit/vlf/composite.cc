@@ -5,13 +5,6 @@
 namespace pictor {
 namespace {
 
-// The start of a composite's own evaluation: nothing passed yet.
-vlf_Opinion freshOpinion() {
-  vlf_Opinion opinion;
-  opinion.statusE = vlf_kRejected;
-  return opinion;
-}
-
 // A reference that holds something must hold a feature.
 void checkFeatureRef(const ebs_ObjectRef& ref, const char* signature, const char* field) {
   if (ref && !ref.as<vlf_Feature>()) throw ert_Error("%s:\n%s is no vlf_Feature", signature, field);
@@ -130,12 +123,12 @@ int32_t vlf_Sequence::process(const vlf_Patch& patch, float norm, vlf_Opinion& o
 }
 
 int32_t vlf_Sequence::process(const vlf_Patch& patch) const {
-  vlf_Opinion opinion = freshOpinion();
+  vlf_Opinion opinion = vlf_Opinion::fresh();
   return process(patch, opinion);
 }
 
 int32_t vlf_Sequence::process(const vlf_Patch& patch, float norm) const {
-  vlf_Opinion opinion = freshOpinion();
+  vlf_Opinion opinion = vlf_Opinion::fresh();
   return process(patch, norm, opinion);
 }
 
@@ -231,7 +224,7 @@ int32_t vlf_Tree::patchHeight() const {
 float vlf_Tree::activity(const vlf_Patch& patch) const {
   const vlf_Feature* root = featureOf(rootE);
   if (!root) return 0;
-  vlf_Opinion opinion = freshOpinion();
+  vlf_Opinion opinion = vlf_Opinion::fresh();
   root->process(patch, opinion);
   return opinion.activityE;
 }
@@ -242,7 +235,7 @@ int32_t vlf_Tree::process(const vlf_Patch& patch, vlf_Opinion& opinion) const {
 }
 
 int32_t vlf_Tree::process(const vlf_Patch& patch) const {
-  vlf_Opinion opinion = freshOpinion();
+  vlf_Opinion opinion = vlf_Opinion::fresh();
   return process(patch, opinion);
 }
 

@@ -59,6 +59,20 @@ class vlf_Opinion : public ebs_Object {
  public:
   vlf_Opinion() = default;
 
+  // The start of a window's evaluation: nothing passed, rejected until a stage passes. The hit
+  // count belongs to the caller and stays.
+  void reset() {
+    activityE = 0;
+    stageE = stagesE = 0;
+    statusE = vlf_kRejected;
+    confidenceE = 0;
+  }
+  static vlf_Opinion fresh() {
+    vlf_Opinion opinion;
+    opinion.reset();
+    return opinion;
+  }
+
   // The passed stages and a logistic fraction of the confidence: the detectors' confidence.
   double score() const;
 
