@@ -19,15 +19,19 @@ const eim_ByteImage& vfr_greyPicture(const eim_Image& image, const char* signatu
   return *grey;
 }
 
+float vfr_eyeDistance(const egp_SpatialGraph& graph) {
+  const egp_SpatialNode* leftEye = graph.findNode(0);
+  const egp_SpatialNode* rightEye = graph.findNode(1);
+  if (!leftEye || !rightEye) return -1;
+  return std::hypot(rightEye->posE.x - leftEye->posE.x, rightEye->posE.y - leftEye->posE.y);
+}
+
 egp_SpatialGraph vfr_workReference(const ebs_ObjectRef& reference, float eyeDistance, int32_t width,
                                    const char* signature) {
   if (width < 1) throw ert_Error("%s:\nwidth of working image is %i", signature, width);
   const auto* graph = reference.as<egp_SpatialGraph>();
-  const egp_SpatialNode* leftEye = graph ? graph->findNode(0) : nullptr;
-  const egp_SpatialNode* rightEye = graph ? graph->findNode(1) : nullptr;
-  if (!leftEye || !rightEye) throw ert_Error("%s:\nreference graph has no eye nodes", signature);
-  const float distance =
-      std::hypot(rightEye->posE.x - leftEye->posE.x, rightEye->posE.y - leftEye->posE.y);
+  const float distance = graph ? vfr_eyeDistance(*graph) : -1;
+  if (distance == -1) throw ert_Error("%s:\nreference graph has no eye nodes", signature);
   if (!(distance > 0)) throw ert_Error("%s:\nreference graph's eye nodes coincide", signature);
 
   egp_SpatialGraph work(*graph);

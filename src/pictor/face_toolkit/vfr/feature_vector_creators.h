@@ -21,6 +21,10 @@ class vfr_FeatureVectorCreator : public vcv_FeatureVectorCreator {
   virtual int32_t kernelCount() const { return -1; }
 };
 
+// The distance in x and y between the first nodes with ids 0 and 1, the eyes; -1 when either is
+// missing.
+float vfr_eyeDistance(const egp_SpatialGraph& graph);
+
 // What the graph-based creators share before they sample the face: the picture as grey bytes, and
 // the reference graph scaled to the eye distance and centred in the width x width work picture.
 // Throws, with the caller's signature, for another picture class, a reference graph without eye
