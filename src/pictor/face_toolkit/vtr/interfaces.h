@@ -12,7 +12,8 @@ namespace pictor {
 class eim_Image;
 class vde_Detector;
 
-// A pair of floats; settings in 0 … 1 pick a value between them.
+// A pair of floats; settings in 0 … 1 pick a value between them. Text may also give it as
+// "[ min, max ]" in place of the whole object.
 class vtr_Range : public ebs_Object {
   EBS_CLASS(vtr_Range, ebs_Object);
 
@@ -25,7 +26,16 @@ class vtr_Range : public ebs_Object {
 
   float minE = 0;
   float maxE = 0;
+
+ private:
+  void readAnyForm(esm_InStream& in);
 };
+
+// How alike two graphs of equal node count are, nodes paired by index, in the image plane: the
+// smaller root-mean-square spread about the centre over itself plus the root-mean-square distance
+// of the pairs. 1 for equal graphs, 0.5 for a graph shifted by its own spread, 0 for graphs without
+// nodes or spread. Throws when the node counts differ.
+float vtr_plainSim(const egp_SpatialGraph& graph1, const egp_SpatialGraph& graph2);
 
 // Moves a landmark graph from one image to the next.
 class vtr_Flow : public ebs_Object {

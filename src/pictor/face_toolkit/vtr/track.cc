@@ -6,21 +6,9 @@
 
 namespace pictor {
 
-EBS_DEFINE_CLASS(vtr_Range);
-EBS_DEFINE_ABSTRACT_CLASS(vtr_Flow);
-EBS_DEFINE_ABSTRACT_CLASS(vtr_Revisor);
-EBS_DEFINE_CLASS(vtr_Track);
+EBS_DEFINE_ABSTRACT_CLASS(vtr_Track);
 EBS_DEFINE_CLASS(vtr_StdTrack);
 
-void vtr_Range::describe(ebs_Schema<Self>& s) {
-  s.version(100);
-  s.field("min = ", &Self::minE);
-  s.field("max = ", &Self::maxE);
-  s.equalsDerived();
-}
-
-void vtr_Flow::describe(ebs_Schema<Self>&) {}
-void vtr_Revisor::describe(ebs_Schema<Self>&) {}
 void vtr_Track::describe(ebs_Schema<Self>&) {}
 
 namespace {
