@@ -52,8 +52,8 @@ const eim_ByteImage& vtr_GaborFlow::grey(const eim_Image& image, const char* sig
 }
 
 void vtr_GaborFlow::look(const eim_ByteImage& image) {
-  eim_filterWarp(workImageE, image, warpE, workWidthE, workWidthE, warpBufferE,
-                 kWarpScaleThreshold, true);
+  eim_filterWarp(workImageE, image, warpE, workWidthE, workWidthE, warpBufferE, kWarpScaleThreshold,
+                 true);
   cueImageE.setImage(workImageE, gaborParamE);
 }
 

@@ -8,10 +8,10 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/object_ref.h"
-#include "pictor/face_toolkit/ege/clusters.h"
 #include "pictor/face_toolkit/egc/cue_images.h"
 #include "pictor/face_toolkit/egc/gabor_param.h"
 #include "pictor/face_toolkit/egc/hom_cue_arrs.h"
+#include "pictor/face_toolkit/ege/clusters.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/ets/geometry/affine.h"
 #include "pictor/face_toolkit/ets/geometry/alt_type.h"

@@ -16,28 +16,33 @@ void vtr_MultiTracker::describe(ebs_Schema<Self>& s) {
   s.field("match graph sim thr =         ", &Self::matchGraphSimThrE);
   s.field("identity graph sim thr =      ", &Self::identityGraphSimThrE);
   s.field("detection interval =          ", &Self::detectionIntE);
-  s.field("region =                      ", [](Self& self) -> auto& {
-    return self.searchE.regionE;
-  });
+  s.field(
+      "region =                      ", [](Self & self) -> auto& { return self.searchE.regionE; });
   s.field("blind region =                ", &Self::blindRegionE);
-  s.field("scale range =                 ", [](Self& self) -> auto& {
-    return self.searchE.scaleRangeE;
-  });
-  s.field("roll range =                  ", [](Self& self) -> auto& {
-    return self.searchE.rollRangeE;
-  });
-  s.field("pan range =                   ", [](Self& self) -> auto& {
-    return self.searchE.panRangeE;
-  });
-  s.field("tilt range =                  ", [](Self& self) -> auto& {
-    return self.searchE.tiltRangeE;
-  });
-  s.field("detector sensitivity =        ", [](Self& self) -> auto& {
-    return self.searchE.sensitivityE;
-  });
-  s.field("detector sensitivity offset = ", [](Self& self) -> auto& {
-    return self.searchE.sensitivityOffsetE;
-  });
+  s.field(
+      "scale range =                 ", [](Self & self) -> auto& {
+        return self.searchE.scaleRangeE;
+      });
+  s.field(
+      "roll range =                  ", [](Self & self) -> auto& {
+        return self.searchE.rollRangeE;
+      });
+  s.field(
+      "pan range =                   ", [](Self & self) -> auto& {
+        return self.searchE.panRangeE;
+      });
+  s.field(
+      "tilt range =                  ", [](Self & self) -> auto& {
+        return self.searchE.tiltRangeE;
+      });
+  s.field(
+      "detector sensitivity =        ", [](Self & self) -> auto& {
+        return self.searchE.sensitivityE;
+      });
+  s.field(
+      "detector sensitivity offset = ", [](Self & self) -> auto& {
+        return self.searchE.sensitivityOffsetE;
+      });
   s.field("quality =                     ", &Self::qualityE);
   s.field("smoothness =                  ", &Self::smoothnessE);
   s.field("frame rate =                  ", &Self::frameRateE);
@@ -61,8 +66,7 @@ void vtr_MultiTracker::restart() const {
 }
 
 bool vtr_MultiTracker::setSmoothness(float smoothness) {
-  checkShare(smoothness, "smoothness",
-             "bool vtr_MultiTracker::setSmoothness( float smoothnessA )");
+  checkShare(smoothness, "smoothness", "bool vtr_MultiTracker::setSmoothness( float smoothnessA )");
   smoothnessE = smoothness;
   if (auto* prototype = trackE.as<vtr_Track>()) prototype->smoothness(smoothness);
   return false;
@@ -189,8 +193,7 @@ int32_t vtr_MultiTracker::process(const eim_Image& image, double timeStamp,
 
     std::vector<ebs_ObjectRef> kept;
     for (size_t k = 0; k < liveE.size(); ++k) {
-      const bool drop =
-          !trackMatched[k] && (dropUnmatched || trackOf(liveE[k]).confidence() < 0);
+      const bool drop = !trackMatched[k] && (dropUnmatched || trackOf(liveE[k]).confidence() < 0);
       if (!drop) kept.push_back(std::move(liveE[k]));
     }
     liveE = std::move(kept);

@@ -30,12 +30,12 @@ class vtr_ScanRevisor : public vtr_Revisor {
     return true;
   }
 
-  vde_BoxParam regionE;         // the box around the graph to search
-  vde_RefDistance refDistanceE; // measures the graph's size
-  float sizeRatioE = 0;         // sizes from measured / sqrt(ratio) to measured * sqrt(ratio)
-  float rollRangeE = 0;         // width of the roll range about the graph's roll, in degrees
-  float panRangeE = 0;          // the same for the pan
-  float sensitivityE = 0;       // kept for the detector; not passed on
+  vde_BoxParam regionE;          // the box around the graph to search
+  vde_RefDistance refDistanceE;  // measures the graph's size
+  float sizeRatioE = 0;          // sizes from measured / sqrt(ratio) to measured * sqrt(ratio)
+  float rollRangeE = 0;          // width of the roll range about the graph's roll, in degrees
+  float panRangeE = 0;           // the same for the pan
+  float sensitivityE = 0;        // kept for the detector; not passed on
 
  private:
   vde_Detector* detectorE = nullptr;

@@ -64,16 +64,23 @@ void vtr_StdTracker::describe(ebs_Schema<Self>& s) {
   s.field("graph sim thr =       ", &Self::graphSimThrE);
   s.field("detection interval =  ", &Self::detectionIntE);
   s.field("revision interval =   ", &Self::revisionIntE);
-  s.field("region =              ", [](Self& self) -> auto& { return self.searchE.regionE; })
+  s.field(
+       "region =              ", [](Self & self) -> auto& { return self.searchE.regionE; })
       .optional();
-  s.field("scale range =         ", [](Self& self) -> auto& { return self.searchE.scaleRangeE; });
-  s.field("roll range =          ", [](Self& self) -> auto& { return self.searchE.rollRangeE; });
-  s.field("pan range =           ", [](Self& self) -> auto& { return self.searchE.panRangeE; });
-  s.field("tilt range =          ", [](Self& self) -> auto& { return self.searchE.tiltRangeE; });
-  s.field("detector sensitivity = ",
-          [](Self& self) -> auto& { return self.searchE.sensitivityE; });
-  s.field("detector sensitivity offset = ",
-          [](Self& self) -> auto& { return self.searchE.sensitivityOffsetE; });
+  s.field(
+      "scale range =         ", [](Self & self) -> auto& { return self.searchE.scaleRangeE; });
+  s.field(
+      "roll range =          ", [](Self & self) -> auto& { return self.searchE.rollRangeE; });
+  s.field(
+      "pan range =           ", [](Self & self) -> auto& { return self.searchE.panRangeE; });
+  s.field(
+      "tilt range =          ", [](Self & self) -> auto& { return self.searchE.tiltRangeE; });
+  s.field(
+      "detector sensitivity = ", [](Self & self) -> auto& { return self.searchE.sensitivityE; });
+  s.field(
+      "detector sensitivity offset = ", [](Self & self) -> auto& {
+        return self.searchE.sensitivityOffsetE;
+      });
   s.field("quality =             ", &Self::qualityE);
   s.field("smoothness =          ", &Self::smoothnessE);
   s.field("frame rate =          ", &Self::frameRateE);
@@ -162,8 +169,8 @@ int32_t vtr_StdTracker::process(const eim_Image& image, double timeStamp,
                                 vde_TrackInfoArr& tracks) const {
   if (detectorE.empty()) return 0;
   auto* detector = detectorE.as<vde_Detector>();
-  if (!detector) throw ert_Error("%s:\nwrong detector (%s) attached", kStdProcess,
-                                 detectorE->className());
+  if (!detector)
+    throw ert_Error("%s:\nwrong detector (%s) attached", kStdProcess, detectorE->className());
   const double time = advanceClock(timeStamp);
   candidateE.clear();
   const bool detectionDue = confidenceE <= 0 || time - lastDetectionE > detectionInterval();

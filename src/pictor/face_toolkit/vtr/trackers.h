@@ -79,8 +79,8 @@ class vtr_StdTracker : public vtr_TrackerSettings {
   mutable ebs_ObjectRef revisorE;   // a vtr_Revisor
   mutable ebs_ObjectRef flowE;      // a vtr_Flow
   mutable ebs_ObjectRef filterE;    // a vtr_Filter
-  vtr_Range graphSimThrE;   // similarity below which a new graph replaces the tracked one
-  vtr_Range revisionIntE;   // seconds between revisions
+  vtr_Range graphSimThrE;           // similarity below which a new graph replaces the tracked one
+  vtr_Range revisionIntE;           // seconds between revisions
 
  private:
   void restart() const override;
@@ -120,8 +120,8 @@ class vtr_MultiTracker : public vtr_TrackerSettings {
 
   mutable ebs_ObjectRef detectorE;  // a vde_Detector, which changes as it detects
   ebs_ObjectRef trackE;             // the vtr_Track that every new track is cloned from
-  float matchGraphSimThrE = 0;     // least similarity of a detection to the track it is handed to
-  float identityGraphSimThrE = 0;  // plain similarity above which two tracks follow one face
+  float matchGraphSimThrE = 0;      // least similarity of a detection to the track it is handed to
+  float identityGraphSimThrE = 0;   // plain similarity above which two tracks follow one face
   ebs_ObjectRef blindRegionE;  // a vde_BoxParam: the box around each track that detection skips
 
  private:
@@ -135,7 +135,7 @@ class vtr_MultiTracker : public vtr_TrackerSettings {
   // Drops each track that follows the face of one before it.
   void dropDuplicates() const;
 
-  mutable std::vector<ebs_ObjectRef> liveE;  // the vtr_Tracks
+  mutable std::vector<ebs_ObjectRef> liveE;         // the vtr_Tracks
   mutable std::vector<egp_SpatialGraph> detectedE;  // the graphs of the last detections
   mutable std::vector<float> detectedConfidenceE;
   mutable int32_t nextIdE = 0;

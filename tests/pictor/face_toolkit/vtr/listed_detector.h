@@ -48,6 +48,7 @@ class ListedDetector : public vde_Detector {
   }
   bool addExcludedRegion(const ets_IntRect& region) override {
     excludedE.push_back(region);
+    ++excludedCountE;
     return excludesE;
   }
   bool clearExcludedRegions() override {
@@ -83,6 +84,7 @@ class ListedDetector : public vde_Detector {
   Range rangeE, rollE, panE, tiltE;
   float sensitivityE = 0;
   std::vector<ets_IntRect> excludedE;
+  int excludedCountE = 0;  // of all calls
   ebs_Object* sharedE = nullptr;
 };
 

@@ -116,10 +116,9 @@ TEST(MovingFaces, KeepTheirIdsAlongTheirPathsAndAVanishedOneIsDropped) {
       const egp_SpatialGraph& graph = tracks[i].graphE;
       const float eyeX = graph.findNode(0)->posE.x;
       // Each id keeps to the path on which it was born.
-      const Path* nearest = std::fabs(eyeX - right.leftEyeX(frame)) <
-                                    std::fabs(eyeX - left.leftEyeX(frame))
-                                ? &right
-                                : &left;
+      const Path* nearest =
+          std::fabs(eyeX - right.leftEyeX(frame)) < std::fabs(eyeX - left.leftEyeX(frame)) ? &right
+                                                                                           : &left;
       const auto [entry, born] = pathOfId.emplace(tracks[i].idE, nearest);
       EXPECT_EQ(entry->second, nearest) << "frame " << frame << " id " << tracks[i].idE;
       EXPECT_NEAR(eyeX, nearest->leftEyeX(frame), 3) << "frame " << frame;
