@@ -8,13 +8,9 @@
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
-#include "pictor/face_toolkit/vcf/precision_detector.h"
-#include "pictor/face_toolkit/vtr/gabor_flow.h"
-#include "pictor/face_toolkit/vtr/scan_revisor.h"
-#include "pictor/face_toolkit/vtr/track.h"
 #include "pictor/face_toolkit/vtr/trackers.h"
-#include "samples/pictor/faces/colour_face_samples.h"
 #include "samples/pictor/faces/face_samples.h"
+#include "samples/pictor/faces/tracker_samples.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -45,63 +41,11 @@ eim_SegmLCByteImage Frame(int frame, std::initializer_list<Path> faces) {
   return eim_SegmLCByteImage(luma);
 }
 
-egp_SpatialGraph EyeGraph() {
-  egp_SpatialGraph graph;
-  graph.appendNode(0, {7, 9, 0});
-  graph.appendNode(1, {17, 9, 0});
-  return graph;
-}
-
-// Jets at the eyes, the bridge of the nose, the mouth and the cheeks of a face whose eyes lie
-// 20 pixels apart in a 64 x 64 work image.
-vtr_GaborFlow Flow() {
-  vtr_GaborFlow flow;
-  flow.gaborParamE.createKArr(3, 8, M_PI / 2, 1 / std::sqrt(2.0), 2 * M_PI, 3);
-  flow.refGraphE = EyeGraph();
-  flow.refDistanceE.set(0, 1, 20);
-  flow.workWidthE = 64;
-  flow.yOffsE = 0;
-  for (float y : {26.0f, 32.0f, 40.0f, 50.0f}) {
-    for (float x : {20.0f, 26.0f, 32.0f, 38.0f, 44.0f}) flow.initClusterE.append({x, y});
-  }
-  flow.dispIterationsE = 2;
-  flow.simThrE = 0.6f;
-  flow.confOffsetE = -0.3f;  // a face that is gone leaves jets of about this similarity
-  return flow;
-}
-
-vtr_StdTrack Track() {
-  vtr_StdTrack track;
-  vtr_ScanRevisor revisor;
-  // Around the whole face, whose window centre lies 6 pixels below the eyes.
-  revisor.regionE.scaleE = 6;
-  revisor.regionE.offsetE = {0, 0.1f};
-  revisor.sizeRatioE = 2;
-  revisor.rollRangeE = 30;
-  track.revisorE = revisor;
-  track.flowE = Flow();
-  track.graphSimThrE = {0.9f, 0.9f};
-  track.revisionIntE = {0.2f, 0.2f};
-  return track;
-}
-
-vtr_MultiTracker Tracker() {
-  vtr_MultiTracker tracker;
-  tracker.detectorE = Parse<vcf_PrecisionDetector>(samples::SampleColourDetectorText());
-  tracker.trackE = Track();
-  tracker.matchGraphSimThrE = 0.5f;
-  tracker.identityGraphSimThrE = 0.9f;
-  tracker.detectionIntE = {0.5f, 0.5f};
-  tracker.setRange(12, 40);
-  tracker.setRollRange(-15, 30);
-  return tracker;
-}
-
 TEST(MovingFaces, KeepTheirIdsAlongTheirPathsAndAVanishedOneIsDropped) {
   vtr_initLib();
   // As a module file holds it, in either form.
   const auto tracker =
-      Parse<vtr_MultiTracker>(BinaryOf(Parse<vtr_MultiTracker>(TextOf(Tracker()))));
+      Parse<vtr_MultiTracker>(BinaryOf(Parse<vtr_MultiTracker>(samples::SampleMultiTrackerText())));
   const Path right{20, 30, 2, 0.5f};
   const Path left{130, 40, -2, 0};
   std::map<int, const Path*> pathOfId;
