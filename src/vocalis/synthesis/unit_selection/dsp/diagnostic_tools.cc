@@ -31,4 +31,9 @@ bool SaveAudioQueue(const UnitQueue& queue, int unit_number) {
   return false;
 }
 
+bool SaveLinguisticUtteranceToTranscriptionLabelFiles(const LinguisticUtterance&,
+                                                      const std::string&) {
+  return false;
+}
+
 }  // namespace speech::fenra
