@@ -44,7 +44,7 @@ std::string_view WithoutRandomPrefix(std::string_view name) {
 }
 
 TreeMap* MapOf(LinguisticItem* item, std::string_view key) {
-  const Val* value = item->Find(key);
+  const Val* value = item == nullptr ? nullptr : item->Find(key);
   return value == nullptr ? nullptr : item->features().GetOrCreateSubMap(key);
 }
 

@@ -94,8 +94,9 @@ bool PropagateModificationFactorsToSpecificationStream(const FactorTracks& modul
 // False for a name whose base is not one of the six factors.
 bool SetRandomFactor(const std::string& name, const std::vector<float>& levels, Rand48* random,
                      std::vector<float>* values);
-// A random level between 0 and 2 * round(max_level) + 1, as a factor around 1 in steps of `step`
-// (or as decibels of amplitude).
+// A random level c + k, c = round(|max_level|) and k uniform in -c ... c, as the factor
+// 1 + k * step (within [0.2, 3]), or in decibels as 10^((1 + k * step) / 20). A draw of exactly 1
+// gives k = c + 1.
 float RandomLevelFactor(float max_level, float step, bool decibels, Rand48* random);
 
 }  // namespace speech::fenra
