@@ -103,48 +103,155 @@ vqc_RelatorKernel vqc_RelatorKernel::prepare(const vqc_RelatorSettings& settings
   if (c < n) weights.size(c * m + (n - c), true);
   kernel.wordsE = n;
   kernel.valueWordsE = c;
+  kernel.anyOrderE = kernel.bitsE == kNibbleBits && kernel.sumsExactly();
+  if (kernel.anyOrderE) {
+    // Blocks of four value words, each nibble's four weights side by side.
+    const int32_t blocks = c / 4;
+    kernel.anyOrderWeightsE.size(blocks * 4 * m);
+    for (int32_t block = 0; block < blocks; ++block) {
+      for (int32_t k = 0; k < m; ++k) {
+        for (int32_t lane = 0; lane < 4; ++lane) {
+          kernel.anyOrderWeightsE[(block * m + k) * 4 + lane] = weights[m * (4 * block + lane) + k];
+        }
+      }
+    }
+  }
   return kernel;
+}
+
+// Every weighted term is a float of at least the weight's magnitude, so a multiple of the
+// smallest unit in the last place among the weights. When the terms' magnitudes sum to less than
+// 2^53 such units, every partial sum, in whatever order, is a double without rounding.
+bool vqc_RelatorKernel::sumsExactly() const {
+  constexpr double kMostValueTerm = 225;  // |(2a - 15)(2b - 15)|
+  constexpr double kMostWordTerm = 8 * kMostValueTerm;
+  constexpr double kRoundingMargin = 1 + 0x1p-20;
+  constexpr int32_t kFloatFractionBits = 23;
+  constexpr int32_t kDoubleDigits = 53;
+  double most = 0;
+  int32_t leastUnitExponent = 1 << 20;
+  for (int32_t i = 0; i < weightsE.size(); ++i) {
+    const float weight = weightsE[i];
+    if (!std::isfinite(weight)) return false;
+    if (weight == 0) continue;
+    const double term = i < valueWordsE * valuesPerWordE ? kMostValueTerm : kMostWordTerm;
+    most += term * std::fabs(double{weight}) * kRoundingMargin;
+    const int32_t exponent = std::max(std::ilogb(weight), -126);
+    leastUnitExponent = std::min(leastUnitExponent, exponent - kFloatFractionBits);
+  }
+  return most == 0 || std::ilogb(most) + 1 < leastUnitExponent + kDoubleDigits;
 }
 
 float vqc_RelatorKernel::rawSim(const uint32_t* p, const uint32_t* q,
                                 const ebs_FloatArr& stageThresholds) const {
-  return bitsE == kNibbleBits ? nibbleSim(p, q, stageThresholds) : generalSim(p, q);
+  if (bitsE != kNibbleBits) return generalSim(p, q);
+  return anyOrderE ? nibbleSim<true>(p, q, stageThresholds)
+                   : nibbleSim<false>(p, q, stageThresholds);
 }
+
+float vqc_RelatorKernel::rawSimInOrder(const uint32_t* p, const uint32_t* q,
+                                       const ebs_FloatArr& stageThresholds) const {
+  return bitsE == kNibbleBits ? nibbleSim<false>(p, q, stageThresholds) : generalSim(p, q);
+}
+
+namespace {
+
+// Four data words at a time, one in each lane.
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles2 = double __attribute__((vector_size(16)));
+
+template <class Vector, class Element>
+Vector load(const Element* elements) {
+  Vector vector;
+  std::memcpy(&vector, elements, sizeof vector);
+  return vector;
+}
+
+// (2a - 15)(2b - 15) of the nibbles at the shift, exact in single precision.
+Floats4 nibbleTerms(Words4 a, Words4 b, int32_t shift) {
+  const Floats4 fa = __builtin_convertvector(Ints4((a >> shift) & 15u), Floats4);
+  const Floats4 fb = __builtin_convertvector(Ints4((b >> shift) & 15u), Floats4);
+  return (2.0f * fa - 15.0f) * (2.0f * fb - 15.0f);
+}
+
+int32_t nibbleTerm(uint32_t a, uint32_t b, int32_t shift) {
+  return (2 * int32_t((a >> shift) & 15) - 15) * (2 * int32_t((b >> shift) & 15) - 15);
+}
+
+// Adds four floats in double, in two chains.
+struct DoubleSum {
+  Doubles2 low = {0, 0};
+  Doubles2 high = {0, 0};
+
+  void add(Floats4 values) {
+    low += Doubles2{values[0], values[1]};
+    high += Doubles2{values[2], values[3]};
+  }
+  double total() const { return (low[0] + low[1]) + (high[0] + high[1]); }
+};
+
+}  // namespace
 
 // Each product term (2a - 15)(2b - 15) is four times the product of the centred values a - 7.5
 // and b - 7.5, which the final factor 0.25 undoes. Terms are weighted in single precision and
-// summed in double, in order.
+// summed in double: in order, or, when any order gives the same sum, four words at a time.
+template <bool kAnyOrder>
 float vqc_RelatorKernel::nibbleSim(const uint32_t* p, const uint32_t* q,
                                    const ebs_FloatArr& stageThresholds) const {
-  const float* weight = weightsE.data();
+  const float* weights = weightsE.data();
   double sum = 0;
+  DoubleSum even, odd;  // of the even and the odd nibbles
   int32_t w = 0;
-  for (; w < valueWordsE; ++w) {
-    uint32_t a = p[w];
-    uint32_t b = q[w];
-    for (int32_t k = 0; k < kNibblesPerWord; ++k, a >>= 4, b >>= 4) {
-      const int32_t term = (2 * int32_t(a & 15) - 15) * (2 * int32_t(b & 15) - 15);
-      sum += double{static_cast<float>(term) * *weight++};
+  if (kAnyOrder) {
+    // The value weights of each four words, nibble by nibble (anyOrderWeightsE).
+    const float* lanes = anyOrderWeightsE.data();
+    for (; w + 4 <= valueWordsE; w += 4, lanes += 4 * kNibblesPerWord) {
+      const Words4 a = load<Words4>(p + w);
+      const Words4 b = load<Words4>(q + w);
+#pragma GCC unroll 8
+      for (int32_t k = 0; k < kNibblesPerWord; ++k) {
+        const Floats4 weighted = nibbleTerms(a, b, 4 * k) * load<Floats4>(lanes + 4 * k);
+        (k % 2 == 0 ? even : odd).add(weighted);
+      }
     }
   }
+  for (; w < valueWordsE; ++w) {
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kNibblesPerWord; ++k) {
+      sum += double{static_cast<float>(nibbleTerm(p[w], q[w], 4 * k)) *
+                    weights[kNibblesPerWord * w + k]};
+    }
+  }
+  const float* wordWeight = weights + kNibblesPerWord * valueWordsE - valueWordsE;
   const auto addWordsUpTo = [&](int32_t end) {
-    for (; w < end; ++w) {
-      uint32_t a = p[w];
-      uint32_t b = q[w];
-      int32_t terms = 0;
-      for (int32_t k = 0; k < kNibblesPerWord; ++k, a >>= 4, b >>= 4) {
-        terms += (2 * int32_t(a & 15) - 15) * (2 * int32_t(b & 15) - 15);
+    if (kAnyOrder) {
+      for (; w + 4 <= end; w += 4) {
+        const Words4 a = load<Words4>(p + w);
+        const Words4 b = load<Words4>(q + w);
+        Floats4 terms = {0, 0, 0, 0};
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < kNibblesPerWord; ++k) terms += nibbleTerms(a, b, 4 * k);
+        even.add(terms * load<Floats4>(wordWeight + w));
       }
-      sum += double{static_cast<float>(terms) * *weight++};
+    }
+    for (; w < end; ++w) {
+      int32_t terms = 0;
+#pragma GCC unroll 8
+      for (int32_t k = 0; k < kNibblesPerWord; ++k) terms += nibbleTerm(p[w], q[w], 4 * k);
+      sum += double{static_cast<float>(terms) * wordWeight[w]};
     }
   };
+  const auto total = [&] { return kAnyOrder ? sum + even.total() + odd.total() : sum; };
   const int32_t stages = stageThresholds.size();
   for (int32_t j = 0; j < stages; ++j) {
     addWordsUpTo(shiftedDown(wordsE, stages - j));
-    if (sum < double{stageThresholds[j]}) return static_cast<float>(sum * 0.25 + deltaE);
+    const double partial = total();
+    if (partial < double{stageThresholds[j]}) return static_cast<float>(partial * 0.25 + deltaE);
   }
   addWordsUpTo(wordsE);
-  return static_cast<float>(sum * 0.25 + deltaE);
+  return static_cast<float>(total() * 0.25 + deltaE);
 }
 
 float vqc_RelatorKernel::generalSim(const uint32_t* p, const uint32_t* q) const {

@@ -53,16 +53,27 @@ class vqc_RelatorKernel {
   // its threshold ends the comparison early.
   float rawSim(const uint32_t* p, const uint32_t* q, const ebs_FloatArr& stageThresholds) const;
 
+  // The same, summed strictly in order. rawSim gives the same bits: it sums in several chains
+  // only where the weights make every partial sum exact in double.
+  float rawSimInOrder(const uint32_t* p, const uint32_t* q,
+                      const ebs_FloatArr& stageThresholds) const;
+  bool sumsInAnyOrder() const { return anyOrderE; }
+
  private:
+  template <bool kAnyOrder>
   float nibbleSim(const uint32_t* p, const uint32_t* q, const ebs_FloatArr& stageThresholds) const;
   float generalSim(const uint32_t* p, const uint32_t* q) const;
+  // Whether every partial sum of weighted terms is a double without rounding.
+  bool sumsExactly() const;
 
   int32_t bitsE = 0;
   int32_t valuesPerWordE = 0;
   int32_t wordsE = 0;
   int32_t valueWordsE = 0;
   float deltaE = 0.0f;
-  ebs_FloatArr weightsE;  // valueWords x valuesPerWord value weights, then one a word
+  bool anyOrderE = false;
+  ebs_FloatArr weightsE;          // valueWords x valuesPerWord value weights, then one a word
+  ebs_FloatArr anyOrderWeightsE;  // the value weights of four words at a time, nibble by nibble
 };
 
 // The word layout that a relator reads of its templates.

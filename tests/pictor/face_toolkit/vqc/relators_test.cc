@@ -146,6 +146,41 @@ TEST(Relator, KernelAgreesWithTheWrittenOutMeasure) {
   }
 }
 
+// The kernel sums four words at a time where the weights make every partial sum exact; it must
+// then give the bits of the sum in order.
+TEST(Relator, SumsInAnyOrderOnlyWhereThatGivesTheSameBits) {
+  std::mt19937 random(11);
+  for (const float fraction : {0.0f, 0.3f, 0.5f, 1.0f}) {
+    for (const int32_t words : {3, 30, 61}) {
+      vqc_Relator relator;
+      relator.dataE = DataSet(RandomWeights(8 * words, words), 4);
+      relator.groupFractionE = fraction;
+      relator.unbiasExpE = 0.7f;
+      relator.trmThrArrE.append(float(random() % 4000) - 2000);
+      relator.trmThrArrE.append(float(random() % 4000) - 2000);
+      relator.init();
+      ASSERT_TRUE(relator.kernel().sumsInAnyOrder());
+      for (uint32_t seed = 0; seed < 20; ++seed) {
+        const vqc_Cue a = RandomCue(4, words, random()), b = RandomCue(4, words, random());
+        const float inOrder =
+            relator.kernel().rawSimInOrder(a.dataWords(), b.dataWords(), relator.trmThrArrE);
+        ASSERT_EQ(relator.rawSim(a, b), inOrder) << fraction << " " << words << " " << seed;
+      }
+    }
+  }
+  // Weights 2^80 apart: partial sums round, so only the order of the description will do.
+  std::vector<float> wild = RandomWeights(64, 1);
+  wild[3] = 1e-12f;
+  wild[40] = 1e12f;
+  vqc_Relator relator;
+  relator.dataE = DataSet(wild, 4);
+  relator.unbiasExpE = 1;
+  relator.init();
+  EXPECT_FALSE(relator.kernel().sumsInAnyOrder());
+  const vqc_Cue a = RandomCue(4, 8, 1), b = RandomCue(4, 8, 2);
+  EXPECT_EQ(relator.rawSim(a, b), relator.kernel().rawSimInOrder(a.dataWords(), b.dataWords(), {}));
+}
+
 TEST(Relator, AStageBelowItsThresholdEndsTheComparison) {
   // All ten words weighted a word, in one stage that ends at word 10 / 2.
   vqc_Relator relator;
