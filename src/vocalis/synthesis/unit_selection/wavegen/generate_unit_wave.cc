@@ -78,7 +78,9 @@ bool GenerateUnitWave::UseJointSmoothing() const {
   return settings_.use_prosodic_joint_smoothing() || settings_.use_spectral_joint_smoothing();
 }
 
-bool GenerateUnitWave::PrepareVoiceModification(LinguisticUtterance*) { return false; }
+bool GenerateUnitWave::PrepareVoiceModification(LinguisticUtterance* utterance) {
+  return voice_modification_.ApplyVoiceModification(audio_, path_, voicemod_params_, utterance);
+}
 
 bool GenerateUnitWave::GenerateWhole(SynthesisRequest* request) {
   const int rate = audio_->resource().SampleRate();

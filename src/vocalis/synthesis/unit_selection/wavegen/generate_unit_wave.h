@@ -24,6 +24,7 @@
 #include "vocalis/synthesis/unit_selection/audio/audio_collection.h"
 #include "vocalis/synthesis/unit_selection/audio/synthesis_state.h"
 #include "vocalis/synthesis/unit_selection/dsp/spectral_smoother.h"
+#include "vocalis/synthesis/unit_selection/voice_modification/voice_modification_interface.h"
 
 namespace speech::fenra {
 
@@ -61,6 +62,7 @@ class GenerateUnitWave {
   PhoneProperty phone_property_;
   int spec_path_id_ = 0;
   std::string path_;
+  VoiceModificationInterface voice_modification_;
 };
 
 }  // namespace speech::fenra

@@ -77,6 +77,8 @@ TEST(GenerateUnitWaveSettingsTest, VoicemodIsHandedOnUnderItsOwnKey) {
   EXPECT_EQ(generator.path(), "path_2");
 }
 
+constexpr int kPeriods[] = {128, 100, 160};  // Of the vowels "a", "i" and "u", in samples.
+
 // An utterance "sil a i u sil" over the synthetic vowels: four diphone units, each ten periods of
 // one recording, their selection stored under the path "path_<path_id>".
 class GenerateUnitWaveTest : public ::testing::Test {
@@ -102,6 +104,11 @@ class GenerateUnitWaveTest : public ::testing::Test {
       path->SetInt("start_pm", 1);
       path->SetInt("num_pm_to_mid", 5);
       path->SetInt("num_pm_to_end", 10);
+      const float f0 = 16000.0f / kPeriods[recordings[i] % 3];
+      for (const char* key :
+           {"val_f0_first", "val_f0_leftmid", "val_f0_mid", "val_f0_rightmid", "val_f0_last"}) {
+        path->SetFloat(key, f0);
+      }
       // As the search leaves them: no unit follows its neighbour in a recording.
       TreeMap* selected = path->GetOrCreateSubMap("selected");
       selected->SetFloat("join_cost", 1);
@@ -213,6 +220,29 @@ TEST_F(GenerateUnitWaveTest, AUnitThatCannotBeLoadedFailsGeneration) {
                 .GenerateChunk(request.get(), buffer.data(), 4, &state),
             0);
   EXPECT_NE(log.Take().find("error occurred during loading unit audio"), std::string::npos);
+}
+
+// The word "a" asks to last twice as long; its unit's share of the output grows.
+TEST_F(GenerateUnitWaveTest, VoiceModificationFromTheUtteranceIsApplied) {
+  const std::unique_ptr<SynthesisRequest> plain = Request({0, 0, 1, 2});
+  ASSERT_TRUE(GenerateUnitWave(params_, audio_.get(), nullptr).GenerateWhole(plain.get()));
+  const auto stretched = [&](const TreeMap& params) {
+    std::unique_ptr<SynthesisRequest> request = Request({0, 0, 1, 2});
+    TreeMap* instructions =
+        request->utterance->words().ItemAt(1)->features().GetOrCreateSubMap("voicemod");
+    instructions->SetVal("dur", Val(std::vector<float>{2.0f}));
+    EXPECT_TRUE(GenerateUnitWave(params, audio_.get(), nullptr).GenerateWhole(request.get()));
+    return request;
+  };
+  const std::unique_ptr<SynthesisRequest> modified = stretched(params_);
+  const size_t plain_length = plain->waveform->get()->samples.size();
+  EXPECT_GT(modified->waveform->get()->samples.size(), plain_length + 5 * 128);
+  ASSERT_NE(modified->utterance->specifications().ItemAt(1)->Find("voicemod_factors"), nullptr);
+
+  // Diagnostics switch voice modification off, and the request is still spoken.
+  params_.SetAtPath("voicemod.output_diagnostics", Val(true));
+  EngineLogCapture log;
+  EXPECT_EQ(stretched(params_)->waveform->get()->samples.size(), plain_length);
 }
 
 // The voice's params also describe its phones, which spectral smoothing asks about.
