@@ -205,12 +205,10 @@ void VoiceModificationInterface::DistributeWordInstructions(std::string_view key
       }
     }
     instructions->Erase("phrase");
-    if (const TreeMap* word_part = EntryMap(*instructions, "word")) {
-      const TreeMap copy = *word_part;
-      instructions->Erase("word");
-      instructions->Merge(copy);
-    }
+    const TreeMap* word_part = EntryMap(*instructions, "word");
+    const TreeMap own = word_part == nullptr ? TreeMap() : *word_part;
     instructions->Erase("word");
+    instructions->Merge(own);
     if (const TreeMap* syllables = EntryMap(*instructions, "syllable")) {
       DistributeByIndex(*syllables, key, [word](auto visit) {
         ForEachDaughter(*word, [&](LinguisticItem* syllable) {

@@ -245,6 +245,12 @@ TEST_F(VoiceModificationTest, PausesGoHalfToEachSideOfASilence) {
   };
   EXPECT_FLOAT_EQ(pause(Unit(2), "right"), 0.2f);
   EXPECT_FLOAT_EQ(pause(Unit(3), "left"), 0.2f);
+  // The unit processor makes them: 0.2 s of silence after the silence unit's join, where it had
+  // 960 samples, and before the next unit's, where it had 800; the units' overlap may move by up
+  // to a period.
+  const double paused = Synthesize(false).size();
+  Make("sil: sil | ah: a, sil: sil, oo: u | sil: sil");
+  EXPECT_NEAR(paused - Synthesize(false).size(), (3200 - 960) + (3200 - 800), 161);
 
   // The final silence has no unit after it: its own takes the whole pause.
   Make("sil: sil | ah: a | sil: sil");
