@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pictor/face_toolkit/ert/error.h"
 
@@ -29,7 +30,7 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
     sx = static_cast<float>(base.width()) / (w + 1);
     sy = static_cast<float>(base.height()) / (h + 1);
   }
-  largestScaleE = std::min(sx, sy);
+  largestScaleE = params.boundedByImage ? std::min(sx, sy) : std::numeric_limits<float>::max();
   if (params.maxScale >= 0) largestScaleE = std::min(largestScaleE, params.maxScale);
   scaleE = params.minScale;
   octaveE = 0;

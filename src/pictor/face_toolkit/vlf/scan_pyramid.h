@@ -21,9 +21,10 @@ struct vlf_ScanParams {
   int32_t borderHeight = 0;   // rows above and below it; at most 31
   float borderSoftening = 0;  // 0: a flat grey border
   bool useBorderInEffMaxScale = false;
-  int32_t sectionHeight = 0;  // 0: whole integral images; else rows covered at once, at least H
-  float minScale = 1;         // more than 0
-  float maxScale = -1;        // negative: no limit
+  int32_t sectionHeight = 0;   // 0: whole integral images; else rows covered at once, at least H
+  float minScale = 1;          // more than 0
+  float maxScale = -1;         // negative: no limit
+  bool boundedByImage = true;  // false: only max scale ends the series
 };
 
 class vlf_ScanPyramid {
