@@ -87,6 +87,13 @@ float vde_LocalFit::fit(const egp_SpatialGraph& inGraph, const Options& options,
   const double mean = found > 0 ? sum / found : 1.0;
   const auto confidence = n > 0 ? static_cast<float>((found - (1 - mean)) / n) : 0.0f;
 
+  bend(from, to, inGraph, options.keepInputNodes, outGraph);
+  return confidence;
+}
+
+void vde_LocalFit::bend(const ege_Cluster2D& from, const ege_Cluster2D& to,
+                        const egp_SpatialGraph& inGraph, bool keepInputNodes,
+                        egp_SpatialGraph& outGraph) {
   mapE.type(ege_RBF_LINEAR);
   mapE.altType(ets_RIGID_MIRROR);
   mapE.srcCluster(from, true);
@@ -97,13 +104,12 @@ float vde_LocalFit::fit(const egp_SpatialGraph& inGraph, const Options& options,
   ets_Float2DAlt back = toSubImageE;
   result.mapXY(back.invert());
 
-  if (options.keepInputNodes) {
+  if (keepInputNodes) {
     for (const egp_SpatialNode& node : inGraph.nodes()) {
       if (!result.findNode(node.idE)) result.appendNode() = node;
     }
   }
   outGraph = result;
-  return confidence;
 }
 
 void vde_writeNodeLines(esm_OutStream& out, const ege_Cluster2D& nodes,

@@ -53,6 +53,12 @@ class vde_LocalFit {
   // mean activity of s (1 without any).
   float fit(const egp_SpatialGraph& inGraph, const Options& options, egp_SpatialGraph& outGraph);
 
+  // Bends the model by the radial-basis warp that carries `from` onto `to` (sub-image pixels) and
+  // takes it back into the image; with `keepInputNodes` the input nodes that the model lacks are
+  // appended.
+  void bend(const ege_Cluster2D& from, const ege_Cluster2D& to, const egp_SpatialGraph& inGraph,
+            bool keepInputNodes, egp_SpatialGraph& outGraph);
+
  private:
   ets_Float2DAlt toSubImageE = ets_Float2DAlt::identity();
   eim_ByteImage subImageE;
