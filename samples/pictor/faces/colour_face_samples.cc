@@ -2,17 +2,10 @@
 
 #include <string>
 
+#include "samples/pictor/faces/face_samples.h"
+
 namespace samples {
 namespace {
-
-constexpr const char* kEyeGraph = R"(egp_SpatialGraph 1.01
-raw tag = "" spatial tag = ""
-principal mat = ets_Float3DMat ( ( 1, 0, 0 ), ( 0, 1, 0 ), ( 0, 0, 1 ) )
-nodes:
-  id =    0 bf = 0X80000000 pos = ( 7, 9, 0 )
-  id =    1 bf = 0X80000000 pos = ( 17, 9, 0 )
-end_of_nodes
-)";
 
 // A frontal face, one pixel of translation tolerance (a scan step of 2), luma and chroma windows.
 constexpr const char* kSpecs = R"(vcf_Specs 1.00
@@ -105,7 +98,7 @@ outlier roll dev =      20
 outlier log scale dev = 0.3
 outlier center dev =    0.3
 ref graph =             ebs_ObjectRef to )") +
-                                  kEyeGraph +
+                                  SampleEyeGraphText() +
                                   "ref distance =          10\n"
                                   "pre channels =          " +
                                   Channels(Feature(2, EyeAtoms())) + "main channels =         " +

@@ -117,6 +117,8 @@ scan region = ets_IntRect vecMin = ( 0, 0 ) vecMax = ( 0, 0 )
 )";
 }
 
+const char* SampleEyeGraphText() { return kEyeGraph; }
+
 void DrawFace(GreyImage& image, float x, float y, float scale, FaceDrawing drawing,
               bool upsideDown) {
   const int x0 = std::max(0, static_cast<int>(std::floor(x)));

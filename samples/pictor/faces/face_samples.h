@@ -9,6 +9,10 @@
 
 namespace samples {
 
+// The text form of the face graph in window coordinates: the eyes, ids 0 and 1 at (7, 9) and
+// (17, 9), ending in a line feed.
+const char* SampleEyeGraphText();
+
 // The detector's text form: a 24 x 24 window, reference nodes at the eyes (7, 9) and (17, 9), and
 // four boosted rectangle classifiers (eyes darker than the bridge of the nose, mouth darker than
 // the cheeks and the chin).

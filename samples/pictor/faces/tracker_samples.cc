@@ -1,18 +1,12 @@
 #include "samples/pictor/faces/tracker_samples.h"
 
+#include <string>
+
 #include "samples/pictor/faces/colour_face_samples.h"
+#include "samples/pictor/faces/face_samples.h"
 
 namespace samples {
 namespace {
-
-constexpr const char* kEyeGraph = R"(egp_SpatialGraph 1.01
-raw tag = "" spatial tag = ""
-principal mat = ets_Float3DMat ( ( 1, 0, 0 ), ( 0, 1, 0 ), ( 0, 0, 1 ) )
-nodes:
-  id =    0 bf = 0X80000000 pos = ( 7, 9, 0 )
-  id =    1 bf = 0X80000000 pos = ( 17, 9, 0 )
-end_of_nodes
-)";
 
 // Re-detection in a box of six spreads of the eyes (the face and a margin), whose centre lies
 // 0.1 of the box below the eyes, as the window's centre does.
@@ -64,7 +58,7 @@ precision =  3
 std::string Track() {
   return std::string("vtr_StdTrack 1.01\nrevisor = ebs_ObjectRef to ") + kRevisor +
          "flow = ebs_ObjectRef to vtr_GaborFlow 1.01\ngabor param = " + kGaborParam +
-         "ref graph = ebs_ObjectRef to " + kEyeGraph + kFlowSettings +
+         "ref graph = ebs_ObjectRef to " + SampleEyeGraphText() + kFlowSettings +
          R"(filter =            ebs_ObjectRef to NULL
 graph sim thr =     [ 0.9, 0.9 ]
 revision interval = [ 0.2, 0.2 ]

@@ -16,33 +16,12 @@ void vtr_MultiTracker::describe(ebs_Schema<Self>& s) {
   s.field("match graph sim thr =         ", &Self::matchGraphSimThrE);
   s.field("identity graph sim thr =      ", &Self::identityGraphSimThrE);
   s.field("detection interval =          ", &Self::detectionIntE);
-  s.field(
-      "region =                      ", [](Self & self) -> auto& { return self.searchE.regionE; });
+  vtr_DetectorSettings::describeRegion(s, "region =                      ");
   s.field("blind region =                ", &Self::blindRegionE);
-  s.field(
-      "scale range =                 ", [](Self & self) -> auto& {
-        return self.searchE.scaleRangeE;
-      });
-  s.field(
-      "roll range =                  ", [](Self & self) -> auto& {
-        return self.searchE.rollRangeE;
-      });
-  s.field(
-      "pan range =                   ", [](Self & self) -> auto& {
-        return self.searchE.panRangeE;
-      });
-  s.field(
-      "tilt range =                  ", [](Self & self) -> auto& {
-        return self.searchE.tiltRangeE;
-      });
-  s.field(
-      "detector sensitivity =        ", [](Self & self) -> auto& {
-        return self.searchE.sensitivityE;
-      });
-  s.field(
-      "detector sensitivity offset = ", [](Self & self) -> auto& {
-        return self.searchE.sensitivityOffsetE;
-      });
+  vtr_DetectorSettings::describe(
+      s, {"scale range =                 ", "roll range =                  ",
+          "pan range =                   ", "tilt range =                  ",
+          "detector sensitivity =        ", "detector sensitivity offset = "});
   s.field("quality =                     ", &Self::qualityE);
   s.field("smoothness =                  ", &Self::smoothnessE);
   s.field("frame rate =                  ", &Self::frameRateE);

@@ -64,23 +64,11 @@ void vtr_StdTracker::describe(ebs_Schema<Self>& s) {
   s.field("graph sim thr =       ", &Self::graphSimThrE);
   s.field("detection interval =  ", &Self::detectionIntE);
   s.field("revision interval =   ", &Self::revisionIntE);
-  s.field(
-       "region =              ", [](Self & self) -> auto& { return self.searchE.regionE; })
-      .optional();
-  s.field(
-      "scale range =         ", [](Self & self) -> auto& { return self.searchE.scaleRangeE; });
-  s.field(
-      "roll range =          ", [](Self & self) -> auto& { return self.searchE.rollRangeE; });
-  s.field(
-      "pan range =           ", [](Self & self) -> auto& { return self.searchE.panRangeE; });
-  s.field(
-      "tilt range =          ", [](Self & self) -> auto& { return self.searchE.tiltRangeE; });
-  s.field(
-      "detector sensitivity = ", [](Self & self) -> auto& { return self.searchE.sensitivityE; });
-  s.field(
-      "detector sensitivity offset = ", [](Self & self) -> auto& {
-        return self.searchE.sensitivityOffsetE;
-      });
+  // Text may leave the region out.
+  vtr_DetectorSettings::describeRegion(s, "region =              ").optional();
+  vtr_DetectorSettings::describe(
+      s, {"scale range =         ", "roll range =          ", "pan range =           ",
+          "tilt range =          ", "detector sensitivity = ", "detector sensitivity offset = "});
   s.field("quality =             ", &Self::qualityE);
   s.field("smoothness =          ", &Self::smoothnessE);
   s.field("frame rate =          ", &Self::frameRateE);
