@@ -1,5 +1,7 @@
 #include "pictor/face_toolkit/ebs/file_ref.h"
 
+#include <unistd.h>
+
 #include "pictor/face_toolkit/ebs/paths.h"
 #include "pictor/face_toolkit/esm/file_stream.h"
 
@@ -76,6 +78,11 @@ ebs_Object& ebs_ObjectFRPtr::requireObject() const {
   throw ert_Error(
       "ebs_Object& ebs_ObjectFRPtr::object() const: no object is referenced (file '%s')",
       fileNameE);
+}
+
+bool ebs_ObjectFRPtr::accessible() const {
+  if (targetE) return true;
+  return !fileNameE.empty() && esm_access(ebs_locateFile(fileNameE, baseDirectoryE).c_str(), R_OK);
 }
 
 void ebs_ObjectFRPtr::loadFile() const {

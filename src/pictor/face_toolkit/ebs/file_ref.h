@@ -30,6 +30,9 @@ class ebs_ObjectFRPtr {
   // The object as far as it has been loaded.
   const ebs_ObjectPtr& loaded() const { return targetE; }
 
+  // Whether the object is loaded or its file can be read.
+  bool accessible() const;
+
   // The object, loaded if need be; none for an empty reference or an empty file.
   const ebs_ObjectPtr& ptr() const;
   ebs_Object* get() const { return ptr().get(); }

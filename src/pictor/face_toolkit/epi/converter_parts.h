@@ -1,0 +1,39 @@
+// Pieces that the converters share: the comment lines of their text form, and the sub box by which
+// a converter narrows a region to a part of it.
+#pragma once
+
+#include <string>
+
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ets/geometry/rects.h"
+
+namespace pictor {
+
+// A text line that only a reader of the file looks at; the stream reader skips it as a comment.
+template <class T>
+void epi_commentLine(ebs_Schema<T>& s, const char* text) {
+  s.custom([text](const T&, esm_OutStream& out) { out.label(text); }, [](T&, esm_InStream&) {})
+      .textOnly();
+}
+
+// The comment "#### END OF <class> ####" that closes a converter's text.
+template <class T>
+void epi_closingLine(ebs_Schema<T>& s) {
+  s.custom(
+       [](const T&, esm_OutStream& out) {
+         static const std::string line =
+             std::string("#### END OF ") + T::staticClassId().name() + " ####\n";
+         out.label(line.c_str());
+       },
+       [](T&, esm_InStream&) {})
+      .textOnly();
+}
+
+// The part of the box that `share` marks out in box-relative terms: (0, 0, 1, 1) is the whole box,
+// (0.25, 0.25, 0.75, 0.75) its middle quarter.
+ets_FloatRect epi_subBox(const ets_FloatRect& box, const ets_FloatRect& share);
+
+// The same in pixels, each offset truncated towards zero.
+ets_IntRect epi_subBox(const ets_IntRect& box, const ets_FloatRect& share);
+
+}  // namespace pictor
