@@ -60,6 +60,30 @@ std::vector<float> RelativeFrameTimes(int start, int end) {
 
 }  // namespace
 
+// The target of a contour model: knots in relative time and log pitch, and the line through them.
+struct SourceProsody::ContourTarget {
+  ContourTarget() = default;
+  ContourTarget(const ContourTarget&) = delete;  // The line points into the knots.
+  ContourTarget& operator=(const ContourTarget&) = delete;
+
+  // Checks the frame vectors against each other and draws the line.
+  bool Prepare(int start, int end, const std::vector<float>& source,
+               const std::vector<float>& source_model, const std::vector<float>& target_model) {
+    REQUIRE_AS(ComputePitchModelSanityChecks(times, values, start, end, source, source_model,
+                                             target_model),
+               "ComputePitchModel_SanityChecks( target_model_times, target_model_values, "
+               "start_frame_index, end_frame_index, source, *source_model, *target_model)");
+    REQUIRE_AS(line.Initialize(times, values),
+               "interpolator.Initialize( target_model_times, target_model_values)");
+    return true;
+  }
+
+  std::vector<float> times;
+  std::vector<float> values;
+  int zeros = 0;  // Knots at 0 Hz.
+  InterpolatorLinear line;
+};
+
 bool SourceProsody::Estimate(const LinguisticStream& specification, const std::string& path) {
   time_in_seconds_.clear();
   time_in_phonemes_.clear();
@@ -224,9 +248,7 @@ bool SourceProsody::ComputePitchModelMean(const std::vector<float>& params, int 
 }
 
 bool SourceProsody::ReadContourKnots(bool phoneme_addressing, const std::vector<float>& params,
-                                     int pairs, bool allow_zero, std::vector<float>* times,
-                                     std::vector<float>* values, int* zeros) {
-  *zeros = 0;
+                                     int pairs, bool allow_zero, ContourTarget* target) {
   for (int pair = 0; pair < pairs; ++pair) {
     const float given_time = params[2 * pair];
     const float value = params[2 * pair + 1];
@@ -236,14 +258,14 @@ bool SourceProsody::ReadContourKnots(bool phoneme_addressing, const std::vector<
     REQUIRE_COMPARISON(relative_time, "relative_time", >=, 0.0f, "0.0f");
     REQUIRE_COMPARISON(relative_time, "relative_time", <=, max_relative_time, "max_relative_time");
     if (allow_zero && value == 0) {
-      ++*zeros;
-      values->push_back(kUnvoiced);
+      ++target->zeros;
+      target->values.push_back(kUnvoiced);
     } else {
       REQUIRE_COMPARISON(value, "value", >=, kMinAcceptablePitch, "kMinAcceptablePitch");
       REQUIRE_COMPARISON(value, "value", <=, kMaxAcceptablePitch, "kMaxAcceptablePitch");
-      values->push_back(std::log(value));
+      target->values.push_back(std::log(value));
     }
-    times->push_back(relative_time);
+    target->times.push_back(relative_time);
   }
   return true;
 }
@@ -254,16 +276,13 @@ bool SourceProsody::ComputePitchModelPiecewiseLinear(const std::string& type,
                                                      std::vector<float>* source_model,
                                                      std::vector<float>* target_model) {
   REQUIRE_COMPARISON(params.size() % 2, "model_params.size() % 2", ==, 1, "1");
-  std::vector<float> target_times;
-  std::vector<float> target_values;
-  int zeros = 0;
+  ContourTarget target;
   if (!ReadContourKnots(type == "piecewiselinearWithPhonemeAddressing", params,
-                        static_cast<int>(params.size() / 2), true, &target_times, &target_values,
-                        &zeros)) {
+                        static_cast<int>(params.size() / 2), true, &target)) {
     return false;
   }
-  const bool follow_source = zeros == static_cast<int>(target_values.size());
-  if (zeros != 0 && !follow_source) {
+  const bool follow_source = target.zeros == static_cast<int>(target.values.size());
+  if (target.zeros != 0 && !follow_source) {
     LOG(ERROR) << "Error: (number_zero_values != 0 && number_zero_values != "
                   "target_model_values.size())";
     return false;
@@ -272,24 +291,19 @@ bool SourceProsody::ComputePitchModelPiecewiseLinear(const std::string& type,
   // Fits the source contour with knots at the target's times; with all target values 0 the
   // target is that fitted line itself.
   auto estimate = [&] {
-    REQUIRE_AS(ComputePitchModelSanityChecks(target_times, target_values, start, end, source,
-                                             *source_model, *target_model),
-               "ComputePitchModel_SanityChecks( target_model_times, target_model_values, "
-               "start_frame_index, end_frame_index, source, *source_model, *target_model)");
-    InterpolatorLinear target;
-    REQUIRE_AS(target.Initialize(target_times, target_values),
-               "interpolator.Initialize( target_model_times, target_model_values)");
+    if (!target.Prepare(start, end, source, *source_model, *target_model)) return false;
     const std::vector<float> contour_times = RelativeFrameTimes(start, end);
     const std::vector<float> contour_values(source.begin() + start, source.begin() + end + 1);
     std::vector<float> fit;
     REQUIRE_AS(sigmod::PiecewiseLinearRegressionEstimationSecure(contour_times, contour_values,
-                                                                 target_times, nullptr, &fit),
+                                                                 target.times, nullptr, &fit),
                "sigmod::PiecewiseLinearRegressionEstimationSecure( source_contour_times, "
                "source_contour_values, target_model_times, __null, &source_model_values)");
     REQUIRE_EQ(fit.size(), contour_times.size());
     for (size_t i = 0; i < fit.size(); ++i) {
       (*source_model)[start + i] = fit[i];
-      (*target_model)[start + i] = follow_source ? fit[i] : target.Interpolate(contour_times[i]);
+      (*target_model)[start + i] =
+          follow_source ? fit[i] : target.line.Interpolate(contour_times[i]);
     }
     return true;
   };
@@ -306,26 +320,17 @@ bool SourceProsody::ComputePitchModelCopyCat(const std::string& type,
                                              std::vector<float>* source_model,
                                              std::vector<float>* target_model) {
   REQUIRE_COMPARISON(params.size() % 2, "model_params.size() % 2", ==, 0, "0");
-  std::vector<float> target_times;
-  std::vector<float> target_values;
-  int zeros = 0;
+  ContourTarget target;
   if (!ReadContourKnots(type == "CopyCatWithPhonemeAddressing", params,
-                        static_cast<int>(params.size() / 2), false, &target_times, &target_values,
-                        &zeros)) {
+                        static_cast<int>(params.size() / 2), false, &target)) {
     return false;
   }
   auto estimate = [&] {
-    REQUIRE_AS(ComputePitchModelSanityChecks(target_times, target_values, start, end, source,
-                                             *source_model, *target_model),
-               "ComputePitchModel_SanityChecks( target_model_times, target_model_values, "
-               "start_frame_index, end_frame_index, source, *source_model, *target_model)");
-    InterpolatorLinear target;
-    REQUIRE_AS(target.Initialize(target_times, target_values),
-               "interpolator.Initialize( target_model_times, target_model_values)");
+    if (!target.Prepare(start, end, source, *source_model, *target_model)) return false;
     const std::vector<float> frame_times = RelativeFrameTimes(start, end);
     for (size_t i = 0; i < frame_times.size(); ++i) {
       (*source_model)[start + i] = source[start + i];
-      (*target_model)[start + i] = target.Interpolate(frame_times[i]);
+      (*target_model)[start + i] = target.line.Interpolate(frame_times[i]);
     }
     return true;
   };

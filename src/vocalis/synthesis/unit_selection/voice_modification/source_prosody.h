@@ -88,11 +88,11 @@ class SourceProsody {
   bool ComputePitchModelCopyCat(const std::string& type, const std::vector<float>& params,
                                 int start, int end, const std::vector<float>& source,
                                 std::vector<float>* source_model, std::vector<float>* target_model);
+  struct ContourTarget;
   // The knots of a contour model: relative times in the segment and log pitch (-inf for 0 where
   // `allow_zero`). `pairs` is the number of (time, Hz) pairs read from the front of `params`.
   bool ReadContourKnots(bool phoneme_addressing, const std::vector<float>& params, int pairs,
-                        bool allow_zero, std::vector<float>* times, std::vector<float>* values,
-                        int* zeros);
+                        bool allow_zero, ContourTarget* target);
 
   std::vector<float> time_in_seconds_;
   std::vector<float> time_in_phonemes_;

@@ -158,6 +158,31 @@ TEST_F(VoiceModificationTest, APulseEffectOverASpanLeavesTheOtherUnitsModifiable
   EXPECT_NEAR(OutputPeriodAtJoin(Synthesize(true), 1), 128 / 1.5, 1.5);
 }
 
+TEST_F(VoiceModificationTest, ASpanRunsFromTheItemThatOpensItToTheOneThatClosesIt) {
+  Make("sil: sil | ah: a1 . i, oo: u | sil: sil");
+  SetFloatList(Voicemod(Word(1))->GetOrCreateSubMap("span_0"), "f0", {0, 1.2f, 1, 1.2f});
+  Voicemod(Word(2))->GetOrCreateSubMap("span_0")->SetBool("end", true);
+  ASSERT_TRUE(Apply());
+  // From the join of "a" (where the phoneme starts) to the join of the final silence.
+  for (int unit : {1, 2, 3}) {
+    const std::vector<float> factors = Factors(Unit(unit), "f0");
+    ASSERT_FALSE(factors.empty());
+    EXPECT_NEAR(factors[factors.size() / 2], 1.2f, 1e-4f) << unit;
+  }
+  EXPECT_NEAR(Factors(Unit(0), "f0").front(), 1.0f, 1e-6f);
+
+  Make("sil: sil | ah: a1 . i, oo: u | sil: sil");
+  SetFloatList(Voicemod(Word(1))->GetOrCreateSubMap("span_0"), "f0", {0, 1.2f, 1, 1.2f});
+  NativeLogCapture log;
+  EXPECT_FALSE(Apply());
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Error: (!(span->end)). message: Span.start_time = 0.090000\nSpan.end_time"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("Span.end = 0"), std::string::npos);
+  EXPECT_NE(lines.find("CompileVoiceModificationFactorsToSpecification(utt)"), std::string::npos);
+}
+
 TEST_F(VoiceModificationTest, DurationsComeFromTheUnits) {
   Make("sil: sil | ah: a1 . i, oo: u | sil: sil");
   SetFloatList(Voicemod(Word(1)), "dur", {1.2f});
