@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "pictor/face_toolkit/ebs/object_ref.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -59,10 +60,12 @@ void vfh_storeCue(epi_CommonDCR& carrier, const evc_Cue& cue);
 // The pixel positions of a patch centre: rounded, halves to the even neighbour, kept to 16 bits.
 ets_Int2DVec vfh_patchCentre(const ets_Float3DVec& position);
 
-// The section of side `side` from (x, y) on; pixels outside the image are 0.
-template <class Image>
-Image vfh_section(const Image& image, int32_t x, int32_t y, int32_t side) {
-  Image section(side, side);
+// The section of side `side` from (x, y) on, as an image of the same or another pixel type;
+// pixels outside the image are 0.
+template <class Section = void, class Image>
+auto vfh_section(const Image& image, int32_t x, int32_t y, int32_t side) {
+  std::conditional_t<std::is_void_v<Section>, Image, Section> section;
+  section.size(side, side);
   for (int32_t v = 0; v < side; ++v) {
     for (int32_t u = 0; u < side; ++u) {
       const int32_t sx = x + u;
