@@ -3,18 +3,12 @@
 #include <string>
 
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/epi/converter_parts.h"
 #include "pictor/face_toolkit/ert/error.h"
 
 namespace pictor {
 
 namespace {
-
-// Text lines that only a reader of the file looks at; the stream reader skips them as comments.
-template <class T>
-void note(ebs_Schema<T>& s, const char* text) {
-  s.custom([text](const T&, esm_OutStream& out) { out.label(text); }, [](T&, esm_InStream&) {})
-      .textOnly();
-}
 
 // The words of one text line.
 ert_TmplArr<std::string> wordsOf(const ebs_String& line) {
@@ -40,10 +34,10 @@ EBS_DEFINE_CLASS(epi_StatusCnv);
 
 void epi_StatusCnv::describe(ebs_Schema<Self>& s) {
   s.version(200, ebs_VersionForm::kLabelledValue);
-  note(s, "#new status = ( (old status) & (status and) ) ^ (status xor)\n");
+  epi_commentLine(s, "#new status = ( (old status) & (status and) ) ^ (status xor)\n");
   s.field("status AND = ", &Self::statusAndE);
   s.field("status XOR = ", &Self::statusXorE);
-  note(s, "#### END OF epi_StatusCnv ####\n");
+  epi_closingLine(s);
 }
 
 void epi_StatusCnv::inProcess() const {
@@ -59,7 +53,7 @@ void epi_CopyCnv::describe(ebs_Schema<Self>& s) {
   s.version(200, ebs_VersionForm::kLabelledValue);
   s.custom(&Self::writeActions, &Self::readActions);
   s.copied(&Self::actionsE);
-  note(s, "#### END OF epi_CopyCnv ####\n");
+  epi_closingLine(s);
 }
 
 void epi_CopyCnv::add(Kind kind, epi_DCRID source, epi_DCRID target) {

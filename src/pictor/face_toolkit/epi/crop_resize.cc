@@ -8,6 +8,7 @@
 #include "pictor/face_toolkit/eim/image_info.h"
 #include "pictor/face_toolkit/eim/tone_down.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/epi/converter_parts.h"
 #include "pictor/face_toolkit/ert/error.h"
 
 namespace pictor {
@@ -73,17 +74,7 @@ void epi_CrpRszCnv::describe(ebs_Schema<Self>& s) {
     self.srcWidthE = self.srcHeightE = 0;
     self.cropOnlyE = false;
   });
-  s.custom([](const Self&, esm_OutStream& out) { out.label("#### END OF epi_CrpRszCnv ####\n"); },
-           [](Self&, esm_InStream&) {})
-      .textOnly();
-}
-
-ets_FloatRect epi_CrpRszCnv::sub(const ets_FloatRect& box) const {
-  const ets_FloatRect& s = subBoundingBoxE;
-  const float w = box.width();
-  const float h = box.height();
-  return ets_FloatRect(box.x1() + w * s.x1(), box.y1() + h * s.y1(), box.x2() + (s.x2() - 1) * w,
-                       box.y2() + (s.y2() - 1) * h);
+  epi_closingLine(s);
 }
 
 epi_CrpRszCnv::Source epi_CrpRszCnv::sourceBox(const epi_CommonDCR& carrier,
@@ -93,6 +84,7 @@ epi_CrpRszCnv::Source epi_CrpRszCnv::sourceBox(const epi_CommonDCR& carrier,
   const float windowWidth = srcWidthE * image.width();
   const float windowHeight = srcHeightE * image.height();
   const auto window = [&](Vec centre) { return centred(centre, windowWidth, windowHeight); };
+  const auto sub = [&](const ets_FloatRect& box) { return epi_subBox(box, subBoundingBoxE); };
   const auto fail = [&](const char* format, const char* name = "") {
     if (!fallBack) throw ert_Error(format, kInProcess, name);
   };
@@ -151,14 +143,7 @@ epi_CrpRszCnv::Source epi_CrpRszCnv::sourceBox(const epi_CommonDCR& carrier,
   if (windowed())
     return {sub(window(Vec(static_cast<float>(w / 2), static_cast<float>(h / 2)))), 1};
   // The whole image in integer arithmetic.
-  const ets_FloatRect& s = subBoundingBoxE;
-  const auto part = [](int32_t length, float share) {
-    return static_cast<int32_t>(length * share);
-  };
-  return {ets_FloatRect(static_cast<float>(part(w, s.x1())), static_cast<float>(part(h, s.y1())),
-                        static_cast<float>(w + part(w, s.x2() - 1)),
-                        static_cast<float>(h + part(h, s.y2() - 1))),
-          1};
+  return {ets_FloatRect(epi_subBox(image.rect(), subBoundingBoxE)), 1};
 }
 
 ets_FloatRect epi_CrpRszCnv::regionOf(const Source& source) const {

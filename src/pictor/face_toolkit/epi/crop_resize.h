@@ -58,7 +58,6 @@ class epi_CrpRszCnv : public epi_Module {
   };
   Source sourceBox(const epi_CommonDCR& carrier, const eim_Image& image) const;
   ets_FloatRect regionOf(const Source& source) const;
-  ets_FloatRect sub(const ets_FloatRect& box) const;
   bool windowed() const { return srcWidthE > 0 && srcHeightE > 0; }
 };
 

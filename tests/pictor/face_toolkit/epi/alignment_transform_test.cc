@@ -176,6 +176,11 @@ TEST(AltCnvTest, TextListsThePairsInOrderAndStreamsRoundTrip) {
     EXPECT_EQ(back.widthE, 50);
     EXPECT_EQ(back.dstRefObjRefE.object<ets_FloatRect>(), ets_FloatRect(0, 0, 64, 64));
   }
+  ebs_Object& target = converter;
+  EXPECT_NE(ErrorOf([&] { target = eim_ImageInfo(); })
+                .find("ebs_Object& epi_AltCnv::operator=( const ebs_Object& objectA ): cannot "
+                      "convert class 'eim_ImageInfo&' into 'epi_AltCnv&'"),
+            std::string::npos);
 }
 
 }  // namespace
