@@ -1,14 +1,20 @@
-// Local features on an 800 x 600 grey picture: its integral images against OpenCV's, and a box
-// cascade evaluated at every window position, in windows per second, against the same yardstick.
+// Local features on an 800 x 600 grey picture: its integral images against OpenCV's, a box
+// cascade evaluated at every window position, and the channel detector over all its scales, in
+// windows per second, against the same yardstick.
 
+#include <algorithm>
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/collections/strings.h"
+#include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vcf/rect_shapes.h"
+#include "pictor/face_toolkit/vlf/channel_detector.h"
 #include "pictor/face_toolkit/vlf/patch.h"
 #include "pictor/face_toolkit/vlf/rect_feature.h"
 
@@ -47,6 +53,52 @@ vlf_CompactRectFeature Cascade() {
   feature.resetActiveStages();
   feature.checkIntegrity();
   return feature;
+}
+
+// The windows that the detector's grid visits: every position at every scale, for grid step 1.
+int64_t GridWindows(const eim_ByteImage& image, const vlf_ScanParams& params) {
+  vlf_ScanPyramid pyramid;
+  pyramid.start(image, params, "vlf_ChannelDetector");
+  int64_t windows = 0;
+  do {
+    const eim_ByteImage& work = pyramid.workImage();
+    windows += int64_t{std::max(work.width() - params.windowWidth + 1, 0)} *
+               std::max(work.height() - params.windowHeight + 1, 0);
+  } while (pyramid.nextScale());
+  return windows;
+}
+
+// One main channel of the cascade, no prescan, every window of every scale from 1 by 1.2.
+void BenchDetector(const eim_ByteImage& image, const vlf_CompactRectFeature& cascade,
+                   double yardstick) {
+  vlf_ChannelDetector detector;
+  detector.patchSizeE = {24, 24};
+  detector.scaleStepE = 1.2f;
+  detector.overlapThrE = 0.3f;
+  detector.rollRefinementE = false;
+  vlf_CompactRectFeature channel = cascade;
+  vlf_Specs specs = channel.specs();
+  specs.transDevE = 0.5f;  // grid step 1
+  channel.specs(specs);
+  ebs_ObjectList group;
+  group.append(ebs_ObjectRef(ebs_StringObj(ebs_String("front"))));
+  group.append(ebs_ObjectRef(channel));
+  detector.featureListE.append(ebs_ObjectRef(group));
+  ebs_StringListObj instruction;
+  instruction.listE.append("front");
+  instruction.listE.append("reference;");
+  detector.channelInstructionsE.append(ebs_ObjectRef(instruction));
+
+  vlf_ScanParams params;
+  params.windowWidth = params.windowHeight = 24;
+  params.scaleStep = 1.2f;
+  const int64_t windows = GridWindows(image, params);
+  vde_DetInfoArr found;
+  const double detect = bench::Seconds([&] { detector.process(image, ets_IntRect(), found); }, 3);
+  bench::KeepAlive(found.size());
+  std::printf("channel detector: %.3g windows per second over %lld windows of all scales\n",
+              windows / detect, static_cast<long long>(windows));
+  bench::PrintRatio("channel detector on 800 x 600 / OpenCV's integral images", detect, yardstick);
 }
 
 void Run() {
@@ -97,6 +149,8 @@ void Run() {
   std::printf("%.3g windows per second, %.1f%% of them passing all 10 stages\n", windows / scan,
               100.0 * passed / windows);
   bench::PrintRatio("every 24 x 24 window of 800 x 600 / OpenCV's integral images", scan, theirs);
+
+  BenchDetector(image, cascade, theirs);
 }
 
 }  // namespace
