@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
+#include "pictor/face_toolkit/vlf/advanced_detector.h"
+#include "pictor/face_toolkit/vlf/channel_arr.h"
+#include "pictor/face_toolkit/vlf/channel_detector.h"
 #include "pictor/face_toolkit/vlf/composite.h"
+#include "pictor/face_toolkit/vlf/local_detector.h"
 #include "pictor/face_toolkit/vlf/maps.h"
 #include "pictor/face_toolkit/vlf/patch.h"
 #include "pictor/face_toolkit/vlf/patch_image_trafo.h"
 #include "pictor/face_toolkit/vlf/quad_wave_features.h"
 #include "pictor/face_toolkit/vlf/rect_feature.h"
+#include "pictor/face_toolkit/vlf/single_local_detector.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -25,13 +30,19 @@ TEST(Registration, ClassesAreMadeByIdAndTheRestIsRefused) {
         &vlf_CompactQuadFeature::staticClassId(), &vlf_CompactWaveFeature::staticClassId(),
         &vlf_Specs::staticClassId(), &vlf_AngleMap::staticClassId(),
         &vlf_MclRegSclMap::staticClassId(), &vlf_PatchImageTrafo::staticClassId(),
-        &vlf_Branch::staticClassId(), &vlf_Tree::staticClassId()}) {
+        &vlf_Branch::staticClassId(), &vlf_Tree::staticClassId(),
+        &vlf_ChannelDetector::staticClassId(), &vlf_LocalDetector::staticClassId(),
+        &vlf_ChannelArr::staticClassId(), &vlf_AdvancedDetector::staticClassId(),
+        &vlf_SingleLocalDetector::staticClassId()}) {
     const ebs_ObjectPtr created(ebs_ObjectPtr::adopt(vlf_create(kind->id())));
     ASSERT_NE(created.get(), nullptr) << kind->name();
     EXPECT_EQ(created->classId().id(), kind->id());
   }
   EXPECT_EQ(vlf_Patch::staticClassId().id(), kFirstId + 2);
   EXPECT_EQ(vlf_Tree::staticClassId().id(), kFirstId + 25);
+  EXPECT_EQ(vlf_ChannelDetector::staticClassId().id(), kFirstId + 13);
+  EXPECT_EQ(vlf_AdvancedDetector::staticClassId().id(), kFirstId + 17);
+  EXPECT_EQ(vlf_SingleLocalDetector::staticClassId().id(), kFirstId + 23);
   EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 1), "creation of class 'vlf_Feature' is disabled");
   EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 6), "class 'vlf_CompactRectData' is disabled");
   EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 33), "class 'vlf_Tracer' is disabled");
