@@ -1,10 +1,12 @@
-// Pieces that the converters share: the comment lines of their text form, and the sub box by which
-// a converter narrows a region to a part of it.
+// Pieces that the converters share: the comment lines of their text form, the holding of an input
+// image, and the sub box by which a converter narrows a region to a part of it.
 #pragma once
 
 #include <string>
 
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/eim/image.h"
+#include "pictor/face_toolkit/epi/common_dcr.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
 
 namespace pictor {
@@ -27,6 +29,12 @@ void epi_closingLine(ebs_Schema<T>& s) {
        },
        [](T&, esm_InStream&) {})
       .textOnly();
+}
+
+// The image under the id, held so that an output which replaces it under the same id cannot end
+// it; throws the carrier's error when there is no image.
+inline ert_TmplPtr<eim_Image> epi_heldImage(epi_CommonDCR& carrier, uint32_t id) {
+  return ert_TmplPtr<eim_Image>(&carrier.image(id));
 }
 
 // The part of the box that `share` marks out in box-relative terms: (0, 0, 1, 1) is the whole box,

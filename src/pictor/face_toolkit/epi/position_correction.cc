@@ -47,9 +47,8 @@ void epi_PosCorCnv::inProcess() const {
   require(inGraphIdE, "graph");
 
   // The inputs are held or copied, since an output may replace them under the same id.
-  carrier.image(inImageIdE);
-  const ebs_ObjectPtr inputHolder = carrier.set(inImageIdE).ptr();
-  const auto& input = static_cast<const eim_Image&>(*inputHolder);
+  const ert_TmplPtr<eim_Image> held = epi_heldImage(carrier, inImageIdE);
+  const eim_Image& input = *held;
   const eim_ImageInfo inputInfo = carrier.imageInfo(inImageInfoIdE);
   const egp_SpatialGraph graph = carrier.spatialGraph(inGraphIdE);
   eim_ByteImage& output = carrier.set<eim_ByteImage>(outImageIdE);

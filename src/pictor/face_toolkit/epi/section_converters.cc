@@ -43,10 +43,8 @@ ets_IntPolygon epi_BckSupCnv::keptRegion(const eim_Image& image, const eim_Image
 
 void epi_BckSupCnv::inProcess() const {
   epi_CommonDCR& carrier = inputDCR();
-  // Held, so that an output of another class under the same id cannot end the input.
-  carrier.image(inImageIdE);
-  const ebs_ObjectPtr inputHolder = carrier.set(inImageIdE).ptr();
-  const auto& input = static_cast<const eim_Image&>(*inputHolder);
+  const ert_TmplPtr<eim_Image> held = epi_heldImage(carrier, inImageIdE);
+  const eim_Image& input = *held;
   eim_ByteImage& output = carrier.set<eim_ByteImage>(outImageIdE);
 
   const eim_ImageInfo inputInfo =
@@ -88,9 +86,8 @@ void epi_HstEquCnv::inProcess() const {
     throw ert_Error("%s: input image info '%s' not found in data carrier", kSignature,
                     epi_name(inImageInfoIdE));
   }
-  carrier.image(inImageIdE);
-  const ebs_ObjectPtr inputHolder = carrier.set(inImageIdE).ptr();
-  const auto& input = static_cast<const eim_Image&>(*inputHolder);
+  const ert_TmplPtr<eim_Image> held = epi_heldImage(carrier, inImageIdE);
+  const eim_Image& input = *held;
   const eim_ImageInfo inputInfo = carrier.imageInfo(inImageInfoIdE);
   eim_ByteImage& output = carrier.set<eim_ByteImage>(outImageIdE);
   eim_ImageInfo& outputInfo = carrier.set<eim_ImageInfo>(outImageInfoIdE);
