@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/egr/graphics.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -124,6 +125,35 @@ TEST(PoseEstTest, AveragesTheSolutionsWithinTheDeviation) {
   estimator.maxAverageNodeDeviationE = 1e6f;
   estimator.in(carrier);
   for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(PoseIn(carrier).column(c).norm(), 2, 1e-3);
+}
+
+// Records the dots of the nodes and the end of each drawing.
+class DotRecorder : public egr_Graphics {
+ public:
+  int32_t width() const override { return 200; }
+  int32_t height() const override { return 200; }
+  void setColor(int32_t, int32_t, int32_t) override {}
+  void drawLine(int32_t, int32_t, int32_t, int32_t) const override {}
+  void drawRect(int32_t, int32_t, int32_t, int32_t) const override {}
+  void drawMarker(int32_t, int32_t, int32_t) const override {}
+  void drawCircle(int32_t, int32_t, int32_t) const override {}
+  void drawDot(int32_t x, int32_t y, int32_t) const override { ++dots; }
+  void drawBitmap(const egr_Bitmap&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                  int32_t) const override {}
+  void flush() const override { ++flushes; }
+
+  mutable int32_t dots = 0;
+  mutable int32_t flushes = 0;
+};
+
+TEST(PoseEstTest, PaintsTheGraphIntoAnAttachedSurface) {
+  epi_CommonDCR carrier = CarrierWith(Seen(2.0f * Turn(0, 0, 30)));
+  epi_PoseEst estimator = Estimator();
+  const auto surface = ert_make<DotRecorder>();
+  estimator.graphics(egr_GraphicsPtr(surface));
+  estimator.in(carrier);
+  EXPECT_EQ(surface->dots, 6);
+  EXPECT_EQ(surface->flushes, 1);
 }
 
 TEST(PoseEstTest, RefusesBadModelsAndTriangles) {
