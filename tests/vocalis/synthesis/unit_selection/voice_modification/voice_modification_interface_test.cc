@@ -310,6 +310,17 @@ TEST_F(VoiceModificationTest, MutedPhonemesMuteTheirLastUnit) {
   EXPECT_FALSE(Unit(1)->Has("voicemod_command"));
 }
 
+// A word's command is for its last unit; the word's instructions are then spent.
+TEST_F(VoiceModificationTest, AWordsCommandGoesToItsLastUnit) {
+  Make("sil: sil | ah: a1 . i, oo: u | sil: sil");
+  Voicemod(Word(1))->GetOrCreateSubMap("command")->SetVal("mute", Val(TreeMap()));
+  ASSERT_TRUE(Apply());
+  ASSERT_TRUE(Unit(2)->Has("voicemod_command"));
+  EXPECT_NE(Unit(2)->Find("voicemod_command")->AsMap()->Find("mute"), nullptr);
+  EXPECT_FALSE(Unit(1)->Has("voicemod_command"));
+  EXPECT_FALSE(Word(1)->Has("voicemod"));
+}
+
 TEST_F(VoiceModificationTest, AnAlternativeReproducesItsRandomVariation) {
   auto make = [this] {
     Make("sil: sil | ah: a1 . i, oo: u1 | sil: sil");
