@@ -7,7 +7,6 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/local_detectors.h"
-#include "pictor/face_toolkit/vlf/maps.h"
 
 namespace pictor {
 namespace {
@@ -176,28 +175,12 @@ int32_t vlf_AdvancedDetector::process(const eim_ByteImage& image, const ets_IntR
   const vlf_ChannelArr& stepChannels =
       preChannelsE.activeCount() > 0 ? preChannelsE : mainChannelsE;
 
-  vlf_ScanParams params;
-  params.windowWidth = patchWidth();
-  params.windowHeight = patchHeight();
-  params.scaleStep = scaleStepE;
-  params.borderWidth = borderWidthE;
-  params.borderHeight = borderHeightE;
-  params.borderSoftening = borderSofteningE;
-  params.useBorderInEffMaxScale = useBorderInEffMaxScaleE;
-  params.sectionHeight = sectionHeightE;
-  params.minScale = minScaleE;
-  params.maxScale = maxScaleE;
+  const vlf_ScanParams params = vlf_scanParamsOf(*this, minScaleE, maxScaleE);
   const int32_t step = stepChannels.active(0).transRange();
   Grid grid(*this, step);
   scanE.scan(params, step, kOwner, kProcess, grid);
 
-  vlf_HitGrouping grouping;
-  grouping.overlapThr = overlapThrE;
-  grouping.hitLimit = hitLimitE;
-  grouping.outliers = {outlierRollDevE, outlierLogScaleDevE, outlierCenterDevE};
-  grouping.rollRefinement = rollRefinementE;
-  grouping.panMap = panMapE.as<vlf_AngleMap>();
-  grouping.tiltMap = tiltMapE.as<vlf_AngleMap>();
+  const vlf_HitGrouping grouping = vlf_hitGroupingOf(*this, hitLimitE);
   const auto channel = [this](int32_t k) -> const vlf_Feature& { return mainChannelsE.active(k); };
   return scanE.finish(grouping, channel, kAverage, detections);
 }

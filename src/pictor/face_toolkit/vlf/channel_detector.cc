@@ -9,7 +9,6 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
-#include "pictor/face_toolkit/vlf/maps.h"
 
 namespace pictor {
 namespace {
@@ -312,28 +311,12 @@ int32_t vlf_ChannelDetector::process(const eim_ByteImage& image, const ets_IntRe
   std::fill(prescanResultsE.begin(), prescanResultsE.end(),
             prescanMode ? vlf_kRejected : vlf_kPassed);
 
-  vlf_ScanParams params;
-  params.windowWidth = patchWidth();
-  params.windowHeight = patchHeight();
-  params.scaleStep = scaleStepE;
-  params.borderWidth = borderWidthE;
-  params.borderHeight = borderHeightE;
-  params.borderSoftening = borderSofteningE;
-  params.useBorderInEffMaxScale = useBorderInEffMaxScaleE;
-  params.sectionHeight = sectionHeightE;
-  params.minScale = effMinScaleE;
-  params.maxScale = effMaxScaleE;
+  const vlf_ScanParams params = vlf_scanParamsOf(*this, effMinScaleE, effMaxScaleE);
   const int32_t step = stepChannel.transRange();
   Grid grid(*this, step);
   scanE.scan(params, step, kOwner, kProcess, grid);
 
-  vlf_HitGrouping grouping;
-  grouping.overlapThr = overlapThrE;
-  grouping.hitLimit = effHitLimitE;
-  grouping.outliers = {outlierRollDevE, outlierLogScaleDevE, outlierCenterDevE};
-  grouping.rollRefinement = rollRefinementE;
-  grouping.panMap = panMapE.as<vlf_AngleMap>();
-  grouping.tiltMap = tiltMapE.as<vlf_AngleMap>();
+  const vlf_HitGrouping grouping = vlf_hitGroupingOf(*this, effHitLimitE);
   const auto channel = [this](int32_t k) -> const vlf_Feature& {
     return vlf_channelFeature(mainE[k]);
   };

@@ -20,12 +20,12 @@
 #include "pictor/face_toolkit/vcf/hit_groups.h"
 #include "pictor/face_toolkit/vde/detections.h"
 #include "pictor/face_toolkit/vlf/feature.h"
+#include "pictor/face_toolkit/vlf/maps.h"
 #include "pictor/face_toolkit/vlf/scan_pyramid.h"
 
 namespace pictor {
 
 class egp_SpatialGraph;
-class vlf_AngleMap;
 
 // Receives each evaluated window with the channel's opinion, its specs and its index.
 class vlf_HitRecorder {
@@ -61,6 +61,37 @@ float vlf_rollOverlap(const vlf_Specs& specs, float rollStart, float rollRange);
 
 // The window's grey-value variance from its integral images; `invArea` is 1 / (W H).
 float vlf_windowVariance(const vlf_Patch& window, float invArea);
+
+// The scan and grouping settings of a channel detector, which both detector classes store under the
+// same names, for the scale range that the detector derived.
+template <class Detector>
+vlf_ScanParams vlf_scanParamsOf(const Detector& detector, float minScale, float maxScale) {
+  vlf_ScanParams params;
+  params.windowWidth = detector.patchWidth();
+  params.windowHeight = detector.patchHeight();
+  params.scaleStep = detector.scaleStepE;
+  params.borderWidth = detector.borderWidthE;
+  params.borderHeight = detector.borderHeightE;
+  params.borderSoftening = detector.borderSofteningE;
+  params.useBorderInEffMaxScale = detector.useBorderInEffMaxScaleE;
+  params.sectionHeight = detector.sectionHeightE;
+  params.minScale = minScale;
+  params.maxScale = maxScale;
+  return params;
+}
+
+template <class Detector>
+vlf_HitGrouping vlf_hitGroupingOf(const Detector& detector, int32_t hitLimit) {
+  vlf_HitGrouping grouping;
+  grouping.overlapThr = detector.overlapThrE;
+  grouping.hitLimit = hitLimit;
+  grouping.outliers = {detector.outlierRollDevE, detector.outlierLogScaleDevE,
+                       detector.outlierCenterDevE};
+  grouping.rollRefinement = detector.rollRefinementE;
+  grouping.panMap = detector.panMapE.template as<vlf_AngleMap>();
+  grouping.tiltMap = detector.tiltMapE.template as<vlf_AngleMap>();
+  return grouping;
+}
 
 class vlf_ChannelScan final : public vlf_HitRecorder {
  public:
