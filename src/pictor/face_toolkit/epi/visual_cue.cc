@@ -30,7 +30,7 @@ void epi_VisualCueCnv::describe(ebs_Schema<Self>& s) {
 }
 
 void epi_VisualCueCnv::init() const {
-  const epi_CommonDCR& carrier = inputDCR();
+  epi_CommonDCR& carrier = inputDCR();
   // The reference's own error for an empty reference or another class.
   trafoRefE.object<evc_Trafo>();
   trafoE = evc_TrafoPtr(ebs_cast<evc_Trafo>(trafoRefE.ptr().get()));
@@ -48,7 +48,7 @@ void epi_VisualCueCnv::init() const {
   if (!carrier.contains(epi_MAIN_BYTE_IMAGE)) {
     throw ert_Error("%s:main byte image missing in data carrier", kInit);
   }
-  imageE = const_cast<epi_CommonDCR&>(carrier).set(epi_MAIN_BYTE_IMAGE).ptr();
+  imageE = carrier.set(epi_MAIN_BYTE_IMAGE).ptr();
   if (!carrier.contains(epi_MAIN_SPATIAL_GRAPH)) {
     throw ert_Error("%s:main spatial graph missing in data carrier", kInit);
   }
