@@ -18,6 +18,7 @@ class vfh_BitCue : public evc_Cue {
 
  public:
   vfh_BitCue() = default;
+  explicit vfh_BitCue(const ebs_Object& object) : vfh_BitCue() { *this = object; }
 
   // The share of equal bits over the smaller of the two sizes, counted over whole words: set
   // bits of the longer cue past that size in the last compared word count as differences. Throws

@@ -66,6 +66,7 @@ TEST(BitCue, TakesTheSignsOfAVectorIntoWholeWords) {
   EXPECT_EQ(cue.words()[0], expected[0]);
   EXPECT_EQ(cue.words()[1], expected[1]);  // bits 40 to 63 are 0
   EXPECT_EQ(cue.sim(cue), 1.0f);
+  EXPECT_EQ(test_support::TextOf(vfh_BitCue(vec)), test_support::TextOf(cue));
 
   EXPECT_TOOLKIT_ERROR(
       {
