@@ -37,13 +37,9 @@ void vfh_BitImgConverter::inProcess() const {
   static const char* const kSignature = "void vfh_BitImgConverter::inProcess() const";
   epi_CommonDCR& carrier = inputDCR();
   if (!vfh_prepareFace(carrier, lmRefE, minConfidenceE, minEyeDistanceE)) return;
-  vfh_Region region;
-  region.rule = vfh_Region::kCorners;
-  region.upperLeftId = ulcIdE;
-  region.lowerRightId = llcIdE;
-  region.warpGraph = warpGraphE;
   const vfh_NormalisedFace face =
-      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE, region, kSignature);
+      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE,
+                        vfh_Region::corners(ulcIdE, llcIdE, warpGraphE), kSignature);
 
   vfh_BitImgCue cue;
   cue.create(face.picture, filterRadiusE);
@@ -95,12 +91,9 @@ void vfh_AdvancedConverter::inProcess() const {
   static const char* const kSignature = "void vfh_AdvancedConverter::inProcess() const";
   epi_CommonDCR& carrier = inputDCR();
   vfh_prepareFace(carrier, lmRefE, -1, -1);
-  vfh_Region region;
-  region.rule = vfh_Region::kPatchBox;
-  region.patchWidth = patchWidthE;
-  region.patchBit = patchBitE;
   const vfh_NormalisedFace face =
-      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE, region, kSignature);
+      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE,
+                        vfh_Region::patchBox(patchWidthE, patchBitE), kSignature);
 
   const int32_t half = patchWidthE / 2;
   evc_FloatCue cue;

@@ -27,6 +27,13 @@ struct vfh_Region {
   // half the patch width on every side.
   int32_t patchWidth = 0;
   int32_t patchBit = -1;
+
+  static vfh_Region corners(int32_t upperLeftId, int32_t lowerRightId, bool warpGraph) {
+    return {kCorners, upperLeftId, lowerRightId, warpGraph, 0, -1};
+  }
+  static vfh_Region patchBox(int32_t patchWidth, int32_t patchBit) {
+    return {kPatchBox, 0, 0, false, patchWidth, patchBit};
+  }
 };
 
 // The face in the template's frame: the warped picture, and the reference graph T as it lies on

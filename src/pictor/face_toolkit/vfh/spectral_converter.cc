@@ -196,12 +196,9 @@ float vfh_Converter::eer(int32_t index) const {
 void vfh_Converter::inProcess() const {
   epi_CommonDCR& carrier = inputDCR();
   if (!vfh_prepareFace(carrier, lmRefE, minConfidenceE, minEyeDistanceE)) return;
-  vfh_Region region;
-  region.rule = vfh_Region::kPatchBox;
-  region.patchWidth = patchWidthE;
-  region.patchBit = patchBitE;
   const vfh_NormalisedFace face =
-      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE, region, kInProcess);
+      vfh_normaliseFace(carrier, refGraphE, eyeDistanceE, warpImageE,
+                        vfh_Region::patchBox(patchWidthE, patchBitE), kInProcess);
 
   const ebs_IntArr nodes = face.graph.indexArr(vfh_nodeMask(patchBitE));
   const ebs_IntArr list = patchList(*this, nodes.size());

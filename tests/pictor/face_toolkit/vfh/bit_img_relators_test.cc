@@ -5,32 +5,14 @@
 #include <random>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vfh/face_normalisation.h"
+#include "tests/pictor/face_toolkit/vfh/pictures.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
 namespace {
 
 constexpr int32_t kGridBit = 12;
-
-// A random picture, smoothed a little so that its bits have structure at several scales.
-eim_ByteImage Texture(uint32_t seed, int32_t width, int32_t height) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pixel(0, 255);
-  eim_ByteImage image(width, height);
-  for (int32_t i = 0; i < width * height; ++i)
-    image.data()[i] = static_cast<uint8_t>(pixel(random));
-  return image;
-}
-
-// The section of `image` from (x, y) on.
-eim_ByteImage Section(const eim_ByteImage& image, int32_t x, int32_t y, int32_t width,
-                      int32_t height) {
-  eim_ByteImage section(width, height);
-  for (int32_t v = 0; v < height; ++v) {
-    for (int32_t u = 0; u < width; ++u) section.at(u, v) = image.at(x + u, y + v);
-  }
-  return section;
-}
 
 vfh_BitImgCue CueOf(const eim_ByteImage& image) {
   vfh_BitImgCue cue;
@@ -61,10 +43,10 @@ TEST(BitImgCoherence, CountsLinkedGroupsOfAtLeastThreeBlocks) {
 }
 
 TEST(BitImgRigid32Relator, FindsAShiftedCopyOfEveryBlock) {
-  const eim_ByteImage texture = Texture(31, 260, 260);
-  const vfh_BitImgCue original = CueOf(Section(texture, 40, 40, 192, 192));
-  const vfh_BitImgCue shifted = CueOf(Section(texture, 43, 38, 192, 192));
-  const vfh_BitImgCue other = CueOf(Texture(32, 192, 192));
+  const eim_ByteImage texture = NoisePicture(31, 260, 260);
+  const vfh_BitImgCue original = CueOf(vfh_section(texture, 40, 40, 192));
+  const vfh_BitImgCue shifted = CueOf(vfh_section(texture, 43, 38, 192));
+  const vfh_BitImgCue other = CueOf(NoisePicture(32, 192, 192));
 
   vfh_BitImgRigid32Relator relator;
   relator.xbE = 1;
@@ -88,7 +70,7 @@ TEST(BitImgRigid32Relator, FindsAShiftedCopyOfEveryBlock) {
   relator.rowsE = 5;
   EXPECT_TOOLKIT_ERROR(relator.sim(original, original),
                        "grid does not fit into image: yb = 1, rows = 5, height = 192");
-  EXPECT_TOOLKIT_ERROR(relator.sim(original, CueOf(Texture(33, 190, 190))),
+  EXPECT_TOOLKIT_ERROR(relator.sim(original, CueOf(NoisePicture(33, 190, 190))),
                        ": cues have different size");
   EXPECT_TOOLKIT_ERROR(relator.sim(original, evc_Cue()),
                        "float vfh_BitImgRigid32Relator::sim( const evc_Cue& cue1A, const evc_Cue& "
@@ -113,10 +95,10 @@ egp_SpatialGraph FaceGraph(float dx, float dy) {
 }
 
 TEST(BitImgRelator, PlacesItsGridOnTheFirstFaceAndSeeksTheBlocksInTheSecond) {
-  const eim_ByteImage texture = Texture(34, 280, 280);
-  vfh_BitImgCue first = CueOf(Section(texture, 40, 40, 200, 200));
-  const vfh_BitImgCue second = CueOf(Section(texture, 45, 36, 200, 200));
-  const vfh_BitImgCue other = CueOf(Texture(35, 200, 200));
+  const eim_ByteImage texture = NoisePicture(34, 280, 280);
+  vfh_BitImgCue first = CueOf(vfh_section(texture, 40, 40, 200));
+  const vfh_BitImgCue second = CueOf(vfh_section(texture, 45, 36, 200));
+  const vfh_BitImgCue other = CueOf(NoisePicture(35, 200, 200));
   // The face lies a little off the reference: the grid moves with it.
   first.refGraphE = FaceGraph(4, -3);
 

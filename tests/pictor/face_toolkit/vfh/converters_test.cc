@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/vfh/bit_img_cue.h"
 #include "pictor/face_toolkit/vfh/face_normalisation.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
+#include "tests/pictor/face_toolkit/vfh/pictures.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -27,15 +28,6 @@ egp_SpatialGraph Reference() {
   graph.appendNode(2, ets_Float3DVec(60, 70, 0));
   for (const int32_t index : {0, 1, 4}) graph.node(index).bfE.setBit(kPatchBit);
   return graph;
-}
-
-eim_ByteImage Texture(uint32_t seed, int32_t width, int32_t height) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pixel(0, 255);
-  eim_ByteImage image(width, height);
-  for (int32_t i = 0; i < width * height; ++i)
-    image.data()[i] = static_cast<uint8_t>(pixel(random));
-  return image;
 }
 
 epi_CommonDCR Carrier(const eim_ByteImage& picture, const egp_SpatialGraph& landmarks) {
@@ -67,7 +59,7 @@ vfh_BitImgConverter BitImgConverter() {
 
 TEST(FaceNormalisation, ScalesTheReferenceAboutItsMeanAndTakesTheRegion) {
   const egp_SpatialGraph reference = Reference();
-  const epi_CommonDCR carrier = Carrier(Texture(1, 200, 200), reference);
+  const epi_CommonDCR carrier = Carrier(NoisePicture(1, 200, 200), reference);
   const char* const signature = "void test()";
 
   // Eye distance 20 halves the graph about the mean of its nodes, (52, 62).
@@ -117,7 +109,7 @@ TEST(FaceNormalisation, ScalesTheReferenceAboutItsMeanAndTakesTheRegion) {
 TEST(BitImgConverter, BinarisesTheFaceAsItLiesInTheTemplateFrame) {
   // The landmarks already lie where the template frame has them, shifted by the upper-left
   // corner (20, 30): the rigid warp is a translation and the template is that section.
-  const eim_ByteImage picture = Texture(2, 150, 150);
+  const eim_ByteImage picture = NoisePicture(2, 150, 150);
   const egp_SpatialGraph landmarks = Reference();
   const vfh_BitImgConverter converter = BitImgConverter();
   converter.in(Carrier(picture, landmarks));
@@ -149,7 +141,7 @@ TEST(BitImgConverter, BinarisesTheFaceAsItLiesInTheTemplateFrame) {
 }
 
 TEST(BitImgConverter, GatesLeaveTheCarrierWithoutAVisualCue) {
-  const eim_ByteImage picture = Texture(3, 150, 150);
+  const eim_ByteImage picture = NoisePicture(3, 150, 150);
   vfh_BitImgConverter converter = BitImgConverter();
   converter.minConfidenceE = 0.5f;
   epi_CommonDCR carrier = Carrier(picture, Reference());
@@ -187,7 +179,7 @@ TEST(BitImgConverter, ReadsItsOlderVersions) {
 }
 
 TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
-  const eim_ByteImage picture = Texture(4, 150, 150);
+  const eim_ByteImage picture = NoisePicture(4, 150, 150);
   vfh_AdvancedConverter converter;
   converter.refGraphE = Reference();
   converter.eyeDistanceE = 40;

@@ -15,6 +15,7 @@
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfh/bit_cues.h"
 #include "pictor/face_toolkit/vfr/siv_cue.h"
+#include "tests/pictor/face_toolkit/vfh/pictures.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -29,20 +30,12 @@ egp_SpatialGraph Reference() {
   return graph;
 }
 
-eim_ByteImage Texture(uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pixel(0, 255);
-  eim_ByteImage image(160, 160);
-  for (int32_t i = 0; i < image.size(); ++i) image.data()[i] = static_cast<uint8_t>(pixel(random));
-  return image;
-}
-
 epi_CommonDCR Carrier(uint32_t seed = 1) {
   epi_CommonDCR carrier;
   carrier.approved(true);
   carrier.imageID(3);
   carrier.confidence(0.9f);
-  carrier.setObject(epi_MAIN_BYTE_IMAGE, Texture(seed));
+  carrier.setObject(epi_MAIN_BYTE_IMAGE, NoisePicture(seed, 160, 160));
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, Reference());
   return carrier;
 }
