@@ -53,7 +53,8 @@ void vlf_ChannelScan::begin(const eim_ByteImage& image, const ets_IntRect& regio
     const auto clampY = [&](int32_t y) { return std::clamp(y, 0, image.height()); };
     const ets_IntRect clamped(clampX(region.x1()), clampY(region.y1()), clampX(region.x2()),
                               clampY(region.y2()));
-    if (clamped.area() > 0) regionE = clamped;
+    // A region turned inside out has a positive area too, but no pixels.
+    if (clamped.width() > 0 && clamped.height() > 0) regionE = clamped;
   }
   baseE.copy(image, regionE);
   hitsE.size(0);

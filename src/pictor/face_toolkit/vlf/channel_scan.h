@@ -96,7 +96,7 @@ vlf_HitGrouping vlf_hitGroupingOf(const Detector& detector, int32_t hitLimit) {
 class vlf_ChannelScan final : public vlf_HitRecorder {
  public:
   // Starts a detection of the region of the image: its corners clamped to the image, and the
-  // whole image when it has no area. Earlier hits are forgotten. The image must outlive finish.
+  // whole image when it has no pixels. Earlier hits are forgotten. The image must outlive finish.
   void begin(const eim_ByteImage& image, const ets_IntRect& region);
 
   const ets_IntRect& region() const { return regionE; }

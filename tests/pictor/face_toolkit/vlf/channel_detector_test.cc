@@ -101,6 +101,8 @@ TEST(ChannelDetector, ReportsARegionsFacesInImageCoordinates) {
   vde_DetInfoArr found;
   ASSERT_EQ(detector.process(image, ets_IntRect(100, 40, 230, 160), found), 1);
   ExpectFound(found[0], kBoxes[1]);
+  // A region turned inside out stands for the whole image.
+  EXPECT_EQ(detector.process(image, ets_IntRect(230, 160, 100, 40), found), 2);
 }
 
 TEST(ChannelDetector, WithoutAFaceReportsTheBestWindowWithConfidenceMinusOne) {
