@@ -1,6 +1,5 @@
 #include "pictor/face_toolkit/vcv/converter_modules.h"
 
-#include <cctype>
 #include <string>
 
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
@@ -12,6 +11,7 @@
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
 #include "pictor/face_toolkit/vcv/creators.h"
+#include "pictor/face_toolkit/vcv/pre_templates.h"
 #include "pictor/face_toolkit/vde/image_trafos.h"
 
 namespace pictor {
@@ -23,31 +23,6 @@ constexpr char kExecute[] =
 constexpr char kInProcess[] = "void vcv_ConverterModule::inProcess() const";
 constexpr char kGetTemplateId[] = "get template id";
 constexpr char kSetMode[] = "set pretemplate mode";
-
-// The face that a template or pre-template is made of.
-struct Face {
-  ebs_ObjectPtr image;   // an eim_ByteImage
-  ebs_ObjectPtr chroma;  // an eim_UVByteImage, or none
-  ebs_ObjectPtr graph;   // an egp_SpatialGraph
-
-  static Face of(epi_CommonDCR& carrier) {
-    Face face;
-    face.image = carrier.set(epi_MAIN_BYTE_IMAGE).ptr();
-    if (carrier.contains(epi_MAIN_UV_IMAGE)) face.chroma = carrier.set(epi_MAIN_UV_IMAGE).ptr();
-    face.graph = carrier.set(epi_MAIN_SPATIAL_GRAPH).ptr();
-    return face;
-  }
-
-  const eim_Image& byteImage() const { return ebs_checkedCast<eim_Image>(*image); }
-  const egp_SpatialGraph& spatialGraph() const { return ebs_checkedCast<egp_SpatialGraph>(*graph); }
-
-  // The luma and chroma pictures joined.
-  ebs_ObjectPtr joined() const {
-    auto picture = ert_make<eim_SegmLCByteImage>();
-    picture->imagePtr(image, chroma);
-    return picture;
-  }
-};
 
 // Runs the module on the carrier, which becomes its result, and returns the result's confidence.
 float run(const ebs_ObjectRef& module, epi_CommonDCR& carrier) {
@@ -97,26 +72,27 @@ const void* vcv_ConverterModule::execute(const ebs_String& command, const void* 
   if (command != ebs_String(kSetMode)) return Base::execute(command, arguments);
 
   std::string mode;
-  const char* text = static_cast<const char*>(arguments);
-  for (int32_t i = 0; text && text[i] != 0 && i < 7; ++i) {
-    mode += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-  }
-  if (mode == "off") {
-    processModeE = kOff;
-  } else if (mode == "in") {
-    processModeE = kIn;
-  } else if (mode == "restore") {
-    processModeE = kRestore;
-  } else if (mode == "out") {
-    processModeE = kOut;
-    if (preCueCreatorE.empty()) {
-      throw ert_Error("%s:\ncommand = %s\nThis mode is not supported by this converter module.",
-                      kExecute, mode.c_str());
-    }
-  } else {
-    throw ert_Error(
-        "%s:\ncommand = %s\nInvalid argument (%s), \"in\"|\"out\"|\"off\"|\"restore\" expected.",
-        kExecute, mode.c_str(), mode.c_str());
+  switch (vcv_preTemplateMode(static_cast<const char*>(arguments), mode)) {
+    case vcv_kPreTemplatesOff:
+      processModeE = kOff;
+      break;
+    case vcv_kPreTemplatesIn:
+      processModeE = kIn;
+      break;
+    case vcv_kPreTemplatesRestore:
+      processModeE = kRestore;
+      break;
+    case vcv_kPreTemplatesOut:
+      processModeE = kOut;
+      if (preCueCreatorE.empty()) {
+        throw ert_Error("%s:\ncommand = %s\nThis mode is not supported by this converter module.",
+                        kExecute, mode.c_str());
+      }
+      break;
+    default:
+      throw ert_Error(
+          "%s:\ncommand = %s\nInvalid argument (%s), \"in\"|\"out\"|\"off\"|\"restore\" expected.",
+          kExecute, mode.c_str(), mode.c_str());
   }
   return nullptr;
 }
@@ -135,30 +111,11 @@ void vcv_ConverterModule::inProcess() const {
   epi_CommonDCR& carrier = inputDCR();
   float score = presetScoreE;
 
-  const bool fromPreCueMode = processModeE == kIn || processModeE == kRestore;
-  const bool hasFace =
-      carrier.contains(epi_MAIN_SPATIAL_GRAPH) && carrier.contains(epi_MAIN_BYTE_IMAGE);
-  bool fromPreCue = false;
-  if (fromPreCueMode) {
-    if (!carrier.contains(epi_PRE_CUE)) throw ert_Error("%s:\npretemplate expected", kInProcess);
-    fromPreCue = true;
-  } else if (hasFace) {
-    fromPreCue = false;
-  } else if (carrier.contains(epi_PRE_CUE) && !carrier.contains(epi_MAIN_SPATIAL_GRAPH) &&
-             !carrier.contains(epi_MAIN_BYTE_IMAGE)) {
-    fromPreCue = true;
-  } else {
-    throw ert_Error("%s:\ndata carrier contains no useful information for this module", kInProcess);
-  }
-
-  Face face;
+  const bool fromPreCue = vcv_faceFromPreCue(carrier, processModeE, kInProcess);
+  vcv_Face face;
   if (fromPreCue) {
     const auto& preCue = ebs_checkedCast<evc_PreCue>(carrier.item(epi_PRE_CUE));
-    epi_CommonDCR rebuilt;
-    preCue.getByteImage(rebuilt.set<eim_ByteImage>(epi_MAIN_BYTE_IMAGE));
-    if (preCue.hasUVByteImage())
-      preCue.getUVByteImage(rebuilt.set<eim_UVByteImage>(epi_MAIN_UV_IMAGE));
-    preCue.getGraph(rebuilt.set<egp_SpatialGraph>(epi_MAIN_SPATIAL_GRAPH));
+    epi_CommonDCR rebuilt = vcv_unpackPreCue(carrier);
     if ((preCue.id() != formatId || !scorerRefE.empty()) && !lmRefE.empty()) {
       score = run(lmRefE, rebuilt);
     }
@@ -167,7 +124,7 @@ void vcv_ConverterModule::inProcess() const {
     } else if (scoreTagE.length() > 0) {
       score = presetScoreE;
     }
-    face = Face::of(rebuilt);
+    face = vcv_Face::of(rebuilt);
   } else {
     if (!lmRefE.empty()) score = run(lmRefE, carrier);
     if (!scorerRefE.empty()) {
@@ -177,30 +134,22 @@ void vcv_ConverterModule::inProcess() const {
       const auto& attributes = ebs_checkedCast<ebs_ObjectSSet>(carrier.item(epi_ATTRIBUTES));
       if (attributes.contains(scoreTagE)) score = attributes.toFloat(scoreTagE);
     }
-    face = Face::of(carrier);
+    face = vcv_Face::of(carrier);
   }
 
   switch (processModeE) {
     case kRestore:
-      carrier.setObject(epi_MAIN_BYTE_IMAGE, *face.image);
-      if (face.chroma) carrier.setObject(epi_MAIN_UV_IMAGE, *face.chroma);
-      carrier.setObject(epi_MAIN_SPATIAL_GRAPH, *face.graph);
-      carrier.remove(epi_MAIN_VISUAL_CUE);
-      carrier.remove(epi_PRE_CUE);
+      vcv_restoreFace(carrier, face);
       return;
-    case kOut: {
+    case kOut:
       if (!preCueCreator) throw ert_Error("%s:\npre cue creator missing", kInProcess);
-      carrier.remove(epi_MAIN_VISUAL_CUE);
-      const ebs_ObjectPtr picture = face.chroma ? face.joined() : face.image;
-      carrier.set(epi_PRE_CUE) = preCueCreator->newPreCue(ebs_checkedCast<eim_Image>(*picture),
-                                                          face.spatialGraph(), formatId);
+      vcv_storePreCue(carrier, face, *preCueCreator, formatId);
       return;
-    }
     default: {
       if (!cueCreator) throw ert_Error("%s:\ncue creator missing", kInProcess);
       const bool joined =
           face.chroma && cueCreator->imageClassId() == eim_SegmLCByteImage::staticClassId();
-      const ebs_ObjectPtr picture = joined ? face.joined() : face.image;
+      const ebs_ObjectPtr picture = joined ? face.picture() : face.image;
       carrier.remove(epi_PRE_CUE);
       const ebs_ObjectRef cue = cueCreator->createTemplate(ebs_checkedCast<eim_Image>(*picture),
                                                            face.spatialGraph(), score);

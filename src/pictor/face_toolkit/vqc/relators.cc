@@ -65,6 +65,15 @@ void describeMap(ebs_Schema<Relator>& s, const char* const labels[3]) {
       labels[2], [](Relator & self) -> auto& { return self.logisticMapE; });
 }
 
+// A relator prepares its weights whenever it is read. A copy prepares them when the original had
+// them, so that a relator without data can still be copied.
+template <class Relator>
+void describePreparation(ebs_Schema<Relator>& s) {
+  s.afterRead([](Relator& self) { self.prepareAgain(true); });
+  s.afterAssign(
+      [](Relator& self, const Relator& source) { self.prepareAgain(source.initialised()); });
+}
+
 }  // namespace
 
 // ---- vqc_Relator
@@ -84,10 +93,12 @@ void vqc_Relator::describe(ebs_Schema<Self>& s) {
   s.field("image stamp thr = ", &Self::imageStampThrE).since(101);
   s.field(
       "cue format id =  ", [](Self & self) -> auto& { return self.cueFormatIdE; });
-  s.afterChange([](Self& self) {
-    self.initialisedE = false;
-    self.init();
-  });
+  describePreparation(s);
+}
+
+void vqc_Relator::prepareAgain(bool prepare) {
+  initialisedE = false;
+  if (prepare) init();
 }
 
 void vqc_Relator::init() {
@@ -190,17 +201,18 @@ void vqc_AdvancedRelator::describe(ebs_Schema<Self>& s) {
   s.field(
       "cue format id =        ", [](Self & self) -> auto& { return self.cueFormatIdE; });
   s.assignFrom<vqc_Relator>(&Self::convertFrom);
-  s.afterChange([](Self& self) {
-    self.initialisedE = false;
-    self.init();
-  });
+  describePreparation(s);
 }
 
 void vqc_AdvancedRelator::convertFrom(const vqc_Relator& relator) {
   static_cast<vqc_RelatorSettings&>(*this) = relator;
   cueFormatIdE = relator.cueFormatId();
+  prepareAgain(relator.initialised());
+}
+
+void vqc_AdvancedRelator::prepareAgain(bool prepare) {
   initialisedE = false;
-  init();
+  if (prepare) init();
 }
 
 void vqc_AdvancedRelator::init() {

@@ -250,6 +250,20 @@ TEST(Relator, InitRefusesUnusableDataAndStaysUninitialised) {
   EXPECT_TOOLKIT_ERROR(relator.rawSim(vqc_Cue(), vqc_Cue()), "relator was not initialized");
 }
 
+TEST(Relator, ACopyIsPreparedWhenTheOriginalWas) {
+  // A relator without data can be copied; the copy is not prepared either.
+  const vqc_Relator empty;
+  const vqc_Relator copy = empty;
+  EXPECT_FALSE(copy.initialised());
+  vqc_AdvancedRelator advanced;
+  advanced = empty;
+  EXPECT_FALSE(advanced.initialised());
+  const vqc_Relator prepared = Prepared<vqc_Relator>(std::vector<float>(8, 1));
+  const vqc_Relator preparedCopy = prepared;
+  EXPECT_TRUE(preparedCopy.initialised());
+  EXPECT_EQ(preparedCopy.kernel().words(), 1);
+}
+
 TEST(Relator, TheDeltaTermIsAddedWhenAsked) {
   const float delta = 2.5f;
   vqc_Relator relator;
