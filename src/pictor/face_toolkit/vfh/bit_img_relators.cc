@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
