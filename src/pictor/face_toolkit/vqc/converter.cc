@@ -8,7 +8,6 @@
 #include "pictor/face_toolkit/ets/geometry/vectors.h"
 #include "pictor/face_toolkit/vcv/creators.h"
 #include "pictor/face_toolkit/vcv/pre_templates.h"
-#include "pictor/face_toolkit/vfr/image_stamp.h"
 #include "pictor/face_toolkit/vqc/cue_creator.h"
 #include "pictor/face_toolkit/vqc/master_graph.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
@@ -147,7 +146,7 @@ void vqc_Converter::inProcess() const {
   vqc_Cue cue;
   quantizer->map(vec, cue);
   cue.formatIdE = cueFormatIdE;
-  cue.imageStampE = byteImageStamp(*image, kStampPixels);
+  cue.imageStampE = image->signature(kStampPixels);
   if (normRelator) cue.invNormE = vqc_invNorm(normRelator->rawSim(cue, cue));
   carrier.remove(epi_PRE_CUE);
   carrier.setObject(epi_MAIN_VISUAL_CUE, cue);

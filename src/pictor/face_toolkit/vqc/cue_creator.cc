@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/ert/error.h"
-#include "pictor/face_toolkit/vfr/image_stamp.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
 #include "pictor/face_toolkit/vqc/relators.h"
 #include "pictor/face_toolkit/vqc/template_codes.h"
@@ -77,7 +77,7 @@ float vqc_CueCreator::process(const eim_Image& image, const egp_SpatialGraph& gr
     vqc_Cue made = quantised(image, graph);
     made.formatIdE = cueFormatIdE;
     if (const auto* bytes = ebs_cast<eim_ByteImage>(&image)) {
-      made.imageStampE = byteImageStamp(*bytes, kStampPixels);
+      made.imageStampE = bytes->signature(kStampPixels);
     }
     if (const auto* relator = relE.as<vqc_Relator>()) {
       made.invNormE = vqc_invNorm(relator->rawSim(made, made));

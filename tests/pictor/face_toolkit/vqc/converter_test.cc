@@ -11,7 +11,6 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
 #include "pictor/face_toolkit/vcv/creators.h"
-#include "pictor/face_toolkit/vfr/image_stamp.h"
 #include "pictor/face_toolkit/vqc/cue_creator.h"
 #include "pictor/face_toolkit/vqc/master_graph.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
@@ -229,7 +228,7 @@ TEST(Converter, OffMakesTheTemplateOfTheFaceAndDropsAPreTemplate) {
   EXPECT_EQ(cue.formatIdE, 6);
   EXPECT_EQ(cue.invNormE, 1.0f);
   EXPECT_EQ(cue.imageStampE,
-            byteImageStamp(ebs_checkedCast<eim_ByteImage>(face.item(epi_MAIN_BYTE_IMAGE)), 32000));
+            ebs_checkedCast<eim_ByteImage>(face.item(epi_MAIN_BYTE_IMAGE)).signature(32000));
   EXPECT_FALSE(result.contains(epi_PRE_CUE));
   EXPECT_FALSE(result.contains(epi_CONFIDENCE));
 

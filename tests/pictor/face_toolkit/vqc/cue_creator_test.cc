@@ -13,7 +13,6 @@
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vfr/feature_vector_creators.h"
-#include "pictor/face_toolkit/vfr/image_stamp.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
 #include "pictor/face_toolkit/vqc/relators.h"
 #include "pictor/face_toolkit/vqc/template_codes.h"
@@ -194,7 +193,7 @@ TEST(CueCreator, StampsAPlainCue) {
   EXPECT_EQ(cue.formatIdE, 8);
   EXPECT_EQ(cue.sizeE, 168);
   EXPECT_EQ(cue.dataWords()[0] & 0xFF, 0x70u);  // levels 0 and 7
-  EXPECT_EQ(cue.imageStampE, byteImageStamp(picture, 32000));
+  EXPECT_EQ(cue.imageStampE, picture.signature(32000));
   EXPECT_EQ(cue.invNormE, 1.0f);
 
   // A picture of another class has no stamp; a relator gives the norm.

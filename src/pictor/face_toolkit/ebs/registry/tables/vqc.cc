@@ -42,10 +42,10 @@ ebs_Object* vqc_create(uint32_t classId) {
 void vqc_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vfr_initLib();
-    vop_initLib();
-    vpt_initLib();
     vbs_initLib();
+    vfr_initLib();
+    vpt_initLib();
+    vop_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vqc_create);
   });
 }
