@@ -1,7 +1,6 @@
 #include "vocalis/synthesis/unit_selection/core/acoustic_characterisation.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include "base/strings.h"
 
 namespace speech::fenra {
 namespace {
@@ -9,10 +8,9 @@ namespace {
 constexpr int kDecimals = 6;
 constexpr size_t kCharactersPerValue = 11;  // Reserved per frame value.
 
+// Voice files are read without the locale, so they are written without it too.
 std::string Fixed(float value) {
-  char text[64];
-  snprintf(text, sizeof text, "%.*f", kDecimals, static_cast<double>(value));
-  return text;
+  return base::FormatToString("%.*f", kDecimals, static_cast<double>(value));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ namespace {
 constexpr int kMetaModelIdOffset = kBaseTypeNameBytes;
 constexpr int kIdOffset = kBaseTypeNameBytes + 4;
 
-void StoreInt32(char* bytes, int32_t value) { std::memcpy(bytes, &value, sizeof value); }
-
 }  // namespace
 
 const AcousticCharacterisation* FindCharacterisation(
@@ -39,11 +37,13 @@ int32_t FastBaseType::meta_model_id() const {
   return base::LoadLittleEndian<int32_t>(record_ + kMetaModelIdOffset);
 }
 
-void FastBaseType::set_meta_model_id(int32_t id) { StoreInt32(record_ + kMetaModelIdOffset, id); }
+void FastBaseType::set_meta_model_id(int32_t id) {
+  base::StoreLittleEndian(id, record_ + kMetaModelIdOffset);
+}
 
 int32_t FastBaseType::id() const { return base::LoadLittleEndian<int32_t>(record_ + kIdOffset); }
 
-void FastBaseType::set_id(int32_t id) { StoreInt32(record_ + kIdOffset, id); }
+void FastBaseType::set_id(int32_t id) { base::StoreLittleEndian(id, record_ + kIdOffset); }
 
 void FastBaseType::CopyFrom(const BaseType& other) {
   set_id(other.id());
