@@ -2,6 +2,11 @@
 
 namespace speech::fenra {
 
+std::string SelectedUnitPath(const LinguisticItem& item, const std::string& path) {
+  const Val* chosen = item.Find("nbest_use_path");
+  return chosen == nullptr ? path : "path_" + std::to_string(chosen->AsInt());
+}
+
 void UnitAudio::SetItem(LinguisticItem* new_item, std::string_view key) {
   item = new_item;
   spec_features = nullptr;

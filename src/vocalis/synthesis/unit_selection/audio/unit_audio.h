@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,11 @@
 namespace speech::fenra {
 
 class AudioCollection;
+
+// The name of the item's map that holds its selected unit: "path_<n>" for the search path that the
+// item names in "nbest_use_path" (an alternative chosen for its words), else `path`. Everything
+// that reads an item's unit reads it from there, so that it describes the unit that is played.
+std::string SelectedUnitPath(const LinguisticItem& item, const std::string& path);
 
 struct UnitAudio {
   UnitAudio() = default;

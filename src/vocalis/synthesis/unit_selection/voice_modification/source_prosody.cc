@@ -8,6 +8,7 @@
 #include "vocalis/framework/log/require.h"
 #include "vocalis/synthesis/common/string_utils.h"
 #include "vocalis/synthesis/dsp/piecewise_linear_regression.h"
+#include "vocalis/synthesis/unit_selection/audio/unit_audio.h"
 #include "vocalis/synthesis/unit_selection/voice_modification/factor_interpolation.h"
 
 namespace speech::fenra {
@@ -36,7 +37,7 @@ struct UnitF0 {
 UnitF0 ReadUnitF0(const LinguisticItem& item, const std::string& path) {
   const TreeMap* values = &item.features();
   if (!path.empty()) {
-    const Val* selected = item.Find(path);
+    const Val* selected = item.Find(SelectedUnitPath(item, path));
     values = selected == nullptr ? nullptr : selected->AsMap();
   }
   auto read = [values](const char* key) {

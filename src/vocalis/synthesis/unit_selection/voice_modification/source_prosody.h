@@ -40,7 +40,8 @@ class SourceProsody {
 
   // Reads each specification item's "val_duration_left" and "val_duration_right" and the five F0
   // values "val_f0_first" ... "val_f0_last" of its selected unit, which lie in the item's map
-  // `path` (its own features when `path` is empty); an F0 above 1000 Hz counts as unvoiced.
+  // `path`, or in the path the item names in "nbest_use_path" (its own features when `path` is
+  // empty); an F0 above 1000 Hz counts as unvoiced.
   bool Estimate(const LinguisticStream& specification, const std::string& path);
 
   // The segment that the next model covers, in seconds from the utterance start.

@@ -282,7 +282,7 @@ bool VoiceModificationInterface::IntroduceDurationsToSpecification(
   float end_point = 0;
   for (LinguisticItem* item = specification->head(); item != nullptr; item = item->next()) {
     UnitAudio unit;
-    unit.SetItem(item, path_);
+    unit.SetItem(item, SelectedUnitPath(*item, path_));
     REQUIRE_AS(audio_->ReadUnitAudioParam(&unit), "audio_->ReadUnitAudioParam(unit_audio)");
     const float left = unit.join_sample / sample_rate;
     float right = (unit.last_pitchmark - unit.join_sample) / sample_rate;

@@ -38,7 +38,8 @@ class VoiceModificationInterface {
   // Prepares the utterance for modification. `params` holds the synthesizer's voice-modification
   // parameters under "voicemod", which the utterance's own "voicemod" feature overlays
   // ("output_diagnostics", "words_per_minute", "constrains"); `path` names the map of each
-  // specification item that holds its selected unit; `audio` reads the units' positions. True
+  // specification item that holds its selected unit, unless the item names another path in
+  // "nbest_use_path"; `audio` reads the units' positions. True
   // when the utterance carries voice modification and it was compiled; false, silently, when it
   // carries none, and false after an error line on any failure, the utterance keeping what was
   // written before it. Output diagnostics dump the utterance and end in that failure, since label

@@ -103,12 +103,8 @@ void ConcatenativeWaveSynthesizer::StartUnits() {
 std::unique_ptr<UnitAudio> ConcatenativeWaveSynthesizer::LoadUnitAudio(int extension,
                                                                        LinguisticItem* item) {
   if (item == nullptr) return nullptr;
-  std::string path = path_;
-  if (const Val* chosen = item->Find("nbest_use_path")) {
-    path = "path_" + std::to_string(chosen->AsInt());
-  }
   auto unit = std::make_unique<UnitAudio>();
-  unit->SetItem(item, path);
+  unit->SetItem(item, SelectedUnitPath(*item, path_));
   if (extension > 0) {
     unit->extension_before.assign(extension, 0);
     unit->extension_after.assign(extension, 0);

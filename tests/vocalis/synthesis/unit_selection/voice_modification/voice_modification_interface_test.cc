@@ -204,6 +204,31 @@ TEST_F(VoiceModificationTest, DurationsComeFromTheUnits) {
   EXPECT_NEAR(Word(3)->GetFloat("duration"), u + 161 / kSampleRate, 1e-6f);
 }
 
+// A unit of an alternative is played from the path its item names; its durations and pitch come
+// from that unit too.
+TEST_F(VoiceModificationTest, AnAlternativesUnitIsTheOneItsItemNames) {
+  Make("sil: sil | ah: a1 . i, oo: u | sil: sil");
+  SetFloatList(Voicemod(Word(1)), "f0", {1.2f});
+  TreeMap* alternative = Unit(1)->features().GetOrCreateSubMap("path_1");
+  alternative->SetInt("filename_id", 1);  // Three periods of "i" to the join, five after it.
+  alternative->SetInt("start_pm", 1);
+  alternative->SetInt("num_pm_to_mid", 3);
+  alternative->SetInt("num_pm_to_end", 8);
+  for (const char* key :
+       {"val_f0_first", "val_f0_leftmid", "val_f0_mid", "val_f0_rightmid", "val_f0_last"}) {
+    alternative->SetFloat(key, kSampleRate / kPeriods[1]);
+  }
+  Unit(1)->features().SetInt("nbest_use_path", 1);
+  ASSERT_TRUE(Apply());
+  EXPECT_FLOAT_EQ(Unit(1)->GetFloat("val_duration_left"), 3 * 100 / kSampleRate);
+  EXPECT_FLOAT_EQ(Unit(1)->GetFloat("val_duration_right"), 5 * 100 / kSampleRate);
+  // The source pitch over that unit is the alternative's 160 Hz, not the first path's 125 Hz.
+  const float join = Unit(0)->GetFloat("end_point") + Unit(1)->GetFloat("val_duration_left");
+  const auto frame = static_cast<size_t>(join / 0.005f);
+  ASSERT_LT(frame, interface_.source_prosody().pitch().size());
+  EXPECT_NEAR(interface_.source_prosody().pitch()[frame], 160, 0.5f);
+}
+
 TEST_F(VoiceModificationTest, UtterancesWithoutInstructionsAreLeftAlone) {
   Make("sil: sil | ah: a1 . i | sil: sil");
   Voicemod(Word(1), "voicemod_command")->GetOrCreateSubMap("word")->SetString("audioclip", "x");
