@@ -136,6 +136,24 @@ void vtr_MultiTracker::dropDuplicates() const {
   }
 }
 
+int32_t vtr_MultiTracker::reportDetections(const vde_Detector& detector, const eim_Image& image,
+                                           vde_TrackInfoArr& tracks) const {
+  // No live track after a detection means that none of them counted as a face (the first one's
+  // activity was negative). They go out with the detector's own confidence, which the tracker
+  // module turns into carriers that are not approved, as the detector module does with a best
+  // window that is no face.
+  tracks.size(detectionsE.size());
+  for (int32_t i = 0; i < detectionsE.size(); ++i) {
+    vde_TrackInfo& info = tracks[i];
+    info = vde_TrackInfo();
+    float confidence = 0;
+    detector.createGraph(detectionsE[i], image, info.graphE, &confidence);
+    info.idE = kNoTrack;
+    info.confE = confidence;
+  }
+  return tracks.size();
+}
+
 int32_t vtr_MultiTracker::process(const eim_Image& image, double timeStamp,
                                   vde_TrackInfoArr& tracks) const {
   if (detectorE.empty()) return 0;
@@ -187,6 +205,8 @@ int32_t vtr_MultiTracker::process(const eim_Image& image, double timeStamp,
       liveE.push_back(std::move(born));
     }
   }
+
+  if (liveE.empty()) return reportDetections(*detector, image, tracks);
 
   dropDuplicates();
   tracks.size(static_cast<int32_t>(liveE.size()));

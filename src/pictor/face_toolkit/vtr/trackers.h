@@ -104,8 +104,10 @@ class vtr_MultiTracker : public vtr_TrackerSettings {
  public:
   vtr_MultiTracker() = default;
 
-  // One entry per live track, in the order of their birth; none while no face is followed.
-  // Without a detector there is none; a detector of another class throws.
+  // One entry per live track, in the order of their birth. A frame that leaves no live track (its
+  // first detection is no face, or there is none) gives one entry per detection instead: the
+  // detector's graph and confidence, with track id kNoTrack. Without a detector there is no
+  // entry; a detector of another class throws.
   int32_t process(const eim_Image& image, double timeStamp,
                   vde_TrackInfoArr& tracks) const override;
 
@@ -117,6 +119,9 @@ class vtr_MultiTracker : public vtr_TrackerSettings {
   // Handed to the detector, the prototype track and every track born while it is attached.
   void attachSharedData(ebs_Object* data) override;
   void detachSharedData(ebs_Object* data) override;
+
+  // The track id of a detection that no track follows.
+  static constexpr int32_t kNoTrack = -1;
 
   mutable ebs_ObjectRef detectorE;  // a vde_Detector, which changes as it detects
   ebs_ObjectRef trackE;             // the vtr_Track that every new track is cloned from
@@ -132,6 +137,9 @@ class vtr_MultiTracker : public vtr_TrackerSettings {
   // unmatched.
   void match(const eim_Image& image, double time, std::vector<bool>& detectionMatched,
              std::vector<bool>& trackMatched) const;
+  // Reports the frame's detections as they are, for a frame that leaves no live track.
+  int32_t reportDetections(const vde_Detector& detector, const eim_Image& image,
+                           vde_TrackInfoArr& tracks) const;
   // Drops each track that follows the face of one before it.
   void dropDuplicates() const;
 

@@ -13,6 +13,7 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vde/graph_measures.h"
 #include "pictor/face_toolkit/vtr/filters.h"
+#include "pictor/face_toolkit/vtr/scan_revisor.h"
 #include "pictor/face_toolkit/vtr/track.h"
 #include "tests/pictor/face_toolkit/vtr/listed_detector.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -204,6 +205,40 @@ TEST_F(StdTrackerFixture, ALostFlowFallsBackOnTheDetector) {
   EXPECT_EQ(Run(0.3), 0);
 }
 
+TEST_F(StdTrackerFixture, RevisesWithItsDetectorAndTakesOnlyAGraphThatDiffers) {
+  // The revisor scans with the tracker's own detector, for sizes about the graph's 10 pixels.
+  tracker.revisorE.create<vtr_ScanRevisor>();
+  auto& revisor = *tracker.revisorE.as<vtr_ScanRevisor>();
+  revisor.sizeRatioE = 4;
+  revisor.regionE.scaleE = 2;
+  tracker.revisionIntE = {0.2f, 0.2f};
+  tracker.detectionIntE = {100, 100};
+  tracker.graphSimThrE = {0.7f, 0.7f};
+  Run(0);
+  // Within the interval the flow alone moves the graph.
+  Run(0.2);
+  EXPECT_EQ(detector().callsE, 1);
+
+  struct Case {
+    double time;
+    float x;         // of the revised face
+    float trackedX;  // at a similarity of 5 / 6 the graph stays, at 5 / 8 it is replaced
+  };
+  int calls = 1;
+  for (const Case& c : {Case{0.25, 11, 10}, Case{0.5, 13, 13}}) {
+    detector().answer({Detection(c.x, 10, 0.7f + c.x / 100)});
+    EXPECT_EQ(Run(c.time), 1);
+    EXPECT_EQ(detector().callsE, ++calls);
+    EXPECT_EQ(revisor.detector(), &detector());
+    EXPECT_FLOAT_EQ(detector().rangeE.first, 5);
+    EXPECT_FLOAT_EQ(detector().rangeE.second, 20);
+    EXPECT_FLOAT_EQ(tracks[0].graphE.node(0).posE.x, c.trackedX) << c.x;
+    // The revisor's confidence becomes the track's.
+    EXPECT_FLOAT_EQ(tracks[0].confE, 0.7f + c.x / 100);
+  }
+  EXPECT_EQ(flow().initsE, 3);
+}
+
 TEST_F(StdTrackerFixture, ChecksItsDetectorAndSettings) {
   vtr_StdTracker bare;
   tracks.size(1);
@@ -322,11 +357,46 @@ TEST_F(MultiTrackerFixture, UnmatchedTracksDieUnlessTheDetectorLeftThemOut) {
   EXPECT_TRUE(detector().excludedE.empty());  // cleared after the search
 }
 
-TEST_F(MultiTrackerFixture, ReportsNothingWithoutFaces) {
-  detector().answer({Detection(5, 5, -0.3f)});
+TEST_F(MultiTrackerFixture, WithoutATrackReportsTheDetectionsAsNoFaces) {
+  // Nothing found: nothing to report.
   tracks.size(2);
   EXPECT_EQ(Run(0), 0);
   EXPECT_EQ(tracks.size(), 0);
+
+  // The first detection is no face: each one goes out with its graph and activity, and no id.
+  detector().answer({Detection(5, 5, -0.3f), Detection(20, 8, 0.4f)});
+  ASSERT_EQ(Run(0.1), 2);
+  const float xs[] = {5, 20};
+  const float confidences[] = {-0.3f, 0.4f};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(tracks[i].idE, -1);
+    EXPECT_FLOAT_EQ(tracks[i].confE, confidences[i]);
+    ASSERT_EQ(tracks[i].graphE.nodeCount(), 2);
+    EXPECT_FLOAT_EQ(tracks[i].graphE.node(1).posE.x, xs[i] + 10);
+  }
+
+  // A track that is not found again dies, and the frame reports the detections once more.
+  detector().answer({Detection(30, 30, 0.6f)});
+  ASSERT_EQ(Run(0.2), 1);
+  EXPECT_EQ(tracks[0].idE, 0);
+  detector().answer({Detection(50, 50, -0.2f)});
+  ASSERT_EQ(Run(0.3), 1);
+  EXPECT_EQ(tracks[0].idE, -1);
+  EXPECT_FLOAT_EQ(tracks[0].confE, -0.2f);
+}
+
+TEST_F(MultiTrackerFixture, ALostTrackCallsForADetectionBeforeItIsDue) {
+  tracker.detectionIntE = {100, 100};
+  // Only the first detection must be a face; the second starts a track of confidence -0.1.
+  detector().answer({Detection(0, 0, 0.6f), Detection(40, 0, -0.1f)});
+  ASSERT_EQ(Run(0), 2);
+  detector().answer({Detection(0, 0, 0.6f)});
+  EXPECT_EQ(Run(0.1), 1);
+  EXPECT_EQ(detector().callsE, 2);
+  EXPECT_EQ(XsById(), std::vector<float>({0}));
+  // Now every track keeps its face: no detection until the interval is over.
+  EXPECT_EQ(Run(0.2), 1);
+  EXPECT_EQ(detector().callsE, 2);
 }
 
 TEST_F(MultiTrackerFixture, PassesSettingsAndSharedDataOn) {

@@ -40,9 +40,9 @@ ebs_Object* vtr_create(uint32_t classId) {
 void vtr_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vde_initLib();
     epi_initLib();
     egc_initLib();
+    vde_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vtr_create);
   });
 }
