@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/evc/pre_cue.h"
 #include "pictor/face_toolkit/vcv/creators.h"
 #include "pictor/face_toolkit/vcv/models.h"
+#include "tests/support/face_toolkit/pre_cues/copy_pre_cue.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -33,41 +34,6 @@ class WidthCueCreator : public vcv_CueCreator {
   }
 };
 
-// Keeps a copy of the picture and the graph.
-class CopyPreCue : public evc_PreCue {
-  EBS_CLASS(CopyPreCue, evc_PreCue);
-
- public:
-  CopyPreCue() = default;
-  int32_t width() const override { return imageE.width(); }
-  int32_t height() const override { return imageE.height(); }
-  bool hasByteImage() const override { return true; }
-  void getByteImage(eim_ByteImage& image) const override { image = imageE; }
-  int32_t binarySize() const override { return imageE.size(); }
-  int32_t id() const override { return idE; }
-  bool hasGraph() const override { return true; }
-  void getGraph(egp_SpatialGraph& graph) const override { graph = graphE; }
-
-  eim_ByteImage imageE;
-  egp_SpatialGraph graphE;
-  int32_t idE = 0;
-};
-
-class CopyPreCueCreator : public evc_PreCueCreator {
-  EBS_CLASS(CopyPreCueCreator, evc_PreCueCreator);
-
- public:
-  CopyPreCueCreator() = default;
-  const ebs_ClassId& preCueClassId() const override { return CopyPreCue::staticClassId(); }
-  void createPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id,
-                    evc_PreCue& preCue) const override {
-    auto& copy = ebs_checkedCast<CopyPreCue>(preCue);
-    copy.imageE = ebs_checkedCast<eim_ByteImage>(image);
-    copy.graphE = graph;
-    copy.idE = id;
-  }
-};
-
 // Gives the carrier a confidence and widens its graph by a node.
 class ScoringModule : public epi_Module {
   EBS_CLASS(ScoringModule, epi_Module);
@@ -86,15 +52,7 @@ class ScoringModule : public epi_Module {
 EBS_DEFINE_UNLISTED_CLASS(ScoringModule);
 void ScoringModule::describe(ebs_Schema<Self>& s) { s.copied(&Self::scoreE); }
 EBS_DEFINE_UNLISTED_CLASS(WidthCueCreator);
-EBS_DEFINE_UNLISTED_CLASS(CopyPreCue);
-EBS_DEFINE_UNLISTED_CLASS(CopyPreCueCreator);
 void WidthCueCreator::describe(ebs_Schema<Self>&) {}
-void CopyPreCue::describe(ebs_Schema<Self>& s) {
-  s.copied(&Self::imageE);
-  s.copied(&Self::graphE);
-  s.copied(&Self::idE);
-}
-void CopyPreCueCreator::describe(ebs_Schema<Self>&) {}
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "pictor/face_toolkit/vqc/master_graph.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
 #include "pictor/face_toolkit/vqc/relators.h"
+#include "tests/support/face_toolkit/pre_cues/copy_pre_cue.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -33,41 +34,6 @@ class PixelFvc : public vcv_FeatureVectorCreator {
   }
 };
 
-// Keeps a copy of the picture and the graph.
-class KeptPreCue : public evc_PreCue {
-  EBS_CLASS(KeptPreCue, evc_PreCue);
-
- public:
-  KeptPreCue() = default;
-  int32_t width() const override { return imageE.width(); }
-  int32_t height() const override { return imageE.height(); }
-  bool hasByteImage() const override { return true; }
-  void getByteImage(eim_ByteImage& image) const override { image = imageE; }
-  int32_t binarySize() const override { return imageE.size(); }
-  int32_t id() const override { return idE; }
-  bool hasGraph() const override { return true; }
-  void getGraph(egp_SpatialGraph& graph) const override { graph = graphE; }
-
-  eim_ByteImage imageE;
-  egp_SpatialGraph graphE;
-  int32_t idE = 0;
-};
-
-class KeptPreCueCreator : public evc_PreCueCreator {
-  EBS_CLASS(KeptPreCueCreator, evc_PreCueCreator);
-
- public:
-  KeptPreCueCreator() = default;
-  const ebs_ClassId& preCueClassId() const override { return KeptPreCue::staticClassId(); }
-  void createPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id,
-                    evc_PreCue& preCue) const override {
-    auto& kept = ebs_checkedCast<KeptPreCue>(preCue);
-    kept.imageE = ebs_checkedCast<eim_ByteImage>(image);
-    kept.graphE = graph;
-    kept.idE = id;
-  }
-};
-
 // Adds a node to the graph, so that its work shows.
 class NodeAddingModule : public epi_Module {
   EBS_CLASS(NodeAddingModule, epi_Module);
@@ -80,16 +46,8 @@ class NodeAddingModule : public epi_Module {
 };
 
 EBS_DEFINE_UNLISTED_CLASS(PixelFvc);
-EBS_DEFINE_UNLISTED_CLASS(KeptPreCue);
-EBS_DEFINE_UNLISTED_CLASS(KeptPreCueCreator);
 EBS_DEFINE_UNLISTED_CLASS(NodeAddingModule);
 void PixelFvc::describe(ebs_Schema<Self>&) {}
-void KeptPreCue::describe(ebs_Schema<Self>& s) {
-  s.copied(&Self::imageE);
-  s.copied(&Self::graphE);
-  s.copied(&Self::idE);
-}
-void KeptPreCueCreator::describe(ebs_Schema<Self>&) {}
 void NodeAddingModule::describe(ebs_Schema<Self>&) {}
 
 namespace {
@@ -115,8 +73,8 @@ epi_CommonDCR Face(uint8_t step = 2) {
   return carrier;
 }
 
-KeptPreCue PreCueOf(const epi_CommonDCR& face, int32_t id) {
-  KeptPreCue kept;
+CopyPreCue PreCueOf(const epi_CommonDCR& face, int32_t id) {
+  CopyPreCue kept;
   kept.imageE = ebs_checkedCast<eim_ByteImage>(face.item(epi_MAIN_BYTE_IMAGE));
   kept.graphE = ebs_checkedCast<egp_SpatialGraph>(face.item(epi_MAIN_SPATIAL_GRAPH));
   kept.idE = id;
@@ -134,7 +92,7 @@ vqc_Converter Converter() {
     for (int32_t t = 0; t < 15; ++t) quantizer.thrArrE.append(t + 0.5f);
   }
   converter.cueFormatIdE = 6;
-  converter.preCueCreatorE.create<KeptPreCueCreator>();
+  converter.preCueCreatorE.create<CopyPreCueCreator>();
   return converter;
 }
 
@@ -293,7 +251,7 @@ TEST(Converter, OutStoresAPreTemplateOfTheFormat) {
   EXPECT_FALSE(result.contains(epi_MAIN_VISUAL_CUE));
   EXPECT_TRUE(result.contains(epi_MAIN_BYTE_IMAGE));
   EXPECT_TRUE(result.contains(epi_MAIN_SPATIAL_GRAPH));
-  EXPECT_EQ(ebs_checkedCast<KeptPreCue>(result.item(epi_PRE_CUE)).idE, 6);
+  EXPECT_EQ(ebs_checkedCast<CopyPreCue>(result.item(epi_PRE_CUE)).idE, 6);
   converter.preCueCreatorE.release();
   EXPECT_TOOLKIT_ERROR(Converted(converter, Face()),
                        std::string(kInProcess) + "pre cue creator missing");

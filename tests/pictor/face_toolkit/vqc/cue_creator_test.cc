@@ -13,6 +13,7 @@
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vfr/feature_vector_creators.h"
+#include "pictor/face_toolkit/vfr/siv_cue.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
 #include "pictor/face_toolkit/vqc/relators.h"
 #include "pictor/face_toolkit/vqc/template_codes.h"
@@ -245,10 +246,10 @@ TEST(CueCreator, RefusesWhatItCannotUse) {
   vqc_CueCreator advancedWrongRel = advancedPid;
   advancedWrongRel.relE.create<vqc_Relator>();
   vqc_CueCreator otherPid = good;
-  otherPid.cuePidE = ebs_FloatArr::staticClassId();
+  otherPid.cuePidE = vfr_SivCue::staticClassId();
   vqc_Cue plain;
   vqc_AdvancedCue advanced;
-  ebs_FloatArr notACue;
+  vfr_SivCue otherCue;
   struct Case {
     const vqc_CueCreator* creator;
     evc_Cue* cue;
@@ -259,6 +260,7 @@ TEST(CueCreator, RefusesWhatItCannotUse) {
       {&advancedPid, &plain, "cueA (vqc_Cue) must be vqc_AdvancedCue"},
       {&wrongRel, &plain, "relE must be NULL or vqc_Relator"},
       {&advancedWrongRel, &advanced, "relE must be NULL or vqc_AdvancedRelator"},
+      {&otherPid, &otherCue, "Unhandled cue type 'vfr_SivCue'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { c.creator->process(eim_ByteImage(), egp_SpatialGraph(), 0, *c.cue); }),
