@@ -26,9 +26,9 @@ class vtr_GaborFlow : public vtr_Flow {
  public:
   vtr_GaborFlow() = default;
 
-  // Starts from the graph, whose principal matrix gives the face's tilt and pan. The image must be
-  // a grey image or a luma/chroma image, whose luma is used; the reference graph must share ids
-  // with the graph. Throws otherwise.
+  // Starts from the graph, whose principal matrix gives the face's tilt and pan; the warp into the
+  // work image fits the landmarks that it shares with the reference graph. The image must be a
+  // grey image or a luma/chroma image, whose luma is used; throws for any other.
   void init(const eim_Image& image, const egp_SpatialGraph& graph) override;
 
   // The graph in the next image and the confidence: the mean jet similarity at the followed points

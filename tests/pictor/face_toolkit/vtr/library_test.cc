@@ -237,6 +237,16 @@ TEST(GaborFlow, ReadsVersionOneDataWithTheDistanceAlone) {
   EXPECT_FLOAT_EQ(read.refDistanceE.valueE, 14.5f);
   EXPECT_EQ(read.trackTypeE, ets_RIGID);
   EXPECT_EQ(read.initClusterE.size(), 20);
+
+  // Its binary data repeats the class header and version first.
+  std::string binary = BinaryOf(flow);
+  const std::string header = Header(vtr_GaborFlow::staticClassId().id());
+  ASSERT_EQ(binary.substr(0, header.size() + 4), header + Bytes(int32_t{101}));
+  const std::string binaryDistance = BinaryOf(flow.refDistanceE);
+  binary.replace(binary.find(binaryDistance), binaryDistance.size(), Bytes(14.5f));
+  binary.erase(binary.size() - sizeof(int32_t));  // the track type
+  binary.replace(0, header.size() + 4, header + Bytes(int32_t{100}) + header + Bytes(int32_t{100}));
+  EXPECT_EQ(TextOf(Parse<vtr_GaborFlow>(binary)), TextOf(read));
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ TEST(MovingFaces, KeepTheirIdsAlongTheirPathsAndAVanishedOneIsDropped) {
   }
   EXPECT_EQ(pathOfId.size(), 2u);
   EXPECT_EQ(pathOfId.at(tracks[0].idE), &right);
+
+  // With both faces gone the last track is dropped, and the colour detector's best window goes
+  // out as no face.
+  tracker.process(Frame(kFrames, {}), kFrames / 30.0, tracks);
+  ASSERT_EQ(tracks.size(), 1);
+  EXPECT_EQ(tracks[0].idE, vtr_MultiTracker::kNoTrack);
+  EXPECT_LT(tracks[0].confE, 0);
 }
 
 }  // namespace
