@@ -399,7 +399,7 @@ TEST_F(MultiTrackerFixture, ALostTrackCallsForADetectionBeforeItIsDue) {
   EXPECT_EQ(detector().callsE, 2);
 }
 
-TEST_F(MultiTrackerFixture, PassesSettingsAndSharedDataOn) {
+TEST_F(MultiTrackerFixture, ChecksItsDetectorAndPassesSettingsAndSharedDataOn) {
   EXPECT_TRUE(tracker.setQuality(0.25f));
   EXPECT_FALSE(tracker.setSmoothness(0.75f));
   EXPECT_TOOLKIT_ERROR(tracker.setQuality(1.5f),
@@ -407,16 +407,26 @@ TEST_F(MultiTrackerFixture, PassesSettingsAndSharedDataOn) {
                        "range (allowed range is 0.0 ... 1.0)");
   EXPECT_TOOLKIT_ERROR(tracker.setSmoothness(-1), "smoothness out of range");
 
+  vtr_MultiTracker bare;
+  EXPECT_EQ(bare.process(image, 0, tracks), 0);
+  bare.detectorE.create<SteadyFlow>();
+  EXPECT_TOOLKIT_ERROR(bare.process(image, 0, tracks),
+                       "int32 vtr_MultiTracker::process( const eim_Image& imageA, double "
+                       "timeStampA, vde_TrackInfoArr& infoArrA ) const:\nwrong detector "
+                       "(SteadyFlow) attached");
+
   ebs_IntObj data;
   tracker.attachSharedData(&data);
   EXPECT_EQ(detector().sharedE, &data);
   detector().answer({Detection(0, 0, 0.6f)});
   Run(0);
-  // The new track is the prototype's clone, with its settings and the shared data.
+  // The prototype takes the settings and the shared data; the new track is a clone of it.
   const auto& prototype = *tracker.trackE.as<ScriptedTrack>();
   EXPECT_FLOAT_EQ(prototype.qualityE, 0.25f);
   EXPECT_FLOAT_EQ(prototype.smoothnessE, 0.75f);
   EXPECT_EQ(prototype.sharedE, &data);
+  EXPECT_EQ(prototype.graphE.nodeCount(), 0);
+  EXPECT_EQ(tracks.size(), 1);
 }
 
 }  // namespace
