@@ -1,5 +1,5 @@
-// Pieces that the converters share: the comment lines of their text form, the holding of an input
-// image, and the sub box by which a converter narrows a region to a part of it.
+// Pieces that the converters share: the comment lines of their text form and the holding of an
+// input image.
 #pragma once
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/eim/image.h"
 #include "pictor/face_toolkit/epi/common_dcr.h"
-#include "pictor/face_toolkit/ets/geometry/rects.h"
 
 namespace pictor {
 
@@ -36,12 +35,5 @@ void epi_closingLine(ebs_Schema<T>& s) {
 inline ert_TmplPtr<eim_Image> epi_heldImage(epi_CommonDCR& carrier, uint32_t id) {
   return ert_TmplPtr<eim_Image>(&carrier.image(id));
 }
-
-// The part of the box that `share` marks out in box-relative terms: (0, 0, 1, 1) is the whole box,
-// (0.25, 0.25, 0.75, 0.75) its middle quarter.
-ets_FloatRect epi_subBox(const ets_FloatRect& box, const ets_FloatRect& share);
-
-// The same in pixels, each offset truncated towards zero.
-ets_IntRect epi_subBox(const ets_IntRect& box, const ets_FloatRect& share);
 
 }  // namespace pictor

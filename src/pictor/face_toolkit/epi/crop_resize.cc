@@ -84,7 +84,7 @@ epi_CrpRszCnv::Source epi_CrpRszCnv::sourceBox(const epi_CommonDCR& carrier,
   const float windowWidth = srcWidthE * image.width();
   const float windowHeight = srcHeightE * image.height();
   const auto window = [&](Vec centre) { return centred(centre, windowWidth, windowHeight); };
-  const auto sub = [&](const ets_FloatRect& box) { return epi_subBox(box, subBoundingBoxE); };
+  const auto sub = [&](const ets_FloatRect& box) { return eim_subRect(box, subBoundingBoxE); };
   const auto fail = [&](const char* format, const char* name = "") {
     if (!fallBack) throw ert_Error(format, kInProcess, name);
   };
@@ -143,7 +143,7 @@ epi_CrpRszCnv::Source epi_CrpRszCnv::sourceBox(const epi_CommonDCR& carrier,
   if (windowed())
     return {sub(window(Vec(static_cast<float>(w / 2), static_cast<float>(h / 2)))), 1};
   // The whole image in integer arithmetic.
-  return {ets_FloatRect(epi_subBox(image.rect(), subBoundingBoxE)), 1};
+  return {ets_FloatRect(eim_subRect(image.rect(), subBoundingBoxE)), 1};
 }
 
 ets_FloatRect epi_CrpRszCnv::regionOf(const Source& source) const {

@@ -28,13 +28,13 @@ ets_IntPolygon epi_BckSupCnv::keptRegion(const eim_Image& image, const eim_Image
   constexpr const char* kSignature = "void epi_BckSupCnv::inProcess() const";
   switch (imageSectionTypeE) {
     case epi_WHOLE_IMAGE:
-      return ets_IntPolygon(epi_subBox(image.rect(), subBoundingBoxE));
+      return ets_IntPolygon(eim_subRect(image.rect(), subBoundingBoxE));
     case epi_BOUNDING_POLYGON:
       if (info.boundingPolygon.empty())
         throw ert_Error("%s: no bounding polygon available", kSignature);
       return ets_IntPolygon(info.boundingPolygon);
     case epi_BOUNDING_BOX:
-      return ets_IntPolygon(epi_subBox(info.boundingBox, subBoundingBoxE));
+      return ets_IntPolygon(eim_subRect(info.boundingBox, subBoundingBoxE));
     default:
       throw ert_Error("%s: unhandled image section type %s", kSignature,
                       epi_name(imageSectionTypeE));
