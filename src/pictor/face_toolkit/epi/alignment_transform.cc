@@ -113,17 +113,19 @@ ets_Float3DAlt epi_AltCnv::estimatedAlt(const epi_CommonDCR& carrier) const {
   }
   const ebs_Object& target = *dstRefObjRefE.get();
   const ebs_Object& source = carrier.item(srcRefObjIdE);
-  const auto* sourceInfo = ebs_cast<eim_ImageInfo>(&source);
-  const auto* sourceImage = ebs_cast<eim_Image>(&source);
-  const auto* sourceCluster = ebs_cast<ege_Cluster2D>(&source);
-  const auto* sourceGraph = ebs_cast<egp_SpatialGraph>(&source);
   const auto incomparable = [&]() {
     return ert_Error(
         "inProcess(): srcRefObjIdE '%s' refers to object '%s' which is not comparable to object of "
         "dstRefObjRefE '%s'",
         epi_name(srcRefObjIdE), source.className(), target.className());
   };
-  // The box of the source, for the rectangle alignments.
+  // Image infos and images align by their box alone; point clusters and graphs, against a target
+  // with points, by their points.
+  const auto* sourceInfo = ebs_cast<eim_ImageInfo>(&source);
+  const auto* sourceImage = ebs_cast<eim_Image>(&source);
+  const bool boxOnly = sourceInfo || sourceImage;
+  const auto* sourceCluster = boxOnly ? nullptr : ebs_cast<ege_Cluster2D>(&source);
+  const auto* sourceGraph = boxOnly ? nullptr : ebs_cast<egp_SpatialGraph>(&source);
   const auto sourceBox = [&]() -> ets_FloatRect {
     if (sourceInfo) return sourceInfo->boundingBox;
     if (sourceImage) return frameOf(*sourceImage);
@@ -139,7 +141,7 @@ ets_Float3DAlt epi_AltCnv::estimatedAlt(const epi_CommonDCR& carrier) const {
     const egp_SpatialGraph part = selected(*graph, groupBfE);
     if (sourceCluster) {
       alt = sourceCluster->alt(part.cluster2D(), altTypeE);
-    } else if (sourceGraph && !sourceInfo && !sourceImage) {
+    } else if (sourceGraph) {
       alt = egp_alt2D(selected(*sourceGraph, groupBfE), part, altTypeE);
     } else {
       alt = sourceBox().alt(part.boundingBox(), altTypeE);
@@ -147,7 +149,7 @@ ets_Float3DAlt epi_AltCnv::estimatedAlt(const epi_CommonDCR& carrier) const {
   } else if (const auto* cluster = ebs_cast<ege_Cluster2D>(&target)) {
     if (sourceCluster) {
       alt = sourceCluster->alt(*cluster, altTypeE);
-    } else if (sourceGraph && !sourceInfo && !sourceImage) {
+    } else if (sourceGraph) {
       alt = sourceGraph->cluster2D(groupBfE).alt(*cluster, altTypeE);
     } else {
       alt = sourceBox().alt(cluster->boundingBox(), altTypeE);

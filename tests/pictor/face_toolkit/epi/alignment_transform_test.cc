@@ -106,6 +106,42 @@ TEST(AltCnvTest, FitsTheGraphOntoAModelAndKeepsTheInfoOnTheGraph) {
   EXPECT_EQ(info.boundingPolygon.size(), 3);
 }
 
+TEST(AltCnvTest, WarpsTheImageAlongWithTheGraph) {
+  // A dark 3 x 3 dot under each node; the model is the graph turned by 90 degrees and moved.
+  epi_CommonDCR carrier = Picture();
+  auto& image = ebs_checkedCast<eim_ByteImage>(carrier.image(epi_MAIN_BYTE_IMAGE));
+  const egp_SpatialGraph graph = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
+  for (const egp_SpatialNode& node : graph.nodes()) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        image.at(static_cast<int32_t>(node.posE.x) + dx, static_cast<int32_t>(node.posE.y) + dy) =
+            0;
+      }
+    }
+  }
+  egp_SpatialGraph model;
+  for (const egp_SpatialNode& node : graph.nodes()) {
+    model.appendNode(node.idE, {100 - node.posE.y, 50 + node.posE.x, 0});
+  }
+  epi_AltCnv converter;
+  converter.dstRefObjRefE = model;
+  converter.add(epi_MAIN_BYTE_IMAGE, epi_MAIN_BYTE_IMAGE);
+  converter.add(epi_MAIN_SPATIAL_GRAPH, epi_MAIN_SPATIAL_GRAPH);
+  converter.in(carrier);
+
+  const auto& warped = ebs_checkedCast<eim_ByteImage>(carrier.image(epi_MAIN_BYTE_IMAGE));
+  const egp_SpatialGraph& aligned = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
+  const auto greyAt = [&](const ets_Float3DVec& p) {
+    return warped.at(static_cast<int32_t>(std::lround(p.x)),
+                     static_cast<int32_t>(std::lround(p.y)));
+  };
+  for (int32_t i = 0; i < 3; ++i) {
+    ExpectNear({aligned.node(i).posE.x, aligned.node(i).posE.y, 0}, model.node(i).posE);
+    EXPECT_LT(greyAt(aligned.node(i).posE), 10) << i;
+  }
+  EXPECT_EQ(greyAt((aligned.node(0).posE + aligned.node(1).posE) * 0.5f), 100);
+}
+
 TEST(AltCnvTest, ClusterSourcesAndTargetsAlign) {
   epi_CommonDCR carrier = Picture();
   auto& points = carrier.set<ege_Cluster2D>(epi_USER1);
