@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/image_info.h"
@@ -16,7 +18,8 @@ namespace {
 // Below this the graph counts as upright.
 constexpr float kNoRoll = 1e-20f;
 
-int32_t roundHalfUp(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
+// A centre far outside any image saturates, and stays outside.
+int32_t roundHalfUp(float value) { return base::SaturatingCast<int32_t>(std::floor(value + 0.5f)); }
 
 }  // namespace
 

@@ -69,10 +69,17 @@ TEST(PosCorCnvTest, LevelsARolledFace) {
 }
 
 TEST(PosCorCnvTest, LeavesAnUprightFaceOrOneCentredOutsideTheImage) {
-  for (const bool outside : {false, true}) {
-    SCOPED_TRACE(outside ? "centre outside" : "upright");
-    epi_CommonDCR carrier = RolledFace(outside ? 0.4f : 0);
-    if (outside) carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).translate2D({200, 0});
+  const struct {
+    const char* name;
+    float roll;
+    float shift;
+  } cases[] = {{"upright", 0, 0},
+               {"centre outside", 0.4f, 200},
+               {"centre beyond any pixel number", 0.4f, 1e10f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    epi_CommonDCR carrier = RolledFace(c.roll);
+    carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).translate2D({c.shift, 0});
     const egp_SpatialGraph graph = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
     const eim_ByteImage image = ebs_checkedCast<eim_ByteImage>(carrier.image(epi_MAIN_BYTE_IMAGE));
     epi_PosCorCnv converter;
