@@ -6,6 +6,7 @@
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/egr/graphics.h"
+#include "pictor/face_toolkit/esm/mem_stream.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -96,6 +97,25 @@ TEST(PoseEstTest, MatchesTheNodesOfEveryGraphAnew) {
   for (int32_t i = seen.nodeCount() - 1; i > 0; --i) shuffled.appendNode() = seen.node(i);
   shuffled.appendNode(99, {0, 0, 0});
   epi_CommonDCR second = CarrierWith(shuffled);
+  estimator.in(second);
+  EXPECT_TRUE(estimator.found());
+  ExpectRows(PoseIn(second), pose, 3);
+}
+
+TEST(PoseEstTest, KeepsTheTrianglesOfItsFirstRunWhenNewParametersAreRead) {
+  epi_PoseEst estimator = Estimator();
+  epi_CommonDCR first = CarrierWith(Seen(2.0f * Turn(0, 0, 30)));
+  estimator.in(first);
+  // New parameters name a node that the model lacks; the prepared triangles stay in use.
+  epi_PoseEst changed = Estimator();
+  changed.triangleArrE.size(0);
+  changed.triangleArrE.append({0, 9, 2});
+  const std::string text = TextOf(changed);
+  esm_InMemStream in(text);
+  in >> estimator;
+  ASSERT_EQ(estimator.triangleArrE.size(), 1);
+  const ets_Float3DMat pose = 1.5f * Turn(10, 20, -15);
+  epi_CommonDCR second = CarrierWith(Seen(pose));
   estimator.in(second);
   EXPECT_TRUE(estimator.found());
   ExpectRows(PoseIn(second), pose, 3);
