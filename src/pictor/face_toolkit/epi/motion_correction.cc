@@ -209,7 +209,7 @@ void epi_MotionCor::fitCollectiveMotion() const {
 }
 
 const epi_Module& epi_MotionCor::processModule() const {
-  if (!processModuleE.loaded() && !processModuleE.accessible()) {
+  if (!processModuleE.accessible()) {
     throw ert_Error(
         "void epi_MotionCor::inProcess() const: cannot do motion correction, no tracking module "
         "accessible ");

@@ -194,7 +194,7 @@ TEST(MotionCorTest, ResetStartsANewSequenceForStateAndTracker) {
   EXPECT_EQ(converter.processModuleE.object<TruthTracker>().resetsE, 1);
 }
 
-TEST(MotionCorTest, StreamsRoundTripAndReadsOlderText) {
+TEST(MotionCorTest, StreamsRoundTripAndReadsOlderTextAndBinary) {
   epi_MotionCor converter;
   converter.factorE = 0.5f;
   converter.estimateCollectiveMotionE = true;
@@ -219,6 +219,24 @@ TEST(MotionCorTest, StreamsRoundTripAndReadsOlderText) {
   EXPECT_EQ(back.factorE, 0.5f);
   EXPECT_FALSE(back.estimateCollectiveMotionE);
   EXPECT_EQ(back.processModuleE.fileName(), "tracker.emd");
+
+  // Binary data held the dropped mode only before 0.20, and the tracking module as a file pointer
+  // before 2.02.
+  const std::string binary = BinaryOf(converter);
+  const auto id = [](epi_DCRID item) { return static_cast<uint32_t>(item); };
+  const std::string ids = Bytes(id(epi_MAIN_IMAGE_INFO), id(epi_MAIN_IMAGE_INFO),
+                                id(epi_MAIN_SPATIAL_GRAPH), id(epi_MAIN_SPATIAL_GRAPH), 3u);
+  const std::string base = binary.substr(0, binary.find(Bytes(int32_t{203}) + ids));
+  ASSERT_LT(base.size(), binary.size());
+  const std::string tail = Bytes(0.5f, true) + Bytes(false, "tracker.emd\n");
+  for (const std::string& bytes : {base + Bytes(int32_t{19}) + ids + Bytes(int32_t{2}) + tail,
+                                   base + Bytes(int32_t{200}) + ids + tail}) {
+    const auto back = Parse<epi_MotionCor>(bytes);
+    EXPECT_EQ(back.factorE, 0.5f);
+    EXPECT_TRUE(back.useTimeStampsE);
+    EXPECT_FALSE(back.estimateCollectiveMotionE);
+    EXPECT_EQ(back.processModuleE.fileName(), "tracker.emd");
+  }
 
   epi_MotionCorState state;
   state.seqCountE = 2;
