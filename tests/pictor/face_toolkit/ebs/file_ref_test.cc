@@ -54,6 +54,23 @@ TEST_F(FileRefTest, NamesAreLocalOrFollowTheSearchPath) {
   EXPECT_EQ(ebs_locateFile("C:/both").str(), "C:/both");
 }
 
+TEST_F(FileRefTest, AccessibleWhenLoadedOrItsFileCanBeReadWhereLoadingLooks) {
+  EXPECT_FALSE(ebs_ObjectFRef().accessible());
+  ebs_ObjectFRef held;
+  held = ebs_IntObj(1);
+  EXPECT_TRUE(held.accessible());
+  ebs_ObjectFRPtr onSearchPath;
+  onSearchPath.referToFile("number");  // only in the second folder of the search path
+  EXPECT_TRUE(onSearchPath.accessible());
+  EXPECT_FALSE(onSearchPath.loaded());  // asking reads nothing
+  ebs_ObjectFRPtr missing;
+  missing.referToFile("no/such/file");
+  EXPECT_FALSE(missing.accessible());
+  // Explicitly local names lie beside the file that names them, not on the search path.
+  EXPECT_TRUE(ReadLocal<ebs_ObjectFRef>("\"./number\"").accessible());
+  EXPECT_FALSE(ReadLocal<ebs_ObjectFRef>("\"./both\"").accessible());
+}
+
 TEST_F(FileRefTest, AFileIsReadAtFirstUseAndCanBeUnloadedOrInlined) {
   auto list = ReadLocal<ebs_ObjectList>(R"(ebs_ObjectList ebs_ObjectFList "./late" end_of_list)");
   const auto& files = list.object<ebs_ObjectFList>(0);
