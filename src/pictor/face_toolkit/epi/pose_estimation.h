@@ -4,12 +4,12 @@
 #pragma once
 
 #include <vector>
+
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/file_ref.h"
 #include "pictor/face_toolkit/ebs/values/bit_field.h"
 #include "pictor/face_toolkit/epi/ids.h"
 #include "pictor/face_toolkit/epi/module.h"
-
-#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ets/geometry/matrices.h"
 #include "pictor/face_toolkit/ets/geometry/vector_arrays.h"
 
