@@ -113,8 +113,8 @@ class vlf_ChannelScan final : public vlf_HitRecorder {
   // The window with upper left corner (x, y) of the current work image.
   vlf_Patch window(int32_t x, int32_t y) const { return pyramidE.window(x, y); }
 
-  // A window that passed its cascade (status not rejected) is a raw hit; any window with a
-  // higher confidence than the best so far is the best candidate.
+  // A window that its cascade accepts, after the last stage or early, is a raw hit; any window
+  // with a higher confidence than the best so far is the best candidate.
   void record(const vlf_Patch& window, const vlf_Opinion& opinion, const vlf_Specs& specs,
               int32_t channel) override;
 

@@ -77,17 +77,23 @@ TEST(AdvancedDetector, FindsPlantedBoxesWithOrWithoutPreChannelsWholeOrInSection
   vlf_TestBoxFeature pre = BoxFeature();
   pre.stagesE = pre.activeE = 1;
   pre.thresholdE = 80;
-  const vlf_TestBoxFeature main = BoxFeature();
+  // Early: the windows that would pass all three stages are accepted after the first.
+  vlf_TestBoxFeature early = BoxFeature();
+  early.acceptanceE = early.thresholdE + 2 * early.stageStepE;
+  vlf_TestBoxFeature main = BoxFeature();
   for (const int32_t section : {0, 24}) {
     for (const bool screened : {false, true}) {
-      std::vector<const vlf_Feature*> preChannels;
-      if (screened) preChannels.push_back(&pre);
-      vlf_AdvancedDetector detector = Detector(preChannels, {&main});
-      detector.sectionHeightE = section;
-      vde_DetInfoArr found;
-      detector.process(image, ets_IntRect(), found);
-      SCOPED_TRACE(testing::Message() << "section " << section << " screened " << screened);
-      ExpectBoxesFound(found);
+      for (const vlf_TestBoxFeature* channel : {&main, &early}) {
+        std::vector<const vlf_Feature*> preChannels;
+        if (screened) preChannels.push_back(&pre);
+        vlf_AdvancedDetector detector = Detector(preChannels, {channel});
+        detector.sectionHeightE = section;
+        vde_DetInfoArr found;
+        detector.process(image, ets_IntRect(), found);
+        SCOPED_TRACE(testing::Message() << "section " << section << " screened " << screened
+                                        << " early " << (channel == &early));
+        ExpectBoxesFound(found);
+      }
     }
   }
 }

@@ -94,6 +94,19 @@ TEST(ChannelDetector, FindsPlantedBoxesAtTheirPlacesAndScalesWholeOrInSections) 
   }
 }
 
+TEST(ChannelDetector, WindowsThatTheCascadeAcceptsEarlyAreHits) {
+  // The windows that would pass all three stages are accepted after the first.
+  const eim_ByteImage image = PlantedImage(220, 160, kBoxes);
+  vlf_TestBoxFeature feature = BoxFeature();
+  feature.acceptanceE = feature.thresholdE + 2 * feature.stageStepE;
+  vlf_ChannelDetector detector = Detector({&feature});
+  vde_DetInfoArr found;
+  ASSERT_EQ(detector.process(image, ets_IntRect(), found), 2);
+  const bool firstIsSmall = found[0].ulsE.z < found[1].ulsE.z;
+  ExpectFound(found[firstIsSmall ? 0 : 1], kBoxes[0]);
+  ExpectFound(found[firstIsSmall ? 1 : 0], kBoxes[1]);
+}
+
 TEST(ChannelDetector, ReportsARegionsFacesInImageCoordinates) {
   const eim_ByteImage image = PlantedImage(220, 160, kBoxes);
   const vlf_TestBoxFeature feature = BoxFeature();

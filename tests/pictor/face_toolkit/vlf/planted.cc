@@ -41,6 +41,7 @@ void vlf_TestBoxFeature::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::activeE);
   s.copied(&Self::thresholdE);
   s.copied(&Self::stageStepE);
+  s.copied(&Self::acceptanceE);
   s.copied(&Self::specsE);
   s.copied(&Self::evaluationsE);
 }
@@ -66,8 +67,12 @@ int32_t vlf_TestBoxFeature::process(const vlf_Patch& patch, vlf_Opinion& opinion
       opinion.statusE = vlf_kRejected;
       break;
     }
-    ++opinion.stageE;
     opinion.confidenceE += margin;
+    if (c > acceptanceE) {
+      opinion.statusE = vlf_kAccepted;
+      break;
+    }
+    ++opinion.stageE;
   }
   return opinion.statusE;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -21,8 +22,10 @@ eim_ByteImage PlantedImage(int32_t width, int32_t height, const std::vector<Plan
                            unsigned seed = 1);
 
 // Stage i passes while the contrast c (mean of the centred box minus the mean of the rest of the
-// window) exceeds threshold + i * stage step; the confidence is the sum of the margins. Quarter
-// turns exchange the box's sides, and the specs follow every turn and mirror.
+// window) exceeds threshold + i * stage step; the confidence is the sum of the margins. A passed
+// stage whose contrast exceeds the acceptance threshold ends the cascade early: status accepted,
+// that stage not counted, as wave cascades do. Quarter turns exchange the box's sides, and the
+// specs follow every turn and mirror.
 class vlf_TestBoxFeature : public vlf_Feature {
   EBS_CLASS(vlf_TestBoxFeature, vlf_Feature);
 
@@ -52,6 +55,7 @@ class vlf_TestBoxFeature : public vlf_Feature {
   int32_t activeE = 3;
   float thresholdE = 60;
   float stageStepE = 10;
+  float acceptanceE = std::numeric_limits<float>::max();
   vlf_Specs specsE;
   // Counts the windows evaluated.
   mutable int64_t* evaluationsE = nullptr;
