@@ -35,7 +35,7 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
   scaleE = params.minScale;
   octaveE = 0;
   octaveImageE = base;
-  while (scaleE < std::pow(2.0, octaveE - 0.001)) enlarge();
+  while (params.enlargeByDoubling && scaleE < std::pow(2.0, octaveE - 0.001)) enlarge();
   while (scaleE > std::pow(2.0, octaveE + 1)) halve();
   build();
 }

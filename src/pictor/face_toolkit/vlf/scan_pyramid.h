@@ -25,6 +25,8 @@ struct vlf_ScanParams {
   float minScale = 1;          // more than 0
   float maxScale = -1;         // negative: no limit
   bool boundedByImage = true;  // false: only max scale ends the series
+  // false: a scale below 1 resamples the base image itself, without doubling it first.
+  bool enlargeByDoubling = true;
 };
 
 class vlf_ScanPyramid {

@@ -128,9 +128,11 @@ float vlf_SingleLocalDetector::process(const eim_Image& image, const egp_Spatial
   if (!refGraph) throw ert_Error("%s:\nmissing or invalid ref graph", kProcess);
   const auto* merger = graphMergerE.as<egp_GraphMerger>();
   if (graphMergerE && !merger) throw ert_Error("%s:\ninvalid graph merger", kProcess);
-  // Either would leave the scan where it is.
-  if (strideE < 1) throw ert_Error("%s:\nstride %i does not advance the scan", kProcess, strideE);
+  // A scan over a range of scales needs steps that advance it; without a range nothing moves.
   const bool scanned = minScaleE < maxScaleE;
+  if (scanned && strideE < 1) {
+    throw ert_Error("%s:\nstride %i does not advance the scan", kProcess, strideE);
+  }
   if (scanned && !(scaleStepE > 1 && minScaleE > 0)) {
     throw ert_Error("%s:\nscale step must exceed 1 and min scale 0", kProcess);
   }
@@ -149,6 +151,7 @@ float vlf_SingleLocalDetector::process(const eim_Image& image, const egp_Spatial
     params.minScale = minScaleE;
     params.maxScale = maxScaleE;
     params.boundedByImage = false;
+    params.enlargeByDoubling = false;
     pyramidE.start(workE, params, kOwner);
     do {
       scan.scanScale(pyramidE);

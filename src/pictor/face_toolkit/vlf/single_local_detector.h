@@ -25,9 +25,9 @@ class vlf_SingleLocalDetector : public vde_LocalDetector {
   vlf_SingleLocalDetector() = default;
 
   // Handles every image class; the image transform decides what it accepts. Throws for a missing
-  // or foreign transform, feature, reference graph or confidence map, and for a scan that would
-  // not advance (stride below 1, or scale step of 1 or less or min scale of 0 or less over a
-  // range). The output is unchanged on an error.
+  // or foreign transform, feature, reference graph or confidence map, and for a range of scales
+  // whose scan would not advance (a stride below 1, a scale step of 1 or less, a min scale of 0
+  // or less). The output is unchanged on an error.
   using vde_LocalDetector::process;
   float process(const eim_Image& image, const egp_SpatialGraph& inGraph,
                 egp_SpatialGraph& outGraph) const override;

@@ -52,6 +52,48 @@ TEST(ScanPyramid, SmallMinScaleDoublesTheOctaveImage) {
   EXPECT_EQ(pyramid.workImage().row(10)[10], 90);
 }
 
+// The single local detector's series: only max scale ends it, and scales below 1 resample the
+// image itself.
+TEST(ScanPyramid, UnboundedSeriesHalvesAndResamplesWithoutDoubling) {
+  eim_ByteImage image(100, 80);
+  for (int32_t y = 0; y < image.height(); ++y) {
+    for (int32_t x = 0; x < image.width(); ++x) image.row(y)[x] = static_cast<uint8_t>(x % 2);
+  }
+  vlf_ScanParams params = Window20();
+  params.boundedByImage = false;
+  params.enlargeByDoubling = false;
+  params.scaleStep = 1.5f;
+  params.maxScale = 2.5f;
+  vlf_ScanPyramid pyramid;
+  pyramid.start(image, params, "vlf_SingleLocalDetector");
+  // At scale 1 the factor is exactly 1, and the image one pixel narrower and lower.
+  EXPECT_EQ(pyramid.workImage().width(), 99);
+  EXPECT_EQ(pyramid.workImage().height(), 79);
+  ASSERT_TRUE(pyramid.nextScale());
+  EXPECT_EQ(pyramid.scale(), 1.5f);
+  EXPECT_EQ(pyramid.octave(), 0);
+  // 2.25 < 2.5 is scanned too: halved once and resampled by 1.125 (the largest n with
+  // n * 73728 < 50 * 65536).
+  ASSERT_TRUE(pyramid.nextScale());
+  EXPECT_EQ(pyramid.octave(), 1);
+  EXPECT_EQ(pyramid.workImage().width(), 44);
+  EXPECT_FALSE(pyramid.nextScale());
+
+  // Scale 0.5 resamples by 0.5: every second pixel lies halfway between two of the image,
+  // bilinearly rounded down; doubling the image first would round (0 + 1 + 1) / 2 up.
+  params.minScale = 0.5f;
+  params.maxScale = 0.6f;
+  pyramid.start(image, params, "vlf_SingleLocalDetector");
+  EXPECT_EQ(pyramid.octave(), 0);
+  ASSERT_EQ(pyramid.workImage().width(), 199);
+  EXPECT_EQ(pyramid.workImage().row(3)[2], 1);
+  EXPECT_EQ(pyramid.workImage().row(3)[1], 0);
+  params.enlargeByDoubling = true;
+  pyramid.start(image, params, "vlf_SingleLocalDetector");
+  EXPECT_EQ(pyramid.octave(), -1);
+  EXPECT_EQ(pyramid.workImage().row(3)[1], 1);
+}
+
 TEST(ScanPyramid, SoftBorderFadesTowardsGrey) {
   vlf_ScanParams params = Window20();
   params.borderWidth = 2;

@@ -107,7 +107,8 @@ TEST(SingleLocalDetector, AnEmptyScaleRangeScansNothing) {
   const eim_ByteImage image = PlantedImage(60, 60, {{30, 30, 10, 10}});
   vlf_SingleLocalDetector detector = Detector(BoxFeature());
   detector.minScaleE = detector.maxScaleE = 1;
-  detector.scaleStepE = 0;  // not needed without a range
+  detector.scaleStepE = 0;  // neither is needed without a range
+  detector.strideE = 0;
   egp_SpatialGraph found;
   EXPECT_EQ(detector.process(image, RoughGraph(), found), 0);
   EXPECT_FLOAT_EQ(found.node(0).posE.x, -5);
