@@ -55,11 +55,15 @@ void vcf_Specs::describe(ebs_Schema<Self>& s) {
   s.custom("color format = ", writeColorFormat, readColorFormat);
 }
 
-float vcf_Specs::rollOverlap(float rollStart, float rollRange) const {
+float vcf_rollOverlap(float roll, float rollDev, float rollStart, float rollRange) {
   const float start = vcf_wrapDegrees(rollStart);
-  const float low = vcf_wrapDegrees(rollE - rollDevE);
-  const float high = low + 2 * rollDevE;
+  const float low = vcf_wrapDegrees(roll - rollDev);
+  const float high = low + 2 * rollDev;
   return std::min(high, start + rollRange) - std::max(low, start);
+}
+
+float vcf_Specs::rollOverlap(float rollStart, float rollRange) const {
+  return vcf_rollOverlap(rollE, rollDevE, rollStart, rollRange);
 }
 
 bool vcf_Specs::covers(float tilt, float pan, float roll, float tolerance) const {

@@ -70,6 +70,10 @@ class vcf_AngleMap : public ebs_Object {
 // Brings an angle in degrees into [-180, 180].
 float vcf_wrapDegrees(float angle);
 
+// Degrees by which [roll - rollDev, roll + rollDev] overlaps [rollStart, rollStart + rollRange],
+// both starts brought into [-180, 180] first; negative when they lie apart.
+float vcf_rollOverlap(float roll, float rollDev, float rollStart, float rollRange);
+
 // The angle map's work, for every class that stores such anchors: the mapped angle, and the
 // two arrays read from text or binary; text may also give "anchor list:" with pairs
 // "a -> b" up to "end_of_list".

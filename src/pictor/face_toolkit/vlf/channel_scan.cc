@@ -30,10 +30,7 @@ float vlf_refDistance(const egp_SpatialGraph& graph, int32_t id1, int32_t id2) {
 }
 
 float vlf_rollOverlap(const vlf_Specs& specs, float rollStart, float rollRange) {
-  const float start = vcf_wrapDegrees(rollStart);
-  const float low = vcf_wrapDegrees(specs.rollE - specs.rollDevE);
-  const float high = low + 2 * specs.rollDevE;
-  return std::min(high, start + rollRange) - std::max(low, start);
+  return vcf_rollOverlap(specs.rollE, specs.rollDevE, rollStart, rollRange);
 }
 
 float vlf_windowVariance(const vlf_Patch& window, float invArea) {
