@@ -228,13 +228,15 @@ float epi_PoseEst::deviation(const ets_Float3DMat& pose, const Frontal& triangle
                              const egp_SpatialGraph& observed) const {
   const ets_Float3DVec& modelA = reference.node(triangle.corners.x).posE;
   const ets_Float2DVec imageA = xyOf(observed.node(nodeMapE[triangle.corners.x]).posE);
-  const ebs_BitField both = selectGroupMaskE & evaluationGroupMaskE;
   double sum = 0;
   int32_t count = 0;
   for (int32_t i = 0; i < reference.nodeCount(); ++i) {
     if (!mapped(i)) continue;
+    // A judging node shares a bit with each mask, not necessarily the same bit.
     const egp_SpatialNode& node = observed.node(nodeMapE[i]);
-    if (!node.bfE.intersects(both)) continue;
+    if (!node.bfE.intersects(selectGroupMaskE) || !node.bfE.intersects(evaluationGroupMaskE)) {
+      continue;
+    }
     const ets_Float2DVec predicted = imageA + xyOf(pose * (reference.node(i).posE - modelA));
     sum += (predicted - xyOf(node.posE)).sqrNorm();
     ++count;

@@ -121,6 +121,20 @@ TEST(PoseEstTest, KeepsTheTrianglesOfItsFirstRunWhenNewParametersAreRead) {
   ExpectRows(PoseIn(second), pose, 3);
 }
 
+TEST(PoseEstTest, JudgesByTheNodesThatShareABitWithEachMask) {
+  // Every node carries both flags, one for each mask: all of them form triangles and judge.
+  const ets_Float3DMat pose = 2.0f * Turn(15, -20, 30);
+  egp_SpatialGraph seen = Seen(pose);
+  for (egp_SpatialNode& node : seen.nodes()) node.bfE = 0x3;
+  epi_CommonDCR carrier = CarrierWith(seen);
+  epi_PoseEst estimator = Estimator();
+  estimator.selectGroupMaskE = 0x1;
+  estimator.evaluationGroupMaskE = 0x2;
+  estimator.in(carrier);
+  EXPECT_TRUE(estimator.found());
+  ExpectRows(PoseIn(carrier), pose, 3);
+}
+
 TEST(PoseEstTest, FitsLinearlyWhenNoTriangleIsSeen) {
   const ets_Float3DMat pose = 2.0f * Turn(10, 20, 30);
   egp_SpatialGraph seen = Seen(pose);
