@@ -12,6 +12,7 @@
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
+#include "vocalis/synthesis/unit_selection/voice/cost_function_set.h"
 #include "vocalis/synthesis/unit_selection/voice/fast_records.h"
 #include "vocalis/synthesis/unit_selection/voice/flexible_voice_data.h"
 #include "vocalis/synthesis/unit_selection/voice/memory_mapped_container.h"
@@ -100,15 +101,16 @@ class UnitSelectionVoice {
   std::vector<bool> excluded_;
 };
 
-// The voice data of the fast voices; the DI voice also keeps the square-root table of its join
-// cost.
+// The voice data of the fast voices: the weights of their target and join costs; the DI voice
+// also keeps the square-root table of its join cost.
 template <bool kQuantised>
 class FastVoiceData : public VoiceDataInterface {
  public:
-  // The context is the voice's linguistic attributes.
+  // The context is the voice's linguistic attributes, already compiled. False, with an error,
+  // when the params lack the join weights (see CostFunctionSetManhattan::Initialize).
   bool Initialize(const TreeMap& params, const void* context) override {
     attributes_ = static_cast<const LinguisticAttributes*>(context);
-    return true;
+    return costs_.Initialize(params, attributes_);
   }
   bool Save(tts::FileResource& file) override { return true; }
   bool Load(tts::FileResource& file) override { return false; }
@@ -124,8 +126,10 @@ class FastVoiceData : public VoiceDataInterface {
 
   const std::vector<uint8_t>& square_roots() const { return square_roots_; }
   const LinguisticAttributes* attributes() const { return attributes_; }
+  const CostFunctionSetManhattan& costs() const { return costs_; }
 
  private:
+  CostFunctionSetManhattan costs_;
   std::vector<uint8_t> square_roots_;
   const LinguisticAttributes* attributes_ = nullptr;
 };
@@ -171,7 +175,10 @@ class SpecializedUnitSelectionVoice : public UnitSelectionVoice {
   // The base type of the unit's model. A loaded voice's links have been checked, so every unit
   // leads to one.
   const BaseType& BaseTypeOfUnit(int unit_id) const {
-    return basetype(model(unit(unit_id).head.model_id).base_type_id);
+    return BaseTypeOfModel(unit(unit_id).head.model_id);
+  }
+  const DBaseType& BaseTypeOfModel(uint32_t model_id) const {
+    return basetypes_.view(model(model_id).base_type_id);
   }
   const typename Traits::VoiceData& data() const { return data_; }
 

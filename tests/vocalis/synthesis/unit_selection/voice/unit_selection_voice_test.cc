@@ -8,6 +8,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/linguistic/test_voice.h"
+#include "tests/support/unit_selection/cost_params.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
 
 namespace speech::fenra {
@@ -18,6 +19,7 @@ using test_support::OpenBytes;
 
 TreeMap VoiceParams(const std::string& extra) {
   return test_support::ParseParams(std::string(test_support::kTestVoicePhoneDefs) +
+                                   test_support::kManhattanCostParams +
                                    "unit_type \"diphone\" ;\n" + extra);
 }
 

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/linguistic/test_voice.h"
+#include "tests/support/unit_selection/cost_params.h"
+#include "tests/support/unit_selection/search_voice.h"
+#include "vocalis/synthesis/unit_selection/cost/join_cost.h"
+#include "vocalis/synthesis/unit_selection/cost/manhattan_target_cost.h"
+#include "vocalis/synthesis/unit_selection/cost/scores.h"
+#include "vocalis/synthesis/unit_selection/cost/target_costs.h"
+
+namespace speech::fenra {
+namespace {
+
+using test_support::ParseParams;
+
+BidirectionalMap<short> Symbols() {
+  BidirectionalMap<short> symbols("symbols");
+  symbols.Set({"a", "b", "c"});
+  return symbols;
+}
+
+TEST(FeatureDistanceMatrixTest, CellsComeFromTheDefaultAndTheListedDirection) {
+  FeatureDistanceMatrix plain;
+  plain.Read(ParseParams("scale 2 ; sub.default 3.5 ;"), Symbols());
+  EXPECT_EQ(plain.Cost(0, 1), 7.0f);
+  EXPECT_EQ(plain.Cost(2, 2), 0.0f);
+
+  FeatureDistanceMatrix listed;
+  EngineLogCapture log;
+  listed.Read(ParseParams("scale 1 ; sub.a_b 1 ; sub.zz_b 9 ; sub.c_zz 9 ;"), Symbols());
+  EXPECT_EQ(listed.Cost(0, 1), 1.0f);
+  EXPECT_EQ(listed.Cost(1, 0), FeatureDistanceMatrix::kInitialDefault);
+  // An unknown symbol is reported and sets no cell (nothing is written before the matrix).
+  EXPECT_NE(log.Take().find("Request for missing entry 'zz'"), std::string::npos);
+  EXPECT_EQ(listed.Cost(2, 0), FeatureDistanceMatrix::kInitialDefault);
+  // Ids beyond the table (a symbol unknown when the record was packed) cost the default.
+  EXPECT_EQ(listed.Cost(255, 1), FeatureDistanceMatrix::kInitialDefault);
+}
+
+PhonPosPair Positions(const char* left, const char* right) {
+  PhonPosPair pair;
+  pair.left.Parse(left);
+  pair.right.Parse(right);
+  return pair;
+}
+
+TEST(PhonPosPatternTableTest, TheNearestPatternDecidesAndTheFirstWinsTies) {
+  PhonPosPatternTable table;
+  TreeMap feature = ParseParams("scale 2 ; sub.default 9 ;");
+  feature.GetOrCreateSubMap("sub")->SetFloat("v-i11%v-f11", 1.5f);
+  feature.GetOrCreateSubMap("sub")->SetFloat("v-i11%v-f11#", 4.0f);
+  // As near to "v-i22%v-f11" as the first pattern is: the first in the map's order decides.
+  feature.GetOrCreateSubMap("sub")->SetFloat("v-i12%v-f11", 6.0f);
+  table.Read(feature);
+  ASSERT_EQ(table.entries().size(), 3u);
+  EXPECT_EQ(table.default_cost(), 9.0f);
+  EXPECT_EQ(table.Cost(Positions("v", "i11"), Positions("v", "i11")), 0.0f);
+  EXPECT_EQ(table.Cost(Positions("v", "i11"), Positions("v", "f11")), 3.0f);
+  EXPECT_EQ(table.Cost(Positions("v", "i11"), Positions("v", "f11#")), 8.0f);
+  EXPECT_EQ(table.Cost(Positions("v", "i12"), Positions("v", "f11")), 12.0f);
+  EXPECT_EQ(table.Cost(Positions("v", "i22"), Positions("v", "f11")), 3.0f);
+  // No patterns: differing positions cost the scaled default.
+  PhonPosPatternTable empty;
+  empty.Read(ParseParams("scale 2 ; sub.default 9 ;"));
+  EXPECT_EQ(empty.Cost(Positions("v", "i11"), Positions("v", "f11")), 18.0f);
+}
+
+class CostSetTest : public testing::Test {
+ protected:
+  void Load(const std::string& extra = "") {
+    params_ = test_support::SearchVoiceParams(extra);
+    ASSERT_TRUE(attributes_.CompilePhoneDefs(params_));
+    ASSERT_TRUE(costs_.Initialize(params_, &attributes_));
+  }
+  TreeMap params_;
+  LinguisticAttributes attributes_;
+  CostFunctionSetManhattan costs_;
+};
+
+TEST_F(CostSetTest, ModelCostsAddTheirComponents) {
+  Load();
+  DModel target{};
+  DModel candidate{};
+  TreeMap diag;
+  EXPECT_EQ(ModelTargetCost(costs_, target, candidate, &diag), 0.0f);
+  EXPECT_EQ(diag.size(), 20u);
+  for (const auto& [name, value] : diag) EXPECT_EQ(value.AsFloat(), 0.0f) << name;
+  candidate.features[ModelFeatureIndex("left+segment+this+stress")] = 1;
+  EXPECT_EQ(ModelTargetCost(costs_, target, candidate, &diag), 3.0f);
+  EXPECT_EQ(diag.Get("left_segment_this_stress").AsFloat(), 3.0f);
+  candidate.features[ModelFeatureIndex("right+segment+next+manner")] = 2;
+  EXPECT_EQ(ModelTargetCost(costs_, target, candidate, nullptr), 4.0f);
+}
+
+TEST_F(CostSetTest, UnitCostsWeighPitchAndDurationsByPhoneClass) {
+  Load("unit_scoring 1 ;");
+  UnitHead unit{};
+  unit.f0_leftmid = 100;
+  unit.f0_rightmid = 120;
+  unit.duration_left_ms = 50;
+  unit.duration_right_ms = 50;
+  TreeMap diag;
+  EXPECT_EQ(UnitTargetCost(costs_, attributes_, "k-a", unit, TreeMap(), &diag), 0.0f);
+  EXPECT_TRUE(diag.empty());
+  // "k" is neither vowel nor sonorant (f0 0.02, dur 1), "a" a vowel (f0 0.04, dur 2).
+  const float exact = std::exp(0.1f);  // A log difference of exactly the threshold is charged.
+  TreeMap target = ParseParams("val_f0_leftmid 110 ; val_f0_rightmid 100 ;");
+  target.SetFloat("val_duration_left", 0.05f * exact);
+  target.SetFloat("val_duration_right", 0.052f);
+  const float cost = UnitTargetCost(costs_, attributes_, "k-a", unit, target, &diag);
+  EXPECT_NEAR(diag.Get("f0_cost").AsFloat(), 10 * 0.02f + 20 * 0.04f, 1e-5f);
+  EXPECT_NEAR(diag.Get("dur_cost").AsFloat(), std::log(exact), 1e-4f);
+  EXPECT_NEAR(cost, 1.0f + 0.1f, 1e-4f);
+}
+
+TEST(CostSetInitializeTest, JoinWeightsAreRequiredAndDunmorrReadsNoModelWeights) {
+  LinguisticAttributes attributes;
+  CostFunctionSetManhattan costs;
+  EngineLogCapture log;
+  EXPECT_FALSE(costs.Initialize(ParseParams("target_cost_method \"manhattan\" ;"), &attributes));
+  EXPECT_NE(log.Take().find("Join function details not specified"), std::string::npos);
+  const std::string join = test_support::kManhattanCostParams;
+  EXPECT_FALSE(
+      costs.Initialize(ParseParams(join + "target_cost_method \"dunmorr\" ;"), &attributes));
+  EXPECT_NE(log.Take().find("Target weights details not specified"), std::string::npos);
+  EXPECT_TRUE(costs.Initialize(
+      ParseParams(join + "target_cost_method \"dunmorr\" ; target_weights.mfc 1 ;"), &attributes));
+  EXPECT_NE(log.Take().find("Dunmorr should not have any target_function defined"),
+            std::string::npos);
+  EXPECT_EQ(costs.join.join_add, 0.5f);
+  EXPECT_EQ(costs.join.obstruent_mfc_weight, 0.5f);
+  EXPECT_EQ(costs.flat[0], 0.0f);  // No model weights were read.
+}
+
+template <typename Voice>
+class JoinCostTest : public testing::Test {};
+using FastVoices = testing::Types<DUnitSelectionVoice, DIUnitSelectionVoice>;
+TYPED_TEST_SUITE(JoinCostTest, FastVoices);
+
+TYPED_TEST(JoinCostTest, SilenceIsFreeAndEqualUnitsPayOnlyTheConstant) {
+  const TreeMap params = test_support::SearchVoiceParams();
+  auto mapped = test_support::MakeSearchVoice<TypeParam>({}, params);
+  ASSERT_NE(mapped, nullptr);
+  using Traits = typename std::conditional_t<std::is_same_v<TypeParam, DUnitSelectionVoice>,
+                                             DVoiceTraits, ParameterizedDIVoiceTraits<kNumMfcc>>;
+  JoinCost<Traits> join(mapped->voice, params);
+  join.MarkJoinPositions(*test_support::TargetsNamed({"sil-k", "a-t", "k-a", "t-a"}));
+  auto previous = mapped->voice.unit(0);
+  auto current = previous;
+  for (int k = 0; k < kNumMfcc; ++k) current.mfc_first[k] = previous.mfc_last[k];
+  current.head.f0_first = previous.head.f0_last;
+  TreeMap diag;
+  EXPECT_EQ(join.UnitJoinCost(previous, current, 0, &diag), 0.0f);
+  EXPECT_TRUE(diag.empty());
+  constexpr bool kD = std::is_same_v<TypeParam, DUnitSelectionVoice>;
+  EXPECT_EQ(join.UnitJoinCost(previous, current, 1, &diag), kD ? 0.5f : 0.0f);
+  current.head.f0_first = static_cast<uint16_t>(previous.head.f0_last + 10);
+  if (kD) {
+    EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 1, &diag), 0.5f + 10 * 0.01f);
+    EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 2, &diag), 0.5f + 10 * 0.005f);
+    EXPECT_EQ(diag.Get("f0").AsMap()->Get("diff").AsFloat(), 10.0f);
+    EXPECT_EQ(diag.Get("mfc").AsMap()->Get("diff").AsFloat(), 0.0f);
+  } else {
+    EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 1, nullptr), 6.0f);
+    EXPECT_EQ(join.UnitJoinCost(previous, current, 2, nullptr), 2.0f);  // 10 / 4 at "k".
+    for (int k = 0; k < kNumMfcc; ++k) {
+      previous.mfc_last[k] = 100;
+      current.mfc_first[k] = -100;
+    }
+    EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 1, nullptr), 6.0f + 91.0f);
+  }
+  EXPECT_EQ(join.BaseTypeJoinCost(""), 0.0f);
+  EXPECT_EQ(join.BaseTypeJoinCost("k-a"), 1.5f);
+  EXPECT_EQ(join.BaseTypeJoinCost("a-t"), 0.5f);
+  EXPECT_EQ(join.BaseTypeJoinCost("sil-k"), 0.25f);
+}
+
+class ManhattanTargetCostTest : public testing::Test {
+ protected:
+  void MakeVoice(const std::string& extra, int units_per_model, int models = 3) {
+    params_ = test_support::SearchVoiceParams(extra);
+    test_support::SearchVoiceShape shape;
+    shape.basetypes = {"k-a", "a-t", "sil-sil"};
+    shape.models_per_basetype = models;
+    shape.units_per_model = units_per_model;
+    mapped_ = test_support::MakeSearchVoice<DUnitSelectionVoice>(shape, params_);
+    ASSERT_NE(mapped_, nullptr);
+  }
+  std::unique_ptr<LinguisticUtterance> Scored(const std::vector<std::string>& names,
+                                              const std::function<void(TreeMap&)>& set = {}) {
+    auto utterance = test_support::TargetsNamed(names);
+    if (set) set(utterance->specifications().head()->features());
+    mapped_->voice.PrepareTargets(utterance.get(), mapped_->voice.attributes());
+    EXPECT_TRUE(ManhattanTargetCostD(mapped_->voice, params_).ComputeD(utterance.get()));
+    return utterance;
+  }
+  TreeMap params_;
+  std::unique_ptr<test_support::MappedVoice<DUnitSelectionVoice>> mapped_;
+};
+
+TEST_F(ManhattanTargetCostTest, TheCutoffIsTheFirstModelPastTheUnitBudget) {
+  MakeVoice("", 40);
+  auto utterance = Scored({"k-a"});
+  const TreeMap& features = utterance->specifications().head()->features();
+  const Scores scores = ReadScores(features.Get(kModelScoresKey));
+  ASSERT_EQ(scores.size(), 3u);
+  // Equal scores keep the base type's order.
+  EXPECT_EQ(scores[0].id, 0);
+  EXPECT_EQ(scores[2].id, 2);
+  EXPECT_EQ(features.Get(kModelCutoffKey).AsInt(), 3);
+  MakeVoice("", 40, 2);
+  EXPECT_EQ(Scored({"k-a"})->specifications().head()->features().Find(kModelCutoffKey), nullptr);
+}
+
+TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {
+  MakeVoice("", 2);
+  EngineLogCapture log;
+  auto utterance = Scored({"sil-sil", "n-o"});
+  const LinguisticItem* silence = utterance->specifications().head();
+  EXPECT_TRUE(silence->features().GetBoolAtPath("voicemod_command.mute"));
+  const LinguisticItem* missing = silence->next();
+  EXPECT_TRUE(missing->features().GetBoolAtPath("voicemod_command.mute"));
+  EXPECT_EQ(ReadScores(missing->features().Get(kModelScoresKey))[0].id, 0);  // "k-a"'s models.
+  EXPECT_NE(log.Take().find("Trying to get Basetype n-o, not in voice, using k-a instead"),
+            std::string::npos);
+  MakeVoice("suppress_missing_basetype_warning true ;", 2);
+  Scored({"n-o"});
+  EXPECT_EQ(log.Take().find("Trying to get Basetype"), std::string::npos);
+  // With a fallback map, a related diphone that the voice has stands in.
+  MakeVoice("phoneme_fallback_map.n { \"k\" } ; phoneme_fallback_map.o { \"a\" } ;", 2);
+  auto fallback = Scored({"n-o"});
+  EXPECT_NE(log.Take().find("using fallback k-a instead"), std::string::npos);
+  EXPECT_FALSE(
+      fallback->specifications().head()->features().GetBoolAtPath("voicemod_command.mute"));
+}
+
+TEST_F(ManhattanTargetCostTest, UnitScoringWalksTheModelsTheSearchWillUse) {
+  MakeVoice("unit_scoring true ; num_search_units 2 ;", 2);
+  // Without "uf" every unit scores what its model does; the cutoff (2 models) limits the units.
+  auto cut = Scored({"k-a"});
+  const Scores units = ReadScores(cut->specifications().head()->features().Get(kUnitScoresKey));
+  EXPECT_EQ(units.size(), 4u);
+  for (const Score& unit : units) EXPECT_EQ(unit.score, 0.0f);
+  // An include list lifts the cutoff.
+  auto included = Scored({"k-a"}, [](TreeMap& f) {
+    f.SetVal("unit_include", Val(std::vector<int32_t>{5, 0}));
+  });
+  const Scores some = ReadScores(included->specifications().head()->features().Get(kUnitScoresKey));
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[0].id, 0);
+  EXPECT_EQ(some[1].id, 5);
+}
+
+TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
+  MakeVoice("diag true ;", 2);
+  auto utterance = Scored({"a-t"});
+  const ScoreRecords records =
+      ReadScoreRecords(utterance->specifications().head()->features().Get(kModelScoresDiagKey));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].id, 4);
+  ASSERT_TRUE(records[1].costs.has_value());
+  EXPECT_EQ(records[1].costs->size(), 20u);
+}
+
+}  // namespace
+}  // namespace speech::fenra
