@@ -122,6 +122,9 @@ vqc_RelatorKernel vqc_RelatorKernel::prepare(const vqc_RelatorSettings& settings
 // Every weighted term is a float of at least the weight's magnitude, so a multiple of the
 // smallest unit in the last place among the weights. When the terms' magnitudes sum to less than
 // 2^53 such units, every partial sum, in whatever order, is a double without rounding.
+//
+// Subnormal weights are left to the ordered sum: the vector units of 32-bit ARM flush them to
+// zero, where the scalar unit keeps them.
 bool vqc_RelatorKernel::sumsExactly() const {
   constexpr double kMostValueTerm = 225;  // |(2a - 15)(2b - 15)|
   constexpr double kMostWordTerm = 8 * kMostValueTerm;
@@ -132,12 +135,11 @@ bool vqc_RelatorKernel::sumsExactly() const {
   int32_t leastUnitExponent = 1 << 20;
   for (int32_t i = 0; i < weightsE.size(); ++i) {
     const float weight = weightsE[i];
-    if (!std::isfinite(weight)) return false;
     if (weight == 0) continue;
+    if (!std::isnormal(weight)) return false;
     const double term = i < valueWordsE * valuesPerWordE ? kMostValueTerm : kMostWordTerm;
     most += term * std::fabs(double{weight}) * kRoundingMargin;
-    const int32_t exponent = std::max(std::ilogb(weight), -126);
-    leastUnitExponent = std::min(leastUnitExponent, exponent - kFloatFractionBits);
+    leastUnitExponent = std::min(leastUnitExponent, std::ilogb(weight) - kFloatFractionBits);
   }
   return most == 0 || std::ilogb(most) + 1 < leastUnitExponent + kDoubleDigits;
 }

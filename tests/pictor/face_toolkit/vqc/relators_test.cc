@@ -168,17 +168,28 @@ TEST(Relator, SumsInAnyOrderOnlyWhereThatGivesTheSameBits) {
       }
     }
   }
-  // Weights 2^80 apart: partial sums round, so only the order of the description will do.
+  // Weights 2^80 apart: partial sums round, so only the order of the description will do. A
+  // subnormal weight, which vector units may flush to zero, is left to the ordered sum as well.
+  const vqc_Cue a = RandomCue(4, 8, 1), b = RandomCue(4, 8, 2);
   std::vector<float> wild = RandomWeights(64, 1);
   wild[3] = 1e-12f;
   wild[40] = 1e12f;
-  vqc_Relator relator;
-  relator.dataE = DataSet(wild, 4);
-  relator.unbiasExpE = 1;
-  relator.init();
-  EXPECT_FALSE(relator.kernel().sumsInAnyOrder());
-  const vqc_Cue a = RandomCue(4, 8, 1), b = RandomCue(4, 8, 2);
-  EXPECT_EQ(relator.rawSim(a, b), relator.kernel().rawSimInOrder(a.dataWords(), b.dataWords(), {}));
+  std::vector<float> tiny(64, 1e-39f);
+  for (const std::vector<float>& weights : {wild, tiny}) {
+    vqc_Relator relator;
+    relator.dataE = DataSet(weights, 4);
+    relator.unbiasExpE = 1;
+    relator.init();
+    EXPECT_FALSE(relator.kernel().sumsInAnyOrder());
+    EXPECT_EQ(relator.rawSim(a, b),
+              relator.kernel().rawSimInOrder(a.dataWords(), b.dataWords(), {}));
+  }
+  // Tiny but normal weights still sum in any order.
+  vqc_Relator small;
+  small.dataE = DataSet(std::vector<float>(64, 1e-37f), 4);
+  small.unbiasExpE = 1;
+  small.init();
+  EXPECT_TRUE(small.kernel().sumsInAnyOrder());
 }
 
 TEST(Relator, AStageBelowItsThresholdEndsTheComparison) {
@@ -544,6 +555,32 @@ TEST(AdvancedRelator, TemplatesOfDifferentSizesAreRefusedAfterPassingTheirChecks
   EXPECT_TRUE(relator.isConsistent(a.words(), nullptr));
   EXPECT_TRUE(relator.isConsistent(b.words(), nullptr));
   EXPECT_EQ(ErrorOf([&] { relator.sim(a, b); }), std::string(kAdvancedSim) + "Cues differ in size");
+}
+
+// The diagnosis reads the advanced layout: its class id, also in the alignment probe.
+TEST(AdvancedRelator, DiagnosesAdvancedTemplates) {
+  const vqc_AdvancedRelator relator = Prepared<vqc_AdvancedRelator>(std::vector<float>(240, 1));
+  const vqc_Cue cue = NormedCue(30, 3);
+  const vqc_AdvancedCue sealed(cue);
+  ebs_String report("x");
+  EXPECT_TRUE(relator.isConsistent(sealed.words(), &report));
+  EXPECT_EQ(std::string(report.c_str()), "");
+
+  const std::vector<uint32_t> plain = Exported(cue);
+  EXPECT_FALSE(relator.isConsistent(plain.data(), &report));
+  EXPECT_EQ(std::string(report.c_str()), "Class ID (4337666) of cue is invalid\n");
+  EXPECT_EQ(
+      ErrorOf([&] { relator.sim(sealed.words(), 41, plain.data(), 41); }),
+      std::string(kAdvancedSim) + "Cue 2 has errors:\nClass ID (4337666) of cue is invalid\n\n");
+
+  std::vector<uint8_t> shifted(2 + 4 * 41 + 2, 0);
+  std::memcpy(shifted.data() + 2, sealed.words(), 4 * 41);
+  EXPECT_FALSE(relator.isConsistent(shifted.data(), &report));
+  const std::string text = report.c_str();
+  const std::string probe =
+      "Template appears to be misaligned. Alignment test discovered an offset of 2 bytes\n";
+  ASSERT_GE(text.size(), probe.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - probe.size()), probe) << text;
 }
 
 TEST(AdvancedRelator, RepairsOneFlippedBit) {
