@@ -1,6 +1,7 @@
 // A comparison of two compact templates against the float dot product of as many values: the
-// relator weighs every 4-bit value (or, in its grouped part, every word) and sums in double, in
-// order, as the dot product sums in float.
+// relator weighs every 4-bit value (or, in its grouped part, every word) and sums in double, four
+// words at a time where that gives the bits of the ordered sum; the dot product sums in float, in
+// order. The template form adds the checks of both templates' headers.
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -72,8 +73,19 @@ void Run() {
       }
       bench::KeepAlive(sink);
     });
+    std::vector<uint32_t> ta(a.exportSize()), tb(b.exportSize());
+    a.exportArr(ta.data(), a.exportSize());
+    b.exportArr(tb.data(), b.exportSize());
+    const double exported = bench::Seconds([&] {
+      for (int32_t i = 0; i < kRepeats; ++i) {
+        sink += relator.sim(ta.data(), a.exportSize(), tb.data(), b.exportSize());
+        bench::KeepAlive(ta);
+      }
+      bench::KeepAlive(sink);
+    });
     std::printf("%d 4-bit values, group fraction %.1f\n", kValues, fraction);
     bench::PrintRatio("compact comparison / float dot product", compact, dot, "<= 1");
+    bench::PrintRatio("template comparison / float dot product", exported, dot, "<= 1");
   }
 }
 

@@ -159,13 +159,18 @@ TEST(CompactTemplates, AShiftedCopyOfATextureScoresAboveAnotherTexture) {
     const std::vector<uint32_t> original = chain.Template(texture, FaceGraph(20, 20));
     const std::vector<uint32_t> shifted =
         chain.Template(Shifted(texture, 5, -3), FaceGraph(25, 17));
+    // A landmarker never lands on the same pixel: here the face is sampled a fraction off.
+    const std::vector<uint32_t> misplaced =
+        chain.Template(Shifted(texture, 5, -3), FaceGraph(25.5f, 16.75f));
     const std::vector<uint32_t> another = chain.Template(other, FaceGraph(20, 20));
     EXPECT_TRUE(relator.isConsistent(original.data(), nullptr));
     const float self = Sim(relator, original, original);
     const float same = Sim(relator, original, shifted);
+    const float near = Sim(relator, original, misplaced);
     const float different = Sim(relator, original, another);
     EXPECT_NEAR(self, 1.0f, 1e-5f);
     EXPECT_GT(same, 0.9f) << advanced;
+    EXPECT_GT(near, 0.9f) << advanced;
     EXPECT_LT(different, 0.7f) << advanced;
   }
 }
