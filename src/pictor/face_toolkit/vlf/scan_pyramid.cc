@@ -119,8 +119,9 @@ void vlf_ScanPyramid::createWorkImage() {
   workE.size(width, height);
   lineE.assign(static_cast<size_t>(octaveWidth) + 1, 0);
 
-  // Beyond the last octave row or column the last one serves.
-  for (int32_t r = 0; r < innerHeight; ++r) {
+  // Beyond the last octave row or column the last one serves. Rows without columns (an octave
+  // image halved to no width) have nothing to resample.
+  for (int32_t r = 0; innerWidth > 0 && r < innerHeight; ++r) {
     const uint64_t position = uint64_t{static_cast<uint32_t>(r)} * factor;
     const auto row0 = static_cast<int32_t>(position >> 16);
     const auto phi = static_cast<uint32_t>(position & 0xFFFF);

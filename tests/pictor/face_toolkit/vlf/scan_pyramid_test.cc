@@ -94,6 +94,20 @@ TEST(ScanPyramid, UnboundedSeriesHalvesAndResamplesWithoutDoubling) {
   EXPECT_EQ(pyramid.workImage().row(3)[1], 1);
 }
 
+TEST(ScanPyramid, AnOctaveImageWithoutColumnsGivesAnEmptyInnerImage) {
+  // One column halved away: the rows that remain have no pixels to resample.
+  vlf_ScanParams params = Window20();
+  params.minScale = 2.5f;
+  params.borderWidth = params.borderHeight = 2;
+  vlf_ScanPyramid pyramid;
+  pyramid.start(RandomImage(1, 100, 2), params, "vlf_ChannelDetector");
+  EXPECT_EQ(pyramid.octaveImage().width(), 0);
+  // The border around 0 x 39 inner pixels (the largest n with n * 1.25 < 50).
+  EXPECT_EQ(pyramid.workImage().width(), 4);
+  EXPECT_EQ(pyramid.workImage().height(), 43);
+  EXPECT_EQ(pyramid.workImage().row(20)[1], 128);
+}
+
 TEST(ScanPyramid, SoftBorderFadesTowardsGrey) {
   vlf_ScanParams params = Window20();
   params.borderWidth = 2;
