@@ -38,6 +38,9 @@ class vlf_PatchImageTrafo : public vde_ImageTrafo {
   // pan; positions stay. Throws without a node id map.
   void flipGraph(egp_SpatialGraph& graph) const;
 
+  // The face reduced to twice the patch size by the last full warp that needed it; empty before.
+  const eim_ByteImage& reducedFace() const { return intermediateE; }
+
   ebs_ObjectRef refGraphE;   // egp_SpatialGraph: the landmark layout of the normalised face
   ets_Float3DVec poseVecE;   // given to the reference graph (convention 1); zero: none
   ebs_ObjectRef nodeIdMapE;  // ebs_IntArr of (left id, right id) pairs

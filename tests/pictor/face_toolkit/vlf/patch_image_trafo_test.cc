@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/pose.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -111,20 +113,35 @@ TEST(PatchImageTrafo, FaceLookingTheWrongWayIsMirrored) {
 }
 
 TEST(PatchImageTrafo, FullWarpReducesLargeFacesFirst) {
+  // With the depth fit the scale is the face's over the reference's: faces more than twice the
+  // reference are first reduced to twice the patch. Without it the scale is measured the other way
+  // round, so that faces under half the reference take that road.
+  struct Case {
+    bool depthFit;
+    float scale;
+    bool reduced;
+  };
+  const Case cases[] = {{true, 2.0f, false},
+                        {true, 2.2f, true},
+                        {true, 1.2f, false},
+                        {false, 2.2f, false},
+                        {false, 0.45f, true}};
   const eim_ByteImage image = Gradient(300, 240);
-  for (const float scale : {2.0f, 2.2f, 1.2f}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth fit " << c.depthFit << " scale " << c.scale);
     vlf_PatchImageTrafo trafo = Trafo();
     trafo.fullWarpE = true;
+    trafo.depthFitE = c.depthFit;
     eim_ByteImage patch;
     egp_SpatialGraph graph;
-    trafo.process(image, Layout(scale, 150, 110), patch, graph);
-    ASSERT_EQ(patch.width(), 40) << scale;
+    trafo.process(image, Layout(c.scale, 150, 110), patch, graph);
+    EXPECT_EQ(trafo.reducedFace().width(), c.reduced ? 80 : 0);
+    ASSERT_EQ(patch.width(), 40);
     ExpectOnTarget(graph, 40, 40);
     const ets_Float3DVec mouth = Target(graph, kMouth, 40, 40);
-    const int32_t expected = static_cast<int32_t>((150 + 2 * (110 + 12 * scale)) / 2);
+    const int32_t expected = static_cast<int32_t>((150 + 2 * (110 + 12 * c.scale)) / 2);
     EXPECT_NEAR(patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)], expected,
-                2)
-        << scale;
+                2);
   }
 }
 
@@ -137,6 +154,34 @@ TEST(PatchImageTrafo, StreamsKeepEveryField) {
     const vlf_PatchImageTrafo back = Parse<vlf_PatchImageTrafo>(test_support::Written(trafo, type));
     EXPECT_EQ(TextOf(back), TextOf(trafo));
   }
+}
+
+TEST(PatchImageTrafo, OlderBinaryDataLacksTheLaterFields) {
+  // Version 1.04 data whose pose vector and pan flag are easy to find, cut down to 1.02, which
+  // has neither them nor the node id map.
+  vlf_PatchImageTrafo trafo = Trafo();
+  trafo.refGraphE.release();
+  trafo.nodeIdMapE.release();
+  trafo.poseVecE = ets_Float3DVec(1.5f, 2.5f, 3.5f);
+  trafo.enforcePositivePanE = true;
+  trafo.widthE = 33;
+  const std::string current = test_support::BinaryOf(trafo);
+  const std::string pose = test_support::Bytes(1.5f, 2.5f, 3.5f);
+  const size_t at = current.find(pose);
+  ASSERT_NE(at, std::string::npos);
+  const size_t header = test_support::Header(0).size() + 4;  // and the version
+  ASSERT_EQ(current.substr(header - 4, 4), test_support::Bytes(int32_t{104}));
+  const std::string nullRef = current.substr(header, at - header);
+  ASSERT_EQ(current.substr(at + 12, nullRef.size()), nullRef);
+  const std::string older = current.substr(0, header - 4) + test_support::Bytes(int32_t{102}) +
+                            nullRef + current.substr(at + 12 + nullRef.size() + 1);
+  const auto back = Parse<vlf_PatchImageTrafo>(older);
+  EXPECT_EQ(back.poseVecE.norm(), 0);
+  EXPECT_FALSE(back.enforcePositivePanE);
+  EXPECT_FALSE(back.nodeIdMapE);
+  EXPECT_FALSE(back.depthFitE);  // read: the default is true
+  EXPECT_EQ(back.widthE, 33);
+  EXPECT_EQ(back.heightE, 40);
 }
 
 }  // namespace
