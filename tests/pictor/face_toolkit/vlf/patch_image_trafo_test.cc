@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/uv_byte_image.h"
 #include "pictor/face_toolkit/vde/pose.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -83,6 +84,36 @@ TEST(PatchImageTrafo, GraphLandsOnTheReferenceAndPixelsFollowIt) {
     EXPECT_NEAR(patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)], expected,
                 2);
   }
+}
+
+TEST(PatchImageTrafo, ChromaImagesWarpAffinelyOnly) {
+  // u tells the column and v the row of the picture.
+  eim_UVByteImage image(160, 120);
+  for (int32_t y = 0; y < image.height(); ++y) {
+    for (int32_t x = 0; x < image.width(); ++x) {
+      image.row(y)[x].u = static_cast<uint8_t>(x);
+      image.row(y)[x].v = static_cast<uint8_t>(y);
+    }
+  }
+  const egp_SpatialGraph face = Layout(1.5f, 70, 50);
+  vlf_PatchImageTrafo trafo = Trafo();
+  eim_UVByteImage patch;
+  egp_SpatialGraph graph;
+  trafo.process(image, face, patch, graph);
+  ASSERT_EQ(patch.width(), 40);
+  ExpectOnTarget(graph, 40, 40);
+  const ets_Float3DVec mouth = Target(graph, kMouth, 40, 40);
+  const ebs_UVByte& pixel = patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)];
+  EXPECT_NEAR(pixel.u, 70, 2);
+  EXPECT_NEAR(pixel.v, 50 + 18, 2);
+
+  trafo.fullWarpE = true;
+  EXPECT_TOOLKIT_ERROR(trafo.process(image, face, patch, graph),
+                       "fullWarpE = true on combination in-image (eim_UVByteImage)");
+  eim_ByteImage grey;
+  EXPECT_TOOLKIT_ERROR(trafo.process(image, face, grey, graph),
+                       "combination in-image (eim_UVByteImage) and out-image (eim_ByteImage) is "
+                       "not yet supported");
 }
 
 TEST(PatchImageTrafo, SizeMinusOneTakesTheOutputImagesSize) {
