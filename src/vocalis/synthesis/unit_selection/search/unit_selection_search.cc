@@ -346,7 +346,8 @@ bool UnitSelectionSearch<Traits>::SearchLattice(LinguisticUtterance* utterance, 
   const LatticeCandidate* winner = Winner();
   if (winner != nullptr) {
     const bool diag = IsSet(config_, "diag");
-    const bool pruning = IsSet(config_, "unit_pruning") || IsSet(config_, "file_pruning");
+    const bool pruning =
+        recording_totals_ || IsSet(config_, "unit_pruning") || IsSet(config_, "file_pruning");
     WritePath(utterance, *winner, 0, kBestPathKey, false, diag);
     LinguisticItem* item = utterance->specifications().tail();
     for (int s = static_cast<int>(slots_.size()) - 1; s >= 0 && item != nullptr;

@@ -116,6 +116,12 @@ class UnitSelectionSearch {
   void WritePath(LinguisticUtterance* utterance, const LatticeCandidate& winner, int last_path,
                  const std::string& key, bool use_visit_counts, bool diag);
 
+  // Counts a visit of every candidate on the path that ends in `winner`, and gives each slot the
+  // length of the run of adjacent units that its chosen unit lies in.
+  void MarkChosenRuns(const LatticeCandidate& winner);
+  // The prosody model's look at a slot's visited candidates before the final pass.
+  void PrepareSlotProsody(size_t slot) const;
+
   // Diagnostics of a chosen candidate.
   void WriteFullDiagnostics(LinguisticItem* item, TreeMap* path, const LatticeCandidate& chosen,
                             int slot, int path_index) const;
@@ -132,6 +138,9 @@ class UnitSelectionSearch {
   bool phone_units_ = false;
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;
+  // Whether the 1-best search stores its total under its key whatever the switches say: the
+  // pruning analysis reads them back.
+  bool recording_totals_ = false;
 };
 
 using JoinCostD = UnitSelectionSearch<DVoiceTraits>;

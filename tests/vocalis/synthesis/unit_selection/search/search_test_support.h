@@ -143,4 +143,37 @@ inline std::vector<int> ChosenUnits(const LinguisticUtterance& utterance,
   return units;
 }
 
+template <typename Voice>
+class LatticeSearchTest : public testing::Test {
+ protected:
+  using Traits = typename TraitsOf<Voice>::Type;
+  using Search = UnitSelectionSearch<Traits>;
+
+  void MakeVoice(const std::string& extra = "", test_support::SearchVoiceShape shape = {}) {
+    params_ = test_support::SearchVoiceParams(extra);
+    mapped_ = test_support::MakeSearchVoice<Voice>(shape, params_);
+    ASSERT_NE(mapped_, nullptr);
+  }
+  const Voice& voice() const { return mapped_->voice; }
+  // The brute-force best over the units that `allowed` admits, with the join marks of the
+  // utterance.
+  BruteForce<Voice> Best(
+      const Search& search, const LinguisticUtterance& utterance,
+      const std::function<bool(int)>& allowed = [](int) { return true; }) {
+    JoinCost<Traits> join(voice(), params_);
+    join.MarkJoinPositions(utterance);
+    return BestByBruteForce(search, voice(), join, utterance, allowed);
+  }
+  float Total(const Search& search, const LinguisticUtterance& utterance,
+              const std::vector<int>& units) {
+    JoinCost<Traits> join(voice(), params_);
+    join.MarkJoinPositions(utterance);
+    return PathTotal(search, voice(), join, utterance, units);
+  }
+
+  TreeMap params_;
+  std::unique_ptr<test_support::MappedVoice<Voice>> mapped_;
+};
+using FastVoices = testing::Types<DUnitSelectionVoice, DIUnitSelectionVoice>;
+
 }  // namespace speech::fenra

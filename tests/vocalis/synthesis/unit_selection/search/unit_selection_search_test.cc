@@ -8,27 +8,6 @@
 namespace speech::fenra {
 namespace {
 
-using test_support::MakeSearchVoice;
-using test_support::SearchVoiceParams;
-using test_support::SearchVoiceShape;
-
-template <typename Voice>
-class LatticeSearchTest : public testing::Test {
- protected:
-  using Traits = typename TraitsOf<Voice>::Type;
-  using Search = UnitSelectionSearch<Traits>;
-
-  void MakeVoice(const std::string& extra = "", SearchVoiceShape shape = {}) {
-    params_ = SearchVoiceParams(extra);
-    mapped_ = MakeSearchVoice<Voice>(shape, params_);
-    ASSERT_NE(mapped_, nullptr);
-  }
-  const Voice& voice() const { return mapped_->voice; }
-
-  TreeMap params_;
-  std::unique_ptr<test_support::MappedVoice<Voice>> mapped_;
-};
-using FastVoices = testing::Types<DUnitSelectionVoice, DIUnitSelectionVoice>;
 TYPED_TEST_SUITE(LatticeSearchTest, FastVoices);
 
 TYPED_TEST(LatticeSearchTest, TheBestPathIsTheCheapestOfAllChoices) {
@@ -202,6 +181,51 @@ TYPED_TEST(LatticeSearchTest, AdjacentUnitsJoinForFree) {
             0.0f);
   EXPECT_GT(search.ComputeJoinCost(this->voice().unit(1), this->voice().unit(6), 1, 2.0f, nullptr),
             2.0f);
+}
+
+TYPED_TEST(LatticeSearchTest, DiagnosticsExplainEachChoice) {
+  this->MakeVoice("diag true ;");
+  auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
+  LinguisticItem* first = utterance->specifications().head();
+  LinguisticItem* second = first->next();
+  // Units 8 (model 2, "k-a") and 12 (model 4, "a-t") follow each other in recording 0.
+  first->features().SetVal(kModelScoresKey, ScoresValue({{2, 1.0f}}));
+  first->features().SetVal("unit_include", Val(std::vector<int32_t>{8}));
+  second->features().SetVal(kModelScoresKey, ScoresValue({{4, 0.5f}, {5, 2.0f}}));
+  second->features().SetVal("unit_include", Val(std::vector<int32_t>{12}));
+  ScoreRecord record;
+  record.id = 4;
+  record.score = 0.5f;
+  record.model_scale_factor = 2.0f;
+  record.costs = TreeMap();
+  record.costs->SetFloat("stress", 0.25f);
+  ScoreRecord unit;
+  unit.id = 12;
+  unit.score = 0.125f;
+  record.units.push_back(unit);
+  second->features().SetVal(kModelScoresDiagKey, ScoreRecordsValue({record}));
+  typename TestFixture::Search search(this->voice(), this->params_);
+  ASSERT_TRUE(search.SearchLattice(utterance.get(), -1));
+
+  const TreeMap& start = *first->features().Get("path_0").AsMap();
+  EXPECT_TRUE(start.Get("join_unit").AsMap()->empty());
+  EXPECT_TRUE(start.Get("join_basetype").AsMap()->empty());
+  EXPECT_EQ(start.Get("selected").AsMap()->Get("unit_id").AsInt(), 8);
+  EXPECT_EQ(start.Find("selected_model"), nullptr);
+
+  const TreeMap& end = *second->features().Get("path_0").AsMap();
+  const TreeMap& selected = *end.Get("selected").AsMap();
+  EXPECT_EQ(selected.Get("target_cost").AsFloat(), 0.5f);
+  EXPECT_EQ(selected.Get("score").AsFloat(), 1.5f);  // The join of adjacent units is free.
+  EXPECT_EQ(selected.Get("join_cost").AsFloat(), 0.0f);
+  EXPECT_EQ(selected.Get("model_id").AsInt(), 4);
+  EXPECT_EQ(selected.Get("filename_id").AsInt(), 0);
+  EXPECT_TRUE(end.Get("join_unit").AsMap()->empty());
+  EXPECT_EQ(end.Get("join_basetype").AsMap()->Get("splice_cost").AsFloat(), 0.5f);  // A vowel.
+  const TreeMap& model = *end.Get("selected_model").AsMap();
+  EXPECT_EQ(model.Get("score_costs").AsMap()->Get("stress").AsFloat(), 0.5f);
+  EXPECT_EQ(end.Get("selected_unit").AsMap()->Get("score").AsFloat(), 0.125f);
+  EXPECT_EQ(second->features().Get("models").AsMap()->Get("5").AsFloat(), 2.0f);
 }
 
 }  // namespace
