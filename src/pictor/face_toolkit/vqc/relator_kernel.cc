@@ -204,7 +204,8 @@ float vqc_RelatorKernel::nibbleSim(const uint32_t* p, const uint32_t* q,
                                    const ebs_FloatArr& stageThresholds) const {
   const float* weights = weightsE.data();
   double sum = 0;
-  DoubleSum even, odd;  // of the even and the odd nibbles
+  // The chains of the even and the odd nibbles; the grouped words' terms join the even ones.
+  DoubleSum even, odd;
   int32_t w = 0;
   if (kAnyOrder) {
     // The value weights of each four words, nibble by nibble (anyOrderWeightsE).
@@ -226,6 +227,7 @@ float vqc_RelatorKernel::nibbleSim(const uint32_t* p, const uint32_t* q,
                     weights[kNibblesPerWord * w + k]};
     }
   }
+  // wordWeight[w] is the weight of a grouped word w, valueWords <= w < words.
   const float* wordWeight = weights + kNibblesPerWord * valueWordsE - valueWordsE;
   const auto addWordsUpTo = [&](int32_t end) {
     if (kAnyOrder) {

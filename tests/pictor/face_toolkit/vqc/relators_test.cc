@@ -446,6 +446,14 @@ TEST(Relator, DiagnosesTemplates) {
   const std::string probe =
       "Template appears to be misaligned. Alignment test discovered an offset of 2 bytes\n";
   EXPECT_EQ(text.substr(text.size() - probe.size()), probe) << text;
+
+  // Two bytes past the start, the header would lie before the pointer, which is not read: the
+  // template is defective, and no offset is found.
+  EXPECT_FALSE(unit.isConsistent(shifted.data() + 4, &report));
+  const std::string past = report.c_str();
+  EXPECT_NE(past.find("Class ID ("), std::string::npos) << past;
+  EXPECT_EQ(past.find("Alignment"), std::string::npos) << past;
+  EXPECT_EQ(past.find("misaligned"), std::string::npos) << past;
 }
 
 TEST(Relator, ReadsItsThreeVersions) {
@@ -631,6 +639,19 @@ TEST(AdvancedRelator, StreamsItsFieldsInBraces) {
   EXPECT_EQ(test_support::TextOf(
                 test_support::Parse<vqc_AdvancedRelator>(test_support::BinaryOf(relator))),
             text);
+
+  // Entries come in any order, and those left out keep their defaults.
+  const size_t data = text.find("\tdata =");
+  const std::string dataLine = text.substr(data, text.find("\n\ttrm thr arr") + 1 - data);
+  const std::string shuffled =
+      "vqc_AdvancedRelator 1.00 {\n sim delta = 0.5\n cue format id = 7\n" + dataLine +
+      " logistic map = true\n}\n";
+  const vqc_AdvancedRelator fromShuffled = test_support::Parse<vqc_AdvancedRelator>(shuffled);
+  EXPECT_TRUE(fromShuffled.initialised());
+  EXPECT_EQ(fromShuffled.cueFormatIdE, 7);
+  EXPECT_EQ(fromShuffled.simDeltaE, 0.5f);
+  EXPECT_TRUE(fromShuffled.logisticMapE);
+  EXPECT_EQ(fromShuffled.simFactorE, 0.0f);
 }
 
 }  // namespace
