@@ -35,8 +35,6 @@ vcv_Face vcv_Face::of(epi_CommonDCR& carrier) {
   return face;
 }
 
-const eim_Image& vcv_Face::byteImage() const { return ebs_checkedCast<eim_Image>(*image); }
-
 const egp_SpatialGraph& vcv_Face::spatialGraph() const {
   return ebs_checkedCast<egp_SpatialGraph>(*graph);
 }

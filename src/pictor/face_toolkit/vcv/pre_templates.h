@@ -36,7 +36,6 @@ struct vcv_Face {
   // The carrier's face image, chroma image if any, and landmark graph.
   static vcv_Face of(epi_CommonDCR& carrier);
 
-  const eim_Image& byteImage() const;
   const egp_SpatialGraph& spatialGraph() const;
   // The luma and chroma pictures joined, or the image alone without chroma.
   ebs_ObjectPtr picture() const;
