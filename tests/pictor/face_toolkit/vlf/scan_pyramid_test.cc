@@ -79,6 +79,12 @@ TEST(ScanPyramid, UnboundedSeriesHalvesAndResamplesWithoutDoubling) {
   EXPECT_EQ(pyramid.workImage().width(), 44);
   EXPECT_FALSE(pyramid.nextScale());
 
+  // A scale of exactly 2 is not halved but resampled by 2.
+  params.minScale = 2;
+  pyramid.start(image, params, "vlf_SingleLocalDetector");
+  EXPECT_EQ(pyramid.octave(), 0);
+  EXPECT_EQ(pyramid.workImage().width(), 49);
+
   // Scale 0.5 resamples by 0.5: every second pixel lies halfway between two of the image,
   // bilinearly rounded down; doubling the image first would round (0 + 1 + 1) / 2 up.
   params.minScale = 0.5f;
