@@ -83,8 +83,12 @@ TEST(PatchSize, TextTakesTheShortForm) {
   const vlf_PatchSize size = Parse<vlf_PatchSize>("( 24, 32 )", esm_IO_ASCII);
   EXPECT_EQ(size.widthE, 24);
   EXPECT_EQ(size.heightE, 32);
-  const vlf_PatchSize back = Parse<vlf_PatchSize>(TextOf(vlf_PatchSize(3, 9)));
+  const std::string text = TextOf(vlf_PatchSize(3, 9));
+  EXPECT_NE(text.find("1.00\nwidth =           3\nheight =          9\n"), std::string::npos)
+      << text;
+  const vlf_PatchSize back = Parse<vlf_PatchSize>(text);
   EXPECT_EQ(back.heightE, 9);
+  EXPECT_EQ(Parse<vlf_PatchSize>(test_support::BinaryOf(vlf_PatchSize(3, 9))).widthE, 3);
 }
 
 }  // namespace

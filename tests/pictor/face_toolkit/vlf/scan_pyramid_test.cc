@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "tests/pictor/face_toolkit/vlf/windows.h"
@@ -162,6 +164,97 @@ TEST(ScanPyramid, SectionsGiveTheSameWindowSumsAsWholeIntegralImages) {
   section.sectionHeight = 10;
   EXPECT_TOOLKIT_ERROR(banded.start(image, section, "vlf_ChannelDetector"),
                        "sectionHeightE (10) too low");
+}
+
+// The work image pixel of the stated 16.16 resampling, written out here.
+int32_t Resampled(const eim_ByteImage& octave, uint32_t factor, int32_t c, int32_t r) {
+  const uint64_t rowPosition = uint64_t(r) * factor, columnPosition = uint64_t(c) * factor;
+  const auto row0 = static_cast<int32_t>(rowPosition >> 16);
+  const auto row1 = std::min(row0 + 1, octave.height() - 1);
+  const uint64_t phi = rowPosition & 0xFFFF, gamma = columnPosition & 0xFFFF;
+  const auto column = static_cast<int32_t>(columnPosition >> 16);
+  const auto line = [&](int32_t j) {
+    j = std::min(j, octave.width() - 1);
+    return ((65536 - phi) * octave.row(row0)[j] + phi * octave.row(row1)[j]) >> 10;
+  };
+  return static_cast<int32_t>(((65536 - gamma) * line(column) + gamma * line(column + 1)) >> 22);
+}
+
+TEST(ScanPyramid, OctavesHalveAndDoubleAndWorkImagesResampleInFixedPoint) {
+  const eim_ByteImage image = RandomImage(37, 29, 5);
+  for (const float minScale : {1.37f, 2.9f, 0.7f}) {
+    vlf_ScanParams params = Window20();
+    params.minScale = minScale;
+    params.borderWidth = 3;
+    params.borderHeight = 2;
+    vlf_ScanPyramid pyramid;
+    pyramid.start(image, params, "vlf_ChannelDetector");
+    const eim_ByteImage& octave = pyramid.octaveImage();
+    if (minScale > 2) {  // one halving: rounded means of 2 x 2 blocks
+      ASSERT_EQ(pyramid.octave(), 1);
+      ASSERT_EQ(octave.width(), 18);
+      for (int32_t i = 0; i < 14; ++i) {
+        for (int32_t j = 0; j < 18; ++j) {
+          const int32_t sum = image.row(2 * i)[2 * j] + image.row(2 * i)[2 * j + 1] +
+                              image.row(2 * i + 1)[2 * j] + image.row(2 * i + 1)[2 * j + 1];
+          ASSERT_EQ(octave.row(i)[j], (sum + 2) / 4);
+        }
+      }
+    } else if (minScale < 1) {  // one doubling: pixels, then means of neighbours
+      ASSERT_EQ(pyramid.octave(), -1);
+      ASSERT_EQ(octave.width(), 74);
+      EXPECT_EQ(octave.row(4)[6], image.row(2)[3]);
+      EXPECT_EQ(octave.row(4)[7], (image.row(2)[3] + image.row(2)[4] + 1) / 2);
+      EXPECT_EQ(octave.row(4)[73], image.row(2)[36]);
+      EXPECT_EQ(octave.row(5)[7], (octave.row(4)[7] + octave.row(6)[7] + 1) / 2);
+      EXPECT_EQ(octave.row(57)[10], octave.row(56)[10]);
+    }
+    const auto factor = static_cast<uint32_t>(
+        static_cast<float>(minScale * std::pow(2.0, -pyramid.octave())) * 65536.0f);
+    const eim_ByteImage& work = pyramid.workImage();
+    const int32_t innerWidth = work.width() - 6, innerHeight = work.height() - 4;
+    // The largest n with n * F < octave width * 65536.
+    EXPECT_LT(uint64_t(innerWidth) * factor, uint64_t(octave.width()) << 16);
+    EXPECT_GE(uint64_t(innerWidth + 1) * factor, uint64_t(octave.width()) << 16);
+    for (int32_t r = 0; r < innerHeight; ++r) {
+      for (int32_t c = 0; c < innerWidth; ++c) {
+        ASSERT_EQ(work.row(r + 2)[c + 3], Resampled(octave, factor, c, r)) << minScale;
+      }
+    }
+  }
+}
+
+TEST(ScanPyramid, AnInnerImageOfOneColumnGetsAFlatBorder) {
+  vlf_ScanParams params = Window20();
+  params.borderWidth = params.borderHeight = 2;
+  params.borderSoftening = 0.5f;
+  params.boundedByImage = false;
+  params.maxScale = 1.5f;
+  vlf_ScanPyramid pyramid;
+  // Two columns give one inner column at scale 1.
+  eim_ByteImage columns(2, 60);
+  columns.fill(200);
+  pyramid.start(columns, params, "vlf_ChannelDetector");
+  EXPECT_EQ(pyramid.workImage().width(), 5);
+  EXPECT_EQ(pyramid.workImage().row(10)[2], 200);
+  EXPECT_EQ(pyramid.workImage().row(0)[2], 128);
+  EXPECT_EQ(pyramid.workImage().row(10)[1], 128);
+}
+
+TEST(ScanPyramid, SectionsMoveOnlyDownAndFarEnough) {
+  const eim_ByteImage image = RandomImage(60, 90, 4);
+  vlf_ScanParams params = Window20();
+  params.sectionHeight = 30;
+  vlf_ScanPyramid pyramid;
+  pyramid.start(image, params, "vlf_ChannelDetector");
+  const int32_t height = pyramid.workImage().height();
+  pyramid.requestRows(20, 20);
+  EXPECT_EQ(pyramid.firstRow(), 20);
+  EXPECT_TOOLKIT_ERROR(pyramid.requestRows(5, 20),
+                       "blf_ChannelDetector_updateIntImageSection:\nsection shift (-15) zero or "
+                       "negative");
+  EXPECT_TOOLKIT_ERROR(pyramid.requestRows(height - 10, 20), "insufficient section shift");
+  EXPECT_EQ(pyramid.firstRow(), height - 30);
 }
 
 }  // namespace
