@@ -11,9 +11,12 @@
 // candidates, an id the voice lacks) or its own settings are missing.
 #pragma once
 
+#include <Eigen/Core>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vocalis/synthesis/common/tree_map.h"
@@ -128,8 +131,26 @@ class UnitSelectionSearch {
   void WriteSelectedDiagnostics(TreeMap* path, const LatticeCandidate& chosen, int slot,
                                 int path_index) const;
 
-  // Dynamic weighting.
+  // Dynamic weighting. The rows of a slot's feature matrix are its transitions (candidate by
+  // candidate, predecessor by predecessor; one row per candidate in the first slot), and `rows`
+  // finds each by "<unit id>" or "<unit id> <predecessor unit id>". None after an error when a
+  // join's components do not add up to it.
   bool ReadDynamicWeightingParameters(DynamicWeightingParameters* parameters) const;
+  std::optional<Eigen::MatrixXf> BuildFeatureMatrix(
+      size_t slot, const LinguisticItem& item, const DynamicWeightingParameters& parameters,
+      std::unordered_map<std::string, int>* rows) const;
+  void TargetFeatureValues(const ScoreRecords& records, const LatticeCandidate& candidate,
+                           const std::vector<std::string>& names, std::vector<float>* values) const;
+  bool JoinFeatureValues(const Unit& previous, const Unit& current, int slot, float basetype_cost,
+                         const std::vector<std::string>& names, std::vector<float>* values) const;
+  // Each keeps the score as the candidate's path when it beats `best`, and the target part as its
+  // target cost.
+  void ScoreWithWeights(const Eigen::VectorXf& weights, const Eigen::VectorXf& x, int num_join,
+                        int num_target, float* best, LatticeCandidate* candidate,
+                        const LatticeCandidate* from) const;
+  void ScoreWithWeightMatrix(const Eigen::MatrixXf& projection, const Eigen::VectorXf& x,
+                             float* best, LatticeCandidate* candidate,
+                             const LatticeCandidate* from) const;
 
   const Voice& voice_;
   const TreeMap& config_;
