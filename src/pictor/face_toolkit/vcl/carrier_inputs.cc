@@ -7,22 +7,24 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/epi/common_dcr.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
+#include "pictor/face_toolkit/vde/module_image.h"
 #include "pictor/face_toolkit/vop/script_scl_op.h"
 
 namespace pictor {
+
+namespace {
+
+constexpr const char* kGetImageGraph =
+    "void vcl_getImageGraph( epi_CommonDCR& dcrA, ebs_ObjectPtr& imagePtrA, ebs_ObjectPtr& "
+    "graphPtrA, bool colorImagePreferredA )";
+
+}  // namespace
 
 void vcl_getImageGraph(const epi_CommonDCR& carrier, ebs_ObjectPtr& image, ebs_ObjectPtr& graph,
                        bool colourPreferred) {
   const ebs_ObjectSet& items = carrier.items();
   if (items.contains(epi_MAIN_BYTE_IMAGE) && items.contains(epi_MAIN_SPATIAL_GRAPH)) {
-    const ebs_ObjectPtr& luma = items.objectRef(epi_MAIN_BYTE_IMAGE).ptr();
-    if (colourPreferred && items.contains(epi_MAIN_UV_IMAGE)) {
-      auto joined = ert_make<eim_SegmLCByteImage>();
-      joined->imagePtr(luma, items.objectRef(epi_MAIN_UV_IMAGE).ptr());
-      image = std::move(joined);
-    } else {
-      image = luma;
-    }
+    image = vde_moduleImage(items, colourPreferred, kGetImageGraph);
     graph = items.objectRef(epi_MAIN_SPATIAL_GRAPH).ptr();
     return;
   }
@@ -45,8 +47,7 @@ void vcl_getImageGraph(const epi_CommonDCR& carrier, ebs_ObjectPtr& image, ebs_O
   throw ert_Error(
       "%s:\nData carrier does not contain the required input data for this module.\nExpected is "
       "either an Image+Graph from preceding Landmarker Module or a Pretemplate.\n",
-      "void vcl_getImageGraph( epi_CommonDCR& dcrA, ebs_ObjectPtr& imagePtrA, ebs_ObjectPtr& "
-      "graphPtrA, bool colorImagePreferredA )");
+      kGetImageGraph);
 }
 
 namespace {

@@ -4,9 +4,9 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
-#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vcl/classifiers.h"
+#include "pictor/face_toolkit/vde/module_image.h"
 #include "pictor/face_toolkit/vgc/gabor_features.h"
 #include "pictor/face_toolkit/vgc/rect_gender_feature.h"
 
@@ -119,16 +119,8 @@ void vgc_VclClassifier::inProcess() const {
   if (!carrier.contains(epi_MAIN_SPATIAL_GRAPH)) {
     throw ert_Error("%s:\nepi_MAIN_SPATIAL_GRAPH missing in dcr", kSignature);
   }
-  const ebs_ObjectSet& items = carrier.items();
-  const ebs_ObjectPtr& luma = items.objectRef(epi_MAIN_BYTE_IMAGE).ptr();
-  ert_TmplPtr<eim_Image> image;
-  if (passColorImageE && items.contains(epi_MAIN_UV_IMAGE)) {
-    auto joined = ert_make<eim_SegmLCByteImage>();
-    joined->imagePtr(luma, items.objectRef(epi_MAIN_UV_IMAGE).ptr());
-    image = std::move(joined);
-  } else {
-    image = ert_TmplPtr<eim_Image>(&ebs_checkedCast<eim_Image>(*luma));
-  }
+  const ert_TmplPtr<eim_Image> image =
+      vde_moduleImage(carrier.items(), passColorImageE, kSignature);
   const float score = classifier->process(*image, carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH));
   const float first = classTypeE == kSwappedClasses ? 1 - score : score;
   writeClassInfo(carrier, first, 1 - first);

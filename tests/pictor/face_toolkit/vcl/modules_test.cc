@@ -16,6 +16,7 @@
 #include "pictor/face_toolkit/vop/scalar_maps.h"
 #include "pictor/face_toolkit/vop/scalar_operators.h"
 #include "tests/pictor/face_toolkit/vcl/stand_ins.h"
+#include "tests/support/face_toolkit/pre_cues/copy_pre_cue.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -60,6 +61,24 @@ TEST(BinClassifierModule, SetsTheConfidenceAndFilesTaggedScores) {
   plain >> BinModule(0.125f, "") >> plain;
   EXPECT_EQ(plain.confidence(), 0.125f);
   EXPECT_FALSE(plain.contains(epi_ATTRIBUTES));
+}
+
+TEST(BinClassifierModule, TakesAPreTemplateWithoutImageAndGraph) {
+  auto preCue = ert_make<CopyPreCue>();
+  preCue->imageE = eim_ByteImage(12, 10);
+  preCue->graphE.appendNode(3, {1, 2, 0});
+  epi_CommonDCR carrier;
+  carrier.set(epi_PRE_CUE).share(preCue);
+  carrier.approved(true);
+  vcl_BinClassifierModule module;
+  module.classifierE = SizeClassifier();
+  carrier >> module >> carrier;
+  EXPECT_EQ(carrier.confidence(), 112);
+  // Image and graph of a landmarker come first.
+  epi_CommonDCR both = FaceCarrier();
+  both.set(epi_PRE_CUE).share(preCue);
+  both >> module >> both;
+  EXPECT_EQ(both.confidence(), 216);
 }
 
 TEST(BinClassifierModule, RefusesMissingInputsAndWrongClassifiers) {

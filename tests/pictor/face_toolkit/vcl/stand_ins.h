@@ -27,6 +27,16 @@ class FixedClassifier : public vcl_BinClassifier {
   mutable int32_t callsE = 0;
 };
 
+// Scores a face by its picture's width and its number of landmarks.
+class SizeClassifier : public vcl_BinClassifier {
+  EBS_CLASS(SizeClassifier, vcl_BinClassifier);
+
+ public:
+  SizeClassifier() = default;
+  const char* classTag() const override { return "size"; }
+  float process(const eim_Image& image, const egp_SpatialGraph& graph) const override;
+};
+
 class FixedSwitch : public vcl_Switch {
   EBS_CLASS(FixedSwitch, vcl_Switch);
 
