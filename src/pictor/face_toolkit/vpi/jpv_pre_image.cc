@@ -1,0 +1,234 @@
+#include "pictor/face_toolkit/vpi/jpv_pre_image.h"
+
+#include <cmath>
+#include <string>
+
+#include "pictor/face_toolkit/eim/rgb_byte_image.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
+#include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/esm/file_stream.h"
+#include "pictor/face_toolkit/esm/mem_stream.h"
+#include "pictor/face_toolkit/vpi/stored_planes.h"
+
+namespace pictor {
+
+// ---- vpi_JpvPreImage
+
+EBS_DEFINE_CLASS(vpi_JpvPreImage);
+
+namespace {
+
+constexpr const char* kPreImageRead = "esm_InStream& vpi_JpvPreImage::read( esm_InStream& inA )";
+constexpr const char* kGetUVByteImage =
+    "void vpi_JpvPreImage::getUVByteImage( eim_UVByteImage& imageA ) const";
+constexpr const char* kCreate =
+    "void vpi_JpvPreImageCreator::createPreImage( const eim_Image& imageA, eim_PreImage& "
+    "preImageA ) const";
+constexpr const char* kRun = "void vpi_PreImageTest::run() const";
+
+// The fields of a pre-image in the order of its record.
+template <class PreImage, class Stream>
+void streamFields(PreImage& preImage, Stream& stream) {
+  stream.field("width =       ", preImage.widthE);
+  stream.field("height =      ", preImage.heightE);
+  stream.field("binary size = ", preImage.binarySizeE);
+  stream.field("y data =      ", preImage.yDataE);
+  stream.field("uv data =     ", preImage.uvDataE);
+  stream.field("uv scale =    ", preImage.uvScaleE);
+  stream.field("y param =     ", preImage.yParamE);
+  stream.field("uv param =    ", preImage.uvParamE);
+}
+
+}  // namespace
+
+void vpi_JpvPreImage::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("width =       ", &Self::widthE).textOnly();
+  s.field("height =      ", &Self::heightE).textOnly();
+  s.field("binary size = ", &Self::binarySizeE).textOnly();
+  s.field("y data =      ", &Self::yDataE).textOnly();
+  s.field("uv data =     ", &Self::uvDataE).textOnly();
+  s.field("uv scale =    ", &Self::uvScaleE).textOnly();
+  s.field("y param =     ", &Self::yParamE).textOnly();
+  s.field("uv param =    ", &Self::uvParamE).textOnly();
+  s.custom(&Self::writeRecord, &Self::readRecord).binaryOnly();
+}
+
+void vpi_JpvPreImage::writeRecord(esm_OutStream& out) const {
+  esm_OutMemStream record(esm_IO_BINARY);
+  streamFields(*this, record);
+  vpi_writeSummedRecord(out, record.bytes());
+}
+
+void vpi_JpvPreImage::readRecord(esm_InStream& in) {
+  const std::string bytes = vpi_readSummedRecord(in, kPreImageRead);
+  esm_InMemStream record(bytes, esm_IO_BINARY);
+  // Read aside, so that a damaged record leaves the pre-image as it was.
+  vpi_JpvPreImage read;
+  streamFields(read, record);
+  *this = read;
+}
+
+void vpi_JpvPreImage::getByteImage(eim_ByteImage& image) const {
+  vpi_Jpv(yParamE).decode(yDataE, image);
+}
+
+void vpi_JpvPreImage::getUVByteImage(eim_UVByteImage& image) const {
+  const vpi_Jpv coder(uvParamE);
+  if (uvScaleE == 1.0f) {
+    coder.decodeUV(uvDataE, image);
+    return;
+  }
+  if (!(uvScaleE > 0))
+    throw ert_Error("%s:\nuv scale %g is not positive", kGetUVByteImage, uvScaleE);
+  eim_UVByteImage stored;
+  coder.decodeUV(uvDataE, stored);
+  vpi_scaleChroma(stored, 1.0f / uvScaleE, widthE, heightE, image);
+}
+
+// ---- vpi_JpvPreImageCreator
+
+EBS_DEFINE_CLASS(vpi_JpvPreImageCreator);
+
+void vpi_JpvPreImageCreator::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("allow color =  ", &Self::allowColorE);
+  s.field("uv scale = ", &Self::uvScaleE);
+  s.field("y param =  ", &Self::yParamE);
+  s.field("uv param = ", &Self::uvParamE);
+  s.field("y ref contrast = ", &Self::yRefContrastE);
+}
+
+const ebs_ClassId& vpi_JpvPreImageCreator::preImageClassId() const {
+  return vpi_JpvPreImage::staticClassId();
+}
+
+void vpi_JpvPreImageCreator::createPreImage(const eim_Image& image, eim_PreImage& preImage) const {
+  auto* target = ebs_cast<vpi_JpvPreImage>(&preImage);
+  if (!target) throw ert_Error("%s:\nincorrect preImageA (%s)", kCreate, preImage.className());
+
+  const eim_ByteImage* grey = nullptr;
+  const eim_UVByteImage* chroma = nullptr;
+  if (const auto* byteImage = ebs_cast<eim_ByteImage>(&image)) {
+    grey = byteImage;
+  } else if (const auto* lc = ebs_cast<eim_SegmLCByteImage>(&image)) {
+    grey = &lc->yImage();
+    if (allowColorE) {
+      chroma = &lc->uvImage();
+      if (chroma->width() != grey->width() || chroma->height() != grey->height()) {
+        throw ert_Error("%s:\nLuminance and crominance images differ in size.", kCreate);
+      }
+      if (lc->uvOffsetX() != 0 || lc->uvOffsetY() != 0) {
+        throw ert_Error("%s:\nOffset between luminance and crominance image.", kCreate);
+      }
+    }
+  } else if (const auto* colour = ebs_cast<eim_RGBByteImage>(&image)) {
+    createPreImage(eim_SegmLCByteImage(*colour), preImage);
+    return;
+  } else {
+    throw ert_Error("%s:\nunsupported imageA (%s)", kCreate, image.className());
+  }
+
+  const float contrast = vpi_contrastFactor(*grey, yParamE.radiusE, yRefContrastE);
+  const vpi_JpvParam greyParam = vpi_scaledSteps(yParamE, contrast);
+  vpi_Jpv(greyParam).encode(*grey, target->yDataE);
+
+  if (chroma) {
+    if (!(uvScaleE > 0)) throw ert_Error("%s:\nuv scale %g is not positive", kCreate, uvScaleE);
+    if (uvScaleE < 1) {
+      eim_UVByteImage shrunk;
+      vpi_scaleChroma(*chroma, uvScaleE,
+                      static_cast<int32_t>(std::lround(chroma->width() * uvScaleE)),
+                      static_cast<int32_t>(std::lround(chroma->height() * uvScaleE)), shrunk);
+      vpi_Jpv(uvParamE).encodeUV(shrunk, target->uvDataE);
+    } else {
+      vpi_Jpv(uvParamE).encodeUV(*chroma, target->uvDataE);
+    }
+  } else {
+    target->uvDataE.release();
+  }
+
+  target->widthE = grey->width();
+  target->heightE = grey->height();
+  target->uvScaleE = std::min(uvScaleE, 1.0f);
+  target->yParamE = greyParam;
+  target->uvParamE = uvParamE;
+  target->binarySizeE = 0;
+  target->binarySizeE = vpi_binaryLength(*target);
+}
+
+void vpi_JpvPreImageCreator::createPreImage(const char* fileName, eim_PreImage& preImage) const {
+  const auto in = esm_openFile(fileName);
+  eim_SegmLCByteImage image;
+  *in >> image;
+  createPreImage(image, preImage);
+}
+
+// ---- vpi_PreImageTest
+
+EBS_DEFINE_CLASS(vpi_PreImageTest);
+
+void vpi_PreImageTest::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("pre image creator = ", &Self::preImageCreatorE);
+}
+
+namespace {
+
+// One channel of the test picture: (sin(a b / 1000) + 1) 120, truncated.
+uint8_t testChannel(int32_t a, int32_t b) {
+  const double angle = static_cast<double>(static_cast<float>(a * b)) * 0.001;
+  return static_cast<uint8_t>(static_cast<float>(std::sin(angle) + 1) * 120.0f);
+}
+
+eim_RGBByteImage testPicture() {
+  constexpr int32_t kWidth = 300;
+  constexpr int32_t kHeight = 256;
+  eim_RGBByteImage picture;
+  picture.size(kWidth, kHeight);
+  for (int32_t i = 0; i < kHeight; ++i) {
+    for (int32_t j = 0; j < kWidth; ++j) {
+      picture.at(j, i) = {testChannel(i, j), testChannel(i, i), testChannel(j, j)};
+    }
+  }
+  return picture;
+}
+
+double rmsDifference(const eim_RGBByteImage& a, const eim_RGBByteImage& b) {
+  double sum = 0;
+  for (int32_t i = 0; i < a.size(); ++i) {
+    const ebs_RGBByte& p = a.data()[i];
+    const ebs_RGBByte& q = b.data()[i];
+    for (const double difference : {p.r - q.r, p.g - q.g, p.b - q.b})
+      sum += difference * difference;
+  }
+  return a.size() == 0 ? 0 : std::sqrt(sum / (3.0 * a.size()));
+}
+
+}  // namespace
+
+void vpi_PreImageTest::run() const {
+  constexpr double kMaxDeviation = 20;
+  eim_RGBByteImage picture = testPicture();
+  const auto* creator = ebs_cast<eim_PreImageCreator>(preImageCreatorE.get());
+  if (!creator) throw ert_Error("%s:\nmissing or incorrect pre image creator", kRun);
+
+  eim_RGBByteImage restored;
+  creator->createPreImage(picture).object<eim_PreImage>().getRGBByteImage(restored);
+  if (restored.width() != picture.width() || restored.height() != picture.height() ||
+      rmsDifference(picture, restored) > kMaxDeviation) {
+    throw ert_Error("%s:\nimages deviate significantly", kRun);
+  }
+
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t width = i % 4;
+    const int32_t height = i / 4;
+    picture.size(width, height);
+    creator->createPreImage(picture).object<eim_PreImage>().getRGBByteImage(restored);
+    if (restored.width() != width || restored.height() != height) {
+      throw ert_Error("%s:\nsize mismatch", kRun);
+    }
+  }
+}
+
+}  // namespace pictor
