@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/alignment.h"
 #include "pictor/face_toolkit/eim/image_trafos.h"
@@ -56,6 +58,9 @@ float vgc_RectGenderFeature::process(const eim_ByteImage& image,
       "egp_SpatialGraph& graphA ) const";
   const Window window = windowOf(egp_alt2D(refGraphE, graph, ets_RIGID), patchWidthE, patchHeightE);
   if (!(window.scale >= 1)) return 0;
+  // A window far outside any picture (or not a number) lies beyond the scan.
+  constexpr float kFarAway = 1 << 24;
+  if (!(std::abs(window.corner.x) < kFarAway && std::abs(window.corner.y) < kFarAway)) return 0;
 
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature arr is empty", kSignature);
   const auto& feature = featureArrE[0].object<vpf_Feature>();
@@ -76,14 +81,19 @@ float vgc_RectGenderFeature::process(const eim_ByteImage& image,
   ets_Float3DVec target(window.corner.x, window.corner.y, window.scale);
   if (useSubimageE) {
     // The window with its border, cut out at the face's scale and equalised.
-    const int32_t bw = static_cast<int32_t>(window.scale * borderWidthE);
-    const int32_t bh = static_cast<int32_t>(window.scale * borderHeightE);
-    const int32_t w = static_cast<int32_t>(window.scale * patchWidthE) + 2 * bw;
-    const int32_t h = static_cast<int32_t>(window.scale * patchHeightE) + 2 * bh;
-    const int32_t x0 = static_cast<int32_t>(window.corner.x) - bw;
-    const int32_t y0 = static_cast<int32_t>(window.corner.y) - bh;
+    const auto whole = [](float value) { return base::SaturatingCast<int32_t>(value); };
+    const int32_t bw = whole(window.scale * borderWidthE);
+    const int32_t bh = whole(window.scale * borderHeightE);
+    const int64_t w = int64_t{whole(window.scale * patchWidthE)} + 2 * int64_t{bw};
+    const int64_t h = int64_t{whole(window.scale * patchHeightE)} + 2 * int64_t{bh};
+    // A cut-out larger than any picture has no window in it.
+    constexpr int64_t kMaxSide = 1 << 15;
+    if (w > kMaxSide || h > kMaxSide) return 0;
+    const int32_t x0 = whole(window.corner.x) - bw;
+    const int32_t y0 = whole(window.corner.y) - bh;
     eim_ByteImage cut;
-    cut.copy(image, ets_IntRect(x0, y0, x0 + w, y0 + h));
+    cut.copy(image,
+             ets_IntRect(x0, y0, x0 + static_cast<int32_t>(w), y0 + static_cast<int32_t>(h)));
     eim_HistEqualization::equalize(cut, cut);
     scanner.assign(cut, ets_IntRect());
     target.x -= static_cast<float>(x0);

@@ -26,7 +26,11 @@ void vlf_PatchScan::cut(const ebs_ObjectRef& trafo, const eim_Image& image,
   if (trafo.empty()) throw ert_Error("%s:\npatch trafo missing", signature);
   const auto* cutter = trafo.as<vde_ImageTrafo>();
   if (!cutter) throw ert_Error("%s:\ninvalid patch trafo", signature);
-  if (size.widthE < 1 || size.heightE < 1 || border < 0) {
+  // Stored sizes: checked before they size the work images.
+  constexpr int64_t kMaxSide = 1 << 15;
+  if (size.widthE < 1 || size.heightE < 1 || border < 0 ||
+      size.widthE + 2 * int64_t{border} > kMaxSide ||
+      size.heightE + 2 * int64_t{border} > kMaxSide) {
     throw ert_Error("%s:\ninvalid patch size ( %i, %i ) or border %i", signature, size.widthE,
                     size.heightE, border);
   }
