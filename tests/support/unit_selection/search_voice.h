@@ -24,6 +24,18 @@ struct SearchVoiceShape {
   uint32_t seed = 1;
 };
 
+// The voice traits of a fast voice.
+template <typename Voice>
+struct TraitsOf;
+template <>
+struct TraitsOf<speech::fenra::DUnitSelectionVoice> {
+  using Type = speech::fenra::DVoiceTraits;
+};
+template <>
+struct TraitsOf<speech::fenra::DIUnitSelectionVoice> {
+  using Type = speech::fenra::ParameterizedDIVoiceTraits<speech::fenra::kNumMfcc>;
+};
+
 // The phones, classes, cost weights and base-type join costs of the search voices.
 speech::fenra::TreeMap SearchVoiceParams(const std::string& extra = "");
 
