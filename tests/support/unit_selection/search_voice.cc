@@ -72,6 +72,8 @@ void FillInventory(const SearchVoiceShape& shape, FlexibleInventory* voice) {
     unit.ids.model_id = u / shape.units_per_model;
     unit.ids.filename_id = static_cast<uint16_t>(u % shape.num_recordings);
     unit.ids.start_pm = static_cast<uint16_t>(u / shape.num_recordings * 10);
+    unit.ids.num_pm_to_mid = static_cast<uint8_t>(shape.pitchmarks_per_unit / 2);
+    unit.ids.num_pm_to_end = static_cast<uint8_t>(shape.pitchmarks_per_unit);
     unit.ids.prev_unit_id = u < shape.num_recordings ? UINT32_MAX : u - shape.num_recordings;
     for (const char* name :
          {"val_f0_first", "val_f0_last", "val_f0_leftmid", "val_f0_rightmid", "val_f0_mid"}) {
@@ -89,8 +91,8 @@ void FillInventory(const SearchVoiceShape& shape, FlexibleInventory* voice) {
 
 }  // namespace
 
-TreeMap SearchVoiceParams(const std::string& extra) {
-  return ParseParams(std::string(kTestVoicePhoneDefs) + kManhattanCostParams + R"(
+std::string SearchVoiceParamsText(const std::string& extra) {
+  return std::string(kTestVoicePhoneDefs) + kManhattanCostParams + R"(
 phone_defs.obstruent { "dh" "k" "t" "s" } ;
 phone_defs.sonorant { "@" "a" "ai" "o" "l" "n" "r" "N" } ;
 unit_type "diphone" ;
@@ -101,7 +103,11 @@ join_function.base_type.stop 1.5 ; join_function.base_type.fricative 1 ;
 join_function.base_type.trill 1 ; join_function.base_type.approximant 1 ;
 join_function.base_type.lateral 1 ; join_function.base_type.nasal 1 ;
 join_function.base_type.affricate 1 ;
-)" + extra);
+)" + extra;
+}
+
+TreeMap SearchVoiceParams(const std::string& extra) {
+  return ParseParams(SearchVoiceParamsText(extra));
 }
 
 template <typename Voice>

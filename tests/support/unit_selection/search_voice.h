@@ -22,21 +22,14 @@ struct SearchVoiceShape {
   int units_per_model = 3;
   int num_recordings = 4;
   uint32_t seed = 1;
+  // Unit u starts at pitchmark u / num_recordings * 10 of its recording and spans this many, half
+  // of them to its middle: at most 10 keeps the units of one recording apart.
+  int pitchmarks_per_unit = 0;
 };
 
-// The voice traits of a fast voice.
-template <typename Voice>
-struct TraitsOf;
-template <>
-struct TraitsOf<speech::fenra::DUnitSelectionVoice> {
-  using Type = speech::fenra::DVoiceTraits;
-};
-template <>
-struct TraitsOf<speech::fenra::DIUnitSelectionVoice> {
-  using Type = speech::fenra::ParameterizedDIVoiceTraits<speech::fenra::kNumMfcc>;
-};
-
-// The phones, classes, cost weights and base-type join costs of the search voices.
+// The phones, classes, cost weights and base-type join costs of the search voices, as a params
+// file holds them and parsed.
+std::string SearchVoiceParamsText(const std::string& extra = "");
 speech::fenra::TreeMap SearchVoiceParams(const std::string& extra = "");
 
 // A compiled voice mapped from its own bytes, which it keeps.

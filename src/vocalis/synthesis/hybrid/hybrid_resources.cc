@@ -3,6 +3,7 @@
 #include "vocalis/engine/resources/voice_params_resource.h"
 #include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/framework/resources/data_source.h"
+#include "vocalis/schemas/resources/fenra1_unit_selection_voice_resource_params.pb.h"
 #include "vocalis/schemas/resources/hmm_voice_resource_params.pb.h"
 #include "vocalis/schemas/resources/treemap_config_resource_params.pb.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
@@ -63,6 +64,67 @@ class HmmVoiceResourceResourceBuilder
   }
 };
 
+sarno::Res LoadCompositeAudio(const sarno::Params& params, const sarno::DataPaths& data_paths,
+                              std::unique_ptr<CompositeAudioResource>* out) {
+  if (!params.HasExtension(DataSourceParams::id)) {
+    return Invalid("Invalid params: expected DataSourceParams!");
+  }
+  auto resource = std::make_unique<CompositeAudioResource>();
+  resource->source =
+      OpenDataSource(sarno::BaseDirectory(data_paths), params.GetExtension(DataSourceParams::id));
+  if (resource->source == nullptr) return Invalid("Failed to open CAF data source");
+  resource->audio = std::make_unique<fenra::CompositeAudio>();
+  if (!resource->audio->Load(resource->source.get())) {
+    return Invalid("Failed to load composite audio index");
+  }
+  *out = std::move(resource);
+  return sarno::Res();
+}
+
+struct CompositeAudioResourceResourceBuilder : sarno::ResourceBuilderBase<CompositeAudioResource> {
+  CompositeAudioResourceResourceBuilder()
+      : ResourceBuilderBase("CompositeAudioResource", LoadCompositeAudio) {}
+};
+
+class Fenra1UnitSelectionVoiceResourceResourceBuilder
+    : public CompoundResource<Fenra1UnitSelectionVoiceResourceParams,
+                              Fenra1UnitSelectionVoiceResource> {
+  sarno::Res Create(const sarno::Params&, const Fenra1UnitSelectionVoiceResourceParams& params,
+                    sarno::ResourceManager* manager, const std::string& base_directory,
+                    std::unique_ptr<Fenra1UnitSelectionVoiceResource>* out) override {
+    const TreeMapConfigResource* config = nullptr;
+    RETURN_IF_FAILED(manager->GetResource(params.treemap_config_ref(), &config));
+    auto resource = std::make_unique<Fenra1UnitSelectionVoiceResource>();
+    resource->source = OpenDataSource(base_directory, params.data_source());
+    if (resource->source == nullptr) {
+      return Invalid("Cannot open \"" + params.data_source().path() + "\" for reading");
+    }
+    fenra::VoiceInfo info;
+    const int type = fenra::ReadVoiceHeader(&info, *resource->source);
+    if (type == fenra::kNoVoiceType) return Invalid("Unsupported voice type");
+    if (type != fenra::kMappedUnitSelectionVoice) {
+      return Invalid("Expecting memory mapped unit selection voice");
+    }
+    if (!config->config.Contains("synthesis_method")) {
+      return Invalid("Synthesis method not specified in configuration");
+    }
+    resource->voice = fenra::CreateUnitSelectionVoice(config->config, /*fast=*/true);
+    if (resource->voice == nullptr) return Invalid("Failed to manufacture unit selection voice");
+    if (!resource->voice->LoadMemoryMapped(*resource->source)) {
+      return Invalid("Failed to load unit selection voice");
+    }
+    // A voice without its cost weights or exclusions would search with wrong costs.
+    if (!resource->voice->Configure(config->config)) {
+      return Invalid("Failed to configure unit selection voice");
+    }
+    if (params.dunmorr_gaussian_sequence_signature_indexing()) {
+      return Invalid("Fenra1 voices do not support dunmorr anymore.");
+    }
+    *out = std::move(resource);
+    return sarno::Res();
+  }
+};
+
 class Fenra1HybridSynthesizerResourceResourceBuilder
     : public CompoundResource<Fenra1HybridSynthesizerResourceParams,
                               Fenra1HybridSynthesizerResource> {
@@ -74,14 +136,21 @@ class Fenra1HybridSynthesizerResourceResourceBuilder
     auto resource = std::make_unique<Fenra1HybridSynthesizerResource>();
     resource->params = params;
     resource->synthesizer = std::make_unique<fenra::HybridSynthesizer>();
-    resource->synthesizer->set_params(&config->config);
-    resource->synthesizer->CompileLinguisticAttributes();
-    if (!params.has_hmm_voice_ref()) {
-      return Invalid("Unit-selection voices are not supported in this build: no hmm_voice_ref");
+    fenra::HybridSynthesizer& synthesizer = *resource->synthesizer;
+    synthesizer.set_params(&config->config);
+    synthesizer.CompileLinguisticAttributes();
+    if (params.has_hmm_voice_ref()) {
+      const HmmVoiceResource* voice = nullptr;
+      RETURN_IF_FAILED(manager->GetResource(params.hmm_voice_ref(), &voice));
+      synthesizer.SetHmmVoice(voice->voice.get(), /*owned=*/false);
+    } else {
+      const CompositeAudioResource* audio = nullptr;
+      RETURN_IF_FAILED(manager->GetResource(params.composite_audio_ref(), &audio));
+      const Fenra1UnitSelectionVoiceResource* voice = nullptr;
+      RETURN_IF_FAILED(manager->GetResource(params.usel_voice_ref(), &voice));
+      synthesizer.SetCompositeAudio(audio->audio.get(), /*owned=*/false);
+      synthesizer.SetUnitSelectionVoice(voice->voice.get(), /*owned=*/false);
     }
-    const HmmVoiceResource* voice = nullptr;
-    RETURN_IF_FAILED(manager->GetResource(params.hmm_voice_ref(), &voice));
-    resource->synthesizer->SetHmmVoice(voice->voice.get(), /*owned=*/false);
     *out = std::move(resource);
     return sarno::Res();
   }
@@ -89,6 +158,8 @@ class Fenra1HybridSynthesizerResourceResourceBuilder
 
 REGISTER_CLASS(TreeMapConfigResourceResourceBuilder);
 REGISTER_CLASS(HmmVoiceResourceResourceBuilder);
+REGISTER_CLASS(CompositeAudioResourceResourceBuilder);
+REGISTER_CLASS(Fenra1UnitSelectionVoiceResourceResourceBuilder);
 REGISTER_CLASS(Fenra1HybridSynthesizerResourceResourceBuilder);
 
 }  // namespace

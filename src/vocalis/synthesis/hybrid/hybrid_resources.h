@@ -1,8 +1,10 @@
 // The resources from which a pipeline assembles a voice of the synthesis engine, in the order a
-// definition lists them: the configuration ("TreeMapConfigResource"), the HMM voice
-// ("HmmVoiceResource") and the synthesizer that ties them together
-// ("Fenra1HybridSynthesizerResource"). Each keeps what it loaded, and the files that it reads from,
-// as long as the resource manager lives.
+// definition lists them: the configuration ("TreeMapConfigResource"), the voices
+// ("HmmVoiceResource", "Fenra1UnitSelectionVoiceResource") with the unit audio
+// ("CompositeAudioResource"), and the synthesizer that ties them together
+// ("Fenra1HybridSynthesizerResource"), which borrows either the HMM voice or the unit-selection
+// voice with its audio. Each keeps what it loaded, and the files that it reads from, as long as the
+// resource manager lives; the loaded object goes before its file.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,18 @@ struct TreeMapConfigResource {
 struct HmmVoiceResource {
   std::unique_ptr<FileResource> source;
   std::unique_ptr<fenra::hmm::HmmVoice> voice;
+};
+
+// The composite audio file of a unit-selection voice, with its index loaded.
+struct CompositeAudioResource {
+  std::unique_ptr<FileResource> source;
+  std::unique_ptr<fenra::CompositeAudio> audio;
+};
+
+// A mapped unit-selection voice, configured from the voice's configuration, and its file.
+struct Fenra1UnitSelectionVoiceResource {
+  std::unique_ptr<FileResource> source;
+  std::unique_ptr<fenra::UnitSelectionVoice> voice;
 };
 
 struct Fenra1HybridSynthesizerResource {

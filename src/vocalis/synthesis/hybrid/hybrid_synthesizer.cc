@@ -1,9 +1,16 @@
 #include "vocalis/synthesis/hybrid/hybrid_synthesizer.h"
 
+#include <algorithm>
+
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
 #include "vocalis/synthesis/hmm/synthesis/hmm_synthesis.h"
+#include "vocalis/synthesis/hybrid/unit_search.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
+#include "vocalis/synthesis/linguistic/track/prosody_transplanter.h"
+#include "vocalis/synthesis/unit_selection/cost/manhattan_target_cost.h"
+#include "vocalis/synthesis/unit_selection/dsp/spectral_smoother.h"
+#include "vocalis/synthesis/unit_selection/wavegen/generate_unit_wave.h"
 
 namespace speech::fenra {
 namespace {
@@ -21,6 +28,21 @@ std::string StringOr(const TreeMap& params, const char* key, const char* otherwi
   return value != nullptr ? value->AsString() : otherwise;
 }
 
+int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
+  const Val* value = params.Find(key);
+  return value != nullptr ? value->AsInt() : otherwise;
+}
+
+bool IsHmmMethod(const std::string& method) { return method == "hmm" || method == "embedded_hmm"; }
+
+// The last item below `item`, `levels` streams down, or null when a level has no daughters.
+LinguisticItem* Descend(LinguisticItem* item, int levels, bool first) {
+  for (int i = 0; i < levels && item != nullptr; ++i) {
+    item = first ? item->first_daughter() : item->last_daughter();
+  }
+  return item;
+}
+
 }  // namespace
 
 HybridSynthesizer::~HybridSynthesizer() = default;
@@ -30,14 +52,27 @@ std::string HybridSynthesizer::Method() const {
 }
 
 void HybridSynthesizer::SetHmmVoice(const hmm::HmmVoice* voice, bool owned) {
-  owned_hmm_voice_.reset(owned ? voice : nullptr);
+  if (voice != owned_hmm_voice_.get()) owned_hmm_voice_.reset(owned ? voice : nullptr);
   hmm_voice_ = voice;
+}
+
+void HybridSynthesizer::SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned) {
+  if (voice != owned_unit_selection_voice_.get()) {
+    owned_unit_selection_voice_.reset(owned ? voice : nullptr);
+  }
+  unit_selection_voice_ = voice;
+}
+
+void HybridSynthesizer::SetCompositeAudio(const CompositeAudio* audio, bool owned) {
+  audio_collection_.reset();
+  if (audio != owned_composite_audio_.get()) owned_composite_audio_.reset(owned ? audio : nullptr);
+  composite_audio_ = audio;
+  if (audio != nullptr) audio_collection_ = AudioCollection::OverComposite(audio);
 }
 
 bool HybridSynthesizer::Process(SynthesisRequest* request) {
   if (!PrepareUtterance(request)) return false;
-  const Val* n_best = ParamsOf(*this).Find("n_best");
-  return RunSynthesis(request, n_best != nullptr ? n_best->AsInt() : 1);
+  return RunSynthesis(request, static_cast<int>(IntOr(ParamsOf(*this), "n_best", 1)));
 }
 
 bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
@@ -49,30 +84,144 @@ bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
 }
 
 bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int, int) {
+  const TreeMap& params = ParamsOf(*this);
   const std::string method = Method();
-  const std::string prosody = StringOr(ParamsOf(*this), "prosody_method", "");
+  const std::string prosody = StringOr(params, "prosody_method", "");
   if (method == "hmm") {
-    // The units' prosody would come from a unit search, which needs a unit-selection voice.
     if (prosody == "unit_selection") {
-      FENRA_LOG_ERROR("Not a unit selection voice!");
-      return false;
+      if (!UnitProsodyForHmm(request, n_best)) return false;
+      request->copycat = true;
+    } else if (prosody == "copycat") {
+      // The specification items carry the prosody to copy.
+      request->copycat = true;
     }
     if (!HmmSynthesis(request)) {
       FENRA_LOG_ERROR("HMM synthesis error");
       return false;
     }
-    return true;
-  }
-  if (method == "unit_selection") {
-    if (StringOr(ParamsOf(*this), "hybrid_type", "none") == "tamsel") {
+  } else if (method == "unit_selection") {
+    if (prosody == "hmm" && !HmmProsodyForUnits(request)) return false;
+    if (StringOr(params, "hybrid_type", "none") == "tamsel") {
       FENRA_LOG_ERROR("Tamsel: Currently not supported");
       return false;
     }
+    if (!SelectUnits(request, n_best)) return false;
+  } else {
+    FENRA_LOG_ERROR("Unknown synthesis method '%s'", method.c_str());
+    return false;
+  }
+  if (unit_selection_voice_ != nullptr)
+    UnitSelectionVoice::ReleaseTargets(request->utterance.get());
+  return true;
+}
+
+bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best) {
+  request->copycat = false;
+  if (!SelectUnits(request, n_best)) return false;
+  const TreeMap& params = ParamsOf(*this);
+  return ProsodyTransplanter::TransplantFromPath(request->utterance.get(),
+                                                 StringOr(params, "unit_type", "") == "phone",
+                                                 StringOr(params, "copycat_type", "all"));
+}
+
+bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
+  request->copycat = false;
+  if (!HmmSynthesis(request)) return false;
+  request->waveform.reset();
+  request->tracks[kPitchTrack].reset();
+  request->copycat = true;
+  const bool phones = StringOr(ParamsOf(*this), "unit_type", "") == "phone";
+  const bool transplanted =
+      ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
+  request->copycat = false;
+  return transplanted;
+}
+
+bool HybridSynthesizer::ComputeTargetCosts(LinguisticUtterance* utterance) const {
+  const TreeMap& params = ParamsOf(*this);
+  const std::string method = params.Get("target_cost_method").AsString();
+  const std::string set = params.Get("cost_function_set").AsString();
+  if (method == "manhattan") {
+    if (set != "D" && set != "DI") {
+      FENRA_LOG_ERROR("Unknown cost function set '%s' for Manhattan", set.c_str());
+      return false;
+    }
+    // A target it cannot score it mutes; it fails only for a voice of another layout, whose
+    // targets the search could not read.
+    const ManhattanTargetCostD cost(*unit_selection_voice_, params);
+    return set == "D" ? cost.ComputeD(utterance) : cost.ComputeDI(utterance);
+  }
+  if (method == "dunmorr") {
+    // Without target costs the search has no candidates to choose from.
+    FENRA_LOG_ERROR("Dunmorr currently not supported on Android devices!");
+    return false;
+  }
+  FENRA_LOG_ERROR("Unknown target cost method: %s", method.c_str());
+  return false;
+}
+
+bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
+  if (unit_selection_voice_ == nullptr) {
     FENRA_LOG_ERROR("Not a unit selection voice!");
     return false;
   }
-  FENRA_LOG_ERROR("Unknown synthesis method '%s'", method.c_str());
-  return false;
+  if (attributes() == nullptr) {
+    FENRA_LOG_ERROR("Linguistic attributes are not compiled");
+    return false;
+  }
+  LinguisticUtterance* utterance = request->utterance.get();
+  unit_selection_voice_->PrepareTargets(utterance, *attributes());
+  if (unit_selection_voice_->data_kind() == UnitSelectionVoice::kFlexible &&
+      ParamsOf(*this).Get("target_cost_method").AsString() == "manhattan") {
+    // Without target costs there is nothing to search, and no path to play.
+    FENRA_LOG_ERROR("Flexible target cost is not supported for synthesis");
+    return false;
+  }
+  if (!ComputeTargetCosts(utterance)) return false;
+  const TreeMap& params = ParamsOf(*this);
+  const std::string set = params.Get("cost_function_set").AsString();
+  if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance)) return false;
+  request->searched = true;
+  return SearchAlternatives(request);
+}
+
+bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
+  LinguisticUtterance* utterance = request->utterance.get();
+  int64_t largest_key = 0;
+  for (LinguisticItem* word = utterance->words().head(); word != nullptr; word = word->next()) {
+    const Val* alternative = word->Find("alternative");
+    if (alternative == nullptr || alternative->AsMap() == nullptr) continue;
+    const TreeMap& markup = *alternative->AsMap();
+    const int64_t key = IntOr(markup, "key", 0);
+    const int64_t span = IntOr(markup, "span", 1);
+    largest_key = std::max(largest_key, key);
+    LinguisticItem* last_word = word;
+    for (int64_t i = 1; i < span && last_word->next() != nullptr; ++i)
+      last_word = last_word->next();
+    LinguisticItem* first = Descend(word, 3, true);
+    LinguisticItem* last = Descend(last_word, 3, false);
+    if (first == nullptr || last == nullptr) continue;
+    for (LinguisticItem* item = first; item != nullptr; item = item->next()) {
+      item->features().SetBool("unit_free", true);
+      item->features().SetInt("nbest_use_path", key);
+      if (item == last) break;
+    }
+  }
+  if (largest_key <= 0) return true;
+  for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+       item = item->next()) {
+    if (item->Has("unit_free")) continue;
+    const Val* unit = item->features().FindAtPath("path_0.unit_id");
+    if (unit == nullptr) {
+      FENRA_LOG_ERROR("Specification item without a unit on the best path");
+      return false;
+    }
+    item->features().SetInt("unit_fix", unit->AsInt());
+  }
+  request->path_id = static_cast<int>(largest_key - 1);
+  const TreeMap& params = ParamsOf(*this);
+  return RunSearch(params.Get("cost_function_set").AsString(), params, *unit_selection_voice_,
+                   static_cast<int>(largest_key + 1), utterance);
 }
 
 bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
@@ -85,13 +234,34 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
     }
     return HmmSynthesis(request);
   }
-  FENRA_LOG_ERROR("No unit audio to generate a waveform from");
-  return false;
+  if (audio_collection_ == nullptr) {
+    FENRA_LOG_ERROR("Invalid composite audio!");
+    return false;
+  }
+  if (!request->searched) {
+    FENRA_LOG_ERROR("No units have been selected");
+    return false;
+  }
+  GenerateUnitWave generator(ParamsOf(*this), audio_collection_.get(),
+                             attributes() != nullptr ? PhonePropertiesOf(*attributes()) : nullptr);
+  if (!generator.GenerateWhole(request)) {
+    FENRA_LOG_ERROR("Error: !(gw.GenerateWhole(synth_out))");
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRequest* request) {
   const std::string method = Method();
-  if (hmm_voice_ == nullptr || (method != "hmm" && method != "embedded_hmm")) {
+  if (!IsHmmMethod(method)) {
+    if (audio_collection_ == nullptr || !request->searched) {
+      FENRA_LOG_ERROR("No selected units and audio for buffered synthesis with method '%s'",
+                      method.c_str());
+      return nullptr;
+    }
+    return std::make_unique<UnitSelectionSynthesisState>();
+  }
+  if (hmm_voice_ == nullptr) {
     FENRA_LOG_ERROR("No HMM voice for buffered synthesis with method '%s'", method.c_str());
     return nullptr;
   }
@@ -103,12 +273,23 @@ std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRe
                                            request->utterance.get());
 }
 
-int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest*, int16_t* samples, int capacity,
+int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                           SynthesisState* state) {
   const std::string method = Method();
   if (method == "tamsel" && StringOr(ParamsOf(*this), "unit_type", "") == "phone") {
     FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
     return 0;
+  }
+  if (auto* units = dynamic_cast<UnitSelectionSynthesisState*>(state)) {
+    if (audio_collection_ == nullptr) {
+      FENRA_LOG_ERROR("Invalid composite audio!");
+      units->status = UnitSelectionSynthesisState::kFailed;
+      return 0;
+    }
+    GenerateUnitWave generator(
+        ParamsOf(*this), audio_collection_.get(),
+        attributes() != nullptr ? PhonePropertiesOf(*attributes()) : nullptr);
+    return generator.GenerateChunk(request, samples, capacity, units);
   }
   if (auto* full = dynamic_cast<hmm::HmmSynthesisState*>(state)) {
     return hmm::SynthesizeChunk(full, samples, capacity);
@@ -116,23 +297,46 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest*, int16_t* samples, i
   if (auto* embedded = dynamic_cast<hmm::EmbeddedHmmSynthesisState*>(state)) {
     return hmm::GetEmbeddedAudio(samples, capacity, embedded);
   }
-  FENRA_LOG_ERROR("No HMM synthesis state to draw samples from");
+  FENRA_LOG_ERROR("No synthesis state to draw samples from");
   return 0;
 }
 
 int HybridSynthesizer::SampleRate() const {
-  if (hmm_voice_ != nullptr) return hmm_voice_->signal().sample_rate;
-  const std::string method = Method();
+  const bool units = unit_selection_voice_ != nullptr;
+  const bool hmm = hmm_voice_ != nullptr;
+  const std::string method = hmm == units ? Method() : (hmm ? "hmm" : "unit_selection");
+  if (method == "hmm") return hmm ? hmm_voice_->signal().sample_rate : -1;
   if (method == "unit_selection") {
-    FENRA_LOG_ERROR("Invalid composite audio!");
-  } else if (method != "hmm") {
-    FENRA_LOG_ERROR("Unknown synthesis method");
+    if (composite_audio_ == nullptr) {
+      FENRA_LOG_ERROR("Invalid composite audio!");
+      return -1;
+    }
+    return composite_audio_->SampleRate();
   }
+  FENRA_LOG_ERROR("Unknown synthesis method");
   return -1;
+}
+
+bool HybridSynthesizer::LoadHmmVoice(tts::FileResource& file, bool check_header) {
+  const int64_t start = file.tell();
+  if (check_header) {
+    VoiceInfo info;
+    if (ReadVoiceHeader(&info, file) == kNoVoiceType) {
+      FENRA_LOG_ERROR("Cannot determine voice type");
+      return false;
+    }
+  }
+  // The voice reads its own header.
+  file.seek(SEEK_SET, start);
+  std::unique_ptr<hmm::HmmVoice> voice = hmm::HmmVoice::Read(file);
+  if (voice == nullptr) return false;
+  SetHmmVoice(voice.release(), true);
+  return true;
 }
 
 bool HybridSynthesizer::LoadVoice(tts::FileResource& file) {
   if (!CompileLinguisticAttributes()) return false;
+  const TreeMap& params = ParamsOf(*this);
   while (true) {
     const int64_t start = file.tell();
     VoiceInfo info;
@@ -142,19 +346,73 @@ bool HybridSynthesizer::LoadVoice(tts::FileResource& file) {
       FENRA_LOG_ERROR("Unsupported voice type");
       return false;
     }
-    if (type != 2 && type != 3) {
-      FENRA_LOG_ERROR("Unit-selection voices are not supported in this build");
-      return false;
+    if (type == kUnitSelectionVoice || type == kMappedUnitSelectionVoice) {
+      const bool mapped = type == kMappedUnitSelectionVoice;
+      std::unique_ptr<UnitSelectionVoice> voice = CreateUnitSelectionVoice(params, mapped);
+      if (voice == nullptr) return false;
+      if (!mapped) {
+        auto* flexible = dynamic_cast<FlexibleUnitSelectionVoice*>(voice.get());
+        if (flexible != nullptr) flexible->inventory().data.set_composite_audio(composite_audio_);
+      }
+      if (!(mapped ? voice->LoadMemoryMapped(file) : voice->Load(file))) {
+        FENRA_LOG_ERROR("Failed to load unit selection voice");
+        return false;
+      }
+      if (!voice->Configure(params)) {
+        FENRA_LOG_ERROR("Failed to configure unit selection voice");
+        return false;
+      }
+      SetUnitSelectionVoice(voice.release(), true);
+    } else {
+      file.seek(SEEK_SET, start);
+      if (!LoadHmmVoice(file, false)) {
+        FENRA_LOG_ERROR("Failed to load HMM voice!");
+        return false;
+      }
     }
-    file.seek(SEEK_SET, start);
-    std::unique_ptr<hmm::HmmVoice> voice = hmm::HmmVoice::Read(file);
-    if (voice == nullptr) {
-      FENRA_LOG_ERROR("Failed to load HMM voice!");
-      return false;
-    }
-    SetHmmVoice(voice.release(), true);
     if (file.eof() || file.remaining() == 0) return true;
   }
+}
+
+bool HybridSynthesizer::LoadFromProject(const ProjectFile& project,
+                                        const FileResourceFactory& factory_a,
+                                        const FileResourceFactory& factory_b, bool use_a,
+                                        std::vector<std::unique_ptr<tts::FileResource>>* opened) {
+  const FileResourceFactory& factory = use_a ? factory_a : factory_b;
+  if (!project.Has("CompositeAudioFile")) {
+    FENRA_LOG_ERROR("'CompositeAudioFile' is not defined");
+    return false;
+  }
+  const char* audio_name = project.GetString("CompositeAudioFile");
+  std::unique_ptr<tts::FileResource> audio_file = factory();
+  FENRA_LOG_INFO("Loading composite audio file \"%s\" ...", audio_name);
+  if (audio_file == nullptr || !project.Open(*audio_file, "CompositeAudioFile", 1)) {
+    FENRA_LOG_ERROR("Failed to load \"CompositeAudioFile\" \"%s\" from project file", audio_name);
+    return false;
+  }
+  auto composite = std::make_unique<CompositeAudio>();
+  if (!composite->Load(audio_file.get())) {
+    FENRA_LOG_ERROR("Failed to load composite audio");
+    return false;
+  }
+  opened->push_back(std::move(audio_file));
+  SetCompositeAudio(composite.release(), true);
+  if (project.Has("SecondaryVoiceFile")) {
+    const char* voice_name = project.GetString("SecondaryVoiceFile");
+    std::unique_ptr<tts::FileResource> voice_file = factory();
+    FENRA_LOG_INFO("Loading secondary voice \"%s\" ...", voice_name);
+    if (voice_file == nullptr || !project.Open(*voice_file, "SecondaryVoiceFile", 1)) {
+      FENRA_LOG_ERROR("Failed to load \"SecondaryVoiceFile\" \"%s\" from project file", voice_name);
+      return false;
+    }
+    const bool loaded = LoadHmmVoice(*voice_file, true);
+    opened->push_back(std::move(voice_file));
+    if (!loaded) {
+      FENRA_LOG_ERROR("Failed to load HMM voice");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace speech::fenra

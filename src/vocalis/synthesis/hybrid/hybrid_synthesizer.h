@@ -1,9 +1,12 @@
 // The synthesizer that a voice's configuration steers, registered as "unit_selection": its
 // "synthesis_method" chooses HMM synthesis ("hmm", or "embedded_hmm" block by block) or the
-// selection of recorded units, and its "prosody_method" may let one borrow the other's prosody.
+// selection of recorded units ("unit_selection"), and its "prosody_method" may let one borrow the
+// other's prosody: unit selection the durations and pitch that the HMM voice predicts ("hmm"), HMM
+// synthesis those of the units that a search chose ("unit_selection").
 //
-// This build speaks through HMM voices; a unit-selection voice cannot be given to it, so the
-// unit-selection method fails with "Not a unit selection voice!".
+// Unit selection needs a fast unit-selection voice (D or DI layout) and the composite audio of its
+// recordings. Its search is the one of the voice's layout; a configuration whose
+// "cost_function_set" names another layout fails the request rather than misread the voice.
 #pragma once
 
 #include <memory>
@@ -11,6 +14,9 @@
 
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 #include "vocalis/synthesis/linguistic/synthesizer/synthesizer.h"
+#include "vocalis/synthesis/unit_selection/audio/audio_collection.h"
+#include "vocalis/synthesis/unit_selection/audio/composite_audio.h"
+#include "vocalis/synthesis/unit_selection/voice/unit_selection_voice.h"
 
 namespace speech::fenra {
 
@@ -20,30 +26,62 @@ class HybridSynthesizer : public Synthesizer {
 
   // Prepares the utterance, then runs the configured method with "n_best" paths.
   bool Process(SynthesisRequest* request) override;
-  // The configured method with its prosody step. For "hmm" this generates the whole waveform.
+  // The configured method with its prosody step. For "hmm" this generates the whole waveform; for
+  // "unit_selection" it leaves the chosen units on the specification items ("path_0" ...).
   bool RunSynthesis(SynthesisRequest* request, int n_best, int option_a = 0,
                     int option_b = 0) override;
-  // For "hmm": the waveform that RunSynthesis made, or a new one.
+  // For "hmm": the waveform that RunSynthesis made, or a new one. Otherwise the chosen units'
+  // audio.
   bool GenerateWaveform(SynthesisRequest* request) override;
-  // For "hmm" and "embedded_hmm": the HMM voice's state; null, after an ERROR line, otherwise.
+  // For "hmm" and "embedded_hmm": the HMM voice's state; otherwise a unit-selection state. Null,
+  // after an ERROR line, without the voice or audio that the method needs.
   std::unique_ptr<SynthesisState> NewSynthesisState(SynthesisRequest* request) override;
   int SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                          SynthesisState* state) override;
   // -1 without a voice for the method, after an ERROR line unless the method is "hmm".
   int SampleRate() const override;
-  // Reads every voice of the file, each after its header; here HMM voices (types 2 and 3).
+  // Reads every voice of the file, each after its header: unit-selection voices in their text
+  // (type 0) or mapped (type 1) form, HMM voices (types 2 and 3). A mapped voice reads from the
+  // file, which must then outlive the synthesizer; a text voice takes the composite audio set
+  // before.
   bool LoadVoice(tts::FileResource& file) override;
+  // The project's "CompositeAudioFile" and, when it names one, its "SecondaryVoiceFile" (an HMM
+  // voice). The files opened go to `opened`.
+  bool LoadFromProject(const ProjectFile& project, const FileResourceFactory& factory_a,
+                       const FileResourceFactory& factory_b, bool use_a,
+                       std::vector<std::unique_ptr<tts::FileResource>>* opened) override;
 
-  // A voice that the synthesizer does not own must outlive it.
+  // A voice or audio that the synthesizer does not own must outlive it. Setting the composite
+  // audio (or none) rebuilds the audio collection over it.
   void SetHmmVoice(const hmm::HmmVoice* voice, bool owned);
+  void SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned);
+  void SetCompositeAudio(const CompositeAudio* audio, bool owned);
   const hmm::HmmVoice* hmm_voice() const { return hmm_voice_; }
+  const UnitSelectionVoice* unit_selection_voice() const { return unit_selection_voice_; }
+  const CompositeAudio* composite_audio() const { return composite_audio_; }
+  const AudioCollection* audio_collection() const { return audio_collection_.get(); }
 
  private:
   std::string Method() const;
   bool HmmSynthesis(SynthesisRequest* request);
+  // Unit selection, then the chosen units' prosody as the HMM targets.
+  bool UnitProsodyForHmm(SynthesisRequest* request, int n_best);
+  // HMM synthesis, then its prosody as the units' targets.
+  bool HmmProsodyForUnits(SynthesisRequest* request);
+  bool SelectUnits(SynthesisRequest* request, int n_best);
+  bool ComputeTargetCosts(LinguisticUtterance* utterance) const;
+  // The words' "alternative" markup: frees their items from the best path and searches again
+  // for the alternatives they ask for.
+  bool SearchAlternatives(SynthesisRequest* request);
+  bool LoadHmmVoice(tts::FileResource& file, bool check_header);
 
   const hmm::HmmVoice* hmm_voice_ = nullptr;
   std::unique_ptr<const hmm::HmmVoice> owned_hmm_voice_;
+  const UnitSelectionVoice* unit_selection_voice_ = nullptr;
+  std::unique_ptr<const UnitSelectionVoice> owned_unit_selection_voice_;
+  const CompositeAudio* composite_audio_ = nullptr;
+  std::unique_ptr<const CompositeAudio> owned_composite_audio_;
+  std::unique_ptr<AudioCollection> audio_collection_;
 };
 
 }  // namespace speech::fenra

@@ -10,6 +10,7 @@
 #include "vocalis/synthesis/hmm/state/common_hmm_synthesis_state.h"
 #include "vocalis/synthesis/linguistic/builder/linguistic_builder.h"
 #include "vocalis/synthesis/linguistic/conversion/utterance_conversion.h"
+#include "vocalis/synthesis/unit_selection/audio/synthesis_state.h"
 
 namespace speech::tts {
 namespace {
@@ -18,15 +19,19 @@ sarno::Res Failure(const char* message) {
   return sarno::Res(sarno::kStatusProcessingFailed, message);
 }
 
-// The state word of either HMM synthesis state.
+// The state word of an HMM or unit-selection synthesis state; both count 2 as failed and 3 as
+// finished.
 int StatusOf(const fenra::SynthesisState& state) {
-  const auto* hmm = dynamic_cast<const fenra::hmm::CommonHmmSynthesisState*>(&state);
-  return hmm != nullptr ? hmm->status : fenra::hmm::kStatusFailed;
+  static_assert(int{fenra::UnitSelectionSynthesisState::kFailed} == fenra::hmm::kStatusFailed &&
+                int{fenra::UnitSelectionSynthesisState::kFinished} == fenra::hmm::kStatusFinished);
+  if (const auto* hmm = dynamic_cast<const fenra::hmm::CommonHmmSynthesisState*>(&state)) {
+    return hmm->status;
+  }
+  if (const auto* units = dynamic_cast<const fenra::UnitSelectionSynthesisState*>(&state)) {
+    return units->status;
+  }
+  return fenra::hmm::kStatusFailed;
 }
-
-// The most samples one chunk may hold: over a minute at 16 kHz, far beyond any use of buffered
-// audio, and still a block that a phone can allocate.
-constexpr int32_t kMaxAudioBufferSize = 1 << 20;
 
 }  // namespace
 
@@ -44,7 +49,7 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   const SessionParams& session = params.GetExtension(SessionParams::id);
   buffered_ = session.buffered_mode();
   buffer_size_ = session.audio_buffer_size();
-  if (buffered_ && (buffer_size_ <= 0 || buffer_size_ > kMaxAudioBufferSize)) {
+  if (buffered_ && !IsValidAudioBufferSize(buffer_size_)) {
     return sarno::Res(sarno::kStatusInvalidParams, "Invalid audio buffer size");
   }
   time_pointing_ = buffered_ ? session.time_pointing() : true;
@@ -53,14 +58,16 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   return sarno::Res();
 }
 
-std::unique_ptr<TtsControllerEvent> Fenra1HybridSynthesizerStream::MakeControllerEvent(
-    TtsControllerEventType type) const {
+std::unique_ptr<TtsControllerEvent> MakeControllerEvent(TtsControllerEventType type,
+                                                        int64_t utterance_id) {
   auto event = std::make_unique<TtsControllerEvent>();
   event->set_event_type(type);
-  event->mutable_utterance()->set_id(utterance_id_);
+  event->mutable_utterance()->set_id(utterance_id);
   SetEventTimestamp(event.get());
   return event;
 }
+
+bool IsValidAudioBufferSize(int32_t size) { return size > 0 && size <= (1 << 20); }
 
 sarno::Res Fenra1HybridSynthesizerStream::Read(sarno::MessagePtr* message) {
   if (buffered_ && buffered_state_ != nullptr) return NextChunk(message);
@@ -113,7 +120,8 @@ sarno::Res Fenra1HybridSynthesizerStream::SynthesizeWhole(const TtsControllerEve
   if (request_->waveform == nullptr || request_->waveform->get() == nullptr) {
     return Failure("Waveform not generated");
   }
-  std::unique_ptr<TtsControllerEvent> event = MakeControllerEvent(TTS_EVENT_AUDIO_FINISHED);
+  std::unique_ptr<TtsControllerEvent> event =
+      MakeControllerEvent(TTS_EVENT_AUDIO_FINISHED, utterance_id_);
   *event->mutable_utterance() = input.utterance();
   if (!CopyDiagnostics(*request_->utterance, diagnostics_, time_pointing_,
                        event->mutable_utterance())) {
@@ -139,7 +147,8 @@ sarno::Res Fenra1HybridSynthesizerStream::StartBuffered(const TtsControllerEvent
   buffered_state_ = synthesizer.NewSynthesisState(request_.get());
   if (buffered_state_ == nullptr) return Failure("Failed to initialize buffered synthesis");
   if (samples_.empty()) samples_.resize(buffer_size_);
-  std::unique_ptr<TtsControllerEvent> event = MakeControllerEvent(TTS_EVENT_PRONUNCIATIONS_READY);
+  std::unique_ptr<TtsControllerEvent> event =
+      MakeControllerEvent(TTS_EVENT_PRONUNCIATIONS_READY, utterance_id_);
   *event->mutable_utterance() = input.utterance();
   if (time_pointing_ || diagnostics_) {
     if (!CopyDiagnostics(*request_->utterance, diagnostics_, time_pointing_,
@@ -163,8 +172,8 @@ sarno::Res Fenra1HybridSynthesizerStream::NextChunk(sarno::MessagePtr* message) 
     }
   }
   const bool finished = StatusOf(*buffered_state_) == fenra::hmm::kStatusFinished;
-  std::unique_ptr<TtsControllerEvent> event =
-      MakeControllerEvent(finished ? TTS_EVENT_AUDIO_FINISHED : TTS_EVENT_AUDIO_BUFFER_READY);
+  std::unique_ptr<TtsControllerEvent> event = MakeControllerEvent(
+      finished ? TTS_EVENT_AUDIO_FINISHED : TTS_EVENT_AUDIO_BUFFER_READY, utterance_id_);
   FillAudioBuffer(samples_.data(), count, synthesizer.SampleRate(), event->mutable_audio());
   if (time_pointing_) {
     *event->mutable_utterance() = saved_utterance_;

@@ -28,7 +28,6 @@ class Fenra1HybridSynthesizerStream : public SingleSourceInputStream {
   sarno::Res SynthesizeWhole(const TtsControllerEvent& input, sarno::MessagePtr* message);
   sarno::Res StartBuffered(const TtsControllerEvent& input, sarno::MessagePtr* message);
   sarno::Res NextChunk(sarno::MessagePtr* message);
-  std::unique_ptr<TtsControllerEvent> MakeControllerEvent(TtsControllerEventType type) const;
   const fenra::TreeMap& config() const { return treemap_config_->config; }
 
   const TreeMapConfigResource* treemap_config_ = nullptr;
@@ -45,6 +44,15 @@ class Fenra1HybridSynthesizerStream : public SingleSourceInputStream {
   std::vector<int16_t> samples_;
   std::unique_ptr<fenra::SynthesisState> buffered_state_;
 };
+
+// An event of `type` for the utterance `utterance_id`, stamped now.
+std::unique_ptr<TtsControllerEvent> MakeControllerEvent(TtsControllerEventType type,
+                                                        int64_t utterance_id);
+
+// Whether a buffered session's chunks can be `size` samples: at least one, and at most 2^20 (over
+// a minute at 16 kHz, far beyond any use of buffered audio, and still a block that a phone can
+// allocate).
+bool IsValidAudioBufferSize(int32_t size);
 
 // Writes into `utterance` what synthesis learnt of the linguistic utterance's specification
 // items: with `diagnostics` each one's features as text, with `timing` its "end". A specification

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
@@ -23,6 +24,9 @@ struct Fenra1ControllerEvent {
   Fenra1ControllerEvent(std::unique_ptr<TtsControllerEvent> event,
                         std::unique_ptr<fenra::LinguisticUtterance> utterance)
       : utterance(std::move(utterance)), event(std::move(event)) {}
+
+  // For the messages of a stage that reads another kind.
+  std::string GetTypeName() const { return "Fenra1ControllerEvent"; }
 
   std::shared_ptr<fenra::LinguisticUtterance> utterance;
   std::shared_ptr<TtsControllerEvent> event;

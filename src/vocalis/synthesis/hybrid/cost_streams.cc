@@ -1,0 +1,86 @@
+#include "vocalis/synthesis/hybrid/cost_streams.h"
+
+#include "vocalis/framework/log/engine_log.h"
+#include "vocalis/framework/resources/resource_manager.h"
+#include "vocalis/schemas/controller/session_params.pb.h"
+#include "vocalis/schemas/params/resource_reference_params.pb.h"
+#include "vocalis/schemas/pipeline/params.pb.h"
+#include "vocalis/synthesis/hybrid/unit_search.h"
+#include "vocalis/synthesis/unit_selection/cost/manhattan_target_cost.h"
+
+namespace speech::tts {
+namespace {
+
+int NBest(const fenra::TreeMap& config) {
+  const fenra::Val* n_best = config.Find("n_best");
+  return n_best != nullptr ? static_cast<int>(n_best->AsInt()) : 1;
+}
+
+// Searches with `search`, then clears the scores and search records whether or not it found a
+// path.
+bool SearchAndRelease(bool (*search)(const fenra::TreeMap&, const fenra::UnitSelectionVoice&, int,
+                                     fenra::LinguisticUtterance*),
+                      const fenra::TreeMap& config, const fenra::UnitSelectionVoice& voice,
+                      fenra::LinguisticUtterance* utterance) {
+  const bool found = search(config, voice, NBest(config), utterance);
+  fenra::UnitSelectionVoice::ReleaseTargets(utterance);
+  if (!found) FENRA_LOG_ERROR("The unit search found no path");
+  return found;
+}
+
+}  // namespace
+
+sarno::Res Fenra1UnitSelectionStage::Init(const sarno::Params& params) {
+  const ResourceReferenceParams& references = params.GetExtension(ResourceReferenceParams::id);
+  sarno::ResourceManager* manager = resource_manager();
+  if (manager == nullptr) return sarno::Res(sarno::kStatusInvalidArgument, "No resource manager");
+  RETURN_IF_FAILED(manager->GetResource(references.treemap_config_ref(), &treemap_config_));
+  RETURN_IF_FAILED(manager->GetResource(references.fenra1_usel_voice_ref(), &voice_resource_));
+  config_ = &treemap_config_->config;
+  if (params.GetExtension(SessionParams::id).generate_diagnostics()) {
+    diagnostics_config_ = treemap_config_->config;
+    diagnostics_config_.SetBool("diag", true);
+    config_ = &diagnostics_config_;
+  }
+  return sarno::Res();
+}
+
+std::unique_ptr<Fenra1ControllerEvent> Fenra1UnitSelectionStage::Process(
+    const Fenra1ControllerEvent& input) {
+  if (input.utterance == nullptr) {
+    FENRA_LOG_ERROR("No linguistic utterance");
+    return nullptr;
+  }
+  if (!Run(input.utterance.get())) return nullptr;
+  return std::make_unique<Fenra1ControllerEvent>(input);
+}
+
+bool Fenra1ManhattanDTargetCost::Run(fenra::LinguisticUtterance* utterance) {
+  voice().PrepareTargets(utterance, attributes());
+  const fenra::ManhattanTargetCostD cost(voice(), config());
+  // A target it cannot score it mutes; it fails only for a voice of neither layout.
+  if (dynamic_cast<const fenra::DIUnitSelectionVoice*>(&voice()) != nullptr) {
+    return cost.ComputeDI(utterance);
+  }
+  return cost.ComputeD(utterance);
+}
+
+bool Fenra1DunmorrTargetCost::Run(fenra::LinguisticUtterance*) {
+  FENRA_LOG_ERROR("The unit-selection voice carries no dunmorr data to score targets with");
+  return false;
+}
+
+bool Fenra1JoinCostD::Run(fenra::LinguisticUtterance* utterance) {
+  return SearchAndRelease(fenra::RunSearchD, config(), voice(), utterance);
+}
+
+bool Fenra1JoinCostDI::Run(fenra::LinguisticUtterance* utterance) {
+  return SearchAndRelease(fenra::RunSearchDI, config(), voice(), utterance);
+}
+
+REGISTER_CLASS(Fenra1ManhattanDTargetCost);
+REGISTER_CLASS(Fenra1DunmorrTargetCost);
+REGISTER_CLASS(Fenra1JoinCostD);
+REGISTER_CLASS(Fenra1JoinCostDI);
+
+}  // namespace speech::tts

@@ -1,0 +1,580 @@
+// A unit-selection voice put together from a pipeline definition, spoken by the hybrid synthesizer
+// stream and by the split pipeline of fill-specification, target-cost, join-cost and wave
+// generation stages.
+#include <gmock/gmock.h>
+
+#include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/files/test_files.h"
+#include "tests/support/linguistic/test_voice.h"
+#include "tests/support/messages/messages.h"
+#include "tests/support/stages/feeding.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "tests/support/unit_selection/composite_audio_writer.h"
+#include "tests/support/unit_selection/search_voice.h"
+#include "tests/support/voice_folder/voice_folder.h"
+#include "vocalis/framework/pipeline/pipeline_builder.h"
+#include "vocalis/framework/streams/generic_streams.h"
+#include "vocalis/schemas/controller/session_params.pb.h"
+#include "vocalis/schemas/params/resource_reference_params.pb.h"
+#include "vocalis/schemas/pipeline/params.pb.h"
+#include "vocalis/schemas/resources/fenra1_wavegen_resource_params.pb.h"
+#include "vocalis/synthesis/hybrid/cost_streams.h"
+#include "vocalis/synthesis/hybrid/hybrid_resources.h"
+#include "vocalis/synthesis/hybrid/hybrid_synthesizer_stream.h"
+#include "vocalis/synthesis/hybrid/wave_generation_stream.h"
+#include "vocalis/synthesis/linguistic/conversion/utterance_conversion.h"
+#include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
+
+namespace speech::tts {
+namespace {
+
+using fenra::DIUnitSelectionVoice;
+using fenra::DUnitSelectionVoice;
+using fenra::EngineLogCapture;
+using ::testing::HasSubstr;
+
+// "the cat" between silences, ready for synthesis.
+constexpr char kEvent[] = R"(
+  event_type: TTS_EVENT_PRONUNCIATIONS_READY
+  utterance {
+    id: 42
+    tokens { first_daughter: 0 last_daughter: 0 } tokens { first_daughter: 1 last_daughter: 1 }
+    tokens { first_daughter: 2 last_daughter: 2 } tokens { first_daughter: 3 last_daughter: 3 }
+    words { parent: 0 first_daughter: 0 last_daughter: 0 id: "sil" }
+    words { parent: 1 first_daughter: 1 last_daughter: 1 id: "the" spelling: "the" }
+    words { parent: 2 first_daughter: 2 last_daughter: 2 id: "cat" spelling: "cat" }
+    words { parent: 3 first_daughter: 3 last_daughter: 3 id: "sil" }
+    syllables { parent: 0 first_daughter: 0 last_daughter: 0 }
+    syllables { parent: 1 first_daughter: 1 last_daughter: 2 stress: 0 }
+    syllables { parent: 2 first_daughter: 3 last_daughter: 5 stress: 1 }
+    syllables { parent: 3 first_daughter: 6 last_daughter: 6 }
+    phonemes { parent: 0 name: "sil" } phonemes { parent: 1 name: "dh" }
+    phonemes { parent: 1 name: "@" } phonemes { parent: 2 name: "k" }
+    phonemes { parent: 2 name: "a" } phonemes { parent: 2 name: "t" }
+    phonemes { parent: 3 name: "sil" }
+  })";
+
+// The diphones of the utterance, two models of three units each, over four recordings of a
+// hundred periods.
+test_support::SearchVoiceShape Shape() {
+  test_support::SearchVoiceShape shape;
+  shape.basetypes = {"sil-dh", "dh-@", "@-k", "k-a", "a-t", "t-sil"};
+  shape.pitchmarks_per_unit = 8;
+  return shape;
+}
+
+std::vector<test_support::Recording> Recordings() {
+  return {test_support::SyntheticVowel("r0", 125, 700, 1200, 100),
+          test_support::SyntheticVowel("r1", 160, 300, 2300, 100),
+          test_support::SyntheticVowel("r2", 100, 350, 800, 100),
+          test_support::SyntheticVowel("r3", 200, 500, 1500, 100)};
+}
+
+std::string ConfigText(const std::string& layout, const std::string& extra = "") {
+  return test_support::SearchVoiceParamsText(
+      "cost_function_set \"" + layout + "\" ;\n" +
+      "specification.left.segment.this { \"description\" } ;\n"
+      "specification.right.segment.this { \"description\" } ;\n"
+      "specification.joint.syllable.this { \"stress\" } ;\n"
+      "label_features.stress \"S\" ; label_features.description \"D\" ;\n"
+      "joint_smoothing.use_prosodic_joint_smoothing false ;\n"
+      "output_gain 1.0 ;\n"
+      "voicemod.output_diagnostics false ;\n" +
+      extra);
+}
+
+template <typename Voice>
+std::string VoiceBytes(const std::string& layout) {
+  auto mapped = test_support::MakeSearchVoice<Voice>(
+      Shape(), test_support::SearchVoiceParams("cost_function_set \"" + layout + "\" ;"));
+  EXPECT_NE(mapped, nullptr);
+  return mapped != nullptr ? mapped->bytes : "";
+}
+
+// The voice's pipeline: its resources, the hybrid synthesizer stream ("synthesis") and the split
+// pipeline ("fill", "target", "join", "wavegen").
+std::string Definition(const std::string& layout) {
+  return R"(
+    resource { name: 'config' classname: 'TreeMapConfigResource' params {
+      [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } } } }
+    resource { name: 'audio' classname: 'CompositeAudioResource' params {
+      [speech.tts.DataSourceParams.id] { path: 'voice.caf' } } }
+    resource { name: 'usel' classname: 'Fenra1UnitSelectionVoiceResource' params {
+      [speech.tts.Fenra1UnitSelectionVoiceResourceParams.id] {
+        data_source { path: 'voice.usel' type: MEMORY } treemap_config_ref: 'config' } } }
+    resource { name: 'synthesizer' classname: 'Fenra1HybridSynthesizerResource' params {
+      [speech.tts.Fenra1HybridSynthesizerResourceParams.id] {
+        treemap_config_ref: 'config' composite_audio_ref: 'audio' usel_voice_ref: 'usel' } } }
+    stream { name: 'synthesis' classname: 'Fenra1HybridSynthesizerStream' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'config' fenra1_hybrid_synth_ref: 'synthesizer' } } }
+    stream { name: 'fill' classname: 'Fenra1FillSpecificationStream' params {
+      [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' } } }
+    stream { name: 'target' classname: 'Fenra1ManhattanDTargetCost' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'config' fenra1_usel_voice_ref: 'usel' } } }
+    stream { name: 'dunmorr' classname: 'Fenra1DunmorrTargetCost' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'config' fenra1_usel_voice_ref: 'usel' } } }
+    stream { name: 'join' classname: 'Fenra1JoinCost)" +
+         layout + R"(' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'config' fenra1_usel_voice_ref: 'usel' } } }
+    stream { name: 'wrong_join' classname: 'Fenra1JoinCost)" +
+         (layout == "D" ? "DI" : "D") + R"(' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'config' fenra1_usel_voice_ref: 'usel' } } }
+    stream { name: 'wavegen' classname: 'Fenra1WaveGenStream' params {
+      [speech.tts.Fenra1WaveGenResourceParams.id] {
+        treemap_config_ref: 'config' composite_audio_ref: 'audio' } } }
+  )";
+}
+
+// A voice folder with the configuration, a voice of the layout and its composite audio, and the
+// resources of the voice's pipeline definition.
+class UnitVoice {
+ public:
+  explicit UnitVoice(const std::string& layout = "D", const std::string& extra = "")
+      : definition_(test_support::FromText<sarno::PipelineDef>(Definition(layout))) {
+    folder_.Write("voice.params", ConfigText(layout, extra));
+    folder_.Write("voice.usel", layout == "D" ? VoiceBytes<DUnitSelectionVoice>(layout)
+                                              : VoiceBytes<DIUnitSelectionVoice>(layout));
+    folder_.Write("voice.caf", test_support::CompositeAudioBytes(Recordings()));
+    const sarno::Res result = sarno::LoadResources(definition_, {folder_.path()}, &manager_);
+    EXPECT_TRUE(result.ok()) << result.message();
+  }
+
+  static sarno::Params Session(bool buffered, int buffer_size, bool diagnostics = false) {
+    sarno::Params params;
+    SessionParams* session = params.MutableExtension(SessionParams::id);
+    session->set_buffered_mode(buffered);
+    session->set_audio_buffer_size(buffer_size);
+    session->set_time_pointing(true);
+    session->set_generate_diagnostics(diagnostics);
+    return params;
+  }
+
+  // The definition's stream of that name, created for the session.
+  sarno::Res CreateStream(const std::string& name, const sarno::Params& session,
+                          std::shared_ptr<sarno::InputStream>* stream) const {
+    for (const sarno::StreamDef& def : definition_.stream()) {
+      if (def.name() == name) return sarno::CreateStream(def, session, manager_.get(), stream);
+    }
+    return sarno::Res(sarno::kStatusInvalidArgument, "no stream " + name);
+  }
+
+  // The streams, connected in this order, the first fed the utterance.
+  std::shared_ptr<sarno::InputStream> Chain(const std::vector<std::string>& names,
+                                            const sarno::Params& session) const {
+    std::shared_ptr<sarno::InputStream> previous;
+    for (const std::string& name : names) {
+      std::shared_ptr<sarno::InputStream> stream;
+      const sarno::Res result = CreateStream(name, session, &stream);
+      EXPECT_TRUE(result.ok()) << name << ": " << result.message();
+      if (stream == nullptr) return nullptr;
+      if (previous == nullptr) {
+        test_support::Feed<TtsControllerEvent>(stream.get(), {kEvent});
+      } else {
+        EXPECT_TRUE(stream->Connect(previous).ok());
+      }
+      previous = stream;
+    }
+    return previous;
+  }
+
+  template <typename T>
+  const T& Get(const std::string& name) const {
+    const T* resource = nullptr;
+    EXPECT_TRUE(manager_->GetResource(name, &resource).ok()) << name;
+    return *resource;
+  }
+  const fenra::TreeMap& config() const { return Get<TreeMapConfigResource>("config").config; }
+
+ private:
+  test_support::TempFolder folder_;
+  sarno::PipelineDef definition_;
+  std::unique_ptr<sarno::ResourceManager> manager_;
+};
+
+using TreeMap = fenra::TreeMap;
+
+// Every sample of the events up to and including the one that finishes the audio.
+std::vector<int16_t> AudioOf(sarno::InputStream* stage, int* num_events = nullptr) {
+  std::vector<int16_t> samples;
+  int events = 0;
+  while (true) {
+    sarno::MessagePtr message;
+    const sarno::Res result = stage->Read(&message);
+    const auto* read = sarno::UnwrapMessage<TtsControllerEvent>(message);
+    if (!result.ok() || read == nullptr) {
+      ADD_FAILURE() << "no audio event: " << result.message();
+      break;
+    }
+    const TtsControllerEvent& event = *read;
+    ++events;
+    const std::string& bytes = event.audio().samples();
+    const auto* data = reinterpret_cast<const int16_t*>(bytes.data());
+    samples.insert(samples.end(), data, data + bytes.size() / 2);
+    if (event.event_type() == TTS_EVENT_AUDIO_FINISHED || events > 1000) break;
+  }
+  if (num_events != nullptr) *num_events = events;
+  return samples;
+}
+
+const char* const kLayouts[] = {"D", "DI"};
+
+TEST(UnitSelectionPipelineTest, TheHybridStreamSpeaksTheSameWholeOrBuffered) {
+  for (const char* layout : kLayouts) {
+    SCOPED_TRACE(layout);
+    EngineLogCapture log;
+    const UnitVoice voice(layout);
+    const auto& synthesizer =
+        *voice.Get<Fenra1HybridSynthesizerResource>("synthesizer").synthesizer;
+    EXPECT_EQ(synthesizer.unit_selection_voice(),
+              voice.Get<Fenra1UnitSelectionVoiceResource>("usel").voice.get());
+    EXPECT_EQ(synthesizer.composite_audio(),
+              voice.Get<CompositeAudioResource>("audio").audio.get());
+    EXPECT_EQ(synthesizer.SampleRate(), 16000);
+
+    int events = 0;
+    const std::vector<int16_t> whole =
+        AudioOf(voice.Chain({"synthesis"}, UnitVoice::Session(false, 1024)).get(), &events);
+    ASSERT_EQ(events, 1) << log.Take();
+    // Six units of eight periods, of 128 samples and more each.
+    EXPECT_GT(whole.size(), 6u * 8 * 80);
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](int16_t x) { return x > 1000; }));
+    const std::vector<int16_t> buffered =
+        AudioOf(voice.Chain({"synthesis"}, UnitVoice::Session(true, 500)).get(), &events);
+    EXPECT_EQ(buffered, whole);
+    EXPECT_EQ(events, 2 + static_cast<int>(whole.size() / 500));
+  }
+}
+
+TEST(UnitSelectionPipelineTest, TheSplitPipelineSpeaksAsTheHybridStream) {
+  for (const char* layout : kLayouts) {
+    SCOPED_TRACE(layout);
+    EngineLogCapture log;
+    const UnitVoice voice(layout);
+    const std::vector<int16_t> reference =
+        AudioOf(voice.Chain({"synthesis"}, UnitVoice::Session(false, 1024)).get());
+    ASSERT_FALSE(reference.empty());
+    for (const bool buffered : {false, true}) {
+      const auto split =
+          voice.Chain({"fill", "target", "join", "wavegen"}, UnitVoice::Session(buffered, 700));
+      EXPECT_EQ(AudioOf(split.get()), reference) << buffered << log.Take();
+    }
+
+    // The search stage leaves only the chosen units on the targets.
+    const auto searched = voice.Chain({"fill", "target", "join"}, UnitVoice::Session(false, 1024));
+    const auto event = test_support::Next<Fenra1ControllerEvent>(searched.get());
+    ASSERT_NE(event.utterance, nullptr);
+    int items = 0;
+    for (const fenra::LinguisticItem* item = event.utterance->specifications().head();
+         item != nullptr; item = item->next(), ++items) {
+      EXPECT_TRUE(item->features().ContainsPath("path_0.unit_id"));
+      for (const char* key :
+           {"model_scores", "model_scores_diag", "unit_scores", "fast_mf", "dynamic_unit"}) {
+        EXPECT_FALSE(item->Has(key)) << key;
+      }
+    }
+    EXPECT_EQ(items, 6);
+  }
+}
+
+TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
+  const UnitVoice voice("D");
+  const struct {
+    std::vector<std::string> stages;
+    const char* logged;
+  } kCases[] = {
+      // The search of the other layout would misread the voice's records.
+      {{"fill", "target", "wrong_join"}, "not of the DI layout"},
+      {{"fill", "dunmorr", "join"}, "no dunmorr data"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.logged);
+    EngineLogCapture log;
+    const auto chain = voice.Chain(c.stages, UnitVoice::Session(false, 1024));
+    EXPECT_FALSE(test_support::NextStatus(chain.get()).ok());
+    EXPECT_THAT(log.Take(), HasSubstr(c.logged));
+  }
+}
+
+TEST(UnitSelectionPipelineTest, DiagnosticsNameEachUnitsRecordingAndStayOutOfTheSharedConfig) {
+  EngineLogCapture log;
+  const UnitVoice voice("D");
+  const auto chain =
+      voice.Chain({"fill", "target", "join", "wavegen"}, UnitVoice::Session(false, 1024, true));
+  const auto event = test_support::Next<TtsControllerEvent>(chain.get());
+  EXPECT_FALSE(voice.config().Contains("diag"));
+  ASSERT_EQ(event.utterance().specifications_size(), 6) << log.Take();
+  for (const fenra::Specification& specification : event.utterance().specifications()) {
+    fenra::TreeMap features;
+    ASSERT_TRUE(fenra::TreeMap::ParseDefinitions(specification.fenra1_diagnostics(), &features));
+    const fenra::Val* id = features.FindAtPath("path_0.filename_id");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(specification.filename(), "r" + std::to_string(id->AsInt()));
+  }
+}
+
+TEST(WaveGenStreamTest, RefusesBuffersThatCannotHoldAChunk) {
+  const UnitVoice voice("D");
+  for (const int size : {0, -5, (1 << 20) + 1}) {
+    std::shared_ptr<sarno::InputStream> stream;
+    EXPECT_FALSE(voice.CreateStream("wavegen", UnitVoice::Session(true, size), &stream).ok())
+        << size;
+  }
+  EngineLogCapture log;
+  EXPECT_EQ(Fenra1WaveGenStream().SampleRate(), -1);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to get sample rate. Invalid composite audio!"));
+}
+
+// Builds one resource in a folder that holds the config, the voice and the audio of UnitVoice.
+class ResourceFolder {
+ public:
+  explicit ResourceFolder(const std::string& config = ConfigText("D")) {
+    folder_.Write("voice.params", config);
+    static const std::string* const kVoice = new std::string(VoiceBytes<DUnitSelectionVoice>("D"));
+    static const std::string* const kHmmVoice = new std::string(samples::HmmVoiceFile());
+    folder_.Write("voice.usel", *kVoice);
+    folder_.Write("voice.caf", test_support::CompositeAudioBytes(Recordings()));
+    folder_.Write("voice.hmm", *kHmmVoice);
+    folder_.Write("garbage", "QUINTELO-VESK7\r\nnot a voice");
+    folder_.Write("hmm_header", "QUINTELO-VESK2\r\n");
+    folder_.Write("text_voice_header", "QUINTELO-VESK0\r\n");
+    EXPECT_TRUE(Build("TreeMapConfigResource", "config",
+                      "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+                      "'voice.params' } }")
+                    .ok());
+  }
+  sarno::Res Build(const char* classname, const char* name, const std::string& params) {
+    return folder_.Build(classname, params, name);
+  }
+  sarno::Res BuildVoice(const std::string& path, bool dunmorr = false) {
+    return Build("Fenra1UnitSelectionVoiceResource", "usel",
+                 "[speech.tts.Fenra1UnitSelectionVoiceResourceParams.id] { data_source { path: '" +
+                     path + "' type: MEMORY } treemap_config_ref: 'config' " +
+                     (dunmorr ? "dunmorr_gaussian_sequence_signature_indexing: true" : "") + " }");
+  }
+
+ private:
+  test_support::VoiceFolder folder_;
+};
+
+TEST(UnitSelectionResourcesTest, RefuseWhatTheyCannotUse) {
+  std::string without_method = ConfigText("D");
+  without_method.replace(without_method.find("synthesis_method"),
+                         std::string("synthesis_method \"unit_selection\" ;").size(), "");
+  const std::string without_weights =
+      std::string(test_support::kTestVoicePhoneDefs) +
+      "unit_type \"diphone\" ; synthesis_method \"unit_selection\" ;"
+      " target_cost_method \"manhattan\" ; cost_function_set \"D\" ;";
+  const struct {
+    std::string config;
+    const char* path;
+    bool dunmorr;
+    const char* message;  // Empty: the voice builds.
+  } kCases[] = {
+      {ConfigText("D"), "voice.usel", false, ""},
+      {ConfigText("D"), "absent.usel", false, "Cannot open \"absent.usel\" for reading"},
+      {ConfigText("D"), "garbage", false, "Unsupported voice type"},
+      {ConfigText("D"), "hmm_header", false, "Expecting memory mapped unit selection voice"},
+      {ConfigText("D"), "text_voice_header", false, "Expecting memory mapped unit selection voice"},
+      {without_method, "voice.usel", false, "Synthesis method not specified in configuration"},
+      {ConfigText("D"), "voice.caf", false, "Unsupported voice type"},
+      // A voice without its cost weights would search with costs of nothing.
+      {without_weights, "voice.usel", false, "Failed to configure unit selection voice"},
+      {ConfigText("D"), "voice.usel", true, "Fenra1 voices do not support dunmorr anymore."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    EngineLogCapture log;
+    ResourceFolder folder(c.config);
+    const sarno::Res result = folder.BuildVoice(c.path, c.dunmorr);
+    if (*c.message == 0) {
+      EXPECT_TRUE(result.ok()) << result.message();
+    } else {
+      EXPECT_EQ(result.message(), c.message);
+      EXPECT_EQ(result.code(), sarno::kStatusInvalidParams);
+    }
+  }
+}
+
+TEST(UnitSelectionResourcesTest, CompositeAudioNeedsAReadableIndex) {
+  const struct {
+    const char* params;
+    const char* message;
+  } kCases[] = {
+      {"[speech.tts.DataSourceParams.id] { path: 'voice.caf' }", ""},
+      {"", "Invalid params: expected DataSourceParams!"},
+      {"[speech.tts.DataSourceParams.id] { path: 'absent.caf' }", "Failed to open CAF data source"},
+      {"[speech.tts.DataSourceParams.id] { path: 'garbage' }",
+       "Failed to load composite audio index"},
+  };
+  for (const auto& c : kCases) {
+    EngineLogCapture log;
+    ResourceFolder folder;
+    const sarno::Res result = folder.Build("CompositeAudioResource", "audio", c.params);
+    EXPECT_EQ(result.message(), c.message) << c.params;
+  }
+}
+
+TEST(UnitSelectionResourcesTest, TheSynthesizerBorrowsEitherTheHmmVoiceOrTheUnits) {
+  EngineLogCapture log;
+  ResourceFolder folder;
+  ASSERT_TRUE(folder
+                  .Build("HmmVoiceResource", "hmm",
+                         "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: "
+                         "'voice.hmm' } treemap_config_ref: 'config' }")
+                  .ok());
+  // With an HMM voice the unit references are not looked up at all.
+  EXPECT_TRUE(folder
+                  .Build("Fenra1HybridSynthesizerResource", "hmm_synthesizer",
+                         "[speech.tts.Fenra1HybridSynthesizerResourceParams.id] { "
+                         "treemap_config_ref: 'config' hmm_voice_ref: 'hmm' "
+                         "composite_audio_ref: 'nothing' usel_voice_ref: 'nobody' }")
+                  .ok());
+  // Without one the audio is looked up first.
+  EXPECT_EQ(folder
+                .Build("Fenra1HybridSynthesizerResource", "unit_synthesizer",
+                       "[speech.tts.Fenra1HybridSynthesizerResourceParams.id] { "
+                       "treemap_config_ref: 'config' composite_audio_ref: 'nothing' "
+                       "usel_voice_ref: 'nobody' }")
+                .message(),
+            "Resource 'nothing' not defined");
+}
+
+// A synthesizer given an HMM voice, a unit-selection voice of the D layout and its audio directly,
+// as no resource holds them all.
+class DirectSynthesizer {
+ public:
+  explicit DirectSynthesizer(const std::string& config_layout = "D", const std::string& extra = "")
+      : params_(test_support::ParseParams(ConfigText(config_layout, extra))),
+        units_(test_support::MakeSearchVoice<DUnitSelectionVoice>(
+            Shape(), test_support::SearchVoiceParams("cost_function_set \"D\" ;"))),
+        audio_file_(test_support::OpenBytes(test_support::CompositeAudioBytes(Recordings()))),
+        hmm_file_(test_support::OpenBytes(samples::HmmVoiceFile())) {
+    EXPECT_TRUE(composite_.Load(audio_file_.get()));
+    hmm_ = fenra::hmm::HmmVoice::Read(*hmm_file_);
+    EXPECT_NE(hmm_, nullptr);
+    synthesizer_.set_params(&params_);
+    EXPECT_TRUE(synthesizer_.CompileLinguisticAttributes());
+    synthesizer_.SetUnitSelectionVoice(&units_->voice, /*owned=*/false);
+    synthesizer_.SetCompositeAudio(&composite_, /*owned=*/false);
+    synthesizer_.SetHmmVoice(hmm_.get(), /*owned=*/false);
+  }
+
+  // The utterance of kEvent with its specification.
+  std::unique_ptr<fenra::SynthesisRequest> Request() {
+    auto request = std::make_unique<fenra::SynthesisRequest>();
+    request->utterance = std::make_unique<fenra::LinguisticUtterance>();
+    const auto event = test_support::FromText<TtsControllerEvent>(kEvent);
+    EXPECT_TRUE(fenra::ConvertUtterance(true, event.utterance(), false, request->utterance.get()));
+    fenra::LinguisticBuilder builder(params_, synthesizer_.attributes());
+    EXPECT_TRUE(synthesizer_.MakeSpecification(&builder, request.get()));
+    return request;
+  }
+
+  fenra::HybridSynthesizer& synthesizer() { return synthesizer_; }
+
+ private:
+  fenra::TreeMap params_;
+  std::unique_ptr<test_support::MappedVoice<DUnitSelectionVoice>> units_;
+  std::unique_ptr<FileResource> audio_file_;
+  fenra::CompositeAudio composite_;
+  std::unique_ptr<FileResource> hmm_file_;
+  std::unique_ptr<fenra::hmm::HmmVoice> hmm_;
+  fenra::HybridSynthesizer synthesizer_;
+};
+
+TEST(HybridUnitSelectionTest, EitherMethodTakesTheOthersProsody) {
+  for (const char* config : {"synthesis_method \"unit_selection\" ; prosody_method \"hmm\" ;",
+                             "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;"}) {
+    SCOPED_TRACE(config);
+    EngineLogCapture log;
+    DirectSynthesizer direct("D", config);
+    fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
+    EXPECT_EQ(synthesizer.SampleRate(), 16000);
+    auto request = direct.Request();
+    ASSERT_TRUE(synthesizer.RunSynthesis(request.get(), 1)) << log.Take();
+    // Either way the units were searched, and their targets released.
+    const fenra::LinguisticItem* item = request->utterance->specifications().head();
+    EXPECT_TRUE(item->features().ContainsPath("path_0.unit_id"));
+    EXPECT_FALSE(item->Has("model_scores"));
+    ASSERT_TRUE(synthesizer.GenerateWaveform(request.get())) << log.Take();
+    EXPECT_GT(request->waveform->get()->samples.size(), 1000u);
+  }
+}
+
+TEST(HybridUnitSelectionTest, ARequestWithoutUnitsToPlayFails) {
+  const struct {
+    const char* layout;
+    const char* extra;
+    const char* logged;
+  } kCases[] = {
+      // The configuration names the other layout: neither its cost nor its search may read the
+      // voice's records.
+      {"DI", "", "The target cost needs a loaded voice of its own layout"},
+      {"D", "target_cost_method \"dunmorr\" ;", "Dunmorr currently not supported on Android"},
+      {"D", "hybrid_type \"tamsel\" ;", "Tamsel: Currently not supported"},
+      {"D", "synthesis_method \"lpc\" ;", "Unknown synthesis method 'lpc'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.logged);
+    EngineLogCapture log;
+    DirectSynthesizer direct(c.layout, c.extra);
+    fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
+    auto request = direct.Request();
+    EXPECT_FALSE(synthesizer.RunSynthesis(request.get(), 1));
+    EXPECT_THAT(log.Take(), HasSubstr(c.logged));
+    if (std::string(c.extra).find("lpc") != std::string::npos) continue;
+    EXPECT_FALSE(synthesizer.GenerateWaveform(request.get()));
+    EXPECT_EQ(synthesizer.NewSynthesisState(request.get()), nullptr);
+    EXPECT_THAT(log.Take(), HasSubstr("No units have been selected"));
+  }
+}
+
+TEST(HybridUnitSelectionTest, WithoutItsVoiceOrAudioTheUnitMethodFailsCleanly) {
+  EngineLogCapture log;
+  const fenra::TreeMap params = test_support::ParseParams(ConfigText("D"));
+  fenra::HybridSynthesizer synthesizer;
+  synthesizer.set_params(&params);
+  ASSERT_TRUE(synthesizer.CompileLinguisticAttributes());
+  fenra::SynthesisRequest request;
+  request.utterance = test_support::TargetsNamed({"sil-dh"});
+  EXPECT_FALSE(synthesizer.RunSynthesis(&request, 1));
+  EXPECT_THAT(log.Take(), HasSubstr("Not a unit selection voice!"));
+  EXPECT_EQ(synthesizer.SampleRate(), -1);
+  EXPECT_FALSE(synthesizer.GenerateWaveform(&request));
+  EXPECT_EQ(synthesizer.NewSynthesisState(&request), nullptr);
+  fenra::UnitSelectionSynthesisState state;
+  int16_t samples[10];
+  EXPECT_EQ(synthesizer.SynthesizeBuffered(&request, samples, 10, &state), 0);
+  EXPECT_EQ(state.status, fenra::UnitSelectionSynthesisState::kFailed);
+  EXPECT_THAT(log.Take(), HasSubstr("Invalid composite audio!"));
+}
+
+TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
+  const fenra::TreeMap params = test_support::ParseParams(ConfigText("D"));
+  const std::string hmm = samples::HmmVoiceFile();
+  const std::string units = VoiceBytes<DUnitSelectionVoice>("D");
+  {
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.set_params(&params);
+    const auto file = test_support::OpenBytes(hmm + units);
+    ASSERT_TRUE(synthesizer.LoadVoice(*file));
+    EXPECT_NE(synthesizer.hmm_voice(), nullptr);
+    ASSERT_NE(synthesizer.unit_selection_voice(), nullptr);
+    EXPECT_EQ(synthesizer.unit_selection_voice()->NumBasetypes(), 6);
+  }
+  EngineLogCapture log;
+  fenra::HybridSynthesizer synthesizer;
+  synthesizer.set_params(&params);
+  const auto file = test_support::OpenBytes(hmm + "QUINTELO-VESK7\r\n" + units);
+  EXPECT_FALSE(synthesizer.LoadVoice(*file));
+  EXPECT_THAT(log.Take(), HasSubstr("Unsupported voice type"));
+}
+
+}  // namespace
+}  // namespace speech::tts
