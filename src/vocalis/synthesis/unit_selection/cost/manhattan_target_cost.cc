@@ -24,9 +24,12 @@ int SearchUnits(const TreeMap& params) {
   return value == nullptr ? kDefaultSearchUnits : value->AsInt();
 }
 
+// The packed record that the voice prepared; one of another voice layout scores as an empty one.
 DModel TargetRecord(const LinguisticItem& item) {
   DModel record{};
-  ReadTargetRecord(item.features().Get(kTargetRecordKey), &record);
+  if (!ReadTargetRecord(item.features().Get(kTargetRecordKey), &record)) {
+    FENRA_LOG_ERROR("Target \"%s\" has no packed target record", item.name().c_str());
+  }
   return record;
 }
 

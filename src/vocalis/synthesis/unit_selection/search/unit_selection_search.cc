@@ -109,8 +109,8 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
 
   const int64_t fixed = FixedUnitIndex(target);
   if (fixed != -1) {
+    // A fixed target is not counted in the statistics, which describe the models' units.
     if (!AddFixedCandidate(target, fixed, &models, num_paths, slot.get())) return nullptr;
-    stats->num_candidates += 1;
     return slot;
   }
 
