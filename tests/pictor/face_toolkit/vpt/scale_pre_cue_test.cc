@@ -10,6 +10,8 @@
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/vpt/jpv_pre_cue.h"
+#include "pictor/face_toolkit/vqc/converter.h"
+#include "pictor/face_toolkit/vqc/master_graph.h"
 #include "tests/pictor/face_toolkit/vpt/faces.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -220,6 +222,21 @@ TEST(SclPreCue, CreatorStreamsItsSixFields) {
   const ebs_ObjectRef preCue =
       creator.newPreCue(Photo(400, 300), FaceGraph(1.2f, 0, 200.5f, 150.5f), 9);
   EXPECT_EQ(preCue.object<vpt_SclPreCue>().id(), 9);
+}
+
+TEST(SclPreCue, TheConvertersDefaultCreatorCutsAFaceOnTheMasterGraph) {
+  const auto creator = Parse<vpt_SclPreCueCreator>(vqc_defaultPreCueCreatorText());
+  // A flat face twice the size that the frame gives the master graph: warped to 200 x 240.
+  egp_SpatialGraph face = vqc_masterGraph();
+  const float scale = 2 * 60 / nodeDistance01(face);
+  for (egp_SpatialNode& node : face.nodes()) {
+    node.posE = {node.posE.x * scale + 400, node.posE.y * scale + 400, 0};
+  }
+  const vpt_SclPreCue preCue = Create(creator, Photo(800, 800), face, 11);
+  EXPECT_EQ(preCue.width(), 200);
+  EXPECT_EQ(preCue.height(), 240);
+  EXPECT_EQ(preCue.id(), 11);
+  EXPECT_EQ(preCue.graphE.nodeCount(), face.nodeCount());
 }
 
 }  // namespace
