@@ -349,22 +349,17 @@ bool UnitSelectionSearch<Traits>::SearchLattice(LinguisticUtterance* utterance, 
     const bool pruning =
         recording_totals_ || IsSet(config_, "unit_pruning") || IsSet(config_, "file_pruning");
     WritePath(utterance, *winner, 0, kBestPathKey, false, diag);
-    LinguisticItem* item = utterance->specifications().tail();
-    for (int s = static_cast<int>(slots_.size()) - 1; s >= 0 && item != nullptr;
-         --s, item = item->prev()) {
+    // What the 1-best search adds at each target: the winner's total for the pruning analysis,
+    // and without diagnostics the short record of what the path paid there.
+    const LatticeCandidate* step = winner;
+    for (LinguisticItem* item = utterance->specifications().tail();
+         item != nullptr && step != nullptr; item = item->prev(), step = step->paths[0].back) {
       TreeMap* path = item->features().GetOrCreateSubMap(kBestPathKey);
       if (pruning) path->SetFloat(std::to_string(key), winner->paths[0].total);
-    }
-    if (!diag) {
-      // The short record: what the chosen path paid at each target.
-      const LatticeCandidate* step = winner;
-      item = utterance->specifications().tail();
-      for (; step != nullptr && item != nullptr; step = step->paths[0].back, item = item->prev()) {
-        TreeMap* selected =
-            item->features().GetOrCreateSubMap(kBestPathKey)->GetOrCreateSubMap("selected");
-        selected->SetFloat("join_cost", step->paths[0].join);
-        selected->SetFloat("target_cost", step->target_cost);
-      }
+      if (diag) continue;
+      TreeMap* selected = path->GetOrCreateSubMap("selected");
+      selected->SetFloat("join_cost", step->paths[0].join);
+      selected->SetFloat("target_cost", step->target_cost);
     }
   }
   ClearLattice();
