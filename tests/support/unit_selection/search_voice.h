@@ -27,6 +27,18 @@ struct SearchVoiceShape {
   int pitchmarks_per_unit = 0;
 };
 
+// The voice traits of a fast voice.
+template <typename Voice>
+struct TraitsOf;
+template <>
+struct TraitsOf<speech::fenra::DUnitSelectionVoice> {
+  using Type = speech::fenra::DVoiceTraits;
+};
+template <>
+struct TraitsOf<speech::fenra::DIUnitSelectionVoice> {
+  using Type = speech::fenra::ParameterizedDIVoiceTraits<speech::fenra::kNumMfcc>;
+};
+
 // The phones, classes, cost weights and base-type join costs of the search voices, as a params
 // file holds them and parsed.
 std::string SearchVoiceParamsText(const std::string& extra = "");

@@ -18,17 +18,6 @@ namespace {
 
 using namespace speech::fenra;
 
-template <typename Voice>
-struct TraitsOf;
-template <>
-struct TraitsOf<DUnitSelectionVoice> {
-  using Type = DVoiceTraits;
-};
-template <>
-struct TraitsOf<DIUnitSelectionVoice> {
-  using Type = ParameterizedDIVoiceTraits<kNumMfcc>;
-};
-
 constexpr int kModelsPerBasetype = 10;
 constexpr int kUnitsPerModel = 10;
 
@@ -96,13 +85,13 @@ void Measure(const char* layout) {
     std::printf("%s: the voice did not build\n", layout);
     return;
   }
-  using Search = UnitSelectionSearch<typename TraitsOf<Voice>::Type>;
+  using Search = UnitSelectionSearch<typename test_support::TraitsOf<Voice>::Type>;
   const Voice& voice = mapped->voice;
 
   auto sentence = Sentence(voice, 50);
   Search filled(voice, params);
   filled.FillLatticeSlots(sentence.get(), 1);
-  JoinCost<typename TraitsOf<Voice>::Type> join(voice, params);
+  JoinCost<typename test_support::TraitsOf<Voice>::Type> join(voice, params);
   join.MarkJoinPositions(*sentence);
   long joins = 0;
   float full_total = 0.0f;

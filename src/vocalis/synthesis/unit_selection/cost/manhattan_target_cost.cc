@@ -128,7 +128,9 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
     scored.score = {model_id, scale * ModelTargetCost(costs, target, voice.model(model_id),
                                                       diag ? &components : nullptr)};
     if (diag) {
+      // The components are unscaled; scaled by the record's factor they add up to its score.
       scored.record.costs = std::move(components);
+      scored.record.model_scale_factor = scale;
       scored.record.score = scored.score.score;
       scored.record.id = model_id;
     }
@@ -175,6 +177,7 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
         if (diag) {
           ScoreRecord record;
           record.costs = std::move(components);
+          record.model_scale_factor = scale;
           record.score = distance;
           record.id = unit_id;
           models[i].record.units.push_back(std::move(record));

@@ -255,7 +255,7 @@ TEST_F(ManhattanTargetCostTest, UnitScoringWalksTheModelsTheSearchWillUse) {
 }
 
 TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
-  MakeVoice("diag true ;", 2);
+  MakeVoice("diag true ; target_distance_scale 2 ;", 2);
   auto utterance = Scored({"a-t"});
   const ScoreRecords records =
       ReadScoreRecords(utterance->specifications().head()->features().Get(kModelScoresDiagKey));
@@ -263,6 +263,7 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
   EXPECT_EQ(records[1].id, 4);
   ASSERT_TRUE(records[1].costs.has_value());
   EXPECT_EQ(records[1].costs->size(), 20u);
+  EXPECT_EQ(records[1].model_scale_factor, 2.0f);
 }
 
 }  // namespace

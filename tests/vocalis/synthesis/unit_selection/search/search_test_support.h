@@ -19,16 +19,7 @@
 
 namespace speech::fenra {
 
-template <typename Voice>
-struct TraitsOf;
-template <>
-struct TraitsOf<DUnitSelectionVoice> {
-  using Type = DVoiceTraits;
-};
-template <>
-struct TraitsOf<DIUnitSelectionVoice> {
-  using Type = ParameterizedDIVoiceTraits<kNumMfcc>;
-};
+using test_support::TraitsOf;
 
 // A random utterance over the voice's base types, each target scoring its base type's models at
 // random (best first), with records whose two components sum to each score.
@@ -64,8 +55,7 @@ inline std::unique_ptr<LinguisticUtterance> RandomTargets(const UnitSelectionVoi
 }
 
 // The cheapest total over every choice of one unit of each target's scored models, among units
-// that `allowed` admits, by trying them all; and the choice.
-template <typename Voice>
+// that `allowed` admits, found by trying them all; and that choice.
 struct BruteForce {
   float total = std::numeric_limits<float>::max();
   std::vector<int> units;
@@ -94,10 +84,10 @@ float PathTotal(const Search& search, const Voice& voice,
 }
 
 template <typename Search, typename Voice>
-BruteForce<Voice> BestByBruteForce(const Search& search, const Voice& voice,
-                                   const JoinCost<typename TraitsOf<Voice>::Type>& join,
-                                   const LinguisticUtterance& utterance,
-                                   const std::function<bool(int)>& allowed) {
+BruteForce BestByBruteForce(const Search& search, const Voice& voice,
+                            const JoinCost<typename TraitsOf<Voice>::Type>& join,
+                            const LinguisticUtterance& utterance,
+                            const std::function<bool(int)>& allowed) {
   std::vector<std::vector<int>> candidates;
   for (const LinguisticItem* item = utterance.specifications().head(); item != nullptr;
        item = item->next()) {
@@ -111,7 +101,7 @@ BruteForce<Voice> BestByBruteForce(const Search& search, const Voice& voice,
     }
     candidates.push_back(units);
   }
-  BruteForce<Voice> best;
+  BruteForce best;
   std::vector<int> choice(candidates.size());
   std::function<void(size_t)> walk = [&](size_t i) {
     if (i == candidates.size()) {
@@ -157,7 +147,7 @@ class LatticeSearchTest : public testing::Test {
   const Voice& voice() const { return mapped_->voice; }
   // The brute-force best over the units that `allowed` admits, with the join marks of the
   // utterance.
-  BruteForce<Voice> Best(
+  BruteForce Best(
       const Search& search, const LinguisticUtterance& utterance,
       const std::function<bool(int)>& allowed = [](int) { return true; }) {
     JoinCost<Traits> join(voice(), params_);

@@ -29,6 +29,20 @@ TYPED_TEST(LatticeSearchTest, TheBestPathIsTheCheapestOfAllChoices) {
   }
 }
 
+TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
+  this->MakeVoice();
+  typename TestFixture::Search plain(this->voice(), this->params_);
+  EXPECT_EQ(plain.num_search_units(), 100);
+  EXPECT_TRUE(plain.hard_prune_search_units());
+  EXPECT_FALSE(plain.phone_units());
+  const TreeMap set = test_support::SearchVoiceParams(
+      "num_search_units 7 ; hard_prune_search_units 0 ; unit_type \"phone\" ;");
+  typename TestFixture::Search configured(this->voice(), set);
+  EXPECT_EQ(configured.num_search_units(), 7);
+  EXPECT_FALSE(configured.hard_prune_search_units());
+  EXPECT_TRUE(configured.phone_units());
+}
+
 TYPED_TEST(LatticeSearchTest, WithoutDiagnosticsTheSelectedRecordIsShort) {
   this->MakeVoice();
   std::mt19937 random(3);
