@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ets/linear/maps.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfh/bit_img_cue.h"
@@ -14,6 +16,25 @@
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// Adds the same value to every element.
+class OffsetMap : public ets_VectorMap {
+  EBS_CLASS(OffsetMap, ets_VectorMap);
+
+ public:
+  OffsetMap() = default;
+  explicit OffsetMap(float offset) : offsetE(offset) {}
+  const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override {
+    out = in;
+    for (float& value : out) value += offsetE;
+    return *this;
+  }
+  float offsetE = 0;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(OffsetMap);
+void OffsetMap::describe(ebs_Schema<Self>& s) { s.field("offset = ", &Self::offsetE); }
+
 namespace {
 
 constexpr int32_t kPatchBit = 3;
@@ -201,6 +222,39 @@ TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
   for (int32_t i = 0; i < 64; ++i) {
     EXPECT_NEAR(cue.vecE[i] * std::sqrt(3.0f), expected[i], 0.02f) << i;
   }
+}
+
+TEST(AdvancedConverter, CentresEachMappedPatchAgainButNotTheMappedWhole) {
+  const eim_ByteImage picture = NoisePicture(5, 150, 150);
+  vfh_AdvancedConverter converter;
+  converter.refGraphE = Reference();
+  converter.eyeDistanceE = 40;
+  converter.patchWidthE = 8;
+  converter.patchBitE = kPatchBit;
+  converter.warpImageE = true;
+  const auto joinedOf = [&] {
+    converter.in(Carrier(picture, Reference()));
+    return ebs_checkedCast<evc_FloatCue>(StoredCue(converter.out())).vecE;
+  };
+  const ets_FloatVec plain = joinedOf();
+
+  // A patch vector moved off its mean comes back to it, so a local offset changes nothing.
+  converter.localVecMapE = OffsetMap(0.5f);
+  const ets_FloatVec local = joinedOf();
+  ASSERT_EQ(local.size(), plain.size());
+  for (int32_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(local[i], plain[i], 1e-6) << i;
+
+  // The map takes the three joined unit vectors, of length sqrt(3); only its result is scaled to
+  // unit length.
+  converter.globalVecMapE = OffsetMap(0.1f);
+  const ets_FloatVec global = joinedOf();
+  ets_FloatVec expected = plain;
+  for (float& value : expected) value = value * std::sqrt(3.0f) + 0.1f;
+  expected.normalize();
+  for (int32_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(global[i], expected[i], 1e-6) << i;
+
+  converter.globalVecMapE = ebs_FloatArr();
+  EXPECT_TOOLKIT_ERROR(joinedOf(), "'ebs_FloatArr' is no vector map");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfh/bit_cues.h"
 #include "pictor/face_toolkit/vfr/siv_cue.h"
+#include "pictor/face_toolkit/vfs/sim_normers.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -46,6 +47,21 @@ void StubConverter::describe(ebs_Schema<Self>& s) {
   s.field("sign = ", &Self::signE);
   s.field("gate = ", &Self::gateE);
 }
+
+// Answers a collection with the similarities it holds, however many cues there are.
+class FixedArrRelator : public evc_ArrRelator {
+  EBS_CLASS(FixedArrRelator, evc_ArrRelator);
+
+ public:
+  FixedArrRelator() = default;
+  void sim(const evc_Cue&, const ebs_ObjectCollection&, ebs_FloatArr& sims) const override {
+    sims = simsE;
+  }
+  ebs_FloatArr simsE;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(FixedArrRelator);
+void FixedArrRelator::describe(ebs_Schema<Self>& s) { s.field("sims = ", &Self::simsE); }
 
 namespace {
 
@@ -279,6 +295,48 @@ TEST(TwinArrRelator, FusesEachOfACollectionWithSecondMembersWhereTheyExist) {
   EXPECT_FLOAT_EQ(sims[0], 0.25f + 0.5f * (0.25f - 0.2f) / 0.6f);
   EXPECT_FLOAT_EQ(sims[1], 0.5f);  // no second member: the first alone
   EXPECT_FLOAT_EQ(sims[2], 0.0f);  // rejected by the first
+}
+
+TEST(TwinArrRelator, NormalisesBeforeAndAfterFusingAndTakesAnArrayRelatorFirst) {
+  const vfh_BitCue a = Bits({1, 1, 1, 1});
+  const vfh_BitCue half = Bits({1, 1, 0, 0});
+  const vfh_BitCue none = Bits({0, 0, 0, 0});
+  ebs_ObjectArr gallery;
+  gallery.append(Twin(half, &none));
+  gallery.append(Twin(half));
+  gallery.append(Twin(none, &a));
+
+  vfh_TwinArrRelator relator;
+  relator.decisionE = Decision();
+  relator.rel1RefE = vfh_TwinCue1Relator();
+  relator.rel2RefE = vfh_TwinCue2Relator();
+  relator.simNormer1RefE = vfs_AvgSimNormer();
+  relator.simNormer2RefE = vfs_AvgSimNormer();
+  ebs_FloatArr sims;
+  relator.sim(Twin(a, &a), gallery, sims);
+
+  // First similarities 0.5, 0.5, 0 become (1 - 1/3 + s) / 2: 7/12, 7/12 and 1/3.
+  const float banded = 7.0f / 12;
+  const float fused[3] = {
+      0.25f + 0.5f * (0.5f * banded + 0.5f * 0 - 0.2f) / 0.6f,  // the second members differ
+      0.25f + 0.5f * (banded - 0.4f) / 0.2f,                    // no second member
+      0.25f * (1.0f / 3) / 0.4f,                                // rejected by the first
+  };
+  const float mean = (fused[0] + fused[1] + fused[2]) / 3;
+  ASSERT_EQ(sims.size(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(sims[i], (1 - mean + fused[i]) / 2, 1e-6) << i;
+
+  // An array relator that answers fewer similarities than there are cues: those are fused.
+  FixedArrRelator first;
+  first.simsE.append(0.2f);
+  first.simsE.append(0.5f);
+  relator.rel1RefE = first;
+  relator.simNormer1RefE.release();
+  relator.simNormer2RefE.release();
+  relator.sim(Twin(a, &a), gallery, sims);
+  ASSERT_EQ(sims.size(), 2);
+  EXPECT_FLOAT_EQ(sims[0], 0.125f);
+  EXPECT_FLOAT_EQ(sims[1], 0.5f);
 }
 
 TEST(TwinConverter, PairsTheCuesOfItsTwoConverters) {
