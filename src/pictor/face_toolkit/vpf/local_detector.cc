@@ -12,6 +12,7 @@
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vde/pose.h"
 #include "pictor/face_toolkit/vpf/eigen_shape_map.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
@@ -29,16 +30,6 @@ constexpr const char* kCreate =
 constexpr const char* kMerge =
     "void vpf_LocalDetector::merge( const vde_LocalDetector& detectorA )";
 constexpr float kLowest = -3.4028235e38f;
-
-// tanh(z / 2), from whichever side keeps the exponential small.
-float halfTanh(float z) {
-  if (z > 0) {
-    const double e = std::exp(-double{z});
-    return static_cast<float>((1 - e) / (1 + e));
-  }
-  const double e = std::exp(double{z});
-  return static_cast<float>((e - 1) / (e + 1));
-}
 
 int32_t roundedShort(float value) { return static_cast<int16_t>(std::lround(value)); }
 
@@ -343,7 +334,7 @@ float vpf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGr
     ets_Float2DVec weighted(0, 0);
     while (scannerE.hasWindow()) {
       const float a = scannerE.evaluate(nodeFeature, minVariance);
-      const float t = halfTanh(0.01f * a);
+      const auto t = static_cast<float>(ets_halfTanh(0.01f * a));
       const ets_Float2DVec corner(static_cast<float>(scannerE.x()),
                                   static_cast<float>(scannerE.y()));
       if (t > 0) {

@@ -3,20 +3,11 @@
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
 
 namespace pictor {
 namespace {
-
-// tanh(v / 2), from whichever side keeps the exponential small.
-double halfTanh(double v) {
-  if (v > 0) {
-    const double e = std::exp(-v);
-    return (1 - e) / (1 + e);
-  }
-  const double e = std::exp(v);
-  return (e - 1) / (e + 1);
-}
 
 // Throws from the class's reader unless the patch size is sane and the array has `count` items.
 void checkSize(const char* className, const char* array, int64_t size, int64_t count) {
@@ -95,7 +86,7 @@ float vpf_Sequence::activity(const uint8_t* patch, int32_t imageWidth, float ave
                                : sum;
     }
   }
-  return normalizedOutputE ? static_cast<float>(0.5 * halfTanh(sum)) : sum;
+  return normalizedOutputE ? static_cast<float>(0.5 * ets_halfTanh(sum)) : sum;
 }
 
 // ---- vpf_LogisticFeature
@@ -129,7 +120,7 @@ float vpf_LogisticFeature::activity(const uint8_t* patch, int32_t imageWidth, fl
   const double normalised =
       (double{static_cast<float>(dot)} * ffcE - double{average} * sumE) * invDev;
   const float v = static_cast<float>(normalised) - thrE;
-  return static_cast<float>(postFacE * halfTanh(v));
+  return static_cast<float>(postFacE * ets_halfTanh(v));
 }
 
 // ---- vpf_PixelFeature

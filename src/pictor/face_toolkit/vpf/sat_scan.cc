@@ -6,6 +6,7 @@
 
 #include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vbf/ref_distance.h"
 #include "pictor/face_toolkit/vpf/feature.h"
 #include "pictor/face_toolkit/vpf/sat_feature.h"
@@ -14,15 +15,7 @@ namespace pictor {
 namespace {
 
 // tanh(a / 2) of a = activity / 100, in (-1, 1).
-float confidenceOf(float activity) {
-  const double a = 0.01 * activity;
-  if (a <= 0) {
-    const double e = std::exp(a);
-    return static_cast<float>((e - 1) / (e + 1));
-  }
-  const double e = std::exp(-a);
-  return static_cast<float>((1 - e) / (1 + e));
-}
+float confidenceOf(float activity) { return static_cast<float>(ets_halfTanh(0.01 * activity)); }
 
 }  // namespace
 

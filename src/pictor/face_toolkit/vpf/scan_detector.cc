@@ -5,22 +5,13 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vpf/feature.h"
 
 namespace pictor {
 namespace {
 
 constexpr float kLowest = -3.4028235e38f;
-
-// tanh(v / 2), from whichever side keeps the exponential small.
-float halfTanh(float v) {
-  if (v > 0) {
-    const double e = std::exp(-double{v});
-    return static_cast<float>((1 - e) / (1 + e));
-  }
-  const double e = std::exp(double{v});
-  return static_cast<float>((e - 1) / (e + 1));
-}
 
 }  // namespace
 
@@ -89,7 +80,8 @@ bool vpf_ScanDetector::finishScale(Search& search, bool fullSearch) const {
     int32_t kept = 0;
     for (int32_t i = 0; i < candidatesE.size(); ++i) {
       const int32_t index = candidatesE[i];
-      const float c = halfTanh(patch->activity(grey.data() + index, grey.width()));
+      const auto c =
+          static_cast<float>(ets_halfTanh(patch->activity(grey.data() + index, grey.width())));
       if (c > 0) {
         candidatesE[kept] = index;
         candidateActsE[kept++] = (c + candidateActsE[i]) * 0.5f;
