@@ -61,8 +61,11 @@ void vcl_BinSwitch::describe(ebs_Schema<Self>& s) {
 
 namespace {
 
-// The switch result that meets a decision: the nearest integer, halves to the even one.
-int32_t decidedChoice(float decision) { return static_cast<int32_t>(std::nearbyint(decision)); }
+// Whether a switch's result meets the decision: equals its nearest integer, halves to the even
+// one. Compared in double, so that a decision beyond the int32 range is met by no result.
+bool meets(int32_t choice, float decision) {
+  return static_cast<double>(choice) == std::nearbyint(double{decision});
+}
 
 }  // namespace
 
@@ -71,7 +74,7 @@ int32_t vcl_BinSwitch::process(const egp_SpatialGraph& graph) const {
       "int32 vcl_BinSwitch::process( const egp_SpatialGraph& graphA ) const";
   if (processorE.empty()) throw ert_Error("%s:\nprocessor is missing", kSignature);
   if (const auto* other = processorE.as<vcl_Switch>()) {
-    return other->process(graph) == decidedChoice(decisionE) ? 1 : 0;
+    return meets(other->process(graph), decisionE) ? 1 : 0;
   }
   throw ert_Error("%s:\nunhandled processor '%s'", kSignature, processorE->className());
 }
@@ -82,7 +85,7 @@ int32_t vcl_BinSwitch::process(const eim_Image& image, const egp_SpatialGraph& g
       "const";
   if (processorE.empty()) throw ert_Error("%s:\nprocessor is missing", kSignature);
   if (const auto* other = processorE.as<vcl_Switch>()) {
-    return other->process(image, graph) == decidedChoice(decisionE) ? 1 : 0;
+    return meets(other->process(image, graph), decisionE) ? 1 : 0;
   }
   if (const auto* classifier = processorE.as<vcl_BinClassifier>()) {
     return classifier->process(image, graph) >= decisionE ? 1 : 0;

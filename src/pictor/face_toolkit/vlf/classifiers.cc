@@ -265,7 +265,8 @@ float vlf_MultiClassifier::process(const eim_Image& image, const egp_SpatialGrap
 
   ets_FloatVec values(outputs.size());
   for (int32_t i = 0; i < outputs.size(); ++i) {
-    values[i] = static_cast<float>(ets_halfTanh(double{confOffsetE} + confFactorE * outputs[i]));
+    const double x = double{confOffsetE} + double{confFactorE} * outputs[i];
+    values[i] = static_cast<float>(ets_halfTanh(x));
   }
   classValues = values;
   const int32_t winner =

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
@@ -54,7 +55,10 @@ TEST(BinSwitch, ThresholdsAClassifierAndMatchesASwitchToTheRoundedDecision) {
     int32_t expected;
   };
   for (const Case& c : {Case{0.6f, 1, 1}, Case{0.6f, 0, 0}, Case{2.5f, 2, 1}, Case{2.5f, 3, 0},
-                        Case{3.5f, 4, 1}, Case{-0.4f, 0, 1}}) {
+                        Case{3.5f, 4, 1}, Case{-0.4f, 0, 1},
+                        // Decisions beyond the int32 range are met by no result.
+                        Case{-3e9f, std::numeric_limits<int32_t>::min(), 0},
+                        Case{3e9f, std::numeric_limits<int32_t>::max(), 0}}) {
     binSwitch.decisionE = c.decision;
     binSwitch.processorE = FixedSwitch(c.choice);
     EXPECT_EQ(binSwitch.process(graph), c.expected) << c.decision << " " << c.choice;

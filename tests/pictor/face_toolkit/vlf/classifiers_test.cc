@@ -7,9 +7,12 @@
 #include <cmath>
 #include <map>
 
+#include "pictor/face_toolkit/ebs/collections/int_assoc.h"
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/collections/object_set.h"
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/epi/common_dcr.h"
 #include "pictor/face_toolkit/vcl/modules.h"
@@ -58,8 +61,8 @@ class PlantedFeature : public vlf_Feature {
   int32_t sideE = 2;
 };
 
-// Accepts a window whose left half is brighter than its right, with the difference of the halves'
-// means over 64 as confidence; rejects the others at once.
+// Accepts a window whose left half is brighter than its right (with sign -1: darker), with the
+// difference of the halves' means over 64 as confidence; rejects the others at once.
 class ContrastFeature : public vlf_Feature {
   EBS_CLASS(ContrastFeature, vlf_Feature);
 
@@ -72,7 +75,7 @@ class ContrastFeature : public vlf_Feature {
   float activity(const vlf_Patch& patch) const override {
     const float left = static_cast<float>(patch.boxSum(0, 0, 8, 16));
     const float right = static_cast<float>(patch.boxSum(8, 0, 8, 16));
-    return (left - right) / 128 / 64;
+    return signE * (left - right) / 128 / 64;
   }
   int32_t process(const vlf_Patch& patch, vlf_Opinion& opinion) const override {
     const float margin = activity(patch);
@@ -84,6 +87,8 @@ class ContrastFeature : public vlf_Feature {
   }
   void roll(float) override {}
   void mirror(float) override {}
+
+  float signE = 1;
 };
 
 // Copies the top left of the picture, at the output's size or at its own when it has one.
@@ -114,7 +119,7 @@ void PlantedFeature::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::activeE);
   s.copied(&Self::sideE);
 }
-void ContrastFeature::describe(ebs_Schema<Self>&) {}
+void ContrastFeature::describe(ebs_Schema<Self>& s) { s.copied(&Self::signE); }
 void CropTrafo::describe(ebs_Schema<Self>& s) { s.copied(&Self::sideE); }
 
 namespace {
@@ -385,6 +390,14 @@ TEST(BinClassifier, FeatureSwitchIsOptionalInTextAndAbsentFromOlderBinary) {
   EXPECT_NE(binary.featureSwitchE.as<vcl_BinSwitch>(), nullptr);
 }
 
+// Eyes at (x - 10, y) and (x + 10, y).
+egp_SpatialGraph EyeGraph(int32_t x, int32_t y) {
+  egp_SpatialGraph graph;
+  graph.appendNode(0, {static_cast<float>(x - 10), static_cast<float>(y), 0});
+  graph.appendNode(1, {static_cast<float>(x + 10), static_cast<float>(y), 0});
+  return graph;
+}
+
 // A face whose eyes are at (x - 10, y) and (x + 10, y); its left half drawn bright or dark.
 eim_ByteImage DrawnFace(bool leftBright, int32_t x, int32_t y) {
   eim_ByteImage image(120, 90);
@@ -400,10 +413,7 @@ eim_ByteImage DrawnFace(bool leftBright, int32_t x, int32_t y) {
 
 TEST(BinClassifier, TellsTwoDrawnKindsOfFaceApartThroughItsModule) {
   vlf_PatchImageTrafo trafo;
-  egp_SpatialGraph reference;
-  reference.appendNode(0, {-10, 0, 0});
-  reference.appendNode(1, {10, 0, 0});
-  trafo.refGraphE = reference;
+  trafo.refGraphE = EyeGraph(0, 0);
   trafo.refDistanceE.set(0, 1, 10);
   trafo.depthFitE = false;
   vlf_BinClassifier classifier;
@@ -420,10 +430,7 @@ TEST(BinClassifier, TellsTwoDrawnKindsOfFaceApartThroughItsModule) {
   const auto score = [&](bool leftBright, int32_t x, int32_t y) {
     epi_CommonDCR carrier;
     carrier.set(epi_MAIN_BYTE_IMAGE).share(ert_make<eim_ByteImage>(DrawnFace(leftBright, x, y)));
-    auto graph = ert_make<egp_SpatialGraph>();
-    graph->appendNode(0, {static_cast<float>(x - 10), static_cast<float>(y), 0});
-    graph->appendNode(1, {static_cast<float>(x + 10), static_cast<float>(y), 0});
-    carrier.set(epi_MAIN_SPATIAL_GRAPH).share(graph);
+    carrier.set(epi_MAIN_SPATIAL_GRAPH).share(ert_make<egp_SpatialGraph>(EyeGraph(x, y)));
     carrier.approved(true);
     carrier >> module >> carrier;
     EXPECT_EQ(ebs_checkedCast<ebs_ObjectSSet>(carrier.item(epi_ATTRIBUTES)).toFloat("left-lit"),
@@ -433,6 +440,52 @@ TEST(BinClassifier, TellsTwoDrawnKindsOfFaceApartThroughItsModule) {
   for (const auto& [x, y] : {std::pair(40, 30), std::pair(70, 50), std::pair(60, 45)}) {
     EXPECT_GT(score(true, x, y), 0.9f) << x << " " << y;
     EXPECT_LT(score(false, x, y), 0.1f) << x << " " << y;
+  }
+}
+
+TEST(MultiClassifier, TellsTwoDrawnKindsOfFaceApartThroughItsModule) {
+  vlf_PatchImageTrafo trafo;
+  trafo.refGraphE = EyeGraph(0, 0);
+  trafo.refDistanceE.set(0, 1, 10);
+  trafo.depthFitE = false;
+  vlf_MultiClassifier classifier;
+  classifier.patchSizeE = vlf_PatchSize(16, 16);
+  classifier.borderE = 2;
+  classifier.patchTrafoE = trafo;
+  ebs_ObjectArr features;
+  for (const float sign : {1.0f, -1.0f}) {
+    ContrastFeature feature;
+    feature.signE = sign;
+    features.append(feature);
+  }
+  classifier.featureArrE = features;
+  classifier.confFactorE = 10;
+  classifier.tagListE.append("left-lit");
+  classifier.tagListE.append("right-lit");
+  vcl_MultiClassifierModule module;
+  module.classifierE = classifier;
+  ebs_IntAssoc types;
+  types.add("left-lit", 1);
+  types.add("right-lit", 2);
+  module.classTypeAssocE = types;
+
+  for (const auto& [x, y] : {std::pair(40, 30), std::pair(70, 50), std::pair(60, 45)}) {
+    for (const bool leftBright : {true, false}) {
+      SCOPED_TRACE(testing::Message() << x << " " << y << " " << leftBright);
+      epi_CommonDCR carrier;
+      carrier.set(epi_MAIN_BYTE_IMAGE).share(ert_make<eim_ByteImage>(DrawnFace(leftBright, x, y)));
+      carrier.set(epi_MAIN_SPATIAL_GRAPH).share(ert_make<egp_SpatialGraph>(EyeGraph(x, y)));
+      carrier.approved(true);
+      carrier >> module >> carrier;
+      const int32_t winner = leftBright ? 1 : 2;
+      const int32_t loser = 3 - winner;
+      EXPECT_EQ(ebs_checkedCast<ebs_IntObj>(carrier.item(epi_CLASS_TYPE)).value(), winner);
+      const auto& info = ebs_checkedCast<ebs_ObjectSet>(carrier.item(epi_CLASS_INFO));
+      // The other feature rejects every offset: tanh(0) for its class.
+      EXPECT_EQ(info.object<ebs_FloatObj>(loser).value(), 0);
+      EXPECT_GT(info.object<ebs_FloatObj>(winner).value(), 0.9f);
+      EXPECT_EQ(carrier.confidence(), info.object<ebs_FloatObj>(winner).value());
+    }
   }
 }
 
