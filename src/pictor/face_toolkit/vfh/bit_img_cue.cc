@@ -29,7 +29,7 @@ class ColumnSums {
 
   // Moves the window to the rows around `centre`.
   void centreOn(int32_t centre) {
-    if (centre + radiusE < imageE.height()) add(centre + radiusE, +1);
+    if (int64_t{centre} + radiusE < imageE.height()) add(centre + radiusE, +1);
     if (centre - radiusE - 1 >= 0) add(centre - radiusE - 1, -1);
   }
 
@@ -71,8 +71,10 @@ void vfh_BitImgCue::create(const eim_ByteImage& image, int32_t radius) {
   widthE = width;
 
   // The window's area counts also where it leaves the image; sums are 64-bit so that no radius
-  // overflows them.
-  const int64_t side = 2 * int64_t{radius} + 1;
+  // overflows them. A window sum is below 2^40 (255 times at most 2^31 pixels), and any area at
+  // least that sets the bits of exactly the pixels above 0: so the side is capped at 2^20, which
+  // keeps the products in range and changes no bit.
+  const int64_t side = std::min(2 * int64_t{radius} + 1, int64_t{1} << 20);
   const int64_t area = side * side;
   ColumnSums columns(image, radius);
   for (int32_t y = 0; y < height; ++y) {
@@ -82,7 +84,7 @@ void vfh_BitImgCue::create(const eim_ByteImage& image, int32_t radius) {
     int64_t window = 0;
     for (int32_t x = 0; x < std::min(radius, width); ++x) window += columns[x];
     for (int32_t x = 0; x < width; ++x) {
-      if (x + radius < width) window += columns[x + radius];
+      if (int64_t{x} + radius < width) window += columns[x + radius];
       if (x - radius - 1 >= 0) window -= columns[x - radius - 1];
       if (area * pixels[x] > window) bits[x / 32] |= uint32_t{1} << (x % 32);
     }
@@ -122,9 +124,10 @@ void vfh_BitImgCue::getPatch16(int32_t x, int32_t y, uint32_t* block) const {
     throw ert_Error("%s:xA (%i) is out of range", kGetPatch16, x);
   }
   for (int32_t i = 0; i < kBlock16Words; ++i) {
-    const uint32_t upper = rowBits(x, y + 2 * i) & 0xFFFF;
-    const uint32_t lower = rowBits(x, y + 2 * i + 1) & 0xFFFF;
-    block[i] = upper | (lower << 16);
+    // The even row fills the low half, the odd row the high half.
+    const uint32_t even = rowBits(x, y + 2 * i) & 0xFFFF;
+    const uint32_t odd = rowBits(x, y + 2 * i + 1) & 0xFFFF;
+    block[i] = even | (odd << 16);
   }
 }
 

@@ -73,6 +73,22 @@ TEST(BitImgCue, ComparesWithAMeanThatCountsMissingPixelsAsBlack) {
   EXPECT_TOOLKIT_ERROR(CueOf(grey, -1), "radius -1 is negative");
 }
 
+TEST(BitImgCue, SetsTheBitsOfAllPixelsAboveBlackForWindowsPastAnyImageSum) {
+  // Once (2r + 1)^2 exceeds 255 times the pixel count, A x pixel > S holds exactly for pixels
+  // above 0, however large the radius.
+  std::mt19937 random(23);
+  eim_ByteImage image = RandomImage(random, 40, 30);
+  for (int32_t i = 0; i < image.size(); i += 7) image.data()[i] = 0;
+  for (const int32_t radius : {1000, 1 << 20, 2147483647}) {
+    const vfh_BitImgCue cue = CueOf(image, radius);
+    for (int32_t y = 0; y < 30; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        ASSERT_EQ(cue.bit(x, y), image.at(x, y) > 0) << radius << " " << x << " " << y;
+      }
+    }
+  }
+}
+
 TEST(BitImgCue, ReadsBlocksAtAnyBitPosition) {
   std::mt19937 random(22);
   const vfh_BitImgCue cue = CueOf(RandomImage(random, 100, 50), 2);  // 4 words a row

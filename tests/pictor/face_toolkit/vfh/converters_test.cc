@@ -199,14 +199,20 @@ TEST(BitImgConverter, ReadsItsOlderVersions) {
   EXPECT_EQ(read.minConfidenceE, -1);
 }
 
-TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
-  const eim_ByteImage picture = NoisePicture(4, 150, 150);
+// Patches of 8 pixels around the patch nodes, warped through the radial-basis map.
+vfh_AdvancedConverter AdvancedConverter() {
   vfh_AdvancedConverter converter;
   converter.refGraphE = Reference();
   converter.eyeDistanceE = 40;
   converter.patchWidthE = 8;
   converter.patchBitE = kPatchBit;
   converter.warpImageE = true;
+  return converter;
+}
+
+TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
+  const eim_ByteImage picture = NoisePicture(4, 150, 150);
+  vfh_AdvancedConverter converter = AdvancedConverter();
   // The patch nodes span (40, 50) to (80, 70); the region starts 4 pixels before them, at
   // (36, 46), so that landmarks at their reference positions need no warp but a translation.
   converter.in(Carrier(picture, Reference()));
@@ -226,12 +232,7 @@ TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
 
 TEST(AdvancedConverter, CentresEachMappedPatchAgainButNotTheMappedWhole) {
   const eim_ByteImage picture = NoisePicture(5, 150, 150);
-  vfh_AdvancedConverter converter;
-  converter.refGraphE = Reference();
-  converter.eyeDistanceE = 40;
-  converter.patchWidthE = 8;
-  converter.patchBitE = kPatchBit;
-  converter.warpImageE = true;
+  vfh_AdvancedConverter converter = AdvancedConverter();
   const auto joinedOf = [&] {
     converter.in(Carrier(picture, Reference()));
     return ebs_checkedCast<evc_FloatCue>(StoredCue(converter.out())).vecE;

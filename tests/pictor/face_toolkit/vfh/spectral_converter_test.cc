@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ets/compact/compact_vec.h"
 #include "pictor/face_toolkit/ets/fast_fermi.h"
+#include "pictor/face_toolkit/ets/linear/maps.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfh/bit_cues.h"
 #include "pictor/face_toolkit/vfr/siv_cue.h"
@@ -19,6 +21,31 @@
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// Maps a vector to the single value scale x (sum of its elements) + offset.
+class SumMap : public ets_VectorMap {
+  EBS_CLASS(SumMap, ets_VectorMap);
+
+ public:
+  SumMap() = default;
+  SumMap(float scale, float offset) : scaleE(scale), offsetE(offset) {}
+  const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override {
+    float sum = 0;
+    for (const float value : in) sum += value;
+    out.size(1);
+    out[0] = scaleE * sum + offsetE;
+    return *this;
+  }
+  float scaleE = 1;
+  float offsetE = 0;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(SumMap);
+void SumMap::describe(ebs_Schema<Self>& s) {
+  s.field("scale = ", &Self::scaleE);
+  s.field("offset = ", &Self::offsetE);
+}
+
 namespace {
 
 // Eyes 40 apart and three patch nodes (flag 0) between them and below.
@@ -89,6 +116,79 @@ TEST(SpectralBand, WeightsTheUpperHalfOfTheSpectrumByRadius) {
   }
   ASSERT_EQ(low.size(), static_cast<int32_t>(expected.size()));
   for (int32_t i = 0; i < low.size(); ++i) EXPECT_FLOAT_EQ(low[i], expected[i]) << i;
+}
+
+TEST(SpectralConverter, TakesTheBandOfTheFadedStandardisedPatchAroundEachNode) {
+  // The landmarks lie where the reference has them, so the warped face is the picture from the
+  // region's corner (32, 42) on: the third patch, around (60, 80), is the picture's 16 x 16
+  // section from (52, 72).
+  const epi_CommonDCR carrier = Carrier(5);
+  const auto& picture = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
+  eim_FloatImage patch;
+  patch.size(16, 16);
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 16; ++x) patch.at(x, y) = picture.at(52 + x, 72 + y);
+  }
+  patch.fadeToMean().standardize();
+
+  // The magnitudes of the discrete Fourier transform, row k and column l holding the vertical
+  // and horizontal frequencies k - 8 and l - 8; of the rows above the centre, every element with
+  // its radius below 16, times that radius.
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<double> expected;
+  for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t l = 0; l < 16; ++l) {
+      double re = 0;
+      double im = 0;
+      for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+          const double phase = -2 * kPi * ((k - 8) * y + (l - 8) * x) / 16;
+          re += patch.at(x, y) * std::cos(phase);
+          im += patch.at(x, y) * std::sin(phase);
+        }
+      }
+      expected.push_back(std::hypot(re, im) * std::hypot(8.0 - k, 8.0 - l));
+    }
+  }
+  double length = 0;
+  for (const double value : expected) length += value * value;
+  length = std::sqrt(length);
+
+  vfh_Converter converter = Converter();
+  converter.warpImageE = true;
+  epi_CommonDCR result;
+  const auto& cue = ebs_checkedCast<vfr_SivCue>(Convert(converter, carrier, result));
+  const auto& vec = cue.vecArrE[2].object<ets_FloatVec>();
+  ASSERT_EQ(vec.size(), 128);
+  for (int32_t i = 0; i < 128; ++i) EXPECT_NEAR(vec[i], expected[i] / length, 1e-4) << i;
+}
+
+TEST(SpectralConverter, MapsEveryVectorThenByItsPatchIndex) {
+  // eer 0.3, 0.1, 0.2 keep patches 1 and 2. The uni map makes every vector (5); the map of patch
+  // index j then adds j + 1: (7) and (8), which together are scaled to a mean length of 1.
+  vfh_Converter converter = Converter();
+  converter.eerE = Floats({0.3f, 0.1f, 0.2f});
+  converter.cueVectorsE = 2;
+  converter.normalizeE = false;
+  converter.uniMapE = SumMap(0, 5);
+  ebs_ObjectArr maps;
+  for (int32_t j = 0; j < 3; ++j) maps.append(SumMap(1, static_cast<float>(j + 1)));
+  converter.vectorMapArrE = maps;
+  epi_CommonDCR result;
+  const auto& cue = ebs_checkedCast<vfr_SivCue>(Convert(converter, Carrier(), result));
+  ASSERT_EQ(cue.vecArrE.size(), 2);
+  EXPECT_FLOAT_EQ(cue.vecArrE[0].object<ets_FloatVec>()[0], 7.0f * 2 / 15);
+  EXPECT_FLOAT_EQ(cue.vecArrE[1].object<ets_FloatVec>()[0], 8.0f * 2 / 15);
+
+  // A map for every patch index is needed, and each must be a vector map.
+  maps.size(2, true);
+  converter.vectorMapArrE = maps;
+  EXPECT_TOOLKIT_ERROR(Convert(converter, Carrier(), result),
+                       "vector map arr has no map for patch 2");
+  maps.append(ebs_FloatObj(1));
+  converter.vectorMapArrE = maps;
+  EXPECT_TOOLKIT_ERROR(Convert(converter, Carrier(), result),
+                       "vector map (ebs_FloatObj) is no vector map");
 }
 
 TEST(SpectralConverter, StoresUnitVectorsWithWeightsOfTheirEqualErrorRates) {

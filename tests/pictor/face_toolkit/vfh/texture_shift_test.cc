@@ -8,6 +8,7 @@
 
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfh/bit_cues.h"
 #include "pictor/face_toolkit/vfh/bit_img_relators.h"
@@ -84,13 +85,17 @@ egp_SpatialGraph Reference() {
   return graph;
 }
 
-ebs_ObjectPtr Template(const epi_Module& converter, const eim_ByteImage& picture) {
+// The template of the picture, whose landmarks lie at the reference's positions moved by `move`.
+ebs_ObjectPtr Template(const epi_Module& converter, const eim_ByteImage& picture,
+                       ets_Float3DVec move = ets_Float3DVec(0, 0, 0)) {
   epi_CommonDCR carrier;
   carrier.approved(true);
   carrier.imageID(1);
   carrier.confidence(1);
   carrier.setObject(epi_MAIN_BYTE_IMAGE, picture);
-  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, Reference());
+  egp_SpatialGraph landmarks = Reference();
+  landmarks.translate3D(move);
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, landmarks);
   converter.in(carrier);
   const epi_CommonDCR result = converter.out();
   return ebs_checkedCast<evc_IdCue>(result.item(epi_MAIN_VISUAL_CUE)).cueRefE.ptr();
@@ -177,6 +182,22 @@ TEST_F(TextureShift, BitImagesOnTheRigidGrid) {
   };
   EXPECT_FLOAT_EQ(simOf(original, shifted), 7.0f / 9);
   EXPECT_LT(simOf(original, other), 0.3f);
+}
+
+TEST_F(TextureShift, JoinedPatchVectors) {
+  vfh_AdvancedConverter converter;
+  converter.refGraphE = Reference();
+  converter.eyeDistanceE = 40;
+  converter.patchWidthE = 16;
+  converter.patchBitE = 0;
+  // Pixels are not shift invariant: the shifted copy's landmarks move with the texture.
+  const ebs_ObjectPtr original = Template(converter, originalE);
+  const ebs_ObjectPtr shifted = Template(converter, shiftedE, ets_Float3DVec(-3, -2, 0));
+  const ebs_ObjectPtr other = Template(converter, otherE);
+  const auto& cue = ebs_checkedCast<evc_FloatCue>(*original);
+  const float same = cue.sim(ebs_checkedCast<evc_FloatCue>(*shifted));
+  const float different = cue.sim(ebs_checkedCast<evc_FloatCue>(*other));
+  EXPECT_GT(same, different + 0.1f);
 }
 
 TEST_F(TextureShift, TwinsOfTwoSpectralBandsThroughTheirExportedForm) {

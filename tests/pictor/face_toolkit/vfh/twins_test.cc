@@ -273,7 +273,9 @@ TEST(TwinRelator, FusesExportedTwinsThroughItsRelators) {
   }
 }
 
-TEST(TwinArrRelator, FusesEachOfACollectionWithSecondMembersWhereTheyExist) {
+// Against a probe of two all-set members: first halves agreeing with a second that differs, the
+// same without a second member, and a first that differs entirely.
+ebs_ObjectArr Gallery() {
   const vfh_BitCue a = Bits({1, 1, 1, 1});
   const vfh_BitCue half = Bits({1, 1, 0, 0});
   const vfh_BitCue none = Bits({0, 0, 0, 0});
@@ -281,6 +283,12 @@ TEST(TwinArrRelator, FusesEachOfACollectionWithSecondMembersWhereTheyExist) {
   gallery.append(Twin(half, &none));
   gallery.append(Twin(half));
   gallery.append(Twin(none, &a));
+  return gallery;
+}
+
+TEST(TwinArrRelator, FusesEachOfACollectionWithSecondMembersWhereTheyExist) {
+  const vfh_BitCue a = Bits({1, 1, 1, 1});
+  const ebs_ObjectArr gallery = Gallery();
 
   vfh_TwinArrRelator relator;
   relator.decisionE = Decision();
@@ -299,12 +307,7 @@ TEST(TwinArrRelator, FusesEachOfACollectionWithSecondMembersWhereTheyExist) {
 
 TEST(TwinArrRelator, NormalisesBeforeAndAfterFusingAndTakesAnArrayRelatorFirst) {
   const vfh_BitCue a = Bits({1, 1, 1, 1});
-  const vfh_BitCue half = Bits({1, 1, 0, 0});
-  const vfh_BitCue none = Bits({0, 0, 0, 0});
-  ebs_ObjectArr gallery;
-  gallery.append(Twin(half, &none));
-  gallery.append(Twin(half));
-  gallery.append(Twin(none, &a));
+  const ebs_ObjectArr gallery = Gallery();
 
   vfh_TwinArrRelator relator;
   relator.decisionE = Decision();
