@@ -11,7 +11,9 @@
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "tests/pictor/face_toolkit/vpi/pictures.h"
+#include "tests/support/face_toolkit/pre_cues/copy_pre_cue.h"
 #include "tests/support/face_toolkit/streams.h"
+#include "tests/support/temp_folder/temp_folder.h"
 
 namespace pictor {
 namespace {
@@ -172,6 +174,9 @@ TEST(JpvPreImage, CreatorRefusesWhatItCannotKeep) {
       "preImageA ) const:\n";
   const vpi_JpvPreImageCreator creator;
   vpi_JpvPreImage preImage;
+  CopyPreCue other;
+  EXPECT_TOOLKIT_ERROR(creator.createPreImage(Waves(8, 8, 1), other),
+                       signature + "incorrect preImageA (CopyPreCue)");
   EXPECT_TOOLKIT_ERROR(creator.createPreImage(eim_FloatImage(), preImage),
                        signature + "unsupported imageA (eim_FloatImage)");
 
@@ -185,6 +190,15 @@ TEST(JpvPreImage, CreatorRefusesWhatItCannotKeep) {
   noScale.uvScaleE = 0;
   EXPECT_TOOLKIT_ERROR(noScale.createPreImage(ColourPicture(8, 8), preImage),
                        signature + "uv scale 0 is not positive");
+}
+
+TEST(JpvPreImage, CreatesFromAStoredPicture) {
+  const eim_SegmLCByteImage picture = ColourPicture(30, 20);
+  const test_support::TempFolder folder;
+  const std::string file = folder.Write("face.raz", BinaryOf(picture));
+  vpi_JpvPreImage fromFile;
+  vpi_JpvPreImageCreator().createPreImage(file.c_str(), fromFile);
+  EXPECT_EQ(TextOf(fromFile), TextOf(Create(vpi_JpvPreImageCreator(), picture)));
 }
 
 TEST(JpvPreImage, SelfTestPassesWithTheDefaultCreator) {
