@@ -55,18 +55,12 @@ void vpi_JpvPreImage::describe(ebs_Schema<Self>& s) {
 }
 
 void vpi_JpvPreImage::writeRecord(esm_OutStream& out) const {
-  esm_OutMemStream record(esm_IO_BINARY);
-  streamFields(*this, record);
-  vpi_writeSummedRecord(out, record.bytes());
+  vpi_writeFieldRecord(*this, out, [](auto& self, auto& stream) { streamFields(self, stream); });
 }
 
 void vpi_JpvPreImage::readRecord(esm_InStream& in) {
-  const std::string bytes = vpi_readSummedRecord(in, kPreImageRead);
-  esm_InMemStream record(bytes, esm_IO_BINARY);
-  // Read aside, so that a damaged record leaves the pre-image as it was.
-  vpi_JpvPreImage read;
-  streamFields(read, record);
-  *this = read;
+  vpi_readFieldRecord(*this, in, kPreImageRead,
+                      [](auto& self, auto& stream) { streamFields(self, stream); });
 }
 
 void vpi_JpvPreImage::getByteImage(eim_ByteImage& image) const {
@@ -74,16 +68,8 @@ void vpi_JpvPreImage::getByteImage(eim_ByteImage& image) const {
 }
 
 void vpi_JpvPreImage::getUVByteImage(eim_UVByteImage& image) const {
-  const vpi_Jpv coder(uvParamE);
-  if (uvScaleE == 1.0f) {
-    coder.decodeUV(uvDataE, image);
-    return;
-  }
-  if (!(uvScaleE > 0))
-    throw ert_Error("%s:\nuv scale %g is not positive", kGetUVByteImage, uvScaleE);
-  eim_UVByteImage stored;
-  coder.decodeUV(uvDataE, stored);
-  vpi_scaleChroma(stored, 1.0f / uvScaleE, widthE, heightE, image);
+  vpi_decodeScaledChroma(vpi_Jpv(uvParamE), uvDataE, uvScaleE, widthE, heightE, image,
+                         kGetUVByteImage);
 }
 
 // ---- vpi_JpvPreImageCreator
@@ -107,34 +93,21 @@ void vpi_JpvPreImageCreator::createPreImage(const eim_Image& image, eim_PreImage
   auto* target = ebs_cast<vpi_JpvPreImage>(&preImage);
   if (!target) throw ert_Error("%s:\nincorrect preImageA (%s)", kCreate, preImage.className());
 
-  const eim_ByteImage* grey = nullptr;
-  const eim_UVByteImage* chroma = nullptr;
-  if (const auto* byteImage = ebs_cast<eim_ByteImage>(&image)) {
-    grey = byteImage;
-  } else if (const auto* lc = ebs_cast<eim_SegmLCByteImage>(&image)) {
-    grey = &lc->yImage();
-    if (allowColorE) {
-      chroma = &lc->uvImage();
-      if (chroma->width() != grey->width() || chroma->height() != grey->height()) {
-        throw ert_Error("%s:\nLuminance and crominance images differ in size.", kCreate);
-      }
-      if (lc->uvOffsetX() != 0 || lc->uvOffsetY() != 0) {
-        throw ert_Error("%s:\nOffset between luminance and crominance image.", kCreate);
-      }
-    }
-  } else if (const auto* colour = ebs_cast<eim_RGBByteImage>(&image)) {
+  if (const auto* colour = ebs_cast<eim_RGBByteImage>(&image)) {
     createPreImage(eim_SegmLCByteImage(*colour), preImage);
     return;
-  } else {
-    throw ert_Error("%s:\nunsupported imageA (%s)", kCreate, image.className());
   }
+  const vpi_Planes planes = vpi_planesOf(image, allowColorE, kCreate);
+  if (!planes.grey) throw ert_Error("%s:\nunsupported imageA (%s)", kCreate, image.className());
+  const eim_ByteImage* grey = planes.grey;
+  const eim_UVByteImage* chroma = planes.chroma;
 
   const float contrast = vpi_contrastFactor(*grey, yParamE.radiusE, yRefContrastE);
   const vpi_JpvParam greyParam = vpi_scaledSteps(yParamE, contrast);
   vpi_Jpv(greyParam).encode(*grey, target->yDataE);
 
   if (chroma) {
-    if (!(uvScaleE > 0)) throw ert_Error("%s:\nuv scale %g is not positive", kCreate, uvScaleE);
+    vpi_checkChromaScale(uvScaleE, kCreate);
     if (uvScaleE < 1) {
       eim_UVByteImage shrunk;
       vpi_scaleChroma(*chroma, uvScaleE,

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "pictor/face_toolkit/eim/filter_warp.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/ert/error.h"
-#include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/ets/geometry/affine.h"
 
 namespace pictor {
@@ -15,6 +15,29 @@ namespace {
 constexpr float kWarpScaleThreshold = 3.0f;
 
 }  // namespace
+
+vpi_Planes vpi_planesOf(const eim_Image& image, bool allowColour, const char* signature) {
+  vpi_Planes planes;
+  if (const auto* grey = ebs_cast<eim_ByteImage>(&image)) {
+    planes.grey = grey;
+  } else if (const auto* lc = ebs_cast<eim_SegmLCByteImage>(&image)) {
+    planes.grey = &lc->yImage();
+    if (!allowColour) return planes;
+    planes.chroma = &lc->uvImage();
+    if (planes.chroma->width() != planes.grey->width() ||
+        planes.chroma->height() != planes.grey->height()) {
+      throw ert_Error("%s:\nLuminance and crominance images differ in size.", signature);
+    }
+    if (lc->uvOffsetX() != 0 || lc->uvOffsetY() != 0) {
+      throw ert_Error("%s:\nOffset between luminance and crominance image.", signature);
+    }
+  }
+  return planes;
+}
+
+void vpi_checkChromaScale(float scale, const char* signature) {
+  if (!(scale > 0)) throw ert_Error("%s:\nuv scale %g is not positive", signature, scale);
+}
 
 float vpi_contrastFactor(const eim_ByteImage& grey, int32_t radius, float referenceContrast) {
   if (referenceContrast <= 0) return 1.0f;

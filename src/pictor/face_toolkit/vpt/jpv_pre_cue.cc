@@ -63,18 +63,12 @@ void vpt_JpvPreCue::describe(ebs_Schema<Self>& s) {
 }
 
 void vpt_JpvPreCue::writeRecord(esm_OutStream& out) const {
-  esm_OutMemStream record(esm_IO_BINARY);
-  streamFields(*this, record);
-  vpi_writeSummedRecord(out, record.bytes());
+  vpi_writeFieldRecord(*this, out, [](auto& self, auto& stream) { streamFields(self, stream); });
 }
 
 void vpt_JpvPreCue::readRecord(esm_InStream& in) {
-  const std::string bytes = vpi_readSummedRecord(in, kPreCueRead);
-  esm_InMemStream record(bytes, esm_IO_BINARY);
-  // Read aside, so that a damaged record leaves the pre-cue as it was.
-  vpt_JpvPreCue read;
-  streamFields(read, record);
-  *this = read;
+  vpi_readFieldRecord(*this, in, kPreCueRead,
+                      [](auto& self, auto& stream) { streamFields(self, stream); });
 }
 
 void vpt_JpvPreCue::getByteImage(eim_ByteImage& image) const {
@@ -82,17 +76,8 @@ void vpt_JpvPreCue::getByteImage(eim_ByteImage& image) const {
 }
 
 void vpt_JpvPreCue::getUVByteImage(eim_UVByteImage& image) const {
-  const vpt_Jpv coder(uvParamE);
-  if (uvScaleE == 1.0f) {
-    coder.decodeUV(uvDataE, image);
-    return;
-  }
-  if (!(uvScaleE > 0)) {
-    throw ert_Error("%s:\nuv scale %g is not positive", kGetUVByteImage, uvScaleE);
-  }
-  eim_UVByteImage stored;
-  coder.decodeUV(uvDataE, stored);
-  vpi_scaleChroma(stored, 1.0f / uvScaleE, widthE, heightE, image);
+  vpi_decodeScaledChroma(vpt_Jpv(uvParamE), uvDataE, uvScaleE, widthE, heightE, image,
+                         kGetUVByteImage);
 }
 
 void vpt_JpvPreCue::getGraph(egp_SpatialGraph& graph) const { graph = vpt_graphDecode(graphDataE); }
@@ -194,27 +179,14 @@ void vpt_JpvPreCueCreator::createPreCue(const eim_Image& image, const egp_Spatia
   auto* target = ebs_cast<vpt_JpvPreCue>(&preCue);
   if (!target) throw ert_Error("%s:\nincorrect preCueA (%s)", kCreate, preCue.className());
 
-  const eim_ByteImage* grey = ebs_cast<eim_ByteImage>(&image);
-  const eim_UVByteImage* chroma = nullptr;
-  if (const auto* lc = ebs_cast<eim_SegmLCByteImage>(&image)) {
-    grey = &lc->yImage();
-    if (allowColorE) {
-      chroma = &lc->uvImage();
-      if (chroma->width() != grey->width() || chroma->height() != grey->height()) {
-        throw ert_Error("%s:\nLuminance and crominance images differ in size.", kCreate);
-      }
-      if (lc->uvOffsetX() != 0 || lc->uvOffsetY() != 0) {
-        throw ert_Error("%s:\nOffset between luminance and crominance image.", kCreate);
-      }
-    }
-  }
-  if (!grey) {
+  const vpi_Planes planes = vpi_planesOf(image, allowColorE, kCreate);
+  if (!planes.grey) {
     throw ert_Error("%s:\nunsupported imageA (%s); must be eim_ByteImage or eim_SegmLCByteImage",
                     kCreate, image.className());
   }
-  if (chroma && !(uvScaleE > 0)) {
-    throw ert_Error("%s:\nuv scale %g is not positive", kCreate, uvScaleE);
-  }
+  const eim_ByteImage* grey = planes.grey;
+  const eim_UVByteImage* chroma = planes.chroma;
+  if (chroma) vpi_checkChromaScale(uvScaleE, kCreate);
 
   const Normalisation frame = normalisation(*this, graph);
   if (chroma) {

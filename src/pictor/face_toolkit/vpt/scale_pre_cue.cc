@@ -67,21 +67,19 @@ void vpt_SclPreCue::describe(ebs_Schema<Self>& s) {
 }
 
 void vpt_SclPreCue::writeRecord(esm_OutStream& out) const {
-  esm_OutMemStream record(esm_IO_BINARY);
-  streamFields(*this, record);
-  vpi_writeSummedRecord(out, record.bytes());
+  vpi_writeFieldRecord(*this, out, [](auto& self, auto& stream) { streamFields(self, stream); });
 }
 
 void vpt_SclPreCue::readRecord(esm_InStream& in, int32_t version) {
-  // Read aside, so that a damaged record leaves the pre-cue as it was.
-  vpt_SclPreCue read;
-  if (version < kRecordVersion) {
-    streamFields(read, in);
-  } else {
-    const std::string bytes = vpi_readSummedRecord(in, kPreCueRead);
-    esm_InMemStream record(bytes, esm_IO_BINARY);
-    streamFields(read, record);
+  const auto fields = [](auto& self, auto& stream) { streamFields(self, stream); };
+  if (version >= kRecordVersion) {
+    vpi_readFieldRecord(*this, in, kPreCueRead, fields);
+    return;
   }
+  // Version 100 has the fields alone. Read aside, so that damaged data leaves the pre-cue as it
+  // was.
+  vpt_SclPreCue read;
+  fields(read, in);
   *this = read;
 }
 
