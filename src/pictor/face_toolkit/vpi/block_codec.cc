@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ class Ellipse {
       : widthE(width),
         heightE(height),
         aspectE(height == 0 ? 0 : width * 256 / height),
-        radius2E(width * ((width * radius * radius) / 10000)) {}
+        radius2E(vpi_ellipseRadius2(width, radius)) {}
 
   bool outside(int32_t blockX, int32_t blockY) const {
     const int64_t gx = int64_t{16} * blockX + 8 - widthE;
@@ -279,6 +280,10 @@ void forEachBlock(int32_t width, int32_t height, const vpi_JpvSettings& param, C
 std::string imageStream(const vpi_JpvSettings& param, const eim_ByteImage& image,
                         const std::string& signature) {
   const Tables tables = tablesOf(param, signature);
+  if (image.width() > vpi_kMaxCodedSide || image.height() > vpi_kMaxCodedSide) {
+    throw ert_Error("%s:\nimage of %i x %i is too large to code", signature, image.width(),
+                    image.height());
+  }
   std::string stream;
   base::AppendLittleEndian(static_cast<uint32_t>(image.width()), &stream);
   base::AppendLittleEndian(static_cast<uint32_t>(image.height()), &stream);
@@ -296,7 +301,7 @@ void decodeImageStream(const vpi_JpvSettings& param, const uint8_t* bytes, int64
   StreamReader in(bytes, size, signature);
   const uint32_t width = in.word();
   const uint32_t height = in.word();
-  if (width > INT32_MAX || height > INT32_MAX) in.fail("invalid image size");
+  if (width > vpi_kMaxCodedSide || height > vpi_kMaxCodedSide) in.fail("invalid image size");
   // Every block costs at least its record header, so the stream bounds the image before it is
   // sized.
   if (blocksAcross(width) * blocksAcross(height) > in.left() / kRecordHeaderBytes) {
@@ -321,6 +326,14 @@ std::string signatureOf(const char* format, const char* className) {
 }
 
 }  // namespace
+
+int64_t vpi_ellipseRadius2(int64_t width, int32_t radius) {
+  constexpr int64_t kWidestRadius = 10000;
+  const int64_t r = std::min(std::abs(int64_t{radius}), kWidestRadius);
+  const int64_t inner = width * r * r / 10000;
+  if (inner > 0 && width > INT64_MAX / inner) return INT64_MAX;
+  return width * inner;
+}
 
 void vpi_jpvEncode(const vpi_JpvSettings& param, const eim_ByteImage& image, ebs_ByteArr& out,
                    const char* className) {

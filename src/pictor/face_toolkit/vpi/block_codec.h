@@ -53,10 +53,19 @@ class vpi_JpvParam : public vpi_JpvSettings {
   vpi_JpvParam() = default;
 };
 
+// The longest side that the codec takes, which keeps the ellipse arithmetic inside 64 bits.
+constexpr int32_t vpi_kMaxCodedSide = 1 << 20;
+
+// The squared radius of the central ellipse, width ((width r^2) / 10000) for the radius r in
+// percent, as blocks and pixels are measured against it (doubled offsets from the centre). Radii
+// beyond 10000 percent leave every point inside, and count as that; the result saturates.
+int64_t vpi_ellipseRadius2(int64_t width, int32_t radius);
+
 // The coding operations. `className` names the coder in the messages. Decoding throws ert_Error
 // for what the entropy decoder refuses, for a stream too short for its blocks, a block record
 // that is malformed or runs past the end, and a chroma stream whose planes differ in size.
-// Coding with an out down exp outside 0 to 30 throws too.
+// Coding with an out down exp outside 0 to 30, or an image with a side above vpi_kMaxCodedSide,
+// throws too.
 void vpi_jpvEncode(const vpi_JpvSettings& param, const eim_ByteImage& image, ebs_ByteArr& out,
                    const char* className);
 void vpi_jpvDecode(const vpi_JpvSettings& param, const ebs_ByteArr& in, eim_ByteImage& image,

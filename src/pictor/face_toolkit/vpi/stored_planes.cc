@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/ets/geometry/affine.h"
+#include "pictor/face_toolkit/vpi/block_codec.h"
 
 namespace pictor {
 
@@ -47,7 +48,7 @@ float vpi_contrastFactor(const eim_ByteImage& grey, int32_t radius, float refere
   // The ellipse of the codec's block shift, taken per pixel: doubled offsets from the centre, the
   // vertical one stretched to the width.
   const int64_t aspect = width * 256 / height;
-  const int64_t radius2 = width * ((width * radius * radius) / 10000);
+  const int64_t radius2 = vpi_ellipseRadius2(width, radius);
   int64_t count = 0, sum = 0, squares = 0;
   for (int64_t y = 0; y < height; ++y) {
     const int64_t gy = ((2 * y - height) * aspect + 128) >> 8;

@@ -188,6 +188,21 @@ TEST(BlockCodec, BlocksOutsideTheEllipseUseCoarserSteps) {
   EXPECT_LE(RmsDifference(waves, decoded), 20.0);
 }
 
+TEST(BlockCodec, RadiiBeyondTenThousandPercentLeaveEveryBlockInside) {
+  const eim_ByteImage waves = Waves(40, 24, 2);
+  vpi_JpvParam param;
+  param.outDownExpE = 3;
+  param.radiusE = 10000;
+  ebs_ByteArr inside, huge;
+  vpi_Jpv(param).encode(waves, inside);
+  param.radiusE = INT32_MAX;
+  vpi_Jpv(param).encode(waves, huge);
+  EXPECT_EQ(Unpacked(huge), Unpacked(inside));
+  param.outDownExpE = 0;
+  vpi_Jpv(param).encode(waves, huge);
+  EXPECT_EQ(Unpacked(huge), Unpacked(inside));
+}
+
 TEST(BlockCodec, RoundTripsChroma) {
   eim_UVByteImage chroma(19, 11);
   const eim_ByteImage u = Waves(19, 11, 4);
@@ -226,8 +241,8 @@ TEST(BlockCodec, RefusesMalformedStreams) {
     });
   };
   std::vector<uint8_t> huge;
-  AppendWord(huge, 1 << 30);
-  AppendWord(huge, 1 << 30);
+  AppendWord(huge, vpi_kMaxCodedSide);
+  AppendWord(huge, vpi_kMaxCodedSide);
   huge.insert(huge.end(), {0x80, 0x80, 0x80, 0x80});
   EXPECT_EQ(error(huge), "ert_Error " + decode + "image stream too short");
   EXPECT_EQ(error({1, 0, 0, 0}), "ert_Error " + decode + "image stream too short");
@@ -240,6 +255,14 @@ TEST(BlockCodec, RefusesMalformedStreams) {
   EXPECT_EQ(error(cut), "ert_Error " + decode + "block record runs past the end of the stream");
   EXPECT_EQ(error(StreamOfBlocks(8, 8, {0xD0, 0x80})),
             "ert_Error " + decode + "invalid block record");
+
+  std::vector<uint8_t> wideHeader;
+  AppendWord(wideHeader, vpi_kMaxCodedSide + 1);
+  AppendWord(wideHeader, 1);
+  EXPECT_EQ(error(wideHeader), "ert_Error " + decode + "invalid image size");
+  ebs_ByteArr coded;
+  EXPECT_TOOLKIT_ERROR(vpi_Jpv().encode(eim_ByteImage(vpi_kMaxCodedSide + 1, 1), coded),
+                       "image of 1048577 x 1 is too large to code");
 
   vpi_JpvParam wide;
   wide.outDownExpE = 31;
