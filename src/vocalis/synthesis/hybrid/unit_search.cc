@@ -25,11 +25,22 @@ bool Search(const char* layout, const TreeMap& params, const UnitSelectionVoice&
     return false;
   }
   UnitSelectionSearch<Traits> search(*fast, params);
-  if (n_best >= 2 || IsTrue(params, "dynamic_weighting") || PruningOn(params) ||
-      params.Find("npass") != nullptr) {
-    FENRA_LOG_ERROR("Only the 1-best search is available");
-    return false;
+  if (n_best >= 2) {
+    const Val* algorithm = params.Find("nbest_algorithm");
+    if (algorithm != nullptr && algorithm->AsString() == "distinct") {
+      return search.DistinctNBestSearchLattice(utterance, n_best);
+    }
+    return search.NBestSearchLattice(utterance, n_best);
   }
+  const Val* npass = params.Find("npass");
+  if (npass != nullptr && npass->AsMap() != nullptr) {
+    const Val* passes = npass->AsMap()->Find("nr_passes");
+    if (passes != nullptr && passes->AsInt() >= 2) {
+      return search.MultiPassSearchLattice(utterance, *npass->AsMap());
+    }
+  }
+  if (IsTrue(params, "dynamic_weighting")) return search.DynamicWeightingSearchLattice(utterance);
+  if (PruningOn(params)) return search.PruningSearchLattice(utterance);
   return search.SearchLattice(utterance, -1);
 }
 

@@ -576,5 +576,81 @@ TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
   EXPECT_THAT(log.Take(), HasSubstr("Unsupported voice type"));
 }
 
+TEST(HybridUnitSelectionTest, AnAlternativeFreesItsWordsAndFixesTheRest) {
+  EngineLogCapture log;
+  DirectSynthesizer direct;
+  auto request = direct.Request();
+  // "cat" and the silence after it: a span of 3 on the second-to-last word covers only those two.
+  fenra::LinguisticItem* cat = request->utterance->words().ItemAt(2);
+  fenra::TreeMap* alternative = cat->features().GetOrCreateSubMap("alternative");
+  alternative->SetInt("key", 2);
+  alternative->SetInt("span", 3);
+  ASSERT_TRUE(direct.synthesizer().RunSynthesis(request.get(), 1)) << log.Take();
+  EXPECT_EQ(request->path_id, 1);
+  int i = 0;
+  for (const fenra::LinguisticItem* item = request->utterance->specifications().head();
+       item != nullptr; item = item->next(), ++i) {
+    SCOPED_TRACE(item->name());
+    const fenra::TreeMap& features = item->features();
+    // The first two units, "sil-dh" and "dh-@", lie under "sil" and "the".
+    const bool free = i >= 2;
+    EXPECT_EQ(features.Contains("unit_free"), free);
+    EXPECT_EQ(features.Contains("nbest_use_path"), free);
+    if (free) {
+      EXPECT_EQ(features.Get("nbest_use_path").AsInt(), 2);
+    }
+    EXPECT_EQ(features.Contains("unit_fix"), !free);
+    // The second search kept three paths; a fixed unit is on every one of them.
+    for (const char* path : {"path_0", "path_1", "path_2"}) {
+      ASSERT_TRUE(features.ContainsPath(std::string(path) + ".unit_id")) << path;
+      if (!free) {
+        EXPECT_EQ(features.GetAtPath(std::string(path) + ".unit_id")->AsInt(),
+                  features.Get("unit_fix").AsInt());
+      }
+    }
+  }
+  EXPECT_EQ(i, 6);
+  EXPECT_TRUE(direct.synthesizer().GenerateWaveform(request.get())) << log.Take();
+
+  // An alternative of key 0 frees its items but asks for no second search.
+  auto plain = direct.Request();
+  plain->utterance->words()
+      .ItemAt(1)
+      ->features()
+      .GetOrCreateSubMap("alternative")
+      ->SetInt("key", 0);
+  ASSERT_TRUE(direct.synthesizer().RunSynthesis(plain.get(), 1));
+  const fenra::LinguisticItem* first = plain->utterance->specifications().head();
+  EXPECT_FALSE(first->Has("unit_fix"));
+  EXPECT_FALSE(first->features().Contains("path_1"));
+  EXPECT_TRUE(plain->utterance->specifications().ItemAt(1)->Has("unit_free"));
+}
+
+TEST(HybridUnitSelectionTest, TheConfigurationChoosesTheSearch) {
+  const struct {
+    int n_best;
+    const char* extra;
+    const char* written;  // A path feature only that search writes on the first target.
+    const char* absent;
+  } kCases[] = {
+      {1, "", "path_0.unit_id", "path_1"},
+      {3, "", "path_2.unit_id", "path_3"},
+      {3, "nbest_algorithm \"distinct\" ;", "path_2.unit_id", "path_3"},
+      {1, "unit_pruning true ;", "path_0.deltas", "path_1"},
+      // "file_pruning" decides over "unit_pruning".
+      {1, "unit_pruning true ; file_pruning false ;", "path_0.unit_id", "path_0.deltas"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.extra);
+    EngineLogCapture log;
+    DirectSynthesizer direct("D", c.extra);
+    auto request = direct.Request();
+    ASSERT_TRUE(direct.synthesizer().RunSynthesis(request.get(), c.n_best)) << log.Take();
+    const fenra::TreeMap& features = request->utterance->specifications().head()->features();
+    EXPECT_TRUE(features.ContainsPath(c.written));
+    EXPECT_FALSE(features.ContainsPath(c.absent));
+  }
+}
+
 }  // namespace
 }  // namespace speech::tts
