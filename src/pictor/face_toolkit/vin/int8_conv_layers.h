@@ -1,0 +1,88 @@
+// The 8-bit twins of the weight layers (conv_layers.h). They share the float layers' geometry;
+// int8 values are multiplied into exact 32-bit sums, and each sum comes back to 8 bits by a
+// rounding right shift: with weight image w, q_out x 2^(r exp) approximates the real sum, the
+// shift being r exp - front exp - w.exp.
+//
+// Unlike the float full layer, which reads an f area window row by row, the 8-bit full layer reads
+// f area.w x f area.h values in memory order from fOff, across row ends; the two agree when the
+// f area is as wide as the input.
+#pragma once
+
+#include <cstdint>
+
+#include "pictor/face_toolkit/vin/geometry.h"
+#include "pictor/face_toolkit/vin/net.h"
+
+namespace pictor {
+
+// The sum rounded half up and shifted right by `shift`, saturated to [-128, 127]. A negative
+// shift multiplies by 2^-shift.
+int8_t vin_requantise(int32_t sum, int32_t shift);
+
+// The exact sum of products, wrapping modulo 2^32 as 32-bit sums do.
+int32_t vin_int8Dot(const int8_t* left, const int8_t* right, int64_t count);
+
+class vin_BundledConvInt8Layer : public vin_Int8Net {
+  EBS_CLASS(vin_BundledConvInt8Layer, vin_Int8Net);
+
+ public:
+  vin_BundledConvInt8Layer() = default;
+
+  const vin_ImageSize& fArea() const override { return fAreaE; }
+  const vin_ImageSize& rArea() const override { return rAreaE; }
+  void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
+              vin_Int8Image& rImg, ebs_ObjectStack& stack) const override;
+  using vin_Int8Net::fwdMap;
+  void clear() override { weightsE.clear(); }
+
+  int32_t rExpE = -6;
+  vin_ConvGeometry geometryE;
+  vin_ImageSize fAreaE;
+  vin_ImageSize rAreaE;
+  vin_Int8ImageArr weightsE;  // each kernel with its own exponent
+};
+
+class vin_BundledConvPoolInt8Layer : public vin_Int8Net {
+  EBS_CLASS(vin_BundledConvPoolInt8Layer, vin_Int8Net);
+
+ public:
+  vin_BundledConvPoolInt8Layer() { geometryE.convStep = {0, 0}; }
+
+  const vin_ImageSize& fArea() const override { return fAreaE; }
+  const vin_ImageSize& rArea() const override { return rAreaE; }
+  // Each window keeps the largest raw sum per kernel and requantises it.
+  void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
+              vin_Int8Image& rImg, ebs_ObjectStack& stack) const override;
+  using vin_Int8Net::fwdMap;
+  void clear() override { weightsE.clear(); }
+
+  int32_t fBundle() const { return geometryE.fBundle; }
+  int32_t rBundle() const { return geometryE.rBundle; }
+
+  int32_t rExpE = -6;
+  vin_ConvPoolGeometry geometryE;
+  vin_ImageSize fAreaE;
+  vin_ImageSize rAreaE;
+  vin_Int8ImageArr weightsE;
+};
+
+class vin_FullInt8Layer : public vin_Int8Net {
+  EBS_CLASS(vin_FullInt8Layer, vin_Int8Net);
+
+ public:
+  vin_FullInt8Layer() = default;
+
+  const vin_ImageSize& fArea() const override { return fAreaE; }
+  const vin_ImageSize& rArea() const override { return rAreaE; }
+  void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
+              vin_Int8Image& rImg, ebs_ObjectStack& stack) const override;
+  using vin_Int8Net::fwdMap;
+  void clear() override { weightsE.clear(); }
+
+  int32_t rExpE = -6;
+  vin_ImageSize fAreaE;
+  vin_ImageSize rAreaE;
+  vin_Int8ImageArr weightsE;  // one per output value, each of f area.w x f area.h values
+};
+
+}  // namespace pictor
