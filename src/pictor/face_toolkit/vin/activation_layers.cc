@@ -88,8 +88,8 @@ void vin_TanhLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const
   mapValues(fOff, rOff, fImg, rImg, tanhOf);
 }
 
-void vin_ClinActLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
-                              const vin_Image& fImg, vin_Image& rImg) const {
+void vin_ClinActLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Image& fImg,
+                              vin_Image& rImg) const {
   mapValues(fOff, rOff, fImg, rImg, [](float x) {
     if (x > 1) x = 1;
     if (x < -1) x = -1;
@@ -97,8 +97,8 @@ void vin_ClinActLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
   });
 }
 
-void vin_RlinActLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
-                              const vin_Image& fImg, vin_Image& rImg) const {
+void vin_RlinActLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Image& fImg,
+                              vin_Image& rImg) const {
   mapValues(fOff, rOff, fImg, rImg, [](float x) { return x < 0 ? 0.0f : x; });
 }
 

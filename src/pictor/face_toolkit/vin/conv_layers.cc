@@ -80,7 +80,9 @@ void vin_BundledConvPoolFwdLayer::fwdMap(const vin_Offset& fOff, const vin_Offse
           maxima[m] = std::max(maxima[m], patch.dotProduct(weightsE[m]));
         }
       },
-      [&](const vin_Offset& out) { std::copy(maxima.begin(), maxima.end(), rImg.row(out.y) + out.x); });
+      [&](const vin_Offset& out) {
+        std::copy(maxima.begin(), maxima.end(), rImg.row(out.y) + out.x);
+      });
 }
 
 void vin_FullLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Image& fImg,

@@ -178,7 +178,8 @@ void vin_Int8Feature::checkNet() {
     netE = floatNet->convertToInt8();
     return;
   }
-  throw ert_Error("%s:\ninvalid network (%s)", "esm_InStream& vin_Int8Feature::read( esm_InStream& inA )",
+  throw ert_Error("%s:\ninvalid network (%s)",
+                  "esm_InStream& vin_Int8Feature::read( esm_InStream& inA )",
                   netE.get()->className());
 }
 

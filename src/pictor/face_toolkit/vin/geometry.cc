@@ -5,13 +5,15 @@
 namespace pictor {
 
 std::string vin_PassCheck::signature() const {
-  return int8E ? ert_format("void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, "
-                            "const vin_Int8Image& fImgA, vin_Int8Image& rImgA, ebs_ObjectStack& "
-                            "stackA ) const",
-                            layerE.className())
-               : ert_format("void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, "
-                            "const vin_Image& fImgA, vin_Image& rImgA ) const",
-                            layerE.className());
+  return int8E ? ert_format(
+                     "void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, "
+                     "const vin_Int8Image& fImgA, vin_Int8Image& rImgA, ebs_ObjectStack& "
+                     "stackA ) const",
+                     layerE.className())
+               : ert_format(
+                     "void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, "
+                     "const vin_Image& fImgA, vin_Image& rImgA ) const",
+                     layerE.className());
 }
 
 void vin_PassCheck::nonNegative(const vin_ImageSize& size, const char* name) const {

@@ -50,8 +50,9 @@ class vin_PassCheck {
   void weights(const Arr& weights, int64_t count, int64_t length) const {
     require(weights.size() == count, "%s:\n%i weight images, %i expected", weights.size(), count);
     for (int32_t i = 0; i < weights.size(); ++i) {
-      require(vin_valueCount(weights[i]) == length, "%s:\nweight image %i has %i values, %i expected",
-              i, vin_valueCount(weights[i]), length);
+      require(vin_valueCount(weights[i]) == length,
+              "%s:\nweight image %i has %i values, %i expected", i, vin_valueCount(weights[i]),
+              length);
     }
   }
 
@@ -81,7 +82,8 @@ struct vin_ConvGeometry {
     checkSizes(check);
     check.weights(kernels, rBundle, patchLength());
     if (rSize.w == 0 || rSize.h == 0 || patchLength() == 0) return;
-    const int64_t tapColumns = int64_t{fBundle} * ((int64_t{kernelSize.w} - 1) * kernelSpacing.x + 1);
+    const int64_t tapColumns =
+        int64_t{fBundle} * ((int64_t{kernelSize.w} - 1) * kernelSpacing.x + 1);
     const int64_t tapRows = (int64_t{kernelSize.h} - 1) * kernelSpacing.y + 1;
     check.inside(fOff.x, fOff.y, (int64_t{rSize.w} - 1) * step.x * fBundle + tapColumns,
                  (int64_t{rSize.h} - 1) * step.y + tapRows, fImg);

@@ -57,8 +57,7 @@ template <class Combine>
 vin_Image& combineImages(vin_Image& self, const vin_Image& image, const char* signature,
                          Combine combine) {
   if (self.size() != image.size()) {
-    throw ert_Error("%s:\nimages differ in size (%i vs. %i)", signature, self.size(),
-                    image.size());
+    throw ert_Error("%s:\nimages differ in size (%i vs. %i)", signature, self.size(), image.size());
   }
   float* values = self.data();
   const float* others = image.data();
@@ -118,8 +117,7 @@ SampledBlock sampledBlock(const ets_Int2DVec& step, const vin_ImageSize& size, i
 template <class Image, class Resize>
 void copyBlock(const Image& source, const vin_Offset& offset, const vin_ImageSize& size,
                Image& target, const char* signature, Resize resize) {
-  vin_requireInside(signature, offset.x, offset.y, size.w, size.h, source.width(),
-                    source.height());
+  vin_requireInside(signature, offset.x, offset.y, size.w, size.h, source.width(), source.height());
   resize(target, size.w, size.h);
   for (int32_t j = 0; j < size.h; ++j) {
     std::copy_n(source.row(offset.y + j) + offset.x, size.w, target.row(j));
@@ -128,8 +126,8 @@ void copyBlock(const Image& source, const vin_Offset& offset, const vin_ImageSiz
 
 template <class Image, class Resize>
 void sampleBundles(const Image& source, const vin_Offset& offset, const ets_Int2DVec& step,
-                   const vin_ImageSize& size, int32_t bundle, Image& target,
-                   const char* signature, Resize resize) {
+                   const vin_ImageSize& size, int32_t bundle, Image& target, const char* signature,
+                   Resize resize) {
   const SampledBlock block = sampledBlock(step, size, bundle);
   vin_requireInside(signature, offset.x, offset.y, block.columns, block.rows, source.width(),
                     source.height());

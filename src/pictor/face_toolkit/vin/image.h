@@ -111,8 +111,7 @@ class vin_Int8Image : public ebs_Object {
   void exactSize(bool exact) { valuesE.exactFit(exact); }
 
   // As for vin_Image; the result takes this image's exponent.
-  void getSubImage(const vin_Offset& offset, const vin_ImageSize& size,
-                   vin_Int8Image& image) const;
+  void getSubImage(const vin_Offset& offset, const vin_ImageSize& size, vin_Int8Image& image) const;
   void getSubImage(const vin_Offset& offset, const ets_Int2DVec& step, const vin_ImageSize& size,
                    int32_t bundle, vin_Int8Image& image) const;
 

@@ -124,10 +124,12 @@ void vin_BundledNormInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
         const float norm = groundE + squareUnit * static_cast<float>(squares);
         // A norm of 0 (only zeros) or below gives the scale 0; the values are 0 then anyway.
         const int64_t scale =
-            norm > 0 ? base::SaturatingCast<int32_t>(std::nearbyint(scaleUnit / std::sqrt(double{norm})))
-                     : 0;
+            norm > 0
+                ? base::SaturatingCast<int32_t>(std::nearbyint(scaleUnit / std::sqrt(double{norm})))
+                : 0;
         for (int32_t k = 0; k < bundle; ++k) {
-          out[k] = static_cast<int8_t>(std::clamp<int64_t>((scale * in[k] + 32768) >> 16, -128, 127));
+          out[k] =
+              static_cast<int8_t>(std::clamp<int64_t>((scale * in[k] + 32768) >> 16, -128, 127));
         }
       });
 }

@@ -96,8 +96,8 @@ void vin_BundledConvInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
     int8_t* values = rImg.row(out.y) + out.x;
     for (int32_t j = 0; j < geometry.rBundle; ++j) {
       const vin_Int8Image& kernel = weightsE[j];
-      values[j] = vin_requantise(vin_int8Dot(patch.data(), kernel.data(), length),
-                                 shift - kernel.exp());
+      values[j] =
+          vin_requantise(vin_int8Dot(patch.data(), kernel.data(), length), shift - kernel.exp());
     }
   });
 }
@@ -141,8 +141,8 @@ void vin_FullInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
   // The run continues across row ends and must end inside the image's values.
   const int64_t start = int64_t{fOff.y} * fImg.width() + fOff.x;
   check.require(length == 0 || (fOff.x >= 0 && fOff.y >= 0 && start + length <= fImg.valueCount()),
-                "%s:\n%i values from (%i,%i) do not fit into image (%i,%i)", length, fOff.x,
-                fOff.y, fImg.width(), fImg.height());
+                "%s:\n%i values from (%i,%i) do not fit into image (%i,%i)", length, fOff.x, fOff.y,
+                fImg.width(), fImg.height());
   check.inside(rOff.x, rOff.y, rAreaE.w, rAreaE.h, rImg);
   const int32_t shift = rExpE - fImg.exp();
   rImg.exp(rExpE);

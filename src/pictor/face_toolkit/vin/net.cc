@@ -157,8 +157,8 @@ EBS_DEFINE_ABSTRACT_CLASS(vin_Int8Net);
 
 void vin_Int8Net::describe(ebs_Schema<Self>&) {}
 
-void vin_Int8Net::fwdMap(const vin_Offset&, const vin_Offset&, const vin_Int8Image&,
-                         vin_Int8Image&, ebs_ObjectStack&) const {
+void vin_Int8Net::fwdMap(const vin_Offset&, const vin_Offset&, const vin_Int8Image&, vin_Int8Image&,
+                         ebs_ObjectStack&) const {
   throw ert_Error(
       "%s:Function is not available in %s\n",
       "void vin_Int8Net::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const "
@@ -196,14 +196,16 @@ void vin_Int8NetStack::describe(ebs_Schema<Self>& s) {
 
 const vin_ImageSize& vin_Int8NetStack::fArea() const {
   if (layersE.size() == 0) {
-    throw ert_Error("%s:\nnetwork is empty", "const vin_ImageSize& vin_Int8NetStack::fArea() const");
+    throw ert_Error("%s:\nnetwork is empty",
+                    "const vin_ImageSize& vin_Int8NetStack::fArea() const");
   }
   return layer(0).fArea();
 }
 
 const vin_ImageSize& vin_Int8NetStack::rArea() const {
   if (layersE.size() == 0) {
-    throw ert_Error("%s:\nnetwork is empty", "const vin_ImageSize& vin_Int8NetStack::rArea() const");
+    throw ert_Error("%s:\nnetwork is empty",
+                    "const vin_ImageSize& vin_Int8NetStack::rArea() const");
   }
   return layer(layersE.size() - 1).rArea();
 }

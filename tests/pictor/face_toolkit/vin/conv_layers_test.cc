@@ -18,8 +18,7 @@ namespace {
 using test_support::Parse;
 using test_support::TextOf;
 
-vin_Image RandomImage(int32_t w, int32_t h, std::mt19937& random, float low = -1,
-                      float high = 1) {
+vin_Image RandomImage(int32_t w, int32_t h, std::mt19937& random, float low = -1, float high = 1) {
   std::uniform_real_distribution<float> value(low, high);
   vin_Image image(w, h, 0);
   for (int32_t i = 0; i < image.size(); ++i) image.data()[i] = value(random);
@@ -131,8 +130,8 @@ TEST(ConvLayer, Int8TwinStaysWithinItsQuantisationError) {
     for (int32_t i = 0; i < c.rSize.h; ++i) {
       for (int32_t x = 0; x < c.rSize.w * c.rb; ++x) {
         const int32_t j = x % c.rb;
-        const double bound = 0.5 * std::ldexp(1.0, -6) +
-                             taps * 0.5 * std::ldexp(1.0, twin.weightsE[j].exp()) + 1e-6;
+        const double bound =
+            0.5 * std::ldexp(1.0, -6) + taps * 0.5 * std::ldexp(1.0, twin.weightsE[j].exp()) + 1e-6;
         const double real = output.row(c.rOff.y + i)[c.rOff.x + x] * std::ldexp(1.0, -6);
         EXPECT_NEAR(real, expected.at(c.rOff.x + x, c.rOff.y + i), bound);
       }

@@ -99,8 +99,8 @@ TEST(NetImage, WindowMaxFastFormsAgreeWithThePlainLoop) {
   vin_Int8Image image;
   image.init(12, 5, 0, -7);
   for (int32_t i = 0; i < image.valueCount(); ++i) image[i] = static_cast<int8_t>(value(random));
-  for (const vin_ImageSize& area : {vin_ImageSize(2, 2), vin_ImageSize(3, 3), vin_ImageSize(2, 3),
-                                   vin_ImageSize(1, 1)}) {
+  for (const vin_ImageSize& area :
+       {vin_ImageSize(2, 2), vin_ImageSize(3, 3), vin_ImageSize(2, 3), vin_ImageSize(1, 1)}) {
     for (int32_t bundle : {1, 2, 3}) {
       const vin_Offset offset(bundle, 1);
       int8_t fast[3];
@@ -109,7 +109,8 @@ TEST(NetImage, WindowMaxFastFormsAgreeWithThePlainLoop) {
         int32_t largest = -128;
         for (int32_t j = 0; j < area.h; ++j) {
           for (int32_t i = 0; i < area.w; ++i) {
-            largest = std::max<int32_t>(largest, image.row(offset.y + j)[offset.x + i * bundle + k]);
+            largest =
+                std::max<int32_t>(largest, image.row(offset.y + j)[offset.x + i * bundle + k]);
           }
         }
         EXPECT_EQ(fast[k], largest) << area.w << "x" << area.h << " bundle " << bundle;
