@@ -379,7 +379,7 @@ bool HybridSynthesizer::LoadFromProject(const ProjectFile& project,
                                         const FileResourceFactory& factory_b, bool use_a,
                                         std::vector<std::unique_ptr<tts::FileResource>>* opened) {
   const FileResourceFactory& factory = use_a ? factory_a : factory_b;
-  if (!project.Has("CompositeAudioFile")) {
+  if (!project.definitions().Contains("CompositeAudioFile")) {
     FENRA_LOG_ERROR("'CompositeAudioFile' is not defined");
     return false;
   }
@@ -397,7 +397,7 @@ bool HybridSynthesizer::LoadFromProject(const ProjectFile& project,
   }
   opened->push_back(std::move(audio_file));
   SetCompositeAudio(composite.release(), true);
-  if (project.Has("SecondaryVoiceFile")) {
+  if (project.definitions().Contains("SecondaryVoiceFile")) {
     const char* voice_name = project.GetString("SecondaryVoiceFile");
     std::unique_ptr<tts::FileResource> voice_file = factory();
     FENRA_LOG_INFO("Loading secondary voice \"%s\" ...", voice_name);

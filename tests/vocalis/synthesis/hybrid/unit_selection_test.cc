@@ -13,6 +13,8 @@
 #include "tests/support/unit_selection/composite_audio_writer.h"
 #include "tests/support/unit_selection/search_voice.h"
 #include "tests/support/voice_folder/voice_folder.h"
+#include "tests/vocalis/synthesis/hybrid/the_cat_event.h"
+#include "vocalis/framework/file/simple_file_resource.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
 #include "vocalis/schemas/controller/session_params.pb.h"
@@ -34,26 +36,7 @@ using fenra::DUnitSelectionVoice;
 using fenra::EngineLogCapture;
 using ::testing::HasSubstr;
 
-// "the cat" between silences, ready for synthesis.
-constexpr char kEvent[] = R"(
-  event_type: TTS_EVENT_PRONUNCIATIONS_READY
-  utterance {
-    id: 42
-    tokens { first_daughter: 0 last_daughter: 0 } tokens { first_daughter: 1 last_daughter: 1 }
-    tokens { first_daughter: 2 last_daughter: 2 } tokens { first_daughter: 3 last_daughter: 3 }
-    words { parent: 0 first_daughter: 0 last_daughter: 0 id: "sil" }
-    words { parent: 1 first_daughter: 1 last_daughter: 1 id: "the" spelling: "the" }
-    words { parent: 2 first_daughter: 2 last_daughter: 2 id: "cat" spelling: "cat" }
-    words { parent: 3 first_daughter: 3 last_daughter: 3 id: "sil" }
-    syllables { parent: 0 first_daughter: 0 last_daughter: 0 }
-    syllables { parent: 1 first_daughter: 1 last_daughter: 2 stress: 0 }
-    syllables { parent: 2 first_daughter: 3 last_daughter: 5 stress: 1 }
-    syllables { parent: 3 first_daughter: 6 last_daughter: 6 }
-    phonemes { parent: 0 name: "sil" } phonemes { parent: 1 name: "dh" }
-    phonemes { parent: 1 name: "@" } phonemes { parent: 2 name: "k" }
-    phonemes { parent: 2 name: "a" } phonemes { parent: 2 name: "t" }
-    phonemes { parent: 3 name: "sil" }
-  })";
+constexpr const char* kEvent = kTheCatEvent;
 
 // The diphones of the utterance, two models of three units each, over four recordings of a
 // hundred periods.
@@ -649,6 +632,40 @@ TEST(HybridUnitSelectionTest, TheConfigurationChoosesTheSearch) {
     const fenra::TreeMap& features = request->utterance->specifications().head()->features();
     EXPECT_TRUE(features.ContainsPath(c.written));
     EXPECT_FALSE(features.ContainsPath(c.absent));
+  }
+}
+
+TEST(HybridUnitSelectionTest, AProjectNamesTheAudioAndAnHmmVoice) {
+  test_support::TempFolder folder;
+  folder.Write("voice.caf", test_support::CompositeAudioBytes(Recordings()));
+  folder.Write("voice.hmm", samples::HmmVoiceFile());
+  const fenra::FileResourceFactory factory = [] { return std::make_unique<SimpleFileResource>(); };
+  const struct {
+    const char* definitions;
+    bool loads;
+    const char* logged;
+  } kCases[] = {
+      {"CompositeAudioFile \"voice.caf\" ; SecondaryVoiceFile \"voice.hmm\" ;", true, ""},
+      {"SecondaryVoiceFile \"voice.hmm\" ;", false, "'CompositeAudioFile' is not defined"},
+      {"CompositeAudioFile \"absent.caf\" ;", false,
+       "Failed to load \"CompositeAudioFile\" \"absent.caf\" from project file"},
+      {"CompositeAudioFile \"voice.hmm\" ;", false, "Failed to load composite audio"},
+      {"CompositeAudioFile \"voice.caf\" ; SecondaryVoiceFile \"voice.caf\" ;", false,
+       "Failed to load HMM voice"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.definitions);
+    EngineLogCapture log;
+    const fenra::ProjectFile project(test_support::ParseParams(c.definitions), folder.path() + "/");
+    fenra::HybridSynthesizer synthesizer;
+    std::vector<std::unique_ptr<FileResource>> opened;
+    EXPECT_EQ(synthesizer.LoadFromProject(project, factory, factory, true, &opened), c.loads);
+    EXPECT_THAT(log.Take(), HasSubstr(c.logged));
+    if (!c.loads) continue;
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_NE(synthesizer.audio_collection(), nullptr);
+    EXPECT_EQ(synthesizer.audio_collection()->resource().NumFiles(), 4);
+    EXPECT_NE(synthesizer.hmm_voice(), nullptr);
   }
 }
 
