@@ -101,13 +101,37 @@ TEST(BlockCodec, CodesAUniformImageAsEmptyRecords) {
   for (int32_t i = 0; i < 6; ++i) expected.insert(expected.end(), {0x80, 0x80});
   EXPECT_EQ(Unpacked(coded), expected);
 
-  // A DC of 64 (228 - 128) is 6400 after the transform; with M(0) = 65536 / 50 = 1310 it
-  // quantises to 128, stored as 0x8100.
+  // Pixels of 228 lie 100 above the middle, a DC of 64 x 100 = 6400 after the transform; with
+  // M(0) = 65536 / 50 = 1310 it quantises to 128, stored as 0x8100.
   image.fill(228);
   vpi_Jpv().encode(image, coded);
   const std::vector<uint8_t> stream = Unpacked(coded);
   EXPECT_EQ(std::vector<uint8_t>(stream.begin() + 8, stream.begin() + 12),
             (std::vector<uint8_t>{0x81, 0x7F, 0x81, 0x00}));
+}
+
+TEST(BlockCodec, PredictsTheDcFromTheUnquantisedNeighboursWhenCoding) {
+  // Block (0, 0) is 110 throughout, the others 128. Its DC is 64 x -18 = -1152, which quantises
+  // to (-1152 x 1310 + 32768) >> 16 = -23 (0x8069: no high byte, low byte 69).
+  eim_ByteImage image(16, 16);
+  image.fill(128);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) image.at(x, y) = 110;
+  }
+  ebs_ByteArr coded;
+  vpi_Jpv().encode(image, coded);
+  // Its right and lower neighbours predict (-1152 + 0 + 1) >> 1 = -576 and code 0 - (-576) as
+  // (576 x 1310 + 32768) >> 16 = 12 (8C). From the reconstructed DC, -23 x 50 = -1150, they
+  // would predict -575 and code 11. The last block predicts (0 + 0 + 1) >> 1 = 0.
+  const std::vector<uint8_t> expected = {16,   0,    0,    0,    16,   0,    0,    0,    0x80, 0x7F,
+                                         0x69, 0x80, 0x7F, 0x8C, 0x80, 0x7F, 0x8C, 0x80, 0x80};
+  EXPECT_EQ(Unpacked(coded), expected);
+
+  // The decoder predicts from what it reconstructs: -575 + 12 x 50 = 25 for both neighbours,
+  // which their pixels show as 128 again, and so the last block gets 25 + 0.
+  eim_ByteImage decoded;
+  vpi_Jpv().decode(coded, decoded);
+  EXPECT_EQ(RmsDifference(image, decoded), 0.0);
 }
 
 TEST(BlockCodec, RoundTripsWithinTheErrorBoundAtAnySize) {

@@ -55,6 +55,9 @@ TEST(JpvPreImage, KeepsAGreyPictureWithoutChroma) {
   eim_ByteImage restored;
   preImage.getByteImage(restored);
   EXPECT_LE(RmsDifference(picture, restored), 20.0);
+  // It has no chroma to give: the entropy decoder finds no stream.
+  eim_UVByteImage chroma;
+  EXPECT_TOOLKIT_ERROR(preImage.getUVByteImage(chroma), "invalid header");
 
   // A luma/chroma picture becomes grey when colour is not allowed.
   vpi_JpvPreImageCreator grey;
