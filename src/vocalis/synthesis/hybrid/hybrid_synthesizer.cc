@@ -180,9 +180,12 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
   if (!ComputeTargetCosts(utterance)) return false;
   const TreeMap& params = ParamsOf(*this);
   const std::string set = params.Get("cost_function_set").AsString();
-  if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance)) return false;
+  if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
+      !SearchAlternatives(request)) {
+    return false;
+  }
   request->searched = true;
-  return SearchAlternatives(request);
+  return true;
 }
 
 bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {

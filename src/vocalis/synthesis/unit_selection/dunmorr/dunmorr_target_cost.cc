@@ -63,6 +63,13 @@ DunmorrTargetCost::DunmorrTargetCost(const DIUnitSelectionVoice& voice, const Du
     frame_seconds_ = static_cast<float>(data.frame_period) / static_cast<float>(data.sample_rate);
   }
   fallback_active_ = fallback_.Init() && fallback_.is_diphone();
+  tables_.assign(static_cast<size_t>(kNumDunmorrStreams) * std::max(data.num_states, 0), nullptr);
+  for (const auto& [key, table] : data.distances) {
+    const auto [stream, state] = key;
+    if (stream >= 0 && stream < kNumDunmorrStreams && state >= 0 && state < data.num_states) {
+      tables_[static_cast<size_t>(stream) * data.num_states + state] = &table;
+    }
+  }
   has_supra_segmental_ = std::find(data.streams.begin(), data.streams.end(),
                                    kTrackSupraSegmentalF0) != data.streams.end();
 
@@ -308,12 +315,12 @@ float DunmorrTargetCost::ModelScore(const std::string& basetype, const std::vect
     }
     const int candidate = pdfs[at];
     const int target = targets[static_cast<size_t>(state) * kNumDunmorrStreams + stream];
-    const auto table = data_.distances.find({stream, state});
+    const PdfDistanceTable* table = tables_[static_cast<size_t>(stream) * num_states + state];
     float value = -1.0f;
-    if (table != data_.distances.end()) {
-      value = table->second.Distance(candidate, target);
+    if (table != nullptr) {
+      value = table->Distance(candidate, target);
       if (!symmetric && value >= 0) {
-        const float back = table->second.Distance(target, candidate);
+        const float back = table->Distance(target, candidate);
         value = back < 0 ? -1.0f : value + back;
       }
     }

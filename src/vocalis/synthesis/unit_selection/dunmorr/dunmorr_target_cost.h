@@ -96,6 +96,8 @@ class DunmorrTargetCost {
   bool fallback_active_ = false;
   bool has_supra_segmental_ = false;
   std::vector<Node> pool_;
+  // The data's distance tables by stream * num_states + state; null where it has none.
+  std::vector<const PdfDistanceTable*> tables_;
 };
 
 }  // namespace speech::fenra
