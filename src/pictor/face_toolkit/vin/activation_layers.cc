@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vin/int8_activation_layers.h"
+#include "pictor/face_toolkit/vin/layer_schemas.h"
 
 namespace pictor {
 
@@ -28,17 +28,8 @@ namespace {
 
 template <class Layer>
 void describeBiased(ebs_Schema<Layer>& s) {
-  s.version(100);
-  s.braced();
-  s.field("r area = ", &Layer::rAreaE);
+  vin_describeElementLayer(s);
   s.field("bias =   ", &Layer::biasE);
-}
-
-template <class Layer>
-void describeElements(ebs_Schema<Layer>& s) {
-  s.version(100);
-  s.braced();
-  s.field("r area = ", &Layer::rAreaE);
 }
 
 float tanhOf(float x) { return static_cast<float>(vin_tanh(x)); }
@@ -47,31 +38,13 @@ float tanhOf(float x) { return static_cast<float>(vin_tanh(x)); }
 
 void vin_BiasedFermiLayer::describe(ebs_Schema<Self>& s) { describeBiased(s); }
 void vin_BiasedTanhLayer::describe(ebs_Schema<Self>& s) { describeBiased(s); }
-void vin_TanhLayer::describe(ebs_Schema<Self>& s) { describeElements(s); }
-void vin_ClinActLayer::describe(ebs_Schema<Self>& s) { describeElements(s); }
-void vin_RlinActLayer::describe(ebs_Schema<Self>& s) { describeElements(s); }
+void vin_TanhLayer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
+void vin_ClinActLayer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
+void vin_RlinActLayer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
 
-void vin_BundledNormLayer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_BundleRows;
-  s.version(100);
-  s.braced();
-  s.field("r area =    ", vin_inGeometry<Self>(&Geometry::rArea));
-  s.field("f bundle =  ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("ground =    ", &Self::groundE);
-  s.field("x bundles = ", vin_inGeometry<Self>(&Geometry::xBundles));
-}
+void vin_BundledNormLayer::describe(ebs_Schema<Self>& s) { vin_describeNormLayer(s); }
 
-void vin_BundledMaxPoolLayer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_MaxPoolGeometry;
-  s.version(100);
-  s.braced();
-  s.field("f bundle =  ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("f area =    ", &Self::fAreaE);
-  s.field("pool area = ", vin_inGeometry<Self>(&Geometry::poolArea));
-  s.field("step =      ", vin_inGeometry<Self>(&Geometry::step));
-  s.field("r area =    ", &Self::rAreaE);
-  s.field("steps =     ", vin_inGeometry<Self>(&Geometry::steps));
-}
+void vin_BundledMaxPoolLayer::describe(ebs_Schema<Self>& s) { vin_describeMaxPoolLayer(s); }
 
 void vin_BiasedFermiLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                                   const vin_Image& fImg, vin_Image& rImg) const {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vin/int8_conv_layers.h"
+#include "pictor/face_toolkit/vin/layer_schemas.h"
 
 namespace pictor {
 
@@ -13,43 +13,23 @@ EBS_DEFINE_CLASS(vin_BundledConvPoolFwdLayer);
 EBS_DEFINE_CLASS(vin_FullLayer);
 
 void vin_BundledConvLayer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_ConvGeometry;
   s.version(100);
   s.braced();
-  s.field("f bundle =         ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("r bundle =         ", vin_inGeometry<Self>(&Geometry::rBundle));
-  s.field("kernel size =      ", vin_inGeometry<Self>(&Geometry::kernelSize));
-  s.field("kernel spacing =   ", vin_inGeometry<Self>(&Geometry::kernelSpacing));
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("step =             ", vin_inGeometry<Self>(&Geometry::step));
-  s.field("r size =           ", vin_inGeometry<Self>(&Geometry::rSize));
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeConvFields(s);
   s.field("r exp =            ", &Self::rExpE);
 }
 
 void vin_BundledConvPoolFwdLayer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_ConvPoolGeometry;
   s.version(100);
   s.braced();
-  s.field("f bundle =         ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("r bundle =         ", vin_inGeometry<Self>(&Geometry::rBundle));
-  s.field("kernel size =      ", vin_inGeometry<Self>(&Geometry::kernelSize));
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("conv step =        ", vin_inGeometry<Self>(&Geometry::convStep));
-  s.field("pool size =        ", vin_inGeometry<Self>(&Geometry::poolSize));
-  s.field("pool steps =       ", vin_inGeometry<Self>(&Geometry::poolSteps));
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeConvPoolFields(s);
   s.field("r exp =            ", &Self::rExpE);
 }
 
 void vin_FullLayer::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeFullFields(s);
   s.field("grad image arr =   ", &Self::gradientsE);
   s.field("r exp =            ", &Self::rExpE);
 }
@@ -103,25 +83,11 @@ void vin_FullLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const
 }
 
 ebs_ObjectRef vin_BundledConvLayer::convertToInt8() const {
-  ebs_ObjectRef converted;
-  auto& layer = converted.create<vin_BundledConvInt8Layer>();
-  layer.rExpE = rExpE;
-  layer.geometryE = geometryE;
-  layer.fAreaE = fArea();
-  layer.rAreaE = rArea();
-  weightsE.toInt8Arr(layer.weightsE);
-  return converted;
+  return convertTo<vin_BundledConvInt8Layer>();
 }
 
 ebs_ObjectRef vin_BundledConvPoolFwdLayer::convertToInt8() const {
-  ebs_ObjectRef converted;
-  auto& layer = converted.create<vin_BundledConvPoolInt8Layer>();
-  layer.rExpE = rExpE;
-  layer.geometryE = geometryE;
-  layer.fAreaE = fArea();
-  layer.rAreaE = rArea();
-  weightsE.toInt8Arr(layer.weightsE);
-  return converted;
+  return convertTo<vin_BundledConvPoolInt8Layer>();
 }
 
 ebs_ObjectRef vin_FullLayer::convertToInt8() const {

@@ -75,8 +75,9 @@ class vin_Image : public eim_FloatImage {
   void getSubImage(const vin_Offset& offset, const ets_Int2DVec& step, const vin_ImageSize& size,
                    int32_t bundle, vin_Image& image) const;
 
-  // Refers to the vector's values as a w x h image, without copying or owning them. The vector
-  // must outlive that use; the next resize gives the image its own values again.
+  // Refers to the vector's values as a w x h image, without copying or owning them, for reading:
+  // while it refers to them, a resize or an assignment within their count would write into the
+  // vector. The vector must outlive that use.
   vin_Image& refFromVec(int32_t w, int32_t h, const ets_FloatVec& vec);
   void copyToVec(ets_FloatVec& vec) const;
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/numeric.h"
-#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vin/activation_layers.h"
+#include "pictor/face_toolkit/vin/layer_schemas.h"
 
 namespace pictor {
 
@@ -25,47 +25,22 @@ EBS_DEFINE_CLASS(vin_BundledMaxPoolInt8Layer);
 
 namespace {
 
-template <class Layer>
-void describeElements(ebs_Schema<Layer>& s) {
-  s.version(100);
-  s.braced();
-  s.field("r area = ", &Layer::rAreaE);
-}
-
 constexpr int32_t kUnitExp = -7;
 
 }  // namespace
 
 void vin_BiasedTanhInt8Layer::describe(ebs_Schema<Self>& s) {
-  describeElements(s);
+  vin_describeElementLayer(s);
   s.field("bias =   ", &Self::biasE);
 }
 
-void vin_TanhInt8Layer::describe(ebs_Schema<Self>& s) { describeElements(s); }
-void vin_ClinActInt8Layer::describe(ebs_Schema<Self>& s) { describeElements(s); }
-void vin_RlinActInt8Layer::describe(ebs_Schema<Self>& s) { describeElements(s); }
+void vin_TanhInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
+void vin_ClinActInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
+void vin_RlinActInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeElementLayer(s); }
 
-void vin_BundledNormInt8Layer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_BundleRows;
-  s.version(100);
-  s.braced();
-  s.field("r area =    ", vin_inGeometry<Self>(&Geometry::rArea));
-  s.field("f bundle =  ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("ground =    ", &Self::groundE);
-  s.field("x bundles = ", vin_inGeometry<Self>(&Geometry::xBundles));
-}
+void vin_BundledNormInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeNormLayer(s); }
 
-void vin_BundledMaxPoolInt8Layer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_MaxPoolGeometry;
-  s.version(100);
-  s.braced();
-  s.field("f bundle =  ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("f area =    ", &Self::fAreaE);
-  s.field("pool area = ", vin_inGeometry<Self>(&Geometry::poolArea));
-  s.field("step =      ", vin_inGeometry<Self>(&Geometry::step));
-  s.field("r area =    ", &Self::rAreaE);
-  s.field("steps =     ", vin_inGeometry<Self>(&Geometry::steps));
-}
+void vin_BundledMaxPoolInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeMaxPoolLayer(s); }
 
 void vin_BiasedTanhInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                                      const vin_Int8Image& fImg, vin_Int8Image& rImg,

@@ -5,7 +5,7 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/collections/object_stack.h"
-#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/vin/layer_schemas.h"
 
 namespace pictor {
 
@@ -41,44 +41,24 @@ EBS_DEFINE_CLASS(vin_BundledConvPoolInt8Layer);
 EBS_DEFINE_CLASS(vin_FullInt8Layer);
 
 void vin_BundledConvInt8Layer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_ConvGeometry;
   s.version(100);
   s.braced();
   s.field("r exp =            ", &Self::rExpE);
-  s.field("f bundle =         ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("r bundle =         ", vin_inGeometry<Self>(&Geometry::rBundle));
-  s.field("kernel size =      ", vin_inGeometry<Self>(&Geometry::kernelSize));
-  s.field("kernel spacing =   ", vin_inGeometry<Self>(&Geometry::kernelSpacing));
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("step =             ", vin_inGeometry<Self>(&Geometry::step));
-  s.field("r size =           ", vin_inGeometry<Self>(&Geometry::rSize));
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeConvFields(s);
 }
 
 void vin_BundledConvPoolInt8Layer::describe(ebs_Schema<Self>& s) {
-  using Geometry = vin_ConvPoolGeometry;
   s.version(100);
   s.braced();
   s.field("r exp =            ", &Self::rExpE);
-  s.field("f bundle =         ", vin_inGeometry<Self>(&Geometry::fBundle));
-  s.field("r bundle =         ", vin_inGeometry<Self>(&Geometry::rBundle));
-  s.field("kernel size =      ", vin_inGeometry<Self>(&Geometry::kernelSize));
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("conv step =        ", vin_inGeometry<Self>(&Geometry::convStep));
-  s.field("pool size =        ", vin_inGeometry<Self>(&Geometry::poolSize));
-  s.field("pool steps =       ", vin_inGeometry<Self>(&Geometry::poolSteps));
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeConvPoolFields(s);
 }
 
 void vin_FullInt8Layer::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
   s.field("r exp =            ", &Self::rExpE);
-  s.field("f area =           ", &Self::fAreaE);
-  s.field("r area =           ", &Self::rAreaE);
-  s.field("weight image arr = ", &Self::weightsE);
+  vin_describeFullFields(s);
 }
 
 void vin_BundledConvInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,

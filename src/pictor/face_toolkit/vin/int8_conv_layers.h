@@ -22,48 +22,49 @@ int8_t vin_requantise(int32_t sum, int32_t shift);
 // The exact sum of products, wrapping modulo 2^32 as 32-bit sums do.
 int32_t vin_int8Dot(const int8_t* left, const int8_t* right, int64_t count);
 
-class vin_BundledConvInt8Layer : public vin_Int8Net {
+// What the two 8-bit convolutions share.
+template <class Geometry>
+class vin_TmplConvInt8Layer : public vin_Int8Net {
+ public:
+  const vin_ImageSize& fArea() const override { return fAreaE; }
+  const vin_ImageSize& rArea() const override { return rAreaE; }
+  void clear() override { weightsE.clear(); }
+
+  int32_t rExpE = -6;
+  Geometry geometryE;
+  vin_ImageSize fAreaE;
+  vin_ImageSize rAreaE;
+  vin_Int8ImageArr weightsE;  // each kernel with its own exponent
+
+ protected:
+  vin_TmplConvInt8Layer() = default;
+};
+
+class vin_BundledConvInt8Layer : public vin_TmplConvInt8Layer<vin_ConvGeometry> {
   EBS_CLASS(vin_BundledConvInt8Layer, vin_Int8Net);
 
  public:
   vin_BundledConvInt8Layer() = default;
 
-  const vin_ImageSize& fArea() const override { return fAreaE; }
-  const vin_ImageSize& rArea() const override { return rAreaE; }
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
               vin_Int8Image& rImg, ebs_ObjectStack& stack) const override;
   using vin_Int8Net::fwdMap;
-  void clear() override { weightsE.clear(); }
-
-  int32_t rExpE = -6;
-  vin_ConvGeometry geometryE;
-  vin_ImageSize fAreaE;
-  vin_ImageSize rAreaE;
-  vin_Int8ImageArr weightsE;  // each kernel with its own exponent
 };
 
-class vin_BundledConvPoolInt8Layer : public vin_Int8Net {
+// Its conv step is (0, 0) unless the file says otherwise.
+class vin_BundledConvPoolInt8Layer : public vin_TmplConvInt8Layer<vin_ConvPoolGeometry> {
   EBS_CLASS(vin_BundledConvPoolInt8Layer, vin_Int8Net);
 
  public:
   vin_BundledConvPoolInt8Layer() { geometryE.convStep = {0, 0}; }
 
-  const vin_ImageSize& fArea() const override { return fAreaE; }
-  const vin_ImageSize& rArea() const override { return rAreaE; }
   // Each window keeps the largest raw sum per kernel and requantises it.
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
               vin_Int8Image& rImg, ebs_ObjectStack& stack) const override;
   using vin_Int8Net::fwdMap;
-  void clear() override { weightsE.clear(); }
 
   int32_t fBundle() const { return geometryE.fBundle; }
   int32_t rBundle() const { return geometryE.rBundle; }
-
-  int32_t rExpE = -6;
-  vin_ConvPoolGeometry geometryE;
-  vin_ImageSize fAreaE;
-  vin_ImageSize rAreaE;
-  vin_Int8ImageArr weightsE;
 };
 
 class vin_FullInt8Layer : public vin_Int8Net {
