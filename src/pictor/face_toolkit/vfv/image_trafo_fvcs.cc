@@ -312,10 +312,16 @@ void vfv_ImageTrafoFixedPatchFvc::describe(ebs_Schema<Self>& s) {
   s.field(
        "cue model =         ", [](Self & self) -> auto& { return self.cueModelE; })
       .optional();
+  // Binary data of the first version lacks it; text of any version may have it.
   s.field(
        "symmetrize model =  ", [](Self & self) -> auto& { return self.symmetrizeModelE; })
       .optional()
-      .since(101);
+      .textOnly();
+  s.field(
+       "symmetrize model =  ", [](Self & self) -> auto& { return self.symmetrizeModelE; })
+      .binaryOnly()
+      .since(101)
+      .notCopied();
   s.field(
        "local img vec map = ", [](Self & self) -> auto& { return self.localImgVecMapE; })
       .optional();

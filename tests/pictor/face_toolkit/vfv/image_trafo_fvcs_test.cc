@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
@@ -269,6 +270,23 @@ TEST_F(ImageTrafoCreators, BracedTextsTakeKeysInAnyOrderAndPatchTextsBracesOrNot
             "NULL \nconf map =          ebs_ObjectRef to NULL \nglobal vector map = ebs_ObjectRef "
             "to NULL \n");
   EXPECT_TRUE(Parse<vfv_ImageTrafoFixedPatchFvc>(plain).symmetrizeModelE);
+
+  // Binary data of version 1.00 has no symmetrize model: the flag's byte is the one in which the
+  // two forms differ.
+  vfv_ImageTrafoFixedPatchFvc unset;
+  const std::string on = test_support::BinaryOf(patch), off = test_support::BinaryOf(unset);
+  ASSERT_EQ(on.size(), off.size());
+  const size_t flag = std::mismatch(on.begin(), on.end(), off.begin()).first - on.begin();
+  std::string v100 = on;
+  v100.erase(flag, 1);
+  const size_t version = v100.find(test_support::Bytes(int32_t{101}));
+  v100.replace(version, 4, test_support::Bytes(int32_t{100}));
+  vfv_ImageTrafoFixedPatchFvc old;
+  old.symmetrizeModelE = true;
+  esm_InMemStream in(v100);
+  old.read(in);
+  EXPECT_TRUE(old.symmetrizeModelE);
+  EXPECT_EQ(test_support::BinaryOf(Parse<vfv_ImageTrafoFixedPatchFvc>(on)), on);
   const auto braced = Parse<vfv_ImageTrafoFixedPatchFvc>(
       "vfv_ImageTrafoFixedPatchFvc 1.01 {\nsymmetrize model = true\nconf map = NULL\n}\n");
   EXPECT_TRUE(braced.symmetrizeModelE);
