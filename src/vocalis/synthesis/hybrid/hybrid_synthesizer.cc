@@ -35,7 +35,7 @@ int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
 
 bool IsHmmMethod(const std::string& method) { return method == "hmm" || method == "embedded_hmm"; }
 
-// The last item below `item`, `levels` streams down, or null when a level has no daughters.
+// The first (or last) item `levels` streams below `item`, or null when a level has no daughters.
 LinguisticItem* Descend(LinguisticItem* item, int levels, bool first) {
   for (int i = 0; i < levels && item != nullptr; ++i) {
     item = first ? item->first_daughter() : item->last_daughter();

@@ -102,7 +102,7 @@ sarno::Res Fenra1WaveGenStream::SynthesizeWhole(const Fenra1ControllerEvent& inp
                        event->mutable_utterance())) {
     return Failure("Failed to copy diagnostics");
   }
-  if (diagnostics_) FillFilenames(event->mutable_utterance());
+  if (diagnostics_) FillRecordingNames(audio_collection_->resource(), event->mutable_utterance());
   const fenra::Waveform& waveform = *request_->waveform->get();
   FillAudioBufferFromWaveform(waveform.samples, waveform.sample_rate, event->mutable_audio());
   *message = sarno::WrapMessage(std::move(event));
@@ -120,7 +120,7 @@ sarno::Res Fenra1WaveGenStream::StartBuffered(const Fenra1ControllerEvent& input
     if (!CopyDiagnostics(*utterance_, diagnostics_, time_pointing_, event->mutable_utterance())) {
       return Failure("Failed to copy diagnostics");
     }
-    if (diagnostics_) FillFilenames(event->mutable_utterance());
+    if (diagnostics_) FillRecordingNames(audio_collection_->resource(), event->mutable_utterance());
     saved_utterance_ = input.event != nullptr ? input.event->utterance() : fenra::UtteranceP();
   }
   *message = sarno::WrapMessage(std::move(event));
@@ -159,7 +159,8 @@ sarno::Res Fenra1WaveGenStream::NextChunk(sarno::MessagePtr* message) {
   return sarno::Res();
 }
 
-void Fenra1WaveGenStream::FillFilenames(fenra::UtteranceP* utterance) const {
+void FillRecordingNames(const fenra::FileCollectionResource& recordings,
+                        fenra::UtteranceP* utterance) {
   for (fenra::Specification& specification : *utterance->mutable_specifications()) {
     if (!specification.has_fenra1_diagnostics()) continue;
     fenra::TreeMap features;
@@ -170,7 +171,7 @@ void Fenra1WaveGenStream::FillFilenames(fenra::UtteranceP* utterance) const {
       FENRA_LOG_ERROR("Expected Val \"path_0.filename_id\" to be of type TYPE_INT");
       continue;
     }
-    specification.set_filename(audio_collection_->resource().Filename(id->AsInt() & 0xFFFF));
+    specification.set_filename(recordings.Filename(id->AsInt() & 0xFFFF));
   }
 }
 

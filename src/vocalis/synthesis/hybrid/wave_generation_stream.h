@@ -31,8 +31,6 @@ class Fenra1WaveGenStream : public SingleSourceInputStream {
   sarno::Res SynthesizeWhole(const Fenra1ControllerEvent& input, sarno::MessagePtr* message);
   sarno::Res StartBuffered(const Fenra1ControllerEvent& input, sarno::MessagePtr* message);
   sarno::Res NextChunk(sarno::MessagePtr* message);
-  // With diagnostics: each specification's recording name, from its best unit.
-  void FillFilenames(fenra::UtteranceP* utterance) const;
 
   const TreeMapConfigResource* treemap_config_ = nullptr;
   const CompositeAudioResource* composite_audio_ = nullptr;
@@ -52,5 +50,11 @@ class Fenra1WaveGenStream : public SingleSourceInputStream {
   // One per utterance, so that each is rendered the same whatever came before it.
   std::unique_ptr<fenra::GenerateUnitWave> generator_;
 };
+
+// Gives every specification whose diagnostics name its best unit's recording
+// ("path_0.filename_id", an integer) that recording's name in `recordings`. A value of another
+// type is logged and skipped.
+void FillRecordingNames(const fenra::FileCollectionResource& recordings,
+                        fenra::UtteranceP* utterance);
 
 }  // namespace speech::tts

@@ -669,5 +669,24 @@ TEST(HybridUnitSelectionTest, AProjectNamesTheAudioAndAnHmmVoice) {
   }
 }
 
+TEST(WaveGenStreamTest, OnlyAnIntegerNamesARecording) {
+  const auto file = test_support::OpenBytes(test_support::CompositeAudioBytes(Recordings()));
+  fenra::CompositeAudio composite;
+  ASSERT_TRUE(composite.Load(file.get()));
+  const auto audio = fenra::AudioCollection::OverComposite(&composite);
+  fenra::UtteranceP utterance;
+  utterance.add_specifications()->set_fenra1_diagnostics("path_0.filename_id 2 ;");
+  utterance.add_specifications()->set_fenra1_diagnostics("path_0.filename_id 2.5 ;");
+  utterance.add_specifications()->set_fenra1_diagnostics("name \"k-a\" ;");
+  utterance.add_specifications();
+  EngineLogCapture log;
+  FillRecordingNames(audio->resource(), &utterance);
+  EXPECT_EQ(utterance.specifications(0).filename(), "r2");
+  EXPECT_FALSE(utterance.specifications(1).has_filename());
+  EXPECT_FALSE(utterance.specifications(2).has_filename());
+  EXPECT_FALSE(utterance.specifications(3).has_filename());
+  EXPECT_THAT(log.Take(), HasSubstr("Expected Val \"path_0.filename_id\" to be of type TYPE_INT"));
+}
+
 }  // namespace
 }  // namespace speech::tts
