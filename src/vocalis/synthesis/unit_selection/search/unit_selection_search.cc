@@ -24,19 +24,21 @@ bool Contains(const std::vector<int32_t>& ids, int32_t id) {
 }  // namespace
 
 std::string WriteLatticeStats(const LatticeStats& stats) {
+  // The counts print as signed numbers, so that a minimum never taken reads -1.
+  const auto as_int = [](uint32_t count) { return static_cast<int>(count); };
   char text[512];
   std::snprintf(text, sizeof text,
-                "___                    number_of_slots: %u\n"
+                "___                    number_of_slots: %d\n"
                 "___ average_num_units_per_lattice_slot: %f\n"
                 "___       average_num_units_per_model : %f\n"
-                "___        total_num_models_in_lattice: %u\n"
-                "___           min_num_units_per_model : %u [model id: %d]\n"
-                "___           max_num_units_per_model : %u [model id: %d]",
-                stats.num_slots,
+                "___        total_num_models_in_lattice: %d\n"
+                "___           min_num_units_per_model : %d [model id: %d]\n"
+                "___           max_num_units_per_model : %d [model id: %d]",
+                as_int(stats.num_slots),
                 static_cast<double>(stats.num_candidates) / static_cast<double>(stats.num_slots),
                 static_cast<double>(stats.num_candidates) / static_cast<double>(stats.num_models),
-                stats.num_models, stats.min_units_per_model, stats.min_model_id,
-                stats.max_units_per_model, stats.max_model_id);
+                as_int(stats.num_models), as_int(stats.min_units_per_model), stats.min_model_id,
+                as_int(stats.max_units_per_model), stats.max_model_id);
   return text;
 }
 
@@ -130,8 +132,11 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
     return (!included || Contains(*included, unit)) && !Contains(excluded, unit) &&
            !voice_.IsUnitExcluded(unit);
   };
-  const size_t full =
-      hard_prune_search_units_ ? static_cast<size_t>(std::max(num_search_units_, 0)) : SIZE_MAX;
+  // A slot is full once it holds exactly num_search_units candidates, which a budget below 1
+  // never reaches.
+  const size_t full = hard_prune_search_units_ && num_search_units_ > 0
+                          ? static_cast<size_t>(num_search_units_)
+                          : SIZE_MAX;
   for (size_t i = 0; i < cutoff && slot->candidates.size() < full; ++i) {
     const int32_t model_id = models[i].id;
     if (model_id < 0 || model_id >= voice_.NumModels()) {

@@ -143,6 +143,32 @@ TYPED_TEST(LatticeSearchTest, ConstraintsShapeTheSlots) {
   EXPECT_NE(messages.find("Failed to fill lattice slots!"), std::string::npos);
 }
 
+TYPED_TEST(LatticeSearchTest, TheStatisticsCountTheModelsVisitedAndTheirUnits) {
+  this->MakeVoice("num_search_units 3 ;", {{"k-a", "a-t"}, 3, 5, 4, 11});
+  // Models of "k-a" are 0..2 (units 0-4, 5-9, 10-14).
+  auto utterance = test_support::TargetsNamed({"k-a", "k-a"});
+  LinguisticItem* first = utterance->specifications().head();
+  first->features().SetVal(kModelScoresKey, ScoresValue({{1, 1.0f}, {0, 2.0f}, {2, 3.0f}}));
+  first->next()->features().SetVal(kModelScoresKey, ScoresValue({{0, 1.0f}, {2, 2.0f}}));
+  first->next()->features().SetVal("unit_exclude", Val(std::vector<int32_t>{0, 1, 2, 3}));
+  typename TestFixture::Search search(this->voice(), this->params_);
+  ASSERT_TRUE(search.FillLatticeSlots(utterance.get(), 1));
+  // Model 1 fills the first slot alone; the second takes unit 4 of model 0, then 10 and 11.
+  EXPECT_EQ(utterance->features().Get("lattice_stats").AsString(),
+            "___                    number_of_slots: 2\n"
+            "___ average_num_units_per_lattice_slot: 3.000000\n"
+            "___       average_num_units_per_model : 2.000000\n"
+            "___        total_num_models_in_lattice: 3\n"
+            "___           min_num_units_per_model : 1 [model id: 0]\n"
+            "___           max_num_units_per_model : 3 [model id: 1]");
+  // A budget below 1 is never reached: every admitted unit of the listed models is a candidate.
+  const TreeMap unbounded = test_support::SearchVoiceParams("num_search_units 0 ;");
+  typename TestFixture::Search wide(this->voice(), unbounded);
+  ASSERT_TRUE(wide.FillLatticeSlots(utterance.get(), 1));
+  EXPECT_EQ(wide.slots()[0].candidates.size(), 15u);
+  EXPECT_EQ(wide.slots()[1].candidates.size(), 6u);
+}
+
 TYPED_TEST(LatticeSearchTest, AFixedDynamicUnitTakesItsModelsScore) {
   this->MakeVoice();
   auto utterance = test_support::TargetsNamed({"k-a"});
@@ -175,10 +201,13 @@ TYPED_TEST(LatticeSearchTest, UnitScoringBuildsSlotsFromScoredUnits) {
   EXPECT_EQ(search.slots()[0].candidates[0].unit->head.unit_id, 4);
   EXPECT_EQ(search.slots()[0].candidates[0].paths[0].total, 2.0f);
   EXPECT_NE(log.Take().find("Unit 200 scored for \"k-a\" is not in the voice"), std::string::npos);
-  // In this mode no model is counted.
-  EXPECT_NE(
-      utterance->features().Get("lattice_stats").AsString().find("total_num_models_in_lattice: 0"),
-      std::string::npos);
+  // In this mode no model is counted: the statistics keep their initial values.
+  const std::string stats = utterance->features().Get("lattice_stats").AsString();
+  EXPECT_NE(stats.find("number_of_slots: 2\n"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("total_num_models_in_lattice: 0\n"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("min_num_units_per_model : -1 [model id: -1]\n"), std::string::npos)
+      << stats;
+  EXPECT_NE(stats.find("max_num_units_per_model : 0 [model id: -1]"), std::string::npos) << stats;
 }
 
 TYPED_TEST(LatticeSearchTest, AdjacentUnitsJoinForFree) {
