@@ -1,6 +1,7 @@
 // The searches besides the 1-best one: n-best, distinct n-best, the pruning analysis and the
 // multi-pass search.
 #include <algorithm>
+#include <cinttypes>
 #include <limits>
 #include <set>
 #include <unordered_set>
@@ -280,9 +281,13 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
       }
     }
   }
+  // Without a pass nothing was chosen, so there is no path to report.
   const LatticeCandidate* winner = Winner(true);
-  if (winner != nullptr)
-    WritePath(utterance, *winner, 0, kBestPathKey, false, IsSet(config_, "diag"));
+  if (winner == nullptr) {
+    FENRA_LOG_ERROR("The multi-pass search ran no pass (nr_passes %" PRId64 ")", num_passes);
+    return false;
+  }
+  WritePath(utterance, *winner, 0, kBestPathKey, false, IsSet(config_, "diag"));
   return true;
 }
 

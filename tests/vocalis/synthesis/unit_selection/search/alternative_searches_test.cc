@@ -152,23 +152,71 @@ TYPED_TEST(AlternativeSearchTest, MultiPassSearchesAgainPastIsolatedChoices) {
   EXPECT_EQ(visited(6).size(), 2u);
 }
 
-TYPED_TEST(AlternativeSearchTest, MultiPassFinalChoiceWeighsJoinsOnly) {
+TYPED_TEST(AlternativeSearchTest, MultiPassPassesAreBestPathsAndTheFinalOneWeighsJoinsOnly) {
   this->MakeVoice();
   std::mt19937 random(19);
-  auto utterance = RandomTargets(this->voice(), 4, &random);
-  typename TestFixture::Search search(this->voice(), this->params_);
-  ASSERT_TRUE(search.MultiPassSearchLattice(
-      utterance.get(), test_support::ParseParams("nr_passes 1 ; limit_final_pass false ;")));
-  // With the target costs weighted 0, the final pass is the cheapest path of joins alone.
-  for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
-       item = item->next()) {
-    Scores scores = ReadScores(item->features().Get(kModelScoresKey));
-    for (Score& score : scores) score.score = 0.0f;
-    item->features().SetVal(kModelScoresKey, ScoresValue(scores));
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE(trial);
+    auto utterance = RandomTargets(this->voice(), 2 + trial % 4, &random);
+    // The first pass is a plain best path, and with one pass the final choice can only repeat it.
+    typename TestFixture::Search once(this->voice(), this->params_);
+    ASSERT_TRUE(
+        once.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 1 ;")));
+    const std::vector<int> best = this->Best(once, *utterance).units;
+    EXPECT_EQ(ChosenUnits(*utterance), best);
+
+    // After two passes the final pass picks among the units some pass chose, by their joins
+    // alone (the target cost weighs 0): the cheapest of all such choices, tried one by one.
+    typename TestFixture::Search twice(this->voice(), this->params_);
+    ASSERT_TRUE(
+        twice.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 2 ;")));
+    std::vector<std::vector<int>> visited;
+    for (const auto& slot : twice.slots()) {
+      visited.emplace_back();
+      for (const auto& candidate : slot.candidates) {
+        if (candidate.visit_count > 0) visited.back().push_back(candidate.unit->head.unit_id);
+      }
+    }
+    for (size_t s = 0; s < visited.size(); ++s) {
+      EXPECT_NE(std::find(visited[s].begin(), visited[s].end(), best[s]), visited[s].end()) << s;
+    }
+    const std::vector<int> chosen = ChosenUnits(*utterance);
+    for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+         item = item->next()) {
+      Scores scores = ReadScores(item->features().Get(kModelScoresKey));
+      for (Score& score : scores) score.score = 0.0f;
+      item->features().SetVal(kModelScoresKey, ScoresValue(scores));
+    }
+    float cheapest = std::numeric_limits<float>::max();
+    std::vector<int> choice(visited.size());
+    std::function<void(size_t)> walk = [&](size_t s) {
+      if (s == visited.size()) {
+        cheapest = std::min(cheapest, this->Total(twice, *utterance, choice));
+        return;
+      }
+      for (int unit : visited[s]) {
+        choice[s] = unit;
+        walk(s + 1);
+      }
+    };
+    walk(0);
+    for (size_t s = 0; s < chosen.size(); ++s) {
+      EXPECT_NE(std::find(visited[s].begin(), visited[s].end(), chosen[s]), visited[s].end()) << s;
+    }
+    EXPECT_NEAR(this->Total(twice, *utterance, chosen), cheapest, 1e-4f * cheapest + 1e-5f);
   }
-  const auto best = this->Best(search, *utterance);
-  EXPECT_NEAR(this->Total(search, *utterance, ChosenUnits(*utterance)), best.total,
-              1e-4f * best.total + 1e-5f);
+}
+
+TYPED_TEST(AlternativeSearchTest, MultiPassWithoutAPassFails) {
+  this->MakeVoice();
+  std::mt19937 random(41);
+  auto utterance = RandomTargets(this->voice(), 3, &random);
+  typename TestFixture::Search search(this->voice(), this->params_);
+  EngineLogCapture log;
+  EXPECT_FALSE(
+      search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 0 ;")));
+  EXPECT_NE(log.Take().find("The multi-pass search ran no pass"), std::string::npos);
+  EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
 }
 
 }  // namespace
