@@ -145,7 +145,7 @@ class Ellipse {
 
 // ---- Blocks
 
-// Blocks of a width x height image.
+// The blocks along a side of `side` pixels, the last one possibly partial.
 int64_t blocksAcross(int64_t side) { return (side + kBlockSide - 1) / kBlockSide; }
 
 // Codes the block at (blockX, blockY) against the predictor and returns its unquantised DC.

@@ -32,8 +32,8 @@ ebs_Object* vpi_create(uint32_t classId) {
 void vpi_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    eim_initLib();
     vbs_initLib();
+    eim_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vpi_create);
   });
 }

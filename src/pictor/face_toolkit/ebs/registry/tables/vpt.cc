@@ -31,10 +31,10 @@ ebs_Object* vpt_create(uint32_t classId) {
 void vpt_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vpi_initLib();
-    vde_initLib();
-    evc_initLib();
     vbs_initLib();
+    vde_initLib();
+    vpi_initLib();
+    evc_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vpt_create);
   });
 }
