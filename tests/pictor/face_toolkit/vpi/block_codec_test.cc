@@ -91,6 +91,46 @@ TEST(BlockCodec, DecodesEachStepAsTheClosedFormOfTheTransform) {
   }
 }
 
+// The 64 quantised values of the block record at `at`, in zigzag order.
+std::vector<int32_t> RecordValues(const std::vector<uint8_t>& stream, size_t at) {
+  const int32_t high = (stream[at] + 128) & 0xFF;
+  const int32_t low = (128 - stream[at + 1]) & 0xFF;
+  std::vector<int32_t> values(64);
+  for (int32_t k = 0; k < 64; ++k) {
+    const int32_t highByte = k < high ? stream[at + 2 + high - 1 - k] : 0x80;
+    const int32_t lowByte = k < low ? stream[at + 2 + high + low - 1 - k] : 0x80;
+    values[k] = ((highByte << 8) | lowByte) - 0x8080;
+  }
+  return values;
+}
+
+TEST(BlockCodec, CodesACosineAsItsOneCoefficient) {
+  // 40 cos((2n + 1) pi / 16) along x is horizontal frequency 1 (natural index 8, zigzag position
+  // 2), along y vertical frequency 1 (natural index 1, position 1). By the closed form above its
+  // coefficient is 40 / (a(1) a(0)) = 1280, which the step 17 quantises to about 75.
+  for (const bool alongX : {true, false}) {
+    SCOPED_TRACE(alongX ? "along x" : "along y");
+    eim_ByteImage image(8, 8);
+    for (int32_t y = 0; y < 8; ++y) {
+      for (int32_t x = 0; x < 8; ++x) {
+        const int32_t n = alongX ? x : y;
+        image.at(x, y) =
+            static_cast<uint8_t>(std::lround(128 + 40 * std::cos((2 * n + 1) * M_PI / 16)));
+      }
+    }
+    ebs_ByteArr coded;
+    vpi_Jpv().encode(image, coded);
+    const std::vector<int32_t> values = RecordValues(Unpacked(coded), 8);
+    const int32_t position = alongX ? 2 : 1;
+    EXPECT_NEAR(values[position], 1280.0 / 17, 2);
+    for (int32_t k = 0; k < 64; ++k) {
+      if (k != position) {
+        EXPECT_EQ(values[k], 0) << k;
+      }
+    }
+  }
+}
+
 TEST(BlockCodec, CodesAUniformImageAsEmptyRecords) {
   eim_ByteImage image(20, 9);
   image.fill(128);
@@ -202,6 +242,21 @@ TEST(BlockCodec, BlocksOutsideTheEllipseUseCoarserSteps) {
        std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {7, 0}, {0, 7}, {7, 7}}) {
     EXPECT_NEAR(amplitude(x, y), 4 * 20 * 17 * Basis(0, 1, 0, 0), 1.0) << x << y;
   }
+
+  // On 64 x 32 the vertical offsets are stretched by A = 512 / 256. With radius 100, R2 = 4096;
+  // the first block row has gy = (-24 A + 128) >> 8 = -48, so 4096 - 48^2 = 1792 leaves out only
+  // gx = -56 and 56 (the outer columns); the second row has gy = -16 and keeps every block in.
+  // Unstretched (gy = -24) the first row would lie inside as well.
+  param.radiusE = 100;
+  vpi_Jpv(param).decode(Packed(StreamOfBlocks(64, 32, Record(1, 20))), image);
+  for (int32_t blockY = 0; blockY < 4; ++blockY) {
+    for (int32_t blockX = 0; blockX < 8; ++blockX) {
+      const bool outside = (blockY == 0 || blockY == 3) && (blockX == 0 || blockX == 7);
+      EXPECT_NEAR(amplitude(blockX, blockY), (outside ? 4 : 1) * 20 * 17 * Basis(0, 1, 0, 0), 1.0)
+          << blockX << blockY;
+    }
+  }
+  param.radiusE = 50;
 
   // The encoder agrees: a picture coded with the shift decodes with the shift.
   const eim_ByteImage waves = Waves(64, 64, 3);
