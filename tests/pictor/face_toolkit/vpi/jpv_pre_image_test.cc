@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
+#include "pictor/face_toolkit/vpi/stored_planes.h"
 #include "tests/pictor/face_toolkit/vpi/pictures.h"
 #include "tests/support/face_toolkit/pre_cues/copy_pre_cue.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -110,6 +112,19 @@ TEST(JpvPreImage, AdaptsTheGreyStepsToTheContrast) {
   EXPECT_EQ(adapted.baseE, 80.0f);
   EXPECT_EQ(adapted.floorE, 10.0f);
   EXPECT_EQ(adapted.radiusE, 1000);
+
+  // Only pixels inside the ellipse count. On 20 x 10 with radius 100, R2 = 400 and the stretched
+  // vertical offset is 4y - 20: (1, 5) and (10, 1) lie inside, (0, 5) and (10, 0) on the edge and
+  // so outside (unstretched, (10, 0) would be inside).
+  const auto contrastWithBright = [](std::initializer_list<std::pair<int32_t, int32_t>> pixels) {
+    eim_ByteImage picture(20, 10);
+    picture.fill(90);
+    for (const auto& [x, y] : pixels) picture.at(x, y) = 200;
+    return vpi_contrastFactor(picture, 100, 10);
+  };
+  EXPECT_EQ(contrastWithBright({{0, 5}, {10, 0}, {19, 9}}), 0.0f);
+  EXPECT_GT(contrastWithBright({{1, 5}}), 0.0f);
+  EXPECT_GT(contrastWithBright({{10, 1}}), 0.0f);
 
   // A uniform picture has no contrast, and neither have pictures without pixels.
   creator.yParamE.radiusE = 100;
