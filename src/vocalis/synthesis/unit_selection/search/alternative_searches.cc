@@ -54,6 +54,7 @@ bool UnitSelectionSearch<Traits>::NBestSearchLattice(LinguisticUtterance* uttera
     int path;
   };
   const auto by_score = [](const WayIn& a, const WayIn& b) { return a.score < b.score; };
+  const auto costlier = [](const WayIn& a, const WayIn& b) { return a.score > b.score; };
   std::vector<WayIn> ways;
   std::unordered_set<int32_t> units_in;
   for (size_t i = 1; i < slots_.size(); ++i) {
@@ -72,11 +73,13 @@ bool UnitSelectionSearch<Traits>::NBestSearchLattice(LinguisticUtterance* uttera
           ways.push_back({&from, join, prosody, join + from.paths[k].total + prosody, k});
         }
       }
-      std::sort(ways.begin(), ways.end(), by_score);
-      // The best ways in, each through another predecessor unit.
+      // The best ways in, each through another predecessor unit, taken cheapest first from a
+      // heap until the candidate has its paths.
+      std::make_heap(ways.begin(), ways.end(), costlier);
       int filled = 0;
-      for (const WayIn& way : ways) {
-        if (filled == num_paths) break;
+      for (auto end = ways.end(); filled < num_paths && end != ways.begin(); --end) {
+        std::pop_heap(ways.begin(), end, costlier);
+        const WayIn& way = end[-1];
         if (!units_in.insert(way.from->unit->head.unit_id).second) continue;
         candidate.paths[filled++] = {candidate.target_cost + way.score, way.join, way.prosody,
                                      way.from};
