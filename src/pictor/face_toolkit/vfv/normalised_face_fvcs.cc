@@ -84,6 +84,23 @@ void appendPair(const ets_FloatVec& a, float weightA, const ets_FloatVec& b, flo
   for (const float value : b) out.append(value * (weightB / total));
 }
 
+// The vectors of every cue and its mirror, each pair weighted by how its sides face the viewer.
+template <class Sample>
+ets_FloatVec samplePairs(const vfv_SymCueModel& pairs, const NormalisedFace& face, float weightExp,
+                         Sample sample) {
+  ets_FloatVec out, vecA, vecB;
+  vfv_CueInfo cueA, cueB;
+  for (int32_t i = 0; i < pairs.size(); i += 2) {
+    pairs.cueInfo(i, cueA);
+    pairs.cueInfo(i + 1, cueB);
+    sample(cueA, vecA);
+    sample(cueB, vecB);
+    appendPair(vecA, facingWeight(face.alt, cueA, weightExp), vecB,
+               facingWeight(face.alt, cueB, weightExp), out);
+  }
+  return out;
+}
+
 void finish(const ebs_ObjectRef& vectorMap, ets_FloatVec& out, ets_FloatVec& vec,
             const char* signature) {
   if (!vectorMap.empty()) vfv_applyVectorMap(vectorMap, out, signature);
@@ -131,25 +148,17 @@ float vfv_AdvancedFvc::process(const eim_Image& image, const egp_SpatialGraph& g
       "float vfv_AdvancedFvc::process( const eim_Image& imageA, const egp_SpatialGraph& graphA, "
       "ets_FloatVec& vecA ) const";
   const eim_ByteImage& picture = vfr_greyPicture(image, kSignature);
-  const vfv_CueModel& model = vfv_cueModelOf(cueModelE, kSignature);
+  vfv_cueModelOf(cueModelE, kSignature);
   gaborE.init();
   const vfv_SymCueModel pairs(cueModelE, 0);
   const NormalisedFace face =
       normaliseFace(picture, graph, vfv_referenceFrame(refGraphE, eyeDistanceE, kSignature), pairs,
                     borderE, histEqualizationE);
 
-  ets_FloatVec out;
-  out.reserve(2 * model.totalSize());
-  ets_FloatVec jetA, jetB;
-  vfv_CueInfo cueA, cueB;
-  for (int32_t i = 0; i < pairs.size(); i += 2) {
-    pairs.cueInfo(i, cueA);
-    pairs.cueInfo(i + 1, cueB);
-    getJet(cueA, face.picture, face.alt, face.warp, gaborE, jetA);
-    getJet(cueB, face.picture, face.alt, face.warp, gaborE, jetB);
-    appendPair(jetA, facingWeight(face.alt, cueA, weightExpE), jetB,
-               facingWeight(face.alt, cueB, weightExpE), out);
-  }
+  ets_FloatVec out =
+      samplePairs(pairs, face, weightExpE, [&](const vfv_CueInfo& cue, ets_FloatVec& jet) {
+        getJet(cue, face.picture, face.alt, face.warp, gaborE, jet);
+      });
   finish(vectorMapE, out, vec, kSignature);
   return 1.0f;
 }
@@ -207,24 +216,18 @@ float vfv_PatchFvc::process(const eim_Image& image, const egp_SpatialGraph& grap
       normaliseFace(picture, graph, vfv_referenceFrame(refGraphE, eyeDistanceE, kSignature), pairs,
                     borderE, histEqualizationE);
 
-  vfv_CueInfo cueA, cueB;
   if (pairs.size() > 0) {
     const float radius = pairs.cueInfo(0).radiusE;
+    vfv_CueInfo cue;
     for (int32_t i = 1; i < pairs.size(); ++i) {
-      pairs.cueInfo(i, cueA);
-      if (cueA.radiusE != radius) throw ert_Error("%s:\nradius mismatch", kSignature);
+      pairs.cueInfo(i, cue);
+      if (cue.radiusE != radius) throw ert_Error("%s:\nradius mismatch", kSignature);
     }
   }
-  ets_FloatVec out;
-  ets_FloatVec patchA, patchB;
-  for (int32_t i = 0; i < pairs.size(); i += 2) {
-    pairs.cueInfo(i, cueA);
-    pairs.cueInfo(i + 1, cueB);
-    getData(cueA, face.picture, face.alt, face.warp, patchA);
-    getData(cueB, face.picture, face.alt, face.warp, patchB);
-    appendPair(patchA, facingWeight(face.alt, cueA, weightExpE), patchB,
-               facingWeight(face.alt, cueB, weightExpE), out);
-  }
+  ets_FloatVec out =
+      samplePairs(pairs, face, weightExpE, [&](const vfv_CueInfo& cue, ets_FloatVec& data) {
+        getData(cue, face.picture, face.alt, face.warp, data);
+      });
   finish(vectorMapE, out, vec, kSignature);
   return 1.0f;
 }

@@ -19,6 +19,7 @@
 #include "pictor/face_toolkit/vfs/image_projector.h"
 #include "pictor/face_toolkit/vop/vector_maps.h"
 #include "tests/support/face_toolkit/streams.h"
+#include "tests/support/face_toolkit/textures.h"
 
 namespace pictor {
 namespace {
@@ -29,24 +30,8 @@ using test_support::TextOf;
 
 constexpr int32_t kSide = 96;
 
-eim_ByteImage Texture(uint32_t seed, int32_t dx = 0, int32_t dy = 0) {
-  std::mt19937 random(seed);
-  std::vector<float> field(kSide * kSide);
-  for (int32_t blob = 0; blob < 90; ++blob) {
-    const float cx = float(random() % kSide) + dx, cy = float(random() % kSide) + dy;
-    const float weight = float(random() % 200) - 100;
-    for (int32_t y = 0; y < kSide; ++y) {
-      for (int32_t x = 0; x < kSide; ++x) {
-        const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        field[y * kSide + x] += weight * std::exp(-d2 / 18);
-      }
-    }
-  }
-  eim_ByteImage picture(kSide, kSide);
-  for (int32_t i = 0; i < kSide * kSide; ++i) {
-    picture.data()[i] = static_cast<uint8_t>(std::clamp(128 + field[i], 0.0f, 255.0f));
-  }
-  return picture;
+eim_ByteImage Texture(uint32_t seed, float dx = 0, float dy = 0) {
+  return test_support::BlobTexture(seed, kSide, dx, dy);
 }
 
 egp_SpatialGraph Face(float x, float y) {

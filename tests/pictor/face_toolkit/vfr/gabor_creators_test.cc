@@ -8,6 +8,7 @@
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vfr/face_alignment.h"
 #include "tests/support/face_toolkit/streams.h"
+#include "tests/support/face_toolkit/textures.h"
 
 namespace pictor {
 namespace {
@@ -18,26 +19,7 @@ using test_support::TextOf;
 
 constexpr int32_t kSide = 96;
 
-// Random blobs, smooth enough to be sampled between pixels.
-eim_ByteImage Texture(uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<float> field(kSide * kSide);
-  for (int32_t blob = 0; blob < 90; ++blob) {
-    const float cx = float(random() % kSide), cy = float(random() % kSide);
-    const float weight = float(random() % 200) - 100;
-    for (int32_t y = 0; y < kSide; ++y) {
-      for (int32_t x = 0; x < kSide; ++x) {
-        const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        field[y * kSide + x] += weight * std::exp(-d2 / 18);
-      }
-    }
-  }
-  eim_ByteImage picture(kSide, kSide);
-  for (int32_t i = 0; i < kSide * kSide; ++i) {
-    picture.data()[i] = static_cast<uint8_t>(std::clamp(128 + field[i], 0.0f, 255.0f));
-  }
-  return picture;
-}
+eim_ByteImage Texture(uint32_t seed) { return test_support::BlobTexture(seed, kSide); }
 
 // Eyes (ids 0 and 1) 24 apart about (x, y), nose, mouth corners and chin below.
 egp_SpatialGraph Face(float x, float y) {
@@ -249,13 +231,7 @@ TEST(GradPhaseFeatureVectorCreator, AShiftedFaceGivesTheSameVectorAndAnotherText
   const vfr_GradPhaseFeatureVectorCreator fvc = GradPhase();
   ets_FloatVec original, shifted, other;
   fvc.process(Texture(3), Face(44, 30), original);
-  eim_ByteImage moved(kSide, kSide);
-  const eim_ByteImage texture = Texture(3);
-  for (int32_t y = 0; y < kSide; ++y) {
-    for (int32_t x = 0; x < kSide; ++x) {
-      moved.at(x, y) = texture.at(std::clamp(x - 6, 0, kSide - 1), std::clamp(y + 4, 0, kSide - 1));
-    }
-  }
+  const eim_ByteImage moved = test_support::Shifted(Texture(3), 6, -4);
   fvc.process(moved, Face(50, 26), shifted);
   fvc.process(Texture(4), Face(44, 30), other);
   EXPECT_GT(Cosine(original, shifted), 0.95f);

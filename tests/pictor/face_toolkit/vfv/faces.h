@@ -5,49 +5,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <vector>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vfv/cue_models.h"
+#include "tests/support/face_toolkit/textures.h"
 
 namespace pictor {
 
 constexpr int32_t kPictureSide = 96;
 
-// Random blobs, smooth enough to be sampled between pixels.
 inline eim_ByteImage Texture(uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<float> field(kPictureSide * kPictureSide);
-  for (int32_t blob = 0; blob < 90; ++blob) {
-    const float cx = float(random() % kPictureSide), cy = float(random() % kPictureSide);
-    const float weight = float(random() % 200) - 100;
-    for (int32_t y = 0; y < kPictureSide; ++y) {
-      for (int32_t x = 0; x < kPictureSide; ++x) {
-        const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        field[y * kPictureSide + x] += weight * std::exp(-d2 / 18);
-      }
-    }
-  }
-  eim_ByteImage picture(kPictureSide, kPictureSide);
-  for (int32_t i = 0; i < kPictureSide * kPictureSide; ++i) {
-    picture.data()[i] = static_cast<uint8_t>(std::clamp(128 + field[i], 0.0f, 255.0f));
-  }
-  return picture;
+  return test_support::BlobTexture(seed, kPictureSide);
 }
 
-// The picture moved by (dx, dy), the border repeated.
-inline eim_ByteImage Shifted(const eim_ByteImage& picture, int32_t dx, int32_t dy) {
-  eim_ByteImage moved(picture.width(), picture.height());
-  for (int32_t y = 0; y < picture.height(); ++y) {
-    for (int32_t x = 0; x < picture.width(); ++x) {
-      moved.at(x, y) = picture.at(std::clamp(x - dx, 0, picture.width() - 1),
-                                  std::clamp(y - dy, 0, picture.height() - 1));
-    }
-  }
-  return moved;
-}
+using test_support::Shifted;
 
 // Eyes (ids 0 and 1) `eyes` apart with (x, y) between them, nose, mouth corners and chin below;
 // depth only in the reference.
