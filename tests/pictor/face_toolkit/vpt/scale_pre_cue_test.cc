@@ -13,6 +13,7 @@
 #include "pictor/face_toolkit/vqc/converter.h"
 #include "pictor/face_toolkit/vqc/master_graph.h"
 #include "tests/pictor/face_toolkit/vpt/faces.h"
+#include "tests/support/damage/damage.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -237,6 +238,29 @@ TEST(SclPreCue, TheConvertersDefaultCreatorCutsAFaceOnTheMasterGraph) {
   EXPECT_EQ(preCue.height(), 240);
   EXPECT_EQ(preCue.id(), 11);
   EXPECT_EQ(preCue.graphE.nodeCount(), face.nodeCount());
+}
+
+TEST(SclPreCue, DamagedStreamsOfBothVersionsThrowOrRead) {
+  // A small face keeps the copies few: version 101 guards its record, version 100 hands damaged
+  // bytes straight to the image and graph readers.
+  const vpt_SclPreCue preCue =
+      Create(Creator(1.5f), Photo(200, 150), FaceGraph(0.3f, 0, 100.5f, 60.5f));
+  const std::string binary = BinaryOf(preCue);
+  constexpr size_t kHeader = 6;
+  int32_t length = 0;
+  std::memcpy(&length, binary.data() + kHeader + 4, 4);
+  const std::string old = binary.substr(0, kHeader) + test_support::Bytes(int32_t{100}) +
+                          binary.substr(kHeader + 8, static_cast<size_t>(length));
+  for (const std::string& stream : {binary, old}) {
+    test_support::ForEachDamagedCopy(stream, [](const std::string& damaged) {
+      vpt_SclPreCue read;
+      esm_InMemStream in(damaged, esm_IO_BINARY);
+      try {
+        in >> read;
+      } catch (const ert_Error&) {
+      }
+    });
+  }
 }
 
 }  // namespace
