@@ -184,6 +184,9 @@ TEST(GaborConverter, RetiredFormsAndMissingPartsFail) {
   converter.cueMapperRefE = mapper;
   EXPECT_NE(failure(face).find("createCscCue"), std::string::npos);
   // The visual cue stays, with its id and without a template.
+  const auto& visual = ebs_checkedCast<evc_IdCue>(converter.commonDCR().item(epi_MAIN_VISUAL_CUE));
+  EXPECT_EQ(visual.idE, 7);
+  EXPECT_TRUE(visual.cueRefE.empty());
   converter.cueMapperRefE.release();
   converter.refGraphE.release();
   EXPECT_NE(failure(face).find("reference graph missing"), std::string::npos);
