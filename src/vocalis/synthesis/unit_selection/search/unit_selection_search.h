@@ -85,7 +85,8 @@ class UnitSelectionSearch {
   // The 1-best path, with "path_0"."deltas": how much worse the best total gets without each
   // chosen recording ("file_pruning") or unit ("unit_pruning").
   bool PruningSearchLattice(LinguisticUtterance* utterance);
-  // The 1-best path after passes that penalise candidates chosen only in short runs.
+  // The 1-best path after passes that penalise candidates chosen only in short runs; false when
+  // "nr_passes" asks for none, as nothing is then chosen.
   bool MultiPassSearchLattice(LinguisticUtterance* utterance, const TreeMap& npass);
   // The 1-best path with cost components weighted per slot; needs "diag".
   bool DynamicWeightingSearchLattice(LinguisticUtterance* utterance);
