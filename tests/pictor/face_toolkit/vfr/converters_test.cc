@@ -124,6 +124,43 @@ TEST(GaborConverter, StoresTheJetsOrAFloatCueOfTheirMagnitudes) {
   EXPECT_NEAR(cpl.vecE[10] / cpl.vecE[11], first.re / first.im, 1e-3);
 }
 
+// A projector whose vector is `size` grey values of the face's 16 x 16 patch, from `offset` on.
+vfs_ImageProjector Projector(int32_t offset, int32_t size) {
+  vfs_ImageProjector projector;
+  auto& sub = projector.vectorMapE.create<vop_SubVecMap>();
+  sub.offsE = offset;
+  sub.sizeE = size;
+  projector.widthE = projector.heightE = 16;
+  projector.graphE = Face(8, 2);
+  return projector;
+}
+
+TEST(GaborConverter, ProjectorFeaturesFollowTheJetsEachPartNormalised) {
+  vfr_Converter converter = GaborConverter();
+  converter.createAbsFloatCueE = true;
+  ebs_ObjectList projectors;
+  projectors.append(Projector(100, 3));
+  projectors.append(Projector(40, 5));
+  converter.imageProjectorRefE = projectors;
+  const ebs_ObjectRef stored = Convert(converter, Texture(12), Face(48, 30));
+  const ets_FloatVec& vec = stored.object<evc_FloatCue>().vecE;
+  ASSERT_EQ(vec.size(), 48 + 8);
+  EXPECT_NEAR(vec.sqrNorm(), 1, 1e-5);
+  // Each part had unit length before the whole was normalised: both now have the same length.
+  const float first = vec.subVec(3, 48).sqrNorm(), second = vec.subVec(5, 51).sqrNorm();
+  EXPECT_GT(first, 0);
+  EXPECT_NEAR(first, second, 1e-6);
+
+  converter.ipjSubDimE = 4;
+  EXPECT_EQ(Convert(converter, Texture(12), Face(48, 30)).object<evc_FloatCue>().vecE.size(), 52);
+  converter.ipjSubDimE = 0;
+  EXPECT_EQ(Convert(converter, Texture(12), Face(48, 30)).object<evc_FloatCue>().vecE.size(), 48);
+  // A single projector works alone.
+  converter.ipjSubDimE = -1;
+  converter.imageProjectorRefE = Projector(0, 6);
+  EXPECT_EQ(Convert(converter, Texture(12), Face(48, 30)).object<evc_FloatCue>().vecE.size(), 54);
+}
+
 TEST(GaborConverter, CueMapperMapsCutsAndQuantisesTheTemplate) {
   vfr_Converter converter = GaborConverter();
   converter.createAbsFloatCueE = true;
@@ -223,6 +260,22 @@ TEST(GaborConverter, ReadsEveryVersionAndCentresTheGraphOnRequest) {
   old.read(in);
   EXPECT_EQ(old.cueBitsE, 7);
   EXPECT_EQ(old.workWidthE, 80);
+
+  // Version 1.00 has the reference, scale, width, equalisation and bank only, and converts to
+  // the raw jets.
+  std::string v100 = text;
+  v100.replace(v100.find("1.09"), 4, "1.00");
+  for (const char* label : {"lm ref", "create abs float cue", "create cpl float cue",
+                            "sub space dim", "cue bits", "cue format id overlay", "cue mapper ref",
+                            "center graph", "image projector ref", "ipj sub dim"}) {
+    const size_t at = v100.find(std::string("\n") + label + " =");
+    v100.erase(at + 1, v100.find('\n', at + 1) - at);
+  }
+  vfr_Converter first;
+  first.createAbsFloatCueE = false;
+  esm_InMemStream firstIn(v100);
+  first.read(firstIn);
+  EXPECT_EQ(Convert(first, Texture(4), Face(48, 30)).object<egc_APhHomCueArr>().size(), 6);
 
   // Centring: the reference moves to (w >> 1, w >> 1); the jets are then taken elsewhere.
   vfr_Converter centred = GaborConverter();
