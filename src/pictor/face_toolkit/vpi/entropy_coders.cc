@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/vpi/entropy_coders.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -98,8 +99,17 @@ CodeTree buildTree(const ByteCounts& counts) {
   return tree;
 }
 
-// The code of each symbol, root first.
-std::vector<std::vector<bool>> symbolCodes(const CodeTree& tree) {
+// A code word: its bits in the order they are sent, the first in bit 0. A code of d bits takes
+// at least F(d + 2) input bytes (F the Fibonacci numbers), so an input that an array can hold has
+// codes of at most 44 bits.
+struct CodeWord {
+  uint64_t bits = 0;
+  int32_t length = 0;
+};
+constexpr int32_t kLongestCode = 64;
+
+// The code word of each byte value, root first.
+std::array<CodeWord, 256> codeWords(const CodeTree& tree) {
   const int32_t nodes = tree.root() + 1;
   std::vector<int32_t> parent(nodes, -1);
   std::vector<bool> bitOf(nodes, false);
@@ -109,13 +119,17 @@ std::vector<std::vector<bool>> symbolCodes(const CodeTree& tree) {
     parent[tree.child1[k]] = node;
     bitOf[tree.child1[k]] = true;
   }
-  std::vector<std::vector<bool>> codes(tree.symbolCount());
+  std::array<CodeWord, 256> words{};
   for (int32_t symbol = 0; symbol < tree.symbolCount(); ++symbol) {
-    std::vector<bool>& code = codes[symbol];
-    for (int32_t node = symbol; parent[node] >= 0; node = parent[node]) code.push_back(bitOf[node]);
-    code = std::vector<bool>(code.rbegin(), code.rend());
+    // Walking up gives the bits last first: each one moves the ones below it up by one.
+    CodeWord& word = words[tree.symbols[symbol]];
+    for (int32_t node = symbol; parent[node] >= 0; node = parent[node]) {
+      if (word.length == kLongestCode) throw ert_Error("%s:\nencoding error", kHuffmanEncode);
+      word.bits = (word.bits << 1) | uint64_t{bitOf[node]};
+      ++word.length;
+    }
   }
-  return codes;
+  return words;
 }
 
 void writeTable(const CodeTree& tree, ByteWriter& out) {
@@ -144,9 +158,16 @@ class BitWriter {
  public:
   BitWriter(ByteWriter& out, int64_t limit) : outE(out), limitE(limit) {}
 
-  void put(bool bit) {
-    pendingE |= bit << countE;
-    if (++countE == 8) flush();
+  // The `length` low bits of `bits`, bit 0 first.
+  void put(uint64_t bits, int32_t length) {
+    while (length > 0) {
+      const int32_t take = std::min(length, 8 - countE);
+      pendingE |= static_cast<uint8_t>((bits & ((1u << take) - 1)) << countE);
+      bits >>= take;
+      length -= take;
+      countE += take;
+      if (countE == 8) flush();
+    }
   }
   void finish() {
     if (countE > 0) flush();
@@ -244,15 +265,9 @@ void vpi_huffmanEncode(const ebs_ByteArr& in, ebs_ByteArr& out) {
   }
   writeTable(tree, writer);
 
-  const std::vector<std::vector<bool>> codes = symbolCodes(tree);
-  std::array<int32_t, 256> symbolOf{};
-  for (int32_t symbol = 0; symbol < tree.symbolCount(); ++symbol) {
-    symbolOf[tree.symbols[symbol]] = symbol;
-  }
+  const std::array<CodeWord, 256> words = codeWords(tree);
   BitWriter bits(writer, limit);
-  for (const uint8_t byte : in) {
-    for (const bool bit : codes[symbolOf[byte]]) bits.put(bit);
-  }
+  for (const uint8_t byte : in) bits.put(words[byte].bits, words[byte].length);
   bits.finish();
   writer.putWord(byteSum(in.data(), length));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -94,6 +95,21 @@ TEST(Huffman, RoundTripsAnyByteMix) {
   ebs_ByteArr all(256 * 4);
   for (int32_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
   EXPECT_EQ(Vec(Unhuffman(Huffman(all))), Vec(all));
+}
+
+TEST(Huffman, RoundTripsCodesOfManyBytes) {
+  // Counts 1, 1, 2, 3, 5, ... make the deepest tree there is: the two rarest values get codes of
+  // 25 bits, spread over four bytes.
+  std::vector<int32_t> counts = {1, 1};
+  while (counts.size() < 26)
+    counts.push_back(counts[counts.size() - 1] + counts[counts.size() - 2]);
+  std::vector<uint8_t> bytes;
+  for (size_t value = 0; value < counts.size(); ++value) {
+    bytes.insert(bytes.end(), counts[value], static_cast<uint8_t>(value));
+  }
+  std::shuffle(bytes.begin(), bytes.end(), std::mt19937(11));
+  const ebs_ByteArr in = Arr(bytes);
+  EXPECT_EQ(Vec(Unhuffman(Huffman(in))), bytes);
 }
 
 TEST(Huffman, RefusesDamagedStreams) {
