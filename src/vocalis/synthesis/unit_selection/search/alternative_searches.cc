@@ -306,7 +306,8 @@ void UnitSelectionSearch<Traits>::MarkChosenRuns(const LatticeCandidate& winner)
   auto* candidate = const_cast<LatticeCandidate*>(&winner);
   size_t run_end = slots_.size() - 1;
   for (size_t s = slots_.size() - 1;; --s) {
-    candidate->visit_count++;
+    // The count saturates: a candidate chosen in 256 passes must not read as never chosen.
+    if (candidate->visit_count < std::numeric_limits<uint8_t>::max()) ++candidate->visit_count;
     if (s == 0) {
       close_run(0, run_end);
       break;

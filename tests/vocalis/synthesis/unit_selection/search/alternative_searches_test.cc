@@ -207,6 +207,21 @@ TYPED_TEST(AlternativeSearchTest, MultiPassPassesAreBestPathsAndTheFinalOneWeigh
   }
 }
 
+TYPED_TEST(AlternativeSearchTest, MultiPassStillKnowsItsChoicesAfterManyPasses) {
+  this->MakeVoice();
+  // One unit a target, chosen in every one of 256 passes.
+  auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
+  LinguisticItem* first = utterance->specifications().head();
+  first->features().SetVal(kModelScoresKey, ScoresValue({{2, 1.0f}}));
+  Restrict(first, {6});
+  first->next()->features().SetVal(kModelScoresKey, ScoresValue({{4, 1.0f}}));
+  Restrict(first->next(), {13});
+  typename TestFixture::Search search(this->voice(), this->params_);
+  ASSERT_TRUE(
+      search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 256 ;")));
+  EXPECT_EQ(ChosenUnits(*utterance), (std::vector<int>{6, 13}));
+}
+
 TYPED_TEST(AlternativeSearchTest, MultiPassWithoutAPassFails) {
   this->MakeVoice();
   std::mt19937 random(41);
