@@ -227,7 +227,7 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
       if (dataE.size() != cachedRowsE) throw ert_Error("%s:\ndata size mismatch\n", kSignature);
       placed.size(rowsE);
       for (int32_t element = 0; element < dataE.size(); ++element) {
-        placed[cachedOffsetE + element] = std::move(dataE[element]);
+        placed.at(cachedOffsetE + element) = std::move(dataE[element]);
       }
     } else {
       rowsE = partial.rowsE;

@@ -113,6 +113,30 @@ TEST(SowGrowClusterer, SplitsLargeClustersRoundRobin) {
   EXPECT_EQ(Ids(ids), (std::vector<int32_t>{0, 1, 2, 0, 1, 3, 4, 3}));
 }
 
+TEST(SowGrowClusterer, FusesClustersWithManyLinksBetweenThem) {
+  // Two groups of four (cues 0-3 and 4-7) seed apart; three links of 0.75 join them.
+  TableCues cues = MakeTableCues(8, 0.1f);
+  for (int32_t group : {0, 4}) {
+    for (int32_t i = group; i < group + 4; ++i) {
+      for (int32_t j = i + 1; j < group + 4; ++j) cues.relator.set(i, j, 0.9f);
+    }
+  }
+  for (int32_t i = 1; i < 4; ++i) cues.relator.set(i, i + 4, 0.75f);
+  const struct {
+    float fuseThr;
+    int32_t clusters;
+  } cases[] = {{1.0f, 2}, {0.9f, 2}, {0.5f, 1}};  // 3 links against 4 * fuse thr
+  for (const auto& c : cases) {
+    vfr_SowGrowClusterer clusterer;
+    clusterer.fuseThrE = c.fuseThr;
+    ebs_IntArr ids = Unassigned(8);
+    EXPECT_EQ(clusterer.createClusters(cues.cues, cues.relator, ids), c.clusters) << c.fuseThr;
+    EXPECT_EQ(ids[0] == ids[4], c.clusters == 1) << c.fuseThr;
+    EXPECT_EQ(ids[0], ids[3]);
+    EXPECT_EQ(ids[4], ids[7]);
+  }
+}
+
 TEST(SowGrowClusterer, ChunksUnderThePairsCapAndNumbersTheLastChunkFirst) {
   TableCues cues = MakeTableCues(25, 0.9f);
   vfr_SowGrowClusterer clusterer;
