@@ -43,6 +43,18 @@ LinguisticItem* Descend(LinguisticItem* item, int levels, bool first) {
   return item;
 }
 
+// Points `current` at `object`, which `owner` then holds exactly when `owned`: an object that the
+// synthesizer owned and is now only lent is let go, not deleted.
+template <typename T>
+void Hold(const T* object, bool owned, const T** current, std::unique_ptr<const T>* owner) {
+  if (object != owner->get()) {
+    owner->reset(owned ? object : nullptr);
+  } else if (!owned) {
+    static_cast<void>(owner->release());
+  }
+  *current = object;
+}
+
 }  // namespace
 
 HybridSynthesizer::~HybridSynthesizer() = default;
@@ -52,21 +64,16 @@ std::string HybridSynthesizer::Method() const {
 }
 
 void HybridSynthesizer::SetHmmVoice(const hmm::HmmVoice* voice, bool owned) {
-  if (voice != owned_hmm_voice_.get()) owned_hmm_voice_.reset(owned ? voice : nullptr);
-  hmm_voice_ = voice;
+  Hold(voice, owned, &hmm_voice_, &owned_hmm_voice_);
 }
 
 void HybridSynthesizer::SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned) {
-  if (voice != owned_unit_selection_voice_.get()) {
-    owned_unit_selection_voice_.reset(owned ? voice : nullptr);
-  }
-  unit_selection_voice_ = voice;
+  Hold(voice, owned, &unit_selection_voice_, &owned_unit_selection_voice_);
 }
 
 void HybridSynthesizer::SetCompositeAudio(const CompositeAudio* audio, bool owned) {
   audio_collection_.reset();
-  if (audio != owned_composite_audio_.get()) owned_composite_audio_.reset(owned ? audio : nullptr);
-  composite_audio_ = audio;
+  Hold(audio, owned, &composite_audio_, &owned_composite_audio_);
   if (audio != nullptr) audio_collection_ = AudioCollection::OverComposite(audio);
 }
 

@@ -538,6 +538,27 @@ TEST(HybridUnitSelectionTest, WithoutItsVoiceOrAudioTheUnitMethodFailsCleanly) {
   EXPECT_THAT(log.Take(), HasSubstr("Invalid composite audio!"));
 }
 
+TEST(HybridUnitSelectionTest, WhatItIsLentBackItDoesNotDelete) {
+  const auto audio_file = test_support::OpenBytes(test_support::CompositeAudioBytes(Recordings()));
+  auto composite = std::make_unique<fenra::CompositeAudio>();
+  ASSERT_TRUE(composite->Load(audio_file.get()));
+  const auto hmm_file = test_support::OpenBytes(samples::HmmVoiceFile());
+  std::unique_ptr<fenra::hmm::HmmVoice> hmm = fenra::hmm::HmmVoice::Read(*hmm_file);
+  ASSERT_NE(hmm, nullptr);
+  {
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.SetCompositeAudio(composite.get(), /*owned=*/true);
+    synthesizer.SetHmmVoice(hmm.get(), /*owned=*/true);
+    // The same objects again, now only lent: the caller owns them from here on.
+    synthesizer.SetCompositeAudio(composite.get(), /*owned=*/false);
+    synthesizer.SetHmmVoice(hmm.get(), /*owned=*/false);
+    EXPECT_NE(synthesizer.audio_collection(), nullptr);
+  }
+  // Both are still alive, and deleted once, here.
+  EXPECT_EQ(composite->SampleRate(), 16000);
+  EXPECT_GT(hmm->signal().sample_rate, 0);
+}
+
 TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
   const fenra::TreeMap params = test_support::ParseParams(ConfigText("D"));
   const std::string hmm = samples::HmmVoiceFile();
