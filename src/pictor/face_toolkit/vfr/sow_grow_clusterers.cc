@@ -497,69 +497,12 @@ int32_t vfr_sowGrowClusterSubSet(const ebs_ObjectCollection& cues, const evc_Rel
   return chosen;
 }
 
-namespace {
-
-constexpr const char* kCreateSignature =
-    "int32 vfr_SowGrowClusterer::createClusters( const ebs_ObjectCollection& cueArrA, const "
-    "evc_Relator& relatorA, ebs_IntArr& idArrA, float thrA, int32 maxClusterSizeA ) const";
-constexpr const char* kAssignSignature =
-    "int32 vfr_SowGrowClusterer::assignClusters( const ebs_ObjectCollection& cueArrA, const "
-    "evc_Relator& relatorA, ebs_IntArr& idArrA, float thrA ) const";
-constexpr const char* kStampCreateSignature =
-    "int32 vfr_SowGrowStampClusterer::createClusters( const ebs_ObjectCollection& cueArrA, const "
-    "evc_Relator& relatorA, ebs_IntArr& idArrA, float thrA, int32 maxClusterSizeA ) const";
-constexpr const char* kStampAssignSignature =
-    "int32 vfr_SowGrowStampClusterer::assignClusters( const ebs_ObjectCollection& cueArrA, const "
-    "evc_Relator& relatorA, ebs_IntArr& idArrA, float thrA ) const";
-
-}  // namespace
-
 EBS_DEFINE_CLASS(vfr_SowGrowClusterer);
 
 void vfr_SowGrowClusterer::describe(ebs_Schema<Self>& s) { describeSettings(s); }
 
-int32_t vfr_SowGrowClusterer::createClusters(const ebs_ObjectCollection& cues,
-                                             const evc_Relator& relator, ebs_IntArr& ids,
-                                             float threshold, int32_t maxClusterSize) const {
-  return vfr_sowGrowCreateClusters(*this, false, cues, relator, ids, threshold, maxClusterSize,
-                                   kCreateSignature);
-}
-
-int32_t vfr_SowGrowClusterer::assignClusters(const ebs_ObjectCollection& cues,
-                                             const evc_Relator& relator, ebs_IntArr& ids,
-                                             float threshold) const {
-  return vfr_sowGrowAssignClusters(*this, false, cues, relator, ids, threshold, kAssignSignature);
-}
-
-int32_t vfr_SowGrowClusterer::createClusterSubSet(const ebs_ObjectCollection& cues,
-                                                  const evc_Relator& relator, int32_t maxSubSetSize,
-                                                  ebs_IntArr& indices) const {
-  return vfr_sowGrowClusterSubSet(cues, relator, maxSubSetSize, indices);
-}
-
 EBS_DEFINE_CLASS(vfr_SowGrowStampClusterer);
 
 void vfr_SowGrowStampClusterer::describe(ebs_Schema<Self>& s) { describeSettings(s); }
-
-int32_t vfr_SowGrowStampClusterer::createClusters(const ebs_ObjectCollection& cues,
-                                                  const evc_Relator& relator, ebs_IntArr& ids,
-                                                  float threshold, int32_t maxClusterSize) const {
-  return vfr_sowGrowCreateClusters(*this, true, cues, relator, ids, threshold, maxClusterSize,
-                                   kStampCreateSignature);
-}
-
-int32_t vfr_SowGrowStampClusterer::assignClusters(const ebs_ObjectCollection& cues,
-                                                  const evc_Relator& relator, ebs_IntArr& ids,
-                                                  float threshold) const {
-  return vfr_sowGrowAssignClusters(*this, true, cues, relator, ids, threshold,
-                                   kStampAssignSignature);
-}
-
-int32_t vfr_SowGrowStampClusterer::createClusterSubSet(const ebs_ObjectCollection& cues,
-                                                       const evc_Relator& relator,
-                                                       int32_t maxSubSetSize,
-                                                       ebs_IntArr& indices) const {
-  return vfr_sowGrowClusterSubSet(cues, relator, maxSubSetSize, indices);
-}
 
 }  // namespace pictor

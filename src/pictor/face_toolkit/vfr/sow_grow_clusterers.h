@@ -7,7 +7,10 @@
 // relator) out of one cluster unless they are near duplicates.
 #pragma once
 
+#include <string>
+
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ert/format.h"
 #include "pictor/face_toolkit/evc/clusterer.h"
 
 namespace pictor {
@@ -54,41 +57,60 @@ int32_t vfr_sowGrowAssignClusters(const vfr_SowGrowSettings& settings, bool useS
 int32_t vfr_sowGrowClusterSubSet(const ebs_ObjectCollection& cues, const evc_Relator& relator,
                                  int32_t maxSubSetSize, ebs_IntArr& indices);
 
-class vfr_SowGrowClusterer : public evc_Clusterer, public vfr_SowGrowSettings {
-  EBS_CLASS(vfr_SowGrowClusterer, evc_Clusterer);
-
+// What both clusterers do; they differ in whether image stamps keep cues apart.
+template <bool kUsesStamps>
+class vfr_SowGrowClustererOf : public evc_Clusterer, public vfr_SowGrowSettings {
  public:
-  vfr_SowGrowClusterer() = default;
-
   // Clusters the cues with a negative id; new clusters are numbered after the largest id, and
   // `maxClusterSize` > 0 limits their size. Returns the number of new clusters.
   int32_t createClusters(const ebs_ObjectCollection& cues, const evc_Relator& relator,
                          ebs_IntArr& ids, float threshold = -1,
-                         int32_t maxClusterSize = -1) const override;
+                         int32_t maxClusterSize = -1) const override {
+    return vfr_sowGrowCreateClusters(*this, kUsesStamps, cues, relator, ids, threshold,
+                                     maxClusterSize, signature(kCreateForm).c_str());
+  }
+
   // Attaches cues with a negative id to existing clusters. Returns how many got one.
   int32_t assignClusters(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                         ebs_IntArr& ids, float threshold) const override;
+                         ebs_IntArr& ids, float threshold) const override {
+    return vfr_sowGrowAssignClusters(*this, kUsesStamps, cues, relator, ids, threshold,
+                                     signature(kAssignForm).c_str());
+  }
+
   int32_t createClusterSubSet(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                              int32_t maxSubSetSize, ebs_IntArr& indices) const override;
+                              int32_t maxSubSetSize, ebs_IntArr& indices) const override {
+    return vfr_sowGrowClusterSubSet(cues, relator, maxSubSetSize, indices);
+  }
+
   using evc_Clusterer::assignClusters;
   using evc_Clusterer::createClusters;
+
+ protected:
+  vfr_SowGrowClustererOf() = default;
+
+ private:
+  static constexpr const char* kCreateForm =
+      "int32 %s::createClusters( const ebs_ObjectCollection& cueArrA, const evc_Relator& "
+      "relatorA, ebs_IntArr& idArrA, float thrA, int32 maxClusterSizeA ) const";
+  static constexpr const char* kAssignForm =
+      "int32 %s::assignClusters( const ebs_ObjectCollection& cueArrA, const evc_Relator& "
+      "relatorA, ebs_IntArr& idArrA, float thrA ) const";
+
+  std::string signature(const char* form) const { return ert_format(form, className()); }
 };
 
-class vfr_SowGrowStampClusterer : public evc_Clusterer, public vfr_SowGrowSettings {
+class vfr_SowGrowClusterer : public vfr_SowGrowClustererOf<false> {
+  EBS_CLASS(vfr_SowGrowClusterer, evc_Clusterer);
+
+ public:
+  vfr_SowGrowClusterer() = default;
+};
+
+class vfr_SowGrowStampClusterer : public vfr_SowGrowClustererOf<true> {
   EBS_CLASS(vfr_SowGrowStampClusterer, evc_Clusterer);
 
  public:
   vfr_SowGrowStampClusterer() = default;
-
-  int32_t createClusters(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                         ebs_IntArr& ids, float threshold = -1,
-                         int32_t maxClusterSize = -1) const override;
-  int32_t assignClusters(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                         ebs_IntArr& ids, float threshold) const override;
-  int32_t createClusterSubSet(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                              int32_t maxSubSetSize, ebs_IntArr& indices) const override;
-  using evc_Clusterer::assignClusters;
-  using evc_Clusterer::createClusters;
 };
 
 }  // namespace pictor

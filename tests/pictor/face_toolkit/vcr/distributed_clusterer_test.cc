@@ -48,24 +48,13 @@ using test_support::MakePlantedClusters;
 using test_support::MakeTableCues;
 using test_support::TableCues;
 
-evc_CueInfoArr Infos(const ebs_ObjectCollection& cues, std::vector<int64_t> inIds = {}) {
-  evc_CueInfoArr infos;
-  infos.size(cues.size());
-  infos.convertCuePtrFrom(cues);
-  for (size_t i = 0; i < inIds.size(); ++i) infos[i].inClusterIdE = inIds[i];
-  return infos;
-}
-
-std::vector<int64_t> OutIds(const evc_CueInfoArr& infos) {
-  std::vector<int64_t> ids;
-  for (const evc_CueInfo& info : infos) ids.push_back(info.outClusterIdE - 1);
-  return ids;
-}
+using test_support::CueInfosOf;
+using test_support::OutClusterIds;
 
 vcr_CueInfoBase Base(const TableCues& cues) {
   vcr_CueInfoBase base;
   base.relatorE = &cues.relator;
-  base.create(Infos(cues.cues), vcr_INCL_ALL);
+  base.create(CueInfosOf(cues.cues), vcr_INCL_ALL);
   return base;
 }
 
@@ -77,37 +66,37 @@ TEST(DistributedClusterer, RecoversPlantedClustersWhateverTheSplitIntoJobs) {
     processor.partsE = parts;
     vcr_DistributedClusterer clusterer;
     if (parts > 0) clusterer.setProcessor(&processor);
-    evc_CueInfoArr infos = Infos(planted.cues);
+    evc_CueInfoArr infos = CueInfosOf(planted.cues);
     EXPECT_EQ(clusterer.createClusters(planted.relator, -1, infos), 5) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(infos), planted.truth)) << parts;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(infos), planted.truth)) << parts;
 
     std::vector<int64_t> known(count, 0);
     for (int32_t i = 0; i < count; ++i) {
       if (i % 2 == 0) known[i] = 10 + planted.truth[i];
     }
-    evc_CueInfoArr partly = Infos(planted.cues, known);
+    evc_CueInfoArr partly = CueInfosOf(planted.cues, known);
     EXPECT_EQ(clusterer.assignClusters(planted.relator, -1, partly), count / 2) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(partly), planted.truth)) << parts;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(partly), planted.truth)) << parts;
 
     std::vector<int64_t> split(count);
     for (int32_t i = 0; i < count; ++i) split[i] = 1 + planted.truth[i] * 2 + i % 2;
-    evc_CueInfoArr halves = Infos(planted.cues, split);
+    evc_CueInfoArr halves = CueInfosOf(planted.cues, split);
     EXPECT_EQ(clusterer.mergeClusters(planted.relator, -1, halves), 5) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(halves), planted.truth)) << parts;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(halves), planted.truth)) << parts;
   }
 }
 
 TEST(DistributedClusterer, AgreesWithTheFaceClusterer) {
   const auto planted = MakePlantedClusters({9, 8, 6, 2, 1, 1}, 9);
-  evc_CueInfoArr distributed = Infos(planted.cues);
-  evc_CueInfoArr bounded = Infos(planted.cues);
+  evc_CueInfoArr distributed = CueInfosOf(planted.cues);
+  evc_CueInfoArr bounded = CueInfosOf(planted.cues);
   // Repel ids that never meet switch to the full growth without changing the clusters.
   for (evc_CueInfoArr* infos : {&distributed, &bounded}) {
     (*infos)[24].inRepelIdE = (*infos)[25].inRepelIdE = 4;
   }
   vcr_DistributedClusterer().createClusters(planted.relator, -1, distributed);
   vcr_Clusterer().createClusters(planted.relator, -1, bounded);
-  EXPECT_EQ(OutIds(distributed), OutIds(bounded));
+  EXPECT_EQ(OutClusterIds(distributed), OutClusterIds(bounded));
 }
 
 TEST(DistributedClusterer, FailsWithItsProcessor) {
@@ -116,7 +105,7 @@ TEST(DistributedClusterer, FailsWithItsProcessor) {
   refusing.partsE = 0;
   vcr_DistributedClusterer clusterer;
   clusterer.setProcessor(&refusing);
-  evc_CueInfoArr infos = Infos(cues.cues, {0, 0, 2});
+  evc_CueInfoArr infos = CueInfosOf(cues.cues, {0, 0, 2});
   EXPECT_EQ(clusterer.createClusters(cues.relator, -1, infos), -1);
   EXPECT_EQ(clusterer.assignClusters(cues.relator, -1, infos), -1);
   EXPECT_EQ(infos[2].outClusterIdE, 2);
@@ -243,7 +232,7 @@ TEST(DistributedClustererJob, CopyOfAReadJobOwnsItsCues) {
   const evc_Relator relator;
   vcr_CueInfoBase base;
   base.relatorE = &relator;
-  base.create(Infos(cues), vcr_INCL_ALL);
+  base.create(CueInfosOf(cues), vcr_INCL_ALL);
   const vcr_DistributedClustererJob job(0.5f, base, "createClusters", nullptr, 0);
   vcr_DistributedClustererJobResult direct;
   job.runWhole(direct);

@@ -15,20 +15,8 @@ using test_support::MakePlantedClusters;
 using test_support::MakeTableCues;
 using test_support::TableCues;
 
-evc_CueInfoArr Infos(const ebs_ObjectCollection& cues, std::vector<int64_t> inIds = {}) {
-  evc_CueInfoArr infos;
-  infos.size(cues.size());
-  infos.convertCuePtrFrom(cues);
-  for (size_t i = 0; i < inIds.size(); ++i) infos[i].inClusterIdE = inIds[i];
-  return infos;
-}
-
-// The out cluster ids, with 0 (none) as -1.
-std::vector<int64_t> OutIds(const evc_CueInfoArr& infos) {
-  std::vector<int64_t> ids;
-  for (const evc_CueInfo& info : infos) ids.push_back(info.outClusterIdE - 1);
-  return ids;
-}
+using test_support::CueInfosOf;
+using test_support::OutClusterIds;
 
 TEST(FaceClusterer, RecoversPlantedClustersWhateverTheMemoryLimit) {
   const auto planted = MakePlantedClusters({14, 10, 7, 6, 3}, 5);
@@ -37,25 +25,25 @@ TEST(FaceClusterer, RecoversPlantedClustersWhateverTheMemoryLimit) {
   for (const int64_t limit : {int64_t{0}, int64_t{8}, int64_t{800}, int64_t{-1}}) {
     vcr_Clusterer clusterer;
     clusterer.setMemoryLimit(limit);
-    evc_CueInfoArr infos = Infos(planted.cues);
+    evc_CueInfoArr infos = CueInfosOf(planted.cues);
     EXPECT_EQ(clusterer.createClusters(planted.relator, -1, infos), 5) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(infos), planted.truth)) << limit;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(infos), planted.truth)) << limit;
 
     // Half of each planted cluster is known; the rest is assigned.
     std::vector<int64_t> known(count, 0);
     for (int32_t i = 0; i < count; ++i) {
       if (i % 2 == 0) known[i] = 10 + planted.truth[i];
     }
-    evc_CueInfoArr partly = Infos(planted.cues, known);
+    evc_CueInfoArr partly = CueInfosOf(planted.cues, known);
     EXPECT_EQ(clusterer.assignClusters(planted.relator, -1, partly), count / 2) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(partly), planted.truth)) << limit;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(partly), planted.truth)) << limit;
 
     // Every planted cluster split into two known ones is merged back, under the smaller id.
     std::vector<int64_t> split(count);
     for (int32_t i = 0; i < count; ++i) split[i] = 1 + planted.truth[i] * 2 + i % 2;
-    evc_CueInfoArr halves = Infos(planted.cues, split);
+    evc_CueInfoArr halves = CueInfosOf(planted.cues, split);
     EXPECT_EQ(clusterer.mergeClusters(planted.relator, -1, halves), 5) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutIds(halves), planted.truth)) << limit;
+    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(halves), planted.truth)) << limit;
     for (int32_t i = 0; i < count; ++i) {
       EXPECT_EQ(halves[i].outClusterIdE, 1 + planted.truth[i] * 2) << limit;
     }
@@ -68,17 +56,17 @@ TEST(FaceClusterer, NumbersNewClustersInAFreeBlockWithConfidences) {
   cues.relator.set(0, 2, 0.8f);
   cues.relator.set(1, 2, 0.85f);
   vcr_Clusterer clusterer;
-  evc_CueInfoArr infos = Infos(cues.cues);
+  evc_CueInfoArr infos = CueInfosOf(cues.cues);
   EXPECT_EQ(clusterer.createClusters(cues.relator, -1, infos), 1);
   // Cue 1 has the largest density (0.2 + 0.15) and seeds; cue 3 stays alone.
-  EXPECT_EQ(OutIds(infos), (std::vector<int64_t>{0, 0, 0, -1}));
+  EXPECT_EQ(OutClusterIds(infos), (std::vector<int64_t>{0, 0, 0, -1}));
   EXPECT_FLOAT_EQ(infos[0].outConfidenceE, 0.9f);
   EXPECT_FLOAT_EQ(infos[1].outConfidenceE, 1.0f);
   EXPECT_FLOAT_EQ(infos[2].outConfidenceE, 0.85f);
   EXPECT_FLOAT_EQ(infos[3].outConfidenceE, 0.0f);
 
   // Existing ids 1, 2 and 10: the new block starts at 3, one apart from 10 at most.
-  evc_CueInfoArr around = Infos(cues.cues);
+  evc_CueInfoArr around = CueInfosOf(cues.cues);
   around.size(7, true);
   for (int32_t i = 4; i < 7; ++i) around[i] = around[3];
   around[4].inClusterIdE = 1;
@@ -89,7 +77,7 @@ TEST(FaceClusterer, NumbersNewClustersInAFreeBlockWithConfidences) {
   EXPECT_EQ(around[6].outClusterIdE, 10);
 
   // With every cue in a cluster nothing changes.
-  evc_CueInfoArr done = Infos(cues.cues, {4, 4, 5, 5});
+  evc_CueInfoArr done = CueInfosOf(cues.cues, {4, 4, 5, 5});
   EXPECT_EQ(clusterer.createClusters(cues.relator, -1, done), 0);
   EXPECT_EQ(done[2].outClusterIdE, 5);
   EXPECT_EQ(done[2].outConfidenceE, 1.0f);
@@ -98,19 +86,19 @@ TEST(FaceClusterer, NumbersNewClustersInAFreeBlockWithConfidences) {
 TEST(FaceClusterer, KeepsRepelGroupsApartAndAttractGroupsTogether) {
   TableCues cues = MakeTableCues(2, 0.9f);
   vcr_Clusterer clusterer;
-  evc_CueInfoArr repelled = Infos(cues.cues);
+  evc_CueInfoArr repelled = CueInfosOf(cues.cues);
   repelled[0].inRepelIdE = repelled[1].inRepelIdE = 3;
   EXPECT_EQ(clusterer.createClusters(cues.relator, -1, repelled), 0);
-  EXPECT_EQ(OutIds(repelled), (std::vector<int64_t>{-1, -1}));
+  EXPECT_EQ(OutClusterIds(repelled), (std::vector<int64_t>{-1, -1}));
 
   TableCues weak = MakeTableCues(2, 0.5f);
-  evc_CueInfoArr attracted = Infos(weak.cues);
+  evc_CueInfoArr attracted = CueInfosOf(weak.cues);
   attracted[0].inAttractIdE = attracted[1].inAttractIdE = 8;
   EXPECT_EQ(clusterer.createClusters(weak.relator, -1, attracted), 1);
-  EXPECT_EQ(OutIds(attracted), (std::vector<int64_t>{0, 0}));
+  EXPECT_EQ(OutClusterIds(attracted), (std::vector<int64_t>{0, 0}));
 
   // A threshold above 1 is 1, and only the attract bonus passes it.
-  evc_CueInfoArr high = Infos(cues.cues);
+  evc_CueInfoArr high = CueInfosOf(cues.cues);
   EXPECT_EQ(clusterer.createClusters(cues.relator, 1.5f, high), 0);
 }
 
@@ -119,7 +107,7 @@ TEST(FaceClusterer, RefusesTooSmallACacheCoverage) {
   vcr_Clusterer clusterer;
   clusterer.setMemoryLimit(8);
   clusterer.setMinEfficiency(1.0f);
-  evc_CueInfoArr infos = Infos(planted.cues, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4});
+  evc_CueInfoArr infos = CueInfosOf(planted.cues, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4});
   EXPECT_EQ(clusterer.createClusters(planted.relator, -1, infos), -1);
   EXPECT_EQ(clusterer.assignClusters(planted.relator, -1, infos), -1);
   EXPECT_EQ(infos[0].outClusterIdE, 0);
@@ -141,7 +129,7 @@ TEST(FaceClusterer, HandsSubsetsToTheFallbackAndReturnsItsCount) {
   EXPECT_EQ(indices.size(), 2);
 
   clusterer.cacheE.create<vcr_Clusterer>();
-  evc_CueInfoArr infos = Infos(cues.cues);
+  evc_CueInfoArr infos = CueInfosOf(cues.cues);
   EXPECT_TOOLKIT_ERROR(clusterer.createClusters(cues.relator, -1, infos),
                        "invalid cache object (vcr_Clusterer)");
 }

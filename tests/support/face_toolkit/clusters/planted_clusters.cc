@@ -87,4 +87,19 @@ bool SamePartition(const std::vector<int64_t>& ids, const std::vector<int32_t>& 
   return true;
 }
 
+evc_CueInfoArr CueInfosOf(const ebs_ObjectCollection& cues,
+                          const std::vector<int64_t>& inClusterIds) {
+  evc_CueInfoArr infos;
+  infos.size(cues.size());
+  infos.convertCuePtrFrom(cues);
+  for (size_t i = 0; i < inClusterIds.size(); ++i) infos[i].inClusterIdE = inClusterIds[i];
+  return infos;
+}
+
+std::vector<int64_t> OutClusterIds(const evc_CueInfoArr& infos) {
+  std::vector<int64_t> ids;
+  for (const evc_CueInfo& info : infos) ids.push_back(info.outClusterIdE - 1);
+  return ids;
+}
+
 }  // namespace test_support

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/evc/cue_info.h"
 #include "pictor/face_toolkit/evc/relator.h"
 
 namespace test_support {
@@ -50,5 +51,12 @@ PlantedClusters MakePlantedClusters(const std::vector<int32_t>& sizes, uint32_t 
 // Whether cues are together exactly where the truth has them together; a cue without a cluster
 // (a negative id) never matches.
 bool SamePartition(const std::vector<int64_t>& ids, const std::vector<int32_t>& truth);
+
+// Cue infos of the cues, with the given input cluster ids (0 for none) in front.
+pictor::evc_CueInfoArr CueInfosOf(const pictor::ebs_ObjectCollection& cues,
+                                  const std::vector<int64_t>& inClusterIds = {});
+
+// The output cluster ids one down, so that none (0) becomes -1.
+std::vector<int64_t> OutClusterIds(const pictor::evc_CueInfoArr& infos);
 
 }  // namespace test_support
