@@ -78,7 +78,7 @@ TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
 
 TEST(TopologyFitTest, ShapeFitFollowsTheMeasurements) {
   const vtp_Topology topology = head(0.001f);
-  const ets_Float3DMat truth = 1.2f * vde_poseMat({0.2f, 0.1f, 0}, vde_CONVENTION_1);
+  const ets_Float3DMat truth = 1.2f * vde_poseMat({10, 15, 5}, vde_CONVENTION_1);
   egp_SpatialGraph graph = projected(topology, truth, {200, 150});
   vtp_Detection detection;
   detection.init(topology.idArrE, graph, 1);
