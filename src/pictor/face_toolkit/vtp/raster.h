@@ -16,8 +16,10 @@ namespace vtp_internal {
 
 inline int32_t nearest(float value) { return static_cast<int32_t>(std::lrint(value)); }
 
-// The x of the line through p and q at height y; a horizontal line keeps p's x.
-inline float lineX(const ets_Float2DVec& p, const ets_Float2DVec& q, float y) {
+// The x of the line through p and q at height y; a horizontal line keeps p's x. The upper end is
+// always the base, so that the two triangles of an edge find the very same x and leave no gap.
+inline float lineX(ets_Float2DVec p, ets_Float2DVec q, float y) {
+  if (q.y < p.y || (q.y == p.y && q.x < p.x)) std::swap(p, q);
   const float slope = q.y == p.y ? 0.0f : (q.x - p.x) / (q.y - p.y);
   return p.x + (y - p.y) * slope;
 }

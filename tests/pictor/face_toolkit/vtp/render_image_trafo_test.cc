@@ -1,0 +1,88 @@
+#include "pictor/face_toolkit/vtp/render_image_trafo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vde/pose.h"
+#include "pictor/face_toolkit/vtp/renderer.h"
+#include "tests/pictor/face_toolkit/vtp/fixtures.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+// A bowl of side 108 pixels lying on a photo that darkens from left to right, and a transform
+// that renders it at 64 x 64 with its top row 40 pixels wide.
+struct Scene {
+  Scene() {
+    const vtp_Mesh mesh = test_fixtures::Bowl({70, 60}, 6, 9);
+    photo.size(140, 120);
+    for (int32_t y = 0; y < 120; ++y) {
+      for (int32_t x = 0; x < 140; ++x) photo.at(x, y) = static_cast<uint8_t>(220 - x);
+    }
+    graph = mesh.toGraph(false);
+    trafo.refMeshE = mesh;
+    trafo.rendererE.create<vtp_Renderer>();
+    trafo.targetDistanceE.set(0, 12, 40);
+    trafo.widthE = 64;
+    trafo.heightE = 64;
+  }
+
+  eim_ByteImage photo;
+  egp_SpatialGraph graph;
+  vtp_RenderImageTrafo trafo;
+};
+
+TEST(RenderImageTrafoTest, RendersTheFaceCentredAtTheTargetSize) {
+  const Scene scene;
+  eim_ByteImage view;
+  egp_SpatialGraph viewGraph;
+  scene.trafo.process(scene.photo, scene.graph, view, viewGraph);
+  ASSERT_EQ(view.width(), 64);
+  ASSERT_EQ(viewGraph.nodeCount(), scene.graph.nodeCount());
+  EXPECT_NEAR((viewGraph.node(0).posE - viewGraph.node(12).posE).norm(), 40, 1e-3);
+  const ets_Float3DVec centre = viewGraph.center();
+  EXPECT_NEAR(centre.x, 32, 1e-3);
+  EXPECT_NEAR(centre.y, 32, 1e-3);
+  // The photo's ramp survives: darker to the right, background outside.
+  EXPECT_GT(view.at(20, 32), view.at(44, 32) + 10);
+  EXPECT_EQ(view.at(2, 2), 128);
+
+  std::ofstream out(::testing::TempDir() + "rendered_view.pgm", std::ios::binary);
+  out << "P5\n64 64\n255\n";
+  out.write(reinterpret_cast<const char*>(view.data()), view.size());
+}
+
+TEST(RenderImageTrafoTest, MirrorsTheTextureOfAFaceTurnedAway) {
+  Scene scene;
+  eim_ByteImage plain;
+  scene.trafo.process(scene.photo, scene.graph, plain);
+
+  scene.trafo.mirrorPanLimitE = 10;
+  scene.graph.principalMatE = vde_poseMat({0, -20, 0}, vde_CONVENTION_1);
+  scene.trafo.targetPoseE = {0, -20, 0};  // so that the view is frontal again
+  eim_ByteImage mirrored;
+  scene.trafo.process(scene.photo, scene.graph, mirrored);
+  EXPECT_LT(mirrored.at(20, 32) + 10, mirrored.at(44, 32));
+  EXPECT_NEAR(mirrored.at(20, 32), plain.at(43, 32), 6);
+}
+
+TEST(RenderImageTrafoTest, NeedsMeshAndRenderer) {
+  Scene scene;
+  eim_ByteImage view;
+  EXPECT_TOOLKIT_ERROR(vtp_RenderImageTrafo().process(scene.photo, scene.graph, view),
+                       "refMeshE not defined");
+  scene.trafo.rendererE.release();
+  EXPECT_TOOLKIT_ERROR(scene.trafo.process(scene.photo, scene.graph, view),
+                       "missing or invalid rendererE");
+  scene.trafo.widthE = 33;
+  EXPECT_EQ(Parse<vtp_RenderImageTrafo>(TextOf(scene.trafo)).widthE, 33);
+}
+
+}  // namespace
+}  // namespace pictor
