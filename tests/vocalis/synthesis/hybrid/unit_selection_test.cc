@@ -284,6 +284,19 @@ TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
   }
 }
 
+// A pipeline that leaves out the search: the wave stage has no chosen units to play.
+TEST(UnitSelectionPipelineTest, WithoutChosenUnitsTheWaveStageFails) {
+  const UnitVoice voice("D");
+  EngineLogCapture log;
+  const auto whole = voice.Chain({"fill", "target", "wavegen"}, UnitVoice::Session(false, 700));
+  EXPECT_EQ(test_support::NextStatus(whole.get()).message(), "Error while generating waveform");
+  // Buffered, the pronunciations go out first and the first chunk fails.
+  const auto buffered = voice.Chain({"fill", "target", "wavegen"}, UnitVoice::Session(true, 700));
+  EXPECT_EQ(test_support::Next<TtsControllerEvent>(buffered.get()).event_type(),
+            TTS_EVENT_PRONUNCIATIONS_READY);
+  EXPECT_EQ(test_support::NextStatus(buffered.get()).message(), "Buffered synthesis failed");
+}
+
 TEST(UnitSelectionPipelineTest, DiagnosticsNameEachUnitsRecordingAndStayOutOfTheSharedConfig) {
   EngineLogCapture log;
   const UnitVoice voice("D");
@@ -292,7 +305,12 @@ TEST(UnitSelectionPipelineTest, DiagnosticsNameEachUnitsRecordingAndStayOutOfThe
   const auto event = test_support::Next<TtsControllerEvent>(chain.get());
   EXPECT_FALSE(voice.config().Contains("diag"));
   ASSERT_EQ(event.utterance().specifications_size(), 6) << log.Take();
+  float last_end = 0;
   for (const fenra::Specification& specification : event.utterance().specifications()) {
+    // Whole mode times every unit.
+    ASSERT_TRUE(specification.has_end());
+    EXPECT_GT(specification.end(), last_end);
+    last_end = specification.end();
     fenra::TreeMap features;
     ASSERT_TRUE(fenra::TreeMap::ParseDefinitions(specification.fenra1_diagnostics(), &features));
     const fenra::Val* id = features.FindAtPath("path_0.filename_id");
