@@ -209,6 +209,16 @@ TEST(JpvPreCue, CreatorReadsTheOldSingleDistance) {
   EXPECT_EQ(read.refDistanceE.id2E, 1);
   EXPECT_EQ(read.refDistanceE.valueE, 55.0f);
   EXPECT_EQ(read.uvScaleE, 0.5f);
+
+  // And so in binary, where the number stands in the object's place.
+  esm_OutMemStream fields(esm_IO_BINARY);
+  fields << creator.refGraphE << creator.uprightE << creator.allowColorE << 55.0f
+         << creator.refCenterE << creator.refWidthE << creator.refHeightE << creator.uvScaleE
+         << creator.yParamE << creator.uvParamE << creator.yRefContrastE;
+  const auto binary =
+      Parse<vpt_JpvPreCueCreator>(test_support::Header(vpt_JpvPreCueCreator::staticClassId().id()) +
+                                  test_support::Bytes(int32_t{100}) + fields.bytes());
+  EXPECT_EQ(TextOf(binary), TextOf(read));
 }
 
 }  // namespace
