@@ -294,11 +294,9 @@ std::string imageStream(const vpi_JpvSettings& param, const eim_ByteImage& image
   return stream;
 }
 
-// Decodes the image stream of `size` bytes; trailing bytes are ignored.
-void decodeImageStream(const vpi_JpvSettings& param, const uint8_t* bytes, int64_t size,
-                       eim_ByteImage& image, const std::string& signature) {
-  const Tables tables = tablesOf(param, signature);
-  StreamReader in(bytes, size, signature);
+// Reads the width and height at the head of an image stream, refused unless the stream can hold
+// their blocks.
+vpi_ImageSize readImageSize(StreamReader& in) {
   const uint32_t width = in.word();
   const uint32_t height = in.word();
   if (width > vpi_kMaxCodedSide || height > vpi_kMaxCodedSide) in.fail("invalid image size");
@@ -307,7 +305,16 @@ void decodeImageStream(const vpi_JpvSettings& param, const uint8_t* bytes, int64
   if (blocksAcross(width) * blocksAcross(height) > in.left() / kRecordHeaderBytes) {
     in.fail("image stream too short");
   }
-  image.size(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+// Decodes the image stream of `size` bytes; trailing bytes are ignored.
+void decodeImageStream(const vpi_JpvSettings& param, const uint8_t* bytes, int64_t size,
+                       eim_ByteImage& image, const std::string& signature) {
+  const Tables tables = tablesOf(param, signature);
+  StreamReader in(bytes, size, signature);
+  const vpi_ImageSize imageSize = readImageSize(in);
+  image.size(imageSize.width, imageSize.height);
   forEachBlock(image.width(), image.height(), param,
                [&](int32_t blockX, int32_t blockY, int32_t predictor, int32_t shift) {
                  return decodeBlock(in, image, blockX, blockY, predictor, shift, tables);
@@ -349,6 +356,15 @@ void vpi_jpvDecode(const vpi_JpvSettings& param, const ebs_ByteArr& in, eim_Byte
   ebs_ByteArr stream;
   vpi_huffmanDecode(in, stream);
   decodeImageStream(param, stream.data(), stream.size(), image, signature);
+}
+
+vpi_ImageSize vpi_jpvDecodedSize(const ebs_ByteArr& in, const char* className) {
+  const std::string signature = signatureOf(
+      "void %s::decode( const ebs_ByteArr& inA, eim_ByteImage& imageA ) const", className);
+  ebs_ByteArr stream;
+  vpi_huffmanDecode(in, stream);
+  StreamReader reader(stream.data(), stream.size(), signature);
+  return readImageSize(reader);
 }
 
 void vpi_jpvEncodeUV(const vpi_JpvSettings& param, const eim_UVByteImage& image, ebs_ByteArr& out,

@@ -70,6 +70,13 @@ void vpi_jpvEncode(const vpi_JpvSettings& param, const eim_ByteImage& image, ebs
                    const char* className);
 void vpi_jpvDecode(const vpi_JpvSettings& param, const ebs_ByteArr& in, eim_ByteImage& image,
                    const char* className);
+struct vpi_ImageSize {
+  int32_t width;
+  int32_t height;
+};
+// The size of the grey image that `in` holds, as decoding it gives it, read from the head of its
+// stream. Throws ert_Error as decoding does for a damaged head.
+vpi_ImageSize vpi_jpvDecodedSize(const ebs_ByteArr& in, const char* className);
 void vpi_jpvEncodeUV(const vpi_JpvSettings& param, const eim_UVByteImage& image, ebs_ByteArr& out,
                      const char* className);
 void vpi_jpvDecodeUV(const vpi_JpvSettings& param, const ebs_ByteArr& in, eim_UVByteImage& image,
@@ -93,6 +100,9 @@ class vpi_TmplJpv : public ebs_Object {
   }
   void decodeUV(const ebs_ByteArr& in, eim_UVByteImage& image) const {
     vpi_jpvDecodeUV(paramE, in, image, className());
+  }
+  vpi_ImageSize decodedSize(const ebs_ByteArr& in) const {
+    return vpi_jpvDecodedSize(in, className());
   }
 
  protected:

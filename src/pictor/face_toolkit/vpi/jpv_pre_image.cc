@@ -68,7 +68,7 @@ void vpi_JpvPreImage::getByteImage(eim_ByteImage& image) const {
 }
 
 void vpi_JpvPreImage::getUVByteImage(eim_UVByteImage& image) const {
-  vpi_decodeScaledChroma(vpi_Jpv(uvParamE), uvDataE, uvScaleE, widthE, heightE, image,
+  vpi_decodeScaledChroma(vpi_Jpv(uvParamE), uvDataE, uvScaleE, yDataE, widthE, heightE, image,
                          kGetUVByteImage);
 }
 

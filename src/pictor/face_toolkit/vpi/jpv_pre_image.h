@@ -27,8 +27,8 @@ class vpi_JpvPreImage : public eim_PreImage {
   // Decodes the grey plane; throws what the codec throws.
   void getByteImage(eim_ByteImage& image) const override;
   bool hasUVByteImage() const override { return !uvDataE.empty(); }
-  // Decodes the chroma, brought back to width x height when it was kept smaller. A grey
-  // pre-image has none and throws.
+  // Decodes the chroma, brought back to width x height when it was kept smaller; throws when
+  // that is not the size of the coded grey plane. A grey pre-image has none and throws.
   void getUVByteImage(eim_UVByteImage& image) const override;
 
   bool hasBinarySize() const { return true; }

@@ -40,6 +40,14 @@ void vpi_checkChromaScale(float scale, const char* signature) {
   if (!(scale > 0)) throw ert_Error("%s:\nuv scale %g is not positive", signature, scale);
 }
 
+void vpi_checkGreySize(const vpi_ImageSize& grey, int32_t width, int32_t height,
+                       const char* signature) {
+  if (grey.width != width || grey.height != height) {
+    throw ert_Error("%s:\nsize %i x %i differs from the grey plane's %i x %i", signature, width,
+                    height, grey.width, grey.height);
+  }
+}
+
 float vpi_contrastFactor(const eim_ByteImage& grey, int32_t radius, float referenceContrast) {
   if (referenceContrast <= 0) return 1.0f;
   const int64_t width = grey.width();

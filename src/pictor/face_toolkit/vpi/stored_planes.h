@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/eim/uv_byte_image.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
+#include "pictor/face_toolkit/vpi/block_codec.h"
 
 namespace pictor {
 
@@ -42,17 +43,24 @@ void vpi_scaleChroma(const eim_UVByteImage& source, float scale, int32_t width, 
 // Throws ert_Error "uv scale %g is not positive" under the signature unless it is.
 void vpi_checkChromaScale(float scale, const char* signature);
 
+// Throws ert_Error under the signature unless the grey plane has that width and height.
+void vpi_checkGreySize(const vpi_ImageSize& grey, int32_t width, int32_t height,
+                       const char* signature);
+
 // Decodes chroma that was kept at `scale` against a width x height grey plane, brought back to
-// that size. Throws ert_Error under the signature for a scale that is not positive, and what the
-// codec throws.
+// that size. The grey plane's coded data must hold that size: it bounds the picture, where the two
+// numbers alone could ask for gigabytes. Throws ert_Error under the signature for a scale that is
+// not positive and for another size, and what the codec throws.
 template <class Coder>
-void vpi_decodeScaledChroma(const Coder& coder, const ebs_ByteArr& data, float scale, int32_t width,
-                            int32_t height, eim_UVByteImage& image, const char* signature) {
+void vpi_decodeScaledChroma(const Coder& coder, const ebs_ByteArr& data, float scale,
+                            const ebs_ByteArr& greyData, int32_t width, int32_t height,
+                            eim_UVByteImage& image, const char* signature) {
   if (scale == 1.0f) {
     coder.decodeUV(data, image);
     return;
   }
   vpi_checkChromaScale(scale, signature);
+  vpi_checkGreySize(coder.decodedSize(greyData), width, height, signature);
   eim_UVByteImage stored;
   coder.decodeUV(data, stored);
   vpi_scaleChroma(stored, 1.0f / scale, width, height, image);

@@ -76,7 +76,7 @@ void vpt_JpvPreCue::getByteImage(eim_ByteImage& image) const {
 }
 
 void vpt_JpvPreCue::getUVByteImage(eim_UVByteImage& image) const {
-  vpi_decodeScaledChroma(vpt_Jpv(uvParamE), uvDataE, uvScaleE, widthE, heightE, image,
+  vpi_decodeScaledChroma(vpt_Jpv(uvParamE), uvDataE, uvScaleE, yDataE, widthE, heightE, image,
                          kGetUVByteImage);
 }
 

@@ -27,8 +27,8 @@ class vpt_JpvPreCue : public evc_PreCue {
   // Decodes the grey plane; throws what the codec throws.
   void getByteImage(eim_ByteImage& image) const override;
   bool hasUVByteImage() const override { return !uvDataE.empty(); }
-  // Decodes the chroma, brought to width x height when it was kept at another scale. A grey
-  // pre-cue has none and throws.
+  // Decodes the chroma, brought to width x height when it was kept at another scale; throws when
+  // that is not the size of the coded grey plane. A grey pre-cue has none and throws.
   void getUVByteImage(eim_UVByteImage& image) const override;
 
   int32_t binarySize() const override { return binarySizeE; }

@@ -86,6 +86,15 @@ TEST(JpvPreImage, KeepsChromaAtAReducedScale) {
   ASSERT_EQ(restored.height(), 47);
   EXPECT_LE(RmsDifference(UPlane(picture.uvImage()), UPlane(restored)), 20.0);
 
+  // The chroma is brought to the grey plane's size only: a record that claims another size, which
+  // could ask for gigabytes, is refused.
+  vpi_JpvPreImage claimsMore = preImage;
+  claimsMore.widthE = 40000;
+  claimsMore.heightE = 30000;
+  EXPECT_TOOLKIT_ERROR(claimsMore.getUVByteImage(restored),
+                       "void vpi_JpvPreImage::getUVByteImage( eim_UVByteImage& imageA ) "
+                       "const:\nsize 40000 x 30000 differs from the grey plane's 61 x 47");
+
   // Scales above 1 are stored as 1, and the chroma keeps its size.
   creator.uvScaleE = 2;
   const vpi_JpvPreImage full = Create(creator, picture);

@@ -123,6 +123,10 @@ TEST(JpvPreCue, KeepsChromaAtItsScale) {
   eim_ByteImage u(200, 240);
   for (int32_t i = 0; i < u.size(); ++i) u.data()[i] = chroma.data()[i].u;
   EXPECT_LE(RmsDifference(frameU, u), 20.0);
+  vpt_JpvPreCue claimsMore = preCue;
+  claimsMore.heightE = 50000;
+  EXPECT_TOOLKIT_ERROR(claimsMore.getUVByteImage(chroma),
+                       "size 200 x 50000 differs from the grey plane's 200 x 240");
 
   creator.allowColorE = false;
   EXPECT_FALSE(Create(creator, photo, face).hasUVByteImage());
