@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/collections/object_set.h"
@@ -14,6 +15,7 @@
 #include "pictor/face_toolkit/epi/ids.h"
 #include "pictor/face_toolkit/ets/compact/compact_vec.h"
 #include "pictor/face_toolkit/evc/compact_cue.h"
+#include "pictor/face_toolkit/evc/std_relators.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfr/gabor_creators.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
@@ -421,6 +423,25 @@ TEST(Converters, AShiftedFaceGivesASimilarTemplateAndAnotherTextureDoesNot) {
     const float same = argument(cue.sim(shifted.object<evc_Cue>()));
     const float different = argument(cue.sim(other.object<evc_Cue>()));
     EXPECT_GT(same, different + 0.3f);
+
+    // The exported templates, compared by the relator, rank the same way with the same scores.
+    const auto exported = [](const ebs_ObjectRef& stored) {
+      const auto& compact = stored.object<evc_CompactCue>();
+      std::vector<uint32_t> words(compact.exportSize());
+      EXPECT_EQ(compact.exportArr(words.data(), static_cast<int32_t>(words.size())),
+                static_cast<int32_t>(words.size()));
+      return words;
+    };
+    const std::vector<uint32_t> a = exported(original), b = exported(shifted), c = exported(other);
+    const evc_CompactCueRelator relator;
+    const auto size = [](const std::vector<uint32_t>& words) {
+      return static_cast<int32_t>(words.size());
+    };
+    const float sameWords = relator.sim(a.data(), size(a), b.data(), size(b));
+    const float differentWords = relator.sim(a.data(), size(a), c.data(), size(c));
+    EXPECT_GT(argument(sameWords), argument(differentWords) + 0.3f);
+    EXPECT_NEAR(argument(sameWords), same, 1e-3f);
+    EXPECT_NEAR(argument(differentWords), different, 1e-3f);
   }
 }
 
