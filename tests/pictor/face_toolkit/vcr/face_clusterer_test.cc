@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "pictor/face_toolkit/vcr/distributed_clusterer.h"
 
 #include "pictor/face_toolkit/vfr/sow_grow_clusterers.h"
 #include "tests/support/face_toolkit/clusters/planted_clusters.h"
@@ -132,6 +135,35 @@ TEST(FaceClusterer, HandsSubsetsToTheFallbackAndReturnsItsCount) {
   evc_CueInfoArr infos = CueInfosOf(cues.cues);
   EXPECT_TOOLKIT_ERROR(clusterer.createClusters(cues.relator, -1, infos),
                        "invalid cache object (vcr_Clusterer)");
+}
+
+TEST(FaceClusterer, ClustersTheSameWhateverTheCacheHolds) {
+  // Noisy similarities, with two repel groups on odd seeds: every memory limit and the complete
+  // cache of the distributed clusterer give the same clusters and confidences.
+  for (uint32_t seed = 1; seed < 40; ++seed) {
+    TableCues cues = MakeTableCues(30);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> similarity(0.4f, 1.0f);
+    for (int32_t i = 0; i < 30; ++i) {
+      for (int32_t j = i + 1; j < 30; ++j) cues.relator.set(i, j, similarity(random));
+    }
+    const auto run = [&](const evc_Clusterer& clusterer) {
+      evc_CueInfoArr infos = CueInfosOf(cues.cues);
+      if (seed % 2 == 1) {
+        for (int32_t i = 0; i < 6; ++i) infos[i * 5].inRepelIdE = 1 + i % 2;
+      }
+      clusterer.createClusters(cues.relator, -1, infos);
+      std::vector<float> confidences;
+      for (const evc_CueInfo& info : infos) confidences.push_back(info.outConfidenceE);
+      return std::make_pair(OutClusterIds(infos), confidences);
+    };
+    const auto expected = run(vcr_DistributedClusterer());
+    for (const int64_t limit : {int64_t{0}, int64_t{100}, int64_t{1000}, int64_t{-1}}) {
+      vcr_Clusterer clusterer;
+      clusterer.setMemoryLimit(limit);
+      EXPECT_EQ(run(clusterer), expected) << "seed " << seed << ", limit " << limit;
+    }
+  }
 }
 
 }  // namespace
