@@ -19,10 +19,10 @@ constexpr int kStreamSlots[kNumDunmorrStreams] = {1, 2, 3, 0, 4};
 constexpr size_t kInitialPoolSize = 2000;
 
 // A required map of the params: its absence is fatal, as for every required key.
-const TreeMap* RequiredMap(const TreeMap& params, std::string_view key) {
+const TreeMap& RequiredMap(const TreeMap& params, std::string_view key) {
   const TreeMap* map = params.Get(key).AsMap();
   if (map == nullptr) FENRA_LOG_FATAL("Feature '%s' is not a map!", std::string(key).c_str());
-  return map;
+  return *map;
 }
 
 }  // namespace
@@ -74,9 +74,8 @@ DunmorrTargetCost::DunmorrTargetCost(const DIUnitSelectionVoice& voice, const Du
                                    kTrackSupraSegmentalF0) != data.streams.end();
 
   if (const Val* units = params.Find("num_search_units")) config_.max_units = units->AsInt();
-  if (const TreeMap* dunmorr = RequiredMap(params, "dunmorr")) ReadScoring(*dunmorr);
-  const TreeMap* target_weights = RequiredMap(params, "target_weights");
-  const Val* weights = target_weights != nullptr ? target_weights->Find("stream_weights") : nullptr;
+  ReadScoring(RequiredMap(params, "dunmorr"));
+  const Val* weights = RequiredMap(params, "target_weights").Find("stream_weights");
   if (weights != nullptr && weights->AsMap() != nullptr) {
     for (const int stream : data.streams) {
       const char* name = DunmorrStreamName(stream);

@@ -31,7 +31,7 @@ class IntrusiveHeap {
 
   bool Contains(const Node* node) const {
     const int i = node->heap_position;
-    return i != -1 && i >= 0 && i < static_cast<int>(nodes_.size()) && nodes_[i] == node;
+    return i >= 0 && i < static_cast<int>(nodes_.size()) && nodes_[i] == node;
   }
 
   // Restores the order after the node's key changed.
