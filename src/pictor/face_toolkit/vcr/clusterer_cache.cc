@@ -23,7 +23,7 @@ void vcr_IdxSimArr::writePairs(esm_OutStream& out) const {
     if (out.isText()) {
       out.label("( ") << pair.idxE;
       out.label(", ") << pair.simE;
-      out.label(" ) ");
+      out.label(") ");
     } else {
       out << pair.idxE << pair.simE;
     }
