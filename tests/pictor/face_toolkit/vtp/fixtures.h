@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vtp/model.h"
+#include "pictor/face_toolkit/vtp/topology.h"
 
 namespace pictor::test_fixtures {
 
@@ -48,6 +49,35 @@ inline vtp_Mesh Bowl(const ets_Float2DVec& center, int32_t n, float step) {
     }
   }
   return mesh;
+}
+
+// A face-like shape of eight nodes about the origin (eyes 100 and 101, nose, mouth corners 103 and
+// 104, chin, ears 106 and 107), with an isotropic precision of `precision` between every pair.
+inline vtp_Topology Head(float precision) {
+  vtp_Topology topology;
+  const ets_Float3DVec nodes[] = {{-30, -20, 0}, {30, -20, 0}, {0, 5, -25},  {-20, 30, -5},
+                                  {20, 30, -5},  {0, 55, 0},   {-55, 0, 40}, {55, 0, 40}};
+  for (int32_t k = 0; k < 8; ++k) {
+    topology.idArrE.append(100 + k);
+    for (int32_t axis = 0; axis < 3; ++axis) topology.posVecE.append(nodes[k][axis]);
+  }
+  topology.precVecE.size(6 * 28);
+  for (int32_t i = 1; i < 8; ++i) {
+    for (int32_t j = 0; j < i; ++j) topology.precision(i, j, ets_Float3DMat::scaling(precision));
+  }
+  return topology;
+}
+
+// The topology's mean shape turned by the matrix, moved by the offset and projected onto x and y.
+inline egp_SpatialGraph Projected(const vtp_Topology& topology, const ets_Float3DMat& mat,
+                                  const ets_Float2DVec& offset) {
+  egp_SpatialGraph graph;
+  for (int32_t k = 0; k < topology.nodeCount(); ++k) {
+    const ets_Float3DVec p = mat * topology.mean(k);
+    graph.appendNode(topology.idArrE[k], {p.x + offset.x, p.y + offset.y, 0});
+  }
+  graph.principalMatE = mat;
+  return graph;
 }
 
 }  // namespace pictor::test_fixtures

@@ -7,6 +7,7 @@
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/pose.h"
+#include "tests/pictor/face_toolkit/vtp/fixtures.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -14,35 +15,8 @@ namespace {
 
 using namespace test_support;
 
-// A face-like shape of eight nodes about the origin (eyes, nose, mouth corners, chin, ears), with
-// an isotropic precision of `precision` between every pair.
-vtp_Topology head(float precision) {
-  vtp_Topology topology;
-  const ets_Float3DVec nodes[] = {{-30, -20, 0}, {30, -20, 0}, {0, 5, -25},  {-20, 30, -5},
-                                  {20, 30, -5},  {0, 55, 0},   {-55, 0, 40}, {55, 0, 40}};
-  for (int32_t k = 0; k < 8; ++k) {
-    topology.idArrE.append(100 + k);
-    for (int32_t axis = 0; axis < 3; ++axis) topology.posVecE.append(nodes[k][axis]);
-  }
-  topology.precVecE.size(6 * 28);
-  for (int32_t i = 1; i < 8; ++i) {
-    for (int32_t j = 0; j < i; ++j) {
-      topology.precision(i, j, ets_Float3DMat::scaling(precision));
-    }
-  }
-  return topology;
-}
-
-// The topology turned by the matrix, moved by the offset and projected onto x and y.
-egp_SpatialGraph projected(const vtp_Topology& topology, const ets_Float3DMat& mat,
-                           const ets_Float2DVec& offset) {
-  egp_SpatialGraph graph;
-  for (int32_t k = 0; k < topology.nodeCount(); ++k) {
-    const ets_Float3DVec p = mat * topology.mean(k);
-    graph.appendNode(topology.idArrE[k], {p.x + offset.x, p.y + offset.y, 0});
-  }
-  return graph;
-}
+using test_fixtures::Head;
+using test_fixtures::Projected;
 
 void expectNear(const ets_Float3DMat& actual, const ets_Float3DMat& expected, float tolerance) {
   for (int32_t r = 0; r < 3; ++r) {
@@ -54,7 +28,7 @@ void expectNear(const ets_Float3DMat& actual, const ets_Float3DMat& expected, fl
 
 TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
   vtp_TopologyFit fit;
-  fit.topologyE = head(0.01f);
+  fit.topologyE = Head(0.01f);
   fit.rigidIterationsE = 20;
   const struct {
     ets_Float3DVec pose;  // pan, tilt and roll in radians
@@ -67,7 +41,7 @@ TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
     const ets_Float3DMat turn = vde_poseMat(c.pose, vde_CONVENTION_1);
     const ets_Float3DMat truth = c.scale * turn;
     const egp_SpatialGraph graph =
-        projected(fit.topologyE.object<vtp_Topology>(), truth, {320, 240});
+        Projected(fit.topologyE.object<vtp_Topology>(), truth, {320, 240});
     expectNear(fit.rigidMat(graph), truth, 0.02f * c.scale);
 
     ets_Float3DMat pose;
@@ -77,9 +51,9 @@ TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
 }
 
 TEST(TopologyFitTest, ShapeFitFollowsTheMeasurements) {
-  const vtp_Topology topology = head(0.001f);
+  const vtp_Topology topology = Head(0.001f);
   const ets_Float3DMat truth = 1.2f * vde_poseMat({10, 15, 5}, vde_CONVENTION_1);
-  egp_SpatialGraph graph = projected(topology, truth, {200, 150});
+  egp_SpatialGraph graph = Projected(topology, truth, {200, 150});
   vtp_Detection detection;
   detection.init(topology.idArrE, graph, 1);
 
@@ -105,7 +79,7 @@ TEST(TopologyFitTest, ShapeFitFollowsTheMeasurements) {
 }
 
 TEST(TopologyFitTest, EmptyDetectionGivesTheMeanShape) {
-  const vtp_Topology topology = head(1);
+  const vtp_Topology topology = Head(1);
   vtp_Detection detection;
   detection.init(topology.idArrE);
   ets_FloatVec shape;
@@ -118,7 +92,7 @@ TEST(TopologyFitTest, EmptyDetectionGivesTheMeanShape) {
 }
 
 TEST(TopologyFitTest, RefusesOtherIdsAndMissingTopology) {
-  const vtp_Topology topology = head(1);
+  const vtp_Topology topology = Head(1);
   vtp_Detection detection;
   ebs_IntArr reversed = topology.idArrE;
   std::swap(reversed[0], reversed[1]);
@@ -135,9 +109,9 @@ TEST(TopologyFitTest, RefusesOtherIdsAndMissingTopology) {
 }
 
 TEST(TopologyFitTest, AdaptScalesToTheGraphAndStreams) {
-  const vtp_Topology topology = head(1);
+  const vtp_Topology topology = Head(1);
   vtp_TopologyFit fit;
-  fit.adaptTopology(topology, projected(topology, ets_Float3DMat::scaling(3), {0, 0}));
+  fit.adaptTopology(topology, Projected(topology, ets_Float3DMat::scaling(3), {0, 0}));
   EXPECT_NEAR(fit.topologyE.object<vtp_Topology>().mean(1).x, 90, 0.1);
   EXPECT_EQ(topology.mean(1).x, 30);  // the caller's topology is left alone
 
