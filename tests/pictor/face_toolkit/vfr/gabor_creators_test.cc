@@ -225,6 +225,15 @@ TEST(GradPhaseFeatureVectorCreator, DisplacementsAlongAGratingChangeThePhaseAsPr
   fvc.displacementsE = 0;
   fvc.process(Grating(1.2), face, vec);
   EXPECT_EQ(vec.size(), 0);
+
+  // A negative ring is refused before anything is sized, and the vector is left alone.
+  fvc.displacementsE = -3;
+  vec = ets_FloatVec{1, 2};
+  EXPECT_NE(ErrorOf([&] {
+              fvc.process(Grating(1.2), face, vec);
+            }).find("void ert_TmplArr<Type>::size( int32 sizeA ):\nFailed to allocate "),
+            std::string::npos);
+  EXPECT_EQ(vec, ets_FloatVec({1, 2}));
 }
 
 TEST(GradPhaseFeatureVectorCreator, AShiftedFaceGivesTheSameVectorAndAnotherTextureDoesNot) {

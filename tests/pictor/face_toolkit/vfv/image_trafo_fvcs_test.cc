@@ -108,6 +108,14 @@ TEST_F(ImageTrafoCreators, MappedCreatorCarriesCuesFromTheReferenceOntoTheLandma
   plain.process(picture, face, fixed);
   ExpectNear(mapped, fixed, 1e-4);
 
+  // The default distance, of nodes 0 and 0, cannot be measured: the reference keeps its scale
+  // rather than being turned about its centre.
+  vfv_ImageTrafoMappedGaborFvc unscaled = Mapped(face);
+  unscaled.refDistanceE = vfv_ImageTrafoMappedGaborFvc().refDistanceE;
+  ASSERT_EQ(unscaled.refDistanceE.id2E, 0);
+  unscaled.process(picture, face, mapped);
+  ExpectNear(mapped, fixed, 1e-4);
+
   // With the left eye as origin, cue positions count from it; a frame of half the scale is
   // stretched to the landmarks.
   vfv_ImageTrafoMappedGaborFvc fromEye = Mapped(FaceGraph(0, 0, 10));
