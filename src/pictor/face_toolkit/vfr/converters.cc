@@ -16,6 +16,7 @@
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
 #include "pictor/face_toolkit/vfr/face_alignment.h"
 #include "pictor/face_toolkit/vfr/feature_vector_creators.h"
+#include "pictor/face_toolkit/vfr/fused_cues.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
 
 namespace pictor {
@@ -33,12 +34,15 @@ constexpr int32_t kMapperRetiredForm = 8;
 constexpr int32_t kMapperRetiredKind = 9;
 constexpr int32_t kRetiredCscKind = 2;
 
-// Runs the landmarker, if any, on the carrier, which becomes its result.
-void runLandmarker(const ebs_ObjectRef& landmarker, epi_CommonDCR& carrier) {
-  if (landmarker.empty()) return;
-  const auto& module = landmarker.object<epi_Module>();
+// Runs the module on the carrier, which becomes its result.
+void runModule(const epi_Module& module, epi_CommonDCR& carrier) {
   module.in(carrier);
   carrier = module.out();
+}
+
+// Runs the landmarker, if any.
+void runLandmarker(const ebs_ObjectRef& landmarker, epi_CommonDCR& carrier) {
+  if (!landmarker.empty()) runModule(landmarker.object<epi_Module>(), carrier);
 }
 
 // The first `count` components; all for -1, none for other negative counts.
@@ -324,6 +328,34 @@ void vfr_AdvancedConverter::inProcess() const {
   }
   if (createConfCueE) throw ert_Error("%s:\ncreateConfCueE no longer suppported", kSignature);
   if (setConfidenceE) carrier.confidence(confidence);
+}
+
+// The fused converter.
+
+EBS_DEFINE_CLASS(vfr_FusedConverter);
+
+void vfr_FusedConverter::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("converter list = ", &Self::converterListE);
+}
+
+void vfr_FusedConverter::inProcess() const {
+  epi_CommonDCR& carrier = inputDCR();
+  evc_IdCue fused;
+  fused.idE = carrier.imageID();
+  auto& parts = fused.cueRefE.create<vfr_FusedCue>().cueArrE;
+  parts.size(converterListE.size());
+  for (int32_t i = 0; i < converterListE.size(); ++i) {
+    runModule(converterListE.object<epi_Module>(i), carrier);
+    const ebs_Object& stored = carrier.item(epi_MAIN_VISUAL_CUE);
+    const auto* wrapped = dynamic_cast<const evc_IdCue*>(&stored);
+    if (!wrapped) {
+      parts[i] = stored;
+    } else if (!wrapped->cueRefE.empty()) {
+      parts[i] = *wrapped->cueRefE;
+    }
+  }
+  carrier.setObject(epi_MAIN_VISUAL_CUE, fused);
 }
 
 }  // namespace pictor

@@ -4,12 +4,15 @@
 //   optional features of image projectors, as raw jets, a float cue of their magnitudes (mapped,
 //   cut and quantised by a cue mapper) or a complex float cue;
 // - vfr_AdvancedConverter leaves the features to a feature-vector creator, then maps, cuts,
-//   normalises and quantises its vector.
-// Both answer "get template id" with the format id their templates get.
+//   normalises and quantises its vector;
+// - vfr_FusedConverter runs a list of converters one after another and bundles their templates
+//   into one vfr_FusedCue.
+// The first two answer "get template id" with the format id their templates get.
 #pragma once
 
 #include <cstdint>
 
+#include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/object_ref.h"
 #include "pictor/face_toolkit/egc/gabor_param.h"
 #include "pictor/face_toolkit/epi/module.h"
@@ -100,6 +103,24 @@ class vfr_AdvancedConverter : public epi_Module {
 
  private:
   int32_t templateIdE = 0;
+};
+
+class vfr_FusedConverter : public epi_Module {
+  EBS_CLASS(vfr_FusedConverter, epi_Module);
+
+ public:
+  vfr_FusedConverter() = default;
+
+  // Each converter sees the carrier as the one before left it; part i of the fused cue is the
+  // template that converter i stored (the cue inside an evc_IdCue, else the stored cue itself).
+  // Throws for a carrier without image id and in the words of a failing converter; the carrier
+  // then keeps what the earlier converters put into it.
+  void inProcess() const override;
+
+  void resolveFileRefs() override { converterListE.resolveFileRefs(); }
+  void clear() override { converterListE.clear(); }
+
+  ebs_ObjectList converterListE;  // epi_Modules
 };
 
 // Applies the cue mapper: the vector maps of entry 1 in order, and the fermi center and factor of

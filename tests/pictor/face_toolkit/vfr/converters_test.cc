@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "pictor/face_toolkit/evc/compact_cue.h"
 #include "pictor/face_toolkit/evc/std_relators.h"
 #include "pictor/face_toolkit/evc/wrapper_cues.h"
+#include "pictor/face_toolkit/vfr/fused_cues.h"
 #include "pictor/face_toolkit/vfr/gabor_creators.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
 #include "pictor/face_toolkit/vop/vector_maps.h"
@@ -24,6 +26,23 @@
 #include "tests/support/face_toolkit/textures.h"
 
 namespace pictor {
+
+// Stores a plain float cue as the visual cue, not wrapped in an evc_IdCue.
+class PlainCueModule : public epi_Module {
+  EBS_CLASS(PlainCueModule, epi_Module);
+
+ public:
+  PlainCueModule() = default;
+  void inProcess() const override {
+    evc_FloatCue cue;
+    cue.vecE = {0.6f, 0.8f};
+    inputDCR().setObject(epi_MAIN_VISUAL_CUE, cue);
+  }
+};
+
+EBS_DEFINE_UNLISTED_CLASS(PlainCueModule);
+void PlainCueModule::describe(ebs_Schema<Self>&) {}
+
 namespace {
 
 using test_support::ErrorOf;
@@ -443,6 +462,44 @@ TEST(Converters, AShiftedFaceGivesASimilarTemplateAndAnotherTextureDoesNot) {
     EXPECT_NEAR(argument(sameWords), same, 1e-3f);
     EXPECT_NEAR(argument(differentWords), different, 1e-3f);
   }
+}
+
+TEST(FusedConverter, BundlesTheTemplatesOfItsConvertersInListOrder) {
+  vfr_Converter gabor = GaborConverter();
+  gabor.createAbsFloatCueE = true;
+  const vfr_AdvancedConverter advanced = AdvancedConverter();
+  vfr_FusedConverter fused;
+  fused.converterListE.append(gabor);
+  fused.converterListE.append(advanced);
+  fused.converterListE.append(PlainCueModule());
+  EXPECT_NE(TextOf(fused).find("1.00\nconverter list = "), std::string::npos);
+
+  const eim_ByteImage picture = Texture(5);
+  const ebs_ObjectRef stored = Convert(fused, picture, Face(48, 30));
+  const auto& cue = stored.object<vfr_FusedCue>();
+  ASSERT_EQ(cue.parts(), 3);
+  // Each part is the template that its converter alone stores; a plain cue is taken as it is.
+  EXPECT_EQ(cue.cueArrE.object<evc_FloatCue>(0).vecE,
+            Convert(gabor, picture, Face(48, 30)).object<evc_FloatCue>().vecE);
+  const auto& compact = cue.cueArrE.object<evc_CompactCue>(1);
+  const ebs_ObjectRef alone = Convert(advanced, picture, Face(48, 30));
+  EXPECT_EQ(compact.dataArr(), alone.object<evc_CompactCue>().dataArr());
+  EXPECT_EQ(cue.cueArrE.object<evc_FloatCue>(2).vecE, ets_FloatVec({0.6f, 0.8f}));
+
+  const std::unique_ptr<ebs_Object> created(vfr_create(0x0040101D));
+  EXPECT_STREQ(created->className(), "vfr_FusedConverter");
+
+  // Without converters the fused cue has no parts; clear empties the list.
+  fused.clear();
+  EXPECT_EQ(fused.converterListE.size(), 0);
+  EXPECT_EQ(Convert(fused, picture, Face(48, 30)).object<vfr_FusedCue>().parts(), 0);
+}
+
+TEST(FusedConverter, AFailingConverterFailsInItsOwnWords) {
+  vfr_FusedConverter fused;
+  fused.converterListE.append(vfr_AdvancedConverter());
+  const std::string error = ErrorOf([&] { fused.in(Carrier(Texture(5), Face(48, 30))); });
+  EXPECT_NE(error.find("wrong or missing feature vector creator"), std::string::npos) << error;
 }
 
 }  // namespace
