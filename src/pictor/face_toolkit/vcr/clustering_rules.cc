@@ -103,6 +103,14 @@ int32_t vcr_runOnInfos(vcr_Operation operation, const evc_Relator& relator, floa
   return before - after;
 }
 
+std::vector<int32_t> vcr_candidates(const vcr_CueInfoBase& base) {
+  std::vector<int32_t> candidates;
+  for (int32_t i = 0; i < base.size(); ++i) {
+    if (base[i].densityE > 0) candidates.push_back(i);
+  }
+  return candidates;
+}
+
 void vcr_joinPrefix(const vcr_CueInfoBase& base, std::vector<int32_t>& order, int32_t position,
                     int32_t prefix) {
   const int32_t record = order[position];

@@ -37,6 +37,9 @@ using vcr_WorkingOperation = std::function<int32_t(float threshold, vcr_CueInfoB
 int32_t vcr_runOnInfos(vcr_Operation operation, const evc_Relator& relator, float threshold,
                        evc_CueInfoArr& infos, const vcr_WorkingOperation& working);
 
+// The records with a density, in base order: only they may join a cluster.
+std::vector<int32_t> vcr_candidates(const vcr_CueInfoBase& base);
+
 // Moves the clustered record to the back of its cluster's stretch of the prefix.
 void vcr_joinPrefix(const vcr_CueInfoBase& base, std::vector<int32_t>& order, int32_t position,
                     int32_t prefix);

@@ -111,25 +111,36 @@ bool vcr_DistributedClusterer::createCache(float threshold, const vcr_CueInfoBas
 
 int32_t vcr_DistributedClusterer::createClusters(float thr, vcr_CueInfoBase& base,
                                                  const vcr_ClustererCache& cache) const {
-  const auto weight = [&](float sim) { return vcr_densityWeight(sim, thr, maxSimThrE); };
-  const int32_t n = base.size();
+  addDensities(thr, base, cache);
+  std::vector<int32_t> candidates = vcr_candidates(base);
+  const int32_t seeds = sow(thr, base, cache, candidates);
+  grow(base, candidates, seeds, thr, cache);
+  for (const int32_t i : candidates) {
+    if (!base[i].clustered()) base[i].idE = -1;
+  }
+  return vcr_refineAndRenumber(base, candidates);
+}
+
+void vcr_DistributedClusterer::addDensities(float thr, vcr_CueInfoBase& base,
+                                            const vcr_ClustererCache& cache) const {
   // Every row is complete: each record counts its own row.
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < base.size(); ++i) {
     vcr_CueInfo& record = base[i];
     for (const vcr_IdxSim& pair : cache.row(i)) {
       if (pair.simE <= thr) continue;
-      record.densityE += weight(pair.simE);
+      record.densityE += vcr_densityWeight(pair.simE, thr, maxSimThrE);
       if (pair.simE > record.bestSimE) {
         record.bestSimE = pair.simE;
         record.bestIdxE = pair.idxE;
       }
     }
   }
-  std::vector<int32_t> candidates;
-  for (int32_t i = 0; i < n; ++i) {
-    if (base[i].densityE > 0) candidates.push_back(i);
-  }
+}
 
+int32_t vcr_DistributedClusterer::sow(float thr, vcr_CueInfoBase& base,
+                                      const vcr_ClustererCache& cache,
+                                      std::vector<int32_t>& candidates) const {
+  const auto weight = [&](float sim) { return vcr_densityWeight(sim, thr, maxSimThrE); };
   std::vector<int32_t> open = candidates;
   for (int32_t cluster = 0; cluster < static_cast<int32_t>(candidates.size()); ++cluster) {
     for (size_t k = 0; k < open.size();) {
@@ -151,6 +162,7 @@ int32_t vcr_DistributedClusterer::createClusters(float thr, vcr_CueInfoBase& bas
     seedRecord.confidenceE = 1.0f;
     seedRecord.poolToClusterSimE = -1.0f;
     seedRecord.densityE = 0;
+    // Every pair of the cache is above the threshold: each neighbour with density is consumed.
     for (const vcr_IdxSim& pair : cache.row(seed)) {
       vcr_CueInfo& record = base[pair.idxE];
       if (pair.simE > record.poolToClusterSimE) {
@@ -166,15 +178,10 @@ int32_t vcr_DistributedClusterer::createClusters(float thr, vcr_CueInfoBase& bas
       }
     }
   }
+  // The seeds go first, in their order among the candidates.
   const auto seeds = std::stable_partition(candidates.begin(), candidates.end(),
                                            [&](int32_t i) { return base[i].clustered(); });
-  const int32_t prefix = static_cast<int32_t>(seeds - candidates.begin());
-
-  grow(base, candidates, prefix, thr, cache);
-  for (const int32_t i : candidates) {
-    if (!base[i].clustered()) base[i].idE = -1;
-  }
-  return vcr_refineAndRenumber(base, candidates);
+  return static_cast<int32_t>(seeds - candidates.begin());
 }
 
 int32_t vcr_DistributedClusterer::grow(vcr_CueInfoBase& base, std::vector<int32_t>& order,

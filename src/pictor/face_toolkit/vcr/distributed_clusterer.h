@@ -64,6 +64,10 @@ class vcr_DistributedClusterer : public evc_Clusterer {
  private:
   int32_t run(vcr_Operation operation, const char* function, const evc_Relator& relator,
               float threshold, evc_CueInfoArr& infos) const;
+  void addDensities(float threshold, vcr_CueInfoBase& base, const vcr_ClustererCache& cache) const;
+  // Makes seeds of the densest candidates and moves them to the front; returns their number.
+  int32_t sow(float threshold, vcr_CueInfoBase& base, const vcr_ClustererCache& cache,
+              std::vector<int32_t>& candidates) const;
   // Grows the clusters of the prefix of `order` without repel groups to heed; returns the
   // number of clustered records.
   int32_t growFast(vcr_CueInfoBase& base, std::vector<int32_t>& order, int32_t prefix,

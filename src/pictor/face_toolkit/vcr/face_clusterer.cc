@@ -14,17 +14,146 @@ constexpr const char* kAssignSignature =
 constexpr const char* kMergeSignature =
     "int32 vcr_Clusterer::mergeClusters( float thrA, vcr_CueInfoBase& cueInfoBaseA ) const";
 
-// What a record of an uncached row contributes to the density of the candidates from `from` on.
-void removeUncachedContribution(vcr_CueInfoBase& base, int32_t consumed,
-                                const std::vector<int32_t>& candidates, size_t from, float thr,
-                                float maxSimThr) {
-  for (size_t q = from; q < candidates.size(); ++q) {
-    vcr_CueInfo& other = base[candidates[q]];
-    if (other.densityE != 0) {
-      other.densityE -= vcr_densityWeight(base.sim(consumed, candidates[q]), thr, maxSimThr);
+// The densities and seeds of one cluster creation over a base whose cache holds the first rows.
+// Pairs of two uncached rows are computed where they are needed.
+class Seeding {
+ public:
+  Seeding(float threshold, float maxSimThr, vcr_CueInfoBase& base, const vcr_SimCache& cache)
+      : thrE(threshold), maxSimThrE(maxSimThr), baseE(base), cacheE(cache) {}
+
+  // Each record's weighted count of similar records and its most similar one; each pair once,
+  // from the cached row when there is one.
+  void addDensities() {
+    const int32_t n = baseE.size();
+    for (int32_t k = 0; k < n; ++k) {
+      if (cacheE.isCached(k)) {
+        for (const vcr_IdxSim& pair : cacheE.row(k)) {
+          if (pair.simE <= thrE) continue;
+          addPair(k, pair.idxE, pair.simE);
+          if (!cacheE.isCached(pair.idxE)) addPair(pair.idxE, k, pair.simE);
+        }
+      } else {
+        // The rows after an uncached one are uncached too.
+        for (int32_t j = k + 1; j < n; ++j) {
+          const float sim = baseE.sim(k, j);
+          if (sim <= thrE) continue;
+          addPair(k, j, sim);
+          addPair(j, k, sim);
+        }
+      }
     }
   }
-}
+
+  // Makes the densest remaining candidates seeds, each taking the density of its neighbours out
+  // of the others, and moves them to the front. Returns their number.
+  int32_t sow(std::vector<int32_t>& candidates) {
+    const size_t count = candidates.size();
+    size_t seeds = 0;
+    for (; seeds < count; ++seeds) {
+      size_t densest = seeds;
+      for (size_t q = seeds + 1; q < count; ++q) {
+        if (density(candidates[q]) > density(candidates[densest])) densest = q;
+      }
+      if (density(candidates[densest]) <= vcr_kNoDensity) break;
+      std::swap(candidates[seeds], candidates[densest]);
+      vcr_CueInfo& seed = baseE[candidates[seeds]];
+      seed.idE = static_cast<int32_t>(seeds);
+      seed.poolToClusterSimE = -1.0f;
+      seed.confidenceE = 1.0f;
+      if (cacheE.isCached(candidates[seeds])) {
+        consumeCachedNeighbours(candidates, seeds);
+      } else {
+        consumeComputedNeighbours(candidates, seeds);
+      }
+    }
+    return static_cast<int32_t>(seeds);
+  }
+
+ private:
+  float weight(float sim) const { return vcr_densityWeight(sim, thrE, maxSimThrE); }
+  float& density(int32_t record) { return baseE[record].densityE; }
+
+  void addPair(int32_t record, int32_t other, float sim) {
+    vcr_CueInfo& info = baseE[record];
+    info.densityE += weight(sim);
+    if (sim > info.bestSimE) {
+      info.bestSimE = sim;
+      info.bestIdxE = other;
+    }
+  }
+
+  // Links the record to the seed where that is its best link yet; true when the record still
+  // has density to be consumed.
+  bool offer(const vcr_CueInfo& seed, int32_t record, float sim) {
+    vcr_CueInfo& info = baseE[record];
+    if (sim > info.poolToClusterSimE) {
+      info.poolToClusterSimE = sim;
+      info.confidenceE = seed.confidenceE * std::min(sim, 1.0f);
+      info.idE = seed.idE;
+    }
+    return info.densityE > vcr_kNoDensity;
+  }
+
+  // Takes a record of a cached row out: its neighbours lose what it gave them.
+  void consumeCached(int32_t record) {
+    density(record) = 0;
+    for (const vcr_IdxSim& pair : cacheE.row(record)) {
+      if (density(pair.idxE) != 0) density(pair.idxE) -= weight(pair.simE);
+    }
+  }
+
+  // The same for a record of an uncached row, over the candidates after position `from`.
+  void consumeComputed(int32_t record, const std::vector<int32_t>& candidates, size_t from) {
+    density(record) = 0;
+    for (size_t q = from; q < candidates.size(); ++q) {
+      if (density(candidates[q]) != 0) {
+        density(candidates[q]) -= weight(baseE.sim(record, candidates[q]));
+      }
+    }
+  }
+
+  void consumeCachedNeighbours(const std::vector<int32_t>& candidates, size_t position) {
+    const vcr_CueInfo& seed = baseE[candidates[position]];
+    for (const vcr_IdxSim& pair : cacheE.row(candidates[position])) {
+      if (!offer(seed, pair.idxE, pair.simE) || pair.simE <= thrE) continue;
+      if (cacheE.isCached(pair.idxE)) {
+        consumeCached(pair.idxE);
+      } else {
+        consumeComputed(pair.idxE, candidates, position + 1);
+      }
+    }
+  }
+
+  // An uncached seed is compared with the later candidates. Those consumed from uncached rows
+  // are taken out of the survivors afterwards.
+  void consumeComputedNeighbours(const std::vector<int32_t>& candidates, size_t position) {
+    const int32_t seedRecord = candidates[position];
+    const vcr_CueInfo& seed = baseE[seedRecord];
+    std::vector<int32_t> consumed;
+    std::vector<int32_t> survivors;
+    for (size_t q = position + 1; q < candidates.size(); ++q) {
+      const int32_t record = candidates[q];
+      const float sim = baseE.sim(seedRecord, record);
+      if (!offer(seed, record, sim)) continue;
+      if (sim <= thrE) {
+        survivors.push_back(record);
+      } else if (cacheE.isCached(record)) {
+        consumeCached(record);
+      } else {
+        density(record) = 0;
+        consumed.push_back(record);
+      }
+    }
+    for (const int32_t survivor : survivors) {
+      for (const int32_t gone : consumed) density(survivor) -= weight(baseE.sim(survivor, gone));
+    }
+  }
+
+  const float thrE;
+  const float maxSimThrE;
+  vcr_CueInfoBase& baseE;
+  const vcr_SimCache& cacheE;
+};
 
 }  // namespace
 
@@ -95,105 +224,12 @@ int32_t vcr_Clusterer::createClusters(float threshold, vcr_CueInfoBase& base) co
 }
 
 int32_t vcr_Clusterer::create(float thr, vcr_CueInfoBase& base, const vcr_SimCache& cache) const {
-  const int32_t n = base.size();
-  const auto weight = [&](float sim) { return vcr_densityWeight(sim, thr, maxSimThrE); };
-  const auto addPair = [&](int32_t a, int32_t b, float sim) {
-    base[a].densityE += weight(sim);
-    if (sim > base[a].bestSimE) {
-      base[a].bestSimE = sim;
-      base[a].bestIdxE = b;
-    }
-  };
-  // Density: each pair once, from the cached row when there is one.
-  for (int32_t k = 0; k < n; ++k) {
-    if (cache.isCached(k)) {
-      for (const vcr_IdxSim& pair : cache.row(k)) {
-        if (pair.simE <= thr) continue;
-        addPair(k, pair.idxE, pair.simE);
-        if (!cache.isCached(pair.idxE)) addPair(pair.idxE, k, pair.simE);
-      }
-    } else {
-      for (int32_t j = k + 1; j < n; ++j) {
-        if (cache.isCached(j)) continue;  // counted from row j
-        const float sim = base.sim(k, j);
-        if (sim <= thr) continue;
-        addPair(k, j, sim);
-        addPair(j, k, sim);
-      }
-    }
-  }
-
-  std::vector<int32_t> candidates;
-  for (int32_t k = 0; k < n; ++k) {
-    if (base[k].densityE > 0) candidates.push_back(k);
-  }
-  const size_t count = candidates.size();
-  size_t seeds = 0;
-  for (; seeds < count; ++seeds) {
-    size_t densest = seeds;
-    for (size_t q = seeds + 1; q < count; ++q) {
-      if (base[candidates[q]].densityE > base[candidates[densest]].densityE) densest = q;
-    }
-    if (base[candidates[densest]].densityE <= vcr_kNoDensity) break;
-    std::swap(candidates[seeds], candidates[densest]);
-    const int32_t seed = candidates[seeds];
-    vcr_CueInfo& seedRecord = base[seed];
-    seedRecord.idE = static_cast<int32_t>(seeds);
-    seedRecord.poolToClusterSimE = -1.0f;
-    seedRecord.confidenceE = 1.0f;
-
-    // Tells a record about the seed; true when it has density to be consumed.
-    const auto offerSeed = [&](int32_t j, float sim) {
-      vcr_CueInfo& record = base[j];
-      if (sim > record.poolToClusterSimE) {
-        record.poolToClusterSimE = sim;
-        record.confidenceE = seedRecord.confidenceE * std::min(sim, 1.0f);
-        record.idE = seedRecord.idE;
-      }
-      return record.densityE > vcr_kNoDensity;
-    };
-    // Takes a record's density out of its cached neighbours.
-    const auto consumeCached = [&](int32_t j) {
-      base[j].densityE = 0;
-      for (const vcr_IdxSim& pair : cache.row(j)) {
-        if (base[pair.idxE].densityE != 0) base[pair.idxE].densityE -= weight(pair.simE);
-      }
-    };
-    if (cache.isCached(seed)) {
-      for (const vcr_IdxSim& pair : cache.row(seed)) {
-        if (!offerSeed(pair.idxE, pair.simE) || pair.simE <= thr) continue;
-        if (cache.isCached(pair.idxE)) {
-          consumeCached(pair.idxE);
-        } else {
-          base[pair.idxE].densityE = 0;
-          removeUncachedContribution(base, pair.idxE, candidates, seeds + 1, thr, maxSimThrE);
-        }
-      }
-    } else {
-      std::vector<int32_t> consumed;
-      std::vector<int32_t> survivors;
-      for (size_t q = seeds + 1; q < count; ++q) {
-        const int32_t j = candidates[q];
-        const float sim = base.sim(seed, j);
-        if (!offerSeed(j, sim)) continue;
-        if (sim <= thr) {
-          survivors.push_back(j);
-        } else if (cache.isCached(j)) {
-          consumeCached(j);
-        } else {
-          base[j].densityE = 0;
-          consumed.push_back(j);
-        }
-      }
-      for (const int32_t survivor : survivors) {
-        for (const int32_t gone : consumed)
-          base[survivor].densityE -= weight(base.sim(survivor, gone));
-      }
-    }
-  }
-
-  const int32_t grown = vcr_grow(base, candidates, static_cast<int32_t>(seeds), thr, cache);
-  for (size_t q = grown; q < count; ++q) base[candidates[q]].idE = -1;
+  Seeding seeding(thr, maxSimThrE, base, cache);
+  seeding.addDensities();
+  std::vector<int32_t> candidates = vcr_candidates(base);
+  const int32_t seeds = seeding.sow(candidates);
+  const int32_t grown = vcr_grow(base, candidates, seeds, thr, cache);
+  for (size_t q = grown; q < candidates.size(); ++q) base[candidates[q]].idE = -1;
   return vcr_refineAndRenumber(base, candidates);
 }
 
