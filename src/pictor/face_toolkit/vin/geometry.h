@@ -81,13 +81,15 @@ struct vin_ConvGeometry {
              const vin_Offset& rOff, const Image& fImg, const Image& rImg) const {
     checkSizes(check);
     check.weights(kernels, rBundle, patchLength());
-    if (rSize.w == 0 || rSize.h == 0 || patchLength() == 0) return;
+    if (rSize.w == 0 || rSize.h == 0) return;
+    // Empty kernels still give every output its value (0).
+    check.inside(rOff.x, rOff.y, int64_t{rSize.w} * rBundle, rSize.h, rImg);
+    if (patchLength() == 0) return;
     const int64_t tapColumns =
         int64_t{fBundle} * ((int64_t{kernelSize.w} - 1) * kernelSpacing.x + 1);
     const int64_t tapRows = (int64_t{kernelSize.h} - 1) * kernelSpacing.y + 1;
     check.inside(fOff.x, fOff.y, (int64_t{rSize.w} - 1) * step.x * fBundle + tapColumns,
                  (int64_t{rSize.h} - 1) * step.y + tapRows, fImg);
-    check.inside(rOff.x, rOff.y, int64_t{rSize.w} * rBundle, rSize.h, rImg);
   }
 
   // visit(input position, output position) for every output pixel, row by row.

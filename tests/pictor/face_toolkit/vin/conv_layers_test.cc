@@ -351,6 +351,18 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   ebs_ObjectStack stack;
   EXPECT_TOOLKIT_ERROR(stored.fwdMap(codes, result, stack), "0 weight images, 4 expected");
   EXPECT_EQ(stack.size(), 0);
+
+  // Kernels without values (f bundle 0) still write r size x r bundle results, which must fit.
+  vin_BundledConvLayer hollow;
+  hollow.geometryE.rBundle = 4;
+  hollow.geometryE.kernelSize = vin_ImageSize(1, 1);
+  hollow.geometryE.rSize = vin_ImageSize(100, 1);
+  hollow.weightsE.size(4);
+  EXPECT_TOOLKIT_ERROR(hollow.fwdMap(input, output), "area (400,1) does not fit into image (30,6)");
+  const ebs_ObjectRef hollowTwin = hollow.convertToInt8();
+  EXPECT_TOOLKIT_ERROR(hollowTwin.object<vin_BundledConvInt8Layer>().fwdMap(codes, result, stack),
+                       "area (400,1) does not fit into image (8,2)");
+  EXPECT_EQ(stack.size(), 0);
 }
 
 TEST(WeightLayers, StreamTheirFieldsUnderTheirLabels) {
