@@ -13,6 +13,8 @@ int8_t vin_unitCode(double t) {
   const double code = t * 128;
   if (code < -128) return -128;
   if (code > 127) return 127;
+  // A NaN (0 at a front exponent whose unit is infinite) has no code; it gives 0.
+  if (std::isnan(code)) return 0;
   return static_cast<int8_t>(std::nearbyint(code));
 }
 
@@ -87,14 +89,16 @@ void vin_BundledNormInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
   const int32_t exp = fImg.exp();
   // q^2 2^(2 e_f) is the real square; k is the scale in units of 2^-(23 + e_f), so that k q
   // shifted by 16 is in units of 2^-7.
-  const auto squareUnit = static_cast<float>(std::ldexp(1.0, 2 * exp));
-  const auto scaleUnit = static_cast<float>(std::ldexp(1.0, 23 + exp));
+  const double unit = std::ldexp(1.0, exp);
+  const auto squareUnit = static_cast<float>(unit * unit);
+  const auto scaleUnit = static_cast<float>(std::ldexp(unit, 23));
   const int32_t bundle = geometry.fBundle;
   rImg.exp(kUnitExp);
   geometry.forEachBundle(
       fOff, rOff, fImg.data(), fImg.width(), rImg.data(), rImg.width(),
       [&](const int8_t* in, int8_t* out) {
-        int32_t squares = 0;
+        // Exact, in 64 bits for bundles beyond 2^17 values.
+        int64_t squares = 0;
         for (int32_t k = 0; k < bundle; ++k) squares += int32_t{in[k]} * in[k];
         const float norm = groundE + squareUnit * static_cast<float>(squares);
         // A norm of 0 (only zeros) or below gives the scale 0; the values are 0 then anyway.

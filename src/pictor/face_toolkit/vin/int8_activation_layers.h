@@ -12,7 +12,7 @@
 namespace pictor {
 
 // 128 t rounded to the nearest (ties to even) and saturated to [-128, 127]: the code of t in
-// units of 2^-7.
+// units of 2^-7; 0 for NaN.
 int8_t vin_unitCode(double t);
 
 class vin_Int8ElementLayer : public vin_Int8Net {

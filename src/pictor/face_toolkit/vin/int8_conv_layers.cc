@@ -9,6 +9,13 @@
 
 namespace pictor {
 
+namespace {
+
+// Beyond it every shift gives the same results: 0 to the right, saturation to the left.
+constexpr int64_t kShiftLimit = 64;
+
+}  // namespace
+
 int8_t vin_requantise(int32_t sum, int32_t shift) {
   int64_t value = sum;
   if (shift > 0) {
@@ -17,7 +24,7 @@ int8_t vin_requantise(int32_t sum, int32_t shift) {
     value = (value + (int64_t{1} << (bits - 1))) >> bits;
   } else if (shift < 0) {
     // Any sum but 0 saturates long before 2^24.
-    value *= int64_t{1} << std::min(-shift, 24);
+    value *= int64_t{1} << (shift < -24 ? 24 : -shift);
   }
   return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127));
 }
@@ -34,6 +41,11 @@ int32_t vin_int8Dot(const int8_t* left, const int8_t* right, int64_t count) {
     total += static_cast<uint32_t>(sum);
   }
   return static_cast<int32_t>(total);
+}
+
+int32_t vin_requantShift(int32_t rExp, int32_t fExp, int32_t wExp) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{rExp} - fExp - wExp, -kShiftLimit, kShiftLimit));
 }
 
 EBS_DEFINE_CLASS(vin_BundledConvInt8Layer);
@@ -66,7 +78,6 @@ void vin_BundledConvInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
                                       ebs_ObjectStack& stack) const {
   const vin_ConvGeometry& geometry = geometryE;
   geometry.check(vin_PassCheck(*this, true), weightsE, fOff, rOff, fImg, rImg);
-  const int32_t shift = rExpE - fImg.exp();
   const int64_t length = geometry.patchLength();
   rImg.exp(rExpE);
   ebs_StackScope scope(stack);
@@ -76,8 +87,8 @@ void vin_BundledConvInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
     int8_t* values = rImg.row(out.y) + out.x;
     for (int32_t j = 0; j < geometry.rBundle; ++j) {
       const vin_Int8Image& kernel = weightsE[j];
-      values[j] =
-          vin_requantise(vin_int8Dot(patch.data(), kernel.data(), length), shift - kernel.exp());
+      values[j] = vin_requantise(vin_int8Dot(patch.data(), kernel.data(), length),
+                                 vin_requantShift(rExpE, fImg.exp(), kernel.exp()));
     }
   });
 }
@@ -87,7 +98,6 @@ void vin_BundledConvPoolInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offs
                                           ebs_ObjectStack& stack) const {
   const vin_ConvPoolGeometry& geometry = geometryE;
   geometry.check(vin_PassCheck(*this, true), weightsE, fOff, rOff, fImg, rImg);
-  const int32_t shift = rExpE - fImg.exp();
   const int64_t length = geometry.patchLength();
   rImg.exp(rExpE);
   ebs_StackScope scope(stack);
@@ -105,7 +115,8 @@ void vin_BundledConvPoolInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offs
       [&](const vin_Offset& out) {
         int8_t* values = rImg.row(out.y) + out.x;
         for (int32_t m = 0; m < geometry.rBundle; ++m) {
-          values[m] = vin_requantise(maxima[m], shift - weightsE[m].exp());
+          values[m] =
+              vin_requantise(maxima[m], vin_requantShift(rExpE, fImg.exp(), weightsE[m].exp()));
         }
       });
 }
@@ -124,7 +135,6 @@ void vin_FullInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                 "%s:\n%i values from (%i,%i) do not fit into image (%i,%i)", length, fOff.x, fOff.y,
                 fImg.width(), fImg.height());
   check.inside(rOff.x, rOff.y, rAreaE.w, rAreaE.h, rImg);
-  const int32_t shift = rExpE - fImg.exp();
   rImg.exp(rExpE);
   const int8_t* run = fImg.data() + start;
   int32_t b = 0;
@@ -132,7 +142,8 @@ void vin_FullInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
     int8_t* values = rImg.row(rOff.y + i) + rOff.x;
     for (int32_t j = 0; j < rAreaE.w; ++j, ++b) {
       const vin_Int8Image& weights = weightsE[b];
-      values[j] = vin_requantise(vin_int8Dot(run, weights.data(), length), shift - weights.exp());
+      values[j] = vin_requantise(vin_int8Dot(run, weights.data(), length),
+                                 vin_requantShift(rExpE, fImg.exp(), weights.exp()));
     }
   }
 }

@@ -19,6 +19,10 @@ namespace pictor {
 // shift multiplies by 2^-shift.
 int8_t vin_requantise(int32_t sum, int32_t shift);
 
+// The shift that brings a sum of front x weight codes to the result exponent, r exp - front exp -
+// weight exp; stored exponents may be anything, so it is taken in 64 bits and bounded.
+int32_t vin_requantShift(int32_t rExp, int32_t fExp, int32_t wExp);
+
 // The exact sum of products, wrapping modulo 2^32 as 32-bit sums do.
 int32_t vin_int8Dot(const int8_t* left, const int8_t* right, int64_t count);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 
@@ -215,6 +216,33 @@ TEST(Int8ActivationLayer, ValuesAndResultExponents) {
   const vin_Int8Image shifted = RunInt8(biased, Int8Row({0, 64}, -6));
   EXPECT_EQ(shifted[0], 97);
   EXPECT_EQ(shifted[1], 0);
+}
+
+TEST(Int8ActivationLayer, FrontExponentsBeyondTheDoubleRangeGiveCodes) {
+  // At exponent 2000 the unit is infinite: 1 is far beyond tanh's range and 0 x inf has no value.
+  const vin_Int8Image tanh = RunInt8(vin_TanhInt8Layer(), Int8Row({0, 1, -1}, 2000));
+  EXPECT_EQ(tanh[0], 0);
+  EXPECT_EQ(tanh[1], 127);
+  EXPECT_EQ(tanh[2], -128);
+
+  // The normalisation scales to unit length whatever the front exponent.
+  vin_BundledNormInt8Layer norm;
+  norm.geometryE = {vin_ImageSize(2, 1), 2, 1};
+  norm.groundE = 0;
+  for (int32_t exp : {-7, 20, 2000, -2000, INT32_MAX, INT32_MIN}) {
+    vin_Int8Image result;
+    result.init(2, 1, 0, 0);
+    ebs_ObjectStack stack;
+    norm.fwdMap(Int8Row({3, 4}, exp), result, stack);
+    if (exp == -7 || exp == 20) {
+      EXPECT_EQ(result[0], 77) << exp;  // 0.6 x 128 = 76.8
+      EXPECT_EQ(result[1], 102) << exp;
+    } else {
+      // The powers of two leave float: there is no scale, and the codes are 0.
+      EXPECT_EQ(result[0], 0) << exp;
+      EXPECT_EQ(result[1], 0) << exp;
+    }
+  }
 }
 
 TEST(Int8ActivationLayer, ConversionsCarryTheAreaAndBias) {

@@ -299,6 +299,16 @@ TEST(Int8Requantisation, RoundsHalfUpAndSaturates) {
   }
 }
 
+TEST(Int8Requantisation, ShiftsOfStoredExponentsStayBounded) {
+  EXPECT_EQ(vin_requantShift(-6, -7, -8), 9);
+  EXPECT_EQ(vin_requantShift(INT32_MAX, -1, INT32_MIN), 64);
+  EXPECT_EQ(vin_requantShift(INT32_MIN, 1, 0), -64);
+  EXPECT_EQ(vin_requantise(5, INT32_MIN), 127);
+  EXPECT_EQ(vin_requantise(-5, -64), -128);
+  EXPECT_EQ(vin_requantise(0, -64), 0);
+  EXPECT_EQ(vin_requantise(INT32_MIN, 64), 0);
+}
+
 TEST(Int8Requantisation, ShiftIsResultMinusInputAndKernelExponents) {
   // Input exp -7, kernel exp -8, r exp -6: shift 9, so 512 x 3 comes out as 3.
   vin_BundledConvInt8Layer layer;
