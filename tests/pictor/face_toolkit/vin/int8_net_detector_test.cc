@@ -1,0 +1,154 @@
+#include "pictor/face_toolkit/vin/int8_net_detector.h"
+
+#include <gtest/gtest.h>
+
+#include "pictor/face_toolkit/ebs/collections/sorted_set.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vin/net.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using namespace test_support;
+
+// A network of 32 x 32 inputs whose map of two interleaved 32 x 32 channels is off (-2) but for
+// the listed map columns and rows, which are at 1.
+class BlobNet : public vin_Int8Net {
+  EBS_CLASS(BlobNet, vin_Int8Net);
+
+ public:
+  BlobNet() = default;
+  const vin_ImageSize& fArea() const override { return inE; }
+  const vin_ImageSize& rArea() const override { return outE; }
+  using vin_Int8Net::fwdMap;
+  void fwdMap(const vin_Offset&, const vin_Offset&, const vin_Int8Image& fImg, vin_Int8Image& rImg,
+              ebs_ObjectStack&) const override {
+    EXPECT_EQ(fImg.exp(), -7);
+    rImg.init(outE.w, outE.h, -128, -6);
+    for (const ets_Int2DVec& p : onE) rImg.row(p.y)[p.x] = 64;
+  }
+
+  vin_ImageSize inE{32, 32};
+  vin_ImageSize outE{64, 32};
+  ert_TmplArr<ets_Int2DVec> onE;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(BlobNet);
+void BlobNet::describe(ebs_Schema<Self>& s) { s.copied(&Self::onE); }
+
+// Eyes 1 and 2, 12 sample pixels apart, seen 24 pixels apart in the photo: the sample is the
+// photo at half size, centred on the eyes' midpoint (112, 80).
+struct Scene {
+  Scene() {
+    photo = eim_ByteImage(200, 160);
+    photo.fill(128);
+    graph.appendNode(1, {100, 80, 0});
+    graph.appendNode(2, {124, 80, 0});
+    egp_SpatialGraph reference;
+    reference.appendNode(1, {10, 16, 0});
+    reference.appendNode(2, {22, 16, 0});
+    detector.refGraphE = reference;
+    detector.refDistanceE.set(1, 2, 12);
+    detector.netE.create<BlobNet>();
+    detector.idArrE = {1, 2};
+    detector.altArrE.append(ets_Float2DAlt::identity());
+    detector.altArrE.append(ets_Float2DAlt::identity());
+    detection.init(ebs_IntArr{2, 1});
+  }
+
+  BlobNet& net() { return detector.netE.object<BlobNet>(); }
+
+  eim_ByteImage photo;
+  egp_SpatialGraph graph;
+  vin_Int8NetDetector detector;
+  vtp_Detection detection;
+};
+
+TEST(Int8NetDetectorTest, ActivityBlobBecomesAMeasurementInThePhoto) {
+  Scene scene;
+  scene.detector.inputActivityE = 0;
+  // Channel 0 (id 1): pixels (20, 18) to (21, 19), that is columns 2 j of the interleaved map.
+  for (const ets_Int2DVec p : {ets_Int2DVec(40, 18), {42, 18}, {40, 19}, {42, 19}}) {
+    scene.net().onE.append(p);
+  }
+  scene.net().onE.append({2 * 10 + 1, 5});  // one pixel of channel 1 (id 2)
+  const float total = scene.detector.process(scene.photo, scene.graph, scene.detection);
+  // Each on pixel weighs (1 + 0.6) * 9 / (1.2 * 16) = 0.75.
+  EXPECT_FLOAT_EQ(total, 5 * 0.75f);
+
+  // Slot 1 of the detection holds id 1: the blob's mean (20.5, 18.5) is 4.5 and 2.5 sample pixels
+  // from the centre, 9 and 5 photo pixels; its variance of 1/4 map pixel is 1 photo pixel.
+  ASSERT_EQ(scene.detection.measurementCount(1), 1);
+  const ets_FloatVec& m = scene.detection.detArrE[1];
+  EXPECT_NEAR(m[0], 112 + 9, 1e-3);
+  EXPECT_NEAR(m[1], 80 + 5, 1e-3);
+  EXPECT_NEAR(m[2], 1, 1e-3);
+  EXPECT_NEAR(m[3], 0, 1e-3);
+  EXPECT_NEAR(m[4], 1, 1e-3);
+  // A single pixel has no spread: zero precision.
+  EXPECT_EQ(scene.detection.detArrE[0][2], 0);
+}
+
+TEST(Int8NetDetectorTest, DarkMapsLeaveThePrior) {
+  Scene scene;
+  scene.detector.inputStdDevE = 2;
+  scene.detector.precisionE = 3;
+  EXPECT_FLOAT_EQ(scene.detector.process(scene.photo, scene.graph, scene.detection), 2);
+  const ets_FloatVec& eye1 = scene.detection.detArrE[1];
+  EXPECT_NEAR(eye1[0], 100, 1e-3);
+  EXPECT_NEAR(eye1[1], 80, 1e-3);
+  // Variance 4 map pixels is 16 photo pixels; times the precision factor.
+  EXPECT_NEAR(eye1[2], 3.0f / 16, 1e-4);
+
+  // Without prior and activity nothing is known.
+  scene.detector.inputActivityE = 0;
+  scene.detection.reset();
+  EXPECT_EQ(scene.detector.process(scene.photo, scene.graph, scene.detection), 0);
+  EXPECT_EQ(scene.detection.detArrE[1][2], 0);
+
+  // A graph without an eye still gets its sample from the reference.
+  egp_SpatialGraph oneEye;
+  oneEye.appendNode(1, {100, 80, 0});
+  scene.detection.reset();
+  scene.detector.process(scene.photo, oneEye, scene.detection);
+  EXPECT_EQ(scene.detection.detectionsE, 2);
+}
+
+TEST(Int8NetDetectorTest, RefusesWhatItCannotRead) {
+  Scene scene;
+  vtp_Detection other;
+  other.init(ebs_IntArr{1});
+  EXPECT_TOOLKIT_ERROR(scene.detector.process(scene.photo, scene.graph, other),
+                       "node id '2' not part of topology");
+  eim_FloatImage floats;
+  EXPECT_TOOLKIT_ERROR(scene.detector.process(floats, scene.graph, scene.detection),
+                       "must be eim_ByteImage");
+  scene.detector.altArrE.size(1);
+  EXPECT_TOOLKIT_ERROR(scene.detector.process(scene.photo, scene.graph, scene.detection),
+                       "1 channel transforms for 2 ids");
+  vin_Int8Image input;
+  EXPECT_TOOLKIT_ERROR(vin_createFImage(scene.photo, 190, 0, {32, 32}, input),
+                       "offset (190,0) out of range");
+}
+
+TEST(Int8NetDetectorTest, TakesParametersAndStreams) {
+  vin_Int8NetDetector detector;
+  ebs_ObjectSSet params;
+  params.set("precision", ebs_FloatObj(2.5f));
+  params.set("allow mirroring", ebs_BoolObj(true));
+  detector.assignFrom(params);
+  EXPECT_EQ(detector.precisionE, 2.5f);
+  EXPECT_TRUE(detector.allowMirroring());
+  EXPECT_EQ(detector.inputStdDevE, 1);
+  detector.idArrE = {4, 5};
+  const auto read = Parse<vin_Int8NetDetector>(TextOf(detector));
+  EXPECT_EQ(read.id(1), 5);
+  EXPECT_EQ(read.precisionE, 2.5f);
+}
+
+}  // namespace
+}  // namespace pictor
