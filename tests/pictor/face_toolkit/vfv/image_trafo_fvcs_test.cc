@@ -27,10 +27,6 @@ class ImageTrafoCreators : public testing::Test {
   }
 };
 
-float Cosine(const ets_FloatVec& a, const ets_FloatVec& b) {
-  return a * b / std::sqrt(a.sqrNorm() * b.sqrNorm());
-}
-
 ets_FloatVec Concat(const ets_FloatVec& a, const ets_FloatVec& b) {
   ets_FloatVec joined = a;
   for (const float value : b) joined.append(value);
@@ -148,17 +144,8 @@ TEST_F(ImageTrafoCreators, AShiftedFaceGivesTheSameVectorAndAnotherTextureDoesNo
   patches.cueModelE = CueList();
   patches.symmetrizeModelE = true;
   const vfv_ImageTrafoMappedGaborFvc jets = Mapped(FaceGraph(0, 0));
-  const vfr_FeatureVectorCreator* creators[] = {&jets, &patches};
-  for (const vfr_FeatureVectorCreator* fvc : creators) {
-    SCOPED_TRACE(fvc->className());
-    ets_FloatVec original, shifted, other;
-    fvc->process(Texture(3), FaceGraph(44, 38), original);
-    fvc->process(Shifted(Texture(3), 6, -4), FaceGraph(50, 34), shifted);
-    fvc->process(Texture(4), FaceGraph(44, 38), other);
-    ASSERT_GT(original.size(), 0);
-    EXPECT_GT(Cosine(original, shifted), 0.99f);
-    EXPECT_LT(Cosine(original, other), 0.9f);
-  }
+  ExpectShiftedCopyScoresAboveAnotherTexture(jets);
+  ExpectShiftedCopyScoresAboveAnotherTexture(patches);
 }
 
 TEST_F(ImageTrafoCreators, PatchesTurnWithTheCueAndMirrorWithNegativeSpin) {

@@ -24,10 +24,6 @@ class NormalisedFaceCreators : public testing::Test {
   }
 };
 
-float Cosine(const ets_FloatVec& a, const ets_FloatVec& b) {
-  return a * b / std::sqrt(a.sqrNorm() * b.sqrNorm());
-}
-
 float BlockNorm(const ets_FloatVec& vec, int32_t block, int32_t size) {
   return std::sqrt(vec.subVec(size, block * size).sqrNorm());
 }
@@ -90,17 +86,9 @@ TEST_F(NormalisedFaceCreators, AShiftedFaceGivesTheSameVectorAndAnotherTextureDo
   compact.symmetricE = true;
   compact.weightInfluenceE = 0;
   const vfv_AdvancedFvc advanced = Advanced();
-  const vfr_FeatureVectorCreator* creators[] = {&advanced, &patches, &compact};
-  for (const vfr_FeatureVectorCreator* fvc : creators) {
-    SCOPED_TRACE(fvc->className());
-    ets_FloatVec original, shifted, other;
-    fvc->process(Texture(3), FaceGraph(44, 38), original);
-    fvc->process(Shifted(Texture(3), 6, -4), FaceGraph(50, 34), shifted);
-    fvc->process(Texture(4), FaceGraph(44, 38), other);
-    ASSERT_GT(original.size(), 0);
-    EXPECT_GT(Cosine(original, shifted), 0.99f);
-    EXPECT_LT(Cosine(original, other), 0.9f);
-  }
+  ExpectShiftedCopyScoresAboveAnotherTexture(advanced);
+  ExpectShiftedCopyScoresAboveAnotherTexture(patches);
+  ExpectShiftedCopyScoresAboveAnotherTexture(compact);
 }
 
 TEST_F(NormalisedFaceCreators, RefusesOtherPicturesAndMissingOrWrongCueModels) {
