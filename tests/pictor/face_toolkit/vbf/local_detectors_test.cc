@@ -18,58 +18,9 @@ using namespace test_support;
 using samples::GreyImage;
 using vbf_testing::ToImage;
 
-const vbf_BitParam kEyeBits(2, 0);
-constexpr int kEyeWindow = 8;
-
-egp_SpatialGraph Eyes(float x1, float y1, float x2, float y2) {
-  egp_SpatialGraph graph;
-  graph.appendNode(0, {x1, y1, 0});
-  graph.appendNode(1, {x2, y2, 0});
-  return graph;
-}
-
-// Classifiers of the 8 x 8 bit window centred on an eye of a clean drawn face: the fewer bits
-// differ, the more of them vote for.
-vbf_FullFeature EyeFeature(int eyeX, int eyeY) {
-  vbf_Scanner scanner;
-  scanner.patchWidthE = kEyeWindow;
-  scanner.patchHeightE = kEyeWindow;
-  scanner.maxScaleE = 1;
-  scanner.init(ToImage(vbf_testing::Picture(20, 20, 1, samples::FaceDrawing::kFace, 0)), kEyeBits);
-  EXPECT_TRUE(scanner.goTo(20 + eyeX - kEyeWindow / 2, 20 + eyeY - kEyeWindow / 2));
-  vbf_FullFeature feature;
-  feature.patchWidthE = kEyeWindow;
-  feature.patchHeightE = kEyeWindow;
-  for (int j = 0; j < 8; ++j) {
-    for (int k = 0; k < kEyeWindow; ++k) {
-      feature.mpArrE.append(0xFF);
-      feature.mpArrE.append(static_cast<int32_t>(scanner.windowWords()[k] & 0xFF));
-    }
-    feature.thrArrE.append(static_cast<int16_t>(2 * j + 2));
-    feature.ffcArrE.append(1.0f / 8);
-  }
-  return feature;
-}
-
-template <class Detector>
-Detector EyeDetector() {
-  Detector detector;
-  detector.patchWidthE = kEyeWindow;
-  detector.patchHeightE = kEyeWindow;
-  detector.scanWidthE = 8;
-  detector.scanHeightE = 8;
-  detector.refGraphE = Eyes(7, 9, 17, 9);
-  ebs_ObjectArr features;
-  features.append(ebs_ObjectRef(EyeFeature(7, 9)));
-  features.append(ebs_ObjectRef(EyeFeature(17, 9)));
-  detector.featureArrE = features;
-  detector.bitParamE = kEyeBits;
-  detector.scanNodesE = ege_Cluster2D{{7, 9}, {17, 9}};
-  detector.nodeNameArrE = {"left eye", "right eye"};
-  detector.nodeLabelArrE = {"", ""};
-  // As a module file holds it.
-  return Parse<Detector>(BinaryOf(detector));
-}
+using vbf_testing::EyeDetector;
+using vbf_testing::Eyes;
+using vbf_testing::kEyeBits;
 
 // A face of scale 2 whose eyes lie at (54, 58) and (74, 58).
 eim_ByteImage FacePicture() {

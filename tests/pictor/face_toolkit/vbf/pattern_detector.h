@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/collections/object_arr.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/feature.h"
 #include "pictor/face_toolkit/vbf/scan_detector.h"
@@ -98,6 +99,64 @@ inline vbf_ScanDetector PatternDetector() {
   detector.refGraphE = graph;
   // As a module file would hold it.
   return test_support::Parse<vbf_ScanDetector>(test_support::BinaryOf(detector));
+}
+
+// The bits of the eye detector.
+inline const vbf_BitParam kEyeBits(2, 0);
+inline constexpr int kEyeWindow = 8;
+
+inline egp_SpatialGraph Eyes(float x1, float y1, float x2, float y2) {
+  egp_SpatialGraph graph;
+  graph.appendNode(0, {x1, y1, 0});
+  graph.appendNode(1, {x2, y2, 0});
+  return graph;
+}
+
+// Classifiers of the 8 x 8 bit window centred on an eye of a clean drawn face: the fewer bits
+// differ, the more of them vote for.
+inline vbf_FullFeature EyeFeature(int eyeX, int eyeY) {
+  vbf_Scanner scanner;
+  scanner.patchWidthE = kEyeWindow;
+  scanner.patchHeightE = kEyeWindow;
+  scanner.maxScaleE = 1;
+  scanner.init(ToImage(Picture(20, 20, 1, samples::FaceDrawing::kFace, 0)), kEyeBits);
+  if (!scanner.goTo(20 + eyeX - kEyeWindow / 2, 20 + eyeY - kEyeWindow / 2)) {
+    throw std::logic_error("the drawn eye lies outside the scan");
+  }
+  vbf_FullFeature feature;
+  feature.patchWidthE = kEyeWindow;
+  feature.patchHeightE = kEyeWindow;
+  for (int j = 0; j < 8; ++j) {
+    for (int k = 0; k < kEyeWindow; ++k) {
+      feature.mpArrE.append(0xFF);
+      feature.mpArrE.append(static_cast<int32_t>(scanner.windowWords()[k] & 0xFF));
+    }
+    feature.thrArrE.append(static_cast<int16_t>(2 * j + 2));
+    feature.ffcArrE.append(1.0f / 8);
+  }
+  return feature;
+}
+
+// A local detector of the two eyes of a drawn face, with the eyes of its reference graph at
+// (7, 9) and (17, 9): a vbf_LocalScanDetector or a vbf_AdvancedLocalScanDetector.
+template <class Detector>
+Detector EyeDetector() {
+  Detector detector;
+  detector.patchWidthE = kEyeWindow;
+  detector.patchHeightE = kEyeWindow;
+  detector.scanWidthE = 8;
+  detector.scanHeightE = 8;
+  detector.refGraphE = Eyes(7, 9, 17, 9);
+  ebs_ObjectArr features;
+  features.append(ebs_ObjectRef(EyeFeature(7, 9)));
+  features.append(ebs_ObjectRef(EyeFeature(17, 9)));
+  detector.featureArrE = features;
+  detector.bitParamE = kEyeBits;
+  detector.scanNodesE = ege_Cluster2D{{7, 9}, {17, 9}};
+  detector.nodeNameArrE = {"left eye", "right eye"};
+  detector.nodeLabelArrE = {"", ""};
+  // As a module file holds it.
+  return test_support::Parse<Detector>(test_support::BinaryOf(detector));
 }
 
 }  // namespace vbf_testing
