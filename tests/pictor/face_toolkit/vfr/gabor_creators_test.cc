@@ -236,6 +236,35 @@ TEST(GradPhaseFeatureVectorCreator, DisplacementsAlongAGratingChangeThePhaseAsPr
   EXPECT_EQ(vec, ets_FloatVec({1, 2}));
 }
 
+TEST(GradPhaseFeatureVectorCreator, MirroredFaceGivesThePartnerNodesPhaseChanges) {
+  // As for the jets: in the picture mirrored about the face's middle, the mirrored nodes turn
+  // their rings and directions so that each node measures what its partner measured.
+  const eim_ByteImage picture = Texture(2);
+  eim_ByteImage mirrored = picture;
+  mirrored.mirrorX();
+  vfr_GradPhaseFeatureVectorCreator fvc = GradPhase();
+  fvc.trianglesE = true;
+  // Lower wave numbers are taken from a coarser level of the picture's pyramid, whose pixels do
+  // not mirror onto each other about the face's middle: keep both levels at full resolution.
+  fvc.gaborParamE.createKArr(2, 4, 1.2, 0.75, 3.1416, 2.0);
+  ets_FloatVec plain, back;
+  fvc.process(picture, Face(47.5f, 30), plain);
+  const int32_t block = 2 * 6 * 4 * 2;  // levels x ring x directions x pairs
+  ASSERT_EQ(plain.size(), 6 * block);
+  ets_FloatVec partners(plain.size());
+  const int32_t partner[] = {1, 0, 2, 4, 3, 5};
+  for (int32_t node = 0; node < 6; ++node) {
+    for (int32_t k = 0; k < block; ++k)
+      partners[node * block + k] = plain[partner[node] * block + k];
+  }
+  fvc.mirrorBitE = 31;  // every node carries the node flag
+  fvc.process(mirrored, Face(47.5f, 30), back);
+  EXPECT_GT(Cosine(partners, back), 0.95f);
+  fvc.mirrorBitE = -1;
+  fvc.process(mirrored, Face(47.5f, 30), back);
+  EXPECT_LT(Cosine(partners, back), 0.8f);
+}
+
 TEST(GradPhaseFeatureVectorCreator, AShiftedFaceGivesTheSameVectorAndAnotherTextureDoesNot) {
   const vfr_GradPhaseFeatureVectorCreator fvc = GradPhase();
   ets_FloatVec original, shifted, other;
