@@ -29,10 +29,11 @@ ets_FloatVec vtp_LightEstimator::estimate(const eim_Image& image,
                     "ets_FloatVec vtp_LightEstimator::process( const eim_Image& imageA, const "
                     "egp_SpatialGraph& graphA ) const");
   }
-  vtp_Mesh placed = *mesh;
-  placed.fitToGraph(graph);
+  // Checked before the mesh is placed, so that a graph without the nodes gives neutral light.
   const double distance = refDistanceE.distance(graph);
   if (distance <= 0 || distance > kMostImageWidths * image.width()) return {0, 0, 0, 1};
+  vtp_Mesh placed = *mesh;
+  placed.fitToGraph(graph);
   // A reference value that is not positive would divide by zero; it keeps full resolution.
   const double ratio = refDistanceE.valueE > 0 ? distance / refDistanceE.valueE : 1.0;
   const auto downscale = static_cast<int32_t>(std::clamp(ratio, 1.0, double{INT32_MAX}));

@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/vtp/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -62,12 +63,22 @@ void vtp_Model::create(const vtp_Mesh& mesh, const eim_Image& photo, bool crop, 
   static_cast<vtp_Mesh&>(*this) = mesh;
   ets_IntRect region(0, 0, photo.width(), photo.height());
   if (crop) {
+    // A mesh beside the photo (or an empty one) leaves its corners outside, where they would not
+    // fit an integer: they are held to the photo, and the cut is empty.
     const ets_FloatRect cut = boundingBox().intersection(ets_FloatRect(region));
-    region = ets_IntRect(static_cast<int32_t>(cut.x1()), static_cast<int32_t>(cut.y1()),
-                         static_cast<int32_t>(cut.x2()), static_cast<int32_t>(cut.y2()));
+    const auto corner = [](float value, int32_t size) {
+      return static_cast<int32_t>(std::clamp(value, 0.0f, static_cast<float>(size)));
+    };
+    region = ets_IntRect(corner(cut.x1(), photo.width()), corner(cut.y1(), photo.height()),
+                         corner(cut.x2(), photo.width()), corner(cut.y2(), photo.height()));
   }
   auto& texture = static_cast<eim_Image&>(textureE.create(photo.classId()));
-  vde_DownscaleImageTrafo(region, downscale).process(photo, egp_SpatialGraph(), texture);
+  if (region.isEmpty()) {
+    // The downscale would read an empty region as the whole photo.
+    texture.size(0, 0);
+  } else {
+    vde_DownscaleImageTrafo(region, downscale).process(photo, egp_SpatialGraph(), texture);
+  }
   translate({static_cast<float>(-region.x1()), static_cast<float>(-region.y1()), 0});
   scale(static_cast<float>(1.0 / downscale), nullptr);
   texturePrincipalAltE = principalAltE;

@@ -53,7 +53,7 @@ enum Coverage : uint8_t {
   kReversed = 2,  // a flat face where the texture was reversed
 };
 
-constexpr float kFadePerPixel = 0.99f;
+constexpr double kFadePerPixel = 0.99;
 
 uint8_t toByte(float value) {
   return static_cast<uint8_t>(std::clamp<long>(std::lrint(value), 0, 255));
@@ -180,15 +180,11 @@ class Canvas {
       while (after < widthE && mask[after] != kUncovered) ++after;
       const Pixel leftEdge = pixels[first];
       const Pixel rightEdge = pixels[after - 1];
-      float fade = 1;
       for (int32_t k = 1; k <= first; ++k) {
-        fade *= kFadePerPixel;
-        pixels[first - k] = faded(leftEdge, fade);
+        pixels[first - k] = faded(leftEdge, std::pow(kFadePerPixel, k));
       }
-      fade = 1;
       for (int32_t k = 1; k <= widthE - after; ++k) {
-        fade *= kFadePerPixel;
-        pixels[after - 1 + k] = faded(rightEdge, fade);
+        pixels[after - 1 + k] = faded(rightEdge, std::pow(kFadePerPixel, k));
       }
     }
   }
@@ -223,11 +219,11 @@ class Canvas {
     }
   }
 
-  Pixel faded(Pixel edge, float fade) const {
+  Pixel faded(Pixel edge, double fade) const {
     Pixel background = backgroundE;
     for (int32_t c = 0; c < channelCount(edge); ++c) {
-      const float bg = channel(background, c);
-      channel(edge, c) = toByte(bg + (channel(edge, c) - bg) * fade);
+      const double bg = channel(background, c);
+      channel(edge, c) = toByte(static_cast<float>(bg + (channel(edge, c) - bg) * fade));
     }
     return edge;
   }

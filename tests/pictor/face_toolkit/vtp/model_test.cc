@@ -40,6 +40,13 @@ TEST(ModelTest, CreateCropsAndScalesIntoTexturePixels) {
   EXPECT_EQ(model.posArrE[0], mesh.posArrE[0] * 0.5f);
   EXPECT_EQ(model.texturePrincipalAltE.mat, ets_Float3DMat::scaling(0.5f));
   EXPECT_TOOLKIT_ERROR(model.create(mesh, photo, false, 0), "downscaleA < 1");
+
+  // A mesh beside the photo, or none, gets an empty texture.
+  mesh.translate({500, 0, 0});
+  model.create(mesh, photo, true, 1);
+  EXPECT_EQ(model.textureE.object<eim_ByteImage>().width(), 0);
+  model.create(vtp_Mesh(), photo, true, 1);
+  EXPECT_EQ(model.textureE.object<eim_ByteImage>().width(), 0);
 }
 
 TEST(ModelTest, EditsKeepOneTextureCoordinatePerVertex) {
