@@ -253,6 +253,15 @@ void vde_LocalPoseDetector::mirrorNodeIds(egp_SpatialGraph& graph) const {
   vde_mirrorPoseMat(graph.principalMatE, vde_CONVENTION_0);
 }
 
+ebs_String vde_mirroredName(const ebs_String& name) {
+  // A name with "####" of its own would come back changed; callers refuse such names.
+  ebs_String mirrored = name;
+  mirrored.replace("Left", "####");
+  mirrored.replace("Right", "Left");
+  mirrored.replace("####", "Right");
+  return mirrored;
+}
+
 ebs_IntArr vde_LocalPoseDetector::idMap(const ebs_IntAssoc& registry) const {
   constexpr const char* kSignature =
       "ebs_IntArr vde_LocalPoseDetector::idMap( const ebs_IntAssoc& assocA ) const";
@@ -264,12 +273,8 @@ ebs_IntArr vde_LocalPoseDetector::idMap(const ebs_IntAssoc& registry) const {
       throw ert_Error("%s:\npartial string '####' is used as indentifyer in node registry",
                       kSignature);
     }
-    ebs_String partner = name;
-    partner.replace("Left", "####");
-    partner.replace("Right", "Left");
-    partner.replace("####", "Right");
     int32_t partnerId = 0;
-    if (!registry.key(partner, partnerId)) continue;
+    if (!registry.key(vde_mirroredName(name), partnerId)) continue;
     const int32_t id = registry.keyAt(position);
     const bool known = pairs.count(id) > 0;
     if (!known) {

@@ -109,4 +109,7 @@ class vde_LocalPoseDetector : public vde_LocalDetector {
   const vde_LocalDetector& detector() const;
 };
 
+// The landmark name with "Left" and "Right" exchanged, as partner nodes are named.
+ebs_String vde_mirroredName(const ebs_String& name);
+
 }  // namespace pictor

@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vcf/specs.h"
+#include "pictor/face_toolkit/vde/local_detectors.h"
 
 namespace pictor {
 
@@ -147,20 +148,6 @@ bool startsWith(const std::string& text, const char* prefix, const char** rest) 
 
 int32_t integerOf(const char* text) { return static_cast<int32_t>(std::strtol(text, nullptr, 10)); }
 
-// "Left" and "Right" exchanged.
-std::string mirroredName(std::string name) {
-  const auto replaceAll = [&name](const std::string& from, const std::string& to) {
-    for (size_t at = name.find(from); at != std::string::npos;
-         at = name.find(from, at + to.size())) {
-      name.replace(at, from.size(), to);
-    }
-  };
-  replaceAll("Left", "####");
-  replaceAll("Right", "Left");
-  replaceAll("####", "Right");
-  return name;
-}
-
 }  // namespace
 
 void vlf_configure(vlf_Feature& feature, const ebs_String& command) {
@@ -224,7 +211,7 @@ ebs_IntArr vlf_leftRightIdMap(const ebs_IntAssoc& registry) {
                       "ebs_IntArr vlf_leftRightIdMap( const ebs_IntAssoc& assocA )");
     }
     int32_t right = 0;
-    if (!registry.key(ebs_String(mirroredName(name)), right)) continue;
+    if (!registry.key(vde_mirroredName(ebs_String(name)), right)) continue;
     const int32_t left = registry.keyAt(i);
     if (!listed(left)) {
       pairs.append(left);
@@ -245,7 +232,7 @@ int32_t vlf_mirrorId(const ebs_IntAssoc& registry, int32_t id) {
                     "int32 vlf_mirrorId( const ebs_IntAssoc& assocA, int32 idA )");
   }
   int32_t partner = id;
-  return registry.key(ebs_String(mirroredName(name.str())), partner) ? partner : id;
+  return registry.key(vde_mirroredName(name), partner) ? partner : id;
 }
 
 }  // namespace pictor

@@ -263,6 +263,18 @@ void drawSurface(Canvas<Pixel>& canvas, const vtp_Mesh& mesh) {
   }
 }
 
+// A textured face that is drawn in its face colour: reversed where it faces the viewer, so that
+// the row pass can refill it, and uncovered where it is turned away.
+template <class Pixel>
+void fillFlat(Canvas<Pixel>& canvas, const ets_Float3DVec (&s)[3], const ets_Float3DVec& normal) {
+  const Pixel colour = fromColour<Pixel>(canvas.renderer().faceColour(normal));
+  const uint8_t coverage = normal.z >= 0 ? kReversed : kUncovered;
+  canvas.fill(s, normal, [&](int32_t, float, Pixel& pixel, uint8_t& mask) {
+    pixel = colour;
+    mask = coverage;
+  });
+}
+
 // The texture of a pixel, as the plain texture modes write it.
 template <class Pixel>
 Pixel textureAt(const eim_Image& texture, const ets_Float2DVec& at);
@@ -303,12 +315,7 @@ void drawTexture(Canvas<Pixel>& canvas, const vtp_Model& model) {
     const bool flat =
         (textureZ < 0 && !renderer.renderReversedE) || (normal.z < 0 && !renderer.renderInsideE);
     if (flat) {
-      const Pixel colour = fromColour<Pixel>(renderer.faceColour(normal));
-      const uint8_t coverage = normal.z >= 0 ? kReversed : kUncovered;
-      canvas.fill(s, normal, [&](int32_t, float, Pixel& pixel, uint8_t& mask) {
-        pixel = colour;
-        mask = coverage;
-      });
+      fillFlat(canvas, s, normal);
       continue;
     }
     canvas.fill(s, normal, [&](int32_t x, float yc, Pixel& pixel, uint8_t& mask) {
@@ -377,12 +384,7 @@ void drawSymMorph(Canvas<Pixel>& canvas, const vtp_Model& model) {
     const bool flat = (ownZ < 0 && mirrorZ < 0 && !renderer.renderReversedE) ||
                       (normal.z < 0 && !renderer.renderInsideE);
     if (flat) {
-      const Pixel colour = fromColour<Pixel>(renderer.faceColour(normal));
-      const uint8_t coverage = normal.z >= 0 ? kReversed : kUncovered;
-      canvas.fill(s, normal, [&](int32_t, float, Pixel& pixel, uint8_t& mask) {
-        pixel = colour;
-        mask = coverage;
-      });
+      fillFlat(canvas, s, normal);
       continue;
     }
     const ets_Triangle3D screen = triangleOf(model.posArrE, t);

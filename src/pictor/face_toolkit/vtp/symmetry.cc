@@ -3,6 +3,7 @@
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vde/local_detectors.h"
 
 namespace pictor {
 
@@ -15,12 +16,8 @@ ebs_ObjectISet vtp_symmetryMap(const ebs_IntAssoc& nodeRegistry) {
       throw ert_Error("%s:\npartial string '####' is used as indentifyer in node registry",
                       "ebs_ObjectISet vtp_symmetryMap( const ebs_IntAssoc& nodeRegistryA )");
     }
-    ebs_String partner = name;
-    partner.replace("Left", "####");
-    partner.replace("Right", "Left");
-    partner.replace("####", "Right");
     int32_t partnerId = 0;
-    if (!nodeRegistry.key(partner, partnerId)) continue;
+    if (!nodeRegistry.key(vde_mirroredName(name), partnerId)) continue;
     const int32_t id = nodeRegistry.keyAt(position);
     map.set(id, ebs_IntObj(partnerId));
     map.set(partnerId, ebs_IntObj(id));
