@@ -15,6 +15,15 @@
 
 namespace pictor {
 
+// a x b for the extents of a pass, a and b at least 0. Anything beyond the int32 range fails the
+// checks, so the product saturates at 2^40 instead of wrapping: sizes and steps from a file can
+// multiply to more than 64 bits hold.
+inline int64_t vin_extent(int64_t a, int64_t b) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  if (a == 0 || b == 0) return 0;
+  return a > kFar / b ? kFar : a * b;
+}
+
 inline int64_t vin_valueCount(const vin_Image& image) { return image.size(); }
 inline int64_t vin_valueCount(const vin_Int8Image& image) { return image.valueCount(); }
 
@@ -86,22 +95,23 @@ struct vin_ConvGeometry {
     check.inside(rOff.x, rOff.y, int64_t{rSize.w} * rBundle, rSize.h, rImg);
     if (patchLength() == 0) return;
     const int64_t tapColumns =
-        int64_t{fBundle} * ((int64_t{kernelSize.w} - 1) * kernelSpacing.x + 1);
-    const int64_t tapRows = (int64_t{kernelSize.h} - 1) * kernelSpacing.y + 1;
-    check.inside(fOff.x, fOff.y, (int64_t{rSize.w} - 1) * step.x * fBundle + tapColumns,
-                 (int64_t{rSize.h} - 1) * step.y + tapRows, fImg);
+        vin_extent(fBundle, vin_extent(kernelSize.w - 1, kernelSpacing.x) + 1);
+    const int64_t tapRows = vin_extent(kernelSize.h - 1, kernelSpacing.y) + 1;
+    check.inside(fOff.x, fOff.y, vin_extent(vin_extent(rSize.w - 1, step.x), fBundle) + tapColumns,
+                 vin_extent(rSize.h - 1, step.y) + tapRows, fImg);
   }
 
   // visit(input position, output position) for every output pixel, row by row.
   template <class Visit>
   void forEachPosition(const vin_Offset& fOff, const vin_Offset& rOff, Visit visit) const {
+    // Without kernels nothing is written; the checks leave r size unbounded then.
+    if (rBundle == 0) return;
+    // Positions are computed from the indices, so that none lies beyond the checked extent.
     for (int32_t i = 0; i < rSize.h; ++i) {
-      vin_Offset in(fOff.x, fOff.y + i * step.y);
-      vin_Offset out(rOff.x, rOff.y + i);
       for (int32_t c = 0; c < rSize.w; ++c) {
-        visit(in, out);
-        out.x += rBundle;
-        in.x += step.x * fBundle;
+        visit(vin_Offset(fOff.x + static_cast<int32_t>(int64_t{c} * step.x * fBundle),
+                         fOff.y + static_cast<int32_t>(int64_t{i} * step.y)),
+              vin_Offset(rOff.x + c * rBundle, rOff.y + i));
       }
     }
   }
@@ -143,8 +153,9 @@ struct vin_ConvPoolGeometry {
     if (poolSteps.w == 0 || poolSteps.h == 0) return;
     check.inside(rOff.x, rOff.y, int64_t{poolSteps.w} * rBundle, poolSteps.h, rImg);
     if (poolSize.w == 0 || poolSize.h == 0 || patchLength() == 0) return;
-    const int64_t lastColumn = (int64_t{poolSize.w} * poolSteps.w - 1) * convStep.x;
-    const int64_t lastRow = int64_t{poolSize.h} * convStep.y * (poolSteps.h - 1) + poolSize.h - 1;
+    const int64_t lastColumn = vin_extent(vin_extent(poolSize.w, poolSteps.w) - 1, convStep.x);
+    const int64_t lastRow =
+        vin_extent(vin_extent(poolSize.h, convStep.y), poolSteps.h - 1) + poolSize.h - 1;
     check.inside(fOff.x, fOff.y, lastColumn + patchSize().w, lastRow + kernelSize.h, fImg);
   }
 
@@ -153,20 +164,19 @@ struct vin_ConvPoolGeometry {
   template <class Start, class Conv, class Finish>
   void forEachWindow(const vin_Offset& fOff, const vin_Offset& rOff, Start start, Conv conv,
                      Finish finish) const {
+    // Without kernels nothing is written; the checks leave pool steps unbounded then.
+    if (rBundle == 0) return;
     for (int32_t i = 0; i < poolSteps.h; ++i) {
-      vin_Offset out(rOff.x, rOff.y + i);
       for (int32_t window = 0; window < poolSteps.w; ++window) {
         start();
         for (int32_t j = 0; j < poolSize.h; ++j) {
-          vin_Offset in(fOff.x + poolSize.w * convStep.x * window,
-                        fOff.y + poolSize.h * convStep.y * i + j);
+          const int64_t y = int64_t{poolSize.h} * convStep.y * i + j;
           for (int32_t k = 0; k < poolSize.w; ++k) {
-            conv(in);
-            in.x += convStep.x;
+            const int64_t x = (int64_t{poolSize.w} * window + k) * convStep.x;
+            conv(vin_Offset(fOff.x + static_cast<int32_t>(x), fOff.y + static_cast<int32_t>(y)));
           }
         }
-        finish(out);
-        out.x += rBundle;
+        finish(vin_Offset(rOff.x + window * rBundle, rOff.y + i));
       }
     }
   }
@@ -190,17 +200,21 @@ struct vin_MaxPoolGeometry {
     if (steps.w == 0 || steps.h == 0 || fBundle == 0) return;
     check.inside(rOff.x, rOff.y, int64_t{steps.w} * fBundle, steps.h, rImg);
     if (poolArea.w == 0 || poolArea.h == 0) return;
-    check.inside(fOff.x, fOff.y,
-                 (int64_t{steps.w} - 1) * step.x * fBundle + int64_t{poolArea.w} * fBundle,
-                 (int64_t{steps.h} - 1) * step.y + poolArea.h, fImg);
+    check.inside(
+        fOff.x, fOff.y,
+        vin_extent(vin_extent(steps.w - 1, step.x), fBundle) + vin_extent(poolArea.w, fBundle),
+        vin_extent(steps.h - 1, step.y) + poolArea.h, fImg);
   }
 
   // visit(window start, output position) for every window, row by row.
   template <class Visit>
   void forEachWindow(const vin_Offset& fOff, const vin_Offset& rOff, Visit visit) const {
+    // Without channels nothing is written; the checks leave steps unbounded then.
+    if (fBundle == 0) return;
     for (int32_t i = 0; i < steps.h; ++i) {
       for (int32_t j = 0; j < steps.w; ++j) {
-        visit(vin_Offset(fOff.x + j * step.x * fBundle, fOff.y + i * step.y),
+        visit(vin_Offset(fOff.x + static_cast<int32_t>(int64_t{j} * step.x * fBundle),
+                         fOff.y + static_cast<int32_t>(int64_t{i} * step.y)),
               vin_Offset(rOff.x + j * fBundle, rOff.y + i));
       }
     }
@@ -231,6 +245,8 @@ struct vin_BundleRows {
   template <class Value, class Visit>
   void forEachBundle(const vin_Offset& fOff, const vin_Offset& rOff, const Value* fValues,
                      int32_t fWidth, Value* rValues, int32_t rWidth, Visit visit) const {
+    // Without values nothing is written; the checks leave the rows unbounded then.
+    if (xBundles == 0 || fBundle == 0) return;
     for (int32_t i = 0; i < rArea.h; ++i) {
       const Value* in = fValues + int64_t{fOff.y + i} * fWidth + fOff.x;
       Value* out = rValues + int64_t{rOff.y + i} * rWidth + rOff.x;

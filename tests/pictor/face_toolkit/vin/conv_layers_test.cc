@@ -375,6 +375,24 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   EXPECT_EQ(stack.size(), 0);
 }
 
+TEST(WeightLayers, ExtentsOfHugeStoredSizesDoNotWrap) {
+  EXPECT_EQ(vin_extent(3, 4), 12);
+  EXPECT_EQ(vin_extent(0, INT64_MAX), 0);
+  EXPECT_EQ(vin_extent(int64_t{1} << 22, int64_t{1} << 42), int64_t{1} << 40);
+
+  // (r size.w - 1) x step.x x f bundle = 2^22 x 2^21 x 2^21 = 2^64: taken modulo 2^64, the input
+  // would need only the 2^21 columns of one patch.
+  constexpr int32_t kBundle = 1 << 21;
+  vin_BundledConvLayer layer;
+  layer.geometryE.fBundle = kBundle;
+  layer.geometryE.kernelSize = vin_ImageSize(1, 1);
+  layer.geometryE.rSize = vin_ImageSize((1 << 22) + 1, 1);
+  layer.geometryE.step = ets_Int2DVec(kBundle, 1);
+  const vin_Image input(kBundle, 1, 0);
+  vin_Image output(1, 1, 0);
+  EXPECT_TOOLKIT_ERROR(layer.fwdMap(input, output), "does not fit into image (2097152,1)");
+}
+
 TEST(WeightLayers, StreamTheirFieldsUnderTheirLabels) {
   std::mt19937 random(17);
   const vin_BundledConvLayer conv = MakeConv(kConvCases[2], random);
