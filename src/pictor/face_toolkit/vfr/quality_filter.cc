@@ -111,7 +111,8 @@ void vfr_QualityFilter::inProcess() const {
   const epi_CommonDCR& carrier = inputDCR();
   const auto& picture = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
   const egp_SpatialGraph& landmarks = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
-  if (!bandMaskBuiltE) buildBandMask();
+  // New bands alone wait for a reset, but a mask of another size would be read past its end.
+  if (!bandMaskBuiltE || bandMaskE.width() != workWidthE) buildBandMask();
   resultsE = vfr_FaceQuality();
   vfr_FaceQuality& q = resultsE;
 

@@ -134,6 +134,22 @@ TEST(VfrQualityFilter, OverexposureNeedsABrightMaximumAndEnoughSaturatedPixels) 
   }
 }
 
+TEST(VfrQualityFilter, KeepsItsBandsUntilResetButFollowsANewWorkWidth) {
+  const eim_ByteImage grating = Picture([](int32_t x, int32_t) {
+    return static_cast<uint8_t>(128 + 60 * std::cos(2 * kPi * 30 * x / kSide));
+  });
+  vfr_QualityFilter filter = Filter();
+  const float middle = Measure(filter, grating).sharpness;
+  filter.middleFrequencyBandE = 40;  // the grating would now be in the low band
+  EXPECT_EQ(Measure(filter, grating).sharpness, middle);
+  filter.reset();
+  EXPECT_LT(Measure(filter, grating).sharpness, middle / 2);
+
+  filter.workWidthE = 64;  // a smaller face: the mask must follow without a reset
+  const vfr_FaceQuality& small = Measure(filter, grating);
+  EXPECT_TRUE(std::isfinite(small.sharpness));
+}
+
 TEST(VfrQualityFilter, StoresItsLabelsWithTabs) {
   const std::string text = test_support::TextOf(Filter());
   EXPECT_NE(text.find("work width =\t\t\t\t128\n"), std::string::npos) << text;
