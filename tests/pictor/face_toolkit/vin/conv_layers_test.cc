@@ -170,12 +170,15 @@ TEST(ConvPoolLayer, TakesTheLargestConvolutionOfEachWindow) {
   layer.weightsE[0] = RandomImage(4, 2, random, -0.2f, 0.2f);
   // All products negative: the maxima must not stay at their start.
   layer.weightsE[1].init(4, 2, -0.5f);
-  const vin_Image input = RandomImage(16, 8, random, 0.1f, 1.0f);
+  layer.rExpE = -4;  // sums down to -4 need codes of 2^-4
+  // Positive codes q / 128, exact at exponent -7.
+  std::uniform_int_distribution<int> code(13, 127);
+  vin_Image input(16, 8, 0);
+  for (int32_t i = 0; i < input.size(); ++i) input.data()[i] = code(random) / 128.0f;
   const vin_Offset fOff(2, 1);
   vin_Image output(6, 2, 0);
   layer.fwdMap(fOff, vin_Offset(0, 0), input, output);
 
-  vin_Image codes(6, 2, 0);
   for (int32_t i = 0; i < 2; ++i) {
     for (int32_t window = 0; window < 3; ++window) {
       for (int32_t m = 0; m < 2; ++m) {
@@ -201,7 +204,8 @@ TEST(ConvPoolLayer, TakesTheLargestConvolutionOfEachWindow) {
     }
   }
 
-  // The 8-bit twin keeps the least negative raw sum as well.
+  // The 8-bit twin keeps the least negative raw sum as well, within its quantisation error: half
+  // a result unit, and half a kernel unit for each of the 8 taps of values below 1.
   const ebs_ObjectRef converted = layer.convertToInt8();
   const auto& twin = converted.object<vin_BundledConvPoolInt8Layer>();
   EXPECT_EQ(twin.fBundle(), 2);
@@ -210,7 +214,13 @@ TEST(ConvPoolLayer, TakesTheLargestConvolutionOfEachWindow) {
   result.init(6, 2, 0, 0);
   ebs_ObjectStack stack;
   twin.fwdMap(fOff, vin_Offset(0, 0), Codes(input), result, stack);
+  EXPECT_EQ(result.exp(), -4);
   for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t x = 0; x < 6; ++x) {
+      const double bound =
+          0.5 * std::ldexp(1.0, -4) + 8 * 0.5 * std::ldexp(1.0, twin.weightsE[x % 2].exp()) + 1e-6;
+      EXPECT_NEAR(result.row(i)[x] * std::ldexp(1.0, -4), output.at(x, i), bound) << x << "," << i;
+    }
     for (int32_t window = 0; window < 3; ++window) {
       EXPECT_LT(result.row(i)[window * 2 + 1], 0);
     }
