@@ -131,7 +131,8 @@ TEST(LocalTopologyDetectorTest, FitMovesTheGraphToTheMeasurements) {
   expectSamePositions(out, scene.face, 0.5f);
 
   scene.detector.symmetryMapE.release();
-  scene.detector.process(scene.photo, scene.face, out);
+  EXPECT_EQ(scene.detector.process(scene.photo, scene.face, out), 1);  // no mirrored run
+  EXPECT_EQ(scene.probe(0).sizesE.size(), 3);
   egp_SpatialGraph shifted = scene.face;
   shifted.translate2D({8, 0});
   expectSamePositions(out, shifted, 0.5f);

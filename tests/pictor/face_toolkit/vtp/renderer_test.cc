@@ -126,6 +126,22 @@ TEST(RendererTest, BackgroundFadesFromTheBorder) {
   for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(image.at(x, 4), plain.at(x, 4));
 }
 
+TEST(RendererTest, FrontalMethodTakesTheMoreFrontalMirrorTexture) {
+  vtp_Model model = test_fixtures::TexturedSquare();
+  model.symMapE = {1, 0, 3, 2};
+  model.refArrE[2] = {10, 5, 0};  // the right triangle's texture squeezed to half its height
+  vtp_Renderer renderer;
+  eim_ByteImage own;
+  renderer.render(model, own, 20, 20);
+  renderer.textureRenderMethodE = vtp_Renderer::kFrontalTexture;
+  eim_ByteImage frontal;
+  renderer.render(model, frontal, 20, 20);
+  // The ramp rises to the right: the mirror texture of pixel (8, 2) lies on the left.
+  EXPECT_GT(own.at(8, 2), 90);
+  EXPECT_LT(frontal.at(8, 2), 60);
+  EXPECT_EQ(frontal.at(1, 8), own.at(1, 8));  // the left triangle keeps its own
+}
+
 TEST(RendererTest, MorphBlendsWithTheMirrorTexture) {
   vtp_Renderer renderer;
   renderer.textureRenderMethodE = vtp_Renderer::kSymMorphTexture;
