@@ -114,29 +114,40 @@ TEST(GaborFeatureVectorCreator, MirroringSwapsOpposedDirectionsAndNegatesTheFirs
   for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(eight[i].abs, expected8[i]) << i;
 }
 
-TEST(GaborFeatureVectorCreator, MirroredFaceGivesTheMirroredJets) {
-  // The picture mirrored left to right about x = 47.5 (the warps put pixel centres at whole
-  // numbers). The face is symmetric about that line, so its landmarks stay; each node
-  // now sees the mirror image of its partner across the face. Mirroring the jets of every node
-  // makes them those of the partner, up to sampling between pixels.
+// The face is symmetric about x = 47.5, where the picture is mirrored left to right (the warps
+// put pixel centres at whole numbers), so each node of the mirrored picture sees the mirror image
+// of its partner across the face. With every node marked (bit 31 is the node flag), the creator
+// gives each node what its partner gave on the picture, up to sampling between pixels; unmarked,
+// it does not.
+template <class Creator>
+void ExpectMarkedNodesMatchTheirPartners(Creator fvc, float match, float mismatch) {
   const eim_ByteImage picture = Texture(2);
   eim_ByteImage mirrored = picture;
   mirrored.mirrorX();
-  vfr_GaborFeatureVectorCreator fvc = Jets();
   ets_FloatVec plain, back;
+  fvc.mirrorBitE = -1;
   fvc.process(picture, Face(47.5f, 30), plain);
-  ets_FloatVec partners(48);
+  const int32_t block = plain.size() / 6;
+  ASSERT_GT(block, 0);
+  ets_FloatVec partners(plain.size());
   const int32_t partner[] = {1, 0, 2, 4, 3, 5};
-  for (int32_t node = 0; node < 6; ++node) {
-    for (int32_t k = 0; k < 8; ++k) partners[node * 8 + k] = plain[partner[node] * 8 + k];
+  for (int32_t i = 0; i < plain.size(); ++i) {
+    partners[i] = plain[partner[i / block] * block + i % block];
   }
-  fvc.mirrorBitE = 31;  // every node carries the node flag
+  fvc.mirrorBitE = 31;
   fvc.process(mirrored, Face(47.5f, 30), back);
-  EXPECT_GT(Cosine(partners, back), 0.99f);
+  EXPECT_GT(Cosine(partners, back), match);
   fvc.mirrorBitE = -1;
   fvc.process(mirrored, Face(47.5f, 30), back);
-  EXPECT_LT(Cosine(partners, back), 0.95f);
+  EXPECT_LT(Cosine(partners, back), mismatch);
+}
 
+TEST(GaborFeatureVectorCreator, MirroredFaceGivesTheMirroredJets) {
+  ExpectMarkedNodesMatchTheirPartners(Jets(), 0.99f, 0.95f);
+
+  const eim_ByteImage picture = Texture(2);
+  vfr_GaborFeatureVectorCreator fvc = Jets();
+  ets_FloatVec back;
   fvc.mirrorBitE = 31;
   fvc.gaborParamE.setKernel(0, {1, 0}, 3, 2);
   EXPECT_EQ(ErrorOf([&] { fvc.process(picture, Face(47.5f, 30), back); }),
@@ -237,32 +248,13 @@ TEST(GradPhaseFeatureVectorCreator, DisplacementsAlongAGratingChangeThePhaseAsPr
 }
 
 TEST(GradPhaseFeatureVectorCreator, MirroredFaceGivesThePartnerNodesPhaseChanges) {
-  // As for the jets: in the picture mirrored about the face's middle, the mirrored nodes turn
-  // their rings and directions so that each node measures what its partner measured.
-  const eim_ByteImage picture = Texture(2);
-  eim_ByteImage mirrored = picture;
-  mirrored.mirrorX();
+  // Marked nodes turn their rings and directions, so each measures what its partner measured.
   vfr_GradPhaseFeatureVectorCreator fvc = GradPhase();
   fvc.trianglesE = true;
   // Lower wave numbers are taken from a coarser level of the picture's pyramid, whose pixels do
   // not mirror onto each other about the face's middle: keep both levels at full resolution.
   fvc.gaborParamE.createKArr(2, 4, 1.2, 0.75, 3.1416, 2.0);
-  ets_FloatVec plain, back;
-  fvc.process(picture, Face(47.5f, 30), plain);
-  const int32_t block = 2 * 6 * 4 * 2;  // levels x ring x directions x pairs
-  ASSERT_EQ(plain.size(), 6 * block);
-  ets_FloatVec partners(plain.size());
-  const int32_t partner[] = {1, 0, 2, 4, 3, 5};
-  for (int32_t node = 0; node < 6; ++node) {
-    for (int32_t k = 0; k < block; ++k)
-      partners[node * block + k] = plain[partner[node] * block + k];
-  }
-  fvc.mirrorBitE = 31;  // every node carries the node flag
-  fvc.process(mirrored, Face(47.5f, 30), back);
-  EXPECT_GT(Cosine(partners, back), 0.95f);
-  fvc.mirrorBitE = -1;
-  fvc.process(mirrored, Face(47.5f, 30), back);
-  EXPECT_LT(Cosine(partners, back), 0.8f);
+  ExpectMarkedNodesMatchTheirPartners(fvc, 0.95f, 0.8f);
 }
 
 TEST(GradPhaseFeatureVectorCreator, AShiftedFaceGivesTheSameVectorAndAnotherTextureDoesNot) {
