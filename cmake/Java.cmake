@@ -41,7 +41,7 @@ foreach(file IN LISTS java_tests)
     FAIL_REGULAR_EXPRESSION "WARNING in native method;WARNING: JNI local refs")
 endforeach()
 
-# java_tests_<folder> builds just what the tests in that folder need.
+# java_tests_<folder> builds just what the tests in that folder need; system/ needs all three.
 get_property(sample_data GLOBAL PROPERTY SAMPLE_DATA)
 set(folders pictor vocalis mirroring)
 set(libraries pictor vocalis jskyraservice)
@@ -53,6 +53,8 @@ foreach(folder library IN ZIP_LISTS folders libraries)
   add_dependencies(java_tests_${folder} java_classes ${library} ${data})
   add_dependencies(java_tests java_tests_${folder})
 endforeach()
+add_custom_target(java_tests_system)
+add_dependencies(java_tests_system java_tests_pictor java_tests_vocalis java_tests_mirroring)
 add_dependencies(java_tests_pictor hostgl)
 add_dependencies(java_tests_vocalis vocalis_with_sample_stages)
 

@@ -13,6 +13,7 @@ import com.velmor.android.tarnel.brevin_mirroring.JSkyraLogger;
 import com.velmor.android.tarnel.brevin_mirroring.JSkyraService;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
+import java.lang.reflect.Method;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -163,12 +164,13 @@ class SessionTest {
     assertTrue(log.contains("The listener of event 2 threw"));
   }
 
-  @Test
-  void releasingTheServiceEndsItsSession() throws Exception {
+  @ParameterizedTest
+  @ValueSource(strings = {"close", "finalize"})
+  void releasingTheServiceEndsItsSession(String release) throws Exception {
     service.createSource("wlan0", "tv", "{\"displayId\": 1}", FLAG_TDLS);
     expect("connected 1 0");
     HostLog ending = new HostLog();
-    service.close();
+    call(service, release);
     eventThreads.iterator().next().join(30_000);
     assertEquals(
         List.of(
@@ -200,8 +202,9 @@ class SessionTest {
     expect("connected 0 0");
   }
 
-  @Test
-  void theLoggerWritesWhatASourceReported(@TempDir Path folder) throws Exception {
+  @ParameterizedTest
+  @ValueSource(strings = {"close", "finalize"})
+  void theLoggerWritesWhatASourceReported(String release, @TempDir Path folder) throws Exception {
     JSkyraLogger logger = new JSkyraLogger(new Context(), "casting");
     service.setLogger(logger);
     create(true, "{\"onStart\": [-9, \"stopped\"]}");
@@ -216,9 +219,16 @@ class SessionTest {
     assertFalse(logger.collectData(new FileDescriptor()));
     assertEquals(List.of("Failed to write log (-9)"), log.after("E/JSkyraLogger: "));
     assertThrows(IllegalArgumentException.class, () -> logger.collectData(null));
-    logger.close();
+    call(logger, release);
     assertThrows(IllegalStateException.class, () -> logger.collectData(FileDescriptor.out));
     assertThrows(IllegalArgumentException.class, () -> service.setLogger(logger));
+  }
+
+  /** Calls a method without arguments, also the finalizer that the collector would call. */
+  private static void call(Object peer, String method) throws Exception {
+    Method release = peer.getClass().getDeclaredMethod(method);
+    release.setAccessible(true);
+    release.invoke(peer);
   }
 
   private void create(boolean source, String config) {
