@@ -40,11 +40,8 @@ const char* expectedNetName<vin_Int8Net>() {
 }
 
 // The patch's pixels row by row; a patch read from a stream points at none.
-const uint8_t* pixelsOf(const vlf_Patch& patch, const char* className) {
-  if (!patch.pixelE) {
-    throw ert_Error("%s:\npatch is not placed on an image",
-                    ert_format("void %s::patchImage( const vlf_Patch& patchA ) const", className));
-  }
+const uint8_t* pixelsOf(const vlf_Patch& patch, const char* signature) {
+  if (!patch.pixelE) throw ert_Error("%s:\npatch is not placed on an image", signature);
   return patch.pixelE;
 }
 
@@ -125,7 +122,8 @@ EBS_DEFINE_CLASS(vin_Feature);
 void vin_Feature::describe(ebs_Schema<Self>& s) { describeFeature(s); }
 
 void vin_Feature::patchImage(const vlf_Patch& patch, vin_Image& image) const {
-  const uint8_t* pixels = pixelsOf(patch, className());
+  const uint8_t* pixels = pixelsOf(
+      patch, "void vin_Feature::patchImage( const vlf_Patch& patchA, vin_Image& imageA ) const");
   const int32_t w = patch.widthE;
   const int32_t h = patch.heightE;
   image.size(w, h);
@@ -184,7 +182,9 @@ void vin_Int8Feature::checkNet() {
 }
 
 void vin_Int8Feature::patchImage(const vlf_Patch& patch, vin_Int8Image& image) const {
-  const uint8_t* pixels = pixelsOf(patch, className());
+  const uint8_t* pixels = pixelsOf(patch,
+                                   "void vin_Int8Feature::patchImage( const vlf_Patch& patchA, "
+                                   "vin_Int8Image& imageA ) const");
   const int32_t w = patch.widthE;
   const int32_t h = patch.heightE;
   image.size(vin_ImageSize(w, h));

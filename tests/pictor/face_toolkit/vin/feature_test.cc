@@ -129,6 +129,11 @@ TEST(NetFeature, ChecksItsNetworkAndPatch) {
   EXPECT_TOOLKIT_ERROR(
       feature.activity(PatchOf(wide, 3)),
       "float vin_Feature::activity( const vlf_Patch& patchA ) const:\npatch size mismatch");
+  // A patch as read from a stream points at no pixels.
+  const vlf_Patch unplaced(2, 2, 2, 2, 3);
+  EXPECT_TOOLKIT_ERROR(feature.activity(unplaced),
+                       "void vin_Feature::patchImage( const vlf_Patch& patchA, vin_Image& imageA ) "
+                       "const:\npatch is not placed on an image");
   for (const float angle : {90.0f, 0.0f}) {
     EXPECT_TOOLKIT_ERROR(feature.roll(angle),
                          "void vin_Feature::roll( float angleA ):\nFunction is not implemented");
