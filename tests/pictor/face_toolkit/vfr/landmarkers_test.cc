@@ -169,6 +169,17 @@ TEST(VfrVdeLandmarker, AddsThePoseAndPlacesTheSdkGraphOnTheLandmarks) {
   const egp_SpatialGraph& placed = face.spatialGraph(epi_TOOLKIT_GRAPH);
   ExpectAt(placed, expected);
   EXPECT_TRUE(placed.principalMatE == turned);
+
+  // Turned by the pan first, the eyes of the sdk graph draw closer, so the fit onto the found
+  // eyes enlarges it: the shared nodes still land on the landmarks, the chin lands lower.
+  landmarker.depthSdkGraphE = true;
+  const egp_SpatialGraph deep =
+      RunModule(landmarker, FaceCarrier()).spatialGraph(epi_TOOLKIT_GRAPH);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(deep.node(i).posE.x, expected.node(i).posE.x, 1e-3) << i;
+    EXPECT_NEAR(deep.node(i).posE.y, expected.node(i).posE.y, 1e-3) << i;
+  }
+  EXPECT_GT(deep.node(4).posE.y, expected.node(4).posE.y + 0.1f);
 }
 
 TEST(VfrVdeLandmarker, ReportsAMissingOrWrongDetector) {
@@ -182,24 +193,29 @@ TEST(VfrVdeLandmarker, ReportsAMissingOrWrongDetector) {
             std::string::npos);
 }
 
-TEST(VfrVdeLandmarker, TurnsAnOldCollectionOfDetectorsIntoASequence) {
+// The landmarker's text as version 101 wrote it, with that detector.
+std::string Version101Text(const ebs_Object& detector) {
   vfr_VdeLandmarker landmarker;
+  landmarker.detectorE = detector;
+  landmarker.confExpE = 3;
+  std::string text = test_support::TextOf(landmarker);
+  text.replace(text.find("1.05"), 4, "1.01");
+  for (const char* label : {"pose estimator =", "depth sdk graph =", "allow color ="}) {
+    const auto at = text.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    text.erase(at, text.find('\n', at) - at + 1);
+  }
+  return text;
+}
+
+TEST(VfrVdeLandmarker, TurnsAnOldCollectionOfDetectorsIntoASequence) {
   ebs_ObjectArr collections;
   for (int32_t i = 0; i < 2; ++i) {
     ebs_ObjectArr members;
     members.append(vpf_LocalDetector());
     collections.append(members);
   }
-  landmarker.detectorE = collections;
-  landmarker.confExpE = 3;
-  std::string text = test_support::TextOf(landmarker);
-  text.replace(text.find("1.05"), 4, "1.01");
-  for (const char* label : {"pose estimator =", "depth sdk graph =", "allow color ="}) {
-    const auto at = text.find(label);
-    ASSERT_NE(at, std::string::npos) << label;
-    text.erase(at, text.find('\n', at) - at + 1);
-  }
-  const auto read = test_support::Parse<vfr_VdeLandmarker>(text);
+  const auto read = test_support::Parse<vfr_VdeLandmarker>(Version101Text(collections));
   const auto* sequence = read.detectorE.as<vde_LocalDetectorSequence>();
   ASSERT_NE(sequence, nullptr);
   ASSERT_EQ(sequence->sequenceE.size(), 2);
@@ -208,9 +224,18 @@ TEST(VfrVdeLandmarker, TurnsAnOldCollectionOfDetectorsIntoASequence) {
   }
   EXPECT_EQ(read.confExpE, 3);
 
+  ebs_ObjectArr stray;
+  stray.append(ebs_FloatObj(1));
+  EXPECT_NE(ErrorOf([&] { test_support::Parse<vfr_VdeLandmarker>(Version101Text(stray)); })
+                .find("esm_InStream& vfr_VdeLandmarker::read( esm_InStream& inA ):\nInvalid "
+                      "detector object (ebs_FloatObj)"),
+            std::string::npos);
+
   // A current stream keeps the collection as it is.
-  const auto current = test_support::Parse<vfr_VdeLandmarker>(test_support::TextOf(landmarker));
-  EXPECT_STREQ(current.detectorE->className(), "ebs_ObjectArr");
+  vfr_VdeLandmarker current;
+  current.detectorE = collections;
+  const auto reread = test_support::Parse<vfr_VdeLandmarker>(test_support::TextOf(current));
+  EXPECT_STREQ(reread.detectorE->className(), "ebs_ObjectArr");
 }
 
 TEST(VfrVbfLandmarker, RunsACollectionInTurnAndAveragesItsConfidences) {
