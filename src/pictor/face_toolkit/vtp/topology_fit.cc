@@ -177,11 +177,70 @@ float vtp_TopologyFit::isotropicFit(const vtp_Topology& topology, const vtp_Dete
   return topology.error(shape);
 }
 
+namespace {
+
+// System 1: the scaled image-plane turn (q0, q1) of the measurements against the model turned about
+// y by (q2, q3), that is the least squares of q0 (dx, dy) + q1 (dy, -dx) + q2 (X, 0) + q3 (-Z, 0)
+// - (0, -Y). Its constant is the one of the previous system 2.
+PassSystem yTurnSystem(const RigidSums& sums, float constant) {
+  const float r = sums.r;
+  const ets_Float3DVec& a = sums.a;
+  const ets_Float3DVec& b = sums.b;
+  const ets_Float3DMat& c = sums.c;
+  PassSystem system;
+  system.rows({{r, 0, a.x, -a.z},
+               {0, r, b.x, -b.z},
+               {a.x, b.x, c.m[0][0], -c.m[0][2]},
+               {-a.z, -b.z, -c.m[0][2], c.m[2][2]}});
+  system.b = {-b.y, a.y, 0, 0};
+  system.e = constant;
+  return system;
+}
+
+// System 2: the same with the y turn (cy, sy) fixed and the model turned about x by (q2, q3).
+PassSystem xTurnSystem(const RigidSums& sums, float cy, float sy) {
+  const float r = sums.r;
+  const ets_Float3DVec& a = sums.a;
+  const ets_Float3DVec& b = sums.b;
+  const ets_Float3DMat& c = sums.c;
+  PassSystem system;
+  system.rows({{r, 0, b.y - sy * a.z, b.z + sy * a.y},
+               {0, r, -a.y - sy * b.z, sy * b.y - a.z},
+               {b.y - sy * a.z, -a.y - sy * b.z, c.m[1][1] + sy * sy * c.m[2][2],
+                c.m[1][2] * (1 - sy * sy)},
+               {b.z + sy * a.y, sy * b.y - a.z, c.m[1][2] * (1 - sy * sy),
+                c.m[2][2] + sy * sy * c.m[1][1]}});
+  system.b = {-cy * a.x, -cy * b.x, cy * sy * c.m[0][2], -cy * sy * c.m[0][1]};
+  system.e = cy * cy * c.m[0][0];
+  return system;
+}
+
+// The scaled rotation of a pass: the image-plane turn of the last system solved, after the turns
+// about y and x, times the model's scale `length`.
+ets_Float3DMat passRotation(const PassSystem& last, const Direction& yTurn, const Direction& xTurn,
+                            float length) {
+  const Direction planeTurn(last.q[0], last.q[1]);
+  const float p = planeTurn.x;
+  const float o = planeTurn.y;
+  const float cy = yTurn.x;
+  const float sy = yTurn.y;
+  const float ct = xTurn.x;
+  const float st = xTurn.y;
+  return length * planeTurn.factor *
+         ets_Float3DMat(p * cy, p * sy * st - o * ct, -p * sy * ct - o * st,  //
+                        o * cy, p * ct + o * sy * st, p * st - o * sy * ct,   //
+                        sy, -cy * st, cy * ct);
+}
+
+}  // namespace
+
 // Each pass fits, in the space of the isotropic system, a scaled turn of the measurements in the
-// image plane against a turn of the model about y (system 1) and then about x (system 2), and
-// turns the model on by what it found.
+// image plane against a turn of the model about y and then about x, and turns the model on by
+// what it found.
 float vtp_TopologyFit::fit(const vtp_Topology& topology, const vtp_Detection& detection,
                            int32_t iterations, ets_Float3DMat& rigid) {
+  // A turn about y this close to a quarter leaves the turn about x undetermined.
+  constexpr float kLeastYCosine = 0.1f;
   checkIds(topology, detection,
            "float vtp_TopologyFit::fit( const vtp_Topology& topologyA, const vtp_Detection& "
            "detectionA, int32 iterationsA, ets_Float3DMat& rigidA )");
@@ -192,50 +251,19 @@ float vtp_TopologyFit::fit(const vtp_Topology& topology, const vtp_Detection& de
   PassSystem last;
   float constant = 0;
   for (int32_t pass = 0; pass < iterations; ++pass) {
-    const float r = sums.r;
-    const ets_Float3DVec& a = sums.a;
-    const ets_Float3DVec& b = sums.b;
-    const ets_Float3DMat& c = sums.c;
-    PassSystem first;
-    first.rows({{r, 0, a.x, -a.z},
-                {0, r, b.x, -b.z},
-                {a.x, b.x, c.m[0][0], -c.m[0][2]},
-                {-a.z, -b.z, -c.m[0][2], c.m[2][2]}});
-    first.b = {-b.y, a.y, 0, 0};
-    first.e = constant;
-    if (!first.solve()) return kNoFit;
-    last = first;
-    const Direction yTurn(first.q[2], first.q[3]);
-    const float cy = yTurn.x;
-    const float sy = yTurn.y;
-    float scale = yTurn.length();
-    float ct = 1;
-    float st = 0;
-    if (std::abs(cy) > 0.1f) {
-      PassSystem second;
-      second.rows({{r, 0, b.y - sy * a.z, b.z + sy * a.y},
-                   {0, r, -a.y - sy * b.z, sy * b.y - a.z},
-                   {b.y - sy * a.z, -a.y - sy * b.z, c.m[1][1] + sy * sy * c.m[2][2],
-                    c.m[1][2] * (1 - sy * sy)},
-                   {b.z + sy * a.y, sy * b.y - a.z, c.m[1][2] * (1 - sy * sy),
-                    c.m[2][2] + sy * sy * c.m[1][1]}});
-      second.b = {-cy * a.x, -cy * b.x, cy * sy * c.m[0][2], -cy * sy * c.m[0][1]};
-      second.e = constant = cy * cy * c.m[0][0];
-      if (!second.solve()) return kNoFit;
-      last = second;
-      const Direction xTurn(second.q[2], second.q[3]);
-      ct = xTurn.x;
-      st = xTurn.y;
-      scale = xTurn.length();
+    last = yTurnSystem(sums, constant);
+    if (!last.solve()) return kNoFit;
+    const Direction yTurn(last.q[2], last.q[3]);
+    Direction xTurn(1, 0);
+    float length = yTurn.length();
+    if (std::abs(yTurn.x) > kLeastYCosine) {
+      last = xTurnSystem(sums, yTurn.x, yTurn.y);
+      constant = last.e;
+      if (!last.solve()) return kNoFit;
+      xTurn = Direction(last.q[2], last.q[3]);
+      length = xTurn.length();
     }
-    const Direction planeTurn(last.q[0], last.q[1]);
-    const float p = planeTurn.x;
-    const float o = planeTurn.y;
-    const float k = scale * planeTurn.factor;
-    const ets_Float3DMat step =
-        k * ets_Float3DMat(p * cy, p * sy * st - o * ct, -p * sy * ct - o * st,  //
-                           o * cy, p * ct + o * sy * st, p * st - o * sy * ct,   //
-                           sy, -cy * st, cy * ct);
+    const ets_Float3DMat step = passRotation(last, yTurn, xTurn, length);
     result = step * result;
     sums.turn(step);
   }
