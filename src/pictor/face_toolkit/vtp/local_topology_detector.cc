@@ -64,6 +64,123 @@ struct Patch {
     mirrorGraph = graph;
     vtp_mirror(mirrorGraph, image.width(), symMap);
   }
+
+  // The patch graph in photo pixels, its pose scaled to a unit first row.
+  egp_SpatialGraph graphInPhoto() const {
+    const ets_Float3DAlt toPhoto = ets_Float3DAlt(fromPhoto).invert();
+    egp_SpatialGraph result = graph;
+    for (egp_SpatialNode& node : result.nodes()) node.posE = toPhoto * node.posE;
+    result.principalMatE = toPhoto.mat * graph.principalMatE;
+    normalizeFirstRow(result.principalMatE);
+    return result;
+  }
+};
+
+// Cuts the patch in which the topology's mean shape, placed on the face, has the crop distance.
+Patch cutPatch(const vtp_LocalTopologyDetector& settings, const eim_ByteImage& photo,
+               const egp_SpatialGraph& face, const vtp_Topology& topology) {
+  const vde_RefDistance& cropDistance = settings.cropDistanceE.object<vde_RefDistance>();
+  egp_SpatialGraph model = topology.toGraph();
+  const float modelDistance = cropDistance.distance(model);
+  if (!(modelDistance > 0)) {
+    throw ert_Error("%s:\ncrop distance nodes (%i,%i) not apart in topology", kProcess,
+                    cropDistance.id1E, cropDistance.id2E);
+  }
+  egp_centeredScaledGraph(model, cropDistance.valueE / modelDistance);
+  const ets_Float3DVec modelCentre = model.center() + settings.cropOffsetE;
+  const ets_Float3DAlt placement = egp_rigidAlt3D(model, face);
+  const auto photoPerPatch = static_cast<float>(placement.mat.row(0).norm());
+  const ets_Float3DVec centre = placement * modelCentre;
+
+  Patch patch;
+  if (photoPerPatch < 1) {
+    // The face is smaller in the photo than in the patch: it is cut out as it is.
+    const double halfWidth = photoPerPatch * settings.cropWidthE * 0.5;
+    const double halfHeight = photoPerPatch * settings.cropHeightE * 0.5;
+    const auto nearest = [](double value) { return static_cast<int32_t>(std::nearbyint(value)); };
+    const ets_IntRect cut =
+        ets_IntRect(nearest(centre.x - halfWidth), nearest(centre.y - halfHeight),
+                    nearest(centre.x + halfWidth), nearest(centre.y + halfHeight))
+            .intersection(photo.rect());
+    patch.image.copy(photo, cut);
+    patch.fromPhoto.vec = {static_cast<float>(-cut.x1()), static_cast<float>(-cut.y1()), 0};
+  } else {
+    const ets_Float3DVec patchCentre(static_cast<float>(0.5 * settings.cropWidthE),
+                                     static_cast<float>(0.5 * settings.cropHeightE), 0);
+    patch.fromPhoto = ets_Float3DAlt::taking({centre.x, centre.y, 0}, patchCentre,
+                                             ets_Float3DMat::scaling(1 / photoPerPatch));
+    eim_filterWarp(patch.image, photo, patch.fromPhoto.xy(), settings.cropWidthE,
+                   settings.cropHeightE, kWarpScaleThreshold, true);
+  }
+  patch.graph.transform(patch.fromPhoto, face);
+  return patch;
+}
+
+// The steps of a sequence on one patch: detectors add measurements (of the mirrored patch to the
+// mirror detection), fits merge both and move the patch graph.
+class SequenceRun {
+ public:
+  SequenceRun(Patch& patch, const vtp_Topology& topology, const ebs_ObjectISet* symMap)
+      : patchE(patch), topologyE(topology), symMapE(symMap) {
+    detectionE.init(topology.idArrE);
+    mirroredE.init(topology.idArrE);
+    if (symMapE) {
+      patchE.mirrorImage = patchE.image;
+      patchE.mirrorImage.mirrorX();
+      patchE.mirror(*symMapE);
+    }
+  }
+
+  float step(const ebs_Object* element) {
+    if (!element) throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, "NULL");
+    if (const auto* detector = ebs_cast<vtp_Detector>(element)) return detect(*detector);
+    if (const auto* fitSettings = ebs_cast<vtp_TopologyFit>(element)) {
+      fit(*fitSettings);
+    } else if (const auto* command = ebs_cast<ebs_StringObj>(element)) {
+      if (command->valueE != vtp_LocalTopologyDetector::kResetDetection) {
+        throw ert_Error("%s:\ninvalid command '%s'", kProcess, command->valueE);
+      }
+      detectionE.reset();
+      mirroredE.reset();
+    } else {
+      throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, element->className());
+    }
+    return 0;
+  }
+
+ private:
+  float detect(const vtp_Detector& detector) {
+    float score = detector.process(patchE.image, patchE.graph, detectionE);
+    if (symMapE && detector.allowMirroring()) {
+      score += detector.process(patchE.mirrorImage, patchE.mirrorGraph, mirroredE);
+    }
+    return score;
+  }
+
+  // A failed fit leaves the graph as it was.
+  void fit(const vtp_TopologyFit& settings) {
+    vtp_TopologyFit fit = settings;
+    fit.adaptTopology(topologyE, patchE.graph);
+    if (symMapE) {
+      mirroredE.mirror(patchE.image.width());
+      mirroredE.mapIds(*symMapE);
+      detectionE.add(mirroredE);
+      mirroredE.init(topologyE.idArrE);
+    }
+    ets_Float3DMat rigid;
+    egp_SpatialGraph fitted;
+    if (!(fit.fitTopology(detectionE, rigid, fitted) < vtp_TopologyFit::kFailed)) return;
+    patchE.graph = fitted;
+    patchE.graph.principalMatE = rigid;
+    normalizeFirstRow(patchE.graph.principalMatE);
+    if (symMapE) patchE.mirror(*symMapE);
+  }
+
+  Patch& patchE;
+  const vtp_Topology& topologyE;
+  const ebs_ObjectISet* symMapE;
+  vtp_Detection detectionE;
+  vtp_Detection mirroredE;
 };
 
 }  // namespace
@@ -75,8 +192,6 @@ float vtp_LocalTopologyDetector::process(const eim_Image& image, const egp_Spati
     throw ert_Error("%s:\nimageA (%s) must be eim_ByteImage", kProcess, image.className());
   }
   const vtp_Topology& topology = topologyE.object<vtp_Topology>();
-  const vde_RefDistance& cropDistance = cropDistanceE.object<vde_RefDistance>();
-  const ebs_ObjectISet* symMap = symmetryMapE.as<ebs_ObjectISet>();
 
   egp_SpatialGraph face = inGraph;
   if (const auto* poseEstimator = poseEstimatorE.as<vde_PoseEstimator>()) {
@@ -85,90 +200,15 @@ float vtp_LocalTopologyDetector::process(const eim_Image& image, const egp_Spati
     face.principalMatE = pose;
   }
 
-  // The mean shape at patch size decides where the patch lies and how large it is in the photo.
-  egp_SpatialGraph model = topology.toGraph();
-  egp_centeredScaledGraph(model, cropDistance.valueE / cropDistance.distance(model));
-  const ets_Float3DVec modelCentre = model.center() + cropOffsetE;
-  const ets_Float3DAlt placement = egp_rigidAlt3D(model, face);
-  const auto photoPerPatch = static_cast<float>(placement.mat.row(0).norm());
-  const ets_Float3DVec centre = placement * modelCentre;
-
-  Patch patch;
-  if (photoPerPatch < 1) {
-    // The face is smaller in the photo than in the patch: cut it out as it is.
-    const double halfWidth = photoPerPatch * cropWidthE * 0.5;
-    const double halfHeight = photoPerPatch * cropHeightE * 0.5;
-    const ets_IntRect cut = ets_IntRect(static_cast<int32_t>(std::nearbyint(centre.x - halfWidth)),
-                                        static_cast<int32_t>(std::nearbyint(centre.y - halfHeight)),
-                                        static_cast<int32_t>(std::nearbyint(centre.x + halfWidth)),
-                                        static_cast<int32_t>(std::nearbyint(centre.y + halfHeight)))
-                                .intersection(photo->rect());
-    patch.image.copy(*photo, cut);
-    patch.fromPhoto.vec = {static_cast<float>(-cut.x1()), static_cast<float>(-cut.y1()), 0};
-  } else {
-    const float scale = 1 / photoPerPatch;
-    const ets_Float3DVec patchCentre(static_cast<float>(0.5 * cropWidthE),
-                                     static_cast<float>(0.5 * cropHeightE), 0);
-    patch.fromPhoto = ets_Float3DAlt::taking({centre.x, centre.y, 0}, patchCentre,
-                                             ets_Float3DMat::scaling(scale));
-    eim_filterWarp(patch.image, *photo, patch.fromPhoto.xy(), cropWidthE, cropHeightE,
-                   kWarpScaleThreshold, true);
-  }
-  patch.graph.transform(patch.fromPhoto, face);
-
-  vtp_Detection detection;
-  detection.init(topology.idArrE);
-  vtp_Detection mirrored;
-  mirrored.init(topology.idArrE);
-  if (symMap) {
-    patch.mirrorImage = patch.image;
-    patch.mirrorImage.mirrorX();
-    patch.mirror(*symMap);
-  }
-
+  Patch patch = cutPatch(*this, *photo, face, topology);
+  SequenceRun run(patch, topology, symmetryMapE.as<ebs_ObjectISet>());
   float score = 0;
-  const auto* sequence = sequenceE.as<ebs_ObjectCollection>();
-  for (int32_t step = 0; sequence && step < sequence->size(); ++step) {
-    const ebs_Object* element = sequence->objectPtrAt(step).get();
-    if (!element) throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, "NULL");
-    if (const auto* detector = ebs_cast<vtp_Detector>(element)) {
-      score += detector->process(patch.image, patch.graph, detection);
-      if (symMap && detector->allowMirroring()) {
-        score += detector->process(patch.mirrorImage, patch.mirrorGraph, mirrored);
-      }
-    } else if (const auto* fitSettings = ebs_cast<vtp_TopologyFit>(element)) {
-      vtp_TopologyFit fit = *fitSettings;
-      fit.adaptTopology(topology, patch.graph);
-      if (symMap) {
-        mirrored.mirror(patch.image.width());
-        mirrored.mapIds(*symMap);
-        detection.add(mirrored);
-        mirrored.init(topology.idArrE);
-      }
-      ets_Float3DMat rigid;
-      egp_SpatialGraph fitted;
-      if (fit.fitTopology(detection, rigid, fitted) < vtp_TopologyFit::kFailed) {
-        patch.graph = fitted;
-        patch.graph.principalMatE = rigid;
-        normalizeFirstRow(patch.graph.principalMatE);
-        if (symMap) patch.mirror(*symMap);
-      }
-    } else if (const auto* command = ebs_cast<ebs_StringObj>(element)) {
-      if (command->valueE != kResetDetection) {
-        throw ert_Error("%s:\ninvalid command '%s'", kProcess, command->valueE);
-      }
-      detection.reset();
-      mirrored.reset();
-    } else {
-      throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, element->className());
+  if (const auto* sequence = sequenceE.as<ebs_ObjectCollection>()) {
+    for (int32_t step = 0; step < sequence->size(); ++step) {
+      score += run.step(sequence->objectPtrAt(step).get());
     }
   }
-
-  const ets_Float3DAlt toPhoto = ets_Float3DAlt(patch.fromPhoto).invert();
-  outGraph = patch.graph;
-  for (egp_SpatialNode& node : outGraph.nodes()) node.posE = toPhoto * node.posE;
-  outGraph.principalMatE = toPhoto.mat * patch.graph.principalMatE;
-  normalizeFirstRow(outGraph.principalMatE);
+  outGraph = patch.graphInPhoto();
   return score;
 }
 

@@ -152,6 +152,9 @@ TEST(LocalTopologyDetectorTest, RefusesUnknownSteps) {
   eim_FloatImage other;
   EXPECT_TOOLKIT_ERROR(scene.detector.process(other, scene.face, out),
                        "imageA (eim_FloatImage) must be eim_ByteImage");
+  scene.detector.cropDistanceE = vde_RefDistance(100, 42, 60);
+  EXPECT_TOOLKIT_ERROR(scene.detector.process(scene.photo, scene.face, out),
+                       "crop distance nodes (100,42) not apart in topology");
   EXPECT_EQ(Parse<vtp_LocalTopologyDetector>(TextOf(scene.detector)).cropWidthE, 200);
 }
 
