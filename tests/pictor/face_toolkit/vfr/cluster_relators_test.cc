@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -75,6 +76,34 @@ TEST(StdClusterRelator, ComparesAllPairsBelowTheCapAndASampleFromIt) {
   relator.compareClustersPairsCapE = vfr_StdClusterRelator::kNoCap;
   EXPECT_FLOAT_EQ(relator.sim(at.table.relator, at.first, at.second),
                   static_cast<float>(at.exactMean()));
+}
+
+TEST(StdClusterRelator, DrawsItsSampleWithTheMinimalStandardStep) {
+  // The sample worked out here: x * 16807 mod (2^31 - 1), twice per pair, from 0 taken as 1.
+  const auto step = [](uint64_t x) {
+    x = std::min<uint64_t>(std::max<uint64_t>(x, 1), 0x7FFFFFFE);
+    return x * 16807 % 2147483647;
+  };
+  TwoClusters clusters(30, 40);
+  vfr_StdClusterRelator relator;
+  relator.compareClustersPairsCapE = 500;
+  uint64_t state = 0;
+  double sum = 0;
+  double squares = 0;
+  for (int32_t k = 0; k < 500; ++k) {
+    const uint64_t a = step(state);
+    const uint64_t b = step(a);
+    state = b;
+    const float sim =
+        clusters.table.relator.get(int32_t(a * 30 / 2147483647), 30 + int32_t(b * 40 / 2147483647));
+    sum += sim;
+    squares += double{sim} * sim;
+  }
+  EXPECT_EQ(relator.sim(clusters.table.relator, clusters.first, clusters.second),
+            static_cast<float>(std::sqrt(squares / 500)));
+  relator.compareClustersNormE = vfr_SIM_NORM_AVG;
+  EXPECT_EQ(relator.sim(clusters.table.relator, clusters.first, clusters.second),
+            static_cast<float>(sum / 500));
 }
 
 TEST(StdClusterRelator, CombinesByEachNorm) {

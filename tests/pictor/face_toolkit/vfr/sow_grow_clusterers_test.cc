@@ -203,6 +203,15 @@ TEST(SowGrowRelators, RefuseToBeReadAndStillCluster) {
   EXPECT_EQ(vfr_SowGrowClusterRelator().assignClusters(weak.cues, weak.relator, one, 0.5f), 1);
   EXPECT_EQ(Ids(one), (std::vector<int32_t>{4, 4}));
 
+  // A sow threshold of 1 with similarities above 1 (attracted pairs): the seed leaves the
+  // candidates although its similarity to itself is not above the threshold.
+  TableCues attracted = MakeTableCues(3, 1.2f);
+  ebs_IntArr three = Unassigned(3);
+  EXPECT_EQ(
+      vfr_SowGrowClusterRelator().createClusters(attracted.cues, attracted.relator, three, 1.0f, 0),
+      1);
+  EXPECT_EQ(Ids(three), (std::vector<int32_t>{0, 0, 0}));
+
   const auto planted = MakePlantedClusters({6, 5, 4}, 11);
   ebs_IntArr advancedIds = Unassigned(15);
   EXPECT_EQ(vfr_AdvancedSowGrowRelator().createClusters(planted.cues, planted.relator, advancedIds,
