@@ -27,6 +27,8 @@ TEST(ClusteringLibrary, CreatesItsClassesByIdAndRefusesThePairRecord) {
   EXPECT_EQ(ErrorOf([] { vcr_create(0x0043100D); }),
             "ert_Error ebs_Object* vcr_create( uint32 classIdA ): cannot create class of type "
             "number '4395021' class is not registred");
+  EXPECT_STREQ(ebs_ClassId("vcr_IdxSim").baseName(), "dcr_NoClass");
+  EXPECT_STREQ(ebs_ClassId("vcr_DistributedClusterer").baseName(), "evc_Clusterer");
 }
 
 TEST(ClusteringLibrary, AThreadPoolStoresNothing) {

@@ -20,7 +20,7 @@ ebs_ClassId classes[] = {
     ebs_classRow(kLibrary, 4, "vcr_CueInfoBase"),
     ebs_classRow(kLibrary, 5, "vcr_SimCache"),
     ebs_classRow(kLibrary, 6, "vcr_Clusterer", "evc_Clusterer"),
-    ebs_classRow(kLibrary, 7, "vcr_IdxSim", kNoBase),
+    ebs_classRow(kLibrary, 7, "vcr_IdxSim", "dcr_NoClass"),  // names no class: no base
     ebs_classRow(kLibrary, 8, "vcr_IdxSimArr"),
     ebs_classRow(kLibrary, 9, "vcr_ClustererCache"),
     ebs_classRow(kLibrary, 10, "vcr_DistributedClustererJobResult", "ebs_JobResult"),
