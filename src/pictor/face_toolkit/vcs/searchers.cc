@@ -103,38 +103,6 @@ void vcs_RandomFlatCluster::loadClusterData(esm_InStream&) {
                   "void vcs_RandomFlatCluster::loadClusterData( esm_InStream& inA )");
 }
 
-void vcs_RandomFlatCluster::useClusters(const ebs_ObjectCollection& cues,
-                                        const evc_Relator& relator, const ebs_IntArr& members,
-                                        const ebs_IntArr& offsets) {
-  constexpr const char* kSignature =
-      "void vcs_RandomFlatCluster::useClusters( const ebs_ObjectCollection& cueArrA, const "
-      "evc_Relator& relatorA, const ebs_IntArr& memberArrA, const ebs_IntArr& offsetArrA )";
-  std::vector<const evc_Cue*> gallery = galleryOf(cues);
-  const int32_t count = static_cast<int32_t>(gallery.size());
-  if (members.size() != count) {
-    throw ert_Error("%s:\n%i members for a gallery of %i cues", kSignature, members.size(), count);
-  }
-  std::vector<bool> seen(static_cast<size_t>(count), false);
-  for (int32_t member : members) {
-    if (member < 0 || member >= count || seen[member]) {
-      throw ert_Error("%s:\nmember %i is out of range or listed twice", kSignature, member);
-    }
-    seen[member] = true;
-  }
-  // Each cluster holds at least its representative, which stands among the first K entries.
-  const int32_t clusters = offsets.size() - 1;
-  bool valid =
-      clusters >= 0 && clusters <= count && offsets[0] == clusters && offsets[clusters] == count;
-  for (int32_t c = 0; valid && c < clusters; ++c) valid = offsets[c] <= offsets[c + 1];
-  if (!valid) throw ert_Error("%s:\ncluster offsets do not fit the members", kSignature);
-
-  relatorE = relator;
-  galleryE = std::move(gallery);
-  membersE = members;
-  offsetsE = offsets;
-  readyE = true;
-}
-
 int32_t vcs_RandomFlatCluster::search(const evc_Cue& probe, int32_t size, ebs_IntArr& indices,
                                       ebs_FloatArr& similarities) const {
   if (relatorE.empty())

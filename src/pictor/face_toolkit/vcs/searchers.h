@@ -35,7 +35,7 @@ class vcs_Exhaustive : public evc_Searcher {
 
 // Compares the probe with one representative per cluster of the gallery, then with the members
 // of the most similar clusters only. It cannot cluster a gallery, nor save or load a clustering:
-// those operations fail. A clustering made elsewhere is handed to it with `useClusters`.
+// those operations fail, so `search` refuses to run until something fills the cluster data.
 class vcs_RandomFlatCluster : public evc_Searcher {
   EBS_CLASS(vcs_RandomFlatCluster, evc_Searcher);
 
@@ -48,13 +48,6 @@ class vcs_RandomFlatCluster : public evc_Searcher {
   void saveClusterData(esm_OutStream& out) const override;
   void loadClusterData(esm_InStream& in) override;
 
-  // Takes a finished clustering of the gallery: `members` lists every gallery index once, the
-  // representatives of the K clusters first; the members of cluster c are the entries
-  // offsets[c] .. offsets[c + 1] - 1. Throws, changing nothing, for data that is not of that
-  // form.
-  void useClusters(const ebs_ObjectCollection& cues, const evc_Relator& relator,
-                   const ebs_IntArr& members, const ebs_IntArr& offsets);
-
   // Searches the members of lrint(clusters x search density) clusters, at least 1 and at most
   // K, those whose representatives are most similar to the probe. Returns the matches found,
   // at most `size`.
@@ -65,7 +58,10 @@ class vcs_RandomFlatCluster : public evc_Searcher {
   int32_t clustersE = 0;
   float searchDensityE = 0;
 
- private:
+ protected:
+  // The cluster data that `search` reads. `membersE` lists every gallery index once, the
+  // representatives of the K clusters first; the members of cluster c are the entries
+  // offsetsE[c] .. offsetsE[c + 1] - 1 (K + 1 offsets).
   ebs_ObjectRef relatorE;
   std::vector<const evc_Cue*> galleryE;
   bool readyE = false;

@@ -127,12 +127,28 @@ struct ClusteredGallery {
   }
 };
 
+// The searcher's own clustering fails, so nothing in the system fills its cluster data; this
+// fills it directly, as a finished clustering would.
+class PreparedFlatCluster : public vcs_RandomFlatCluster {
+ public:
+  PreparedFlatCluster(const ClusteredGallery& gallery, const evc_Relator& relator, float density) {
+    clustersE = 10;
+    searchDensityE = density;
+    relatorE = relator;
+    for (int32_t i = 0; i < gallery.table.cues.size(); ++i)
+      galleryE.push_back(&gallery.table.cues.object<evc_Cue>(i));
+    membersE = gallery.members;
+    offsetsE = gallery.offsets;
+    readyE = true;
+  }
+
+  void setReady(bool ready) { readyE = ready; }
+  void dropMember() { membersE.size(membersE.size() - 1, true); }
+};
+
 TEST(VcsRandomFlatCluster, SearchingEveryClusterEqualsALinearScan) {
   ClusteredGallery gallery;
-  vcs_RandomFlatCluster searcher;
-  searcher.clustersE = 10;
-  searcher.searchDensityE = 1;
-  searcher.useClusters(gallery.table.cues, gallery.table.relator, gallery.members, gallery.offsets);
+  const PreparedFlatCluster searcher(gallery, gallery.table.relator, 1);
   for (int32_t probe : {0, 13, 29}) {
     for (int32_t size : {1, 5, 30}) {
       SCOPED_TRACE(testing::Message() << "probe " << probe << " size " << size);
@@ -173,10 +189,7 @@ TEST(VcsRandomFlatCluster, SearchesTheMembersOfTheBestClustersOnly) {
   for (const Case& c :
        {Case{0.25f, {0, 9}}, Case{0.0f, {0}}, Case{5.0f, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}}}) {
     SCOPED_TRACE(c.density);
-    vcs_RandomFlatCluster searcher;
-    searcher.clustersE = 10;
-    searcher.searchDensityE = c.density;
-    searcher.useClusters(gallery.table.cues, relator, gallery.members, gallery.offsets);
+    const PreparedFlatCluster searcher(gallery, relator, c.density);
     ebs_IntArr indices;
     ebs_FloatArr similarities;
     const auto searched = static_cast<int32_t>(c.searchedClusters.size());
@@ -206,6 +219,13 @@ TEST(VcsRandomFlatCluster, KeepsItsFailingOperations) {
           threads);
   EXPECT_EQ(ErrorOf([&] { searcher.clusterStep(nullptr); }),
             "ert_Error int32 vcs_RandomFlatCluster::clusterStep()" + threads);
+  esm_OutMemStream out(esm_IO_BINARY);
+  EXPECT_EQ(ErrorOf([&] { searcher.saveClusterData(out); }),
+            "ert_Error void vcs_RandomFlatCluster::saveClusterData( esm_OutStream& outA ) const" +
+                threads);
+  esm_InMemStream in("", esm_IO_BINARY);
+  EXPECT_EQ(ErrorOf([&] { searcher.loadClusterData(in); }),
+            "ert_Error void vcs_RandomFlatCluster::loadClusterData( esm_InStream& inA )" + threads);
   ebs_IntArr indices;
   ebs_FloatArr similarities;
   EXPECT_EQ(ErrorOf([&] {
@@ -216,35 +236,25 @@ TEST(VcsRandomFlatCluster, KeepsItsFailingOperations) {
             "not called)");
 }
 
-TEST(VcsRandomFlatCluster, RefusesClusterDataThatDoesNotFitTheGallery) {
+TEST(VcsRandomFlatCluster, RefusesClusterDataThatIsNotReadyOrDoesNotFitTheGallery) {
   ClusteredGallery gallery;
-  ebs_IntArr twice = gallery.members;
-  twice[5] = 4;
-  ebs_IntArr outside = gallery.members;
-  outside[5] = 30;
-  ebs_IntArr badOffsets = gallery.offsets;
-  badOffsets[10] = 29;
-  ebs_IntArr shortMembers = gallery.members;
-  shortMembers.size(29, true);
-  struct Case {
-    const ebs_IntArr& members;
-    const ebs_IntArr& offsets;
-  };
-  for (const Case& c : {Case{twice, gallery.offsets}, Case{outside, gallery.offsets},
-                        Case{gallery.members, badOffsets}, Case{shortMembers, gallery.offsets}}) {
-    vcs_RandomFlatCluster searcher;
-    EXPECT_NE(ErrorOf([&] {
-                searcher.useClusters(gallery.table.cues, gallery.table.relator, c.members,
-                                     c.offsets);
-              }),
-              "no error");
-    ebs_IntArr indices;
-    ebs_FloatArr similarities;
-    EXPECT_NE(ErrorOf([&] {
-                searcher.search(gallery.table.cues.object<evc_Cue>(0), 3, indices, similarities);
-              }),
-              "no error");
-  }
+  const std::string signature =
+      "ert_Error int32 vcs_RandomFlatCluster::search( const evc_Cue& probeA, int32 sizeA, "
+      "ebs_IntArr& idxArrA, ebs_FloatArr& simArrA ) const:\n";
+  const evc_Cue& probe = gallery.table.cues.object<evc_Cue>(0);
+  ebs_IntArr indices;
+  ebs_FloatArr similarities;
+
+  PreparedFlatCluster unready(gallery, gallery.table.relator, 1);
+  unready.setReady(false);
+  EXPECT_EQ(
+      ErrorOf([&] { unready.search(probe, 3, indices, similarities); }),
+      signature + "Search engine is not ready for search; assignment and/or clustering missing");
+
+  PreparedFlatCluster mismatched(gallery, gallery.table.relator, 1);
+  mismatched.dropMember();
+  EXPECT_EQ(ErrorOf([&] { mismatched.search(probe, 3, indices, similarities); }),
+            signature + "Index array mismatch (possibly incorrct cluster data loaded)");
 }
 
 TEST(VcsSearchers, StoreTheirParameters) {
