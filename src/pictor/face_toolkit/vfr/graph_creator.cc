@@ -54,7 +54,10 @@ void vfr_ToolkitGraphCreator::inProcess() const {
     return;
   }
 
-  // The requested nodes first, in the order of the ids, then the others in graph order.
+  // Emptied first, so that a failed search leaves an empty graph. The requested nodes come
+  // first, in the order of the ids, then the others in graph order.
+  egp_SpatialGraph& output = carrier.set<egp_SpatialGraph>(epi_TOOLKIT_GRAPH);
+  output.clear();
   std::vector<int32_t> order;
   std::vector<bool> taken(static_cast<size_t>(landmarks.nodeCount()), false);
   for (int32_t id : idArrE) {
@@ -67,8 +70,6 @@ void vfr_ToolkitGraphCreator::inProcess() const {
     if (!taken[i]) order.push_back(i);
   }
 
-  egp_SpatialGraph& output = carrier.set<egp_SpatialGraph>(epi_TOOLKIT_GRAPH);
-  output.clear();
   const int32_t count = std::max(0, std::min(landmarks.nodeCount(), maxNodesE));
   for (int32_t k = 0; k < count; ++k) {
     const egp_SpatialNode& node = landmarks.node(order[k]);

@@ -307,6 +307,7 @@ TEST(VfrToolkitGraphCreator, PicksTheRequestedLandmarksFirst) {
     creator.maxNodesE = c.maxNodes;
     // The module's carrier shares the items of the one handed in.
     epi_CommonDCR face = CreatorCarrier();
+    face.setObject(epi_TOOLKIT_GRAPH, Landmarks());  // left from an earlier module
     const std::string error = ErrorOf([&] { creator.in(face); });
     if (c.error.empty()) {
       EXPECT_EQ(error, "no error");
@@ -320,9 +321,8 @@ TEST(VfrToolkitGraphCreator, PicksTheRequestedLandmarksFirst) {
     EXPECT_EQ(box.x2(), 12);
     EXPECT_EQ(box.y1(), 20);
     EXPECT_EQ(box.y2(), 24);
-    if (!c.expected.empty()) {
-      EXPECT_EQ(IdsOf(face.spatialGraph(epi_TOOLKIT_GRAPH)), c.expected);
-    }
+    // The output graph is emptied before the search, so a missing id leaves it empty.
+    EXPECT_EQ(IdsOf(face.spatialGraph(epi_TOOLKIT_GRAPH)), c.expected);
   }
 }
 
