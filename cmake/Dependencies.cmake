@@ -14,7 +14,6 @@ function(add_dependency name)
   endforeach()
 endfunction()
 
-add_dependency(benchmark LIBRARIES benchmark)
 add_dependency(egl LIBRARIES EGL)
 add_dependency(eigen HEADER Eigen/Core UNDER eigen3)
 add_dependency(exempi HEADER exempi/xmp.h UNDER exempi-2.0 LIBRARIES exempi)
