@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "tests/support/face_toolkit/clusters/planted_clusters.h"
@@ -257,11 +259,35 @@ TEST(VcsRandomFlatCluster, RefusesClusterDataThatIsNotReadyOrDoesNotFitTheGaller
             signature + "Index array mismatch (possibly incorrct cluster data loaded)");
 }
 
-TEST(VcsSearchers, StoreTheirParameters) {
+TEST(VcsSearchers, AreCreatedByIdAndAssignedOnlyFromTheirOwnClass) {
+  vcs_initLib();
+  const std::unique_ptr<ebs_Object> exhaustive(vcs_create(0x00426001));
+  EXPECT_NE(dynamic_cast<vcs_Exhaustive*>(exhaustive.get()), nullptr);
+  const std::unique_ptr<ebs_Object> flat(vcs_create(0x00426002));
+  EXPECT_NE(dynamic_cast<vcs_RandomFlatCluster*>(flat.get()), nullptr);
+  EXPECT_EQ(ErrorOf([] { vcs_create(0x00426000); }),
+            "ert_Error ebs_Object* vcs_create( uint32 classIdA ): creation of class 'vcs_NoClass' "
+            "is disabled or not implemented");
+  EXPECT_EQ(ErrorOf([] { vcs_create(0x00426003); }),
+            "ert_Error ebs_Object* vcs_create( uint32 classIdA ): cannot create class of type "
+            "number '4349955' class is not registred");
+
+  vcs_RandomFlatCluster assigned;
+  EXPECT_EQ(ErrorOf([&] { assigned = static_cast<const ebs_Object&>(vcs_Exhaustive()); }),
+            "ert_Error ebs_Object& vcs_RandomFlatCluster::operator=( const ebs_Object& objectA ) "
+            ": cannot convert class 'vcs_Exhaustive&' into 'vcs_RandomFlatCluster&'");
+}
+
+TEST(VcsSearchers, StoreAndAssignTheirParameters) {
   vcs_RandomFlatCluster searcher;
   searcher.randomSeedE = 17;
   searcher.clustersE = 12;
   searcher.searchDensityE = 0.5f;
+  vcs_RandomFlatCluster copy;
+  copy = static_cast<const ebs_Object&>(searcher);
+  EXPECT_EQ(copy.randomSeedE, 17u);
+  EXPECT_EQ(copy.clustersE, 12);
+  EXPECT_EQ(copy.searchDensityE, 0.5f);
   EXPECT_EQ(test_support::TextOf(searcher),
             test_support::TextOf(
                 test_support::Parse<vcs_RandomFlatCluster>(test_support::TextOf(searcher))));
