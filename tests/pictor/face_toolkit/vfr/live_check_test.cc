@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/epi/module_list.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
 #include "samples/pictor/faces/face_samples.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -130,6 +131,9 @@ TEST(VfrLiveCheck, ResetStartsANewSequence) {
   const std::vector<float> after = Confidences(module, 10, 20);
   for (int32_t k = 0; k < 9; ++k) EXPECT_EQ(after[k], 0) << k;
   EXPECT_GT(after[9], 0.5f);
+  // The list form resets as well.
+  EXPECT_EQ(module.execute("reset", ebs_ObjectList()).get(), nullptr);
+  EXPECT_EQ(Confidences(module, 9, 30), std::vector<float>(9, 0.0f));
   EXPECT_TRUE(module.canExecute("reset"));
   EXPECT_FALSE(module.canExecute("set roll"));
 }
