@@ -31,12 +31,10 @@ TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
   fit.topologyE = Head(0.01f);
   fit.rigidIterationsE = 20;
   const struct {
-    ets_Float3DVec pose;  // pan, tilt and roll in radians
+    ets_Float3DVec pose;  // tilt, pan and roll in degrees
     float scale;
-  } cases[] = {{{0, 0, 0}, 1},
-               {{0.3f, 0, 0}, 1.5f},
-               {{-0.2f, 0.25f, 0.3f}, 0.8f},
-               {{0.35f, -0.2f, -0.4f}, 2}};
+  } cases[] = {{{0, 0, 0}, 1},  {{30, 0, 0}, 1.5f},    {{0, -30, 0}, 1},
+               {{0, 0, 30}, 1}, {{-20, 25, 30}, 0.8f}, {{25, -20, -30}, 2}};
   for (const auto& c : cases) {
     const ets_Float3DMat turn = vde_poseMat(c.pose, vde_CONVENTION_1);
     const ets_Float3DMat truth = c.scale * turn;
