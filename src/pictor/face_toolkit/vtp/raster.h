@@ -43,19 +43,20 @@ bool vtp_scanTriangle(ets_Float2DVec c, ets_Float2DVec d, ets_Float2DVec e, int3
   };
   if (same(c, d) || same(e, d)) return false;
 
-  // k is where the long edge e-c passes the height of the middle corner.
+  // The long edge e-c bounds one side of every row, the two short edges through d the other; the
+  // long edge is on the right when it passes the height of d right of d. Each edge is evaluated as
+  // itself, never from the point where the long one passes d, so that a neighbour finds the same x.
   const float fraction = c.y == e.y ? 0.0f : (d.y - e.y) / (c.y - e.y);
-  ets_Float2DVec k = e + (c - e) * fraction;
-  ets_Float2DVec l = d;
-  if (l.x > k.x) std::swap(l, k);
+  const bool longOnRight = !(d.x > e.x + (c.x - e.x) * fraction);
 
   const int32_t firstRow = std::max(0, nearest(e.y));
   const int32_t endRow = std::min(nearest(c.y), height);
   for (int32_t row = firstRow; row < endRow; ++row) {
     const float yc = row + 0.5f;
-    const ets_Float2DVec& apex = d.y > yc ? e : c;
-    const int32_t first = std::max(0, nearest(lineX(apex, l, yc)));
-    const int32_t end = std::min(nearest(lineX(apex, k, yc)), width);
+    const float shortX = lineX(d.y > yc ? e : c, d, yc);
+    const float longX = lineX(e, c, yc);
+    const int32_t first = std::max(0, nearest(longOnRight ? shortX : longX));
+    const int32_t end = std::min(nearest(longOnRight ? longX : shortX), width);
     if (first < end) visit(row, yc, first, end);
   }
   return true;
