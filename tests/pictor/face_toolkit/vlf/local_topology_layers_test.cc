@@ -1,0 +1,193 @@
+// The local topology layers: landmarks marked by bright dots are measured and the shape model
+// fitted to them; a failed fit leaves the graph where it was; the working feature set with its
+// mirrored clones.
+#include "pictor/face_toolkit/vlf/local_topology_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pictor/face_toolkit/ebs/collections/int_assoc.h"
+#include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/vlf/feature.h"
+#include "pictor/face_toolkit/vlf/patch.h"
+#include "pictor/face_toolkit/vtp/detection.h"
+#include "pictor/face_toolkit/vtp/topology_fit.h"
+#include "tests/pictor/face_toolkit/vtp/fixtures.h"
+#include "tests/support/face_toolkit/streams.h"
+
+namespace pictor {
+namespace {
+
+using test_fixtures::Head;
+using test_fixtures::Projected;
+
+// Passes its single stage with confidence 10 when the window's centre pixel is bright.
+class DotFeature : public vlf_Feature {
+  EBS_CLASS(DotFeature, vlf_Feature);
+
+ public:
+  DotFeature() = default;
+  int32_t activeStages() const override { return 1; }
+  const vlf_Specs& specs() const override { return specsE; }
+  int32_t patchWidth() const override { return 5; }
+  int32_t patchHeight() const override { return 5; }
+  float activity(const vlf_Patch& patch) const override { return bright(patch) ? 1.0f : 0.0f; }
+  int32_t process(const vlf_Patch& patch, vlf_Opinion& opinion) const override {
+    if (!bright(patch)) return opinion.statusE = vlf_kRejected;
+    opinion.stageE += 1;
+    opinion.confidenceE += 10;
+    return opinion.statusE = vlf_kPassed;
+  }
+  void roll(float) override {}
+  void mirror(float) override { mirroredE = !mirroredE; }
+
+  vlf_Specs specsE;
+  bool mirroredE = false;
+
+ private:
+  static bool bright(const vlf_Patch& patch) {
+    return patch.pixelE[2 * int64_t{patch.imgWidthE} + 2] > 200;
+  }
+};
+
+EBS_DEFINE_UNLISTED_CLASS(DotFeature);
+void DotFeature::describe(ebs_Schema<Self>& s) {
+  s.copied(&Self::specsE);
+  s.copied(&Self::mirroredE);
+}
+
+constexpr float kScale = 1.0f;
+const ets_Float2DVec kFaceAt(160, 120);
+
+// The head's landmarks as bright 3 x 3 dots on grey.
+eim_ByteImage Dots(const egp_SpatialGraph& face) {
+  eim_ByteImage image(320, 240);
+  image.fill(90);
+  for (int32_t i = 0; i < face.nodeCount(); ++i) {
+    const auto x = static_cast<int32_t>(std::lrint(face.node(i).posE.x));
+    const auto y = static_cast<int32_t>(std::lrint(face.node(i).posE.y));
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) image.at(x + dx, y + dy) = 250;
+    }
+  }
+  return image;
+}
+
+vlf_LocalTopologyLayerDetector Detector(const DotFeature& feature, int32_t scanHeight = 12) {
+  vlf_LocalTopologyLayer layer;
+  layer.topologyFitE = vtp_TopologyFit();
+  layer.refDistanceE = vde_RefDistance(100, 101, 60 * kScale);  // the model's eye distance
+  layer.scanHeightE = scanHeight;
+  for (int32_t id = 100; id < 108; ++id) layer.featureSetE.set(id, feature);
+  vlf_LocalTopologyLayerDetector detector;
+  detector.topologyE = Head(1);
+  ebs_IntAssoc names;
+  detector.idAssocE = names;
+  detector.layerArrE.append(layer);
+  detector.initFeatures();
+  return detector;
+}
+
+// A window's position is its centre, x + W / 2: half a pixel right of and below its middle pixel,
+// so a dot measures at its pixel + (0.5, 0.5).
+constexpr float kWindowCentre = 0.5f;
+
+void ExpectNear(const egp_SpatialGraph& graph, const egp_SpatialGraph& truth, float tolerance,
+                float offset = 0) {
+  ASSERT_EQ(graph.nodeCount(), truth.nodeCount());
+  for (int32_t i = 0; i < truth.nodeCount(); ++i) {
+    const egp_SpatialNode* node = graph.findNode(truth.node(i).idE);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->posE.x, truth.node(i).posE.x + offset, tolerance)
+        << "node " << truth.node(i).idE;
+    EXPECT_NEAR(node->posE.y, truth.node(i).posE.y + offset, tolerance)
+        << "node " << truth.node(i).idE;
+  }
+}
+
+TEST(LocalTopologyLayerDetector, MovesTheGraphOntoTheMeasuredLandmarks) {
+  const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  const egp_SpatialGraph guess =
+      Projected(Head(1), ets_Float3DMat::identity(), kFaceAt + ets_Float2DVec(4, 3));
+  egp_SpatialGraph out;
+  const float score = Detector(DotFeature()).process(Dots(truth), guess, out);
+  EXPECT_GT(score, 8 * 10);  // every landmark seen by at least one window
+  // The prior at the guess pulls by about 1 / 91 of the guess's error.
+  ExpectNear(out, truth, 0.15f, kWindowCentre);
+}
+
+TEST(LocalTopologyLayerDetector, AScanHeightOfOneSearchesTheCentreRowOnly) {
+  const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  const egp_SpatialGraph guess =
+      Projected(Head(1), ets_Float3DMat::identity(), kFaceAt + ets_Float2DVec(4, 0));
+  egp_SpatialGraph out;
+  Detector(DotFeature(), 1).process(Dots(truth), guess, out);
+  // One row per landmark: y is only as good as that row, within half a pixel.
+  ExpectNear(out, truth, 0.75f, kWindowCentre);
+}
+
+TEST(LocalTopologyLayerDetector, FailedFitLeavesTheGraphInImageCoordinates) {
+  // Features trained for pan 50 are all skipped for a frontal graph: nothing is measured and
+  // the fit has nothing to solve.
+  DotFeature turned;
+  turned.specsE.panE = 50;
+  vlf_LocalTopologyLayerDetector detector = Detector(turned);
+  detector.layerArrE.object<vlf_LocalTopologyLayer>(0).maxPanDevE = 10;
+  detector.layerArrE.object<vlf_LocalTopologyLayer>(0).inputActivityE = 0;
+  detector.initFeatures();
+  const egp_SpatialGraph guess =
+      Projected(Head(1), ets_Float3DMat::identity(), kFaceAt + ets_Float2DVec(4, 3));
+  egp_SpatialGraph out;
+  EXPECT_EQ(detector.process(Dots(guess), guess, out), 0);
+  ExpectNear(out, guess, 1e-4f);
+}
+
+TEST(LocalTopologyLayer, MirrorsTurnedFeaturesOntoTheirPartnerLandmark) {
+  ebs_IntAssoc names;
+  names.add("LeftEye", 100);
+  names.add("RightEye", 101);
+  names.add("Nose", 102);
+  DotFeature frontal;
+  DotFeature turned;
+  turned.specsE.panE = 15;
+  vlf_LocalTopologyLayer layer;
+  layer.featureSetE.set(100, turned);
+  layer.featureSetE.set(102, turned);
+  layer.featureSetE.set(103, frontal);
+  layer.initFeatures(true, names);
+  const ebs_ObjectISet& working = layer.workingFeatures();
+  const auto mirrored = [&](int64_t id) {
+    std::vector<bool> flags;
+    const auto& features = working.object<ebs_ObjectArr>(working.position(id));
+    for (int32_t i = 0; i < features.size(); ++i) {
+      flags.push_back(features.object<DotFeature>(i).mirroredE);
+    }
+    return flags;
+  };
+  EXPECT_EQ(mirrored(100), (std::vector<bool>{false}));
+  EXPECT_EQ(mirrored(101), (std::vector<bool>{true}));         // the left eye's, mirrored
+  EXPECT_EQ(mirrored(102), (std::vector<bool>{false, true}));  // no partner: its own id
+  EXPECT_EQ(mirrored(103), (std::vector<bool>{false}));        // frontal: not duplicated
+  // The feature set's objects are shared, not copied.
+  EXPECT_EQ(working.objectPtrAt(working.position(100)).get() == nullptr, false);
+
+  vlf_LocalTopologyLayer copy;
+  copy = layer;
+  EXPECT_EQ(copy.workingFeatures().size(), 0);
+  vtp_Detection detection;
+  egp_SpatialGraph graph;
+  EXPECT_TOOLKIT_ERROR(copy.process(eim_ByteImage(4, 4), Head(1), graph, detection),
+                       "no working features available");
+}
+
+TEST(LocalTopologyLayerDetector, NeedsARegistryAndATopology) {
+  vlf_LocalTopologyLayerDetector detector;
+  EXPECT_TOOLKIT_ERROR(detector.initFeatures(), "missing or incorrect idAssocE");
+  egp_SpatialGraph out;
+  EXPECT_TOOLKIT_ERROR(detector.process(eim_ByteImage(4, 4), egp_SpatialGraph(), out),
+                       "missing or incorrect topologyE");
+}
+
+}  // namespace
+}  // namespace pictor
