@@ -28,7 +28,10 @@ struct BilinearCell {
 
 BilinearCell cellAt(const eim_Image& image, const ets_Float2DVec& pos) {
   const auto axis = [](float coordinate, int32_t size, int32_t& index, float& fraction) {
-    const float clamped = std::max(std::min(coordinate, size - kInset), kInset);
+    // A coordinate that is no number (a degenerate texture map) is held like one below the image,
+    // rather than turning into an index outside it.
+    const float clamped =
+        std::isnan(coordinate) ? kInset : std::max(std::min(coordinate, size - kInset), kInset);
     index = std::min(static_cast<int32_t>(std::lrint(clamped)), size - 1);
     fraction = clamped - index + 0.5f;
   };

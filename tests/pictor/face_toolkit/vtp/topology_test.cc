@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
@@ -126,6 +128,11 @@ TEST(SamplingTest, BilinearAtTheCorner) {
   colour.fill({30, 60, 90});
   EXPECT_NEAR(vtp_rgbVec(colour, {2.2f, 1.7f}).z, 90, 1e-3);
   EXPECT_NEAR(vtp_floatPixel(colour, {2.2f, 1.7f}), 180 * 0.33333f, 1e-3);
+
+  // A position that is no number samples the first pixel, as one left of and above the image.
+  const float nan = std::nanf("");
+  EXPECT_EQ(vtp_floatPixel(grey, {nan, nan}), vtp_floatPixel(grey, {-5, -5}));
+  EXPECT_EQ(vtp_rgbVec(colour, {nan, 1}).x, 30);
 
   EXPECT_EQ(vtp_floatPixel(eim_ByteImage(1, 5), {0, 0}), 0);
   eim_FloatImage other;
