@@ -110,7 +110,14 @@ ets_Float2DAlt vin_Int8NetDetector::createSample(const eim_Image& image,
     throw ert_Error("%s:\nimageA (%s) must be eim_ByteImage", kSignature, image.className());
   }
   egp_SpatialGraph reference = refGraphE.object<egp_SpatialGraph>();
-  const float scale = refDistanceE.valueE / refDistanceE.distance(reference);
+  // Reference nodes that the graph lacks (distance -1) or that coincide would mirror the sample or
+  // scale it without bound.
+  const float referenceDistance = refDistanceE.distance(reference);
+  if (!(referenceDistance > 0)) {
+    throw ert_Error("%s:\nref distance nodes (%i,%i) not apart in ref graph", kSignature,
+                    refDistanceE.id1E, refDistanceE.id2E);
+  }
+  const float scale = refDistanceE.valueE / referenceDistance;
 
   // The sample shows the face at the graph's pan and tilt; the roll is left to the alignment.
   ets_Float3DMat pose = graph.principalMatE;

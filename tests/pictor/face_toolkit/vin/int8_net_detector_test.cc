@@ -130,6 +130,11 @@ TEST(Int8NetDetectorTest, RefusesWhatItCannotRead) {
   scene.detector.altArrE.size(1);
   EXPECT_TOOLKIT_ERROR(scene.detector.process(scene.photo, scene.graph, scene.detection),
                        "1 channel transforms for 2 ids");
+  Scene unplaced;
+  unplaced.detector.refDistanceE.set(1, 7, 12);  // the ref graph has no node 7
+  EXPECT_TOOLKIT_ERROR(
+      unplaced.detector.process(unplaced.photo, unplaced.graph, unplaced.detection),
+      "ref distance nodes (1,7) not apart in ref graph");
   vin_Int8Image input;
   EXPECT_TOOLKIT_ERROR(vin_createFImage(scene.photo, 190, 0, {32, 32}, input),
                        "offset (190,0) out of range");
