@@ -173,6 +173,41 @@ TEST(TileMergeScanInt8Tracer, TileAtTheBorderRepeatsTheEdgeAndFloatTileIsWarped)
   EXPECT_NEAR(floatPoint.activityE, 4 * 0.0078f, 1e-6);
 }
 
+TEST(HmsTileMergeScanInt8Tracer, FixedRowsMoveThePositionAndReplaceTheScale) {
+  eim_ByteImage image(6, 6);
+  image.fill(192);  // every tile value 0.5
+  vin_FullLayer pass;
+  pass.fAreaE = vin_ImageSize(1, 1);
+  pass.rAreaE = vin_ImageSize(1, 1);
+  pass.weightsE.size(1);
+  pass.weightsE[0].init(1, 1, 1);
+  // Three rows of two columns; each row's weight at +1, -1 and +1.
+  vin_FullLayer rows;
+  rows.fAreaE = vin_ImageSize(2, 2);
+  rows.rAreaE = vin_ImageSize(2, 3);
+  rows.weightsE.size(6);
+  for (int32_t k = 0; k < 6; ++k) rows.weightsE[k].init(2, 2, 0);
+  rows.weightsE[1].at(0, 0) = 1;
+  rows.weightsE[2].at(0, 0) = 1;
+  rows.weightsE[5].at(0, 0) = 1;
+  vin_HmsTileMergeScanInt8Tracer tracer;
+  tracer.tileNetE.refE = pass.convertToInt8();
+  tracer.mergeNetE.refE = rows.convertToInt8();
+  tracer.tileNetE.resolve(&vin_Int8Net::staticClassId());
+  tracer.mergeNetE.resolve(&vin_Int8Net::staticClassId());
+  tracer.groundActE = 0;
+  tracer.initTiling(image, 0, 0, 1, 1, 4, 4);
+  vlf_WayPoint point;
+  point.reset(ets_Float2DVec(2, 2));
+  point.lScaleE = 5;
+  EXPECT_EQ(tracer.evaluate(image, point), 0);
+  EXPECT_FLOAT_EQ(point.posE.x, 3);
+  EXPECT_FLOAT_EQ(point.posE.y, 1);
+  EXPECT_FLOAT_EQ(point.lScaleE, 1);  // replaced, not added
+  EXPECT_FLOAT_EQ(point.activityE, 1.5f);
+  EXPECT_EQ(point.stageE, 1);
+}
+
 TEST(TileMergeScanInt8Tracer, RefusesStepsAndAreasThatDoNotFit) {
   std::mt19937 random(4);
   auto tracer = Int8Tracer<vin_TileMergeScanInt8Tracer>(random);
