@@ -52,7 +52,7 @@ void vcv_Model::validateKey(const ebs_String& key) const {
 
 // ---- vcv_ModelManager
 
-EBS_DEFINE_CLASS(vcv_ModelManager);
+EBS_DEFINE_ABSTRACT_CLASS(vcv_ModelManager);
 
 void vcv_ModelManager::describe(ebs_Schema<Self>&) {}
 
