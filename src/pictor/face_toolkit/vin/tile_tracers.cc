@@ -24,16 +24,23 @@ constexpr bool kIsInt8 = std::is_same_v<Net, vin_Int8Net>;
 
 // The error texts name the float or the 8-bit tracer, whichever family the networks are of.
 template <class Net>
-std::string signature(const char* operation) {
-  const char* name = kIsInt8<Net> ? "vin_TileMergeScanInt8Tracer" : "vin_TileMergeScanTracer";
-  if (std::string(operation) == "initTiling") {
-    return ert_format(
-        "void %s::initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, "
-        "int32 yStepA, int32 xStepsA, int32 yStepsA )",
-        name);
-  }
+const char* familyName() {
+  return kIsInt8<Net> ? "vin_TileMergeScanInt8Tracer" : "vin_TileMergeScanTracer";
+}
+
+template <class Net>
+std::string initTilingSignature() {
   return ert_format(
-      "int32 %s::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const", name);
+      "void %s::initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, "
+      "int32 yStepA, int32 xStepsA, int32 yStepsA )",
+      familyName<Net>());
+}
+
+template <class Net>
+std::string evaluateSignature() {
+  return ert_format(
+      "int32 %s::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const",
+      familyName<Net>());
 }
 
 bool inside(const eim_ByteImage& image, int32_t x, int32_t y, const vin_ImageSize& size) {
@@ -165,7 +172,7 @@ void vin_TmplTileMergeScanTracer<Net, Image>::initTiling(const eim_ByteImage& so
                                                          int32_t xSteps, int32_t ySteps) {
   const bool optimized = kIsInt8<Net> ? optimizedTilingE : true;
   if (!optimized) return;
-  const std::string sig = signature<Net>("initTiling");
+  const std::string sig = initTilingSignature<Net>();
   const Net& tile = tileNet(sig.c_str());
   const Net& merge = mergeNet(sig.c_str());
   const vin_ImageSize& front = tile.fArea();
@@ -195,7 +202,7 @@ template <class Net, class Image>
 void vin_TmplTileMergeScanTracer<Net, Image>::mergeOutput(const eim_ByteImage& image,
                                                           vlf_WayPoint& wayPoint,
                                                           Image& output) const {
-  const std::string sig = signature<Net>("evaluate");
+  const std::string sig = evaluateSignature<Net>();
   const ets_Float2DVec pos = wayPoint.posE;
   ebs_ObjectStack& pool = wayPoint.poolE;
   const bool optimized = kIsInt8<Net> ? optimizedTilingE : true;
@@ -278,7 +285,7 @@ int32_t vin_TmplActivityTileTracer<Net, Image>::evaluate(const eim_ByteImage& im
     vecMap->map(values, mapped);
     read = &mapped;
   }
-  vin_requireIndex(signature<Net>("evaluate").c_str(), "act index", actIndexE, read->size());
+  vin_requireIndex(evaluateSignature<Net>().c_str(), "act index", actIndexE, read->size());
   if (actIndexE != -1) vin_addActivity(wayPoint, (*read)[actIndexE], this->rejThrE);
   if (wayPoint.statusE == 0) ++wayPoint.stageE;
   return wayPoint.statusE;
@@ -364,7 +371,7 @@ int32_t vin_HmsTileMergeScanInt8Tracer::evaluate(const eim_ByteImage& image,
   auto& c = pool.push<ets_FloatVec>();
   const double mass =
       vin_rowProfiles(values, output.width(), output.height(), zeroActE, groundActE, c);
-  vin_scaleRows(signature<vin_Int8Net>("evaluate").c_str(), diagE, offsE, c);
+  vin_scaleRows(evaluateSignature<vin_Int8Net>().c_str(), diagE, offsE, c);
   vin_addMass(wayPoint, mass, wpaSclE, rejThrE);
 
   // Fixed rows; scale and angles are replaced, not added.

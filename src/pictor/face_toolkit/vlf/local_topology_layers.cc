@@ -45,8 +45,8 @@ std::vector<float> stageWeights(float base) {
   return weights;
 }
 
-// The moments of the weighted window positions of one feature, relative to the predicted
-// position, and the measurement they give.
+// The weighted sums over one feature's windows: weight, and first and second moments of the
+// window centres relative to the predicted position.
 struct Moments {
   double s = 0;
   double sx = 0;
