@@ -80,10 +80,6 @@ const std::set<std::string> kNamesOnly = {
 };
 // clang-format on
 
-// Classes still being built: they are checked as soon as they are creatable.
-const std::set<std::string> kNotYetBuilt = {"vlf_LocalTopologyLayer",
-                                            "vlf_LocalTopologyLayerDetector", "vlf_TiledDetector"};
-
 bool IsPlaceholder(const ebs_ClassId& row) {
   return !row.isClass() || std::string_view(row.name()) == "removed" ||
          std::string_view(row.name()).substr(3) == "_NoClass";
@@ -102,7 +98,6 @@ TEST(ClassTableTest, EveryRowIsCreatableByItsIdUnlessListed) {
   int created = 0;
   ForEachRow([&](const ebs_LibId& library, const ebs_ClassId& row) {
     const std::string name = row.name();
-    if (kNotYetBuilt.count(name) && !row.creator()) return;
     SCOPED_TRACE(name);
     const bool refused =
         IsPlaceholder(row) || !row.base() || kAbstract.count(name) || kNamesOnly.count(name);
@@ -127,7 +122,7 @@ TEST(ClassTableTest, EveryRowIsCreatableByItsIdUnlessListed) {
 // The lists name classes of the tables that need listing: a row without a base is refused anyway.
 TEST(ClassTableTest, EveryListedClassIsARowWithABase) {
   std::set<std::string> unseen;
-  for (const auto* list : {&kAbstract, &kNamesOnly, &kNotYetBuilt}) {
+  for (const auto* list : {&kAbstract, &kNamesOnly}) {
     unseen.insert(list->begin(), list->end());
   }
   ForEachRow([&](const ebs_LibId&, const ebs_ClassId& row) {
