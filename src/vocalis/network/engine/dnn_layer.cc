@@ -48,17 +48,10 @@ bool DnnLayer::IsWellFormed() const {
     return false;
   }
   if (!CheckWiring(config_.n_input_connections, config_.input_connection_ids) ||
-      !CheckArray("dense", "biases", config_.biases, n_outputs)) {
+      !CheckArray("dense", "biases", config_.biases, n_outputs) ||
+      !CheckInputWeights("dense", config_.weight_matrices, config_.n_input_connections,
+                         arithmetic_)) {
     return false;
-  }
-  if (int(config_.weight_matrices.size()) != config_.n_input_connections) {
-    LOG(ERROR) << "The dense layer has not one weight matrix for each input connection.";
-    return false;
-  }
-  for (const TavMatrix& matrix : config_.weight_matrices) {
-    if (!CheckMatrix("dense", "weights", &matrix, int64_t{n_inputs} * n_outputs, arithmetic_)) {
-      return false;
-    }
   }
   return arithmetic_ != Arithmetic::kUint8Optimized ||
          (CheckArray("dense", "product ranges", config_.weight_dot_input_min,

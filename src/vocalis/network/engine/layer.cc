@@ -131,6 +131,22 @@ bool StagedNeuralNetworkLayerInference::CheckMatrix(const char* layer, const cha
   return false;
 }
 
+bool StagedNeuralNetworkLayerInference::CheckInputWeights(const char* layer,
+                                                          const std::vector<TavMatrix>& matrices,
+                                                          int16_t n_input_connections,
+                                                          Arithmetic arithmetic) const {
+  if (int(matrices.size()) != n_input_connections) {
+    LOG(ERROR) << "The " << layer << " layer has not one weight matrix for each input connection.";
+    return false;
+  }
+  for (const TavMatrix& matrix : matrices) {
+    if (!CheckMatrix(layer, "weights", &matrix, int64_t{n_inputs} * n_outputs, arithmetic)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool StagedNeuralNetworkLayerInference::CheckWiring(int16_t n_input_connections,
                                                     const AlignedArray<int16_t>& ids) const {
   if (n_inputs < 0 || n_outputs < 0 || n_input_connections < 1 ||

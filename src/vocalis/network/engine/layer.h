@@ -147,6 +147,9 @@ class StagedNeuralNetworkLayerInference : public NeuralNetworkLayerInference,
   static bool CheckCount(const char* layer, const char* name, size_t held, int64_t count);
   static bool CheckMatrix(const char* layer, const char* name, const TavMatrix* matrix,
                           int64_t size, Arithmetic arithmetic);
+  // One weight matrix of n_inputs x n_outputs for each input connection.
+  bool CheckInputWeights(const char* layer, const std::vector<TavMatrix>& matrices,
+                         int16_t n_input_connections, Arithmetic arithmetic) const;
 
  private:
   int max_batch_size_;

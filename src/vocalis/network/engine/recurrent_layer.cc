@@ -46,17 +46,10 @@ bool RecurrentLayer::IsWellFormed() const {
     return false;
   }
   if (!CheckWiring(config_.n_input_connections, config_.input_connection_ids) ||
-      !CheckArray("recurrent", "biases", config_.biases, n_outputs)) {
+      !CheckArray("recurrent", "biases", config_.biases, n_outputs) ||
+      !CheckInputWeights("recurrent", config_.weight_matrices, config_.n_input_connections,
+                         arithmetic_)) {
     return false;
-  }
-  if (int(config_.weight_matrices.size()) != config_.n_input_connections) {
-    LOG(ERROR) << "The recurrent layer has not one weight matrix for each input connection.";
-    return false;
-  }
-  for (const TavMatrix& matrix : config_.weight_matrices) {
-    if (!CheckMatrix("recurrent", "weights", &matrix, int64_t{n_inputs} * n_outputs, arithmetic_)) {
-      return false;
-    }
   }
   if (!CheckMatrix("recurrent", "recurrent weights", config_.recurrent_weight_matrix.get(),
                    int64_t{n_outputs} * n_outputs, arithmetic_)) {
