@@ -32,9 +32,15 @@ add_dependency(protobuf LIBRARIES protobuf)
 add_dependency(re2 LIBRARIES re2)
 add_dependency(speex LIBRARIES speex)
 
+# The thread sanitizer cannot see the barriers of an OpenMP runtime that was not built with it, and
+# would take every parallel loop for a race; in its build the loops run on the calling thread.
 add_dependency(openmp)
-target_compile_options(dep::openmp INTERFACE -fopenmp)
-target_link_options(dep::openmp INTERFACE -fopenmp)
+if(SANITIZERS MATCHES "thread")
+  target_compile_options(dep::openmp INTERFACE -Wno-unknown-pragmas)
+else()
+  target_compile_options(dep::openmp INTERFACE -fopenmp)
+  target_link_options(dep::openmp INTERFACE -fopenmp)
+endif()
 
 find_program(PROTOC protoc REQUIRED)
 

@@ -152,6 +152,10 @@ function(_add_module_test)
   add_test(NAME ${module} COMMAND ${module}_test --gtest_brief=1)
   string(REPLACE "/" ";" labels ${path})
   set_tests_properties(${module} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
+  if(SANITIZERS MATCHES "thread")
+    set_tests_properties(${module} PROPERTIES ENVIRONMENT
+      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt)
+  endif()
 endfunction()
 
 function(_add_module_benchmarks)
