@@ -132,8 +132,10 @@ class HomographDefinitionsLoader : public ProtoResource<HomographDefinitions> {
   std::unique_ptr<HomographDefinitionsResource> resource_;
 };
 
-struct HomographDefinitionsResourceBuilder : ProtoResourceBuilder<HomographDefinitionsLoader> {
-  HomographDefinitionsResourceBuilder() : ProtoResourceBuilder("HomographDefinitions") {}
+struct HomographDefinitionsResourceResourceBuilder
+    : ProtoResourceBuilder<HomographDefinitionsLoader> {
+  HomographDefinitionsResourceResourceBuilder()
+      : ProtoResourceBuilder("HomographDefinitionsResource") {}
 };
 
 class ResolveHomographsSimpleResourceBuilder : public StepBuilder<ResolveHomographsSimple> {
@@ -227,7 +229,7 @@ REGISTER_CLASS(RewriteGrmStream);
 REGISTER_CLASS(RomanNumeralContextWordsResourceBuilder);
 REGISTER_CLASS(ClassifyRomanNumeralsResourceBuilder);
 REGISTER_CLASS(ClassifyRomanNumeralsGrmStream);
-REGISTER_CLASS(HomographDefinitionsResourceBuilder);
+REGISTER_CLASS(HomographDefinitionsResourceResourceBuilder);
 REGISTER_CLASS(ResolveHomographsSimpleResourceBuilder);
 REGISTER_CLASS(ResolveHomographsSimpleStream);
 REGISTER_CLASS(ResolveTokenHomographsResourceBuilder);
