@@ -71,17 +71,38 @@ endfunction()
 # exports only what the folder's exports.map lists.
 function(add_jni_library name)
   cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
-  cmake_path(GET ARG_FOLDER FILENAME prefix)
-  get_property(modules GLOBAL PROPERTY MODULES)
-  list(FILTER modules INCLUDE REGEX "^${prefix}(_|$)")
-  if(NOT modules)
-    set(modules base)
-  endif()
+  _modules_under(modules ${ARG_FOLDER})
   set(exports ${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/exports.map)
   add_library(${name} SHARED)
   target_link_options(${name} PRIVATE LINKER:--version-script=${exports} LINKER:--no-undefined)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports})
   use_modules(${name} ${modules})
+endfunction()
+
+# add_library_test(<name> FOLDER <folder>): the test program <name>_test of the files under
+# tests/<name>/library, linked with every module below the folder as add_jni_library links them, for
+# what only the whole library shows. It is built in the sanitizer builds too.
+function(add_library_test name)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/library/*.cc)
+  _modules_under(modules ${ARG_FOLDER})
+  add_executable(${name}_test ${tests})
+  target_compile_options(${name}_test PRIVATE ${LIGHT_OPTIMIZATION})
+  target_link_libraries(${name}_test PRIVATE dep::gtest)
+  use_modules(${name}_test ${modules} tests_support_messages)
+  add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${name};library" TIMEOUT 1200)
+endfunction()
+
+# The modules below `folder` of the source tree, or base alone where it has none.
+function(_modules_under result folder)
+  cmake_path(GET folder FILENAME prefix)
+  get_property(modules GLOBAL PROPERTY MODULES)
+  list(FILTER modules INCLUDE REGEX "^${prefix}(_|$)")
+  if(NOT modules)
+    set(modules base)
+  endif()
+  set(${result} ${modules} PARENT_SCOPE)
 endfunction()
 
 # Links a program or shared library with the given modules and all that they depend on.
