@@ -1,10 +1,13 @@
 // A peephole LSTM layer, with optional coupled input and forget gates, cell clipping and a
 // projection of its block output:
 //
-//   z_k = bias_k + sum over inputs of W_k x + R_k h          for the output, cell, forget, input
-//   i = sigmoid(z_input + w_i c_prev)     f = 1 - i when coupled, else sigmoid(z_forget + w_f
-//   c_prev) c = clip(f c_prev + i tanh(z_cell), cell_limit)          (a limit of 0 holds every cell
-//   at 0) o = sigmoid(z_output + w_o c)         m = o tanh(c)      y = P m + output_bias, or y = m
+//   z_k = bias_k + sum over inputs of W_k x + R_k h   (k: output, cell, forget, input)
+//   i = sigmoid(z_input + w_i c_prev)
+//   f = 1 - i when coupled, else sigmoid(z_forget + w_f c_prev)
+//   c = clip(f c_prev + i tanh(z_cell), cell_limit)   (a limit of 0 holds every cell at 0)
+//   o = sigmoid(z_output + w_o c)
+//   m = o tanh(c)
+//   y = P m + output_bias, or y = m without a projection
 //
 // A step has two stages: the cells, sharded by cell rows, then the output, by output rows. The
 // state carries over from step to step and run to run until it is reset.
