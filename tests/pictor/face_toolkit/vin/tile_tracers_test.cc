@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <set>
 
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
@@ -55,8 +58,40 @@ Tracer Int8Tracer(std::mt19937& random) {
   return tracer;
 }
 
-template <class Tracer>
-void ExpectTiledEqualsUntiledOnTileCorners(Tracer tracer) {
+// The merge output's value `index` at the tile corner (cx, cy), from the two networks alone: the
+// 2 W x 2 H window around the corner, border pixels repeated, run as four tiles.
+float MergeValueByHand(const vin_Int8Net& tileNet, const vin_Int8Net& mergeNet,
+                       const eim_ByteImage& image, int32_t cx, int32_t cy, int32_t index) {
+  ebs_ObjectStack stack;
+  const vin_ImageSize front = tileNet.fArea();
+  const vin_ImageSize result = tileNet.rArea();
+  vin_Int8Image mergeInput;
+  mergeInput.size(mergeNet.fArea());
+  for (int32_t j = 0; j < 2; ++j) {
+    for (int32_t i = 0; i < 2; ++i) {
+      vin_Int8Image tile;
+      tile.size(front);
+      tile.exp(-7);
+      for (int32_t y = 0; y < front.h; ++y) {
+        for (int32_t x = 0; x < front.w; ++x) {
+          const int32_t px = std::clamp(cx - front.w + i * front.w + x, 0, image.width() - 1);
+          const int32_t py = std::clamp(cy - front.h + j * front.h + y, 0, image.height() - 1);
+          tile.row(y)[x] = static_cast<int8_t>(image.at(px, py) - 128);
+        }
+      }
+      tileNet.fwdMap(vin_Offset(0, 0), vin_Offset(i * result.w, j * result.h), tile, mergeInput,
+                     stack);
+    }
+  }
+  vin_Int8Image output;
+  output.size(mergeNet.rArea());
+  mergeNet.fwdMap(mergeInput, output, stack);
+  return std::ldexp(static_cast<float>(output[index]), output.exp());
+}
+
+// Tracer and untiled copy agree at every tile corner, and `check` sees each tiled way point.
+template <class Tracer, class Check>
+void ExpectTiledEqualsUntiledOnTileCorners(Tracer tracer, Check check) {
   std::mt19937 random(7);
   const eim_ByteImage image = RandomImage(26, 22, random);
   // The grid a detector lays: tile corners at ox + c W, the map one tile before them.
@@ -80,6 +115,7 @@ void ExpectTiledEqualsUntiledOnTileCorners(Tracer tracer) {
       EXPECT_EQ(tiled.posE.y, fresh.posE.y);
       EXPECT_EQ(tiled.rollE, fresh.rollE);
       EXPECT_EQ(tiled.poolE.size(), 0);
+      check(image, ox + 4 * c, oy + 4 * r, tiled);
     }
   }
 }
@@ -89,14 +125,27 @@ TEST(TileMergeScanInt8Tracer, TiledEqualsUntiledAtWayPointsOnTileCorners) {
   auto tracer = Int8Tracer<vin_TileMergeScanInt8Tracer>(random);
   tracer.actIndexE = 3;
   tracer.rejThrE = -0.5f;
-  ExpectTiledEqualsUntiledOnTileCorners(tracer);
+  const auto& tileNet = tracer.tileNetE.refE.object<vin_Int8Net>();
+  const auto& mergeNet = tracer.mergeNetE.refE.object<vin_Int8Net>();
+  std::set<float> activities;
+  ExpectTiledEqualsUntiledOnTileCorners(
+      tracer, [&](const eim_ByteImage& image, int32_t x, int32_t y, const vlf_WayPoint& point) {
+        EXPECT_EQ(point.activityE, MergeValueByHand(tileNet, mergeNet, image, x, y, 3));
+        activities.insert(point.activityE);
+      });
+  EXPECT_GT(activities.size(), 10u);  // the corners really differ
 }
 
 TEST(HmsTileMergeScanInt8Tracer, TiledEqualsUntiledAtWayPointsOnTileCorners) {
   std::mt19937 random(2);
   auto tracer = Int8Tracer<vin_HmsTileMergeScanInt8Tracer>(random);
   tracer.zeroActE = -1;
-  ExpectTiledEqualsUntiledOnTileCorners(tracer);
+  std::set<float> moves;
+  ExpectTiledEqualsUntiledOnTileCorners(
+      tracer, [&](const eim_ByteImage&, int32_t x, int32_t, const vlf_WayPoint& point) {
+        moves.insert(point.posE.x - static_cast<float>(x));
+      });
+  EXPECT_GT(moves.size(), 10u);  // the corners really differ
 }
 
 TEST(TileMergeScanTracer, FloatMapPicksTheBlockNearestThePosition) {
