@@ -179,6 +179,9 @@ TEST(TileMergeScanTracer, FloatMapPicksTheBlockNearestThePosition) {
   vlf_WayPoint outside;
   outside.reset(ets_Float2DVec(40, 4));
   EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, outside), "does not fit into image");
+  vlf_WayPoint left;
+  left.reset(ets_Float2DVec(-8, 4));  // the block from tile column -3
+  EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, left), "does not fit into image");
 }
 
 TEST(TileMergeScanInt8Tracer, TileAtTheBorderRepeatsTheEdgeAndFloatTileIsWarped) {
