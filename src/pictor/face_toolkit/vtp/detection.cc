@@ -16,6 +16,18 @@ void vtp_Detection::describe(ebs_Schema<Self>& s) {
   s.field("det arr =    ", &Self::detArrE);
   s.field("detections = ", &Self::detectionsE);
   s.field("positions =  ", &Self::positionsE);
+  s.afterRead([](Self& self) {
+    constexpr const char* kSignature = "esm_InStream& vtp_Detection::read( esm_InStream& inA )";
+    if (self.detArrE.size() != self.slotCount()) {
+      throw ert_Error("%s:\n%i measurement lists for %i ids", kSignature, self.detArrE.size(),
+                      self.slotCount());
+    }
+    for (const ets_FloatVec& measurements : self.detArrE) {
+      if (measurements.size() % kFloatsPerMeasurement != 0) {
+        throw ert_Error("%s:\nmeasurement list of %i values", kSignature, measurements.size());
+      }
+    }
+  });
 }
 
 void vtp_Detection::init(const ebs_IntArr& idArr) {

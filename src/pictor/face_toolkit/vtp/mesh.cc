@@ -18,6 +18,29 @@ void vtp_Mesh::describe(ebs_Schema<Self>& s) {
   s.field("sym map =       ", &Self::symMapE);
   s.field("triag arr =     ", &Self::triagArrE);
   s.field("principal alt = ", &Self::principalAltE);
+  s.afterRead([](Self& self) { self.checkStored(); });
+}
+
+void vtp_Mesh::checkStored() const {
+  constexpr const char* kSignature = "esm_InStream& vtp_Mesh::read( esm_InStream& inA )";
+  const int32_t n = vertexCount();
+  if (idArrE.size() != n || symMapE.size() != n) {
+    throw ert_Error("%s:\n%i positions, %i ids and %i partners", kSignature, n, idArrE.size(),
+                    symMapE.size());
+  }
+  for (int32_t v = 0; v < n; ++v) {
+    if (symMapE[v] < -1 || symMapE[v] >= n) {
+      throw ert_Error("%s:\npartner %i of vertex %i outside the mesh", kSignature, symMapE[v], v);
+    }
+  }
+  for (int32_t i = 0; i < triangleCount(); ++i) {
+    const ets_Int3DVec& t = triagArrE[i];
+    for (int32_t k = 0; k < 3; ++k) {
+      if (t[k] < 0 || t[k] >= n) {
+        throw ert_Error("%s:\ntriangle %i names vertex %i of %i", kSignature, i, t[k], n);
+      }
+    }
+  }
 }
 
 vtp_Mesh::vtp_Mesh() : principalAltE(ets_Float3DAlt::identity()) {}

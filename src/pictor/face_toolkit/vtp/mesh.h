@@ -95,6 +95,9 @@ class vtp_Mesh : public ebs_Object {
   int32_t addVertex(const ets_Float3DVec& pos, int32_t id);
 
  private:
+  // Throws unless the stored arrays describe one vertex per entry and name only vertices that
+  // exist.
+  void checkStored() const;
   bool isBorderEdge(int32_t a, int32_t b) const;
   bool extendOutward(int32_t from, const ets_Float2DVec& fromPos, const ets_Float2DVec& to,
                      int32_t id);

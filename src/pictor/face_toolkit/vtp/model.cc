@@ -21,6 +21,14 @@ void vtp_Model::describe(ebs_Schema<Self>& s) {
   s.field("texture =               ", &Self::textureE);
   s.field("ref arr =               ", &Self::refArrE);
   s.field("texture principal alt = ", &Self::texturePrincipalAltE);
+  s.afterRead([](Self& self) {
+    // A plain mesh assigned to a model may leave spare coordinates; too few would be read past.
+    if (self.refArrE.size() < self.vertexCount()) {
+      throw ert_Error("%s:\n%i texture coordinates for %i vertices",
+                      "esm_InStream& vtp_Model::read( esm_InStream& inA )", self.refArrE.size(),
+                      self.vertexCount());
+    }
+  });
   // A plain mesh replaces the mesh part only.
   s.assignFrom<vtp_Mesh>(
       [](Self& self, const vtp_Mesh& mesh) { static_cast<vtp_Mesh&>(self) = mesh; });

@@ -14,6 +14,14 @@ void vtp_Topology::describe(ebs_Schema<Self>& s) {
   s.field("id arr =   ", &Self::idArrE);
   s.field("pos vec =  ", &Self::posVecE);
   s.field("prec vec = ", &Self::precVecE);
+  s.afterRead([](Self& self) {
+    const int64_t n = self.nodeCount();
+    if (self.posVecE.size() != 3 * n || self.precVecE.size() != 3 * n * (n - 1)) {
+      throw ert_Error("%s:\n%i positions and %i precisions for %i nodes",
+                      "esm_InStream& vtp_Topology::read( esm_InStream& inA )", self.posVecE.size(),
+                      self.precVecE.size(), self.nodeCount());
+    }
+  });
 }
 
 ets_Float3DMat vtp_Topology::precision(int32_t i, int32_t j) const {

@@ -61,6 +61,8 @@ TEST(ModelTest, EditsKeepOneTextureCoordinatePerVertex) {
   // A plain mesh replaces the mesh part only.
   vtp_Mesh mesh;
   mesh.posArrE = {{1, 2, 3}};
+  mesh.idArrE = {0};
+  mesh.symMapE = {-1};
   model.assignFrom(mesh);
   EXPECT_EQ(model.vertexCount(), 1);
   EXPECT_EQ(model.refArrE.size(), 4);
