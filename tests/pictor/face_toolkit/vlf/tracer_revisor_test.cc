@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
@@ -33,11 +34,14 @@ class StepTracer : public vlf_Tracer {
     point.confidenceE += confidenceE;
     return statusE;
   }
+  void attachSharedData(ebs_Object&) override { ++attachedE; }
+  void detachSharedData(ebs_Object&) override { --attachedE; }
   egp_SpatialGraph refE;
   ets_Float2DVec stepE;
   int32_t statusE = 0;
   int32_t stagesE = 2;
   float confidenceE = 3;
+  int32_t attachedE = 0;  // not copied
 };
 
 EBS_DEFINE_UNLISTED_CLASS(StepTracer);
@@ -97,6 +101,35 @@ TEST(TracerRevisor, AStepInTheSampleIsScaledAndTurnedIntoTheImage) {
   const double a = 30 * 3.14159265358979 / 180;
   EXPECT_NEAR(out.node(0).posE.x, Found().node(0).posE.x + 2 * std::cos(a), 1e-3);
   EXPECT_NEAR(out.node(0).posE.y, Found().node(0).posE.y + 2 * std::sin(a), 1e-3);
+}
+
+TEST(TracerRevisor, PostTracerMovesTheAcceptedPointButLeavesTheResult) {
+  StepTracer main;
+  main.refE = Eyes();
+  StepTracer post;
+  post.stepE = ets_Float2DVec(1, 0);
+  post.statusE = -1;  // its verdict does not count
+  post.stagesE = 5;
+  post.confidenceE = 100;
+  vlf_TracerRevisor revisor = Revisor(main);
+  revisor.postTracerRefE = post;
+  egp_SpatialGraph out;
+  EXPECT_FLOAT_EQ(revisor.process(eim_ByteImage(100, 80), Found(), out), 0.5f);  // main's q = 1
+  const double a = 30 * 3.14159265358979 / 180;
+  EXPECT_NEAR(out.node(1).posE.x, Found().node(1).posE.x + 2 * std::cos(a), 1e-3);
+  EXPECT_NEAR(out.node(1).posE.y, Found().node(1).posE.y + 2 * std::sin(a), 1e-3);
+
+  // Shared data reaches both tracers, and only tracers that are set.
+  ebs_ObjectSSet shared;
+  revisor.attachSharedData(&shared);
+  EXPECT_EQ(revisor.mainTracerRefE.object<StepTracer>().attachedE, 1);
+  EXPECT_EQ(revisor.postTracerRefE.object<StepTracer>().attachedE, 1);
+  revisor.detachSharedData(&shared);
+  EXPECT_EQ(revisor.mainTracerRefE.object<StepTracer>().attachedE, 0);
+  EXPECT_EQ(revisor.postTracerRefE.object<StepTracer>().attachedE, 0);
+  vlf_TracerRevisor mainOnly = Revisor(main);
+  mainOnly.attachSharedData(&shared);
+  EXPECT_EQ(mainOnly.mainTracerRefE.object<StepTracer>().attachedE, 1);
 }
 
 TEST(TracerRevisor, RejectionLeavesTheOutputUnlessMinStageIsReached) {
