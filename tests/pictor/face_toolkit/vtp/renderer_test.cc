@@ -151,6 +151,29 @@ TEST(RendererTest, MorphBlendsWithTheMirrorTexture) {
   renderer.render(model, image, 20, 20);
   // Each pixel of the left half blends with its mirror pixel, and the square is symmetric then.
   EXPECT_NEAR(image.at(3, 6), image.at(6, 6), 1);
+
+  // A blend ratio of 0 leaves the own texture, a huge one the mirror texture, as the plain method
+  // draws them.
+  model.refArrE[2] = {10, 5, 0};  // an uneven texture, so that own and mirror differ
+  eim_ByteImage plain, mirrored, morph;
+  vtp_Renderer reference;
+  reference.render(model, plain, 20, 20);
+  reference.mirrorTextureE = true;
+  reference.render(model, mirrored, 20, 20);
+  const auto expectAbout = [](const eim_ByteImage& actual, const eim_ByteImage& expected) {
+    for (int32_t y = 0; y < 10; ++y) {
+      for (int32_t x = 0; x < 10; ++x) {
+        EXPECT_NEAR(actual.at(x, y), expected.at(x, y), 1) << x << ", " << y;
+      }
+    }
+  };
+  EXPECT_GT(std::abs(plain.at(8, 2) - mirrored.at(8, 2)), 20);
+  renderer.blendRatioE = 0;
+  renderer.render(model, morph, 20, 20);
+  expectAbout(morph, plain);
+  renderer.blendRatioE = 1e6f;
+  renderer.render(model, morph, 20, 20);
+  expectAbout(morph, mirrored);
   const vtp_Renderer read = Parse<vtp_Renderer>(TextOf(renderer));
   EXPECT_EQ(read.textureRenderMethodE, 2);
   EXPECT_NE(TextOf(renderer).find("background color =      [r = 128, g = 128, b = 128]"),
