@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
 #include "pictor/face_toolkit/vcv/creators.h"
+#include "pictor/face_toolkit/vpt/scale_pre_cue.h"
 #include "pictor/face_toolkit/vqc/cue_creator.h"
 #include "pictor/face_toolkit/vqc/master_graph.h"
 #include "pictor/face_toolkit/vqc/quantizer.h"
@@ -134,17 +135,22 @@ TEST(Converter, CommandsSetTheModeAndReportTheTemplateId) {
 TEST(Converter, OutWithoutACreatorSetsUpTheDefaultOne) {
   vqc_Converter converter = Converter();
   converter.preCueCreatorE.release();
-  const ebs_ClassId scale("vpt_SclPreCueCreator");
-  if (scale.creator()) {
-    converter.execute("set pretemplate mode", "out");
-    EXPECT_EQ(converter.preCueModeE, 1);
-    EXPECT_EQ(converter.preCueCreatorE->classId(), scale);
-  } else {
-    // The scale pre-template library does not make that class yet; the mode stays.
-    EXPECT_TOOLKIT_ERROR(converter.execute("set pretemplate mode", "out"),
-                         "creation of class 'vpt_SclPreCueCreator' is disabled or not implemented");
-    EXPECT_EQ(converter.preCueModeE, 0);
-  }
+  converter.execute("set pretemplate mode", "out");
+  EXPECT_EQ(converter.preCueModeE, 1);
+  const auto* creator = converter.preCueCreatorE.as<vpt_SclPreCueCreator>();
+  ASSERT_NE(creator, nullptr);
+  ASSERT_NE(creator->refGraphE.as<egp_SpatialGraph>(), nullptr);
+  EXPECT_EQ(creator->refGraphE.as<egp_SpatialGraph>()->nodeCount(), 68);
+  EXPECT_EQ(creator->refDistanceE, 60);
+  EXPECT_EQ(creator->refWidthE, 200);
+  EXPECT_EQ(creator->refHeightE, 240);
+  EXPECT_FLOAT_EQ(creator->sclThrE, 1.2f);
+
+  // A creator already in place is kept.
+  converter.execute("set pretemplate mode", "off");
+  converter.preCueCreatorE.create<CopyPreCueCreator>();
+  converter.execute("set pretemplate mode", "out");
+  EXPECT_NE(converter.preCueCreatorE.as<CopyPreCueCreator>(), nullptr);
 }
 
 TEST(Converter, TheDefaultCreatorStandsOnTheMasterGraph) {
