@@ -8,6 +8,9 @@
 #include "platform/android/host_log.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/framework/resources/resource_builder.h"
+#include "vocalis/schemas/pipeline/resource.pb.h"
 
 namespace speech::tts {
 namespace {
@@ -129,6 +132,19 @@ TEST(HomographDefinitionsResource, LeavesReadingsByFeaturesToWords) {
   EXPECT_EQ(homographs.all().size(), 2);
   EXPECT_EQ(homographs.without_features().count("read"), 0);
   EXPECT_EQ(homographs.defaults().at("lead"), "lead_b");
+}
+
+TEST(HomographDefinitionsResource, IsBuiltByTheClassNameOfItsDefinition) {
+  const test_support::TempFolder folder;
+  folder.Write("homographs.textproto", "definition { spelling: 'lead' wordid: 'lead_a' }");
+  auto def = FromText<sarno::ResourceDef>(
+      "name: 'homographs' classname: 'HomographDefinitionsResource'"
+      " params { [speech.tts.DataSourceParams.id] { path: 'homographs.textproto' } }");
+  sarno::ResourceManager manager;
+  ASSERT_THAT(sarno::BuildResource(def, {folder.path()}, &manager), test_support::IsOk());
+  const HomographDefinitionsResource* homographs = nullptr;
+  ASSERT_THAT(manager.GetResource("homographs", &homographs), test_support::IsOk());
+  EXPECT_EQ(homographs->all().count("lead"), 1);
 }
 
 TEST(ResolveTokenHomographs, TranslatesTokensOrGivesThemTheirReading) {
