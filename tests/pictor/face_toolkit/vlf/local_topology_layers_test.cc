@@ -22,20 +22,22 @@ namespace {
 using test_fixtures::Head;
 using test_fixtures::Projected;
 
-// Passes its single stage with confidence 10 when the window's centre pixel is bright.
+// Passes `passedE` of its `activeE` stages with confidence 10 when the window's centre pixel is
+// bright; elsewhere it is rejected at once.
 class DotFeature : public vlf_Feature {
   EBS_CLASS(DotFeature, vlf_Feature);
 
  public:
   DotFeature() = default;
-  int32_t activeStages() const override { return 1; }
+  DotFeature(int32_t active, int32_t passed) : activeE(active), passedE(passed) {}
+  int32_t activeStages() const override { return activeE; }
   const vlf_Specs& specs() const override { return specsE; }
   int32_t patchWidth() const override { return 5; }
   int32_t patchHeight() const override { return 5; }
   float activity(const vlf_Patch& patch) const override { return bright(patch) ? 1.0f : 0.0f; }
   int32_t process(const vlf_Patch& patch, vlf_Opinion& opinion) const override {
     if (!bright(patch)) return opinion.statusE = vlf_kRejected;
-    opinion.stageE += 1;
+    opinion.stageE += passedE;
     opinion.confidenceE += 10;
     return opinion.statusE = vlf_kPassed;
   }
@@ -44,6 +46,8 @@ class DotFeature : public vlf_Feature {
 
   vlf_Specs specsE;
   bool mirroredE = false;
+  int32_t activeE = 1;
+  int32_t passedE = 1;
 
  private:
   static bool bright(const vlf_Patch& patch) {
@@ -55,6 +59,8 @@ EBS_DEFINE_UNLISTED_CLASS(DotFeature);
 void DotFeature::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::specsE);
   s.copied(&Self::mirroredE);
+  s.copied(&Self::activeE);
+  s.copied(&Self::passedE);
 }
 
 constexpr float kScale = 1.0f;
@@ -117,6 +123,31 @@ TEST(LocalTopologyLayerDetector, MovesTheGraphOntoTheMeasuredLandmarks) {
   ExpectNear(out, truth, 0.15f, kWindowCentre);
 }
 
+TEST(LocalTopologyLayerDetector, WindowsWeighTheirConfidenceByTheStagesTheyMissed) {
+  // Under stage base 0.3 a window weighs 0.3^(missed stages) of its confidence, and one that
+  // misses nine or more is ignored. The same windows see the dots in every run, so beside the
+  // priors (weight 1 for each of the 8 landmarks) the scores differ only by those factors.
+  const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  const eim_ByteImage image = Dots(truth);
+  const auto seen = [&](int32_t active, int32_t passed) {
+    egp_SpatialGraph out;
+    return Detector(DotFeature(active, passed)).process(image, truth, out) - 8.0f;
+  };
+  const float full = seen(5, 5);
+  ASSERT_GT(full, 10);
+  struct Case {
+    int32_t active;
+    int32_t passed;
+    float factor;
+  };
+  for (const Case& c :
+       {Case{5, 3, 0.09f}, Case{12, 4, 0.3f * 0.3f * 0.3f * 0.3f * 0.3f * 0.3f * 0.3f * 0.3f},
+        Case{12, 3, 0.0f}, Case{1, 1, 1.0f}}) {
+    EXPECT_NEAR(seen(c.active, c.passed), c.factor * full, 1e-3f * full)
+        << c.passed << " of " << c.active << " stages";
+  }
+}
+
 TEST(LocalTopologyLayerDetector, AScanHeightOfOneSearchesTheCentreRowOnly) {
   const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
   const egp_SpatialGraph guess =
@@ -170,7 +201,8 @@ TEST(LocalTopologyLayer, MirrorsTurnedFeaturesOntoTheirPartnerLandmark) {
   EXPECT_EQ(mirrored(102), (std::vector<bool>{false, true}));  // no partner: its own id
   EXPECT_EQ(mirrored(103), (std::vector<bool>{false}));        // frontal: not duplicated
   // The feature set's objects are shared, not copied.
-  EXPECT_EQ(working.objectPtrAt(working.position(100)).get() == nullptr, false);
+  EXPECT_EQ(working.object<ebs_ObjectArr>(working.position(100)).objectPtrAt(0).get(),
+            layer.featureSetE.objectPtrAt(layer.featureSetE.position(100)).get());
 
   vlf_LocalTopologyLayer copy;
   copy = layer;
