@@ -1,7 +1,6 @@
 #include "pictor/face_toolkit/vcf/rect_feature.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -12,16 +11,16 @@ namespace {
 
 constexpr const char* kRead = "esm_InStream& vcf_RectFeature::read( esm_InStream& inA )";
 constexpr float kStageUnit = 1.0f / 65536;  // stage sums are in 2^-16
-constexpr float kQ14 = 16384;
 
 const vcf_RectShape& shapeOf(uint8_t type, const char* signature) {
   if (type >= vcf_RectData::kTypes) throw ert_Error("%s: unhandled type '%i'", signature, type);
   return vcf_rectShape(type >> 2);
 }
-// lrintf(16384 / sqrt(variance)), saturated.
-int32_t normalisation(float variance) {
-  const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
-  return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
+
+// Takes the pattern that a move made of the atom's.
+void become(vcf_RectData& atom, vcf_RectBecomes to) {
+  atom.type = static_cast<uint8_t>(to.shape * 4 + atom.color());
+  if (to.negated) atom.negate();
 }
 
 }  // namespace
@@ -31,8 +30,7 @@ bool vcf_RectData::inside(int32_t patchWidth, int32_t patchHeight) const {
     throw ert_Error("%s:\ninvalid type",
                     "bool vcf_RectData::inside( int32 patchWidthA, int32 patchHeightA ) const");
   }
-  const vcf_RectShape& pattern = vcf_rectShape(shape());
-  return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
+  return vcf_rectInside(*this, vcf_rectShape(shape()), patchWidth, patchHeight);
 }
 
 void vcf_RectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t) const {
@@ -51,50 +49,32 @@ int32_t vcf_RectData::response(const vcf_Patch& patch) const {
 }
 
 int32_t vcf_RectData::activation(int32_t normalised) const {
-  const int32_t bin = std::clamp(base::WrappingAdd(normalised, argOffset) >> 24, 0, 15);
-  return base::WrappingShiftLeft(actArr[bin], actShift);
+  return vcf_rectActivation(*this, normalised);
 }
 
-void vcf_RectData::negate() {
-  argOffset = kOffsetSpan - argOffset;
-  std::reverse(std::begin(actArr), std::end(actArr));
-}
+void vcf_RectData::negate() { vcf_negateRect(*this); }
 
 void vcf_RectData::rotateRight(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vcf_RectData::rotateRight( int32 patchHeightA )");
-  const auto oldX = x;
-  x = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
-  y = oldX;
-  std::swap(w, h);
-  type = static_cast<uint8_t>(pattern.rotateRight.shape * 4 + color());
-  if (pattern.rotateRight.negated) negate();
+  become(*this, vcf_rotateRectRight(*this, pattern, patchHeight));
 }
 
 void vcf_RectData::rotateLeft(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vcf_RectData::rotateLeft( int32 patchWidthA )");
-  const auto oldY = y;
-  y = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
-  x = oldY;
-  std::swap(w, h);
-  type = static_cast<uint8_t>(pattern.rotateLeft.shape * 4 + color());
-  if (pattern.rotateLeft.negated) negate();
+  become(*this, vcf_rotateRectLeft(*this, pattern, patchWidth));
 }
 
 void vcf_RectData::mirrorX(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern = shapeOf(type, "void vcf_RectData::mirrorX( int32 patchWidthA )");
-  x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
-  type = static_cast<uint8_t>(pattern.mirrorX.shape * 4 + color());
-  if (pattern.mirrorX.negated) negate();
+  become(*this, vcf_mirrorRectX(*this, pattern, patchWidth));
 }
 
 void vcf_RectData::mirrorY(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vcf_RectData::mirrorY( vcf_RFRect& rectA, int32 patchHeightA )");
-  y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
-  type = static_cast<uint8_t>(pattern.mirrorY.shape * 4 + color());
-  if (pattern.mirrorY.negated) negate();
+  become(*this, vcf_mirrorRectY(*this, pattern, patchHeight));
 }
 
 void vcf_RectData::write(esm_OutStream& out) const {
@@ -173,7 +153,7 @@ float vcf_RectFeature::stageSum(const vcf_Patch& patch, int32_t q, int32_t begin
 }
 
 float vcf_RectFeature::activity(const vcf_Patch& patch) const {
-  const int32_t q = normalisation(std::max(windowVariance(patch), minVarianceE));
+  const int32_t q = vcf_rectVarianceScale(std::max(windowVariance(patch), minVarianceE));
   return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); },
                          true);
 }
@@ -184,7 +164,7 @@ int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) 
     opinion.statusE = vcf_kRejected;
     return vcf_kRejected;
   }
-  const int32_t q = normalisation(variance);
+  const int32_t q = vcf_rectVarianceScale(variance);
   return runStages(opinion, nullptr,
                    [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }
@@ -201,7 +181,7 @@ int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, float invSigma) const 
 
 int32_t vcf_RectFeature::evaluate(const vcf_Patch& patch, float invSigma,
                                   vcf_Opinion& opinion) const {
-  const int32_t q = base::SaturatingCast<int32_t>(std::nearbyint(invSigma * kQ14));
+  const int32_t q = vcf_rectSigmaScale(invSigma);
   return runStages(opinion, nullptr,
                    [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }

@@ -1,5 +1,8 @@
 #include "pictor/face_toolkit/vcf/rect_shapes.h"
 
+#include <cmath>
+
+#include "base/numeric.h"
 #include "pictor/face_toolkit/vcf/cascade.h"
 
 namespace pictor {
@@ -7,6 +10,7 @@ namespace {
 
 constexpr bool N = true;  // negated
 constexpr bool P = false;
+constexpr float kQ14 = 16384;
 
 constexpr vcf_RectShape kShapeTable[vcf_kRectShapes] = {
     {2, 1, {1, -1}, {3, P}, {3, N}, {0, N}, {0, P}},
@@ -47,6 +51,15 @@ const vcf_RectShape& vcf_rectShape(int32_t shape) { return kShapeTable[shape]; }
 const int8_t* vcf_rectCorners(int32_t shape) {
   static const CornerTable table;
   return table.coefficients[shape];
+}
+
+int32_t vcf_rectVarianceScale(float variance) {
+  const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
+  return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
+}
+
+int32_t vcf_rectSigmaScale(float invSigma) {
+  return base::SaturatingCast<int32_t>(std::nearbyint(invSigma * kQ14));
 }
 
 }  // namespace pictor

@@ -1,7 +1,6 @@
 #include "pictor/face_toolkit/vlf/rect_feature.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -15,7 +14,6 @@ namespace {
 
 constexpr const char* kRead = "esm_InStream& vlf_CompactRectFeature::read( esm_InStream& inA )";
 constexpr float kStageUnit = 1.0f / 65536;  // stage sums are in 2^-16
-constexpr float kQ14 = 16384;
 
 const vcf_RectShape& shapeOf(uint8_t type, const char* signature) {
   if (type >= vlf_CompactRectData::kTypes) {
@@ -24,10 +22,10 @@ const vcf_RectShape& shapeOf(uint8_t type, const char* signature) {
   return vcf_rectShape(type);
 }
 
-// lrintf(16384 / sqrt(variance)), saturated: a flat window gets the largest factor.
-int32_t normalisation(float variance) {
-  const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
-  return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
+// Takes the pattern that a move made of the atom's.
+void become(vlf_CompactRectData& atom, vcf_RectBecomes to) {
+  atom.type = static_cast<uint8_t>(to.shape);
+  if (to.negated) atom.negate();
 }
 
 }  // namespace
@@ -38,8 +36,7 @@ bool vlf_CompactRectData::inside(int32_t patchWidth, int32_t patchHeight) const 
                     "bool vlf_CompactRectData::inside( int32 patchWidthA, int32 patchHeightA ) "
                     "const");
   }
-  const vcf_RectShape& pattern = vcf_rectShape(type);
-  return x + pattern.cols * w <= patchWidth && y + pattern.rows * h <= patchHeight;
+  return vcf_rectInside(*this, vcf_rectShape(type), patchWidth, patchHeight);
 }
 
 void vlf_CompactRectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t) const {
@@ -52,65 +49,39 @@ void vlf_CompactRectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight
 
 int32_t vlf_CompactRectData::response(const vlf_Patch& patch) const {
   const vcf_RectShape& pattern = vcf_rectShape(type);
-  const int8_t* corners = vcf_rectCorners(type);
-  uint32_t sum = 0;
-  for (int32_t i = 0; i <= pattern.rows; ++i) {
-    for (int32_t j = 0; j <= pattern.cols; ++j) {
-      const int8_t coefficient = corners[i * (pattern.cols + 1) + j];
-      if (coefficient != 0) {
-        sum += static_cast<uint32_t>(coefficient) * patch.corner(x + j * w, y + i * h);
-      }
-    }
-  }
-  return base::WrappingMul(int32_t{argWeight}, static_cast<int32_t>(sum));
+  const int32_t sum =
+      vcf_cornerSum(patch, x, y, w, h, pattern.cols, pattern.rows, vcf_rectCorners(type));
+  return base::WrappingMul(int32_t{argWeight}, sum);
 }
 
 int32_t vlf_CompactRectData::vote(int32_t normalised) const {
-  const int32_t bin = std::clamp(base::WrappingAdd(normalised, argOffset) >> 24, 0, 15);
-  return base::WrappingShiftLeft(actArr[bin], actShift);
+  return vcf_rectActivation(*this, normalised);
 }
 
-void vlf_CompactRectData::negate() {
-  argOffset = kOffsetSpan - argOffset;
-  std::reverse(std::begin(actArr), std::end(actArr));
-}
+void vlf_CompactRectData::negate() { vcf_negateRect(*this); }
 
 void vlf_CompactRectData::rotateRight(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::rotateRight( int32 patchHeightA )");
-  const auto oldX = x;
-  x = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
-  y = oldX;
-  std::swap(w, h);
-  type = static_cast<uint8_t>(pattern.rotateRight.shape);
-  if (pattern.rotateRight.negated) negate();
+  become(*this, vcf_rotateRectRight(*this, pattern, patchHeight));
 }
 
 void vlf_CompactRectData::rotateLeft(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::rotateLeft( int32 patchWidthA )");
-  const auto oldY = y;
-  y = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
-  x = oldY;
-  std::swap(w, h);
-  type = static_cast<uint8_t>(pattern.rotateLeft.shape);
-  if (pattern.rotateLeft.negated) negate();
+  become(*this, vcf_rotateRectLeft(*this, pattern, patchWidth));
 }
 
 void vlf_CompactRectData::mirrorX(int32_t patchWidth, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::mirrorX( int32 patchWidthA )");
-  x = static_cast<uint8_t>(patchWidth - x - pattern.cols * w);
-  type = static_cast<uint8_t>(pattern.mirrorX.shape);
-  if (pattern.mirrorX.negated) negate();
+  become(*this, vcf_mirrorRectX(*this, pattern, patchWidth));
 }
 
 void vlf_CompactRectData::mirrorY(int32_t patchHeight, int32_t) {
   const vcf_RectShape& pattern =
       shapeOf(type, "void vlf_CompactRectData::mirrorY( vlf_RFRect& rectA, int32 patchHeightA )");
-  y = static_cast<uint8_t>(patchHeight - y - pattern.rows * h);
-  type = static_cast<uint8_t>(pattern.mirrorY.shape);
-  if (pattern.mirrorY.negated) negate();
+  become(*this, vcf_mirrorRectY(*this, pattern, patchHeight));
 }
 
 void vlf_CompactRectData::write(esm_OutStream& out) const {
@@ -181,7 +152,7 @@ float vlf_CompactRectFeature::stageSum(const vlf_Patch& patch, int32_t q, int32_
 }
 
 float vlf_CompactRectFeature::activity(const vlf_Patch& patch) const {
-  const int32_t q = normalisation(std::max(variance(patch), minVarianceE));
+  const int32_t q = vcf_rectVarianceScale(std::max(variance(patch), minVarianceE));
   return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); },
                          true);
 }
@@ -192,7 +163,7 @@ int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, vlf_Opinion& opi
     opinion.statusE = vlf_kRejected;
     return vlf_kRejected;
   }
-  const int32_t q = normalisation(v);
+  const int32_t q = vcf_rectVarianceScale(v);
   return runStages(opinion, nullptr,
                    [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }
@@ -209,7 +180,7 @@ int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm) cons
 
 int32_t vlf_CompactRectFeature::process(const vlf_Patch& patch, float norm,
                                         vlf_Opinion& opinion) const {
-  const int32_t q = base::SaturatingCast<int32_t>(std::nearbyint(norm * kQ14));
+  const int32_t q = vcf_rectSigmaScale(norm);
   return runStages(opinion, nullptr,
                    [&](int32_t begin, int32_t end) { return stageSum(patch, q, begin, end); });
 }
