@@ -101,6 +101,15 @@ TEST(ConvolutionNetwork, SlidesFiltersAndPoolsWithAFloorOfZero) {
               ElementsAre(0.25f, 0.25f));
 }
 
+TEST(ConvolutionNetwork, EightBitFiltersWithAStoredProductRangeRunOptimised) {
+  NeuralNetworkConfig config = Network({-1, 0, 1}, 0, false, TYPE_UINT8);
+  auto& convolution = static_cast<ConvolutionLayerConfig&>(*config.layers.back()->config);
+  convolution.filters_dot_input_min = -4;
+  convolution.filters_dot_input_max = 4;
+  EXPECT_THAT(Convolve(config, {0, 0, 0, 0, 1, 3}),
+              testing::Pointwise(testing::FloatNear(0.1f), {0.0f, 3.0f}));
+}
+
 TEST(ConvolutionNetwork, RefusesWindowsThatLeaveTheInput) {
   NeuralNetworkConfig config = Network({1, 0, -1}, 0, false, TYPE_FLOAT);
   config.layers[0]->convolution()->n_convolutions = 6;
