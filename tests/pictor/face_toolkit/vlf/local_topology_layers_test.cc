@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
@@ -62,6 +64,36 @@ void DotFeature::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::activeE);
   s.copied(&Self::passedE);
 }
+
+// Rejects every window and keeps where each one lay (its first pixel and row length).
+struct Window {
+  const uint8_t* pixel;
+  int32_t rowLength;
+};
+std::vector<Window> gWindows;
+
+class WindowRecorder : public vlf_Feature {
+  EBS_CLASS(WindowRecorder, vlf_Feature);
+
+ public:
+  WindowRecorder() = default;
+  int32_t activeStages() const override { return 1; }
+  const vlf_Specs& specs() const override { return specsE; }
+  int32_t patchWidth() const override { return 5; }
+  int32_t patchHeight() const override { return 5; }
+  float activity(const vlf_Patch&) const override { return 0; }
+  int32_t process(const vlf_Patch& patch, vlf_Opinion& opinion) const override {
+    gWindows.push_back({patch.pixelE, patch.imgWidthE});
+    return opinion.statusE = vlf_kRejected;
+  }
+  void roll(float) override {}
+  void mirror(float) override {}
+
+  vlf_Specs specsE;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(WindowRecorder);
+void WindowRecorder::describe(ebs_Schema<Self>& s) { s.copied(&Self::specsE); }
 
 constexpr float kScale = 1.0f;
 const ets_Float2DVec kFaceAt(160, 120);
@@ -146,6 +178,72 @@ TEST(LocalTopologyLayerDetector, WindowsWeighTheirConfidenceByTheStagesTheyMisse
     EXPECT_NEAR(seen(c.active, c.passed), c.factor * full, 1e-3f * full)
         << c.passed << " of " << c.active << " stages";
   }
+}
+
+TEST(LocalTopologyLayer, SearchRegionNarrowsAwayFromTheCentreRow) {
+  // Scan 12 x 12 around one landmark: half sizes 6, and row y0 + d loses d^2 / 6 columns on each
+  // side (integer division), down to the centre column alone at d = +-6.
+  vlf_LocalTopologyLayer layer;
+  layer.topologyFitE = vtp_TopologyFit();
+  layer.refDistanceE = vde_RefDistance(100, 101, 60 * kScale);
+  layer.featureSetE.set(100, WindowRecorder());
+  layer.initFeatures(false, ebs_IntAssoc());
+  const egp_SpatialGraph face = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  egp_SpatialGraph graph = face;
+  vtp_Detection detection;
+  gWindows.clear();
+  layer.process(Dots(face), Head(1), graph, detection);
+  ASSERT_FALSE(gWindows.empty());
+  // The first window is the top row's only one, at the centre column.
+  const Window first = gWindows.front();
+  std::vector<int32_t> perRow(13, 0);
+  for (const Window& window : gWindows) {
+    const double offset = static_cast<double>(window.pixel - first.pixel);
+    const auto row = static_cast<int32_t>(std::lround(offset / first.rowLength));
+    const auto column = static_cast<int32_t>(offset - static_cast<double>(row) * first.rowLength);
+    ASSERT_TRUE(row >= 0 && row < 13) << row;
+    EXPECT_LE(std::abs(column), 6) << "row " << row;
+    ++perRow[static_cast<size_t>(row)];
+  }
+  EXPECT_EQ(perRow, (std::vector<int32_t>{1, 5, 9, 11, 13, 13, 13, 13, 13, 11, 9, 5, 1}));
+}
+
+TEST(LocalTopologyLayer, MeasurementsAccumulateUnlessReplacedOrReset) {
+  const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  const eim_ByteImage image = Dots(truth);
+  const vtp_Topology model = Head(1);
+  struct Case {
+    bool replace;
+    bool reset;
+    int32_t perLandmark;  // after two passes
+  };
+  for (const Case& c : {Case{false, false, 2}, Case{true, false, 1}, Case{false, true, 1}}) {
+    vlf_LocalTopologyLayerDetector detector = Detector(DotFeature());
+    auto& layer = detector.layerArrE.object<vlf_LocalTopologyLayer>(0);
+    layer.replaceDetectionsE = c.replace;
+    layer.resetDetectionE = c.reset;
+    vtp_Detection detection;
+    egp_SpatialGraph graph = truth;
+    layer.process(image, model, graph, detection);
+    layer.process(image, model, graph, detection);
+    for (int32_t slot = 0; slot < detection.slotCount(); ++slot) {
+      const int32_t id = detection.idArrE[slot];
+      EXPECT_EQ(detection.measurementCount(slot), id >= 100 && id < 108 ? c.perLandmark : 0)
+          << "id " << id << ", replace " << c.replace << ", reset " << c.reset;
+    }
+  }
+}
+
+TEST(LocalTopologyLayerDetector, WithoutLayersGivesTheInputWithAUnitFirstRow) {
+  vlf_LocalTopologyLayerDetector detector = Detector(DotFeature());
+  detector.layerArrE = ebs_ObjectArr();
+  egp_SpatialGraph in = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  in.principalMatE = 3.0f * ets_Float3DMat::identity();
+  egp_SpatialGraph out;
+  EXPECT_EQ(detector.process(eim_ByteImage(8, 8), in, out), 0);
+  ExpectNear(out, in, 0);
+  EXPECT_NEAR(out.principalMatE.row(0).norm(), 1, 1e-6);
+  EXPECT_NEAR(out.principalMatE.m[1][1], 1, 1e-6);
 }
 
 TEST(LocalTopologyLayerDetector, AScanHeightOfOneSearchesTheCentreRowOnly) {
