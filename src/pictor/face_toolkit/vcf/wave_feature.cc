@@ -11,7 +11,7 @@ namespace pictor {
 namespace {
 
 constexpr const char* kRead = "esm_InStream& vcf_WaveFeature::read( esm_InStream& inA )";
-constexpr int32_t kMaxCols = 64;
+constexpr int32_t kMaxCols = 64;  // cells per grid side
 
 }  // namespace
 
@@ -119,6 +119,18 @@ void vcf_WaveData::read(esm_InStream& in, bool withColor) {
   if (withColor) in.label("color =") >> color;
 }
 
+void vcf_completeWaveTables(ebs_FloatArr& accThrArr, int32_t stages) {
+  if (!accThrArr.empty()) return;
+  accThrArr.size(stages);
+  for (float& threshold : accThrArr) threshold = std::numeric_limits<float>::max();
+}
+
+void vcf_checkWaveCols(int32_t cols, bool hasAtoms, const char* signature) {
+  if (hasAtoms && (cols < 1 || cols > kMaxCols)) {
+    throw ert_Error("%s:\ncols out of range", signature);
+  }
+}
+
 EBS_DEFINE_CLASS(vcf_WaveFeature);
 
 void vcf_WaveFeature::describe(ebs_Schema<Self>& s) {
@@ -136,14 +148,8 @@ void vcf_WaveFeature::describe(ebs_Schema<Self>& s) {
   s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
   s.copied(&Self::atomsE);
   s.afterRead([](Self& self) {
-    // Data without acceptance thresholds never accepts early.
-    if (self.accThrArrE.empty()) {
-      self.accThrArrE.size(self.rejThrArrE.size());
-      for (float& threshold : self.accThrArrE) threshold = std::numeric_limits<float>::max();
-    }
-    if (!self.atomsE.empty() && (self.colsE < 1 || self.colsE > kMaxCols)) {
-      throw ert_Error("%s:\ncols out of range", kRead);
-    }
+    vcf_completeWaveTables(self.accThrArrE, self.rejThrArrE.size());
+    vcf_checkWaveCols(self.colsE, !self.atomsE.empty(), kRead);
     self.checkStages(kRead, self.colsE, &self.accThrArrE);
   });
 }

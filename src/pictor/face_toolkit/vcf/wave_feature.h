@@ -92,6 +92,11 @@ float vcf_WaveData::energy(const Boxes& boxes, int32_t n, float minVariance) con
   return (re * re + im * im) / d;
 }
 
+// What every wave cascade makes of its tables once read: stored without acceptance thresholds, it
+// never accepts early; with atoms, its grids have 1 to 64 cells a side, or this throws.
+void vcf_completeWaveTables(ebs_FloatArr& accThrArr, int32_t stages);
+void vcf_checkWaveCols(int32_t cols, bool hasAtoms, const char* signature);
+
 class vcf_WaveFeature : public vcf_Cascade<vcf_WaveData> {
   EBS_CLASS(vcf_WaveFeature, vcf_Feature);
 

@@ -1,7 +1,5 @@
 #include "pictor/face_toolkit/vlf/quad_wave_features.h"
 
-#include <limits>
-
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vlf/rect_feature.h"
 
@@ -10,7 +8,6 @@ namespace {
 
 constexpr const char* kQuadRead = "esm_InStream& vlf_CompactQuadFeature::read( esm_InStream& inA )";
 constexpr const char* kWaveRead = "esm_InStream& vlf_CompactWaveFeature::read( esm_InStream& inA )";
-constexpr int32_t kMaxCols = 64;
 
 void checkCell(int32_t row, int32_t col, const char* signature) {
   if (row < 0 || row >= vcf_QuadData::kCells || col < 0 || col >= vcf_QuadData::kCells) {
@@ -126,20 +123,14 @@ void vlf_CompactWaveFeature::describe(ebs_Schema<Self>& s) {
   s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kWaveRead); });
   s.copied(&Self::atomsE);
   s.afterRead([](Self& self) {
-    // Data without acceptance thresholds never accepts early.
-    if (self.accThrArrE.empty()) {
-      self.accThrArrE.size(self.rejThrArrE.size());
-      for (float& threshold : self.accThrArrE) threshold = std::numeric_limits<float>::max();
-    }
+    vcf_completeWaveTables(self.accThrArrE, self.rejThrArrE.size());
     self.checkIntegrity();
   });
 }
 
 void vlf_CompactWaveFeature::checkIntegrity() const {
   constexpr const char* kSignature = "void vlf_CompactWaveFeature::checkIntegrity() const";
-  if (!atomsE.empty() && (colsE < 1 || colsE > kMaxCols)) {
-    throw ert_Error("%s:\ncols out of range", kSignature);
-  }
+  vcf_checkWaveCols(colsE, !atomsE.empty(), kSignature);
   checkAtoms(colsE);
   vlf_checkCascade(*this, kSignature, &accThrArrE);
 }
