@@ -317,6 +317,14 @@ TEST(LocalTopologyLayerDetector, NeedsARegistryAndATopology) {
   egp_SpatialGraph out;
   EXPECT_TOOLKIT_ERROR(detector.process(eim_ByteImage(4, 4), egp_SpatialGraph(), out),
                        "missing or incorrect topologyE");
+
+  // Weights b^k need 0 < b < 1.
+  const egp_SpatialGraph face = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  for (const float base : {0.0f, 1.0f, -0.5f, std::nanf("")}) {
+    vlf_LocalTopologyLayerDetector staged = Detector(DotFeature());
+    staged.layerArrE.object<vlf_LocalTopologyLayer>(0).stageBaseE = base;
+    EXPECT_TOOLKIT_ERROR(staged.process(Dots(face), face, out), "stage base") << base;
+  }
 }
 
 }  // namespace
