@@ -123,6 +123,17 @@ TEST(TiledDetector, RegionAndExclusionsAreInImageCoordinates) {
   detector.clearExcludedRegions();
   detector.process(Disc(), ets_IntRect(), detections);
   EXPECT_GT(detections[0].actE, 0);
+
+  // The excluded rectangle turns with each quadrant's level images.
+  detector.addExcludedRegion(ets_IntRect(30, 10, 50, 30));
+  for (int32_t quadrant = 1; quadrant < 4; ++quadrant) {
+    detector.quadrantsE = ebs_BoolArr(4);
+    detector.quadrantsE.fill(false);
+    detector.quadrantsE[quadrant] = true;
+    detector.process(Disc(), ets_IntRect(), detections);
+    ASSERT_EQ(detections.size(), 1);
+    EXPECT_EQ(detections[0].actE, -1) << "quadrant " << quadrant;
+  }
 }
 
 TEST(TiledDetector, ImageBelowTheTileSizeGivesTheCentreWithActMinusOne) {
