@@ -1,6 +1,5 @@
 #include "pictor/face_toolkit/vfr/face_finder.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
@@ -23,20 +22,6 @@ constexpr const char* kInProcess = "void vfr_VdeFaceFinder::inProcess() const";
 constexpr const char* kOutProcess = "void vfr_VdeFaceFinder::outProcess() const";
 constexpr const char* kExecute =
     "const void* vfr_VdeFaceFinder::execute( const ebs_String& commandA, const void* argPtrA )";
-
-// The turned pictures' faces are merged where their windows overlap by more than this share.
-constexpr float kTurnedOverlap = 0.25f;
-
-// Below this many radians a roll step scans the picture as it is.
-constexpr float kUpright = 0.0001f;
-
-constexpr double kRadiansPerDegree = M_PI / 180;
-
-// A window's centre, half sizes rounded down, relative to its upper left corner.
-ets_Float2DVec centreOffset(const vde_DetInfo& face, int32_t width, int32_t height) {
-  const float scale = face.ulsE.z;
-  return {scale * static_cast<float>(width / 2), scale * static_cast<float>(height / 2)};
-}
 
 }  // namespace
 
@@ -122,34 +107,23 @@ void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
     rollDetectionsE.assign(slantStepsE, vde_DetInfoArr());
   }
 
-  const auto start = static_cast<float>(slantStartAngleDegE * kRadiansPerDegree);
-  const auto step = static_cast<float>(slantStepAngleDegE * kRadiansPerDegree);
+  const auto start = static_cast<float>(slantStartAngleDegE * vfr_kRadiansPerDegree);
+  const auto step = static_cast<float>(slantStepAngleDegE * vfr_kRadiansPerDegree);
   const int32_t width = found.patchWidth();
   const int32_t height = found.patchHeight();
   detectionsE.size(0);
   for (int32_t i = 0; i < slantStepsE; ++i) {
     const float angle = start + step * static_cast<float>(i);
-    ets_Float2DAlt toWork = ets_Float2DAlt::identity();
-    if (std::fabs(angle) < kUpright) {
-      workImageE = *picture;
-    } else {
-      toWork = vfr_rotateImage(*picture, workImageE, angle);
-    }
+    const ets_Float2DAlt toPicture = vfr_turnForStep(*picture, workImageE, angle);
     vde_DetInfoArr& turned = rollDetectionsE[i];
     found.process(workImageE, ets_IntRect(), turned);
-
-    ets_Float2DAlt toPicture = toWork;
-    toPicture.invert();
     for (vde_DetInfo face : turned) {
-      const ets_Float2DVec offset = centreOffset(face, width, height);
-      const ets_Float2DVec centre = toPicture * (face.ulsE.xy() + offset);
-      face.ulsE.x = centre.x - offset.x;
-      face.ulsE.y = centre.y - offset.y;
-      face.rollE = static_cast<float>(-static_cast<double>(angle) / kRadiansPerDegree);
+      face.ulsE = vfr_windowBack(toPicture, face.ulsE, width, height);
+      face.rollE = static_cast<float>(-static_cast<double>(angle) / vfr_kRadiansPerDegree);
       detectionsE.append(face);
     }
   }
-  detectionsE.mergeOverlaps(kTurnedOverlap, width, height);
+  detectionsE.mergeOverlaps(vfr_kTurnedOverlap, width, height);
 }
 
 egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found, const vde_DetInfo& face,
@@ -157,14 +131,8 @@ egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found, const
   egp_SpatialGraph graph;
   if (found.createGraph(face, graph)) return graph;
   graph = found.refGraph(face.gdxE);
-  const float scale = face.ulsE.z;
-  graph.scale(scale, ets_Float3DVec(0, 0, 0), graph);
-  graph.translate3D(ets_Float3DVec(face.ulsE.x, face.ulsE.y, 0));
-  if (face.rollE != 0) {
-    const ets_Float2DVec centre =
-        face.ulsE.xy() + centreOffset(face, found.patchWidth(), found.patchHeight());
-    graph.rotateXY(face.rollE * kRadiansPerDegree, ets_Float3DVec(centre.x, centre.y, 0), graph);
-  }
+  vfr_placeOnWindow(graph, face.ulsE, face.rollE * vfr_kRadiansPerDegree, found.patchWidth(),
+                    found.patchHeight());
   if (withPose) {
     graph.principalMatE =
         vde_poseMat(ets_Float3DVec(face.tiltE, face.panE, face.rollE), vde_CONVENTION_0);

@@ -1,7 +1,6 @@
 #include "pictor/face_toolkit/vfr/vbf_face_finder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -23,19 +22,6 @@ constexpr const char* kInProcess = "void vfr_VbfFaceFinder::inProcess() const";
 constexpr const char* kOutProcess = "void vfr_VbfFaceFinder::outProcess() const";
 constexpr const char* kExecute =
     "const void* vfr_VbfFaceFinder::execute( const ebs_String& commandA, const void* argPtrA )";
-
-// The turned pictures' faces are merged where their windows overlap by more than this share.
-constexpr float kTurnedOverlap = 0.25f;
-
-// Below this many radians a roll step scans the picture as it is.
-constexpr float kUpright = 0.0001f;
-
-constexpr double kRadiansPerDegree = M_PI / 180;
-
-// A window's centre, half sizes rounded down, relative to its upper left corner.
-ets_Float2DVec centreOffset(float scale, int32_t width, int32_t height) {
-  return {scale * static_cast<float>(width / 2), scale * static_cast<float>(height / 2)};
-}
 
 }  // namespace
 
@@ -101,8 +87,8 @@ void vfr_VbfFaceFinder::inProcess() const {
 // The picture is turned by each roll step, and the faces found are turned back.
 void vfr_VbfFaceFinder::findTurnedFaces(const vbf_Detector& found,
                                         const eim_ByteImage& picture) const {
-  const auto start = static_cast<float>(slantStartAngleDegE * kRadiansPerDegree);
-  const auto step = static_cast<float>(slantStepAngleDegE * kRadiansPerDegree);
+  const auto start = static_cast<float>(slantStartAngleDegE * vfr_kRadiansPerDegree);
+  const auto step = static_cast<float>(slantStepAngleDegE * vfr_kRadiansPerDegree);
   const int32_t width = found.patchWidth();
   const int32_t height = found.patchHeight();
   ulsE.size(0);
@@ -110,41 +96,21 @@ void vfr_VbfFaceFinder::findTurnedFaces(const vbf_Detector& found,
   rollsE.size(0);
   for (int32_t i = 0; i < slantStepsE; ++i) {
     const float angle = start + step * static_cast<float>(i);
-    ets_Float2DAlt toWork = ets_Float2DAlt::identity();
-    if (std::fabs(angle) < kUpright) {
-      workImageE = picture;
-    } else {
-      toWork = vfr_rotateImage(picture, workImageE, angle);
-    }
+    const ets_Float2DAlt toPicture = vfr_turnForStep(picture, workImageE, angle);
     found.process(workImageE, turnedUlsE, turnedActivitiesE);
-
-    ets_Float2DAlt toPicture = toWork;
-    toPicture.invert();
     for (int32_t j = 0; j < turnedUlsE.size(); ++j) {
-      ets_Float3DVec window = turnedUlsE[j];
-      const ets_Float2DVec offset = centreOffset(window.z, width, height);
-      const ets_Float2DVec centre = toPicture * (window.xy() + offset);
-      window.x = centre.x - offset.x;
-      window.y = centre.y - offset.y;
-      ulsE.append(window);
+      ulsE.append(vfr_windowBack(toPicture, turnedUlsE[j], width, height));
       activitiesE.append(turnedActivitiesE[j]);
       rollsE.append(angle);
     }
   }
-  vde_mergeOverlaps(kTurnedOverlap, width, height, ulsE, activitiesE, &rollsE);
+  vde_mergeOverlaps(vfr_kTurnedOverlap, width, height, ulsE, activitiesE, &rollsE);
 }
 
 egp_SpatialGraph vfr_VbfFaceFinder::placedGraph(const vbf_Detector& found, int32_t face) const {
-  const ets_Float3DVec& window = ulsE[face];
   egp_SpatialGraph graph = found.refGraph();
-  graph.scale(window.z, ets_Float3DVec(0, 0, 0), graph);
-  graph.translate3D(ets_Float3DVec(window.x, window.y, 0));
-  if (rollsE[face] != 0) {
-    const ets_Float2DVec centre =
-        window.xy() + centreOffset(window.z, found.patchWidth(), found.patchHeight());
-    graph.rotateXY(-static_cast<double>(rollsE[face]), ets_Float3DVec(centre.x, centre.y, 0),
-                   graph);
-  }
+  vfr_placeOnWindow(graph, ulsE[face], -static_cast<double>(rollsE[face]), found.patchWidth(),
+                    found.patchHeight());
   return graph;
 }
 
