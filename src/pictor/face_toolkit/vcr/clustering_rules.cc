@@ -251,6 +251,19 @@ int32_t vcr_orderByCluster(const vcr_CueInfoBase& base, std::vector<int32_t>& or
       std::count_if(ids.begin(), ids.end(), [](int32_t id) { return id >= 0; }));
 }
 
+int32_t vcr_linkToExistingClusters(vcr_CueInfoBase& base, std::vector<int32_t>& order,
+                                   float threshold, const vcr_SimRows& rows) {
+  const int32_t clustered = vcr_orderByCluster(base, order);
+  for (int32_t q = 0; q < clustered; ++q) {
+    base[order[q]].poolToClusterSimE = -1.0f;
+    base[order[q]].confidenceE = 1.0f;
+  }
+  for (size_t q = clustered; q < order.size(); ++q) {
+    vcr_linkToClusters(base, order[q], order, clustered - 1, threshold, rows);
+  }
+  return clustered;
+}
+
 std::vector<int32_t> vcr_representatives(const vcr_CueInfoBase& base, const char* signature) {
   std::vector<int32_t> representatives(base.maxIndex() + 1, -1);
   for (int32_t i = 0; i < base.size(); ++i) {

@@ -56,6 +56,12 @@ int32_t vcr_grow(vcr_CueInfoBase& base, std::vector<int32_t>& order, int32_t pre
 void vcr_linkToClusters(vcr_CueInfoBase& base, int32_t e, const std::vector<int32_t>& order,
                         int32_t last, float threshold, const vcr_SimRows& rows);
 
+// The start of an assignment: orders all records by cluster (see vcr_orderByCluster), gives the
+// clustered ones full confidence and no pool link, and links each other record to its most similar
+// clustered one. Returns how many are clustered.
+int32_t vcr_linkToExistingClusters(vcr_CueInfoBase& base, std::vector<int32_t>& order,
+                                   float threshold, const vcr_SimRows& rows);
+
 // Lets each candidate follow its best link into another cluster, then numbers the clusters of at
 // least two records densely. Returns their number.
 int32_t vcr_refineAndRenumber(vcr_CueInfoBase& base, const std::vector<int32_t>& candidates);

@@ -223,14 +223,7 @@ int32_t vcr_DistributedClusterer::growFast(vcr_CueInfoBase& base, std::vector<in
 int32_t vcr_DistributedClusterer::assignClusters(float thr, vcr_CueInfoBase& base,
                                                  const vcr_ClustererCache& cache) const {
   std::vector<int32_t> order;
-  const int32_t clustered = vcr_orderByCluster(base, order);
-  for (int32_t q = 0; q < clustered; ++q) {
-    base[order[q]].poolToClusterSimE = -1.0f;
-    base[order[q]].confidenceE = 1.0f;
-  }
-  for (size_t q = clustered; q < order.size(); ++q) {
-    vcr_linkToClusters(base, order[q], order, clustered - 1, thr, cache);
-  }
+  const int32_t clustered = vcr_linkToExistingClusters(base, order, thr, cache);
   grow(base, order, clustered, thr, cache);
   for (vcr_CueInfo& record : base) {
     if (!record.clustered()) record.idE = -1;

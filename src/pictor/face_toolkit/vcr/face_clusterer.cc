@@ -237,14 +237,7 @@ int32_t vcr_Clusterer::assignClusters(float thr, vcr_CueInfoBase& base) const {
   vcr_SimCache cache;
   if (!fillCache(vcr_Operation::kAssign, kAssignSignature, thr, base, cache)) return -1;
   std::vector<int32_t> order;
-  const int32_t clustered = vcr_orderByCluster(base, order);
-  for (int32_t q = 0; q < clustered; ++q) {
-    base[order[q]].poolToClusterSimE = -1.0f;
-    base[order[q]].confidenceE = 1.0f;
-  }
-  for (size_t q = clustered; q < order.size(); ++q) {
-    vcr_linkToClusters(base, order[q], order, clustered - 1, thr, cache);
-  }
+  const int32_t clustered = vcr_linkToExistingClusters(base, order, thr, cache);
   const int32_t grown = vcr_grow(base, order, clustered, thr, cache);
   for (size_t q = grown; q < order.size(); ++q) base[order[q]].idE = -1;
   return 0;
