@@ -92,6 +92,15 @@ function(add_library_test name)
   use_modules(${name}_test ${modules} tests_support_messages)
   add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${name};library" TIMEOUT 1200)
+  _use_sanitizer_options(${name})
+endfunction()
+
+# Gives a test what the sanitizer of this build needs to know of the libraries it cannot see into.
+function(_use_sanitizer_options test)
+  if(SANITIZERS MATCHES "thread")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt)
+  endif()
 endfunction()
 
 # The modules below `folder` of the source tree, or base alone where it has none.
@@ -173,10 +182,7 @@ function(_add_module_test)
   add_test(NAME ${module} COMMAND ${module}_test --gtest_brief=1)
   string(REPLACE "/" ";" labels ${path})
   set_tests_properties(${module} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
-  if(SANITIZERS MATCHES "thread")
-    set_tests_properties(${module} PROPERTIES ENVIRONMENT
-      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt)
-  endif()
+  _use_sanitizer_options(${module})
 endfunction()
 
 function(_add_module_benchmarks)
