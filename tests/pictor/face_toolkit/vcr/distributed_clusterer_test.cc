@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/vcr/face_clusterer.h"
+#include "tests/support/face_toolkit/clusters/expect_recovered.h"
 #include "tests/support/face_toolkit/clusters/planted_clusters.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -60,29 +61,12 @@ vcr_CueInfoBase Base(const TableCues& cues) {
 
 TEST(DistributedClusterer, RecoversPlantedClustersWhateverTheSplitIntoJobs) {
   const auto planted = MakePlantedClusters({14, 10, 7, 6, 3}, 5);
-  const int32_t count = static_cast<int32_t>(planted.truth.size());
   SplittingProcessor processor;
   for (const int64_t parts : {0, 1, 3, 7}) {  // 0: no processor
     processor.partsE = parts;
     vcr_DistributedClusterer clusterer;
     if (parts > 0) clusterer.setProcessor(&processor);
-    evc_CueInfoArr infos = CueInfosOf(planted.cues);
-    EXPECT_EQ(clusterer.createClusters(planted.relator, -1, infos), 5) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(infos), planted.truth)) << parts;
-
-    std::vector<int64_t> known(count, 0);
-    for (int32_t i = 0; i < count; ++i) {
-      if (i % 2 == 0) known[i] = 10 + planted.truth[i];
-    }
-    evc_CueInfoArr partly = CueInfosOf(planted.cues, known);
-    EXPECT_EQ(clusterer.assignClusters(planted.relator, -1, partly), count / 2) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(partly), planted.truth)) << parts;
-
-    std::vector<int64_t> split(count);
-    for (int32_t i = 0; i < count; ++i) split[i] = 1 + planted.truth[i] * 2 + i % 2;
-    evc_CueInfoArr halves = CueInfosOf(planted.cues, split);
-    EXPECT_EQ(clusterer.mergeClusters(planted.relator, -1, halves), 5) << parts;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(halves), planted.truth)) << parts;
+    test_support::ExpectRecoversPlantedClusters(clusterer, planted, parts);
   }
 }
 

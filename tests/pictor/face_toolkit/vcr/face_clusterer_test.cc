@@ -8,6 +8,7 @@
 #include "pictor/face_toolkit/vcr/distributed_clusterer.h"
 
 #include "pictor/face_toolkit/vfr/sow_grow_clusterers.h"
+#include "tests/support/face_toolkit/clusters/expect_recovered.h"
 #include "tests/support/face_toolkit/clusters/planted_clusters.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -28,25 +29,9 @@ TEST(FaceClusterer, RecoversPlantedClustersWhateverTheMemoryLimit) {
   for (const int64_t limit : {int64_t{0}, int64_t{8}, int64_t{800}, int64_t{-1}}) {
     vcr_Clusterer clusterer;
     clusterer.setMemoryLimit(limit);
-    evc_CueInfoArr infos = CueInfosOf(planted.cues);
-    EXPECT_EQ(clusterer.createClusters(planted.relator, -1, infos), 5) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(infos), planted.truth)) << limit;
-
-    // Half of each planted cluster is known; the rest is assigned.
-    std::vector<int64_t> known(count, 0);
-    for (int32_t i = 0; i < count; ++i) {
-      if (i % 2 == 0) known[i] = 10 + planted.truth[i];
-    }
-    evc_CueInfoArr partly = CueInfosOf(planted.cues, known);
-    EXPECT_EQ(clusterer.assignClusters(planted.relator, -1, partly), count / 2) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(partly), planted.truth)) << limit;
-
-    // Every planted cluster split into two known ones is merged back, under the smaller id.
-    std::vector<int64_t> split(count);
-    for (int32_t i = 0; i < count; ++i) split[i] = 1 + planted.truth[i] * 2 + i % 2;
-    evc_CueInfoArr halves = CueInfosOf(planted.cues, split);
-    EXPECT_EQ(clusterer.mergeClusters(planted.relator, -1, halves), 5) << limit;
-    EXPECT_TRUE(test_support::SamePartition(OutClusterIds(halves), planted.truth)) << limit;
+    // Every planted cluster merged back from two known halves keeps the smaller id.
+    const evc_CueInfoArr halves =
+        test_support::ExpectRecoversPlantedClusters(clusterer, planted, limit);
     for (int32_t i = 0; i < count; ++i) {
       EXPECT_EQ(halves[i].outClusterIdE, 1 + planted.truth[i] * 2) << limit;
     }
