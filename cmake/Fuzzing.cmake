@@ -1,0 +1,68 @@
+# Fuzz targets: one folder under tests/fuzz for each reader of outside data.
+#
+# A target's folder holds a CMakeLists.txt that calls add_fuzz_target() and target.cc, which
+# defines LLVMFuzzerTestOneInput() and hands the bytes to the reader through the entry that the
+# library itself uses. It may also hold:
+#   seeds.cc        a main() that writes the first inputs, made by the generators of the sample
+#                   data, into the folder that it is given; the fuzz build runs it
+#   dictionary.txt  the format's keywords, in libFuzzer's dictionary syntax
+#   crashes/        inputs that once made the reader fail, each a small file that is kept
+#
+# In the fuzz build (preset fuzz) the target is the program fuzz_<name>, and the target
+# fuzz_targets builds them all with their seeds, in build/fuzz/fuzz/<name>/seeds. In the other
+# builds the program fuzz_<name>_replay runs target.cc once on each file of crashes/, as the test
+# fuzz_<name> (label fuzz).
+
+option(FUZZING "Build the fuzz targets; needs clang and the address sanitizer" OFF)
+if(FUZZING)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(fuzz_targets)
+endif()
+
+# add_fuzz_target([DEPS <module>...]      [LIBS <dep::name>...]
+#                 [SEED_DEPS <module>...] [SEED_LIBS <dep::name>...])
+#
+# The target is named after its folder. DEPS and LIBS are what target.cc uses, SEED_DEPS and
+# SEED_LIBS what seeds.cc uses besides them.
+function(add_fuzz_target)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;SEED_DEPS;SEED_LIBS" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_path(GET folder FILENAME name)
+  if(FUZZING)
+    _add_fuzzer(${name})
+  else()
+    _add_crash_replay(${name})
+  endif()
+endfunction()
+
+function(_add_fuzzer name)
+  add_executable(fuzz_${name} ${folder}/target.cc)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  use_modules(fuzz_${name} ${ARG_DEPS})
+  add_dependencies(fuzz_targets fuzz_${name})
+  if(NOT EXISTS ${folder}/seeds.cc)
+    return()
+  endif()
+  set(seeds ${PROJECT_BINARY_DIR}/fuzz/${name}/seeds)
+  add_executable(fuzz_${name}_seeds ${folder}/seeds.cc)
+  target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_LIBS} ${ARG_SEED_LIBS})
+  use_modules(fuzz_${name}_seeds ${ARG_DEPS} ${ARG_SEED_DEPS})
+  add_custom_command(OUTPUT seeds.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+    COMMAND fuzz_${name}_seeds ${seeds}
+    COMMAND ${CMAKE_COMMAND} -E touch seeds.stamp
+    DEPENDS fuzz_${name}_seeds COMMENT "Writing the seeds of the fuzz target ${name}")
+  add_custom_target(fuzz_${name}_seed_files DEPENDS seeds.stamp)
+  add_dependencies(fuzz_targets fuzz_${name}_seed_files)
+endfunction()
+
+function(_add_crash_replay name)
+  add_executable(fuzz_${name}_replay ${folder}/target.cc ${PROJECT_SOURCE_DIR}/tests/fuzz/replay.cc)
+  target_compile_options(fuzz_${name}_replay PRIVATE ${LIGHT_OPTIMIZATION})
+  target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LIBS})
+  use_modules(fuzz_${name}_replay ${ARG_DEPS})
+  add_test(NAME fuzz_${name} COMMAND fuzz_${name}_replay ${folder}/crashes)
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
