@@ -46,11 +46,20 @@ class EditorTest extends EditorTestBase {
 
   @Test
   void everyFieldOfTheParametersCrossesBothWays() throws IllegalAccessException {
+    // Distinct values that an edit may hold: the crop's sides come in the order left, top, right,
+    // bottom, and the straighten angle stays within an eighth of a turn.
     PipelineParams params = new PipelineParams();
     int value = 1;
     for (Field field : PipelineParams.class.getFields()) {
-      boolean isFlag = field.getType() == boolean.class;
-      field.set(params, isFlag ? (Object) !field.getBoolean(params) : (Object) (++value));
+      Class<?> type = field.getType();
+      ++value;
+      if (type == boolean.class) {
+        field.setBoolean(params, !field.getBoolean(params));
+      } else if (type == int.class) {
+        field.setInt(params, value);
+      } else {
+        field.setFloat(params, value / 100f);
+      }
     }
     NativeRenderer editor = newEditor();
     editor.setPipelineParams(params);

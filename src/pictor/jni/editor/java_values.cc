@@ -1,5 +1,9 @@
 #include "pictor/jni/editor/java_values.h"
 
+#include <cmath>
+#include <type_traits>
+
+#include "base/logging.h"
 #include "pictor/image/android_bitmap.h"
 #include "pictor/jni/editor/java_class.h"
 
@@ -71,7 +75,61 @@ struct JavaFields {
   jobject object;
 };
 
+// Crops from the crop tool may overshoot the photo's sides by a rounding error.
+constexpr float kCropSlack = 0.001f;
+
+// Edit lists keep the straighten angle within 45 degrees either way.
+constexpr float kMaxStraightenAngle = kPi / 4;
+
+// The Java name of the first float that is not finite, or null.
+const char* FirstNonFiniteField(const PipelineParams& params) {
+  const char* invalid = nullptr;
+  ForEachJavaField(params, [&](const char* name, const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, float>) {
+      if (invalid == nullptr && !std::isfinite(value)) invalid = name;
+    }
+  });
+  return invalid;
+}
+
 }  // namespace
+
+bool AllFinite(const PipelineParams& params) { return FirstNonFiniteField(params) == nullptr; }
+
+bool CheckFinite(const PipelineParams& params, const char* operation) {
+  const char* invalid = FirstNonFiniteField(params);
+  LOG_IF(ERROR, invalid != nullptr) << operation << ": " << invalid << " is not a finite number.";
+  return invalid == nullptr;
+}
+
+bool CheckFinite(std::initializer_list<float> values, const char* operation) {
+  for (const float value : values) {
+    if (!std::isfinite(value)) {
+      LOG(ERROR) << operation << ": an argument is not a finite number.";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckStorable(const PipelineParams& params, const char* operation) {
+  if (!CheckFinite(params, operation)) return false;
+  const CropRect crop = params.crop();
+  const auto inside = [](float low, float high) {
+    return -kCropSlack <= low && low < high && high <= 1 + kCropSlack;
+  };
+  if (!inside(crop.left, crop.right) || !inside(crop.top, crop.bottom)) {
+    LOG(ERROR) << operation << ": the crop (" << crop.left << ", " << crop.top << ", " << crop.right
+               << ", " << crop.bottom << ") is inverted or leaves the photo.";
+    return false;
+  }
+  if (std::abs(params.straightenAngle) > kMaxStraightenAngle) {
+    LOG(ERROR) << operation << ": the straighten angle " << params.straightenAngle
+               << " is more than an eighth of a turn.";
+    return false;
+  }
+  return true;
+}
 
 PipelineParams ReadPipelineParams(JNIEnv* env, jobject object) {
   const JavaClass type(env, object);

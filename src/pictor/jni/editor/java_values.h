@@ -3,6 +3,7 @@
 
 #include <jni.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "pictor/editor/looks.h"
@@ -12,6 +13,20 @@ namespace kelvra_editing_mobile {
 
 // The fields that Java lacks keep their defaults.
 PipelineParams ReadPipelineParams(JNIEnv* env, jobject params);
+
+// Whether every float of the record is a finite number.
+bool AllFinite(const PipelineParams& params);
+
+// These say whether values from Java can be used, and log in the name of the operation why not.
+
+// Every float of the record is a finite number.
+bool CheckFinite(const PipelineParams& params, const char* operation);
+bool CheckFinite(std::initializer_list<float> values, const char* operation);
+
+// The record may become the photo's edits: it is finite, its crop is not inverted and lies inside
+// the photo, and its straighten angle is at most an eighth of a turn, as a saved edit list
+// requires.
+bool CheckStorable(const PipelineParams& params, const char* operation);
 
 // Each returns a new local reference.
 jobject NewPipelineParams(JNIEnv* env, const PipelineParams& params);

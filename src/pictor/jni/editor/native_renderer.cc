@@ -43,10 +43,23 @@ bool RendererFields::SetHandle(const char* name, jlong handle) const {
   return field != nullptr;
 }
 
-EditProcessor* RendererFields::FindProcessor(const char* operation) const {
+ProcessorLease RendererFields::FindProcessor(const char* operation) const {
+  const ProcessorLease::HandleLock lock;
   auto* processor = jni::FromHandle<EditProcessor>(GetHandle(kProcessorHandle).value_or(0));
   LOG_IF(ERROR, processor == nullptr) << operation << ": invalid edit processor handle.";
-  return processor;
+  return ProcessorLease(lock, processor);
+}
+
+std::optional<std::unique_ptr<EditProcessor>> RendererFields::ReplaceProcessor(
+    std::unique_ptr<EditProcessor> next) const {
+  std::optional<jlong> previous;
+  {
+    const ProcessorLease::HandleLock lock;
+    previous = GetHandle(kProcessorHandle);
+    if (!previous || !SetHandle(kProcessorHandle, jni::ToHandle(next.get()))) return std::nullopt;
+    next.release();  // Java owns it now.
+  }
+  return ProcessorLease::Retire(jni::FromHandle<EditProcessor>(*previous));
 }
 
 }  // namespace kelvra_editing_mobile

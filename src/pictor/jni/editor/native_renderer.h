@@ -9,6 +9,7 @@
 #include "jni/exceptions.h"
 #include "jni/values.h"
 #include "pictor/editor/edit_processor.h"
+#include "pictor/jni/editor/processor_lease.h"
 
 #define NATIVE_RENDERER_METHOD(result, name) \
   extern "C" JNIEXPORT result                \
@@ -43,7 +44,12 @@ class RendererFields {
   }
 
   // Logs in the name of the operation when there is none.
-  EditProcessor* FindProcessor(const char* operation) const;
+  ProcessorLease FindProcessor(const char* operation) const;
+
+  // Gives the renderer the next processor, which may be none, and returns the one that it had once
+  // no native uses that any more. Empty when the field cannot be found; the next is then destroyed.
+  std::optional<std::unique_ptr<EditProcessor>> ReplaceProcessor(
+      std::unique_ptr<EditProcessor> next) const;
 
  private:
   jfieldID Find(const char* name, const char* signature) const;
@@ -58,8 +64,8 @@ template <typename Body>
 auto WithProcessor(JNIEnv* env, jobject renderer, const char* operation, Body body) {
   using Result = decltype(body(std::declval<EditProcessor&>()));
   return jni::Guarded(env, [&] {
-    EditProcessor* processor = RendererFields(env, renderer).FindProcessor(operation);
-    return processor != nullptr ? body(*processor) : Result();
+    const ProcessorLease processor = RendererFields(env, renderer).FindProcessor(operation);
+    return processor ? body(*processor) : Result();
   });
 }
 

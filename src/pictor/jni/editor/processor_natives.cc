@@ -16,6 +16,9 @@ using kelvra_editing_filters::EditList;
 using kelvra_editing_mobile_jni_util::NewArgb8888Bitmap;
 using kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap;
 
+// Larger thumbnails would be finer than the working copy of the photo, and cost memory for nothing.
+constexpr int kMaxLookThumbnailSize = 800;
+
 // A native's way to fail: a log line and a null result.
 std::nullptr_t NullAfter(const char* message) {
   LOG(ERROR) << message;
@@ -82,6 +85,7 @@ jobject WithEstimates(JNIEnv* env, jobject self, const char* operation, jobject 
                       bool (EditProcessor::*get_estimates)(PipelineParams*) const) {
   return WithProcessor(env, self, operation, [&](EditProcessor& processor) -> jobject {
     PipelineParams params = ReadPipelineParams(env, java_params);
+    if (!CheckFinite(params, operation)) return nullptr;
     if ((processor.*get_estimates)(&params)) return NewPipelineParams(env, params);
     LOG(ERROR) << operation << " failed.";
     return nullptr;
@@ -90,19 +94,17 @@ jobject WithEstimates(JNIEnv* env, jobject self, const char* operation, jobject 
 
 }  // namespace
 
+// A second allocation replaces the processor, which would otherwise be lost.
 NATIVE_RENDERER_METHOD(void, allocate)(JNIEnv* env, jobject self) {
-  jni::Guarded(env, [&] {
-    auto processor = std::make_unique<EditProcessor>();
-    if (RendererFields(env, self).SetHandle(kProcessorHandle, jni::ToHandle(processor.get()))) {
-      processor.release();  // Java owns it now.
-    }
-  });
+  jni::Guarded(
+      env, [&] { RendererFields(env, self).ReplaceProcessor(std::make_unique<EditProcessor>()); });
 }
 
+// Waits for whatever still uses the processor, and cancels its computation first.
 NATIVE_RENDERER_METHOD(void, dispose)(JNIEnv* env, jobject self) {
   jni::Guarded(env, [&] {
     const RendererFields fields(env, self);
-    if (!fields.Exchange<EditProcessor>(kProcessorHandle, nullptr)) {
+    if (!fields.ReplaceProcessor(nullptr)) {
       LOG(ERROR) << "dispose: could not get renderer editProcessorHandle fieldID";
     }
     TakePendingEditList(fields);
@@ -119,8 +121,8 @@ NATIVE_RENDERER_METHOD(jobject, initializeImage)
   return jni::Guarded(env, [&]() -> jobject {
     LoadSharedAssets(env, context);
     const RendererFields fields(env, self);
-    EditProcessor* processor = fields.FindProcessor("initialize");
-    return processor != nullptr ? InitializeImage(env, fields, *processor, bitmap) : nullptr;
+    const ProcessorLease processor = fields.FindProcessor("initialize");
+    return processor ? InitializeImage(env, fields, *processor, bitmap) : nullptr;
   });
 }
 
@@ -173,6 +175,7 @@ NATIVE_RENDERER_METHOD(jobject, getCropAndRotateAutoParams)
 NATIVE_RENDERER_METHOD(jobject, getAdvancedParams)
 (JNIEnv* env, jobject self, jfloat light, jfloat color) {
   return WithProcessor(env, self, "getAdvancedParams", [&](EditProcessor& processor) -> jobject {
+    if (!CheckFinite({light, color}, "getAdvancedParams")) return nullptr;
     PipelineParams params;
     params.lightStrength = light;
     params.colorStrength = color;
@@ -182,9 +185,11 @@ NATIVE_RENDERER_METHOD(jobject, getAdvancedParams)
 }
 
 NATIVE_RENDERER_METHOD(jobject, computeResultImage)
-(JNIEnv* env, jobject self, jobject params, jboolean finalize) {
+(JNIEnv* env, jobject self, jobject java_params, jboolean finalize) {
   return WithProcessor(env, self, "renderResult", [&](EditProcessor& processor) -> jobject {
-    processor.SetPipelineParams(ReadPipelineParams(env, params));
+    const PipelineParams params = ReadPipelineParams(env, java_params);
+    if (!CheckStorable(params, "computeResultImage")) return nullptr;
+    processor.SetPipelineParams(params);
     EditProcessor::Image result;
     if (!(finalize ? processor.RunPipelineAndFinalize(&result) : processor.RunPipeline(&result))) {
       return NullAfter("Cannot compute result image from the EditProcessor.");
@@ -195,6 +200,11 @@ NATIVE_RENDERER_METHOD(jobject, computeResultImage)
 
 NATIVE_RENDERER_METHOD(jobjectArray, getLooks)(JNIEnv* env, jobject self, jint size) {
   return WithProcessor(env, self, "getLooks", [&](EditProcessor& processor) -> jobjectArray {
+    if (size < 1 || size > kMaxLookThumbnailSize) {
+      LOG(ERROR) << "getLooks: thumbnails of " << size << " pixels a side are not made; at most "
+                 << kMaxLookThumbnailSize << " are.";
+      return nullptr;
+    }
     std::vector<LookThumbnail> thumbnails;
     if (!processor.GetLookThumbnails(size, &thumbnails)) {
       return NullAfter("Cannot get look thumbnails from the EditProcessor");

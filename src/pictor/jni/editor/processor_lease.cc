@@ -1,0 +1,52 @@
+#include "pictor/jni/editor/processor_lease.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "base/mutex.h"
+
+namespace kelvra_editing_mobile {
+namespace {
+
+base::Mutex handle_mutex;
+base::CondVar use_ended;
+
+// The number of uses of each processor that has any. Needs the lock.
+std::unordered_map<const EditProcessor*, int>& Uses() {
+  static auto* uses = new std::unordered_map<const EditProcessor*, int>;
+  return *uses;
+}
+
+}  // namespace
+
+ProcessorLease::HandleLock::HandleLock() { handle_mutex.Lock(); }
+
+ProcessorLease::HandleLock::~HandleLock() { handle_mutex.Unlock(); }
+
+ProcessorLease::ProcessorLease(const HandleLock& /*held*/, EditProcessor* processor)
+    : processor_(processor) {
+  if (processor_ != nullptr) ++Uses()[processor_];
+}
+
+ProcessorLease::ProcessorLease(ProcessorLease&& other) noexcept
+    : processor_(std::exchange(other.processor_, nullptr)) {}
+
+ProcessorLease::~ProcessorLease() {
+  if (processor_ == nullptr) return;
+  const HandleLock lock;
+  const auto use = Uses().find(processor_);
+  if (--use->second == 0) {
+    Uses().erase(use);
+    use_ended.SignalAll();
+  }
+}
+
+std::unique_ptr<EditProcessor> ProcessorLease::Retire(EditProcessor* processor) {
+  if (processor == nullptr) return nullptr;
+  processor->CancelComputeEditingData();
+  const HandleLock lock;
+  while (Uses().count(processor) != 0) use_ended.Wait(&handle_mutex);
+  return std::unique_ptr<EditProcessor>(processor);
+}
+
+}  // namespace kelvra_editing_mobile

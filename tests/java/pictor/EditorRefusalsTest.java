@@ -1,0 +1,154 @@
+package pictor;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import android.graphics.Bitmap;
+import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
+import com.velmor.android.apps.quillmark.renderer.PipelineParams;
+import java.lang.reflect.Field;
+import java.util.concurrent.CompletableFuture;
+import java.util.function.Consumer;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
+import support.ResidentMemory;
+
+/** Calls that the editor cannot serve fail with a log line, and keep what the caller stored. */
+class EditorRefusalsTest extends EditorTestBase {
+  private static long processorHandle(NativeRenderer editor) throws ReflectiveOperationException {
+    Field handle = NativeRenderer.class.getDeclaredField("editProcessorHandle");
+    handle.setAccessible(true);
+    return handle.getLong(editor);
+  }
+
+  /** A photo large enough that its computation takes a while. */
+  private static Bitmap largePhoto() {
+    Bitmap bitmap = Bitmap.createBitmap(1600, 1200, Bitmap.Config.ARGB_8888);
+    for (int y = 0; y < bitmap.getHeight(); y++) {
+      for (int x = 0; x < bitmap.getWidth(); x++) {
+        bitmap.setPixel(x, y, 0xFF000000 | (x / 7) << 16 | (y / 5) << 8 | (x * y / 31) % 256);
+      }
+    }
+    return bitmap;
+  }
+
+  @ParameterizedTest(name = "cancelled first: {0}")
+  @ValueSource(booleans = {false, true})
+  void disposingDuringTheComputationWaitsForIt(boolean cancelFirst) throws Exception {
+    Bitmap large = largePhoto();
+    int cancelled = 0;
+    for (int round = 0; round < 5; round++) {
+      NativeRenderer editor = newEditor();
+      editor.initializeImage(context, large);
+      CompletableFuture<Boolean> computed =
+          CompletableFuture.supplyAsync(() -> editor.computeEditingData(true));
+      Thread.sleep(20 + 15 * round);
+      if (cancelFirst) {
+        editor.cancelComputeEditingData();
+      }
+      editor.dispose();
+      assertEquals(0, processorHandle(editor));
+      cancelled += computed.get() ? 0 : 1;
+    }
+    assertTrue(cancelled > 0, "every computation ended before its editor was disposed of");
+    assertTrue(log.contains("ComputeEditingData: cancelled before"));
+  }
+
+  @Test
+  void aSecondAllocationReplacesTheProcessorWithoutLeakingTheFirst() {
+    NativeRenderer editor = open();
+    PipelineParams params = new PipelineParams();
+    params.lightStrength = 0.4f;
+    editor.setPipelineParams(params);
+    editor.allocate();
+    assertEquals(0, editor.getPipelineParams().lightStrength);
+
+    long growth =
+        ResidentMemory.growthOver(
+            300,
+            () -> {
+              editor.allocate();
+              assertTrue(editor.initializeImage(context, photo).jniInitializationSuccess);
+            });
+    // Each processor of this photo holds about 250 kB.
+    assertTrue(growth < 8_000, growth + " kB more are resident");
+  }
+
+  @ParameterizedTest
+  @ValueSource(ints = {20_000, 801, 0, -5})
+  void looksOfAnUnreasonableSizeAreRefusedBeforeAnyIsMade(int size) {
+    NativeRenderer editor = open();
+    long before = ResidentMemory.kilobytes();
+    assertNull(editor.getLooks(size));
+    assertTrue(ResidentMemory.kilobytes() - before < 4_000);
+    assertTrue(log.contains("getLooks: thumbnails of " + size + " pixels a side are not made"));
+    assertEquals(15, editor.getLooks(16).length);
+  }
+
+  static Stream<Arguments> valuesThatNoEditMayHold() {
+    return Stream.of(
+        Arguments.of("straightenAngle is not a finite number", set(p -> p.straightenAngle = Float.NaN)),
+        Arguments.of("colorStrength is not a finite number", set(p -> p.colorStrength = Float.NaN)),
+        Arguments.of(
+            "lightStrength is not a finite number",
+            set(p -> p.lightStrength = Float.POSITIVE_INFINITY)),
+        Arguments.of("zoomScale is not a finite number", set(p -> p.zoomScale = Float.NaN)),
+        Arguments.of("exposure is not a finite number", set(p -> p.exposure = Float.NaN)),
+        Arguments.of("is inverted or leaves the photo", set(p -> p.cropLeft = 0.7f)),
+        Arguments.of("is inverted or leaves the photo", set(p -> p.cropBottom = 0)),
+        Arguments.of("is inverted or leaves the photo", set(p -> p.cropRight = 1.2f)),
+        Arguments.of("is inverted or leaves the photo", set(p -> p.cropTop = -0.1f)),
+        Arguments.of("is more than an eighth of a turn", set(p -> p.straightenAngle = -0.9f)));
+  }
+
+  private static Consumer<PipelineParams> set(Consumer<PipelineParams> change) {
+    return change;
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("valuesThatNoEditMayHold")
+  void valuesThatNoEditMayHoldAreRefusedAndTheEditsKept(
+      String reason, Consumer<PipelineParams> change) {
+    NativeRenderer editor = open();
+    PipelineParams edits = new PipelineParams();
+    edits.straightenAngle = 0.1f;
+    edits.colorStrength = 0.3f;
+    edits.cropLeft = 0.2f;
+    edits.cropRight = 0.6f;
+    assertTrue(editor.setPipelineParams(edits));
+
+    PipelineParams bad = editor.getPipelineParams();
+    change.accept(bad);
+    assertFalse(editor.setPipelineParams(bad));
+    assertTrue(log.contains("setPipelineParams: "), reason);
+    assertTrue(log.lines().stream().anyMatch(line -> line.contains(reason)));
+    assertNull(editor.computeResultImage(bad, false));
+    assertTrue(log.contains("computeResultImage: "));
+
+    // The edits survive saving and reopening.
+    PipelineParams reopened = open(editor.getEditListBytes()).getPipelineParams();
+    assertEquals(0.1f, reopened.straightenAngle, 1e-6);
+    assertEquals(0.3f, reopened.colorStrength, 1e-6);
+    assertEquals(0.6f, reopened.cropRight, 1e-4);
+  }
+
+  @Test
+  void estimatesRefuseValuesThatAreNotNumbers() {
+    NativeRenderer editor = open();
+    PipelineParams bad = new PipelineParams();
+    bad.vignetteCenterX = Float.NaN;
+    assertNull(editor.getAdjustmentsAutoParams(bad));
+    assertNull(editor.getCropAndRotateAutoParams(bad));
+    assertTrue(log.contains("getAdjustmentsAutoParams: vignetteCenterX is not a finite number."));
+    assertNull(editor.getAdvancedParams(Float.NaN, 0));
+    assertTrue(log.contains("getAdvancedParams: an argument is not a finite number."));
+    assertNotNull(editor.getAdvancedParams(0.2f, 0));
+  }
+}
