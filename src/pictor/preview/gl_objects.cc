@@ -31,10 +31,11 @@ GLuint CompileShader(GLenum type, std::string_view source, bool compatibility_mo
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   if (compiled) return shader;
   LOG(ERROR) << InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+  glDeleteShader(shader);
   return FAIL_WITH("GPURenderer: GLSL Compilation Failed.");
 }
 
-// 0 on failure.
+// 0 on failure. The shaders are freed with the program.
 GLuint LinkProgram(GLuint vertex_shader, GLuint fragment_shader) {
   const GLuint program = glCreateProgram();
   if (program == 0) return FAIL_WITH("GPURenderer: glCreateProgram failed");
@@ -46,6 +47,7 @@ GLuint LinkProgram(GLuint vertex_shader, GLuint fragment_shader) {
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (linked == GL_TRUE) return program;
   LOG(ERROR) << InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
+  glDeleteProgram(program);
   return FAIL_WITH("GPURenderer: GLSL program linking Failed.");
 }
 
@@ -55,8 +57,14 @@ GLuint BuildProgram(const ProgramSource& source, bool compatibility_mode) {
   if (vertex == 0) return FAIL_WITH("GPURenderer: Failed to compile vertex shader");
   const GLuint fragment =
       CompileShader(GL_FRAGMENT_SHADER, source.fragment_shader, compatibility_mode);
-  if (fragment == 0) return FAIL_WITH("GPURenderer: Failed to compile fragment shader");
+  if (fragment == 0) {
+    glDeleteShader(vertex);
+    return FAIL_WITH("GPURenderer: Failed to compile fragment shader");
+  }
   const GLuint program = LinkProgram(vertex, fragment);
+  // Attached shaders live on until their program is deleted.
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
   LOG_IF(ERROR, program == 0) << "GPURenderer: Failed to link program";
   return program;
 }
@@ -100,6 +108,13 @@ bool QuadProgram::Build(const ProgramSource& source, bool compatibility_mode) {
   glBufferData(GL_ARRAY_BUFFER, sizeof(QuadVertices), QuadOver({}).data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return true;
+}
+
+void QuadProgram::Delete() {
+  if (!exists()) return;
+  glDeleteBuffers(1, &vertex_buffer_);
+  glDeleteProgram(program_);
+  *this = {};
 }
 
 void QuadProgram::SetVertices(const QuadVertices& vertices) {

@@ -2,6 +2,7 @@
 //
 // Each holds a name of the application's context, which frees it. None deletes its name when it is
 // destroyed or replaced: by then the context may be gone, and the name in use for something else.
+// Delete() frees it, for the owner that knows its context to be current.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -49,6 +50,7 @@ class QuadProgram {
   void SetVertices(const QuadVertices& vertices);
 
   void Use() const { glUseProgram(program_); }
+  void Delete();
 
   // These need Use(). A uniform's name must be a literal.
   void Set(const char* uniform, int value) { glUniform1i(Location(uniform), value); }

@@ -1,5 +1,7 @@
 #include "pictor/preview/gpu_renderer.h"
 
+#include <EGL/egl.h>
+
 #include <algorithm>
 
 #include "pictor/editor/failure.h"
@@ -21,6 +23,13 @@ std::array<float, 4> RgbaOf(uint32_t argb) {
 
 bool IsPackedRgba(const buffer_t& image) {
   return image.extent[2] == 4 && image.stride[0] == 4 && image.stride[1] == 4 * image.extent[0];
+}
+
+// GL keeps a flag of each kind of error until it is read.
+void ClearGlErrors() {
+  constexpr int kErrorKinds = 8;
+  for (int i = 0; i < kErrorKinds && glGetError() != GL_NO_ERROR; ++i) {
+  }
 }
 
 }  // namespace
@@ -46,8 +55,30 @@ void GPURenderer::SetLookTable(RgbaPixels strip, int looks_count) {
   looks_count_ = looks_count;
 }
 
+void GPURenderer::GlObjects::Delete() {
+  photo.Delete();
+  crop_frame.Delete();
+  easter_egg.Delete();
+  for (Texture& texture : textures) texture.Delete();
+}
+
+bool GPURenderer::HasOwnContext() const {
+  return gl_.photo.exists() && eglGetCurrentContext() == context_;
+}
+
+bool GPURenderer::CheckContext() const {
+  if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
+  return HasOwnContext() || FAIL_WITH("GPURenderer: the GL context of the surface is gone.");
+}
+
 bool GPURenderer::SurfaceCreated() {
+  const EGLContext context = eglGetCurrentContext();
+  if (context == EGL_NO_CONTEXT) return FAIL_WITH("GPURenderer: no GL context is current.");
+  // Those of a lost context went with it.
+  if (HasOwnContext()) gl_.Delete();
   gl_ = {};
+  context_ = nullptr;
+  painted_ = false;
   color_light_params_.reset();
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -64,15 +95,22 @@ bool GPURenderer::SurfaceCreated() {
     return FAIL_WITH("GPURenderer: Failed to build photo program");
   }
   if (!objects.crop_frame.Build(kCropFrameProgram, style_.compatibility_mode)) {
+    objects.Delete();
     return FAIL_WITH("GPURenderer: Failed to build crop frame program");
   }
   objects.easter_egg.Build(kEasterEggProgram, style_.compatibility_mode);  // We can do without it.
   gl_ = std::move(objects);
+  context_ = context;
   return true;
 }
 
 bool GPURenderer::SurfaceChanged(const EditProcessor& processor, int width, int height) {
+  if (!CheckContext()) return false;
+  if (width <= 0 || height <= 0) {
+    return FAIL_WITH("GPURenderer: a surface of " << width << " x " << height << " is empty");
+  }
   color_light_params_.reset();
+  painted_ = false;
   surface_ = {width, height};
   glViewport(0, 0, width, height);
   return UpdateShaderTransforms(processor) ||
@@ -80,7 +118,7 @@ bool GPURenderer::SurfaceChanged(const EditProcessor& processor, int width, int 
 }
 
 bool GPURenderer::UploadTexture(TextureUnit unit, const void* pixels, int width, int height) {
-  if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
+  if (!CheckContext()) return false;
   gl_.textures[unit].Upload(unit, pixels, width, height);
   return true;
 }
@@ -107,6 +145,7 @@ bool GPURenderer::SetLookupTableTexture() {
 }
 
 bool GPURenderer::LoadPopImageTexture(const EditProcessor& processor) {
+  if (!CheckContext()) return false;
   EditProcessor::Image pop;
   if (!processor.GetPopImage(MaxTextureSize(), &pop)) {
     LOG(WARNING) << "No pop image to load";
@@ -118,6 +157,7 @@ bool GPURenderer::LoadPopImageTexture(const EditProcessor& processor) {
 }
 
 bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& image) {
+  if (!CheckContext()) return false;
   if (processor_initialized_ && !SetLookupTableTexture()) {
     return FAIL_WITH("GPURenderer: Failed to load lookup texture in SetTexture.");
   }
@@ -143,8 +183,10 @@ bool GPURenderer::SetPipelineParams(const EditProcessor& processor, const Pipeli
                    << "setting pipeline params");
 }
 
+// The vertices wait for SurfaceChanged() while the context is gone.
 bool GPURenderer::UpdateShaderTransforms(const EditProcessor& processor) {
-  if (params_.easterEggShow) {
+  const bool own_context = HasOwnContext();
+  if (params_.easterEggShow && own_context) {
     gl_.easter_egg.SetVertices(ComputeEasterEggQuad(*this, params_, style_.easter_egg_size));
   }
   if (!params_.outsideCropTool) {
@@ -153,15 +195,16 @@ bool GPURenderer::UpdateShaderTransforms(const EditProcessor& processor) {
       return FAIL_WITH("GPURenderer: GetImageScreenRect failed in UpdateShaderTransforms");
     fixed_aspect_ = !IsNearlyEqual(forced_aspect_ratio_, 0);
     crop_frame_ = ComputeCropFrameTransforms(*this, params_, *image, style_.pixel_scale);
-    gl_.crop_frame.SetVertices(crop_frame_.quad);
+    if (own_context) gl_.crop_frame.SetVertices(crop_frame_.quad);
   }
   photo_ = ComputePhotoTransforms(*this, params_);
+  if (!own_context) return true;
   gl_.photo.SetVertices(photo_.quad);
   return UpdateColorLightTexture(processor);
 }
 
 bool GPURenderer::UpdateColorLightTexture(const EditProcessor& processor) {
-  if (!gl_.photo.exists() || !processor_initialized_) return true;
+  if (!processor_initialized_) return true;
   if (color_light_params_ && ColorLightParamsEqual(*color_light_params_, params_)) return true;
   EditProcessor::Image table;
   if (!processor.GetColorLightLUTs(params_, &table)) return false;
@@ -179,10 +222,12 @@ bool GPURenderer::IsReadyToDraw() const {
 }
 
 bool GPURenderer::DrawFrame() {
+  if (!CheckContext()) return false;
   const bool ready = IsReadyToDraw();
   const auto [red, green, blue, alpha] = RgbaOf(style_.background_color);
   glClearColor(red, green, blue, ready ? 1 : alpha);
   glClear(GL_COLOR_BUFFER_BIT);
+  painted_ = true;
   if (!ready) return FAIL_WITH("GPURenderer: DrawFrame failed - not initialized");
 
   DrawPhoto();
@@ -262,12 +307,18 @@ void GPURenderer::DrawEasterEgg() {
 }
 
 bool GPURenderer::GetScreenShot(std::unique_ptr<PixelBytes>* out) const {
-  *out = std::make_unique<PixelBytes>(PixelBytes::kChunky);
-  if (!(*out)->InitFromDimensions(surface_.width, surface_.height, 4, 1, /*row_alignment=*/1)) {
+  if (!CheckContext()) return false;
+  if (!painted_) return FAIL_WITH("GPURenderer: nothing has been drawn on the surface yet.");
+  auto shot = std::make_unique<PixelBytes>(PixelBytes::kChunky);
+  if (!shot->InitFromDimensions(surface_.width, surface_.height, 4, 1, /*row_alignment=*/1)) {
     return FAIL_WITH("GPURenderer: InitFromDimensions failed");
   }
-  const buffer_t& image = (*out)->buffer();
+  const buffer_t& image = shot->buffer();
+  ClearGlErrors();
   glReadPixels(0, 0, surface_.width, surface_.height, GL_RGBA, GL_UNSIGNED_BYTE, image.host);
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    return FAIL_WITH("GPURenderer: glReadPixels failed with error " << error);
+  }
 
   // GL gives the bottom row first.
   for (int y = 0; y < surface_.height / 2; ++y) {
@@ -275,6 +326,7 @@ bool GPURenderer::GetScreenShot(std::unique_ptr<PixelBytes>* out) const {
     std::swap_ranges(row, row + image.stride[1],
                      pictor::ElementAt(image, 0, surface_.height - 1 - y));
   }
+  *out = std::move(shot);
   return true;
 }
 

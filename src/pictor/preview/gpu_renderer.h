@@ -2,8 +2,9 @@
 //
 // In order of use: SurfaceCreated(), SurfaceChanged(), SetTexture(), and then SetPipelineParams()
 // and DrawFrame() for each frame. A new context starts that order again. The renderer makes no
-// context and takes no lock: whatever draws or uploads belongs to the GL thread. An operation that
-// fails logs why and returns false.
+// context and takes no lock: whatever draws or uploads belongs to the GL thread, and fails while
+// the context of the last SurfaceCreated() is not current there. An operation that fails logs why
+// and returns false.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,8 @@ class GPURenderer : public PreviewGeometry {
   void SetLookTable(RgbaPixels strip, int looks_count);
   void SetEasterEggSprite(RgbaPixels sprite) { sprite_ = std::move(sprite); }
 
-  // Forgets the objects of an earlier context, and builds the programs.
+  // Frees the objects that it made in the current context before, forgets those of a lost one, and
+  // builds the programs.
   bool SurfaceCreated();
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
 
@@ -76,7 +78,7 @@ class GPURenderer : public PreviewGeometry {
   // Only clears the surface, and fails, while a texture that the parameters need is missing.
   bool DrawFrame();
 
-  // The surface as RGBA, top row first.
+  // The surface as RGBA, top row first. Fails until a frame is drawn on the surface as it is now.
   bool GetScreenShot(std::unique_ptr<pictor::PixelBytes>* out) const;
 
   static int MaxTextureSize();
@@ -90,7 +92,13 @@ class GPURenderer : public PreviewGeometry {
     QuadProgram crop_frame;
     QuadProgram easter_egg;
     std::array<Texture, kUnitCount> textures;
+
+    void Delete();
   };
+
+  // Whether the objects are those of the current context. Logs why not.
+  bool CheckContext() const;
+  bool HasOwnContext() const;
 
   bool UploadTexture(TextureUnit unit, const void* pixels, int width, int height);
   bool UploadTexture(TextureUnit unit, const buffer_t& image);
@@ -115,6 +123,8 @@ class GPURenderer : public PreviewGeometry {
   bool fixed_aspect_ = false;
 
   GlObjects gl_;
+  const void* context_ = nullptr;  // Where gl_ was made.
+  bool painted_ = false;           // Whether the surface holds a frame of its present size.
   std::optional<PipelineParams> color_light_params_;  // Of the uploaded table, while it is good.
 };
 

@@ -1,5 +1,9 @@
 // The natives of NativeRenderer that place, zoom, turn and crop the photo of the preview.
 
+#include <cmath>
+#include <initializer_list>
+
+#include "base/logging.h"
 #include "pictor/editor/geometry/crop_aspect.h"
 #include "pictor/editor/geometry/crop_coordinates.h"
 #include "pictor/editor/geometry/crop_gestures.h"
@@ -12,97 +16,168 @@ namespace {
 
 const PreviewGeometry& Geometry() { return GPURenderer::Instance(); }
 
-// Runs a native's body(PipelineParams) under jni::Guarded().
+// The answers of the crop tool depend on the size of the photo.
+bool CheckTextureSize(const char* operation) {
+  const PixelSize size = Geometry().GetTextureSize();
+  if (size.width > 0 && size.height > 0) return true;
+  LOG(ERROR) << operation << ": there is no input image yet.";
+  return false;
+}
+
+// An answer that is not a number is not given.
+bool CheckAnswer(bool finite, const char* operation) {
+  LOG_IF(ERROR, !finite) << operation << ": the answer is not a finite number.";
+  return finite;
+}
+
+bool IsFinite(const CropRect& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
+         std::isfinite(r.bottom);
+}
+
+// Runs a native's body(PipelineParams) under jni::Guarded() once the Java record and the other
+// arguments are finite and the photo's size is known. The result is null or false otherwise.
 template <typename Body>
-auto WithParams(JNIEnv* env, jobject java_params, Body body) {
-  return jni::Guarded(env, [&] { return body(ReadPipelineParams(env, java_params)); });
+auto WithParams(JNIEnv* env, const char* operation, jobject java_params,
+                std::initializer_list<float> arguments, Body body) {
+  using Result = decltype(body(std::declval<PipelineParams>()));
+  return jni::Guarded(env, [&]() -> Result {
+    const PipelineParams params = ReadPipelineParams(env, java_params);
+    if (!CheckFinite(params, operation) || !CheckFinite(arguments, operation) ||
+        !CheckTextureSize(operation)) {
+      return Result();
+    }
+    return body(params);
+  });
+}
+
+// Java's copy of a record that the crop tool has changed, or null.
+jobject NewCheckedPipelineParams(JNIEnv* env, const PipelineParams& params, const char* operation) {
+  return CheckAnswer(AllFinite(params), operation) ? NewPipelineParams(env, params) : nullptr;
+}
+
+jobject NewCheckedRectF(JNIEnv* env, const CropRect& rect, const char* operation) {
+  return CheckAnswer(IsFinite(rect), operation) ? NewRectF(env, rect) : nullptr;
+}
+
+// Writes the crop into Java's rectangle, which keeps its sides when the answer is not a number.
+void SetCheckedRectF(JNIEnv* env, jobject out, const CropRect& rect, const char* operation) {
+  if (CheckAnswer(IsFinite(rect), operation)) SetRectF(env, out, rect);
 }
 
 // A copy of the Java record whose crop is new_crop(params, texture size).
 template <typename NewCrop>
-jobject WithNewCrop(JNIEnv* env, jobject java_params, NewCrop new_crop) {
-  return WithParams(env, java_params, [&](PipelineParams params) {
+jobject WithNewCrop(JNIEnv* env, const char* operation, jobject java_params,
+                    std::initializer_list<float> arguments, NewCrop new_crop) {
+  return WithParams(env, operation, java_params, arguments, [&](PipelineParams params) {
     params.set_crop(new_crop(params, Geometry().GetTextureSize()));
-    return NewPipelineParams(env, params);
+    return NewCheckedPipelineParams(env, params, operation);
   });
 }
 
 }  // namespace
 
 NATIVE_RENDERER_METHOD(jobject, getImageScreenRect)(JNIEnv* env, jobject, jobject java_params) {
-  return WithParams(env, java_params, [&](const PipelineParams& params) {
-    const ScreenRect r = Geometry().GetImageScreenRect(params).value_or(ScreenRect());
-    return NewRectF(env, {r.x, r.y, r.x + r.width, r.y + r.height});
+  constexpr char kName[] = "getImageScreenRect";
+  return WithParams(env, kName, java_params, {}, [&](const PipelineParams& params) -> jobject {
+    const std::optional<ScreenRect> r = Geometry().GetImageScreenRect(params);
+    if (!r) return nullptr;
+    return NewCheckedRectF(env, {r->x, r->y, r->x + r->width, r->y + r->height}, kName);
   });
 }
 
 NATIVE_RENDERER_METHOD(jobject, getUserFriendlyCropCoordinates)
 (JNIEnv* env, jobject, jobject java_params) {
-  return WithParams(env, java_params, [&](const PipelineParams& p) {
+  constexpr char kName[] = "getUserFriendlyCropCoordinates";
+  return WithParams(env, kName, java_params, {}, [&](const PipelineParams& p) {
     const PixelSize size = Geometry().GetTextureSize();
-    return NewRectF(env, GetUserFriendlyCropCoordinates(p.crop(), p.straightenAngle, p.rotateAngle,
-                                                        size.width, size.height));
+    return NewCheckedRectF(env,
+                           GetUserFriendlyCropCoordinates(p.crop(), p.straightenAngle,
+                                                          p.rotateAngle, size.width, size.height),
+                           kName);
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, isCropWidthConstrained)
 (JNIEnv* env, jobject, jobject java_params, jfloat left, jfloat top, jfloat right, jfloat bottom) {
-  return WithParams(env, java_params, [&](const PipelineParams& params) {
-    return Geometry().IsCropWidthConstrained(params, {left, top, right, bottom});
-  });
+  return WithParams(env, "isCropWidthConstrained", java_params, {left, top, right, bottom},
+                    [&](const PipelineParams& params) -> jboolean {
+                      return Geometry().IsCropWidthConstrained(params, {left, top, right, bottom});
+                    });
 }
 
 NATIVE_RENDERER_METHOD(jobject, zoomCenterForMove)(JNIEnv* env, jobject, jobject java_params) {
-  return WithParams(env, java_params, [&](PipelineParams params) {
+  constexpr char kName[] = "zoomCenterForMove";
+  return WithParams(env, kName, java_params, {}, [&](PipelineParams params) {
     if (const std::optional<Point> center = Geometry().ZoomCenterForMove(params)) {
       params.zoomCenterX = center->x;
       params.zoomCenterY = center->y;
     }
-    return NewPipelineParams(env, params);
+    return NewCheckedPipelineParams(env, params, kName);
   });
 }
 
 NATIVE_RENDERER_METHOD(jobject, computeEndPipelineParamsForResetRotateAnimation)
 (JNIEnv* env, jobject, jobject current, jfloat angle, jboolean clockwise, jobject result_template) {
-  return WithParams(env, result_template, [&](PipelineParams end) {
-    Geometry().ComputeEndPipelineParamsForResetRotateAnimation(ReadPipelineParams(env, current),
-                                                               angle, clockwise, &end);
-    return NewPipelineParams(env, end);
+  constexpr char kName[] = "computeEndPipelineParamsForResetRotateAnimation";
+  return WithParams(env, kName, result_template, {angle}, [&](PipelineParams end) -> jobject {
+    const PipelineParams start = ReadPipelineParams(env, current);
+    if (!CheckFinite(start, kName)) return nullptr;
+    Geometry().ComputeEndPipelineParamsForResetRotateAnimation(start, angle, clockwise, &end);
+    return NewCheckedPipelineParams(env, end, kName);
   });
 }
 
 NATIVE_RENDERER_METHOD(jfloatArray, computeSmoothFactorForResetRotateAnimation)
 (JNIEnv* env, jobject, jobject from, jobject to) {
-  return WithParams(env, from, [&](const PipelineParams& start) {
-    const SmoothFactors factors =
-        Geometry()
-            .ComputeSmoothFactorForResetRotateAnimation(start, ReadPipelineParams(env, to))
-            .value_or(SmoothFactors());
-    return jni::NewFloatArray(env, {factors.first_half, factors.second_half});
+  constexpr char kName[] = "computeSmoothFactorForResetRotateAnimation";
+  return WithParams(env, kName, from, {}, [&](const PipelineParams& start) -> jfloatArray {
+    const PipelineParams end = ReadPipelineParams(env, to);
+    if (!CheckFinite(end, kName)) return nullptr;
+    const std::optional<SmoothFactors> factors =
+        Geometry().ComputeSmoothFactorForResetRotateAnimation(start, end);
+    if (!factors ||
+        !CheckAnswer(std::isfinite(factors->first_half) && std::isfinite(factors->second_half),
+                     kName)) {
+      return nullptr;
+    }
+    return jni::NewFloatArray(env, {factors->first_half, factors->second_half});
   });
 }
 
 NATIVE_RENDERER_METHOD(jobject, computeRotationAnimationPipelineParams)
 (JNIEnv* env, jobject, jobject start, jobject end, jfloat progress, jfloatArray factors,
  jobject result_template) {
+  constexpr char kName[] = "computeRotationAnimationPipelineParams";
   if (factors == nullptr || env->GetArrayLength(factors) != 2) return nullptr;
   jfloat pair[2];
   env->GetFloatArrayRegion(factors, 0, 2, pair);
-  return WithParams(env, result_template, [&](PipelineParams frame) {
-    Geometry().ComputeRotationAnimationPipelineParams(ReadPipelineParams(env, start),
-                                                      ReadPipelineParams(env, end), progress,
-                                                      {pair[0], pair[1]}, &frame);
-    return NewPipelineParams(env, frame);
-  });
+  return WithParams(env, kName, result_template, {progress, pair[0], pair[1]},
+                    [&](PipelineParams frame) -> jobject {
+                      const PipelineParams first = ReadPipelineParams(env, start);
+                      const PipelineParams last = ReadPipelineParams(env, end);
+                      if (!CheckFinite(first, kName) || !CheckFinite(last, kName)) return nullptr;
+                      Geometry().ComputeRotationAnimationPipelineParams(first, last, progress,
+                                                                        {pair[0], pair[1]}, &frame);
+                      return NewCheckedPipelineParams(env, frame, kName);
+                    });
 }
 
 NATIVE_RENDERER_METHOD(void, changeToDesiredCropRect)
 (JNIEnv* env, jobject, jfloat rotate_angle, jfloat straighten_angle, jfloat desired_aspect,
  jfloat left, jfloat top, jfloat right, jfloat bottom, jobject out) {
+  constexpr char kName[] = "changeToDesiredCropRect";
   jni::Guarded(env, [&] {
-    SetRectF(env, out,
-             ChangeToDesiredCropRect(Geometry().GetTextureSize().aspect(), rotate_angle,
-                                     straighten_angle, desired_aspect, {left, top, right, bottom}));
+    if (!CheckFinite({rotate_angle, straighten_angle, desired_aspect, left, top, right, bottom},
+                     kName) ||
+        !CheckTextureSize(kName)) {
+      return;
+    }
+    SetCheckedRectF(
+        env, out,
+        ChangeToDesiredCropRect(Geometry().GetTextureSize().aspect(), rotate_angle,
+                                straighten_angle, desired_aspect, {left, top, right, bottom}),
+        kName);
   });
 }
 
@@ -110,53 +185,81 @@ NATIVE_RENDERER_METHOD(void, resizeCropRectWithForcedAspectRatio)
 (JNIEnv* env, jobject, jfloat forced_aspect, jfloat rotate_angle, jfloat straighten_angle,
  jfloat left, jfloat top, jfloat right, jfloat bottom, jfloat old_left, jfloat old_top,
  jfloat old_right, jfloat old_bottom, jobject out) {
+  constexpr char kName[] = "resizeCropRectWithForcedAspectRatio";
   jni::Guarded(env, [&] {
+    if (!CheckFinite({forced_aspect, rotate_angle, straighten_angle, left, top, right, bottom,
+                      old_left, old_top, old_right, old_bottom},
+                     kName) ||
+        !CheckTextureSize(kName)) {
+      return;
+    }
     const PixelSize size = Geometry().GetTextureSize();
-    SetRectF(env, out,
-             ResizeCropRectWithForcedAspectRatio(
-                 forced_aspect, rotate_angle, straighten_angle, size.width, size.height,
-                 {left, top, right, bottom}, {old_left, old_top, old_right, old_bottom}));
+    SetCheckedRectF(env, out,
+                    ResizeCropRectWithForcedAspectRatio(
+                        forced_aspect, rotate_angle, straighten_angle, size.width, size.height,
+                        {left, top, right, bottom}, {old_left, old_top, old_right, old_bottom}),
+                    kName);
   });
 }
 
 NATIVE_RENDERER_METHOD(jobject, magicMove)
 (JNIEnv* env, jobject, jobject java_params, jfloat scale, jint moving_corners, jfloat forced_aspect,
  jint /*unused*/, jfloat left, jfloat top, jfloat right, jfloat bottom) {
-  return WithNewCrop(env, java_params, [&](const PipelineParams& p, PixelSize size) {
-    return MagicMove(p.rotateAngle, p.straightenAngle, size.width, size.height, scale,
-                     moving_corners, forced_aspect, p.crop(), {left, top, right, bottom});
-  });
+  return WithNewCrop(
+      env, "magicMove", java_params, {scale, forced_aspect, left, top, right, bottom},
+      [&](const PipelineParams& p, PixelSize size) {
+        return MagicMove(p.rotateAngle, p.straightenAngle, size.width, size.height, scale,
+                         moving_corners, forced_aspect, p.crop(), {left, top, right, bottom});
+      });
 }
 
 NATIVE_RENDERER_METHOD(jobject, magicPinch)
 (JNIEnv* env, jobject, jobject java_params, jfloat scale, jfloat left, jfloat top, jfloat right,
  jfloat bottom) {
-  return WithNewCrop(env, java_params, [&](const PipelineParams& p, PixelSize size) {
-    return MagicPinch(p.rotateAngle, p.straightenAngle, size.width, size.height, scale, p.crop(),
-                      {left, top, right, bottom});
-  });
+  return WithNewCrop(env, "magicPinch", java_params, {scale, left, top, right, bottom},
+                     [&](const PipelineParams& p, PixelSize size) {
+                       return MagicPinch(p.rotateAngle, p.straightenAngle, size.width, size.height,
+                                         scale, p.crop(), {left, top, right, bottom});
+                     });
 }
 
 NATIVE_RENDERER_METHOD(jobject, magicStraighten)
 (JNIEnv* env, jobject, jobject java_params, jfloat delta, jfloat forced_aspect) {
-  return WithNewCrop(env, java_params, [&](const PipelineParams& p, PixelSize size) {
-    return MagicStraighten(p.rotateAngle, p.straightenAngle - delta, p.straightenAngle, size.width,
-                           size.height, forced_aspect, p.crop());
-  });
+  return WithNewCrop(env, "magicStraighten", java_params, {delta, forced_aspect},
+                     [&](const PipelineParams& p, PixelSize size) {
+                       return MagicStraighten(p.rotateAngle, p.straightenAngle - delta,
+                                              p.straightenAngle, size.width, size.height,
+                                              forced_aspect, p.crop());
+                     });
 }
 
 NATIVE_RENDERER_METHOD(jobject, followCrop)
 (JNIEnv* env, jobject, jobject java_params, jfloat angle) {
-  return WithNewCrop(env, java_params, [&](const PipelineParams& p, PixelSize size) {
-    return FollowCrop(p.rotateAngle, p.straightenAngle, angle, size.width, size.height, p.crop());
-  });
+  return WithNewCrop(env, "followCrop", java_params, {angle},
+                     [&](const PipelineParams& p, PixelSize size) {
+                       return FollowCrop(p.rotateAngle, p.straightenAngle, angle, size.width,
+                                         size.height, p.crop());
+                     });
 }
 
+// The width and height are of the frame to fit, and need no input image.
 NATIVE_RENDERER_METHOD(jobject, fitAndRotateRect)
 (JNIEnv* env, jobject, jobject first, jobject second, jfloat width, jfloat height) {
-  return WithNewCrop(env, second, [&](const PipelineParams& p, PixelSize) {
-    return FitAndRotateRect(width, height, ReadPipelineParams(env, first).straightenAngle,
-                            p.straightenAngle, p.crop());
+  constexpr char kName[] = "fitAndRotateRect";
+  return jni::Guarded(env, [&]() -> jobject {
+    PipelineParams params = ReadPipelineParams(env, second);
+    const PipelineParams from = ReadPipelineParams(env, first);
+    if (!CheckFinite(params, kName) || !CheckFinite(from, kName) ||
+        !CheckFinite({width, height}, kName)) {
+      return nullptr;
+    }
+    if (!(width > 0 && height > 0)) {
+      LOG(ERROR) << kName << ": a frame of " << width << " x " << height << " is empty.";
+      return nullptr;
+    }
+    params.set_crop(FitAndRotateRect(width, height, from.straightenAngle, params.straightenAngle,
+                                     params.crop()));
+    return NewCheckedPipelineParams(env, params, kName);
   });
 }
 

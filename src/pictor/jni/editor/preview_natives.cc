@@ -1,5 +1,7 @@
 // The natives of NativeRenderer that set up and draw the preview.
 
+#include <cmath>
+
 #include "jni/locked_bitmap.h"
 #include "pictor/editor/failure.h"
 #include "pictor/image/android_bitmap.h"
@@ -36,6 +38,13 @@ class ScopedBitmapLock {
   buffer_t buffer_ = {};
 };
 
+// A ratio of width over height, or none.
+bool CheckAspectRatio(float ratio, const char* operation) {
+  if (std::isfinite(ratio) && ratio >= 0) return true;
+  LOG(ERROR) << operation << ": " << ratio << " is no aspect ratio.";
+  return false;
+}
+
 }  // namespace
 
 NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject context) {
@@ -56,6 +65,7 @@ NATIVE_RENDERER_METHOD(jboolean, surfaceChanged)
 NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
 (JNIEnv* env, jobject self, jobject bitmap, jint /*unused*/, jfloat forced_aspect_ratio) {
   return WithProcessor(env, self, "setGPUInputImage", [&](EditProcessor& processor) {
+    if (!CheckAspectRatio(forced_aspect_ratio, "setGPUInputImage")) return false;
     Renderer().SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
     if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
@@ -79,13 +89,14 @@ NATIVE_RENDERER_METHOD(void, markProcessorInitialized)(JNIEnv*, jobject, jboolea
 }
 
 NATIVE_RENDERER_METHOD(void, setForcedAspectRatio)(JNIEnv*, jobject, jfloat ratio) {
-  Renderer().SetForcedAspectRatio(ratio);
+  if (CheckAspectRatio(ratio, "setForcedAspectRatio")) Renderer().SetForcedAspectRatio(ratio);
 }
 
 NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
 (JNIEnv* env, jobject self, jobject java_params) {
   return WithProcessor(env, self, "setPipelineParams", [&](EditProcessor& processor) {
     const PipelineParams params = ReadPipelineParams(env, java_params);
+    if (!CheckStorable(params, "setPipelineParams")) return false;
     processor.SetPipelineParams(params);
     return Renderer().SetPipelineParams(processor, params);
   });
