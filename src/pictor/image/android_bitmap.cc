@@ -64,6 +64,8 @@ PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
   }
   bitmap_ = jni::GlobalRef<>(env, bitmap);
   buffer_ = DescribeBitmap(lock_.emplace(env, bitmap_.get()));
+  // As for a bitmap that has been recycled.
+  LOG_IF(ERROR, !lock_->ok()) << "AndroidBitmap_lockPixels failed: " << lock_->lock_result();
 }
 
 jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {

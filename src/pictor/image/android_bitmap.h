@@ -22,8 +22,8 @@ class PixelBytesAndroidBitmap {
   PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap);
   virtual ~PixelBytesAndroidBitmap() = default;
 
-  // Its host is null when the bitmap could not be locked, or was refused with a log line: for
-  // another format, or for padded rows.
+  // Its host is null when the bitmap was refused with a log line: for another format, for padded
+  // rows, or when its pixels could not be locked, as after it was recycled.
   const buffer_t& buffer() const { return buffer_; }
   buffer_t* mutable_buffer() { return &buffer_; }
 

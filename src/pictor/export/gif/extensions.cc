@@ -3,12 +3,16 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/bytes.h"
 #include "base/logging.h"
 
 namespace kelvra_editing_util_encoding_gif {
 namespace {
+
+// Repetitions and delays are 16-bit fields: larger values are written as the largest.
+constexpr int kMaxField = 0xFFFF;
 
 bool Succeeded(int result, const char* operation) {
   LOG_IF(ERROR, result != GIF_OK) << operation << " failed";
@@ -40,7 +44,8 @@ std::vector<std::string> NetscapeExtension::GetData() const {
   // The file counts repetitions, but 0 means for ever: to play once, it must say nothing.
   if (loop_count_ == 1) return {};
   std::string looping = "\x01";
-  base::AppendLittleEndian<uint16_t>(std::max(loop_count_, 1) - 1, &looping);
+  base::AppendLittleEndian<uint16_t>(std::clamp<int64_t>(int64_t{loop_count_} - 1, 0, kMaxField),
+                                     &looping);
   return {"NETSCAPE2.0", looping};
 }
 
@@ -57,7 +62,7 @@ std::vector<std::string> GraphicsControlExtension::GetData() const {
       static_cast<uint8_t>(disposal_) << 2 | user_input_ << 1 | (transparent_index_ >= 0);
   std::string block;
   base::AppendLittleEndian(flags, &block);
-  base::AppendLittleEndian<uint16_t>(delay_ms_ / 10, &block);
+  base::AppendLittleEndian<uint16_t>(std::clamp(delay_ms_ / 10, 0, kMaxField), &block);
   base::AppendLittleEndian<uint8_t>(std::max(transparent_index_, 0), &block);
   return {block};
 }

@@ -32,7 +32,7 @@ class Extension {
 
 class NetscapeExtension : public Extension {
  public:
-  // How often the animation plays; 0 means for ever.
+  // How often the animation plays; 0 means for ever. The file holds at most 65536 plays.
   explicit NetscapeExtension(int loop_count);
   std::vector<std::string> GetData() const override;
 
@@ -42,7 +42,8 @@ class NetscapeExtension : public Extension {
 
 class GraphicsControlExtension : public Extension {
  public:
-  // `disposal` is 0 to 7; a negative `transparent_index` means none.
+  // `disposal` is 0 to 7; a negative `transparent_index` means none. The file holds delays of 0 to
+  // 655350 ms, and others are clamped to that range.
   GraphicsControlExtension(int disposal, bool user_input, int transparent_index, int delay_ms);
   std::vector<std::string> GetData() const override;
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kBitsPerIndex = 8;
 constexpr int kMaxSide = 65535;
+constexpr int kMaxDisposal = 7;
 
 struct CloseGifFile {
   void operator()(GifFileType* file) const { EGifCloseFile(file, nullptr); }
@@ -56,6 +57,10 @@ bool WriteImage(GifFileType* file, const Palette& palette, const buffer_t& indic
 }  // namespace
 
 std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent) {
+  if (image.host == nullptr) {
+    LOG(ERROR) << "No pixels to encode";
+    return {};
+  }
   pictor::PixelBytes indices;
   if (!indices.InitFromDimensions(image.extent[0], image.extent[1], 1)) {
     LOG(ERROR) << "InitFromDimensions failed";
@@ -83,6 +88,11 @@ std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool
 
 bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
                          const FrameOptions& options, int transparent_index, std::string* output) {
+  // The field has three bits.
+  if (options.disposal < 0 || options.disposal > kMaxDisposal) {
+    LOG(ERROR) << "A GIF frame's disposal method is 0 to 7, not " << options.disposal;
+    return false;
+  }
   const NetscapeExtension looping(options.loop_count);
   const GraphicsControlExtension timing(options.disposal, options.user_input, transparent_index,
                                         options.delay_ms);

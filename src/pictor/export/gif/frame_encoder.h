@@ -22,10 +22,12 @@ struct FrameOptions {
 
 using Extensions = std::vector<const Extension*>;
 
-// Quantises and encodes an image of 1, 3 or 4 channels. Empty on failure.
+// Quantises and encodes an image of 1, 3 or 4 channels. Empty on failure, as for an image without
+// pixels.
 std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent);
 
-// Adds the extensions for looping and timing to the given ones, and writes the frame.
+// Adds the extensions for looping and timing to the given ones, and writes the frame. A disposal
+// method outside 0 to 7 fails.
 bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
                          const FrameOptions& options, int transparent_index, std::string* output);
 

@@ -43,23 +43,37 @@ bool RendererFields::SetHandle(const char* name, jlong handle) const {
   return field != nullptr;
 }
 
+// The live handles own the processors. A handle is released only after the field has let it go
+// under the lock, so a processor found under the lock is alive, and its counted use holds off the
+// release until it ends.
 ProcessorLease RendererFields::FindProcessor(const char* operation) const {
   const ProcessorLease::HandleLock lock;
-  auto* processor = jni::FromHandle<EditProcessor>(GetHandle(kProcessorHandle).value_or(0));
-  LOG_IF(ERROR, processor == nullptr) << operation << ": invalid edit processor handle.";
-  return ProcessorLease(lock, processor);
+  const jlong handle = GetHandle(kProcessorHandle).value_or(0);
+  if (handle == 0) {
+    LOG(ERROR) << operation << ": invalid edit processor handle.";
+    return {};
+  }
+  return ProcessorLease(lock, jni::LiveHandles::Find<EditProcessor>(handle, operation).get());
 }
 
-std::optional<std::unique_ptr<EditProcessor>> RendererFields::ReplaceProcessor(
+std::optional<std::shared_ptr<EditProcessor>> RendererFields::ReplaceProcessor(
     std::unique_ptr<EditProcessor> next) const {
   std::optional<jlong> previous;
   {
     const ProcessorLease::HandleLock lock;
     previous = GetHandle(kProcessorHandle);
-    if (!previous || !SetHandle(kProcessorHandle, jni::ToHandle(next.get()))) return std::nullopt;
-    next.release();  // Java owns it now.
+    if (!previous) return std::nullopt;
+    const jlong handle = jni::LiveHandles::Add(std::move(next));
+    if (!SetHandle(kProcessorHandle, handle)) {
+      jni::LiveHandles::Release<EditProcessor>(handle, kProcessorHandle);
+      return std::nullopt;
+    }
   }
-  return ProcessorLease::Retire(jni::FromHandle<EditProcessor>(*previous));
+  if (*previous == 0) return std::shared_ptr<EditProcessor>();
+  std::shared_ptr<EditProcessor> retired =
+      jni::LiveHandles::Release<EditProcessor>(*previous, kProcessorHandle);
+  ProcessorLease::Retire(retired.get());
+  return retired;
 }
 
 }  // namespace kelvra_editing_mobile

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "jni/exceptions.h"
+#include "jni/live_handles.h"
 #include "jni/values.h"
 #include "pictor/editor/edit_processor.h"
 #include "pictor/jni/editor/processor_lease.h"
@@ -33,22 +34,24 @@ class RendererFields {
   std::optional<jlong> GetHandle(const char* name) const;
   bool SetHandle(const char* name, jlong handle) const;
 
-  // Gives the field the object to own, and returns the one that it had. On failure the object is
-  // destroyed.
+  // Gives the field the live handle of the object, and releases the one that it had, whose object
+  // is returned: null when there was none, or when that handle was not live (which is logged).
+  // Without the field the object is destroyed.
   template <typename T>
-  std::optional<std::unique_ptr<T>> Exchange(const char* name, std::unique_ptr<T> object) const {
+  std::optional<std::shared_ptr<T>> Exchange(const char* name, std::unique_ptr<T> object) const {
     const std::optional<jlong> previous = GetHandle(name);
     if (!previous) return std::nullopt;
-    SetHandle(name, jni::ToHandle(object.release()));
-    return std::unique_ptr<T>(jni::FromHandle<T>(*previous));
+    SetHandle(name, jni::LiveHandles::Add(std::move(object)));
+    if (*previous == 0) return std::shared_ptr<T>();
+    return jni::LiveHandles::Release<T>(*previous, name);
   }
 
-  // Logs in the name of the operation when there is none.
+  // Logs in the name of the operation when there is none, or its handle is not live.
   ProcessorLease FindProcessor(const char* operation) const;
 
   // Gives the renderer the next processor, which may be none, and returns the one that it had once
   // no native uses that any more. Empty when the field cannot be found; the next is then destroyed.
-  std::optional<std::unique_ptr<EditProcessor>> ReplaceProcessor(
+  std::optional<std::shared_ptr<EditProcessor>> ReplaceProcessor(
       std::unique_ptr<EditProcessor> next) const;
 
  private:

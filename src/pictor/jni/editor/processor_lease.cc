@@ -41,12 +41,11 @@ ProcessorLease::~ProcessorLease() {
   }
 }
 
-std::unique_ptr<EditProcessor> ProcessorLease::Retire(EditProcessor* processor) {
-  if (processor == nullptr) return nullptr;
+void ProcessorLease::Retire(EditProcessor* processor) {
+  if (processor == nullptr) return;
   processor->CancelComputeEditingData();
   const HandleLock lock;
   while (Uses().count(processor) != 0) use_ended.Wait(&handle_mutex);
-  return std::unique_ptr<EditProcessor>(processor);
 }
 
 }  // namespace kelvra_editing_mobile

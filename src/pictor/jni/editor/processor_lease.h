@@ -30,9 +30,9 @@ class ProcessorLease {
   ProcessorLease& operator=(ProcessorLease&&) = delete;
   ~ProcessorLease();
 
-  // Cancels the computation of a processor whose handle Java no longer has, and returns it once no
+  // Cancels the computation of a processor whose handle Java no longer has, and returns once no
   // native uses it any more. Call it without the lock.
-  static std::unique_ptr<EditProcessor> Retire(EditProcessor* processor);
+  static void Retire(EditProcessor* processor);
 
   EditProcessor& operator*() const { return *processor_; }
   explicit operator bool() const { return processor_ != nullptr; }

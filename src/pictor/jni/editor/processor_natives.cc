@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/logging.h"
+#include "pictor/editor/failure.h"
 #include "pictor/image/android_bitmap.h"
 #include "pictor/jni/editor/application_context.h"
 #include "pictor/jni/editor/java_class.h"
@@ -25,7 +26,7 @@ std::nullptr_t NullAfter(const char* message) {
   return nullptr;
 }
 
-std::unique_ptr<EditList> TakePendingEditList(const RendererFields& fields) {
+std::shared_ptr<EditList> TakePendingEditList(const RendererFields& fields) {
   return fields.Exchange<EditList>(kEditListHandle, nullptr).value_or(nullptr);
 }
 
@@ -69,7 +70,11 @@ jobject InitializeEditList(JNIEnv* env, jobject self, jbyteArray array, bool nde
 
 jobject InitializeImage(JNIEnv* env, const RendererFields& fields, EditProcessor& processor,
                         jobject bitmap) {
-  const bool initialized = processor.InitializeImage(PixelBytesAndroidBitmap(env, bitmap).buffer());
+  const PixelBytesAndroidBitmap pixels(env, bitmap);
+  // An unreadable bitmap leaves the processor with the image that it had.
+  const bool initialized = pixels.buffer().host != nullptr
+                               ? processor.InitializeImage(pixels.buffer())
+                               : FAIL_WITH("initialize: the bitmap cannot be read.");
   processor.SetAnyFaceRotation(true);
   // The edit list is not to blame for an image that fails.
   if (!initialized) return NewInitializationResult(env, false, /*edit_list_set=*/true);
@@ -77,7 +82,7 @@ jobject InitializeImage(JNIEnv* env, const RendererFields& fields, EditProcessor
   const std::optional<bool> list_valid = fields.GetFlag(kIsEditListValid);
   if (!list_valid) return NullAfter("initialize: Failed to get IsEditListValid.");
   if (!*list_valid) return NewInitializationResult(env, true, /*edit_list_set=*/false);
-  const std::unique_ptr<EditList> list = TakePendingEditList(fields);
+  const std::shared_ptr<EditList> list = TakePendingEditList(fields);
   return NewInitializationResult(env, true, list == nullptr || processor.SetEditList(*list));
 }
 

@@ -2,6 +2,7 @@
 
 #include <android/bitmap.h>
 
+#include "base/logging.h"
 #include "jni/exceptions.h"
 #include "jni/values.h"
 #include "pictor/export/jpeg/simple_encoder.h"
@@ -10,8 +11,10 @@ namespace {
 
 namespace jpeg = pictor::jpeg;
 
-// Whether a call of the platform's bitmap interface succeeded. If not, an exception is pending.
+// Whether a call of the platform's bitmap interface succeeded. If not, a log line tells why, and an
+// exception is pending unless the bitmap has no pixels to lock (as after it was recycled).
 bool Succeeded(JNIEnv* env, int result) {
+  LOG_IF(ERROR, result != ANDROID_BITMAP_RESULT_SUCCESS) << "AndroidBitmap call failed: " << result;
   if (result == ANDROID_BITMAP_RESULT_ALLOCATION_FAILED) {
     jni::Throw(env, "java/lang/OutOfMemoryError", "Allocation error in AndroidBitmap native API");
   } else if (result != ANDROID_BITMAP_RESULT_SUCCESS &&

@@ -203,6 +203,17 @@ void StabilizeImagesContext::ClearImages() {
   frame_count_ = 0;
 }
 
+void StabilizeImagesContext::SetStreamingMode(bool streaming) {
+  if (streaming == streaming_mode_) return;
+  // The frames taken so far went to the driver or to the batch, which the other mode cannot use.
+  if (!first_frame_pending_) {
+    LOG(ERROR)
+        << "Cannot change the streaming mode once a burst has frames: clear the images first.";
+    return;
+  }
+  streaming_mode_ = streaming;
+}
+
 void StabilizeImagesContext::SetSelectedFrameRatio(float ratio) {
   if (ratio < 0 || ratio > 1) {
     LOG(ERROR) << "Ratio out of bound.";

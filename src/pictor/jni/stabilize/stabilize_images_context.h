@@ -35,7 +35,9 @@ class StabilizeImagesContext {
   bool GetMappingGrid(int index, uint8_t* buffer, int64_t capacity_bytes) const;
 
   void ClearImages();
-  void SetStreamingMode(bool streaming) { streaming_mode_ = streaming; }
+  // The mode of a burst is fixed by its first frame: a change is refused, with a log line, until
+  // ClearImages().
+  void SetStreamingMode(bool streaming);
   void SetSelectedFrameRatio(float ratio);
   void SetDebugMode(bool debug);
 

@@ -1,5 +1,5 @@
 // The natives of StabilizeImages. Each call finds its context through the object's "handle"
-// field; a call on an object without a context (never created, or destroyed) is refused.
+// field; a call on an object without a live context (never created, or destroyed) is refused.
 
 #include <jni.h>
 
@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "jni/exceptions.h"
+#include "jni/live_handles.h"
 #include "jni/references.h"
 #include "jni/values.h"
 #include "pictor/image/android_bitmap.h"
@@ -26,18 +27,18 @@ jfieldID HandleField(JNIEnv* env, jobject object) {
   return env->GetFieldID(type.get(), "handle", "J");
 }
 
-StabilizeImagesContext* GetJniHandle(JNIEnv* env, jobject object) {
-  auto* context =
-      jni::FromHandle<StabilizeImagesContext>(env->GetLongField(object, HandleField(env, object)));
-  if (context == nullptr) LOG(ERROR) << "StabilizeImages has no native context.";
-  return context;
+std::shared_ptr<StabilizeImagesContext> FindContext(JNIEnv* env, jobject object,
+                                                    const char* operation) {
+  return jni::LiveHandles::Find<StabilizeImagesContext>(
+      env->GetLongField(object, HandleField(env, object)), operation);
 }
 
 // Runs `body` with the context, or answers `refused` without one.
 template <typename Result, typename Body>
-Result WithContext(JNIEnv* env, jobject object, Result refused, Body&& body) {
+Result WithContext(JNIEnv* env, jobject object, const char* operation, Result refused,
+                   Body&& body) {
   return jni::Guarded(env, [&]() -> Result {
-    StabilizeImagesContext* context = GetJniHandle(env, object);
+    const std::shared_ptr<StabilizeImagesContext> context = FindContext(env, object, operation);
     return context != nullptr ? body(*context) : refused;
   });
 }
@@ -68,67 +69,73 @@ int ElementSize(JNIEnv* env, jobject buffer) {
 extern "C" {
 
 JNIEXPORT jlong JNICALL NATIVE(nativeCreate)(JNIEnv* env, jclass) {
-  return jni::Guarded(env, [] { return jni::ToHandle(new StabilizeImagesContext); });
+  return jni::Guarded(
+      env, [] { return jni::LiveHandles::Add(std::make_shared<StabilizeImagesContext>()); });
 }
 
-// Clears the handle too, so that no later call reaches the freed context.
+// Clears the handle too, so that later calls are refused.
 JNIEXPORT void JNICALL NATIVE(nativeDestroy)(JNIEnv* env, jobject object) {
-  const jfieldID field = HandleField(env, object);
-  delete jni::FromHandle<StabilizeImagesContext>(env->GetLongField(object, field));
-  env->SetLongField(object, field, 0);
+  jni::Guarded(env, [&] {
+    const jfieldID field = HandleField(env, object);
+    jni::LiveHandles::Release<StabilizeImagesContext>(env->GetLongField(object, field),
+                                                      "nativeDestroy");
+    env->SetLongField(object, field, 0);
+  });
 }
 
 JNIEXPORT jint JNICALL NATIVE(addImage)(JNIEnv* env, jobject object, jobject bitmap) {
-  return WithContext(env, object, jint{-1}, [&](StabilizeImagesContext& context) {
+  return WithContext(env, object, "addImage", jint{-1}, [&](StabilizeImagesContext& context) {
     const PixelBytesAndroidBitmap frame(env, bitmap);
     return jint{context.AddImage(frame.buffer())};
   });
 }
 
 JNIEXPORT jboolean JNICALL NATIVE(stabilize)(JNIEnv* env, jobject object) {
-  return WithContext(env, object, jboolean{JNI_FALSE},
+  return WithContext(env, object, "stabilize", jboolean{JNI_FALSE},
                      [](StabilizeImagesContext& context) { return jboolean{context.Stabilize()}; });
 }
 
 JNIEXPORT jboolean JNICALL NATIVE(getOutput)(JNIEnv* env, jobject object, jint index, jobject input,
                                              jobject output) {
-  return WithContext(env, object, jboolean{JNI_FALSE}, [&](StabilizeImagesContext& context) {
-    const PixelBytesAndroidBitmap output_pixels(env, output);
-    // Batch mode reads no input, and the application may pass none.
-    std::optional<PixelBytesAndroidBitmap> input_pixels;
-    if (input != nullptr) input_pixels.emplace(env, input);
-    const buffer_t no_input = {};
-    return jboolean{context.GetOutput(index, input_pixels ? input_pixels->buffer() : no_input,
-                                      output_pixels.buffer())};
-  });
+  return WithContext(
+      env, object, "getOutput", jboolean{JNI_FALSE}, [&](StabilizeImagesContext& context) {
+        const PixelBytesAndroidBitmap output_pixels(env, output);
+        // Batch mode reads no input, and the application may pass none.
+        std::optional<PixelBytesAndroidBitmap> input_pixels;
+        if (input != nullptr) input_pixels.emplace(env, input);
+        const buffer_t no_input = {};
+        return jboolean{context.GetOutput(index, input_pixels ? input_pixels->buffer() : no_input,
+                                          output_pixels.buffer())};
+      });
 }
 
 JNIEXPORT jintArray JNICALL NATIVE(getSelectedIndices)(JNIEnv* env, jobject object) {
-  return WithContext(env, object, jintArray{}, [&](StabilizeImagesContext& context) {
-    const std::vector<int>& indices = context.selected_indices();
-    return jni::NewIntArray(env, std::vector<jint>(indices.begin(), indices.end()));
-  });
+  return WithContext(
+      env, object, "getSelectedIndices", jintArray{}, [&](StabilizeImagesContext& context) {
+        const std::vector<int>& indices = context.selected_indices();
+        return jni::NewIntArray(env, std::vector<jint>(indices.begin(), indices.end()));
+      });
 }
 
 JNIEXPORT jint JNICALL NATIVE(getOutputWidth)(JNIEnv* env, jobject object) {
-  return WithContext(env, object, jint{0},
+  return WithContext(env, object, "getOutputWidth", jint{0},
                      [](StabilizeImagesContext& context) { return jint{context.output_width()}; });
 }
 
 JNIEXPORT jint JNICALL NATIVE(getOutputHeight)(JNIEnv* env, jobject object) {
-  return WithContext(env, object, jint{0},
+  return WithContext(env, object, "getOutputHeight", jint{0},
                      [](StabilizeImagesContext& context) { return jint{context.output_height()}; });
 }
 
 JNIEXPORT void JNICALL NATIVE(clearImages)(JNIEnv* env, jobject object) {
-  WithContext(env, object, 0, [](StabilizeImagesContext& context) {
+  WithContext(env, object, "clearImages", 0, [](StabilizeImagesContext& context) {
     context.ClearImages();
     return 0;
   });
 }
 
 JNIEXPORT void JNICALL NATIVE(setStreamingMode)(JNIEnv* env, jobject object, jboolean streaming) {
-  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+  WithContext(env, object, "setStreamingMode", 0, [&](StabilizeImagesContext& context) {
     context.SetStreamingMode(streaming != JNI_FALSE);
     return 0;
   });
@@ -136,7 +143,11 @@ JNIEXPORT void JNICALL NATIVE(setStreamingMode)(JNIEnv* env, jobject object, jbo
 
 JNIEXPORT void JNICALL NATIVE(getMappingGridDimensions)(JNIEnv* env, jobject object, jobject width,
                                                         jobject height, jobject spacing) {
-  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+  WithContext(env, object, "getMappingGridDimensions", 0, [&](StabilizeImagesContext& context) {
+    if (width == nullptr || height == nullptr || spacing == nullptr) {
+      LOG(ERROR) << "getMappingGridDimensions: every holder must be given.";
+      return 0;
+    }
     int values[3] = {};
     if (!context.GetMappingGridDimensions(&values[0], &values[1], &values[2])) return 0;
     SetValue(env, width, values[0]);
@@ -147,14 +158,14 @@ JNIEXPORT void JNICALL NATIVE(getMappingGridDimensions)(JNIEnv* env, jobject obj
 }
 
 JNIEXPORT void JNICALL NATIVE(setSelectedFrameRatio)(JNIEnv* env, jobject object, jfloat ratio) {
-  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+  WithContext(env, object, "setSelectedFrameRatio", 0, [&](StabilizeImagesContext& context) {
     context.SetSelectedFrameRatio(ratio);
     return 0;
   });
 }
 
 JNIEXPORT void JNICALL NATIVE(setDebugMode)(JNIEnv* env, jobject object, jboolean debug) {
-  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+  WithContext(env, object, "setDebugMode", 0, [&](StabilizeImagesContext& context) {
     context.SetDebugMode(debug != JNI_FALSE);
     return 0;
   });
@@ -162,7 +173,7 @@ JNIEXPORT void JNICALL NATIVE(setDebugMode)(JNIEnv* env, jobject object, jboolea
 
 JNIEXPORT void JNICALL NATIVE(getMappingGrid)(JNIEnv* env, jobject object, jint index,
                                               jobject buffer) {
-  WithContext(env, object, 0, [&](StabilizeImagesContext& context) {
+  WithContext(env, object, "getMappingGrid", 0, [&](StabilizeImagesContext& context) {
     // A buffer that is not direct has no address and no capacity.
     auto* address =
         buffer != nullptr ? static_cast<uint8_t*>(env->GetDirectBufferAddress(buffer)) : nullptr;

@@ -2,6 +2,7 @@
 #include <gif_lib.h>
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -140,6 +141,30 @@ TEST(FrameEncoder, TheFileCountsRepetitionsRatherThanPlays) {
   EXPECT_THAT(Animation(0), HasSubstr("\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"s));
   EXPECT_THAT(Animation(259), HasSubstr("\x0BNETSCAPE2.0\x03\x01\x02\x01\x00"s));
   EXPECT_THAT(Animation(1), Not(HasSubstr("NETSCAPE")));
+}
+
+// The first frame of two, 2 x 1 pixels, not transparent.
+std::string FirstFrame(int delay_ms, int disposal, int loop_count) {
+  const std::vector<uint8_t> pixels = {0, 0, 255, 255, 0, 0, 0, 255};
+  const FrameOptions options = {0, 2, delay_ms, disposal, false, loop_count};
+  return EncodeImage(Interleaved(pixels, 2, 4), options, /*transparent=*/false);
+}
+
+TEST(FrameEncoder, TimingAndLoopingBeyondTheirFieldsAreClampedAndABadDisposalIsRefused) {
+  using namespace std::string_literals;
+  // The graphics control block: flags (disposal << 2), delay in hundredths, transparent index.
+  EXPECT_THAT(FirstFrame(655350, 2, 0), HasSubstr("\x21\xF9\x04\x08\xFF\xFF\x00"s));
+  EXPECT_THAT(FirstFrame(655360, 2, 0), HasSubstr("\x21\xF9\x04\x08\xFF\xFF\x00"s));
+  EXPECT_THAT(FirstFrame(-20, 7, 0), HasSubstr("\x21\xF9\x04\x1C\x00\x00\x00"s));
+  EXPECT_THAT(FirstFrame(0, 0, 65536), HasSubstr("NETSCAPE2.0\x03\x01\xFF\xFF\x00"s));
+  EXPECT_THAT(FirstFrame(0, 0, 65537), HasSubstr("NETSCAPE2.0\x03\x01\xFF\xFF\x00"s));
+  EXPECT_THAT(FirstFrame(0, 0, std::numeric_limits<int>::min()),
+              HasSubstr("NETSCAPE2.0\x03\x01\x00\x00\x00"s));
+  for (const int disposal : {-1, 8, 255}) {
+    const host::LogCapture log;
+    EXPECT_EQ(FirstFrame(0, disposal, 0), "");
+    EXPECT_TRUE(log.Contains("disposal method is 0 to 7"));
+  }
 }
 
 TEST(FrameEncoder, ConcurrentFirstFramesCarryTheSameReadableMetadata) {
