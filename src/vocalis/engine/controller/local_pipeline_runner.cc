@@ -32,6 +32,11 @@ bool LocalPipelineRunner::Init(const sarno::PipelineDef& definition,
   return true;
 }
 
+void LocalPipelineRunner::Reset() {
+  definition_.Clear();
+  manager_ = nullptr;
+}
+
 bool LocalPipelineRunner::UpdateSessionParams(const SessionParams& incoming, SessionParams* kept) {
   *kept = incoming;
   if (kept->has_session_id()) return true;

@@ -30,6 +30,9 @@ class LocalPipelineRunner {
   // succeeds once; a failure changes nothing.
   bool Init(const sarno::PipelineDef& definition, const sarno::ResourceManager* manager);
 
+  // Undoes Init(), before the runner has begun any request.
+  void Reset();
+
  protected:
   // Attaches the runner's own streams to a new pipeline, the trial one of Init() too.
   virtual sarno::Res SetupPipeline(sarno::Pipeline* pipeline) = 0;

@@ -33,12 +33,14 @@ bool TtsController::Init(const sarno::PipelineDef& definition, const std::string
     LOG(ERROR) << "Failed to initialize synchronous pipeline!";
     return false;
   }
-  resource_manager_ = std::move(manager);
-  definition_ = definition;
-  if (!async_runner_.Init(definition_, resource_manager_.get())) {
+  // A voice that only one runner can use is not loaded: a later call may try another.
+  if (!async_runner_.Init(definition, manager.get())) {
     LOG(ERROR) << "Failed to initialize asynchronous pipeline!";
+    sync_runner_.Reset();
     return false;
   }
+  resource_manager_ = std::move(manager);
+  definition_ = definition;
   return true;
 }
 

@@ -32,7 +32,7 @@ class TtsController {
   virtual ~TtsController();
 
   // Loads a voice, whose files lie below `data_path`. A controller takes only one: later calls
-  // fail, and leave the first at work.
+  // fail, and leave the first at work. A call that fails leaves the controller as it was.
   virtual bool Init(const sarno::PipelineDef& definition, const std::string& data_path);
 
   // A file whose name ends in ".pb" is binary, and any other is text.
@@ -76,8 +76,5 @@ class TtsController {
   SyncPipelineRunner sync_runner_;
   AsyncPipelineRunner async_runner_;
 };
-
-// For a request that was released from its pointer, as when Java holds it. Null is ignored.
-inline void DeleteBufferedRequest(BufferedRequest* request) { delete request; }
 
 }  // namespace speech::tts

@@ -1,5 +1,5 @@
 // The natives of AbstractTtsController. They throw nothing: a failure is a log line and the result
-// false, 0 or null.
+// false, 0 or null. A handle that is not live, as one already freed, is such a failure.
 
 #include <google/protobuf/text_format.h>
 
@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/strings.h"
 #include "jni/exceptions.h"
+#include "jni/live_handles.h"
 #include "jni/references.h"
 #include "jni/values.h"
 #include "vocalis/engine/controller/tts_controller.h"
@@ -31,6 +32,13 @@ constexpr char kInvalidRequest[] = "Invalid state handle";
 class JniTtsController : private AssetManagerLease, public TtsController {
  public:
   JniTtsController(JNIEnv* env, jobject asset_manager) : AssetManagerLease(env, asset_manager) {}
+};
+
+// A request borrows its controller's voice, so it keeps the controller alive: a controller that
+// Java deletes first is refused to every caller, and destroyed with its last request.
+struct JavaRequest {
+  std::shared_ptr<JniTtsController> controller;
+  std::unique_ptr<BufferedRequest> request;
 };
 
 // Logs a failure and gives the neutral result.
@@ -91,8 +99,8 @@ void ExpandTextFormatSentence(Sentence* sentence) {
   }
 }
 
-jlong SetUpRequest(JNIEnv* env, JniTtsController* controller, jbyteArray sentence_bytes,
-                   jbyteArray session_bytes) {
+jlong SetUpRequest(JNIEnv* env, const std::shared_ptr<JniTtsController>& controller,
+                   jbyteArray sentence_bytes, jbyteArray session_bytes) {
   if (controller == nullptr) return Fail<jlong>(kInvalidController);
   Sentence sentence;
   if (!ParseByteArray(env, sentence_bytes, &sentence)) return Fail<jlong>("Invalid sentence proto");
@@ -102,14 +110,20 @@ jlong SetUpRequest(JNIEnv* env, JniTtsController* controller, jbyteArray sentenc
 
   std::unique_ptr<BufferedRequest> request = controller->SyncSetupBuffered(sentence, session);
   if (!request) return Fail<jlong>("Failed to initialize synthesis");
-  return jni::ToHandle(request.release());
+  return jni::LiveHandles::Add(
+      std::make_shared<JavaRequest>(JavaRequest{controller, std::move(request)}));
 }
 
-jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, BufferedRequest* request) {
+jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, JavaRequest* request) {
   if (controller == nullptr) return Fail<jbyteArray>(kInvalidController);
   if (request == nullptr) return Fail<jbyteArray>(kInvalidRequest);
+  if (request->controller.get() != controller) {
+    return Fail<jbyteArray>("The request belongs to another controller");
+  }
   TtsControllerEvent event;
-  if (controller->SyncReadBuffered(request, &event) == READ_STATUS_ERROR) return nullptr;
+  if (controller->SyncReadBuffered(request->request.get(), &event) == READ_STATUS_ERROR) {
+    return nullptr;
+  }
 
   // Partial, since a token that a grammar filled may lack a required field.
   std::string bytes;
@@ -122,8 +136,13 @@ jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, BufferedRequest*
   return Fail<jbyteArray>("Failed to allocate output buffer");
 }
 
-constexpr auto ControllerOf = jni::FromHandle<JniTtsController>;
-constexpr auto RequestOf = jni::FromHandle<BufferedRequest>;
+std::shared_ptr<JniTtsController> ControllerOf(jlong handle, const char* operation) {
+  return jni::LiveHandles::Find<JniTtsController>(handle, operation);
+}
+
+std::shared_ptr<JavaRequest> RequestOf(jlong handle, const char* operation) {
+  return jni::LiveHandles::Find<JavaRequest>(handle, operation);
+}
 
 }  // namespace
 
@@ -133,40 +152,40 @@ JNIEXPORT jlong CONTROLLER_NATIVE(jniConstruct)(JNIEnv* env, jobject self) {
   return WithoutExceptions([&] {
     InstallLogHooks();
     const jni::LocalRef asset_manager(env, AssetManagerOf(env, self));
-    return jni::ToHandle(new JniTtsController(env, asset_manager.get()));
+    return jni::LiveHandles::Add(std::make_shared<JniTtsController>(env, asset_manager.get()));
   });
 }
 
 JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong controller,
                                               jstring definition, jstring data_path) {
   return WithJvmRecorded(env, [&] {
-    return Init(ControllerOf(controller), jni::ToString(env, definition),
+    return Init(ControllerOf(controller, "jniInit").get(), jni::ToString(env, definition),
                 jni::ToString(env, data_path));
   });
 }
 
 JNIEXPORT jlong CONTROLLER_NATIVE(jniSyncSetupBuffered)(JNIEnv* env, jobject, jlong controller,
                                                         jbyteArray sentence, jbyteArray session) {
-  return WithJvmRecorded(
-      env, [&] { return SetUpRequest(env, ControllerOf(controller), sentence, session); });
+  return WithJvmRecorded(env, [&] {
+    return SetUpRequest(env, ControllerOf(controller, "jniSyncSetupBuffered"), sentence, session);
+  });
 }
 
 JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject, jlong controller,
                                                             jlong request) {
-  return WithJvmRecorded(
-      env, [&] { return ReadEvent(env, ControllerOf(controller), RequestOf(request)); });
-}
-
-JNIEXPORT void CONTROLLER_NATIVE(jniSyncFinalizeBuffered)(JNIEnv* env, jobject, jlong request) {
-  WithJvmRecorded(env, [&] {
-    if (request == 0) return Fail<void>(kInvalidRequest);
-    DeleteBufferedRequest(RequestOf(request));
+  return WithJvmRecorded(env, [&] {
+    return ReadEvent(env, ControllerOf(controller, "jniSyncReadBuffered").get(),
+                     RequestOf(request, "jniSyncReadBuffered").get());
   });
 }
 
+JNIEXPORT void CONTROLLER_NATIVE(jniSyncFinalizeBuffered)(JNIEnv* env, jobject, jlong request) {
+  WithJvmRecorded(
+      env, [&] { jni::LiveHandles::Release<JavaRequest>(request, "jniSyncFinalizeBuffered"); });
+}
+
 JNIEXPORT void CONTROLLER_NATIVE(jniDelete)(JNIEnv*, jobject, jlong controller) {
-  if (controller == 0) return Fail<void>(kInvalidController);
-  delete ControllerOf(controller);
+  WithoutExceptions([&] { jni::LiveHandles::Release<JniTtsController>(controller, "jniDelete"); });
 }
 
 }  // extern "C"

@@ -1,10 +1,12 @@
 // The natives of BufferedSpeexDecoder. An unsupported rate gives the handle 0, to which every
-// question answers -1.
+// question answers -1, as to a handle already destroyed; both are logged.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "jni/exceptions.h"
+#include "jni/live_handles.h"
 #include "jni/values.h"
 #include "vocalis/engine/speex/native_speex_decoder.h"
 
@@ -17,6 +19,10 @@ using speech::tts::NativeSpeexDecoder;
 
 constexpr jint kRefused = -1;
 
+std::shared_ptr<NativeSpeexDecoder> DecoderOf(jlong handle, const char* operation) {
+  return jni::LiveHandles::Find<NativeSpeexDecoder>(handle, operation);
+}
+
 bool HoldsRange(JNIEnv* env, jbyteArray array, jint offset, jint length) {
   return array != nullptr && offset >= 0 && length >= 0 &&
          int64_t{offset} + length <= env->GetArrayLength(array);
@@ -28,13 +34,13 @@ extern "C" {
 
 JNIEXPORT jlong SPEEX_NATIVE(start)(JNIEnv* env, jclass, jint sample_rate) {
   return jni::Guarded(
-      env, [&] { return jni::ToHandle(NativeSpeexDecoder::Create(sample_rate).release()); });
+      env, [&] { return jni::LiveHandles::Add(NativeSpeexDecoder::Create(sample_rate)); });
 }
 
 JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteArray input,
                                       jint offset, jint length, jbyteArray output,
                                       jint output_size) {
-  auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
+  const std::shared_ptr<NativeSpeexDecoder> decoder = DecoderOf(handle, "getChunk");
   if (decoder == nullptr || !HoldsRange(env, input, offset, length) ||
       !HoldsRange(env, output, 0, output_size)) {
     return kRefused;
@@ -49,18 +55,22 @@ JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteAr
   });
 }
 
-JNIEXPORT void SPEEX_NATIVE(destroy)(JNIEnv*, jclass, jlong handle) {
-  delete jni::FromHandle<NativeSpeexDecoder>(handle);
+JNIEXPORT void SPEEX_NATIVE(destroy)(JNIEnv* env, jclass, jlong handle) {
+  jni::Guarded(env, [&] { jni::LiveHandles::Release<NativeSpeexDecoder>(handle, "destroy"); });
 }
 
-JNIEXPORT jint SPEEX_NATIVE(getOutputFrameSize)(JNIEnv*, jclass, jlong handle) {
-  const auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
-  return decoder != nullptr ? decoder->output_frame_size() : kRefused;
+JNIEXPORT jint SPEEX_NATIVE(getOutputFrameSize)(JNIEnv* env, jclass, jlong handle) {
+  return jni::Guarded(env, [&] {
+    const auto decoder = DecoderOf(handle, "getOutputFrameSize");
+    return decoder != nullptr ? decoder->output_frame_size() : kRefused;
+  });
 }
 
-JNIEXPORT jint SPEEX_NATIVE(getInputFrameSize)(JNIEnv*, jclass, jlong handle) {
-  const auto* decoder = jni::FromHandle<NativeSpeexDecoder>(handle);
-  return decoder != nullptr ? decoder->input_frame_size() : kRefused;
+JNIEXPORT jint SPEEX_NATIVE(getInputFrameSize)(JNIEnv* env, jclass, jlong handle) {
+  return jni::Guarded(env, [&] {
+    const auto decoder = DecoderOf(handle, "getInputFrameSize");
+    return decoder != nullptr ? decoder->input_frame_size() : kRefused;
+  });
 }
 
 }  // extern "C"

@@ -104,11 +104,13 @@ TEST_F(Controller, ReadsDefinitionsFromFiles) {
   EXPECT_TRUE(controller_.InitFromResource(OpenBytes(text).get(), ""));
 }
 
-TEST_F(Controller, ADefinitionNeedsAnInputStream) {
+TEST_F(Controller, ADefinitionNeedsAnInputStreamAndAFailedInitChangesNothing) {
   EXPECT_FAILS(controller_.SyncSetupBuffered(Saying("a"), Session()), "Resource manager is null.");
   EXPECT_FAILS(controller_.Init({}, ""), "Failed to initialize asynchronous pipeline!");
-  EXPECT_FAILS(controller_.SyncSetupBuffered(Saying("a"), Session()),
-               "Cannot connect the first input stream!");
+  EXPECT_EQ(controller_.GetResourceManager(), nullptr);
+  EXPECT_FAILS(controller_.SyncSetupBuffered(Saying("a"), Session()), "Resource manager is null.");
+  ASSERT_TRUE(controller_.Init(Through("CopyStream"), ""));
+  EXPECT_TRUE(controller_.SynthesizeSingle(Saying("a"), Session(), &event_));
 }
 
 TEST_F(Controller, AFailedReadMarksTheEvent) {
