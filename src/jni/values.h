@@ -27,6 +27,8 @@ inline jlong ToHandle(const void* object) {
   return static_cast<jlong>(reinterpret_cast<uintptr_t>(object));
 }
 
+// Follows a handle unchecked, as only the host's stand-ins may: the libraries find their objects
+// through jni/live_handles.h, which refuses a handle that is not live.
 template <typename T>
 T* FromHandle(jlong handle) {
   return reinterpret_cast<T*>(static_cast<uintptr_t>(handle));

@@ -14,22 +14,24 @@ using skyra::sp;
 constexpr char kLogTag[] = "JSkyraLogger";
 constexpr char kClassPath[] = "com/velmor/android/tarnel/brevin_mirroring/JSkyraLogger";
 
-// Filled once, by native_init.
+// Filled when the library is loaded.
 struct {
   PeerField<JSkyraLogger> context;
   jfieldID descriptor = nullptr;
 } gFields;
 
-void native_init(JNIEnv* env, jclass) {
+// Finds the members that the natives use. False, with an exception pending, when one is missing.
+bool bindMembers(JNIEnv* env) {
   const jni::LocalRef loggerClass(env, env->FindClass(kClassPath));
-  MIRRORING_CHECK(loggerClass.get() != NULL);
-  MIRRORING_CHECK(gFields.context.find(env, loggerClass.get()));
-
+  if (!loggerClass || !gFields.context.find(env, loggerClass.get())) return false;
   const jni::LocalRef descriptorClass(env, env->FindClass("java/io/FileDescriptor"));
-  MIRRORING_CHECK(descriptorClass.get() != NULL);
+  if (!descriptorClass) return false;
   gFields.descriptor = env->GetFieldID(descriptorClass.get(), skyra::kFileDescriptorField, "I");
-  MIRRORING_CHECK(gFields.descriptor != NULL);
+  return gFields.descriptor != nullptr;
 }
+
+// Loading bound the members already, so that no call can come first; this finds the same again.
+void native_init(JNIEnv* env, jclass) { MIRRORING_CHECK(bindMembers(env)); }
 
 void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject /*context*/,
                   jstring name) {
@@ -87,7 +89,8 @@ int register_JSkyraLogger(JNIEnv* env) {
       nativeMethod("native_finalize", "()V", native_release),
       nativeMethod("native_collectData", "(Ljava/io/FileDescriptor;)Z", native_collectData),
   };
-  return skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
+  const int result = skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
+  return result < 0 || bindMembers(env) ? result : -1;
 }
 
 }  // namespace mirroring

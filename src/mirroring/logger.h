@@ -24,10 +24,10 @@ class JSkyraLogger : public skyra::RefBase {
   const jni::GlobalRef<jobject> mObject;
 };
 
-// Null for a null object, and for one that has no peer.
+// Null for a null object, and for one that has no live peer.
 skyra::sp<JSkyraLogger> getJSkyraLogger(JNIEnv* env, jobject thiz);
 
-// Binds the Java class's natives. Negative on failure.
+// Binds the Java class's natives, and finds the members that they use. Negative on failure.
 int register_JSkyraLogger(JNIEnv* env);
 
 }  // namespace mirroring

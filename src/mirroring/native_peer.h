@@ -5,8 +5,10 @@
 #include <skyra/ref_base.h>
 #include <skyra/runtime.h>
 
+#include <memory>
 #include <mutex>
 
+#include "jni/live_handles.h"
 #include "jni/values.h"
 
 namespace mirroring {
@@ -25,7 +27,9 @@ JNINativeMethod nativeMethod(const char* name, const char* signature, Function* 
   return {const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(function)};
 }
 
-// The Java field "mNativeContext", which owns one strong reference to the object's native peer.
+// The Java field "mNativeContext", which holds the live handle of the object's native peer. The
+// library's set of live handles owns one strong reference to each peer, so that a peer which a
+// callback still uses outlives its release.
 template <typename Peer>
 class PeerField {
  public:
@@ -35,30 +39,33 @@ class PeerField {
     return mField != nullptr;
   }
 
-  // Null for a null object, and for one without a peer.
-  skyra::sp<Peer> get(JNIEnv* env, jobject object) {
+  // Null for a null object, and for one without a live peer (which is logged).
+  skyra::sp<Peer> get(JNIEnv* env, jobject object) const {
     if (object == nullptr) return nullptr;
-    std::lock_guard lock(mMutex);
-    return read(env, object);
+    const jlong handle = env->GetLongField(object, mField);
+    if (handle == 0) return nullptr;
+    return jni::LiveHandles::Find<Peer>(handle, "mNativeContext").get();
   }
 
   // Returns the previous peer.
   skyra::sp<Peer> set(JNIEnv* env, jobject object, const skyra::sp<Peer>& peer) {
     std::lock_guard lock(mMutex);
-    skyra::sp<Peer> previous = read(env, object);
-    if (peer != nullptr) peer->incStrong(object);
-    if (previous != nullptr) previous->decStrong(object);
-    env->SetLongField(object, mField, jni::ToHandle(peer.get()));
-    return previous;
+    const jlong previous = env->GetLongField(object, mField);
+    env->SetLongField(object, mField, jni::LiveHandles::Add(strongReference(peer)));
+    if (previous == 0) return nullptr;
+    return jni::LiveHandles::Release<Peer>(previous, "mNativeContext").get();
   }
 
  private:
-  Peer* read(JNIEnv* env, jobject object) const {
-    return jni::FromHandle<Peer>(env->GetLongField(object, mField));
+  // Null for a null peer.
+  static std::shared_ptr<Peer> strongReference(const skyra::sp<Peer>& peer) {
+    if (peer == nullptr) return nullptr;
+    peer->incStrong(nullptr);
+    return std::shared_ptr<Peer>(peer.get(), [](Peer* held) { held->decStrong(nullptr); });
   }
 
   jfieldID mField = nullptr;
-  std::mutex mMutex;  // A callback may use the peer while another thread releases it.
+  std::mutex mMutex;  // Threads that set the field take turns.
 };
 
 }  // namespace mirroring

@@ -17,7 +17,7 @@ using skyra::sp;
 constexpr const char* kLogTag = JSkyraService::kLogTag;
 constexpr char kClassPath[] = "com/velmor/android/tarnel/brevin_mirroring/JSkyraService";
 
-// Filled once, by native_init.
+// Filled when the library is loaded.
 struct {
   PeerField<JSkyraService> context;
   jmethodID post_event = nullptr;
@@ -54,14 +54,18 @@ sp<JSONObject> parseObject(JNIEnv* env, jstring json, const char* role) {
   return object;
 }
 
-void native_init(JNIEnv* env, jclass) {
+// Finds the members of the class that the natives use. False, with an exception pending, when one
+// is missing.
+bool bindMembers(JNIEnv* env) {
   const jni::LocalRef serviceClass(env, env->FindClass(kClassPath));
-  MIRRORING_CHECK(serviceClass.get() != NULL);
-  MIRRORING_CHECK(gFields.context.find(env, serviceClass.get()));
+  if (!serviceClass || !gFields.context.find(env, serviceClass.get())) return false;
   gFields.post_event = env->GetStaticMethodID(serviceClass.get(), "postEventFromNative",
                                               "(Ljava/lang/Object;IIILandroid/view/Surface;)V");
-  MIRRORING_CHECK(gFields.post_event != NULL);
+  return gFields.post_event != nullptr;
 }
+
+// Loading bound the members already, so that no call can come first; this finds the same again.
+void native_init(JNIEnv* env, jclass) { MIRRORING_CHECK(bindMembers(env)); }
 
 void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject context) {
   jni::Guarded(env, [&] {
@@ -136,7 +140,8 @@ int register_JSkyraService(JNIEnv* env) {
       nativeMethod("native_setParameters", "(ZLjava/lang/String;)V", native_setParameters),
       nativeMethod("native_disconnect", "()V", native_disconnect),
   };
-  return skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
+  const int result = skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
+  return result < 0 || bindMembers(env) ? result : -1;
 }
 
 }  // namespace mirroring

@@ -5,7 +5,7 @@
 
 namespace mirroring {
 
-// Binds them. Negative on failure.
+// Binds them, and finds the members of the class that they use. Negative on failure.
 int register_JSkyraService(JNIEnv* env);
 
 }  // namespace mirroring
