@@ -1,0 +1,216 @@
+package pictor;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import android.graphics.Bitmap;
+import com.velmor.android.apps.kelvra.bitmaputil.BitmapUtil;
+import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
+import com.velmor.android.apps.quillmark.renderer.PipelineParams;
+import com.velmor.android.libraries.morvane.stabilizeimages.StabilizeImages;
+import com.velmor.kelvra.curation.android.common.animation.NativeGif;
+import java.lang.reflect.Field;
+import java.util.List;
+import java.util.concurrent.CyclicBarrier;
+import java.util.function.Predicate;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+import support.HostLog;
+
+/** What an application may do wrong to the picture natives, each refused with a log line. */
+class MisuseTest extends EditorTestBase {
+  static {
+    System.loadLibrary("pictor");
+  }
+
+  private static final String NOT_LIVE = "which names no live native object of its kind";
+
+  private static Field field(Class<?> type, String name) throws NoSuchFieldException {
+    Field field = type.getDeclaredField(name);
+    field.setAccessible(true);
+    return field;
+  }
+
+  private static Bitmap recycled() {
+    Bitmap bitmap = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+    bitmap.recycle();
+    return bitmap;
+  }
+
+  private static Bitmap frame() {
+    return Burst.shaky(WIDTH, HEIGHT, 1, 3).get(0);
+  }
+
+  @Test
+  void twoThreadsDisposingOneEditorFreeItOnce() throws Exception {
+    CyclicBarrier start = new CyclicBarrier(2);
+    for (int round = 0; round < 300; round++) {
+      NativeRenderer editor = new NativeRenderer();
+      editor.allocate();
+      Thread rival =
+          new Thread(
+              () -> {
+                await(start);
+                editor.dispose();
+              });
+      rival.start();
+      await(start);
+      editor.dispose();
+      rival.join();
+      assertNull(editor.getPipelineParams());
+    }
+  }
+
+  @Test
+  void everyReaderOfABitmapRefusesARecycledOne() throws Exception {
+    NativeRenderer editor = open();
+    StabilizeImages stabilizer = new StabilizeImages();
+    try {
+      List<Predicate<Bitmap>> refusals =
+          List.of(
+              bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
+              bitmap -> BitmapUtil.nativeCompress(bitmap, 90) == null,
+              bitmap -> stabilizer.addImage(bitmap) == -1,
+              bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess);
+      for (Predicate<Bitmap> refusal : refusals) {
+        HostLog before = new HostLog();
+        assertTrue(refusal.test(recycled()));
+        assertTrue(before.contains("AndroidBitmap"), before.lines().toString());
+      }
+      // The photo that the editor had is still there, and the burst can still start.
+      assertTrue(photo.sameAs(editor.computeResultImage(new PipelineParams(), false)));
+      assertEquals(1, stabilizer.addImage(frame()));
+      assertTrue(stabilizer.stabilize());
+      assertFalse(stabilizer.getOutput(0, frame(), recycled()));
+    } finally {
+      stabilizer.nativeDestroy();
+    }
+  }
+
+  @Test
+  void nullHoldersAreRefusedAndTheOthersLeftAlone() {
+    StabilizeImages stabilizer = new StabilizeImages();
+    for (Bitmap frame : Burst.shaky(WIDTH, HEIGHT, 6, 4)) stabilizer.addImage(frame);
+    assertTrue(stabilizer.stabilize());
+    StabilizeImages.IntValue columns = new StabilizeImages.IntValue();
+    columns.value = -7;
+    stabilizer.getMappingGridDimensions(null, null, null);
+    stabilizer.getMappingGridDimensions(columns, null, columns);
+    assertEquals(-7, columns.value);
+    assertTrue(log.contains("getMappingGridDimensions: every holder must be given."));
+    stabilizer.getMappingGrid(0, null);
+    stabilizer.nativeDestroy();
+  }
+
+  @Test
+  void theModeOfABurstCannotChangeUntilItsImagesAreCleared() {
+    StabilizeImages stabilizer = new StabilizeImages();
+    Bitmap output = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+    // Batch: the switch is refused, and the burst goes on as a batch.
+    stabilizer.setStreamingMode(false);
+    assertEquals(1, stabilizer.addImage(frame()));
+    stabilizer.setStreamingMode(true);
+    assertTrue(log.contains("Cannot change the streaming mode once a burst has frames"));
+    assertEquals(1, stabilizer.addImage(frame()));
+    assertTrue(stabilizer.stabilize());
+    assertTrue(stabilizer.getOutput(1, null, output));
+
+    // Cleared, it may stream; the way back is refused, and no frame is lost.
+    stabilizer.clearImages();
+    stabilizer.setStreamingMode(true);
+    List<Bitmap> frames = Burst.shaky(WIDTH, HEIGHT, 4, 5);
+    for (Bitmap frame : frames.subList(0, 2)) assertEquals(1, stabilizer.addImage(frame));
+    stabilizer.setStreamingMode(false);
+    for (Bitmap frame : frames.subList(2, 4)) assertEquals(1, stabilizer.addImage(frame));
+    assertTrue(stabilizer.stabilize());
+    assertEquals(4, stabilizer.getSelectedIndices().length);
+    stabilizer.nativeDestroy();
+  }
+
+  @Test
+  void handlesThatWereReleasedAreRefused() throws Exception {
+    NativeRenderer editor = open();
+    Field processor = field(NativeRenderer.class, "editProcessorHandle");
+    long stale = processor.getLong(editor);
+    editor.dispose();
+    editor.dispose();
+    assertNull(editor.getPipelineParams());
+    assertFalse(editor.computeEditingData(true));
+    assertTrue(log.contains("getPipelineParams: invalid edit processor handle."));
+    // Even the old address, put back, names nothing now.
+    processor.setLong(editor, stale);
+    assertNull(editor.getEditListBytes());
+    assertTrue(log.contains("getEditListBytes: refused the handle"));
+    processor.setLong(editor, 0);
+
+    StabilizeImages stabilizer = new StabilizeImages();
+    Field handle = field(StabilizeImages.class, "handle");
+    stale = handle.getLong(stabilizer);
+    stabilizer.nativeDestroy();
+    handle.setLong(stabilizer, stale);
+    assertEquals(-1, stabilizer.addImage(frame()));
+    stabilizer.nativeDestroy();
+    assertEquals(0, handle.getLong(stabilizer));
+    assertTrue(log.contains("nativeDestroy: refused the handle"));
+    assertTrue(log.contains(NOT_LIVE));
+  }
+
+  /** The graphics control block's flags and delay, and the repetitions of the looping block. */
+  @ParameterizedTest
+  @CsvSource({
+    "655350, 2, 0, 8, 65535, 0",
+    "655360, 2, 0, 8, 65535, 0",
+    "2147483647, 7, 65536, 28, 65535, 65535",
+    "-30, 1, 70000, 4, 0, 65535",
+    "100, 0, 2, 0, 10, 1",
+  })
+  void gifFieldsOutOfRangeAreClamped(
+      int delay, int disposal, int loops, int flags, int hundredths, int repetitions) {
+    byte[] frame = NativeGif.encodeImage(solidFrame(), 0, 2, delay, disposal, false, false, loops);
+    int control = indexOf(frame, new byte[] {0x21, (byte) 0xF9, 4});
+    assertEquals(flags, frame[control + 3] & 0xFF);
+    assertEquals(hundredths, littleEndian(frame, control + 4));
+    int looping = indexOf(frame, "NETSCAPE2.0".getBytes()) + 11;
+    assertEquals(repetitions, littleEndian(frame, looping + 2));
+  }
+
+  @Test
+  void gifDisposalsOutsideTheFieldAreRefused() {
+    for (int disposal : new int[] {-1, 8, 255}) {
+      assertEquals(0, NativeGif.encodeImage(solidFrame(), 0, 2, 0, disposal, false, false, 0).length);
+    }
+    assertTrue(log.contains("disposal method is 0 to 7, not 255"));
+  }
+
+  private static Bitmap solidFrame() {
+    Bitmap bitmap = Bitmap.createBitmap(3, 2, Bitmap.Config.ARGB_8888);
+    bitmap.eraseColor(0xFF336699);
+    return bitmap;
+  }
+
+  private static int indexOf(byte[] bytes, byte[] part) {
+    outer:
+    for (int i = 0; i + part.length <= bytes.length; i++) {
+      for (int j = 0; j < part.length; j++) {
+        if (bytes[i + j] != part[j]) continue outer;
+      }
+      return i;
+    }
+    throw new AssertionError("not found");
+  }
+
+  private static int littleEndian(byte[] bytes, int at) {
+    return (bytes[at] & 0xFF) | (bytes[at + 1] & 0xFF) << 8;
+  }
+
+  private static void await(CyclicBarrier barrier) {
+    try {
+      barrier.await();
+    } catch (Exception e) {
+      throw new IllegalStateException(e);
+    }
+  }
+}
