@@ -30,7 +30,7 @@ void CreateCollage(std::string* output, const CollagePhotos& photos, CollageClie
   output->clear();
 
   std::vector<PhotoPlacement> placements;
-  if (!MixLayoutComputation(photos, &placements)) {
+  if (!MixLayoutComputation(photos, client->OutputWidth(), client->OutputHeight(), &placements)) {
     return client->SetError("Fail to compute the layout.");
   }
   OutputImage* canvas = client->CreateOutputImage(client->OutputWidth(), client->OutputHeight());

@@ -138,8 +138,10 @@ float WindowStart(float span_start, float span_length, float length) {
   return std::max(start, 0.0f);
 }
 
-PhotoPlacement Place(const CollagePhoto& photo, const Rect& region, const Cell& cell) {
-  const float ratio = cell.width / cell.height / AspectOf(photo);
+// The cell's shape is taken in pixels of the canvas, since its fractions stretch with the canvas.
+PhotoPlacement Place(const CollagePhoto& photo, const Rect& region, const Cell& cell,
+                     float canvas_aspect) {
+  const float ratio = cell.width * canvas_aspect / cell.height / AspectOf(photo);
   const float width = ratio > 1 ? 1 : ratio;
   const float height = ratio > 1 ? 1 / ratio : 1;
   const float left = WindowStart(region.x_min, region.Width(), width);
@@ -151,7 +153,8 @@ PhotoPlacement Place(const CollagePhoto& photo, const Rect& region, const Cell& 
 
 }  // namespace
 
-bool MixLayoutComputation(const CollagePhotos& photos, std::vector<PhotoPlacement>* placements) {
+bool MixLayoutComputation(const CollagePhotos& photos, int canvas_width, int canvas_height,
+                          std::vector<PhotoPlacement>* placements) {
   const std::vector<Layout>& variants = LayoutVariants(photos.size());
   if (variants.empty()) return false;
 
@@ -161,10 +164,11 @@ bool MixLayoutComputation(const CollagePhotos& photos, std::vector<PhotoPlacemen
   CHECK(picture_in_cell.size() == layout.size());
   GiveLargestCellToMostFaces(subjects, layout, &picture_in_cell);
 
+  const float canvas_aspect = static_cast<float>(canvas_width) / canvas_height;
   placements->resize(photos.size());
   for (size_t cell = 0; cell < layout.size(); ++cell) {
     const int i = picture_in_cell[cell];
-    (*placements)[i] = Place(*photos[i], subjects[i].region, layout[cell]);
+    (*placements)[i] = Place(*photos[i], subjects[i].region, layout[cell], canvas_aspect);
   }
   return true;
 }

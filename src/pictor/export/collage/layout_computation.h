@@ -20,8 +20,11 @@ struct PhotoPlacement {
   Vector center;
 };
 
-// One placement a picture, in their order. False unless there are 2 to 9 pictures.
-bool MixLayoutComputation(const CollagePhotos& photos, std::vector<PhotoPlacement>* placements);
+// One placement a picture, in their order, for a canvas of that many pixels. Each picture keeps
+// the shape of its pixels: its crop has the shape of its cell on that canvas. False unless there
+// are 2 to 9 pictures.
+bool MixLayoutComputation(const CollagePhotos& photos, int canvas_width, int canvas_height,
+                          std::vector<PhotoPlacement>* placements);
 
 // For each picture, the region around its face rectangles (in pixels), or all of it when it has
 // none. A region is in fractions of the picture and may reach beyond it. `regions` must already

@@ -5,12 +5,15 @@
 #include "pictor/export/collage/layout_computation.h"
 #include "pictor/image/buffer_util.h"
 #include "tests/support/jpeg/reference_jpeg.h"
+#include "tests/support/photos/real_photos.h"
 
 namespace kelvra_editing_collage {
 namespace {
 
 using test_support::DecodedJpeg;
 using test_support::DecodeJpeg;
+using test_support::RealPhoto;
+using test_support::RgbaPicture;
 
 // Its one channel makes it grey.
 CollagePhoto* AddSolid(CollageClientForAndroid& client, int width, int height, uint8_t level) {
@@ -26,14 +29,58 @@ void AddFace(CollagePhoto* photo, int x, int y, int side) {
   box->mutable_bottom_right()->set_y(y + side);
 }
 
+CollagePhoto* AddPicture(CollageClientForAndroid& client, const RgbaPicture& picture) {
+  const std::vector<int> interleaved = {2, 0, 1};
+  return client.AddPicture(
+      pictor::MakeBufferT(picture.bytes.data(), {picture.width, picture.height, 4}, interleaved));
+}
+
 std::vector<PhotoPlacement> Place(CollageClientForAndroid& client) {
   std::vector<PhotoPlacement> placements;
-  EXPECT_TRUE(MixLayoutComputation(client.pictures(), &placements));
+  EXPECT_TRUE(MixLayoutComputation(client.pictures(), client.OutputWidth(), client.OutputHeight(),
+                                   &placements));
   return placements;
 }
 
+// How much wider than high a picture is drawn: 1 when it keeps its shape.
+float ScaleRatio(const PhotoPlacement& placement, const CollagePhoto& photo, int canvas_width,
+                 int canvas_height) {
+  const Rectangle<float> cell = TargetRectangle(placement);
+  const float horizontal = cell.Width() * canvas_width / (placement.source.Width() * photo.width);
+  const float vertical = cell.Height() * canvas_height / (placement.source.Height() * photo.height);
+  return horizontal / vertical;
+}
+
+// The bounds of the pixels of a pure green.
+Rectangle<int> GreenArea(const RgbaPicture& picture) {
+  Rectangle<int> area;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* pixel = picture.at(x, y);
+      if (pixel[1] > 200 && pixel[0] < 80 && pixel[2] < 80) {
+        area = {std::min(area.x_min, x), std::min(area.y_min, y), std::max(area.x_max, x + 1),
+                std::max(area.y_max, y + 1)};
+      }
+    }
+  }
+  return area;
+}
+
+RgbaPicture WithGreenDisc(RgbaPicture picture, int radius) {
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (std::hypot(x + 0.5 - picture.width / 2.0, y + 0.5 - picture.height / 2.0) < radius) {
+        auto* pixel = const_cast<uint8_t*>(picture.at(x, y));
+        pixel[0] = pixel[2] = 0;
+        pixel[1] = 255;
+      }
+    }
+  }
+  return picture;
+}
+
 TEST(Layout, TheLeastSquarePictureChoosesTheVariantAndTheUprightOneComesFirst) {
-  CollageClientForAndroid client(0, 0);
+  CollageClientForAndroid client(1000, 1000);
   AddSolid(client, 400, 300, 0);
   AddSolid(client, 300, 400, 0);
   const auto placements = Place(client);
@@ -44,7 +91,7 @@ TEST(Layout, TheLeastSquarePictureChoosesTheVariantAndTheUprightOneComesFirst) {
 
 TEST(Layout, AnOffCentreFaceStaysInItsCropAndABackgroundFaceDoesNotCount) {
   for (const int x : {0, 150, 800}) {
-    CollageClientForAndroid client(0, 0);
+    CollageClientForAndroid client(1000, 1000);
     CollagePhoto* wide = AddSolid(client, 900, 300, 0);
     AddFace(wide, x, 100, 100);
     AddFace(wide, 450, 0, 50);
@@ -57,10 +104,45 @@ TEST(Layout, AnOffCentreFaceStaysInItsCropAndABackgroundFaceDoesNotCount) {
 
 TEST(Layout, TheMostFacesTakeTheLargestCellUnlessTheyAreTiny) {
   for (const auto& [side, expected_width] : {std::pair{60, 0.636}, {40, 0.312}}) {
-    CollageClientForAndroid client(0, 0);
+    CollageClientForAndroid client(1000, 1000);
     AddFace(AddSolid(client, 100, 100, 0), 10, 10, side);
     for (int i = 0; i < 5; ++i) AddSolid(client, 40, 30, 0);
     EXPECT_NEAR(TargetRectangle(Place(client)[0]).Width(), expected_width, 1e-6);
+  }
+}
+
+TEST(Layout, RealPhotosKeepTheirShapeOnCanvasesOfEveryShape) {
+  const char* const names[] = {"fruits.jpg",    "building.jpg",     "messi5.jpg",
+                               "ellipses.jpg",  "baboon.jpg",       "home.jpg",
+                               "pca_test1.jpg", "starry_night.jpg", "squirrel_cls.jpg"};
+  std::vector<RgbaPicture> photos;
+  for (const char* name : names) photos.push_back(RealPhoto(name));
+  for (const auto& [width, height] : {std::pair{1200, 800}, {800, 1200}, {1000, 1000}}) {
+    for (int count = 2; count <= 9; ++count) {
+      CollageClientForAndroid client(width, height);
+      for (int i = 0; i < count; ++i) AddPicture(client, photos[i]);
+      const auto placements = Place(client);
+      for (int i = 0; i < count; ++i) {
+        EXPECT_NEAR(ScaleRatio(placements[i], *client.pictures()[i], width, height), 1, 0.01)
+            << names[i] << " of " << count << " on " << width << " x " << height;
+      }
+    }
+  }
+}
+
+TEST(Collage, ARoundThingStaysRoundOnAWideCanvas) {
+  const RgbaPicture photo = WithGreenDisc(RealPhoto("messi5.jpg"), 50);
+  for (const auto& [width, height] : {std::pair{1200, 800}, {800, 1200}}) {
+    CollageClientForAndroid client(width, height);
+    AddPicture(client, photo);
+    AddPicture(client, RealPhoto("building.jpg"));
+    std::string file;
+    CreateCollage(&file, client.pictures(), &client);
+    ASSERT_EQ(client.error(), "");
+    const Rectangle<int> disc = GreenArea(DecodeJpeg(file).picture);
+    ASSERT_GT(disc.Height(), 20);
+    EXPECT_NEAR(static_cast<float>(disc.Width()) / disc.Height(), 1, 0.03)
+        << disc.Width() << " x " << disc.Height() << " on " << width << " x " << height;
   }
 }
 
