@@ -50,8 +50,8 @@ class StabilizeTest {
     for (Bitmap frame : frames) assertEquals(1, stabilizer.addImage(frame));
     assertTrue(stabilizer.stabilize());
 
-    int[] selected = streaming ? stabilizer.getSelectedIndices() : indices(FRAMES);
-    assertEquals(FRAMES, selected.length);
+    int[] selected = stabilizer.getSelectedIndices();
+    assertArrayEquals(indices(FRAMES), selected);
     List<Bitmap> outputs = new ArrayList<>();
     for (int i = 0; i < selected.length; i++) {
       Bitmap output = newBitmap(stabilizer.getOutputWidth(), stabilizer.getOutputHeight());

@@ -46,7 +46,8 @@ void StabilizeImagesContext::StartBurst(int width, int height) {
   output_height_ = debug_mode_ ? 2 * height : height;
   input_width_ = width;
   input_height_ = height;
-  if (streaming_mode_) stabilizer_ = std::make_unique<StabilizeImages>(BuildOptions());
+  // A batch gets its driver when it is stabilized.
+  stabilizer_ = streaming_mode_ ? std::make_unique<StabilizeImages>(BuildOptions()) : nullptr;
 }
 
 cvx::Mat StabilizeImagesContext::AtWorkingSize(const buffer_t& bitmap) const {
@@ -99,6 +100,12 @@ bool StabilizeImagesContext::StabilizeStreaming() {
     LOG(ERROR) << "No burst to stabilize: no frame was added.";
     return false;
   }
+  return StabilizeAddedFrames();
+}
+
+// Both modes hand the driver no frames to compare: loop closing by comparing the last frame with
+// the first would join the two ends of a pan, which shakes the frames between them.
+bool StabilizeImagesContext::StabilizeAddedFrames() {
   int first_index = 0;
   int last_index = 0;
   bool can_loop_close = false;
@@ -109,21 +116,30 @@ bool StabilizeImagesContext::StabilizeStreaming() {
                                 &sequence_rejected);
 }
 
+// The kept frames take the road of streaming, and the driver stays for the grids.
 bool StabilizeImagesContext::StabilizeBatch() {
   if (input_frames_.empty()) {
     LOG(ERROR) << "No burst to stabilize: no frame was added.";
     return false;
   }
-  StabilizeFramesResult result;
-  if (!StabilizeImages::StabilizeFrames(BuildOptions(), input_frames_, nullptr, &result)) {
-    return false;
+  stabilizer_ = std::make_unique<StabilizeImages>(BuildOptions());
+  for (const cvx::Mat& frame : input_frames_) {
+    if (!stabilizer_->AddFrame(frame)) return false;
   }
-  if (result.output_frames.size() != input_frames_.size()) {
+  if (!StabilizeAddedFrames()) return false;
+  std::vector<cvx::Mat> outputs;
+  for (const int index : selected_indices_) {
+    cvx::Mat output;
+    if (stabilizer_->WarpOutputFrame(index, input_frames_[index], &output)) {
+      outputs.push_back(output);
+    }
+  }
+  if (outputs.size() != input_frames_.size()) {
     LOG(ERROR) << "Failed to stabilize: # of inputs: " << input_frames_.size()
-               << " is different from the output size: " << result.output_frames.size();
+               << " is different from the output size: " << outputs.size();
     return false;
   }
-  output_frames_ = std::move(result.output_frames);
+  output_frames_ = std::move(outputs);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The native state behind one Java StabilizeImages object: the burst being taken in, the driver,
 // and the results. Two ways of working: streaming (the default) hands every frame to the driver at
-// once and warps outputs on demand from frames handed in again; batch keeps the frames and
-// stabilises them in one go, keeping the finished outputs.
+// once and warps outputs on demand from frames handed in again; batch keeps the frames, takes them
+// through the same road when asked to stabilise, and keeps the finished outputs. Both modes make
+// the same outputs and mapping grids from the same frames.
 //
 // Frames are RGBA bitmaps as buffers of four interleaved byte channels with packed rows. Calls for
 // one object must not overlap.
@@ -52,6 +53,7 @@ class StabilizeImagesContext {
   cvx::Mat AtWorkingSize(const buffer_t& bitmap) const;
   bool StabilizeStreaming();
   bool StabilizeBatch();
+  bool StabilizeAddedFrames();
   bool CopyOut(const cvx::Mat& frame, const buffer_t& output) const;
 
   std::vector<cvx::Mat> input_frames_;   // Batch: the frames of the burst.
@@ -64,7 +66,7 @@ class StabilizeImagesContext {
   int input_height_ = 0;
   bool streaming_mode_ = true;
   std::vector<int> selected_indices_;
-  std::unique_ptr<StabilizeImages> stabilizer_;  // Streaming: the driver of the current burst.
+  std::unique_ptr<StabilizeImages> stabilizer_;  // The driver of the current burst.
   float selected_frame_ratio_ = 1;               // Kept for the application; nothing reads it.
   int frame_count_ = 0;
   bool use_frame_selection_ = false;  // No native method changes it.

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "tests/support/photos/real_photos.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace video::stabilization {
@@ -41,6 +42,86 @@ std::vector<cv::Mat> Burst(int count, cv::Size size = kSize) {
     frames.push_back(resized);
   }
   return frames;
+}
+
+// A hand-held camera panning over a real photo: a steady drift of 3 pixels a frame across and 1
+// down, and a jitter of 2.5 pixels either way.
+std::vector<cv::Mat> PanningBurst(const std::string& photo_name, int seed) {
+  const test_support::RgbaPicture photo = test_support::RealPhoto(photo_name);
+  const cv::Mat scene(photo.height, photo.width, CV_8UC4, const_cast<uint8_t*>(photo.at(0, 0)));
+  std::mt19937 random(seed);
+  std::normal_distribution<float> jitter(0, 2.5f);
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < 20; ++i) {
+    const float left = (scene.cols - kSize.width - 60) / 2 + 3 * i + jitter(random);
+    const float top = (scene.rows - kSize.height - 20) / 2 + i + jitter(random);
+    frames.push_back(CutFrame(scene, Shift(left, top), kSize));
+  }
+  return frames;
+}
+
+// How far each frame is seen to move from where its neighbours put it: the root mean square of
+// the second differences of the track that phase correlation finds. A steady pan has none.
+double Jitter(const std::vector<cv::Mat>& frames) {
+  const auto middle = [](const cv::Mat& frame) {
+    cv::Mat grey, real;
+    cv::cvtColor(frame, grey, cv::COLOR_RGBA2GRAY);
+    grey(cv::Rect(frame.cols / 8, frame.rows / 8, frame.cols * 3 / 4, frame.rows * 3 / 4))
+        .convertTo(real, CV_32F);
+    return real;
+  };
+  std::vector<cv::Point2d> steps;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    steps.push_back(cv::phaseCorrelate(middle(frames[i - 1]), middle(frames[i])));
+  }
+  double squares = 0;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    const cv::Point2d change = steps[i] - steps[i - 1];
+    squares += change.dot(change);
+  }
+  return std::sqrt(squares / (steps.size() - 1));
+}
+
+struct Stabilized {
+  std::vector<cv::Mat> outputs;
+  bool has_grids = false;
+};
+
+Stabilized StabilizeInMode(std::vector<cv::Mat>& frames, bool streaming) {
+  StabilizeImagesContext context;
+  context.SetStreamingMode(streaming);
+  for (cv::Mat& frame : frames) EXPECT_EQ(context.AddImage(Rgba(frame)), 1);
+  EXPECT_TRUE(context.Stabilize());
+  Stabilized result;
+  for (const int index : context.selected_indices()) {
+    cv::Mat output(context.output_height(), context.output_width(), CV_8UC4);
+    const int position = static_cast<int>(result.outputs.size());
+    EXPECT_TRUE(context.GetOutput(streaming ? index : position, Rgba(frames[index]), Rgba(output)));
+    result.outputs.push_back(output);
+  }
+  int width = 0, height = 0, spacing = 0;
+  result.has_grids = context.GetMappingGridDimensions(&width, &height, &spacing);
+  return result;
+}
+
+TEST(StabilizeImagesContext, BothModesSteadyPansOverRealPhotosAlike) {
+  const char* const photos[] = {"fruits.jpg",  "building.jpg",    "baboon.jpg",       "home.jpg",
+                                "aero1.jpg",   "board.jpg",       "starry_night.jpg", "stuff.jpg",
+                                "leuvenA.jpg", "squirrel_cls.jpg"};
+  for (int i = 0; i < 10; ++i) {
+    std::vector<cv::Mat> burst = PanningBurst(photos[i], i);
+    const double before = Jitter(burst);
+    const Stabilized streamed = StabilizeInMode(burst, true);
+    const Stabilized batched = StabilizeInMode(burst, false);
+    ASSERT_EQ(batched.outputs.size(), streamed.outputs.size()) << photos[i];
+    for (size_t k = 0; k < streamed.outputs.size(); ++k) {
+      EXPECT_EQ(cv::norm(batched.outputs[k], streamed.outputs[k], cv::NORM_INF), 0) << photos[i];
+    }
+    for (const Stabilized* result : {&streamed, &batched}) {
+      EXPECT_LT(Jitter(result->outputs), 0.2 * before) << photos[i];
+      EXPECT_TRUE(result->has_grids) << photos[i];
+    }
+  }
 }
 
 TEST(StabilizeImagesContext, OutputsFillBitmapsOfTheOutputSizeOnly) {
