@@ -36,7 +36,7 @@ struct LookThumbnail {
   LookLabel label;
 };
 
-// Grades a planar RGB image, at least 16 pixels wide, by one of the looks.
+// Grades a planar RGB image of any width by one of the looks.
 bool RenderLook(buffer_t input, const LookDefinitions& looks, int index, float intensity,
                 buffer_t* output);
 

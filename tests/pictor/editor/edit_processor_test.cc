@@ -11,6 +11,7 @@
 #include "pictor/schemas/tone_filter_params.pb.h"
 #include "platform/android/host_log.h"
 #include "tests/support/editor/editor_fixtures.h"
+#include "tests/support/photos/real_photos.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace kelvra_editing_mobile {
@@ -26,6 +27,20 @@ RgbaImage GreyPhoto(int width, int height, Level level) {
   ByteImage image(width, height, 3);
   return ToRgba(*image.Generate([&](int x, int y, int) { return level(x, y); }).buffer());
 }
+
+RgbaImage RealPhoto(const std::string& name) {
+  test_support::RgbaPicture picture = test_support::RealPhoto(name);
+  return {picture.width, picture.height, std::move(picture.bytes)};
+}
+
+// The photo at another size, as a camera of that size would take it.
+RgbaImage Resized(const RgbaImage& photo, int width, int height) {
+  RgbaImage resized = {width, height, std::vector<uint8_t>(size_t{4} * width * height)};
+  EXPECT_TRUE(pictor::ResizeBilinear(BufferOf(photo), BufferOf(resized)));
+  return resized;
+}
+
+float Share(const CropRect& crop) { return (crop.right - crop.left) * (crop.bottom - crop.top); }
 
 PipelineParams Estimates(const EditProcessor& processor) {
   PipelineParams params;
@@ -145,6 +160,43 @@ TEST_F(EditProcessorTest, TiltedStripesComeOutLevel) {
     const buffer_t image = BufferOf(level);
     for (int y = 50; y < 80; ++y)
       EXPECT_NEAR(*ElementAt(image, 50, y), *ElementAt(image, 150, y), 32);
+  }
+}
+
+TEST_F(EditProcessorTest, RealPhotosAreStraightenedOnlyByAnAngleThatWasFound) {
+  // Diagonal roof tiles and branches push the edges to the end of the range.
+  ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("home.jpg")));
+  EXPECT_EQ(Estimates(processor_).straightenAngle, 0);
+  ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("building.jpg")));
+  EXPECT_NEAR(Estimates(processor_).straightenAngle * 180 / kPi, 1.9, 0.5);
+}
+
+TEST_F(EditProcessorTest, ANightShotWithOneLitCornerIsNotCroppedToThatCorner) {
+  // Black but for a little noise, with a lit house in its top left corner.
+  RgbaImage night = GreyPhoto(800, 600, [](int x, int y) { return (x * 7 + y * 13) % 5; });
+  const RgbaImage corner = Resized(RealPhoto("building.jpg"), 200, 138);
+  for (int y = 0; y < corner.height; ++y) {
+    std::copy_n(&corner.pixels[4 * y * corner.width], 4 * corner.width, &night.pixels[4 * y * 800]);
+  }
+  ASSERT_TRUE(OpenPhoto(&processor_, night));
+  EXPECT_EQ(Share(Estimates(processor_).crop()), 1);
+  // A photo with detail across it is still trimmed to that detail.
+  ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("stuff.jpg")));
+  EXPECT_NEAR(Share(Estimates(processor_).crop()), 0.65, 0.02);
+}
+
+// The smallest photos that the editor takes, whose automatic crop leaves fewer than 16 columns.
+TEST_F(EditProcessorTest, EverySizeThatPhotosMayHaveRendersItsEstimates) {
+  const RgbaImage photo = RealPhoto("fruits.jpg");
+  for (const auto& [width, height] :
+       {std::pair{16, 16}, {16, 17}, {17, 16}, {16, 40}, {40, 16}, {23, 19}}) {
+    ASSERT_TRUE(OpenPhoto(&processor_, Resized(photo, width, height)));
+    PipelineParams params = Estimates(processor_);
+    params.look = 3;
+    params.vignetteStrength = -0.5f;
+    const RgbaImage result = Render(&processor_, params);
+    EXPECT_GT(result.width, 0) << width << " x " << height;
+    EXPECT_FALSE(log_.Contains("failed")) << width << " x " << height;
   }
 }
 

@@ -102,21 +102,23 @@ TEST(VignetteEstimationTest, LeavesAVignettedPhotoAlone) {
 }
 
 TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {
-  const PixelRect left = {40, 40, 139, 119};
-  const PixelRect right = {240, 160, 339, 259};
+  const PixelRect left = {20, 20, 199, 159};
+  const PixelRect right = {220, 150, 389, 289};
   EXPECT_THAT(Crops(WithTexture({}), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
-  EXPECT_THAT(Crops(WithTexture({left}), {}), ElementsAre(FieldsAre(28, 28, 151, 131)));
-  EXPECT_THAT(Crops(WithTexture({left, right}), {}), ElementsAre(FieldsAre(28, 28, 351, 271)));
+  EXPECT_THAT(Crops(WithTexture({left}), {}), ElementsAre(FieldsAre(8, 8, 211, 171)));
+  EXPECT_THAT(Crops(WithTexture({left, right}), {}), ElementsAre(FieldsAre(8, 8, 399, 299)));
   EXPECT_THAT(Crops(WithTexture({left, right}), ListOf({FaceAt(260, 180, 300, 220, 400, 300)})),
-              ElementsAre(FieldsAre(228, 148, 351, 271)));
+              ElementsAre(FieldsAre(208, 136, 399, 299)));
+  // A crop to a tenth of the photo is not proposed.
+  EXPECT_THAT(Crops(WithTexture({{40, 40, 139, 119}}), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
   EXPECT_EQ(Crops(WithTexture({left, right}), {}, /*protect_faces=*/false).size(), 3u);
 }
 
 TEST(AutoCropTest, FaintDetailCountsOnlyOnAFace) {
-  const PixelRect patch = {40, 40, 139, 119};
+  const PixelRect patch = {20, 20, 199, 159};
   EXPECT_THAT(Crops(WithTexture({patch}, 8), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
   EXPECT_THAT(Crops(WithTexture({patch}, 8), ListOf({FaceAt(INT32_MIN, 0, INT32_MAX, 200, 1, 1)})),
-              ElementsAre(FieldsAre(28, 28, 151, 131)));
+              ElementsAre(FieldsAre(8, 8, 211, 171)));
 }
 
 TEST(AutoCropTest, RegionsSpanFiveEmptyCellsAndIgnoreSpecks) {

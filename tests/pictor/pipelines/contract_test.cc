@@ -108,7 +108,8 @@ std::vector<Entry> ColorEntries() {
       {"apply_two_3d_lookup_planar",
        [](const Buffers& b) { return apply_two_3d_lookup_planar(b[0], b[1], 1, false, b[2]); },
        {Photo("input_image"), {"lut", {34, 289, 3}, 1, 3}, Photo("result")},
-       {{"result", 0, {1, 15}, kAccessOutOfBounds},
+       {{"result", 0, {1, 15}, kSuccess},
+        {"result", 0, {0, 24}, kAccessOutOfBounds, "input_image"},
         {"lut", 0, {0, 31}, kAccessOutOfBounds},
         {"input_image", 2, {0, 3}, kConstraintViolated, "input_image.extent.2"}}},
       {"color_correction_3dlut_generator",
@@ -129,7 +130,7 @@ std::vector<Entry> ColorEntries() {
       {"vignette_v2_filter",
        [](const Buffers& b) { return vignette_v2_filter(b[0], 0, 1, 2, b[1]); },
        {Photo("input"), Photo("f1")},
-       {{"f1", 0, {0, 14}, kAccessOutOfBounds},
+       {{"f1", 0, {0, 0}, kSuccess},
         {"f1", 0, {1, 23}, kAccessOutOfBounds},
         {"input", 0, {-1, 23}, kConstraintViolated, "input.min.0"},
         {"f1", 2, {0, 3}, kExplicitBoundsTooSmall}}},
@@ -373,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Geometry, Contract, ::testing::ValuesIn(GeometryEntries
 INSTANTIATE_TEST_SUITE_P(Analysis, Contract, ::testing::ValuesIn(AnalysisEntries()), EntryName);
 INSTANTIATE_TEST_SUITE_P(Pop, Contract, ::testing::ValuesIn(PopEntries()), EntryName);
 
-TEST(NarrowQueries, AreWidenedDownwardsUnlessTheMinimumIsFixed) {
+TEST(NarrowQueries, AreWidenedDownwardsUnlessTheMinimumIsFixedOrTheResultFollowsTheCrop) {
   buffer_t input = {};
   buffer_t output = QueryOf({{5, 11}, {2, 3}});
   EXPECT_EQ(grayscale_filter(&input, &output), kSuccess);
@@ -383,8 +384,9 @@ TEST(NarrowQueries, AreWidenedDownwardsUnlessTheMinimumIsFixed) {
 
   buffer_t table = {};
   output = QueryOf({{0, 6}, {0, 3}});
-  EXPECT_EQ(vignette_v2_filter(&input, 0, 0, 1, &output), kConstraintsShrinkRegion);
   EXPECT_EQ(apply_3d_lookup_planar(&input, &table, &output), kConstraintsShrinkRegion);
+  EXPECT_EQ(vignette_v2_filter(&input, 0, 0, 1, &output), kSuccess);
+  EXPECT_EQ(RegionOf(input), "0..6 x 0..3 x 0..2");
 }
 
 TEST(Parameters, AreRefusedJustOutsideTheirRanges) {

@@ -20,6 +20,8 @@ constexpr int kBandsPerImage = 8;
 constexpr int kBinCount = 900;  // Over a full turn of the fourfold angle.
 constexpr Interval kBins = Interval::FromZero(kBinCount);
 constexpr Interval kLevelBins{225, 227};  // No tilt.
+// The bins that edges within 22.5 degrees of an axis fill, from +22.5 to -22.4 degrees.
+constexpr Interval kTiltBins{0, 449};
 constexpr float kBinsPerRadian = 143.239441f;
 constexpr float kDegreesPerBin = 0.4f;
 constexpr float kQuarterTurn = 1.57079637f;
@@ -208,6 +210,9 @@ float PeakAngle(const EdgeHistograms& counts) {
   for (int bin : kLevelBins) scores[bin] = std::max(scores[bin], 1.0f / kBinCount) * kLevelBonus;
 
   const auto peak = std::max_element(scores.begin(), scores.end()) - scores.begin();
+  // A peak on either end of the range, or past it, lies where the edges were cut off: the scene's
+  // lines run at some other angle, or at none, and no tilt was found.
+  if (peak <= kTiltBins.first || peak >= kTiltBins.last) return 0.0f;
   return (static_cast<float>(peak) * -kDegreesPerBin + 90.0f) * 0.25f;
 }
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr Interval kCells = Interval::FromZero(kColorTableSide);
 constexpr int kTableMinWidth = 8;
-constexpr int kLookMinWidth = 16;
 
 // A colour table with each cell's three channels packed into one word, far enough apart that one
 // multiplication weighs all three: an interpolated channel needs 8 + 3 * 4 bits.
@@ -125,7 +124,7 @@ int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float stren
   Input<uint8_t> look("lut", lut);
   Output<uint8_t> target("result", result);
   const int side = look.extent(0) >> 1;
-  const Interval columns = target.range(0).WidenedTo(kLookMinWidth);
+  const Interval columns = target.range(0);
   const Interval table_rows(0, kCells.last + int64_t{side} * kCells.last);
   source.Needs({columns, target.range(1), kThreeChannels}).DenseRows().FixRange(2, kThreeChannels);
   look.Needs({{0, side + kCells.last}, table_rows, kThreeChannels}).FixStride(0, 3);

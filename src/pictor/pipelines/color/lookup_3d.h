@@ -18,7 +18,7 @@ int apply_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, buffer_t* resul
 
 // Applies a look, whose two tables lie side by side in `lut`. A strength of 0 changes nothing (or
 // only drops the colour, when is_grayscale), 0.5 gives the left table and 1 the right one. The
-// result is at least 16 pixels wide.
+// result may have any width, since it follows the crop.
 int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float strength,
                                bool is_grayscale, buffer_t* result);
 

@@ -13,7 +13,6 @@
 namespace pictor::pipelines {
 namespace {
 
-constexpr int kMinWidth = 16;
 // How far, of 255, the chroma follows the fading of the luma.
 constexpr uint8_t kChromaFadeWeight = 179;
 
@@ -85,7 +84,7 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
                        buffer_t* f1) {
   Input<uint8_t> source("input", input);
   Output<uint8_t> target("f1", f1);
-  const Interval columns = Interval::FromZero(target.extent(0)).WidenedTo(kMinWidth);
+  const Interval columns = Interval::FromZero(target.extent(0));
   const Interval rows = Interval::FromZero(target.extent(1));
   source.Needs({columns, rows, kThreeChannels}).DenseRows().FixMin(0, 0).FixMin(1, 0);
   target.Needs({columns, rows, kThreeChannels}).DenseRows().FixMin(0, 0);

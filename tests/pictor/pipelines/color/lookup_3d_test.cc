@@ -63,14 +63,18 @@ TEST(TwoLookLookup, MixesFromNoEffectThroughTheFirstLookToTheSecond) {
         return PlainBlend(int((is_grayscale ? gray : level[c]) * 255 + 0.5f), look(x, y, c),
                           mix.second);
       });
-      ByteImage result = ByteImage(17, 9, 3).MoveTo(-1, 8);
-      ASSERT_EQ(apply_two_3d_lookup_planar(photo.buffer(), look.buffer(), mix.first, is_grayscale,
-                                           result.buffer()),
-                0);
-      EXPECT_EQ(result.Mismatch(
-                    [&](int x, int y, int c) { return PlainLookup(mixed, photo.Color(x, y), c); }),
-                "")
-          << "strength " << mix.first;
+      // A result as narrow as a crop may make it.
+      for (const int width : {17, 3}) {
+        ByteImage result = ByteImage(width, 9, 3).MoveTo(-1, 8);
+        ASSERT_EQ(apply_two_3d_lookup_planar(photo.buffer(), look.buffer(), mix.first, is_grayscale,
+                                             result.buffer()),
+                  0);
+        EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
+          return PlainLookup(mixed, photo.Color(x, y), c);
+        }),
+                  "")
+            << "strength " << mix.first;
+      }
     }
   }
 }

@@ -43,7 +43,7 @@ Rgb PlainVignette(Rgb color, int mask) {
 TEST(Vignette, EqualsThePerPixelFormAndFollowsTheInputsSize) {
   ByteImage photo = ByteImage(101, 67, 3, Storage::kRowPlanar).Randomize(1);
   for (float diameter : {0.2f, 0.63f, 1.5f}) {
-    for (int width : {16, 17, 99}) {
+    for (int width : {1, 15, 16, 17, 99}) {
       ByteImage result(width, 65, 3);
       ASSERT_EQ(vignette_v2_filter(photo.buffer(), 0.3f, 0.6f, diameter, result.buffer()), 0);
       EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
