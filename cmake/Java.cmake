@@ -1,7 +1,8 @@
 # The Java side: the classes that the natives bind to, the example, and the JUnit tests.
 #
-# Tests and the example find the generated sample data through the property "samples.dir", and the
-# Android log of a test in the file that the environment variable HOST_LOG_FILE names.
+# Tests and the example find the generated sample data through the property "samples.dir", the real
+# photographs of tests/support/photos through "photos.dir", and the Android log of a test in the
+# file that the environment variable HOST_LOG_FILE names.
 
 set(junit_jars apiguardian-api junit-jupiter-api junit-jupiter-engine junit-jupiter-params
   junit-platform-commons junit-platform-console junit-platform-engine junit-platform-launcher
@@ -22,7 +23,8 @@ add_custom_command(OUTPUT ${java_dir}/compiled.stamp
 add_custom_target(java_classes ALL DEPENDS ${java_dir}/compiled.stamp)
 
 set(java ${JDK_HOME}/bin/java -Xcheck:jni -Djava.awt.headless=true
-  -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -Dsamples.dir=${PROJECT_BINARY_DIR}/samples)
+  -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -Dsamples.dir=${PROJECT_BINARY_DIR}/samples
+  -Dphotos.dir=${REAL_PHOTO_FOLDER})
 
 # Each test class gets a JVM of its own, since the libraries keep process-wide state. Its package is
 # its folder under tests/java.

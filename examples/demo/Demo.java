@@ -19,7 +19,7 @@ public final class Demo {
 
   private final Map<String, String> options = new HashMap<>();
 
-  private Demo(String[] arguments) {
+  Demo(String[] arguments) {
     output = Path.of(arguments[0]);
     for (int i = 1; i < arguments.length; i += 2) {
       if (!arguments[i].startsWith("--") || i + 1 == arguments.length) {

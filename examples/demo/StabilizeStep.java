@@ -18,6 +18,8 @@ final class StabilizeStep {
   private static final int FRAMES = 24;
   private static final int FRAME_DELAY_MS = 66;
   private static final int DISPOSE_TO_BACKGROUND = 2;
+  /** Frames below the size of the editor's smallest photos would show too little to steady. */
+  private static final int MIN_FRAME_SIDE = 16;
 
   private StabilizeStep() {}
 
@@ -25,6 +27,13 @@ final class StabilizeStep {
     Bitmap photo = BitmapFiles.read(Path.of(demo.option("photo", EditorSamples.PHOTO.toString())));
     int width = Math.min(480, photo.getWidth() - 4 * ShakyBurst.SHAKE) & ~1;
     int height = Math.min(width * 3 / 4, photo.getHeight() - 4 * ShakyBurst.SHAKE) & ~1;
+    if (width < MIN_FRAME_SIDE || height < MIN_FRAME_SIDE) {
+      System.out.printf(
+          "Stabiliser: skipped, a photo of %dx%d leaves no frames of %dx%d pixels that can shake"
+              + " by %d pixels%n",
+          photo.getWidth(), photo.getHeight(), MIN_FRAME_SIDE, MIN_FRAME_SIDE, ShakyBurst.SHAKE);
+      return;
+    }
     List<Bitmap> burst = ShakyBurst.cut(photo, width, height, FRAMES, 3);
 
     StabilizeImages stabilizer = new StabilizeImages();
