@@ -76,7 +76,10 @@ jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
   }
   const jni::LockedBitmap lock(env, bitmap.get());
   buffer_t pixels = DescribeBitmap(lock);
-  if (!pictor::CopyBufferContents(image, &pixels)) return nullptr;
+  if (!pictor::CopyBufferContents(image, &pixels)) {
+    LOG(ERROR) << "The new bitmap cannot hold the image: lock result " << lock.lock_result();
+    return nullptr;
+  }
   if (image.extent[2] == 3) pictor::FillBufferWithValue(&pixels, 255, /*first_channel=*/3);
   return bitmap.release();
 }

@@ -91,9 +91,11 @@ class ExportTest {
     Path models = Files.createDirectory(folder.resolve("face_detection"));
     Files.writeString(models.resolve("DIRurez_505_frontalonly.emd"), "no model");
     assertNull(MixNativeCore.createCollage(null, null, assets, 2, 100, 100));
-    assertTrue(log.contains("Failed to load Bitmap"));
+    assertNull(MixNativeCore.createCollage(null, bitmaps, assets, 2, 100, 100));
+    assertTrue(log.contains("Failed to load Bitmap 1"));
+    Bitmap[] readable = {solid(8, 8, ORANGE), solid(8, 8, ORANGE)};
     for (int threadCount : new int[] {2, 0, -1}) {
-      assertNull(MixNativeCore.createCollage(null, bitmaps, assets, threadCount, 100, 100));
+      assertNull(MixNativeCore.createCollage(null, readable, assets, threadCount, 100, 100));
     }
     assertTrue(log.contains("Face detection failed"));
   }

@@ -5,8 +5,10 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import android.content.res.AssetManager;
 import android.graphics.Bitmap;
 import com.velmor.android.apps.kelvra.bitmaputil.BitmapUtil;
+import com.velmor.android.apps.kelvra.collage.MixNativeCore;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import com.velmor.android.libraries.morvane.stabilizeimages.StabilizeImages;
@@ -18,6 +20,7 @@ import java.util.function.Predicate;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import samples.pictor.editor.EditorSamples;
 import support.HostLog;
 
 /** What an application may do wrong to the picture natives, each refused with a log line. */
@@ -68,12 +71,17 @@ class MisuseTest extends EditorTestBase {
   void everyReaderOfABitmapRefusesARecycledOne() throws Exception {
     NativeRenderer editor = open();
     StabilizeImages stabilizer = new StabilizeImages();
+    AssetManager assets = new AssetManager(EditorSamples.ASSETS);
     try {
       List<Predicate<Bitmap>> refusals =
           List.of(
               bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
               bitmap -> BitmapUtil.nativeCompress(bitmap, 90) == null,
               bitmap -> stabilizer.addImage(bitmap) == -1,
+              bitmap ->
+                  MixNativeCore.createCollage(
+                          null, new Bitmap[] {photo, bitmap}, assets, 2, 400, 200)
+                      == null,
               bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess);
       for (Predicate<Bitmap> refusal : refusals) {
         HostLog before = new HostLog();

@@ -96,6 +96,20 @@ class MisuseTest {
   }
 
   @Test
+  void nullArraysAreRefused() {
+    long decoder = native_start(8000);
+    assertEquals(-1, native_getChunk(decoder, null, 0, 0, new byte[320], 320));
+    assertEquals(-1, native_getChunk(decoder, new byte[38], 0, 38, null, 0));
+    assertTrue(log.contains("getChunk: the input range or the output size lies outside"));
+    native_destroy(decoder);
+    try (Engine engine = new Engine(null)) {
+      assertTrue(engine.init(COPY, ""));
+      assertEquals(0, engine.jniSyncSetupBuffered(engine.handle, null, null));
+      assertTrue(log.contains("Invalid sentence proto"));
+    }
+  }
+
+  @Test
   void decodersThatWereDestroyedAreRefused() {
     long decoder = native_start(8000);
     assertNotEquals(0, decoder);

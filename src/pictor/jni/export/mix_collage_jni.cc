@@ -38,6 +38,7 @@ const std::string* FaceModel(JNIEnv* env, jobject assets) {
   return model;
 }
 
+// False, with a log line, unless every bitmap can be read: a collage has no empty cells.
 bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* client) {
   if (bitmaps == nullptr) {
     LOG(ERROR) << "Failed to load Bitmap";
@@ -45,8 +46,12 @@ bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* cl
   }
   for (jsize i = 0; i < env->GetArrayLength(bitmaps); ++i) {
     const jni::LocalRef bitmap(env, env->GetObjectArrayElement(bitmaps, i));
-    client->AddPicture(
-        kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap(env, bitmap.get()).buffer());
+    const kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap pixels(env, bitmap.get());
+    if (pixels.buffer().host == nullptr) {
+      LOG(ERROR) << "Failed to load Bitmap " << i;
+      return false;
+    }
+    client->AddPicture(pixels.buffer());
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/logging.h"
 #include "jni/exceptions.h"
 #include "jni/live_handles.h"
 #include "jni/values.h"
@@ -41,8 +42,9 @@ JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteAr
                                       jint offset, jint length, jbyteArray output,
                                       jint output_size) {
   const std::shared_ptr<NativeSpeexDecoder> decoder = DecoderOf(handle, "getChunk");
-  if (decoder == nullptr || !HoldsRange(env, input, offset, length) ||
-      !HoldsRange(env, output, 0, output_size)) {
+  if (decoder == nullptr) return kRefused;
+  if (!HoldsRange(env, input, offset, length) || !HoldsRange(env, output, 0, output_size)) {
+    LOG(ERROR) << "getChunk: the input range or the output size lies outside its array.";
     return kRefused;
   }
   return jni::Guarded(env, [&]() -> jint {
