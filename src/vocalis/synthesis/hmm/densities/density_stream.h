@@ -11,6 +11,9 @@
 
 namespace speech::fenra::hmm {
 
+// The most values that one PDF holds: what the packed forms can count.
+constexpr int kMaxDensityDimension = 65535;
+
 struct MeanVariance {
   float mean = 0;
   float variance = 0;

@@ -18,6 +18,18 @@ bool ReadBlock(tts::FileResource& file, uint64_t size, StoredBytes* bytes) {
   return size <= std::numeric_limits<uint32_t>::max() && bytes->Read(file, size);
 }
 
+// What a run of stored floats holds.
+enum class Floats { kPairs, kMeans, kVariances };
+
+// Whether the floats of `bytes` are all usable as what they hold.
+bool UsableFloats(std::string_view bytes, Floats kind) {
+  for (size_t i = 0; i < bytes.size() / sizeof(float); ++i) {
+    const bool variance = kind == Floats::kVariances || (kind == Floats::kPairs && i % 2 == 1);
+    if (!UsableValue(NumberAt<float>(bytes, i), variance)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void VoicingStorage::SetOffsets(const std::vector<uint16_t>& counts) {
@@ -115,7 +127,9 @@ uint32_t PackedStream::BlockSize() const {
 
 bool PackedStream::Load(tts::FileResource& file, int states) {
   const Layout& l = layout();
-  if (!ReadNumber(file, &dimension_) || !Fits(file, states, 2)) return false;
+  if (states < 1 || !ReadNumber(file, &dimension_) || dimension_ == 0 || !Fits(file, states, 2)) {
+    return false;
+  }
   std::vector<uint16_t> counts(states);
   for (uint16_t& count : counts) {
     if (!ReadNumber(file, &count)) return false;
@@ -126,10 +140,15 @@ bool PackedStream::Load(tts::FileResource& file, int states) {
       !SkipPaddingAfter(file, BlockSize())) {
     return false;
   }
-  if (l.mean_levels > 0 &&
-      !ReadBlock(file, uint64_t{4} * dimension_ * (l.mean_levels + l.variance_levels),
-                 &codebook_)) {
-    return false;
+  if (l.mean_levels == 0) {
+    if (!UsableFloats(elements_.view(), Floats::kPairs)) return false;
+  } else {
+    const uint64_t means = uint64_t{dimension_} * l.mean_levels;
+    if (!ReadBlock(file, 4 * (means + uint64_t{dimension_} * l.variance_levels), &codebook_) ||
+        !UsableFloats(codebook_.view().substr(0, 4 * means), Floats::kMeans) ||
+        !UsableFloats(codebook_.view().substr(4 * means), Floats::kVariances)) {
+      return false;
+    }
   }
   return !f0_ || voicing_.Load(file, counts_);
 }

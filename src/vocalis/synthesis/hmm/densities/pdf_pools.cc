@@ -67,7 +67,11 @@ bool PdfPools::Load(tts::FileResource& file, bool has_excitation, bool has_supra
                     bool f0_gtd) {
   f0_gtd_ = f0_gtd;
   int32_t states;
-  if (!ReadNumber(file, &states) || states < 0 || !Fits(file, states, 2)) return false;
+  // Every stream stores something per state, so a file holds at most one state in two bytes.
+  if (!ReadNumber(file, &states) || states < 1 || !Fits(file, states, 2)) {
+    FENRA_LOG_ERROR("hmm: Invalid number of states");
+    return false;
+  }
   num_states_ = states;
   for (const StreamRow& row : kStreams) {
     streams_[row.type].reset();

@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kGtdDimension = 3;
 
+// A PDF has at least one value, and no more than the packed forms can number.
+bool DimensionInRange(int32_t dimension) {
+  return dimension >= 1 && dimension <= kMaxDensityDimension;
+}
+
 // The PDF counts of every state, refusing counts that the rest of the file cannot hold at
 // `bytes_per_pdf` each.
 bool ReadCounts(tts::FileResource& file, int states, uint64_t bytes_per_pdf,
@@ -88,6 +93,7 @@ bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float t
 }
 
 bool StandardStream::Load(tts::FileResource& file, int states) {
+  if (states < 1) return false;
   pdfs_.assign(states, {});
   if (durations_) {
     dimension_ = 1;
@@ -99,16 +105,16 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
     for (auto& state : pdfs_) state.assign(count, Pdf(1));
     for (int p = 0; p < count; ++p) {
       for (auto& state : pdfs_) {
-        if (!ReadNumber(file, &state[p][0].mean)) return false;
+        if (!ReadUsableValue(file, false, &state[p][0].mean)) return false;
       }
       for (auto& state : pdfs_) {
-        if (!ReadNumber(file, &state[p][0].variance)) return false;
+        if (!ReadUsableValue(file, true, &state[p][0].variance)) return false;
       }
     }
     return true;
   }
   int32_t dimension;
-  if (!ReadNumber(file, &dimension) || dimension < 0) {
+  if (!ReadNumber(file, &dimension) || !DimensionInRange(dimension)) {
     FENRA_LOG_ERROR("Failed to read dimension");
     return false;
   }
@@ -119,16 +125,17 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
     return false;
   }
   for (int s = 0; s < states; ++s) {
-    pdfs_[s].assign(counts[s], Pdf(dimension));
+    pdfs_[s].resize(counts[s]);
     for (Pdf& pdf : pdfs_[s]) {
+      pdf.resize(dimension);
       for (MeanVariance& pair : pdf) {
-        if (!ReadNumber(file, &pair.mean)) {
+        if (!ReadUsableValue(file, false, &pair.mean)) {
           FENRA_LOG_ERROR("Failed to read mean");
           return false;
         }
       }
       for (MeanVariance& pair : pdf) {
-        if (!ReadNumber(file, &pair.variance)) {
+        if (!ReadUsableValue(file, true, &pair.variance)) {
           FENRA_LOG_ERROR("Failed to read variance");
           return false;
         }
@@ -176,7 +183,7 @@ bool StandardStream::Equals(const DensityStream& other, float tolerance) const {
 
 bool StandardF0Stream::Load(tts::FileResource& file, int states) {
   int32_t dimension;
-  if (!ReadNumber(file, &dimension) || dimension < 0) return false;
+  if (states < 1 || !ReadNumber(file, &dimension) || !DimensionInRange(dimension)) return false;
   if (gtd_ && dimension != kGtdDimension) {
     FENRA_LOG_ERROR("hmm: Expecting GTD F0 distribution");
     return false;
@@ -194,19 +201,22 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
       float weights[2];
       if (gtd_) {
         for (MeanVariance& pair : pdf.pairs) {
-          if (!ReadNumber(file, &pair.mean)) return false;
+          if (!ReadUsableValue(file, false, &pair.mean)) return false;
         }
         for (MeanVariance& pair : pdf.pairs) {
-          if (!ReadNumber(file, &pair.variance)) return false;
+          if (!ReadUsableValue(file, true, &pair.variance)) return false;
         }
-        if (!ReadFloats(file, weights, 2)) return false;
+        if (!ReadFloats(file, weights, 2) || !std::isfinite(weights[0]) ||
+            !std::isfinite(weights[1])) {
+          return false;
+        }
         pdf.voiced = weights[1] <= 0.5f;
         pdf.voiced_weight = weights[0];
         continue;
       }
       for (int d = 0; d < dimension; ++d) {
-        if (!ReadNumber(file, &pdf.pairs[d].mean) || !ReadNumber(file, &pdf.pairs[d].variance) ||
-            !ReadFloats(file, weights, 2)) {
+        if (!ReadUsableValue(file, false, &pdf.pairs[d].mean) ||
+            !ReadUsableValue(file, true, &pdf.pairs[d].variance) || !ReadFloats(file, weights, 2)) {
           return false;
         }
         const float sum = weights[0] + weights[1];

@@ -2,6 +2,7 @@
 // that may lie at any address.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,16 @@ bool ReadNumber(tts::FileResource& file, T* value) {
   if (file.read(bytes, 1, sizeof bytes) != sizeof bytes) return false;
   *value = base::LoadLittleEndian<T>(bytes);
   return true;
+}
+
+// A float that a density can use: finite, and not negative where it is a variance.
+inline bool UsableValue(float value, bool variance) {
+  return std::isfinite(value) && !(variance && value < 0);
+}
+
+// Reads a mean or a variance, refusing one that UsableValue refuses.
+inline bool ReadUsableValue(tts::FileResource& file, bool variance, float* value) {
+  return ReadNumber(file, value) && UsableValue(*value, variance);
 }
 
 template <typename T>

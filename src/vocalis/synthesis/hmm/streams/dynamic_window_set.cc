@@ -16,7 +16,11 @@ bool DynamicWindowSet::Parse(const std::string& text) {
     DynamicWindow window;
     window.left = -(count / 2);
     window.right = count / 2 - (count % 2 == 0 ? 1 : 0);
-    for (int j = 1; j <= count; ++j) window.coefficients.push_back(StringToFloat(pieces[j]));
+    for (int j = 1; j <= count; ++j) {
+      const float coefficient = StringToFloat(pieces[j]);
+      if (!std::isfinite(coefficient)) return false;
+      window.coefficients.push_back(coefficient);
+    }
     windows.push_back(std::move(window));
   }
   if (windows.empty()) return false;

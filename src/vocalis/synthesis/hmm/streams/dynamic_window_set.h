@@ -27,7 +27,7 @@ struct DynamicWindow {
 class DynamicWindowSet {
  public:
   // False, leaving the set empty, on a line whose count is not positive or does not match its
-  // coefficients, or on a text without lines.
+  // coefficients, on a coefficient that is not finite, or on a text without lines.
   bool Parse(const std::string& text);
 
   // The text form, which Parse reads back to "%f" precision.

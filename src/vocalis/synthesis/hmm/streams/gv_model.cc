@@ -37,7 +37,11 @@ bool GvModel::Read(tts::FileResource& file) {
   if (dimension < 0 || int64_t{dimension} * 2 * sizeof(double) > left) return false;
   means.assign(dimension, 0);
   variances.assign(dimension, 0);
-  return ReadDoubles(file, &means) && ReadDoubles(file, &variances);
+  if (!ReadDoubles(file, &means) || !ReadDoubles(file, &variances)) return false;
+  for (int d = 0; d < dimension; ++d) {
+    if (!std::isfinite(means[d]) || !std::isfinite(variances[d]) || variances[d] < 0) return false;
+  }
+  return true;
 }
 
 bool GvModel::Write(tts::FileResource& file) const {

@@ -16,7 +16,8 @@ struct GvModel {
 
   int dimension() const { return static_cast<int>(means.size()); }
 
-  // False on a short file, or a dimension that is negative or larger than the file.
+  // False on a short file, a dimension that is negative or larger than the file, or a value
+  // that is not finite or a negative variance.
   bool Read(tts::FileResource& file);
   // False, after an ERROR line, when the file takes less than everything.
   bool Write(tts::FileResource& file) const;

@@ -17,6 +17,8 @@ constexpr char kVoiceTag[] = "QUARN-HMM-VOICE";
 constexpr int kMaxSampleRate = 48000;   // Hz.
 constexpr int kMaxFramePeriod = 2000;   // Samples.
 constexpr int kSpectrumSubStreams = 3;  // Static coefficients and two dynamic windows.
+// The generalized filter runs one all-pole stage after another for every sample.
+constexpr int kMaxGammaStage = 16;
 // How trees that the pools are built for are saved with the regression map.
 constexpr int kTrieConfiguration = 5;
 
@@ -76,6 +78,19 @@ bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream
                     ModelTypeName(type));
   }
   return valid;
+}
+
+// Whether a stream's values split evenly over its windows: the spectral streams hold the same
+// number of values for every window, log F0 one value for each of its first windows.
+bool FitsWindows(ModelType type, const DensityStream& stream, const DynamicWindowSet* windows) {
+  const int count = windows == nullptr ? 0 : windows->size();
+  const bool fits = count > 0 && (type == kModelLogF0 ? stream.dimension() <= count
+                                                      : stream.dimension() % count == 0);
+  if (!fits) {
+    FENRA_LOG_ERROR("The %s stream of %d values does not fit its %d dynamic windows",
+                    ModelTypeName(type), stream.dimension(), count);
+  }
+  return fits;
 }
 
 }  // namespace
@@ -346,6 +361,14 @@ bool HmmVoice::Validate() const {
   if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
+  }
+  if (signal_.gamma_stage < 0 || signal_.gamma_stage > kMaxGammaStage) {
+    FENRA_LOG_ERROR("Invalid gamma stage: %d", signal_.gamma_stage);
+    return false;
+  }
+  for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
+    const DensityStream* stream = pools_.stream(type);
+    if (stream != nullptr && !FitsWindows(type, *stream, windows(type))) return false;
   }
   for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
     const DensityStream* stream = pools_.stream(type);

@@ -55,7 +55,8 @@ class HmmVoice {
   static std::unique_ptr<HmmVoice> Create(tts::FileResource& file);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
-  // cannot use: a damaged section, a tree leaf without its density, rates out of range.
+  // cannot use: a damaged section, a tree leaf without its density, rates or a gamma stage out
+  // of range (0 .. 16 stages), a value that is not finite, a stream that its windows do not fit.
   bool Load(tts::FileResource& file);
   // The whole file, header line included.
   bool Save(tts::FileResource& file) const;

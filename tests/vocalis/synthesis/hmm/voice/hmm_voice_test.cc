@@ -1,5 +1,8 @@
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -44,10 +47,12 @@ std::vector<std::vector<Pdf>> Pdfs(std::mt19937& random, int states, int dimensi
   return pdfs;
 }
 
-// A flexible voice of type 1: spectrum, mixed excitation, F0 and durations.
-std::unique_ptr<HmmVoice> FlexibleVoice() {
+// A flexible voice of type 1, or of type 8 with one GTD F0 distribution: spectrum, mixed
+// excitation, F0 and durations. `first_spectrum` replaces the first pair of the spectrum.
+std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
+                                        std::optional<MeanVariance> first_spectrum = {}) {
   auto voice = std::make_unique<HmmVoice>(DensityStorage::kStandard);
-  voice->SetHeader(1, VoiceSignal{16000, 80, 0.42f, 0}, 4294967295u);
+  voice->SetHeader(voice_type, VoiceSignal{16000, 80, 0.42f, 0}, 4294967295u);
   auto trees = std::make_unique<RegularDecisionTreeRegistry>();
   const std::string text = "<TREES>\n" + TreeText("mcp", kStates) + TreeText("me", kStates) +
                            TreeText("lf0", kStates) + TreeText("dur", 1) + "</TREES>\n";
@@ -66,7 +71,9 @@ std::unique_ptr<HmmVoice> FlexibleVoice() {
   durations->Assign(1, Pdfs(random, kStates, 1));
   pools.Assign(kModelDuration, std::move(durations));
   auto spectrum = std::make_unique<StandardStream>();
-  spectrum->Assign(9, Pdfs(random, kStates, 9));
+  std::vector<std::vector<Pdf>> spectrum_pdfs = Pdfs(random, kStates, 9);
+  if (first_spectrum) spectrum_pdfs[0][0][0] = *first_spectrum;
+  spectrum->Assign(9, std::move(spectrum_pdfs));
   pools.Assign(kModelSpectrum, std::move(spectrum));
   auto excitation = std::make_unique<StandardStream>();
   excitation->Assign(6, Pdfs(random, kStates, 6));
@@ -77,7 +84,7 @@ std::unique_ptr<HmmVoice> FlexibleVoice() {
     for (int p = 0; p < kPdfs; ++p)
       f0[s].push_back({f0_pdfs[s][p], p % 2 == 0, p % 2 == 0 ? 1.0f : 0.0f});
   }
-  auto f0_stream = std::make_unique<StandardF0Stream>(false);
+  auto f0_stream = std::make_unique<StandardF0Stream>(voice->f0_gtd());
   f0_stream->Assign(3, std::move(f0));
   pools.Assign(kModelLogF0, std::move(f0_stream));
   return voice;
@@ -202,12 +209,109 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
   }
 }
 
+TEST(HmmVoiceTest, RefusesAGammaStageThatTheFilterCannotRun) {
+  EngineLogCapture log;
+  for (const char* stage : {"-1", "-2", "-3", "17"}) {
+    const std::string file =
+        Edited("<MGC-GAMMA-STAGE>\n0\n", "<MGC-GAMMA-STAGE>\n" + std::string(stage) + "\n");
+    EXPECT_EQ(HmmVoice::Read(*OpenBytes(file)), nullptr) << stage;
+    EXPECT_THAT(log.Take(), HasSubstr("Invalid gamma stage: " + std::string(stage)));
+  }
+  const std::string sixteen = Edited("<MGC-GAMMA-STAGE>\n0\n", "<MGC-GAMMA-STAGE>\n16\n");
+  EXPECT_NE(HmmVoice::Read(*OpenBytes(sixteen)), nullptr) << log.Take();
+}
+
+// The full synthesizer reads one log-F0 window per F0 value, so fewer windows than values would
+// take it past the window set.
+TEST(HmmVoiceTest, RefusesALogF0StreamWithMoreValuesThanWindows) {
+  DynamicWindowSet two;
+  ASSERT_TRUE(two.Parse("1 1\n3 -0.5 0 0.5\n"));
+  EngineLogCapture log;
+  for (int voice_type : {1, 8}) {
+    auto voice = FlexibleVoice(voice_type);
+    ASSERT_NE(HmmVoice::Read(*OpenBytes(Saved(*voice))), nullptr) << voice_type << log.Take();
+    voice->SetWindows(kModelLogF0, two);
+    EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*voice))), nullptr) << voice_type;
+    EXPECT_THAT(log.Take(), HasSubstr("The lf0 stream of 3 values does not fit its 2 dynamic"));
+  }
+  auto spectrum = FlexibleVoice();
+  spectrum->SetWindows(kModelSpectrum, two);  // 9 values in 2 windows.
+  EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*spectrum))), nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("The mcp stream of 9 values does not fit its 2 dynamic"));
+}
+
+TEST(HmmVoiceTest, RefusesValuesThatAreNotFinite) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  EngineLogCapture log;
+  for (MeanVariance pair : {MeanVariance{kNan, 1}, MeanVariance{0, kNan},
+                            MeanVariance{kInfinity, 1}, MeanVariance{0, -1}}) {
+    const auto flexible = FlexibleVoice(1, pair);
+    HmmVoice binary(DensityStorage::kBinary);
+    ASSERT_TRUE(binary.ConvertFrom(*flexible));
+    for (const HmmVoice* voice : {flexible.get(), &binary}) {
+      EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*voice))), nullptr)
+          << pair.mean << " " << pair.variance << " " << int(voice->storage());
+    }
+  }
+  // Windows are text, so their values are refused as they are read.
+  EXPECT_EQ(HmmVoice::Read(
+                *OpenBytes(Edited("3 1.000000 -2.000000 1.000000", "3 1.000000 nan 1.000000"))),
+            nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to initialise mixed excitation regression window"));
+  auto gv = FlexibleVoice();
+  gv->SetGvModel(kModelLogF0, GvModel{{0.5, kNan, 0.125}, {1, 2, 3}});
+  EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*gv))), nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to load GV model"));
+}
+
+// The density block of the saved flexible voice with the int32 at `offset` after its start set to
+// `value`.
+std::string WithModelNumber(size_t offset, int32_t value) {
+  std::string saved = Saved(*FlexibleVoice());
+  const size_t models = saved.find("<MODELS>\n");
+  EXPECT_NE(models, std::string::npos);
+  std::memcpy(&saved[models + std::strlen("<MODELS>\n") + offset], &value, sizeof value);
+  return saved;
+}
+
+// Counts that the file seems to hold room for, yet that ask for far more than it has.
+TEST(HmmVoiceTest, RefusesCountsThatTheDensitiesCannotHold) {
+  // The durations come first: their count, then a mean and a variance per state and PDF.
+  constexpr size_t kSpectrumStart = 4 + 4 + kStates * kPdfs * 8;
+  std::string no_states = WithModelNumber(0, 0);
+  std::memcpy(&no_states[no_states.find("<MODELS>\n") + 13], "\xff\xff\xff\x7f", 4);
+  // A dimension of 2^30 with no PDFs once allocated a PDF of 8 GB for every state.
+  std::string huge_dimension = WithModelNumber(kSpectrumStart, 1 << 30);
+  for (int s = 0; s < kStates; ++s) {
+    std::memset(&huge_dimension[huge_dimension.find("<MODELS>\n") + 9 + kSpectrumStart + 4 + 4 * s],
+                0, 4);
+  }
+  const struct {
+    std::string file;
+    const char* error;
+  } cases[] = {
+      {no_states, "Invalid number of states"},
+      {WithModelNumber(0, -1), "Invalid number of states"},
+      {huge_dimension, "Failed to read dimension"},
+      {WithModelNumber(kSpectrumStart, 0), "Failed to read dimension"},
+  };
+  EngineLogCapture log;
+  for (const auto& c : cases) {
+    EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
+    EXPECT_THAT(log.Take(), HasSubstr(c.error));
+  }
+}
+
 TEST(HmmVoiceTest, RefusesASpectrumThatIsNotThreeSubStreams) {
   auto voice = FlexibleVoice();
   std::mt19937 random(5);
   auto spectrum = std::make_unique<StandardStream>();
   spectrum->Assign(8, Pdfs(random, kStates, 8));
   voice->mutable_pools().Assign(kModelSpectrum, std::move(spectrum));
+  DynamicWindowSet two;  // Which the 8 values fit.
+  ASSERT_TRUE(two.Parse("1 1\n3 -0.5 0 0.5\n"));
+  voice->SetWindows(kModelSpectrum, two);
   EngineLogCapture engine_log;
   NativeLogCapture log;
   EXPECT_EQ(HmmVoice::Read(*OpenBytes(Saved(*voice))), nullptr);
