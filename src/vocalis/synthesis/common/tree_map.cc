@@ -48,6 +48,19 @@ const Val* TreeMap::Find(std::string_view key) const {
   return entry == end() ? nullptr : &entry->second;
 }
 
+const Val* TreeMap::Require(std::string_view key) const {
+  const Val* value = Find(key);
+  if (value == nullptr) FENRA_LOG_ERROR("Feature '%s' not defined!", std::string(key).c_str());
+  return value;
+}
+
+const TreeMap* TreeMap::RequireMap(std::string_view key) const {
+  const Val* value = Require(key);
+  if (value == nullptr) return nullptr;
+  if (value->AsMap() == nullptr) ComplainAboutAtomicValue(key);
+  return value->AsMap();
+}
+
 const Val& TreeMap::Get(std::string_view key) const {
   const Val* value = Find(key);
   if (value == nullptr) FENRA_LOG_FATAL("Feature '%s' not defined!", std::string(key).c_str());

@@ -58,7 +58,13 @@ class TreeMap {
   // Null when absent.
   const Val* Find(std::string_view key) const;
 
-  // An absent key is fatal.
+  // Null, after the ERROR line "Feature '<key>' not defined!", when absent: for keys that loaded
+  // data must have.
+  const Val* Require(std::string_view key) const;
+  // The same for a map, with a second ERROR line when the key holds something else.
+  const TreeMap* RequireMap(std::string_view key) const;
+
+  // An absent key is fatal: for keys that the code itself has set.
   const Val& Get(std::string_view key) const;
   Val& Get(std::string_view key);
 

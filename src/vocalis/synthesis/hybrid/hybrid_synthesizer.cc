@@ -146,8 +146,8 @@ bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
 
 bool HybridSynthesizer::ComputeTargetCosts(LinguisticUtterance* utterance) const {
   const TreeMap& params = ParamsOf(*this);
-  const std::string method = params.Get("target_cost_method").AsString();
-  const std::string set = params.Get("cost_function_set").AsString();
+  const std::string method = StringOr(params, "target_cost_method", "");
+  const std::string set = StringOr(params, "cost_function_set", "");
   if (method == "manhattan") {
     if (set != "D" && set != "DI") {
       FENRA_LOG_ERROR("Unknown cost function set '%s' for Manhattan", set.c_str());
@@ -179,14 +179,14 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
   LinguisticUtterance* utterance = request->utterance.get();
   unit_selection_voice_->PrepareTargets(utterance, *attributes());
   if (unit_selection_voice_->data_kind() == UnitSelectionVoice::kFlexible &&
-      ParamsOf(*this).Get("target_cost_method").AsString() == "manhattan") {
+      StringOr(ParamsOf(*this), "target_cost_method", "") == "manhattan") {
     // Without target costs there is nothing to search, and no path to play.
     FENRA_LOG_ERROR("Flexible target cost is not supported for synthesis");
     return false;
   }
   if (!ComputeTargetCosts(utterance)) return false;
   const TreeMap& params = ParamsOf(*this);
-  const std::string set = params.Get("cost_function_set").AsString();
+  const std::string set = StringOr(params, "cost_function_set", "");
   if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
       !SearchAlternatives(request)) {
     return false;
@@ -230,7 +230,7 @@ bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
   }
   request->path_id = static_cast<int>(largest_key - 1);
   const TreeMap& params = ParamsOf(*this);
-  return RunSearch(params.Get("cost_function_set").AsString(), params, *unit_selection_voice_,
+  return RunSearch(StringOr(params, "cost_function_set", ""), params, *unit_selection_voice_,
                    static_cast<int>(largest_key + 1), utterance);
 }
 

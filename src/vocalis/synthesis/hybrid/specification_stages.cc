@@ -115,7 +115,9 @@ class Fenra1FillSpecificationStream
         std::make_unique<Fenra1ControllerEvent>(std::make_unique<TtsControllerEvent>(input),
                                                 std::make_unique<fenra::LinguisticUtterance>());
     // The voice must say which units it has.
-    const bool diphone = treemap_config_->config.Get("unit_type").AsString() == "diphone";
+    const fenra::Val* unit_type = treemap_config_->config.Require("unit_type");
+    if (unit_type == nullptr) return nullptr;
+    const bool diphone = unit_type->AsString() == "diphone";
     fenra::LinguisticUtterance* utterance = output->utterance.get();
     if (!fenra::ConvertUtterance(diphone, input.utterance(), false, utterance)) {
       LOG(ERROR) << "Failed to convert fenra2 to fenra1 utterance";

@@ -1,9 +1,11 @@
 // The sample HMM voice speaking through the controller, text in, audio events out.
 #include <cstring>
+#include <random>
 
 #include <gmock/gmock.h>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
+#include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/engine/controller/tts_controller.h"
@@ -93,6 +95,51 @@ TEST(HmmVoice, ASentenceNeitherClipsNorFallsSilent) {
     // Even the pauses keep a faint floor: no 10 ms of digital silence.
     EXPECT_LT(extremes.longest_zeros, 160u);
   }
+}
+
+// Voice params are data: a missing section or a few damaged bytes fail the load, or leave a voice
+// that speaks or refuses a sentence, and never end the process.
+TEST(HmmVoice, DamagedVoiceParamsFailTheLoad) {
+  test_support::TempFolder folder;
+  samples::WriteHmmVoice(folder.path(), "hmm");
+  const std::string params = samples::HmmVoiceParams("hmm");
+  const auto init = [&](const std::string& text) {
+    folder.Write("voice.params", text);
+    TtsController controller;
+    return controller.Init(samples::HmmVoicePipeline(), folder.path());
+  };
+  fenra::EngineLogCapture log;
+  // Each definition renamed, or for the only one of its section removed, with the key that the
+  // load then misses.
+  const struct {
+    const char* definition;
+    const char* replacement;
+    const char* missing;
+  } cases[] = {{"features.stress ", "features.unused ", "stress"},
+               {"phone_defs.all ", "phone_defs.unused ", "all"},
+               {"word_type.function { \"the\" \"a\" } ;", "", "word_type"}};
+  for (const auto& c : cases) {
+    std::string edited = params;
+    const size_t at = edited.find(c.definition);
+    ASSERT_NE(at, std::string::npos) << c.definition;
+    edited.replace(at, std::strlen(c.definition), c.replacement);
+    EXPECT_FALSE(init(edited)) << c.definition;
+    EXPECT_THAT(log.Take(),
+                testing::HasSubstr("Feature '" + std::string(c.missing) + "' not defined!"));
+  }
+  std::mt19937 random(53);
+  for (int trial = 0; trial < 100; ++trial) {
+    std::string damaged = params;
+    for (int k = 0; k < 4; ++k) damaged[random() % damaged.size()] = static_cast<char>(random());
+    folder.Write("voice.params", damaged);
+    TtsController controller;
+    if (!controller.Init(samples::HmmVoicePipeline(), folder.path())) continue;
+    Sentence sentence;
+    sentence.add_say()->set_text("a cat");
+    std::vector<TtsControllerEvent> events;
+    controller.Synthesize(sentence, SessionParams(), &events);
+  }
+  log.Take();
 }
 
 }  // namespace

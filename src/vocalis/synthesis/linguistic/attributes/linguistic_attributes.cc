@@ -65,13 +65,6 @@ const char* SourceOf(Table table) {
   }
 }
 
-// A section that the voice cannot work without.
-const TreeMap& RequiredMap(const TreeMap& params, std::string_view key) {
-  const TreeMap* map = params.Get(key).AsMap();
-  if (map == nullptr) FENRA_LOG_FATAL("'%s' is not a map of definitions", std::string(key).c_str());
-  return *map;
-}
-
 }  // namespace
 
 LinguisticAttributes::LinguisticAttributes() {
@@ -88,8 +81,10 @@ void LinguisticAttributes::CompileClasses(const TreeMap& definitions, Classes* c
   }
 }
 
-void LinguisticAttributes::FillTables(const TreeMap& features) {
-  tables_[kStress].Set(features.Get("stress").AsStringList());
+bool LinguisticAttributes::FillTables(const TreeMap& features) {
+  const Val* stress = features.Require("stress");
+  if (stress == nullptr) return false;
+  tables_[kStress].Set(stress->AsStringList());
   for (int table = 0; table < kNumTables; ++table) {
     const char* source = SourceOf(static_cast<Table>(table));
     if (source == nullptr) continue;
@@ -102,6 +97,7 @@ void LinguisticAttributes::FillTables(const TreeMap& features) {
     values.push_back("content");
     tables_[kWordType].Set(values);
   }
+  return true;
 }
 
 bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
@@ -111,11 +107,18 @@ bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
     FENRA_LOG_ERROR("phone_defs not defined");
     return false;
   }
+  // Every section is checked before anything is compiled, so that a refusal changes nothing.
+  const TreeMap* word_types = params.RequireMap("word_type");
+  const Val* all_phones = phone_defs->AsMap()->Require("all");
+  const TreeMap* features = params.RequireMap("features");
+  if (word_types == nullptr || all_phones == nullptr || features == nullptr ||
+      !FillTables(*features)) {
+    return false;
+  }
   features_ = &FeatureFunctions();
   CompileClasses(*phone_defs->AsMap(), &phone_classes_);
-  CompileClasses(RequiredMap(params, "word_type"), &word_types_);
-  phone_mapping_.Set(phone_defs->AsMap()->Get("all").AsStringList());
-  FillTables(RequiredMap(params, "features"));
+  CompileClasses(*word_types, &word_types_);
+  phone_mapping_.Set(all_phones->AsStringList());
   compiled_ = true;
   return true;
 }

@@ -75,9 +75,10 @@ class LinguisticAttributes {
   LinguisticAttributes(const LinguisticAttributes&) = delete;
   LinguisticAttributes& operator=(const LinguisticAttributes&) = delete;
 
-  // Reads the classes and value tables. "phone_defs" missing is an error; "phone_defs.all",
-  // "word_type" and "features.stress" missing are fatal, as a voice cannot work without them.
-  // Once compiled, a second call changes nothing.
+  // Reads the classes and value tables. False, after an ERROR line that names it, when
+  // "phone_defs", "phone_defs.all", "word_type" or "features.stress" is missing or of the wrong
+  // kind, as a voice cannot work without them; nothing has changed then. Once compiled, a second
+  // call changes nothing.
   bool CompilePhoneDefs(const TreeMap& params);
   bool compiled() const { return compiled_; }
 
@@ -109,7 +110,8 @@ class LinguisticAttributes {
 
   FeatureFunction FindFeature(std::string_view name) const;
   static void CompileClasses(const TreeMap& definitions, Classes* classes);
-  void FillTables(const TreeMap& features);
+  // False, after an ERROR line, when the features have no "stress".
+  bool FillTables(const TreeMap& features);
 
   const std::unordered_map<std::string_view, FeatureFunction>* features_ = nullptr;
   Classes phone_classes_;

@@ -47,7 +47,7 @@ bool Synthesizer::CompileLinguisticAttributes() {
 
 bool Synthesizer::FetchPronunciations(LinguisticBuilder* builder, SynthesisRequest* request) {
   LinguisticUtterance* utterance = request->utterance.get();
-  const bool diphone = params_->Get("unit_type").AsString() == "diphone";
+  const bool diphone = StringParam(*params_, "unit_type") == "diphone";
   LinguisticStream& phonemes = utterance->phonemes();
   for (LinguisticItem* word = utterance->words().head(); word != nullptr; word = word->next()) {
     LinguisticItem* last_before = phonemes.tail();

@@ -11,14 +11,19 @@ namespace {
 
 constexpr char kDefaultKey[] = "default";
 
-float RequiredFloat(const TreeMap& map, std::string_view path) {
-  return RequiredParam(map, path).AsFloat();
+float RequiredFloat(const TreeMap& map, std::string_view path, bool* found) {
+  return RequiredParam(map, path, found).AsFloat();
 }
 
-const TreeMap& RequiredMap(const TreeMap& map, std::string_view path) {
+// An empty map for one that is missing or of another kind.
+const TreeMap& RequiredMap(const TreeMap& map, std::string_view path, bool* found) {
   static const TreeMap* const kEmpty = new TreeMap;
-  const TreeMap* sub = RequiredParam(map, path).AsMap();
-  return sub != nullptr ? *sub : *kEmpty;
+  const Val& value = RequiredParam(map, path, found);
+  if (value.AsMap() == nullptr && value.type() != Val::TYPE_UNSET) {
+    FENRA_LOG_ERROR("Feature '%s' is not a map!", std::string(path).c_str());
+    if (found != nullptr) *found = false;
+  }
+  return value.AsMap() != nullptr ? *value.AsMap() : *kEmpty;
 }
 
 // The value table whose symbols a feature byte holds.
@@ -55,16 +60,26 @@ const FlatFeature CostFunctionSetManhattan::kMatrixFeatures[kNumDistanceMatrices
     {"right+segment+next+manner", "right_segment_next_manner"},
 };
 
-const Val& RequiredParam(const TreeMap& params, std::string_view path) {
+const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* found) {
+  static const Val* const kMissing = new Val;
+  const auto missing = [&]() -> const Val& {
+    if (found != nullptr) *found = false;
+    return *kMissing;
+  };
   const TreeMap* map = &params;
   for (size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
-    map = map->Get(path.substr(0, dot)).AsMap();
+    const std::string_view head = path.substr(0, dot);
+    const Val* value = map->Require(head);
+    if (value == nullptr) return missing();
+    map = value->AsMap();
     if (map == nullptr) {
-      FENRA_LOG_FATAL("Feature '%s' is not a map!", std::string(path.substr(0, dot)).c_str());
+      FENRA_LOG_ERROR("Feature '%s' is not a map!", std::string(head).c_str());
+      return missing();
     }
     path.remove_prefix(dot + 1);
   }
-  return map->Get(path);
+  const Val* value = map->Require(path);
+  return value != nullptr ? *value : missing();
 }
 
 int ModelFeatureIndex(const char* key) {
@@ -75,9 +90,10 @@ int ModelFeatureIndex(const char* key) {
   return 0;
 }
 
-void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<short>& symbols) {
-  scale_ = RequiredFloat(feature, "scale");
-  const TreeMap& cells = RequiredMap(feature, "sub");
+void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<short>& symbols,
+                                 bool* found) {
+  scale_ = RequiredFloat(feature, "scale", found);
+  const TreeMap& cells = RequiredMap(feature, "sub", found);
   if (const Val* value = cells.Find(kDefaultKey)) default_ = value->AsFloat();
   // The symbol count as the stored tables count it.
   size_ = static_cast<uint16_t>(symbols.size());
@@ -94,10 +110,10 @@ void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<
   }
 }
 
-void PhonPosPatternTable::Read(const TreeMap& feature) {
-  scale_ = RequiredFloat(feature, "scale");
+void PhonPosPatternTable::Read(const TreeMap& feature, bool* found) {
+  scale_ = RequiredFloat(feature, "scale", found);
   entries_.clear();
-  for (const auto& [key, value] : RequiredMap(feature, "sub")) {
+  for (const auto& [key, value] : RequiredMap(feature, "sub", found)) {
     if (key == kDefaultKey) {
       default_ = value.AsFloat();
       continue;
@@ -138,16 +154,16 @@ float PhonPosPatternTable::Cost(const PhonPosPair& target, const PhonPosPair& ca
   return scale_ * best->cost;
 }
 
-void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights) {
-  weights->join_add = RequiredFloat(join_function, "join_add");
-  weights->f0_scale = RequiredFloat(join_function, "unit.f0.scale");
-  weights->mfc_scale = RequiredFloat(join_function, "unit.mfc.scale");
-  weights->htkz_scale = RequiredFloat(join_function, "unit.htkz.scale");
-  weights->f0_weight = RequiredFloat(join_function, "unit.f0.sub.f0");
-  weights->obstruent_f0_weight = RequiredFloat(join_function, "unit.f0.sub.obstruent_f0");
-  weights->mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.mfc");
-  weights->obstruent_mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.obstruent_mfc");
-  weights->duration_scale = RequiredFloat(join_function, "unit.duration.scale");
+void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* found) {
+  weights->join_add = RequiredFloat(join_function, "join_add", found);
+  weights->f0_scale = RequiredFloat(join_function, "unit.f0.scale", found);
+  weights->mfc_scale = RequiredFloat(join_function, "unit.mfc.scale", found);
+  weights->htkz_scale = RequiredFloat(join_function, "unit.htkz.scale", found);
+  weights->f0_weight = RequiredFloat(join_function, "unit.f0.sub.f0", found);
+  weights->obstruent_f0_weight = RequiredFloat(join_function, "unit.f0.sub.obstruent_f0", found);
+  weights->mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.mfc", found);
+  weights->obstruent_mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.obstruent_mfc", found);
+  weights->duration_scale = RequiredFloat(join_function, "unit.duration.scale", found);
 }
 
 bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
@@ -158,8 +174,10 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
     FENRA_LOG_ERROR("Join function details not specified");
     return false;
   }
-  ReadJoinWeights(*join_function->AsMap(), &join);
-  if (params.Get("target_cost_method").AsString() == "dunmorr") {
+  bool found = true;
+  ReadJoinWeights(*join_function->AsMap(), &join, &found);
+  const Val* method = params.Find("target_cost_method");
+  if (method != nullptr && method->AsString() == "dunmorr") {
     if (!params.Contains("target_weights")) {
       FENRA_LOG_ERROR("Target weights details not specified");
       return false;
@@ -168,31 +186,31 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
       FENRA_LOG_WARNING(
           "Dunmorr should not have any target_function defined in the engine config file.");
     }
-    return true;
+    return found;
   }
-  ReadModelWeights(RequiredMap(params, "target_function.model"), *attributes);
+  ReadModelWeights(RequiredMap(params, "target_function.model", &found), *attributes, &found);
   const Val* unit_scoring = params.Find("unit_scoring");
   if (unit_scoring != nullptr && (unit_scoring->AsInt64() & 0xff) != 0) {
-    ReadUnitWeights(RequiredMap(params, "target_function.unit"));
+    ReadUnitWeights(RequiredMap(params, "target_function.unit", &found), &found);
   }
-  return true;
+  return found;
 }
 
 void CostFunctionSetManhattan::ReadModelWeights(const TreeMap& model,
-                                                const LinguisticAttributes& symbols) {
+                                                const LinguisticAttributes& symbols, bool* found) {
   for (int i = 0; i < kNumFlatFeatures; ++i) {
-    flat[i] = RequiredFloat(RequiredMap(model, kFlatFeatures[i].key), "scale");
+    flat[i] = RequiredFloat(RequiredMap(model, kFlatFeatures[i].key, found), "scale", found);
   }
   for (int i = 0; i < kNumDistanceMatrices; ++i) {
     const char* key = kMatrixFeatures[i].key;
-    matrices[i].Read(RequiredMap(model, key), SymbolsOf(symbols, key));
+    matrices[i].Read(RequiredMap(model, key, found), SymbolsOf(symbols, key), found);
   }
-  phon_pos.Read(RequiredMap(model, kPhonPosKey));
+  phon_pos.Read(RequiredMap(model, kPhonPosKey, found), found);
 }
 
-void CostFunctionSetManhattan::ReadUnitWeights(const TreeMap& weights) {
-  const auto scale = [&weights](const char* name) {
-    return RequiredFloat(RequiredMap(weights, name), "scale");
+void CostFunctionSetManhattan::ReadUnitWeights(const TreeMap& weights, bool* found) {
+  const auto scale = [&](const char* name) {
+    return RequiredFloat(RequiredMap(weights, name, found), "scale", found);
   };
   unit.f0 = scale("f0");
   unit.vowel_f0 = scale("vowel_f0");

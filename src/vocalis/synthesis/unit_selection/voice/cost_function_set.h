@@ -13,9 +13,10 @@
 
 namespace speech::fenra {
 
-// The value at a dotted path of the params; a missing one is fatal, as a voice cannot work
-// without it.
-const Val& RequiredParam(const TreeMap& params, std::string_view path);
+// The value at a dotted path of the params, which a voice cannot work without. A missing one is
+// logged ("Feature '<key>' not defined!") and gives an empty value; `found`, unless null, is then
+// cleared, so that a load can read everything and then fail.
+const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* found = nullptr);
 
 // Distances between the symbols of one feature: cell (t, c) is what a candidate with symbol c
 // costs a target with symbol t. Equal symbols cost nothing.
@@ -26,7 +27,7 @@ class FeatureDistanceMatrix {
   // "scale", then every cell at "sub"."default" (when given), then the listed cells
   // "<target>_<candidate>" in one direction only. A cell naming a symbol the table lacks is
   // skipped after the table's error line.
-  void Read(const TreeMap& feature, const BidirectionalMap<short>& symbols);
+  void Read(const TreeMap& feature, const BidirectionalMap<short>& symbols, bool* found);
   // Ids beyond the table (a symbol the attributes lacked when the record was packed) cost the
   // default.
   float Cost(int target, int candidate) const {
@@ -58,7 +59,7 @@ class PhonPosPatternTable {
 
   // "scale", and one pattern per key of "sub" other than "default":
   // "<target left>-<target right>%<candidate left>-<candidate right>", in the map's order.
-  void Read(const TreeMap& feature);
+  void Read(const TreeMap& feature, bool* found);
   // 0 when the positions are equal; else the scaled cost of the nearest pattern, the first of
   // equally near ones. With no patterns at all, the scaled default.
   float Cost(const PhonPosPair& target, const PhonPosPair& candidate) const;
@@ -112,10 +113,12 @@ struct CostFunctionSetManhattan {
 
   // The join weights; with "target_cost_method" "dunmorr" nothing more, else the model weights
   // and, with "unit_scoring", the unit weights. False, with an error, without "join_function",
-  // or for "dunmorr" without "target_weights".
+  // or for "dunmorr" without "target_weights"; false also, after an ERROR line for each, when
+  // any weight that these read is missing.
   bool Initialize(const TreeMap& params, const LinguisticAttributes* attributes);
-  void ReadModelWeights(const TreeMap& model, const LinguisticAttributes& attributes);
-  void ReadUnitWeights(const TreeMap& unit);
+  // Each clears `found` when a weight is missing.
+  void ReadModelWeights(const TreeMap& model, const LinguisticAttributes& attributes, bool* found);
+  void ReadUnitWeights(const TreeMap& unit, bool* found);
 
   float flat[kNumFlatFeatures] = {};
   FeatureDistanceMatrix matrices[kNumDistanceMatrices];

@@ -24,13 +24,15 @@ BidirectionalMap<short> Symbols() {
 
 TEST(FeatureDistanceMatrixTest, CellsComeFromTheDefaultAndTheListedDirection) {
   FeatureDistanceMatrix plain;
-  plain.Read(ParseParams("scale 2 ; sub.default 3.5 ;"), Symbols());
+  bool found = true;
+  plain.Read(ParseParams("scale 2 ; sub.default 3.5 ;"), Symbols(), &found);
+  EXPECT_TRUE(found);
   EXPECT_EQ(plain.Cost(0, 1), 7.0f);
   EXPECT_EQ(plain.Cost(2, 2), 0.0f);
 
   FeatureDistanceMatrix listed;
   EngineLogCapture log;
-  listed.Read(ParseParams("scale 1 ; sub.a_b 1 ; sub.zz_b 9 ; sub.c_zz 9 ;"), Symbols());
+  listed.Read(ParseParams("scale 1 ; sub.a_b 1 ; sub.zz_b 9 ; sub.c_zz 9 ;"), Symbols(), &found);
   EXPECT_EQ(listed.Cost(0, 1), 1.0f);
   EXPECT_EQ(listed.Cost(1, 0), FeatureDistanceMatrix::kInitialDefault);
   // An unknown symbol is reported and sets no cell (nothing is written before the matrix).
@@ -38,6 +40,14 @@ TEST(FeatureDistanceMatrixTest, CellsComeFromTheDefaultAndTheListedDirection) {
   EXPECT_EQ(listed.Cost(2, 0), FeatureDistanceMatrix::kInitialDefault);
   // Ids beyond the table (a symbol unknown when the record was packed) cost the default.
   EXPECT_EQ(listed.Cost(255, 1), FeatureDistanceMatrix::kInitialDefault);
+  EXPECT_TRUE(found);
+
+  // A voice without a weight that it needs is refused, once everything has been read.
+  FeatureDistanceMatrix unscaled;
+  unscaled.Read(ParseParams("sub.a_b 1 ;"), Symbols(), &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(unscaled.Cost(0, 1), 0.0f);
+  EXPECT_NE(log.Take().find("Feature 'scale' not defined!"), std::string::npos);
 }
 
 PhonPosPair Positions(const char* left, const char* right) {
@@ -54,7 +64,9 @@ TEST(PhonPosPatternTableTest, TheNearestPatternDecidesAndTheFirstWinsTies) {
   feature.GetOrCreateSubMap("sub")->SetFloat("v-i11%v-f11#", 4.0f);
   // As near to "v-i22%v-f11" as the first pattern is: the first in the map's order decides.
   feature.GetOrCreateSubMap("sub")->SetFloat("v-i12%v-f11", 6.0f);
-  table.Read(feature);
+  bool found = true;
+  table.Read(feature, &found);
+  EXPECT_TRUE(found);
   ASSERT_EQ(table.entries().size(), 3u);
   EXPECT_EQ(table.default_cost(), 9.0f);
   EXPECT_EQ(table.Cost(Positions("v", "i11"), Positions("v", "i11")), 0.0f);
@@ -64,7 +76,7 @@ TEST(PhonPosPatternTableTest, TheNearestPatternDecidesAndTheFirstWinsTies) {
   EXPECT_EQ(table.Cost(Positions("v", "i22"), Positions("v", "f11")), 3.0f);
   // No patterns: differing positions cost the scaled default.
   PhonPosPatternTable empty;
-  empty.Read(ParseParams("scale 2 ; sub.default 9 ;"));
+  empty.Read(ParseParams("scale 2 ; sub.default 9 ;"), &found);
   EXPECT_EQ(empty.Cost(Positions("v", "i11"), Positions("v", "f11")), 18.0f);
 }
 
@@ -267,4 +279,25 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
 }
 
 }  // namespace
+// A voice's configuration is data: a weight missing from it fails the load, naming the weight.
+TEST(CostSetInitializeTest, AMissingWeightFailsTheLoad) {
+  const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
+  LinguisticAttributes attributes;
+  ASSERT_TRUE(attributes.CompilePhoneDefs(complete));
+  const struct {
+    const char* map;
+    const char* key;
+  } removed[] = {
+      {"join_function", "join_add"}, {"target_function", "model"}, {"target_function", "unit"}};
+  EngineLogCapture log;
+  for (const auto& [map, key] : removed) {
+    TreeMap params = complete;
+    params.GetOrCreateSubMap(map)->Erase(key);
+    CostFunctionSetManhattan costs;
+    EXPECT_FALSE(costs.Initialize(params, &attributes)) << map << "." << key;
+    EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' not defined!"), std::string::npos)
+        << key;
+  }
+}
+
 }  // namespace speech::fenra
