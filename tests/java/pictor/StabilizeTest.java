@@ -152,7 +152,8 @@ class StabilizeTest {
     assertTrue(log.contains("Output bitmap not initialized to the right dimensions."));
 
     stabilizer.setSelectedFrameRatio(1.5f);
-    assertTrue(log.contains("Ratio out of bound."));
+    stabilizer.setSelectedFrameRatio(Float.NaN);
+    assertEquals(2, log.lines().stream().filter(line -> line.contains("Ratio out of bound.")).count());
   }
 
   @Test

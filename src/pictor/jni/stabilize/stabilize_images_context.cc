@@ -231,7 +231,8 @@ void StabilizeImagesContext::SetStreamingMode(bool streaming) {
 }
 
 void StabilizeImagesContext::SetSelectedFrameRatio(float ratio) {
-  if (ratio < 0 || ratio > 1) {
+  // NaN lies in no range.
+  if (!(ratio >= 0 && ratio <= 1)) {
     LOG(ERROR) << "Ratio out of bound.";
     return;
   }
