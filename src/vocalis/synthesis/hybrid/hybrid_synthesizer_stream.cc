@@ -67,8 +67,6 @@ std::unique_ptr<TtsControllerEvent> MakeControllerEvent(TtsControllerEventType t
   return event;
 }
 
-bool IsValidAudioBufferSize(int32_t size) { return size > 0 && size <= (1 << 20); }
-
 sarno::Res Fenra1HybridSynthesizerStream::Read(sarno::MessagePtr* message) {
   if (buffered_ && buffered_state_ != nullptr) return NextChunk(message);
   sarno::MessagePtr input_message;

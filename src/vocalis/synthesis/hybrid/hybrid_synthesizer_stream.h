@@ -49,11 +49,6 @@ class Fenra1HybridSynthesizerStream : public SingleSourceInputStream {
 std::unique_ptr<TtsControllerEvent> MakeControllerEvent(TtsControllerEventType type,
                                                         int64_t utterance_id);
 
-// Whether a buffered session's chunks can be `size` samples: at least one, and at most 2^20 (over
-// a minute at 16 kHz, far beyond any use of buffered audio, and still a block that a phone can
-// allocate).
-bool IsValidAudioBufferSize(int32_t size);
-
 // Writes into `utterance` what synthesis learnt of the linguistic utterance's specification
 // items: with `diagnostics` each one's features as text, with `timing` its "end". A specification
 // without a parent is given phoneme i, which must exist. False, after an ERROR line, otherwise.

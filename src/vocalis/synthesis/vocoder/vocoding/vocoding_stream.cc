@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/vocoder/vocoding/vocoding_stream.h"
 
+#include <cmath>
+
 #include "base/logging.h"
 #include "vocalis/engine/utterance/audio_buffers.h"
 #include "vocalis/framework/log/require.h"
@@ -12,6 +14,13 @@ sarno::Res VocodingStream::InitResources(const ResourceReferenceParams& referenc
   buffered_mode_ = session.buffered_mode();
   audio_buffer_size_ = session.audio_buffer_size();
   output_sample_rate_ = session.output_sample_rate();
+  if (buffered_mode_ && !IsValidAudioBufferSize(audio_buffer_size_)) {
+    return sarno::Res(sarno::kStatusInvalidParams, "Invalid audio buffer size");
+  }
+  // 0 keeps the voice's own rate.
+  if (!(std::isfinite(output_sample_rate_) && output_sample_rate_ >= 0)) {
+    return sarno::Res(sarno::kStatusInvalidParams, "Invalid output sample rate");
+  }
   return resource_manager()->GetResource(references.vocoding_ref(), &vocoding_data_);
 }
 

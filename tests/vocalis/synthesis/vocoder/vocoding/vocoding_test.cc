@@ -64,17 +64,26 @@ class Vocoding : public testing::Test {
                    FromText<fenra::SpeechMorphingTransformPalette>(Speaker("A") + Speaker("B"))));
   }
 
-  // A stream over `data_` for a session.
-  std::unique_ptr<VocodingStream> Stream(const std::string& session,
-                                         const std::vector<Utterance>& inputs) {
+  // A stream over `data_`, not yet initialised.
+  std::unique_ptr<VocodingStream> NewStream() {
     manager_ = std::make_unique<sarno::ResourceManager>();
     manager_->AddResource("vocoding", std::make_unique<VocodingData>(data_));
     auto stream = std::make_unique<VocodingStream>();
     stream->set_resource_manager(manager_.get());
-    const auto params = FromText<sarno::Params>(
+    return stream;
+  }
+
+  static sarno::Params Params(const std::string& session) {
+    return FromText<sarno::Params>(
         "[speech.tts.SessionParams.id] {" + session +
         "} [speech.tts.ResourceReferenceParams.id] { vocoding_ref: 'vocoding' }");
-    EXPECT_THAT(stream->Init(params), IsOk());
+  }
+
+  // A stream over `data_` for a session.
+  std::unique_ptr<VocodingStream> Stream(const std::string& session,
+                                         const std::vector<Utterance>& inputs) {
+    auto stream = NewStream();
+    EXPECT_THAT(stream->Init(Params(session)), IsOk());
     std::vector<std::string> texts;
     for (const Utterance& utt : inputs) texts.push_back(utt.ShortDebugString());
     Feed<Utterance>(stream.get(), texts);
@@ -119,6 +128,15 @@ TEST_F(Vocoding, ChunkedOutputEqualsTheWhole) {
   }
   EXPECT_EQ(chunked, whole);
   for (size_t i = 0; i + 2 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 1024u) << i;
+}
+
+TEST_F(Vocoding, RefusesSessionsWhoseBufferOrRateNoStageCanServe) {
+  for (const char* session :
+       {"buffered_mode: true audio_buffer_size: 0", "buffered_mode: true audio_buffer_size: -1",
+        "buffered_mode: true audio_buffer_size: 2000000000", "output_sample_rate: nan",
+        "output_sample_rate: -8000"}) {
+    EXPECT_FALSE(NewStream()->Init(Params(session)).ok()) << session;
+  }
 }
 
 TEST_F(Vocoding, BuffersNoFramesIntoOneEmptyLastChunk) {
