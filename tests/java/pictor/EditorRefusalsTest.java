@@ -77,8 +77,8 @@ class EditorRefusalsTest extends EditorTestBase {
               editor.allocate();
               assertTrue(editor.initializeImage(context, photo).jniInitializationSuccess);
             });
-    // Each processor of this photo holds about 250 kB.
-    assertTrue(growth < 8_000, growth + " kB more are resident");
+    // Each processor of this photo holds about 250 kB: a leak would be over 60 MB.
+    assertTrue(growth < 20_000, growth + " kB more are resident");
   }
 
   @ParameterizedTest

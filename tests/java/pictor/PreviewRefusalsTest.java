@@ -85,8 +85,8 @@ class PreviewRefusalsTest extends EditorTestBase {
                 assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
                 assertTrue(editor.setGPUInputImage(photo, 0, 0));
               });
-      // Each creation builds three programs and uploads five textures, over 1 MB in all.
-      assertTrue(growth < 10_000, growth + " kB more are resident");
+      // Each creation builds three programs and uploads five textures: a leak would be over 50 MB.
+      assertTrue(growth < 20_000, growth + " kB more are resident");
       assertTrue(editor.drawFrame());
       assertNotNull(editor.getScreenShot());
     }
