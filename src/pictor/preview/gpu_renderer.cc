@@ -117,9 +117,16 @@ bool GPURenderer::SurfaceChanged(const EditProcessor& processor, int width, int 
          FAIL_WITH("GPURenderer: Failed to update transforms in SurfaceChanged");
 }
 
+// GL refuses, among others, a side larger than MaxTextureSize().
 bool GPURenderer::UploadTexture(TextureUnit unit, const void* pixels, int width, int height) {
   if (!CheckContext()) return false;
+  ClearGlErrors();
   gl_.textures[unit].Upload(unit, pixels, width, height);
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    gl_.textures[unit].Delete();
+    return FAIL_WITH("GPURenderer: GL error " << error << " on a texture of " << width << " x "
+                                              << height);
+  }
   return true;
 }
 
@@ -172,8 +179,9 @@ bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& ima
   if (processor.state() == EditProcessor::ComputeState::kDone && !LoadPopImageTexture(processor)) {
     return FAIL_WITH("GPURenderer: Failed to get pop texture in SetTexture");
   }
-  return UploadTexture(kInputUnit, image) ||
-         FAIL_WITH("GPURenderer: Failed to set input image texture.");
+  if (UploadTexture(kInputUnit, image)) return true;
+  texture_ = {0, 0};  // The crop tool has no photo to answer for.
+  return FAIL_WITH("GPURenderer: Failed to set input image texture.");
 }
 
 bool GPURenderer::SetPipelineParams(const EditProcessor& processor, const PipelineParams& params) {

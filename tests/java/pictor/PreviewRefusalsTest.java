@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import android.graphics.Bitmap;
 import android.graphics.RectF;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
@@ -44,6 +45,19 @@ class PreviewRefusalsTest extends EditorTestBase {
       assertTrue(editor.surfaceChanged(WIDTH / 2, HEIGHT));
       assertNull(editor.getScreenShot());
       assertFalse(editor.surfaceChanged(0, HEIGHT));
+    }
+  }
+
+  @Test
+  void aPhotoWiderThanATextureMayBeIsRefused() {
+    try (OffscreenSurface surface = showThePhoto()) {
+      int widest = editor.surfaceCreated(context);
+      assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
+      Bitmap wide = Bitmap.createBitmap(widest + 1, 1, Bitmap.Config.ARGB_8888);
+      assertFalse(editor.setGPUInputImage(wide, 0, 0));
+      assertTrue(log.contains("on a texture of " + (widest + 1) + " x 1"));
+      assertFalse(editor.drawFrame());
+      assertNull(editor.followCrop(new PipelineParams(), 0.1f));
     }
   }
 
