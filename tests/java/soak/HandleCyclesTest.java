@@ -18,8 +18,12 @@ import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestMethodOrder;
 import org.junit.jupiter.api.io.TempDir;
 import samples.pictor.editor.EditorSamples;
 import support.ResidentMemory;
@@ -29,9 +33,11 @@ import support.Wire;
  * Every class that holds a native handle, created, used and released 10,000 times: the process
  * keeps the memory that it had. The heap is resident from the start, so what grows is native.
  */
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class HandleCyclesTest {
   private static final int CYCLES = 10_000;
   // A leak of 100 bytes a cycle would pass this; one of a frame, a voice or a request would not.
+  // The growth of the median window, times the number of windows.
   private static final long ALLOWED_KB = 1_000;
 
   @BeforeAll
@@ -41,10 +47,27 @@ class HandleCyclesTest {
     System.loadLibrary("jskyraservice");
   }
 
+  /**
+   * Runs the cycles in windows of a tenth, the first of which fills caches and pools, and checks
+   * the growth of a typical window: a leak grows every window alike, while the virtual machine's
+   * own allocations (compiled code, threads that end) move one window or another.
+   */
   private static void assertFlat(String name, Runnable cycle) {
-    long growth = ResidentMemory.growthOver(CYCLES, cycle);
-    System.out.printf("%s: %d kB more resident after %d cycles%n", name, growth, CYCLES);
-    assertTrue(growth < ALLOWED_KB, name + ": " + growth + " kB more are resident");
+    int windows = 10;
+    long[] resident = new long[windows];
+    for (int window = 0; window < windows; window++) {
+      for (int i = 0; i < CYCLES / windows; i++) cycle.run();
+      resident[window] = ResidentMemory.kilobytes();
+    }
+    long[] growths = new long[windows - 1];
+    for (int i = 1; i < windows; i++) growths[i - 1] = resident[i] - resident[i - 1];
+    Arrays.sort(growths);
+    long typical = growths[growths.length / 2] * growths.length;
+    long total = resident[windows - 1] - resident[0];
+    System.out.printf(
+        "%s: over %d cycles after the first %d, %d kB more resident, %d kB at the median window%n",
+        name, CYCLES - CYCLES / windows, CYCLES / windows, total, typical);
+    assertTrue(typical < ALLOWED_KB, name + ": " + typical + " kB more are resident");
   }
 
   private static Bitmap solid(int width, int height) {
@@ -129,7 +152,9 @@ class HandleCyclesTest {
         });
   }
 
+  // Last, since the threads of its services end a while after them.
   @Test
+  @Order(Integer.MAX_VALUE)
   void mirroringServicesAndLogs(@TempDir Path folder) throws IOException {
     Context context = new Context();
     try (FileOutputStream file = new FileOutputStream(folder.resolve("log").toFile())) {
