@@ -98,6 +98,11 @@ class ExportTest {
       assertNull(MixNativeCore.createCollage(null, readable, assets, threadCount, 100, 100));
     }
     assertTrue(log.contains("Face detection failed"));
+
+    for (int[] size : new int[][] {{70_000, 100}, {100, 0}, {-1, 100}}) {
+      assertNull(MixNativeCore.createCollage(null, readable, assets, 2, size[0], size[1]));
+      assertTrue(log.contains("A collage of " + size[0] + " x " + size[1] + " pixels cannot"));
+    }
   }
 
   private static Bitmap solid(int width, int height, int colour) {

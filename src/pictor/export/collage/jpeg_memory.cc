@@ -12,6 +12,9 @@
 #include <jpeglib.h>
 
 namespace kelvra_editing_collage {
+
+static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION);
+
 namespace {
 
 using Params = JpegCompressParams;

@@ -7,6 +7,9 @@
 
 namespace kelvra_editing_collage {
 
+// The longest side that the library writes.
+inline constexpr int kMaxJpegSide = 65500;
+
 struct JpegCompressParams {
   // The low byte is the number of bytes a pixel.
   enum Format { kGrey = 1, kRgb = 3, kRgba = 4, kAbgr = 0x104 };

@@ -9,6 +9,7 @@
 #include "jni/values.h"
 #include "pictor/export/collage/android_client.h"
 #include "pictor/export/collage/face_detection_threads.h"
+#include "pictor/export/collage/jpeg_memory.h"
 #include "pictor/export/collage/layouts.h"
 #include "pictor/image/android_bitmap.h"
 
@@ -58,6 +59,11 @@ bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* cl
 
 jbyteArray NewCollage(JNIEnv* env, jobjectArray bitmaps, jobject assets, int thread_count,
                       int width, int height) {
+  // A canvas that no JPEG can hold would only be drawn to be thrown away.
+  if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) {
+    LOG(ERROR) << "A collage of " << width << " x " << height << " pixels cannot be written.";
+    return nullptr;
+  }
   const std::string* model = FaceModel(env, assets);
   CollageClientForAndroid client(width, height);
   if (model == nullptr || !LoadPictures(env, bitmaps, &client)) return nullptr;
