@@ -4,7 +4,7 @@ import android.content.Context;
 import java.io.FileDescriptor;
 import java.lang.ref.WeakReference;
 
-/** An event log for mirroring sources. Needs {@link JSkyraService#loadLibrary()}. */
+/** An event log for mirroring sources. Needs the library of {@link JSkyraService}. */
 public final class JSkyraLogger implements AutoCloseable {
   private long mNativeContext;
 

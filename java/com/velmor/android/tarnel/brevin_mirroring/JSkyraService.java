@@ -28,8 +28,9 @@ public final class JSkyraService implements AutoCloseable {
   private long mNativeContext;
 
   /**
-   * Call once before anything else. This cannot be a static initialiser: loading the library
-   * initialises these classes before it has bound their natives.
+   * Loads the library. Loading it by its name does as much, since the library binds what its natives
+   * need as it loads; this cannot be a static initialiser, which loading runs before the natives are
+   * bound.
    */
   public static void loadLibrary() {
     System.loadLibrary("jskyraservice");
