@@ -18,7 +18,9 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
+import samples.pictor.editor.EditorSamples;
 import support.ResidentMemory;
+import support.Wire;
 
 /** Calls that the editor cannot serve fail with a log line, and keep what the caller stored. */
 class EditorRefusalsTest extends EditorTestBase {
@@ -101,10 +103,22 @@ class EditorRefusalsTest extends EditorTestBase {
             set(p -> p.lightStrength = Float.POSITIVE_INFINITY)),
         Arguments.of("zoomScale is not a finite number", set(p -> p.zoomScale = Float.NaN)),
         Arguments.of("exposure is not a finite number", set(p -> p.exposure = Float.NaN)),
-        Arguments.of("is inverted or leaves the photo", set(p -> p.cropLeft = 0.7f)),
-        Arguments.of("is inverted or leaves the photo", set(p -> p.cropBottom = 0)),
-        Arguments.of("is inverted or leaves the photo", set(p -> p.cropRight = 1.2f)),
-        Arguments.of("is inverted or leaves the photo", set(p -> p.cropTop = -0.1f)),
+        Arguments.of("is inverted", set(p -> p.cropLeft = 0.7f)),
+        Arguments.of("is inverted", set(p -> p.cropBottom = 0)),
+        Arguments.of(
+            "shows nothing of the photo",
+            set(
+                p -> {
+                  p.cropLeft = 1.1f;
+                  p.cropRight = 1.5f;
+                })),
+        Arguments.of(
+            "shows nothing of the photo",
+            set(
+                p -> {
+                  p.cropTop = -0.8f;
+                  p.cropBottom = -0.2f;
+                })),
         Arguments.of("is more than an eighth of a turn", set(p -> p.straightenAngle = -0.9f)));
   }
 
@@ -137,6 +151,19 @@ class EditorRefusalsTest extends EditorTestBase {
     assertEquals(0.1f, reopened.straightenAngle, 1e-6);
     assertEquals(0.3f, reopened.colorStrength, 1e-6);
     assertEquals(0.6f, reopened.cropRight, 1e-4);
+  }
+
+  @Test
+  void aStoredCropThatReachesPastTheFrameCanStillBeEdited() {
+    // A list that straightens by 10 degrees and keeps the whole photo, more than its frame.
+    Wire straighten = Wire.of(new byte[] {0x0D, 0, 0, 0x20, 0x41});
+    Wire entry = new Wire().add(43123456, straighten);
+    NativeRenderer editor = open(Wire.of(EditorSamples.listWithoutFaces()).add(1, entry).toBytes());
+    PipelineParams params = editor.getPipelineParams();
+    assertTrue(params.cropLeft < 0);
+    params.colorStrength = 0.2f;
+    assertTrue(editor.setPipelineParams(params));
+    assertNotNull(editor.computeResultImage(params, false));
   }
 
   @Test

@@ -75,9 +75,6 @@ struct JavaFields {
   jobject object;
 };
 
-// Crops from the crop tool may overshoot the photo's sides by a rounding error.
-constexpr float kCropSlack = 0.001f;
-
 // Edit lists keep the straighten angle within 45 degrees either way.
 constexpr float kMaxStraightenAngle = kPi / 4;
 
@@ -114,13 +111,13 @@ bool CheckFinite(std::initializer_list<float> values, const char* operation) {
 
 bool CheckStorable(const PipelineParams& params, const char* operation) {
   if (!CheckFinite(params, operation)) return false;
+  // A crop may reach past the frame, as that of a stored list which kept the whole straightened
+  // photo does, but it must show some of it.
   const CropRect crop = params.crop();
-  const auto inside = [](float low, float high) {
-    return -kCropSlack <= low && low < high && high <= 1 + kCropSlack;
-  };
-  if (!inside(crop.left, crop.right) || !inside(crop.top, crop.bottom)) {
+  const auto overlaps = [](float low, float high) { return low < high && low < 1 && high > 0; };
+  if (!overlaps(crop.left, crop.right) || !overlaps(crop.top, crop.bottom)) {
     LOG(ERROR) << operation << ": the crop (" << crop.left << ", " << crop.top << ", " << crop.right
-               << ", " << crop.bottom << ") is inverted or leaves the photo.";
+               << ", " << crop.bottom << ") is inverted or shows nothing of the photo.";
     return false;
   }
   if (std::abs(params.straightenAngle) > kMaxStraightenAngle) {

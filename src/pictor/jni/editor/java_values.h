@@ -23,9 +23,8 @@ bool AllFinite(const PipelineParams& params);
 bool CheckFinite(const PipelineParams& params, const char* operation);
 bool CheckFinite(std::initializer_list<float> values, const char* operation);
 
-// The record may become the photo's edits: it is finite, its crop is not inverted and lies inside
-// the photo, and its straighten angle is at most an eighth of a turn, as a saved edit list
-// requires.
+// The record may become the photo's edits: it is finite, its crop is not inverted and shows some of
+// the photo, and its straighten angle is at most an eighth of a turn, as a saved edit list needs.
 bool CheckStorable(const PipelineParams& params, const char* operation);
 
 // Each returns a new local reference.
