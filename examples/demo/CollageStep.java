@@ -28,7 +28,7 @@ final class CollageStep {
         MixNativeCore.createCollage(
             null, pictures, new AssetManager(EditorSamples.ASSETS), THREADS, WIDTH, HEIGHT);
     if (jpeg == null) {
-      throw new IllegalStateException("The collage failed; its log says why");
+      throw new Demo.StepFailed("The collage failed; its log says why");
     }
     Files.write(demo.output.resolve("collage.jpg"), jpeg);
     System.out.printf("Collage: %d pictures, %d bytes%n", pictures.length, jpeg.length);

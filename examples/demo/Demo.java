@@ -34,17 +34,29 @@ public final class Demo {
     return options.getOrDefault(name, fallback);
   }
 
+  /** A step whose request failed; its message says which and why. */
+  static final class StepFailed extends RuntimeException {
+    StepFailed(String message) {
+      super(message);
+    }
+  }
+
   public static void main(String[] arguments) throws Exception {
     System.loadLibrary("pictor");
     System.loadLibrary("vocalis");
     JSkyraService.loadLibrary();
 
     Demo demo = new Demo(arguments);
-    EditorStep.run(demo);
-    CollageStep.run(demo);
-    StabilizeStep.run(demo);
-    SpeechStep.run(demo);
-    MirroringStep.run();
+    try {
+      EditorStep.run(demo);
+      CollageStep.run(demo);
+      StabilizeStep.run(demo);
+      SpeechStep.run(demo);
+      MirroringStep.run();
+    } catch (StepFailed failure) {
+      System.err.println(failure.getMessage());
+      System.exit(1);
+    }
     System.out.println("The results are in " + demo.output);
   }
 }

@@ -72,7 +72,7 @@ final class EditorStep {
 
   private static void require(boolean succeeded) {
     if (!succeeded) {
-      throw new IllegalStateException("The editor failed; its log says why");
+      throw new Demo.StepFailed("The editor failed; its log says why");
     }
   }
 }

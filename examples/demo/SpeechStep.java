@@ -20,6 +20,10 @@ final class SpeechStep {
     }
   }
 
+  // ReadStatus values.
+  private static final long READ_STATUS_ERROR = -1;
+  private static final long READ_STATUS_END_OF_STREAM = 0;
+
   static void run(Demo demo) throws IOException {
     String pipeline = Files.readString(demo.samples.resolve("hmm_voice/pipeline.txt"));
     String sentence = demo.option("sentence", "I have 42 cats");
@@ -27,32 +31,49 @@ final class SpeechStep {
     long handle = controller.jniConstruct();
     try {
       if (!controller.jniInit(handle, pipeline, demo.samples.toString())) {
-        throw new IllegalStateException("The sample HMM voice did not load");
+        throw new Demo.StepFailed("Speech: the sample HMM voice did not load (see the log)");
       }
-      ByteArrayOutputStream samples = new ByteArrayOutputStream();
-      // Sentence { say { text } }, and a session in chunks of 1024 samples.
-      byte[] text = message(1, sentence.getBytes(StandardCharsets.UTF_8));
-      byte[] session = {0x10, 0x01, 0x18, (byte) 0x80, 0x08};
-      long request = controller.jniSyncSetupBuffered(handle, message(1, text), session);
-      try {
-        for (byte[] event; (event = controller.jniSyncReadBuffered(handle, request)) != null;) {
-          samples.write(audioOf(event));
-          long status = readStatusOf(event);
-          if (status == 0) {
-            break;  // The end of the request.
-          }
-          if (status != 1) {
-            throw new IllegalStateException("The speech request failed");
-          }
-        }
-      } finally {
-        controller.jniSyncFinalizeBuffered(request);
+      byte[] samples = speak(controller, handle, sentence);
+      if (samples.length == 0) {
+        throw new Demo.StepFailed("Speech: \"" + sentence + "\" gave no audio");
       }
       Path wav = demo.output.resolve("speech.wav");
-      Files.write(wav, wave(samples.toByteArray(), 16000));
+      Files.write(wav, wave(samples, 16000));
       System.out.println("Speech: \"" + sentence + "\" in " + wav);
     } finally {
       controller.jniDelete(handle);
+    }
+  }
+
+  /**
+   * The samples of one request. The natives give null for a failed read, and the request's end is
+   * an event whose read status says so; a failure throws, naming the sentence, since the reason is
+   * in the library's log.
+   */
+  private static byte[] speak(Controller controller, long handle, String sentence)
+      throws IOException {
+    // Sentence { say { text } }, and a session in chunks of 1024 samples.
+    byte[] text = message(1, sentence.getBytes(StandardCharsets.UTF_8));
+    byte[] session = {0x10, 0x01, 0x18, (byte) 0x80, 0x08};
+    long request = controller.jniSyncSetupBuffered(handle, message(1, text), session);
+    if (request == 0) {
+      throw new Demo.StepFailed("Speech: the voice refused \"" + sentence + "\" (see the log)");
+    }
+    ByteArrayOutputStream samples = new ByteArrayOutputStream();
+    try {
+      while (true) {
+        byte[] event = controller.jniSyncReadBuffered(handle, request);
+        if (event == null || readStatusOf(event) == READ_STATUS_ERROR) {
+          throw new Demo.StepFailed(
+              "Speech: the voice failed to speak \"" + sentence + "\" (see the log)");
+        }
+        samples.write(audioOf(event));
+        if (readStatusOf(event) == READ_STATUS_END_OF_STREAM) {
+          return samples.toByteArray();
+        }
+      }
+    } finally {
+      controller.jniSyncFinalizeBuffered(request);
     }
   }
 

@@ -74,7 +74,7 @@ final class StabilizeStep {
 
   private static void require(boolean succeeded) {
     if (!succeeded) {
-      throw new IllegalStateException("The stabiliser failed; its log says why");
+      throw new Demo.StepFailed("The stabiliser failed; its log says why");
     }
   }
 }

@@ -95,11 +95,14 @@ bool Pronounce::LookupWord(const ModuleUtterance& utterance, Word* word,
 
 void Pronounce::GeneratePronunciation(const ModuleUtterance&, Word* word,
                                       tts::LexicalWord* entry) const {
+  const std::string& spelling = word->spelling();
   if (generator_ == nullptr) {
+    FENRA_LOG_WARNING(
+        "No lexicon has [%s] and the voice has no grapheme-to-phoneme model: it is silent",
+        spelling.c_str());
     lexicon_->GetWord(kSilence, entry);
     return;
   }
-  const std::string& spelling = word->spelling();
   if (generator_->Generate(spelling, word->spelling_with_stress(), entry)) {
     word->set_id(lexicon_->HasWord(spelling) ? spelling + "_exl" : spelling);
     return;
