@@ -28,8 +28,10 @@ public final class NativeRenderer {
 
   // The photo. Any thread may call these.
 
+  /** Gives the editor a new processor, and disposes of the one that it had. */
   public native void allocate();
 
+  /** Cancels a running computation, and returns once nothing uses the editor any more. */
   public native void dispose();
 
   /**
@@ -57,7 +59,7 @@ public final class NativeRenderer {
   /** Neutral parameters, with the two strengths and the advanced values that match them. */
   public native PipelineParams getAdvancedParams(float light, float color);
 
-  /** Thumbnails of {@code size} pixels a side, 16 at least. */
+  /** Thumbnails of {@code size} pixels a side, 16 at least and 800 at most. */
   public native Look[] getLooks(int size);
 
   /** Makes the parameters current and renders them. Finalizing saves memory, and ends the edit. */
@@ -66,7 +68,7 @@ public final class NativeRenderer {
   /** The current edits, to be stored with the photo. Ask before finalizing. */
   public native byte[] getEditListBytes();
 
-  // The preview. These belong to the thread of the GL context.
+  // The preview. These belong to the thread of the GL context, and fail once it is gone.
 
   /** Returns the largest side that a texture may have. */
   public native int surfaceCreated(Context context);
@@ -87,11 +89,16 @@ public final class NativeRenderer {
   /** Width over height; 0 forces none. */
   public native void setForcedAspectRatio(float ratio);
 
-  /** Makes the parameters current, for the photo and for the preview. */
+  /**
+   * Makes the parameters current, for the photo and for the preview. Refuses, keeping the current
+   * ones, a value that is not a number, an inverted crop or one that shows nothing of the photo,
+   * and a straighten angle beyond an eighth of a turn.
+   */
   public native boolean setPipelineParams(PipelineParams params);
 
   public native boolean drawFrame();
 
+  /** Null until a frame is drawn on the surface at its present size. */
   public native Bitmap getScreenShot();
 
   // Placing and turning the photo of the preview.
