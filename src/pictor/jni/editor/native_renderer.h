@@ -36,12 +36,17 @@ class RendererFields {
 
   // Gives the field the live handle of the object, and releases the one that it had, whose object
   // is returned: null when there was none, or when that handle was not live (which is logged).
-  // Without the field the object is destroyed.
+  // Without the field the object is destroyed. Threads that exchange at once take turns, so that
+  // each handle is released once and none is lost.
   template <typename T>
   std::optional<std::shared_ptr<T>> Exchange(const char* name, std::unique_ptr<T> object) const {
-    const std::optional<jlong> previous = GetHandle(name);
-    if (!previous) return std::nullopt;
-    SetHandle(name, jni::LiveHandles::Add(std::move(object)));
+    std::optional<jlong> previous;
+    {
+      const ProcessorLease::HandleLock lock;
+      previous = GetHandle(name);
+      if (!previous) return std::nullopt;
+      SetHandle(name, jni::LiveHandles::Add(std::move(object)));
+    }
     if (*previous == 0) return std::shared_ptr<T>();
     return jni::LiveHandles::Release<T>(*previous, name);
   }

@@ -15,7 +15,8 @@ namespace kelvra_editing_mobile {
 // One use of a processor, or none.
 class ProcessorLease {
  public:
-  // The lock under which natives read and write the handles of processors.
+  // The lock under which natives read and write the renderer's handles: those of processors, and of
+  // pending edit lists.
   class HandleLock {
    public:
     HandleLock();
