@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <iterator>
 
 #include "base/logging.h"
@@ -119,6 +120,23 @@ bool Inverted(const Mat3& m, Mat3* inverse) {
   return true;
 }
 
+// Runs `action`, which answers whether it succeeded. No exception may leave the detector: a
+// damaged module fails with the toolkit's error, and one whose sizes ask for more than the
+// library can give with the library's own.
+template <typename Action>
+bool Contained(Action&& action) {
+  try {
+    return action();
+  } catch (const vtk_Error& error) {
+    LOG(ERROR) << "FaceDetector: " << error.text();
+  } catch (const std::exception& error) {
+    LOG(ERROR) << "FaceDetector: " << error.what();
+  } catch (...) {
+    LOG(ERROR) << "FaceDetector: unknown failure";
+  }
+  return false;
+}
+
 }  // namespace
 
 FaceDetector::FaceDetector() = default;
@@ -135,20 +153,17 @@ void FaceDetector::Init(const FaceModuleData& module_data, const FaceDetectorSet
   converter_.reset();
   relator_.reset();
   classifiers_.clear();
-  try {
+  // A damaged module file must not end the process; the detector stays unusable.
+  initialized_ = Contained([&] {
     finder_ = Loaded(module_data.finder);
     if (finder_ == nullptr) {
       LOG(ERROR) << "Face detection not possible due to missing face module.";
-      return;
+      return false;
     }
     LoadModules(module_data);
     ConfigureFinder();
-  } catch (const vtk_Error& error) {
-    // A damaged module file must not end the process; the detector stays unusable.
-    LOG(ERROR) << "FaceDetector: " << error.text();
-    return;
-  }
-  initialized_ = true;
+    return true;
+  });
 }
 
 void FaceDetector::LoadModules(const FaceModuleData& module_data) {
@@ -180,13 +195,9 @@ void FaceDetector::ConfigureFinder() {
 bool FaceDetector::Detect(const uint8_t* rgb, int width, int height, int64_t time,
                           std::vector<CompactFaceParams>* faces, std::vector<int32_t>* track_ids,
                           std::vector<Template>* templates) {
-  try {
-    return DetectFaces(rgb, width, height, time, faces, track_ids, templates);
-  } catch (const vtk_Error& error) {
-    // A module that fails on this picture, or a result that lacks an item.
-    LOG(ERROR) << "FaceDetector: " << error.text();
-    return false;
-  }
+  // A module that fails on this picture, or a result that lacks an item.
+  return Contained(
+      [&] { return DetectFaces(rgb, width, height, time, faces, track_ids, templates); });
 }
 
 bool FaceDetector::DetectFaces(const uint8_t* rgb, int width, int height, int64_t time,

@@ -205,6 +205,29 @@ TEST(FaceDetector, ReportsWhatItCannotDoAndNeverThrows) {
   EXPECT_TRUE(log.Contains("Converter module not initialized but templates requested."));
 }
 
+// A border wider than the window once asked for gigabytes, overflowed the work image's width or
+// scanned for seconds; each now fails the picture at once.
+TEST(FaceDetector, RefusesAFinderWhoseBorderIsWiderThanItsWindow) {
+  const Picture picture = Drawn(60, 60, 3, {{10, 10, 1.5f}});
+  const std::string sample = samples::SampleFaceFinderText();
+  const std::string stored = "border width =  6\n";
+  ASSERT_NE(sample.find(stored), std::string::npos);
+  for (const char* width : {"25", "12038", "4063232", "1100000000"}) {
+    SCOPED_TRACE(width);
+    std::string finder = sample;
+    finder.replace(finder.find(stored), stored.size(),
+                   "border width =  " + std::string(width) + "\n");
+    FaceModuleData modules;
+    modules.finder.assign(finder.begin(), finder.end());
+    const host::LogCapture log;
+    FaceDetector detector;
+    detector.Init(modules, FaceDetectorSettings());
+    std::vector<CompactFaceParams> faces;
+    EXPECT_FALSE(detector.Detect(picture.bytes.data(), 60, 60, 0, &faces, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("is not allowed"));
+  }
+}
+
 // The reference face's own points, scaled and moved in the picture plane, fit a face centred at
 // the offset whose size is twice the scale, the reference eye distance being 2.
 TEST(FaceBoxFromLandmarks, FitsTheReferenceFaceToItsOwnProjection) {

@@ -22,6 +22,8 @@ bool FaceDetectionMultiThreads::DetectFaces(std::string_view model, int target_s
         successes += DetectFacesInPhoto(model, target_size, landmarks_3d, photo);
       } catch (const std::exception& error) {
         LOG(ERROR) << "Face detection threw " << error.what();
+      } catch (...) {
+        LOG(ERROR) << "Face detection threw";
       }
     });
   }

@@ -60,6 +60,10 @@ void vbf_setBits(const uint8_t* pixels, int32_t stride, int32_t width, int32_t h
                  const vbf_BitParam& param, int32_t left, int32_t top, vbf_BitImage& bits,
                  std::vector<uint32_t>& ring);
 
+// The widest and highest scan window: positions are int16. A scan's border may be no wider than
+// its window, since a window that lies wholly in the border sees none of the picture.
+constexpr int32_t vbf_kMaxWindowSide = 32767;
+
 // Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, an odd last row
 // or column is dropped.
 void vbf_halveImage(eim_ByteImage& image);

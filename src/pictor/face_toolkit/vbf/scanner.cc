@@ -27,7 +27,8 @@ std::string vbf_BitScanner::signature(const char* form) const {
 }
 
 void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
-  if (patchWidthE < 1 || patchHeightE < 1 || patchHeightE > 32) {
+  if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
+      patchHeightE > 32) {
     throw ert_Error(
         "%s:\nthe window of %i x %i does not fit the column words of 32 rows",
         signature(
@@ -35,9 +36,9 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
             .c_str(),
         patchWidthE, patchHeightE);
   }
-  if (borderWidthE < 0 || borderHeightE < 0) {
+  if (borderWidthE < 0 || borderHeightE < 0 || borderWidthE > patchWidthE) {
     throw ert_Error(
-        "%s:\nnegative border %i x %i",
+        "%s:\nborder %i x %i is negative or wider than the window",
         signature(
             "void %s::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const")
             .c_str(),

@@ -11,6 +11,11 @@ namespace {
 
 constexpr const char* kSection = "blf_ChannelDetector_updateIntImageSection";
 
+// Positions are int16. A border wider than the window, or a scale below the smallest, would only
+// add windows that see none of the picture, or enlarge it past 256 times its pixels.
+constexpr int32_t kMaxWindowSide = 32767;
+constexpr float kMinScale = 1.0f / 16;
+
 }  // namespace
 
 void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& params,
@@ -20,8 +25,14 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
     throw ert_Error("%s:\nscale step must exceed 1 and min scale 0",
                     (std::string("void ") + owner + "::start()").c_str());
   }
-  paramsE = params;
   const int32_t w = params.windowWidth, h = params.windowHeight;
+  if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide || params.borderWidth > w ||
+      !(params.minScale >= kMinScale)) {
+    throw ert_Error("%s:\nwindow %i x %i, border width %i or min scale %g out of range",
+                    (std::string("void ") + owner + "::start()").c_str(), w, h, params.borderWidth,
+                    double{params.minScale});
+  }
+  paramsE = params;
   float sx = 0, sy = 0;
   if (params.useBorderInEffMaxScale) {
     sx = static_cast<float>(base.width()) / std::max(w - 2 * params.borderWidth + 1, w / 2);

@@ -52,7 +52,9 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
   if (!(minScaleE >= 1.0f)) {
     throw ert_Error("%s:\nminScaleE == %f < 1.0 is not allowed", kSignature, double{minScaleE});
   }
-  if (patchWidthE < 1 || patchHeightE < 1 || borderWidthE < 0 || borderHeightE < 0) {
+  if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
+      patchHeightE > vbf_kMaxWindowSide || borderWidthE < 0 || borderHeightE < 0 ||
+      borderWidthE > patchWidthE) {
     throw ert_Error("%s:\npatch size %i x %i or border %i x %i is not allowed", kSignature,
                     patchWidthE, patchHeightE, borderWidthE, borderHeightE);
   }

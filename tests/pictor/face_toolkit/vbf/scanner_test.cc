@@ -132,6 +132,13 @@ TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
   scanner.borderHeightE = 32;
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
                        " borderHeightE >= 32");
+  scanner.borderHeightE = 0;
+  scanner.borderWidthE = 9;
+  EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
+                       "wider than the window");
+  scanner.borderWidthE = 0;
+  scanner.patchWidthE = 2147483647;
+  EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)), "does not fit");
 }
 
 TEST(BitScanner, GoesToWindowsAndScalesOnlyForward) {

@@ -40,6 +40,18 @@ TEST(ScanPyramid, ScalesRunUpToTheLargestScale) {
                        "scale step must exceed 1");
 }
 
+TEST(ScanPyramid, RefusesWindowsBordersAndScalesThatNoPictureCanUse) {
+  vlf_ScanParams wideBorder = Window20(), wideWindow = Window20(), tinyScale = Window20();
+  wideBorder.borderWidth = 1100000000;
+  wideWindow.windowWidth = 2147483647;
+  tinyScale.minScale = 1e-6f;
+  for (const vlf_ScanParams& params : {wideBorder, wideWindow, tinyScale}) {
+    vlf_ScanPyramid pyramid;
+    EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), params, "vlf_ChannelDetector"),
+                         "out of range");
+  }
+}
+
 TEST(ScanPyramid, SmallMinScaleDoublesTheOctaveImage) {
   vlf_ScanParams params = Window20();
   params.minScale = 0.3f;

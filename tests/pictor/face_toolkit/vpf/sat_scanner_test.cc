@@ -90,6 +90,24 @@ TEST(SatScanner, RefusesScalesThatDoNotGrow) {
   EXPECT_TOOLKIT_ERROR(scanner.assign(Ramp(40, 30), ets_IntRect()), "borderHeightE >= 32");
 }
 
+TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
+  struct Case {
+    int patchWidth, patchHeight, borderWidth;
+  };
+  for (const Case c :
+       {Case{8, 6, 9}, Case{8, 6, 1100000000}, Case{32768, 6, 0}, Case{8, 2147483647, 0}}) {
+    vpf_SatScanner scanner = Scanner(0);
+    scanner.patchWidthE = c.patchWidth;
+    scanner.patchHeightE = c.patchHeight;
+    scanner.borderWidthE = c.borderWidth;
+    EXPECT_TOOLKIT_ERROR(scanner.assign(Ramp(40, 30), ets_IntRect()), "is not allowed");
+  }
+  vpf_SatScanner scanner = Scanner(0);
+  scanner.borderWidthE = 8;
+  scanner.assign(Ramp(40, 30), ets_IntRect());
+  EXPECT_EQ(scanner.workWidth(), 39 + 16);
+}
+
 TEST(SatScanner, HalvesByRoundedBlockMeans) {
   eim_ByteImage image(3, 3);
   const uint8_t pixels[] = {1, 2, 9, 3, 5, 9, 9, 9, 9};
