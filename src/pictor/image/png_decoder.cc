@@ -3,22 +3,18 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
 
 #include "base/logging.h"
 
 namespace kelvra_editing_mobile {
 namespace {
 
-// Past the end it gives zeros, which libpng's checksums then reject.
+// A read past the end is an error at once: a chunk's stored length can reach a gigabyte, which
+// libpng would otherwise skip a few bytes at a time before its checksum failed.
 void ReadFromMemory(png_structp png, png_bytep destination, size_t count) {
   auto& rest = *static_cast<std::string_view*>(png_get_io_ptr(png));
-  if (count <= rest.size()) {
-    rest.remove_prefix(rest.copy(reinterpret_cast<char*>(destination), count));
-  } else {
-    std::memset(destination, 0, count);
-    rest = {};
-  }
+  if (count > rest.size()) png_error(png, "PNG data ends early");
+  rest.remove_prefix(rest.copy(reinterpret_cast<char*>(destination), count));
 }
 
 // The value times alpha / 255, rounded to nearest.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+
 #include "platform/android/host_log.h"
 #include "tests/support/damage/damage.h"
 
@@ -76,6 +78,15 @@ TEST(PngDecoderTest, ADamagedFileGivesAnEmptyImage) {
       Png(2, 8, kRgb, {1, 2, 3, 4, 5, 6}),
       [](const std::string& file) { EXPECT_TRUE(Decode(file).empty()); }, 64);
   EXPECT_TRUE(log.Contains("png error"));
+}
+
+// Skipping a chunk that claims 2 GB once took seconds of reading past the end.
+TEST(PngDecoderTest, AChunkLongerThanTheFileFailsAtOnce) {
+  const std::string file = Png(2, 8, kRgb, {1, 2, 3, 4, 5, 6});
+  const std::string header = file.substr(0, 8 + 25);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Decode(header + BigEndian(0x7fffffff) + "abCd").empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 }  // namespace
