@@ -9,6 +9,11 @@
 namespace kelvra_editing_mobile {
 namespace {
 
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// Metadata that the decoder has no use for, whose chunks libpng would allocate at the length they
+// claim before reading them: skipped, they are read past, which fails at the end of the data.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0";
+
 // A read past the end is an error at once: a chunk's stored length can reach a gigabyte, which
 // libpng would otherwise skip a few bytes at a time before its checksum failed.
 void ReadFromMemory(png_structp png, png_bytep destination, size_t count) {
@@ -50,8 +55,15 @@ struct PngDecoder::Impl {
     if (setjmp(png_jmpbuf(png_ptr))) return false;
     png_set_read_fn(png_ptr, &unread, ReadFromMemory);
     png_set_user_limits(png_ptr, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // Ours is tested below.
+    png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                (sizeof kSkippedChunks - 1) / 5);
     png_read_info(png_ptr, info_ptr);
     if (TooLarge()) return false;
+    // Deflate packs at most 1032 bytes into one, so a header that claims more pixels than the
+    // file could hold is refused before its rows are allocated.
+    const uint64_t stored_bytes =
+        uint64_t{png_get_rowbytes(png_ptr, info_ptr)} * png_get_image_height(png_ptr, info_ptr);
+    if (stored_bytes > kMaxDeflateRatio * source_size) return false;
 
     png_set_strip_16(png_ptr);
     png_set_packing(png_ptr);
@@ -71,6 +83,7 @@ struct PngDecoder::Impl {
   png_infop info_ptr = nullptr;
   png_infop end_info_ptr = nullptr;
   std::string_view unread;
+  uint64_t source_size = 0;
   std::vector<uint8_t> samples;
   std::vector<png_bytep> rows;  // Into `samples`.
   std::vector<uint32_t> pixels;
@@ -85,6 +98,7 @@ PngDecoder::PngDecoder(std::string_view source, bool premultiply)
   CHECK(pimpl_->info_ptr != NULL);
 
   pimpl_->unread = source;
+  pimpl_->source_size = source.size();
   if (!pimpl_->ReadRows()) {
     if (!too_large()) LOG(INFO) << "png error";
     error_ = true;

@@ -80,6 +80,22 @@ TEST(PngDecoderTest, ADamagedFileGivesAnEmptyImage) {
   EXPECT_TRUE(log.Contains("png error"));
 }
 
+// A header of 8000 x 8000 pixels once had 256 MB allocated for a file of a hundred bytes.
+TEST(PngDecoderTest, AHeaderThatClaimsMoreThanTheFileCanHoldIsRefused) {
+  EXPECT_TRUE(Decode(Png(8000, 8, kRgba, Bytes(4 * 8000), "", 8000)).empty());
+  // Rows of zeros pack at nearly the most that deflate can.
+  EXPECT_EQ(Decode(Png(8000, 8, kRgba, Bytes(4 * 8000))).size(), 4u * 8000);
+}
+
+// A text chunk that claimed 1.7 GB once had that much allocated before it was read.
+TEST(PngDecoderTest, MetadataIsSkippedWhateverLengthItClaims) {
+  const Bytes row = {1, 2, 3, 4, 5, 6};
+  const Bytes rgba = {1, 2, 3, 255, 4, 5, 6, 255};
+  EXPECT_EQ(Decode(Png(2, 8, kRgb, row, Chunk("tEXt", "Title\0a photo"s))), rgba);
+  EXPECT_EQ(Decode(Png(2, 8, kRgb, row, Chunk("iCCP", "profile\0\0garbage"s))), rgba);
+  EXPECT_TRUE(Decode(Png(2, 8, kRgb, row, BigEndian(0x66000000) + "tEXt")).empty());
+}
+
 // Skipping a chunk that claims 2 GB once took seconds of reading past the end.
 TEST(PngDecoderTest, AChunkLongerThanTheFileFailsAtOnce) {
   const std::string file = Png(2, 8, kRgb, {1, 2, 3, 4, 5, 6});

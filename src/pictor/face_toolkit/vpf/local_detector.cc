@@ -307,8 +307,13 @@ float vpf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGr
   init();
   const auto* graph = refGraphE.as<egp_SpatialGraph>();
   if (!graph) throw ert_Error("%s:\nthe detector has no reference graph", kProcess);
-  if (patchWidthE < 1 || patchHeightE < 1) {
-    throw ert_Error("%s:\nwindow of %i x %i", kProcess, patchWidthE, patchHeightE);
+  const auto fits = [](int32_t side, int32_t least) {
+    return side >= least && side <= vbf_kMaxWindowSide;
+  };
+  if (!fits(patchWidthE, 1) || !fits(patchHeightE, 1) || !fits(scanWidthE, 0) ||
+      !fits(scanHeightE, 0)) {
+    throw ert_Error("%s:\nwindow of %i x %i or scan of %i x %i", kProcess, patchWidthE,
+                    patchHeightE, scanWidthE, scanHeightE);
   }
   fitE.prepare(image, inGraph, *graph, scanNodesE, patchWidthE, patchHeightE, scanWidthE,
                scanHeightE, warpScaleThresholdE, interpolatedWarpingE);

@@ -140,6 +140,13 @@ TEST(PatchLandmarks, KeepInputNodesAndRefuseWhatDoesNotFit) {
   detector.shapeMapE = Eyes(0, 0, 1, 1);
   EXPECT_TOOLKIT_ERROR(detector.process(FacePicture(), graph, out),
                        "wrong shape map attached (egp_SpatialGraph)");
+  // Past these the window's pixel count and the sub-image's margins would leave 32 bits.
+  for (int32_t vpf_LocalDetector::*size :
+       {&vpf_LocalDetector::patchWidthE, &vpf_LocalDetector::scanHeightE}) {
+    detector = EyeDetector();
+    detector.*size = 1100000000;
+    EXPECT_TOOLKIT_ERROR(detector.process(FacePicture(), graph, out), "window of");
+  }
 }
 
 TEST(PatchLandmarks, TheShapeMapKeepsTheMeanShapeAlongItsDroppedComponents) {
