@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "platform/android/host_assets.h"
+#include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/framework/file/asset_file_resource.h"
@@ -79,15 +80,42 @@ TEST_F(LoadResourcesTest, ReadsBothEncodingsFromFilesAndAssets) {
   EXPECT_THAT(LoadFrom("voice", Description("path: 'text'")),
               FailsWith(kStatusInvalidParams, "Failed to open proto data source"));
   SetAssetManager(host::AssetManagerForFolder(folder_.path()));
-  for (const std::string& base : {folder_.path() + "/voice", std::string("voice/")}) {
-    for (const char* source :
-         {"path: 'text'", "path: '/text' type: MEMORY", "path: '../common/binary'",
-          "path: '../common/binary' type: MEMORY"}) {
-      ASSERT_THAT(LoadFrom(base, Description(source) + kSpeaker), IsOk()) << base << source;
-      const Speaker* speaker = nullptr;
-      ASSERT_THAT(manager_->GetResource("s", &speaker), IsOk());
-      EXPECT_EQ(speaker->description->speaker(), "Ada");
-    }
+  const std::string files = folder_.path() + "/voice";
+  const std::pair<std::string, const char*> loads[] = {
+      {files, "path: 'text'"},
+      {files, "path: '/text' type: MEMORY"},
+      {files, "path: './sub/../text'"},
+      {"voice/", "path: 'text'"},
+      {"voice/", "path: '/text' type: MEMORY"},
+      // The package is one folder: any asset of it may be shared.
+      {"voice/", "path: '../common/binary'"},
+      {"voice/", "path: '../common/binary' type: MEMORY"},
+  };
+  for (const auto& [base, source] : loads) {
+    ASSERT_THAT(LoadFrom(base, Description(source) + kSpeaker), IsOk()) << base << source;
+    const Speaker* speaker = nullptr;
+    ASSERT_THAT(manager_->GetResource("s", &speaker), IsOk());
+    EXPECT_EQ(speaker->description->speaker(), "Ada");
+  }
+}
+
+// A definition comes with downloaded data, so the paths it names stay below the data directory on
+// the file system, and inside the package for assets.
+TEST_F(LoadResourcesTest, PathsThatLeaveTheDataDirectoryAreRefused) {
+  folder_.Write("secret", "speaker: 'Eve'");
+  SetAssetManager(host::AssetManagerForFolder(folder_.path()));
+  const std::string files = folder_.path() + "/voice";
+  const std::pair<std::string, const char*> refused[] = {
+      {files, "path: '../secret'"},         {files, "path: '../common/binary' type: MEMORY"},
+      {files, "path: 'text/../../secret'"}, {files, "path: '../../../../../etc/passwd'"},
+      {"voice/", "path: '../../secret'"},
+  };
+  for (const auto& [base, source] : refused) {
+    speech::fenra::NativeLogCapture log;
+    EXPECT_THAT(LoadFrom(base, Description(source)),
+                FailsWith(kStatusInvalidParams, "Failed to open proto data source"))
+        << base << source;
+    EXPECT_THAT(log.Take(), testing::HasSubstr("Refusing data path")) << source;
   }
 }
 

@@ -4,10 +4,18 @@
 
 #include "base/logging.h"
 #include "base/strings.h"
+#include "vocalis/engine/utterance/markup_values.h"
 #include "vocalis/framework/resources/proto_files.h"
 
 namespace speech::tts {
 namespace {
+
+// Markup comes from the application: a sentence whose numbers no stage can use is refused whole.
+bool UsableSentence(const Sentence& sentence) {
+  const std::string problem = SentenceProblem(sentence);
+  LOG_IF(ERROR, !problem.empty()) << "Invalid markup: " << problem;
+  return problem.empty();
+}
 
 ReadStatus FailRead(const std::string& message, TtsControllerEvent* event) {
   LOG(ERROR) << message;
@@ -67,16 +75,17 @@ bool TtsController::InitFromResource(FileResource* resource, const std::string& 
 
 bool TtsController::Synthesize(const Sentence& sentence, const SessionParams& session,
                                std::vector<TtsControllerEvent>* events) {
-  return sync_runner_.Synthesize(sentence, session, events);
+  return UsableSentence(sentence) && sync_runner_.Synthesize(sentence, session, events);
 }
 
 bool TtsController::SynthesizeSingle(const Sentence& sentence, const SessionParams& session,
                                      TtsControllerEvent* event) {
-  return sync_runner_.SynthesizeSingle(sentence, session, event);
+  return UsableSentence(sentence) && sync_runner_.SynthesizeSingle(sentence, session, event);
 }
 
 std::unique_ptr<BufferedRequest> TtsController::SyncSetupBuffered(const Sentence& sentence,
                                                                   const SessionParams& session) {
+  if (!UsableSentence(sentence)) return nullptr;
   auto request = std::make_unique<BufferedRequest>();
   if (!request->runner.Init(definition_, resource_manager_.get())) {
     LOG(ERROR) << "Failed to initialize pipeline!";
@@ -123,7 +132,7 @@ bool TtsController::WriteSentence(const Sentence& sentence) {
     LOG(ERROR) << "Invalid sentence pipe!";
     return false;
   }
-  return sentence_pipe_->Write(sentence);
+  return UsableSentence(sentence) && sentence_pipe_->Write(sentence);
 }
 
 bool TtsController::Flush() {

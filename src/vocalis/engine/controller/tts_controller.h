@@ -44,7 +44,8 @@ class TtsController {
   // Null until a voice is loaded.
   virtual sarno::ResourceManager* GetResourceManager() { return resource_manager_.get(); }
 
-  // See SyncPipelineRunner.
+  // See SyncPipelineRunner. Each entry that takes a sentence refuses, after an ERROR line, one
+  // whose markup holds a number that no stage can use (see SentenceProblem).
   virtual bool Synthesize(const Sentence& sentence, const SessionParams& session,
                           std::vector<TtsControllerEvent>* events);
   virtual bool SynthesizeSingle(const Sentence& sentence, const SessionParams& session,

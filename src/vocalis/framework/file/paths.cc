@@ -1,5 +1,7 @@
 #include "vocalis/framework/file/paths.h"
 
+#include <vector>
+
 #include "base/strings.h"
 
 namespace speech::tts {
@@ -14,6 +16,26 @@ std::string JoinPath(std::initializer_list<std::string_view> pieces) {
     }
     path += piece;
   }
+  return path;
+}
+
+std::optional<std::string> PathBelow(std::string_view root, std::string_view relative) {
+  std::vector<std::string_view> pieces;
+  while (!relative.empty()) {
+    const size_t slash = relative.find('/');
+    const std::string_view piece = relative.substr(0, slash);
+    relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+    if (piece.empty() || piece == ".") continue;
+    if (piece != "..") {
+      pieces.push_back(piece);
+    } else if (pieces.empty()) {
+      return std::nullopt;
+    } else {
+      pieces.pop_back();
+    }
+  }
+  std::string path(root);
+  for (std::string_view piece : pieces) path = JoinPath(path, piece);
   return path;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ std::string JoinPath(std::initializer_list<std::string_view> pieces);
 inline std::string JoinPath(std::string_view directory, std::string_view name) {
   return JoinPath({directory, name});
 }
+
+// `relative` below `root`: its empty and "." pieces dropped and each ".." taking back the piece
+// before it, a leading '/' meaning `root` itself. Null when a ".." would climb above `root`.
+std::optional<std::string> PathBelow(std::string_view root, std::string_view relative);
 
 // Resolves every "../", which the asset manager does not understand. One that would leave the
 // package is dropped.

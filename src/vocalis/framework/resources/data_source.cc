@@ -26,6 +26,18 @@ std::unique_ptr<FileResource> NewResource(DataSourceParams::Type type, AAssetMan
 
 }  // namespace
 
+std::optional<std::string> DataFilePath(const std::string& base_directory, std::string_view path) {
+  // The package is one folder, so an asset path may reach any of it from the base directory.
+  std::optional<std::string> resolved = IsAbsolutePath(base_directory)
+                                            ? PathBelow(base_directory, path)
+                                            : PathBelow("", JoinPath(base_directory, path));
+  if (!resolved) {
+    LOG(ERROR) << "Refusing data path \"" << path << "\", which leaves \""
+               << (IsAbsolutePath(base_directory) ? base_directory : "the package") << "\"";
+  }
+  return resolved;
+}
+
 std::unique_ptr<FileResource> OpenDataSource(const std::string& base_directory,
                                              const DataSourceParams& params) {
   if (params.path().empty()) {
@@ -41,7 +53,9 @@ std::unique_ptr<FileResource> OpenDataSource(const std::string& base_directory,
     }
   }
 
-  const std::string path = JoinPath(base_directory, params.path());
+  const std::optional<std::string> resolved = DataFilePath(base_directory, params.path());
+  if (!resolved) return nullptr;
+  const std::string& path = *resolved;
   std::unique_ptr<FileResource> resource = NewResource(params.type(), assets);
   if (!resource) {
     LOG(ERROR) << "Failed to open data source from \"" << path << "\" of type \"" << params.type()

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "vocalis/framework/file/file_resource.h"
 #include "vocalis/framework/status.h"
@@ -14,6 +16,11 @@ class Message;
 namespace speech::tts {
 
 class DataSourceParams;
+
+// The file that a voice's definition names by `path`, relative to `base_directory`: below it on the
+// file system, anywhere in the package for assets. Null, after an ERROR line, for a path that
+// leaves it, since a definition comes with downloaded data.
+std::optional<std::string> DataFilePath(const std::string& base_directory, std::string_view path);
 
 // A base directory that starts with '/' lies in the file system; any other, the empty one too, in
 // the application package (see SetAssetManager). Logs the reason and returns null on failure.

@@ -4,6 +4,7 @@
 
 #include "vocalis/framework/file/paths.h"
 #include "vocalis/framework/resources/builder_templates.h"
+#include "vocalis/framework/resources/data_source.h"
 #include "vocalis/network/config/model_loader.h"
 #include "vocalis/network/engine/neural_network_inference.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
@@ -62,9 +63,11 @@ class LstmModelResourceBuilder
         ReadStatistics(base_directory, params.output_mean_std_dev());
     if (output == nullptr) return Invalid("Failed to read output mean/std dev file.");
 
+    const std::optional<std::string> network_path =
+        DataFilePath(base_directory, params.nn_config());
+    if (!network_path) return Invalid("Failed to read NeuralNetworkConfig.");
     auto network = std::make_unique<tav::NeuralNetworkConfig>();
-    if (tav::CreateModelLoader(network.get())->Load(JoinPath(base_directory, params.nn_config())) !=
-        tav::kLoaded) {
+    if (tav::CreateModelLoader(network.get())->Load(*network_path) != tav::kLoaded) {
       return Invalid("Failed to read NeuralNetworkConfig.");
     }
     tav::NetworkQuantizationRecoverer().Recover(network.get());

@@ -227,5 +227,16 @@ TEST(PathsTest, JoinAndNormalize) {
   for (const auto& [path, normal] : cases) EXPECT_EQ(NormalizeAssetPath(path), normal);
 }
 
+TEST(PathsTest, PathsBelowARootStayThere) {
+  const std::pair<const char*, const char*> below[] = {
+      {"a/b", "/data/a/b"},  {"/a//./b/", "/data/a/b"},    {"a/../b", "/data/b"},
+      {"a/b/..", "/data/a"}, {"..a/b..", "/data/..a/b.."}, {"", "/data"}};
+  for (const auto& [path, resolved] : below) EXPECT_EQ(PathBelow("/data", path), resolved) << path;
+  for (const char* path : {"..", "../data/x", "a/../../x", "./a/./../../../../etc/passwd"}) {
+    EXPECT_EQ(PathBelow("/data", path), std::nullopt) << path;
+  }
+  EXPECT_EQ(PathBelow("", "voice/../common/x"), "common/x");
+}
+
 }  // namespace
 }  // namespace speech::tts

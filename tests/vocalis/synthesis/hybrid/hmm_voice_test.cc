@@ -142,5 +142,25 @@ TEST(HmmVoice, DamagedVoiceParamsFailTheLoad) {
   log.Take();
 }
 
+// A pitch factor of NaN once turned every voiced frame to zero, and a duration factor of 0 was
+// taken; both are refused with the sentence, and the next one is spoken.
+TEST(HmmVoice, MarkupThatNoStageCanUseIsRefused) {
+  test_support::TempFolder folder;
+  samples::WriteHmmVoice(folder.path(), "hmm");
+  TtsController controller;
+  ASSERT_TRUE(controller.Init(samples::HmmVoicePipeline(), folder.path()));
+  for (const char* voicemod : {"f0_scale: nan", "dur_scale: 0", "dur_scale: -1"}) {
+    const auto sentence =
+        FromText<Sentence>(std::string("say { text: 'a cat' voicemod { ") + voicemod + " } }");
+    std::vector<TtsControllerEvent> events;
+    EXPECT_FALSE(controller.Synthesize(sentence, SessionParams(), &events)) << voicemod;
+    EXPECT_EQ(controller.SyncSetupBuffered(sentence, SessionParams()), nullptr) << voicemod;
+  }
+  std::vector<TtsControllerEvent> events;
+  EXPECT_TRUE(
+      controller.Synthesize(FromText<Sentence>("say { text: 'a cat' voicemod { f0_scale: 1.2 } }"),
+                            SessionParams(), &events));
+}
+
 }  // namespace
 }  // namespace speech::tts

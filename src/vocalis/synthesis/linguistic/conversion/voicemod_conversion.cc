@@ -3,6 +3,7 @@
 #include "base/logging.h"
 #include "base/strings.h"
 #include "vocalis/engine/text/proto_text.h"
+#include "vocalis/engine/utterance/markup_values.h"
 #include "vocalis/synthesis/common/string_utils.h"
 
 namespace speech::fenra {
@@ -167,6 +168,11 @@ bool ConvertVoicemodAtWordLevel(const Word& message_word, int word_index,
                                 bool allow_advanced_voicemod, LinguisticItem* word) {
   if (!message_word.has_voice_mod()) return true;
   const tts::VoiceMod& voice_mod = message_word.voice_mod();
+  // Grammars write voice modifications too, so the synthesis takes none on trust.
+  if (const std::string problem = tts::VoiceModProblem(voice_mod); !problem.empty()) {
+    LOG(ERROR) << "Invalid voice modification of word " << word_index << ": " << problem;
+    return false;
+  }
   TreeMap voicemod;
   if (voice_mod.has_f0_scale()) {
     SetFloatList(voicemod.GetOrCreateSubMap("word"), "f0", {voice_mod.f0_scale()});
