@@ -13,9 +13,16 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 # Results must not depend on whether the processor can fuse a multiply and an add.
 add_compile_options(-ffp-contract=off -fno-math-errno -fno-semantic-interposition -pipe)
 add_compile_options(-Wall -Wextra -Werror
-  -Wno-unused-parameter -Wno-sign-compare -Wno-missing-field-initializers
+  -Wno-unused-parameter -Wno-sign-compare -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 raises these falsely inside the standard containers; the sanitizers cover them.
-  -Wno-array-bounds -Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow)
+  add_compile_options(-Wno-array-bounds -Wno-maybe-uninitialized -Wno-restrict
+    -Wno-stringop-overflow)
+else()
+  # A stage's Init(resources) hides the base's Init() on purpose, as an image's copy(section)
+  # hides the object's copy(object): callers name the class whose form they want.
+  add_compile_options(-Wno-overloaded-virtual)
+endif()
 
 # LIGHT_OPTIMIZATION is for code whose compile time matters more than its speed.
 if(SANITIZERS)
@@ -23,7 +30,10 @@ if(SANITIZERS)
   add_link_options(-fsanitize=${SANITIZERS})
   set(LIGHT_OPTIMIZATION -O0)
 else()
-  add_compile_options(-O2 -fvect-cost-model=dynamic)
+  add_compile_options(-O2)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fvect-cost-model=dynamic)
+  endif()
   add_compile_definitions(NDEBUG)
   set(LIGHT_OPTIMIZATION -O1)
 endif()

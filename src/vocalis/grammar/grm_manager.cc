@@ -25,7 +25,8 @@ std::unique_ptr<const StdFst> SortedByInput(std::unique_ptr<const StdFst> rule) 
 
 StdVectorFst CompileBytes(std::string_view text) {
   StdVectorFst acceptor;
-  nlp_fst::StringCompiler(nlp_fst::TokenType::BYTE)(text, &acceptor);
+  const nlp_fst::StringCompiler compile(nlp_fst::TokenType::BYTE);
+  compile(text, &acceptor);
   return acceptor;
 }
 

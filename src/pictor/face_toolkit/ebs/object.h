@@ -112,7 +112,7 @@ class ebs_Object : public ert_RefCounter {
   static void describe(::pictor::ebs_Schema<Class>& s);         \
   void writeListed(::pictor::esm_OutStream& out) const;         \
   void readListed(::pictor::esm_InStream& in);                  \
-  static constexpr bool kCopiesByList = copiesByList
+  [[maybe_unused]] static constexpr bool kCopiesByList = copiesByList
 
 // Whether the class table has the object's class as the given one or derived from it.
 inline bool ebs_isKindOf(const ebs_Object& object, const ebs_ClassId& classId) {

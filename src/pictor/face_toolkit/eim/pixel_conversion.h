@@ -95,12 +95,14 @@ struct Convert<ebs_RGBByte> {
 };
 
 // The pairs with a conversion, by exact types: integer pixels would otherwise pass for others.
+// An explicit specialization is no template, so without `inline` every file that includes this
+// would define it anew.
 template <class To, class From>
-constexpr bool isConvertible = false;
+inline constexpr bool isConvertible = false;
 
 #define EIM_CONVERTIBLE(To, From) \
   template <>                     \
-  constexpr bool isConvertible<To, From> = true
+  inline constexpr bool isConvertible<To, From> = true
 EIM_CONVERTIBLE(uint8_t, uint8_t);
 EIM_CONVERTIBLE(uint8_t, float);
 EIM_CONVERTIBLE(uint8_t, ebs_Complex);

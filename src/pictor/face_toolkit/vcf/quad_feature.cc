@@ -9,7 +9,6 @@ namespace pictor {
 namespace {
 
 constexpr const char* kRead = "esm_InStream& vcf_QuadFeature::read( esm_InStream& inA )";
-constexpr int32_t kCorners = vcf_QuadData::kCells + 1;
 
 void checkCell(int32_t row, int32_t col, const char* signature) {
   if (row < 0 || row >= vcf_QuadData::kCells || col < 0 || col >= vcf_QuadData::kCells) {

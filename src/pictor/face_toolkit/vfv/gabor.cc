@@ -17,7 +17,7 @@ constexpr int32_t kGaussMiddle = 512;
 constexpr int32_t kRowCapacity = 256;
 // 1.0 in the tables' fixed point.
 constexpr float kUnit = 1024;
-constexpr float kInverseUnit = 0.0009765625f;
+constexpr float kInverseUnit = 1 / kUnit;
 // Phase units per radian: 65536 / (2 pi), as the phase accumulator counts.
 constexpr double kPhaseUnitsPerRadian = 10430.378;
 // Wave-vector components beyond this many radians per pixel alias; they are cut to it.

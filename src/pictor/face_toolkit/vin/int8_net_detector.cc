@@ -138,7 +138,7 @@ ets_Float2DAlt vin_Int8NetDetector::createSample(const eim_Image& image,
     } else if (const egp_SpatialNode* expected = reference.findNode(id)) {
       cluster.append(expected->posE.xy());
     } else {
-      cluster.append({});
+      cluster.append(ets_Float2DVec());
     }
   }
   const ets_Float2DVec shift =

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kBlockSide = 8;
 constexpr int32_t kCoefficients = kBlockSide * kBlockSide;
-constexpr int32_t kHeaderBytes = 8;
 constexpr int32_t kRecordHeaderBytes = 2;
 // A quantised coefficient q is kept as the 16 bits q + kValueBias.
 constexpr int32_t kValueBias = 0x8080;

@@ -67,9 +67,7 @@ int ColorDistance(const uint8_t* a, const uint8_t* b) {
 PushPullFiltering::PushPullFiltering(int domain_width, int domain_height, int filter_type,
                                      bool edge_aware, PyramidObserver pyramid_observer,
                                      LevelObserver level_observer)
-    : domain_width_(domain_width),
-      domain_height_(domain_height),
-      filter_type_(filter_type),
+    : filter_type_(filter_type),
       border_(BorderOf(filter_type)),
       edge_aware_(edge_aware),
       pyramid_observer_(std::move(pyramid_observer)),

@@ -64,8 +64,6 @@ class PushPullFiltering {
   const float* Kernel() const;
   int KernelSize() const { return 2 * border_ + 1; }
 
-  int domain_width_;
-  int domain_height_;
   int filter_type_;
   int border_;
   // The 5 x 5 binomial, the 3 x 3 binomial, the 5 x 5 Gaussian and the 3 x 3 Gaussian, row-major.

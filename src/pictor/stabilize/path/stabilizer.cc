@@ -25,7 +25,7 @@ std::unique_ptr<T> TakeDatum(StreamingBuffer* buffer, const char* tag, int frame
 }  // namespace
 
 Stabilizer::Stabilizer(const StabilizerOptions& options, int frame_width, int frame_height)
-    : options_(options), frame_width_(frame_width), frame_height_(frame_height) {
+    : options_(options) {
   buffer_ = std::make_unique<StreamingBuffer>(
       std::vector<TaggedType>{TaggedPointerType<CameraMotion>(kCamera),
                               TaggedPointerType<AffineModel>(kCrop),

@@ -36,8 +36,6 @@ class Stabilizer {
                     std::vector<std::unique_ptr<CameraMotion>>* camera_motions);
 
   StabilizerOptions options_;
-  int frame_width_;
-  int frame_height_;
   bool close_loop_ = false;
   float crop_scale_x_;
   float crop_scale_y_;

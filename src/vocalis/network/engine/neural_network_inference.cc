@@ -184,7 +184,6 @@ void ShardedLayerComputation::Compute(int sequence_length, NeuralNetworkLayerInf
 NeuralNetworkInference::NeuralNetworkInference(int max_batch_size, int num_threads,
                                                int sequence_length)
     : max_batch_size_(max_batch_size),
-      num_threads_(num_threads),
       sequence_capacity_(sequence_length),
       sequence_length_(sequence_length),
       computation_(num_threads),

@@ -70,7 +70,6 @@ class NeuralNetworkInference final : public NeuralNetworkData, public InferenceR
   void Compute(NeuralNetworkLayerInference* layer, NetworkInferenceStepLog* step_log);
 
   const int max_batch_size_;
-  const int num_threads_;
   const int sequence_capacity_;
   int sequence_length_;
   ShardedLayerComputation computation_;

@@ -439,8 +439,8 @@ bool ResolveTokenHomographs::Resolve(int i, Utterance* utterance,
     };
     const Token* before = nearest(-1);
     const Token* after = nearest(1);
-    const auto named = [&reading](const google::protobuf::RepeatedPtrField<std::string>& words,
-                                  const Token* other) {
+    const auto named = [](const google::protobuf::RepeatedPtrField<std::string>& words,
+                          const Token* other) {
       return other != nullptr &&
              (Contains(words, other->spelling()) || Contains(words, other->name()));
     };

@@ -127,8 +127,9 @@ class RoundTripTest : public testing::TestWithParam<std::string> {
 
     // Damage inside the data must be read or refused, never followed out of bounds.
     for (const auto& [bytes, type] : {std::pair{binary, esm_IO_BINARY}, {text, esm_IO_ASCII}}) {
-      test_support::ForEachBitFlip(bytes,
-                                   [&](const std::string& damaged) { IsReadable(damaged, type); });
+      // A lambda cannot capture a structured binding before C++20.
+      test_support::ForEachBitFlip(
+          bytes, [&, type = type](const std::string& damaged) { IsReadable(damaged, type); });
     }
   }
 };

@@ -141,7 +141,8 @@ TEST(DispRelatorTest, AveragesNodeSimilaritiesAboveTheThreshold) {
   EXPECT_TOOLKIT_ERROR(
       relator.sim(first, ArrayOf(JetOf(other, {1}), JetOf(other, {1}), JetOf(other, {1}))),
       "cue1A and cue2A have different gabor parameters");
-  EXPECT_TOOLKIT_ERROR(relator.sim(a1, first), "cue1A 'egc_APhCue' is incompatible with relator");
+  EXPECT_TOOLKIT_ERROR(relator.sim(JetOf(bank, {1}), first),
+                       "cue1A 'egc_APhCue' is incompatible with relator");
 }
 
 }  // namespace

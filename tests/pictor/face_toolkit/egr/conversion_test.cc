@@ -112,9 +112,12 @@ TEST(CopyReplicated, ConvertsPixelByPixel) {
     EXPECT_EQ(static_cast<uint32_t>(target.getPixel(1, 0)) & mask, c.expected)
         << egr_string(c.from).c_str() << " to " << egr_string(c.to).c_str();
   }
-  for (const auto& [from, to] :
+  for (const auto& types :
        {std::pair{egr_SHORT_555_RGB, egr_BYTE_GRAY}, std::pair{egr_SHORT_565_RGB, egr_BIT_MASK},
         std::pair{egr_LONG_RGB, egr_BIT_MASK}, std::pair{egr_LONG_ARGB, egr_BYTE_GRAY}}) {
+    // Named copies, since a lambda cannot capture a structured binding before C++20.
+    const egr_PixelType from = types.first;
+    const egr_PixelType to = types.second;
     egr_Bitmap target = Blank(to, 2, 2);
     EXPECT_TOOLKIT_ERROR(
         target.copyReplicated(0, 0, 2, 2, Blank(from, 1, 1), 0, 0, 1, 1),

@@ -176,7 +176,10 @@ TEST(BoostedClassifier, CopiesKeepTheWeakNetworksAndStreamsDropThem) {
 }
 
 TEST(BoostedClassifier, RefusesParametersItCannotTrainWith) {
-  const auto [samples, targets] = LineSamples([](float x) { return x > 0; });
+  // Named references, since a lambda cannot capture a structured binding before C++20.
+  const auto line = LineSamples([](float x) { return x > 0; });
+  const ebs_FloatArrArr& samples = line.first;
+  const ebs_FloatArr& targets = line.second;
   enn_BoostedClassifier classifier;
   classifier.train(samples, targets, UnitBoosting(2));
   EXPECT_TOOLKIT_ERROR(

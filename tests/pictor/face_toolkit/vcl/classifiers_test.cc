@@ -28,9 +28,12 @@ TEST(ClassifierLibrary, CreatesItsConcreteClassesAndNamesTheOthers) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->classId().id(), kFirstId + index);
   }
-  for (const auto& [index, name] :
+  for (const auto& disabled :
        {std::pair(1u, "'vcl_BinClassifier'"), std::pair(3u, "'vcl_MultiClassifier'"),
         std::pair(5u, "'vcl_Switch'")}) {
+    // Named copies, since a lambda cannot capture a structured binding before C++20.
+    const uint32_t index = disabled.first;
+    const char* const name = disabled.second;
     EXPECT_TOOLKIT_ERROR(vcl_create(kFirstId + index), name);
     EXPECT_TOOLKIT_ERROR(vcl_create(kFirstId + index), "disabled or not implemented");
   }

@@ -63,7 +63,7 @@ TEST(ClassifierCascade, AveragesThePassedStagesAndStopsAtADecision) {
   // Linear stage over the first two components, then a map of the first component.
   cascade.clArrE.append(Vec({1.0f, 1.0f}));
   cascade.clArrE.append(CountingStage());
-  cascade.ltArrE = {};
+  cascade.ltArrE = ebs_FloatArr();
   for (const float lower : {0.0f, 0.0f}) cascade.ltArrE.append(lower);
   for (const float upper : {4.0f, 2.0f}) cascade.utArrE.append(upper);
   const auto& counter = cascade.clArrE[1].object<CountingStage>();

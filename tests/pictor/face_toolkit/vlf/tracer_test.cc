@@ -88,7 +88,7 @@ TEST(Tracer, BaseRefusesWhatATracerDoesNotProvide) {
                        "void vlf_Tracer::getSpecs( vlf_Specs& specsA ) const:\nFunction is not "
                        "available in BareTracer");
   EXPECT_TOOLKIT_ERROR(tracer.sampleSize(), "vlf_PatchSize vlf_Tracer::sampleSize() const");
-  EXPECT_TOOLKIT_ERROR(ebs_ObjectRef(vlf_Tracer::staticClassId()), "vlf_Tracer");
+  EXPECT_TOOLKIT_ERROR(const ebs_ObjectRef ref(vlf_Tracer::staticClassId()), "vlf_Tracer");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(OperatorVectorMapsTest, ProjectionGivesCoefficientsOrRemovesTheSubSpace) {
   bands.append(ets_CompactVec(ets_FloatVec{1, 0}, 8));
   map.subSpaceE = Parse<ets_CompactMat>("ets_CompactMat 1.00\nwidth = 2\nheight = 1\nvec arr = " +
                                         TextOf(bands) + "offs arr = " + TextOf(ebs_IntArr{0}));
-  map.adjVecE = {};
+  map.adjVecE = ets_FloatVec();
   const std::vector<float> compact = Mapped(map, {3, 4});
   EXPECT_NEAR(compact[0], 0, 1e-5);
   EXPECT_NEAR(compact[1], 4, 1e-5);

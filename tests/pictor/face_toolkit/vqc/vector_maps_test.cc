@@ -45,7 +45,7 @@ TEST(QuantiserVectorMapsTest, ProjectionIntoTheSubSpaceIsTheIdentity) {
 
   // Removing the sub space takes rows longer than the input.
   map.intoSubSpaceE = false;
-  map.adjVecE = {};
+  map.adjVecE = ets_FloatVec();
   map.subSpaceE = ets_FloatMat{{0, 1, 7}};
   EXPECT_EQ(Mapped(map, {3, 4}), (std::vector<float>{3, 0}));
   EXPECT_TOOLKIT_ERROR(map.apply({3, 4, 5, 6}), "basis rows of 3 elements for an input of 4");

@@ -6,8 +6,6 @@
 namespace speech::fenra::hmm {
 namespace {
 
-constexpr int kDefaultIterations = 3;
-
 const Track* NaturalTrack(const TreeMap& features, const char* name) {
   return static_cast<const Track*>(features.Get(name).AsPointer());
 }

@@ -33,7 +33,6 @@ float TokenFactor(const LinguisticItem* spec, const char* name) {
 HmmVoiceModification::HmmVoiceModification(const LinguisticUtterance* utterance,
                                            const SynthesisControlParams* control, ModelList* models)
     : utterance_(utterance),
-      control_(control),
       models_(models),
       frame_shift_(static_cast<float>(control->frame_period) / control->sample_rate) {}
 

@@ -55,7 +55,6 @@ class HmmVoiceModification {
   void ForEachShiftedFrame(const BitVector& voiced, Shift&& shift) const;
 
   const LinguisticUtterance* utterance_;
-  const SynthesisControlParams* control_;
   ModelList* models_;
   bool active_ = false;
   float frame_shift_;  // Seconds.

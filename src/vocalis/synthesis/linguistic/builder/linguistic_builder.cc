@@ -327,7 +327,9 @@ bool LinguisticBuilder::MakeDiphoneSpecification(LinguisticUtterance* utterance,
       }
       LinguisticItem* base = group == "left" ? left : right;
       const bool joint = group == "joint";
-      const bool ok = ForEachListedFeature(*relations.AsMap(), [&](const std::string& relation,
+      // A lambda cannot capture a structured binding before C++20, hence `group`'s own capture.
+      const bool ok = ForEachListedFeature(*relations.AsMap(), [&, &group = group](
+                                                                   const std::string& relation,
                                                                    const std::string& position,
                                                                    const std::string& feature) {
         const LinguisticItem* context = GetContextItem(base, relation, position);

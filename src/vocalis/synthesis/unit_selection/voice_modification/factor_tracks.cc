@@ -503,7 +503,8 @@ bool PropagateModificationFactorsToSpecificationStream(const FactorTracks& modul
   for (const auto& [name, track] : modulated) {
     REQUIRE_AS(!track.empty(), "interpolator.Initialize(0.0, time_shift, factor_params)");
     const int last = static_cast<int>(track.size()) - 1;
-    auto value_at = [&](float time) {
+    // A lambda cannot capture a structured binding before C++20, hence `track`'s own capture.
+    auto value_at = [&, &track = track](float time) {
       if (time < 0) return track.front();
       const int i = static_cast<int>(time / step);
       if (i >= last) return track.back();
