@@ -275,13 +275,17 @@ class ebs_Schema {
  private:
   using None = schema_internal::None;
 
+  // The parent's part is its whole non-virtual write or read. In `parent.Name::write`, `Name` is
+  // looked up in the parent's class as well as here, and compilers differ on which wins where both
+  // find it: under the name `Base`, clang takes the parent's own alias, T's grandparent, and GCC
+  // ours. The parent therefore goes by a name that no toolkit class declares.
   class BasePart final : public ebs_Action {
-    using Base = typename T::Base;
+    using Parent = typename T::Base;
     void write(const ebs_Object& object, esm_OutStream& out) const override {
-      static_cast<const Base&>(object).Base::write(out);
+      static_cast<const Parent&>(object).Parent::write(out);
     }
     void read(ebs_Object& object, esm_InStream& in, int32_t) const override {
-      static_cast<Base&>(object).Base::read(in);
+      static_cast<Parent&>(object).Parent::read(in);
     }
   };
 
