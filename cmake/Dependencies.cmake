@@ -27,6 +27,8 @@ add_dependency(json HEADER nlohmann/json.hpp)
 add_dependency(marisa LIBRARIES marisa)
 add_dependency(opencv HEADER opencv2/core.hpp UNDER opencv4
   LIBRARIES opencv_video opencv_imgproc opencv_core)
+# The trained cascade's own detector and the photo decoders, for the face tests and benchmark only.
+add_dependency(opencv_objdetect LIBRARIES opencv_objdetect opencv_imgcodecs)
 add_dependency(png LIBRARIES png z)
 add_dependency(protobuf LIBRARIES protobuf)
 add_dependency(re2 LIBRARIES re2)

@@ -1,0 +1,180 @@
+#include "samples/pictor/faces/cascade_modules.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace samples {
+namespace {
+
+// The toolkit's activity is the mean of the running sums after each stage, which the growth below
+// makes about the last stage's margin over the number of stages; its confidence is
+// (1 + tanh(activity / 200)) / 2. The trained margins are a few units, so the tables are enlarged
+// for the faces of the package's photos to count as confident (0.6 and more).
+constexpr float kTableGain = 500;
+
+// Each stage's tables are this much larger than the previous stage's, so that what earlier stages
+// carry into the running sum hardly moves a later stage's decision; the first stage's values still
+// lie well inside the float range.
+constexpr double kStageGrowth = 50;
+
+// The trained tool passes a stage whose sum falls short of its threshold by less than this: its
+// training puts thresholds on exact sums of stump values, which float sums miss by a rounding.
+constexpr float kStageTolerance = 1e-5f;
+
+// No check after a stump inside a stage.
+constexpr float kNoCheck = -1e30f;
+
+// The eyes of the trained window, as the eye cascade of the same package finds them in the faces
+// that the face cascade finds, in window widths and heights.
+constexpr float kEyeX = 0.275f;
+constexpr float kEyeY = 0.375f;
+
+// The training tool's scan: its scale factor, and it skips windows whose deviation is 10 or less.
+constexpr const char* kScaleStep = "1.1";
+constexpr const char* kMinContrast = "10";
+
+// Merged windows that stand for a face. The trained tool steps by two pixels below scale 2 and asks
+// for several neighbouring windows; this scan steps by one. 8 is the most that keeps every face of
+// the package's photos at the sizes that the editor and the collage scan (9 loses a face of 45
+// pixels), and fewer let false faces through on the photos without people.
+constexpr int kHitLimit = 8;
+
+std::string Number(double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<float>(value)).ptr;
+  return std::string(digits, end);
+}
+
+template <class Value>
+std::string Array(const char* type, const std::vector<Value>& values) {
+  std::string text = std::string(type) + " size = " + std::to_string(values.size()) + " (";
+  for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : " ") + Number(values[i]);
+  return text + " )\n";
+}
+
+struct Classifiers {
+  std::vector<int> corners;    // 4 integral-image indices per rectangle
+  std::vector<int> counts;     // rectangles per classifier
+  std::vector<float> weights;  // per rectangle
+  std::vector<float> offsets;  // per classifier
+  std::vector<float> tables;   // 2 per classifier
+  std::vector<float> rejections;
+};
+
+Classifiers Convert(const TrainedCascade& cascade) {
+  const int stride = cascade.width + 1;
+  const float innerArea = static_cast<float>((cascade.width - 2) * (cascade.height - 2));
+  const int stages = static_cast<int>(cascade.stages.size());
+  Classifiers out;
+  for (int k = 0; k < stages; ++k) {
+    const CascadeStage& stage = cascade.stages[k];
+    const float gain = kTableGain * static_cast<float>(std::pow(kStageGrowth, k - (stages - 1)));
+    for (size_t i = 0; i < stage.stumps.size(); ++i) {
+      const CascadeStump& stump = stage.stumps[i];
+      for (const CascadeRect& rect : stump.rects) {
+        const int topLeft = rect.y * stride + rect.x;
+        const int bottomLeft = topLeft + rect.height * stride;
+        out.corners.insert(out.corners.end(),
+                           {topLeft, topLeft + rect.width, bottomLeft, bottomLeft + rect.width});
+        out.weights.push_back(rect.weight / innerArea);
+      }
+      out.counts.push_back(static_cast<int>(stump.rects.size()));
+      // Bin = round(value - offset): 1 from the threshold on.
+      out.offsets.push_back(stump.threshold - 0.5f);
+      const bool last = i + 1 == stage.stumps.size();
+      const float fold = last ? stage.threshold - kStageTolerance : 0;
+      out.tables.push_back(gain * (stump.below - fold));
+      out.tables.push_back(gain * (stump.above - fold));
+      out.rejections.push_back(last ? 0 : kNoCheck);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* FrontalFaceCascadePath() { return FRONTAL_FACE_CASCADE; }
+
+std::string CascadeRectFeatureText(const TrainedCascade& cascade) {
+  const Classifiers classifiers = Convert(cascade);
+  return "vpf_RectFeature 1.01\n"
+         "patch width =  " +
+         std::to_string(cascade.width) + "\npatch height = " + std::to_string(cascade.height) +
+         "\ntbl size =     2\n"
+         "idx arr =      " +
+         Array("ebs_ShortArr", classifiers.corners) +
+         "cnt arr =      " + Array("ebs_ShortArr", classifiers.counts) +
+         "wgt arr =      " + Array("ebs_FloatArr", classifiers.weights) +
+         "thr arr =      " + Array("ebs_FloatArr", classifiers.offsets) +
+         "act arr =      " + Array("ebs_FloatArr", classifiers.tables) +
+         "rej arr =      " + Array("ebs_FloatArr", classifiers.rejections) +
+         "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n";
+}
+
+std::string CascadeEyeGraphText(const TrainedCascade& cascade) {
+  const std::string x0 = Number(kEyeX * cascade.width);
+  const std::string x1 = Number((1 - kEyeX) * cascade.width);
+  const std::string y = Number(kEyeY * cascade.height);
+  return "egp_SpatialGraph 1.01\n"
+         "raw tag = \"\" spatial tag = \"\"\n"
+         "principal mat = ets_Float3DMat ( ( 1, 0, 0 ), ( 0, 1, 0 ), ( 0, 0, 1 ) )\n"
+         "nodes:\n"
+         "  id =    0 bf = 0X80000000 pos = ( " +
+         x0 + ", " + y + ", 0 )\n  id =    1 bf = 0X80000000 pos = ( " + x1 + ", " + y +
+         ", 0 )\nend_of_nodes\n";
+}
+
+std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
+  const std::string graph = CascadeEyeGraphText(cascade);
+  // A collection of one roll feature: the detector scans it turned by quarter turns within the
+  // roll range that the finder asks for, and upright alone within 45 degrees either way.
+  return std::string(
+             "vpf_SatDetector 1.06\n"
+             "patch width =   -1\n"
+             "patch height =  -1\n"
+             "min def scale = 1\n"
+             "max def scale = -1\n"
+             "scale step =    ") +
+         kScaleStep +
+         "\noverlap thr =   0.25\n"
+         "border width =  0\n"
+         "border height = 0\n"
+         "ref graph = ebs_ObjectRef to " +
+         graph +
+         "ref id 1 =  0\n"
+         "ref id 2 =  1\n"
+         "hit limit = " +
+         std::to_string(kHitLimit) +
+         "\nfeature = ebs_ObjectRef to vpf_SatFeature 1.01\n"
+         "pre scan stride =   1\n"
+         "pre scan activity = 0\n"
+         "graph ref =         ebs_ObjectRef to " +
+         graph +
+         "pre feature ref =   NULL\n"
+         "main feature ref =  ebs_ObjectRef to ebs_ObjectArr size = 1\n"
+         "ebs_ObjectRef to " +
+         CascadeRectFeatureText(cascade) +
+         "roll estimator ref = NULL\n"
+         "compact features = false\n"
+         "min contrast = " +
+         kMinContrast + "\n";
+}
+
+std::string CascadeFaceFinderText(const TrainedCascade& cascade) {
+  return "vfr_VdeFaceFinder\n"
+         "epi_Module version =    2.01\n"
+         "module id =             0\n"
+         "process approved only = true\n"
+         "1.04\n"
+         "detector =  ebs_ObjectRef to " +
+         CascadeFaceDetectorText(cascade) +
+         "slant start angle deg = 0\n"
+         "slant step angle deg =  22.5\n"
+         "slant steps =           0\n"
+         "allow color =           false\n"
+         "place graph list into dcr = false\n"
+         "scan region = ets_IntRect vecMin = ( 0, 0 ) vecMax = ( 0, 0 )\n";
+}
+
+}  // namespace samples

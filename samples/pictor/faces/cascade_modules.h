@@ -1,0 +1,61 @@
+// The face modules of the assets, made from a trained frontal-face cascade (trained_cascade.h) in
+// the toolkit's text stream form.
+//
+// The trained cascade that the build reads is the 20 x 20 stump cascade of the training tool's
+// frontal faces ("alt"), chosen among the frontal-face cascades of the package for three reasons:
+// its weak classifiers are stumps, which the toolkit's rectangle feature holds exactly (the "alt2"
+// and "alt_tree" cascades split twice and have no such form, nor have the local-binary-pattern
+// ones); on the package's photographs without people it finds no face, where the 24 x 24
+// "default" cascade finds up to seven (on coins, gravel, chessboards); and it has a third of the
+// default's stumps (1047 against 2913), so it scans about three times as fast.
+//
+// The mapping:
+// - Each stump becomes a weak classifier of its rectangles and a table of two values at its
+//   threshold. The trained cascade compares the weighted rectangle sum with its threshold times the
+//   window's inner area ((w - 2) x (h - 2)) and standard deviation; the toolkit multiplies the sum
+//   by the inverse deviation of the whole window and looks the result up in bins of width 1. So the
+//   weights are divided by the inner area, and the bin offset lies half a bin below the threshold,
+//   so that bin 1 starts where the trained stump switches. Exact but for the deviation, which the
+//   toolkit takes over the whole window and the trained cascade over its inner area; the window's
+//   rectangles reach its edges, so no smaller patch can stand for the inner area.
+// - The trained cascade starts every stage's sum afresh; the toolkit keeps one running sum. Each
+//   stage's threshold is folded into the table of its last stump (subtracted from both values),
+//   and each stage ends with a rejection threshold of 0, as the compaction of the rectangle feature
+//   folds them: then every stage's margin is added to the running sum. A window that passes every
+//   stage of the trained cascade passes the converted one; the converted one would also pass a
+//   window whose earlier margins make up for a stage that it fails, so each stage's tables are
+//   made 50 times larger than the previous stage's: what earlier stages carry then moves a
+//   stage's decision by a fiftieth of their margins at most. (With equal tables the converted
+//   cascade accepted 2000 times as many windows as the trained one.)
+// The face tests measure the agreement on the same windows: of 13.4 million windows of the
+// package's photos at scale 1, 99.9994 % are decided alike; of the 137 that the trained cascade
+// accepts the converted one accepts 116, and it accepts 52 others.
+#pragma once
+
+#include <string>
+
+#include "samples/pictor/faces/trained_cascade.h"
+
+namespace samples {
+
+// The path of the trained cascade that the build installs (packages.txt).
+const char* FrontalFaceCascadePath();
+
+// The cascade as a `vpf_RectFeature` with a rejection threshold after every stage.
+std::string CascadeRectFeatureText(const TrainedCascade& cascade);
+
+// The reference graph of the eyes in window coordinates, ids 0 and 1 (the left eye of the picture
+// first), ending in a line feed.
+std::string CascadeEyeGraphText(const TrainedCascade& cascade);
+
+// The integral-image detector around the feature, with its scan settings: roll in quarter turns
+// (the feature rotated by 90 degrees is exact), no grey frame around the picture (the trained
+// cascade never saw one), the trained tool's contrast limit and scale factor, and a hit limit
+// measured on real photos.
+std::string CascadeFaceDetectorText(const TrainedCascade& cascade);
+
+// The face finder module around the detector, as the assets hold it: the editor's and the
+// collage's, which are the same module.
+std::string CascadeFaceFinderText(const TrainedCascade& cascade);
+
+}  // namespace samples

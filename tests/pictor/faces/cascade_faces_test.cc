@@ -1,0 +1,238 @@
+// The face modules made from the trained cascade, against the trained tool's own detector with the
+// same cascade, on real photographs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "pictor/faces/face_detection.h"
+#include "pictor/image/buffer_util.h"
+#include "samples/pictor/faces/cascade_modules.h"
+#include "tests/support/face_toolkit/streams.h"
+#include "tests/support/real_photos/real_photos.h"
+
+namespace pictor {
+namespace {
+
+using test_support::Box;
+using test_support::RgbPhoto;
+
+const samples::TrainedCascade& Cascade() {
+  static const samples::TrainedCascade cascade =
+      samples::ReadTrainedCascade(samples::FrontalFaceCascadePath());
+  return cascade;
+}
+
+FaceModuleData Modules() {
+  const std::string finder = samples::CascadeFaceFinderText(Cascade());
+  FaceModuleData modules;
+  modules.finder.assign(finder.begin(), finder.end());
+  return modules;
+}
+
+cv::Mat Grey(const RgbPhoto& photo) {
+  const cv::Mat rgb(photo.height, photo.width, CV_8UC3, const_cast<uint8_t*>(photo.rgb.data()));
+  cv::Mat grey;
+  cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+  return grey;
+}
+
+// The converted feature alone at scale 1: every window that it accepts, unmerged.
+const vpf_SatDetector& WindowDetector() {
+  static const vpf_SatDetector detector = test_support::Parse<vpf_SatDetector>(
+      "vpf_SatDetector 1.06\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
+      "max def scale = 1\nscale step = 1.1\noverlap thr = 1\nborder width = 0\n"
+      "border height = 0\nref graph = NULL\nref id 1 = 0\nref id 2 = 1\nhit limit = 1\n"
+      "feature = ebs_ObjectRef to " +
+      samples::CascadeRectFeatureText(Cascade()) + "compact features = false\nmin contrast = 10\n");
+  return detector;
+}
+
+using Positions = std::set<std::pair<int, int>>;
+
+struct Agreement {
+  long windows = 0;
+  long both = 0;
+  long trained_only = 0;
+  long converted_only = 0;
+};
+
+// Both detectors decide on the windows of one picture at scale 1, where both read the same
+// pixels. The trained tool visits every second position below scale 2, so only those count.
+void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, Agreement* agreement) {
+  const int size = Cascade().width;
+  // The toolkit's scale 1 drops the last column and row of the picture.
+  const int last_x = grey.cols - size - 2;
+  const int last_y = grey.rows - size - 2;
+  if (last_x < 0 || last_y < 0) return;
+  const auto counted = [&](int x, int y) {
+    return x % 2 == 0 && y % 2 == 0 && x <= last_x && y <= last_y;
+  };
+
+  std::vector<cv::Rect> found;
+  trained.detectMultiScale(grey, found, 1.1, 0, 0, cv::Size(size, size), cv::Size(size, size));
+  Positions theirs;
+  for (const cv::Rect& r : found) {
+    if (counted(r.x, r.y)) theirs.insert({r.x, r.y});
+  }
+
+  eim_ByteImage image(grey.cols, grey.rows);
+  for (int y = 0; y < grey.rows; ++y) {
+    std::copy_n(grey.ptr<uint8_t>(y), grey.cols, image.data() + static_cast<size_t>(y) * grey.cols);
+  }
+  vde_DetInfoArr detections;
+  WindowDetector().process(image, detections);
+  Positions ours;
+  for (const vde_DetInfo& window : detections) {
+    const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
+    if (window.actE >= 0 && counted(x, y)) ours.insert({x, y});
+  }
+
+  agreement->windows += static_cast<long>(last_x / 2 + 1) * (last_y / 2 + 1);
+  for (const auto& position : theirs) {
+    if (ours.count(position)) {
+      ++agreement->both;
+    } else {
+      ++agreement->trained_only;
+    }
+  }
+  for (const auto& position : ours) agreement->converted_only += theirs.count(position) == 0;
+}
+
+TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) {
+  cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
+  ASSERT_FALSE(trained.empty());
+  Agreement agreement;
+  std::vector<std::string> photos = test_support::PhotosWithPeople();
+  for (const std::string& path : test_support::PhotosWithoutPeople()) photos.push_back(path);
+  for (const std::string& path : photos) {
+    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
+    ASSERT_GT(photo.width, 0) << path;
+    const cv::Mat grey = Grey(photo);
+    // Smaller copies bring the faces down to the window's size.
+    // Smaller copies bring the faces down to the window's size; dropping a first row or column
+    // brings the odd positions in.
+    for (double factor = 1; std::max(grey.cols, grey.rows) * factor >= 40; factor /= 1.1) {
+      cv::Mat level;
+      cv::resize(grey, level, cv::Size(), factor, factor, cv::INTER_AREA);
+      for (const int shift : {0, 1}) {
+        Compare(level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone(),
+                trained, &agreement);
+      }
+    }
+  }
+  const long accepted_by_trained = agreement.both + agreement.trained_only;
+  const long accepted_by_converted = agreement.both + agreement.converted_only;
+  const double decided_alike =
+      1 -
+      static_cast<double>(agreement.trained_only + agreement.converted_only) / agreement.windows;
+  std::printf(
+      "windows %ld, decided alike %.5f %%; trained accepts %ld, converted %ld, both %ld, trained "
+      "only %ld, converted only %ld\n",
+      agreement.windows, 100 * decided_alike, accepted_by_trained, accepted_by_converted,
+      agreement.both, agreement.trained_only, agreement.converted_only);
+  ASSERT_GT(accepted_by_trained, 100);
+  // Nearly every window is rejected alike. Of the few accepted ones, the deviation over the whole
+  // window rather than its inner area moves about one in six either way (13.4 M windows: 137
+  // accepted by the trained cascade, 116 of them by the converted one, which adds 52), and the
+  // stages' carried margins add a few more.
+  EXPECT_GT(decided_alike, 0.9999);
+  EXPECT_LT(agreement.trained_only, accepted_by_trained / 5);
+  EXPECT_LT(agreement.converted_only, accepted_by_converted * 2 / 5);
+}
+
+// The size at which the editor or the collage looks for faces, as FillInFaceData makes it.
+struct Sized {
+  int width, height;
+};
+Sized DetectionSize(const RgbPhoto& photo, int target) {
+  if (photo.width > photo.height) return {target, photo.height * target / photo.width};
+  return {photo.width * target / photo.height, target};
+}
+
+std::vector<Box> ModuleFaces(const RgbPhoto& photo, int target, float roll) {
+  FaceDetectorSettings settings;
+  settings.roll = roll;
+  EditListFaceData face_data;
+  const buffer_t buffer = MakeBufferT(const_cast<uint8_t*>(photo.rgb.data()),
+                                      {photo.width, photo.height, 3}, {2, 0, 1});
+  EXPECT_TRUE(FillInFaceData(Modules(), buffer, target, settings, &face_data));
+  std::vector<Box> boxes;
+  for (const CompactFaceParams& face : face_data.compact_faces()) {
+    const auto& box = face.detection_bounding_box();
+    boxes.push_back({static_cast<float>(box.top_left().x()), static_cast<float>(box.top_left().y()),
+                     static_cast<float>(box.bottom_right().x()),
+                     static_cast<float>(box.bottom_right().y())});
+  }
+  return boxes;
+}
+
+RgbPhoto Resized(const RgbPhoto& photo, Sized size) {
+  const cv::Mat rgb(photo.height, photo.width, CV_8UC3, const_cast<uint8_t*>(photo.rgb.data()));
+  cv::Mat resized;
+  cv::resize(rgb, resized, cv::Size(size.width, size.height), 0, 0, cv::INTER_LINEAR);
+  RgbPhoto out{size.width, size.height, {}};
+  out.rgb.assign(resized.data, resized.data + resized.total() * 3);
+  return out;
+}
+
+// The editor looks at the photo as it is up to 800 pixels; the collage at 800 or at 500.
+constexpr int kEditorLimit = 800;
+constexpr int kCollageSizes[] = {800, 500};
+
+// The trained tool's face, as the modules' hit limit matches it: with fewer neighbours it reports
+// a badge and a shirt pattern of the photos as faces.
+constexpr int kNeighbours = 5;
+
+// The smallest face that the modules look for: the face layer's 20 pixels between the eyes.
+int SmallestWindow() { return static_cast<int>(std::ceil(20.0f * 20 / (0.45f * Cascade().width))); }
+
+TEST(CascadeModules, FindTheFacesThatTheTrainedDetectorFindsOnPhotosOfPeople) {
+  int faces = 0;
+  for (const std::string& path : test_support::PhotosWithPeople()) {
+    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
+    ASSERT_GT(photo.width, 0) << path;
+    std::vector<int> targets = {std::min(kEditorLimit, std::max(photo.width, photo.height))};
+    targets.insert(targets.end(), std::begin(kCollageSizes), std::end(kCollageSizes));
+    for (const int target : targets) {
+      const std::vector<Box> ours = ModuleFaces(photo, target, 45);
+      const std::vector<Box> theirs = test_support::CascadeFaces(
+          samples::FrontalFaceCascadePath(), Resized(photo, DetectionSize(photo, target)),
+          SmallestWindow(), 1.1, kNeighbours);
+      std::printf("%s at %d: ours", path.c_str(), target);
+      for (const Box& b : ours) std::printf(" (%g %g %g %g)", b.x1, b.y1, b.x2, b.y2);
+      std::printf(", theirs");
+      for (const Box& b : theirs) std::printf(" (%g %g %g %g)", b.x1, b.y1, b.x2, b.y2);
+      std::printf("\n");
+      for (const Box& face : theirs) {
+        float best = 0;
+        for (const Box& box : ours)
+          best = std::max(best, test_support::IntersectionOverUnion(face, box));
+        EXPECT_GE(best, 0.5f) << path << " at " << target;
+        ++faces;
+      }
+    }
+  }
+  EXPECT_GE(faces, 4);
+}
+
+TEST(CascadeModules, FindNoFaceOnPhotosWithoutPeople) {
+  for (const std::string& path : test_support::PhotosWithoutPeople()) {
+    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
+    ASSERT_GT(photo.width, 0) << path;
+    const int own = std::min(kEditorLimit, std::max(photo.width, photo.height));
+    for (const int target : {own, kCollageSizes[0], kCollageSizes[1]}) {
+      EXPECT_TRUE(ModuleFaces(photo, target, 45).empty()) << path << " at " << target;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pictor
