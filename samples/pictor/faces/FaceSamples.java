@@ -2,11 +2,14 @@ package samples.pictor.faces;
 
 import android.graphics.Bitmap;
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.stream.Stream;
 
 /** The generated photos with drawn faces, and where their faces are. */
 public final class FaceSamples {
@@ -17,6 +20,34 @@ public final class FaceSamples {
 
   /** 480 x 120, one face at the right end. */
   public static final Path WIDE_FACE = FOLDER.resolve("wide_face.pgm");
+
+  /** The assets, whose face modules find real faces. */
+  public static final Path ASSETS = FOLDER.resolve("assets");
+
+  /** The hand-made face modules that find the drawn faces, under the names that the assets use. */
+  public static final Path DRAWN_FACE_MODULES = FOLDER.resolve("drawn_faces");
+
+  /** A copy of the assets, in a new temporary folder, whose face modules find the drawn faces. */
+  public static Path drawnFaceAssets() {
+    try {
+      Path copy = Files.createTempDirectory("drawn_face_assets");
+      for (Path from : List.of(ASSETS, DRAWN_FACE_MODULES)) {
+        try (Stream<Path> files = Files.walk(from)) {
+          for (Path file : (Iterable<Path>) files::iterator) {
+            Path to = copy.resolve(from.relativize(file).toString());
+            if (Files.isDirectory(file)) {
+              Files.createDirectories(to);
+            } else {
+              Files.copy(file, to, StandardCopyOption.REPLACE_EXISTING);
+            }
+          }
+        }
+      }
+      return copy;
+    } catch (IOException e) {
+      throw new UncheckedIOException(e);
+    }
+  }
 
   /** A drawn face: its 24 x 24 model window, enlarged by the scale, has its corner at (x, y). */
   public record Face(float x, float y, float scale) {
@@ -44,7 +75,7 @@ public final class FaceSamples {
     List<Face> faces = new ArrayList<>();
     List<Integer> numbers = new ArrayList<>();
     int at = 0;
-    while (numbers.size() < 3) {  // width, height and the largest value
+    while (numbers.size() < 3) { // width, height and the largest value
       int end = at;
       while (bytes[end] != '\n') end++;
       String line = new String(bytes, at, end - at, StandardCharsets.US_ASCII);

@@ -13,6 +13,7 @@ import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayInputStream;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import javax.imageio.ImageIO;
@@ -25,9 +26,10 @@ import samples.pictor.faces.FaceSamples.Photo;
 import support.HostLog;
 import support.Wire;
 
-/** The sample face module of the assets finds the drawn faces for the editor and the collage. */
+/** The hand-made face module finds the drawn faces for the editor and the collage. */
 class FaceTest {
-  private final Context context = EditorSamples.context(EditorSamples.ASSETS);
+  private static final Path ASSETS = FaceSamples.drawnFaceAssets();
+  private final Context context = EditorSamples.context(ASSETS);
   private final HostLog log = new HostLog();
   private final List<NativeRenderer> editors = new ArrayList<>();
 
@@ -55,10 +57,8 @@ class FaceTest {
     for (Wire face : faceData.all(4)) {
       Wire box = face.get(2);
       boxes.add(
-          new int[] {
-            (int) (box.get(1).number(1) * scaleX), (int) (box.get(1).number(2) * scaleY),
-            (int) (box.get(2).number(1) * scaleX), (int) (box.get(2).number(2) * scaleY)
-          });
+          new int[] {(int) (box.get(1).number(1) * scaleX), (int) (box.get(1).number(2) * scaleY),
+              (int) (box.get(2).number(1) * scaleX), (int) (box.get(2).number(2) * scaleY)});
     }
     return boxes;
   }
@@ -71,12 +71,9 @@ class FaceTest {
     for (Face face : photo.faces()) {
       // Each drawn face has a box centred on it, within a quarter of its size.
       float tolerance = face.size() / 4;
-      assertTrue(
-          boxes.stream()
-              .anyMatch(
-                  box ->
-                      Math.abs((box[0] + box[2]) / 2.0 - face.centerX()) < tolerance
-                          && Math.abs((box[1] + box[3]) / 2.0 - face.centerY()) < tolerance),
+      assertTrue(boxes.stream().anyMatch(box
+                     -> Math.abs((box[0] + box[2]) / 2.0 - face.centerX()) < tolerance
+                         && Math.abs((box[1] + box[3]) / 2.0 - face.centerY()) < tolerance),
           "face at " + face);
     }
 
@@ -119,14 +116,8 @@ class FaceTest {
     Photo wide = FaceSamples.read(FaceSamples.WIDE_FACE);
     Bitmap plain = Bitmap.createBitmap(200, 200, Bitmap.Config.ARGB_8888);
     plain.eraseColor(0xFF5A5A5A);
-    byte[] jpeg =
-        MixNativeCore.createCollage(
-            null,
-            new Bitmap[] {wide.bitmap(), plain},
-            new AssetManager(EditorSamples.ASSETS),
-            2,
-            400,
-            200);
+    byte[] jpeg = MixNativeCore.createCollage(
+        null, new Bitmap[] {wide.bitmap(), plain}, new AssetManager(ASSETS), 2, 400, 200);
     assertNotNull(jpeg);
     BufferedImage collage = ImageIO.read(new ByteArrayInputStream(jpeg));
     // The drawn eyes and mouth are the only dark pixels: the face's end of the wide picture was
