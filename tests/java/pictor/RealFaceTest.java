@@ -100,7 +100,7 @@ class RealFaceTest {
 
   @Test
   void aCollageOfRealPhotosKeepsTheFoundFaceWholeInItsCell() throws Exception {
-    // Side by side, each photo gets a square half of the canvas.
+    // One above the other, each photo gets a band of half the canvas.
     byte[] jpeg = MixNativeCore.createCollage(null,
         new Bitmap[] {read(ImageIO.read(CAT)), read(ImageIO.read(PORTRAIT))},
         new AssetManager(FaceSamples.ASSETS), 4, 1000, 500);
@@ -110,7 +110,7 @@ class RealFaceTest {
     List<double[]> boxes = storedFaces(openNew(collage), collage);
     assertEquals(1, boxes.size());
     double[] box = boxes.get(0);
-    double half = collage.getWidth() / 2.0;
-    assertTrue(box[2] <= half || box[0] >= half, "face from " + box[0] + " to " + box[2]);
+    double half = collage.getHeight() / 2.0;
+    assertTrue(box[3] <= half || box[1] >= half, "face from " + box[1] + " to " + box[3]);
   }
 }
