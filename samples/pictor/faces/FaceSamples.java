@@ -75,7 +75,7 @@ public final class FaceSamples {
     List<Face> faces = new ArrayList<>();
     List<Integer> numbers = new ArrayList<>();
     int at = 0;
-    while (numbers.size() < 3) { // width, height and the largest value
+    while (numbers.size() < 3) {  // width, height and the largest value
       int end = at;
       while (bytes[end] != '\n') end++;
       String line = new String(bytes, at, end - at, StandardCharsets.US_ASCII);

@@ -23,8 +23,8 @@ import samples.pictor.editor.EditorSamples;
 import samples.pictor.faces.FaceSamples;
 import samples.pictor.faces.FaceSamples.Face;
 import samples.pictor.faces.FaceSamples.Photo;
+import support.EditListFaces;
 import support.HostLog;
-import support.Wire;
 
 /** The hand-made face module finds the drawn faces for the editor and the collage. */
 class FaceTest {
@@ -48,32 +48,24 @@ class FaceTest {
     return editor;
   }
 
-  /** The face boxes that the edit list stores, at the size of the photo. */
-  private static List<int[]> storedFaces(NativeRenderer editor, Bitmap photo) {
-    Wire faceData = Wire.of(editor.getEditListBytes()).get(5).get(1);
-    double scaleX = (double) photo.getWidth() / faceData.number(2);
-    double scaleY = (double) photo.getHeight() / faceData.number(3);
-    List<int[]> boxes = new ArrayList<>();
-    for (Wire face : faceData.all(4)) {
-      Wire box = face.get(2);
-      boxes.add(
-          new int[] {(int) (box.get(1).number(1) * scaleX), (int) (box.get(1).number(2) * scaleY),
-              (int) (box.get(2).number(1) * scaleX), (int) (box.get(2).number(2) * scaleY)});
-    }
-    return boxes;
+  private static List<double[]> storedFaces(NativeRenderer editor, Bitmap photo) {
+    return EditListFaces.boxes(editor.getEditListBytes(), photo);
   }
 
   @Test
   void theEditorStoresTheFacesThatItFindsInItsEditList() throws Exception {
     Photo photo = FaceSamples.read(FaceSamples.FACES);
-    List<int[]> boxes = storedFaces(open(photo.bitmap(), new byte[0]), photo.bitmap());
+    List<double[]> boxes = storedFaces(open(photo.bitmap(), new byte[0]), photo.bitmap());
     assertEquals(photo.faces().size(), boxes.size());
     for (Face face : photo.faces()) {
       // Each drawn face has a box centred on it, within a quarter of its size.
       float tolerance = face.size() / 4;
-      assertTrue(boxes.stream().anyMatch(box
-                     -> Math.abs((box[0] + box[2]) / 2.0 - face.centerX()) < tolerance
-                         && Math.abs((box[1] + box[3]) / 2.0 - face.centerY()) < tolerance),
+      assertTrue(
+          boxes.stream()
+              .anyMatch(
+                  box ->
+                      Math.abs((box[0] + box[2]) / 2.0 - face.centerX()) < tolerance
+                          && Math.abs((box[1] + box[3]) / 2.0 - face.centerY()) < tolerance),
           "face at " + face);
     }
 
@@ -116,8 +108,14 @@ class FaceTest {
     Photo wide = FaceSamples.read(FaceSamples.WIDE_FACE);
     Bitmap plain = Bitmap.createBitmap(200, 200, Bitmap.Config.ARGB_8888);
     plain.eraseColor(0xFF5A5A5A);
-    byte[] jpeg = MixNativeCore.createCollage(
-        null, new Bitmap[] {wide.bitmap(), plain}, new AssetManager(ASSETS), 2, 400, 200);
+    byte[] jpeg =
+        MixNativeCore.createCollage(
+            null,
+            new Bitmap[] {wide.bitmap(), plain},
+            new AssetManager(ASSETS),
+            2,
+            400,
+            200);
     assertNotNull(jpeg);
     BufferedImage collage = ImageIO.read(new ByteArrayInputStream(jpeg));
     // The drawn eyes and mouth are the only dark pixels: the face's end of the wide picture was

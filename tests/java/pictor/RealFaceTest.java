@@ -20,7 +20,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 import samples.pictor.editor.EditorSamples;
 import samples.pictor.faces.FaceSamples;
-import support.Wire;
+import support.EditListFaces;
 
 /** The face modules of the assets find real faces for the editor and the collage. */
 class RealFaceTest {
@@ -63,18 +63,8 @@ class RealFaceTest {
     return editor;
   }
 
-  /** The face boxes of the edit list, x1, y1, x2, y2 at the size of the photo. */
   private static List<double[]> storedFaces(NativeRenderer editor, Bitmap photo) {
-    Wire faceData = Wire.of(editor.getEditListBytes()).get(5).get(1);
-    double scaleX = (double) photo.getWidth() / faceData.number(2);
-    double scaleY = (double) photo.getHeight() / faceData.number(3);
-    List<double[]> boxes = new ArrayList<>();
-    for (Wire face : faceData.all(4)) {
-      Wire box = face.get(2);
-      boxes.add(new double[] {box.get(1).number(1) * scaleX, box.get(1).number(2) * scaleY,
-          box.get(2).number(1) * scaleX, box.get(2).number(2) * scaleY});
-    }
-    return boxes;
+    return EditListFaces.boxes(editor.getEditListBytes(), photo);
   }
 
   private static double intersectionOverUnion(double[] a, double[] b) {
