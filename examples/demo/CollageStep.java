@@ -11,7 +11,8 @@ import samples.pictor.faces.FaceSamples;
 
 /**
  * Lays the sample photos out as a collage whose crops keep their faces in view, and saves it as a
- * JPEG file. The sample face module finds only the drawn faces of the generated photos.
+ * JPEG file. It finds the drawn faces of the generated photos with the hand-made face module, since
+ * the assets' modules look for real faces.
  */
 final class CollageStep {
   private static final int WIDTH = 1200;
@@ -24,9 +25,8 @@ final class CollageStep {
       FaceSamples.read(FaceSamples.WIDE_FACE).bitmap(),
       BitmapFiles.read(EditorSamples.PHOTO)
     };
-    byte[] jpeg =
-        MixNativeCore.createCollage(
-            null, pictures, new AssetManager(EditorSamples.ASSETS), THREADS, WIDTH, HEIGHT);
+    AssetManager assets = new AssetManager(FaceSamples.drawnFaceAssets());
+    byte[] jpeg = MixNativeCore.createCollage(null, pictures, assets, THREADS, WIDTH, HEIGHT);
     if (jpeg == null) {
       throw new Demo.StepFailed("The collage failed; its log says why");
     }
