@@ -89,6 +89,22 @@ class RealFaceTest {
   }
 
   @Test
+  void aNewPortraitUpsideDownIsTurnedUpright() throws Exception {
+    BufferedImage portrait = ImageIO.read(PORTRAIT);
+    int width = portrait.getWidth();
+    int height = portrait.getHeight();
+    BufferedImage upsideDown = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        upsideDown.setRGB(width - 1 - x, height - 1 - y, portrait.getRGB(x, y));
+      }
+    }
+    NativeRenderer editor = openNew(read(upsideDown));
+    assertEquals(
+        Math.PI, editor.getCropAndRotateAutoParams(new PipelineParams()).rotateAngle, 1e-5);
+  }
+
+  @Test
   void aCollageOfRealPhotosKeepsTheFoundFaceWholeInItsCell() throws Exception {
     // One above the other, each photo gets a band of half the canvas.
     byte[] jpeg = MixNativeCore.createCollage(null,

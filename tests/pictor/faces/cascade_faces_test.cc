@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -246,6 +247,54 @@ TEST(CascadeModules, FindNoFaceOnPhotosWithoutPeople) {
       if (roll == kEditorRoll && path.find("building.jpg") != std::string::npos) continue;
       EXPECT_TRUE(ModuleFaces(photo, target, roll).empty()) << path << " at " << target;
     }
+  }
+}
+
+// The roll of the faces of a photo as the finder reports them.
+std::vector<float> Rolls(const FaceModuleData& modules, const RgbPhoto& photo, float roll) {
+  FaceDetectorSettings settings;
+  settings.roll = roll;
+  EditListFaceData face_data;
+  const buffer_t buffer = MakeBufferT(const_cast<uint8_t*>(photo.rgb.data()),
+                                      {photo.width, photo.height, 3}, {2, 0, 1});
+  EXPECT_TRUE(
+      FillInFaceData(modules, buffer, std::max(photo.width, photo.height), settings, &face_data));
+  std::vector<float> rolls;
+  for (const CompactFaceParams& face : face_data.compact_faces())
+    rolls.push_back(face.roll_angle());
+  return rolls;
+}
+
+// The detector scans its feature turned by quarter turns; the finder's other road turns the picture
+// by each roll step instead. Both must report the same roll for a turned portrait.
+TEST(CascadeModules, FindATurnedPortraitWithTheRollThatTurningThePictureFinds) {
+  const RgbPhoto portrait = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
+  ASSERT_GT(portrait.width, 0);
+  std::string upright = samples::CascadeFaceFinderText(Cascade());
+  const std::string collection = "ebs_ObjectRef to ebs_ObjectArr size = 1\nebs_ObjectRef to ";
+  upright.replace(upright.find(collection), collection.size(), "ebs_ObjectRef to ");
+  FaceModuleData turning;
+  turning.finder.assign(upright.begin(), upright.end());
+
+  const struct {
+    cv::RotateFlags turn;
+    float roll;  // degrees, modulo 360
+  } cases[] = {
+      {cv::ROTATE_90_CLOCKWISE, 90}, {cv::ROTATE_180, 180}, {cv::ROTATE_90_COUNTERCLOCKWISE, 270}};
+  const auto turns = [](float roll) { return static_cast<int>(std::lround(roll + 360)) % 360; };
+  for (const auto& c : cases) {
+    const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
+                      const_cast<uint8_t*>(portrait.rgb.data()));
+    cv::Mat turned_mat;
+    cv::rotate(rgb, turned_mat, c.turn);
+    RgbPhoto turned{turned_mat.cols, turned_mat.rows, {}};
+    turned.rgb.assign(turned_mat.data, turned_mat.data + turned_mat.total() * 3);
+    const std::vector<float> ours = Rolls(Modules(), turned, kEditorRoll);
+    ASSERT_EQ(ours.size(), 1u) << c.roll;
+    EXPECT_EQ(turns(ours[0]), c.roll);
+    const std::vector<float> theirs = Rolls(turning, turned, kEditorRoll);
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(turns(theirs[0]), c.roll);
   }
 }
 
