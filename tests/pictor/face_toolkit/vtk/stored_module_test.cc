@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/epi/module.h"
 #include "pictor/face_toolkit/vtk/module.h"
 #include "samples/pictor/faces/face_samples.h"
+#include "tests/pictor/face_toolkit/vtk/vtk_error_of.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -69,7 +70,7 @@ TEST(StoredModule, WritesTheStoredFinderAgainInBothForms) {
   const std::string binary = FromHex(kStoredFinder);
   for (const std::string* stored : {&text, &binary}) {
     vtk_GeneralModule finder;
-    finder.read(stored->data(), stored->size());
+    ASSERT_EQ(VtkErrorOf([&] { finder.read(stored->data(), stored->size()); }), "no error");
     EXPECT_EQ(WithoutTrailingBlanks(test_support::TextOf(finder.module())), text);
     EXPECT_EQ(ToHex(test_support::BinaryOf(finder.module())), kStoredFinder);
   }
