@@ -119,7 +119,17 @@ class EditorRefusalsTest extends EditorTestBase {
                   p.cropTop = -0.8f;
                   p.cropBottom = -0.2f;
                 })),
-        Arguments.of("is more than an eighth of a turn", set(p -> p.straightenAngle = -0.9f)));
+        Arguments.of("is more than an eighth of a turn", set(p -> p.straightenAngle = -0.9f)),
+        Arguments.of(
+            "lightStrength 1.5 lies outside -1 to 1", set(p -> p.lightStrength = 1.5f)),
+        Arguments.of("popStrength -0.2 lies outside 0 to 1", set(p -> p.popStrength = -0.2f)),
+        Arguments.of(
+            "vignetteStrength 0.3 lies outside -1 to 0", set(p -> p.vignetteStrength = 0.3f)),
+        Arguments.of(
+            "vignetteCenterY 1.2 lies outside 0 to 1", set(p -> p.vignetteCenterY = 1.2f)),
+        Arguments.of("lookIntensity 2 lies outside 0 to 1", set(p -> p.lookIntensity = 2)),
+        Arguments.of("exposure -2.5 lies outside -2 to 2", set(p -> p.exposure = -2.5f)),
+        Arguments.of("-3 is no look", set(p -> p.look = -3)));
   }
 
   private static Consumer<PipelineParams> set(Consumer<PipelineParams> change) {

@@ -47,7 +47,7 @@ class EditorTest extends EditorTestBase {
   @Test
   void everyFieldOfTheParametersCrossesBothWays() throws IllegalAccessException {
     // Distinct values that an edit may hold: the crop's sides come in the order left, top, right,
-    // bottom, and the straighten angle stays within an eighth of a turn.
+    // bottom, the straighten angle stays within an eighth of a turn, and the vignette darkens.
     PipelineParams params = new PipelineParams();
     int value = 1;
     for (Field field : PipelineParams.class.getFields()) {
@@ -58,7 +58,7 @@ class EditorTest extends EditorTestBase {
       } else if (type == int.class) {
         field.setInt(params, value);
       } else {
-        field.setFloat(params, value / 100f);
+        field.setFloat(params, (field.getName().equals("vignetteStrength") ? -value : value) / 100f);
       }
     }
     NativeRenderer editor = newEditor();

@@ -103,6 +103,36 @@ TEST(EditListValidatorTest, ClassifiesLists) {
   }
 }
 
+// The natives refuse a record outside these ranges because the list saved from it would be refused.
+TEST(EditListValidatorTest, StoredSliderRangesAreThoseOfSavedLists) {
+  const auto saved = [](const PipelineParams& current, bool second_generation) {
+    EditList list;
+    if (second_generation) {
+      ConvertPipelineParamsToConsumerEditingV2Protos(current, 400, 300, &list);
+    } else {
+      ConvertPipelineParamsToEditList({}, current, 400, 300, /*skip_noop_filters=*/true, &list);
+    }
+    return ValidateEditList(list);
+  };
+  const auto with = [](const StoredSliderRange& range, float value) {
+    PipelineParams params;
+    params.look = 1;  // The look intensity is stored with a look.
+    params.*range.slider = value;
+    return params;
+  };
+  for (const StoredSliderRange& range : StoredSliderRanges()) {
+    SCOPED_TRACE(&range - StoredSliderRanges().data());
+    for (const float value : {range.min, range.max}) {
+      EXPECT_NE(saved(with(range, value), false), EditListClass::kInvalid) << value;
+      EXPECT_NE(saved(with(range, value), true), EditListClass::kInvalid) << value;
+    }
+    // The second generation stores every one of them.
+    for (const float value : {range.min - 0.01f, range.max + 0.01f}) {
+      EXPECT_EQ(saved(with(range, value), true), EditListClass::kInvalid) << value;
+    }
+  }
+}
+
 TEST(EditListConversionTest, ReadsTheUsersSlotIntoTheCurrentValues) {
   FilterParams light = UserStrength(light_filter_params, 0.3f);
   light.MutableExtension(light_filter_params)->mutable_auto_params()->set_strength(0.2f);

@@ -26,6 +26,9 @@ using Validator = Verdict (*)(const FilterParams& entry, int position);
 
 Verdict VerdictOf(bool valid) { return valid ? kValid : kInvalid; }
 
+// The second generation's advanced sliders, such as exposure, lie between minus and plus this.
+constexpr float kAdvancedSliderLimit = 2;
+
 // NaN lies in no range.
 template <typename T>
 bool InRange(T value, T min, T max) {
@@ -134,7 +137,7 @@ Verdict ConsumerEditingV2Validator(const FilterParams& entry) {
   };
   return VerdictOf(
       within(-1, 1, {p.light_strength(), p.color_strength()}) &&
-      within(-2, 2,
+      within(-kAdvancedSliderLimit, kAdvancedSliderLimit,
              {p.exposure(), p.contrast(), p.highlights(), p.shadows(), p.black_point(), p.float_7(),
               p.saturation(), p.temperature(), p.tint(), p.saturation_skin_tone(),
               p.saturation_deep_blue(), p.float_15(), p.float_16()}) &&
@@ -187,6 +190,36 @@ EditListClass ClassifyFirstGeneration(const EditList& list) {
 }
 
 }  // namespace
+
+const std::vector<StoredSliderRange>& StoredSliderRanges() {
+  static const auto* const ranges = [] {
+    const auto strength = [](float PipelineParams::*slider, const auto& ranges) {
+      return StoredSliderRange{slider, ranges.min_strength(), ranges.max_strength()};
+    };
+    const auto& vignette = VignetteFilterInternalParamsRanges::default_instance();
+    auto* all = new std::vector<StoredSliderRange>{
+        strength(&PipelineParams::lightStrength,
+                 LightFilterInternalParamsRanges::default_instance()),
+        strength(&PipelineParams::colorStrength,
+                 ColorFilterInternalParamsRanges::default_instance()),
+        strength(&PipelineParams::popStrength, PopFilterInternalParamsRanges::default_instance()),
+        strength(&PipelineParams::vignetteStrength, vignette),
+        {&PipelineParams::vignetteCenterX, vignette.min_center_x(), vignette.max_center_x()},
+        {&PipelineParams::vignetteCenterY, vignette.min_center_y(), vignette.max_center_y()},
+        strength(&PipelineParams::lookIntensity, Look3DLutFilterParamsRanges::default_instance()),
+    };
+    // The advanced sliders that the second generation stores.
+    for (float PipelineParams::*slider :
+         {&PipelineParams::exposure, &PipelineParams::contrast, &PipelineParams::highlights,
+          &PipelineParams::shadows, &PipelineParams::blackPoint, &PipelineParams::saturation,
+          &PipelineParams::temperature, &PipelineParams::tint, &PipelineParams::saturationSkinTone,
+          &PipelineParams::saturationDeepBlue}) {
+      all->push_back({slider, -kAdvancedSliderLimit, kAdvancedSliderLimit});
+    }
+    return all;
+  }();
+  return *ranges;
+}
 
 EditListClass ValidateEditList(const EditList& list) {
   const int count = list.filters_size();

@@ -1,6 +1,9 @@
 // Judges whether the editor can reproduce an edit list that the application hands it.
 #pragma once
 
+#include <vector>
+
+#include "pictor/editor/pipeline_params.h"
 #include "pictor/schemas/edit_list.pb.h"
 
 namespace kelvra_editing_mobile {
@@ -15,5 +18,17 @@ enum class EditListClass {
 
 // Logs which parameter or tag made the list invalid.
 EditListClass ValidateEditList(const kelvra_editing_filters::EditList& list);
+
+// The range within which an edit list keeps a slider of the photo's edits. A list that holds a
+// value outside it, or one that is not a number, is invalid.
+struct StoredSliderRange {
+  float PipelineParams::*slider;
+  float min;
+  float max;
+};
+
+// Every slider that a list of either generation stores, with its range. The look, an index, must
+// not be negative.
+const std::vector<StoredSliderRange>& StoredSliderRanges();
 
 }  // namespace kelvra_editing_mobile

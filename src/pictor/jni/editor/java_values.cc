@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "base/logging.h"
+#include "pictor/editor/edit_list/edit_list_validator.h"
 #include "pictor/image/android_bitmap.h"
 #include "pictor/jni/editor/java_class.h"
 
@@ -89,6 +90,35 @@ const char* FirstNonFiniteField(const PipelineParams& params) {
   return invalid;
 }
 
+// The Java name of a float of the record.
+const char* JavaNameOf(float PipelineParams::*slider) {
+  PipelineParams params;
+  const char* found = "a slider";
+  ForEachJavaField(params, [&](const char* name, const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, float>) {
+      if (&value == &(params.*slider)) found = name;
+    }
+  });
+  return found;
+}
+
+// A value outside the range of its slider would be saved into a list that the editor refuses to
+// open again, and every edit of the photo would be lost with it.
+bool CheckSliderRanges(const PipelineParams& params, const char* operation) {
+  for (const StoredSliderRange& range : StoredSliderRanges()) {
+    const float value = params.*range.slider;
+    if (range.min <= value && value <= range.max) continue;
+    LOG(ERROR) << operation << ": " << JavaNameOf(range.slider) << " " << value << " lies outside "
+               << range.min << " to " << range.max << ", which an edit list holds.";
+    return false;
+  }
+  if (params.look < 0) {
+    LOG(ERROR) << operation << ": " << params.look << " is no look.";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AllFinite(const PipelineParams& params) { return FirstNonFiniteField(params) == nullptr; }
@@ -125,7 +155,7 @@ bool CheckStorable(const PipelineParams& params, const char* operation) {
                << " is more than an eighth of a turn.";
     return false;
   }
-  return true;
+  return CheckSliderRanges(params, operation);
 }
 
 PipelineParams ReadPipelineParams(JNIEnv* env, jobject object) {

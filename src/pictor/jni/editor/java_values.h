@@ -24,7 +24,8 @@ bool CheckFinite(const PipelineParams& params, const char* operation);
 bool CheckFinite(std::initializer_list<float> values, const char* operation);
 
 // The record may become the photo's edits: it is finite, its crop is not inverted and shows some of
-// the photo, and its straighten angle is at most an eighth of a turn, as a saved edit list needs.
+// the photo, its straighten angle is at most an eighth of a turn, and its sliders lie within the
+// ranges that a saved edit list holds.
 bool CheckStorable(const PipelineParams& params, const char* operation);
 
 // Each returns a new local reference.

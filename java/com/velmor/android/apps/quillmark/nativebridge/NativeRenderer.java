@@ -62,7 +62,10 @@ public final class NativeRenderer {
   /** Thumbnails of {@code size} pixels a side, 16 at least and 800 at most. */
   public native Look[] getLooks(int size);
 
-  /** Makes the parameters current and renders them. Finalizing saves memory, and ends the edit. */
+  /**
+   * Makes the parameters current and renders them, or returns null for what setPipelineParams
+   * refuses. Finalizing saves memory, and ends the edit.
+   */
   public native Bitmap computeResultImage(PipelineParams params, boolean finalize);
 
   /** The current edits, to be stored with the photo. Ask before finalizing. */
@@ -91,8 +94,10 @@ public final class NativeRenderer {
 
   /**
    * Makes the parameters current, for the photo and for the preview. Refuses, keeping the current
-   * ones, a value that is not a number, an inverted crop or one that shows nothing of the photo,
-   * and a straighten angle beyond an eighth of a turn.
+   * ones, a value that is not a number, an inverted crop or one that shows nothing of the photo, a
+   * straighten angle beyond an eighth of a turn, a negative look, and a slider outside the range
+   * that a saved edit list holds (light and colour -1 to 1, pop 0 to 1, vignette -1 to 0 with its
+   * centre within the photo, look intensity 0 to 1, the advanced values -2 to 2).
    */
   public native boolean setPipelineParams(PipelineParams params);
 
