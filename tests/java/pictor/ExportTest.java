@@ -47,9 +47,11 @@ class ExportTest {
 
   @Test
   void bitmapsThatCannotBeEncodedAreRefused() {
+    HostLog log = new HostLog();
     Bitmap wrongFormat = Bitmap.createBitmap(4, 4, Bitmap.Config.RGB_565);
     Bitmap tooWide = solid(65536, 1, ORANGE);
     assertNull(BitmapUtil.nativeCompress(wrongFormat, 90));
+    assertTrue(log.contains("nativeCompress: the bitmap is in format 4, not RGBA_8888."));
     assertEquals(0, BitmapUtil.nativeCompress(tooWide, 90).length);
     assertThrows(IllegalArgumentException.class, () -> BitmapUtil.nativeCompress(null, 90));
     for (Bitmap bitmap : new Bitmap[] {wrongFormat, tooWide, null}) {
@@ -99,10 +101,16 @@ class ExportTest {
     }
     assertTrue(log.contains("Face detection failed"));
 
-    for (int[] size : new int[][] {{70_000, 100}, {100, 0}, {-1, 100}}) {
+    // Sides that a JPEG holds may still ask for more canvas than a device has: 65500 x 65500 is
+    // 17 GB. Each is refused before the pictures are read.
+    int[][] sizes = {{70_000, 100}, {100, 0}, {-1, 100}, {65_500, 65_500}, {8193, 8192}};
+    for (int[] size : sizes) {
       assertNull(MixNativeCore.createCollage(null, readable, assets, 2, size[0], size[1]));
       assertTrue(log.contains("A collage of " + size[0] + " x " + size[1] + " pixels cannot"));
     }
+    // The largest canvas gets as far as looking for faces.
+    assertNull(MixNativeCore.createCollage(null, readable, assets, 2, 65_500, 1024));
+    assertFalse(log.contains("A collage of 65500 x 1024 pixels"));
   }
 
   private static Bitmap solid(int width, int height, int colour) {

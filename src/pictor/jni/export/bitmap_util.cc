@@ -33,11 +33,12 @@ Java_com_velmor_android_apps_kelvra_bitmaputil_BitmapUtil_nativeCompress(JNIEnv*
                                                                          jint quality) {
   AndroidBitmapInfo info;
   void* pixels;
-  if (!Succeeded(env, AndroidBitmap_getInfo(env, bitmap, &info)) ||
-      info.format != ANDROID_BITMAP_FORMAT_RGBA_8888 ||
-      !Succeeded(env, AndroidBitmap_lockPixels(env, bitmap, &pixels))) {
+  if (!Succeeded(env, AndroidBitmap_getInfo(env, bitmap, &info))) return nullptr;
+  if (info.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+    LOG(ERROR) << "nativeCompress: the bitmap is in format " << info.format << ", not RGBA_8888.";
     return nullptr;
   }
+  if (!Succeeded(env, AndroidBitmap_lockPixels(env, bitmap, &pixels))) return nullptr;
   const jpeg::RgbaImage image = {static_cast<const uint8_t*>(pixels), static_cast<int>(info.width),
                                  static_cast<int>(info.height), static_cast<int>(info.stride)};
   const std::string file = jni::Guarded(env, [&] {

@@ -2,6 +2,7 @@
 
 #include <android/asset_manager_jni.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "base/logging.h"
@@ -17,6 +18,11 @@ namespace kelvra_editing_collage {
 namespace {
 
 constexpr char kFaceModelAsset[] = "face_detection/DIRurez_505_frontalonly.emd";
+
+// The canvas holds four bytes a pixel, so this is 256 MiB: as much as a 32-bit process can hope to
+// find in one block beside the pictures and the JPEG that is written from it. Sides up to the JPEG
+// limit are still allowed for long, narrow collages.
+constexpr int64_t kMaxCanvasPixels = int64_t{8192} * 8192;
 
 // A device with few cores looks for faces in smaller copies.
 int DetectionSize(int thread_count) { return thread_count <= 2 ? 500 : 800; }
@@ -62,6 +68,11 @@ jbyteArray NewCollage(JNIEnv* env, jobjectArray bitmaps, jobject assets, int thr
   // A canvas that no JPEG can hold would only be drawn to be thrown away.
   if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) {
     LOG(ERROR) << "A collage of " << width << " x " << height << " pixels cannot be written.";
+    return nullptr;
+  }
+  if (int64_t{width} * height > kMaxCanvasPixels) {
+    LOG(ERROR) << "A collage of " << width << " x " << height << " pixels cannot be drawn: at most "
+               << kMaxCanvasPixels << " pixels are.";
     return nullptr;
   }
   const std::string* model = FaceModel(env, assets);

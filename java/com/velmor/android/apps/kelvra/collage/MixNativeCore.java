@@ -10,7 +10,10 @@ public final class MixNativeCore {
   /** The longer side that the pictures need for a collage of that size. */
   public static native int computeMaxSizeForInput(int pictureCount, int size);
 
-  /** The collage as a JPEG file, or null. The assets hold the face model. */
+  /**
+   * The collage as a JPEG file, or null. The assets hold the face model. Sides run up to 65500
+   * pixels, and a collage holds at most as many pixels as 8192 x 8192.
+   */
   public static native byte[] createCollage(
       Object unused,
       Bitmap[] bitmaps,
