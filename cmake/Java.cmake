@@ -35,12 +35,14 @@ foreach(file IN LISTS java_tests)
   string(REPLACE "/" "." class ${class})
   cmake_path(GET file PARENT_PATH folder)
   string(REPLACE "/" ";" labels "java/${folder}")
-  # The soak tests watch the resident memory of the natives, so the heap is resident from the start.
-  set(heap "")
+  # The soak tests watch the resident memory of the natives, so the heap is resident from the start,
+  # and the interpreter runs the Java code: the compiler's own memory grows for as long as it is
+  # still compiling the cycles, which on a busy machine lasts thousands of them.
+  set(soak "")
   if(folder STREQUAL "soak")
-    set(heap -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
+    set(soak -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
   endif()
-  add_test(NAME ${class} COMMAND ${java} ${heap} -cp ${java_dir}/classes:${junit_path}
+  add_test(NAME ${class} COMMAND ${java} ${soak} -cp ${java_dir}/classes:${junit_path}
     org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors
     --fail-if-no-tests --select-class ${class})
   set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600

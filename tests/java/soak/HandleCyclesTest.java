@@ -31,7 +31,8 @@ import support.Wire;
 
 /**
  * Every class that holds a native handle, created, used and released 10,000 times: the process
- * keeps the memory that it had. The heap is resident from the start, so what grows is native.
+ * keeps the memory that it had. The heap is resident from the start and no Java code is compiled,
+ * so what grows is native.
  */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class HandleCyclesTest {
@@ -50,7 +51,7 @@ class HandleCyclesTest {
   /**
    * Runs the cycles in windows of a tenth, the first of which fills caches and pools, and checks
    * the growth of a typical window: a leak grows every window alike, while the virtual machine's
-   * own allocations (compiled code, threads that end) move one window or another.
+   * own allocations (such as for threads that end) move one window or another.
    */
   private static void assertFlat(String name, Runnable cycle) {
     int windows = 10;
