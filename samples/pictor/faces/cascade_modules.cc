@@ -25,8 +25,9 @@ constexpr float kStageTolerance = 1e-5f;
 // No check after a stump inside a stage.
 constexpr float kNoCheck = -1e30f;
 
-// The eyes of the trained window, as the eye cascade of the same package finds them in the faces
-// that the face cascade finds, in window widths and heights.
+// The eyes of the trained window, in window widths and heights: where the eye cascade of the same
+// package finds them in the frontal portrait of the face tests (at 0.26 and 0.73 of the width, 0.37
+// of the height), made symmetric.
 constexpr float kEyeX = 0.275f;
 constexpr float kEyeY = 0.375f;
 

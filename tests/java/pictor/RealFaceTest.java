@@ -24,16 +24,17 @@ import support.EditListFaces;
 
 /** The face modules of the assets find real faces for the editor and the collage. */
 class RealFaceTest {
-  /** A portrait from the imaging package of packages.txt. */
-  private static final File PORTRAIT =
-      new File("/usr/lib/python3/dist-packages/skimage/data/astronaut.png");
+  /** The photos of the imaging package of packages.txt. */
+  private static final File IMAGING_PHOTOS = new File("/usr/lib/python3/dist-packages/skimage/data");
+
+  /** A portrait. */
+  private static final File PORTRAIT = new File(IMAGING_PHOTOS, "astronaut.png");
 
   /** Where the trained cascade's own detector finds the portrait's face: x, y and size. */
   private static final int[] PORTRAIT_FACE = {176, 66, 97};
 
   /** A photo of a cat, and no person. */
-  private static final File CAT =
-      new File("/usr/lib/python3/dist-packages/skimage/data/chelsea.png");
+  private static final File CAT = new File(IMAGING_PHOTOS, "chelsea.png");
 
   private final Context context = EditorSamples.context(FaceSamples.ASSETS);
   private final List<NativeRenderer> editors = new ArrayList<>();
@@ -86,6 +87,17 @@ class RealFaceTest {
     assertTrue(boxes.stream().anyMatch(box -> intersectionOverUnion(box, face) >= 0.5),
         boxes.size() + " faces, none on the portrait's");
     assertEquals(0, editor.getCropAndRotateAutoParams(new PipelineParams()).rotateAngle);
+  }
+
+  @Test
+  void newPhotosWithoutPeopleGetNoFacesAndAreNotTurned() throws Exception {
+    // PNG files: the JDK's JPEG reader upsets the JNI checks of the test's virtual machine.
+    for (String name : new String[] {"coffee.png", "motorcycle_left.png", "chelsea.png"}) {
+      Bitmap photo = read(ImageIO.read(new File(IMAGING_PHOTOS, name)));
+      NativeRenderer editor = openNew(photo);
+      assertEquals(0, storedFaces(editor, photo).size(), name);
+      assertEquals(0, editor.getCropAndRotateAutoParams(new PipelineParams()).rotateAngle, name);
+    }
   }
 
   @Test
