@@ -131,6 +131,12 @@ TEST(EditListValidatorTest, StoredSliderRangesAreThoseOfSavedLists) {
       EXPECT_EQ(saved(with(range, value), true), EditListClass::kInvalid) << value;
     }
   }
+  for (const int look : {-1, 1, 999'999'999, 1'000'000'000}) {
+    PipelineParams params;
+    params.look = look;
+    SCOPED_TRACE(look);
+    EXPECT_EQ(saved(params, false) != EditListClass::kInvalid, IsStorableLook(look));
+  }
 }
 
 TEST(EditListConversionTest, ReadsTheUsersSlotIntoTheCurrentValues) {

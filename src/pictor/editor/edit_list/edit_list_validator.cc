@@ -221,6 +221,11 @@ const std::vector<StoredSliderRange>& StoredSliderRanges() {
   return *ranges;
 }
 
+bool IsStorableLook(int look) {
+  const auto& ranges = Look3DLutFilterParamsRanges::default_instance();
+  return InRange(look, ranges.min_index(), ranges.max_index());
+}
+
 EditListClass ValidateEditList(const EditList& list) {
   const int count = list.filters_size();
   if (count == 1 || count == 2) {

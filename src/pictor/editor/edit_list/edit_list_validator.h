@@ -27,8 +27,10 @@ struct StoredSliderRange {
   float max;
 };
 
-// Every slider that a list of either generation stores, with its range. The look, an index, must
-// not be negative.
+// Every slider that a list of either generation stores, with its range.
 const std::vector<StoredSliderRange>& StoredSliderRanges();
+
+// Whether a list of either generation can hold the index of the look.
+bool IsStorableLook(int look);
 
 }  // namespace kelvra_editing_mobile

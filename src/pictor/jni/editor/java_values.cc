@@ -112,7 +112,7 @@ bool CheckSliderRanges(const PipelineParams& params, const char* operation) {
                << range.min << " to " << range.max << ", which an edit list holds.";
     return false;
   }
-  if (params.look < 0) {
+  if (!IsStorableLook(params.look)) {
     LOG(ERROR) << operation << ": " << params.look << " is no look.";
     return false;
   }

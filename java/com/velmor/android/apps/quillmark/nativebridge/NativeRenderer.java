@@ -95,9 +95,9 @@ public final class NativeRenderer {
   /**
    * Makes the parameters current, for the photo and for the preview. Refuses, keeping the current
    * ones, a value that is not a number, an inverted crop or one that shows nothing of the photo, a
-   * straighten angle beyond an eighth of a turn, a negative look, and a slider outside the range
-   * that a saved edit list holds (light and colour -1 to 1, pop 0 to 1, vignette -1 to 0 with its
-   * centre within the photo, look intensity 0 to 1, the advanced values -2 to 2).
+   * straighten angle beyond an eighth of a turn, and a look or a slider outside the range that a
+   * saved edit list holds (the look 0 to 999999999, light and colour -1 to 1, pop 0 to 1, vignette
+   * -1 to 0 with its centre within the photo, look intensity 0 to 1, the advanced values -2 to 2).
    */
   public native boolean setPipelineParams(PipelineParams params);
 
