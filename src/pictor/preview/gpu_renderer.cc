@@ -109,6 +109,14 @@ bool GPURenderer::SurfaceChanged(const EditProcessor& processor, int width, int 
   if (width <= 0 || height <= 0) {
     return FAIL_WITH("GPURenderer: a surface of " << width << " x " << height << " is empty");
   }
+  // GL would draw a larger one in part, and a screen shot of it would cost memory for nothing.
+  GLint largest[2] = {};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  if (width > largest[0] || height > largest[1]) {
+    return FAIL_WITH("GPURenderer: a surface of " << width << " x " << height
+                                                  << " is larger than GL can draw, " << largest[0]
+                                                  << " x " << largest[1]);
+  }
   color_light_params_.reset();
   painted_ = false;
   surface_ = {width, height};

@@ -61,6 +61,7 @@ class GPURenderer : public PreviewGeometry {
   // Frees the objects that it made in the current context before, forgets those of a lost one, and
   // builds the programs.
   bool SurfaceCreated();
+  // Fails for an empty surface, and for one larger than GL's largest viewport.
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
 
   // Uploads the processor's photo as interleaved RGBA, at any size, with the looks, and with the

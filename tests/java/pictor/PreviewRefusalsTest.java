@@ -45,6 +45,9 @@ class PreviewRefusalsTest extends EditorTestBase {
       assertTrue(editor.surfaceChanged(WIDTH / 2, HEIGHT));
       assertNull(editor.getScreenShot());
       assertFalse(editor.surfaceChanged(0, HEIGHT));
+      // No viewport is that large, and a screen shot of it would be 4 GB.
+      assertFalse(editor.surfaceChanged(1 << 15, 1 << 15));
+      assertTrue(log.contains("GPURenderer: a surface of 32768 x 32768 is larger than GL can draw"));
     }
   }
 

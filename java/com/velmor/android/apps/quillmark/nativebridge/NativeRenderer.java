@@ -76,6 +76,7 @@ public final class NativeRenderer {
   /** Returns the largest side that a texture may have. */
   public native int surfaceCreated(Context context);
 
+  /** False for an empty surface, and for one larger than the largest viewport of GL. */
   public native boolean surfaceChanged(int width, int height);
 
   /** Shows the photo from an ARGB_8888 copy of any size. */
