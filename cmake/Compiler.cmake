@@ -38,8 +38,10 @@ else()
   set(LIGHT_OPTIMIZATION -O1)
 endif()
 
-find_program(MOLD mold)
-if(MOLD)
+# A cross compiler may not take the host's linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold LINKER_TAKES_MOLD)
+if(LINKER_TAKES_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 

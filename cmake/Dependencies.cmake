@@ -1,11 +1,18 @@
 # The installed libraries, each as a target dep::<name>. packages.txt lists their packages.
 
-# add_dependency(<name> [HEADER <file> [UNDER <include subfolder>]] [LIBRARIES <name>...])
+# add_dependency(<name> [HOST] [HEADER <file> [UNDER <include subfolder>]] [LIBRARIES <name>...])
+#
+# A cross build finds headers and libraries in its sysroot; HOST headers are the build machine's,
+# for what has no package of the target's.
 function(add_dependency name)
-  cmake_parse_arguments(ARG "" "HEADER;UNDER" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "HOST" "HEADER;UNDER" "LIBRARIES" ${ARGN})
   add_library(dep::${name} INTERFACE IMPORTED GLOBAL)
+  set(where "")
+  if(ARG_HOST)
+    set(where NO_CMAKE_FIND_ROOT_PATH)
+  endif()
   if(ARG_HEADER)
-    find_path(${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_UNDER} REQUIRED)
+    find_path(${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_UNDER} ${where} REQUIRED)
     target_include_directories(dep::${name} INTERFACE ${${name}_INCLUDE_DIR})
   endif()
   foreach(library IN LISTS ARG_LIBRARIES)
@@ -20,8 +27,12 @@ add_dependency(exempi HEADER exempi/xmp.h UNDER exempi-2.0 LIBRARIES exempi)
 add_dependency(gif LIBRARIES gif)
 add_dependency(gles LIBRARIES GLESv2)
 add_dependency(gtest LIBRARIES gmock gtest_main gtest)
-add_dependency(halide_compiler LIBRARIES Halide14)
-add_dependency(halide_headers HEADER HalideRuntime.h UNDER halide14)
+# The Halide compiler runs on the build machine alone; its runtime header has no armhf package, and
+# declares nothing that depends on the target.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_dependency(halide_compiler LIBRARIES Halide14)
+endif()
+add_dependency(halide_headers HOST HEADER HalideRuntime.h UNDER halide14)
 add_dependency(jpeg LIBRARIES jpeg)
 add_dependency(json HEADER nlohmann/json.hpp)
 add_dependency(marisa LIBRARIES marisa)
@@ -48,6 +59,8 @@ find_program(PROTOC protoc REQUIRED)
 
 # Pinned, because a machine may well hold a newer JDK too.
 file(GLOB jdk_candidates /usr/lib/jvm/java-17-openjdk-*)
-find_path(JDK_HOME include/jni.h PATHS ${jdk_candidates} NO_DEFAULT_PATH REQUIRED)
+# The JNI headers are the same on every Linux target.
+find_path(JDK_HOME include/jni.h PATHS ${jdk_candidates} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+  REQUIRED)
 add_dependency(jni)
 target_include_directories(dep::jni INTERFACE ${JDK_HOME}/include ${JDK_HOME}/include/linux)

@@ -51,7 +51,8 @@ function(add_module)
   set_property(GLOBAL APPEND PROPERTY MODULES ${module})
 
   _add_module_test()
-  if(NOT SANITIZERS)
+  # A cross build holds the libraries and the C++ tests; the sample data is the host build's.
+  if(NOT SANITIZERS AND NOT CMAKE_CROSSCOMPILING)
     _add_module_benchmarks()
     _add_sample_writer()
   endif()
@@ -68,7 +69,8 @@ function(add_modules_under)
 endfunction()
 
 # add_jni_library(<name> FOLDER <folder>): a shared library of all modules below the folder, which
-# exports only what the folder's exports.map lists.
+# exports only what the folder's exports.map lists. A cross build tests that it exports what the
+# host build's library (under HOST_BUILD) does.
 function(add_jni_library name)
   cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
   _modules_under(modules ${ARG_FOLDER})
@@ -77,6 +79,11 @@ function(add_jni_library name)
   target_link_options(${name} PRIVATE LINKER:--version-script=${exports} LINKER:--no-undefined)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports})
   use_modules(${name} ${modules})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME exports_${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/compare-exports.sh
+      ${HOST_BUILD}/lib/lib${name}.so $<TARGET_FILE:${name}>)
+    set_tests_properties(exports_${name} PROPERTIES LABELS "exports")
+  endif()
 endfunction()
 
 # add_library_test(<name> FOLDER <folder>): the test program <name>_test of the files under
@@ -90,8 +97,26 @@ function(add_library_test name)
   target_compile_options(${name}_test PRIVATE ${LIGHT_OPTIMIZATION})
   target_link_libraries(${name}_test PRIVATE dep::gtest)
   use_modules(${name}_test ${modules} tests_support_messages)
-  add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${name};library" TIMEOUT 1200)
+  _add_test_program(${name} ${name}_test "${name};library")
+endfunction()
+
+# Runs the test program as the ctest test `name`. A cross build runs it through a script that starts
+# the emulator, so that a death test, which starts its program again as argv[0], starts the script.
+function(_add_test_program name program labels)
+  set(command ${program})
+  if(CMAKE_CROSSCOMPILING)
+    set(command ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program}.emulated)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    file(GENERATE OUTPUT ${command}
+      CONTENT "#!/bin/sh\nexec ${emulator} -0 \"$0\" '$<TARGET_FILE:${program}>' \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  add_test(NAME ${name} COMMAND ${command} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
+  if(CMAKE_CROSSCOMPILING)
+    # Mesa's llvmpipe samples textures wrongly under emulation; the reference rasteriser does not.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT GALLIUM_DRIVER=softpipe)
+  endif()
   _use_sanitizer_options(${name})
 endfunction()
 
@@ -179,10 +204,8 @@ function(_add_module_test)
   target_compile_options(${module}_test PRIVATE ${LIGHT_OPTIMIZATION})
   target_link_libraries(${module}_test PRIVATE dep::gtest ${ARG_TEST_LIBS})
   use_modules(${module}_test ${module} ${ARG_TEST_DEPS})
-  add_test(NAME ${module} COMMAND ${module}_test --gtest_brief=1)
   string(REPLACE "/" ";" labels ${path})
-  set_tests_properties(${module} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
-  _use_sanitizer_options(${module})
+  _add_test_program(${module} ${module}_test "${labels}")
 endfunction()
 
 function(_add_module_benchmarks)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Prepares the armhf sysroot of the ARM build: usage: cmake/armhf-sysroot.sh FOLDER
+#
+# The host keeps its own amd64 packages: the armhf ones are fetched with a private apt state (its
+# own architecture, lists and cache under FOLDER/apt) and unpacked into FOLDER/root, never
+# installed. The root is made again only when the list below changes.
+set -euo pipefail
+
+# What the ARM build compiles and links against, and Mesa's drivers for the preview tests. The
+# Halide runtime header and the JDK's headers come from the host.
+packages=(
+  libc6-dev libstdc++-12-dev libgomp1
+  libeigen3-dev libexempi-dev libgif-dev libjpeg62-turbo-dev libmarisa-dev libopencv-core-dev
+  libopencv-imgproc-dev libopencv-video-dev libpng-dev libprotobuf-dev libre2-dev libspeex-dev
+  nlohmann-json3-dev zlib1g-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+  libgmock-dev libgtest-dev
+)
+
+folder=$(realpath -m "$1")
+root=$folder/root
+stamp=$root/.packages
+[[ -f $stamp && $(<"$stamp") == "${packages[*]}" ]] && exit 0
+
+apt_dir=$folder/apt
+mkdir -p "$apt_dir"/lists/partial "$apt_dir"/archives/partial
+touch "$apt_dir/status"
+apt=(-o APT::Architecture=armhf -o APT::Architectures=armhf -o Dir::State="$apt_dir"
+  -o Dir::State::Lists="$apt_dir/lists" -o Dir::State::status="$apt_dir/status"
+  -o Dir::Cache="$apt_dir" -o Dir::Cache::archives="$apt_dir/archives"
+  -o APT::Sandbox::User=root -o Debug::NoLocking=1)
+
+echo "Fetching the armhf packages of the sysroot into $folder"
+apt-get "${apt[@]}" update -qq
+# With an empty status, the simulated install lists the whole closure of the packages.
+mapfile -t closure < <(apt-get "${apt[@]}" install -s --no-install-recommends "${packages[@]}" |
+  sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1:armhf=\2/p')
+debs=$folder/debs
+mkdir -p "$debs"
+(cd "$debs" && apt-get "${apt[@]}" download -qq "${closure[@]}")
+
+rm -rf "$root"
+mkdir -p "$root"
+for deb in "$debs"/*.deb; do
+  dpkg-deb -x "$deb" "$root"
+done
+
+# Absolute links would point into the host; each becomes a link relative to where it stands.
+while IFS= read -r -d '' link; do
+  target=$(readlink "$link")
+  [[ $target == /* ]] || continue
+  ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$target")" "$link"
+done < <(find "$root" -type l -print0)
+
+echo "${packages[*]}" >"$stamp"
+echo "The sysroot holds ${#closure[@]} packages, $(du -sh "$root" | cut -f1)"
