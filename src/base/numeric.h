@@ -35,6 +35,35 @@ constexpr int32_t WrappingShiftLeft(int32_t value, uint32_t shift) {
   return shift < 32 ? static_cast<int32_t>(static_cast<uint32_t>(value) << shift) : 0;
 }
 
+// Bits `shift` to `shift` + 63 of the exact 128-bit product a * b, for 0 < shift < 64: what
+// (a * b) >> shift gives in 128-bit arithmetic, cut to 64 bits. This form needs only 64-bit
+// arithmetic, for targets that have no 128-bit integer.
+constexpr int64_t ShiftedProductIn64Bits(int64_t a, int64_t b, int shift) {
+  constexpr uint64_t kLow32 = 0xFFFFFFFF;
+  const auto ua = static_cast<uint64_t>(a);
+  const auto ub = static_cast<uint64_t>(b);
+  const uint64_t low_low = (ua & kLow32) * (ub & kLow32);
+  const uint64_t low_high = (ua & kLow32) * (ub >> 32);
+  const uint64_t high_low = (ua >> 32) * (ub & kLow32);
+  const uint64_t middle = (low_low >> 32) + (low_high & kLow32) + (high_low & kLow32);
+  const uint64_t low = middle << 32 | (low_low & kLow32);
+  uint64_t high = (ua >> 32) * (ub >> 32) + (low_high >> 32) + (high_low >> 32) + (middle >> 32);
+  // The unsigned product of the two's-complement bits exceeds the signed one by 2^64 times each
+  // negative operand's partner.
+  if (a < 0) high -= ub;
+  if (b < 0) high -= ua;
+  return static_cast<int64_t>(high << (64 - shift) | low >> shift);
+}
+
+// The same, in the target's 128-bit integer where it has one.
+constexpr int64_t ShiftedProduct(int64_t a, int64_t b, int shift) {
+#ifdef __SIZEOF_INT128__
+  return static_cast<int64_t>((static_cast<__int128>(a) * b) >> shift);
+#else
+  return ShiftedProductIn64Bits(a, b, shift);
+#endif
+}
+
 // The value of another type that has the same bits.
 template <typename To, typename From>
 To BitCast(const From& from) {

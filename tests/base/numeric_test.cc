@@ -24,6 +24,38 @@ TEST(SaturatingCast, TruncatesClampsAndMapsNanToZero) {
   EXPECT_EQ(SaturatingCast<int64_t>(0x1p63), INT64_MAX);
 }
 
+TEST(ShiftedProduct, KeepsTheBitsOfTheFullProduct) {
+  struct Case {
+    int64_t a, b;
+    int shift;
+    int64_t product;
+  };
+  const Case cases[] = {
+      {int64_t{1} << 40, int64_t{1} << 30, 49, int64_t{1} << 21},
+      {-1, 1, 1, -1},  // an arithmetic shift rounds down
+      {-3, 5, 2, -4},
+      {INT64_MAX, INT64_MAX, 63, INT64_MAX - 1},
+      {INT64_MIN, INT64_MIN, 63, INT64_MIN},  // 2^63 does not fit and wraps
+      {INT64_MIN, INT64_MAX, 63, INT64_MIN + 1},
+      {0x123456789ABCDEF, -0x0FEDCBA987654321, 32, -0x0AD77D7422236D89},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShiftedProductIn64Bits(c.a, c.b, c.shift), c.product) << c.a << " * " << c.b;
+    EXPECT_EQ(ShiftedProduct(c.a, c.b, c.shift), c.product) << c.a << " * " << c.b;
+  }
+#ifdef __SIZEOF_INT128__
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 10000; ++i) {
+    // Operands of every size, so that the partial products carry in every way.
+    const auto a = static_cast<int64_t>(random()) >> (random() % 64);
+    const auto b = static_cast<int64_t>(random()) >> (random() % 64);
+    const int shift = 1 + static_cast<int>(random() % 63);
+    const auto wide = static_cast<int64_t>((static_cast<__int128>(a) * b) >> shift);
+    ASSERT_EQ(ShiftedProductIn64Bits(a, b, shift), wide) << a << " * " << b << " >> " << shift;
+  }
+#endif
+}
+
 TEST(ByteReader, ARefusedReadChangesNothing) {
   ByteReader reader(std::string_view("\x01\x02\x03\x04\x05"));
   uint32_t word;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/framework/log/require.h"
 #include "vocalis/synthesis/dsp/pi.h"
@@ -17,9 +18,7 @@ constexpr float kPiF = static_cast<float>(kPi);
 constexpr int kFractionBits = 49;
 constexpr int64_t kFixedOne = int64_t{1} << kFractionBits;
 
-int64_t FixedProduct(int64_t a, int64_t b) {
-  return static_cast<int64_t>((static_cast<__int128>(a) * b) >> kFractionBits);
-}
+int64_t FixedProduct(int64_t a, int64_t b) { return base::ShiftedProduct(a, b, kFractionBits); }
 
 // The halves of a predictor of order m: P has `sum_sections` second-order sections, Q
 // `difference_sections`.
