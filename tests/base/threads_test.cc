@@ -51,7 +51,9 @@ TEST(ThreadPoolDeathTest, AThreadThatCannotStartIsFatal) {
   const auto start_with_impossible_stack = [] {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, SIZE_MAX / 4);
+    // All of the address space but its last 64 KiB: no process can map that beside itself, on 32
+    // bits or on 64.
+    pthread_attr_setstacksize(&attributes, SIZE_MAX & ~size_t{0xFFFF});
     pthread_setattr_default_np(&attributes);
     ThreadPool(1).StartWorkers();
   };

@@ -220,7 +220,7 @@ TEST(CompactRectFeature, StoredTextHasItsFieldsInOrder) {
 
   // In binary the atom is 28 bytes: the five bytes, arg offset, arg weight, the table, the shift.
   const std::string binary = Written(feature, esm_IO_BINARY);
-  std::string atomBytes = {1, 2, 3, 4, 3, -7, -1, -1, -1, 9, 0};
+  std::string atomBytes("\x01\x02\x03\x04\x03\xF9\xFF\xFF\xFF\x09\x00", 11);
   for (int32_t i = 0; i < 16; ++i) atomBytes += static_cast<char>(i - 8);
   atomBytes += '\x05';
   ASSERT_GE(binary.size(), atomBytes.size());

@@ -24,13 +24,16 @@ const test_support::FakeJvm jvm;
 class LoadedLexicon {
  public:
   explicit LoadedLexicon(const LexiconContents& contents)
-      : file_(test_support::OpenBytes(test_support::BytesWrittenBy(
-            [&](FileResource& file) { return WriteSuffixLexicon(contents, file); }))) {
+      : image_(test_support::BytesWrittenBy(
+            [&](FileResource& file) { return WriteSuffixLexicon(contents, file); })),
+        file_(test_support::OpenBytes(image_)) {
     loaded_ = lexicon_.Load(*file_);
   }
 
   bool loaded() const { return loaded_; }
   const SuffixLexicon& lexicon() const { return lexicon_; }
+  // The bytes that the lexicon was read from.
+  const std::string& image() const { return image_; }
 
   // The analyses of `word`, each as its base form and part of speech; "failed" when the look-up
   // fails.
@@ -45,6 +48,7 @@ class LoadedLexicon {
   }
 
  private:
+  std::string image_;
   std::unique_ptr<FileResource> file_;
   SuffixLexicon lexicon_;
   bool loaded_;
@@ -204,8 +208,9 @@ TEST(SuffixLexicon, SavesWhatItRead) {
   const LoadedLexicon loaded(Adjectives());
   const std::string saved =
       test_support::BytesWrittenBy([&](FileResource& file) { return loaded.lexicon().Save(file); });
-  EXPECT_EQ(saved, test_support::BytesWrittenBy(
-                       [&](FileResource& file) { return WriteSuffixLexicon(Adjectives(), file); }));
+  // Against the image that it read rather than one written anew: the trie library does not write
+  // the same bytes for the same keys on every 32-bit build.
+  EXPECT_EQ(saved, loaded.image());
 }
 
 test_support::PackContents SmallPack() {
