@@ -1,4 +1,4 @@
-// Written with the compiler's generic vectors, which become SSE2 or NEON instructions.
+// The generic-vector kernels, which become SSE2 instructions on x86-64, and the table of formats.
 #include "vocalis/gemm/kernels.h"
 
 #ifdef __SSE2__
@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "vocalis/gemm/block_sizes.h"
+#include "vocalis/gemm/neon_kernels.h"
 
 namespace vennick {
 namespace {
@@ -42,8 +43,8 @@ Words MultiplyPairs(Words a, Words b) {
 }
 
 template <int kCols, CellOrder kOrder>
-void Run(const uint8_t* lhs, const uint8_t* rhs, int depth, bool accumulate, int32_t* sums,
-         ptrdiff_t col_stride) {
+void RunGenericVectors(const uint8_t* lhs, const uint8_t* rhs, int depth, bool accumulate,
+                       int32_t* sums, ptrdiff_t col_stride) {
   Words totals[kLhsCells][kCols] = {};
   for (int d = 0; d < depth; d += 2, lhs += kLhsCells * kCellBytes, rhs += 2 * kCols) {
     const Words columns =
@@ -67,15 +68,38 @@ void Run(const uint8_t* lhs, const uint8_t* rhs, int depth, bool accumulate, int
   }
 }
 
+#ifdef __ARM_NEON
+constexpr KernelFormat::Kernel* kNeonOneColumn = RunNeonOneColumn;
+constexpr KernelFormat::Kernel* kNeonFourColumns = RunNeonFourColumns;
+constexpr KernelFormat::Kernel* kNeonRequantized = RunNeonRequantized;
+#else
+constexpr KernelFormat::Kernel* kNeonOneColumn = nullptr;
+constexpr KernelFormat::Kernel* kNeonFourColumns = nullptr;
+constexpr KernelFormat::Kernel* kNeonRequantized = nullptr;
+#endif
+
 template <int kCols, CellOrder kOrder, int kLhsMax, int kRhsMax>
-constexpr KernelFormat kFormat = {kCols, kLhsMax != 255,
-                                  PackSideBlock<kKernelRows, kOrder, kLhsMax>,
-                                  PackSideBlock<kCols, kOrder, kRhsMax>, Run<kCols, kOrder>};
+constexpr KernelFormat Format(KernelFormat::Kernel* neon) {
+  return {kCols, kLhsMax != 255, PackSideBlock<kKernelRows, kOrder, kLhsMax>,
+          PackSideBlock<kCols, kOrder, kRhsMax>, neon ? neon : RunGenericVectors<kCols, kOrder>};
+}
 
 }  // namespace
 
-const KernelFormat kOneColumnFormat = kFormat<1, CellOrder::kDepthMajor, 255, 255>;
-const KernelFormat kFourColumnFormat = kFormat<4, CellOrder::kDepthMajor, 255, 255>;
-const KernelFormat kRequantizedFormat = kFormat<4, CellOrder::kWidthMajor, 127, 31>;
+const KernelFormat kOneColumnFormat = Format<1, CellOrder::kDepthMajor, 255, 255>(kNeonOneColumn);
+const KernelFormat kFourColumnFormat =
+    Format<4, CellOrder::kDepthMajor, 255, 255>(kNeonFourColumns);
+const KernelFormat kRequantizedFormat =
+    Format<4, CellOrder::kWidthMajor, 127, 31>(kNeonRequantized);
+
+KernelForms FormsOf(const KernelFormat& format) {
+  if (&format == &kOneColumnFormat) {
+    return {RunGenericVectors<1, CellOrder::kDepthMajor>, kNeonOneColumn};
+  }
+  if (&format == &kFourColumnFormat) {
+    return {RunGenericVectors<4, CellOrder::kDepthMajor>, kNeonFourColumns};
+  }
+  return {RunGenericVectors<4, CellOrder::kWidthMajor>, kNeonRequantized};
+}
 
 }  // namespace vennick

@@ -24,4 +24,13 @@ extern const KernelFormat kOneColumnFormat;
 extern const KernelFormat kFourColumnFormat;
 extern const KernelFormat kRequantizedFormat;  // 7 bits times 5.
 
+// The kernels of one format, which give the same sums: the form in the compiler's generic vectors,
+// which every target has, and the form in NEON instructions, where the target has those (else
+// null). The format runs the NEON form where there is one.
+struct KernelForms {
+  KernelFormat::Kernel* generic_vectors;
+  KernelFormat::Kernel* neon;
+};
+KernelForms FormsOf(const KernelFormat& format);
+
 }  // namespace vennick

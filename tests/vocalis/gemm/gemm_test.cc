@@ -182,6 +182,61 @@ TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
   EXPECT_THAT(first_cell(384, true), ElementsAre(100, 100, 100, 99));  // 150, 247, 172, 14
 }
 
+// Each form of each kernel against sums taken straight from the packed cells.
+TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
+  struct Format {
+    const KernelFormat& format;
+    CellOrder order;
+    int lhs_max, rhs_max;
+  };
+  const Format formats[] = {{kOneColumnFormat, CellOrder::kDepthMajor, 255, 255},
+                            {kFourColumnFormat, CellOrder::kDepthMajor, 255, 255},
+                            {kRequantizedFormat, CellOrder::kWidthMajor, 127, 31}};
+  constexpr int kRows = 12;
+  constexpr ptrdiff_t kColStride = 15;  // more than 12, so that the kernel must skip entries
+  constexpr int32_t kUntouched = -77;
+  std::minstd_rand random(5);
+  for (const auto& [format, order, lhs_max, rhs_max] : formats) {
+    const int cols = format.kernel_cols;
+    // Levels e of row i in a cell, and of column j on the right.
+    const auto lhs_at = [&](int pair, int row, int e) {
+      const int cell = row / 4, i = row % 4;
+      return pair * 24 + cell * 8 + (order == CellOrder::kDepthMajor ? e * 4 + i : 2 * i + e);
+    };
+    const auto rhs_at = [&](int pair, int j, int e) {
+      if (cols == 1) return pair * 2 + e;
+      return pair * 8 + (order == CellOrder::kDepthMajor ? e * 4 + j : 2 * j + e);
+    };
+    const KernelForms forms = FormsOf(format);
+    for (KernelFormat::Kernel* kernel : {forms.generic_vectors, forms.neon}) {
+      if (kernel == nullptr) continue;
+      for (const int depth : {2, 6, 30, 32, 34, 1000}) {
+        std::vector<uint8_t> lhs(depth * kRows), rhs(depth * cols);
+        for (auto& value : lhs) value = random() % (lhs_max + 1);
+        for (auto& value : rhs) value = random() % (rhs_max + 1);
+        for (const bool accumulate : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << cols << " columns, " << lhs_max << " x " << rhs_max << ", depth " << depth
+                       << ", accumulate " << accumulate << (kernel == forms.neon ? ", NEON" : ""));
+          std::vector<int32_t> sums(4 * kColStride, kUntouched), expected = sums;
+          for (int j = 0; j < cols; ++j) {
+            for (int row = 0; row < kRows; ++row) {
+              int32_t sum = accumulate ? kUntouched : 0;
+              for (int pair = 0; pair < depth / 2; ++pair) {
+                for (int e = 0; e < 2; ++e)
+                  sum += lhs[lhs_at(pair, row, e)] * rhs[rhs_at(pair, j, e)];
+              }
+              expected[j * kColStride + row] = sum;
+            }
+          }
+          kernel(lhs.data(), rhs.data(), depth, accumulate, sums.data(), kColStride);
+          EXPECT_EQ(sums, expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(Blocking, FollowsTheCacheBudgets) {
   const auto sizes = [](int rows, int cols, int depth, int kernel_cols) {
     const BlockSizes s = ComputeBlockSizes(rows, cols, depth, kernel_cols);
