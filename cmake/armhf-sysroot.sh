@@ -36,6 +36,7 @@ apt-get "${apt[@]}" update -qq
 mapfile -t closure < <(apt-get "${apt[@]}" install -s --no-install-recommends "${packages[@]}" |
   sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1:armhf=\2/p')
 debs=$folder/debs
+rm -rf "$debs"
 mkdir -p "$debs"
 (cd "$debs" && apt-get "${apt[@]}" download -qq "${closure[@]}")
 
@@ -51,6 +52,12 @@ while IFS= read -r -d '' link; do
   [[ $target == /* ]] || continue
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$target")" "$link"
 done < <(find "$root" -type l -print0)
+
+# BLAS and LAPACK take their usual names through alternatives, which only an installation sets up.
+libraries=$root/usr/lib/arm-linux-gnueabihf
+for library in "$libraries"/blas/libblas.so.3 "$libraries"/lapack/liblapack.so.3; do
+  ln -sfn "${library#"$libraries"/}" "$libraries/$(basename "$library")"
+done
 
 echo "${packages[*]}" >"$stamp"
 echo "The sysroot holds ${#closure[@]} packages, $(du -sh "$root" | cut -f1)"
