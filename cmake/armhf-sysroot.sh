@@ -10,9 +10,9 @@ set -euo pipefail
 # Halide runtime header and the JDK's headers come from the host.
 packages=(
   libc6-dev libstdc++-12-dev libgomp1
-  libeigen3-dev libexempi-dev libgif-dev libjpeg62-turbo-dev libmarisa-dev libopencv-core-dev
-  libopencv-imgproc-dev libopencv-video-dev libpng-dev libprotobuf-dev libre2-dev libspeex-dev
-  nlohmann-json3-dev zlib1g-dev
+  libeigen3-dev libexempi-dev libgif-dev libjpeg62-turbo-dev libmarisa-dev libpng-dev
+  libopencv-core-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libopencv-objdetect-dev
+  libopencv-video-dev libprotobuf-dev libre2-dev libspeex-dev nlohmann-json3-dev zlib1g-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libgmock-dev libgtest-dev
 )
