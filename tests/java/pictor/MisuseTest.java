@@ -152,6 +152,7 @@ class MisuseTest extends EditorTestBase {
     processor.setLong(editor, stale);
     assertNull(editor.getEditListBytes());
     assertTrue(log.contains("getEditListBytes: refused the handle"));
+    assertTrue(log.contains("getEditListBytes: invalid edit processor handle."));
     processor.setLong(editor, 0);
 
     StabilizeImages stabilizer = new StabilizeImages();

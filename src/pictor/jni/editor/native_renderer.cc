@@ -49,11 +49,10 @@ bool RendererFields::SetHandle(const char* name, jlong handle) const {
 ProcessorLease RendererFields::FindProcessor(const char* operation) const {
   const ProcessorLease::HandleLock lock;
   const jlong handle = GetHandle(kProcessorHandle).value_or(0);
-  if (handle == 0) {
-    LOG(ERROR) << operation << ": invalid edit processor handle.";
-    return {};
-  }
-  return ProcessorLease(lock, jni::LiveHandles::Find<EditProcessor>(handle, operation).get());
+  EditProcessor* processor =
+      handle != 0 ? jni::LiveHandles::Find<EditProcessor>(handle, operation).get() : nullptr;
+  LOG_IF(ERROR, processor == nullptr) << operation << ": invalid edit processor handle.";
+  return ProcessorLease(lock, processor);
 }
 
 std::optional<std::shared_ptr<EditProcessor>> RendererFields::ReplaceProcessor(
