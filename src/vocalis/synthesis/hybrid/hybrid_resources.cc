@@ -1,6 +1,8 @@
 #include "vocalis/synthesis/hybrid/hybrid_resources.h"
 
+#include "base/logging.h"
 #include "vocalis/engine/resources/voice_params_resource.h"
+#include "vocalis/framework/file/paths.h"
 #include "vocalis/framework/resources/builder_templates.h"
 #include "vocalis/framework/resources/data_source.h"
 #include "vocalis/schemas/resources/fenra1_unit_selection_voice_resource_params.pb.h"
@@ -15,6 +17,29 @@ sarno::Res Invalid(const std::string& message) {
   return sarno::Res(sarno::kStatusInvalidParams, message);
 }
 
+// The params that name files which the synthesis opens itself: scale factors that it reads and
+// diagnostics that it writes.
+constexpr const char* kFileParams[] = {"param_scale_factors_file", "trace_durs_file",
+                                       "hmm_diag_file", "lmge_diag_file"};
+
+// Resolves the file params below the data directory. False, after an ERROR line, for one that
+// leaves it, or for any in a package, whose assets no file of the synthesis lies among.
+bool ResolveFileParams(const std::string& base_directory, fenra::TreeMap* config) {
+  for (const char* key : kFileParams) {
+    const fenra::Val* value = config->Find(key);
+    if (value == nullptr) continue;
+    if (!IsAbsolutePath(base_directory)) {
+      LOG(ERROR) << "Refusing data path \"" << value->AsString() << "\" of \"" << key
+                 << "\" in a voice of the package";
+      return false;
+    }
+    const std::optional<std::string> path = DataFilePath(base_directory, value->AsString());
+    if (!path) return false;
+    config->SetString(key, *path);
+  }
+  return true;
+}
+
 class TreeMapConfigResourceResourceBuilder
     : public CompoundResource<TreeMapConfigResourceParams, TreeMapConfigResource> {
   sarno::Res Create(const sarno::Params&, const TreeMapConfigResourceParams& params,
@@ -25,6 +50,9 @@ class TreeMapConfigResourceResourceBuilder
       std::unique_ptr<FileResource> file = OpenDataSource(base_directory, source);
       if (file == nullptr) return Invalid("Failed to open tree map data source");
       if (!resource->config.ReadParams(*file)) return Invalid("Failed to load tree map config");
+    }
+    if (!ResolveFileParams(base_directory, &resource->config)) {
+      return Invalid("A file of the tree map config leaves the data directory");
     }
     if (!params.voice_params_ref().empty()) {
       const VoiceParams* voice_params = nullptr;

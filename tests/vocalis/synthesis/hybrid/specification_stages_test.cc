@@ -12,6 +12,7 @@
 #include "vocalis/schemas/markup/tts_markup.pb.h"
 #include "vocalis/schemas/params/resource_reference_params.pb.h"
 #include "vocalis/schemas/pipeline/params.pb.h"
+#include "vocalis/synthesis/hybrid/hybrid_resources.h"
 
 namespace speech::tts {
 namespace {
@@ -87,6 +88,26 @@ TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
 
   fenra::EngineLogCapture log;
   EXPECT_EQ(test_support::NextStatus(stage.get()).code(), sarno::kStatusProcessingFailed);
+}
+
+// Voice params may name files that the synthesis reads or writes itself; like every data path,
+// they stay below the voice's folder.
+TEST(SpecificationStagesTest, TheFilesThatVoiceParamsNameStayInTheVoiceFolder) {
+  const std::string source =
+      "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } }";
+  for (const char* file : {"../../../../etc/cron.d/x", "diag/../../x"}) {
+    test_support::VoiceFolder voice;
+    voice.Write("voice.params",
+                samples::HmmVoiceParams("hmm") + "lmge_diag_file \"" + file + "\" ;\n");
+    EXPECT_FALSE(voice.Build("TreeMapConfigResource", source, "config").ok()) << file;
+  }
+  test_support::VoiceFolder voice;
+  voice.Write("voice.params",
+              samples::HmmVoiceParams("hmm") + "param_scale_factors_file \"scales/../f.txt\" ;\n");
+  ASSERT_TRUE(voice.Build("TreeMapConfigResource", source, "config").ok());
+  EXPECT_EQ(
+      voice.Get<TreeMapConfigResource>("config").config.Get("param_scale_factors_file").AsString(),
+      voice.path() + "/f.txt");
 }
 
 TEST(SpecificationStagesTest, AFenra2UtteranceConvertsInDiphones) {
