@@ -144,6 +144,22 @@ void FillStreams(const HmmSynthesisState& state, ParameterStreamSet* set, LmgeEn
   }
 }
 
+// What the refinement reads without looking, from the voice's params and the utterance: each one
+// missing is named in an ERROR line.
+bool LmgeInputsPresent(const TreeMap& params, const LinguisticUtterance& utterance) {
+  const TreeMap* options = params.RequireMap("lmge");
+  const TreeMap* natural = utterance.features().RequireMap("lmge");
+  bool present = options != nullptr && natural != nullptr;
+  present = params.Require("engine_sample_rate") != nullptr && present;
+  for (const char* key : {"s_l", "s_m", "s_u", "swop_frame_shift"}) {
+    present = options != nullptr && options->Require(key) != nullptr && present;
+  }
+  for (const char* stream : {kSpectrumStream, kExcitationStream}) {
+    present = natural != nullptr && natural->Require(stream) != nullptr && present;
+  }
+  return present;
+}
+
 void SetGeneration(const SynthesisControlParams& control, float weight, MlParameterStream* stream) {
   stream->gv_weight = weight;
   stream->gv_iterations = control.gv_max_steps;
@@ -166,6 +182,7 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
       FENRA_LOG_ERROR("Feature 'lmge' not found");
       return false;
     }
+    if (!LmgeInputsPresent(params, *state->utterance)) return false;
     const Val* unit_type = params.Find("unit_type");
     const bool diphone = unit_type != nullptr && unit_type->type() == Val::TYPE_STRING &&
                          unit_type->AsString() == "diphone";

@@ -94,6 +94,18 @@ TEST(LmgeRefinementTest, DensitiesMoveTowardsTheNaturalTracks) {
   params.GetOrCreateSubMap("lmge")->Erase("cepstral_warping");
   EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
   EXPECT_THAT(log.Take(), HasSubstr("Failed to initialise LMGE"));
+  // Each setting that the refinement needs, missing from the voice's params, fails the synthesis
+  // and is named.
+  for (const char* key : {"s_l", "s_u", "swop_frame_shift"}) {
+    TreeMap without = params;
+    without.GetOrCreateSubMap("lmge")->Erase(key);
+    EXPECT_FALSE(GenerateAudio(*voice, without, nullptr, &request));
+    EXPECT_THAT(log.Take(), HasSubstr("Feature '" + std::string(key) + "' not defined!"));
+  }
+  TreeMap atomic = params;
+  atomic.SetInt("lmge", 1);
+  EXPECT_FALSE(GenerateAudio(*voice, atomic, nullptr, &request));
+  EXPECT_THAT(log.Take(), HasSubstr("Tried to access atomic value as a feature: \"lmge\""));
   params.Erase("lmge");
   EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
   EXPECT_THAT(log.Take(), HasSubstr("Feature 'lmge' not found"));
