@@ -99,6 +99,8 @@ bool ManhattanTargetCostD::Compute(LinguisticUtterance* utterance) const {
     FENRA_LOG_ERROR("The target cost needs a loaded voice of its own layout");
     return false;
   }
+  // The voice's params must scale the distances.
+  if (params_.Require("target_distance_scale") == nullptr) return false;
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {
     ScoreTarget(*voice, ChooseBasetype(item), item);

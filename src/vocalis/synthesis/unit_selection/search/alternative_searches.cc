@@ -213,7 +213,9 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
     const Val* value = npass.Find(key);
     return value == nullptr ? fallback : value->AsFloat();
   };
-  const int64_t num_passes = npass.Get("nr_passes").AsInt64();
+  const Val* passes = npass.Require("nr_passes");
+  if (passes == nullptr) return false;
+  const int64_t num_passes = passes->AsInt64();
   const int64_t chunk_threshold = static_cast<int64_t>(number("chunk_size_th", 1));
   const float prosody_weight = number("prosody_cost_weight", 1.0f);
   const float target_weight = number("target_cost_weight", 0.0f);

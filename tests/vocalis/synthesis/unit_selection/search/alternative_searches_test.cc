@@ -160,6 +160,8 @@ TYPED_TEST(AlternativeSearchTest, MultiPassPassesAreBestPathsAndTheFinalOneWeigh
     auto utterance = RandomTargets(this->voice(), 2 + trial % 4, &random);
     // The first pass is a plain best path, and with one pass the final choice can only repeat it.
     typename TestFixture::Search once(this->voice(), this->params_);
+    // The pass count comes from the voice's params, which must give it.
+    EXPECT_FALSE(once.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("x 1 ;")));
     ASSERT_TRUE(
         once.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 1 ;")));
     const std::vector<int> best = this->Best(once, *utterance).units;
