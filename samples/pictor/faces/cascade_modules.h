@@ -5,9 +5,10 @@
 // frontal faces ("alt"), chosen among the frontal-face cascades of the package for three reasons:
 // its weak classifiers are stumps, which the toolkit's rectangle feature holds exactly (the "alt2"
 // and "alt_tree" cascades split twice and have no such form, nor have the local-binary-pattern
-// ones); on the package's photographs without people it finds no face, where the 24 x 24
-// "default" cascade finds up to seven (on coins, gravel, chessboards); and it has a third of the
-// default's stumps (1047 against 2913), so it scans about three times as fast.
+// ones); with the training tool's own detector and settings it reports faces on 11 of the photos
+// of the two photo packages of packages.txt, 4 of them of people, where the 24 x 24 "default"
+// cascade reports faces on 30 (7 on the coins alone); and it has a third of the default's stumps
+// (1047 against 2913), so it scans about three times as fast.
 //
 // The mapping:
 // - Each stump becomes a weak classifier of its rectangles and a table of two values at its
