@@ -28,9 +28,9 @@
 //   made 50 times larger than the previous stage's: what earlier stages carry then moves a
 //   stage's decision by a fiftieth of their margins at most. (With equal tables the converted
 //   cascade accepted 2000 times as many windows as the trained one.)
-// The face tests measure the agreement on the same windows: of 13.4 million windows of the
-// package's photos at scale 1, 99.9994 % are decided alike; of the 137 that the trained cascade
-// accepts the converted one accepts 116, and it accepts 52 others.
+// The face tests measure the agreement on the same windows: of 13.1 million windows of the
+// packages' photos at scale 1, 99.9995 % are decided alike; of the 127 that the trained cascade
+// accepts the converted one accepts 110, and it accepts 44 others.
 #pragma once
 
 #include <string>

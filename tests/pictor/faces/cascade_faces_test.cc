@@ -141,8 +141,8 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
       agreement.both, agreement.trained_only, agreement.converted_only);
   ASSERT_GT(accepted_by_trained, 100);
   // Nearly every window is rejected alike. Of the few accepted ones, the deviation over the whole
-  // window rather than its inner area moves about one in six either way (13.4 M windows: 137
-  // accepted by the trained cascade, 116 of them by the converted one, which adds 52), and the
+  // window rather than its inner area moves about one in seven either way (13.1 M windows: 127
+  // accepted by the trained cascade, 110 of them by the converted one, which adds 44), and the
   // stages' carried margins add a few more.
   EXPECT_GT(decided_alike, 0.9999);
   EXPECT_LT(agreement.trained_only, accepted_by_trained / 5);
