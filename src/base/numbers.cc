@@ -59,6 +59,26 @@ bool ParseInteger(std::string_view text, Integer* value, int base) {
   return true;
 }
 
+// Converts the whole text with `convert`, a function like strtod, which needs it terminated.
+template <typename Number>
+bool ParseWhole(std::string_view text, Number* value, Number (*convert)(const char*, char**)) {
+  text = WithoutOuterWhitespace(text);
+  // Most numbers fit on the stack.
+  constexpr size_t kShortNumber = 32;
+  char short_copy[kShortNumber];
+  std::string long_copy;
+  const char* number = short_copy;
+  if (text.size() < kShortNumber) {
+    *std::copy(text.begin(), text.end(), short_copy) = '\0';
+  } else {
+    long_copy = text;
+    number = long_copy.c_str();
+  }
+  char* end;
+  *value = convert(number, &end);
+  return !text.empty() && end == number + text.size();
+}
+
 }  // namespace
 
 char* Int32ToDecimal(int32_t value, char* buffer) { return ToDecimal(value, buffer); }
@@ -90,21 +110,7 @@ bool ParseInt64(std::string_view text, int64_t* value, int base) {
 }
 
 bool ParseDouble(std::string_view text, double* value) {
-  text = WithoutOuterWhitespace(text);
-  // strtod needs a terminated copy; most numbers fit on the stack.
-  constexpr size_t kShortNumber = 32;
-  char short_copy[kShortNumber];
-  std::string long_copy;
-  const char* number = short_copy;
-  if (text.size() < kShortNumber) {
-    *std::copy(text.begin(), text.end(), short_copy) = '\0';
-  } else {
-    long_copy = text;
-    number = long_copy.c_str();
-  }
-  char* end;
-  *value = StrToDouble(number, &end);
-  return !text.empty() && end == number + text.size();
+  return ParseWhole(text, value, StrToDouble);
 }
 
 bool ParseFloat(std::string_view text, float* value) {
@@ -114,7 +120,13 @@ bool ParseFloat(std::string_view text, float* value) {
   return parsed;
 }
 
+bool SafeStrToFloat(std::string_view text, float* value) {
+  return ParseWhole(text, value, StrToFloat);
+}
+
 double StrToDouble(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
+
+float StrToFloat(const char* text, char** end) { return strtof_l(text, end, CLocale()); }
 
 int32_t LeadingInt32OrDefault(const char* text, int32_t default_value) {
   char* end;

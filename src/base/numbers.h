@@ -26,13 +26,17 @@ bool ParseInt32(std::string_view text, int32_t* value, int base = 10);
 bool ParseInt64(std::string_view text, int64_t* value, int base = 10);
 
 // Parses the whole text as strtod does, with white space allowed around it. A value out of range is
-// no failure.
+// no failure. ParseFloat narrows the double that it reads, so a text halfway between two floats may
+// round twice; the speech library's stored numbers were written that way.
 bool ParseDouble(std::string_view text, double* value);
 bool ParseFloat(std::string_view text, float* value);
-inline bool SafeStrToFloat(std::string_view text, float* value) { return ParseFloat(text, value); }
 
-// strtod in the "C" locale: the number that the text begins with, or 0.
+// The same, but rounds the text straight to the nearest float, as strtof does.
+bool SafeStrToFloat(std::string_view text, float* value);
+
+// strtod and strtof in the "C" locale: the number that the text begins with, or 0.
 double StrToDouble(const char* text, char** end = nullptr);
+float StrToFloat(const char* text, char** end = nullptr);
 
 // The integer that the text begins with, its base chosen as above and saturated to 32 bits.
 int32_t LeadingInt32OrDefault(const char* text, int32_t default_value);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "base/language_codes.h"
 #include "base/numbers.h"
 #include "base/split.h"
@@ -62,6 +64,36 @@ TEST(Numbers, ParsesAndPrintsFloats) {
   }
   EXPECT_EQ(FloatToString(0.1f), "0.1");
   EXPECT_EQ(FloatToString(1.0f / 3), "0.33333334");
+}
+
+TEST(Numbers, SafeStrToFloatRoundsTheTextOnceToTheNearestFloat) {
+  // Just above the midpoint of 1 and the next float: as a double it is the midpoint itself, which
+  // then rounds to even.
+  const std::string above_midpoint = "1.0000000596046448";
+  const float next_after_one = std::nextafter(1.0f, 2.0f);
+  const struct {
+    std::string text;
+    bool parses;
+    float value;  // Also what was read of a number that failed.
+  } cases[] = {
+      {above_midpoint, true, next_after_one},
+      {" " + above_midpoint + std::string(40, '0') + "\t", true, next_after_one},
+      {"1.5", true, 1.5f},
+      {" 1.5 ", true, 1.5f},
+      {"1e39", true, INFINITY},
+      {"1.5x", false, 1.5f},
+      {"", false, 0},
+      {"x", false, 0},
+  };
+  for (const auto& c : cases) {
+    float value = -1;
+    EXPECT_EQ(SafeStrToFloat(c.text, &value), c.parses) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  // The speech library's parser narrows a double, as its stored numbers expect.
+  float narrowed;
+  ASSERT_TRUE(ParseFloat(above_midpoint, &narrowed));
+  EXPECT_EQ(narrowed, 1.0f);
 }
 
 TEST(Numbers, PrintsTheExtremes) {
