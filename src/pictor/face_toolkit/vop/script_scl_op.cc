@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ets/linear/vectors.h"
@@ -11,9 +12,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Brackets, signs and products each nest one term in another. Deeper text is refused rather than
-// allowed to exhaust the stack.
-constexpr int kMaxTermDepth = 400;
+// Each pair of brackets, those of a function too, nests one expression in another and takes stack.
+// Deeper text is refused rather than allowed to exhaust it. Signs and products, however many, are
+// read in a loop and nest nothing.
+constexpr int kMaxBracketDepth = 400;
 
 constexpr const char* kExpressionSignature =
     "double vop_ScriptSclOp::parseHigh( const char** sA, double xA )";
@@ -50,27 +52,48 @@ class Evaluator {
     }
   }
 
-  // A primary, then '*' or '/' and a whole further term.
+  // Signs and a primary, then perhaps '*' or '/' and a whole further term: so products and
+  // quotients group from the right (8/2/2 is 8), and a sign covers the rest of the term (-2*3 is
+  // -(2*3)). The chain of factors is read first and then folded from its end.
   double term() {
-    const DepthGuard guard(*this);
-    double value = primary();
-    skipWhiteSpace();
-    if (*cursorE == '*') {
+    const size_t first = factorsE.size();
+    for (;;) {
+      Factor factor;
+      factor.negated = signs();
+      factor.value = primary();
+      skipWhiteSpace();
+      factor.following = *cursorE;
+      factorsE.push_back(factor);
+      if (factor.following != '*' && factor.following != '/') break;
       ++cursorE;
-      value *= term();
-    } else if (*cursorE == '/') {
-      ++cursorE;
-      value /= term();
     }
+    double value = 0;
+    for (size_t i = factorsE.size(); i-- > first;) {
+      const Factor& factor = factorsE[i];
+      if (i + 1 < factorsE.size()) {
+        value = factor.following == '*' ? factor.value * value : factor.value / value;
+      } else {
+        value = factor.value;
+      }
+      if (factor.negated) value = -value;
+    }
+    factorsE.resize(first);
     return value;
   }
 
  private:
+  // One primary of a term, with the signs in front of it and the operator behind it.
+  struct Factor {
+    bool negated = false;  // An odd number of '-' signs.
+    double value = 0;
+    char following = '\0';
+  };
+
   class DepthGuard {
    public:
-    explicit DepthGuard(Evaluator& evaluator) : evaluatorE(evaluator) {
-      if (++evaluatorE.depthE > kMaxTermDepth) {
-        throw ert_Error("%s:\nexpression nested too deeply at position '%s'", kTermSignature,
+    DepthGuard(Evaluator& evaluator, const char* signature) : evaluatorE(evaluator) {
+      if (++evaluatorE.depthE > kMaxBracketDepth) {
+        throw ert_Error("%s:\nexpression nested too deeply at position '%s'", signature,
                         evaluatorE.cursorE);
       }
     }
@@ -82,6 +105,20 @@ class Evaluator {
     Evaluator& evaluatorE;
   };
 
+  // Whether the signs at the cursor, with white space between them, negate what follows.
+  bool signs() {
+    bool negated = false;
+    for (;;) {
+      skipWhiteSpace();
+      if (*cursorE == '-') {
+        negated = !negated;
+      } else if (*cursorE != '+') {
+        return negated;
+      }
+      ++cursorE;
+    }
+  }
+
   double primary() {
     skipWhiteSpace();
     const char first = *cursorE;
@@ -92,12 +129,6 @@ class Evaluator {
         return xE;
       case '(':
         return block();
-      case '+':
-        ++cursorE;
-        return term();
-      case '-':
-        ++cursorE;
-        return -term();
       case 'P':
         if (consume("PI")) return kPi;
         break;
@@ -165,6 +196,7 @@ class Evaluator {
   }
 
   double block() {
+    const DepthGuard guard(*this, kBlockSignature);
     open(kBlockSignature);
     const double value = expression();
     close(kBlockSignature);
@@ -172,6 +204,7 @@ class Evaluator {
   }
 
   ets_DoubleVec list() {
+    const DepthGuard guard(*this, kListSignature);
     open(kListSignature);
     ets_DoubleVec values;
     values.append(expression());
@@ -232,7 +265,8 @@ class Evaluator {
 
   const char* cursorE;
   double xE;
-  int depthE = 0;
+  int depthE = 0;                // Brackets open around the cursor.
+  std::vector<Factor> factorsE;  // Of the terms being read, the innermost last.
 };
 
 }  // namespace

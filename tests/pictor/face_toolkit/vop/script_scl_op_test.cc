@@ -95,15 +95,28 @@ TEST(ScriptSclOp, RefusesMalformedScriptsNamingWhereTheyWentWrong) {
   }
 }
 
-TEST(ScriptSclOp, RefusesDeepNestingInsteadOfExhaustingTheStack) {
-  const int depth = 100000;
-  const std::string brackets = std::string(depth, '(') + "x" + std::string(depth, ')');
-  EXPECT_TOOLKIT_ERROR(Evaluate(brackets.c_str(), 1), "expression nested too deeply");
-  EXPECT_TOOLKIT_ERROR(Evaluate(std::string(depth, '-').append("x").c_str(), 1),
-                       "expression nested too deeply");
+TEST(ScriptSclOp, RefusesDeepBracketsInsteadOfExhaustingTheStack) {
+  const auto nested = [](int depth, const char* open) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    return text + "x" + std::string(depth, ')');
+  };
+  EXPECT_EQ(Evaluate(nested(400, "(").c_str(), 2), 2);
+  EXPECT_TOOLKIT_ERROR(Evaluate(nested(401, "(").c_str(), 1), "expression nested too deeply");
+  EXPECT_TOOLKIT_ERROR(Evaluate(nested(100000, "(").c_str(), 1), "expression nested too deeply");
+  EXPECT_TOOLKIT_ERROR(Evaluate(nested(401, "abs(").c_str(), 1), "expression nested too deeply");
+}
 
-  const std::string reasonable = std::string(100, '(') + "x" + std::string(100, ')');
-  EXPECT_EQ(Evaluate(reasonable.c_str(), 2), 2);
+TEST(ScriptSclOp, EvaluatesLongFlatTermsWhateverTheirLength) {
+  // Quotients group from the right, so a chain of n twos is 2 when n is odd and 1 when it is even.
+  for (const int factors : {401, 402, 100001}) {
+    std::string chain = "2";
+    for (int i = 1; i < factors; ++i) chain += "/2";
+    EXPECT_EQ(Evaluate(chain.c_str(), 0), factors % 2 ? 2 : 1) << factors;
+  }
+  EXPECT_EQ(Evaluate((std::string(100000, '-') + "x").c_str(), 3), 3);
+  EXPECT_EQ(Evaluate((std::string(100001, '-') + "x").c_str(), 3), -3);
+  EXPECT_EQ(Evaluate("- + - 2 * - 3", 0), -6);
 }
 
 TEST(ScriptSclOp, ReadsTheLabelledAndTheBareTextFormAndWritesTheLabelledOne) {
