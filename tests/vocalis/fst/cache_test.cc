@@ -85,6 +85,18 @@ TEST_F(CacheTest, StatesUnderAnIteratorSurviveAndRaiseTheLimit) {
   EXPECT_EQ(Describe(fst), Describe(source_));
 }
 
+TEST_F(CacheTest, TheSingleRecordCountsOnceAnIteratorHasEndedItsMode) {
+  const auto impl = Mirror(true, 0);
+  const DelayedFst<StdArc> fst(impl);
+  const ArcIterator<StdFst> held(fst, 0);  // The single record, now in use.
+  EXPECT_EQ(impl->cache_store().cache_size(), 0u);
+  EXPECT_EQ(fst.NumArcs(1), 2u);  // So state 1 needs a record of its own.
+  constexpr size_t kRecord = sizeof(CacheState<StdArc>);
+  EXPECT_EQ(impl->cache_store().cache_size(), kRecord + 2 * sizeof(StdArc));
+  EXPECT_EQ(fst.Final(0), TropicalWeight::Zero());
+  EXPECT_EQ(impl->cache_store().cache_size(), 2 * kRecord + 3 * sizeof(StdArc));
+}
+
 TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
   const DelayedFst<StdArc> fst(Mirror(true, 0));
   EXPECT_EQ(FileImage(fst), "");

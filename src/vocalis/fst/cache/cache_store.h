@@ -69,7 +69,12 @@ class DefaultCacheStore {
 
   // The record of `s`, made if need be; making one may drop others.
   State* MutableState(StateId s) {
-    if (State* state = FindState(s)) return state;
+    if (State* state = FindState(s)) {
+      // The single record goes uncounted while it serves alone. Once an iterator has made the
+      // store give that up, the record counts from the next time that it is asked for here.
+      if (state->counted_bytes == 0) Account(state);
+      return state;
+    }
     if (reuse_first_ && (first_state_ == nullptr || first_state_->ref_count == 0)) {
       return ReuseFirstState(s);
     }
