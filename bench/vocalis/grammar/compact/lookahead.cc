@@ -1,5 +1,5 @@
 // Composition of a text with a rule of 10,000 words, through label look-ahead against plain; and
-// walking the arcs of a packed compact rule against those of a constant one.
+// walking the arcs of packed compact transducers against those of constant ones.
 #include <random>
 
 #include "bench/support/ratio.h"
@@ -33,6 +33,27 @@ StdVectorFst Text(const std::vector<std::string>& words, int num_words) {
   for (int i = 0; i < num_words; ++i) text += words[random() % words.size()];
   StdVectorFst fst;
   nlp_fst::StringCompiler()(text, &fst);
+  return fst;
+}
+
+// Long states whose fields are skewed, mostly small values and a few large ones, which the packed
+// arrays keep in blocks: there reading in order is much cheaper than reading at random.
+StdVectorFst SkewedFst() {
+  constexpr nlp_fst::StateId kNumStates = 4096;
+  constexpr int kArcsPerState = 64;
+  std::minstd_rand random(7);
+  const auto skewed = [&random](int bits) { return random() % (1u << random() % bits); };
+  StdVectorFst fst;
+  for (nlp_fst::StateId s = 0; s < kNumStates; ++s) fst.AddState();
+  fst.SetStart(0);
+  fst.SetFinal(kNumStates - 1);
+  for (nlp_fst::StateId s = 0; s < kNumStates; ++s) {
+    for (int i = 0; i < kArcsPerState; ++i) {
+      const auto label = static_cast<nlp_fst::Label>(1 + skewed(8));
+      fst.AddArc(s, StdArc(label, label, 0.5f * skewed(4), skewed(12)));
+    }
+  }
+  nlp_fst::SortArcsByLabel(&fst, nlp_fst::ArcOrder::kByInput);
   return fst;
 }
 
@@ -88,4 +109,10 @@ int main() {
   const GrammarCompactFst<uint8_t, uint8_t> packed_rule(rule);
   bench::PrintRatio("arc iteration, packed compact rule / const rule", WalkSeconds(packed_rule),
                     WalkSeconds(const_rule));
+
+  const StdVectorFst skewed = SkewedFst();
+  const nlp_fst::StdConstFst const_skewed(skewed);
+  const GrammarCompactFst<uint8_t, uint8_t> packed_skewed(skewed);
+  bench::PrintRatio("arc iteration, packed compact long skewed states / const",
+                    WalkSeconds(packed_skewed), WalkSeconds(const_skewed));
 }

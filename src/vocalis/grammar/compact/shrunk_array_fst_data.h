@@ -28,11 +28,13 @@ class ShrunkArrayFstData {
   enum Region { kStates, kInputLabels, kOutputLabels, kWeights, kNextStates, kNumRegions };
 
  public:
-  // Decodes elements for one iterator. The store's readers are shared by all threads.
+  // Decodes elements for one iterator. It reads through the store's readers, which all threads
+  // share, but remembers where it stands in each array, which makes reading a state's elements in
+  // order cheaper.
   class Cursor {
    public:
     explicit Cursor(const ShrunkArrayFstData& store) : readers_(store.readers_) {}
-    Element Compacts(size_t i) const {
+    Element Compacts(size_t i) {
       Element element;
       std::memset(&element, 0, sizeof element);
       const auto index = static_cast<uint32_t>(i);
@@ -44,11 +46,12 @@ class ShrunkArrayFstData {
     }
 
    private:
-    uint64_t Get(Region region, uint32_t index) const {
-      return readers_[region].GetUncached(index);
+    uint64_t Get(Region region, uint32_t index) {
+      return readers_[region].Get(index, &scans_[region - kInputLabels]);
     }
 
     const std::array<ShrunkArray::Reader, kNumRegions>& readers_;
+    std::array<ShrunkArray::Reader::Scan, kNumRegions - kInputLabels> scans_;
   };
 
   // Packs the elements that `compactor` makes of `fst`. On failure the store has no states and is
@@ -127,7 +130,8 @@ class ShrunkArrayFstData {
   size_t NumArcs() const { return num_arcs_; }
   size_t NumCompacts() const { return num_elements_; }
 
-  // The index of the first element of `s`; States(NumStates()) is NumCompacts().
+  // The index of the first element of `s`; States(NumStates()) is NumCompacts(). Any number of
+  // threads may ask.
   uint64_t States(StateId s) const {
     return readers_[kStates].GetUncached(static_cast<uint32_t>(s));
   }
@@ -206,7 +210,7 @@ class ShrunkArrayFstData {
   }
 
   std::array<ShrunkArrayRegion, kNumRegions> regions_;
-  // Pointed at the regions.
+  // Pointed at the regions. Only their const members are used, so threads may share them.
   std::array<ShrunkArray::Reader, kNumRegions> readers_;
   StateId start_ = nlp_fst::kNoStateId;
   StateId num_states_ = 0;

@@ -34,7 +34,23 @@ struct ShrunkArray {
 // Decodes the elements of one array. It borrows the words, which may lie at any address, and never
 // touches memory outside them, whatever they hold. A reader without an array reads 0 everywhere.
 class ShrunkArray::Reader {
+  static constexpr uint64_t kNoIndex = ~uint64_t{0};
+
+  // Where an element's raw field lies, and the codes from the element's own onwards.
+  struct Place {
+    uint64_t position = 0;
+    uint64_t code_word_index = 0;
+    uint64_t codes = 0;
+  };
+
  public:
+  // Where a scan stands: what makes reading the next index cheap.
+  class Scan {
+    friend class Reader;
+    uint64_t next_index_ = kNoIndex;
+    Place last_place_;
+  };
+
   // Points the reader at an array. Returns false, and leaves the reader without an array, when
   // the header holds an impossible width or describes tables that do not fit in the words.
   bool Init(const void* words, uint64_t num_words, const Header& header);
@@ -44,7 +60,11 @@ class ShrunkArray::Reader {
 
   // Element `index`, or 0 when the words do not hold it. Remembers the place, which makes a scan
   // in rising order cheaper but ties the reader to one thread.
-  uint64_t Get(uint32_t index);
+  uint64_t Get(uint32_t index) { return Get(index, &scan_); }
+
+  // The same, remembering the place in `scan`: several scans, each on one thread, may share the
+  // reader.
+  uint64_t Get(uint32_t index, Scan* scan) const;
 
   // The same value; any number of threads may call this on one reader.
   uint64_t GetUncached(uint32_t index) const;
@@ -57,13 +77,6 @@ class ShrunkArray::Reader {
   bool Holds(uint64_t count) const;
 
  private:
-  // Where an element's raw field lies, and the codes from the element's own onwards.
-  struct Place {
-    uint64_t position = 0;
-    uint64_t code_word_index = 0;
-    uint64_t codes = 0;
-  };
-
   // Entry i of a table starts at bit `first_entry - i * stride`. A profile without a table is a
   // table of width 0 whose raw field passes through `raw_mask`, so decoding needs no branch.
   struct Table {
@@ -73,8 +86,6 @@ class ShrunkArray::Reader {
     uint8_t width = 0;
     uint8_t index_shift = 0;
   };
-
-  static constexpr uint64_t kNoIndex = ~uint64_t{0};
 
   uint64_t Word(uint64_t index) const;
   bool Extract(uint64_t position, unsigned width, uint64_t* field) const;
@@ -93,8 +104,7 @@ class ShrunkArray::Reader {
   std::array<uint8_t, 4> widths_ = {};  // Of the raw fields, by code.
   std::array<Table, 7> tables_ = {};    // Lex tables 0 to 2, then sublex fields 0 to 3.
 
-  uint64_t next_index_ = kNoIndex;
-  Place last_place_;
+  Scan scan_;
 };
 
 }  // namespace speech

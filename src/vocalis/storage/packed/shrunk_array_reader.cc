@@ -191,13 +191,16 @@ uint64_t ShrunkArray::Reader::GetUncached(uint32_t index) const {
   return TryGet(index, &value) ? value : 0;
 }
 
-uint64_t ShrunkArray::Reader::Get(uint32_t index) {
+uint64_t ShrunkArray::Reader::Get(uint32_t index, Scan* scan) const {
   if (!blocked_) return GetUncached(index);
-  const bool found =
-      index == next_index_ ? Advance(index, &last_place_) : Locate(index, &last_place_);
-  next_index_ = found ? uint64_t{index} + 1 : kNoIndex;
+  Place& place = scan->last_place_;
+  const uint64_t next = uint64_t{index} + 1;
+  // Iterators often read an element twice, so the last place is kept as well as passed on.
+  const bool found = next == scan->next_index_ ||
+                     (index == scan->next_index_ ? Advance(index, &place) : Locate(index, &place));
+  scan->next_index_ = found ? next : kNoIndex;
   uint64_t value;
-  return found && Decode(last_place_, &value) ? value : 0;
+  return found && Decode(place, &value) ? value : 0;
 }
 
 bool ShrunkArray::Reader::Holds(uint64_t count) const {

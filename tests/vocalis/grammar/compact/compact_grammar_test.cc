@@ -186,6 +186,35 @@ TEST(CompactGrammarFstTest, TheTwelvePlainTypesKeepRandomTransducers) {
   ExpectKeepsRandomTransducers<PlainLowOrderCompactFst>("compact_low_order_1124");
 }
 
+TEST(CompactGrammarFstTest, ArcIteratorsOnOneStateKeepTheirOwnPlaces) {
+  // Long states of skewed values, which the packed arrays keep in blocks.
+  std::mt19937 random(3);
+  const auto skewed = [&random](int bits) { return random() % (1u << random() % bits); };
+  std::vector<nlp_fst::ArcRow> arcs;
+  for (int s = 0; s < 4; ++s) {
+    for (int i = 0; i < 600; ++i) {
+      const auto label = static_cast<int>(1 + skewed(8));
+      arcs.push_back({s, static_cast<int>(skewed(2)), label, label, 0.5f * skewed(4)});
+    }
+  }
+  StdVectorFst source = MakeFst(arcs, {{1, 0}});
+  nlp_fst::SortArcsByLabel(&source, ArcOrder::kByInput);
+  const GrammarCompactFst<uint8_t, uint8_t> fst(source);
+  using Iterator = nlp_fst::ArcIterator<GrammarCompactFst<uint8_t, uint8_t>>;
+  for (int s = 0; s < 4; ++s) {
+    const std::vector<StdArc> expected = nlp_fst::CopyArcs(source, s);
+    Iterator forward(fst, s);
+    Iterator skipping(fst, s);
+    ASSERT_EQ(forward.NumArcs(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i, forward.Next()) {
+      ASSERT_EQ(forward.Value(), expected[i]) << s << " " << i;
+      ASSERT_EQ(forward.Value(), expected[i]) << s << " " << i;
+      skipping.Seek((7 * i) % expected.size());
+      ASSERT_EQ(skipping.Value(), expected[(7 * i) % expected.size()]) << s << " " << i;
+    }
+  }
+}
+
 TEST(CompactGrammarFstTest, StoresOneFinalStateInOneElement) {
   const StdVectorFst source = MakeFst({}, {{0, 0}});
   const GrammarCompactFst<uint8_t, uint8_t> fst(source);

@@ -55,6 +55,18 @@ void ExpectReadsBack(const ShrunkArray& array, const Values& values, std::mt1993
       ASSERT_EQ(reader.Get(i), values[i]) << i;
     }
   }
+  // Scans of their own share one unchanging reader, each reading some values twice.
+  const ShrunkArray::Reader& shared = reader;
+  ShrunkArray::Reader::Scan forward;
+  ShrunkArray::Reader::Scan backward;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t j = values.size() - 1 - i;
+    ASSERT_EQ(shared.Get(i, &forward), values[i]) << i;
+    if (i % 3 == 0) {
+      ASSERT_EQ(shared.Get(i, &forward), values[i]) << i;
+    }
+    ASSERT_EQ(shared.Get(j, &backward), values[j]) << j;
+  }
 }
 
 TEST(ShrunkArray, WritesThePlainEncodingBitForBit) {
