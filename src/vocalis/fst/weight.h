@@ -45,7 +45,10 @@ class FloatWeight {
 
   constexpr T Value() const { return value_; }
 
-  // False for minus infinity and for NaN.
+  // False for minus infinity and for NaN. NaN is NoWeight, the mark of a failed operation, and it
+  // must stay one: were it a member, tropical Plus(NoWeight, 2) would give 2 and drop the failure,
+  // a search would return NoWeight as if it were a distance, and a determinisation over a NaN
+  // weight would never end.
   constexpr bool Member() const { return value_ > -kInfinity; }
 
   // The nearest multiple of `delta`; the infinities stay as they are.

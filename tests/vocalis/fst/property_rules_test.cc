@@ -42,6 +42,22 @@ TEST(PropertyRulesTest, VerificationReportsAFalseClaim) {
   EXPECT_TRUE(log.Contains("TestProperties: stored Fst properties incorrect"));
 }
 
+// Without a start state nothing is searched, so the computed word claims an acyclic, coaccessible
+// transducer. Those claims must not outlive the first start state.
+TEST(PropertyRulesTest, TheFirstStartStateDropsWhatNoSearchHadShown) {
+  StdVectorFst fst;
+  for (int s = 0; s < 3; ++s) fst.AddState();
+  fst.AddArc(0, StdArc(1, 1, 1, 1));
+  fst.AddArc(1, StdArc(1, 1, 1, 0));
+  fst.AddArc(1, StdArc(2, 2, 1, 2));
+  fst.SetFinal(1);
+  EXPECT_TRUE(fst.Properties(kAcyclic | kCoAccessible, true));
+
+  fst.SetStart(0);
+  EXPECT_FALSE(fst.Properties(kAcyclic | kCoAccessible, false));
+  EXPECT_EQ(fst.Properties(kCyclic | kNotCoAccessible, true), kCyclic | kNotCoAccessible);
+}
+
 TEST(PropertyRulesTest, ALongChainDoesNotExhaustTheStack) {
   constexpr StateId kLength = 200000;
   std::vector<ArcRow> arcs;

@@ -7,6 +7,8 @@
 namespace nlp_fst {
 namespace {
 
+// NoWeight, a NaN, is no member either, so a failure is never lost in a sum: Plus(NoWeight, 1) is
+// NoWeight, not 1.
 TEST(WeightTest, NonMembersPoisonEveryOperation) {
   for (const TropicalWeight bad : {TropicalWeight(-INFINITY), TropicalWeight::NoWeight()}) {
     EXPECT_FALSE(bad.Member());

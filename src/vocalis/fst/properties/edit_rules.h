@@ -30,7 +30,8 @@ constexpr uint64_t SetStartProperties(uint64_t props) {
 }
 
 // For a transducer that gets its first start state. Without one it is never searched and passes
-// for acyclic and coaccessible, claims that hold no longer.
+// for acyclic and coaccessible, claims that hold no longer: kept, they would let an algorithm
+// trust a cycle-free order that the states do not have.
 constexpr uint64_t SetFirstStartProperties(uint64_t props) {
   const uint64_t unproven = props & kTopSorted ? 0 : kAcyclic | kUnweightedCycles;
   return SetStartProperties(props & ~(unproven | kCoAccessible));
