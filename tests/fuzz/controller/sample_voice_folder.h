@@ -3,21 +3,27 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 
 namespace fuzz {
 
-// The folder, made on the first call and kept until the process ends.
+// The folder, made on the first call and removed when the process ends.
 inline const std::string& SampleVoiceFolder() {
-  static const std::string* const kFolder = [] {
-    std::string pattern = "/tmp/fuzz_voice_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    samples::WriteHmmVoice(pattern, "hmm");
-    return new std::string(pattern);
-  }();
-  return *kFolder;
+  struct Folder {
+    Folder() {
+      std::string pattern = "/tmp/fuzz_voice_XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) std::abort();
+      path = pattern;
+      samples::WriteHmmVoice(path, "hmm");
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string path;
+  };
+  static const Folder kFolder;
+  return kFolder.path;
 }
 
 }  // namespace fuzz
