@@ -174,10 +174,17 @@ TEST(SearchTest, BadWeightsAndFalseClaimsEndInAnError) {
     Prune(&results[3], 1);
     for (const StdVectorFst& result : results) EXPECT_TRUE(result.Properties(kError, false));
   }
-  // Rounding ends the descent around a negative cycle, leaving parents that form a loop.
-  StdVectorFst path;
-  ShortestPath(MakeFst({{0, 1, 1, 1, -1e7}, {1, 1, 1, 1, -1}}, {{1, 0}}), &path);
-  EXPECT_TRUE(path.Properties(kError, false));
+  // A cycle of negative weight has no shortest path; the search notices it instead of descending
+  // until rounding stops it, which a grammar with a cycle of -32 took minutes to reach.
+  for (float weight : {-1.0f, -32.0f}) {
+    for (const StdVectorFst& fst :
+         {MakeFst({{0, 1, 1, 1, -1e7}, {1, 1, 1, 1, weight}}, {{1, 0}}),
+          MakeFst({{0, 1, 1, 1, 0}, {1, 2, 1, 1, weight}, {2, 1, 1, 1, weight}}, {{1, 0}})}) {
+      StdVectorFst path;
+      ShortestPath(fst, &path);
+      EXPECT_TRUE(path.Properties(kError, false)) << weight;
+    }
+  }
 }
 
 TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {

@@ -42,7 +42,12 @@ std::optional<PathTree> SingleShortestPath(const StdFst& fst, std::vector<Weight
 
   QueueBase& queue = *options.state_queue;
   std::vector<bool> enqueued;
+  // Without a cycle of negative weight no state is improved more often than there are states;
+  // around such a cycle the distances would fall until rounding stops them, which takes ages.
+  std::vector<uint32_t> improvements;
+  bool descending = false;
   const auto improve = [&](StateId s, Weight weight, Parent parent) {
+    descending = descending || ++GrowTo(improvements, s, 0u) > distance.size() + 1;
     GrowTo(distance, s, Weight::Zero()) = weight;
     GrowTo(tree.parents, s) = parent;
     GrowTo(enqueued, s) ? queue.Update(s) : queue.Enqueue(s);
@@ -53,6 +58,10 @@ std::optional<PathTree> SingleShortestPath(const StdFst& fst, std::vector<Weight
 
   Weight best_total = Weight::Zero();
   while (!queue.Empty()) {
+    if (descending) {
+      FST_ERROR() << "SingleShortestPath: a cycle of negative weight";
+      return std::nullopt;
+    }
     const StateId s = queue.Pop();
     enqueued[s] = false;
     const Weight here = distance[s];
