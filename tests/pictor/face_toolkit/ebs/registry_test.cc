@@ -79,6 +79,14 @@ TEST(RegistryTest, SaysWhyAClassCannotBeCreated) {
                        "'ebs_String' is not derived from ebs_Object");
 }
 
+// Only a row's own id creates it: the same class number in another library or branch does not.
+TEST(RegistryTest, CreatesOnlyTheIdsOfItsOwnLibrary) {
+  EXPECT_EQ(ebs_ObjectPtr::adopt(ebs_create(25))->classId().id(), 25u);
+  for (const uint32_t id : {1u << 12 | 25, 1u << 22 | 25}) {
+    EXPECT_TOOLKIT_ERROR(ebs_create(id), "creation of class 'ebs_FloatObj' is disabled") << id;
+  }
+}
+
 TEST(RegistryTest, RefusesFaultyTables) {
   ebs_initToolkit();
   static ebs_ClassId misnumbered[] = {ebs_classRow(5, 1, "eap_A")};

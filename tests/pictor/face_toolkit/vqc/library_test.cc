@@ -59,6 +59,13 @@ TEST(CompactTemplateLibrary, RefusesOtherIds) {
   EXPECT_EQ(ErrorOf([] { vqc_create(4337664 + 18); }),
             "ert_Error ebs_Object* vqc_create( uint32 classIdA ): cannot create class of type "
             "number '4337682' class is not registred");
+  // Another library's id with a creatable row's class number creates nothing.
+  for (const uint32_t id : {4341763u, 8531971u, 3u}) {
+    EXPECT_EQ(ErrorOf([id] { vqc_create(id); }),
+              "ert_Error ebs_Object* vqc_create( uint32 classIdA ): creation of class "
+              "'vqc_Relator' is disabled or not implemented")
+        << id;
+  }
 }
 
 TEST(CompactTemplateLibrary, KnowsTheBasesOfItsClasses) {

@@ -303,8 +303,12 @@ void vbs_registerLib(ebs_LibType type, ebs_ClassId* classes, int32_t size, ebs_C
 ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_t classId,
                                 const char* idFormat) {
   ebs_initToolkit();
+  // Only the row's own id creates it; the library bits of any other id choose nothing, so another
+  // library's id with the same class number gets the disabled error below.
   const uint32_t position = classId & ebs_kClassMask;
-  if (position < size && classes[position].creator()) return classes[position].creator()();
+  if (position < size && classes[position].id() == classId && classes[position].creator()) {
+    return classes[position].creator()();
+  }
 
   const std::string signature =
       ert_format("ebs_Object* %.3s_create( uint32 classIdA )", classes[0].name());

@@ -5,7 +5,6 @@
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
-#include "pictor/face_toolkit/ert/error.h"
 
 namespace pictor {
 namespace {
@@ -54,14 +53,6 @@ ebs_ClassId classes[] = {
 }  // namespace
 
 ebs_Object* egc_create(uint32_t classId) {
-  // The id of another library names none of these classes, whatever its class number.
-  const uint32_t position = classId & ebs_kClassMask;
-  if ((classId >> 12) != static_cast<uint32_t>(kLibrary) && position < std::size(classes)) {
-    throw ert_Error(
-        "ebs_Object* egc_create( uint32 classIdA ): creation of class '%s' is disabled or not "
-        "implemented",
-        classes[position].name());
-  }
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
