@@ -1,6 +1,7 @@
-// Resampling of byte and float images: affine and vector-map warps, rotation and rescaling.
+// Resampling of the typed images: affine and vector-map warps, rotation and rescaling.
 // Sample points map to the source without a half-pixel offset.
 #include <cmath>
+#include <limits>
 
 #include "base/numeric.h"
 #include "pictor/face_toolkit/eim/rescale_sampling.h"
@@ -146,13 +147,16 @@ void rotateAbout(Image& target, const Image& given, float angle, int32_t x, int3
           (1 - px.fraction) * p(px.index, py.index) + px.fraction * p(px.next, py.index);
       const float bottom =
           (1 - px.fraction) * p(px.index, py.next) + px.fraction * p(px.next, py.next);
-      if constexpr (std::is_same_v<Pixel, uint8_t>) {
-        // Bytes blend the rows in double and truncate.
+      if constexpr (std::is_same_v<Pixel, float>) {
+        out[j] = (1 - py.fraction) * top + py.fraction * bottom;
+      } else {
+        // Integer pixels blend the two rows in double and truncate: in float, values near 1e8
+        // would land up to a few units off.
         const double value = (1 - static_cast<double>(py.fraction)) * top +
                              py.fraction * static_cast<double>(bottom);
-        out[j] = static_cast<uint8_t>(std::clamp(base::SaturatingCast<int32_t>(value), 0, 255));
-      } else {
-        out[j] = (1 - py.fraction) * top + py.fraction * bottom;
+        out[j] = static_cast<Pixel>(std::clamp<int64_t>(base::SaturatingCast<int32_t>(value),
+                                                        std::numeric_limits<Pixel>::min(),
+                                                        std::numeric_limits<Pixel>::max()));
       }
     }
   }

@@ -87,6 +87,24 @@ TEST(IntegerImages, RotateAboutACentreInsideThemAndRescale) {
   EXPECT_THAT(RowsOf(small), ElementsAre(ElementsAre(0, 200000016, 199999952, 0)));
 }
 
+// The last blend is in double: in float these pixels would come out up to 6 units higher near 1e8,
+// and the int16 one a unit higher.
+TEST(IntegerImages, RotationBlendsTheRowsInDouble) {
+  const auto ints = ImageOf<eim_IntImage>({{100000000, 100007003, 100014006},
+                                           {100013001, 100003004, 100010007},
+                                           {100009002, 100016005, 100006008}});
+  eim_IntImage turned;
+  turned.rotate(ints, 0.5f, 1, 1);
+  EXPECT_THAT(RowsOf(turned), ElementsAre(ElementsAre(100007423, 100009871, 100010250),
+                                          ElementsAre(100006540, 100003008, 100008231),
+                                          ElementsAre(100010343, 100012054, 100011232)));
+
+  const auto shorts = ImageOf<eim_ShortImage>({{32481, 24973}, {24973, 32481}});
+  eim_ShortImage turnedShorts;
+  turnedShorts.rotate(shorts, 0.001f, 1, 1);
+  EXPECT_EQ(turnedShorts.at(0, 0), 32465);
+}
+
 TEST(IntegerImages, WriteAndReadTheirStreamForms) {
   const auto shorts = ImageOf<eim_ShortImage>({{-3, 7}});
   EXPECT_THAT(TextOf(shorts), testing::EndsWith("1.00 width = 2\nheight = 1\n-3 7 \n"));
