@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "base/logging.h"
+#include "samples/vocalis/english/english_g2p.h"
+#include "samples/vocalis/english/english_grammar.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "vocalis/fst/arc_sort.h"
 #include "vocalis/grammar/compact/compact_grammar_fsts.h"
@@ -21,72 +23,59 @@ constexpr const char* kConsonants[] = {"b",  "ch", "d",  "dh", "f",  "g", "hh", 
                                        "k",  "l",  "m",  "n",  "ng", "p", "r",  "s",
                                        "sh", "t",  "th", "v",  "w",  "y", "z",  "zh"};
 
-constexpr const char* kDigits[] = {"zero", "one", "two",   "three", "four",
-                                   "five", "six", "seven", "eight", "nine"};
-constexpr const char* kTeens[] = {"ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                  "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-constexpr const char* kTens[] = {"",      "",      "twenty",  "thirty", "forty",
-                                 "fifty", "sixty", "seventy", "eighty", "ninety"};
+// The syllable onsets and codas of English, each a list of positions whose phonemes are
+// alternatives.
+const std::vector<std::vector<const char*>> kOnsets = {
+    {"b ch d dh f g hh jh k l m n p r s sh t th v w y z zh"},
+    {"p b k g f", "l r"},
+    {"t d th sh", "r"},
+    {"t d k g s th", "w"},
+    {"s", "p t k m n l w f"},
+    {"p b f v k g m hh", "y"},
+    {"s", "p t k", "r"},
+    {"s", "p k", "l"},
+    {"s", "k", "w"},
+};
+const std::vector<std::vector<const char*>> kCodas = {
+    {"b ch d dh f g jh k l m n ng p r s sh t th v z zh"},
+    {"l", "b d f k m n p s t th v z ch jh"},
+    {"r", "b d f g k l m n p s t th v z ch jh sh"},
+    {"m", "d f p s z th"},
+    {"n", "d s t z ch jh th"},
+    {"ng", "d k s z th"},
+    {"p", "s t th"},
+    {"k", "s t"},
+    {"t", "s th"},
+    {"d", "z th"},
+    {"b", "z d"},
+    {"g", "z d"},
+    {"f", "s t th"},
+    {"v", "z d"},
+    {"s", "k p t"},
+    {"z", "d"},
+    {"th", "s t"},
+    {"sh", "t"},
+    {"ch", "t"},
+    {"jh", "d"},
+    {"dh", "z d"},
+    {"n", "t d ch jh th", "s z"},
+    {"k", "s t", "t s th"},
+    {"r", "t d k s l m n p th", "s z t d"},
+    {"l", "t d k f p s m", "s z t th"},
+    {"ng", "k th", "s t"},
+    {"m", "p", "s t"},
+    {"p", "t s", "s"},
+    {"s", "t k p", "s"},
+    {"f", "t th", "s"},
+};
 
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr char kDigitBytes[] = "0123456789";
-constexpr char kBoundary[] = "<pre></pre>";
 // The number scheme whose factorised digits the "ALL" rule reads.
-constexpr char kScheme[] = "WShort";
+constexpr const char* kScheme = kEnglishNumberScheme;
 
 std::string Write(const google::protobuf::Message& message) {
   std::string text;
   CHECK(google::protobuf::TextFormat::PrintToString(message, &text));
   return text;
-}
-
-// Reads the factorised digits of a number below 10000, such as 4[E1]2, and writes its words, each
-// followed by a space.
-Rule NumberInWords() {
-  std::vector<Rule> digit;
-  for (int d = 1; d <= 9; ++d) {
-    digit.push_back(Cross(std::to_string(d), std::string(kDigits[d]) + " "));
-  }
-  const Rule nonzero = Union(digit);
-  std::vector<Rule> below_hundred = {nonzero};
-  for (int u = 0; u <= 9; ++u) {
-    below_hundred.push_back(Cross("1[E1]" + std::string(u == 0 ? "" : std::to_string(u)),
-                                  std::string(kTeens[u]) + " "));
-  }
-  for (int t = 2; t <= 9; ++t) {
-    below_hundred.push_back(Concatenate(
-        {Cross(std::to_string(t) + "[E1]", std::string(kTens[t]) + " "), Optional(nonzero)}));
-  }
-  const Rule thousands = Concatenate({nonzero, Cross("[E3]", "thousand ")});
-  const Rule hundreds = Concatenate({nonzero, Cross("[E2]", "hundred ")});
-  const Rule rest = Union(below_hundred);
-  return Union({Cross("0", "zero "), Concatenate({thousands, Optional(hundreds), Optional(rest)}),
-                Concatenate({hundreds, Optional(rest)}), rest});
-}
-
-// The two ways a cardinal reaches the verbaliser: by reflection and by the serialisation spec.
-Rule VerbalizeRule() {
-  const Rule number = Concatenate({Cross(std::string(kScheme) + ":", ""), NumberInWords()});
-  const Rule quote = Optional(Cross("\"", ""));
-  return Union(
-      {Concatenate({Cross("cardinal { integer: ", ""), quote, number, quote, Cross(" }", "")}),
-       Concatenate({Cross("cardinal|integer:", ""), number, Cross("|", "")})});
-}
-
-// Words and numbers between spaces; a comma after a token and a full stop or question mark at the
-// end are read and dropped.
-Rule TokenizeRule() {
-  const Rule word = Concatenate(
-      {Cross("", "tokens { name: \""), OneOrMore(CopyAnyOf(kLetters)), Cross("", "\" } ")});
-  const Rule number = Concatenate({Cross("", "tokens { cardinal { integer: \""),
-                                   OneOrMore(CopyAnyOf(kDigitBytes)), Cross("", "\" } } ")});
-  const Rule token = Union({word, number});
-  const Rule spaces = OneOrMore(Cross(" ", ""));
-  const Rule separator = Concatenate({Optional(Cross(",", "")), spaces});
-  const Rule boundary = Optional(Concatenate({Cross(kBoundary, ""), Closure(Cross(" ", ""))}));
-  return Concatenate({boundary, Closure(Cross(" ", "")), token,
-                      Closure(Concatenate({separator, token})), Optional(Cross(".", "")),
-                      Optional(Cross("?", "")), Closure(Cross(" ", "")), boundary});
 }
 
 }  // namespace
@@ -135,6 +124,138 @@ const std::vector<EnglishWord>& EnglishWords() {
       {"we", "w iy1"},
       {"you", "y uw1"},
       {"see", "s iy1"},
+      // What the grammar says of numbers, money, times and dates.
+      {"million", "m ih1 l . y ah0 n"},
+      {"billion", "b ih1 l . y ah0 n"},
+      {"trillion", "t r ih1 l . y ah0 n"},
+      {"minus", "m ay1 . n ah0 s"},
+      {"point", "p oy1 n t"},
+      {"oh", "ow1"},
+      {"percent", "p er0 . s eh1 n t"},
+      {"dollar", "d aa1 . l er0"},
+      {"dollars", "d aa1 . l er0 z"},
+      {"cent", "s eh1 n t"},
+      {"cents", "s eh1 n t s"},
+      {"pound", "p aw1 n d"},
+      {"pounds", "p aw1 n d z"},
+      {"penny", "p eh1 . n iy0"},
+      {"pence", "p eh1 n s"},
+      {"euro", "y uh1 . r ow0"},
+      {"euros", "y uh1 . r ow0 z"},
+      {"first", "f er1 s t"},
+      {"second", "s eh1 . k ah0 n d"},
+      {"third", "th er1 d"},
+      {"fourth", "f ao1 r th"},
+      {"fifth", "f ih1 f th"},
+      {"sixth", "s ih1 k s th"},
+      {"seventh", "s eh1 . v ah0 n th"},
+      {"eighth", "ey1 t th"},
+      {"ninth", "n ay1 n th"},
+      {"tenth", "t eh1 n th"},
+      {"eleventh", "ih0 . l eh1 . v ah0 n th"},
+      {"twelfth", "t w eh1 l f th"},
+      {"thirteenth", "th er1 . t iy1 n th"},
+      {"fourteenth", "f ao1 r . t iy1 n th"},
+      {"fifteenth", "f ih1 f . t iy1 n th"},
+      {"sixteenth", "s ih1 k s . t iy1 n th"},
+      {"seventeenth", "s eh1 . v ah0 n . t iy1 n th"},
+      {"eighteenth", "ey1 . t iy1 n th"},
+      {"nineteenth", "n ay1 n . t iy1 n th"},
+      {"twentieth", "t w eh1 n . t iy0 . ah0 th"},
+      {"thirtieth", "th er1 . t iy0 . ah0 th"},
+      {"fortieth", "f ao1 r . t iy0 . ah0 th"},
+      {"fiftieth", "f ih1 f . t iy0 . ah0 th"},
+      {"sixtieth", "s ih1 k s . t iy0 . ah0 th"},
+      {"seventieth", "s eh1 . v ah0 n . t iy0 . ah0 th"},
+      {"eightieth", "ey1 . t iy0 . ah0 th"},
+      {"ninetieth", "n ay1 n . t iy0 . ah0 th"},
+      {"january", "jh ae1 n . y uw0 . eh2 . r iy0"},
+      {"february", "f eh1 b . r uw0 . eh2 . r iy0"},
+      {"march", "m aa1 r ch"},
+      {"april", "ey1 . p r ah0 l"},
+      {"may", "m ey1"},
+      {"june", "jh uw1 n"},
+      {"july", "jh uh0 . l ay1"},
+      {"august", "aa1 . g ah0 s t"},
+      {"september", "s eh0 p . t eh1 m . b er0"},
+      {"october", "aa0 k . t ow1 . b er0"},
+      {"november", "n ow0 . v eh1 m . b er0"},
+      {"december", "d ih0 . s eh1 m . b er0"},
+      // Spelt as they sound, since "a.m.", "p.m." and "o'clock" are no spellings of the lexicon.
+      {"ayem", "ey1 . eh1 m"},
+      {"peeem", "p iy1 . eh1 m"},
+      {"oclock", "ah0 . k l aa1 k"},
+      {"mister", "m ih1 s . t er0"},
+      {"missus", "m ih1 . s ih0 z"},
+      {"doctor", "d aa1 k . t er0"},
+      {"saint", "s ey1 n t"},
+      // Words of everyday text that spelling alone would read wrongly.
+      {"a", "ah0"},
+      {"an", "ae1 n"},
+      {"of", "ah1 v"},
+      {"to", "t uw1"},
+      {"in", "ih1 n"},
+      {"on", "aa1 n"},
+      {"at", "ae1 t"},
+      {"for", "f ao1 r"},
+      {"from", "f r ah1 m"},
+      {"by", "b ay1"},
+      {"with", "w ih1 dh"},
+      {"is", "ih1 z"},
+      {"are", "aa1 r"},
+      {"was", "w aa1 z"},
+      {"were", "w er1"},
+      {"be", "b iy1"},
+      {"been", "b ih1 n"},
+      {"will", "w ih1 l"},
+      {"would", "w uh1 d"},
+      {"said", "s eh1 d"},
+      {"says", "s eh1 z"},
+      {"it", "ih1 t"},
+      {"its", "ih1 t s"},
+      {"this", "dh ih1 s"},
+      {"that", "dh ae1 t"},
+      {"there", "dh eh1 r"},
+      {"their", "dh eh1 r"},
+      {"they", "dh ey1"},
+      {"he", "hh iy1"},
+      {"she", "sh iy1"},
+      {"his", "hh ih1 z"},
+      {"her", "hh er1"},
+      {"our", "aw1 . er0"},
+      {"not", "n aa1 t"},
+      {"no", "n ow1"},
+      {"or", "ao1 r"},
+      {"but", "b ah1 t"},
+      {"up", "ah1 p"},
+      {"out", "aw1 t"},
+      {"new", "n uw1"},
+      {"year", "y ih1 r"},
+      {"years", "y ih1 r z"},
+      {"day", "d ey1"},
+      {"people", "p iy1 . p ah0 l"},
+      {"city", "s ih1 . t iy0"},
+      {"who", "hh uw1"},
+      {"what", "w ah1 t"},
+      {"hello", "hh ah0 . l ow1"},
+      {"world", "w er1 l d"},
+      {"news", "n uw1 z"},
+      {"hour", "aw1 . er0"},
+      {"hours", "aw1 . er0 z"},
+      {"water", "w ao1 . t er0"},
+      {"today", "t ah0 . d ey1"},
+      {"some", "s ah1 m"},
+      {"come", "k ah1 m"},
+      {"do", "d uw1"},
+      {"does", "d ah1 z"},
+      {"done", "d ah1 n"},
+      {"other", "ah1 . dh er0"},
+      {"after", "ae1 f . t er0"},
+      {"over", "ow1 . v er0"},
+      {"about", "ah0 . b aw1 t"},
+      {"more", "m ao1 r"},
+      {"than", "dh ae1 n"},
+      {"into", "ih1 n . t uw0"},
   };
   return *words;
 }
@@ -160,6 +281,15 @@ speech::tts::PhonologyDefinitions EnglishPhonology() {
     vowels += std::string(vowels.empty() ? "" : " ") + vowel;
   }
   for (const char* consonant : kConsonants) definitions.add_phoneme_def()->set_name(consonant);
+  // The onsets and codas of English syllables, each position's phonemes as alternatives.
+  for (const auto& groups : kOnsets) {
+    auto* cluster = definitions.add_onset();
+    for (const char* group : groups) cluster->add_group(group);
+  }
+  for (const auto& groups : kCodas) {
+    auto* cluster = definitions.add_coda();
+    for (const char* group : groups) cluster->add_group(group);
+  }
   for (const int stress : {1, 2, 0}) {
     auto* definition = definitions.add_stress_def();
     definition->set_stress(stress);
@@ -203,14 +333,15 @@ std::string EnglishLexiconText() {
 }
 
 std::string EnglishGrammarArchive(bool compact_tokenizer) {
-  Rule tokenize = TokenizeRule();
+  Rule tokenize = EnglishTokenizeRule();
+  const Rule verbalize = EnglishVerbalizeRule();
   if (!compact_tokenizer) {
-    return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", tokenize}, {"ALL", VerbalizeRule()}});
+    return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", tokenize}, {"ALL", verbalize}});
   }
   // Every label is a byte, so the narrowest widths hold the rule.
   nlp_fst::SortArcsByLabel(&tokenize, nlp_fst::ArcOrder::kByInput);
   const speech::CompactLookAhead<uint8_t, uint8_t, true>::Fst compact(tokenize);
-  return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", compact}, {"ALL", VerbalizeRule()}});
+  return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", compact}, {"ALL", verbalize}});
 }
 
 std::string EnglishEngineConfigText(bool spec_serializer) {
@@ -236,6 +367,7 @@ void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer, bool 
   write("grammar.far", EnglishGrammarArchive(compact_tokenizer));
   write("engine_config.txt", EnglishEngineConfigText(spec_serializer));
   write("serialize_spec.txt", EnglishSerializeSpecText());
+  write("g2p.fst", EnglishG2pModel());
 }
 
 sarno::PipelineDef EnglishPipeline(const std::string& subfolder) {
@@ -277,8 +409,13 @@ sarno::PipelineDef EnglishPipeline(const std::string& subfolder) {
       "} } }"
       "stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {"
       " [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }"
+      "resource { name: 'g2p' classname: 'PronunciationGenerator' params {"
+      " [speech.tts.PronunciationGeneratorResourceParams.id] { phonology_ref: 'phonology' "
+      "fst_g2p_data_source { path: '" +
+      at +
+      "g2p.fst' } } } }"
       "stream { name: 'pronounce' classname: 'PronounceStream' params {"
-      " [speech.tts.ResourceReferenceParams.id] {} } }"
+      " [speech.tts.ResourceReferenceParams.id] { pronunciation_generator_ref: 'g2p' } } }"
       "stream { name: 'controller_events' classname: 'UtteranceToEventStream' }"
       "connect { from: 'input' to: 'verbalize' }"
       "connect { from: 'verbalize' to: 'pronounce' }"

@@ -27,7 +27,8 @@ tts::Sentence Saying(const std::string& text) {
 class FrontEnd : public testing::TestWithParam<bool> {
  protected:
   FrontEnd() : english_(GetParam()) {
-    const ProjectFile project = english_.Project();
+    // The streams' pronouncer reads the front end's letter-to-sound model; so does the module.
+    const ProjectFile project = english_.Project({{"G2pFstFile", "g2p.fst"}});
     for (const char* name : kChain) modules_.push_back(english_.Module(name, project));
     CHECK(controller_.Init(samples::EnglishPipeline(), english_.folder().path()));
   }

@@ -83,12 +83,12 @@ TEST_F(Pronouncing, TakesTheUserLexiconFirst) {
 TEST_F(Pronouncing, GeneratesWordsThatNoLexiconKnows) {
   const std::unique_ptr<TTSModule> module = Module({{"G2pFstFile", "g2p.fst"}});
   ModuleUtterance utterance = Words(
-      "words { type: EXL variant: 'en-US.0' spelling: 'a' }"
+      "words { type: EXL variant: 'en-US.0' spelling: 'o' }"
       " words { type: EXL variant: 'en-US.0' spelling: 'i' }"
       " words { type: EXL id: 'q' variant: 'en-US.0' spelling: 'q' }");
   EngineLogCapture log;
   ASSERT_TRUE(module->Process(&utterance));
-  EXPECT_THAT(WordsWithPhonemes(utterance.message()), ElementsAre("a: ae", "i_exl: ay", "q: sil"));
+  EXPECT_THAT(WordsWithPhonemes(utterance.message()), ElementsAre("o: ow", "i_exl: ay", "q: sil"));
   EXPECT_THAT(log.Take(), HasSubstr("G2P failed for [q]"));
 }
 

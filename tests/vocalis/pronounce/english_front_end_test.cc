@@ -88,6 +88,38 @@ TEST_F(EnglishFrontEnd, TheSpecSerializerGivesTheSameWords) {
                                    "two: t uw", "cats: k ae t s", "sil: sil"));
 }
 
+// A short news paragraph: two sentences and a newline, numbers, a date, a time, money, quotes,
+// brackets and hyphens.
+constexpr char kNewsParagraph[] =
+    "On December 29, 2026, the city's council approved a $4.5 million plan (its third this year) "
+    "to rebuild 1,250 homes.\n\"We can't wait,\" said Mayor Ana Ruiz at 10:30 a.m.; prices "
+    "fell -3.5% to $12.99 - a well-known record!";
+
+TEST_F(EnglishFrontEnd, SpeaksANewsParagraphWithEveryWordSounded) {
+  Init(false);
+  const host::LogCapture log;
+  const Utterance utterance = Speak(kNewsParagraph);
+  std::string words;
+  for (const std::string& word : WordsWithPhonemes(utterance)) {
+    const size_t colon = word.find(':');
+    EXPECT_GT(word.size(), colon + 1) << "a word without phonemes: " << word;
+    if (word.substr(0, colon) == "sil") {
+      if (!words.empty() && words.back() != '|') words += " |";
+      continue;
+    }
+    EXPECT_EQ(word.find("sil"), std::string::npos) << "a word sounded as silence: " << word;
+    words += (words.empty() ? "" : " ") + word.substr(0, colon);
+  }
+  EXPECT_EQ(words,
+            "on december twenty ninth twenty twenty six | the city's council approved a four point "
+            "five million dollars plan | its third this year | to rebuild one thousand two hundred "
+            "fifty homes | we can't wait | said mayor ana ruiz at ten thirty ayem | prices fell "
+            "minus three point five percent to twelve dollars and ninety nine cents | a well known "
+            "record |");
+  EXPECT_FALSE(log.Contains("G2P failed")) << "Every word outside the lexicon is spelt to sound.";
+  EXPECT_FALSE(log.Contains("it is silent"));
+}
+
 // The second generation looks words up as the first does, whatever the chain around the look-up.
 TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
   const std::string finnish_data =

@@ -235,3 +235,41 @@ TEST_F(EnglishText, RecordsRuleApplicationsWhenAsked) {
 
 }  // namespace
 }  // namespace speech::tts
+
+namespace speech::tts {
+namespace {
+
+// Everyday text: every class that the grammar reads, and the punctuation between them.
+TEST_F(EnglishText, SaysEverydayTextInFull) {
+  Load(false);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hello world!", "hello world"},
+      {"12,000 and 1,000,000", "twelve thousand and one million"},
+      {"10000 and 123456789012",
+       "ten thousand and one hundred twenty three billion four hundred fifty six million seven "
+       "hundred eighty nine thousand twelve"},
+      {"-3.5 and 2.05", "minus three point five and two point zero five"},
+      {"it fell 4.5%", "it fell four point five percent"},
+      {"$12.99, $1, $5.00 and $4.5 million",
+       "twelve dollars and ninety nine cents one dollar five dollars and four point five million "
+       "dollars"},
+      {"\xC2\xA3"
+       "30 and \xE2\x82\xAC"
+       "2.50",
+       "thirty pounds and two euros and fifty cents"},
+      {"at 10:30 a.m. or 4:05 pm or 9:00",
+       "at ten thirty ayem or four oh five peeem or nine oclock"},
+      {"on December 29, 2026", "on december twenty ninth twenty twenty six"},
+      {"on 1 May 1905 and Jan. 3rd", "on may first nineteen oh five and january third"},
+      {"in March 2000 and 2008", "in march two thousand and two thousand eight"},
+      {"the 21st", "the twenty first"},
+      {"\"Yes,\" she said (twice); it's well-known: "
+       "one\xE2\x80\x94two - three.\nNext line",
+       "yes she said twice it's well known one two three next line"},
+      {"Mr. Smith & Dr. Jones", "mister smith and doctor jones"},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
+}  // namespace
+}  // namespace speech::tts

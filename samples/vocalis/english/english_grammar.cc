@@ -1,0 +1,443 @@
+#include "samples/vocalis/english/english_grammar.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/support/grammar/rule_builder.h"
+
+namespace samples {
+namespace {
+
+using namespace nlp_fst::rules;
+
+constexpr const char* kDigits[] = {"zero", "one", "two",   "three", "four",
+                                   "five", "six", "seven", "eight", "nine"};
+constexpr const char* kTeens[] = {"ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                  "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+constexpr const char* kTens[] = {"",      "",      "twenty",  "thirty", "forty",
+                                 "fifty", "sixty", "seventy", "eighty", "ninety"};
+constexpr const char* kOrdinalDigits[] = {"",      "first", "second",  "third",  "fourth",
+                                          "fifth", "sixth", "seventh", "eighth", "ninth"};
+constexpr const char* kOrdinalTeens[] = {"tenth",      "eleventh",  "twelfth",   "thirteenth",
+                                         "fourteenth", "fifteenth", "sixteenth", "seventeenth",
+                                         "eighteenth", "nineteenth"};
+constexpr const char* kOrdinalTens[] = {"",          "",         "twentieth", "thirtieth",
+                                        "fortieth",  "fiftieth", "sixtieth",  "seventieth",
+                                        "eightieth", "ninetieth"};
+
+struct Month {
+  const char* name;
+  const char* abbreviation;  // Empty when the name is short already.
+};
+constexpr Month kMonths[] = {
+    {"january", "jan"},   {"february", "feb"}, {"march", "mar"},    {"april", "apr"},
+    {"may", ""},          {"june", "jun"},     {"july", "jul"},     {"august", "aug"},
+    {"september", "sep"}, {"october", "oct"},  {"november", "nov"}, {"december", "dec"},
+};
+
+// A currency: its symbol in the text, its code in the token and its words.
+struct Currency {
+  const char* symbol;
+  const char* code;
+  const char* unit;
+  const char* units;
+  const char* subunit;
+  const char* subunits;
+};
+constexpr Currency kCurrencies[] = {
+    {"$", "usd", "dollar", "dollars", "cent", "cents"},
+    {"\xC2\xA3", "gbp", "pound", "pounds", "penny", "pence"},
+    {"\xE2\x82\xAC", "eur", "euro", "euros", "cent", "cents"},
+};
+constexpr const char* kQuantities[] = {"million", "billion", "trillion"};
+
+constexpr char kLower[] = "abcdefghijklmnopqrstuvwxyz";
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char kDigitBytes[] = "0123456789";
+constexpr char kBoundary[] = "<pre></pre>";
+// Each token costs the same, so that the reading with the fewest tokens wins: "December 29" is one
+// date rather than a word and a number.
+constexpr float kTokenCost = 1;
+// A hyphen inside a word or between numbers only separates them; it costs more than a token, so
+// that a spaced dash is a pause and a minus after a space a negative number.
+constexpr float kHyphenCost = 1.5f;
+// Readings that a plainer one shares digits with: "twenty oh five" for 2005 is "two thousand five".
+constexpr float kRarerReading = 0.5f;
+
+Rule Out(const std::string& text, float weight = 0) { return Cross("", text, weight); }
+Rule Drop(const std::string& text) { return Cross(text, ""); }
+Rule DropAnyOf(const std::vector<std::string>& texts) {
+  std::vector<Rule> rules;
+  for (const std::string& text : texts) rules.push_back(Drop(text));
+  return Union(rules);
+}
+std::string Capitalized(std::string word) {
+  word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
+}
+
+// ---- Tokenising ----
+
+Rule Digit() { return CopyAnyOf(kDigitBytes); }
+Rule Digits() { return OneOrMore(Digit()); }
+
+// Digits, or groups of three after thousands commas, which are dropped: 1,000,000.
+Rule GroupedDigits() {
+  const Rule lead = Concatenate({Digit(), Optional(Digit()), Optional(Digit())});
+  const Rule group = Concatenate({Drop(","), Digit(), Digit(), Digit()});
+  return Union({Digits(), Concatenate({lead, OneOrMore(group)})});
+}
+
+Rule QuotedField(const std::string& field, const Rule& value) {
+  return Concatenate({Out(field + ": \""), value, Out("\" ")});
+}
+
+// Marks that may follow a token directly: they end a phrase, make a pause, or are not read.
+Rule PhraseEndMark() { return Union({DropAnyOf({".", "!", "?", "\xE2\x80\xA6"})}); }
+Rule PauseMark() { return DropAnyOf({",", ";", ":", ")", "]", "\xE2\x80\x94", "\xE2\x80\x93"}); }
+Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
+
+// The end of a token. The text parser moves one byte from a token to the next when nothing
+// separates them, and shortens the token's name by it when that name is the text it covered; so a
+// token covers the marks that follow it directly, and a pause or phrase break that they make
+// comes after it as a token of its own.
+Rule TokenEnd() {
+  const Rule any_mark = Union({PhraseEndMark(), PauseMark(), SilentMark()});
+  const Rule phrase_end =
+      Concatenate({Closure(Union({PauseMark(), SilentMark()})), PhraseEndMark(), Closure(any_mark),
+                   Out("} tokens { name: \".\" type: PUNCT phrase_break: true } ")});
+  const Rule pause =
+      Concatenate({Closure(SilentMark()), PauseMark(), Closure(Union({PauseMark(), SilentMark()})),
+                   Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")});
+  const Rule silent = Concatenate({OneOrMore(SilentMark()), Out("} ")});
+  return Union({Out("} "), phrase_end, pause, silent});
+}
+
+Rule TokenOf(const Rule& body) {
+  return Concatenate({Out("tokens { ", kTokenCost), body, TokenEnd()});
+}
+
+Rule WordToken() {
+  const Rule letters = OneOrMore(CopyAnyOf(kLetters));
+  const Rule apostrophe = Union({Copy("'"), Cross("\xE2\x80\x99", "'")});
+  return TokenOf(Concatenate(
+      {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));
+}
+
+// Titles that are always followed by a name, in place of a phrase break after their full stop.
+Rule TitleToken() {
+  const std::pair<const char*, const char*> titles[] = {
+      {"Mr.", "mister"}, {"Mrs.", "missus"}, {"Dr.", "doctor"}, {"St.", "saint"}};
+  std::vector<Rule> rules;
+  for (const auto& [title, word] : titles) {
+    rules.push_back(TokenOf(Cross(title, std::string("name: \"") + word + "\" ")));
+  }
+  return Union(rules);
+}
+
+Rule CardinalToken() {
+  return TokenOf(
+      Concatenate({Out("cardinal { "), QuotedField("integer", GroupedDigits()), Out("} ")}));
+}
+
+Rule OrdinalToken() {
+  return TokenOf(Concatenate({Out("ordinal { "), QuotedField("integer", Digits()),
+                              DropAnyOf({"st", "nd", "rd", "th"}), Out("} ")}));
+}
+
+Rule Minus() { return Concatenate({DropAnyOf({"-", "\xE2\x88\x92"}), Out("negative: true ")}); }
+Rule Fraction() { return Concatenate({Drop("."), QuotedField("fractional_part", Digits())}); }
+
+// The fields of a Decimal: integer part, optional fraction.
+Rule DecimalFields(bool negative) {
+  return Concatenate({negative ? Minus() : Out(""), QuotedField("integer_part", GroupedDigits()),
+                      negative ? Optional(Fraction()) : Fraction()});
+}
+
+Rule DecimalToken(bool negative) {
+  return TokenOf(Concatenate({Out("decimal { "), DecimalFields(negative), Out("} ")}));
+}
+
+// A negative number begins the text or follows a space, so that "1990-2000" is two numbers.
+Rule NegativeToken() { return Concatenate({Drop(" "), DecimalToken(true)}); }
+
+Rule PercentToken() {
+  const Rule fields = Concatenate(
+      {Optional(Minus()), QuotedField("integer_part", GroupedDigits()), Optional(Fraction())});
+  return TokenOf(Concatenate({Out("percent { "), fields, Drop("%"), Out("} ")}));
+}
+
+Rule MoneyToken() {
+  std::vector<Rule> quantities;
+  for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
+  const Rule quantity = Concatenate({Drop(" "), QuotedField("quantity", Union(quantities))});
+  const Rule amount = Concatenate(
+      {QuotedField("integer_part", GroupedDigits()), Optional(Fraction()), Optional(quantity)});
+  std::vector<Rule> rules;
+  for (const Currency& currency : kCurrencies) {
+    rules.push_back(
+        TokenOf(Concatenate({Drop(currency.symbol), Out("money { amount { "), amount,
+                             Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+  }
+  return Union(rules);
+}
+
+// The period of a time of day, as a word of its own: "a.m.", "am", "AM", "pm". The lexicon spells
+// its words as they sound, "ayem" and "peeem".
+Rule PeriodToken() {
+  std::vector<Rule> rules;
+  for (const auto& [period, spelling] : {std::pair{"a", "ayem"}, std::pair{"p", "peeem"}}) {
+    const std::string lower = period;
+    const std::string upper = Capitalized(lower);
+    rules.push_back(
+        TokenOf(Concatenate({DropAnyOf({lower + ".m.", lower + "m", upper + "M", upper + ".M."}),
+                             Out(std::string("name: \"") + spelling + "\" ")})));
+  }
+  return Concatenate({Optional(Drop(" ")), Union(rules)});
+}
+
+Rule TimeToken() {
+  const Rule hours = Concatenate({Digit(), Optional(Digit())});
+  const Rule minutes = Concatenate({Digit(), Digit()});
+  return Concatenate({TokenOf(Concatenate({Out("time { hours: "), hours, Drop(":"),
+                                           Out(" minutes: "), minutes, Out(" } ")})),
+                      Optional(PeriodToken())});
+}
+
+// A month by its capitalised name or abbreviation (with or without a full stop), as its name.
+Rule MonthName() {
+  std::vector<Rule> rules;
+  for (const Month& month : kMonths) {
+    rules.push_back(Cross(Capitalized(month.name), month.name));
+    const std::string abbreviation = month.abbreviation;
+    if (abbreviation.empty()) continue;
+    rules.push_back(Cross(Capitalized(abbreviation), month.name));
+    rules.push_back(Cross(Capitalized(abbreviation) + ".", month.name));
+  }
+  return QuotedField("month", Union(rules));
+}
+
+Rule DateToken() {
+  const Rule day = Concatenate({QuotedField("day", Concatenate({Digit(), Optional(Digit())})),
+                                Optional(DropAnyOf({"st", "nd", "rd", "th"}))});
+  const Rule year = QuotedField("year", Concatenate({Digit(), Digit(), Digit(), Digit()}));
+  const Rule space = Drop(" ");
+  const Rule then_year = Concatenate({Optional(Drop(",")), space, year});
+  const Rule month_first = Concatenate({MonthName(), space, day, Optional(then_year)});
+  const Rule day_first =
+      Concatenate({day, space, MonthName(), Optional(Concatenate({space, year}))});
+  const Rule month_and_year = Concatenate({MonthName(), space, year});
+  return TokenOf(
+      Concatenate({Out("date { "), Union({month_first, day_first, month_and_year}), Out("} ")}));
+}
+
+Rule PunctuationToken(const Rule& text, const std::string& fields) {
+  return TokenOf(Concatenate({Out("name: \""), text, Out("\" type: PUNCT " + fields + " ")}));
+}
+
+Rule PunctuationTokens() {
+  const Rule phrase_end = PunctuationToken(
+      Union({OneOrMore(CopyAnyOf(".!?")), Cross("\xE2\x80\xA6", "...")}), "phrase_break: true");
+  const Rule dash = Union(
+      {Cross("\xE2\x80\x94", "-"), Cross("\xE2\x80\x93", "-"), Copy("--"), Cross(" - ", "-")});
+  const Rule pause =
+      PunctuationToken(Union({CopyAnyOf(",;:()[]"), dash}), "pause_length: PAUSE_SHORT");
+  return Union({phrase_end, pause});
+}
+
+// What separates tokens and is not read: white space, quotes, and a hyphen.
+Rule Separator() {
+  const Rule space = DropAnyOf({" ", "\n", "\t", "\r"});
+  const Rule quote =
+      DropAnyOf({"\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99"});
+  return Union({space, quote, Cross("-", "", kHyphenCost)});
+}
+
+Rule AndToken() { return TokenOf(Cross("&", "name: \"and\" ")); }
+
+// ---- Verbalising ----
+
+Rule Quote() { return Optional(Drop("\"")); }
+Rule ReadField(const std::string& name, const Rule& value) {
+  return Concatenate({Drop(name + ": "), Quote(), value, Quote()});
+}
+Rule Word(const std::string& word) { return Out(word + " "); }
+
+Rule NonzeroDigit() {
+  std::vector<Rule> digits;
+  for (int d = 1; d <= 9; ++d)
+    digits.push_back(Cross(std::to_string(d), std::string(kDigits[d]) + " "));
+  return Union(digits);
+}
+
+Rule AnyDigit() { return Union({Cross("0", "zero "), NonzeroDigit()}); }
+
+// Factorised digits below a thousand, such as 4[E2]2[E1]7.
+Rule FactorisedGroup() {
+  const Rule nonzero = NonzeroDigit();
+  std::vector<Rule> below_hundred = {nonzero};
+  for (int u = 0; u <= 9; ++u) {
+    below_hundred.push_back(Cross("1[E1]" + std::string(u == 0 ? "" : std::to_string(u)),
+                                  std::string(kTeens[u]) + " "));
+  }
+  for (int t = 2; t <= 9; ++t) {
+    below_hundred.push_back(Concatenate(
+        {Cross(std::to_string(t) + "[E1]", std::string(kTens[t]) + " "), Optional(nonzero)}));
+  }
+  const Rule rest = Union(below_hundred);
+  const Rule hundreds = Concatenate({nonzero, Cross("[E2]", "hundred ")});
+  return Union({Concatenate({hundreds, Optional(rest)}), rest});
+}
+
+// The factorised digits of a whole number, groups of thousands up to trillions: 1[E6]2[E1][E3].
+Rule FactorisedNumber() {
+  const std::pair<const char*, const char*> scales[] = {
+      {"[E12]", "trillion "}, {"[E9]", "billion "}, {"[E6]", "million "}, {"[E3]", "thousand "}};
+  std::vector<Rule> parts;
+  for (const auto& [marker, word] : scales) {
+    parts.push_back(Optional(Concatenate({FactorisedGroup(), Cross(marker, word)})));
+  }
+  parts.push_back(Optional(FactorisedGroup()));
+  return Union({Cross("0", "zero "), Concatenate(parts)});
+}
+
+Rule Number() {
+  return Concatenate({Drop(std::string(kEnglishNumberScheme) + ":"), FactorisedNumber()});
+}
+
+// Plain digits from 10 to 99: "42".
+Rule PlainTwoDigits() {
+  std::vector<Rule> readings;
+  for (int u = 0; u <= 9; ++u) {
+    readings.push_back(Cross("1" + std::to_string(u), std::string(kTeens[u]) + " "));
+  }
+  for (int t = 2; t <= 9; ++t) {
+    readings.push_back(Concatenate({Cross(std::to_string(t), std::string(kTens[t]) + " "),
+                                    Union({Drop("0"), NonzeroDigit()})}));
+  }
+  return Union(readings);
+}
+
+// Plain digits from 1 to 99, a leading zero allowed: "7", "07", "42".
+Rule PlainBelowHundred() {
+  return Union({Concatenate({Optional(Drop("0")), NonzeroDigit()}), PlainTwoDigits()});
+}
+
+// Plain digits from 1 to 99 as an ordinal: "29" as "twenty ninth".
+Rule PlainOrdinal() {
+  std::vector<Rule> units;
+  for (int d = 1; d <= 9; ++d)
+    units.push_back(Cross(std::to_string(d), std::string(kOrdinalDigits[d]) + " "));
+  const Rule unit = Union(units);
+  std::vector<Rule> readings = {unit};
+  for (int u = 0; u <= 9; ++u) {
+    readings.push_back(Cross("1" + std::to_string(u), std::string(kOrdinalTeens[u]) + " "));
+  }
+  for (int t = 2; t <= 9; ++t) {
+    readings.push_back(Cross(std::to_string(t) + "0", std::string(kOrdinalTens[t]) + " "));
+    readings.push_back(Concatenate({Cross(std::to_string(t), std::string(kTens[t]) + " "), unit}));
+  }
+  return Concatenate({Optional(Drop("0")), Union(readings)});
+}
+
+// A year of four digits: 1984 "nineteen eighty four", 1905 "nineteen oh five", 1900 "nineteen
+// hundred", 2000 to 2009 "two thousand (and the digit)", 2026 "twenty twenty six".
+Rule PlainYear() {
+  const Rule second_half =
+      Union({Cross("00", "hundred ", kRarerReading),
+             Concatenate({Cross("0", "oh ", kRarerReading), NonzeroDigit()}), PlainTwoDigits()});
+  const Rule two_thousands =
+      Concatenate({Cross("200", "two thousand "), Union({Drop("0"), NonzeroDigit()})});
+  return Union({two_thousands, Concatenate({PlainTwoDigits(), second_half})});
+}
+
+Rule FractionDigits() { return Concatenate({Out("point "), OneOrMore(AnyDigit())}); }
+
+Rule QuantityWord() {
+  std::vector<Rule> rules;
+  for (const char* quantity : kQuantities)
+    rules.push_back(Cross(quantity, std::string(quantity) + " "));
+  return Union(rules);
+}
+
+// The fields of a Decimal in their order: "minus", the whole part, the fraction, the quantity.
+Rule DecimalReading() {
+  return Concatenate(
+      {Optional(Cross("negative: true ", "minus ")), ReadField("integer_part", Number()),
+       Optional(Concatenate({Drop(" "), ReadField("fractional_part", FractionDigits())})),
+       Optional(Concatenate({Drop(" "), ReadField("quantity", QuantityWord())}))});
+}
+
+Rule ClassReading(const std::string& name, const Rule& fields) {
+  return Concatenate({Drop(name + " { "), fields, Drop(" }")});
+}
+
+// An amount of money: "one dollar", "twelve dollars and ninety nine cents", "four point five
+// million dollars". Whole amounts and those of a hundredth (two digits) are said in units and
+// subunits.
+Rule MoneyReading(const Currency& currency) {
+  const Rule units = Word(currency.units);
+  const Rule one = Concatenate(
+      {ReadField("integer_part", Cross(std::string(kEnglishNumberScheme) + ":1", "one ")),
+       Word(currency.unit)});
+  const Rule whole = Concatenate(
+      {ReadField("integer_part", Number()), Out(std::string(currency.units) + " ", kRarerReading)});
+  const Rule subunits = Union({Concatenate({Cross("01", "one "), Word(currency.subunit)}),
+                               Concatenate({PlainBelowHundred(), Word(currency.subunits)})});
+  const Rule with_subunits = Concatenate(
+      {Union({one, whole}), Drop(" "),
+       ReadField("fractional_part", Union({Drop("00"), Concatenate({Word("and"), subunits})}))});
+  const Rule fraction = Concatenate({Drop(" "), ReadField("fractional_part", FractionDigits())});
+  const Rule quantity = Concatenate({Drop(" "), ReadField("quantity", QuantityWord())});
+  const Rule with_quantity =
+      Concatenate({ReadField("integer_part", Number()), Optional(fraction), quantity, units});
+  const Rule amount = Union({one, whole, with_subunits, with_quantity});
+  return Concatenate({Drop("money { amount { "), amount, Drop(" } currency: "), Quote(),
+                      Drop(currency.code), Quote(), Drop(" }")});
+}
+
+Rule TimeReading() {
+  const Rule minutes =
+      Union({Cross("0", "oclock "), Concatenate({Optional(Drop("0")), Out("oh "), NonzeroDigit()}),
+             PlainTwoDigits()});
+  const Rule hours = Union({Cross("0", "zero "), PlainBelowHundred()});
+  return ClassReading(
+      "time", Concatenate({ReadField("hours", hours), Drop(" "), ReadField("minutes", minutes)}));
+}
+
+// A date, read month first whatever the order of its fields in the text.
+Rule DateReading() {
+  const Rule month = ReadField("month", Concatenate({OneOrMore(CopyAnyOf(kLower)), Out(" ")}));
+  const Rule day = Concatenate({Drop(" "), ReadField("day", PlainOrdinal())});
+  const Rule year = Concatenate({Drop(" "), ReadField("year", PlainYear())});
+  return ClassReading("date",
+                      Concatenate({month, Union({Concatenate({day, Optional(year)}), year})}));
+}
+
+}  // namespace
+
+nlp_fst::StdVectorFst EnglishTokenizeRule() {
+  const Rule token =
+      Union({WordToken(), TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(false),
+             NegativeToken(), PercentToken(), MoneyToken(), TimeToken(), DateToken(),
+             PunctuationTokens(), AndToken(), Separator()});
+  const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Drop(" "))}));
+  return Concatenate({boundary, Optional(DecimalToken(true)), Closure(token), boundary});
+}
+
+nlp_fst::StdVectorFst EnglishVerbalizeRule() {
+  std::vector<Rule> readings = {
+      ClassReading("cardinal", ReadField("integer", Number())),
+      // The serialisation spec's form of a cardinal.
+      Concatenate({Drop("cardinal|integer:"), Number(), Drop("|")}),
+      ClassReading("ordinal", ReadField("integer", PlainOrdinal())),
+      ClassReading("decimal", DecimalReading()),
+      Concatenate({ClassReading("percent", DecimalReading()), Word("percent")}),
+      TimeReading(),
+      DateReading(),
+  };
+  for (const Currency& currency : kCurrencies) readings.push_back(MoneyReading(currency));
+  return Union(readings);
+}
+
+}  // namespace samples
