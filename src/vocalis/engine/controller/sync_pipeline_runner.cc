@@ -78,11 +78,17 @@ bool WasBuilt(const std::unique_ptr<sarno::Pipeline>& pipeline) {
 
 bool SyncPipelineRunner::Setup(const Sentence& sentence, const SessionParams& session) {
   pipeline_ = BuildRequestPipeline(sentence, session);
+  failed_ = false;
   return WasBuilt(pipeline_);
 }
 
 ReadStatus SyncPipelineRunner::Read(TtsControllerEvent* event) {
-  return pipeline_ ? ReadEvent(pipeline_.get(), event) : SetErrorEvent("Pipeline broken!", event);
+  if (!pipeline_) return SetErrorEvent("Pipeline broken!", event);
+  // The failed stream was closed, and would end the request as if it had succeeded.
+  if (failed_) return SetErrorEvent("The request has failed already", event);
+  const ReadStatus status = ReadEvent(pipeline_.get(), event);
+  failed_ = status == READ_STATUS_ERROR;
+  return status;
 }
 
 bool SyncPipelineRunner::Synthesize(const Sentence& sentence, const SessionParams& session,

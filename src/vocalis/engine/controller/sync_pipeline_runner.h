@@ -18,7 +18,8 @@ class SyncPipelineRunner : public LocalPipelineRunner {
   // Begins a request, in place of any earlier one.
   virtual bool Setup(const Sentence& sentence, const SessionParams& session);
 
-  // Gives the request's next event. Its end is a TTS_EVENT_SIGNAL with READ_STATUS_END_OF_STREAM.
+  // Gives the request's next event. Its end is a TTS_EVENT_SIGNAL with READ_STATUS_END_OF_STREAM;
+  // once a read has failed, every later one fails too.
   virtual ReadStatus Read(TtsControllerEvent* event);
 
   // Runs a whole request of its own, and gives one event for each utterance id, in the order of
@@ -39,6 +40,7 @@ class SyncPipelineRunner : public LocalPipelineRunner {
                                                         const SessionParams& session);
 
   std::unique_ptr<sarno::Pipeline> pipeline_;
+  bool failed_ = false;  // A read of the request has failed.
 };
 
 }  // namespace speech::tts

@@ -132,6 +132,8 @@ TEST_F(Controller, AFailedReadMarksTheEvent) {
     while (controller.SyncReadBuffered(request.get(), &event_) == READ_STATUS_SUCCESS) continue;
     EXPECT_EQ(event_.read_status(), READ_STATUS_ERROR);
     EXPECT_TRUE(log.Contains(line)) << line;
+    // A request that failed stays failed: reading on does not report its end as if it succeeded.
+    EXPECT_EQ(controller.SyncReadBuffered(request.get(), &event_), READ_STATUS_ERROR) << line;
     EXPECT_EQ(controller.SyncReadBuffered(request.get(), nullptr), READ_STATUS_ERROR);
     EXPECT_EQ(controller.SyncReadBuffered(nullptr, &event_), READ_STATUS_ERROR);
   }
