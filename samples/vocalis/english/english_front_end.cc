@@ -72,6 +72,14 @@ const std::vector<std::vector<const char*>> kCodas = {
 // The number scheme whose factorised digits the "ALL" rule reads.
 constexpr const char* kScheme = kEnglishNumberScheme;
 
+void AddClusters(const std::vector<std::vector<const char*>>& clusters,
+                 google::protobuf::RepeatedPtrField<speech::tts::ConsonantCluster>* out) {
+  for (const std::vector<const char*>& groups : clusters) {
+    speech::tts::ConsonantCluster* cluster = out->Add();
+    for (const char* group : groups) cluster->add_group(group);
+  }
+}
+
 std::string Write(const google::protobuf::Message& message) {
   std::string text;
   CHECK(google::protobuf::TextFormat::PrintToString(message, &text));
@@ -282,14 +290,8 @@ speech::tts::PhonologyDefinitions EnglishPhonology() {
   }
   for (const char* consonant : kConsonants) definitions.add_phoneme_def()->set_name(consonant);
   // The onsets and codas of English syllables, each position's phonemes as alternatives.
-  for (const auto& groups : kOnsets) {
-    auto* cluster = definitions.add_onset();
-    for (const char* group : groups) cluster->add_group(group);
-  }
-  for (const auto& groups : kCodas) {
-    auto* cluster = definitions.add_coda();
-    for (const char* group : groups) cluster->add_group(group);
-  }
+  AddClusters(kOnsets, definitions.mutable_onset());
+  AddClusters(kCodas, definitions.mutable_coda());
   for (const int stress : {1, 2, 0}) {
     auto* definition = definitions.add_stress_def();
     definition->set_stress(stress);

@@ -1,8 +1,10 @@
 // A small English front end, made by code, that the tests, the synthesizers and the example share:
-// a phonology, a lexicon of lower-case spellings with a "sil" entry, an engine configuration, and
-// a grammar archive whose "TOKENIZE_AND_CLASSIFY" rule finds words and numbers and whose "ALL" rule
-// says numbers from 0 to 9999 in words. Its pipeline tokenises and classifies (the stream "input"),
-// verbalises, pronounces and gives events (the stream "controller_events").
+// a phonology with the onsets and codas of English syllables, a lexicon of lower-case spellings
+// with a "sil" entry, a letter-to-sound model for the words it lacks, an engine configuration, and
+// a grammar archive whose "TOKENIZE_AND_CLASSIFY" rule reads everyday text and whose "ALL" rule
+// says its numbers, money, times and dates in words (see english_grammar.h). Its pipeline
+// tokenises and classifies (the stream "input"), verbalises, pronounces and gives events (the
+// stream "controller_events").
 #pragma once
 
 #include <string>
@@ -37,7 +39,7 @@ std::string EnglishGrammarArchive(bool compact_tokenizer = false);
 std::string EnglishEngineConfigText(bool spec_serializer = false);
 std::string EnglishSerializeSpecText();
 
-// Writes the files above into `folder`, which must exist.
+// Writes the files above into `folder`, which must exist; the model is "g2p.fst".
 void WriteEnglishFrontEnd(const std::string& folder, bool spec_serializer = false,
                           bool compact_tokenizer = false);
 

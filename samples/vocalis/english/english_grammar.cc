@@ -58,8 +58,8 @@ constexpr char kBoundary[] = "<pre></pre>";
 // Each token costs the same, so that the reading with the fewest tokens wins: "December 29" is one
 // date rather than a word and a number.
 constexpr float kTokenCost = 1;
-// A hyphen inside a word or between numbers only separates them; it costs more than a token, so
-// that a spaced dash is a pause and a minus after a space a negative number.
+// A hyphen that no token covers only separates; it costs more than a token, so that a spaced dash
+// is a pause and a minus after a space a negative number.
 constexpr float kHyphenCost = 1.5f;
 // Readings that a plainer one shares digits with: "twenty oh five" for 2005 is "two thousand five".
 constexpr float kRarerReading = 0.5f;
@@ -93,7 +93,7 @@ Rule QuotedField(const std::string& field, const Rule& value) {
 }
 
 // Marks that may follow a token directly: they end a phrase, make a pause, or are not read.
-Rule PhraseEndMark() { return Union({DropAnyOf({".", "!", "?", "\xE2\x80\xA6"})}); }
+Rule PhraseEndMark() { return DropAnyOf({".", "!", "?", "\xE2\x80\xA6"}); }
 Rule PauseMark() { return DropAnyOf({",", ";", ":", ")", "]", "\xE2\x80\x94", "\xE2\x80\x93"}); }
 Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
 

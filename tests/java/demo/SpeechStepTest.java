@@ -60,14 +60,25 @@ class SpeechStepTest {
     assertFalse(Files.exists(folder.resolve("speech.wav")));
   }
 
-  @Test
-  void aSpokenSentenceIsWrittenAsAWaveOfItsSamples() throws IOException {
-    SpeechStep.run(demoWriting(folder, "I have 42 cats"));
-    ByteBuffer wav = ByteBuffer.wrap(Files.readAllBytes(folder.resolve("speech.wav")))
+  /** The seconds of speech in the step's WAV file, which must hold just its samples. */
+  private double secondsSpoken(String text) throws IOException {
+    Path output = Files.createTempDirectory(folder, "speech");
+    SpeechStep.run(demoWriting(output, text));
+    ByteBuffer wav = ByteBuffer.wrap(Files.readAllBytes(output.resolve("speech.wav")))
                          .order(ByteOrder.LITTLE_ENDIAN);
     int dataBytes = wav.getInt(40);
     assertEquals(wav.capacity() - 44, dataBytes);
-    // Well over a second at 16 kHz.
-    assertTrue(dataBytes / 2 > 16000, "samples: " + dataBytes / 2);
+    return dataBytes / 2 / 16000.0;
+  }
+
+  @Test
+  void everydayTextIsSpokenInFull() throws IOException {
+    assertTrue(secondsSpoken("Hello world!") > 0.8);
+    // Some 70 words: at least a fifth of a second each.
+    String news = "On December 29, 2026, the city's council approved a $4.5 million plan (its third "
+        + "this year) to rebuild 1,250 homes.\n\"We can't wait,\" said Mayor Ana Ruiz at 10:30 "
+        + "a.m.; prices fell -3.5% to $12.99 - a well-known record!";
+    double seconds = secondsSpoken(news);
+    assertTrue(seconds > 14 && seconds < 60, "seconds: " + seconds);
   }
 }

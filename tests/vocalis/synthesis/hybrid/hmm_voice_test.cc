@@ -21,7 +21,12 @@ struct Recording : TtsControllerEventListener {
     types.push_back(event.event_type());
     audio += event.audio().samples();
     if (event.has_audio()) sample_rate = event.audio().sample_rate();
+    if (event.event_type() != TTS_EVENT_PRONUNCIATIONS_READY) return;
+    for (const fenra::Phoneme& phoneme : event.utterance().phonemes()) {
+      phones += phoneme.name() != "sil";
+    }
   }
+  int phones = 0;  // Those of the pronunciations, less silence.
   std::vector<int> types;
   std::string audio;
   int sample_rate = 0;
@@ -95,6 +100,21 @@ TEST(HmmVoice, ASentenceNeitherClipsNorFallsSilent) {
     // Even the pauses keep a faint floor: no 10 ms of digital silence.
     EXPECT_LT(extremes.longest_zeros, 160u);
   }
+}
+
+// A short news paragraph lasts as long as its phones take: the voice's phones last some 60 ms
+// (consonants) to 100 ms (vowels), so that a word that fell silent or was dropped would show.
+TEST(HmmVoice, SpeaksANewsParagraphForAsLongAsItsPhonesTake) {
+  const Recording recording =
+      Speak("embedded_hmm",
+            "On December 29, 2026, the city's council approved a $4.5 million plan (its third this "
+            "year) to rebuild 1,250 homes.\n\"We can't wait,\" said Mayor Ana Ruiz at 10:30 a.m.; "
+            "prices fell -3.5% to $12.99 - a well-known record!");
+  EXPECT_EQ(recording.types.back(), TTS_EVENT_AUDIO_FINISHED);
+  EXPECT_GT(recording.phones, 200);
+  const double seconds = recording.audio.size() / 2 / 16000.0;
+  EXPECT_GT(seconds, 0.05 * recording.phones);
+  EXPECT_LT(seconds, 0.2 * recording.phones);
 }
 
 // Voice params are data: a missing section or a few damaged bytes fail the load, or leave a voice
