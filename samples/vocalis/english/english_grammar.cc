@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "tests/support/grammar/rule_builder.h"
+#include "vocalis/fst/algorithms/optimize/determinize.h"
+#include "vocalis/fst/algorithms/optimize/encode.h"
+#include "vocalis/fst/algorithms/optimize/minimize.h"
+#include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
+#include "vocalis/fst/arc_sort.h"
 
 namespace samples {
 namespace {
@@ -61,6 +66,8 @@ constexpr float kTokenCost = 1;
 // A hyphen that no token covers only separates; it costs more than a token, so that a spaced dash
 // is a pause and a minus after a space a negative number.
 constexpr float kHyphenCost = 1.5f;
+// A phrase break after a token, so that "Mr." is the title rather than a word that ends a phrase.
+constexpr float kPhraseBreakCost = 0.1f;
 // Readings that a plainer one shares digits with: "twenty oh five" for 2005 is "two thousand five".
 constexpr float kRarerReading = 0.5f;
 
@@ -103,9 +110,9 @@ Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\
 // comes after it as a token of its own.
 Rule TokenEnd() {
   const Rule any_mark = Union({PhraseEndMark(), PauseMark(), SilentMark()});
-  const Rule phrase_end =
-      Concatenate({Closure(Union({PauseMark(), SilentMark()})), PhraseEndMark(), Closure(any_mark),
-                   Out("} tokens { name: \".\" type: PUNCT phrase_break: true } ")});
+  const Rule phrase_end = Concatenate(
+      {Closure(Union({PauseMark(), SilentMark()})), PhraseEndMark(), Closure(any_mark),
+       Out("} tokens { name: \".\" type: PUNCT phrase_break: true } ", kPhraseBreakCost)});
   const Rule pause =
       Concatenate({Closure(SilentMark()), PauseMark(), Closure(Union({PauseMark(), SilentMark()})),
                    Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")});
@@ -414,6 +421,23 @@ Rule DateReading() {
                       Concatenate({month, Union({Concatenate({day, Optional(year)}), year})}));
 }
 
+// The same rule with the fewest states: its alternatives all begin by writing "tokens { ", and
+// as written each does so on states of its own, which composition with a text would all visit.
+// Label pairs and weights are encoded as single labels, so that the rule is determinised and
+// minimised as an unweighted acceptor.
+Rule Optimized(Rule rule) {
+  nlp_fst::RmEpsilon(&rule);
+  nlp_fst::EncodeMapper<nlp_fst::StdArc> mapper(nlp_fst::kEncodeLabels | nlp_fst::kEncodeWeights,
+                                                nlp_fst::kEncode);
+  nlp_fst::Encode(&rule, &mapper);
+  Rule deterministic;
+  nlp_fst::Determinize(rule, &deterministic);
+  nlp_fst::MinimizeAcceptor(&deterministic);
+  nlp_fst::Decode(&deterministic, mapper);
+  nlp_fst::SortArcsByLabel(&deterministic, nlp_fst::ArcOrder::kByInput);
+  return deterministic;
+}
+
 }  // namespace
 
 nlp_fst::StdVectorFst EnglishTokenizeRule() {
@@ -422,7 +446,7 @@ nlp_fst::StdVectorFst EnglishTokenizeRule() {
              NegativeToken(), PercentToken(), MoneyToken(), TimeToken(), DateToken(),
              PunctuationTokens(), AndToken(), Separator()});
   const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Drop(" "))}));
-  return Concatenate({boundary, Optional(DecimalToken(true)), Closure(token), boundary});
+  return Optimized(Concatenate({boundary, Optional(DecimalToken(true)), Closure(token), boundary}));
 }
 
 nlp_fst::StdVectorFst EnglishVerbalizeRule() {
