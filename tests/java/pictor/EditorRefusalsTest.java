@@ -128,7 +128,6 @@ class EditorRefusalsTest extends EditorTestBase {
         Arguments.of(
             "vignetteCenterY 1.2 lies outside 0 to 1", set(p -> p.vignetteCenterY = 1.2f)),
         Arguments.of("lookIntensity 2 lies outside 0 to 1", set(p -> p.lookIntensity = 2)),
-        Arguments.of("exposure -2.5 lies outside -2 to 2", set(p -> p.exposure = -2.5f)),
         Arguments.of("-3 is no look", set(p -> p.look = -3)),
         Arguments.of("2147483647 is no look", set(p -> p.look = Integer.MAX_VALUE)));
   }

@@ -2,6 +2,7 @@ package pictor;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.velmor.android.apps.quillmark.core.EditSession;
@@ -24,5 +25,16 @@ class SecondGenerationEditorTest extends EditorTestBase {
     params.temperature = 0.2f;
     assertFalse(photo.sameAs(editor.computeResultImage(params, false)));
     assertEquals(0.2f, assertReopensTheSame(editor, params).temperature);
+  }
+
+  @Test
+  void theDarkestLightIsSavedWithAnExposureThatTheListHolds() {
+    NativeRenderer editor = open();
+    PipelineParams params = editor.getAdvancedParams(-1, 0);
+    assertTrue(params.exposure < -2, "exposure " + params.exposure);
+    assertNotNull(editor.computeResultImage(params, false));
+    PipelineParams reopened = open(editor.getEditListBytes()).getPipelineParams();
+    assertEquals(-1, reopened.lightStrength);
+    assertEquals(-2, reopened.exposure);
   }
 }

@@ -131,6 +131,17 @@ TEST(EditListValidatorTest, StoredSliderRangesAreThoseOfSavedLists) {
       EXPECT_EQ(saved(with(range, value), true), EditListClass::kInvalid) << value;
     }
   }
+  // The advanced values that match the darkest light are stored at the end of their range.
+  PipelineParams darkest;
+  darkest.exposure = -2.32f;
+  darkest.blackPoint = 2.5f;
+  EditList list;
+  ConvertPipelineParamsToConsumerEditingV2Protos(darkest, 400, 300, &list);
+  ASSERT_EQ(ValidateEditList(list), EditListClass::kConsumerEditingV2);
+  const auto& stored = list.filters(0).GetExtension(consumer_editing_v2_filter_params);
+  EXPECT_EQ(stored.exposure(), -kMaxStoredAdvancedValue);
+  EXPECT_EQ(stored.black_point(), kMaxStoredAdvancedValue);
+
   for (const int look : {-1, 1, 999'999'999, 1'000'000'000}) {
     PipelineParams params;
     params.look = look;

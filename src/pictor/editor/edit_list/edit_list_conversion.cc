@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "pictor/editor/edit_list/edit_list_validator.h"
 #include "pictor/editor/edit_list/filter_attributes.h"
 #include "pictor/editor/geometry/crop_coordinates.h"
 #include "pictor/schemas/auto_enhance_filter_params.pb.h"
@@ -192,8 +193,18 @@ bool V2SlidersAreNeutral(const PipelineParams& params) {
          });
 }
 
+// The advanced values that match the darkest light pass the stored range, as exposure does: a list
+// that held them would not open again.
+float StorableValue(const PipelineParams& params, Slider slider) {
+  const bool advanced =
+      std::any_of(kAdvancedFields.begin(), kAdvancedFields.end(),
+                  [&](const AdvancedField& field) { return Slider(field.member) == slider; });
+  const float value = params.*slider;
+  return advanced ? std::clamp(value, -kMaxStoredAdvancedValue, kMaxStoredAdvancedValue) : value;
+}
+
 void PipelineParamsToConsumerEditingV2(const PipelineParams& params, V2* stored) {
-  for (const auto& field : kV2Fields) (stored->*field.set)(params.*field.slider);
+  for (const auto& field : kV2Fields) (stored->*field.set)(StorableValue(params, field.slider));
   WriteVignetteCenter(params, stored->mutable_vignette_center());
   stored->set_look_index(params.look);
 }

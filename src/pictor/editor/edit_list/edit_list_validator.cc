@@ -26,9 +26,6 @@ using Validator = Verdict (*)(const FilterParams& entry, int position);
 
 Verdict VerdictOf(bool valid) { return valid ? kValid : kInvalid; }
 
-// The second generation's advanced sliders, such as exposure, lie between minus and plus this.
-constexpr float kAdvancedSliderLimit = 2;
-
 // NaN lies in no range.
 template <typename T>
 bool InRange(T value, T min, T max) {
@@ -137,7 +134,7 @@ Verdict ConsumerEditingV2Validator(const FilterParams& entry) {
   };
   return VerdictOf(
       within(-1, 1, {p.light_strength(), p.color_strength()}) &&
-      within(-kAdvancedSliderLimit, kAdvancedSliderLimit,
+      within(-kMaxStoredAdvancedValue, kMaxStoredAdvancedValue,
              {p.exposure(), p.contrast(), p.highlights(), p.shadows(), p.black_point(), p.float_7(),
               p.saturation(), p.temperature(), p.tint(), p.saturation_skin_tone(),
               p.saturation_deep_blue(), p.float_15(), p.float_16()}) &&
@@ -208,14 +205,6 @@ const std::vector<StoredSliderRange>& StoredSliderRanges() {
         {&PipelineParams::vignetteCenterY, vignette.min_center_y(), vignette.max_center_y()},
         strength(&PipelineParams::lookIntensity, Look3DLutFilterParamsRanges::default_instance()),
     };
-    // The advanced sliders that the second generation stores.
-    for (float PipelineParams::*slider :
-         {&PipelineParams::exposure, &PipelineParams::contrast, &PipelineParams::highlights,
-          &PipelineParams::shadows, &PipelineParams::blackPoint, &PipelineParams::saturation,
-          &PipelineParams::temperature, &PipelineParams::tint, &PipelineParams::saturationSkinTone,
-          &PipelineParams::saturationDeepBlue}) {
-      all->push_back({slider, -kAdvancedSliderLimit, kAdvancedSliderLimit});
-    }
     return all;
   }();
   return *ranges;

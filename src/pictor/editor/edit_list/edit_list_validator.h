@@ -27,8 +27,11 @@ struct StoredSliderRange {
   float max;
 };
 
-// Every slider that a list of either generation stores, with its range.
+// The sliders that the user sets and a list of either generation stores, with their ranges.
 const std::vector<StoredSliderRange>& StoredSliderRanges();
+
+// A second-generation list holds advanced values, such as exposure, from minus to plus this.
+inline constexpr float kMaxStoredAdvancedValue = 2;
 
 // Whether a list of either generation can hold the index of the look.
 bool IsStorableLook(int look);

@@ -98,7 +98,8 @@ public final class NativeRenderer {
    * ones, a value that is not a number, an inverted crop or one that shows nothing of the photo, a
    * straighten angle beyond an eighth of a turn, and a look or a slider outside the range that a
    * saved edit list holds (the look 0 to 999999999, light and colour -1 to 1, pop 0 to 1, vignette
-   * -1 to 0 with its centre within the photo, look intensity 0 to 1, the advanced values -2 to 2).
+   * -1 to 0 with its centre within the photo, look intensity 0 to 1). A second-generation list keeps
+   * the advanced values within -2 to 2.
    */
   public native boolean setPipelineParams(PipelineParams params);
 
