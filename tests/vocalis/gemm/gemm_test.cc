@@ -198,12 +198,13 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
   std::minstd_rand random(5);
   for (const auto& [format, order, lhs_max, rhs_max] : formats) {
     const int cols = format.kernel_cols;
-    // Levels e of row i in a cell, and of column j on the right.
-    const auto lhs_at = [&](int pair, int row, int e) {
+    // Levels e of row i in a cell, and of column j on the right. A lambda cannot capture a
+    // structured binding before C++20, hence `order`'s own capture.
+    const auto lhs_at = [&, order = order](int pair, int row, int e) {
       const int cell = row / 4, i = row % 4;
       return pair * 24 + cell * 8 + (order == CellOrder::kDepthMajor ? e * 4 + i : 2 * i + e);
     };
-    const auto rhs_at = [&](int pair, int j, int e) {
+    const auto rhs_at = [&, order = order](int pair, int j, int e) {
       if (cols == 1) return pair * 2 + e;
       return pair * 8 + (order == CellOrder::kDepthMajor ? e * 4 + j : 2 * j + e);
     };
