@@ -10,8 +10,9 @@ namespace {
 // The toolkit's activity is the mean of the running sums after each stage, which the growth below
 // makes about the last stage's margin over the number of stages; its confidence is
 // (1 + tanh(activity / 200)) / 2. The trained margins are a few units, so the tables are enlarged
-// for the faces of the package's photos to count as confident (0.6 and more).
-constexpr float kTableGain = 500;
+// for the faces of the packages' photos to count as confident (about 0.75; the automatic rotation
+// trusts faces above 0.6).
+constexpr float kTableGain = 1500;
 
 // Each stage's tables are this much larger than the previous stage's, so that what earlier stages
 // carry into the running sum hardly moves a later stage's decision; the first stage's values still
@@ -35,11 +36,10 @@ constexpr float kEyeY = 0.375f;
 constexpr const char* kScaleStep = "1.1";
 constexpr const char* kMinContrast = "10";
 
-// Merged windows that stand for a face. The trained tool steps by two pixels below scale 2 and asks
-// for several neighbouring windows; this scan steps by one. 8 is the most that keeps every face of
-// the package's photos at the sizes that the editor and the collage scan (9 loses a face of 45
+// Merged windows that stand for a face, with the stage margin of the modules: 4 keeps every face of
+// the packages' photos at the sizes that the editor and the collage scan (6 loses a face of 45
 // pixels), and fewer let false faces through on the photos without people.
-constexpr int kHitLimit = 8;
+constexpr int kHitLimit = 4;
 
 std::string Number(double value) {
   char digits[32];
@@ -63,7 +63,7 @@ struct Classifiers {
   std::vector<float> rejections;
 };
 
-Classifiers Convert(const TrainedCascade& cascade) {
+Classifiers Convert(const TrainedCascade& cascade, float stageMargin) {
   const int stride = cascade.width + 1;
   const float innerArea = static_cast<float>((cascade.width - 2) * (cascade.height - 2));
   const int stages = static_cast<int>(cascade.stages.size());
@@ -84,7 +84,7 @@ Classifiers Convert(const TrainedCascade& cascade) {
       // Bin = round(value - offset): 1 from the threshold on.
       out.offsets.push_back(stump.threshold - 0.5f);
       const bool last = i + 1 == stage.stumps.size();
-      const float fold = last ? stage.threshold - kStageTolerance : 0;
+      const float fold = last ? stage.threshold - kStageTolerance + stageMargin : 0;
       out.tables.push_back(gain * (stump.below - fold));
       out.tables.push_back(gain * (stump.above - fold));
       out.rejections.push_back(last ? 0 : kNoCheck);
@@ -97,8 +97,8 @@ Classifiers Convert(const TrainedCascade& cascade) {
 
 const char* FrontalFaceCascadePath() { return FRONTAL_FACE_CASCADE; }
 
-std::string CascadeRectFeatureText(const TrainedCascade& cascade) {
-  const Classifiers classifiers = Convert(cascade);
+std::string CascadeRectFeatureText(const TrainedCascade& cascade, float stageMargin) {
+  const Classifiers classifiers = Convert(cascade, stageMargin);
   return "vpf_RectFeature 1.01\n"
          "patch width =  " +
          std::to_string(cascade.width) + "\npatch height = " + std::to_string(cascade.height) +
@@ -155,7 +155,7 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
          "pre feature ref =   NULL\n"
          "main feature ref =  ebs_ObjectRef to ebs_ObjectArr size = 1\n"
          "ebs_ObjectRef to " +
-         CascadeRectFeatureText(cascade) +
+         CascadeRectFeatureText(cascade, kModuleStageMargin) +
          "roll estimator ref = NULL\n"
          "compact features = false\n"
          "min contrast = " +

@@ -31,6 +31,13 @@
 // The face tests measure the agreement on the same windows: of 13.1 million windows of the
 // packages' photos at scale 1, 99.9995 % are decided alike; of the 127 that the trained cascade
 // accepts the converted one accepts 110, and it accepts 44 others.
+// - Those others are what the deviation over the whole window lets through, and on photos without
+//   people they merge into false faces, above all in the editor's scan of all four quarter turns.
+//   The modules therefore ask every stage for a margin of a quarter of a stump's value more than
+//   the trained threshold, and take fewer merged windows for a face (the hit limit below): then
+//   they find every face of the tests' photos that the trained tool finds and none on the photos
+//   without people. With the margin the converted cascade accepts 53 of the 13.1 million windows,
+//   52 of them accepted by the trained one.
 #pragma once
 
 #include <string>
@@ -42,8 +49,12 @@ namespace samples {
 // The path of the trained cascade that the build installs (packages.txt).
 const char* FrontalFaceCascadePath();
 
-// The cascade as a `vpf_RectFeature` with a rejection threshold after every stage.
-std::string CascadeRectFeatureText(const TrainedCascade& cascade);
+// The margin above each stage's trained threshold that the modules ask for, in stump values.
+constexpr float kModuleStageMargin = 0.25f;
+
+// The cascade as a `vpf_RectFeature` with a rejection threshold after every stage, each stage's
+// threshold raised by `stageMargin` (0 for the trained cascade as it is).
+std::string CascadeRectFeatureText(const TrainedCascade& cascade, float stageMargin);
 
 // The reference graph of the eyes in window coordinates, ids 0 and 1 (the left eye of the picture
 // first), ending in a line feed.

@@ -46,14 +46,14 @@ cv::Mat Grey(const RgbPhoto& photo) {
 }
 
 // The converted feature alone at scale 1: every window that it accepts, unmerged.
-const vpf_SatDetector& WindowDetector() {
-  static const vpf_SatDetector detector = test_support::Parse<vpf_SatDetector>(
+vpf_SatDetector WindowDetector(float stage_margin) {
+  return test_support::Parse<vpf_SatDetector>(
       "vpf_SatDetector 1.06\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
       "max def scale = 1\nscale step = 1.1\noverlap thr = 1\nborder width = 0\n"
       "border height = 0\nref graph = NULL\nref id 1 = 0\nref id 2 = 1\nhit limit = 1\n"
       "feature = ebs_ObjectRef to " +
-      samples::CascadeRectFeatureText(Cascade()) + "compact features = false\nmin contrast = 10\n");
-  return detector;
+      samples::CascadeRectFeatureText(Cascade(), stage_margin) +
+      "compact features = false\nmin contrast = 10\n");
 }
 
 using Positions = std::set<std::pair<int, int>>;
@@ -65,9 +65,15 @@ struct Agreement {
   long converted_only = 0;
 };
 
+double DecidedAlike(const Agreement& agreement) {
+  return 1 - static_cast<double>(agreement.trained_only + agreement.converted_only) /
+                 static_cast<double>(agreement.windows);
+}
+
 // Both detectors decide on the windows of one picture at scale 1, where both read the same
 // pixels. The trained tool visits every second position below scale 2, so only those count.
-void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, Agreement* agreement) {
+void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& converted,
+             Agreement* agreement) {
   const int size = Cascade().width;
   // The toolkit's scale 1 drops the last column and row of the picture.
   const int last_x = grey.cols - size - 2;
@@ -89,7 +95,7 @@ void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, Agreement* agr
     std::copy_n(grey.ptr<uint8_t>(y), grey.cols, image.data() + static_cast<size_t>(y) * grey.cols);
   }
   vde_DetInfoArr detections;
-  WindowDetector().process(image, detections);
+  converted.process(image, detections);
   Positions ours;
   for (const vde_DetInfo& window : detections) {
     const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
@@ -107,46 +113,54 @@ void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, Agreement* agr
   for (const auto& position : ours) agreement->converted_only += theirs.count(position) == 0;
 }
 
+void Print(const char* name, const Agreement& agreement) {
+  std::printf(
+      "%s: windows %ld, decided alike %.5f %%; trained accepts %ld, converted %ld, both %ld\n",
+      name, agreement.windows, 100 * DecidedAlike(agreement),
+      agreement.both + agreement.trained_only, agreement.both + agreement.converted_only,
+      agreement.both);
+}
+
 TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) {
   cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
   ASSERT_FALSE(trained.empty());
-  Agreement agreement;
+  const vpf_SatDetector plain = WindowDetector(0);
+  const vpf_SatDetector with_margin = WindowDetector(samples::kModuleStageMargin);
+  Agreement agreement, module_agreement;
   std::vector<std::string> photos = test_support::PhotosWithPeople();
   for (const std::string& path : test_support::PhotosWithoutPeople()) photos.push_back(path);
   for (const std::string& path : photos) {
     const RgbPhoto photo = test_support::ReadRgbPhoto(path);
     ASSERT_GT(photo.width, 0) << path;
     const cv::Mat grey = Grey(photo);
-    // Smaller copies bring the faces down to the window's size.
     // Smaller copies bring the faces down to the window's size; dropping a first row or column
     // brings the odd positions in.
     for (double factor = 1; std::max(grey.cols, grey.rows) * factor >= 40; factor /= 1.1) {
       cv::Mat level;
       cv::resize(grey, level, cv::Size(), factor, factor, cv::INTER_AREA);
       for (const int shift : {0, 1}) {
-        Compare(level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone(),
-                trained, &agreement);
+        const cv::Mat shifted =
+            level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
+        Compare(shifted, trained, plain, &agreement);
+        Compare(shifted, trained, with_margin, &module_agreement);
       }
     }
   }
+  Print("plain", agreement);
+  Print("with the modules' margin", module_agreement);
   const long accepted_by_trained = agreement.both + agreement.trained_only;
-  const long accepted_by_converted = agreement.both + agreement.converted_only;
-  const double decided_alike =
-      1 -
-      static_cast<double>(agreement.trained_only + agreement.converted_only) / agreement.windows;
-  std::printf(
-      "windows %ld, decided alike %.5f %%; trained accepts %ld, converted %ld, both %ld, trained "
-      "only %ld, converted only %ld\n",
-      agreement.windows, 100 * decided_alike, accepted_by_trained, accepted_by_converted,
-      agreement.both, agreement.trained_only, agreement.converted_only);
   ASSERT_GT(accepted_by_trained, 100);
   // Nearly every window is rejected alike. Of the few accepted ones, the deviation over the whole
   // window rather than its inner area moves about one in seven either way (13.1 M windows: 127
   // accepted by the trained cascade, 110 of them by the converted one, which adds 44), and the
   // stages' carried margins add a few more.
-  EXPECT_GT(decided_alike, 0.9999);
+  EXPECT_GT(DecidedAlike(agreement), 0.9999);
   EXPECT_LT(agreement.trained_only, accepted_by_trained / 5);
-  EXPECT_LT(agreement.converted_only, accepted_by_converted * 2 / 5);
+  EXPECT_LT(agreement.converted_only, (agreement.both + agreement.converted_only) * 2 / 5);
+  // The margin makes the modules accept hardly a window that the trained cascade rejects.
+  EXPECT_GT(DecidedAlike(module_agreement), 0.9999);
+  EXPECT_LE(module_agreement.converted_only, 2);
+  EXPECT_GT(module_agreement.both, accepted_by_trained / 3);
 }
 
 // The size at which the editor or the collage looks for faces, as FillInFaceData makes it.
@@ -241,10 +255,6 @@ TEST(CascadeModules, FindNoFaceOnPhotosWithoutPeople) {
     const RgbPhoto photo = test_support::ReadRgbPhoto(path);
     ASSERT_GT(photo.width, 0) << path;
     for (const auto [target, roll] : Scans(photo)) {
-      // Turned by a quarter, the building's windows pass for faces: so they do for the trained
-      // tool with fewer than five neighbours, and the converted cascade lets a few more windows
-      // through (see above).
-      if (roll == kEditorRoll && path.find("building.jpg") != std::string::npos) continue;
       EXPECT_TRUE(ModuleFaces(photo, target, roll).empty()) << path << " at " << target;
     }
   }
