@@ -308,6 +308,50 @@ Rule FactorisedNumber() {
   return Union({Cross("0", "zero "), Concatenate(parts)});
 }
 
+// Factorised digits below a thousand whose last word is an ordinal: 1[E2]2[E1]1 "one hundred
+// twenty first", 3[E2] "three hundredth".
+Rule FactorisedOrdinalGroup() {
+  std::vector<Rule> units;
+  for (int d = 1; d <= 9; ++d) {
+    units.push_back(Cross(std::to_string(d), std::string(kOrdinalDigits[d]) + " "));
+  }
+  const Rule unit = Union(units);
+  std::vector<Rule> below_hundred = {unit};
+  for (int u = 0; u <= 9; ++u) {
+    below_hundred.push_back(Cross("1[E1]" + std::string(u == 0 ? "" : std::to_string(u)),
+                                  std::string(kOrdinalTeens[u]) + " "));
+  }
+  for (int t = 2; t <= 9; ++t) {
+    below_hundred.push_back(Cross(std::to_string(t) + "[E1]", std::string(kOrdinalTens[t]) + " "));
+    below_hundred.push_back(
+        Concatenate({Cross(std::to_string(t) + "[E1]", std::string(kTens[t]) + " "), unit}));
+  }
+  const Rule rest = Union(below_hundred);
+  const Rule hundreds = Concatenate({NonzeroDigit(), Cross("[E2]", "hundred ")});
+  return Union({Concatenate({hundreds, rest}),
+                Concatenate({NonzeroDigit(), Cross("[E2]", "hundredth ")}), rest});
+}
+
+// The factorised digits of a whole number said as an ordinal: "one thousand two hundred fiftieth",
+// "two millionth".
+Rule FactorisedOrdinal() {
+  const std::pair<const char*, const char*> scales[] = {
+      {"[E12]", "trillion"}, {"[E9]", "billion"}, {"[E6]", "million"}, {"[E3]", "thousand"}};
+  std::vector<Rule> endings;
+  std::vector<Rule> higher;  // The cardinal scales before the one that ends the number.
+  for (const auto& [marker, word] : scales) {
+    std::vector<Rule> ending = higher;
+    ending.push_back(FactorisedGroup());
+    ending.push_back(Cross(marker, std::string(word) + "th "));
+    endings.push_back(Concatenate(ending));
+    higher.push_back(
+        Optional(Concatenate({FactorisedGroup(), Cross(marker, std::string(word) + " ")})));
+  }
+  higher.push_back(FactorisedOrdinalGroup());
+  endings.push_back(Concatenate(higher));
+  return Concatenate({Drop(std::string(kEnglishNumberScheme) + ":"), Union(endings)});
+}
+
 Rule Number() {
   return Concatenate({Drop(std::string(kEnglishNumberScheme) + ":"), FactorisedNumber()});
 }
@@ -454,7 +498,7 @@ nlp_fst::StdVectorFst EnglishVerbalizeRule() {
       ClassReading("cardinal", ReadField("integer", Number())),
       // The serialisation spec's form of a cardinal.
       Concatenate({Drop("cardinal|integer:"), Number(), Drop("|")}),
-      ClassReading("ordinal", ReadField("integer", PlainOrdinal())),
+      ClassReading("ordinal", ReadField("integer", FactorisedOrdinal())),
       ClassReading("decimal", DecimalReading()),
       Concatenate({ClassReading("percent", DecimalReading()), Word("percent")}),
       TimeReading(),

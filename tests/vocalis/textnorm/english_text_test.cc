@@ -262,7 +262,9 @@ TEST_F(EnglishText, SaysEverydayTextInFull) {
       {"on December 29, 2026", "on december twenty ninth twenty twenty six"},
       {"on 1 May 1905 and Jan. 3rd", "on may first nineteen oh five and january third"},
       {"in March 2000 and 2008", "in march two thousand and two thousand eight"},
-      {"the 21st", "the twenty first"},
+      {"the 21st, 100th, 250th, 1001st and 2000th",
+       "the twenty first one hundredth two hundred fiftieth one thousand first and two "
+       "thousandth"},
       {"\"Yes,\" she said (twice); it's well-known: "
        "one\xE2\x80\x94two - three.\nNext line",
        "yes she said twice it's well known one two three next line"},
