@@ -84,8 +84,11 @@ class HmmVoiceResourceResourceBuilder
     const int type = fenra::ReadVoiceHeader(&info, file);
     if (type != 2 && type != 3) return Invalid("Expecting HMM voice");
     // Full and embedded voices ("synthesis_method" "embedded_hmm") read the same files.
+    const fenra::Val* method = config->config.Find("synthesis_method");
+    const bool embedded = method != nullptr && method->AsString() == "embedded_hmm";
     file.seek(SEEK_SET, start);
-    resource->voice = fenra::hmm::HmmVoice::Read(file);
+    resource->voice = fenra::hmm::HmmVoice::Read(
+        file, embedded ? fenra::hmm::VoiceFamily::kEmbedded : fenra::hmm::VoiceFamily::kStandard);
     if (resource->voice == nullptr) return Invalid("Failed to load HMM voice");
     *out = std::move(resource);
     return sarno::Res();

@@ -11,6 +11,7 @@ class EmbeddedHmmSynthesizer : public hmm::SynthesizerCommon {
   EmbeddedHmmSynthesizer();
 
  protected:
+  hmm::VoiceFamily voice_family() const override { return hmm::VoiceFamily::kEmbedded; }
   // Refused, after an ERROR line: embedded voices give their audio block by block.
   bool GenerateAudio(const SpeechMorphingTransform* transform, SynthesisRequest* request) override;
   std::unique_ptr<SynthesisState> CreateSynthesisState(const SpeechMorphingTransform* transform,

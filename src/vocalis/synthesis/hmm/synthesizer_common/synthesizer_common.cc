@@ -33,7 +33,7 @@ bool SynthesizerCommon::LoadVoice(tts::FileResource& file) {
     return false;
   }
   file.seek(SEEK_SET, start);
-  std::unique_ptr<HmmVoice> voice = HmmVoice::Create(file);
+  std::unique_ptr<HmmVoice> voice = HmmVoice::Create(file, voice_family());
   if (voice == nullptr) return false;
   if (!voice->Load(file)) {
     FENRA_LOG_ERROR("Failed to load HMM voice");

@@ -47,6 +47,9 @@ class SynthesizerCommon : public Synthesizer {
   const TreeMap& voice_params() const;
 
  protected:
+  // The family of the voices that LoadVoice reads.
+  virtual VoiceFamily voice_family() const { return VoiceFamily::kStandard; }
+
   // The voice-level operations, with the validated transform or null; called only with a voice.
   virtual bool GenerateAudio(const SpeechMorphingTransform* transform,
                              SynthesisRequest* request) = 0;

@@ -22,8 +22,8 @@ constexpr int kMaxGammaStage = 16;
 // How trees that the pools are built for are saved with the regression map.
 constexpr int kTrieConfiguration = 5;
 
+// The compression type of a <COMPRESSION> line, read as a decimal integer; false outside 0 .. 3.
 bool ParseCompression(const std::string& line, int* type) {
-  if (!IsIntString(line)) return false;
   *type = StringToInt(line);
   return *type >= 0 && *type <= 3;
 }
@@ -107,7 +107,7 @@ const char* CompressionTypeName(int type) {
   return "flexible";
 }
 
-HmmVoice::HmmVoice(DensityStorage storage) : pools_(storage) {
+HmmVoice::HmmVoice(DensityStorage storage, VoiceFamily family) : family_(family), pools_(storage) {
   if (storage == DensityStorage::kStandard) {
     regular_trees_ = std::make_unique<RegularDecisionTreeRegistry>();
   } else {
@@ -116,13 +116,13 @@ HmmVoice::HmmVoice(DensityStorage storage) : pools_(storage) {
   BuildModelTypes();
 }
 
-std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file) {
-  std::unique_ptr<HmmVoice> voice = Create(file);
+std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
+  std::unique_ptr<HmmVoice> voice = Create(file, family);
   if (voice == nullptr || !voice->Load(file)) return nullptr;
   return voice;
 }
 
-std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file) {
+std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily family) {
   VoiceInfo info;
   const int type = ReadVoiceHeader(&info, file);
   if (type != kHmmVoice && type != kHmmVoiceV3) {
@@ -137,9 +137,8 @@ std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file) {
   }
   int compression = 0;
   if (ReadToken(file) == OpeningTag("COMPRESSION")) {
-    const std::string line = ReadLine(file);
-    if (!ParseCompression(line, &compression)) {
-      FENRA_LOG_ERROR("Invalid compression type: %s", line.c_str());
+    if (!ParseCompression(ReadLine(file), &compression)) {
+      FENRA_LOG_ERROR("Invalid compression type: %d", compression);
       return nullptr;
     }
     if (ReadToken(file) != ClosingTag("COMPRESSION")) {
@@ -148,7 +147,7 @@ std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file) {
     }
   }
   file.seek(SEEK_SET, start);
-  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
+  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression), family);
 }
 
 void HmmVoice::BuildModelTypes() {
@@ -525,6 +524,7 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
 }
 
 bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
+  if (family_ == VoiceFamily::kEmbedded) return false;
   if (flexible.regular_trees_ == nullptr) {
     FENRA_LOG_ERROR("Only a flexible voice converts");
     return false;

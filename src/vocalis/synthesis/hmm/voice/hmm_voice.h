@@ -41,18 +41,23 @@ namespace speech::fenra::hmm {
 // The name of a compression type; "flexible" for any unknown one.
 const char* CompressionTypeName(int type);
 
+// Which synthesizer a voice serves: the full one, or the embedded one, whose voices are only read.
+enum class VoiceFamily { kStandard, kEmbedded };
+
 class HmmVoice {
  public:
-  explicit HmmVoice(DensityStorage storage);
+  explicit HmmVoice(DensityStorage storage, VoiceFamily family = VoiceFamily::kStandard);
 
   // Reads the voice header line and the compression type, and loads a voice of that type. Null,
   // after an ERROR line, when the file holds no valid voice. A voice file in memory must outlive
   // the voice.
-  static std::unique_ptr<HmmVoice> Read(tts::FileResource& file);
+  static std::unique_ptr<HmmVoice> Read(tts::FileResource& file,
+                                        VoiceFamily family = VoiceFamily::kStandard);
   // The first half of Read: an empty voice of the file's storage form, the file left after its
   // header line for Load. Null, after an ERROR line, when the file names no HMM voice or storage
   // form.
-  static std::unique_ptr<HmmVoice> Create(tts::FileResource& file);
+  static std::unique_ptr<HmmVoice> Create(tts::FileResource& file,
+                                          VoiceFamily family = VoiceFamily::kStandard);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
   // cannot use: a damaged section, a tree leaf without its density, rates or a gamma stage out
@@ -66,10 +71,12 @@ class HmmVoice {
   bool Equals(const HmmVoice& other, float tolerance) const;
 
   // Makes this voice, of any storage, a copy of a flexible one: its trees compiled, its densities
-  // packed. False, after an ERROR line, when they do not fit.
+  // packed. False, after an ERROR line, when they do not fit. An embedded voice never converts:
+  // false, and nothing changes.
   bool ConvertFrom(const HmmVoice& flexible);
 
   DensityStorage storage() const { return pools_.storage(); }
+  VoiceFamily family() const { return family_; }
   int voice_type() const { return voice_type_; }
   VoiceSignal signal() const { return signal_; }
   uint32_t checksum() const { return checksum_; }
@@ -120,6 +127,7 @@ class HmmVoice {
   bool SaveGlobalVariance(tts::FileResource& file) const;
   void BuildModelTypes();
 
+  VoiceFamily family_;
   int voice_type_ = 0;
   VoiceSignal signal_;
   uint32_t checksum_ = 0;

@@ -22,6 +22,8 @@ TEST(EmbeddedHmmSynthesizerTest, SpeaksBlockByBlockOnly) {
   EXPECT_EQ(synthesizer->SampleRate(), -1);
   ASSERT_TRUE(synthesizer->LoadVoice(*OpenBytes(samples::HmmVoiceFile()))) << log.Take();
   EXPECT_EQ(synthesizer->SampleRate(), 16000);
+  EXPECT_EQ(static_cast<EmbeddedHmmSynthesizer&>(*synthesizer).voice()->family(),
+            hmm::VoiceFamily::kEmbedded);
 
   SynthesisRequest request;
   request.utterance = test_support::PhoneUtterance({"sil", "aa", "sil"});

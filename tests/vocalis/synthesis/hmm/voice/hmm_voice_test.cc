@@ -152,6 +152,24 @@ TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
   }
 }
 
+// Voices of the embedded synthesizer are only read: none converts, whatever its storage.
+TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
+  const auto flexible = FlexibleVoice();
+  for (DensityStorage storage : {DensityStorage::kStandard, DensityStorage::kBinary,
+                                 DensityStorage::kQuantized16, DensityStorage::kQuantized8}) {
+    SCOPED_TRACE(int(storage));
+    HmmVoice embedded(storage, VoiceFamily::kEmbedded);
+    EXPECT_FALSE(embedded.ConvertFrom(*flexible));
+    EXPECT_EQ(embedded.voice_type(), 0);
+  }
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(*flexible));
+  const auto read = HmmVoice::Read(*OpenBytes(Saved(binary)), VoiceFamily::kEmbedded);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->family(), VoiceFamily::kEmbedded);
+  EXPECT_FALSE(read->ConvertFrom(*flexible));
+}
+
 TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
   const auto flexible = FlexibleVoice();
   HmmVoice binary(DensityStorage::kBinary);
@@ -196,7 +214,8 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
       {Edited("<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48001\n"), "Invalid sampling rate"},
       {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n0\n"), "Invalid frame period: 0"},
       {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.01\n"), "frequency warping"},
-      {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n4\n"), "Invalid compression type"},
+      {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n04\n"), "Invalid compression type: 4"},
+      {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n-1\n"), "Invalid compression type: -1"},
       {Edited("\"mcp_s_4\"", "\"mcp_s_5\""), "The mcp trees name densities"},
       {Edited("</QUARN-HMM-VOICE>", "</QUARN-HMM-VOICF>"), "Closing tag \"QUARN-HMM-VOICE\""},
       {Edited("3 -0.500000 0.000000 0.500000", "3 -0.500000 0.000000"),
