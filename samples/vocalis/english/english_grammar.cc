@@ -102,7 +102,7 @@ Rule QuotedField(const std::string& field, const Rule& value) {
 // Marks that may follow a token directly: they end a phrase, make a pause, or are not read.
 Rule PhraseEndMark() { return DropAnyOf({".", "!", "?", "\xE2\x80\xA6"}); }
 Rule PauseMark() { return DropAnyOf({",", ";", ":", ")", "]", "\xE2\x80\x94", "\xE2\x80\x93"}); }
-Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
+Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "/", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
 
 // The end of a token. The text parser moves one byte from a token to the next when nothing
 // separates them, and shortens the token's name by it when that name is the text it covered; so a
@@ -257,10 +257,19 @@ Rule Separator() {
   const Rule space = DropAnyOf({" ", "\n", "\t", "\r"});
   const Rule quote =
       DropAnyOf({"\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99"});
-  return Union({space, quote, Cross("-", "", kHyphenCost)});
+  return Union({space, quote, Cross("-", "", kHyphenCost), Cross("/", "", kHyphenCost)});
 }
 
-Rule AndToken() { return TokenOf(Cross("&", "name: \"and\" ")); }
+// Symbols read as the word that they stand for.
+Rule SymbolToken() {
+  const std::pair<const char*, const char*> symbols[] = {
+      {"&", "and"}, {"+", "plus"}, {"=", "equals"}, {"@", "at"}, {"#", "number"}};
+  std::vector<Rule> rules;
+  for (const auto& [symbol, word] : symbols) {
+    rules.push_back(TokenOf(Cross(symbol, std::string("name: \"") + word + "\" ")));
+  }
+  return Union(rules);
+}
 
 // ---- Verbalising ----
 
@@ -488,7 +497,7 @@ nlp_fst::StdVectorFst EnglishTokenizeRule() {
   const Rule token =
       Union({WordToken(), TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(false),
              NegativeToken(), PercentToken(), MoneyToken(), TimeToken(), DateToken(),
-             PunctuationTokens(), AndToken(), Separator()});
+             PunctuationTokens(), SymbolToken(), Separator()});
   const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Drop(" "))}));
   return Optimized(Concatenate({boundary, Optional(DecimalToken(true)), Closure(token), boundary}));
 }

@@ -269,6 +269,8 @@ TEST_F(EnglishText, SaysEverydayTextInFull) {
        "one\xE2\x80\x94two - three.\nNext line",
        "yes she said twice it's well known one two three next line"},
       {"Mr. Smith & Dr. Jones", "mister smith and doctor jones"},
+      {"open 24/7, 2+2=4, #1 @ home",
+       "open twenty four seven two plus two equals four number one at home"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
 }
