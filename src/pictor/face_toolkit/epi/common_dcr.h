@@ -76,6 +76,13 @@ class epi_CommonDCR : public ebs_DataCarrier {
   // Stores a copy of the object: an object of its class under the id, assigned from it.
   void setObject(uint32_t id, const ebs_Object& object);
 
+  // Stores a clone of the object, of the object's own class, under the id and returns it: a
+  // derived graph keeps what the base class does not know of.
+  template <class T>
+  T& setClone(uint32_t id, const T& object) {
+    return (set(id) = object).template object<T>();
+  }
+
   void remove(uint32_t id) { itemsE->remove(id); }
 
   // The object under the id, of the class or derived from it; throws otherwise.

@@ -65,11 +65,10 @@ void vde_LandmarkerModule::inProcess() const {
   carrier.setObject(epi_POSE_INFO, poseInfo);
 
   if (!sdkGraphE.empty()) {
-    egp_SpatialGraph sdk = sdkGraphE.object<egp_SpatialGraph>();
+    auto& sdk = carrier.setClone(epi_TOOLKIT_GRAPH, sdkGraphE.object<egp_SpatialGraph>());
     egp_rbfMap3DInit(sdk, graph, sdkMapE, ets_RIGID, ege_RBF_LINEAR);
     sdk.map(sdkMapE);
     sdk.principalMatE = graph.principalMatE;
-    carrier.setObject(epi_TOOLKIT_GRAPH, sdk);
   } else {
     carrier.setObject(epi_TOOLKIT_GRAPH, graph);
   }

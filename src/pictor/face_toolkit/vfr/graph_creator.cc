@@ -48,9 +48,8 @@ void vfr_ToolkitGraphCreator::inProcess() const {
   carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = landmarks.boundingBox();
 
   if (!outGraphE.empty()) {
-    egp_SpatialGraph placed = outGraphE.object<egp_SpatialGraph>();
+    auto& placed = carrier.setClone(epi_TOOLKIT_GRAPH, outGraphE.object<egp_SpatialGraph>());
     placed.mapXY(egp_rbfMap2D(placed, landmarks, ets_RIGID_MIRROR, ege_RBF_LINEAR));
-    carrier.setObject(epi_TOOLKIT_GRAPH, placed);
     return;
   }
 

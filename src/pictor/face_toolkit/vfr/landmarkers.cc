@@ -104,11 +104,10 @@ void vfr_VdeLandmarker::inProcess() const {
   }
 
   if (!sdkGraphE.empty()) {
-    egp_SpatialGraph sdk = sdkGraphE.object<egp_SpatialGraph>();
+    auto& sdk = carrier.setClone(epi_TOOLKIT_GRAPH, sdkGraphE.object<egp_SpatialGraph>());
     if (depthSdkGraphE) sdk.rotate(graph.principalMatE, sdk.center());
     placeSdkGraph(sdk, graph, sdkMapE);
     sdk.principalMatE = graph.principalMatE;
-    carrier.setObject(epi_TOOLKIT_GRAPH, sdk);
   }
 
   carrier.confidence(static_cast<float>(std::pow(double{confidence}, double{confExpE})));
@@ -154,9 +153,8 @@ void vfr_VbfLandmarker::inProcess() const {
   }
 
   if (!sdkGraphE.empty()) {
-    egp_SpatialGraph sdk = sdkGraphE.object<egp_SpatialGraph>();
+    auto& sdk = carrier.setClone(epi_TOOLKIT_GRAPH, sdkGraphE.object<egp_SpatialGraph>());
     placeSdkGraph(sdk, graph, sdkMapE);
-    carrier.setObject(epi_TOOLKIT_GRAPH, sdk);
   }
   carrier.confidence(confidence);
   carrier.approved(true);

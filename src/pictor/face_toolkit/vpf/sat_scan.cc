@@ -9,6 +9,7 @@
 #include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/vbf/ref_distance.h"
 #include "pictor/face_toolkit/vpf/feature.h"
+#include "pictor/face_toolkit/vpf/pose_feature.h"
 #include "pictor/face_toolkit/vpf/sat_feature.h"
 
 namespace pictor {
@@ -97,6 +98,7 @@ bool vpf_SatScan::prepareScan(const char* signature) const {
     // Compact features stay as they are, so that preparing again after a change of range works.
     for (int32_t i = 0; i < featureArrE.size(); ++i) {
       if (auto* scanned = featureArrE.objectPtr(i).as<vpf_SatFeature>()) scanned->compact();
+      if (auto* pose = featureArrE.objectPtr(i).as<vpf_PoseFeature>()) pose->compactFeatures();
     }
   }
   initializedE = true;

@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/egp/obj_graph.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/image_info.h"
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
@@ -321,6 +322,26 @@ TEST(LandmarkerModuleTest, RefinesTheGraphAndAddsItsFindings) {
   EXPECT_EQ(carrier.items().object<ebs_IntObj>(epi_LM_ID).value(), 9);
   EXPECT_FLOAT_EQ(carrier.items().object<ebs_ObjectSSet>(epi_ATTRIBUTES).toFloat("lm-conf"), 0.6f);
   EXPECT_NEAR(carrier.items().object<ets_FloatVec>(epi_POSE_INFO)[1], 20, 1e-3);
+}
+
+TEST(LandmarkerModuleTest, AnObjectGraphAsSdkGraphKeepsTheObjectsOfItsNodes) {
+  vde_LandmarkerModule module;
+  module.localDetectorE = ShiftingDetector();
+  egp_ObjGraph sdk;
+  for (int32_t i = 0; i < 3; ++i) {
+    sdk.appendNode(i, {10.0f * i, 5.0f * i * i, 0});
+    sdk.node(i).objectE = ebs_IntObj(i + 7);
+  }
+  module.sdkGraphE = sdk;
+  epi_CommonDCR carrier = WithImage();
+  egp_SpatialGraph graph;
+  for (int32_t i = 0; i < 3; ++i) graph.appendNode(i, {10.0f * i, 5.0f * i * i, 0});
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);
+  module.in(carrier);
+  const auto* placed = ebs_cast<egp_ObjGraph>(&carrier.item(epi_TOOLKIT_GRAPH));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->node(1).objectE.object<ebs_IntObj>().value(), 8);
+  EXPECT_NEAR(placed->node(1).posE.x, 11, 1e-3);  // moved with the landmarks
 }
 
 }  // namespace

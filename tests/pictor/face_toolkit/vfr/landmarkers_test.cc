@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
+#include "pictor/face_toolkit/egp/obj_graph.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
@@ -265,6 +266,34 @@ TEST(VfrVbfLandmarker, PlacesTheSdkGraphOnTheLandmarks) {
   const epi_CommonDCR face = RunModule(landmarker, FaceCarrier());
   EXPECT_FLOAT_EQ(face.confidence(), 0.2f);  // no exponent
   ExpectAt(face.spatialGraph(epi_TOOLKIT_GRAPH), Landmarks(1, 0));
+}
+
+// An sdk graph that is an object graph comes out as one, each node with its object.
+TEST(SdkGraphs, AnObjectGraphKeepsItsClassAndTheObjectsOfItsNodes) {
+  egp_ObjGraph sdk;
+  const egp_SpatialGraph landmarks = Landmarks(-30, -40);
+  for (int32_t i = 0; i < landmarks.nodeCount(); ++i) {
+    sdk.appendNode(landmarks.node(i).idE, landmarks.node(i).posE);
+    sdk.node(i).objectE = ebs_IntObj(10 + i);
+  }
+  vfr_VdeLandmarker vde;
+  vde.detectorE = ShiftingDetector();
+  vde.sdkGraphE = sdk;
+  vfr_VbfLandmarker vbf;
+  vbf.detectorE = ShiftingBitDetector();
+  vbf.sdkGraphE = sdk;
+  vfr_ToolkitGraphCreator creator;
+  creator.outGraphE = sdk;
+  for (const epi_Module* module : std::vector<const epi_Module*>{&vde, &vbf, &creator}) {
+    SCOPED_TRACE(module->className());
+    const epi_CommonDCR face = RunModule(*module, FaceCarrier());
+    const auto* placed = ebs_cast<egp_ObjGraph>(&face.item(epi_TOOLKIT_GRAPH));
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->nodeCount(), 4);
+    EXPECT_EQ(placed->node(2).objectE.object<ebs_IntObj>().value(), 12);
+    EXPECT_NEAR(placed->node(2).posE.y, face.spatialGraph(epi_MAIN_SPATIAL_GRAPH).node(2).posE.y,
+                1e-3);
+  }
 }
 
 // The creator's graph of three landmarks, ids 10, 11 and 12, all with the flag 0x1.

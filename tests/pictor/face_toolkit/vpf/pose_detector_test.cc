@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vpf/pose_feature.h"
 #include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
+#include "pictor/face_toolkit/vpf/rect_feature.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "samples/pictor/faces/face_samples.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -114,6 +115,33 @@ TEST(PoseDetector, OnlyPoseChannelsTakeChannelSettingsAndScan) {
   // The whole-image scan works as the single-pose detector's.
   detector.process(FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
   EXPECT_EQ(Positive(detections).size(), 1u);
+}
+
+// Whether a feature reference holds only compact rectangle features.
+bool AllCompact(const ebs_ObjectRef& reference) {
+  if (reference.as<vpf_CompactRectFeature>()) return true;
+  const auto* list = reference.as<ebs_ObjectCollection>();
+  if (list == nullptr || list->size() == 0) return false;
+  for (int32_t i = 0; i < list->size(); ++i) {
+    if (!list->objectPtr(i).as<vpf_CompactRectFeature>()) return false;
+  }
+  return true;
+}
+
+TEST(PoseDetector, TheSinglePoseDetectorCompactsAPoseFeatureWhenAsked) {
+  const vpf_PyramidSatDetector poses = PoseDetector();
+  vpf_SatDetector detector;
+  detector.featureE = *poses.poseChannel(0);
+  detector.compactFeaturesE = true;
+  detector.minContrastE = 1;
+  detector.init();
+  const auto& pose = detector.featureE.object<vpf_PoseFeature>();
+  ASSERT_GT(pose.pyramidFeatureListE.size(), 0);
+  for (int32_t i = 0; i < pose.pyramidFeatureListE.size(); ++i) {
+    EXPECT_TRUE(
+        AllCompact(pose.pyramidFeatureListE.object<vpf_PyramidSatFeature>(i).mainFeatureRefE))
+        << i;
+  }
 }
 
 TEST(PoseDetector, WithoutAMaximumOnlyTheSmallestFaceIsSet) {
