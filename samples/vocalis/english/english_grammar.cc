@@ -1,6 +1,8 @@
 #include "samples/vocalis/english/english_grammar.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/grammar/rule_builder.h"
@@ -124,8 +126,31 @@ Rule TokenOf(const Rule& body) {
   return Concatenate({Out("tokens { ", kTokenCost), body, TokenEnd()});
 }
 
+// Latin letters with marks, read as the letters they carry them on, so that "Café" and "Zürich"
+// are words like others; each is two bytes of UTF-8.
+constexpr std::pair<const char*, const char*> kMarkedLetters[] = {
+    {"àáâãäåāăą", "a"}, {"ÀÁÂÃÄÅĀĂĄ", "A"}, {"çćčĉ", "c"},      {"ÇĆČĈ", "C"}, {"ďđ", "d"},
+    {"ĎĐ", "D"},        {"èéêëēĕėęě", "e"}, {"ÈÉÊËĒĔĖĘĚ", "E"}, {"ğĝ", "g"},   {"ĞĜ", "G"},
+    {"ìíîïīĭįı", "i"},  {"ÌÍÎÏĪĬĮİ", "I"},  {"łľĺ", "l"},       {"ŁĽĹ", "L"},  {"ñńňņ", "n"},
+    {"ÑŃŇŅ", "N"},      {"òóôõöøōő", "o"},  {"ÒÓÔÕÖØŌŐ", "O"},  {"řŕ", "r"},   {"ŘŔ", "R"},
+    {"śšşŝ", "s"},      {"ŚŠŞŜ", "S"},      {"ťţ", "t"},        {"ŤŢ", "T"},   {"ùúûüūůűų", "u"},
+    {"ÙÚÛÜŪŮŰŲ", "U"},  {"ýÿ", "y"},        {"ÝŸ", "Y"},        {"źżž", "z"},  {"ŹŻŽ", "Z"},
+    {"ß", "ss"},        {"æ", "ae"},        {"Æ", "AE"},        {"œ", "oe"},   {"Œ", "OE"},
+};
+
+Rule Letter() {
+  std::vector<Rule> rules = {CopyAnyOf(kLetters)};
+  for (const auto& [marked, plain] : kMarkedLetters) {
+    const std::string_view letters = marked;
+    for (size_t i = 0; i + 1 < letters.size(); i += 2) {
+      rules.push_back(Cross(letters.substr(i, 2), plain));
+    }
+  }
+  return Union(rules);
+}
+
 Rule WordToken() {
-  const Rule letters = OneOrMore(CopyAnyOf(kLetters));
+  const Rule letters = OneOrMore(Letter());
   const Rule apostrophe = Union({Copy("'"), Cross("\xE2\x80\x99", "'")});
   return TokenOf(Concatenate(
       {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));

@@ -271,6 +271,7 @@ TEST_F(EnglishText, SaysEverydayTextInFull) {
       {"Mr. Smith & Dr. Jones", "mister smith and doctor jones"},
       {"open 24/7, 2+2=4, #1 @ home",
        "open twenty four seven two plus two equals four number one at home"},
+      {"Cafés in Zürich, Kraków and Łódź", "cafes in zurich krakow and lodz"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
 }
