@@ -114,8 +114,9 @@ function(_add_test_program name program labels)
   add_test(NAME ${name} COMMAND ${command} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
   if(CMAKE_CROSSCOMPILING)
-    # Mesa's llvmpipe samples textures wrongly under emulation; the reference rasteriser does not.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT GALLIUM_DRIVER=softpipe)
+    # Emulation runs the tests 10 to 20 times slower than the host. Mesa's llvmpipe samples
+    # textures wrongly under emulation; the reference rasteriser does not.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600 ENVIRONMENT GALLIUM_DRIVER=softpipe)
   endif()
   _use_sanitizer_options(${name})
 endfunction()
