@@ -56,6 +56,9 @@ constexpr Currency kCurrencies[] = {
     {"\xC2\xA3", "gbp", "pound", "pounds", "penny", "pence"},
     {"\xE2\x82\xAC", "eur", "euro", "euros", "cent", "cents"},
 };
+// Symbols read as the word that they stand for.
+constexpr std::pair<const char*, const char*> kSymbols[] = {
+    {"&", "and"}, {"+", "plus"}, {"=", "equals"}, {"@", "at"}, {"#", "number"}};
 constexpr const char* kQuantities[] = {"million", "billion", "trillion"};
 
 constexpr char kLower[] = "abcdefghijklmnopqrstuvwxyz";
@@ -103,7 +106,9 @@ Rule QuotedField(const std::string& field, const Rule& value) {
 
 // Marks that may follow a token directly: they end a phrase, make a pause, or are not read.
 Rule PhraseEndMark() { return DropAnyOf({".", "!", "?", "\xE2\x80\xA6"}); }
-Rule PauseMark() { return DropAnyOf({",", ";", ":", ")", "]", "\xE2\x80\x94", "\xE2\x80\x93"}); }
+Rule PauseMark() {
+  return DropAnyOf({",", ";", ":", "(", ")", "[", "]", "\xE2\x80\x94", "\xE2\x80\x93"});
+}
 Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "/", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
 
 // The end of a token. The text parser moves one byte from a token to the next when nothing
@@ -149,11 +154,29 @@ Rule Letter() {
   return Union(rules);
 }
 
+// A symbol or a number straight after a word, as a token of its own: "info@example", "AT&T",
+// "MP3". It reads the symbol, or the number's first digit, before the next token begins, so that
+// the text parser takes that byte rather than the word's last letter.
+Rule AttachedToken() {
+  std::vector<Rule> rules;
+  for (const auto& [symbol, word] : kSymbols) {
+    rules.push_back(
+        Concatenate({Drop(symbol), Out(std::string("} tokens { name: \"") + word + "\" } ")}));
+  }
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    rules.push_back(Concatenate(
+        {Cross(std::string(1, digit), std::string("} tokens { cardinal { integer: \"") + digit),
+         Closure(Digit()), Out("\" } "), TokenEnd()}));
+  }
+  return Union(rules);
+}
+
 Rule WordToken() {
   const Rule letters = OneOrMore(Letter());
   const Rule apostrophe = Union({Copy("'"), Cross("\xE2\x80\x99", "'")});
-  return TokenOf(Concatenate(
-      {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));
+  const Rule name = Concatenate(
+      {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")});
+  return Concatenate({Out("tokens { ", kTokenCost), name, Union({TokenEnd(), AttachedToken()})});
 }
 
 // Titles that are always followed by a name, in place of a phrase break after their full stop.
@@ -285,12 +308,9 @@ Rule Separator() {
   return Union({space, quote, Cross("-", "", kHyphenCost), Cross("/", "", kHyphenCost)});
 }
 
-// Symbols read as the word that they stand for.
 Rule SymbolToken() {
-  const std::pair<const char*, const char*> symbols[] = {
-      {"&", "and"}, {"+", "plus"}, {"=", "equals"}, {"@", "at"}, {"#", "number"}};
   std::vector<Rule> rules;
-  for (const auto& [symbol, word] : symbols) {
+  for (const auto& [symbol, word] : kSymbols) {
     rules.push_back(TokenOf(Cross(symbol, std::string("name: \"") + word + "\" ")));
   }
   return Union(rules);

@@ -272,6 +272,9 @@ TEST_F(EnglishText, SaysEverydayTextInFull) {
       {"open 24/7, 2+2=4, #1 @ home",
        "open twenty four seven two plus two equals four number one at home"},
       {"Cafés in Zürich, Kraków and Łódź", "cafes in zurich krakow and lodz"},
+      {"mail info@example.com, AT&T, rock+roll (x=y#2) or MP3, COVID19 and F16(jets)",
+       "mail info at example com at and t rock plus roll x equals y number two or mp three covid "
+       "nineteen and f sixteen jets"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
 }
