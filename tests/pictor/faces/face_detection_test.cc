@@ -228,6 +228,21 @@ TEST(FaceDetector, RefusesAFinderWhoseBorderIsWiderThanItsWindow) {
   }
 }
 
+// A finder that turned the picture for each of a billion slant steps once scanned for hours.
+TEST(FaceDetector, RefusesAFinderWithMoreSlantStepsThanDegreesInATurn) {
+  std::string finder = samples::SampleFaceFinderText();
+  const std::string stored = "slant steps =           0";
+  ASSERT_NE(finder.find(stored), std::string::npos);
+  finder.replace(finder.find(stored), stored.size(), "slant steps =           1000000000");
+  FaceModuleData modules;
+  modules.finder.assign(finder.begin(), finder.end());
+  const host::LogCapture log;
+  FaceDetector detector;
+  detector.Init(modules, FaceDetectorSettings());
+  EXPECT_FALSE(detector.initialized());
+  EXPECT_TRUE(log.Contains("slant steps 1000000000 exceed 361"));
+}
+
 // The reference face's own points, scaled and moved in the picture plane, fit a face centred at
 // the offset whose size is twice the scale, the reference eye distance being 2.
 TEST(FaceBoxFromLandmarks, FitsTheReferenceFaceToItsOwnProjection) {

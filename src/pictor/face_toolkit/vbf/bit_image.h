@@ -5,6 +5,7 @@
 // column whose bit k is window row k.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,16 @@ void vbf_setBits(const uint8_t* pixels, int32_t stride, int32_t width, int32_t h
 // The widest and highest scan window: positions are int16. A scan's border may be no wider than
 // its window, since a window that lies wholly in the border sees none of the picture.
 constexpr int32_t vbf_kMaxWindowSide = 32767;
+
+// The most scales that one scan visits. A step barely above 1 would give millions of them, all
+// alike; a trained module's steps give a few dozen.
+constexpr int32_t vbf_kMaxScales = 1000;
+
+// Whether the scales from `first` up to `limit`, each `step` times the one before, number more.
+inline bool vbf_tooManyScales(float first, float limit, float step) {
+  return step > 1 && limit > first &&
+         std::log(double{limit} / first) > vbf_kMaxScales * std::log(double{step});
+}
 
 // Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, an odd last row
 // or column is dropped.

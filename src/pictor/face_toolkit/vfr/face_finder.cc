@@ -35,6 +35,10 @@ void vfr_VdeFaceFinder::describe(ebs_Schema<Self>& s) {
   s.field("allow color =           ", &Self::allowColorE).since(104);
   s.field("place graph list into dcr = ", &Self::placeGraphListE).since(102);
   s.field("scan region = ", &Self::scanRegionE).since(103);
+  s.afterRead([](Self& self) {
+    vfr_checkRollSteps(self.slantStepsE,
+                       "esm_InStream& vfr_VdeFaceFinder::read( esm_InStream& inA )");
+  });
 }
 
 void vfr_VdeFaceFinder::resolveFileRefs() {

@@ -80,6 +80,8 @@ void vfr_MultiPoseFaceDetector::describe(ebs_Schema<Self>& s) {
   s.field("min ref distance = ", &Self::minRefDistanceE).since(103);
   s.field("max ref distance = ", &Self::maxRefDistanceE).since(103);
   s.afterRead([](Self& self) {
+    vfr_checkRollSteps(self.slantStepsE,
+                       "esm_InStream& vfr_MultiPoseFaceDetector::read( esm_InStream& inA )");
     self.reset();
     self.init();
   });

@@ -25,10 +25,20 @@ vfr_RollScan symmetricScan(float rangeDeg, float stepDeg, const char* signature)
   const auto half =
       base::SaturatingCast<int16_t>(std::nearbyint(std::min(rangeDeg, kMaxRollDeg) / stepDeg));
   if (half == 0) return {0, stepDeg, 0};
+  if (2 * half + 1 > vfr_kMaxRollSteps) {
+    throw ert_Error("%s:\nroll step %g gives more than %i angles", signature, double{stepDeg},
+                    vfr_kMaxRollSteps);
+  }
   return {-half * stepDeg, stepDeg, 2 * half + 1};
 }
 
 }  // namespace
+
+void vfr_checkRollSteps(int32_t steps, const char* signature) {
+  if (steps > vfr_kMaxRollSteps) {
+    throw ert_Error("%s:\nslant steps %i exceed %i", signature, steps, vfr_kMaxRollSteps);
+  }
+}
 
 vfr_RollCommand vfr_rollCommand(const ebs_String& command) {
   if (command == "set roll") return vfr_RollCommand::kRoll;

@@ -31,6 +31,10 @@ void vfr_VbfFaceFinder::describe(ebs_Schema<Self>& s) {
   s.field("slant start angle deg = ", &Self::slantStartAngleDegE).since(101);
   s.field("slant step angle deg =  ", &Self::slantStepAngleDegE).since(101);
   s.field("slant steps =           ", &Self::slantStepsE).since(101);
+  s.afterRead([](Self& self) {
+    vfr_checkRollSteps(self.slantStepsE,
+                       "esm_InStream& vfr_VbfFaceFinder::read( esm_InStream& inA )");
+  });
 }
 
 void vfr_VbfFaceFinder::resolveFileRefs() {

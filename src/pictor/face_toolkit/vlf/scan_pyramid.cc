@@ -5,15 +5,14 @@
 #include <limits>
 
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/vbf/bit_image.h"
 
 namespace pictor {
 namespace {
 
 constexpr const char* kSection = "blf_ChannelDetector_updateIntImageSection";
 
-// Positions are int16. A border wider than the window, or a scale below the smallest, would only
-// add windows that see none of the picture, or enlarge it past 256 times its pixels.
-constexpr int32_t kMaxWindowSide = 32767;
+// A scale below this would enlarge the picture past 256 times its pixels.
 constexpr float kMinScale = 1.0f / 16;
 
 }  // namespace
@@ -26,8 +25,8 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
                     (std::string("void ") + owner + "::start()").c_str());
   }
   const int32_t w = params.windowWidth, h = params.windowHeight;
-  if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide || params.borderWidth > w ||
-      !(params.minScale >= kMinScale)) {
+  if (w < 1 || h < 1 || w > vbf_kMaxWindowSide || h > vbf_kMaxWindowSide ||
+      params.borderWidth > w || !(params.minScale >= kMinScale)) {
     throw ert_Error("%s:\nwindow %i x %i, border width %i or min scale %g out of range",
                     (std::string("void ") + owner + "::start()").c_str(), w, h, params.borderWidth,
                     double{params.minScale});
@@ -43,6 +42,11 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
   }
   largestScaleE = params.boundedByImage ? std::min(sx, sy) : std::numeric_limits<float>::max();
   if (params.maxScale >= 0) largestScaleE = std::min(largestScaleE, params.maxScale);
+  if (vbf_tooManyScales(params.minScale, largestScaleE, params.scaleStep)) {
+    throw ert_Error("%s:\nscale step %g gives more than %i scales",
+                    (std::string("void ") + owner + "::start()").c_str(), double{params.scaleStep},
+                    vbf_kMaxScales);
+  }
   scaleE = params.minScale;
   octaveE = 0;
   octaveImageE = base;

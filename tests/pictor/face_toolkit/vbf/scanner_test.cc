@@ -139,6 +139,10 @@ TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
   scanner.borderWidthE = 0;
   scanner.patchWidthE = 2147483647;
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)), "does not fit");
+  scanner.patchWidthE = 8;
+  scanner.scaleStepE = 1.0001f;  // once millions of scales, each scanned
+  EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
+                       "more than 1000 scales");
 }
 
 TEST(BitScanner, GoesToWindowsAndScalesOnlyForward) {

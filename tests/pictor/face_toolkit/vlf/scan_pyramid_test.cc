@@ -41,14 +41,16 @@ TEST(ScanPyramid, ScalesRunUpToTheLargestScale) {
 }
 
 TEST(ScanPyramid, RefusesWindowsBordersAndScalesThatNoPictureCanUse) {
-  vlf_ScanParams wideBorder = Window20(), wideWindow = Window20(), tinyScale = Window20();
+  vlf_ScanParams wideBorder = Window20(), wideWindow = Window20(), tinyScale = Window20(),
+                 creepingStep = Window20();
   wideBorder.borderWidth = 1100000000;
   wideWindow.windowWidth = 2147483647;
   tinyScale.minScale = 1e-6f;
-  for (const vlf_ScanParams& params : {wideBorder, wideWindow, tinyScale}) {
+  creepingStep.scaleStep = 1.0001f;
+  for (const vlf_ScanParams& params : {wideBorder, wideWindow, tinyScale, creepingStep}) {
     vlf_ScanPyramid pyramid;
     EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), params, "vlf_ChannelDetector"),
-                         "out of range");
+                         "vlf_ChannelDetector::start()");
   }
 }
 

@@ -102,6 +102,9 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
     scanner.borderWidthE = c.borderWidth;
     EXPECT_TOOLKIT_ERROR(scanner.assign(Ramp(40, 30), ets_IntRect()), "is not allowed");
   }
+  vpf_SatScanner creeping = Scanner(0);
+  creeping.scaleStepE = 1.0001f;  // once millions of scales, each scanned
+  EXPECT_TOOLKIT_ERROR(creeping.assign(Ramp(40, 30), ets_IntRect()), "more than 1000 scales");
   vpf_SatScanner scanner = Scanner(0);
   scanner.borderWidthE = 8;
   scanner.assign(Ramp(40, 30), ets_IntRect());
