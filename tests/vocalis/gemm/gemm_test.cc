@@ -211,14 +211,25 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
     const KernelForms forms = FormsOf(format);
     for (KernelFormat::Kernel* kernel : {forms.generic_vectors, forms.neon}) {
       if (kernel == nullptr) continue;
-      for (const int depth : {2, 6, 30, 32, 34, 1000}) {
-        std::vector<uint8_t> lhs(depth * kRows), rhs(depth * cols);
-        for (auto& value : lhs) value = random() % (lhs_max + 1);
-        for (auto& value : rhs) value = random() % (rhs_max + 1);
+      // Random levels, then only the largest, which take the narrowest partial sums to their top.
+      for (const auto& [depth, largest] : {std::pair{2, false},
+                                           {6, false},
+                                           {30, false},
+                                           {32, false},
+                                           {34, false},
+                                           {1000, false},
+                                           {34, true},
+                                           {1000, true}}) {
+        std::vector<uint8_t> lhs(depth * kRows, lhs_max), rhs(depth * cols, rhs_max);
+        if (!largest) {
+          for (auto& value : lhs) value = random() % (lhs_max + 1);
+          for (auto& value : rhs) value = random() % (rhs_max + 1);
+        }
         for (const bool accumulate : {false, true}) {
           SCOPED_TRACE(testing::Message()
                        << cols << " columns, " << lhs_max << " x " << rhs_max << ", depth " << depth
-                       << ", accumulate " << accumulate << (kernel == forms.neon ? ", NEON" : ""));
+                       << (largest ? " of the largest levels" : "") << ", accumulate " << accumulate
+                       << (kernel == forms.neon ? ", NEON" : ""));
           std::vector<int32_t> sums(4 * kColStride, kUntouched), expected = sums;
           for (int j = 0; j < cols; ++j) {
             for (int row = 0; row < kRows; ++row) {
