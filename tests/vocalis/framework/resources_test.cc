@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <thread>
 
 #include "platform/android/host_assets.h"
@@ -103,11 +104,17 @@ TEST_F(LoadResourcesTest, ReadsBothEncodingsFromFilesAndAssets) {
 // the file system, and inside the package for assets.
 TEST_F(LoadResourcesTest, PathsThatLeaveTheDataDirectoryAreRefused) {
   folder_.Write("secret", "speaker: 'Eve'");
-  SetAssetManager(host::AssetManagerForFolder(folder_.path()));
   const std::string files = folder_.path() + "/voice";
+  std::filesystem::create_symlink(folder_.path() + "/secret", files + "/to_secret");
+  std::filesystem::create_symlink("../common", files + "/to_common");
+  // A link that stays inside is followed.
+  std::filesystem::create_symlink("text", files + "/to_text");
+  ASSERT_THAT(LoadFrom(files, Description("path: 'to_text'") + kSpeaker), IsOk());
+  SetAssetManager(host::AssetManagerForFolder(folder_.path()));
   const std::pair<std::string, const char*> refused[] = {
       {files, "path: '../secret'"},         {files, "path: '../common/binary' type: MEMORY"},
       {files, "path: 'text/../../secret'"}, {files, "path: '../../../../../etc/passwd'"},
+      {files, "path: 'to_secret'"},         {files, "path: 'to_common/binary' type: MEMORY"},
       {"voice/", "path: '../../secret'"},
   };
   for (const auto& [base, source] : refused) {

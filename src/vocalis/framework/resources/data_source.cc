@@ -1,6 +1,10 @@
 #include "vocalis/framework/resources/data_source.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/logging.h"
+#include "base/strings.h"
 #include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/framework/file/memory_file_resource.h"
 #include "vocalis/framework/file/paths.h"
@@ -24,16 +28,30 @@ std::unique_ptr<FileResource> NewResource(DataSourceParams::Type type, AAssetMan
   return nullptr;
 }
 
+// Whether `path` still lies below `root` once the links of both are followed: downloaded data may
+// hold a link to anywhere. A path that cannot be resolved does not.
+bool LinksStayBelow(const std::string& root, const std::string& path) {
+  std::error_code error;
+  std::string real_root = std::filesystem::weakly_canonical(root, error).string();
+  if (error) return false;
+  const std::string real_path = std::filesystem::weakly_canonical(path, error).string();
+  if (error) return false;
+  while (!real_root.empty() && real_root.back() == '/') real_root.pop_back();
+  return real_path == real_root || base::StartsWith(real_path, real_root + '/');
+}
+
 }  // namespace
 
 std::optional<std::string> DataFilePath(const std::string& base_directory, std::string_view path) {
-  // The package is one folder, so an asset path may reach any of it from the base directory.
-  std::optional<std::string> resolved = IsAbsolutePath(base_directory)
-                                            ? PathBelow(base_directory, path)
-                                            : PathBelow("", JoinPath(base_directory, path));
+  // The package is one folder, so an asset path may reach any of it from the base directory. Its
+  // assets are no links.
+  const bool files = IsAbsolutePath(base_directory);
+  std::optional<std::string> resolved =
+      files ? PathBelow(base_directory, path) : PathBelow("", JoinPath(base_directory, path));
+  if (resolved && files && !LinksStayBelow(base_directory, *resolved)) resolved.reset();
   if (!resolved) {
     LOG(ERROR) << "Refusing data path \"" << path << "\", which leaves \""
-               << (IsAbsolutePath(base_directory) ? base_directory : "the package") << "\"";
+               << (files ? base_directory : "the package") << "\"";
   }
   return resolved;
 }
