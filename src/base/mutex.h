@@ -1,57 +1,86 @@
 // A lock and a condition variable whose every failure is fatal.
 //
 // Both are initialised at compile time and need no destructor, so that one in static storage may be
-// used at any moment of start-up and exit.
+// used at any moment of start-up and exit. Each library words its failed checks its own way: the
+// texts come as a parameter, and base::Mutex carries the editor's.
 #pragma once
 
 #include <pthread.h>
 
+#include "base/logging.h"
+
 namespace base {
 
-// Not recursive.
-class Mutex {
- public:
-  constexpr Mutex() = default;
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
+// The condition each failed check names.
+struct MutexCheckTexts {
+  const char* lock;
+  const char* unlock;
+  const char* wait;
+  const char* signal;
+  const char* signal_all;
+};
 
-  void Lock();
-  void Unlock();
+inline constexpr MutexCheckTexts kMutexCheckTexts = {
+    "0 == pthread_mutex_lock(&pthread_mutex_)", "0 == pthread_mutex_unlock(&pthread_mutex_)",
+    "0 == pthread_cond_wait(&cv_, &mu->pthread_mutex_)", "0 == pthread_cond_signal(&cv_)",
+    "0 == pthread_cond_broadcast(&cv_)"};
+
+template <const MutexCheckTexts& kTexts>
+class BasicCondVar;
+
+// Not recursive.
+template <const MutexCheckTexts& kTexts>
+class BasicMutex {
+ public:
+  constexpr BasicMutex() = default;
+  BasicMutex(const BasicMutex&) = delete;
+  BasicMutex& operator=(const BasicMutex&) = delete;
+
+  void Lock() { CHECK_WITH_TEXT(pthread_mutex_lock(&mutex_) == 0, kTexts.lock); }
+  void Unlock() { CHECK_WITH_TEXT(pthread_mutex_unlock(&mutex_) == 0, kTexts.unlock); }
 
   // There is no shared mode: readers exclude each other too.
   void ReaderLock() { Lock(); }
   void ReaderUnlock() { Unlock(); }
 
  private:
-  friend class CondVar;
-  pthread_mutex_t pthread_mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  friend class BasicCondVar<kTexts>;
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
 };
 
 // Holds a mutex for the length of a scope.
-class MutexLock {
+template <typename M>
+class BasicMutexLock {
  public:
-  explicit MutexLock(Mutex* mutex) : mutex_(mutex) { mutex_->Lock(); }
-  ~MutexLock() { mutex_->Unlock(); }
-  MutexLock(const MutexLock&) = delete;
-  MutexLock& operator=(const MutexLock&) = delete;
+  explicit BasicMutexLock(M* mutex) : mutex_(mutex) { mutex_->Lock(); }
+  ~BasicMutexLock() { mutex_->Unlock(); }
+  BasicMutexLock(const BasicMutexLock&) = delete;
+  BasicMutexLock& operator=(const BasicMutexLock&) = delete;
 
  private:
-  Mutex* const mutex_;
+  M* const mutex_;
 };
 
-class CondVar {
+template <const MutexCheckTexts& kTexts>
+class BasicCondVar {
  public:
-  constexpr CondVar() = default;
-  CondVar(const CondVar&) = delete;
-  CondVar& operator=(const CondVar&) = delete;
+  constexpr BasicCondVar() = default;
+  BasicCondVar(const BasicCondVar&) = delete;
+  BasicCondVar& operator=(const BasicCondVar&) = delete;
 
   // Releases the held mutex until woken. Wake-ups can be spurious: test the condition in a loop.
-  void Wait(Mutex* mu);
-  void Signal();
-  void SignalAll();
+  void Wait(BasicMutex<kTexts>* mu) {
+    CHECK_WITH_TEXT(pthread_cond_wait(&cv_, &mu->mutex_) == 0, kTexts.wait);
+  }
+  void Signal() { CHECK_WITH_TEXT(pthread_cond_signal(&cv_) == 0, kTexts.signal); }
+  void SignalAll() { CHECK_WITH_TEXT(pthread_cond_broadcast(&cv_) == 0, kTexts.signal_all); }
 
  private:
   pthread_cond_t cv_ = PTHREAD_COND_INITIALIZER;
 };
+
+using Mutex = BasicMutex<kMutexCheckTexts>;
+using MutexLock = BasicMutexLock<Mutex>;
+using CondVar = BasicCondVar<kMutexCheckTexts>;
 
 }  // namespace base

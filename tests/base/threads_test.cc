@@ -5,9 +5,11 @@
 #include <future>
 #include <thread>
 
+#include "base/mutex.h"
 #include "base/once.h"
 #include "base/per_thread.h"
 #include "base/thread_pool.h"
+#include "vocalis/framework/threads/mutex.h"
 
 namespace base {
 namespace {
@@ -45,6 +47,29 @@ TEST(ThreadPoolDeathTest, MisuseIsFatal) {
   EXPECT_DEATH(NewCallback([] {})->CheckIsRepeatable(),
                "A Closure made with NewCallback\\(\\) is not a repeatable callback!");
   NewPermanentCallback([] {})->CheckIsRepeatable();
+}
+
+// Unlocking an error-checking mutex that nobody holds fails, and so does waiting on it.
+template <typename M, typename C>
+void UnlockAndWaitUnheld(const char* unlock_text, const char* wait_text) {
+  M mutex;
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+  static_assert(sizeof(M) == sizeof(pthread_mutex_t));
+  pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(&mutex), &attributes);
+  EXPECT_DEATH(mutex.Unlock(), unlock_text);
+  C condition;
+  EXPECT_DEATH(condition.Wait(&mutex), wait_text);
+}
+
+TEST(MutexDeathTest, EachLibraryNamesTheFailedCallInItsOwnWords) {
+  UnlockAndWaitUnheld<Mutex, CondVar>(
+      "Check failed: 0 == pthread_mutex_unlock\\(&pthread_mutex_\\) ",
+      "Check failed: 0 == pthread_cond_wait\\(&cv_, &mu->pthread_mutex_\\) ");
+  UnlockAndWaitUnheld<sarno::Mutex, sarno::CondVar>(
+      "Check failed: pthread_mutex_unlock\\(&mutex_\\) == kNoError ",
+      "Check failed: pthread_cond_wait\\(&cv_, &mu->mutex_\\) == kNoError ");
 }
 
 TEST(ThreadPoolDeathTest, AThreadThatCannotStartIsFatal) {

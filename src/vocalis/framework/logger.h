@@ -3,8 +3,8 @@
 
 #include <deque>
 
-#include "base/mutex.h"
 #include "vocalis/framework/status.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/schemas/pipeline/loggable.pb.h"
 #include "vocalis/schemas/pipeline/params.pb.h"
 
@@ -23,12 +23,12 @@ class Logger {
 
   // Any thread may log.
   virtual void Log(const Loggable& record) {
-    const base::MutexLock lock(&mutex_);
+    const sarno::MutexLock lock(&mutex_);
     records_.push_back(record);
   }
 
  private:
-  base::Mutex mutex_;
+  sarno::Mutex mutex_;
   std::deque<Loggable> records_;
 };
 

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <utility>
 
-#include "base/mutex.h"
 #include "base/numeric.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/gemm/driver.h"
 
 namespace vennick::eight_bit_int_gemm {
 namespace {
 
-base::Mutex library_mutex;
+sarno::Mutex library_mutex;
 
 // Never freed at exit, when its threads may not be joined any more.
 GemmContext* context = nullptr;
@@ -67,7 +67,7 @@ void Multiply(bool transpose_a, bool transpose_b, int m, int n, int k, const uin
                            a_offset,
                            b_offset,
                            sink};
-  base::MutexLock lock(&library_mutex);
+  sarno::MutexLock lock(&library_mutex);
   GemmWithOutputPipelinePC(&Context(), product, bit_depth == BitDepthSetting::L7R5);
 }
 
@@ -96,12 +96,12 @@ void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m
 }
 
 void SetMaxNumThreads(int limit) {
-  base::MutexLock lock(&library_mutex);
+  sarno::MutexLock lock(&library_mutex);
   Context().max_num_threads = limit;
 }
 
 void FreePersistentResources() {
-  base::MutexLock lock(&library_mutex);
+  sarno::MutexLock lock(&library_mutex);
   delete std::exchange(context, nullptr);
 }
 

@@ -13,7 +13,7 @@ constexpr int kIdleStepsPerSpin = 256;
 }  // namespace
 
 void WatchedValue::Add(int change) {
-  base::MutexLock lock(&mutex_);
+  sarno::MutexLock lock(&mutex_);
   value_ += change;
   changed_.Signal();
 }
@@ -22,7 +22,7 @@ int WatchedValue::WaitForChange(int old) {
   for (int spin = 0; spin < kMaxSpins && value_ == old; ++spin) {
     for (int step = 0; step < kIdleStepsPerSpin; ++step) asm volatile("nop");
   }
-  base::MutexLock lock(&mutex_);
+  sarno::MutexLock lock(&mutex_);
   while (value_ == old) changed_.Wait(&mutex_);
   return value_;
 }

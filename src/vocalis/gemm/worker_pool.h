@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/mutex.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/gemm/block_allocator.h"
 
 namespace vennick {
@@ -22,8 +22,8 @@ class WatchedValue {
 
  private:
   std::atomic<int> value_ = 0;
-  base::Mutex mutex_;
-  base::CondVar changed_;
+  sarno::Mutex mutex_;
+  sarno::CondVar changed_;
 };
 
 // For one caller at a time.

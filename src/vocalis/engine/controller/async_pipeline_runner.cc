@@ -19,7 +19,7 @@ class TtsControllerEventOutputStream : public sarno::OutputStream {
   // Anything but an event is dropped.
   Res Write(const sarno::MessagePtr& message) override {
     if (const auto* event = sarno::UnwrapMessage<TtsControllerEvent>(message)) {
-      const base::MutexLock lock(&mutex_);
+      const sarno::MutexLock lock(&mutex_);
       for (TtsControllerEventListener* listener : listeners_) listener->HandleEvent(*event);
     }
     return Res();
@@ -27,7 +27,7 @@ class TtsControllerEventOutputStream : public sarno::OutputStream {
 
  private:
   const std::vector<TtsControllerEventListener*> listeners_;
-  base::Mutex mutex_;
+  sarno::Mutex mutex_;
 };
 
 }  // namespace
@@ -75,7 +75,7 @@ void AsyncPipelineRunner::AddEventListener(TtsControllerEventListener* listener)
 }
 
 bool AsyncPipelineRunner::Start(const SessionParams& session) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (!initialized()) {
     LOG(ERROR) << "Pipeline runner not initialized!";
     return false;
@@ -103,14 +103,14 @@ bool AsyncPipelineRunner::Start(const SessionParams& session) {
 bool AsyncPipelineRunner::Wait() {
   std::vector<std::shared_ptr<sarno::Pipeline>> pipelines;
   {
-    const base::MutexLock lock(&mutex_);
+    const sarno::MutexLock lock(&mutex_);
     pipelines = pipelines_;
   }
   // Without the lock, so that Cancel() can end the wait. The latest session decides the result.
   Res status;
   for (const auto& pipeline : pipelines) status = pipeline->Wait();
   {
-    const base::MutexLock lock(&mutex_);
+    const sarno::MutexLock lock(&mutex_);
     pipelines_.clear();
   }
   if (status.code() == sarno::kStatusNoReader) return false;
@@ -118,7 +118,7 @@ bool AsyncPipelineRunner::Wait() {
 }
 
 bool AsyncPipelineRunner::Cancel() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   for (const auto& pipeline : pipelines_) {
     const Res status = pipeline->Interrupt();
     LOG_IF(ERROR, status.is_error()) << "Error during Cancel: " << status;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/mutex.h"
 #include "vocalis/engine/controller/local_pipeline_runner.h"
 #include "vocalis/engine/controller/sentence_pipe.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 
 namespace speech::tts {
@@ -53,7 +53,7 @@ class AsyncPipelineRunner : public LocalPipelineRunner {
   SentenceReader* sentence_reader_ = nullptr;
   std::vector<TtsControllerEventListener*> listeners_;
 
-  base::Mutex mutex_;  // Guards all below.
+  sarno::Mutex mutex_;  // Guards all below.
   SessionParams session_;
   std::shared_future<bool> all_threads_started_;             // Of the latest pipeline.
   std::vector<std::shared_ptr<sarno::Pipeline>> pipelines_;  // Started, and not yet waited for.

@@ -5,7 +5,7 @@
 namespace speech::tts {
 
 int SentencePipe::Read(Sentence* sentence) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   while (queue_.empty()) {
     if (closed_) return 0;
     changed_.Wait(&mutex_);
@@ -16,7 +16,7 @@ int SentencePipe::Read(Sentence* sentence) {
 }
 
 bool SentencePipe::Write(const Sentence& sentence) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (closed_) return false;
   queue_.push_back(sentence);
   changed_.SignalAll();
@@ -24,7 +24,7 @@ bool SentencePipe::Write(const Sentence& sentence) {
 }
 
 void SentencePipe::Close() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   closed_ = true;
   changed_.SignalAll();
 }

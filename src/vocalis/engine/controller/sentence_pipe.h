@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "base/mutex.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/schemas/markup/tts_markup.pb.h"
 
 namespace speech::tts {
@@ -28,8 +28,8 @@ class SentencePipe : public SentenceReader {
   void Close();
 
  private:
-  base::Mutex mutex_;
-  base::CondVar changed_;
+  sarno::Mutex mutex_;
+  sarno::CondVar changed_;
   std::deque<Sentence> queue_;
   bool closed_ = false;
 };

@@ -36,7 +36,7 @@ Res ResourceManager::BaseResource::CheckType(const std::string& name,
 
 Res ResourceManager::BaseResource::Load() {
   if (!builder_) return Res();
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (!loaded_) {
     load_status_ = builder_();
     loaded_ = true;
@@ -93,7 +93,7 @@ Res ResourceManager::StartPrefetching() {
   GetPrefetchers(&prefetchers);
   if (prefetchers.empty()) return Res();
 
-  const base::MutexLock lock(&prefetch_mutex_);
+  const sarno::MutexLock lock(&prefetch_mutex_);
   if (!prefetch_pool_) {
     prefetch_pool_ = std::make_unique<ThreadPool>(1, /*create_now=*/true);
     RETURN_IF_FAILED(prefetch_pool_->Start());

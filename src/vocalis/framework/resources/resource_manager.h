@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/mutex.h"
 #include "vocalis/framework/status.h"
+#include "vocalis/framework/threads/mutex.h"
 
 namespace sarno {
 
@@ -40,7 +40,7 @@ class ResourceManager {
    private:
     const std::type_info& type_;
     const std::function<Res()> builder_;
-    base::Mutex mutex_;
+    sarno::Mutex mutex_;
     bool loaded_ = false;
     Res load_status_;
   };
@@ -97,7 +97,7 @@ class ResourceManager {
   std::vector<std::string> names_in_order_;
   std::vector<std::unique_ptr<ResourcePrefetcher>> prefetchers_;
 
-  base::Mutex prefetch_mutex_;
+  sarno::Mutex prefetch_mutex_;
   std::unique_ptr<ThreadPool> prefetch_pool_;
 };
 

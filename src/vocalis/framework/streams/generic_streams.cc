@@ -69,13 +69,13 @@ Res JoinInputStream::Close() {
 }
 
 void DataQueueStream::Push(MessagePtr message) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   queue_.push_back(std::move(message));
   changed_.Signal();
 }
 
 Res DataQueueStream::Read(MessagePtr* message) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   while (queue_.empty() && !closed_) changed_.Wait(&mutex_);
   if (queue_.empty()) return Res::EndOfStream();
   *message = std::move(queue_.front());
@@ -84,14 +84,14 @@ Res DataQueueStream::Read(MessagePtr* message) {
 }
 
 Res DataQueueStream::Close() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   closed_ = true;
   changed_.SignalAll();
   return Res();
 }
 
 Res VectorOutputStream::Write(const MessagePtr& message) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   messages_->push_back(message);
   return Res();
 }

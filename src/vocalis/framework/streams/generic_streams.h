@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/mutex.h"
 #include "vocalis/framework/streams/message.h"
 #include "vocalis/framework/streams/stream.h"
+#include "vocalis/framework/threads/mutex.h"
 
 namespace sarno {
 
@@ -59,8 +59,8 @@ class DataQueueStream : public InputStream {
   Res Close() override;
 
  private:
-  base::Mutex mutex_;
-  base::CondVar changed_;
+  sarno::Mutex mutex_;
+  sarno::CondVar changed_;
   std::deque<MessagePtr> queue_;
   bool closed_ = false;
 };
@@ -74,7 +74,7 @@ class VectorOutputStream : public OutputStream {
   std::shared_ptr<const MessageVector> messages() const { return messages_; }
 
  private:
-  base::Mutex mutex_;
+  sarno::Mutex mutex_;
   const std::shared_ptr<MessageVector> messages_ = std::make_shared<MessageVector>();
 };
 

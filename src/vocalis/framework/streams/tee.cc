@@ -9,14 +9,14 @@
 namespace sarno {
 
 void Tee::AddSplit(const TeeInputStream* split) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   CHECK_WITH_TEXT(!read_called_, "!info_->read_called_")
       << base_->name() << ": Tee.Split() may not be called after reading from the stream.";
   next_position_[split] = buffer_start_;
 }
 
 void Tee::RemoveSplit(const TeeInputStream* split) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   next_position_.erase(split);
   DropPassedMessages();
   if (next_position_.empty()) {
@@ -27,7 +27,7 @@ void Tee::RemoveSplit(const TeeInputStream* split) {
 }
 
 Res Tee::Read(const TeeInputStream* split, MessagePtr* message) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   read_called_ = true;
   if (interrupted_) return Res(kStatusInterrupted, false);
 
@@ -47,7 +47,7 @@ Res Tee::Read(const TeeInputStream* split, MessagePtr* message) {
 }
 
 void Tee::Interrupt() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (!next_position_.empty()) interrupted_ = true;
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/mutex.h"
 #include "vocalis/framework/streams/stream.h"
+#include "vocalis/framework/threads/mutex.h"
 
 namespace sarno {
 
@@ -40,8 +40,8 @@ class Tee {
 
   InputStream* const base_;
 
-  base::Mutex mutex_;  // Guards all below. It is not held while the base is read.
-  base::CondVar pull_ended_;
+  sarno::Mutex mutex_;  // Guards all below. It is not held while the base is read.
+  sarno::CondVar pull_ended_;
 
   // Positions count the base's messages from its first.
   std::map<const TeeInputStream*, uint64_t> next_position_;

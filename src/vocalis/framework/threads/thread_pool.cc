@@ -8,14 +8,14 @@
 namespace sarno {
 
 void Future::Set(const Res& status) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   status_ = status;
   done_ = true;
   done_changed_.Signal();
 }
 
 Res Future::Wait() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   while (!done_) done_changed_.Wait(&mutex_);
   return status_;
 }
@@ -54,14 +54,14 @@ ThreadPool::~ThreadPool() {
 }
 
 Res ThreadPool::Start() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   for (const auto& worker : workers_) RETURN_IF_FAILED(worker->Start());
   started_ = true;
   return Res();
 }
 
 Res ThreadPool::Schedule(std::unique_ptr<Runnable> runnable, Future* future) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (shut_down_) {
     if (future != nullptr) future->Set(Res(kStatusPoolClosed));
     return Res(kStatusPoolClosed);
@@ -76,7 +76,7 @@ Res ThreadPool::Schedule(std::unique_ptr<Runnable> runnable, Future* future) {
 }
 
 bool ThreadPool::GetNextTask(Task* slot) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (slot->runnable) --running_tasks_;
   *slot = Task();
   while (!shut_down_ && queue_.empty()) work_available_.Wait(&mutex_);
@@ -88,7 +88,7 @@ bool ThreadPool::GetNextTask(Task* slot) {
 }
 
 Res ThreadPool::Shutdown() {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   if (shut_down_) return Res(kStatusAlreadyShutDown, false);
   shut_down_ = true;
   work_available_.SignalAll();
@@ -101,18 +101,18 @@ Res ThreadPool::Shutdown() {
 }
 
 ThreadPool::ThreadPoolThread* ThreadPool::WorkerAt(size_t index) {
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   return index < workers_.size() ? workers_[index].get() : nullptr;
 }
 
 void ThreadPool::JoinAll() {
-  const base::MutexLock joining(&join_mutex_);
+  const sarno::MutexLock joining(&join_mutex_);
   // The workers need the other mutex to finish, so it is not held across a join.
   for (size_t i = 0; ThreadPoolThread* worker = WorkerAt(i); ++i) {
     const Res status = worker->Join();
     if (status.is_error()) LOG(ERROR) << "Faild to Join thread " << i << ": " << status;
   }
-  const base::MutexLock lock(&mutex_);
+  const sarno::MutexLock lock(&mutex_);
   workers_.clear();
 }
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/mutex.h"
 #include "vocalis/framework/status.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/framework/threads/thread.h"
 
 namespace sarno {
@@ -20,8 +20,8 @@ class Future {
   Res Wait();
 
  private:
-  base::Mutex mutex_;
-  base::CondVar done_changed_;
+  sarno::Mutex mutex_;
+  sarno::CondVar done_changed_;
   bool done_ = false;
   Res status_;
 };
@@ -60,10 +60,10 @@ class ThreadPool {
   ThreadPoolThread* WorkerAt(size_t index);
 
   const uint32_t max_threads_;
-  base::Mutex join_mutex_;
+  sarno::Mutex join_mutex_;
 
-  base::Mutex mutex_;  // Guards all below, and every worker's task slot.
-  base::CondVar work_available_;
+  sarno::Mutex mutex_;  // Guards all below, and every worker's task slot.
+  sarno::CondVar work_available_;
   std::vector<std::unique_ptr<ThreadPoolThread>> workers_;
   std::deque<Task> queue_;
   size_t running_tasks_ = 0;

@@ -148,7 +148,7 @@ bool JapaneseTokenizerKiru::Init(const GrmManager* manager, std::string_view ima
 bool JapaneseTokenizerKiru::Segment(std::string_view text,
                                     const std::vector<SegmentConstraint>& constraints,
                                     std::vector<SegmentRecord>* records) const {
-  const base::MutexLock lock(&segmenter_mutex_);
+  const sarno::MutexLock lock(&segmenter_mutex_);
   return segmenter_.Segment(text, constraints, records);
 }
 

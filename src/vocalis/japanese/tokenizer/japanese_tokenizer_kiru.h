@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/mutex.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/japanese/kiru/japanese_tokenizer.h"
 #include "vocalis/japanese/tokenizer/tokenizer_grm.h"
 
@@ -64,7 +64,7 @@ class JapaneseTokenizerKiru : public TokenizerGrm {
   // The segmenter reads the image in place, in whole 64-bit words.
   std::vector<uint64_t> image_;
   mutable kiru::JapaneseSegmenter segmenter_;
-  mutable base::Mutex segmenter_mutex_;  // The segmenter's lattice serves one text at a time.
+  mutable sarno::Mutex segmenter_mutex_;  // The segmenter's lattice serves one text at a time.
   bool segmenter_ready_ = false;
 };
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/mutex.h"
 #include "jni/references.h"
 #include "vocalis/framework/file/asset_file_resource.h"
+#include "vocalis/framework/threads/mutex.h"
 
 namespace speech::tts {
 namespace {
 
-base::Mutex mutex;  // Guards both below.
+sarno::Mutex mutex;  // Guards both below.
 int lease_count = 0;
 
 // The Java objects, which own the native managers. Never destroyed: the virtual machine may be gone
@@ -22,7 +22,7 @@ auto& held_managers = *new std::vector<jni::GlobalRef<>>;
 }  // namespace
 
 AssetManagerLease::AssetManagerLease(JNIEnv* env, jobject asset_manager) {
-  const base::MutexLock lock(&mutex);
+  const sarno::MutexLock lock(&mutex);
   if (asset_manager != nullptr) {
     const auto is_same = [&](const jni::GlobalRef<>& held) {
       return env->IsSameObject(held.get(), asset_manager);
@@ -36,7 +36,7 @@ AssetManagerLease::AssetManagerLease(JNIEnv* env, jobject asset_manager) {
 }
 
 AssetManagerLease::~AssetManagerLease() {
-  const base::MutexLock lock(&mutex);
+  const sarno::MutexLock lock(&mutex);
   if (--lease_count > 0) return;
   SetAssetManager(nullptr);
   held_managers.clear();

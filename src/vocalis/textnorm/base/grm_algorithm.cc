@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "base/mutex.h"
 #include "base/split.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
 #include "vocalis/fst/algorithms/connect.h"
 #include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
@@ -25,7 +25,7 @@ using nlp_fst::StdVectorFst;
 constexpr char kNotProduced[] = "<not produced>";
 
 struct PathListing {
-  base::Mutex mutex;
+  sarno::Mutex mutex;
   std::string input_components;
   std::string output_components;
 };
@@ -58,14 +58,14 @@ void CollectPaths(const StdFst& fst, nlp_fst::StateId state, PathSide side, std:
 void SetPathListingComponents(const std::string& input_components,
                               const std::string& output_components) {
   PathListing& listing = Listing();
-  base::MutexLock lock(&listing.mutex);
+  sarno::MutexLock lock(&listing.mutex);
   listing.input_components = input_components;
   listing.output_components = output_components;
 }
 
 GrmCore::GrmCore(std::string component) : component_(std::move(component)) {
   PathListing& listing = Listing();
-  base::MutexLock lock(&listing.mutex);
+  sarno::MutexLock lock(&listing.mutex);
   input_path_components_ = SplitComponents(listing.input_components);
   output_path_components_ = SplitComponents(listing.output_components);
 }
