@@ -8,13 +8,21 @@ namespace kelvra_editing_mobile {
 jfieldID RendererFields::Find(const char* name, const char* signature) const {
   const jni::LocalRef type(env_, env_->GetObjectClass(renderer_));
   if (!type) {
-    LOG(ERROR) << "Could not get renderer object class";
+    if (native_ == nullptr) {
+      LOG(ERROR) << "Could not get renderer object class";
+    } else {
+      LOG(ERROR) << native_ << ": could not get renderer object class";
+    }
     return nullptr;
   }
   const jfieldID field = env_->GetFieldID(type.get(), name, signature);
   if (field == nullptr) {
     env_->ExceptionClear();
-    LOG(ERROR) << "Could not get renderer " << name << " field id";
+    if (native_ == nullptr) {
+      LOG(ERROR) << "Could not get renderer " << name << " field id";
+    } else {
+      LOG(ERROR) << native_ << ": could not get renderer " << name << " fieldID";
+    }
   }
   return field;
 }

@@ -27,6 +27,10 @@ inline constexpr char kIsNdeEnabled[] = "isNDEEnabled";
 class RendererFields {
  public:
   RendererFields(JNIEnv* env, jobject renderer) : env_(env), renderer_(renderer) {}
+  // Look-up failures are then logged in the native's own words, such as
+  // "dispose: could not get renderer object class".
+  RendererFields(JNIEnv* env, jobject renderer, const char* native)
+      : env_(env), renderer_(renderer), native_(native) {}
 
   std::optional<bool> GetFlag(const char* name) const;
   bool SetFlag(const char* name, bool value) const;
@@ -64,6 +68,7 @@ class RendererFields {
 
   JNIEnv* const env_;
   const jobject renderer_;
+  const char* const native_ = nullptr;
 };
 
 // Runs a native's body(EditProcessor&) under jni::Guarded(). Without a processor the result is

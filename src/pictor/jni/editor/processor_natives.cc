@@ -108,10 +108,8 @@ NATIVE_RENDERER_METHOD(void, allocate)(JNIEnv* env, jobject self) {
 // Waits for whatever still uses the processor, and cancels its computation first.
 NATIVE_RENDERER_METHOD(void, dispose)(JNIEnv* env, jobject self) {
   jni::Guarded(env, [&] {
-    const RendererFields fields(env, self);
-    if (!fields.ReplaceProcessor(nullptr)) {
-      LOG(ERROR) << "dispose: could not get renderer editProcessorHandle fieldID";
-    }
+    const RendererFields fields(env, self, "dispose");
+    fields.ReplaceProcessor(nullptr);
     TakePendingEditList(fields);
   });
 }
