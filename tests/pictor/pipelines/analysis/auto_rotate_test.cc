@@ -27,16 +27,38 @@ ByteImage Stripes(double degrees) {
   return ByteImage(161, 123, 3).Generate([=](int x, int y, int) { return Wave(degrees, x, y); });
 }
 
+// The direction that the blurred Sobel derivatives give the wave. For a single plane wave they are
+// in the same ratio at every pixel: the blur scales both alike, and each derivative is the wave's
+// phase term times 2 sin(u) (2 + 2 cos(v)), u along it and v across it, in radians per pixel.
+double SobelDegrees(double degrees) {
+  const double u = std::cos(degrees * M_PI / 180) / 3;
+  const double v = std::sin(degrees * M_PI / 180) / 3;
+  return std::atan2(std::sin(v) * (1 + std::cos(u)), std::sin(u) * (1 + std::cos(v))) * 180 / M_PI;
+}
+
+// The straightening angle for gradients `degrees` off the x axis: four times the angle, in 900 bins
+// over a full turn from -90 degrees, and each bin 0.1 degree of tilt. Also where in its bin the
+// angle falls, 0 ... 1.
+std::pair<float, double> ExpectedAngle(double degrees) {
+  const double fourfold = std::remainder(4 * degrees, 360);
+  const double bins = (fourfold + 90) * 900 / 360;
+  return {(static_cast<float>(std::floor(bins)) * -0.4f + 90) * 0.25f, bins - std::floor(bins)};
+}
+
 TEST(AutoRotate, UndoesTheTiltOfStripesNearEitherAxis) {
-  for (auto [gradient, expected] : {std::pair{5, -5}, {-12, 12}, {97, -7}, {70, 20}}) {
-    EXPECT_NEAR(Angle(Stripes(gradient)), expected, 0.25) << gradient;
+  for (double gradient : {5.1, -12.05, 97.0, 70.0, 1.55, -21.0}) {
+    const auto [expected, place_in_bin] = ExpectedAngle(SobelDegrees(gradient));
+    // Away from the bin's ends, so that the rounding of the pixels cannot move it.
+    ASSERT_GT(place_in_bin, 0.2) << gradient;
+    ASSERT_LT(place_in_bin, 0.8) << gradient;
+    EXPECT_EQ(Angle(Stripes(gradient)), expected) << gradient;
   }
 }
 
 TEST(AutoRotate, TrustsVerticalEdgesMore) {
   const ByteImage both =
       ByteImage(160, 120).Generate([](int x, int y, int) { return Wave(y < 60 ? 4 : 100, x, y); });
-  EXPECT_NEAR(Angle(both), -4, 0.25);
+  EXPECT_EQ(Angle(both), ExpectedAngle(SobelDegrees(4)).first);
 }
 
 TEST(AutoRotate, SuggestsNothingWithoutADominantDirection) {
