@@ -38,7 +38,8 @@ constexpr const char* kMinContrast = "10";
 
 // Merged windows that stand for a face, with the stage margin of the modules: 4 keeps every face of
 // the packages' photos at the sizes that the editor and the collage scan (6 loses a face of 45
-// pixels), and fewer let false faces through on the photos without people.
+// pixels, and so does a margin of 0.35), and fewer let false faces through on the photos without
+// people.
 constexpr int kHitLimit = 4;
 
 std::string Number(double value) {

@@ -33,11 +33,12 @@
 // accepts the converted one accepts 110, and it accepts 44 others.
 // - Those others are what the deviation over the whole window lets through, and on photos without
 //   people they merge into false faces, above all in the editor's scan of all four quarter turns.
-//   The modules therefore ask every stage for a margin of a quarter of a stump's value more than
-//   the trained threshold, and take fewer merged windows for a face (the hit limit below): then
-//   they find every face of the tests' photos that the trained tool finds and none on the photos
-//   without people. With the margin the converted cascade accepts 53 of the 13.1 million windows,
-//   52 of them accepted by the trained one.
+//   The modules therefore ask every stage for a margin of 0.3 of a stump's value more than the
+//   trained threshold, and take fewer merged windows for a face (the hit limit below): then they
+//   find every face of the tests' photos that the trained tool finds, none on the photos without
+//   people, and no other on the photos of people (with a margin of a quarter the collage's scan
+//   took the badge on the astronaut's suit for a face). With the margin the converted cascade
+//   accepts 46 of the 13.1 million windows, 45 of them accepted by the trained one.
 #pragma once
 
 #include <string>
@@ -50,7 +51,7 @@ namespace samples {
 const char* FrontalFaceCascadePath();
 
 // The margin above each stage's trained threshold that the modules ask for, in stump values.
-constexpr float kModuleStageMargin = 0.25f;
+constexpr float kModuleStageMargin = 0.3f;
 
 // The cascade as a `vpf_RectFeature` with a rejection threshold after every stage, each stage's
 // threshold raised by `stageMargin` (0 for the trained cascade as it is).

@@ -223,28 +223,50 @@ constexpr int kNeighbours = 5;
 // The smallest face that the modules look for: the face layer's 20 pixels between the eyes.
 int SmallestWindow() { return static_cast<int>(std::ceil(20.0f * 20 / (0.45f * Cascade().width))); }
 
+// A box found in a copy `size` wide, in the photo's own pixels.
+Box InPhoto(const Box& box, const RgbPhoto& photo, Sized size) {
+  const float factor = static_cast<float>(photo.width) / static_cast<float>(size.width);
+  return {box.x1 * factor, box.y1 * factor, box.x2 * factor, box.y2 * factor};
+}
+
+float BestOverlap(const Box& face, const std::vector<Box>& boxes) {
+  float best = 0;
+  for (const Box& box : boxes)
+    best = std::max(best, test_support::IntersectionOverUnion(face, box));
+  return best;
+}
+
 TEST(CascadeModules, FindTheFacesThatTheTrainedDetectorFindsOnPhotosOfPeople) {
   int faces = 0;
   for (const std::string& path : test_support::PhotosWithPeople()) {
     const RgbPhoto photo = test_support::ReadRgbPhoto(path);
     ASSERT_GT(photo.width, 0) << path;
+    // A face that the trained tool finds at any of the sizes counts as found by it at all of them:
+    // a face near the smallest size can drop out of its scan of one copy.
+    std::vector<Box> ours_in_photo, theirs_in_photo;
     for (const auto [target, roll] : Scans(photo)) {
+      const Sized size = DetectionSize(photo, target);
       const std::vector<Box> ours = ModuleFaces(photo, target, roll);
-      const std::vector<Box> theirs = test_support::CascadeFaces(
-          samples::FrontalFaceCascadePath(), Resized(photo, DetectionSize(photo, target)),
-          SmallestWindow(), 1.1, kNeighbours);
+      const std::vector<Box> theirs =
+          test_support::CascadeFaces(samples::FrontalFaceCascadePath(), Resized(photo, size),
+                                     SmallestWindow(), 1.1, kNeighbours);
+      for (const Box& box : ours) ours_in_photo.push_back(InPhoto(box, photo, size));
+      for (const Box& box : theirs) theirs_in_photo.push_back(InPhoto(box, photo, size));
       std::printf("%s at %d: ours", path.c_str(), target);
       for (const Box& b : ours) std::printf(" (%g %g %g %g)", b.x1, b.y1, b.x2, b.y2);
       std::printf(", theirs");
       for (const Box& b : theirs) std::printf(" (%g %g %g %g)", b.x1, b.y1, b.x2, b.y2);
       std::printf("\n");
       for (const Box& face : theirs) {
-        float best = 0;
-        for (const Box& box : ours)
-          best = std::max(best, test_support::IntersectionOverUnion(face, box));
-        EXPECT_GE(best, 0.5f) << path << " at " << target;
+        EXPECT_GE(BestOverlap(face, ours), 0.5f) << path << " at " << target;
         ++faces;
       }
+    }
+    // And no other face: a badge on a suit must not show as one.
+    for (const Box& box : ours_in_photo) {
+      EXPECT_GE(BestOverlap(box, theirs_in_photo), 0.5f)
+          << path << ": a face at " << box.x1 << " " << box.y1
+          << " that the trained tool never finds";
     }
   }
   EXPECT_GE(faces, 4);
