@@ -6,6 +6,7 @@
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
+#include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
 #include "vocalis/pronounce/chinese_pronounce.h"
 #include "vocalis/pronounce/finnish_pronounce.h"
@@ -192,6 +193,7 @@ TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
       ElementsAre("kalakin: k a1 . l a0 . k i0 n",
                   "kalakinkinkin: k a1 . l a0 . k i0 n . k i0 n . k i0 n", "tule: t i1 . l e0 k",
                   "kala: k a1 . l a0", "satakala: s a1 . t a0 . k a0 . l a0"));
+  EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
 }
 
 TEST_F(Finnish, StopStrippingCliticsThatGoDeeperThanTheLanguageStacksThem) {

@@ -6,7 +6,10 @@
 #include "tests/support/files/test_files.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/lexicon/small_language.h"
+#include "vocalis/engine/utterance/integrity.h"
+#include "vocalis/engine/utterance/pronunciation_strings.h"
 #include "vocalis/pronounce/chain/g2p_mappers.h"
+#include "vocalis/pronounce/chain/phrase_pronounce.h"
 #include "vocalis/pronounce/chain/sandhi.h"
 #include "vocalis/pronounce/chain/word_pronounce.h"
 #include "vocalis/pronounce/chain/word_splitters.h"
@@ -325,6 +328,54 @@ TEST(SplittingPronouncer, JoinsThePartsAndFailsWhenTheyMakeNoPronunciation) {
       EXPECT_EQ(pronunciation.ToString(), "o1");
     }
   }
+}
+
+// A phrase whose words are pronounced by splitting them into two parts each, and whose glottalizing
+// words then take the next word's first consonant: parts and sandhi change how many syllables and
+// phonemes each word has, and the structure must stay one tree.
+TEST(SplittingAndSandhiChain, KeepTheUtteranceATree) {
+  Utterance utterance;
+  auto* structure = utterance.mutable_linguistic();
+  for (const char* spelling : {"tule", "kata", "tule", "kata"}) {
+    Word* word = structure->add_words();
+    word->set_spelling(spelling);
+    word->set_variant("xx-YY.0");
+    word->mutable_links()->set_own_index(structure->words_size() - 1);
+    word->mutable_links()->set_parent(0);
+  }
+  Token* token = structure->add_tokens();
+  token->mutable_links()->set_own_index(0);
+  token->mutable_links()->set_first_child(0);
+  token->mutable_links()->set_last_child(3);
+
+  auto splitting = std::make_unique<SplittingComponentPronounce>();
+  ASSERT_TRUE(splitting->Init(
+      false, std::make_unique<FixedParts>(std::vector<std::string>{"k a1 . t a2", "p i1"}),
+      std::make_unique<NoWordSandhi>(), &test_support::SmallPhonology(), &utterance));
+  auto words = std::make_unique<WordwisePhrasePronounce>();
+  ASSERT_TRUE(
+      words->Init(false, std::move(splitting), &test_support::SmallPhonology(), &utterance));
+  FinnishSandhiData data;
+  data.Set({"tule"}, {}, speech::tts::FinnishSandhiRules());
+  auto sandhi = std::make_unique<FinnishPhraseSandhi>();
+  ASSERT_TRUE(sandhi->Init(false, &data, &utterance));
+  auto modifier = std::make_unique<SandhiPhrasePronounceModifier>();
+  ASSERT_TRUE(modifier->Init(false, std::move(sandhi), &utterance));
+  std::vector<std::unique_ptr<PhrasePronounceModifier>> modifiers;
+  modifiers.push_back(std::move(modifier));
+  PipelinePhrasePronounce phrase;
+  ASSERT_TRUE(phrase.Init(false, std::move(words), std::move(modifiers), &utterance));
+  ASSERT_TRUE(phrase.Pronounce());
+
+  std::vector<std::string> pronounced;
+  for (const Word& word : structure->words()) {
+    pronounced.push_back(WordPronunciationString(utterance, word));
+  }
+  EXPECT_THAT(pronounced, ElementsAre("k a1 . t a2 . p i1 k", "k a1 . t a2 . p i1",
+                                      "k a1 . t a2 . p i1 k", "k a1 . t a2 . p i1"));
+  EXPECT_EQ(structure->syllables_size(), 12);
+  EXPECT_EQ(structure->phonemes_size(), 26);
+  EXPECT_TRUE(CheckIntegrity(*structure));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/voice_folder/voice_folder.h"
+#include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
@@ -251,6 +252,7 @@ TEST_F(SegmenterPipeline, SegmentTheSaysAndChooseTheVariants) {
       const Word& pi = utterance.linguistic().words(1);
       EXPECT_EQ(pi.variant(), "xx-YY.1");
       EXPECT_EQ(WordPronunciationString(utterance, pi), "p a1 . t a2");
+      EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
       // The stream hands the session's diagnostics flag to the selection.
       EXPECT_EQ(
           utterance.diagnostics().ShortDebugString().find("Setting pron [") != std::string::npos,
