@@ -7,6 +7,10 @@
 
 #include "base/logging.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "base/port/callback"
+
 namespace base {
 
 template <typename Result, typename... Arguments>
@@ -71,3 +75,5 @@ auto NewPermanentCallback(Function function) {
 }
 
 }  // namespace base
+
+#pragma pop_macro("LOG_SOURCE")

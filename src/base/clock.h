@@ -13,7 +13,7 @@ namespace base {
 inline int64_t CurrentRealTimeNanos() {
   timespec ts;
   if (clock_gettime(CLOCK_REALTIME, &ts) != 0) {
-    RawLog(kLogFATAL, __FILE__, __LINE__, "Check %s failed: %s",
+    RawLog(kLogFATAL, "./base/port/get_current_time_posix", __LINE__, "Check %s failed: %s",
            "clock_gettime(CLOCK_REALTIME, &ts) == 0", "Failed to read real-time clock.");
   }
   return ts.tv_sec * int64_t{1'000'000'000} + ts.tv_nsec;

@@ -19,6 +19,17 @@
 #define LOWEST_LOGGED_SEVERITY INT_MIN
 #endif
 
+// The source path that a file's lines and checks name, and whose base name begins each line. A file
+// that readers of the log know by another path names it after its includes:
+//
+//   #undef LOG_SOURCE
+//   #define LOG_SOURCE "kelvra/editing/mobile/edit_processor"
+//
+// A header does the same between #pragma push_macro("LOG_SOURCE") and #pragma pop_macro.
+#ifndef LOG_SOURCE
+#define LOG_SOURCE __FILE__
+#endif
+
 namespace base {
 
 // Negative severities are verbose levels. The names are pasted together by LOG(), because INFO,
@@ -88,12 +99,12 @@ struct LogVoidify {
 #define LOG_AT(severity)              \
   (severity) < LOWEST_LOGGED_SEVERITY \
       ? (void)0                       \
-      : ::base::LogVoidify() & ::base::LogMessage(__FILE__, __LINE__, severity).stream()
+      : ::base::LogVoidify() & ::base::LogMessage(LOG_SOURCE, __LINE__, severity).stream()
 
 #define BASE_LOG_INFO LOG_AT(::base::kLogINFO)
-#define BASE_LOG_WARNING ::base::LogMessage(__FILE__, __LINE__, ::base::kLogWARNING).stream()
-#define BASE_LOG_ERROR ::base::LogMessage(__FILE__, __LINE__, ::base::kLogERROR).stream()
-#define BASE_LOG_FATAL ::base::LogMessageFatal(__FILE__, __LINE__).stream()
+#define BASE_LOG_WARNING ::base::LogMessage(LOG_SOURCE, __LINE__, ::base::kLogWARNING).stream()
+#define BASE_LOG_ERROR ::base::LogMessage(LOG_SOURCE, __LINE__, ::base::kLogERROR).stream()
+#define BASE_LOG_FATAL ::base::LogMessageFatal(LOG_SOURCE, __LINE__).stream()
 
 // A check whose line reads "Check failed: <text> " whatever the condition's source looks like.
 #define CHECK_WITH_TEXT(condition, text)            \
@@ -109,4 +120,4 @@ struct LogVoidify {
 #define CHECK_GT(a, b) CHECK_WITH_TEXT((a) > (b), #a " > " #b)
 #define CHECK_GE(a, b) CHECK_WITH_TEXT((a) >= (b), #a " >= " #b)
 #define CHECK_NOTNULL(pointer) \
-  ::base::CheckNotNull(__FILE__, __LINE__, "'" #pointer "' Must be non NULL", (pointer))
+  ::base::CheckNotNull(LOG_SOURCE, __LINE__, "'" #pointer "' Must be non NULL", (pointer))

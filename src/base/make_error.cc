@@ -5,6 +5,9 @@
 #include "base/logging.h"
 #include "base/strings.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/task/contrib/status_macros/port/status_macros"
+
 namespace util {
 namespace {
 

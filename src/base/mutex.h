@@ -9,6 +9,10 @@
 
 #include "base/logging.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "base/port/mutex"
+
 namespace base {
 
 // The condition each failed check names.
@@ -84,3 +88,5 @@ using MutexLock = BasicMutexLock<Mutex>;
 using CondVar = BasicCondVar<kMutexCheckTexts>;
 
 }  // namespace base
+
+#pragma pop_macro("LOG_SOURCE")

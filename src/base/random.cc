@@ -8,6 +8,9 @@
 #include "base/logging.h"
 #include "base/numeric.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/random/random_base"
+
 namespace base {
 namespace {
 
@@ -65,6 +68,10 @@ double RandomBase::RandDouble() {
   const uint64_t high = Rand32() & 0xFFFFF;
   return BitCast<double>(BitCast<uint64_t>(1.0) | high << 32 | Rand32()) - 1.0;
 }
+
+// The generator's lines name a source of their own.
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/random/mt_random"
 
 MTRandom::MTRandom(std::string_view seed_str) {
   CHECK(seed_str.length() > 0) << ": MTRandom can not be initialized with an empty string";

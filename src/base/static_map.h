@@ -8,6 +8,10 @@
 #include "base/logging.h"
 #include "base/mutex.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "./util/registration/static_map"
+
 namespace base {
 
 // Keep one in a function-local static, so that it exists before its first registration.
@@ -42,3 +46,5 @@ class StaticMap {
 };
 
 }  // namespace base
+
+#pragma pop_macro("LOG_SOURCE")

@@ -4,6 +4,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "thread/port/threadpool"
+
 namespace base {
 
 ThreadPool::ThreadPool(int num_threads) : num_threads_(num_threads == 0 ? 1 : num_threads) {

@@ -85,5 +85,15 @@ TEST(Logging, ALibraryCanDropItsInfoLines) {
   EXPECT_TRUE(log.Contains("kept"));
 }
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "known/as/named"
+
+TEST(LoggingDeathTest, AFileMayNameTheSourceThatItsLinesCarry) {
+  host::LogCapture log;
+  LOG(WARNING) << "x";
+  EXPECT_EQ(log.entries().at(0).text.substr(0, 6), "named:");
+  EXPECT_DEATH(CHECK(log.entries().empty()), "native : named:[0-9]+ Check failed: log.entries");
+}
+
 }  // namespace
 }  // namespace base

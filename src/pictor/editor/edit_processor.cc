@@ -12,6 +12,9 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/pipelines/color/lookup_3d.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/edit_processor"
+
 namespace kelvra_editing_mobile {
 namespace {
 

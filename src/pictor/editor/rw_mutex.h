@@ -5,6 +5,10 @@
 
 #include "base/logging.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/rwmutex"
+
 namespace kelvra_editing_mobile {
 
 class RWMutex {
@@ -45,3 +49,5 @@ using ReaderMutexLock = ScopedRWLock<&RWMutex::ReaderLock, &RWMutex::ReaderUnloc
 using WriterMutexLock = ScopedRWLock<&RWMutex::WriterLock, &RWMutex::WriterUnlock>;
 
 }  // namespace kelvra_editing_mobile
+
+#pragma pop_macro("LOG_SOURCE")

@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "pictor/image/buffer_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/jni_util/pixel_bytes_android_bitmap"
+
 namespace kelvra_editing_mobile_jni_util {
 namespace {
 

@@ -7,6 +7,9 @@
 #include "base/logging.h"
 #include "pictor/image/buffer_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/util/packed_chunky_rgba_pixel_bytes"
+
 namespace pictor {
 namespace {
 

@@ -148,6 +148,14 @@ class MisuseTest extends EditorTestBase {
     assertNull(editor.getPipelineParams());
     assertFalse(editor.computeEditingData(true));
     assertTrue(log.contains("getPipelineParams: invalid edit processor handle."));
+    // The natives' lines name the source that the application knows them by.
+    assertTrue(
+        log.lines().stream()
+            .anyMatch(
+                line ->
+                    line.matches(
+                        "E/native: editor_interface:\\d+ getPipelineParams: invalid edit"
+                            + " processor handle.")));
     // Even the old address, put back, names nothing now.
     processor.setLong(editor, stale);
     assertNull(editor.getEditListBytes());

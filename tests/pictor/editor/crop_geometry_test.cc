@@ -134,6 +134,7 @@ TEST(CropGesturesTest, StraighteningRefusesWhatCannotFit) {
   const host::LogCapture log;
   EXPECT_THAT(MagicStraighten(0, 0, 0.3f, 40, 400, 0, {}), IsRect(0, 0, 1, 1));
   EXPECT_TRUE(log.Contains("Image is too small."));
+  EXPECT_THAT(log.entries().at(0).text, testing::StartsWith("magic_rectangle:"));
   EXPECT_THAT(MagicStraighten(0, 0, 0.3f, 50, 50, 5, {}), IsRect(0, 0, 1, 1));
   EXPECT_TRUE(log.Contains("Minimum size rectangle doesn't fit into rotated image!"));
 }

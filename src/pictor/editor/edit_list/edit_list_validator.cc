@@ -13,6 +13,9 @@
 #include "pictor/schemas/straighten_filter_params.pb.h"
 #include "pictor/schemas/tone_filter_params.pb.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/edit_list_validator"
+
 namespace kelvra_editing_mobile {
 namespace {
 

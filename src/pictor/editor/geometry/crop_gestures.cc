@@ -7,6 +7,9 @@
 #include "pictor/editor/geometry/crop_coordinates.h"
 #include "pictor/editor/geometry/polygon.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/magic_rectangle"
+
 namespace kelvra_editing_mobile {
 namespace {
 

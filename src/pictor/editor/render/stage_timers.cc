@@ -5,6 +5,9 @@
 #include "base/clock.h"
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/timer_util"
+
 namespace kelvra_editing_mobile {
 
 void Stopwatch::Start() { start_nanos_ = base::CurrentRealTimeNanos(); }

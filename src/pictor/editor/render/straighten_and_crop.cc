@@ -9,6 +9,9 @@
 #include "pictor/pipelines/geometry/affine.h"
 #include "pictor/pipelines/geometry/crop_and_rotate.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/filters/halide/image_straighten_and_crop_util"
+
 namespace kelvra_editing_mobile {
 namespace {
 

@@ -8,6 +8,9 @@
 #include "base/bytes.h"
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/gif/extension"
+
 namespace kelvra_editing_util_encoding_gif {
 namespace {
 
@@ -75,6 +78,9 @@ XMPExtension::XMPExtension(std::string namespace_uri, std::string prefix,
       properties_(std::move(properties)) {}
 
 std::vector<std::string> XMPExtension::GetData() const { return {"XMP DataXMP"}; }
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/gif/extension_xmp"
 
 bool XMPExtension::AppendRawData(std::string* output) const {
   std::string packet;

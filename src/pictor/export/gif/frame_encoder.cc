@@ -9,6 +9,9 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/image/pixel_bytes.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/gif/encoder"
+
 namespace kelvra_editing_util_encoding_gif {
 namespace {
 
@@ -56,6 +59,10 @@ bool WriteImage(GifFileType* file, const Palette& palette, const buffer_t& indic
 
 }  // namespace
 
+// Encoding a bitmap is the application's door into the encoder, and its lines say so.
+#undef LOG_SOURCE
+#define LOG_SOURCE "curation/android/common/animation/jni/gif_jni"
+
 std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent) {
   if (image.host == nullptr) {
     LOG(ERROR) << "No pixels to encode";
@@ -85,6 +92,9 @@ std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool
   }
   return output;
 }
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/gif/encoder"
 
 bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
                          const FrameOptions& options, int transparent_index, std::string* output) {

@@ -8,6 +8,9 @@
 #include "base/mutex.h"
 #include "base/strings.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/metadata/xmp_utility"
+
 namespace pictor {
 namespace {
 

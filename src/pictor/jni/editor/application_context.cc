@@ -7,6 +7,9 @@
 #include "pictor/jni/editor/java_class.h"
 #include "pictor/preview/asset_loader.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
+
 namespace kelvra_editing_mobile {
 namespace {
 

@@ -8,6 +8,9 @@
 #include "pictor/image/android_bitmap.h"
 #include "pictor/jni/editor/java_class.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
+
 #define RENDERER_PACKAGE "com/velmor/android/apps/quillmark/renderer/"
 
 namespace kelvra_editing_mobile {

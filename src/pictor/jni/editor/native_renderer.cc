@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "jni/references.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
+
 namespace kelvra_editing_mobile {
 
 jfieldID RendererFields::Find(const char* name, const char* signature) const {

@@ -10,6 +10,9 @@
 #include "pictor/jni/editor/native_renderer.h"
 #include "pictor/preview/gpu_renderer.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
+
 namespace kelvra_editing_mobile {
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include "base/mutex.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
+
 namespace kelvra_editing_mobile {
 namespace {
 

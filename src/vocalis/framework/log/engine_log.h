@@ -50,6 +50,6 @@ int FenraLogSink(int level, const char* text);
 #define FENRA_LOG_ERROR(...) FENRA_LOG_WITH_PREFIX(FenraLogError, __VA_ARGS__)
 #define FENRA_LOG_FATAL(...) FENRA_LOG_WITH_PREFIX(FenraLogFatal, __VA_ARGS__)
 
-#define FENRA_LOG_WITH_PREFIX(function, format, ...)                                      \
-  ::speech::fenra::function("[%s:%d] " format, ::base::ConstBasename(__FILE__), __LINE__, \
+#define FENRA_LOG_WITH_PREFIX(function, format, ...)                                        \
+  ::speech::fenra::function("[%s:%d] " format, ::base::ConstBasename(LOG_SOURCE), __LINE__, \
                             ##__VA_ARGS__)

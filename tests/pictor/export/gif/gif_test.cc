@@ -164,6 +164,7 @@ TEST(FrameEncoder, TimingAndLoopingBeyondTheirFieldsAreClampedAndABadDisposalIsR
     const host::LogCapture log;
     EXPECT_EQ(FirstFrame(0, disposal, 0), "");
     EXPECT_TRUE(log.Contains("disposal method is 0 to 7"));
+    EXPECT_THAT(log.entries().at(0).text, testing::StartsWith("encoder:"));
   }
 }
 
