@@ -1,82 +1,270 @@
 #!/usr/bin/env python3
 """Lists the double-quoted texts of a folder of Markdown documents that the code does not hold.
 
-usage: cmake/missing-texts.py DOCS_DIR [BUILD_DIR]
+usage: cmake/missing-texts.py [--all] DOCS_DIR [BUILD_DIR]
 
 A text counts as present when it appears in a string literal of the sources (adjacent literals
 joined, escapes decoded), in the raw source text (check conditions are printed from their source)
 or among the printable strings of the built libraries in BUILD_DIR/lib (build/release by default);
-a failed check's text, when the condition after "Check failed: " is written so in the source.
-A text holding printf conversions counts as present when each of its fixed pieces is. Each missing
-text is printed once as FILE:LINE: "TEXT"; the count goes to standard error.
+a failed check's text, when the condition after "Check failed: " (or inside "Error: !(...)") is
+written so in the source. A text holding printf conversions counts as present when each of its
+fixed pieces is.
+
+A text also counts as present when one statement of the sources composes it: the statement's
+literals, in their order, with each gap between them filled by a value that the sources name
+(a whole literal, an identifier or a number) or by a placeholder of the document, such as <name>.
+So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid handle." when "getLooks"
+is a literal or a name somewhere in the sources.
+
+Texts that are not output are set apart and counted, not listed (--all lists them, tagged):
+- prose: a fragment between two quoted texts of a document, such as " + class name + ", which a
+  stray quote pairs up as if it were quoted;
+- source: a source path without extension that the document names as where code lives, such as
+  "base/port/mutex" after the word "source";
+- number: a number or a version, such as "1.2.56".
+
+Each missing text is printed once as FILE:LINE: "TEXT"; the counts go to standard error.
 """
+import collections
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE_DIRS = ("src", "platform", "java", "samples")
-SOURCE_SUFFIXES = {".h", ".cc", ".java", ".txt", ".textproto", ".pbtxt"}
+SOURCE_SUFFIXES = {".h", ".cc", ".java", ".txt", ".textproto", ".pbtxt", ".proto"}
+PROTO_PACKAGE = re.compile(r"^package\s+([\w.]+);", re.M)
+PROTO_SCOPE = re.compile(r"\b(message|enum)\s+(\w+)\s*\{|[{}]")
 
-QUOTED = re.compile(r'"([^"\n]+)"')
+QUOTED = re.compile(r'"((?:[^"\\\n]|\\.)+)"')
 LITERAL = re.compile(r'(?:u8|L|u|U)?"((?:[^"\\\n]|\\.)*)"')
 ADJACENT = re.compile(r'"\s*(?:\n\s*)?(?:u8|L|u|U)?"')
-CONVERSION = re.compile(r"%[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcsp%]")
+CONVERSION = re.compile(
+    r"%[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcsp%]"
+)
 CHECK_FAILED = "Check failed: "
+ERROR_NOT = re.compile(r"^Error: !\((.*)\)$")
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'", "?": "?"}
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
+PLACEHOLDER = re.compile(r"<[^<>\s][^<>]*>|…")
+STATEMENT_END = re.compile(r"[;{}]")
+SOURCE_PATH = re.compile(r"\.?/?(?:[A-Za-z0-9_-]+/)+[A-Za-z0-9_-]+")
+VERSION = re.compile(r"\d+(?:\.\d+)*")
+# A gap of the document's text that one value of the code fills.
+FILL = "\x01"
 
 
 def decode(literal):
-    return re.sub(r"\\(.)", lambda m: ESCAPES.get(m.group(1), m.group(0)), literal)
+    def escape(match):
+        text = match.group(1)
+        if text[0] in "01234567":
+            return chr(int(text, 8))
+        if text[0] == "x" and len(text) == 3:
+            return chr(int(text[1:], 16))
+        return ESCAPES.get(text, match.group(0))
+
+    return re.sub(r"\\([0-7]{1,3}|x[0-9A-Fa-f]{2}|.)", escape, literal)
+
+
+def literal_pieces(literal):
+    """The fixed pieces of a literal, and FILL for each printf conversion in it."""
+    pieces = []
+    for i, part in enumerate(CONVERSION.split(literal)):
+        if i:
+            pieces.append(FILL)
+        if part:
+            pieces.append(part)
+    return pieces
 
 
 def source_corpus():
-    raw, literals = [], []
+    raw, literals, statements = [], [], []
     for top in SOURCE_DIRS:
         for path in sorted((ROOT / top).rglob("*")):
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
                 continue
             text = path.read_text(errors="replace")
             raw.append(text)
+            if path.suffix == ".proto":
+                literals.extend(proto_type_names(text))
+                continue
             joined = ADJACENT.sub("", text)  # "a" "b" reads as "ab"
-            literals.extend(decode(m.group(1)) for m in LITERAL.finditer(joined))
-    return "\n".join(raw), literals
+            found = [(m.start(), m.end(), decode(m.group(1))) for m in LITERAL.finditer(joined)]
+            literals.extend(literal for _, _, literal in found)
+            statements.extend(composed_statements(joined, found))
+    return "\n".join(raw), literals, statements
+
+
+def proto_type_names(text):
+    """The full names of a schema's messages and enums, which the generated code spells out."""
+    package = PROTO_PACKAGE.search(text)
+    scope, names = [package.group(1)] if package else [], []
+    for match in PROTO_SCOPE.finditer(re.sub(r"//[^\n]*", "", text)):
+        if match.group(2):
+            scope.append(match.group(2))
+            names.append(".".join(n for n in scope if n))
+        elif match.group(0) == "{":
+            scope.append("")
+        elif len(scope) > (1 if package else 0):
+            scope.pop()
+    return names
+
+
+def composed_statements(text, found):
+    """Each statement with literals, as its pieces in order with FILL where code runs between."""
+    statements, pieces, last_end = [], [], 0
+    for start, end, literal in found:
+        between = text[last_end:start]
+        boundary = STATEMENT_END.search(between)
+        if boundary and pieces:
+            statements.append(pieces)
+            pieces = []
+        pieces.append(FILL)
+        pieces.extend(literal_pieces(literal))
+        last_end = end
+    if pieces:
+        statements.append(pieces)
+    return [s + [FILL] for s in statements if sum(p != FILL for p in s) > 0]
 
 
 def library_strings(build_dir):
     found = []
     for library in sorted((build_dir / "lib").glob("*.so")):
-        found.extend(s.decode("latin-1") for s in re.findall(rb"[\x09\x20-\x7e]{3,}", library.read_bytes()))
+        found.extend(
+            s.decode("latin-1") for s in re.findall(rb"[\x09\x20-\x7e]{3,}", library.read_bytes())
+        )
     return found
 
 
+def boundaries(text):
+    """Where a piece of the code's text may begin or end inside a text of the documents."""
+    def kind(c):
+        return "w" if c.isalnum() or c == "_" else " " if c.isspace() else c
+
+    cuts = [0]
+    for i in range(1, len(text)):
+        if kind(text[i - 1]) != kind(text[i]) or kind(text[i]) not in "w ":
+            cuts.append(i)
+    cuts.append(len(text))
+    return cuts
+
+
+class Composer:
+    """Finds a statement of the sources that composes a text from its literals and filled gaps."""
+
+    def __init__(self, statements, literals, raw):
+        self.statements = statements
+        self.index = collections.defaultdict(set)
+        for number, pieces in enumerate(statements):
+            fixed = [p for p in pieces if p != FILL and p.strip()]
+            # A statement of one-letter pieces only, such as name + "." + field, is found by them.
+            shortest = 2 if any(len(p.strip()) >= 2 for p in fixed) else 1
+            for piece in fixed:
+                if len(piece.strip()) >= shortest:
+                    self.index[piece].add(number)
+        self.values = set(literals) | set(IDENTIFIER.findall(raw))
+
+    def fills(self, gap):
+        return (
+            gap == ""
+            or gap in self.values
+            or NUMBER.fullmatch(gap) is not None
+            or PLACEHOLDER.fullmatch(gap) is not None
+        )
+
+    def composes(self, text):
+        cuts = boundaries(text)
+        candidates = set()
+        for i, start in enumerate(cuts):
+            for end in cuts[i + 1 :]:
+                candidates |= self.index.get(text[start:end], set())
+        return any(self.matches(text, self.statements[n]) for n in candidates)
+
+    def matches(self, text, pieces):
+        fixed = [(i, p) for i, p in enumerate(pieces) if p != FILL]
+        # Any run of the statement's consecutive fixed pieces may make up the text.
+        for first in range(len(fixed)):
+            # A value may come before it: every literal follows a gap.
+            if self.match_from(text, 0, pieces, fixed[first][0] - 1, True, 0):
+                return True
+        return False
+
+    def match_from(self, text, position, pieces, k, gap_allowed, matched):
+        """Whether text[position:] is pieces[k:] (any prefix of them), gaps filled by values."""
+        if position == len(text):
+            return matched >= 2
+        if k == len(pieces):
+            return False
+        piece = pieces[k]
+        if piece == FILL:
+            if self.match_from(text, position, pieces, k + 1, True, matched):
+                return True
+            for end in range(position + 1, len(text) + 1):
+                if self.fills(text[position:end]) and self.match_from(
+                    text, end, pieces, k + 1, False, matched
+                ):
+                    return True
+            # The text may also end in the value.
+            return self.fills(text[position:]) and matched >= 2
+        if text.startswith(piece, position):
+            return self.match_from(text, position + len(piece), pieces, k + 1, True, matched + len(piece))
+        return False
+
+
+def category(text, line):
+    if text.startswith(" + ") or text.endswith(" + ") or text.startswith("; `") or "`" in text:
+        return "prose"
+    if SOURCE_PATH.fullmatch(text) and re.search(r"\bsources?\b", line):
+        return "source"
+    if VERSION.fullmatch(text):
+        return "number"
+    return None
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    list_all = "--all" in arguments
+    arguments = [a for a in arguments if a != "--all"]
+    if len(arguments) not in (1, 2):
         sys.exit(__doc__.strip().splitlines()[2])
-    docs = pathlib.Path(sys.argv[1])
-    build_dir = pathlib.Path(sys.argv[2]) if len(sys.argv) == 3 else ROOT / "build" / "release"
-    raw, literals = source_corpus()
+    docs = pathlib.Path(arguments[0])
+    build_dir = pathlib.Path(arguments[1]) if len(arguments) == 2 else ROOT / "build" / "release"
+    raw, literals, statements = source_corpus()
     exact = set(literals)
     haystack = "\0".join(literals) + "\0" + "\0".join(library_strings(build_dir)) + "\0" + raw
+    composer = Composer(statements, literals, raw)
 
     def present(text):
         if text.startswith(CHECK_FAILED) and text[len(CHECK_FAILED) :].strip() in raw:
             return True
+        error_not = ERROR_NOT.match(text)
+        if error_not and error_not.group(1) in raw:
+            return True
         pieces = [p for p in CONVERSION.split(text) if p] if "%" in text else [text]
-        return all(p in exact or p in haystack for p in pieces)
+        if all(p in exact or p in haystack for p in pieces):
+            return True
+        return composer.composes(text)
 
-    seen, missing = set(), 0
+    seen, missing, set_apart = set(), 0, collections.Counter()
     for document in sorted(docs.glob("*.md")):
         for number, line in enumerate(document.read_text().splitlines(), 1):
-            for match in QUOTED.finditer(line.replace("\u201c", '"').replace("\u201d", '"')):
-                text = match.group(1)
+            line = line.replace("\u201c", '"').replace("\u201d", '"')
+            for match in QUOTED.finditer(line):
+                text = decode(match.group(1))
                 if text in seen:
                     continue
                 seen.add(text)
-                if not present(text):
+                kind = category(text, line)
+                if kind:
+                    set_apart[kind] += 1
+                    if list_all:
+                        print(f"{document.name}:{number}: [{kind}] {match.group(0)}")
+                elif not present(text):
                     missing += 1
-                    print(f'{document.name}:{number}: "{text}"')
-    print(f"{missing} of {len(seen)} texts missing", file=sys.stderr)
+                    print(f"{document.name}:{number}: {match.group(0)}")
+    apart = ", ".join(f"{count} {kind}" for kind, count in sorted(set_apart.items()))
+    print(f"{missing} of {len(seen)} texts missing; set apart as not output: {apart}", file=sys.stderr)
     return 1 if missing else 0
 
 
