@@ -38,7 +38,8 @@ PROTO_SCOPE = re.compile(r"\b(message|enum)\s+(\w+)\s*\{|[{}]")
 
 QUOTED = re.compile(r'"((?:[^"\\\n]|\\.)+)"')
 LITERAL = re.compile(r'(?:u8|L|u|U)?"((?:[^"\\\n]|\\.)*)"')
-ADJACENT = re.compile(r'"\s*(?:\n\s*)?(?:u8|L|u|U)?"')
+# A character literal, which may hold a quote; string literals are matched first where they begin.
+TOKEN = re.compile(r'(?:u8|L|u|U)?"((?:[^"\\\n]|\\.)*)"|\'(?:[^\'\\\n]|\\.)\'')
 CONVERSION = re.compile(
     r"%[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcsp%]"
 )
@@ -89,11 +90,24 @@ def source_corpus():
             if path.suffix == ".proto":
                 literals.extend(proto_type_names(text))
                 continue
-            joined = ADJACENT.sub("", text)  # "a" "b" reads as "ab"
-            found = [(m.start(), m.end(), decode(m.group(1))) for m in LITERAL.finditer(joined)]
+            found = joined_literals(text)
             literals.extend(literal for _, _, literal in found)
-            statements.extend(composed_statements(joined, found))
+            statements.extend(composed_statements(text, found))
     return "\n".join(raw), literals, statements
+
+
+def joined_literals(code):
+    """The string literals of a source as (start, end, decoded text); "a" "b" reads as "ab"."""
+    found = []
+    for match in TOKEN.finditer(code):
+        if match.group(1) is None:
+            continue
+        text = decode(match.group(1))
+        if found and not code[found[-1][1] : match.start()].strip():
+            found[-1] = (found[-1][0], match.end(), found[-1][2] + text)
+        else:
+            found.append((match.start(), match.end(), text))
+    return found
 
 
 def proto_type_names(text):
@@ -140,11 +154,15 @@ def library_strings(build_dir):
 def boundaries(text):
     """Where a piece of the code's text may begin or end inside a text of the documents."""
     def kind(c):
-        return "w" if c.isalnum() or c == "_" else " " if c.isspace() else c
+        if c.isalpha():
+            return "a"
+        return "d" if c.isdigit() else " " if c.isspace() else c
 
     cuts = [0]
     for i in range(1, len(text)):
-        if kind(text[i - 1]) != kind(text[i]) or kind(text[i]) not in "w ":
+        before, after = text[i - 1], text[i]
+        # Words break between kinds of characters and where a capital begins a word in a name.
+        if kind(before) != kind(after) or kind(after) not in "ad " or before.islower() and after.isupper():
             cuts.append(i)
     cuts.append(len(text))
     return cuts
@@ -184,10 +202,16 @@ class Composer:
     def matches(self, text, pieces):
         fixed = [(i, p) for i, p in enumerate(pieces) if p != FILL]
         # Any run of the statement's consecutive fixed pieces may make up the text.
-        for first in range(len(fixed)):
+        for k, piece in fixed:
             # A value may come before it: every literal follows a gap.
-            if self.match_from(text, 0, pieces, fixed[first][0] - 1, True, 0):
+            if self.match_from(text, 0, pieces, k - 1, True, 0):
                 return True
+            # Or the text begins inside it.
+            for length in range(1, min(len(piece), len(text)) + 1):
+                if piece.endswith(text[:length]) and self.match_from(
+                    text, length, pieces, k + 1, True, length
+                ):
+                    return True
         return False
 
     def match_from(self, text, position, pieces, k, gap_allowed, matched):
@@ -209,7 +233,9 @@ class Composer:
             return self.fills(text[position:]) and matched >= 2
         if text.startswith(piece, position):
             return self.match_from(text, position + len(piece), pieces, k + 1, True, matched + len(piece))
-        return False
+        # The text may also end inside it.
+        rest = len(text) - position
+        return piece.startswith(text[position:]) and matched + rest >= 2
 
 
 def category(text, line):

@@ -100,7 +100,9 @@ TEST(EditListValidatorTest, ClassifiesLists) {
     const host::LogCapture log;
     EXPECT_EQ(ValidateEditList(ListOf(test.entries)), test.expected);
     EXPECT_TRUE(test.message ? log.Contains(test.message) : log.entries().empty());
-    if (test.message) EXPECT_EQ(log.entries()[0].text.rfind("edit_list_validator:", 0), 0);
+    if (test.message) {
+      EXPECT_EQ(log.entries()[0].text.rfind("edit_list_validator:", 0), 0);
+    }
   }
 }
 
