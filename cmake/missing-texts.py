@@ -37,7 +37,6 @@ PROTO_PACKAGE = re.compile(r"^package\s+([\w.]+);", re.M)
 PROTO_SCOPE = re.compile(r"\b(message|enum)\s+(\w+)\s*\{|[{}]")
 
 QUOTED = re.compile(r'"((?:[^"\\\n]|\\.)+)"')
-LITERAL = re.compile(r'(?:u8|L|u|U)?"((?:[^"\\\n]|\\.)*)"')
 # A character literal, which may hold a quote; string literals are matched first where they begin.
 TOKEN = re.compile(r'(?:u8|L|u|U)?"((?:[^"\\\n]|\\.)*)"|\'(?:[^\'\\\n]|\\.)\'')
 CONVERSION = re.compile(

@@ -38,7 +38,7 @@ class JapanesePronounceResourceBuilder
     }
     auto pronounce = std::make_unique<JapanesePronounce>();
     if (!pronounce->Init(phonology, table)) {
-      return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
+      return Res(sarno::kStatusInvalidParams, "Failed to initialize the algorithm!");
     }
     *out = std::move(pronounce);
     return Res();
