@@ -58,23 +58,17 @@ uint8_t FadeChroma(uint8_t chroma, uint8_t mask) {
   return lerp8(chroma, doubled / 510, kChromaFadeWeight);
 }
 
-// Leaves the faded colour in the output rows as YCbCr. Unlike the way back, this vectorises.
+// Fades the colour in YCbCr and brings it back to RGB, in one pass that vectorises.
 void FadeRow(std::array<const uint8_t*, 3> rgb, const uint8_t* mask, int width,
-             uint8_t* __restrict luma, uint8_t* __restrict cb, uint8_t* __restrict cr) {
+             uint8_t* __restrict red, uint8_t* __restrict green, uint8_t* __restrict blue) {
   for (int x = 0; x < width; ++x) {
     const YCbCrPixel pixel = ToYCbCr({rgb[0][x], rgb[1][x], rgb[2][x]});
-    luma[x] = static_cast<uint16_t>(pixel.y * mask[x]) / 255;
-    cb[x] = FadeChroma(pixel.cb, mask[x]);
-    cr[x] = FadeChroma(pixel.cr, mask[x]);
-  }
-}
-
-void ConvertRowToRgb(std::array<uint8_t*, 3> planes, int width) {
-  for (int x = 0; x < width; ++x) {
-    const RgbPixel pixel = ToRgb({planes[0][x], planes[1][x], planes[2][x]});
-    planes[0][x] = pixel.red;
-    planes[1][x] = pixel.green;
-    planes[2][x] = pixel.blue;
+    const RgbPixel faded =
+        ToRgb({static_cast<uint8_t>(static_cast<uint16_t>(pixel.y * mask[x]) / 255),
+               FadeChroma(pixel.cb, mask[x]), FadeChroma(pixel.cr, mask[x])});
+    red[x] = faded.red;
+    green[x] = faded.green;
+    blue[x] = faded.blue;
   }
 }
 
@@ -102,7 +96,6 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
       const auto out = PlanarRows(target.view(), 0, y);
       FadeRow(PlanarRows(source.view(), 0, y), mask.data(), columns.extent(), out[0], out[1],
               out[2]);
-      ConvertRowToRgb(out, columns.extent());
       return kSuccess;
     });
   });

@@ -35,16 +35,30 @@ constexpr YCbCrPixel ToYCbCr(RgbPixel pixel) {
           NarrowProduct(kChromaOffset + 32768 * r - 27459 * g - 5308 * b)};
 }
 
+// One channel of ToRgb(): with u = 257 * cb - 32768 and v = 257 * cr - 32768, the byte
+// NarrowProduct(clamp(65535 * 257 * y + cu * u + cv * v, 0, 65535^2) + 32768). The sum needs 35
+// bits, so it is carried as high * 2^16 + low in 32-bit lanes, which vectorise.
+template <int kCu, int kCv>
+constexpr uint8_t ToRgbChannel(uint8_t y, uint8_t cb, uint8_t cr) {
+  // The rounded sum is 257 * p + k, where p fits 28 bits.
+  constexpr int64_t k = int64_t{32768} * (1 - kCu - kCv);
+  constexpr int32_t kHigh = static_cast<int32_t>(k >> 16);
+  constexpr int32_t kLow = static_cast<int32_t>(k & 0xFFFF);
+  const int32_t p = 65535 * y + kCu * cb + kCv * cr;
+  // 257 * p = 2^16 * (p >> 8) + 2^8 * (p & 255) + p. Shifts of negative values round down.
+  const int32_t low = ((p & 255) << 8) + p + kLow;
+  const int32_t high = (p >> 8) + kHigh + (low >> 16);
+  // NarrowProduct adds the sum's top byte, high >> 8, before it takes that byte. The clamp of the
+  // sum becomes a clamp of the byte, since both steps only grow with the sum.
+  const int32_t rounded_low = (low & 0xFFFF) + (high >> 8);
+  return static_cast<uint8_t>(std::clamp((high + (rounded_low >> 16)) >> 8, 0, 255));
+}
+
 // Undoes ToYCbCr() to within two levels.
 constexpr RgbPixel ToRgb(YCbCrPixel pixel) {
-  const int64_t y = int64_t{65535} * kByteToFullScale * pixel.y;
-  const int64_t u = kByteToFullScale * pixel.cb - 32768;
-  const int64_t v = kByteToFullScale * pixel.cr - 32768;
-  const auto narrow = [](int64_t sum) {
-    return NarrowProduct(std::clamp<int64_t>(sum, 0, int64_t{65535} * 65535) + 32768);
-  };
-  return {narrow(y + 61 * u + 91880 * v), narrow(y - 22544 * u - 46792 * v),
-          narrow(y + 116128 * u + 65 * v)};
+  return {ToRgbChannel<61, 91880>(pixel.y, pixel.cb, pixel.cr),
+          ToRgbChannel<-22544, -46792>(pixel.y, pixel.cb, pixel.cr),
+          ToRgbChannel<116128, 65>(pixel.y, pixel.cb, pixel.cr)};
 }
 
 }  // namespace pictor::pipelines
