@@ -10,18 +10,30 @@ constexpr std::array<uint8_t, 256> kIdentity = [] {
 }();
 static_assert(kPyramidRunLength <= kIdentity.size());
 
-// What a run's pixels read of one of their two remapped pyramids. Which pyramid that is differs
-// from pixel to pixel, so the bytes are gathered first and the arithmetic then runs in vectors.
-struct GatheredTaps {
-  int16_t Detail(int i) const {
-    return fine[i] - BlendTaps(BlendTaps(near_column[0][i], near_column[1][i]),
-                               BlendTaps(far_column[0][i], far_column[1][i]));
-  }
-
-  uint8_t fine[kPyramidRunLength];
+// What a run's pixels read of the coarse level of one of their two remapped pyramids. Which pyramid
+// that is differs from pixel to pixel, so the bytes are gathered first and the arithmetic then runs
+// in vectors.
+struct CoarseTaps {
   uint8_t near_column[2][kPyramidRunLength];  // In the near row and in the far row.
   uint8_t far_column[2][kPyramidRunLength];
 };
+
+// Fine less upsampled coarse, for each pixel of the run.
+void Detail(const uint8_t* __restrict fine, const CoarseTaps& coarse, int count,
+            int16_t* __restrict detail) {
+  for (int i = 0; i < count; ++i) {
+    detail[i] = fine[i] - BlendTaps(BlendTaps(coarse.near_column[0][i], coarse.near_column[1][i]),
+                                    BlendTaps(coarse.far_column[0][i], coarse.far_column[1][i]));
+  }
+}
+
+void AddInterpolatedDetail(const uint8_t* __restrict base, const int16_t* __restrict lower,
+                           const int16_t* __restrict upper, const uint16_t* __restrict weights,
+                           int count, uint8_t* __restrict out) {
+  for (int i = 0; i < count; ++i) {
+    out[i] = SaturateToByte(base[i] + signed_lerp16(lower[i], upper[i], weights[i]));
+  }
+}
 
 void AddRemappedDetailToRun(const OutputLevel& level, const RemappingCurves& curves,
                             const RemappedLevel& fine, const RemappedLevel& coarse,
@@ -34,15 +46,17 @@ void AddRemappedDetailToRun(const OutputLevel& level, const RemappingCurves& cur
   const RemappedLevel::Run near_row = coarse.Read(footprint, NearTap(y), scratch[2]);
   const RemappedLevel::Run far_row = coarse.Read(footprint, FarTap(y), scratch[3]);
 
-  GatheredTaps lower;
-  GatheredTaps upper;
+  // Below the remapping level the fine pixels are the same in every pyramid.
+  const bool fine_is_shared = fine.IsUnchanged();
+  uint8_t fine_pixels[2][kPyramidRunLength];
+  CoarseTaps lower;
+  CoarseTaps upper;
   uint16_t weights[kPyramidRunLength];
   for (int i = 0; i < count; ++i) {
     const LevelPosition position = curves.level_position(guide[i]);
     const int near = NearTap(run.first + i) - footprint.first;
     const int far = FarTap(run.first + i) - footprint.first;
-    const auto gather = [&](int k, GatheredTaps& taps) {
-      taps.fine[i] = fine_row(i, k);
+    const auto gather = [&](int k, CoarseTaps& taps) {
       taps.near_column[0][i] = near_row(near, k);
       taps.near_column[1][i] = far_row(near, k);
       taps.far_column[0][i] = near_row(far, k);
@@ -50,14 +64,20 @@ void AddRemappedDetailToRun(const OutputLevel& level, const RemappingCurves& cur
     };
     gather(position.lower, lower);
     gather(position.lower + 1, upper);
+    if (!fine_is_shared) {
+      fine_pixels[0][i] = fine_row(i, position.lower);
+      fine_pixels[1][i] = fine_row(i, position.lower + 1);
+    }
     weights[i] = position.weight16;
   }
 
+  int16_t lower_detail[kPyramidRunLength];
+  int16_t upper_detail[kPyramidRunLength];
+  Detail(fine_is_shared ? fine_row.index : fine_pixels[0], lower, count, lower_detail);
+  Detail(fine_is_shared ? fine_row.index : fine_pixels[1], upper, count, upper_detail);
   const UpsampledRun base(coarse_output, run, y);
-  uint8_t* out = level.pixels.at(run.first, y);
-  for (int i = 0; i < count; ++i) {
-    out[i] = SaturateToByte(base[i] + signed_lerp16(lower.Detail(i), upper.Detail(i), weights[i]));
-  }
+  AddInterpolatedDetail(base.data(), lower_detail, upper_detail, weights, count,
+                        level.pixels.at(run.first, y));
 }
 
 }  // namespace
@@ -73,6 +93,8 @@ RemappedLevel RemappedLevel::ThroughCurves(const PyramidLevel& input, View<const
 RemappedLevel RemappedLevel::Unchanged(const PyramidLevel& input) {
   return {input, kIdentity.data(), 0};
 }
+
+bool RemappedLevel::IsUnchanged() const { return curves_ == kIdentity.data(); }
 
 RemappedLevel::Run RemappedLevel::Read(Interval run, int y, uint8_t* scratch) const {
   if (curves_ == nullptr) return {source_.pixels.at(run.first, y), curve_stride_, kIdentity.data()};

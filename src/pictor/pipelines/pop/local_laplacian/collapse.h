@@ -29,6 +29,9 @@ class RemappedLevel {
   // `scratch` has room for the run and outlives the result.
   Run Read(Interval run, int y, uint8_t* scratch) const;
 
+  // Made by Unchanged(): a run reads the same pixels, `Run::index`, for every curve.
+  bool IsUnchanged() const;
+
  private:
   RemappedLevel(const PyramidLevel& source, const uint8_t* curves, ptrdiff_t curve_stride)
       : source_(source), curves_(curves), curve_stride_(curve_stride) {}

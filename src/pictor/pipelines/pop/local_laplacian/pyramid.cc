@@ -1,5 +1,7 @@
 #include "pictor/pipelines/pop/local_laplacian/pyramid.h"
 
+#include <algorithm>
+
 namespace pictor::pipelines {
 namespace {
 
@@ -29,8 +31,14 @@ void DownsampleRun(const PyramidLevel& fine, const uint8_t* curve, Interval run,
 const uint8_t* PyramidLevel::Read(Interval run, int y, uint8_t* scratch) const {
   const int row = rows.Clamp(y);
   if (columns.Contains(run)) return pixels.at(run.first, row);
-  uint8_t* next = scratch;
-  for (int x : run) *next++ = pixels(columns.Clamp(x), row);
+  // The part within the level is copied, and the edge pixels fill the rest.
+  const int count = run.extent();
+  const int before = std::clamp<int64_t>(int64_t{columns.first} - run.first, 0, count);
+  const int after = std::clamp<int64_t>(int64_t{run.last} - columns.last, 0, count - before);
+  const int inside = count - before - after;
+  std::fill_n(scratch, before, pixels(columns.first, row));
+  if (inside > 0) std::copy_n(pixels.at(run.first + before, row), inside, scratch + before);
+  std::fill_n(scratch + before + inside, after, pixels(columns.last, row));
   return scratch;
 }
 

@@ -62,6 +62,8 @@ class UpsampledRun {
   UpsampledRun(View<const uint8_t> coarse, Interval run, int y);
 
   uint8_t operator[](int i) const { return pixels_[first_ + i]; }
+  // Pixel 0 of the run, for loops that walk it.
+  const uint8_t* data() const { return pixels_ + first_; }
 
  private:
   int first_;  // The pixels are made in pairs, from an even column on.
