@@ -13,22 +13,44 @@ constexpr Interval kCells = Interval::FromZero(kColorTableSide);
 constexpr int kTableMinWidth = 8;
 
 // A colour table with each cell's three channels packed into one word, far enough apart that one
-// multiplication weighs all three: an interpolated channel needs 8 + 3 * 4 bits.
+// multiplication weighs all three: an interpolated channel needs 8 + 3 * 4 bits. Each cube between
+// eight cells is held as the coefficients of its trilinear polynomial, side by side, so that a
+// pixel reads one record and needs no differences of its own.
 class ColorCube {
  public:
   // Cell (r, g, b) is table(r, g + rows_per_blue * b).
-  ColorCube(View<const uint8_t> table, int rows_per_blue) {
-    uint64_t* cell = cells_;
-    for (int b : kCells) {
-      for (int g : kCells) {
-        for (int r : kCells) {
-          const auto channel = [&](int c) {
-            return uint64_t{table(r, g + rows_per_blue * b, c)} << (c * kChannelBits);
-          };
-          *cell++ = channel(0) | channel(1) | channel(2);
+  int Build(View<const uint8_t> table, int rows_per_blue) {
+    RETURN_IF_FAILED(terms_.Allocate("color_cube", {Interval::FromZero(kCubes * kTerms)}));
+    const auto cell = [&](int r, int g, int b) {
+      const auto channel = [&](int c) {
+        return uint64_t{table(r, g + rows_per_blue * b, c)} << (c * kChannelBits);
+      };
+      return channel(0) | channel(1) | channel(2);
+    };
+    uint64_t* terms = terms_.data();
+    for (int b = 0; b < kCubesPerSide; ++b) {
+      for (int g = 0; g < kCubesPerSide; ++g) {
+        for (int r = 0; r < kCubesPerSide; ++r) {
+          // Corner c_rgb lies at the offsets r, g and b. The differences may borrow across
+          // channels: the borrows cancel in every sum whose channels are in range.
+          const uint64_t c000 = cell(r, g, b), c100 = cell(r + 1, g, b);
+          const uint64_t c010 = cell(r, g + 1, b), c110 = cell(r + 1, g + 1, b);
+          const uint64_t c001 = cell(r, g, b + 1), c101 = cell(r + 1, g, b + 1);
+          const uint64_t c011 = cell(r, g + 1, b + 1), c111 = cell(r + 1, g + 1, b + 1);
+          // The terms of the bilinear form in red and green at blue offset 0, then its change
+          // along blue.
+          *terms++ = c000;
+          *terms++ = c100 - c000;
+          *terms++ = c010 - c000;
+          *terms++ = (c110 - c100) - (c010 - c000);
+          *terms++ = c001 - c000;
+          *terms++ = (c101 - c100) - (c001 - c000);
+          *terms++ = (c011 - c010) - (c001 - c000);
+          *terms++ = ((c111 - c110) - (c101 - c100)) - ((c011 - c010) - (c001 - c000));
         }
       }
     }
+    return kSuccess;
   }
 
   int Apply(View<const uint8_t> source, const Output<uint8_t>& target) const {
@@ -37,8 +59,9 @@ class ColorCube {
       const auto [red, green, blue] = PlanarRows(source, columns.first, y);
       const auto out = PlanarRows(target.view(), columns.first, y);
       const int width = columns.extent();
+      const uint64_t* terms = terms_.data();
       for (int i = 0; i < width; ++i) {
-        const uint64_t sums = Interpolate(red[i], green[i], blue[i]) >> (3 * kFractionBits);
+        const uint64_t sums = Interpolate(terms, red[i], green[i], blue[i]) >> (3 * kFractionBits);
         out[0][i] = static_cast<uint8_t>(sums);
         out[1][i] = static_cast<uint8_t>(sums >> kChannelBits);
         out[2][i] = static_cast<uint8_t>(sums >> (2 * kChannelBits));
@@ -49,25 +72,28 @@ class ColorCube {
  private:
   static constexpr int kFractionBits = 4;
   static constexpr int kChannelBits = 20;
+  static constexpr int kCubesPerSide = kColorTableSide - 1;
+  static constexpr int kCubes = kCubesPerSide * kCubesPerSide * kCubesPerSide;
+  static constexpr int kTerms = 8;
+  static constexpr uint8_t kFraction = (1 << kFractionBits) - 1;
 
-  // (16 - f) * low + f * high in every channel, for the fraction f of `level`. Borrows between the
-  // channels of the difference cancel in the sum.
-  static uint64_t Mix(uint64_t low, uint64_t high, uint8_t level) {
-    return (low << kFractionBits) + (high - low) * (level & ((1 << kFractionBits) - 1));
-  }
-
-  uint64_t Interpolate(uint8_t red, uint8_t green, uint8_t blue) const {
-    const auto along_red = [&](const uint64_t* cell) { return Mix(cell[0], cell[1], red); };
-    const auto along_green = [&](const uint64_t* cell) {
-      return Mix(along_red(cell), along_red(cell + kColorTableSide), green);
+  // The sum of (16 - f) or f times each corner, for the fractions f of the three levels:
+  // 16 p(c, dr, dg, drg) + fb p(db, drb, dgb, drgb), with p(a, b, c, d) = 16 (16 a + fr b + fg c) +
+  // fr fg d.
+  static uint64_t Interpolate(const uint64_t* terms, uint8_t red, uint8_t green, uint8_t blue) {
+    const uint64_t* t = terms + kTerms * ((red >> kFractionBits) | (green & ~kFraction) |
+                                          (blue & ~kFraction) << kFractionBits);
+    const uint64_t fr = red & kFraction;
+    const uint64_t fg = green & kFraction;
+    const uint64_t fb = blue & kFraction;
+    const uint64_t frg = fr * fg;
+    const auto bilinear = [&](const uint64_t* p) {
+      return (((p[0] << kFractionBits) + fr * p[1] + fg * p[2]) << kFractionBits) + frg * p[3];
     };
-    const uint64_t* corner = cells_ + (red >> kFractionBits) +
-                             (green >> kFractionBits) * kColorTableSide +
-                             (blue >> kFractionBits) * kColorTableRows;
-    return Mix(along_green(corner), along_green(corner + kColorTableRows), blue);
+    return (bilinear(t) << kFractionBits) + fb * bilinear(t + kTerms / 2);
   }
 
-  uint64_t cells_[kColorTableSide * kColorTableRows];
+  Stage<uint64_t> terms_;
 };
 
 // What a cell holds in the table that has no effect.
@@ -114,7 +140,9 @@ int apply_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, buffer_t* resul
   target.FixRange(2, kThreeChannels);
 
   return RunPipeline({&source, &table, &target}, [&] {
-    return ColorCube(table.view(), kColorTableSide).Apply(source.view(), target);
+    ColorCube cube;
+    RETURN_IF_FAILED(cube.Build(table.view(), kColorTableSide));
+    return cube.Apply(source.view(), target);
   });
 }
 
@@ -134,7 +162,10 @@ int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float stren
     Stage<uint8_t> mixed;
     RETURN_IF_FAILED(mixed.Allocate("interpolated_lookup", {kCells, table_rows, kThreeChannels}));
     RETURN_IF_FAILED(MixLookTables(look.view(), side, table_rows, strength, is_grayscale, mixed));
-    return ColorCube(mixed, side).Apply(source.view(), target);
+    ColorCube cube;
+    RETURN_IF_FAILED(cube.Build(mixed, side));
+    mixed.Release();
+    return cube.Apply(source.view(), target);
   });
 }
 
