@@ -53,9 +53,10 @@ class VignetteMask {
 };
 
 uint8_t FadeChroma(uint8_t chroma, uint8_t mask) {
-  // Scales the distance from the neutral 127.5, in half levels.
-  const uint32_t doubled = mask * (2 * chroma - 255) + 255 * 255;
-  return lerp8(chroma, doubled / 510, kChromaFadeWeight);
+  // Scales the distance from the neutral 127.5: (mask * (2 * chroma - 255) + 255^2) / 510, as
+  // (mask * chroma + 255 * (255 - mask) / 2) / 255, whose sum stays within 16 bits.
+  const uint16_t half = static_cast<uint16_t>(mask * chroma + (255 * (255 - mask) >> 1));
+  return lerp8(chroma, half / 255, kChromaFadeWeight);
 }
 
 // Fades the colour in YCbCr and brings it back to RGB, in one pass that vectorises.

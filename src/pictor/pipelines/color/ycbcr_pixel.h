@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace pictor::pipelines {
 
@@ -44,7 +45,16 @@ constexpr uint8_t ToRgbChannel(uint8_t y, uint8_t cb, uint8_t cr) {
   constexpr int64_t k = int64_t{32768} * (1 - kCu - kCv);
   constexpr int32_t kHigh = static_cast<int32_t>(k >> 16);
   constexpr int32_t kLow = static_cast<int32_t>(k & 0xFFFF);
-  const int32_t p = 65535 * y + kCu * cb + kCv * cr;
+  // Each factor is split into a multiple of 2^16 and a 16-bit rest, which multiplies in 16-bit
+  // lanes.
+  constexpr auto split = [](int32_t factor) {
+    const int32_t high = (factor + 32768) >> 16;
+    return std::pair<int32_t, int16_t>{high, static_cast<int16_t>(factor - high * 65536)};
+  };
+  constexpr auto kU = split(kCu);
+  constexpr auto kV = split(kCv);
+  const int32_t p = (y + kU.first * cb + kV.first * cr) * 65536 - y + int32_t{kU.second} * cb +
+                    int32_t{kV.second} * cr;
   // 257 * p = 2^16 * (p >> 8) + 2^8 * (p & 255) + p. Shifts of negative values round down.
   const int32_t low = ((p & 255) << 8) + p + kLow;
   const int32_t high = (p >> 8) + kHigh + (low >> 16);
