@@ -63,6 +63,10 @@ std::string HybridSynthesizer::Method() const {
   return StringOr(ParamsOf(*this), "synthesis_method", "");
 }
 
+const TreeMap& HybridSynthesizer::ParamsFor(const SynthesisRequest& request) const {
+  return request.params != nullptr ? *request.params : ParamsOf(*this);
+}
+
 void HybridSynthesizer::SetHmmVoice(const hmm::HmmVoice* voice, bool owned) {
   Hold(voice, owned, &hmm_voice_, &owned_hmm_voice_);
 }
@@ -79,7 +83,7 @@ void HybridSynthesizer::SetCompositeAudio(const CompositeAudio* audio, bool owne
 
 bool HybridSynthesizer::Process(SynthesisRequest* request) {
   if (!PrepareUtterance(request)) return false;
-  return RunSynthesis(request, static_cast<int>(IntOr(ParamsOf(*this), "n_best", 1)));
+  return RunSynthesis(request, static_cast<int>(IntOr(ParamsFor(*request), "n_best", 1)));
 }
 
 bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
@@ -87,12 +91,12 @@ bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
     FENRA_LOG_ERROR("No HMM voice loaded");
     return false;
   }
-  return hmm::GenerateAudio(*hmm_voice_, ParamsOf(*this), nullptr, request);
+  return hmm::GenerateAudio(*hmm_voice_, ParamsFor(*request), nullptr, request);
 }
 
 bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int, int) {
-  const TreeMap& params = ParamsOf(*this);
-  const std::string method = Method();
+  const TreeMap& params = ParamsFor(*request);
+  const std::string method = StringOr(params, "synthesis_method", "");
   const std::string prosody = StringOr(params, "prosody_method", "");
   if (method == "hmm") {
     if (prosody == "unit_selection") {
@@ -125,7 +129,7 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int,
 bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best) {
   request->copycat = false;
   if (!SelectUnits(request, n_best)) return false;
-  const TreeMap& params = ParamsOf(*this);
+  const TreeMap& params = ParamsFor(*request);
   return ProsodyTransplanter::TransplantFromPath(request->utterance.get(),
                                                  StringOr(params, "unit_type", "") == "phone",
                                                  StringOr(params, "copycat_type", "all"));
@@ -137,15 +141,15 @@ bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   request->waveform.reset();
   request->tracks[kPitchTrack].reset();
   request->copycat = true;
-  const bool phones = StringOr(ParamsOf(*this), "unit_type", "") == "phone";
+  const bool phones = StringOr(ParamsFor(*request), "unit_type", "") == "phone";
   const bool transplanted =
       ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
   request->copycat = false;
   return transplanted;
 }
 
-bool HybridSynthesizer::ComputeTargetCosts(LinguisticUtterance* utterance) const {
-  const TreeMap& params = ParamsOf(*this);
+bool HybridSynthesizer::ComputeTargetCosts(const TreeMap& params,
+                                           LinguisticUtterance* utterance) const {
   const std::string method = StringOr(params, "target_cost_method", "");
   const std::string set = StringOr(params, "cost_function_set", "");
   if (method == "manhattan") {
@@ -176,16 +180,16 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
     FENRA_LOG_ERROR("Linguistic attributes are not compiled");
     return false;
   }
+  const TreeMap& params = ParamsFor(*request);
   LinguisticUtterance* utterance = request->utterance.get();
   unit_selection_voice_->PrepareTargets(utterance, *attributes());
   if (unit_selection_voice_->data_kind() == UnitSelectionVoice::kFlexible &&
-      StringOr(ParamsOf(*this), "target_cost_method", "") == "manhattan") {
+      StringOr(params, "target_cost_method", "") == "manhattan") {
     // Without target costs there is nothing to search, and no path to play.
     FENRA_LOG_ERROR("Flexible target cost is not supported for synthesis");
     return false;
   }
-  if (!ComputeTargetCosts(utterance)) return false;
-  const TreeMap& params = ParamsOf(*this);
+  if (!ComputeTargetCosts(params, utterance)) return false;
   const std::string set = StringOr(params, "cost_function_set", "");
   if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
       !SearchAlternatives(request)) {
@@ -229,13 +233,14 @@ bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
     item->features().SetInt("unit_fix", unit->AsInt());
   }
   request->path_id = static_cast<int>(largest_key - 1);
-  const TreeMap& params = ParamsOf(*this);
+  const TreeMap& params = ParamsFor(*request);
   return RunSearch(StringOr(params, "cost_function_set", ""), params, *unit_selection_voice_,
                    static_cast<int>(largest_key + 1), utterance);
 }
 
 bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
-  const std::string method = Method();
+  const TreeMap& params = ParamsFor(*request);
+  const std::string method = StringOr(params, "synthesis_method", "");
   if (method == "hmm" || method == "tamsel") {
     // The HMM method's synthesis has made the waveform already; it would come out the same.
     const WaveformHolder* waveform = request->waveform.get();
@@ -252,7 +257,7 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
     FENRA_LOG_ERROR("No units have been selected");
     return false;
   }
-  GenerateUnitWave generator(ParamsOf(*this), audio_collection_.get(),
+  GenerateUnitWave generator(params, audio_collection_.get(),
                              attributes() != nullptr ? PhonePropertiesOf(*attributes()) : nullptr);
   if (!generator.GenerateWhole(request)) {
     FENRA_LOG_ERROR("Error: !(gw.GenerateWhole(synth_out))");
@@ -262,7 +267,8 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
 }
 
 std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRequest* request) {
-  const std::string method = Method();
+  const TreeMap& params = ParamsFor(*request);
+  const std::string method = StringOr(params, "synthesis_method", "");
   if (!IsHmmMethod(method)) {
     if (audio_collection_ == nullptr || !request->searched) {
       FENRA_LOG_ERROR("No selected units and audio for buffered synthesis with method '%s'",
@@ -276,17 +282,16 @@ std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRe
     return nullptr;
   }
   if (method == "hmm") {
-    return hmm::CreateSynthesisState(*hmm_voice_, ParamsOf(*this), nullptr,
-                                     request->utterance.get());
+    return hmm::CreateSynthesisState(*hmm_voice_, params, nullptr, request->utterance.get());
   }
-  return hmm::CreateEmbeddedSynthesisState(*hmm_voice_, ParamsOf(*this), nullptr,
-                                           request->utterance.get());
+  return hmm::CreateEmbeddedSynthesisState(*hmm_voice_, params, nullptr, request->utterance.get());
 }
 
 int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                           SynthesisState* state) {
-  const std::string method = Method();
-  if (method == "tamsel" && StringOr(ParamsOf(*this), "unit_type", "") == "phone") {
+  const TreeMap& params = ParamsFor(*request);
+  const std::string method = StringOr(params, "synthesis_method", "");
+  if (method == "tamsel" && StringOr(params, "unit_type", "") == "phone") {
     FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
     return 0;
   }
@@ -297,7 +302,7 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* sa
       return 0;
     }
     GenerateUnitWave generator(
-        ParamsOf(*this), audio_collection_.get(),
+        params, audio_collection_.get(),
         attributes() != nullptr ? PhonePropertiesOf(*attributes()) : nullptr);
     return generator.GenerateChunk(request, samples, capacity, units);
   }

@@ -7,6 +7,9 @@
 // Unit selection needs a fast unit-selection voice (D or DI layout) and the composite audio of its
 // recordings. Its search is the one of the voice's layout; a configuration whose
 // "cost_function_set" names another layout fails the request rather than misread the voice.
+//
+// A request that brings its own configuration (SynthesisRequest::params, such as a session's copy
+// with "diag" set) is synthesized with that one in place of the synthesizer's.
 #pragma once
 
 #include <memory>
@@ -63,13 +66,15 @@ class HybridSynthesizer : public Synthesizer {
 
  private:
   std::string Method() const;
+  // The request's own configuration, else the synthesizer's.
+  const TreeMap& ParamsFor(const SynthesisRequest& request) const;
   bool HmmSynthesis(SynthesisRequest* request);
   // Unit selection, then the chosen units' prosody as the HMM targets.
   bool UnitProsodyForHmm(SynthesisRequest* request, int n_best);
   // HMM synthesis, then its prosody as the units' targets.
   bool HmmProsodyForUnits(SynthesisRequest* request);
   bool SelectUnits(SynthesisRequest* request, int n_best);
-  bool ComputeTargetCosts(LinguisticUtterance* utterance) const;
+  bool ComputeTargetCosts(const TreeMap& params, LinguisticUtterance* utterance) const;
   // The words' "alternative" markup: frees their items from the best path and searches again
   // for the alternatives they ask for.
   bool SearchAlternatives(SynthesisRequest* request);

@@ -53,8 +53,11 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
     return sarno::Res(sarno::kStatusInvalidParams, "Invalid audio buffer size");
   }
   time_pointing_ = buffered_ ? session.time_pointing() : true;
-  // Kept here, never in the voice's shared configuration.
   diagnostics_ = session.generate_diagnostics();
+  if (diagnostics_) {
+    diagnostics_config_ = config();
+    diagnostics_config_.SetBool("diag", true);
+  }
   return sarno::Res();
 }
 
@@ -79,6 +82,7 @@ sarno::Res Fenra1HybridSynthesizerStream::Read(sarno::MessagePtr* message) {
     return sarno::Res();
   }
   request_ = std::make_unique<fenra::SynthesisRequest>();
+  if (diagnostics_) request_->params = &diagnostics_config_;
   RETURN_IF_FAILED(Prepare(input->utterance()));
   utterance_id_ = input->utterance().id();
   if (buffered_) return StartBuffered(*input, message);

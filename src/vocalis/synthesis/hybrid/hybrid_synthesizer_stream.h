@@ -4,6 +4,10 @@
 // buffered mode the pronunciations event is passed on first, then every read gives one chunk of
 // at most the session's buffer size, TTS_EVENT_AUDIO_BUFFER_READY and, last,
 // TTS_EVENT_AUDIO_FINISHED.
+//
+// With the session's diagnostics the synthesizer works from the stream's own copy of the voice's
+// configuration with "diag" set, so that its costs and search keep their records for the events;
+// the configuration that all sessions share is never written.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +43,7 @@ class Fenra1HybridSynthesizerStream : public SingleSourceInputStream {
   bool time_pointing_ = true;
   bool diagnostics_ = false;
 
+  fenra::TreeMap diagnostics_config_;  // The configuration with "diag", when asked for.
   fenra::UtteranceP saved_utterance_;
   std::unique_ptr<fenra::SynthesisRequest> request_;
   std::vector<int16_t> samples_;

@@ -319,6 +319,94 @@ TEST(UnitSelectionPipelineTest, DiagnosticsNameEachUnitsRecordingAndStayOutOfThe
   }
 }
 
+// The features of every specification as synthesis left them, from the event's diagnostics.
+std::vector<TreeMap> DiagnosedFeatures(const TtsControllerEvent& event) {
+  std::vector<TreeMap> all;
+  for (const fenra::Specification& specification : event.utterance().specifications()) {
+    TreeMap features;
+    EXPECT_TRUE(fenra::TreeMap::ParseDefinitions(specification.fenra1_diagnostics(), &features));
+    all.push_back(std::move(features));
+  }
+  return all;
+}
+
+const std::vector<std::string> kHybridStream = {"synthesis"};
+const std::vector<std::string> kSplitPipeline = {"fill", "target", "join", "wavegen"};
+
+// Only a search with "diag" writes every model's target cost and the record of the chosen unit's
+// model; the hybrid stream and the split pipeline both get it from the session.
+TEST(UnitSelectionPipelineTest, BothRoadsKeepTheFullSearchRecordsWithTheSessionsDiagnostics) {
+  for (const char* layout : kLayouts) {
+    const UnitVoice voice(layout);
+    for (const auto* stages : {&kHybridStream, &kSplitPipeline}) {
+      SCOPED_TRACE(std::string(layout) + " " + stages->front());
+      EngineLogCapture log;
+      const auto chain = voice.Chain(*stages, UnitVoice::Session(false, 1024, true));
+      const std::vector<TreeMap> features =
+          DiagnosedFeatures(test_support::Next<TtsControllerEvent>(chain.get()));
+      ASSERT_EQ(features.size(), 6u) << log.Take();
+      for (const TreeMap& item : features) {
+        const fenra::Val* models = item.Find("models");
+        ASSERT_NE(models, nullptr);
+        ASSERT_NE(models->AsMap(), nullptr);
+        EXPECT_FALSE(models->AsMap()->empty());
+        const fenra::Val* model_id = item.FindAtPath("path_0.selected.model_id");
+        ASSERT_NE(model_id, nullptr);
+        // The chosen unit's model is one of those scored, with the score it had there.
+        const fenra::Val* scored = models->AsMap()->Find(std::to_string(model_id->AsInt()));
+        ASSERT_NE(scored, nullptr);
+        const fenra::Val* selected = item.FindAtPath("path_0.selected_model.score");
+        ASSERT_NE(selected, nullptr);
+        EXPECT_FLOAT_EQ(selected->AsFloat(), scored->AsFloat());
+      }
+      // Each stage switched them on in its own copy of the configuration.
+      EXPECT_FALSE(voice.config().Contains("diag"));
+    }
+  }
+}
+
+// Dynamic weighting weighs the cost components that only the session's diagnostics keep. Its join
+// features must add up to each join cost, which holds the base-type join cost of the slot.
+TEST(UnitSelectionPipelineTest, DynamicWeightingSearchesWithTheSessionsDiagnostics) {
+  const std::string settings =
+      "dynamic_weighting true ; dynamic_weighting_parameters.set_weights_to_one true ;"
+      "dynamic_weighting_parameters.target_features { \"phon_pos\" } ;"
+      "dynamic_weighting_parameters.join_features ";
+  const struct {
+    const char* join_features;
+    const char* logged;  // Empty: the search finds a path.
+  } kCases[] = {
+      {"{ \"unit_join_cost\" \"base_type_join_cost\" }", ""},
+      // Into "dh-@" the join cost holds 1 for the fricative "dh", which these components miss.
+      {"{ \"unit_join_cost\" }", "Join cost doesn't match"},
+  };
+  for (const auto& c : kCases) {
+    const UnitVoice voice("D", settings + c.join_features + " ;");
+    for (const auto* stages : {&kHybridStream, &kSplitPipeline}) {
+      SCOPED_TRACE(std::string(c.join_features) + " " + stages->front());
+      EngineLogCapture log;
+      const auto chain = voice.Chain(*stages, UnitVoice::Session(false, 1024, true));
+      if (*c.logged != 0) {
+        EXPECT_FALSE(test_support::NextStatus(chain.get()).ok());
+        EXPECT_THAT(log.Take(), HasSubstr(c.logged));
+      } else {
+        const std::vector<TreeMap> features =
+            DiagnosedFeatures(test_support::Next<TtsControllerEvent>(chain.get()));
+        ASSERT_EQ(features.size(), 6u) << log.Take();
+        for (const TreeMap& item : features) {
+          const fenra::Val* weight = item.FindAtPath("path_0.dynamic_weights.unit_join_cost");
+          ASSERT_NE(weight, nullptr);
+          EXPECT_EQ(weight->AsFloat(), 1.0f);
+        }
+      }
+      // Without the session's diagnostics there are no components to weigh.
+      const auto plain = voice.Chain(*stages, UnitVoice::Session(false, 1024));
+      EXPECT_FALSE(test_support::NextStatus(plain.get()).ok());
+      EXPECT_THAT(log.Take(), HasSubstr("Diag must be set to run DynamicWeightingSearchLattice."));
+    }
+  }
+}
+
 TEST(WaveGenStreamTest, RefusesBuffersThatCannotHoldAChunk) {
   const UnitVoice voice("D");
   for (const int size : {0, -5, (1 << 20) + 1}) {

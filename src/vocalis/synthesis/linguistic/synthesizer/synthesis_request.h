@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vocalis/schemas/utterance/utterance.pb.h"
+#include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/engine_lexicon/combined_lexicon.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 #include "vocalis/synthesis/linguistic/synthesizer/waveform.h"
@@ -37,6 +38,10 @@ struct SynthesisRequest {
   // The request's utterance message, when a statistical synthesis has left its output in it.
   std::unique_ptr<tts::Utterance> new_utt;
   std::unique_ptr<RequestExtension> extension;
+  // The voice configuration to synthesize this request with in place of the synthesizer's, or
+  // null; it must outlive the request. A stage passes a copy with the session's "diag" set here,
+  // so that the configuration that every session shares stays unchanged.
+  const TreeMap* params = nullptr;
 };
 
 }  // namespace speech::fenra
