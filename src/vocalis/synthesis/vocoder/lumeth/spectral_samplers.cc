@@ -293,7 +293,10 @@ bool SampleBandDbAperiodicitiesAtHarmonicFrequencies::operator()(const std::vect
   const int count = Count(t0);
   out->resize(count);
   for (int k = 0; k < count; ++k) {
-    // With a morphing the envelope is read at the source frequency of the harmonic.
+    // With a morphing the envelope is read at the source frequency of the harmonic. The envelope
+    // lies on the linear frequency axis, so that source comes from the harmonic's linear angle
+    // through the linear warp; the mel-warped angle and the mel warp would read it higher up, by
+    // 2 kHz at 4.1 kHz of a 16 kHz voice, even where the morphing maps a frequency to itself.
     const float at = in_radians ? morphing->LinearWarp(static_cast<float>(2 * kPi) * (k + 1) / t0)
                                 : (k + 1) * context_.input_sample_rate / t0;
     (*out)[k] = interp.Interpolate(at);

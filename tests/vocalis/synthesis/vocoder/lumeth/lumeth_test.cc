@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -243,6 +244,61 @@ TEST(SpeechMorphing, WarpsByTheLinearFactorAndShiftsLogF0) {
   NativeLogCapture log;
   EXPECT_FALSE(morphing.Initialize(&warper, Morph(1, 0)));  // Targets 0, 0, pi do not rise.
   EXPECT_FALSE(morphing.active());
+}
+
+// The band envelope lies on the linear frequency axis, so a morphing reads it at the linear
+// frequency that each harmonic comes from. (Read at a warp of the harmonic's mel-warped angle it
+// would move upwards even under a morphing that maps every frequency to itself: the harmonic at
+// 4.1 kHz would take the aperiodicity of 6.1 kHz.)
+TEST(SpectralSamplers, AMorphingReadsBandAperiodicitiesAtEachHarmonicsSourceFrequency) {
+  const std::vector<float> bands = {0, -10, -20, -30, -40};
+  // The envelope of those bands at 16 kHz, in Hz, from its corner points.
+  const auto envelope = [&bands](float hz) {
+    const float corners[] = {0, 800, 1200, 1800, 2200, 3800, 4200, 5800, 6200, 8000};
+    float values[10];
+    for (int i = 0; i < 10; ++i) {
+      values[i] = std::clamp(1.55f * std::pow(10.0f, bands[i / 2] / 20) - 0.014f, 0.0f, 1.0f);
+    }
+    for (int i = 1; i < 10; ++i) {
+      if (hz <= corners[i]) {
+        const float share = (hz - corners[i - 1]) / (corners[i] - corners[i - 1]);
+        return values[i - 1] + share * (values[i] - values[i - 1]);
+      }
+    }
+    return values[9];
+  };
+  FastMathFunctions<float> math;
+  const auto sample = [&](SpeechMorphing* morphing, int t0) {
+    SampleBandDbAperiodicitiesAtHarmonicFrequencies sampler;
+    EXPECT_TRUE(sampler.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0, morphing}));
+    std::vector<float> out;
+    EXPECT_TRUE(sampler(bands, t0, &out));
+    return out;
+  };
+  const struct {
+    float linear_factor;
+    float source_per_target;  // The source frequency of a target frequency, as a share of it.
+  } kCases[] = {{1, 1}, {1.25f, 0.8f}, {0.8f, 1.25f}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.linear_factor);
+    SpeechMorphing morphing;
+    // Frequency pairs that the linear factor scales alike: one ratio over the whole band.
+    SpeechMorphingTransform transform = Morph(c.linear_factor, 1.0f);
+    ASSERT_TRUE(morphing.Initialize(&Tables().mel_warper(), transform));
+    for (const int t0 : {160, 97}) {
+      const std::vector<float> morphed = sample(&morphing, t0);
+      ASSERT_FALSE(morphed.empty());
+      for (size_t k = 0; k < morphed.size(); ++k) {
+        const float hz = (k + 1) * float{kRate} / t0;
+        ASSERT_NEAR(morphed[k], envelope(std::min(hz * c.source_per_target, 8000.0f)), 2e-4f)
+            << t0 << " " << hz;
+      }
+      // A morphing that maps every frequency to itself leaves them as they are.
+      if (c.linear_factor == 1) {
+        EXPECT_THAT(morphed, testing::Pointwise(testing::FloatNear(1e-6f), sample(nullptr, t0)));
+      }
+    }
+  }
 }
 
 TEST(Lumeth, MorphsTowardsAPaletteSpeaker) {
