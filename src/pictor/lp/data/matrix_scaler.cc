@@ -10,6 +10,14 @@ constexpr int kMaxGeometricRounds = 4;
 constexpr double kMaxRangeForGeometricScaling = 1e20;
 constexpr double kAcceptableVariance = 10.0;
 
+// The geometric passes divide by the power of two nearest, in ratio, to the geometric mean of the
+// extreme magnitudes, the max passes by the least power of two not below the largest one.
+double NearestPowerOfTwo(double factor) {
+  int exponent = 0;
+  const double mantissa = std::frexp(factor, &exponent);  // factor = mantissa * 2^exponent
+  return std::ldexp(1.0, mantissa < M_SQRT1_2 ? exponent - 1 : exponent);
+}
+
 // The extreme non-zero magnitudes of one row or column.
 struct Extremes {
   double smallest = kInfinity;
@@ -21,7 +29,8 @@ struct Extremes {
     largest = std::max(largest, std::abs(coefficient));
   }
   bool empty() const { return largest == 0.0; }
-  double GeometricMean() const { return std::sqrt(largest * smallest); }
+  double GeometricFactor() const { return NearestPowerOfTwo(std::sqrt(largest * smallest)); }
+  double LargestFactor() const { return PowerOfTwoAtLeast(largest); }
 };
 
 void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector_to_scale) {
@@ -33,6 +42,12 @@ void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector
 }
 
 }  // namespace
+
+double PowerOfTwoAtLeast(double factor) {
+  int exponent = 0;
+  const double mantissa = std::frexp(factor, &exponent);
+  return std::ldexp(1.0, mantissa == 0.5 ? exponent - 1 : exponent);
+}
 
 void MatrixScaler::Attach(SparseMatrix* matrix) {
   matrix_ = matrix;
@@ -73,7 +88,8 @@ int MatrixScaler::RowPass(Factor factor) {
   DenseVector factors(rows.size(), 1.0);
   for (int row = 0; row < Size(rows); ++row) {
     if (rows[row].empty()) continue;
-    factors[row] = factor == Factor::kLargest ? rows[row].largest : rows[row].GeometricMean();
+    factors[row] =
+        factor == Factor::kLargest ? rows[row].LargestFactor() : rows[row].GeometricFactor();
   }
   return DivideRows(factors);
 }
@@ -84,7 +100,8 @@ int MatrixScaler::ColumnPass(Factor factor) {
     Extremes column;
     for (const SparseEntry& entry : matrix_->column(col)) column.Add(entry.coefficient);
     if (column.empty()) continue;
-    DivideColumn(col, factor == Factor::kLargest ? column.largest : column.GeometricMean());
+    DivideColumn(col,
+                 factor == Factor::kLargest ? column.LargestFactor() : column.GeometricFactor());
     ++count;
   }
   return count;

@@ -2,11 +2,20 @@
 //
 // With row factors r and column factors s, entry (i, j) becomes a / (r[i] * s[j]). A variable then
 // stands for x * s[j], its cost becomes c / s[j], and the bounds of a row are divided by r[i].
+//
+// Every factor is a power of two, which changes exponents and never a mantissa: the scaled program
+// is exactly the given one, and the values brought back from it are exactly those found. A factor
+// that rounds makes a program of integers inexact, and presolve recovers some values as sums over
+// long rows, in which an error that all the terms share adds up.
 #pragma once
 
 #include "pictor/lp/data/sparse_matrix.h"
 
 namespace optimization::trelp {
+
+// The least power of two that is not below a positive number: what is divided by it keeps its
+// mantissa and ends in ]0.5, 1] in magnitude.
+double PowerOfTwoAtLeast(double factor);
 
 class MatrixScaler {
  public:
@@ -14,7 +23,7 @@ class MatrixScaler {
   void Attach(SparseMatrix* matrix);
 
   // Computes the factors and divides the matrix by them. Afterwards the largest magnitude of each
-  // non-empty column is exactly 1.
+  // non-empty column lies in ]0.5, 1].
   void ComputeAndApply();
 
   // Multiplies or divides by the row or column factors, as far as both reach. A null vector is

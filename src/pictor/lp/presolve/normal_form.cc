@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pictor/lp/data/matrix_scaler.h"
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/presolve/substitution.h"
 
@@ -74,8 +75,9 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   old_bounds_ = lp.AllVariableBounds();
   lp.Scale(scaler_);
 
+  // A power of two, like the scaler's factors, so that costs and duals survive the round trip.
   const double largest_cost = InfinityNorm(lp.objective_coefficients());
-  cost_factor_ = largest_cost == 0.0 ? 1.0 : largest_cost;
+  cost_factor_ = largest_cost == 0.0 ? 1.0 : PowerOfTwoAtLeast(largest_cost);
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetObjectiveCoefficient(col, lp.Cost(col) / cost_factor_);
   }

@@ -148,6 +148,11 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   scaler.Attach(&matrix);
   scaler.ComputeAndApply();
   EXPECT_EQ(matrix.column(0)[0].coefficient, 1.0);
+  // A factor keeps the mantissa: 3 becomes 3/4, not 1.
+  matrix.mutable_column(0).begin()->coefficient = 3.0;
+  scaler.Attach(&matrix);
+  scaler.ComputeAndApply();
+  EXPECT_EQ(matrix.column(0)[0].coefficient, 0.75);
 
   SparseMatrix wide;
   wide.Reset(2, 2);
@@ -160,18 +165,19 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   scaler.ComputeAndApply();
   double least = 0.0, most = 0.0;
   wide.MagnitudeRange(&least, &most);
-  // The ratio a00 a11 / (a01 a10) survives any scaling, so sqrt(1 / 5e-8) is the best there is.
-  EXPECT_LT(most / least, 4473);
+  // The ratio a00 a11 / (a01 a10) survives any scaling, so sqrt(1 / 5e-8) is the best there is;
+  // factors that are powers of two come within a factor of 2 of it.
+  EXPECT_LT(most / least, 2 * 4473);
   // Each entry is the original divided by its row's and its column's factor.
   for (int col = 0; col < 2; ++col) {
     for (int i = 0; i < 2; ++i) {
       DenseVector row_factor(2, 1.0), col_factor(2, 1.0);
       scaler.ApplyToRowVector(true, &row_factor);
       scaler.ApplyToColumnVector(true, &col_factor);
-      EXPECT_NEAR(
+      // Exactly: the factors are powers of two.
+      EXPECT_EQ(
           wide.column(col)[i].coefficient * row_factor[wide.column(col)[i].index] * col_factor[col],
-          original.column(col)[i].coefficient,
-          1e-12 * std::abs(original.column(col)[i].coefficient));
+          original.column(col)[i].coefficient);
     }
   }
   DenseVector shorter = {1.0};

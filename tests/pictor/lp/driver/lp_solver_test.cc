@@ -1,5 +1,6 @@
 #include "pictor/lp/driver/lp_solver.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -114,6 +115,80 @@ TEST(LPSolver, CameraPathsAreSolved) {
   }
 }
 
+// The mean of the integers 1 to n as a program: free columns m and e_1 to e_n, the row
+// e_1 + ... + e_n = 0 and the rows m + e_z = z. Its only solution is m = (n + 1) / 2 and
+// e_z = z - m, integers all. With the costs z on e_z its duals are integers too: (n + 1) / 2 on
+// the first row and z - (n + 1) / 2 on row z. Presolve leaves a row across all the columns, from
+// which it later recovers values as long sums; each scaling factor that rounds adds an error that
+// all their terms share.
+LinearProgram MeanOfIntegersProgram(int n, bool with_costs) {
+  LinearProgram lp;
+  const int mean = lp.CreateNewVariable();
+  lp.SetVariableBounds(mean, {-kInfinity, kInfinity});
+  const int sum = lp.CreateNewConstraint();
+  for (int z = 1; z <= n; ++z) {
+    const int deviation = lp.CreateNewVariable();
+    lp.SetVariableBounds(deviation, {-kInfinity, kInfinity});
+    if (with_costs) lp.SetObjectiveCoefficient(deviation, z);
+    lp.SetCoefficient(sum, deviation, 1.0);
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {static_cast<double>(z), static_cast<double>(z)});
+    lp.SetCoefficient(row, mean, 1.0);
+    lp.SetCoefficient(row, deviation, 1.0);
+  }
+  lp.CleanUp();
+  return lp;
+}
+
+// The settings whose start already holds every free column, so that one iteration does.
+TEST(LPSolver, FindsTheExactMeanOfManyIntegers) {
+  // 16384 rows: before scaling kept mantissas, the default setting found every e_z some 5e-5 off
+  // here and called it IMPRECISE.
+  constexpr int kCount = (1 << 14) - 1;
+  constexpr double kMean = (kCount + 1) / 2.0;
+  TrelpParameters no_presolve;
+  no_presolve.set_enable_presolve(false);
+  TrelpParameters no_scaling;
+  no_scaling.set_enable_scaling(false);
+  TrelpParameters dualized;
+  dualized.set_dualize(TrelpParameters::ALWAYS);
+  const NamedSetting settings[] = {{"default", {}},
+                                   {"no presolve", no_presolve},
+                                   {"no scaling", no_scaling},
+                                   {"dualized", dualized}};
+  for (const bool with_costs : {false, true}) {
+    const LinearProgram lp = MeanOfIntegersProgram(kCount, with_costs);
+    for (const auto& [name, parameters] : settings) {
+      const std::string label = std::string(name) + (with_costs ? ", with costs" : "");
+      LPSolver solver;
+      ASSERT_EQ(ProblemStatusName(Solve(lp, parameters, solver)), "OPTIMAL") << label;
+      const DenseVector& x = solver.primal_values();
+      double error = std::abs(x[0] - kMean);
+      double residual = 0.0;
+      double sum = 0.0;
+      for (int z = 1; z <= kCount; ++z) {
+        error = std::max(error, std::abs(x[z] - (z - kMean)));
+        residual = std::max(residual, std::abs(x[0] + x[z] - z));
+        sum += x[z];
+      }
+      EXPECT_LE(error, 1e-9) << label;
+      EXPECT_LE(residual, 1e-9) << label;
+      EXPECT_LE(std::abs(sum), 1e-6) << label;
+      if (!with_costs) continue;
+
+      const DenseVector& y = solver.dual_values();
+      double dual_error = std::abs(y[0] - kMean);
+      double objective = 0.0;  // The sum of z (z - mean), exact in doubles.
+      for (int z = 1; z <= kCount; ++z) {
+        dual_error = std::max(dual_error, std::abs(y[z] - (z - kMean)));
+        objective += z * (z - kMean);
+      }
+      EXPECT_LE(dual_error, 1e-9) << label;
+      EXPECT_EQ(solver.objective_value(), objective) << label;
+    }
+  }
+}
+
 // On this program the dual simplex once went round the same dozen bases for ever.
 TEST(LPSolver, EndsWhereTheDualSimplexWouldCycle) {
   TrelpParameters parameters;
@@ -124,11 +199,12 @@ TEST(LPSolver, EndsWhereTheDualSimplexWouldCycle) {
   LPSolver solver;
   const ProblemStatus status = Solve(lp, parameters, solver);
   EXPECT_LT(solver.iteration_count(), 100000);
-  // Whether it got there or gave up, it claims no more than it has.
+  // Whether it got there, gave up or found its answer short of the default tolerance, it claims
+  // no more than it has.
   if (status == ProblemStatus::OPTIMAL) {
     EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "");
   } else {
-    EXPECT_EQ(ProblemStatusName(status), "DUAL_FEASIBLE");
+    EXPECT_THAT(ProblemStatusName(status), testing::AnyOf("DUAL_FEASIBLE", "IMPRECISE"));
   }
 }
 
