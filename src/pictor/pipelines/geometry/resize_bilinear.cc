@@ -1,5 +1,6 @@
 #include "pictor/pipelines/geometry/resize_bilinear.h"
 
+#include <cstring>
 #include <utility>
 
 #include "pictor/pipelines/frame/blend.h"
@@ -14,6 +15,9 @@ constexpr int kFractionBits = 16;
 constexpr int kVectorLanes = 4;
 constexpr int kStripRows = 4;
 constexpr uint8_t kMissingChannel = 255;
+
+// A pair of neighbouring bytes is read as one 16-bit word, the first byte low.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 // The two source coordinates that a destination coordinate blends, and the weight of the second.
 struct Taps {
@@ -58,21 +62,27 @@ class Resizer {
 
   // Tabulates the taps of every output column, as offsets from the start of a source row.
   int PlanColumns(const AxisScale& horizontal) {
-    RETURN_IF_FAILED(
-        columns_.Allocate("column_taps", {Interval::FromZero(std::max(target_.extent(0), 0))}));
+    const Interval columns = Interval::FromZero(std::max(target_.extent(0), 0));
+    RETURN_IF_FAILED(columns_.Allocate("column_taps", {columns}));
     const auto offset = [&](int x) { return (x - source_.range(0).first) * source_.stride(0); };
     Taps* column = columns_.data();
     for (int x : target_.range(0)) {
       const Taps taps = horizontal.TapsAt(x);
       *column++ = {offset(taps.near), offset(taps.far), taps.weight};
     }
-    return kSuccess;
+    const Interval footprint = horizontal.Footprint(target_.range(0));
+    if (source_.stride(0) != 1 || footprint.extent() < 2) return kSuccess;
+    return PlanPairs(columns, footprint);
   }
 
   int ResizeRows(Interval rows) const {
     Stage<uint8_t> scratch;
     RETURN_IF_FAILED(
         scratch.Allocate("y_interpolated", {Interval::FromZero(target_.extent(0)), {0, 1}}));
+    Stage<uint16_t> pairs;
+    if (pair_offsets_.data() != nullptr) {
+      RETURN_IF_FAILED(pairs.Allocate("x_taps", {Interval::FromZero(target_.extent(0))}));
+    }
     const View<uint8_t> target = target_.view();
     for (int c : target_.range(2)) {
       ScaledRow upper{scratch.at(0, 0)};
@@ -80,8 +90,8 @@ class Resizer {
       for (int y : rows) {
         const Taps taps = vertical_.TapsAt(y);
         if (lower.y == taps.near) std::swap(upper, lower);
-        ScaleRow(taps.near, c, upper);
-        ScaleRow(taps.far, c, lower);
+        ScaleRow(taps.near, c, upper, pairs.data());
+        ScaleRow(taps.far, c, lower, pairs.data());
         BlendRows(upper.pixels, lower.pixels, taps.weight, target.at(target_.range(0).first, y, c));
       }
     }
@@ -95,7 +105,26 @@ class Resizer {
     int y = -1;
   };
 
-  void ScaleRow(int y, int c, ScaledRow& row) const {
+  // With dense source rows, the two taps of a column are the two bytes at one offset: the low
+  // byte weighs 255 - weight and the high one weight. A column whose taps coincide at the edge
+  // takes the byte on the side that lies within `footprint`, at full weight, which gives the same
+  // value.
+  int PlanPairs(Interval columns, Interval footprint) {
+    RETURN_IF_FAILED(pair_offsets_.Allocate("column_pairs", {columns}));
+    RETURN_IF_FAILED(pair_weights_.Allocate("column_weights", {columns}));
+    const int last_pair = footprint.last - 1 - source_.range(0).first;
+    const Taps* column = columns_.data();
+    for (int i : columns) {
+      const Taps& taps = column[i];
+      const bool coincide = taps.far == taps.near;
+      const bool from_left = coincide && taps.near > last_pair;
+      pair_offsets_(i) = from_left ? taps.near - 1 : taps.near;
+      pair_weights_(i) = from_left ? 255 : coincide ? 0 : taps.weight;
+    }
+    return kSuccess;
+  }
+
+  void ScaleRow(int y, int c, ScaledRow& row, uint16_t* __restrict pairs) const {
     if (std::exchange(row.y, y) == y) return;
     const int width = target_.extent(0);
     uint8_t* __restrict scaled = row.pixels;
@@ -104,6 +133,16 @@ class Resizer {
       return;
     }
     const uint8_t* source = source_.view().at(source_.range(0).first, y, std::max(c, 0));
+    if (pairs != nullptr) {
+      // Gathers the pairs first, so that the blend runs in vectors.
+      const int* offsets = pair_offsets_.data();
+      for (int i = 0; i < width; ++i) std::memcpy(&pairs[i], source + offsets[i], sizeof *pairs);
+      const uint8_t* __restrict weights = pair_weights_.data();
+      for (int i = 0; i < width; ++i) {
+        scaled[i] = lerp8(static_cast<uint8_t>(pairs[i]), pairs[i] >> 8, weights[i]);
+      }
+      return;
+    }
     const Taps* columns = columns_.data();
     for (int i = 0; i < width; ++i) {
       scaled[i] = lerp8(source[columns[i].near], source[columns[i].far], columns[i].weight);
@@ -126,6 +165,8 @@ class Resizer {
   const Output<uint8_t>& target_;
   const AxisScale& vertical_;
   Stage<Taps> columns_;
+  Stage<int> pair_offsets_;  // Empty unless the source rows are dense.
+  Stage<uint8_t> pair_weights_;
 };
 
 bool HasVectorLayout(const BufferArgument& source, const BufferArgument& target) {

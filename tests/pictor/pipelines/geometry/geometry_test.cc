@@ -96,6 +96,24 @@ TEST(ResizeBilinear, ComputesATileFromTheRegionThatItAsksFor) {
             "");
 }
 
+TEST(ResizeBilinear, ReadsOnlyTheRegionThatItAsksForAtTheEdges) {
+  const ByteImage whole = ByteImage(50, 40).Randomize(4);
+  // Tiles that end on the last column, a column of their own, and one that starts at the origin.
+  const std::array<int, 4> tiles[] = {{24, 18, 7, 5}, {30, 3, 1, 4}, {0, 0, 5, 4}};
+  for (const auto& [x, y, width, height] : tiles) {
+    ByteImage tile = ByteImage(width, height).MoveTo(x, y);
+    buffer_t query = {};
+    ASSERT_EQ(resize_image_bilinear(&query, 50, 40, 1, 31, 23, 1, tile.buffer()), kSuccess);
+    ByteImage part = ByteImage(query.extent[0], query.extent[1])
+                         .MoveTo(query.min[0], query.min[1])
+                         .Generate(whole);
+    ASSERT_EQ(resize_image_bilinear(part.buffer(), 50, 40, 1, 31, 23, 1, tile.buffer()), kSuccess);
+    EXPECT_EQ(
+        tile.Mismatch([&](int x, int y, int c) { return PlainResize(whole, 31, 23, x, y, c); }),
+        "");
+  }
+}
+
 using Matrix = std::array<float, 6>;
 
 ByteImage Warp(ByteImage source, const Matrix& m, ByteImage target) {
