@@ -34,7 +34,8 @@ struct Comparison {
   std::string target;
 };
 
-// Speed-ups are measured on this many threads, and ratios on every core.
+// Speed-ups are measured on this many threads, and ratios on every core and on one, against the
+// same target.
 constexpr int kSpeedUpThreads = 8;
 
 void Report(const Comparison& comparison) {
@@ -54,7 +55,7 @@ void Report(const Comparison& comparison) {
   const std::string ratio = comparison.name + " / " + comparison.yardstick_name;
   const double serial = seconds_on(1);
   bench::PrintRatio(ratio, seconds_on(threads), yardstick_on(threads), comparison.target);
-  bench::PrintRatio("  the same on one thread", serial, yardstick_on(1));
+  bench::PrintRatio("  the same on one thread", serial, yardstick_on(1), comparison.target);
   bench::PrintRatio("  speed-up on " + std::to_string(kSpeedUpThreads) + " threads", serial,
                     seconds_on(kSpeedUpThreads), ">= 5");
 }
