@@ -171,16 +171,22 @@ void WobbleSuppression::InitializeFromMotionModels(
 // copy, one per thread, owns its own filter.
 class DisplacementMapComputation {
  public:
+  // The minimum track length is that of the whole clip, so it is found once for all frames.
   DisplacementMapComputation(const WobbleSuppression* wobble,
                              const std::vector<const RegionFlowFeatureList*>* feature_lists,
                              const LongFeatureInfo* track_info, std::vector<cvx::Mat>* maps)
-      : wobble_(wobble), feature_lists_(feature_lists), track_info_(track_info), maps_(maps) {
+      : wobble_(wobble),
+        feature_lists_(feature_lists),
+        track_info_(track_info),
+        min_track_length_(track_info ? track_info->GlobalTrackLength(0.7f) : 0),
+        maps_(maps) {
     MakeFilter();
   }
   DisplacementMapComputation(const DisplacementMapComputation& other)
       : wobble_(other.wobble_),
         feature_lists_(other.feature_lists_),
         track_info_(other.track_info_),
+        min_track_length_(other.min_track_length_),
         maps_(other.maps_) {
     MakeFilter();
   }
@@ -210,8 +216,6 @@ class DisplacementMapComputation {
     if (!w.options_.max_residual_in_pixels()) {
       threshold *= std::min(w.original_width_, w.original_height_);
     }
-    const int min_track_length = track_info_ ? track_info_->GlobalTrackLength(0.7f) : 0;
-
     std::vector<Vector2f> locations;
     std::vector<Vector2f> values;
     if (const RegionFlowFeatureList* list = (*feature_lists_)[frame]) {
@@ -225,7 +229,7 @@ class DisplacementMapComputation {
         }
         const Vector2f residual = location + Vector2f{feature.dx(), feature.dy()} - model;
         const int track_length = track_info_ ? track_info_->TrackLength(feature) : 0;
-        if (residual.Norm2() < threshold * threshold && track_length >= min_track_length) {
+        if (residual.Norm2() < threshold * threshold && track_length >= min_track_length_) {
           locations.push_back(location * w.inv_downsample_factor_);
           values.push_back(residual * w.inv_downsample_factor_);
         }
@@ -243,6 +247,7 @@ class DisplacementMapComputation {
   const WobbleSuppression* wobble_;
   const std::vector<const RegionFlowFeatureList*>* feature_lists_;
   const LongFeatureInfo* track_info_;
+  const int min_track_length_;
   std::vector<cvx::Mat>* maps_;
   std::unique_ptr<PushPullFiltering> filter_;
 };
@@ -319,16 +324,90 @@ Vector2f WobbleSuppression::WarpPoint(Vector2f point, int c) const {
   return b;
 }
 
-Vector2f WobbleSuppression::PropagatePoint(Vector2f point, int frame, int key_before,
-                                           int key_after) const {
-  Vector2f forward = AffineAdapter::TransformPoint(crop_affines_[key_before], point);
-  for (int i = key_before + 1; i <= frame; ++i) forward = InverseWarpPoint(forward, i);
-  if (!options_.bidirectional_warping()) return forward;
-  Vector2f backward = AffineAdapter::TransformPoint(crop_affines_[key_after], point);
-  for (int i = key_after - 1; i >= frame; --i) backward = WarpPoint(backward, i);
-  const float alpha = static_cast<float>(frame - key_before) / (key_after - key_before);
-  return forward * (1 - alpha) + backward * alpha;
-}
+namespace {
+
+// The test points of the key-frame search carried into a frame that lies between two key frames:
+// forward from the key frame before through InverseWarpPoint and, when bidirectional, back from
+// the key frame after through WarpPoint, blended by the frame's place between the two. A pass asks
+// for its frames in increasing order, so the forward chains go on from the frame before and the
+// backward chains of a key frame are made once. Each step is the one that carrying a point from
+// its key frame takes, so the points are the same, but a pass costs one step per frame and point
+// rather than the distance to both key frames, which grows with the clip.
+class KeyFrameProbe {
+ public:
+  KeyFrameProbe(const WobbleSuppression& wobble, const std::vector<AffineModel>& crop_affines,
+                const std::vector<Vector2f>& points, bool bidirectional)
+      : wobble_(wobble),
+        crop_affines_(crop_affines),
+        points_(points),
+        bidirectional_(bidirectional),
+        carried_(points.size()) {}
+
+  // The points carried into `frame`, for key_before < frame < key_after.
+  const std::vector<Vector2f>& Carry(int frame, int key_before, int key_after) {
+    CarryForward(frame, key_before);
+    if (!bidirectional_) return forward_;
+    CarryBackward(frame, key_after);
+    const float alpha = static_cast<float>(frame - key_before) / (key_after - key_before);
+    const size_t count = points_.size();
+    const Vector2f* backward = &backward_[(frame - backward_first_) * count];
+    for (size_t j = 0; j < count; ++j) {
+      carried_[j] = forward_[j] * (1 - alpha) + backward[j] * alpha;
+    }
+    return carried_;
+  }
+
+ private:
+  std::vector<Vector2f> AtKeyFrame(int key) const {
+    std::vector<Vector2f> mapped;
+    mapped.reserve(points_.size());
+    for (const Vector2f& point : points_) {
+      mapped.push_back(AffineAdapter::TransformPoint(crop_affines_[key], point));
+    }
+    return mapped;
+  }
+
+  void CarryForward(int frame, int key_before) {
+    if (forward_key_ != key_before || forward_frame_ >= frame) {
+      forward_ = AtKeyFrame(key_before);
+      forward_key_ = forward_frame_ = key_before;
+    }
+    while (forward_frame_ < frame) {
+      ++forward_frame_;
+      for (Vector2f& point : forward_) point = wobble_.InverseWarpPoint(point, forward_frame_);
+    }
+  }
+
+  // Keeps the points of every frame from `frame` up to the key frame, frame by frame.
+  void CarryBackward(int frame, int key_after) {
+    if (backward_key_ == key_after && backward_first_ <= frame) return;
+    const size_t count = points_.size();
+    backward_key_ = key_after;
+    backward_first_ = frame;
+    backward_.resize((key_after - frame) * count);
+    std::vector<Vector2f> chain = AtKeyFrame(key_after);
+    for (int i = key_after - 1; i >= frame; --i) {
+      for (size_t j = 0; j < count; ++j) {
+        chain[j] = wobble_.WarpPoint(chain[j], i);
+        backward_[(i - frame) * count + j] = chain[j];
+      }
+    }
+  }
+
+  const WobbleSuppression& wobble_;
+  const std::vector<AffineModel>& crop_affines_;
+  const std::vector<Vector2f>& points_;
+  const bool bidirectional_;
+  int forward_key_ = -1;
+  int forward_frame_ = -1;
+  std::vector<Vector2f> forward_;
+  int backward_key_ = -1;
+  int backward_first_ = -1;
+  std::vector<Vector2f> backward_;
+  std::vector<Vector2f> carried_;
+};
+
+}  // namespace
 
 void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_transforms) {
   const int num_frames = crop_transforms.size();
@@ -372,6 +451,7 @@ void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_
 
   const int margin = static_cast<int>(std::hypot(static_cast<double>(w), static_cast<double>(h)) *
                                       options_.key_frame_margin());
+  KeyFrameProbe probe(*this, crop_affines_, test_points, options_.bidirectional_warping());
   bool added = true;
   while (added) {
     added = false;
@@ -380,8 +460,7 @@ void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_
       if (*after == a) continue;
       const int key_before = *(after - 1);
       const int key_after = *after;
-      for (const Vector2f& point : test_points) {
-        const Vector2f carried = PropagatePoint(point, a, key_before, key_after);
+      for (const Vector2f& carried : probe.Carry(a, key_before, key_after)) {
         if (carried.x < -margin || carried.y < -margin || carried.x > w - 1 + margin ||
             carried.y > h - 1 + margin) {
           key_frames_.insert(after, a);

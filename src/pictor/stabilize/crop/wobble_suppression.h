@@ -85,7 +85,6 @@ class WobbleSuppression {
 
   void ComputeDisplacementMaps(const std::vector<const RegionFlowFeatureList*>& feature_lists);
   void ComputeKeyFrames(const std::vector<CropTransform>& crop_transforms);
-  Vector2f PropagatePoint(Vector2f point, int frame, int key_before, int key_after) const;
   void ComputeCropHomographies();
   void ComputeWarpGrids();
   bool WarpsBidirectionally() const;

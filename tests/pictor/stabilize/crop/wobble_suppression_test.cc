@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/stabilize/logged.h"
@@ -184,6 +185,78 @@ TEST(WobbleSuppression, FramesWhoseGridWouldLeaveTheFrameBecomeKeyFrames) {
                                     nullptr);
   // The window's margin of 32 pixels plus int(400 * 0.075) = 30 allow three frames of drift.
   EXPECT_THAT(wobble.key_frames(), ::testing::ElementsAre(0, 4, 8, 9));
+}
+
+// The key frames by the rule itself: every point carried from the key frames on either side of a
+// frame all the way to it, pass after pass until a pass adds nothing.
+std::vector<int> KeyFramesCarriedPointByPoint(const WobbleSuppression& wobble,
+                                              const std::vector<AffineModel>& crops,
+                                              bool bidirectional, float key_frame_margin) {
+  const int n = crops.size();
+  const CenteredCrop window(kCropScale, kCropScale, kWidth, kHeight);
+  std::vector<Vector2f> points;
+  for (const Vector2f corner : {Vector2f{0, 0}, Vector2f{0, kHeight - 1}, Vector2f{kWidth - 1, 0},
+                                Vector2f{kWidth - 1, kHeight - 1}}) {
+    points.push_back(window.Map(corner));
+  }
+  const int margin = static_cast<int>(std::hypot(kWidth, kHeight) * key_frame_margin);
+  std::vector<int> keys = {0, n - 1};
+  for (bool added = true; added;) {
+    added = false;
+    for (int a = 1; a < n; ++a) {
+      const auto after = std::lower_bound(keys.begin(), keys.end(), a);
+      if (*after == a) continue;
+      const int k0 = *(after - 1);
+      const int k1 = *after;
+      for (const Vector2f& point : points) {
+        Vector2f carried = AffineAdapter::TransformPoint(crops[k0], point);
+        for (int i = k0 + 1; i <= a; ++i) carried = wobble.InverseWarpPoint(carried, i);
+        if (bidirectional) {
+          Vector2f back = AffineAdapter::TransformPoint(crops[k1], point);
+          for (int i = k1 - 1; i >= a; --i) back = wobble.WarpPoint(back, i);
+          const float alpha = static_cast<float>(a - k0) / (k1 - k0);
+          carried = carried * (1 - alpha) + back * alpha;
+        }
+        if (carried.x < -margin || carried.y < -margin || carried.x > kWidth - 1 + margin ||
+            carried.y > kHeight - 1 + margin) {
+          keys.insert(after, a);
+          added = true;
+          break;
+        }
+      }
+    }
+  }
+  return keys;
+}
+
+TEST(WobbleSuppression, KeyFramesOfALongClipAreThoseOfCarryingEachPointFromItsKeyFrames) {
+  // The crop path stands still while the camera pans back and forth, faster in some stretches
+  // than in others, so that drift makes key frames at uneven gaps.
+  const int n = 90;
+  std::vector<CropTransform> crops(n);
+  crops.front().set_clip_boundary(true);
+  crops.back().set_clip_boundary(true);
+  for (CropTransform& crop : crops) *crop.mutable_transform() = Homography();
+  const std::vector<AffineModel> crop_affines(n);
+  const std::vector<AffineModel> lower(n);
+  std::vector<Homography> homographies;
+  for (int i = 0; i < n; ++i) {
+    const float pan = 9 * std::sin(i * 0.11f) + 4 * std::sin(i * 0.37f);
+    homographies.push_back(HomographyAdapter::From(
+        AffineAdapter::FromParameters(pan, 0.5f * pan, 1 + 0.001f * pan, 0, 0, 1)));
+  }
+  for (bool bidirectional : {false, true}) {
+    WobbleSuppressionOptions options = WithoutDisplacements();
+    options.set_bidirectional_warping(bidirectional);
+    WobbleSuppression wobble(options, kWidth, kHeight);
+    wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+    wobble.InitializeFromMotionModels(crops, kCropScale, kCropScale, lower, homographies, nullptr,
+                                      nullptr);
+    const std::vector<int> expected = KeyFramesCarriedPointByPoint(
+        wobble, crop_affines, bidirectional, options.key_frame_margin());
+    EXPECT_GT(expected.size(), 4u) << bidirectional;
+    EXPECT_EQ(wobble.key_frames(), expected) << bidirectional;
+  }
 }
 
 TEST(WobbleSuppression, AddsKeyFramesAtBothEndsOfAnyInterval) {
