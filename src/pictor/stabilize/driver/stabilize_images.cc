@@ -119,6 +119,7 @@ void StabilizeImages::Reset() {
   frame_selection_.reset();
   cropper_wrapper_.reset();
   tone_estimation_.reset();
+  tone_warp_.reset();
   region_flows_.clear();
   camera_motions_.clear();
   crop_transforms_.clear();
@@ -617,9 +618,14 @@ int StabilizeImages::PositionOf(int input_index) const {
   return it == selected_indices_.end() ? -1 : static_cast<int>(it - selected_indices_.begin());
 }
 
-cvx::Mat StabilizeImages::ToneWarped(int position, const cvx::Mat& input) const {
-  ToneWarp warp(options_.tone_warp_options());
-  warp.Initialize(tone_changes_, gain_bias_models_);
+cvx::Mat StabilizeImages::ToneWarped(int position, const cvx::Mat& input) {
+  // The corrections of the whole clip are set up once, with the first frame that needs them:
+  // setting them up for every frame would make the output grow with the square of the clip.
+  if (tone_warp_ == nullptr) {
+    tone_warp_ = std::make_unique<ToneWarp>(options_.tone_warp_options());
+    tone_warp_->Initialize(tone_changes_, gain_bias_models_);
+  }
+  const ToneWarp& warp = *tone_warp_;
   if (input.channels() != 4) {
     cvx::Mat output(input.rows, input.cols, input.type());
     warp.Apply(position, input, &output);

@@ -25,6 +25,7 @@ class FrameSelection;
 class MotionAnalysis;
 class SequenceSelection;
 class ToneEstimation;
+class ToneWarp;
 
 using FramePoints = std::vector<Vector2f>;
 
@@ -103,7 +104,7 @@ class StabilizeImages {
   void CreateCropperWrapper(bool path_check_passed, bool closed_loop, bool can_loop_close);
 
   int PositionOf(int input_index) const;
-  cvx::Mat ToneWarped(int position, const cvx::Mat& input) const;
+  cvx::Mat ToneWarped(int position, const cvx::Mat& input);
 
   StabilizeImagesOptions options_;
   std::unique_ptr<MotionAnalysis> motion_analysis_;
@@ -111,6 +112,7 @@ class StabilizeImages {
   std::unique_ptr<FrameSelection> frame_selection_;
   std::unique_ptr<ToneEstimation> tone_estimation_;
   std::unique_ptr<CropperWrapper> cropper_wrapper_;
+  std::unique_ptr<ToneWarp> tone_warp_;  // Made by the first tone-warped output.
   int output_width_ = 0;
   int output_height_ = 0;
   int input_width_ = 0;
