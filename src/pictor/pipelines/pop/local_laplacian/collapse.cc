@@ -1,5 +1,7 @@
 #include "pictor/pipelines/pop/local_laplacian/collapse.h"
 
+#include <array>
+
 namespace pictor::pipelines {
 namespace {
 
@@ -56,14 +58,26 @@ void AddRemappedDetailToRun(const OutputLevel& level, const RemappingCurves& cur
     const LevelPosition position = curves.level_position(guide[i]);
     const int near = NearTap(run.first + i) - footprint.first;
     const int far = FarTap(run.first + i) - footprint.first;
-    const auto gather = [&](int k, CoarseTaps& taps) {
-      taps.near_column[0][i] = near_row(near, k);
-      taps.near_column[1][i] = far_row(near, k);
-      taps.far_column[0][i] = near_row(far, k);
-      taps.far_column[1][i] = far_row(far, k);
+    // Both curves read the same places of their rows. Every byte is loaded before any is stored,
+    // since a byte store could otherwise change what the next load reads.
+    const std::array<uint8_t, 4> places = {near_row.index[near], far_row.index[near],
+                                           near_row.index[far], far_row.index[far]};
+    const std::array<const uint8_t*, 2> rows = {
+        near_row.table + position.lower * near_row.curve_stride,
+        far_row.table + position.lower * far_row.curve_stride};
+    const auto read = [&](int curve, int tap) {
+      return rows[tap & 1][curve * near_row.curve_stride + places[tap]];
     };
-    gather(position.lower, lower);
-    gather(position.lower + 1, upper);
+    const std::array<uint8_t, 8> taps = {read(0, 0), read(0, 1), read(0, 2), read(0, 3),
+                                         read(1, 0), read(1, 1), read(1, 2), read(1, 3)};
+    lower.near_column[0][i] = taps[0];
+    lower.near_column[1][i] = taps[1];
+    lower.far_column[0][i] = taps[2];
+    lower.far_column[1][i] = taps[3];
+    upper.near_column[0][i] = taps[4];
+    upper.near_column[1][i] = taps[5];
+    upper.far_column[0][i] = taps[6];
+    upper.far_column[1][i] = taps[7];
     if (!fine_is_shared) {
       fine_pixels[0][i] = fine_row(i, position.lower);
       fine_pixels[1][i] = fine_row(i, position.lower + 1);
