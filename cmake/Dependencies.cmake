@@ -1,22 +1,41 @@
 # The installed libraries, each as a target dep::<name>. packages.txt lists their packages.
 
-# add_dependency(<name> [HOST] [HEADER <file> [UNDER <include subfolder>]] [LIBRARIES <name>...])
+# add_dependency(<name> [HOST] [OPTIONAL] [HEADER <file> [UNDER <include subfolder>]]
+#                [LIBRARIES <name>...])
 #
 # A cross build finds headers and libraries in its sysroot; HOST headers are the build machine's,
-# for what has no package of the target's.
+# for what has no package of the target's. An OPTIONAL dependency that is not found has no target,
+# and what uses it asks for one with if(TARGET dep::<name>).
 function(add_dependency name)
-  cmake_parse_arguments(ARG "HOST" "HEADER;UNDER" "LIBRARIES" ${ARGN})
-  add_library(dep::${name} INTERFACE IMPORTED GLOBAL)
+  cmake_parse_arguments(ARG "HOST;OPTIONAL" "HEADER;UNDER" "LIBRARIES" ${ARGN})
   set(where "")
   if(ARG_HOST)
     set(where NO_CMAKE_FIND_ROOT_PATH)
   endif()
+  set(required REQUIRED)
+  if(ARG_OPTIONAL)
+    set(required "")
+  endif()
+  set(found "")
   if(ARG_HEADER)
-    find_path(${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_UNDER} ${where} REQUIRED)
+    find_path(${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_UNDER} ${where} ${required})
+    list(APPEND found ${name}_INCLUDE_DIR)
+  endif()
+  foreach(library IN LISTS ARG_LIBRARIES)
+    find_library(${library}_LIBRARY ${library} ${required})
+    list(APPEND found ${library}_LIBRARY)
+  endforeach()
+  foreach(variable IN LISTS found)
+    if(NOT ${variable})
+      return()
+    endif()
+  endforeach()
+
+  add_library(dep::${name} INTERFACE IMPORTED GLOBAL)
+  if(ARG_HEADER)
     target_include_directories(dep::${name} INTERFACE ${${name}_INCLUDE_DIR})
   endif()
   foreach(library IN LISTS ARG_LIBRARIES)
-    find_library(${library}_LIBRARY ${library} REQUIRED)
     target_link_libraries(dep::${name} INTERFACE ${${library}_LIBRARY})
   endforeach()
 endfunction()
@@ -25,6 +44,8 @@ add_dependency(egl LIBRARIES EGL)
 add_dependency(eigen HEADER Eigen/Core UNDER eigen3)
 add_dependency(exempi HEADER exempi/xmp.h UNDER exempi-2.0 LIBRARIES exempi)
 add_dependency(gif LIBRARIES gif)
+# Another simplex solver, the yardstick of the solver's benchmark only, which is left out without it.
+add_dependency(glpk OPTIONAL HEADER glpk.h LIBRARIES glpk)
 add_dependency(gles LIBRARIES GLESv2)
 add_dependency(gtest LIBRARIES gmock gtest_main gtest)
 # The Halide compiler runs on the build machine alone; its runtime header has no armhf package, and

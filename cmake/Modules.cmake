@@ -9,16 +9,16 @@ add_custom_target(benchmarks)
 # add_module([DEPS <module>...]       [LIBS <dep::name>...]
 #            [TEST_DEPS <module>...]  [TEST_LIBS <dep::name>...]
 #            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
-#            [EXCLUDE <file>...]      [SAMPLE_WRITER <file>])
+#            [EXCLUDE <file>...]      [BENCH_EXCLUDE <file>...] [SAMPLE_WRITER <file>])
 #
 # The sources are the .cc and .proto files of the folder and of those subfolders that are not
 # modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test.
-# Each file under bench/<path> becomes a program bench_<module>_<file>, which may also use what the
-# tests use. A SAMPLE_WRITER holds a main() that the build runs with the folder of sample data,
-# build/release/samples, as its argument.
+# Each file under bench/<path> but BENCH_EXCLUDE becomes a program bench_<module>_<file>, which may
+# also use what the tests use. A SAMPLE_WRITER holds a main() that the build runs with the folder
+# of sample data, build/release/samples, as its argument.
 function(add_module)
   cmake_parse_arguments(ARG "" "SAMPLE_WRITER"
-    "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE" ${ARGN})
+    "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE;BENCH_EXCLUDE" ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${folder})
   string(REGEX REPLACE "^src/" "" path ${path})
@@ -211,6 +211,9 @@ endfunction()
 
 function(_add_module_benchmarks)
   _own_files(benchmarks ${PROJECT_SOURCE_DIR}/bench/${path} *.cc)
+  foreach(file IN LISTS ARG_BENCH_EXCLUDE)
+    list(REMOVE_ITEM benchmarks ${PROJECT_SOURCE_DIR}/bench/${path}/${file})
+  endforeach()
   foreach(source IN LISTS benchmarks)
     cmake_path(GET source STEM stem)
     set(program bench_${module}_${stem})
