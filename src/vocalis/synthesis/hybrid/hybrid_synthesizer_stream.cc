@@ -55,7 +55,10 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   time_pointing_ = buffered_ ? session.time_pointing() : true;
   diagnostics_ = session.generate_diagnostics();
   if (diagnostics_) {
-    diagnostics_config_ = config();
+    // The synthesizer's own configuration, which the stage's need not be: the diagnostics must
+    // not change what it synthesizes with.
+    const fenra::TreeMap* own = synthesizer_resource_->synthesizer->params();
+    diagnostics_config_ = own != nullptr ? *own : fenra::TreeMap();
     diagnostics_config_.SetBool("diag", true);
   }
   return sarno::Res();

@@ -5,7 +5,7 @@
 // at most the session's buffer size, TTS_EVENT_AUDIO_BUFFER_READY and, last,
 // TTS_EVENT_AUDIO_FINISHED.
 //
-// With the session's diagnostics the synthesizer works from the stream's own copy of the voice's
+// With the session's diagnostics the synthesizer works from the stream's own copy of its
 // configuration with "diag" set, so that its costs and search keep their records for the events;
 // the configuration that all sessions share is never written.
 #pragma once

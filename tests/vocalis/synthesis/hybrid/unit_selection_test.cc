@@ -92,6 +92,11 @@ std::string Definition(const std::string& layout) {
     stream { name: 'synthesis' classname: 'Fenra1HybridSynthesizerStream' params {
       [speech.tts.ResourceReferenceParams.id] {
         treemap_config_ref: 'config' fenra1_hybrid_synth_ref: 'synthesizer' } } }
+    resource { name: 'quiet_config' classname: 'TreeMapConfigResource' params {
+      [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'quiet.params' } } } }
+    stream { name: 'quiet_synthesis' classname: 'Fenra1HybridSynthesizerStream' params {
+      [speech.tts.ResourceReferenceParams.id] {
+        treemap_config_ref: 'quiet_config' fenra1_hybrid_synth_ref: 'synthesizer' } } }
     stream { name: 'fill' classname: 'Fenra1FillSpecificationStream' params {
       [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' } } }
     stream { name: 'target' classname: 'Fenra1ManhattanDTargetCost' params {
@@ -121,6 +126,9 @@ class UnitVoice {
   explicit UnitVoice(const std::string& layout = "D", const std::string& extra = "")
       : definition_(test_support::FromText<sarno::PipelineDef>(Definition(layout))) {
     folder_.Write("voice.params", ConfigText(layout, extra));
+    std::string quiet = ConfigText(layout, extra);
+    quiet.replace(quiet.find("output_gain 1.0"), 15, "output_gain 0.5");
+    folder_.Write("quiet.params", quiet);
     folder_.Write("voice.usel", layout == "D" ? VoiceBytes<DUnitSelectionVoice>(layout)
                                               : VoiceBytes<DIUnitSelectionVoice>(layout));
     folder_.Write("voice.caf", test_support::CompositeAudioBytes(Recordings()));
@@ -403,6 +411,32 @@ TEST(UnitSelectionPipelineTest, DynamicWeightingSearchesWithTheSessionsDiagnosti
       const auto plain = voice.Chain(*stages, UnitVoice::Session(false, 1024));
       EXPECT_FALSE(test_support::NextStatus(plain.get()).ok());
       EXPECT_THAT(log.Take(), HasSubstr("Diag must be set to run DynamicWeightingSearchLattice."));
+    }
+  }
+}
+
+// The stage "quiet_synthesis" reads a configuration of half the output gain, which the synthesizer
+// does not use. The session's diagnostics change neither the configuration nor the audio.
+TEST(UnitSelectionPipelineTest, DiagnosticsKeepTheSynthesizersOwnConfigurationAndAudio) {
+  EngineLogCapture log;
+  const UnitVoice voice("D");
+  const std::vector<int16_t> reference =
+      AudioOf(voice.Chain({"synthesis"}, UnitVoice::Session(false, 1024)).get());
+  ASSERT_FALSE(reference.empty());
+  for (const char* stage : {"synthesis", "quiet_synthesis"}) {
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(stage) + (buffered ? " buffered" : " whole"));
+      const auto chain = voice.Chain({stage}, UnitVoice::Session(buffered, 500, true));
+      if (buffered) {
+        // The pronunciations come first, with the full search records.
+        const auto first = test_support::Next<TtsControllerEvent>(chain.get());
+        ASSERT_EQ(first.event_type(), TTS_EVENT_PRONUNCIATIONS_READY);
+        const std::vector<TreeMap> features = DiagnosedFeatures(first);
+        ASSERT_EQ(features.size(), 6u) << log.Take();
+        for (const TreeMap& item : features) EXPECT_TRUE(item.Contains("models"));
+      }
+      EXPECT_EQ(AudioOf(chain.get()), reference) << log.Take();
+      EXPECT_EQ(AudioOf(voice.Chain({stage}, UnitVoice::Session(buffered, 500)).get()), reference);
     }
   }
 }
