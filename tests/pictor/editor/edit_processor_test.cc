@@ -244,6 +244,24 @@ TEST_F(EditProcessorTest, AListWithEstimatesKeepsThemAndAnotherEnhancersListIsDr
   EXPECT_TRUE(log_.Contains("SetEditList: editlist is invalid, it contains user edits, unknown"));
 }
 
+TEST_F(EditProcessorTest, TheImageMetadataComesBackAsItWasStored) {
+  using namespace std::string_literals;
+  EditList list = ListWithoutFaces();
+  // Fields 2, 3 and 76, the undeclared field 1 and an animation record, as an application wrote
+  // them.
+  const std::string metadata = "\x10\x05\x18\x06\xE0\x04\x01\x82\x15\x02\x08\x07\x08\x09"s;
+  ASSERT_TRUE(list.mutable_edit_list_data()
+                  ->mutable_auto_enhance_data()
+                  ->mutable_image_metadata()
+                  ->ParseFromString(metadata));
+  ASSERT_TRUE(list.ParseFromString(list.SerializeAsString()));
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_, list));
+  EditList stored;
+  ASSERT_TRUE(processor_.GetEditList(&stored, /*skip_noop_filters=*/true));
+  EXPECT_EQ(stored.edit_list_data().auto_enhance_data().image_metadata().SerializeAsString(),
+            metadata);
+}
+
 TEST_F(EditProcessorTest, AStoredLookBeyondTheTableFailsTheRender) {
   EditList list = ListWithoutFaces();
   list.add_filters()
