@@ -222,6 +222,51 @@ TEST_F(GenerateUnitWaveTest, AUnitThatCannotBeLoadedFailsGeneration) {
   EXPECT_NE(log.Take().find("error occurred during loading unit audio"), std::string::npos);
 }
 
+// Whole generation hands the request's parametric output to the synthesizer, so a statistical
+// unit plays from it; chunked generation never does.
+TEST_F(GenerateUnitWaveTest, OnlyWholeGenerationPlaysStatisticalUnits) {
+  const auto with_statistical_unit = [&] {
+    std::unique_ptr<SynthesisRequest> request = Request({0, 1, 2, 0});
+    request->new_utt = std::make_unique<tts::Utterance>();
+    tts::Utterance& parametric = *request->new_utt;
+    parametric.mutable_audio()->set_samples(std::string(2 * 4000, '\x02'));  // All 514.
+    parametric.mutable_audio()->set_sample_rate(16000);
+    auto* output = parametric.mutable_parametric_synthesis_data()->add_output();
+    for (int mark = 100; mark < 4000; mark += 100) {
+      output->add_pitchmark(mark);
+      output->add_voicing(true);
+    }
+    for (int k = 0; k <= 4; ++k) {
+      auto* timing = output->add_timing();
+      timing->set_start_seconds((330 + 700 * k) / 16000.0f);
+      timing->set_end_seconds((370 + 700 * k) / 16000.0f);
+    }
+    auto* data = parametric.mutable_statistical_concatenative_data();
+    data->set_per_unit(true);
+    data->add_unit_specification()->set_spec_id(1);
+    return request;
+  };
+  const auto join_cost = [](const SynthesisRequest& request, int unit) {
+    return request.utterance->specifications()
+        .ItemAt(unit)
+        ->features()
+        .FindAtPath("path_0.selected.join_cost")
+        ->AsFloat();
+  };
+  const std::unique_ptr<SynthesisRequest> whole = with_statistical_unit();
+  ASSERT_TRUE(GenerateUnitWave(params_, audio_.get(), nullptr).GenerateWhole(whole.get()));
+  const std::unique_ptr<SynthesisRequest> recorded = Request({0, 1, 2, 0});
+  ASSERT_TRUE(GenerateUnitWave(params_, audio_.get(), nullptr).GenerateWhole(recorded.get()));
+  EXPECT_NE(whole->waveform->get()->samples, recorded->waveform->get()->samples);
+  EXPECT_EQ(join_cost(*whole, 1), 1000);
+  EXPECT_EQ(join_cost(*whole, 2), 1000);
+
+  const std::unique_ptr<SynthesisRequest> chunked = with_statistical_unit();
+  UnitSelectionSynthesisState state;
+  EXPECT_EQ(Chunked(chunked.get(), 500, &state), recorded->waveform->get()->samples);
+  EXPECT_EQ(join_cost(*chunked, 1), 1);
+}
+
 // The word "a" asks to last twice as long; its unit's share of the output grows.
 TEST_F(GenerateUnitWaveTest, VoiceModificationFromTheUtteranceIsApplied) {
   const std::unique_ptr<SynthesisRequest> plain = Request({0, 0, 1, 2});
