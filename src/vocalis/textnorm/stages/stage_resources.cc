@@ -8,12 +8,7 @@ namespace speech::tts {
 sarno::Res GetTextnormParams(const sarno::ResourceManager& manager,
                              const ResourceReferenceParams& references, TextnormParams* params) {
   const EngineConfig* config;
-  const sarno::Res found = manager.GetResource(references.engine_config_ref(), &config);
-  if (found.code() == sarno::kStatusResourceNotDefined) {
-    *params = EngineConfig::default_instance().textnorm();
-    return sarno::Res();
-  }
-  RETURN_IF_FAILED(found);
+  RETURN_IF_FAILED(manager.GetResource(references.engine_config_ref(), &config));
   *params = config->textnorm();
   return sarno::Res();
 }

@@ -10,7 +10,8 @@
 
 namespace speech::tts {
 
-// The `textnorm` of the engine configuration; the defaults when the voice defines none.
+// The `textnorm` of the engine configuration, which the voice must define; the defaults when that
+// configuration has none.
 sarno::Res GetTextnormParams(const sarno::ResourceManager& manager,
                              const ResourceReferenceParams& references, TextnormParams* params);
 
