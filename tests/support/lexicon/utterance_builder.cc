@@ -1,5 +1,9 @@
 #include "tests/support/lexicon/utterance_builder.h"
 
+#include <google/protobuf/text_format.h>
+
+#include "base/logging.h"
+
 namespace test_support {
 
 using namespace speech::tts;
@@ -31,6 +35,21 @@ void AddWord(Utterance* utterance, const std::string& id, LexiconProto::Entry::S
 
 void AddSilence(Utterance* utterance) {
   AddWord(utterance, "sil", LexiconProto::Entry::SILENCE, {{-1, {"sil"}}});
+}
+
+Utterance WordsWithTokens(const std::string& words) {
+  Utterance utterance;
+  LinguisticStructure* structure = utterance.mutable_linguistic();
+  CHECK(google::protobuf::TextFormat::ParseFromString(words, structure)) << words;
+  for (int i = 0; i < structure->words_size(); ++i) {
+    structure->mutable_words(i)->mutable_links()->set_own_index(i);
+    structure->mutable_words(i)->mutable_links()->set_parent(i);
+    Token* token = structure->add_tokens();
+    token->mutable_links()->set_own_index(i);
+    token->mutable_links()->set_first_child(i);
+    token->mutable_links()->set_last_child(i);
+  }
+  return utterance;
 }
 
 }  // namespace test_support

@@ -22,4 +22,8 @@ void AddWord(speech::tts::Utterance* utterance, const std::string& id,
 // A word "sil" of one syllable "sil".
 void AddSilence(speech::tts::Utterance* utterance);
 
+// An utterance of the words, given as the text of a LinguisticStructure, each the only child of a
+// token of its own. The text must parse.
+speech::tts::Utterance WordsWithTokens(const std::string& words);
+
 }  // namespace test_support

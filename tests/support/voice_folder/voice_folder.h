@@ -20,6 +20,9 @@ class VoiceFolder : public TempFolder {
   sarno::Res Build(const std::string& classname, const std::string& params,
                    const std::string& name = "");
 
+  // Builds the resource of that name as the text of a pipeline definition defines it.
+  sarno::Res BuildDefined(const std::string& definition, const std::string& name);
+
   // The resource must exist.
   template <typename T>
   const T& Get(const std::string& name) const {

@@ -4,6 +4,7 @@
 #include "tests/support/files/test_files.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/lexicon/small_language.h"
+#include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
@@ -72,22 +73,6 @@ class Chains : public testing::Test {
     file_ = test_support::OpenBytes(kLexicon);
     lexicon_ = ReadLexicon(&SmallPhonology(), file_.get());
     CHECK(lexicon_ != nullptr);
-  }
-
-  // An utterance of words given as text, each with a token of its own.
-  static Utterance Words(const std::string& words) {
-    Utterance utterance;
-    *utterance.mutable_linguistic() = FromText<LinguisticStructure>(words);
-    auto* structure = utterance.mutable_linguistic();
-    for (int i = 0; i < structure->words_size(); ++i) {
-      structure->mutable_words(i)->mutable_links()->set_own_index(i);
-      structure->mutable_words(i)->mutable_links()->set_parent(i);
-      Token* token = structure->add_tokens();
-      token->mutable_links()->set_own_index(i);
-      token->mutable_links()->set_first_child(i);
-      token->mutable_links()->set_last_child(i);
-    }
-    return utterance;
   }
 
   // Each word as its id and its pronunciation text.
@@ -182,7 +167,7 @@ TEST_F(Chains, GiveTheFirstGenerationsPhonemesForLexiconWords) {
       " words { id: 'ta' variant: 'xx-YY.0' spelling: 'ta' }"
       " words { id: 'sil' variant: 'xx-YY.0' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'pi' }";
-  Utterance first = Words(words);
+  Utterance first = test_support::WordsWithTokens(words);
   *first.mutable_sentence()->add_entry() = FromText<LexiconProto::Entry>(
       "id: 'pi' c: '' s { id: 'xx.0' v: 'pi' } p { id: 'xx-YY.0' v: 'p o1' }");
   Utterance second = first;
@@ -197,7 +182,7 @@ TEST_F(Chains, GiveTheFirstGenerationsPhonemesForLexiconWords) {
 }
 
 TEST_F(Chains, GenerateWhatNoLexiconKnowsAndSkipWhatNothingCanPronounce) {
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '_kata' }"
       " words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }");
@@ -214,13 +199,14 @@ TEST_F(Chains, GenerateWhatNoLexiconKnowsAndSkipWhatNothingCanPronounce) {
   EXPECT_THAT(record,
               testing::HasSubstr("Set pronunciations in words [ [ spelling: \\\"tarka\\\""));
 
-  Utterance wrong_variant = Words("words { id: 'kata' variant: 'xx-YY.7' spelling: 'kata' }");
+  Utterance wrong_variant =
+      test_support::WordsWithTokens("words { id: 'kata' variant: 'xx-YY.7' spelling: 'kata' }");
   EXPECT_FALSE(BasicChain(&wrong_variant)->Pronounce());
   EXPECT_TRUE(log.Contains("Requested variant xx-YY.7 not found in word kata"));
 }
 
 TEST_F(Chains, FallBackToTheFirstVariantOfAFunctionWordThatLacksTheFirstFunctionVariant) {
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'to' variant: 'xx-YY.0' spelling: 'to' }"
       " words { id: 'to' variant: 'xx-YY.2' variant_forced: true spelling: 'to' }");
   const host::LogCapture log;
@@ -230,7 +216,8 @@ TEST_F(Chains, FallBackToTheFirstVariantOfAFunctionWordThatLacksTheFirstFunction
   EXPECT_TRUE(log.Contains("falling back to variant [xx-YY.1]"));
 
   // The first generation keeps the variant, and so stops at it.
-  Utterance first = Words("words { id: 'to' variant: 'xx-YY.0' spelling: 'to' }");
+  Utterance first =
+      test_support::WordsWithTokens("words { id: 'to' variant: 'xx-YY.0' spelling: 'to' }");
   Pronounce pronounce;
   ASSERT_TRUE(pronounce.Init(&SmallPhonology(), lexicon_.get(), nullptr, nullptr));
   EXPECT_FALSE(pronounce.Process(&first, false));
@@ -299,7 +286,7 @@ TEST_F(Chains, PronounceCharacterByCharacterAndStopWhereNoCharacterMatches) {
 }
 
 TEST_F(Chains, RewriteOnlyTheWordsThatHaveSyllablesAfterPhraseSandhi) {
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '_' }"
       " words { id: 'ta' variant: 'xx-YY.0' spelling: 'ta' }"
@@ -328,7 +315,7 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
       MakeGrammar({{"PARSER_MARKUP",
                     Union({Cross("component { id: \"tarka\" }", "component { id: \"pi_2\" } "),
                            Cross("component { id: \"kata\" }", "component { id: \"pi_1\" } ")})}});
-  Utterance first = Words(
+  Utterance first = test_support::WordsWithTokens(
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }");
   Utterance second = first;
@@ -353,7 +340,7 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
               "\"tarka\" } }",
               "word { component { id: \"kata\" } } ")}});
   config.mutable_textnorm()->set_grm_phrase_pronounce_lexical_precedence(false);
-  Utterance third = Words(
+  Utterance third = test_support::WordsWithTokens(
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }");
   GrmPhrasePronounce without_precedence;
@@ -372,7 +359,7 @@ TEST_F(Chains, TakeTheEntryAndVariantThatAMarkupComponentNames) {
       MakeGrammar({{"PARSER_MARKUP",
                     Union({Cross("component { id: \"tu\" }", "component { id: \"to|2\" } "),
                            Cross("component { id: \"tuu\" }", "component { id: \"to\" } ")})}});
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { variant: 'xx-YY.0' spelling: 'tu' } words { variant: 'xx-YY.0' spelling: 'tuu' }");
   GrmPhrasePronounce chain;
   EngineConfig config;

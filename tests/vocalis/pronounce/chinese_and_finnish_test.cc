@@ -34,19 +34,6 @@ PhonologyDefinitions WithTones(const std::vector<int>& tones) {
   return definitions;
 }
 
-// An utterance of words given as text, each with a token of its own.
-Utterance Words(const std::string& words) {
-  Utterance utterance;
-  *utterance.mutable_linguistic() = FromText<LinguisticStructure>(words);
-  auto* structure = utterance.mutable_linguistic();
-  for (int i = 0; i < structure->words_size(); ++i) {
-    structure->mutable_words(i)->mutable_links()->set_own_index(i);
-    structure->mutable_words(i)->mutable_links()->set_parent(i);
-    structure->add_tokens()->mutable_links()->set_own_index(i);
-  }
-  return utterance;
-}
-
 std::vector<std::string> Pronounced(const Utterance& utterance) {
   std::vector<std::string> words;
   for (const Word& word : utterance.linguistic().words()) {
@@ -81,7 +68,7 @@ class Tones : public testing::Test {
 TEST_F(Tones, PronounceUnknownHanWordsCharacterByCharacter) {
   ChinesePronounce pronounce;
   ASSERT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, {{"中", "zhong_4"}}));
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'nihao' variant: 'xx-YY.0' spelling: '你好' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '你猫中' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '你x' }");
@@ -93,7 +80,8 @@ TEST_F(Tones, PronounceUnknownHanWordsCharacterByCharacter) {
 
   ChinesePronounce without_default;
   ASSERT_TRUE(without_default.Init(&phonology_, lexicon_.get(), nullptr, {}));
-  Utterance ambiguous = Words("words { type: EXL variant: 'xx-YY.0' spelling: '中' }");
+  Utterance ambiguous =
+      test_support::WordsWithTokens("words { type: EXL variant: 'xx-YY.0' spelling: '中' }");
   const host::LogCapture log;
   ASSERT_TRUE(without_default.Process(&ambiguous, false));
   EXPECT_THAT(Pronounced(ambiguous), ElementsAre("中: sil"));
@@ -179,7 +167,7 @@ TEST_F(Finnish, GeminateAcrossWordsAfterAGlottalizingWord) {
 }
 
 TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { type: EXL variant: 'xx-YY.0' spelling: 'kalakin' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'kalakinkinkin' }"
       " words { id: 'tule' variant: 'xx-YY.0' spelling: 'tule' }"
@@ -199,8 +187,8 @@ TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
 TEST_F(Finnish, StopStrippingCliticsThatGoDeeperThanTheLanguageStacksThem) {
   std::string spelling = "kala";
   for (int i = 0; i < 2000; ++i) spelling += "kin";
-  Utterance utterance =
-      Words("words { type: EXL variant: 'xx-YY.0' spelling: '" + spelling + "' }");
+  Utterance utterance = test_support::WordsWithTokens(
+      "words { type: EXL variant: 'xx-YY.0' spelling: '" + spelling + "' }");
   ASSERT_TRUE(pronounce_.Process(&utterance, false));
   EXPECT_EQ(utterance.linguistic().words_size(), 1);
 }

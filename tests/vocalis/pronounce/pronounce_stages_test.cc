@@ -8,10 +8,9 @@
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/voice_folder/voice_folder.h"
+#include "tests/support/voice_folder/voice_pipeline.h"
 #include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
-#include "vocalis/framework/pipeline/pipeline_builder.h"
-#include "vocalis/framework/streams/generic_streams.h"
 
 namespace speech::tts {
 namespace {
@@ -42,14 +41,7 @@ constexpr char kWords[] =
     "}";
 
 // The voice's resources, each under the name that the stages below give it.
-constexpr char kResources[] = R"(
-    resource { name: "phonology" classname: "Phonology"
-               params { [speech.tts.DataSourceParams.id] { path: "phonology" } } }
-    resource { name: "combined_lexicon" classname: "LexiconResource"
-               params { [speech.tts.LexiconResourceParams.id] {
-                 phonology_ref: "phonology" data_source { path: "words" } } } }
-    resource { name: "engine_config" classname: "EngineConfig"
-               params { [speech.tts.DataSourceParams.id] { path: "engine" } } }
+const std::string kResources = test_support::FrontEndResources() + R"(
     resource { name: "homographs" classname: "HomographDefinitionsResource"
                params { [speech.tts.DataSourceParams.id] { path: "homographs" } } }
     resource { name: "grammar" classname: "GrmManager"
@@ -85,72 +77,36 @@ class PronounceStages : public testing::Test {
     voice_.Write("glottalizing", "tule\n");
   }
 
-  // Builds one resource of kResources, after those that it needs, into the voice's manager.
   sarno::Res BuildResource(const std::string& name) {
-    const auto definition = FromText<sarno::PipelineDef>(kResources);
-    for (const sarno::ResourceDef& resource : definition.resource()) {
-      if (resource.name() != name) continue;
-      std::string params;
-      google::protobuf::TextFormat::PrintToString(resource.params(), &params);
-      return voice_.Build(resource.classname(), params, name);
-    }
-    return sarno::Res(sarno::kStatusResourceNotDefined, name);
+    return voice_.BuildDefined(kResources, name);
   }
 
   // A pipeline of the voice's resources and one stage, which gets these params.
   sarno::Res BuildStage(const std::string& classname, const std::string& params) {
-    const std::string text = std::string(kResources) +
-                             " stream { name: 'in' classname: 'DataQueueStream' }"
-                             " stream { name: 'stage' classname: '" +
-                             classname + "' params { " + params +
-                             " } } connect { from: 'in' to: 'stage' }";
-    const auto definition = FromText<sarno::PipelineDef>(text);
-    pipeline_ = std::make_unique<sarno::Pipeline>();
-    RETURN_IF_FAILED(sarno::LoadResources(definition, {voice_.path()}, &resources_));
-    return sarno::BuildPipeline(pipeline_.get(), definition, sarno::Params(), resources_.get(),
-                                std::make_shared<sarno::Logger>());
+    return pipeline_.Build(kResources +
+                               " stream { name: 'in' classname: 'DataQueueStream' }"
+                               " stream { name: 'stage' classname: '" +
+                               classname + "' params { " + params +
+                               " } } connect { from: 'in' to: 'stage' }",
+                           voice_.path());
   }
 
   // Each word as its id and pronunciation after the stage, which must leave a sound structure.
-  std::vector<std::string> Run(Utterance utterance) {
-    std::shared_ptr<sarno::InputStream> input;
-    std::shared_ptr<sarno::InputStream> output;
-    EXPECT_TRUE(pipeline_->FindStream("in", &input).ok());
-    EXPECT_TRUE(pipeline_->FindStream("stage", &output).ok());
-    dynamic_cast<sarno::DataQueueStream&>(*input).Push(
-        sarno::WrapMessage(std::make_unique<Utterance>(std::move(utterance))));
-    sarno::MessagePtr message;
-    const sarno::Res read = output->Read(&message);
+  std::vector<std::string> Run(const Utterance& utterance) {
+    Utterance result;
+    const sarno::Res read = pipeline_.Run("in", "stage", utterance, &result);
     EXPECT_TRUE(read.ok()) << read.message();
-    const Utterance* result = read.ok() ? sarno::UnwrapMessage<Utterance>(message) : nullptr;
-    if (result == nullptr) return {};
-    EXPECT_TRUE(CheckIntegrity(result->linguistic()));
+    if (!read.ok()) return {};
+    EXPECT_TRUE(CheckIntegrity(result.linguistic()));
     std::vector<std::string> words;
-    for (const Word& word : result->linguistic().words()) {
-      words.push_back(word.id() + ": " + WordPronunciationString(*result, word));
+    for (const Word& word : result.linguistic().words()) {
+      words.push_back(word.id() + ": " + WordPronunciationString(result, word));
     }
     return words;
   }
 
-  // Words without pronunciations, each with a token of its own.
-  static Utterance Words(const std::string& words) {
-    Utterance utterance;
-    *utterance.mutable_linguistic() = FromText<LinguisticStructure>(words);
-    auto* structure = utterance.mutable_linguistic();
-    for (int i = 0; i < structure->words_size(); ++i) {
-      structure->mutable_words(i)->mutable_links()->set_own_index(i);
-      structure->mutable_words(i)->mutable_links()->set_parent(i);
-      Token* token = structure->add_tokens();
-      token->mutable_links()->set_own_index(i);
-      token->mutable_links()->set_first_child(i);
-      token->mutable_links()->set_last_child(i);
-    }
-    return utterance;
-  }
-
   test_support::VoiceFolder voice_;
-  std::unique_ptr<sarno::ResourceManager> resources_;
-  std::unique_ptr<sarno::Pipeline> pipeline_;
+  test_support::VoicePipeline pipeline_;
 };
 
 constexpr char kReferences[] = "[speech.tts.ResourceReferenceParams.id] ";
@@ -175,8 +131,9 @@ TEST_F(PronounceStages, ChineseStagesPronounceByCharacterAndApplyTheThirdToneRul
                          kReferences + std::string("{ basic_homographs_ref: 'homographs' "
                                                    "pronunciation_generator_ref: '' }"))
                   .ok());
-  EXPECT_THAT(Run(Words("words { type: EXL variant: 'xx-YY.0' spelling: '好你' }")),
-              ElementsAre("好你: k a3 . n i3"));
+  EXPECT_THAT(
+      Run(test_support::WordsWithTokens("words { type: EXL variant: 'xx-YY.0' spelling: '好你' }")),
+      ElementsAre("好你: k a3 . n i3"));
   EXPECT_EQ(BuildStage("ChinesePronounceStream", kReferences + std::string("{}")).code(),
             sarno::kStatusResourceNotDefined);
 }
@@ -229,9 +186,10 @@ TEST_F(PronounceStages, TheFinnishStageGeminatesAfterAGlottalizingWord) {
                                                    "'finnish' }"))
                   .ok());
   EXPECT_THAT(
-      Run(Words("words { id: 'tule' variant: 'xx-YY.0' spelling: 'tule' }"
-                " words { id: 'kala' variant: 'xx-YY.0' spelling: 'kala' }"
-                " words { type: EXL variant: 'xx-YY.0' spelling: 'kalakin' }")),
+      Run(test_support::WordsWithTokens(
+          "words { id: 'tule' variant: 'xx-YY.0' spelling: 'tule' }"
+          " words { id: 'kala' variant: 'xx-YY.0' spelling: 'kala' }"
+          " words { type: EXL variant: 'xx-YY.0' spelling: 'kalakin' }")),
       ElementsAre("tule: t i1 . l e0 k", "kala: k a1 . l a0", "kalakin: k a1 . l a0 . k i0 n"));
   EXPECT_EQ(BuildStage("FinnishPronounceStream", kReferences + std::string("{}")).code(),
             sarno::kStatusResourceNotDefined);
@@ -277,12 +235,12 @@ TEST_F(PronounceStages, GrammarStagesPronounceWithTheirSharedPronouncers) {
   ASSERT_TRUE(BuildStage("PronounceGrmStream",
                          kReferences + std::string("{ pronounce_grm_algo_ref: 'pronounce_grm' }"))
                   .ok());
-  EXPECT_THAT(Run(Words(words)), ElementsAre("kala: k a1 . l a0", ": sil"));
+  EXPECT_THAT(Run(test_support::WordsWithTokens(words)), ElementsAre("kala: k a1 . l a0", ": sil"));
   ASSERT_TRUE(BuildStage("CompoundPronounceGrmStream",
                          kReferences + std::string("{ compound_pronounce_grm_algo_ref: "
                                                    "'compound_grm' }"))
                   .ok());
-  EXPECT_THAT(Run(Words(words)),
+  EXPECT_THAT(Run(test_support::WordsWithTokens(words)),
               ElementsAre("kala: k a1 . l a0", "kalatule: k a1 . l a0 . t i1 . l e0"));
   // The grammar stage also needs the phonology, under its default name.
   EXPECT_EQ(BuildStage("PronounceGrmStream",

@@ -6,6 +6,7 @@
 #include "samples/vocalis/english/english_front_end.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/grammar/rule_builder.h"
+#include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/pronounce/compound_pronounce_grm.h"
 #include "vocalis/pronounce/pronounce_grm.h"
@@ -23,19 +24,6 @@ class Pronouncing : public testing::Test {
     file_ = test_support::OpenBytes(samples::EnglishLexiconText());
     lexicon_ = ReadLexicon(&phonology_, file_.get());
     CHECK(lexicon_ != nullptr);
-  }
-
-  // An utterance of words given as text, each with a token of its own.
-  static Utterance Words(const std::string& words) {
-    Utterance utterance;
-    *utterance.mutable_linguistic() = FromText<LinguisticStructure>(words);
-    auto* structure = utterance.mutable_linguistic();
-    for (int i = 0; i < structure->words_size(); ++i) {
-      structure->mutable_words(i)->mutable_links()->set_own_index(i);
-      structure->mutable_words(i)->mutable_links()->set_parent(i);
-      structure->add_tokens()->mutable_links()->set_own_index(i);
-    }
-    return utterance;
   }
 
   // Each word as its id and its phonemes.
@@ -67,7 +55,7 @@ class Pronouncing : public testing::Test {
 TEST_F(Pronouncing, TakesTheSentencesLexiconFirstThenTheVoicesThenSilence) {
   Pronounce pronounce;
   ASSERT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, nullptr));
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'cat' variant: 'en-US.0' spelling: 'cat' }"
       " words { id: 'dog' variant: 'en-US.0' spelling: 'dog' }"
       " words { id: 'cats' type: EXL variant: 'en-US.0' spelling: 'cats' }"
@@ -95,7 +83,7 @@ TEST_F(Pronouncing, TakesTheSentencesLexiconFirstThenTheVoicesThenSilence) {
 TEST_F(Pronouncing, StopsAtAVariantThatTheEntryLacks) {
   Pronounce pronounce;
   ASSERT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, nullptr));
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'cat' variant: 'en-US.0' } words { id: 'dog' variant: 'en-GB.0' }"
       " words { id: 'cat' variant: 'en-US.0' }");
   const host::LogCapture log;
@@ -113,7 +101,7 @@ class GrammarPronouncing : public Pronouncing {
     PronounceGrm pronounce;
     EXPECT_TRUE(pronounce.Init(&phonology_, lexicon_.get(), nullptr, grammar_.get(),
                                lexical_precedence, nullptr));
-    Utterance utterance = Words(words);
+    Utterance utterance = test_support::WordsWithTokens(words);
     const bool processed = pronounce.Process(&utterance, false);
     if (result != nullptr) *result = processed;
     return Pronounced(utterance);
@@ -178,7 +166,7 @@ TEST_F(Pronouncing, JoinsTheTwoKnownPartsOfACompound) {
   CompoundPronounceGrm pronounce;
   ASSERT_TRUE(pronounce.Init(TextnormParams(), grammar.get(), &phonology_, lexicon_.get(), nullptr,
                              nullptr, nullptr));
-  Utterance utterance = Words(
+  Utterance utterance = test_support::WordsWithTokens(
       "words { type: EXL variant: 'en-US.0' spelling: 'catsdogs' }"
       " words { type: EXL variant: 'en-US.0' spelling: 'fourdogs' }"
       " words { type: EXL variant: 'en-US.0' spelling: 'catdog' }");

@@ -1,16 +1,14 @@
 // The word segmenters and variant selection as a voice's resources and stages.
 #include <gmock/gmock.h>
-#include <google/protobuf/text_format.h>
 
 #include "platform/android/host_log.h"
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/voice_folder/voice_folder.h"
+#include "tests/support/voice_folder/voice_pipeline.h"
 #include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
-#include "vocalis/framework/pipeline/pipeline_builder.h"
-#include "vocalis/framework/streams/generic_streams.h"
 #include "vocalis/pronounce/segment/word_segmenters.h"
 #include "vocalis/pronounce/select_variants.h"
 
@@ -163,14 +161,7 @@ TEST_F(SegmenterStages, RefuseWhatTheyCannotBeBuiltFrom) {
 }
 
 // A voice whose front end segments the says and chooses variants, as a pipeline of its definition.
-constexpr char kPipeline[] = R"(
-    resource { name: "phonology" classname: "Phonology"
-               params { [speech.tts.DataSourceParams.id] { path: "phonology" } } }
-    resource { name: "combined_lexicon" classname: "LexiconResource"
-               params { [speech.tts.LexiconResourceParams.id] {
-                 phonology_ref: "phonology" data_source { path: "words" } } } }
-    resource { name: "engine_config" classname: "EngineConfig"
-               params { [speech.tts.DataSourceParams.id] { path: "engine" } } }
+const std::string kPipeline = test_support::FrontEndResources() + R"(
     resource { name: "model" classname: "ClassificationModel"
                params { [speech.tts.DataSourceParams.id] { path: "model" } } }
     resource { name: "mm" classname: "MaximumMatchingSegmenter"
@@ -181,9 +172,7 @@ constexpr char kPipeline[] = R"(
                params { [speech.tts.ResourceReferenceParams.id] { classification_model_ref: "model" } } }
     stream { name: "in" classname: "DataQueueStream" }
     stream { name: "segment" classname: "SEGMENTER"
-             params { [speech.tts.ResourceReferenceParams.id] {
-                        maximum_matching_segmenter_algo_ref: "mm"
-                        word_unigram_segmenter_algo_ref: "unigram" } } }
+             params { [speech.tts.ResourceReferenceParams.id] { REFERENCES } } }
     stream { name: "select" classname: "SelectVariantsStream"
              params { [speech.tts.ResourceReferenceParams.id] { select_variants_algo_ref: "variants" }
                       [speech.tts.SessionParams.id] { generate_diagnostics: DIAGNOSTICS } } }
@@ -192,47 +181,34 @@ constexpr char kPipeline[] = R"(
 
 class SegmenterPipeline : public SegmenterStages {
  protected:
-  sarno::Res Build(const std::string& segmenter, bool diagnostics = false) {
+  sarno::Res Build(const std::string& segmenter, bool diagnostics = false,
+                   const std::string& references =
+                       "maximum_matching_segmenter_algo_ref: 'mm'"
+                       " word_unigram_segmenter_algo_ref: 'unigram'") {
     std::string text = kPipeline;
     text.replace(text.find("SEGMENTER"), 9, segmenter);
+    text.replace(text.find("REFERENCES"), 10, references);
     text.replace(text.find("DIAGNOSTICS"), 11, diagnostics ? "true" : "false");
-    const auto definition = FromText<sarno::PipelineDef>(text);
-    pipeline_ = std::make_unique<sarno::Pipeline>();
-    RETURN_IF_FAILED(sarno::LoadResources(definition, {voice_.path()}, &resources_));
-    return sarno::BuildPipeline(pipeline_.get(), definition, sarno::Params(), resources_.get(),
-                                std::make_shared<sarno::Logger>());
+    return pipeline_.Build(text, voice_.path());
   }
 
   // The text said, and the word "pi" between silences. False when the utterance was dropped.
   bool Run(const std::string& text, Utterance* result) {
-    std::shared_ptr<sarno::InputStream> input;
-    std::shared_ptr<sarno::InputStream> output;
-    EXPECT_TRUE(pipeline_->FindStream("in", &input).ok());
-    EXPECT_TRUE(pipeline_->FindStream("select", &output).ok());
-    auto utterance = std::make_unique<Utterance>();
-    utterance->mutable_sentence()->add_say()->set_text(text);
-    test_support::AddSilence(utterance.get());
-    test_support::AddWord(utterance.get(), "pi", LexiconProto::Entry::CONTENT, {{1, {"p", "i"}}});
-    test_support::AddSilence(utterance.get());
-    for (Word& word : *utterance->mutable_linguistic()->mutable_words()) {
+    Utterance utterance;
+    utterance.mutable_sentence()->add_say()->set_text(text);
+    test_support::AddSilence(&utterance);
+    test_support::AddWord(&utterance, "pi", LexiconProto::Entry::CONTENT, {{1, {"p", "i"}}});
+    test_support::AddSilence(&utterance);
+    for (Word& word : *utterance.mutable_linguistic()->mutable_words()) {
       word.set_spelling(word.id());
       word.set_variant("xx-YY.0");
     }
-    dynamic_cast<sarno::DataQueueStream&>(*input).Push(sarno::WrapMessage(std::move(utterance)));
-    sarno::MessagePtr message;
-    const sarno::Res status = output->Read(&message);
-    if (!status.ok()) {
-      last_error_ = status.message();
-      return false;
-    }
-    const Utterance* read = sarno::UnwrapMessage<Utterance>(message);
-    if (read == nullptr) return false;
-    *result = *read;
-    return true;
+    const sarno::Res status = pipeline_.Run("in", "select", utterance, result);
+    last_error_ = status.message();
+    return status.ok();
   }
 
-  std::unique_ptr<sarno::ResourceManager> resources_;
-  std::unique_ptr<sarno::Pipeline> pipeline_;
+  test_support::VoicePipeline pipeline_;
   std::string last_error_;
 };
 
@@ -275,18 +251,7 @@ TEST_F(SegmenterPipeline, DropAnUtteranceThatTheUnigramSegmenterCannotCut) {
 
 TEST_F(SegmenterPipeline, StreamsNeedTheirAlgorithms) {
   for (const char* stream : {"MaximumMatchingSegmenterStream", "WordUnigramSegmenterStream"}) {
-    std::string text = kPipeline;
-    text.replace(text.find("SEGMENTER"), 9, stream);
-    text.replace(text.find("DIAGNOSTICS"), 11, "false");
-    auto definition = FromText<sarno::PipelineDef>(text);
-    definition.mutable_stream(1)->clear_params();
-    ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(
-        "params { [speech.tts.ResourceReferenceParams.id] { } }", definition.mutable_stream(1)));
-    pipeline_ = std::make_unique<sarno::Pipeline>();
-    ASSERT_TRUE(sarno::LoadResources(definition, {voice_.path()}, &resources_).ok());
-    const sarno::Res built =
-        sarno::BuildPipeline(pipeline_.get(), definition, sarno::Params(), resources_.get(),
-                             std::make_shared<sarno::Logger>());
+    const sarno::Res built = Build(stream, false, "");
     EXPECT_EQ(built.code(), sarno::kStatusResourceNotDefined) << stream << " " << built.message();
   }
 }

@@ -1,7 +1,6 @@
 // The text steps as a voice builds and runs them: what each builder and stream looks up, how it
 // refuses, and that its stream runs the step on the resources it was given.
 #include <gmock/gmock.h>
-#include <google/protobuf/text_format.h>
 
 #include "platform/android/host_log.h"
 #include "tests/support/fake_jvm/fake_jvm.h"
@@ -9,8 +8,7 @@
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/voice_folder/voice_folder.h"
-#include "vocalis/framework/pipeline/pipeline_builder.h"
-#include "vocalis/framework/streams/generic_streams.h"
+#include "tests/support/voice_folder/voice_pipeline.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 
 namespace speech::tts {
@@ -20,14 +18,7 @@ using namespace nlp_fst::rules;
 using test_support::FromText;
 
 // The voice's resources. "grammar" has the rules of the steps, "other" none of them.
-constexpr char kResources[] = R"(
-    resource { name: "phonology" classname: "Phonology"
-               params { [speech.tts.DataSourceParams.id] { path: "phonology" } } }
-    resource { name: "combined_lexicon" classname: "LexiconResource"
-               params { [speech.tts.LexiconResourceParams.id] {
-                 phonology_ref: "phonology" data_source { path: "words" } } } }
-    resource { name: "engine_config" classname: "EngineConfig"
-               params { [speech.tts.DataSourceParams.id] { path: "engine" } } }
+const std::string kResources = test_support::FrontEndResources() + R"(
     resource { name: "homographs" classname: "HomographDefinitionsResource"
                params { [speech.tts.DataSourceParams.id] { path: "homographs" } } }
     resource { name: "utf8" classname: "Utf8UtilsResource"
@@ -83,22 +74,13 @@ class TextnormStages : public testing::Test {
     for (const char* name : kBaseResources) ASSERT_TRUE(BuildResource(name).ok()) << name;
   }
 
-  // Builds one resource of kResources into the voice's manager.
   sarno::Res BuildResource(const std::string& name) {
-    const auto definition = FromText<sarno::PipelineDef>(kResources);
-    for (const sarno::ResourceDef& resource : definition.resource()) {
-      if (resource.name() != name) continue;
-      std::string params;
-      google::protobuf::TextFormat::PrintToString(resource.params(), &params);
-      return voice_.Build(resource.classname(), params, name);
-    }
-    return sarno::Res(sarno::kStatusResourceNotDefined, name);
+    return voice_.BuildDefined(kResources, name);
   }
 
   // A pipeline of the voice's resources and these stages, in a row after "in".
   sarno::Res BuildStages(const std::vector<std::pair<std::string, std::string>>& stages) {
-    std::string text =
-        std::string(kResources) + " stream { name: 'in' classname: 'DataQueueStream' }";
+    std::string text = kResources + " stream { name: 'in' classname: 'DataQueueStream' }";
     std::string previous = "in";
     for (const auto& [classname, references] : stages) {
       text += " stream { name: '" + classname + "' classname: '" + classname +
@@ -107,31 +89,19 @@ class TextnormStages : public testing::Test {
       previous = classname;
     }
     last_ = previous;
-    const auto definition = FromText<sarno::PipelineDef>(text);
-    pipeline_ = std::make_unique<sarno::Pipeline>();
-    RETURN_IF_FAILED(sarno::LoadResources(definition, {voice_.path()}, &resources_));
-    return sarno::BuildPipeline(pipeline_.get(), definition, sarno::Params(), resources_.get(),
-                                std::make_shared<sarno::Logger>());
+    return pipeline_.Build(text, voice_.path());
   }
 
   Utterance Run(const std::string& utterance) {
-    std::shared_ptr<sarno::InputStream> input;
-    std::shared_ptr<sarno::InputStream> output;
-    EXPECT_TRUE(pipeline_->FindStream("in", &input).ok());
-    EXPECT_TRUE(pipeline_->FindStream(last_, &output).ok());
-    dynamic_cast<sarno::DataQueueStream&>(*input).Push(
-        sarno::WrapMessage(std::make_unique<Utterance>(FromText<Utterance>(utterance))));
-    sarno::MessagePtr message;
-    const sarno::Res read = output->Read(&message);
+    Utterance result;
+    const sarno::Res read = pipeline_.Run("in", last_, FromText<Utterance>(utterance), &result);
     EXPECT_TRUE(read.ok()) << read.message();
-    const Utterance* result = read.ok() ? sarno::UnwrapMessage<Utterance>(message) : nullptr;
-    return result != nullptr ? *result : Utterance();
+    return result;
   }
 
   const test_support::FakeJvm jvm_;  // For the rewriter's normalisation.
   test_support::VoiceFolder voice_;
-  std::unique_ptr<sarno::ResourceManager> resources_;
-  std::unique_ptr<sarno::Pipeline> pipeline_;
+  test_support::VoicePipeline pipeline_;
   std::string last_;
 };
 
