@@ -4,10 +4,20 @@
 
 #include <android/log.h>
 
-#define MIRRORING_CHECK(condition)                                                             \
-  ((condition) ? (void)0                                                                       \
-               : __android_log_assert("!(" #condition ")", kLogTag, "%s:%d CHECK(%s) failed.", \
-                                      __FILE__, __LINE__, #condition))
+// The path that a failed check names; each file of the bridge names its own after its includes.
+#ifndef LOG_SOURCE
+#define LOG_SOURCE __FILE__
+#endif
+
+// The condition goes to the platform as the compiler reads it, with its macros expanded.
+#define MIRRORING_EXPANDED_TEXT(condition) #condition
+#define MIRRORING_CONDITION_TEXT(condition) MIRRORING_EXPANDED_TEXT(!(condition))
+
+#define MIRRORING_CHECK(condition)                                          \
+  ((condition)                                                              \
+       ? (void)0                                                            \
+       : __android_log_assert(MIRRORING_CONDITION_TEXT(condition), kLogTag, \
+                              "%s:%d CHECK(%s) failed.", LOG_SOURCE, __LINE__, #condition))
 
 #define MIRRORING_UNREACHABLE() \
-  __android_log_assert(nullptr, kLogTag, "%s:%d Should not be here.", __FILE__, __LINE__)
+  __android_log_assert(nullptr, kLogTag, "%s:%d Should not be here.", LOG_SOURCE, __LINE__)

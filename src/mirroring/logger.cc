@@ -6,6 +6,9 @@
 #include "mirroring/contract.h"
 #include "mirroring/native_peer.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "third_party/brevin_mirroring_native_libs/JSkyraLogger"
+
 namespace mirroring {
 namespace {
 

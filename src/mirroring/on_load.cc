@@ -8,6 +8,9 @@
 #include "mirroring/service.h"
 #include "mirroring/service_natives.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "third_party/brevin_mirroring_native_libs/JSkyraService"
+
 namespace {
 
 constexpr const char* kLogTag = mirroring::JSkyraService::kLogTag;

@@ -5,6 +5,9 @@
 #include "jni/exceptions.h"
 #include "mirroring/contract.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "third_party/brevin_mirroring_native_libs/JSkyraService"
+
 namespace mirroring {
 namespace {
 

@@ -1,0 +1,21 @@
+#include "mirroring/contract.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "known/as/JSkyraService"
+
+namespace {
+
+constexpr char kLogTag[] = "JSkyraService";
+
+TEST(ContractDeathTest, ABrokenPromiseNamesTheSourceTheLineAndTheExpression) {
+  const int* promised = nullptr;
+  EXPECT_DEATH(MIRRORING_CHECK(promised != NULL),
+               "known/as/JSkyraService:[0-9]+ CHECK\\(promised != NULL\\) failed\\.");
+  EXPECT_DEATH(MIRRORING_UNREACHABLE(), "known/as/JSkyraService:[0-9]+ Should not be here\\.");
+}
+
+}  // namespace
