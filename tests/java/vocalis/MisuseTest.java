@@ -92,6 +92,12 @@ class MisuseTest {
       assertEquals(2, engine.speak(Engine.sentence("a"), new Wire()).size());
       assertFalse(engine.init(COPY, ""));
       assertTrue(log.contains("Pipeline already initialized"));
+      assertTrue(
+          log.lines().stream()
+              .anyMatch(
+                  line ->
+                      line.matches(
+                          "E/native: local_pipeline_runner:\\d+ Pipeline already initialized")));
     }
   }
 
@@ -106,6 +112,12 @@ class MisuseTest {
       assertTrue(engine.init(COPY, ""));
       assertEquals(0, engine.jniSyncSetupBuffered(engine.handle, null, null));
       assertTrue(log.contains("Invalid sentence proto"));
+      // The natives' lines name the source that the application knows them by.
+      assertTrue(
+          log.lines().stream()
+              .anyMatch(
+                  line ->
+                      line.matches("E/native: tts_controller_jni:\\d+ Invalid sentence proto")));
     }
   }
 

@@ -6,6 +6,9 @@
 #include "vocalis/framework/catching.h"
 #include "vocalis/framework/streams/message.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/local/async_pipeline_runner"
+
 namespace speech::tts {
 namespace {
 

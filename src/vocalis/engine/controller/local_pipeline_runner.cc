@@ -5,6 +5,9 @@
 #include "vocalis/engine/stages/events.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/local/local_pipeline_runner"
+
 namespace speech::tts {
 
 using sarno::Res;

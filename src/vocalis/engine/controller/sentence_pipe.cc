@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/local/async_pipeline_runner"
+
 namespace speech::tts {
 
 int SentencePipe::Read(Sentence* sentence) {

@@ -9,6 +9,9 @@
 #include "vocalis/engine/stages/events.h"
 #include "vocalis/framework/streams/message.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/local/sync_pipeline_runner"
+
 namespace speech::tts {
 namespace {
 

@@ -7,6 +7,9 @@
 #include "vocalis/engine/utterance/markup_values.h"
 #include "vocalis/framework/resources/proto_files.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/api/tts_controller"
+
 namespace speech::tts {
 namespace {
 

@@ -5,6 +5,9 @@
 #include "base/numeric.h"
 #include "vocalis/framework/log/require.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/dsp/vocoding/buffered_synthesis_state"
+
 namespace speech::tts {
 
 bool BufferedSynthesisState::Init(int buffer_size, int frame_period, int16_t* output) {

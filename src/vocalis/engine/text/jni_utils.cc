@@ -9,6 +9,9 @@
 #include "jni/values.h"
 #include "vocalis/framework/log/engine_log.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/i18n/jni_utils"
+
 namespace speech::tts {
 namespace {
 

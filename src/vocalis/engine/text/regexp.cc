@@ -6,6 +6,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/base/regexp"
+
 namespace speech::tts {
 namespace {
 

@@ -6,6 +6,9 @@
 #include "base/logging.h"
 #include "base/rune.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/i18n/utf8"
+
 namespace speech::tts {
 namespace {
 

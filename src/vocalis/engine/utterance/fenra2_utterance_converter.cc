@@ -9,6 +9,9 @@
 #include "vocalis/framework/log/require.h"
 #include "vocalis/schemas/utterance/diagnostics_wrapper.pb.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/utterance/fenra2_utterance_converter"
+
 // `to` is evaluated only when the field is set, so that it may create the record.
 #define COPY_IF_SET(from, from_field, to, to_field) \
   if ((from).has_##from_field()) (to)->set_##to_field((from).from_field())

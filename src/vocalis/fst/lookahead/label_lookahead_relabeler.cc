@@ -3,6 +3,9 @@
 #include <fstream>
 #include <iostream>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/grm/compact_label_lookahead_relabeler"
+
 namespace nlp_fst {
 
 bool WriteIntPairs(const std::string& filename, const std::vector<std::pair<Label, Label>>& pairs) {

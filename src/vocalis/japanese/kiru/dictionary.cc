@@ -7,6 +7,9 @@
 #include "vocalis/japanese/kiru/dictionary_file_codec.h"
 #include "vocalis/japanese/kiru/text_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "ime/kiru/tokenizer/dictionary"
+
 namespace speech::kiru {
 namespace {
 

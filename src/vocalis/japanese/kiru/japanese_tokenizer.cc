@@ -9,6 +9,9 @@
 #include "vocalis/japanese/kiru/kanji_number.h"
 #include "vocalis/japanese/kiru/text_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "ime/kiru/tokenizer/japanese_tokenizer"
+
 namespace speech::kiru {
 namespace {
 

@@ -9,6 +9,9 @@
 #include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/framework/threads/mutex.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/api/tts_controller_jni"
+
 namespace speech::tts {
 namespace {
 

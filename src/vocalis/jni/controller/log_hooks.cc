@@ -8,6 +8,9 @@
 #include "base/logging.h"
 #include "vocalis/framework/log/engine_log.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/api/tts_controller_jni"
+
 namespace speech::tts {
 namespace {
 

@@ -19,6 +19,9 @@
 #include "vocalis/jni/controller/asset_manager_lease.h"
 #include "vocalis/jni/controller/log_hooks.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/api/tts_controller_jni"
+
 #define CONTROLLER_NATIVE(name) \
   JNICALL Java_com_velmor_speech_tts_engine_AbstractTtsController_##name
 

@@ -6,6 +6,9 @@
 #include "vocalis/engine/text/proto_text.h"
 #include "vocalis/framework/log/engine_log.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/fenra2/arch/converters"
+
 namespace speech::fenra {
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/coding/shrunk-array"
+
 namespace speech {
 
 using namespace shrunk_array;

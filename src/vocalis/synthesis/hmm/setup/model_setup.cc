@@ -4,6 +4,9 @@
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/conversion/voice_converter.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/fenra/engine/hmm/synthesizer/hmm_synthesizer_imp"
+
 namespace speech::fenra::hmm {
 namespace {
 

@@ -9,6 +9,9 @@
 #include "vocalis/synthesis/hmm/synthesis/parameter_to_speech.h"
 #include "vocalis/synthesis/hmm/voice_modification/hmm_voice_modification.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/fenra/engine/hmm/synthesizer/hmm_synthesizer_imp"
+
 namespace speech::fenra::hmm {
 namespace {
 

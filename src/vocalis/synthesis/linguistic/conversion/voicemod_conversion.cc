@@ -6,6 +6,9 @@
 #include "vocalis/engine/utterance/markup_values.h"
 #include "vocalis/synthesis/common/string_utils.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "convert_voicemod"
+
 namespace speech::fenra {
 namespace {
 
