@@ -43,6 +43,9 @@ CONVERSION = re.compile(
     r"%[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcsp%]"
 )
 CHECK_FAILED = "Check failed: "
+COMPARISONS = {"==": "EQ", "!=": "NE", "<=": "LE", ">=": "GE", "<": "LT", ">": "GT"}
+# A failed comparison as the tokenizer's checks print it, both sides in brackets.
+COMPARISON_TEXT = re.compile(r"\(.*\) (?:==|!=|<=|>=|<|>) \(.*\)")
 ERROR_NOT = re.compile(r"^Error: !\((.*)\)$")
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'", "?": "?"}
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
@@ -260,8 +263,23 @@ def main():
     haystack = "\0".join(literals) + "\0" + "\0".join(library_strings(build_dir)) + "\0" + raw
     composer = Composer(statements, literals, raw)
 
+    def checked(condition):
+        """Whether a check of the sources prints the condition, written whole or as a comparison."""
+        if condition in raw:
+            return True
+        for symbol, name in COMPARISONS.items():
+            left, _, right = condition.partition(f" {symbol} ")
+            bracketed = re.fullmatch(r"\((.*)\)", left.strip()), re.fullmatch(r"\((.*)\)", right.strip())
+            if all(bracketed):
+                left, right = bracketed[0].group(1), bracketed[1].group(1)
+            if right and f"CHECK_{name}({left.strip()}, {right.strip()})" in raw:
+                return True
+        return False
+
     def present(text):
-        if text.startswith(CHECK_FAILED) and text[len(CHECK_FAILED) :].strip() in raw:
+        if text.startswith(CHECK_FAILED) and checked(text[len(CHECK_FAILED) :].strip()):
+            return True
+        if COMPARISON_TEXT.fullmatch(text) and checked(text):
             return True
         error_not = ERROR_NOT.match(text)
         if error_not and error_not.group(1) in raw:

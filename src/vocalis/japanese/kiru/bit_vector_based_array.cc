@@ -1,7 +1,10 @@
 #include "vocalis/japanese/kiru/bit_vector_based_array.h"
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/bit_vector_based_array.cc"
 
 namespace speech::kiru {
 namespace {
@@ -13,13 +16,13 @@ int32_t ReadInt32(const uint8_t* bytes) { return base::LoadLittleEndian<int32_t>
 }  // namespace
 
 void BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
-  CHECK_GE(size, kHeaderSize);
+  KIRU_CHECK_GE(size, kHeaderSize);
   const int32_t index_length = ReadInt32(image);
   const int32_t base_length = ReadInt32(image + 4);
   const int32_t step_length = ReadInt32(image + 8);
-  CHECK_EQ(ReadInt32(image + 12), 0);
-  CHECK(index_length >= 0 && base_length >= 0 && step_length >= 0);
-  CHECK_LE(kHeaderSize + uint64_t(index_length), size) << "the index runs past its image";
+  KIRU_CHECK_EQ(ReadInt32(image + 12), 0);
+  KIRU_CHECK(index_length >= 0 && base_length >= 0 && step_length >= 0);
+  KIRU_CHECK_LE(kHeaderSize + uint64_t(index_length), size) << "the index runs past its image";
   index_.Init(image + kHeaderSize, index_length);
   base_length_ = base_length;
   step_length_ = step_length;
@@ -29,12 +32,12 @@ void BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
 
 std::string_view BitVectorBasedArray::Get(size_t i) const {
   const size_t zero = index_.Select0(i + 1);
-  CHECK_LT(zero, index_.bit_count()) << "no element " << i;
+  KIRU_CHECK_LT(zero, index_.bit_count()) << "no element " << i;
   size_t steps = 0;
   while (zero + 1 + steps < index_.bit_count() && index_.Get(zero + 1 + steps)) ++steps;
   const uint64_t start = uint64_t{i} * base_length_ + uint64_t{step_length_} * index_.Rank1(zero);
   const uint64_t length = base_length_ + uint64_t{step_length_} * steps;
-  CHECK_LE(start + length, data_size_) << "element " << i << " runs past the array";
+  KIRU_CHECK_LE(start + length, data_size_) << "element " << i << " runs past the array";
   return {reinterpret_cast<const char*>(data_) + start, static_cast<size_t>(length)};
 }
 

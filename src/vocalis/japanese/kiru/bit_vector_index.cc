@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/bit_vector_index.cc"
 
 namespace speech::kiru {
 
 void SimpleSuccinctBitVectorIndex::Init(const uint8_t* data, size_t byte_length) {
-  CHECK_EQ(byte_length % 4, 0u) << "bit vectors are whole 32-bit words";
+  KIRU_CHECK_EQ(byte_length % 4, 0u) << "bit vectors are whole 32-bit words";
   data_ = data;
   words_ = byte_length / 4;
   ones_before_.assign(words_ + 1, 0);

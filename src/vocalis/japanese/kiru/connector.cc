@@ -1,7 +1,10 @@
 #include "vocalis/japanese/kiru/connector.h"
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/connector.cc"
 
 namespace speech::kiru {
 namespace {
@@ -13,12 +16,12 @@ uint16_t ReadUint16(const uint8_t* bytes) { return base::LoadLittleEndian<uint16
 }  // namespace
 
 void Connector::Open(const uint8_t* image, size_t size, int cache_size) {
-  CHECK_GE(size, 8u);
-  CHECK_EQ(kConnectorMagicNumber, ReadUint16(image));
+  KIRU_CHECK_GE(size, 8u);
+  KIRU_CHECK_EQ(kConnectorMagicNumber, ReadUint16(image));
   resolution_ = ReadUint16(image + 2);
   const size_t rsize = ReadUint16(image + 4);
   const size_t lsize = ReadUint16(image + 6);
-  CHECK_EQ(rsize, lsize) << "The connector matrix should be square.";
+  KIRU_CHECK_EQ(rsize, lsize) << "The connector matrix should be square.";
   size_ = rsize;
   const size_t value_width = resolution_ == 1 ? 2 : 1;
   const size_t chunk_bits_size = ((lsize + 7) / 8 + 31) / 32 * 4;
@@ -26,16 +29,16 @@ void Connector::Open(const uint8_t* image, size_t size, int cache_size) {
   size_t offset = 8;
   default_costs_ = image + offset;
   offset += 2 * (rsize + rsize % 2);
-  CHECK_LE(offset, size) << "the connector runs past its image";
+  KIRU_CHECK_LE(offset, size) << "the connector runs past its image";
   rows_.assign(rsize, {});
   for (Row& row : rows_) {
-    CHECK_LE(offset + 4, size) << "the connector runs past its image";
+    KIRU_CHECK_LE(offset + 4, size) << "the connector runs past its image";
     const size_t compact_bits_size = ReadUint16(image + offset);
     const size_t values_size = ReadUint16(image + offset + 2);
-    CHECK_EQ(compact_bits_size % 4, 0u);
-    CHECK_EQ(values_size % 4, 0u);
+    KIRU_CHECK_EQ(compact_bits_size % 4, 0u);
+    KIRU_CHECK_EQ(values_size % 4, 0u);
     offset += 4;
-    CHECK_LE(offset + chunk_bits_size + compact_bits_size + values_size, size)
+    KIRU_CHECK_LE(offset + chunk_bits_size + compact_bits_size + values_size, size)
         << "the connector runs past its image";
     row.chunk_bits.Init(image + offset, chunk_bits_size);
     offset += chunk_bits_size;
@@ -45,11 +48,12 @@ void Connector::Open(const uint8_t* image, size_t size, int cache_size) {
     row.value_count = values_size / value_width;
     offset += values_size;
     // Every bit must find what it stands for.
-    CHECK_LE(row.chunk_bits.Rank1(row.chunk_bits.bit_count()) * 8, row.compact_bits.bit_count());
-    CHECK_LE(row.compact_bits.Rank1(row.compact_bits.bit_count()), row.value_count);
+    KIRU_CHECK_LE(row.chunk_bits.Rank1(row.chunk_bits.bit_count()) * 8,
+                  row.compact_bits.bit_count());
+    KIRU_CHECK_LE(row.compact_bits.Rank1(row.compact_bits.bit_count()), row.value_count);
   }
 
-  CHECK(cache_size > 0 && (cache_size & (cache_size - 1)) == 0);
+  KIRU_CHECK(cache_size > 0 && (cache_size & (cache_size - 1)) == 0);
   cache_keys_.assign(cache_size, ~uint32_t{0});
   cache_values_.assign(cache_size, 0);
 }
@@ -65,7 +69,7 @@ int Connector::GetTransitionCost(uint16_t rid, uint16_t lid) const {
 }
 
 int Connector::LookUp(uint16_t rid, uint16_t lid) const {
-  CHECK(rid < size_ && lid < size_) << "no connection " << rid << " " << lid;
+  KIRU_CHECK(rid < size_ && lid < size_) << "no connection " << rid << " " << lid;
   const int default_cost = ReadUint16(default_costs_ + 2 * rid);
   const Row& row = rows_[rid];
   const size_t chunk = lid / 8;

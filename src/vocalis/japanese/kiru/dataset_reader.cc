@@ -4,7 +4,10 @@
 #include <string>
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/dataset_reader.cc"
 
 namespace speech::kiru {
 namespace {
@@ -21,8 +24,8 @@ class Source {
   template <typename T>
   bool ReadBigEndian(T* value) {
     if (size_ < sizeof(T)) {
-      LOG(ERROR) << sizeof(T) << " bytes are expected for uint" << 8 * sizeof(T)
-                 << ". Actual = " << size_ << " bytes";
+      KIRU_LOG(ERROR) << sizeof(T) << " bytes are expected for uint" << 8 * sizeof(T)
+                      << ". Actual = " << size_ << " bytes";
       return false;
     }
     *value = base::LoadBigEndian<T>(data_);
@@ -32,7 +35,7 @@ class Source {
 
   bool ReadBytes(size_t n, std::string_view* bytes) {
     if (size_ < n) {
-      LOG(ERROR) << "Cannot read " << n << " bytes from source of length " << size_;
+      KIRU_LOG(ERROR) << "Cannot read " << n << " bytes from source of length " << size_;
       return false;
     }
     *bytes = {data_, n};
@@ -43,12 +46,12 @@ class Source {
   // A string up to its NUL, which must lie inside the image.
   bool ReadCString(std::string_view* text) {
     if (size_ == 0) {
-      LOG(ERROR) << "At least 1 byte is expected for StringPiece. Actual = empty";
+      KIRU_LOG(ERROR) << "At least 1 byte is expected for StringPiece. Actual = empty";
       return false;
     }
     const void* nul = memchr(data_, '\0', size_);
     if (nul == nullptr) {
-      LOG(ERROR) << "Cannot read " << size_ + 1 << " bytes from source of length " << size_;
+      KIRU_LOG(ERROR) << "Cannot read " << size_ + 1 << " bytes from source of length " << size_;
       return false;
     }
     const size_t length = static_cast<const char*>(nul) - data_;
@@ -60,15 +63,15 @@ class Source {
   bool ReadAlignedCharArray(std::string_view* bytes) {
     uint32_t n = 0;
     if (!ReadBigEndian(&n)) {
-      LOG(ERROR) << "Failed to read array of char";
+      KIRU_LOG(ERROR) << "Failed to read array of char";
       return false;
     }
     if (reinterpret_cast<uintptr_t>(data_) % kAlignment != 0) {
-      LOG(ERROR) << "Array is not aligned at 4 byte boundary";
+      KIRU_LOG(ERROR) << "Array is not aligned at 4 byte boundary";
       return false;
     }
     if (!ReadBytes(n, bytes)) {
-      LOG(ERROR) << "Failed to read an array of char of size " << n;
+      KIRU_LOG(ERROR) << "Failed to read an array of char of size " << n;
       return false;
     }
     return true;
@@ -77,14 +80,14 @@ class Source {
   bool ReadCStringArray(std::vector<std::string_view>* strings) {
     uint32_t count = 0;
     if (!ReadBigEndian(&count)) {
-      LOG(ERROR) << "Failed to read the size of an array";
+      KIRU_LOG(ERROR) << "Failed to read the size of an array";
       return false;
     }
     strings->clear();
     for (uint32_t i = 0; i < count; ++i) {
       std::string_view text;
       if (!ReadCString(&text)) {
-        LOG(ERROR) << "Failed to read " << i << "-th C-string of an array of C-strings";
+        KIRU_LOG(ERROR) << "Failed to read " << i << "-th C-string of an array of C-strings";
         return false;
       }
       strings->push_back(text);
@@ -97,18 +100,18 @@ class Source {
   bool ReadMap(std::vector<std::pair<Key, Value>>* pairs, ReadKey read_key, ReadValue read_value) {
     uint32_t count = 0;
     if (!ReadBigEndian(&count)) {
-      LOG(ERROR) << "Failed to read the size of a map";
+      KIRU_LOG(ERROR) << "Failed to read the size of a map";
       return false;
     }
     pairs->clear();
     for (uint32_t i = 0; i < count; ++i) {
       std::pair<Key, Value> pair;
       if (!read_key(&pair.first)) {
-        LOG(ERROR) << "Failed to read the " << i << "-th key";
+        KIRU_LOG(ERROR) << "Failed to read the " << i << "-th key";
         return false;
       }
       if (!read_value(&pair.second)) {
-        LOG(ERROR) << "Failed to read the " << i << "-th value";
+        KIRU_LOG(ERROR) << "Failed to read the " << i << "-th value";
         return false;
       }
       pairs->push_back(pair);
@@ -134,13 +137,13 @@ class Source {
 
 bool ReadDictionary(Source* source, DatasetImage* dataset) {
   if (!source->ReadAlignedCharArray(&dataset->dictionary)) {
-    LOG(ERROR) << "Failed to read the dictionary chunk";
+    KIRU_LOG(ERROR) << "Failed to read the dictionary chunk";
     return false;
   }
   const size_t padding = (kAlignment - dataset->dictionary.size() % kAlignment) % kAlignment;
   std::string_view skipped;
   if (padding != 0 && !source->ReadBytes(padding, &skipped)) {
-    LOG(ERROR) << "Failed to skip padding: padding size = " << padding;
+    KIRU_LOG(ERROR) << "Failed to skip padding: padding size = " << padding;
     return false;
   }
   return true;
@@ -149,14 +152,14 @@ bool ReadDictionary(Source* source, DatasetImage* dataset) {
 bool ReadRuleIds(Source* source, DatasetImage* dataset) {
   uint32_t count = 0;
   if (!source->ReadBigEndian(&count)) {
-    LOG(ERROR) << "Failed to read rule ID table size";
+    KIRU_LOG(ERROR) << "Failed to read rule ID table size";
     return false;
   }
   dataset->rule_ids.clear();
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t id = 0;
     if (!source->ReadBigEndian(&id)) {
-      LOG(ERROR) << "Failed to read rule ID (" << i << "/" << count << ")";
+      KIRU_LOG(ERROR) << "Failed to read rule ID (" << i << "/" << count << ")";
       return false;
     }
     dataset->rule_ids.push_back(id);
@@ -168,7 +171,7 @@ bool ReadRuleIds(Source* source, DatasetImage* dataset) {
 bool ReadRanges(Source* source, DatasetImage* dataset) {
   uint32_t list_count = 0;
   if (!source->ReadBigEndian(&list_count)) {
-    LOG(ERROR) << "Failed to read POSMatcher::Range table size";
+    KIRU_LOG(ERROR) << "Failed to read POSMatcher::Range table size";
     return false;
   }
   std::vector<size_t> starts;
@@ -176,18 +179,19 @@ bool ReadRanges(Source* source, DatasetImage* dataset) {
   for (uint32_t i = 0; i < list_count; ++i) {
     uint32_t count = 0;
     if (!source->ReadBigEndian(&count)) {
-      LOG(ERROR) << "Failed to read POSMatcher::Range table (" << i << "/" << list_count << ")";
+      KIRU_LOG(ERROR) << "Failed to read POSMatcher::Range table (" << i << "/" << list_count
+                      << ")";
       return false;
     }
     starts.push_back(dataset->ranges.size());
     for (uint32_t j = 0; j < count; ++j) {
       PosRange range{};
       if (!source->ReadBigEndian(&range.lower)) {
-        LOG(ERROR) << "Failed to read lower bound (" << j << "/" << count << ")";
+        KIRU_LOG(ERROR) << "Failed to read lower bound (" << j << "/" << count << ")";
         return false;
       }
       if (!source->ReadBigEndian(&range.upper)) {
-        LOG(ERROR) << "Failed to read upper bound (" << j << "/" << count << ")";
+        KIRU_LOG(ERROR) << "Failed to read upper bound (" << j << "/" << count << ")";
         return false;
       }
       dataset->ranges.push_back(range);
@@ -217,25 +221,25 @@ bool ReadDatasetImage(const char* image, size_t size, DatasetImage* dataset) {
   Source source(image, size);
   if (!ReadDictionary(&source, dataset)) return false;
   if (!source.ReadAlignedCharArray(&dataset->connection)) {
-    LOG(ERROR) << "Failed to read the connection data chunk";
+    KIRU_LOG(ERROR) << "Failed to read the connection data chunk";
     return false;
   }
   if (!source.ReadCStringArray(&dataset->pos_strings)) {
-    LOG(ERROR) << "Failed to read the POS string array chunk";
+    KIRU_LOG(ERROR) << "Failed to read the POS string array chunk";
     return false;
   }
   if (!ReadRuleIds(&source, dataset) || !ReadRanges(&source, dataset)) return false;
   auto read_string = [&source](std::string_view* text) { return source.ReadCString(text); };
   if (!source.ReadMap(&dataset->counter_suffixes, read_string, read_string)) {
-    LOG(ERROR) << "Failed to read counter suffix pronunciation type chunk";
+    KIRU_LOG(ERROR) << "Failed to read counter suffix pronunciation type chunk";
     return false;
   }
   if (!ReadKanjiNumberModel(&source, &dataset->kanji_numbers)) {
-    LOG(ERROR) << "Failed to read Kanji number model chunk";
+    KIRU_LOG(ERROR) << "Failed to read Kanji number model chunk";
     return false;
   }
   if (source.size() != 0) {
-    LOG(ERROR) << "Unknown data chunk is present";
+    KIRU_LOG(ERROR) << "Unknown data chunk is present";
     return false;
   }
   return true;

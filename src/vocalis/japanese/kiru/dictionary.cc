@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "base/logging.h"
 #include "vocalis/japanese/kiru/dictionary_file_codec.h"
+#include "vocalis/japanese/kiru/logging.h"
 #include "vocalis/japanese/kiru/text_util.h"
 
 #undef LOG_SOURCE
@@ -21,37 +21,37 @@ const uint8_t* Bytes(std::string_view data) {
 
 bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, size_t length) {
   if (codec == nullptr) {
-    LOG(ERROR) << "codec must not be nullptr";
+    KIRU_LOG(ERROR) << "codec must not be nullptr";
     return false;
   }
   codec_ = codec;
   std::vector<DictionaryFileSection> sections;
   if (!DictionaryFileCodec().ReadSections(image, length, &sections)) {
-    LOG(ERROR) << "Failed to open a dictionary file from image";
+    KIRU_LOG(ERROR) << "Failed to open a dictionary file from image";
     return false;
   }
   const DictionaryFileSection* keys =
       DictionaryFileCodec::Find(sections, codec->GetSectionNameForKey());
   if (keys == nullptr) {
-    LOG(ERROR) << "Failed to open key trie image.";
+    KIRU_LOG(ERROR) << "Failed to open key trie image.";
     return false;
   }
   const DictionaryFileSection* values =
       DictionaryFileCodec::Find(sections, codec->GetSectionNameForValue());
   if (values == nullptr) {
-    LOG(ERROR) << "Failed to open value trie image.";
+    KIRU_LOG(ERROR) << "Failed to open value trie image.";
     return false;
   }
   const DictionaryFileSection* tokens =
       DictionaryFileCodec::Find(sections, codec->GetSectionNameForTokens());
   if (tokens == nullptr) {
-    LOG(ERROR) << "Failed to open token array image.";
+    KIRU_LOG(ERROR) << "Failed to open token array image.";
     return false;
   }
   const DictionaryFileSection* frequent_pos =
       DictionaryFileCodec::Find(sections, codec->GetSectionNameForPos());
   if (frequent_pos == nullptr) {
-    LOG(ERROR) << "Failed to get frequent pos section.";
+    KIRU_LOG(ERROR) << "Failed to get frequent pos section.";
     return false;
   }
   key_trie_.Open(Bytes(keys->data), keys->data.size());
@@ -99,14 +99,14 @@ bool Dictionary::ReportTokens(size_t key_id, std::string_view surface, Callback*
     TokenInfo info;
     size_t read = 0;
     if (!codec_->DecodeToken(bytes, &info, &more, &read)) {
-      LOG(ERROR) << "a token list runs past its array element";
+      KIRU_LOG(ERROR) << "a token list runs past its array element";
       return true;
     }
     bytes.remove_prefix(read);
     if (info.pos_type == TokenInfo::kFrequentPos) {
       const size_t at = 4 * static_cast<size_t>(info.id_in_frequent_pos_map);
       if (at + 4 > frequent_pos_.size()) {
-        LOG(ERROR) << "no frequent pos " << info.id_in_frequent_pos_map;
+        KIRU_LOG(ERROR) << "no frequent pos " << info.id_in_frequent_pos_map;
         return true;
       }
       const uint32_t pair = base::LoadLittleEndian<uint32_t>(frequent_pos_.data() + at);
@@ -118,7 +118,7 @@ bool Dictionary::ReportTokens(size_t key_id, std::string_view surface, Callback*
     }
     token.cost = info.cost;
     if (!value_trie_.RestoreKeyString(info.value_id, &reading)) {
-      LOG(ERROR) << "no reading " << info.value_id;
+      KIRU_LOG(ERROR) << "no reading " << info.value_id;
       return true;
     }
     codec_->EncodeKey(reading, &token.value);

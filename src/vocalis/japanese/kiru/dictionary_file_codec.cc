@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
 #include "vocalis/japanese/kiru/text_util.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/dictionary_file_codec.cc"
 
 namespace speech::kiru {
 namespace {
@@ -23,14 +26,13 @@ void AppendPadding(size_t count, std::string* out) {
 bool DictionaryFileCodec::ReadSections(const char* image, size_t length,
                                        std::vector<DictionaryFileSection>* sections) const {
   sections->clear();
-  CHECK_GE(length, kWord) << "invalid dictionary file magic (recompile dictionary?)";
+  KIRU_CHECK_GE(length, kWord) << "invalid dictionary file magic (recompile dictionary?)";
   const uint32_t filemagic = base::LoadLittleEndian<uint32_t>(image);
-  CHECK_WITH_TEXT(filemagic == filemagic_, "filemagic == filemagic_")
-      << "invalid dictionary file magic (recompile dictionary?)";
+  KIRU_CHECK(filemagic == filemagic_) << "invalid dictionary file magic (recompile dictionary?)";
   size_t offset = kWord;
   while (true) {
     if (length - offset < kWord) {
-      LOG(ERROR) << "the dictionary file ends inside a section length";
+      KIRU_LOG(ERROR) << "the dictionary file ends inside a section length";
       return false;
     }
     const uint32_t data_length = base::LoadLittleEndian<uint32_t>(image + offset);
@@ -38,17 +40,17 @@ bool DictionaryFileCodec::ReadSections(const char* image, size_t length,
     if (data_length == 0) return true;
     const void* nul = memchr(image + offset, '\0', length - offset);
     if (nul == nullptr) {
-      LOG(ERROR) << "a section name runs past the dictionary file";
+      KIRU_LOG(ERROR) << "a section name runs past the dictionary file";
       return false;
     }
     const size_t name_length = static_cast<const char*>(nul) - (image + offset);
     std::string name(image + offset, name_length);
     offset += name_length + 1 + Padding(name_length + 1);
     if (offset > length || length - offset < data_length) {
-      LOG(ERROR) << "section " << name << " runs past the dictionary file";
+      KIRU_LOG(ERROR) << "section " << name << " runs past the dictionary file";
       return false;
     }
-    if (verbose_) LOG(INFO) << "section=" << name << " length=" << data_length;
+    if (verbose_) KIRU_LOG(INFO) << "section=" << name << " length=" << data_length;
     sections->push_back({std::move(name), std::string_view(image + offset, data_length)});
     offset += data_length;
     offset = std::min(offset + Padding(data_length), length);

@@ -5,8 +5,8 @@
 #include <queue>
 #include <tuple>
 
-#include "base/logging.h"
 #include "vocalis/japanese/kiru/kanji_number.h"
+#include "vocalis/japanese/kiru/logging.h"
 #include "vocalis/japanese/kiru/text_util.h"
 
 #undef LOG_SOURCE
@@ -83,14 +83,14 @@ bool JapaneseTokenizer::Init(const char* image, size_t size,
                              std::unique_ptr<ReverseDictionaryCodec> codec) {
   initialized_ = false;
   if (!ReadDatasetImage(image, size, &dataset_)) {
-    LOG(ERROR) << "Model data is broken or has an unexpected format. "
-                  "Possibly, the provided data is old and incompatible "
-                  "with the current tokenizer version.";
+    KIRU_LOG(ERROR) << "Model data is broken or has an unexpected format. "
+                       "Possibly, the provided data is old and incompatible "
+                       "with the current tokenizer version.";
     return false;
   }
   auto fail = [](const char* why) {
-    LOG(ERROR) << why;
-    LOG(ERROR) << "Failed to initialize tokenizer from binary image.";
+    KIRU_LOG(ERROR) << why;
+    KIRU_LOG(ERROR) << "Failed to initialize tokenizer from binary image.";
     return false;
   };
   codec_ = std::move(codec);
@@ -430,7 +430,7 @@ bool JapaneseTokenizer::Tokenize(std::string_view text,
                                  const std::vector<SegmentConstraint>& constraints,
                                  std::vector<SegmentRecord>* records) {
   if (text.empty()) {
-    LOG(ERROR) << "Input is empty";
+    KIRU_LOG(ERROR) << "Input is empty";
     return false;
   }
   if (!initialized_) return false;
@@ -470,10 +470,13 @@ bool JapaneseTokenizer::Tokenize(std::string_view text,
   return true;
 }
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "ime/kiru/tts/japanese_segmenter"
+
 bool JapaneseSegmenter::Init(const char* image, size_t size) {
   tokenizer_ = std::make_unique<JapaneseTokenizer>();
   if (!tokenizer_->Init(image, size, std::make_unique<ReverseDictionaryCodec>())) {
-    LOG(ERROR) << "Failed to initialize underlying implementation.";
+    KIRU_LOG(ERROR) << "Failed to initialize underlying implementation.";
     tokenizer_.reset();
     return false;
   }
@@ -484,7 +487,7 @@ bool JapaneseSegmenter::Segment(std::string_view text,
                                 const std::vector<SegmentConstraint>& constraints,
                                 std::vector<SegmentRecord>* records) {
   if (!tokenizer_) {
-    LOG(ERROR) << "Instance is not initialized properly.";
+    KIRU_LOG(ERROR) << "Instance is not initialized properly.";
     return false;
   }
   return tokenizer_->Tokenize(text, constraints, records);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "base/bytes.h"
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "vocalis/japanese/kiru/louds_trie.cc"
 
 namespace speech::kiru {
 namespace {
@@ -15,17 +18,17 @@ int32_t ReadInt32(const uint8_t* bytes) { return base::LoadLittleEndian<int32_t>
 }  // namespace
 
 void LoudsTrie::Open(const uint8_t* image, size_t size) {
-  CHECK_GE(size, kHeaderSize);
+  KIRU_CHECK_GE(size, kHeaderSize);
   const int32_t louds_length = ReadInt32(image);
   const int32_t terminal_length = ReadInt32(image + 4);
   const int32_t num_character_bits = ReadInt32(image + 8);
   const int32_t edge_character_size = ReadInt32(image + 12);
-  CHECK_EQ(num_character_bits, 8);
-  CHECK_GT(edge_character_size, 0);
-  CHECK(louds_length >= 0 && terminal_length >= 0);
-  CHECK_LE(uint64_t{kHeaderSize} + uint64_t(louds_length) + uint64_t(terminal_length) +
-               uint64_t(edge_character_size),
-           size)
+  KIRU_CHECK_EQ(num_character_bits, 8);
+  KIRU_CHECK_GT(edge_character_size, 0);
+  KIRU_CHECK(louds_length >= 0 && terminal_length >= 0);
+  KIRU_CHECK_LE(uint64_t{kHeaderSize} + uint64_t(louds_length) + uint64_t(terminal_length) +
+                    uint64_t(edge_character_size),
+                size)
       << "the trie runs past its image";
   louds_bits_.Init(image + kHeaderSize, louds_length);
   terminal_bits_.Init(image + kHeaderSize + louds_length, terminal_length);

@@ -1,7 +1,10 @@
 #include "vocalis/japanese/kiru/reverse_codec.h"
 
-#include "base/logging.h"
+#include "vocalis/japanese/kiru/logging.h"
 #include "vocalis/japanese/kiru/text_util.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "ime/kiru/tokenizer/dictionary"
 
 namespace speech::kiru {
 namespace {
@@ -170,7 +173,7 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
   const size_t start = output->size();
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TokenInfo& token = tokens[i];
-    CHECK(token.lid <= kPosMax && token.rid <= kPosMax)
+    KIRU_CHECK(token.lid <= kPosMax && token.rid <= kPosMax)
         << "Too large pos id: lid " << token.lid << ", rid " << token.rid;
     uint8_t flags = 0;
     if (token.pos_type == TokenInfo::kFrequentPos) {
@@ -181,26 +184,26 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
       flags = token.lid == token.rid ? kSingleIdPosFlag : kFullPosFlag;
     }
     if (i == 0) {
-      CHECK_NE(flags & kPosTypeFlagMask, kSameAsPrevPosFlag)
+      KIRU_CHECK_NE(flags & kPosTypeFlagMask, kSameAsPrevPosFlag)
           << "First token cannot become the SameAsPrevPos.";
     }
     if (token.has_accent) {
-      CHECK_LE(token.accent_type, kCrammedAccentMax);
-      CHECK_GE(token.accent_type, 0);
+      KIRU_CHECK_LE(token.accent_type, kCrammedAccentMax);
+      KIRU_CHECK_GE(token.accent_type, 0);
       flags |= token.accent_type;
     } else {
       flags |= kNoAccentFlag;
     }
-    CHECK_LE(token.value_id, kValueIdMax)
+    KIRU_CHECK_LE(token.value_id, kValueIdMax)
         << "Too large word trie: ID = " << token.value_id << ", limit = " << kValueIdMax;
-    CHECK_GE(token.value_id, 0);
+    KIRU_CHECK_GE(token.value_id, 0);
     const bool two_byte_id = token.value_id <= 0xFFFF;
     if (two_byte_id) flags |= kValueIdTwoBytesFlag;
     if (i + 1 == tokens.size()) flags |= kLastTokenFlag;
     output->push_back(static_cast<char>(flags));
 
-    CHECK_LE(token.cost, kCostMax) << "Assuming cost is within 15bits.";
-    CHECK_GE(token.cost, 0);
+    KIRU_CHECK_LE(token.cost, kCostMax) << "Assuming cost is within 15bits.";
+    KIRU_CHECK_GE(token.cost, 0);
     if (token.crammed_cost) {
       output->push_back(static_cast<char>(kCrammedCostFlag | (token.cost >> 8)));
     } else {
@@ -210,7 +213,7 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
 
     switch (flags & kPosTypeFlagMask) {
       case kFrequentPosFlag:
-        CHECK_GE(token.id_in_frequent_pos_map, 0);
+        KIRU_CHECK_GE(token.id_in_frequent_pos_map, 0);
         output->push_back(static_cast<char>(token.id_in_frequent_pos_map));
         break;
       case kFullPosFlag:
@@ -229,8 +232,8 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
       output->push_back(static_cast<char>(token.value_id >> (8 * byte)));
     }
   }
-  CHECK(output->size() > start &&
-        static_cast<uint8_t>((*output)[start]) != GetTokensTerminationFlag());
+  KIRU_CHECK(output->size() > start &&
+             static_cast<uint8_t>((*output)[start]) != GetTokensTerminationFlag());
 }
 
 bool ReverseDictionaryCodec::DecodeToken(std::string_view bytes, TokenInfo* token, bool* more,
@@ -298,7 +301,7 @@ bool ReverseDictionaryCodec::DecodeTokens(std::string_view bytes,
 }
 
 bool ReverseDictionaryCodec::ReadTokenForReverseLookup(std::string_view, int*, size_t*) const {
-  LOG(ERROR) << "ReadTokenForReverseLookup() is not supported.";
+  KIRU_LOG(ERROR) << "ReadTokenForReverseLookup() is not supported.";
   return false;
 }
 
