@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kiru {
+namespace speech::kiru {
 namespace {
 
 constexpr char kLogTag[] = "kiru";
@@ -66,4 +66,4 @@ LogMessage::~LogMessage() {
   if (severity_ == FATAL) std::exit(kFatalExitStatus);
 }
 
-}  // namespace kiru
+}  // namespace speech::kiru

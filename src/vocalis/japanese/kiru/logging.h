@@ -14,7 +14,7 @@
 
 #include "base/logging.h"  // LOG_SOURCE
 
-namespace kiru {
+namespace speech::kiru {
 
 // Also the platform log priorities.
 enum LogSeverity {
@@ -49,15 +49,16 @@ class LogMessage {
   std::ostringstream text_;
 };
 
-}  // namespace kiru
+}  // namespace speech::kiru
 
-#define KIRU_LOG(severity) ::kiru::LogMessage(LOG_SOURCE, __LINE__, ::kiru::severity).stream()
+#define KIRU_LOG(severity) \
+  ::speech::kiru::LogMessage(LOG_SOURCE, __LINE__, ::speech::kiru::severity).stream()
 
 // The condition is written as the source spells it; the comparisons put each side in brackets.
 #define KIRU_CHECK_WITH_TEXT(condition, text)       \
   __builtin_expect(static_cast<bool>(condition), 1) \
       ? (void)0                                     \
-      : ::base::LogVoidify() & ::kiru::LogMessage(LOG_SOURCE, __LINE__, text).stream()
+      : ::base::LogVoidify() & ::speech::kiru::LogMessage(LOG_SOURCE, __LINE__, text).stream()
 
 #define KIRU_CHECK(condition) KIRU_CHECK_WITH_TEXT(condition, #condition)
 #define KIRU_CHECK_OP(a, op, b) KIRU_CHECK_WITH_TEXT((a)op(b), "(" #a ") " #op " (" #b ")")

@@ -4,7 +4,7 @@
 
 #include "platform/android/host_log.h"
 
-namespace kiru {
+namespace speech::kiru {
 namespace {
 
 using ::testing::MatchesRegex;
@@ -44,4 +44,4 @@ TEST(KiruLoggingDeathTest, AFailedCheckNamesItsConditionAndEndsWithStatusMinusOn
 }
 
 }  // namespace
-}  // namespace kiru
+}  // namespace speech::kiru
