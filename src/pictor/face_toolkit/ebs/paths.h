@@ -8,7 +8,7 @@
 namespace pictor {
 
 // The environment variable that lists the directories of object files.
-inline constexpr const char* ebs_kSearchPathVariable = "RAZ_PATH";
+inline constexpr const char* ebs_kSearchPathVariable = "QOR_PATH";
 
 // Whether the path starts with "./" or ".\".
 bool ebs_explicitLocalPath(const ert_String& path);

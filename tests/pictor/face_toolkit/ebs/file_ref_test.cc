@@ -20,13 +20,13 @@ class FileRefTest : public testing::Test {
  protected:
   FileRefTest() {
     const std::string searchPath = " " + folder.path() + "/first; " + folder.path() + "\\second\\";
-    setenv("RAZ_PATH", searchPath.c_str(), 1);
+    setenv("QOR_PATH", searchPath.c_str(), 1);
     folder.Write("first/both", "ebs_IntObj 1");
     folder.Write("second/both", "ebs_IntObj 2");
     folder.Write("second/number", Bytes(Header(26), 3));
     folder.Write("local/number", "ebs_IntObj 4");
   }
-  ~FileRefTest() override { unsetenv("RAZ_PATH"); }
+  ~FileRefTest() override { unsetenv("QOR_PATH"); }
 
   // Reads a T from a file in the folder "local".
   template <class T>
