@@ -56,6 +56,8 @@ SOURCE_PATH = re.compile(r"\.?/?(?:[A-Za-z0-9_-]+/)+[A-Za-z0-9_-]+")
 VERSION = re.compile(r"\d+(?:\.\d+)*")
 # A gap of the document's text that one value of the code fills.
 FILL = "\x01"
+# Between the two arms of a conditional, of which the text holds one.
+OTHER_ARM = "\x02"
 
 
 def decode(literal):
@@ -136,12 +138,14 @@ def composed_statements(text, found):
         if boundary and pieces:
             statements.append(pieces)
             pieces = []
+        elif pieces and between.strip() == ":":
+            pieces.append(OTHER_ARM)  # cond ? "a" : "b" prints one of the two
         pieces.append(FILL)
         pieces.extend(literal_pieces(literal))
         last_end = end
     if pieces:
         statements.append(pieces)
-    return [s + [FILL] for s in statements if sum(p != FILL for p in s) > 0]
+    return [s + [FILL] for s in statements if any(p not in (FILL, OTHER_ARM) for p in s)]
 
 
 def library_strings(build_dir):
@@ -177,7 +181,7 @@ class Composer:
         self.statements = statements
         self.index = collections.defaultdict(set)
         for number, pieces in enumerate(statements):
-            fixed = [p for p in pieces if p != FILL and p.strip()]
+            fixed = [p for p in pieces if p not in (FILL, OTHER_ARM) and p.strip()]
             # A statement of one-letter pieces only, such as name + "." + field, is found by them.
             shortest = 2 if any(len(p.strip()) >= 2 for p in fixed) else 1
             for piece in fixed:
@@ -202,7 +206,7 @@ class Composer:
         return any(self.matches(text, self.statements[n]) for n in candidates)
 
     def matches(self, text, pieces):
-        fixed = [(i, p) for i, p in enumerate(pieces) if p != FILL]
+        fixed = [(i, p) for i, p in enumerate(pieces) if p not in (FILL, OTHER_ARM)]
         # Any run of the statement's consecutive fixed pieces may make up the text.
         for k, piece in fixed:
             # A value may come before it: every literal follows a gap.
@@ -223,6 +227,12 @@ class Composer:
         if k == len(pieces):
             return False
         piece = pieces[k]
+        if piece == OTHER_ARM:
+            return self.match_from(text, position, pieces, k + 1, gap_allowed, matched)
+        if OTHER_ARM in pieces[k - 1 : k] + pieces[k + 1 : k + 2] and self.match_from(
+            text, position, pieces, k + 1, gap_allowed, matched
+        ):
+            return True  # the text holds the other arm
         if piece == FILL:
             if self.match_from(text, position, pieces, k + 1, True, matched):
                 return True
@@ -238,6 +248,19 @@ class Composer:
         # The text may also end inside it.
         rest = len(text) - position
         return piece.startswith(text[position:]) and matched + rest >= 2
+
+
+def document_texts(line):
+    """The quoted texts of a line as (as written, decoded); "a" "b" is one text, as in C."""
+    runs = []
+    for match in QUOTED.finditer(line):
+        if runs and not line[runs[-1][-1].end() : match.start()].strip():
+            runs[-1].append(match)
+        else:
+            runs.append([match])
+    for run in runs:
+        pieces = [decode(m.group(1)) for m in run]
+        yield line[run[0].start() : run[-1].end()], "".join(pieces), pieces
 
 
 def category(text, line):
@@ -289,12 +312,19 @@ def main():
             return True
         return composer.composes(text)
 
+    def present_in_pieces(pieces):
+        """A run of quoted pieces: each present, or a failed check followed by its message."""
+        if len(pieces) < 2:
+            return False
+        if pieces[0].startswith(CHECK_FAILED) and present(pieces[0]):
+            return present("".join(pieces[1:]))
+        return all(map(present, pieces))
+
     seen, missing, set_apart = set(), 0, collections.Counter()
     for document in sorted(docs.glob("*.md")):
         for number, line in enumerate(document.read_text().splitlines(), 1):
             line = line.replace("\u201c", '"').replace("\u201d", '"')
-            for match in QUOTED.finditer(line):
-                text = decode(match.group(1))
+            for quoted, text, pieces in document_texts(line):
                 if text in seen:
                     continue
                 seen.add(text)
@@ -302,10 +332,10 @@ def main():
                 if kind:
                     set_apart[kind] += 1
                     if list_all:
-                        print(f"{document.name}:{number}: [{kind}] {match.group(0)}")
-                elif not present(text):
+                        print(f"{document.name}:{number}: [{kind}] {quoted}")
+                elif not present(text) and not present_in_pieces(pieces):
                     missing += 1
-                    print(f"{document.name}:{number}: {match.group(0)}")
+                    print(f"{document.name}:{number}: {quoted}")
     apart = ", ".join(f"{count} {kind}" for kind, count in sorted(set_apart.items()))
     print(f"{missing} of {len(seen)} texts missing; set apart as not output: {apart}", file=sys.stderr)
     return 1 if missing else 0

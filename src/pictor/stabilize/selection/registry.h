@@ -46,8 +46,11 @@ class Registry {
       base::MutexLock lock(&entries.mutex);
       const auto it = entries.map.find(name);
       CHECK_WITH_TEXT(it != entries.map.end(), "item != objects_->end()")
-          << ": Object \"" << name << "\" hasn't been defined; maybe you forgot to link the "
-          << "library that holds this class, or the library's objects were dropped at linking.";
+          << ": Object \"" << name << "\" hasn't been "
+          << "defined; maybe you forgot to link the library containing this class, "
+          << "or build rule of the library is missing \"whole_archive = 1\"? "
+          << "This could also occur as the result of the job being killed "
+          << "by the job scheduler, especially if the error is sporadic.";
       factory = it->second.factory;
     }
     return factory(std::forward<Args>(args)...);

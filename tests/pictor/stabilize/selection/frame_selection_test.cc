@@ -268,7 +268,9 @@ TEST(Registry, KeepsTheFirstRegistrationOfANameFromOneFile) {
   EXPECT_EQ(MarkerRegistry::Create("One")->Mark(), 1);
   EXPECT_FALSE(MarkerRegistry::IsValidName("Two"));
   EXPECT_DEATH(MarkerRegistry::Register("One", "b.cc", nullptr), "defined in different files");
-  EXPECT_DEATH(MarkerRegistry::Create("Two"), "\"Two\" hasn't been defined");
+  EXPECT_DEATH(MarkerRegistry::Create("Two"),
+               "\"Two\" hasn't been defined; maybe you forgot to link the library containing this "
+               "class, or build rule of the library is missing \"whole_archive = 1\"");
   for (const char* name :
        {"CameraMotionInput", "FrameSimilarityInput", "RegionFlowInput", "SaliencyMaskInput"}) {
     EXPECT_NE(FrameSelectionInputRegistry::Create(name), nullptr) << name;
