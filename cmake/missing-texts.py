@@ -195,6 +195,7 @@ class Composer:
             or gap in self.values
             or NUMBER.fullmatch(gap) is not None
             or PLACEHOLDER.fullmatch(gap) is not None
+            or CONVERSION.fullmatch(gap) is not None
         )
 
     def composes(self, text):

@@ -159,13 +159,23 @@ void HmmVoice::BuildModelTypes() {
 }
 
 bool HmmVoice::Load(tts::FileResource& file) {
-  if (ReadLine(file) != OpeningTag(kVoiceTag)) {
-    FENRA_LOG_ERROR("Not a Quarn HMM voice file");
+  const std::string first_line = ReadLine(file);
+  if (first_line != OpeningTag(kVoiceTag)) {
+    FENRA_LOG_ERROR("Not a Quarn HMM voice file. Expecting %s found %s", kVoiceTag,
+                    first_line.c_str());
+    return false;
+  }
+  if (!LoadHeader(file)) {
+    FENRA_LOG_ERROR("Failed to load header");
+    return false;
+  }
+  if (!LoadTrees(file)) {
+    FENRA_LOG_ERROR("Failed to load trees");
     return false;
   }
   std::string next_token;
-  if (!LoadHeader(file) || !LoadTrees(file) || !LoadModels(file) || !LoadWindows(file) ||
-      !LoadGlobalVariance(file) || !LoadRegressionClasses(file, &next_token)) {
+  if (!LoadModels(file) || !LoadWindows(file) || !LoadGlobalVariance(file) ||
+      !LoadRegressionClasses(file, &next_token)) {
     return false;
   }
   if (next_token != ClosingTag(kVoiceTag)) {
@@ -400,8 +410,12 @@ bool HmmVoice::Save(tts::FileResource& file) const {
     FENRA_LOG_ERROR("Failed to save decision trees");
     return false;
   }
-  if (!WritePaddedLine(file, OpeningTag("MODELS")) || !pools_.Save(file) ||
-      !WritePaddedLine(file, ClosingTag("MODELS")) || !SaveWindows(file) ||
+  if (!WritePaddedLine(file, OpeningTag("MODELS"))) return false;
+  if (!pools_.Save(file)) {
+    FENRA_LOG_ERROR("Failed to save PDFs");
+    return false;
+  }
+  if (!WritePaddedLine(file, ClosingTag("MODELS")) || !SaveWindows(file) ||
       !SaveGlobalVariance(file)) {
     return false;
   }

@@ -220,12 +220,22 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
       {Edited("</QUARN-HMM-VOICE>", "</QUARN-HMM-VOICF>"), "Closing tag \"QUARN-HMM-VOICE\""},
       {Edited("3 -0.500000 0.000000 0.500000", "3 -0.500000 0.000000"),
        "Failed to initialise mixed excitation regression window"},
+      {Edited("<SAMPLE-RATE>", "<SAMPLE-RATF>"), "Failed to load header"},
+      {Edited("<TREES>", "<TREEZ>"), "Failed to load trees"},
   };
   EngineLogCapture log;
   for (const auto& c : cases) {
     EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
     EXPECT_THAT(log.Take(), HasSubstr(c.error));
   }
+}
+
+TEST(HmmVoiceTest, LoadingNamesTheFirstLineWhenItIsNoVoiceTag) {
+  EngineLogCapture log;
+  HmmVoice voice(DensityStorage::kStandard);
+  EXPECT_FALSE(voice.Load(*OpenBytes("<QUARN-HMM-VOICF>\n")));
+  EXPECT_THAT(log.Take(), HasSubstr("Not a Quarn HMM voice file. Expecting QUARN-HMM-VOICE found "
+                                    "<QUARN-HMM-VOICF>"));
 }
 
 TEST(HmmVoiceTest, RefusesAGammaStageThatTheFilterCannotRun) {
