@@ -19,8 +19,8 @@ is a literal or a name somewhere in the sources.
 Texts that are not output are set apart and counted, not listed (--all lists them, tagged):
 - prose: a fragment between two quoted texts of a document, such as " + class name + ", which a
   stray quote pairs up as if it were quoted;
-- source: a source path without extension that the document names as where code lives, such as
-  "base/port/mutex" after the word "source";
+- source: a path without extension that the document names as where code or a schema lives, such
+  as "base/port/mutex" after the word "source" or a schema's file after "file" or "imports";
 - number: a number or a version, such as "1.2.56".
 
 Each missing text is printed once as FILE:LINE: "TEXT"; the counts go to standard error.
@@ -52,6 +52,7 @@ IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 PLACEHOLDER = re.compile(r"<[^<>\s][^<>]*>|…")
 STATEMENT_END = re.compile(r"[;{}]")
+SOURCE_CONTEXT = re.compile(r"\b(?:sources?|source file|file|imports|protos)\b", re.I)
 SOURCE_PATH = re.compile(r"\.?/?(?:[A-Za-z0-9_-]+/)+[A-Za-z0-9_-]+")
 VERSION = re.compile(r"\d+(?:\.\d+)*")
 # A gap of the document's text that one value of the code fills.
@@ -265,9 +266,9 @@ def document_texts(line):
 
 
 def category(text, line):
-    if text.startswith(" + ") or text.endswith(" + ") or text.startswith("; `") or "`" in text:
+    if text.startswith(" + ") or text.endswith(" + "):
         return "prose"
-    if SOURCE_PATH.fullmatch(text) and re.search(r"\bsources?\b", line):
+    if SOURCE_PATH.fullmatch(text) and SOURCE_CONTEXT.search(line):
         return "source"
     if VERSION.fullmatch(text):
         return "number"
@@ -329,12 +330,14 @@ def main():
                 if text in seen:
                     continue
                 seen.add(text)
+                if present(text) or present_in_pieces(pieces):
+                    continue
                 kind = category(text, line)
                 if kind:
                     set_apart[kind] += 1
                     if list_all:
                         print(f"{document.name}:{number}: [{kind}] {quoted}")
-                elif not present(text) and not present_in_pieces(pieces):
+                else:
                     missing += 1
                     print(f"{document.name}:{number}: {quoted}")
     apart = ", ".join(f"{count} {kind}" for kind, count in sorted(set_apart.items()))

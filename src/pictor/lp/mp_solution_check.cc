@@ -6,6 +6,9 @@
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/linear_solver/linear_solver"
+
 namespace optimization {
 namespace {
 

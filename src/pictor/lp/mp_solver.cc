@@ -7,6 +7,9 @@
 #include "pictor/lp/mp_solution_check.h"
 #include "pictor/lp/trelp_interface.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/linear_solver/linear_solver"
+
 namespace optimization {
 
 bool check_solution_after_solve = false;

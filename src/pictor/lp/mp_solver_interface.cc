@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "pictor/lp/mp_solver.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/linear_solver/linear_solver"
+
 namespace optimization {
 
 bool MPSolverInterface::SolutionIsCurrent() const {

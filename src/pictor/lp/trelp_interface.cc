@@ -5,6 +5,9 @@
 #include "base/logging.h"
 #include "pictor/lp/mp_solver.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/linear_solver/trelp_interface"
+
 namespace optimization {
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/status"
+
 namespace optimization::trelp {
 
 Status::Status(ErrorCode error_code, std::string message)

@@ -7,6 +7,9 @@
 #include "base/logging.h"
 #include "pictor/lp/data/matrix_scaler.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/lp_data/lp_data"
+
 namespace optimization::trelp {
 namespace {
 

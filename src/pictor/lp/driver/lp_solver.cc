@@ -9,6 +9,9 @@
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 #include "pictor/lp/simplex/revised_simplex.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/lp_solver"
+
 namespace optimization::trelp {
 namespace {
 

@@ -5,6 +5,9 @@
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/variable_values"
+
 namespace optimization::trelp {
 
 void VariableValues::SetNonBasicVariableValueFromStatus(int col) {

@@ -17,6 +17,9 @@
 #include "pictor/stabilize/tone/tone_stabilization.h"
 #include "pictor/stabilize/tone/tone_warp.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/stabilize_images"
+
 namespace video::stabilization {
 namespace {
 

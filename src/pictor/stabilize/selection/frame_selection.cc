@@ -6,6 +6,9 @@
 #include "base/logging.h"
 #include "base/map_lookup.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/frame_selection/frame_selection"
+
 namespace video::stabilization {
 namespace {
 

@@ -14,6 +14,10 @@
 #include "base/logging.h"
 #include "base/mutex.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/registration/registerer"
+
 namespace video::stabilization {
 
 // Creates objects derived from `Base` through factories that take `Args`.
@@ -83,3 +87,5 @@ class Registry {
       RegistryType::Register(#Class, __FILE__, factory)
 
 }  // namespace video::stabilization
+
+#pragma pop_macro("LOG_SOURCE")

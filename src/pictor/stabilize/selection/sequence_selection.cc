@@ -9,6 +9,9 @@
 #include "pictor/stabilize/motion/models/camera_motion.h"
 #include "pictor/stabilize/motion/models/motion_models.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/sequence_selection"
+
 namespace video::stabilization {
 namespace {
 
