@@ -41,7 +41,8 @@ class VignetteMask {
       const float radius = std::sqrt(dx * dx + dy * dy);
       const float t = Clamp(inverse_ring_width_ * (outer_radius_ - radius), 0.0f, 1.0f);
       const float smooth = (t * t) * (3.0f - (t + t));
-      mask[x] = TruncateToByte((smooth * smooth) * 255.0f + 0.5f);
+      // With t in [0, 1] the rounded value lies in [0.5, 255.5], so truncation needs no limits.
+      mask[x] = static_cast<uint8_t>(static_cast<int>((smooth * smooth) * 255.0f + 0.5f));
     }
   }
 
