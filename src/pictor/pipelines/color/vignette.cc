@@ -1,5 +1,6 @@
 #include "pictor/pipelines/color/vignette.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/pipelines/color/ycbcr_pixel.h"
@@ -39,7 +40,10 @@ class VignetteMask {
     for (int x = 0; x < width; ++x) {
       const float dx = static_cast<float>(x) - center_x_;
       const float radius = std::sqrt(dx * dx + dy * dy);
-      const float t = Clamp(inverse_ring_width_ * (outer_radius_ - radius), 0.0f, 1.0f);
+      // Clamp() in the operand order of the processors' min and max, which vectorises without
+      // compares; not-a-number still gives 0.
+      const float t =
+          std::min(1.0f, std::max(0.0f, inverse_ring_width_ * (outer_radius_ - radius)));
       const float smooth = (t * t) * (3.0f - (t + t));
       // With t in [0, 1] the rounded value lies in [0.5, 255.5], so truncation needs no limits.
       mask[x] = static_cast<uint8_t>(static_cast<int>((smooth * smooth) * 255.0f + 0.5f));
