@@ -37,15 +37,15 @@ class ColorCube {
           const uint64_t c010 = cell(r, g + 1, b), c110 = cell(r + 1, g + 1, b);
           const uint64_t c001 = cell(r, g, b + 1), c101 = cell(r + 1, g, b + 1);
           const uint64_t c011 = cell(r, g + 1, b + 1), c111 = cell(r + 1, g + 1, b + 1);
-          // The terms of the bilinear form in red and green at blue offset 0, then its change
-          // along blue.
-          *terms++ = c000;
-          *terms++ = c100 - c000;
-          *terms++ = c010 - c000;
-          *terms++ = (c110 - c100) - (c010 - c000);
-          *terms++ = c001 - c000;
-          *terms++ = (c101 - c100) - (c001 - c000);
-          *terms++ = (c011 - c010) - (c001 - c000);
+          // The terms of the bilinear form in red and green at blue offset 0, then of its change
+          // along blue, each already scaled by the powers of 16 that the sum gives it.
+          *terms++ = c000 << (3 * kFractionBits);
+          *terms++ = (c100 - c000) << (2 * kFractionBits);
+          *terms++ = (c010 - c000) << (2 * kFractionBits);
+          *terms++ = ((c110 - c100) - (c010 - c000)) << kFractionBits;
+          *terms++ = (c001 - c000) << (2 * kFractionBits);
+          *terms++ = ((c101 - c100) - (c001 - c000)) << kFractionBits;
+          *terms++ = ((c011 - c010) - (c001 - c000)) << kFractionBits;
           *terms++ = ((c111 - c110) - (c101 - c100)) - ((c011 - c010) - (c001 - c000));
         }
       }
@@ -78,8 +78,8 @@ class ColorCube {
   static constexpr uint8_t kFraction = (1 << kFractionBits) - 1;
 
   // The sum of (16 - f) or f times each corner, for the fractions f of the three levels:
-  // 16 p(c, dr, dg, drg) + fb p(db, drb, dgb, drgb), with p(a, b, c, d) = 16 (16 a + fr b + fg c) +
-  // fr fg d.
+  // p(16^3 c, 16^2 dr, 16^2 dg, 16 drg) + fb p(16^2 db, 16 drb, 16 dgb, drgb), with
+  // p(a, b, c, d) = a + fr b + fg c + fr fg d.
   static uint64_t Interpolate(const uint64_t* terms, uint8_t red, uint8_t green, uint8_t blue) {
     const uint64_t* t = terms + kTerms * ((red >> kFractionBits) | (green & ~kFraction) |
                                           (blue & ~kFraction) << kFractionBits);
@@ -88,9 +88,9 @@ class ColorCube {
     const uint64_t fb = blue & kFraction;
     const uint64_t frg = fr * fg;
     const auto bilinear = [&](const uint64_t* p) {
-      return (((p[0] << kFractionBits) + fr * p[1] + fg * p[2]) << kFractionBits) + frg * p[3];
+      return p[0] + fr * p[1] + fg * p[2] + frg * p[3];
     };
-    return (bilinear(t) << kFractionBits) + fb * bilinear(t + kTerms / 2);
+    return bilinear(t) + fb * bilinear(t + kTerms / 2);
   }
 
   Stage<uint64_t> terms_;
