@@ -7,6 +7,7 @@
 #include "tests/support/japanese/japanese_front_end.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/engine/utterance/integrity.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/resources/resource_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
@@ -50,7 +51,10 @@ class JapanesePipeline : public testing::Test {
     sarno::MessagePtr message;
     EXPECT_TRUE(output->Read(&message).ok());
     const Utterance* result = sarno::UnwrapMessage<Utterance>(message);
-    return result != nullptr ? *result : Utterance();
+    if (result == nullptr) return Utterance();
+    // Tokenizing and pronouncing leave one sound tree of tokens, words, morae and phonemes.
+    EXPECT_TRUE(CheckIntegrity(result->linguistic()));
+    return *result;
   }
 
   // Every word as its reading, pitch accent and a "^" where an accent phrase begins, then its
