@@ -187,7 +187,9 @@ class Composer:
             shortest = 2 if any(len(p.strip()) >= 2 for p in fixed) else 1
             for piece in fixed:
                 if len(piece.strip()) >= shortest:
+                    # Found also where the text begins or ends inside the piece's blanks.
                     self.index[piece].add(number)
+                    self.index[piece.strip()].add(number)
         self.values = set(literals) | set(IDENTIFIER.findall(raw))
 
     def fills(self, gap):
@@ -253,10 +255,10 @@ class Composer:
 
 
 def document_texts(line):
-    """The quoted texts of a line as (as written, decoded); "a" "b" is one text, as in C."""
+    """The quoted texts of a line as (as written, decoded); "a" "b" and "a" + "b" are one text."""
     runs = []
     for match in QUOTED.finditer(line):
-        if runs and not line[runs[-1][-1].end() : match.start()].strip():
+        if runs and line[runs[-1][-1].end() : match.start()].strip() in ("", "+"):
             runs[-1].append(match)
         else:
             runs.append([match])

@@ -29,7 +29,7 @@ FrameSelection::FrameSelection(const FrameSelectionOptions& options) : options_(
     CHECK_WITH_TEXT(FrameSelectionSolutionEvaluatorRegistry::IsValidName(class_name),
                     "FrameSelectionSolutionEvaluatorRegisterer::IsValidName(class_name)")
         << "Class " << class_name << " unknown. Check spelling and "
-        << "verify that the class was linked in.";
+        << "verify that linking was done with whole_archive = 1";
     evaluators_.push_back(FrameSelectionSolutionEvaluatorRegistry::Create(class_name, criterion));
     Solution solution;
     solution.bandwidth = criterion.bandwidth();

@@ -166,7 +166,9 @@ TEST(FrameSelection, MisuseIsFatal) {
   FrameSelectionOptions options;
   EXPECT_DEATH(FrameSelection{options}, "num_criteria_ > 0");
   options.add_criteria()->mutable_solution_evaluator()->set_class_name("NoSuchEvaluator");
-  EXPECT_DEATH(FrameSelection{options}, "Class NoSuchEvaluator unknown");
+  EXPECT_DEATH(FrameSelection{options},
+               "Class NoSuchEvaluator unknown. Check spelling and verify that linking was done "
+               "with whole_archive = 1");
   options.mutable_criteria(0)->mutable_solution_evaluator()->clear_class_name();
   options.mutable_criteria(0)->set_sampling_rate(1);
   FrameSelection selection(options);
