@@ -14,7 +14,12 @@ int FeatureDataHandler::NumValues(unsigned type) const {
 
 std::string FeatureDataHandler::NextValue(unsigned type) {
   if (type == FLOAT_VECTOR) last_float_vector_.clear();
-  if (type >= positions_.size() || positions_[type] >= NumValues(type)) return "";
+  if (type >= positions_.size()) return "";
+  if (positions_[type] >= NumValues(type)) {
+    // A vector read past the end is counted, so that the consumption check reports it.
+    if (type == FLOAT_VECTOR) ++positions_[type];
+    return "";
+  }
   const int index = positions_[type]++;
   switch (type) {
     case BOOL:
@@ -38,8 +43,9 @@ std::string FeatureDataHandler::NextValue(unsigned type) {
 bool FeatureDataHandler::CheckAllConsumed() const {
   constexpr const char* kTypeNames[] = {"boolean", "int", "string", "float", "float vector"};
   for (unsigned type = 0; type < positions_.size(); ++type) {
-    if (positions_[type] < NumValues(type)) {
-      LOG(ERROR) << "Unused " << kTypeNames[type] << " feature";
+    if (positions_[type] != NumValues(type)) {
+      LOG(ERROR) << (positions_[type] < NumValues(type) ? "Unused " : "Out of bounds ")
+                 << kTypeNames[type] << " feature";
       return false;
     }
   }

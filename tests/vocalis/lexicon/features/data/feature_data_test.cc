@@ -29,6 +29,9 @@ TEST(FeatureDataHandler, WalksEachListOnItsOwn) {
   EXPECT_TRUE(handler.CheckAllConsumed());
   EXPECT_EQ(handler.NextValue(FLOAT_VECTOR), "");
   EXPECT_TRUE(handler.last_float_vector().empty());
+  // A vector read past the end is a configuration that reads more than the data holds.
+  EXPECT_FALSE(handler.CheckAllConsumed());
+  EXPECT_TRUE(log.Contains("Out of bounds float vector feature"));
 }
 
 TEST(HmmFeaturesToFeatureSet, CopiesBothPartsWithTheFeaturesType) {
