@@ -3,20 +3,26 @@
 
 usage: cmake/missing-texts.py [--all] DOCS_DIR [BUILD_DIR]
 
+A document's text is read with its C escapes decoded; quoted pieces that stand side by side, or
+joined by +, make one text (a run of pieces also counts when each piece does, or when the first is
+a failed check and the rest its message).
+
 A text counts as present when it appears in a string literal of the sources (adjacent literals
-joined, escapes decoded), in the raw source text (check conditions are printed from their source)
-or among the printable strings of the built libraries in BUILD_DIR/lib (build/release by default);
-a failed check's text, when the condition after "Check failed: " (or inside "Error: !(...)") is
-written so in the source. A text holding printf conversions counts as present when each of its
-fixed pieces is.
+joined, escapes decoded), in the raw source text (check conditions are printed from their source),
+among the full names of the schemas' messages and enums, or among the printable strings of the
+built libraries in BUILD_DIR/lib (build/release by default). A failed check's text counts when its
+condition is written so in the source, or as the comparison macro that prints it: "a == b" and the
+tokenizer's "(a) == (b)" from CHECK_EQ(a, b). A text holding printf conversions counts as present
+when each of its fixed pieces is.
 
 A text also counts as present when one statement of the sources composes it: the statement's
-literals, in their order, with each gap between them filled by a value that the sources name
-(a whole literal, an identifier or a number) or by a placeholder of the document, such as <name>.
-So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid handle." when "getLooks"
-is a literal or a name somewhere in the sources.
+literals in their order, each gap between them filled by a value that the sources name (a whole
+literal, an identifier or a number), by a printf conversion or by a placeholder of the document,
+such as <name>. The text may begin or end inside a literal, and holds one arm of a conditional
+(cond ? "a" : "b"). So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid
+handle." when "getLooks" is a literal or a name somewhere in the sources.
 
-Texts that are not output are set apart and counted, not listed (--all lists them, tagged):
+Missing texts that are not output are set apart and counted, not listed (--all lists them, tagged):
 - prose: a fragment between two quoted texts of a document, such as " + class name + ", which a
   stray quote pairs up as if it were quoted;
 - source: a path without extension that the document names as where code or a schema lives, such
