@@ -38,11 +38,15 @@ void UpdateRow::Compute(int leaving_row) {
   ComputeByColumns();
 }
 
+// Keeps each column as it goes, so that the relevant columns are walked once.
 void UpdateRow::ComputeByColumns() {
+  const double drop_tolerance = parameters_.update_row_drop_tolerance();
+  non_zero_columns_.clear();
   for (const int col : statuses_.relevant_columns()) {
-    coefficients_[col] = problem_.packed_matrix.ColumnDot(col, unit_row_left_inverse_.values);
+    const double alpha = problem_.packed_matrix.ColumnDot(col, unit_row_left_inverse_.values);
+    coefficients_[col] = alpha;
+    if (std::abs(alpha) > drop_tolerance) non_zero_columns_.push_back(col);
   }
-  ListKeptColumns(statuses_.relevant_columns());
 }
 
 void UpdateRow::ComputeByRows() {
