@@ -27,9 +27,18 @@ void SolveBackward(const TriangularFactor& factor, IndexedVector& x) {
   }
 }
 
-double SumOfListedSquares(const IndexedVector& x) {
+// Solves backwards by columns and returns the sum of the squares of the result. The dense solve
+// lists nothing: the whole vector is summed in increasing order, as the listed sum would be.
+double SolveBackwardSquaredNorm(const TriangularFactor& factor, IndexedVector& x) {
+  factor.ReachableRows(x.non_zeros);
   double sum = 0.0;
-  for (const int i : x.non_zeros) sum += x[i] * x[i];
+  if (x.non_zeros.empty()) {
+    factor.SolveBackwardByColumns(x.values);
+    for (const double value : x.values) sum += value * value;
+  } else {
+    factor.SolveBackwardByColumnsListed(x);
+    for (const int i : x.non_zeros) sum += x[i] * x[i];
+  }
   return sum;
 }
 
@@ -208,16 +217,14 @@ double LuFactorization::SquaredNormOfSolution(const SparseVector& column) {
   if (is_identity_) return SquaredNorm(column);
   norm_scratch_.Reset(lower_.num_rows());
   SolveLowerFromSparse(column, norm_scratch_);
-  SolveBackward(upper_, norm_scratch_);
-  return SumOfListedSquares(norm_scratch_);
+  return SolveBackwardSquaredNorm(upper_, norm_scratch_);
 }
 
 double LuFactorization::SquaredNormOfInverseRow(int row) {
   if (is_identity_) return 1.0;
   norm_scratch_.Reset(lower_.num_rows());
   SolveUpperTransposedForUnitRow(row, norm_scratch_);
-  SolveBackward(lower_transposed_, norm_scratch_);
-  return SumOfListedSquares(norm_scratch_);
+  return SolveBackwardSquaredNorm(lower_transposed_, norm_scratch_);
 }
 
 void LuFactorization::Permute(const Permutation& permutation, DenseVector& x) {
