@@ -653,12 +653,14 @@ bool StabilizeImages::WarpOutputFrame(int input_index, const cvx::Mat& input_fra
   CHECK_WITH_TEXT(output_frame != nullptr, "output_frame");
   const int position = PositionOf(input_index);
   if (position < 0) return false;
-  const cvx::Mat source =
-      options_.normalize_color() ? ToneWarped(position, input_frame) : input_frame;
+  // Fewer than two kept frames are not stabilised, tone included: there are no corrections to
+  // warp them by, so the frame is copied as it came.
   if (crop_transforms_.size() < 2) {
-    *output_frame = source.clone();
+    *output_frame = input_frame.clone();
     return true;
   }
+  const cvx::Mat source =
+      options_.normalize_color() ? ToneWarped(position, input_frame) : input_frame;
 
   CropData crop_data;
   crop_data.first_frame = position;

@@ -63,7 +63,7 @@ class StabilizeImages {
                               StabilizeFramesResult* result);
 
   // Warps the kept frame of input index `input_index`; false when it was not kept. The frame must
-  // have the working size (fatal otherwise).
+  // have the working size (fatal otherwise). A burst that kept a single frame gets it copied.
   bool WarpOutputFrame(int input_index, const cvx::Mat& input_frame, cvx::Mat* output_frame,
                        FramePoints* output_points = nullptr);
 

@@ -274,11 +274,16 @@ TEST(StabilizeImages, RgbaFramesOfChangingToneAreEvenedOut) {
 
 TEST(StabilizeImages, ABurstOfOneFrameIsCopied) {
   const std::vector<cvx::Mat> frames = ShakyBurst(1);
-  StabilizeFramesResult result;
-  ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), frames, nullptr, &result));
-  EXPECT_THAT(result.selected_indices, ElementsAre(0));
-  ASSERT_EQ(result.output_frames.size(), 1u);
-  EXPECT_EQ(cv::norm(result.output_frames[0], frames[0], cv::NORM_INF), 0);
+  // A single frame has no tone to be evened out against, so colour normalisation copies it too.
+  for (const bool normalize_color : {false, true}) {
+    StabilizeImagesOptions options = ApplicationOptions();
+    options.set_normalize_color(normalize_color);
+    StabilizeFramesResult result;
+    ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &result));
+    EXPECT_THAT(result.selected_indices, ElementsAre(0));
+    ASSERT_EQ(result.output_frames.size(), 1u) << normalize_color;
+    EXPECT_EQ(cv::norm(result.output_frames[0], frames[0], cv::NORM_INF), 0) << normalize_color;
+  }
 }
 
 TEST(StabilizeImages, SequenceSelectionKeepsAContinuousBurstWhole) {
