@@ -166,6 +166,47 @@ TEST(WobbleSuppression, ResidualFlowMovesTheGridsBetweenKeyFrames) {
   EXPECT_NEAR(centre.y - rigid.y, 0, 0.2);
 }
 
+TEST(WobbleSuppression, OnlyFeaturesOfTheClipsLongerTracksMakeTheMaps) {
+  // Of every frame's 192 features, 144 lie on tracks through the whole clip and are matched 1.5
+  // pixels further right than the camera says; the other 48 start a track of their own in each
+  // frame and are matched 1.5 pixels further left. The clip has 144 tracks of 6 frames and 288 of
+  // 1, so 70 % of its tracks are at most 6 frames long: only the long ones are used.
+  const int n = 6;
+  const Clip clip(n);
+  std::vector<RegionFlowFeatureList> lists;
+  int next_short_track = 1000;
+  for (int f = 0; f < n; ++f) {
+    RegionFlowFeatureList list = FeaturesOf(clip.homographies[f], {0, 0});
+    list.set_long_tracks(true);
+    for (int i = 0; i < list.feature_size(); ++i) {
+      RegionFlowFeature* feature = list.mutable_feature(i);
+      const bool short_track = i % 4 == 0;
+      feature->set_track_id(short_track ? next_short_track++ : i);
+      if (f > 0) feature->set_dx(feature->dx() + (short_track ? -1.5f : 1.5f));
+    }
+    lists.push_back(list);
+  }
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  WobbleSuppressionOptions options;
+  options.set_bidirectional_warping(false);
+  options.set_max_residual_displacement(0.02f);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                    clip.homographies, nullptr, &views);
+  // As with a residual of 1.5 pixels everywhere: frame 2 has lost twice that.
+  const CenteredCrop window(kCropScale, kCropScale, kWidth, kHeight);
+  for (int vertex : {3 * 11 + 5, 1 * 11 + 2, 5 * 11 + 8}) {
+    const Vector2f v = wobble.GetMappingGrid(2).verts[vertex];
+    const Vector2f rigid = AffineAdapter::TransformPoint(
+        clip.crop_affines[2], window.Map({15.0f * (vertex % 11) * kWidth / kOutputWidth,
+                                          15.0f * (vertex / 11) * kHeight / kOutputHeight}));
+    EXPECT_NEAR(v.x - rigid.x, -3, 0.2) << vertex;
+    EXPECT_NEAR(v.y - rigid.y, 0, 0.2) << vertex;
+  }
+}
+
 TEST(WobbleSuppression, FramesWhoseGridWouldLeaveTheFrameBecomeKeyFrames) {
   // The crop path follows the lower model, which sees no motion, while the homographies pan by 20
   // pixels a frame.
