@@ -127,6 +127,13 @@ TEST_F(SegmenterStages, RefuseWhatTheyCannotBeBuiltFrom) {
        sarno::kStatusResourceNotDefined, ""},
       {"WordUnigramSegmenter", kReferences + std::string("{ lexicon_ref: 'none' }"),
        sarno::kStatusResourceNotDefined, ""},
+      // The configuration is looked up before the lexicon, the model before the lexicon.
+      {"MaximumMatchingSegmenter",
+       kReferences + std::string("{ engine_config_ref: 'none' lexicon_ref: 'nor_this' }"),
+       sarno::kStatusResourceNotDefined, "Resource 'none' not defined"},
+      {"SelectVariants",
+       kReferences + std::string("{ classification_model_ref: 'none' lexicon_ref: 'nor_this' }"),
+       sarno::kStatusResourceNotDefined, "Resource 'none' not defined"},
       // A configuration is not a lexicon.
       {"WordUnigramSegmenter", kReferences + std::string("{ lexicon_ref: 'engine' }"), 0, ""},
       {"MaximumMatchingSegmenter", kReferences + std::string("{ lexicon_ref: 'nothing_spelled' }"),
