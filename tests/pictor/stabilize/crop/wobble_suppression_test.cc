@@ -232,7 +232,8 @@ TEST(WobbleSuppression, FramesWhoseGridWouldLeaveTheFrameBecomeKeyFrames) {
 // frame all the way to it, pass after pass until a pass adds nothing.
 std::vector<int> KeyFramesCarriedPointByPoint(const WobbleSuppression& wobble,
                                               const std::vector<AffineModel>& crops,
-                                              bool bidirectional, float key_frame_margin) {
+                                              bool bidirectional, float key_frame_margin,
+                                              std::vector<int> keys) {
   const int n = crops.size();
   const CenteredCrop window(kCropScale, kCropScale, kWidth, kHeight);
   std::vector<Vector2f> points;
@@ -241,7 +242,6 @@ std::vector<int> KeyFramesCarriedPointByPoint(const WobbleSuppression& wobble,
     points.push_back(window.Map(corner));
   }
   const int margin = static_cast<int>(std::hypot(kWidth, kHeight) * key_frame_margin);
-  std::vector<int> keys = {0, n - 1};
   for (bool added = true; added;) {
     added = false;
     for (int a = 1; a < n; ++a) {
@@ -272,12 +272,9 @@ std::vector<int> KeyFramesCarriedPointByPoint(const WobbleSuppression& wobble,
 
 TEST(WobbleSuppression, KeyFramesOfALongClipAreThoseOfCarryingEachPointFromItsKeyFrames) {
   // The crop path stands still while the camera pans back and forth, faster in some stretches
-  // than in others, so that drift makes key frames at uneven gaps.
+  // than in others, so that drift makes key frames at uneven gaps, far apart or next to each
+  // other. Clip boundaries in the middle make neighbouring key frames too.
   const int n = 90;
-  std::vector<CropTransform> crops(n);
-  crops.front().set_clip_boundary(true);
-  crops.back().set_clip_boundary(true);
-  for (CropTransform& crop : crops) *crop.mutable_transform() = Homography();
   const std::vector<AffineModel> crop_affines(n);
   const std::vector<AffineModel> lower(n);
   std::vector<Homography> homographies;
@@ -286,17 +283,23 @@ TEST(WobbleSuppression, KeyFramesOfALongClipAreThoseOfCarryingEachPointFromItsKe
     homographies.push_back(HomographyAdapter::From(
         AffineAdapter::FromParameters(pan, 0.5f * pan, 1 + 0.001f * pan, 0, 0, 1)));
   }
-  for (bool bidirectional : {false, true}) {
-    WobbleSuppressionOptions options = WithoutDisplacements();
-    options.set_bidirectional_warping(bidirectional);
-    WobbleSuppression wobble(options, kWidth, kHeight);
-    wobble.SetOutputSize(kOutputWidth, kOutputHeight);
-    wobble.InitializeFromMotionModels(crops, kCropScale, kCropScale, lower, homographies, nullptr,
-                                      nullptr);
-    const std::vector<int> expected = KeyFramesCarriedPointByPoint(
-        wobble, crop_affines, bidirectional, options.key_frame_margin());
-    EXPECT_GT(expected.size(), 4u) << bidirectional;
-    EXPECT_EQ(wobble.key_frames(), expected) << bidirectional;
+  for (const std::vector<int>& boundaries :
+       {std::vector<int>{0, n - 1}, std::vector<int>{0, 40, 41, 42, 60, n - 1}}) {
+    std::vector<CropTransform> crops(n);
+    for (int k : boundaries) crops[k].set_clip_boundary(true);
+    for (CropTransform& crop : crops) *crop.mutable_transform() = Homography();
+    for (bool bidirectional : {false, true}) {
+      WobbleSuppressionOptions options = WithoutDisplacements();
+      options.set_bidirectional_warping(bidirectional);
+      WobbleSuppression wobble(options, kWidth, kHeight);
+      wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+      wobble.InitializeFromMotionModels(crops, kCropScale, kCropScale, lower, homographies, nullptr,
+                                        nullptr);
+      const std::vector<int> expected = KeyFramesCarriedPointByPoint(
+          wobble, crop_affines, bidirectional, options.key_frame_margin(), boundaries);
+      EXPECT_GT(expected.size(), boundaries.size() + 1) << bidirectional;
+      EXPECT_EQ(wobble.key_frames(), expected) << bidirectional;
+    }
   }
 }
 
