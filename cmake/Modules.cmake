@@ -9,15 +9,17 @@ add_custom_target(benchmarks)
 # add_module([DEPS <module>...]       [LIBS <dep::name>...]
 #            [TEST_DEPS <module>...]  [TEST_LIBS <dep::name>...]
 #            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
-#            [EXCLUDE <file>...]      [BENCH_EXCLUDE <file>...] [SAMPLE_WRITER <file>])
+#            [EXCLUDE <file>...]      [BENCH_EXCLUDE <file>...] [SAMPLE_WRITER <file>]
+#            [TEST_SHARDS <count>])
 #
 # The sources are the .cc and .proto files of the folder and of those subfolders that are not
-# modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test.
+# modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test;
+# a program whose tests take long runs as TEST_SHARDS ctest tests, each with its share of them.
 # Each file under bench/<path> but BENCH_EXCLUDE becomes a program bench_<module>_<file>, which may
 # also use what the tests use. A SAMPLE_WRITER holds a main() that the build runs with the folder
 # of sample data, build/release/samples, as its argument.
 function(add_module)
-  cmake_parse_arguments(ARG "" "SAMPLE_WRITER"
+  cmake_parse_arguments(ARG "" "SAMPLE_WRITER;TEST_SHARDS"
     "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE;BENCH_EXCLUDE" ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${folder})
@@ -86,23 +88,27 @@ function(add_jni_library name)
   endif()
 endfunction()
 
-# add_library_test(<name> FOLDER <folder>): the test program <name>_test of the files under
-# tests/<name>/library, linked with every module below the folder as add_jni_library links them, for
-# what only the whole library shows. It is built in the sanitizer builds too.
+# add_library_test(<name> FOLDER <folder> [TEST_SHARDS <count>]): the test program <name>_test of
+# the files under tests/<name>/library, linked with every module below the folder as
+# add_jni_library links them, for what only the whole library shows. It is built in the sanitizer
+# builds too.
 function(add_library_test name)
-  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;TEST_SHARDS" "" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/library/*.cc)
   _modules_under(modules ${ARG_FOLDER})
   add_executable(${name}_test ${tests})
   target_compile_options(${name}_test PRIVATE ${LIGHT_OPTIMIZATION})
   target_link_libraries(${name}_test PRIVATE dep::gtest)
   use_modules(${name}_test ${modules} tests_support_messages)
-  _add_test_program(${name} ${name}_test "${name};library")
+  _add_test_program(${name} ${name}_test "${name};library" "${ARG_TEST_SHARDS}")
 endfunction()
 
-# Runs the test program as the ctest test `name`. A cross build runs it through a script that starts
-# the emulator, so that a death test, which starts its program again as argv[0], starts the script.
-function(_add_test_program name program labels)
+# Runs the test program as the ctest test `name`, or, given a count of shards above 1, as the tests
+# `name`/1 to `name`/<count>, each running its share of the program's tests, so that ctest can
+# spread a long program over several cores. ctest starts these before the others. A cross build
+# runs the program through a script that starts the emulator, so that a death test, which starts
+# its program again as argv[0], starts the script.
+function(_add_test_program name program labels shards)
   set(command ${program})
   if(CMAKE_CROSSCOMPILING)
     set(command ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program}.emulated)
@@ -111,12 +117,27 @@ function(_add_test_program name program labels)
       CONTENT "#!/bin/sh\nexec ${emulator} -0 \"$0\" '$<TARGET_FILE:${program}>' \"$@\"\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endif()
+  if(NOT shards OR shards LESS 2)
+    _add_test_run(${name} ${command} "${labels}")
+    return()
+  endif()
+  foreach(index RANGE 1 ${shards})
+    _add_test_run(${name}/${index} ${command} "${labels}")
+    math(EXPR shard "${index} - 1")
+    set_property(TEST ${name}/${index} APPEND PROPERTY ENVIRONMENT
+      GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard})
+    set_tests_properties(${name}/${index} PROPERTIES COST 1000)
+  endforeach()
+endfunction()
+
+function(_add_test_run name command labels)
   add_test(NAME ${name} COMMAND ${command} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
   if(CMAKE_CROSSCOMPILING)
     # Emulation runs the tests 10 to 20 times slower than the host. Mesa's llvmpipe samples
     # textures wrongly under emulation; the reference rasteriser does not.
-    set_tests_properties(${name} PROPERTIES TIMEOUT 3600 ENVIRONMENT GALLIUM_DRIVER=softpipe)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GALLIUM_DRIVER=softpipe)
   endif()
   _use_sanitizer_options(${name})
 endfunction()
@@ -124,7 +145,7 @@ endfunction()
 # Gives a test what the sanitizer of this build needs to know of the libraries it cannot see into.
 function(_use_sanitizer_options test)
   if(SANITIZERS MATCHES "thread")
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt)
   endif()
 endfunction()
@@ -206,7 +227,7 @@ function(_add_module_test)
   target_link_libraries(${module}_test PRIVATE dep::gtest ${ARG_TEST_LIBS})
   use_modules(${module}_test ${module} ${ARG_TEST_DEPS})
   string(REPLACE "/" ";" labels ${path})
-  _add_test_program(${module} ${module}_test "${labels}")
+  _add_test_program(${module} ${module}_test "${labels}" "${ARG_TEST_SHARDS}")
 endfunction()
 
 function(_add_module_benchmarks)

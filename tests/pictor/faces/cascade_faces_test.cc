@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,30 +123,59 @@ void Print(const char* name, const Agreement& agreement) {
       agreement.both);
 }
 
+void Add(const Agreement& part, Agreement* sum) {
+  sum->windows += part.windows;
+  sum->both += part.both;
+  sum->trained_only += part.trained_only;
+  sum->converted_only += part.converted_only;
+}
+
+// One photo's windows, for the plain features and for those with the modules' margin.
+struct PhotoAgreement {
+  bool read = false;
+  Agreement plain, with_margin;
+};
+
 TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) {
-  cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
-  ASSERT_FALSE(trained.empty());
-  const vpf_SatDetector plain = WindowDetector(0);
-  const vpf_SatDetector with_margin = WindowDetector(samples::kModuleStageMargin);
-  Agreement agreement, module_agreement;
+  ASSERT_FALSE(cv::CascadeClassifier(samples::FrontalFaceCascadePath()).empty());
   std::vector<std::string> photos = test_support::PhotosWithPeople();
   for (const std::string& path : test_support::PhotosWithoutPeople()) photos.push_back(path);
-  for (const std::string& path : photos) {
-    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
-    ASSERT_GT(photo.width, 0) << path;
-    const cv::Mat grey = Grey(photo);
-    // Smaller copies bring the faces down to the window's size; dropping a first row or column
-    // brings the odd positions in.
-    for (double factor = 1; std::max(grey.cols, grey.rows) * factor >= 40; factor /= 1.1) {
-      cv::Mat level;
-      cv::resize(grey, level, cv::Size(), factor, factor, cv::INTER_AREA);
-      for (const int shift : {0, 1}) {
-        const cv::Mat shifted =
-            level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
-        Compare(shifted, trained, plain, &agreement);
-        Compare(shifted, trained, with_margin, &module_agreement);
+  // The photos are compared on every core, each thread with detectors of its own.
+  std::vector<PhotoAgreement> per_photo(photos.size());
+  std::atomic<size_t> next_photo{0};
+  const auto compare_photos = [&] {
+    cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
+    const vpf_SatDetector plain = WindowDetector(0);
+    const vpf_SatDetector with_margin = WindowDetector(samples::kModuleStageMargin);
+    for (size_t i; (i = next_photo++) < photos.size();) {
+      const RgbPhoto photo = test_support::ReadRgbPhoto(photos[i]);
+      if (photo.width <= 0) continue;
+      per_photo[i].read = true;
+      const cv::Mat grey = Grey(photo);
+      // Smaller copies bring the faces down to the window's size; dropping a first row or column
+      // brings the odd positions in.
+      for (double factor = 1; std::max(grey.cols, grey.rows) * factor >= 40; factor /= 1.1) {
+        cv::Mat level;
+        cv::resize(grey, level, cv::Size(), factor, factor, cv::INTER_AREA);
+        for (const int shift : {0, 1}) {
+          const cv::Mat shifted =
+              level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
+          Compare(shifted, trained, plain, &per_photo[i].plain);
+          Compare(shifted, trained, with_margin, &per_photo[i].with_margin);
+        }
       }
     }
+  };
+  const size_t thread_count =
+      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, photos.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(compare_photos);
+  for (std::thread& thread : threads) thread.join();
+  Agreement agreement, module_agreement;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    ASSERT_TRUE(per_photo[i].read) << photos[i];
+    Add(per_photo[i].plain, &agreement);
+    Add(per_photo[i].with_margin, &module_agreement);
   }
   Print("plain", agreement);
   Print("with the modules' margin", module_agreement);
