@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vocalis/fst/arc_list.h"
+#include "vocalis/fst/block_vector.h"
 #include "vocalis/fst/fst_impl.h"
 
 namespace nlp_fst {
@@ -76,8 +77,8 @@ class VectorFstImpl : public FstImpl {
   // Whether the start, if any, and every next state is one of `num_states` states.
   bool LeadsOnlyBelow(StateId num_states) const {
     if (start_ < kNoStateId || start_ >= num_states) return false;
-    for (const VectorState<A>& state : states_) {
-      for (const A& arc : state.arcs) {
+    for (size_t s = 0; s < states_.size(); ++s) {
+      for (const A& arc : states_[s].arcs) {
         if (arc.nextstate < 0 || arc.nextstate >= num_states) return false;
       }
     }
@@ -125,7 +126,7 @@ class VectorFstImpl : public FstImpl {
       new_ids[s] = kept++;
     }
     states_.resize(kept);
-    for (VectorState<A>& state : states_) state.arcs.Renumber(new_ids);
+    for (size_t s = 0; s < states_.size(); ++s) states_[s].arcs.Renumber(new_ids);
     if (start_ != kNoStateId) start_ = new_ids[start_];
     SetProperties(DeleteStatesProperties(StoredProperties()));
   }
@@ -138,8 +139,10 @@ class VectorFstImpl : public FstImpl {
  private:
   bool ReadStates(std::istream& stream, int64_t count, const std::string& source);
 
-  // Growing it moves the records but never their arcs, so arc iterators survive AddState.
-  std::vector<VectorState<A>> states_;
+  // Growing it moves the records but never their arcs, so arc iterators survive AddState. A
+  // composition may make millions of states, so they are kept in blocks, which grow without
+  // copying.
+  BlockVector<VectorState<A>> states_;
   StateId start_ = kNoStateId;
 };
 

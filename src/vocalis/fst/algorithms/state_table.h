@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vocalis/fst/arc.h"
+#include "vocalis/fst/block_vector.h"
 
 namespace nlp_fst {
 
@@ -57,7 +58,7 @@ class CompactHashStateTable {
     }
   }
 
-  std::vector<Tuple> tuples_;
+  BlockVector<Tuple> tuples_;
   std::vector<Slot> slots_;
   int slot_bits_ = 5;
 };

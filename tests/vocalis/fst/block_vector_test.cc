@@ -1,0 +1,40 @@
+// The block storage of the per-state records of large transducers.
+#include "vocalis/fst/block_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nlp_fst {
+namespace {
+
+TEST(BlockVectorTest, IndexesGrowsAndShrinksAcrossBlocks) {
+  BlockVector<int, 3> values;  // Blocks of 8.
+  std::vector<int> plain;
+  for (int i = 0; i < 30; ++i) {
+    values.push_back(i);
+    plain.push_back(i);
+  }
+  values.resize(17);
+  plain.resize(17);
+  values.resize(20);
+  plain.resize(20);
+  for (int i = 0; i < 5; ++i) values.emplace_back(100 + i);
+  for (int i = 0; i < 5; ++i) plain.push_back(100 + i);
+  const BlockVector<int, 3> copy = values;
+  ASSERT_EQ(copy.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(copy[i], plain[i]) << i;
+  values.resize(8);
+  values.push_back(7);
+  EXPECT_EQ(values.size(), 9u);
+  EXPECT_EQ(values[8], 7);
+  EXPECT_EQ(values.back(), 7);
+  values.clear();
+  EXPECT_TRUE(values.empty());
+  values.reserve(5);
+  values.push_back(1);
+  EXPECT_EQ(values[0], 1);
+}
+
+}  // namespace
+}  // namespace nlp_fst
