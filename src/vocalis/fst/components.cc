@@ -7,6 +7,11 @@ namespace nlp_fst {
 void StronglyConnectedVisitor::OnStart() {
   result_ = Components();
   Prove(kAcyclic | kInitialAcyclic | kAccessible | kCoAccessible);
+  if (start_ == kNoStateId || num_states_ == 0) return;
+  visits_.resize(num_states_);
+  result_.scc.assign(num_states_, kNoStateId);
+  result_.access.assign(num_states_, false);
+  result_.coaccess.assign(num_states_, false);
 }
 
 bool StronglyConnectedVisitor::OnDiscover(StateId s, StateId root) {

@@ -27,8 +27,11 @@ struct Components {
 // Tarjan's algorithm, with coaccessibility carried along.
 class StronglyConnectedVisitor : public DepthFirstVisitor {
  public:
-  StronglyConnectedVisitor(StateId start, std::function<bool(StateId)> is_final, Components* result)
-      : start_(start), is_final_(std::move(is_final)), result_(*result) {}
+  // `num_states`, if not 0, is the transducer's number of states, for which the vectors are made
+  // at once; every state is discovered, so they end at that size either way.
+  StronglyConnectedVisitor(StateId start, std::function<bool(StateId)> is_final, Components* result,
+                           StateId num_states = 0)
+      : start_(start), num_states_(num_states), is_final_(std::move(is_final)), result_(*result) {}
 
   void OnStart();
   bool OnDiscover(StateId s, StateId root);
@@ -47,6 +50,7 @@ class StronglyConnectedVisitor : public DepthFirstVisitor {
   void PopComponent(StateId root);
 
   const StateId start_;
+  const StateId num_states_;
   const std::function<bool(StateId)> is_final_;
   Components& result_;
   StateId num_discovered_ = 0;
@@ -58,7 +62,8 @@ template <class A, class Filter = AnyArcFilter>
 Components FindComponents(const Fst<A>& fst, Filter filter = Filter()) {
   Components components;
   const auto is_final = [&fst](StateId s) { return fst.Final(s) != A::Weight::Zero(); };
-  StronglyConnectedVisitor visitor(fst.Start(), is_final, &components);
+  const StateId num_states = fst.Properties(kExpanded, false) ? CountStates(fst) : 0;
+  StronglyConnectedVisitor visitor(fst.Start(), is_final, &components, num_states);
   DepthFirstVisit(fst, &visitor, filter);
   return components;
 }

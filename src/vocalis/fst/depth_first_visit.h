@@ -29,8 +29,11 @@ namespace internal {
 template <class A, class Visitor, class Filter>
 class DepthFirstSearch {
  public:
+  // The colours of a transducer that knows its size are made at once, not state by state.
   DepthFirstSearch(const Fst<A>& fst, Visitor* visitor, Filter filter)
-      : fst_(fst), visitor_(visitor), filter_(filter) {}
+      : fst_(fst), visitor_(visitor), filter_(filter) {
+    if (fst.Properties(kExpanded, false)) colors_.assign(CountStates(fst), Color::kUnseen);
+  }
 
   // Visits what `root` reaches and no earlier tree did. False if the visitor called a halt.
   bool VisitTree(StateId root) {

@@ -12,7 +12,12 @@ namespace nlp_fst {
 template <class T>
 typename std::vector<T>::reference GrowTo(std::vector<T>& values, StateId s,
                                           const typename std::vector<T>::value_type& fill = T()) {
-  if (static_cast<size_t>(s) >= values.size()) values.resize(static_cast<size_t>(s) + 1, fill);
+  // States are mostly met in order, and one more at the end is far cheaper to add than a resize.
+  if (static_cast<size_t>(s) == values.size()) {
+    values.push_back(fill);
+  } else if (static_cast<size_t>(s) > values.size()) {
+    values.resize(static_cast<size_t>(s) + 1, fill);
+  }
   return values[s];
 }
 
