@@ -7,7 +7,6 @@
 #include "base/split.h"
 #include "vocalis/framework/threads/mutex.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
-#include "vocalis/fst/algorithms/connect.h"
 #include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
 #include "vocalis/fst/algorithms/search/shortest_path.h"
 #include "vocalis/fst/iterators.h"
@@ -110,8 +109,8 @@ bool GrmCore::ApplyRule(const std::string& rule, Relabel relabel, const StdFst& 
       return false;
     }
   }
+  // Compose trims its result already; trimming it again would only search it once more.
   nlp_fst::Compose(*composed_input, *copy, output);
-  nlp_fst::Connect(output);
   const bool accepted = output->Start() != nlp_fst::kNoStateId;
   if (record != nullptr) RecordApplication(rule, input, *output, accepted, record);
   return accepted;
