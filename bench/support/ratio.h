@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -39,6 +41,32 @@ inline double PeakResidentBytes() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss * 1024.0;
 }
+
+// A line "VmRSS:" or "VmHWM:" of /proc/self/status, in bytes; 0 where there is none.
+inline double StatusBytes(const char* key) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double kilobytes = 0;
+  const size_t key_length = std::strlen(key);
+  while (std::fgets(line, sizeof(line), status) != nullptr) {
+    if (std::strncmp(line, key, key_length) == 0)
+      kilobytes = std::strtod(line + key_length, nullptr);
+  }
+  std::fclose(status);
+  return kilobytes * 1024.0;
+}
+
+// The most memory that the process has held since the last ResetPeakResident(), which Linux
+// supports: the peak of one piece of work, not of all that came before it.
+inline void ResetPeakResident() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+inline double ResidentBytes() { return StatusBytes("VmRSS:"); }
+inline double PeakResidentBytesSinceReset() { return StatusBytes("VmHWM:"); }
 
 // Prints measured / yardstick, the two figures, and the target if there is one.
 inline void PrintRatio(const std::string& name, double measured, double yardstick,

@@ -1,8 +1,11 @@
 // Text to samples with the sample HMM voice through the controller, on one core: the speed as a
 // multiple of real time for each excitation, how soon a long sentence's first chunk comes as a
-// share of the whole, and the memory held after many requests.
+// share of the whole, the most memory that one request of 10,000 words holds, and the memory held
+// after many requests.
 #include <chrono>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/support/ratio.h"
 #include "samples/vocalis/english/english_front_end.h"
@@ -19,6 +22,18 @@ using Clock = std::chrono::steady_clock;
 constexpr char kLongSentence[] =
     "The quick brown fox jumps over the lazy dog while forty two cats watch it from the garden "
     "wall, and then they all go home for dinner.";
+
+constexpr int kManyWords = 10000;
+
+// The words of the long sentence, over and over, as one text of `count` words.
+std::string ManyWords(int count) {
+  std::vector<std::string> words;
+  std::istringstream sentence(kLongSentence);
+  for (std::string word; sentence >> word;) words.push_back(word);
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i > 0 ? " " : "") + words[i % words.size()];
+  return text;
+}
 
 // The samples of a request, and when its first chunk came.
 struct Listener : TtsControllerEventListener {
@@ -77,6 +92,18 @@ class Voice {
 }  // namespace
 
 int main() {
+  // First, while the process is fresh: the peak of one long request over what the voice holds.
+  double request_peak = 0;
+  {
+    Voice voice("embedded_hmm", "");
+    if (!voice.ok()) return 1;
+    const std::string text = ManyWords(kManyWords);
+    const double held_before = bench::ResidentBytes();
+    bench::ResetPeakResident();
+    voice.Speak(text);
+    request_peak = bench::PeakResidentBytesSinceReset() - held_before;
+  }
+
   struct Case {
     const char* method;
     const char* excitation;
@@ -109,6 +136,10 @@ int main() {
                     "<= 0.1");
   bench::PrintRatio("  of which front end and model set-up / the whole", least_set_up, 1);
   bench::PrintRatio("  of which the text front end alone / the whole", least_front_end, 1);
+
+  bench::PrintRatio("embedded_hmm, peak memory of one request of 10,000 words, MB",
+                    request_peak / 1e6, 1);
+  bench::PrintRatio("  per word, KB", request_peak / kManyWords / 1e3, 1);
 
   for (int i = 0; i < 100; ++i) embedded.Speak("I have 42 cats");
   const double after_100 = bench::PeakResidentBytes();
