@@ -1,20 +1,31 @@
 // A growable array kept in blocks of a fixed size, for the per-state records of transducers that
 // grow to millions of states. Growing never copies what is already there, so the array never
-// needs room for twice its elements, and a large one has at most one block of spare room. A small
-// one lives in its first block, which grows by doubling up to the block size.
+// needs room for twice its elements, a large one has at most one block of spare room, and an
+// element stays where it is until it is removed or the array is copied.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace nlp_fst {
 
-template <class T, int kBlockBits = 12>
+template <class T, int kBlockBits>
 class BlockVector {
  public:
   static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+
+  BlockVector() = default;
+  BlockVector(const BlockVector& other) { CopyFrom(other); }
+  BlockVector(BlockVector&&) noexcept = default;
+  BlockVector& operator=(const BlockVector& other) {
+    if (this != &other) {
+      clear();
+      CopyFrom(other);
+    }
+    return *this;
+  }
+  BlockVector& operator=(BlockVector&&) noexcept = default;
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -26,23 +37,18 @@ class BlockVector {
 
   template <class... Arguments>
   T& emplace_back(Arguments&&... arguments) {
-    std::vector<T>& block = BlockWithRoom();
+    if (size_ == blocks_.size() * kBlockSize) blocks_.emplace_back().reserve(kBlockSize);
     ++size_;
-    return block.emplace_back(std::forward<Arguments>(arguments)...);
+    return blocks_.back().emplace_back(std::forward<Arguments>(arguments)...);
   }
 
   void push_back(T value) { emplace_back(std::move(value)); }
 
-  // Makes room for `n` elements in all without growing the first block past a block.
-  void reserve(size_t n) {
-    blocks_.reserve((n + kBlockSize - 1) >> kBlockBits);
-    if (n <= kBlockSize) {
-      if (blocks_.empty()) blocks_.emplace_back();
-      blocks_.front().reserve(n);
-    }
-  }
+  // Makes room in the table of blocks; the blocks themselves come as they fill.
+  void reserve(size_t n) { blocks_.reserve((n + kBlockSize - 1) >> kBlockBits); }
 
-  // Keeps the first `n` elements, or adds default ones up to `n`.
+  // Keeps the first `n` elements, or adds default ones up to `n`. The blocks that it empties are
+  // freed.
   void resize(size_t n) {
     while (size_ < n) emplace_back();
     if (n == size_) return;
@@ -59,16 +65,15 @@ class BlockVector {
   }
 
  private:
-  std::vector<T>& BlockWithRoom() {
-    if (blocks_.empty() || blocks_.back().size() == kBlockSize) {
-      blocks_.emplace_back().reserve(blocks_.size() == 1 ? 1 : kBlockSize);
+  // Each block gets its full room at once, so that adding to it never moves what it holds.
+  void CopyFrom(const BlockVector& other) {
+    blocks_.reserve(other.blocks_.size());
+    for (const std::vector<T>& block : other.blocks_) {
+      std::vector<T>& copy = blocks_.emplace_back();
+      copy.reserve(kBlockSize);
+      copy.insert(copy.end(), block.begin(), block.end());
     }
-    std::vector<T>& block = blocks_.back();
-    // The first block doubles, and stops at the block size.
-    if (block.size() == block.capacity()) {
-      block.reserve(std::clamp<size_t>(2 * block.size(), 1, kBlockSize));
-    }
-    return block;
+    size_ = other.size_;
   }
 
   std::vector<std::vector<T>> blocks_;

@@ -139,10 +139,10 @@ class VectorFstImpl : public FstImpl {
  private:
   bool ReadStates(std::istream& stream, int64_t count, const std::string& source);
 
-  // Growing it moves the records but never their arcs, so arc iterators survive AddState. A
-  // composition may make millions of states, so they are kept in blocks, which grow without
-  // copying.
-  BlockVector<VectorState<A>> states_;
+  // In blocks of 256 records, which never move as states are added, so arc iterators survive
+  // AddState even where a state's one arc lives in its record. A composition may make millions of
+  // states, and blocks grow without copying.
+  BlockVector<VectorState<A>, 8> states_;
   StateId start_ = kNoStateId;
 };
 

@@ -36,5 +36,21 @@ TEST(BlockVectorTest, IndexesGrowsAndShrinksAcrossBlocks) {
   EXPECT_EQ(values[0], 1);
 }
 
+TEST(BlockVectorTest, ElementsStayInPlaceAsTheArrayGrows) {
+  BlockVector<int, 3> values;
+  std::vector<const int*> places;
+  for (int i = 0; i < 30; ++i) places.push_back(&values.emplace_back(i));
+  BlockVector<int, 3> copy = values;
+  for (int i = 0; i < 30; ++i) copy.push_back(i);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(&values[i], places[i]);
+    ASSERT_EQ(*places[i], i);
+  }
+  std::vector<const int*> copied;
+  for (int i = 0; i < 60; ++i) copied.push_back(&copy[i]);
+  for (int i = 0; i < 100; ++i) copy.push_back(i);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(&copy[i], copied[i]);
+}
+
 }  // namespace
 }  // namespace nlp_fst

@@ -58,7 +58,7 @@ class CompactHashStateTable {
     }
   }
 
-  BlockVector<Tuple> tuples_;
+  BlockVector<Tuple, 10> tuples_;
   std::vector<Slot> slots_;
   int slot_bits_ = 5;
 };
