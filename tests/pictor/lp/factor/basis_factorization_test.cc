@@ -50,6 +50,32 @@ double LargestResidual(BasisFactorization& factorization, const SparseMatrix& ma
   return largest;
 }
 
+// Replaces the basic column that pivots best on a random entering column, as the simplex would;
+// false when the entering column is basic already or pivots too weakly anywhere.
+bool ReplaceABasicColumn(BasisFactorization& factorization, IndexList& basis,
+                         base::MTRandom& random) {
+  const int entering = kRows + random.Uniform(kStructural);
+  if (std::count(basis.begin(), basis.end(), entering)) return false;
+  IndexedVector direction;
+  factorization.FtranColumn(entering, direction);
+  int leaving_row = 0;
+  for (int row = 0; row < kRows; ++row) {
+    if (std::abs(direction[row]) > std::abs(direction[leaving_row])) leaving_row = row;
+  }
+  if (std::abs(direction[leaving_row]) < 0.1) return false;
+  IndexedVector unit_row;
+  factorization.BtranUnitRow(leaving_row, unit_row);
+  basis[leaving_row] = entering;
+  EXPECT_TRUE(factorization.Update(entering, leaving_row, direction).ok());
+  return true;
+}
+
+double SumOfSquares(const DenseVector& values) {
+  double sum = 0.0;
+  for (const double value : values) sum += value * value;
+  return sum;
+}
+
 // Replaces basic columns one after another, each time the one that pivots best on a random
 // entering column, as the simplex would.
 TEST(BasisFactorization, SolvesStayAccurateOverManyUpdatesInBothForms) {
@@ -69,19 +95,7 @@ TEST(BasisFactorization, SolvesStayAccurateOverManyUpdatesInBothForms) {
 
     int updates = 0;
     for (int attempt = 0; attempt < 400 && updates < 150; ++attempt) {
-      const int entering = kRows + random.Uniform(kStructural);
-      if (std::count(basis.begin(), basis.end(), entering)) continue;
-      IndexedVector direction;
-      factorization.FtranColumn(entering, direction);
-      int leaving_row = 0;
-      for (int row = 0; row < kRows; ++row) {
-        if (std::abs(direction[row]) > std::abs(direction[leaving_row])) leaving_row = row;
-      }
-      if (std::abs(direction[leaving_row]) < 0.1) continue;
-      IndexedVector unit_row;
-      factorization.BtranUnitRow(leaving_row, unit_row);
-      basis[leaving_row] = entering;
-      ASSERT_TRUE(factorization.Update(entering, leaving_row, direction).ok());
+      if (!ReplaceABasicColumn(factorization, basis, random)) continue;
       ASSERT_FALSE(factorization.IsFresh());
       ++updates;
       if (updates % 10 == 0 || updates > 64) {
@@ -97,6 +111,37 @@ TEST(BasisFactorization, SolvesStayAccurateOverManyUpdatesInBothForms) {
     PermuteInPlace(factorization.ColumnPermutation(), basis);
     factorization.ClearColumnPermutation();
     EXPECT_LT(LargestResidual(factorization, matrix, basis, random), 1e-9);
+  }
+}
+
+// Right after a factorisation, the squared norms of inverse columns and rows match the solved
+// vectors, whether a solve stays listed or runs dense, and one call leaves nothing behind for the
+// next.
+TEST(BasisFactorization, SquaredNormsMatchTheSolvedColumnsAndRows) {
+  base::MTRandom random("norms");
+  const SparseMatrix matrix = MakeMatrix(random);
+  const ColumnListView view(matrix);
+  IndexList basis(kRows);
+  for (int row = 0; row < kRows; ++row) basis[row] = row;
+  BasisFactorization factorization(view, basis);
+  factorization.ApplyParameters(TrelpParameters());
+  ASSERT_TRUE(factorization.FactorizeFresh().ok());
+  for (int updates = 0; updates < 40;) updates += ReplaceABasicColumn(factorization, basis, random);
+  ASSERT_TRUE(factorization.Refactor().ok());
+
+  for (int col = 0; col < kRows + kStructural; ++col) {
+    IndexedVector solved;
+    factorization.FtranColumn(col, solved);
+    const double expected = SumOfSquares(solved.values);
+    EXPECT_NEAR(factorization.FtranSquaredNorm(matrix.column(col)), expected, 1e-12 * expected)
+        << "column " << col;
+  }
+  for (int row = 0; row < kRows; ++row) {
+    IndexedVector solved;
+    factorization.BtranUnitRow(row, solved);
+    const double expected = SumOfSquares(solved.values);
+    EXPECT_NEAR(factorization.BtranUnitRowSquaredNorm(row), expected, 1e-12 * expected)
+        << "row " << row;
   }
 }
 
