@@ -7,18 +7,21 @@ A document's text is read with its C escapes decoded; quoted pieces that stand s
 joined by +, make one text (a run of pieces also counts when each piece does, or when the first is
 a failed check and the rest its message).
 
+Comments of the C++ and Java sources are not read: a text that only a comment quotes is missing.
 A text counts as present when it appears in a string literal of the sources (adjacent literals
-joined, escapes decoded), in the raw source text (check conditions are printed from their source),
+joined, escapes decoded), in the source code (check conditions are printed from their source),
 among the full names of the schemas' messages and enums, or among the printable strings of the
-built libraries in BUILD_DIR/lib (build/release by default). A failed check's text counts when its
-condition is written so in the source, or as the comparison macro that prints it: "a == b" and the
-tokenizer's "(a) == (b)" from CHECK_EQ(a, b). A text holding printf conversions counts as present
-when each of its fixed pieces is.
+built libraries in BUILD_DIR/lib (build/release by default). A failed check's text ("Check
+failed: <condition> ", "'<pointer>' Must be non NULL") counts only when a check of the sources
+has that condition, written so or as the comparison macro that prints it: "a == b" and the
+tokenizer's "(a) == (b)" from CHECK_EQ(a, b); or when a literal or a statement other than the
+check macro spells it. A text holding printf conversions counts as present when each of its fixed
+pieces is.
 
 A text also counts as present when one statement of the sources composes it: the statement's
-literals in their order, each gap between them filled by a value that the sources name (a whole
+literals in their order, each gap between them filled by one value that the sources name (a whole
 literal, an identifier or a number), by a printf conversion or by a placeholder of the document,
-such as <name>. The text may begin or end inside a literal, and holds one arm of a conditional
+such as <name>. Macro definitions are no statements. The text may begin or end inside a literal, and holds one arm of a conditional
 (cond ? "a" : "b"). So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid
 handle." when "getLooks" is a literal or a name somewhere in the sources.
 
@@ -52,12 +55,20 @@ CHECK_FAILED = "Check failed: "
 COMPARISONS = {"==": "EQ", "!=": "NE", "<=": "LE", ">=": "GE", "<": "LT", ">": "GT"}
 # A failed comparison as the tokenizer's checks print it, both sides in brackets.
 COMPARISON_TEXT = re.compile(r"\(.*\) (?:==|!=|<=|>=|<|>) \(.*\)")
+DEFINE = re.compile(r"^[ \t]*#[ \t]*define\b(?:[^\n]*\\\n)*[^\n]*", re.M)
+CHECK_CALL = re.compile(r"\b\w*CHECK\w*\(")
+NON_NULL = re.compile(r"'(.+)' Must be non NULL")
 ERROR_NOT = re.compile(r"^Error: !\((.*)\)$")
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'", "?": "?"}
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 PLACEHOLDER = re.compile(r"<[^<>\s][^<>]*>|…")
 STATEMENT_END = re.compile(r"[;{}]")
+# Comments quote texts that the code need not print, so only code is read.
+CODE_SUFFIXES = {".h", ".cc", ".java"}
+COMMENT_OR_LITERAL = re.compile(
+    r"//[^\n]*|/\*.*?\*/|(?:u8|L|u|U)?\"(?:[^\"\\\n]|\\.)*\"|'(?:[^'\\\n]|\\.)'", re.S
+)
 SOURCE_CONTEXT = re.compile(r"\b(?:sources?|source file|file|imports|protos)\b", re.I)
 SOURCE_PATH = re.compile(r"\.?/?(?:[A-Za-z0-9_-]+/)+[A-Za-z0-9_-]+")
 VERSION = re.compile(r"\d+(?:\.\d+)*")
@@ -97,14 +108,28 @@ def source_corpus():
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
                 continue
             text = path.read_text(errors="replace")
+            if path.suffix in CODE_SUFFIXES:
+                text = without_comments(text)
             raw.append(text)
             if path.suffix == ".proto":
                 literals.extend(proto_type_names(text))
                 continue
             found = joined_literals(text)
             literals.extend(literal for _, _, literal in found)
-            statements.extend(composed_statements(text, found))
+            # A macro's body is no statement: its pieces join whatever its callers pass.
+            code = DEFINE.sub(lambda match: re.sub(r"[^\n]", " ", match.group(0)), text)
+            statements.extend(composed_statements(code, joined_literals(code)))
     return "\n".join(raw), literals, statements
+
+
+def without_comments(code):
+    """The code with each comment blanked out, its line breaks kept."""
+
+    def blank(match):
+        text = match.group(0)
+        return re.sub(r"[^\n]", " ", text) if text.startswith("/") else text
+
+    return COMMENT_OR_LITERAL.sub(blank, code)
 
 
 def joined_literals(code):
@@ -145,14 +170,29 @@ def composed_statements(text, found):
         if boundary and pieces:
             statements.append(pieces)
             pieces = []
-        elif pieces and between.strip() == ":":
+        if pieces and between.strip() == ":":
             pieces.append(OTHER_ARM)  # cond ? "a" : "b" prints one of the two
-        pieces.append(FILL)
+        elif pieces[-1:] != [FILL]:
+            pieces.append(FILL)  # one gap holds one value
         pieces.extend(literal_pieces(literal))
         last_end = end
     if pieces:
         statements.append(pieces)
-    return [s + [FILL] for s in statements if any(p not in (FILL, OTHER_ARM) for p in s)]
+    return [
+        s + [FILL] * (s[-1] != FILL) for s in statements if any(p not in (FILL, OTHER_ARM) for p in s)
+    ]
+
+
+def check_arguments(code):
+    """The argument lists of the checks in the code, blanks joined: "a == b" and "a, b"."""
+    found = set()
+    for match in CHECK_CALL.finditer(code):
+        depth, end = 1, match.end()
+        while end < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[end], 0)
+            end += 1
+        found.add(" ".join(code[match.end() : end - 1].split()))
+    return found
 
 
 def library_strings(build_dir):
@@ -189,6 +229,8 @@ class Composer:
         self.index = collections.defaultdict(set)
         for number, pieces in enumerate(statements):
             fixed = [p for p in pieces if p not in (FILL, OTHER_ARM) and p.strip()]
+            if fixed == [CHECK_FAILED]:
+                continue  # the check itself, which prints only conditions that the checks hold
             # A statement of one-letter pieces only, such as name + "." + field, is found by them.
             shortest = 2 if any(len(p.strip()) >= 2 for p in fixed) else 1
             for piece in fixed:
@@ -239,10 +281,12 @@ class Composer:
         piece = pieces[k]
         if piece == OTHER_ARM:
             return self.match_from(text, position, pieces, k + 1, gap_allowed, matched)
-        if OTHER_ARM in pieces[k - 1 : k] + pieces[k + 1 : k + 2] and self.match_from(
-            text, position, pieces, k + 1, gap_allowed, matched
-        ):
-            return True  # the text holds the other arm
+        if pieces[k + 1 : k + 2] == [OTHER_ARM] and k + 2 < len(pieces):
+            # cond ? piece : other — the text holds one of the two, then what follows both.
+            return any(
+                self.match_piece(text, position, arm, pieces, k + 3, matched)
+                for arm in (piece, pieces[k + 2])
+            )
         if piece == FILL:
             if self.match_from(text, position, pieces, k + 1, True, matched):
                 return True
@@ -253,8 +297,12 @@ class Composer:
                     return True
             # The text may also end in the value.
             return self.fills(text[position:]) and matched >= 2
+        return self.match_piece(text, position, piece, pieces, k + 1, matched)
+
+    def match_piece(self, text, position, piece, pieces, k, matched):
+        """Whether text[position:] begins with the fixed piece and goes on as pieces[k:]."""
         if text.startswith(piece, position):
-            return self.match_from(text, position + len(piece), pieces, k + 1, True, matched + len(piece))
+            return self.match_from(text, position + len(piece), pieces, k, True, matched + len(piece))
         # The text may also end inside it.
         rest = len(text) - position
         return piece.startswith(text[position:]) and matched + rest >= 2
@@ -296,22 +344,29 @@ def main():
     haystack = "\0".join(literals) + "\0" + "\0".join(library_strings(build_dir)) + "\0" + raw
     composer = Composer(statements, literals, raw)
 
+    checks = check_arguments(raw)
+
     def checked(condition):
         """Whether a check of the sources prints the condition, written whole or as a comparison."""
-        if condition in raw:
+        if condition in checks:
             return True
         for symbol, name in COMPARISONS.items():
             left, _, right = condition.partition(f" {symbol} ")
             bracketed = re.fullmatch(r"\((.*)\)", left.strip()), re.fullmatch(r"\((.*)\)", right.strip())
             if all(bracketed):
                 left, right = bracketed[0].group(1), bracketed[1].group(1)
-            if right and f"CHECK_{name}({left.strip()}, {right.strip()})" in raw:
+            if right and f"{left.strip()}, {right.strip()}" in checks:
                 return True
         return False
 
     def present(text):
-        if text.startswith(CHECK_FAILED) and checked(text[len(CHECK_FAILED) :].strip()):
-            return True
+        # A check's text names its condition, which only a check of that condition prints.
+        if text.startswith(CHECK_FAILED):
+            condition = text[len(CHECK_FAILED) :].strip()
+            return checked(condition) or condition in exact or composer.composes(text)
+        non_null = NON_NULL.fullmatch(text)
+        if non_null:
+            return non_null.group(1) in checks
         if COMPARISON_TEXT.fullmatch(text) and checked(text):
             return True
         error_not = ERROR_NOT.match(text)
