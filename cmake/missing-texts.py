@@ -14,15 +14,15 @@ among the full names of the schemas' messages and enums, or among the printable 
 built libraries in BUILD_DIR/lib (build/release by default). A failed check's text ("Check
 failed: <condition> ", "'<pointer>' Must be non NULL") counts only when a check of the sources
 has that condition, written so or as the comparison macro that prints it: "a == b" and the
-tokenizer's "(a) == (b)" from CHECK_EQ(a, b); or when a literal or a statement other than the
-check macro spells it. A text holding printf conversions counts as present when each of its fixed
-pieces is.
+tokenizer's "(a) == (b)" from CHECK_EQ(a, b); or when a literal holds it or a statement other than
+the check macro composes it. A text holding printf conversions counts as present when each of its
+fixed pieces is.
 
 A text also counts as present when one statement of the sources composes it: the statement's
 literals in their order, each gap between them filled by one value that the sources name (a whole
 literal, an identifier or a number), by a printf conversion or by a placeholder of the document,
-such as <name>. Macro definitions are no statements. The text may begin or end inside a literal, and holds one arm of a conditional
-(cond ? "a" : "b"). So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid
+such as <name>; macro definitions are no statements. The text may begin or end inside a literal,
+and holds one arm of a conditional (cond ? "a" : "b"). So `LOG(ERROR) << name << ": invalid handle."` holds "getLooks: invalid
 handle." when "getLooks" is a literal or a name somewhere in the sources.
 
 Missing texts that are not output are set apart and counted, not listed (--all lists them, tagged):
@@ -341,7 +341,8 @@ def main():
     build_dir = pathlib.Path(arguments[1]) if len(arguments) == 2 else ROOT / "build" / "release"
     raw, literals, statements = source_corpus()
     exact = set(literals)
-    haystack = "\0".join(literals) + "\0" + "\0".join(library_strings(build_dir)) + "\0" + raw
+    printed = "\0".join(literals) + "\0" + "\0".join(library_strings(build_dir))
+    haystack = printed + "\0" + raw
     composer = Composer(statements, literals, raw)
 
     checks = check_arguments(raw)
@@ -363,7 +364,12 @@ def main():
         # A check's text names its condition, which only a check of that condition prints.
         if text.startswith(CHECK_FAILED):
             condition = text[len(CHECK_FAILED) :].strip()
-            return checked(condition) or condition in exact or composer.composes(text)
+            return (
+                checked(condition)
+                or condition in exact
+                or text in printed
+                or composer.composes(text)
+            )
         non_null = NON_NULL.fullmatch(text)
         if non_null:
             return non_null.group(1) in checks
