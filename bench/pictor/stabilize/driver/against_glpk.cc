@@ -229,7 +229,8 @@ void Run(const std::vector<int>& lengths) {
 }  // namespace
 }  // namespace optimization::trelp
 
-// Bursts of other lengths may be given in frames.
+// Bursts of other lengths may be given in frames. The burst of 1500 frames takes some 25 minutes,
+// most of them GLPK's on its last program, which holds every frame.
 int main(int argc, char** argv) {
   std::vector<int> lengths = {30, 300, 1500};
   if (argc > 1) lengths.clear();
