@@ -17,7 +17,11 @@ class BlockVector {
 
   BlockVector() = default;
   BlockVector(const BlockVector& other) { CopyFrom(other); }
-  BlockVector(BlockVector&&) noexcept = default;
+  // A moved-from array is left empty.
+  BlockVector(BlockVector&& other) noexcept
+      : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)) {
+    other.blocks_.clear();
+  }
   BlockVector& operator=(const BlockVector& other) {
     if (this != &other) {
       clear();
@@ -25,7 +29,14 @@ class BlockVector {
     }
     return *this;
   }
-  BlockVector& operator=(BlockVector&&) noexcept = default;
+  BlockVector& operator=(BlockVector&& other) noexcept {
+    if (this != &other) {
+      blocks_ = std::move(other.blocks_);
+      other.blocks_.clear();
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -52,5 +52,25 @@ TEST(BlockVectorTest, ElementsStayInPlaceAsTheArrayGrows) {
   for (int i = 0; i < 60; ++i) ASSERT_EQ(&copy[i], copied[i]);
 }
 
+TEST(BlockVectorTest, AMovedFromArrayIsEmptyAndUsable) {
+  BlockVector<int, 3> values;
+  for (int i = 0; i < 12; ++i) values.push_back(i);
+  BlockVector<int, 3> taken(std::move(values));
+  EXPECT_EQ(taken.size(), 12u);
+  EXPECT_TRUE(values.empty());  // NOLINT(bugprone-use-after-move): a moved-from array is empty.
+  values.push_back(5);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0], 5);
+  BlockVector<int, 3> assigned;
+  assigned.push_back(1);
+  assigned = std::move(taken);
+  EXPECT_EQ(assigned.size(), 12u);
+  EXPECT_EQ(assigned[11], 11);
+  EXPECT_TRUE(taken.empty());  // NOLINT(bugprone-use-after-move)
+  taken.resize(3);
+  EXPECT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[2], 0);
+}
+
 }  // namespace
 }  // namespace nlp_fst

@@ -154,6 +154,58 @@ TEST(EditingTest, DeletingStatesRenumbersTheRestAndDropsArcsIntoThem) {
   EXPECT_TRUE(overlay.Properties(kError, false));
 }
 
+TEST(EditingTest, ArcIteratorsOutliveAddedStatesAndArcs) {
+  StdVectorFst fst;
+  fst.AddState();
+  fst.SetStart(0);
+  fst.AddState();
+  fst.AddArc(0, StdArc(1, 2, 0.5, 1));  // One arc, kept in the state's own record.
+  ArcIterator<StdFst> reading(fst, 0);
+  const StdArc& first = reading.Value();
+  {
+    MutableArcIterator<StdArc> editing(&fst, 0);
+    // Adding states and arcs to other states moves no record.
+    for (int i = 0; i < 2000; ++i) fst.AddArc(fst.AddState(), StdArc(3, 3, 0, 0));
+    EXPECT_EQ(&reading.Value(), &first);
+    EXPECT_EQ(first.ilabel, 1);
+    EXPECT_EQ(editing.Value().olabel, 2);
+    // A second arc on the same state moves the first into an array; the editor follows.
+    fst.AddArc(0, StdArc(4, 4, 0, 1));
+    editing.Next();
+    ASSERT_FALSE(editing.Done());
+    editing.SetValue(StdArc(0, 5, 0, 1));
+    editing.Reset();
+    EXPECT_EQ(editing.Value().ilabel, 1);
+  }
+  EXPECT_EQ(fst.NumInputEpsilons(0), 1u);
+  fst.DeleteArcs(0, 1);  // Back to one arc, which stays in the array.
+  fst.ReserveArcs(0, 8);
+  ASSERT_EQ(fst.NumArcs(0), 1u);
+  EXPECT_EQ(ArcIterator<StdFst>(fst, 0).Value().olabel, 2);
+  EXPECT_EQ(fst.NumInputEpsilons(0), 0u);
+  // Copies share the records until one is changed.
+  StdVectorFst copy = fst;
+  ArcIterator<StdFst> in_copy(copy, 0);
+  fst.AddArc(0, StdArc(6, 6, 0, 0));
+  EXPECT_EQ(copy.NumArcs(0), 1u);
+  EXPECT_EQ(in_copy.Value().ilabel, 1);
+  StdVectorFst moved = std::move(fst);
+  EXPECT_EQ(moved.NumArcs(0), 2u);
+  copy = copy;
+  copy = *&copy;
+  EXPECT_EQ(copy.NumStates(), 2002);
+  EXPECT_EQ(copy.NumArcs(0), 1u);
+  // Deleting states in the middle renumbers the rest, whatever the arcs' storage.
+  std::vector<StateId> doomed;
+  for (StateId s = 1; s < 2000; ++s) doomed.push_back(s);
+  moved.DeleteStates(doomed);
+  ASSERT_EQ(moved.NumStates(), 3);
+  EXPECT_EQ(moved.NumArcs(0), 1u);  // Its arc into state 1 is gone, the loop stays.
+  EXPECT_EQ(ArcIterator<StdFst>(moved, 0).Value().ilabel, 6);
+  EXPECT_EQ(moved.NumArcs(1), 1u);
+  EXPECT_EQ(ArcIterator<StdFst>(moved, 1).Value().nextstate, 0);
+}
+
 TEST(EditingTest, AnErrorSticksToItsOwnObject) {
   StdVectorFst fst = MakeFst({}, {{0, 0}});
   const StdVectorFst copy = fst;
