@@ -24,12 +24,14 @@ class AlignedArray {
   }
   ~AlignedArray() { std::free(data_); }
 
-  // Zeroed room for `count` elements, or null for 0. False, and null, when memory runs out.
-  bool Allocate(size_t count) {
+  // Zeroed room for `count` elements, or null for 0, with zeroed room after them up to `room`
+  // elements when that is more. False, and null, when memory runs out.
+  bool Allocate(size_t count, size_t room = 0) {
     reset();
     if (count == 0) return true;
+    const size_t elements = room > count ? room : count;
     const size_t bytes =
-        (count * sizeof(T) + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
+        (elements * sizeof(T) + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
     data_ = static_cast<T*>(std::aligned_alloc(kArrayAlignment, bytes));
     if (data_ == nullptr) return false;
     std::memset(data_, 0, bytes);

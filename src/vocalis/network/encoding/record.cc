@@ -16,7 +16,8 @@ void LogError(const char* format, ...) {
   __android_log_write(ANDROID_LOG_ERROR, "DazedIdid", line);
 }
 
-bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, void* out) {
+bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, void* out,
+                        int64_t padding_multiple) {
   const size_t misalignment = in->Tell() % kArrayAlignment;
   const size_t skip = misalignment == 0 ? 0 : kArrayAlignment - misalignment;
   if (!in->Skip(skip)) {
@@ -25,6 +26,12 @@ bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, voi
   }
   if (!in->Read(out, count * element_size)) {
     LogError("Failed to read in primitive array.");
+    return false;
+  }
+  // The room after the elements is already zero, so the padding's own bytes are never looked at.
+  const size_t padding = (PaddedCount(count, padding_multiple) - count) * element_size;
+  if (!in->Skip(padding)) {
+    LogError("Failed to skip %zu bytes of padding", padding);
     return false;
   }
   return true;
@@ -48,7 +55,7 @@ bool CheckArrayToWrite(int64_t count, size_t held) {
 }
 
 bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data,
-                         size_t held) {
+                         size_t held, int64_t padding_multiple) {
   if (!CheckArrayToWrite(count, data == nullptr ? 0 : held)) return false;
   if (count == 0) return true;
   const uint8_t zero = 0;
@@ -61,6 +68,13 @@ bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, 
   if (!out->Write(data, count * element_size)) {
     LogError("Failed to write array payload");
     return false;
+  }
+  for (int64_t i = count * element_size; i < PaddedCount(count, padding_multiple) * element_size;
+       ++i) {
+    if (!out->Write(&zero, 1)) {
+      LogError("Unknown error while writing array padding");
+      return false;
+    }
   }
   return true;
 }

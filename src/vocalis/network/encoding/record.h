@@ -41,25 +41,38 @@ inline bool IsAllocatableCount(int64_t count, size_t element_size) {
   return count >= 0 && count <= std::numeric_limits<int32_t>::max() / int64_t(element_size);
 }
 
-// `count` elements of `element_size` bytes at the next multiple of 16 from the stream's start.
-bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, void* out);
+// The elements of an array of `count` with its tail padding, which fills it up to a multiple of
+// `padding_multiple` elements. Every array of the network files pads to a multiple of 1, which is
+// none.
+inline int64_t PaddedCount(int64_t count, int64_t padding_multiple) {
+  return (count + padding_multiple - 1) / padding_multiple * padding_multiple;
+}
+
+// `count` elements of `element_size` bytes at the next multiple of 16 from the stream's start,
+// then their tail padding, which is skipped. `out` must have zeroed room for the padded count.
+bool ReadPrimitiveArray(InputStream* in, int64_t count, size_t element_size, void* out,
+                        int64_t padding_multiple = 1);
 template <typename T>
-bool ReadPrimitiveArray(InputStream* in, int64_t count, AlignedArray<T>* out) {
+bool ReadPrimitiveArray(InputStream* in, int64_t count, AlignedArray<T>* out,
+                        int64_t padding_multiple = 1) {
   if (count == 0) {
     out->reset();
     return true;
   }
-  if (!IsAllocatableCount(count, sizeof(T)) || !out->Allocate(count)) {
+  if (!IsAllocatableCount(count, sizeof(T)) ||
+      !IsAllocatableCount(PaddedCount(count, padding_multiple), sizeof(T)) ||
+      !out->Allocate(count, PaddedCount(count, padding_multiple))) {
     LogError("Failed to allocate memory for primitive array");
     return false;
   }
-  return ReadPrimitiveArray(in, count, sizeof(T), out->get());
+  return ReadPrimitiveArray(in, count, sizeof(T), out->get(), padding_multiple);
 }
 
 // An empty array writes nothing, and must hold no memory; any other must hold exactly `count`
-// elements, so that a count changed after its array was read cannot write past it.
+// elements, so that a count changed after its array was read cannot write past it. Zero bytes
+// follow the elements up to a multiple of `padding_multiple` elements.
 bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, const void* data,
-                         size_t held);
+                         size_t held, int64_t padding_multiple = 1);
 
 // What an absent field means.
 enum class Absent {

@@ -151,6 +151,36 @@ TEST(RecordEncoding, ReadsAnyNonZeroByteAsTrue) {
   EXPECT_THAT(out.bytes(), ElementsAre(1, 1, 1));
 }
 
+TEST(RecordEncoding, SkipsTheTailPaddingOfAnArrayAndWritesItBack) {
+  // A byte, alignment to 16, three int32 elements padded to a multiple of four, then a byte.
+  std::vector<uint8_t> bytes(16, 0);
+  bytes[0] = 7;
+  for (uint8_t value : {1, 2, 3}) bytes.insert(bytes.end(), {value, 0, 0, 0});
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 9});
+
+  BufferInputStream in(bytes);
+  uint8_t first, last;
+  speech_data::AlignedArray<int32_t> values;
+  ASSERT_TRUE(in.Read(&first, 1));
+  ASSERT_TRUE(speech_data::ReadPrimitiveArray(&in, 3, &values, 4));
+  ASSERT_TRUE(in.Read(&last, 1));
+  EXPECT_EQ(last, 9);
+  EXPECT_THAT(std::vector<int32_t>(values.get(), values.get() + 4), ElementsAre(1, 2, 3, 0));
+
+  BufferOutputStream out;
+  ASSERT_TRUE(out.Write(&first, 1));
+  ASSERT_TRUE(speech_data::WritePrimitiveArray(&out, 3, sizeof(int32_t), values.get(), 3, 4));
+  ASSERT_TRUE(out.Write(&last, 1));
+  EXPECT_EQ(out.bytes(), bytes);
+
+  bytes.resize(bytes.size() - 3);  // Two bytes of the padding are left.
+  host::LogCapture log;
+  BufferInputStream cut(bytes);
+  ASSERT_TRUE(cut.Read(&first, 1));
+  EXPECT_FALSE(speech_data::ReadPrimitiveArray(&cut, 3, &values, 4));
+  EXPECT_TRUE(log.Contains("Failed to skip 4 bytes of padding"));
+}
+
 TEST(NetworkConfig, RefusesAMatrixOfAnotherShape) {
   std::vector<uint8_t> bytes = DenseNetwork();
   // values_size 24 becomes 20, and the values one float fewer.
