@@ -6,10 +6,10 @@
 # installed. The root is made again only when the list below changes.
 set -euo pipefail
 
-# What the ARM build compiles and links against, and Mesa's drivers for the preview tests. The
-# Halide runtime header and the JDK's headers come from the host.
+# What the ARM build compiles and links against (clang's OpenMP runtime among them), and Mesa's
+# drivers for the preview tests. The Halide runtime header and the JDK's headers come from the host.
 packages=(
-  libc6-dev libstdc++-12-dev libgomp1
+  libc6-dev libstdc++-12-dev libomp-14-dev
   libeigen3-dev libexempi-dev libgif-dev libjpeg62-turbo-dev libmarisa-dev libpng-dev
   libopencv-core-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libopencv-objdetect-dev
   libopencv-video-dev libprotobuf-dev libre2-dev libspeex-dev nlohmann-json3-dev zlib1g-dev

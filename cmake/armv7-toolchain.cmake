@@ -1,15 +1,22 @@
-# Cross-compiles for 32-bit ARM (ARMv7-A, Thumb-2, NEON, hard float) against the armhf sysroot
-# that cmake/armhf-sysroot.sh unpacks, and runs what the build made under user-mode emulation.
+# Cross-compiles for 32-bit ARM (ARMv7-A, Thumb-2, NEON, hard float) with clang, the compiler of
+# Android's toolchain, against the armhf sysroot that cmake/armhf-sysroot.sh unpacks, and runs what
+# the build made under user-mode emulation. The C++ runtime, the C runtime's start files and libgcc
+# are the sysroot's, where clang finds them through its GCC installation.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv7-a)
 set(CMAKE_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../build/sysroot-armhf/root)
 cmake_path(NORMAL_PATH CMAKE_SYSROOT)
 
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-# -Wno-psabi: GCC notes where its ARM calling convention changed in 2017; all of this build is
-# compiled by the one compiler.
-set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=neon -mfloat-abi=hard -Wno-psabi")
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER_TARGET arm-linux-gnueabihf)
+set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=neon -mfloat-abi=hard")
+# clang's own library folder, which it searches too, holds the host's OpenMP runtime: the
+# sysroot's must come first. Nor may a library look for the runtime at run time in that folder of
+# the build machine; the target's loader finds it where it keeps its libraries.
+set(link_flags "-L${CMAKE_SYSROOT}/usr/lib/llvm-14/lib -fno-openmp-implicit-rpath")
+set(CMAKE_EXE_LINKER_FLAGS_INIT ${link_flags})
+set(CMAKE_SHARED_LINKER_FLAGS_INIT ${link_flags})
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static -L ${CMAKE_SYSROOT})
 
 # Programs come from the host; headers and libraries from the sysroot.
