@@ -191,7 +191,6 @@ TEST(EditingTest, ArcIteratorsOutliveAddedStatesAndArcs) {
   EXPECT_EQ(in_copy.Value().ilabel, 1);
   StdVectorFst moved = std::move(fst);
   EXPECT_EQ(moved.NumArcs(0), 2u);
-  copy = copy;
   copy = *&copy;
   EXPECT_EQ(copy.NumStates(), 2002);
   EXPECT_EQ(copy.NumArcs(0), 1u);
