@@ -24,7 +24,12 @@ else()
   add_compile_options(-Wno-overloaded-virtual)
 endif()
 
-# LIGHT_OPTIMIZATION is for code whose compile time matters more than its speed.
+# LIGHT_OPTIMIZATION is for code whose compile time matters more than its speed. The test programs
+# take TEST_OPTIMIZATION, the same unless set. The clang build sets -O0, which takes two fifths off
+# the time it spends on them, and its tests run no slower: its libraries keep -O2, clang's warnings
+# come from its front end, and the release and ARM builds still compile the tests optimised.
+set(TEST_OPTIMIZATION "" CACHE STRING
+  "Optimisation of the test programs; empty for that of the code whose speed matters little")
 if(SANITIZERS)
   add_compile_options(-O1 -g1 -fsanitize=${SANITIZERS} -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SANITIZERS})
@@ -36,6 +41,9 @@ else()
   endif()
   add_compile_definitions(NDEBUG)
   set(LIGHT_OPTIMIZATION -O1)
+endif()
+if(NOT TEST_OPTIMIZATION)
+  set(TEST_OPTIMIZATION ${LIGHT_OPTIMIZATION})
 endif()
 
 # A cross compiler may not take the host's linker.
