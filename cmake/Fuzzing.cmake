@@ -8,14 +8,16 @@
 #   dictionary.txt  the format's keywords, in libFuzzer's dictionary syntax
 #   crashes/        inputs that once made the reader fail, each a small file that is kept
 #
-# In the fuzz build (preset fuzz) the target is the program fuzz_<name>, and the target
-# fuzz_targets builds them all with their seeds, in build/fuzz/fuzz/<name>/seeds. In the other
-# builds the program fuzz_<name>_replay runs target.cc once on each file of crashes/, as the test
-# fuzz_<name> (label fuzz).
+# In every build the program fuzz_<name>_replay runs target.cc once on each file of crashes/, as the
+# test fuzz_<name> (label fuzz). The sanitizer build (preset asan) fuzzes too: there the target is
+# also the program fuzz_<name>, and the target fuzz_targets builds them all with their seeds, in
+# build/asan/fuzz/<name>/seeds.
 
-option(FUZZING "Build the fuzz targets; needs clang and the address sanitizer" OFF)
+option(FUZZING "Build the fuzz targets beside the tests; needs clang and the address sanitizer" OFF)
 if(FUZZING)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # libFuzzer's coverage instrumentation, for the library code that the targets reach: add_module()
+  # gives it to every module. The test programs' own files need none.
+  set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
   add_custom_target(fuzz_targets)
 endif()
 
@@ -30,13 +32,13 @@ function(add_fuzz_target)
   cmake_path(GET folder FILENAME name)
   if(FUZZING)
     _add_fuzzer(${name})
-  else()
-    _add_crash_replay(${name})
   endif()
+  _add_crash_replay(${name})
 endfunction()
 
 function(_add_fuzzer name)
   add_executable(fuzz_${name} ${folder}/target.cc)
+  target_compile_options(fuzz_${name} PRIVATE ${FUZZ_COVERAGE})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   use_modules(fuzz_${name} ${ARG_DEPS})

@@ -44,6 +44,7 @@ function(add_module)
 
   if(sources)
     add_library(${module} OBJECT ${sources})
+    target_compile_options(${module} PRIVATE ${FUZZ_COVERAGE})
     target_link_libraries(${module} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
   else()
     add_library(${module} INTERFACE)
