@@ -72,10 +72,17 @@ double DecidedAlike(const Agreement& agreement) {
                  static_cast<double>(agreement.windows);
 }
 
-// Both detectors decide on the windows of one picture at scale 1, where both read the same
-// pixels. The trained tool visits every second position below scale 2, so only those count.
-void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& converted,
-             Agreement* agreement) {
+// One photo's windows, for the plain features and for those with the modules' margin.
+struct PhotoAgreement {
+  bool read = false;
+  Agreement plain, with_margin;
+};
+
+// The trained detector and both converted ones decide on the windows of one picture at scale 1,
+// where all read the same pixels. The trained tool visits every second position below scale 2, so
+// only those count.
+void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& plain,
+             const vpf_SatDetector& with_margin, PhotoAgreement* agreement) {
   const int size = Cascade().width;
   // The toolkit's scale 1 drops the last column and row of the picture.
   const int last_x = grey.cols - size - 2;
@@ -96,23 +103,26 @@ void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatD
   for (int y = 0; y < grey.rows; ++y) {
     std::copy_n(grey.ptr<uint8_t>(y), grey.cols, image.data() + static_cast<size_t>(y) * grey.cols);
   }
-  vde_DetInfoArr detections;
-  converted.process(image, detections);
-  Positions ours;
-  for (const vde_DetInfo& window : detections) {
-    const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
-    if (window.actE >= 0 && counted(x, y)) ours.insert({x, y});
-  }
-
-  agreement->windows += static_cast<long>(last_x / 2 + 1) * (last_y / 2 + 1);
-  for (const auto& position : theirs) {
-    if (ours.count(position)) {
-      ++agreement->both;
-    } else {
-      ++agreement->trained_only;
+  const long windows = static_cast<long>(last_x / 2 + 1) * (last_y / 2 + 1);
+  for (const auto& [converted, tally] :
+       {std::pair(&plain, &agreement->plain), std::pair(&with_margin, &agreement->with_margin)}) {
+    vde_DetInfoArr detections;
+    converted->process(image, detections);
+    Positions ours;
+    for (const vde_DetInfo& window : detections) {
+      const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
+      if (window.actE >= 0 && counted(x, y)) ours.insert({x, y});
     }
+    tally->windows += windows;
+    for (const auto& position : theirs) {
+      if (ours.count(position)) {
+        ++tally->both;
+      } else {
+        ++tally->trained_only;
+      }
+    }
+    for (const auto& position : ours) tally->converted_only += theirs.count(position) == 0;
   }
-  for (const auto& position : ours) agreement->converted_only += theirs.count(position) == 0;
 }
 
 void Print(const char* name, const Agreement& agreement) {
@@ -129,12 +139,6 @@ void Add(const Agreement& part, Agreement* sum) {
   sum->trained_only += part.trained_only;
   sum->converted_only += part.converted_only;
 }
-
-// One photo's windows, for the plain features and for those with the modules' margin.
-struct PhotoAgreement {
-  bool read = false;
-  Agreement plain, with_margin;
-};
 
 TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) {
   ASSERT_FALSE(cv::CascadeClassifier(samples::FrontalFaceCascadePath()).empty());
@@ -160,8 +164,7 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
         for (const int shift : {0, 1}) {
           const cv::Mat shifted =
               level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
-          Compare(shifted, trained, plain, &per_photo[i].plain);
-          Compare(shifted, trained, with_margin, &per_photo[i].with_margin);
+          Compare(shifted, trained, plain, with_margin, &per_photo[i]);
         }
       }
     }
@@ -303,15 +306,26 @@ TEST(CascadeModules, FindTheFacesThatTheTrainedDetectorFindsOnPhotosOfPeople) {
   EXPECT_GE(faces, 4);
 }
 
-TEST(CascadeModules, FindNoFaceOnPhotosWithoutPeople) {
-  for (const std::string& path : test_support::PhotosWithoutPeople()) {
-    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
-    ASSERT_GT(photo.width, 0) << path;
-    for (const auto [target, roll] : Scans(photo)) {
-      EXPECT_TRUE(ModuleFaces(photo, target, roll).empty()) << path << " at " << target;
-    }
+// Each photo is a test of its own, so that the program's shards spread them over several cores.
+class PhotoWithoutPeople : public testing::TestWithParam<std::string> {};
+
+TEST_P(PhotoWithoutPeople, ShowsNoFaceToTheModules) {
+  const std::string& path = GetParam();
+  const RgbPhoto photo = test_support::ReadRgbPhoto(path);
+  ASSERT_GT(photo.width, 0) << path;
+  for (const auto [target, roll] : Scans(photo)) {
+    EXPECT_TRUE(ModuleFaces(photo, target, roll).empty()) << path << " at " << target;
   }
 }
+
+// The file's name without its extension.
+std::string PhotoName(const testing::TestParamInfo<std::string>& info) {
+  const size_t start = info.param.find_last_of('/') + 1;
+  return info.param.substr(start, info.param.find_last_of('.') - start);
+}
+
+INSTANTIATE_TEST_SUITE_P(CascadeModules, PhotoWithoutPeople,
+                         testing::ValuesIn(test_support::PhotosWithoutPeople()), PhotoName);
 
 // The roll of the faces of a photo as the finder reports them.
 std::vector<float> Rolls(const FaceModuleData& modules, const RgbPhoto& photo, float roll) {
@@ -329,8 +343,16 @@ std::vector<float> Rolls(const FaceModuleData& modules, const RgbPhoto& photo, f
 }
 
 // The detector scans its feature turned by quarter turns; the finder's other road turns the picture
-// by each roll step instead. Both must report the same roll for a turned portrait.
-TEST(CascadeModules, FindATurnedPortraitWithTheRollThatTurningThePictureFinds) {
+// by each roll step instead. Both must report the same roll for a turned portrait. Each turn is a
+// test of its own, so that the program's shards spread them over several cores.
+struct Turn {
+  cv::RotateFlags turn;
+  int roll;  // degrees, modulo 360
+};
+
+class TurnedPortrait : public testing::TestWithParam<Turn> {};
+
+TEST_P(TurnedPortrait, ShowsTheRollThatTurningThePictureFinds) {
   const RgbPhoto portrait = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
   ASSERT_GT(portrait.width, 0);
   std::string upright = samples::CascadeFaceFinderText(Cascade());
@@ -339,27 +361,29 @@ TEST(CascadeModules, FindATurnedPortraitWithTheRollThatTurningThePictureFinds) {
   FaceModuleData turning;
   turning.finder.assign(upright.begin(), upright.end());
 
-  const struct {
-    cv::RotateFlags turn;
-    float roll;  // degrees, modulo 360
-  } cases[] = {
-      {cv::ROTATE_90_CLOCKWISE, 90}, {cv::ROTATE_180, 180}, {cv::ROTATE_90_COUNTERCLOCKWISE, 270}};
+  const Turn& c = GetParam();
   const auto turns = [](float roll) { return static_cast<int>(std::lround(roll + 360)) % 360; };
-  for (const auto& c : cases) {
-    const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
-                      const_cast<uint8_t*>(portrait.rgb.data()));
-    cv::Mat turned_mat;
-    cv::rotate(rgb, turned_mat, c.turn);
-    RgbPhoto turned{turned_mat.cols, turned_mat.rows, {}};
-    turned.rgb.assign(turned_mat.data, turned_mat.data + turned_mat.total() * 3);
-    const std::vector<float> ours = Rolls(Modules(), turned, kEditorRoll);
-    ASSERT_EQ(ours.size(), 1u) << c.roll;
-    EXPECT_EQ(turns(ours[0]), c.roll);
-    const std::vector<float> theirs = Rolls(turning, turned, kEditorRoll);
-    ASSERT_FALSE(theirs.empty());
-    EXPECT_EQ(turns(theirs[0]), c.roll);
-  }
+  const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
+                    const_cast<uint8_t*>(portrait.rgb.data()));
+  cv::Mat turned_mat;
+  cv::rotate(rgb, turned_mat, c.turn);
+  RgbPhoto turned{turned_mat.cols, turned_mat.rows, {}};
+  turned.rgb.assign(turned_mat.data, turned_mat.data + turned_mat.total() * 3);
+  const std::vector<float> ours = Rolls(Modules(), turned, kEditorRoll);
+  ASSERT_EQ(ours.size(), 1u) << c.roll;
+  EXPECT_EQ(turns(ours[0]), c.roll);
+  const std::vector<float> theirs = Rolls(turning, turned, kEditorRoll);
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_EQ(turns(theirs[0]), c.roll);
 }
+
+INSTANTIATE_TEST_SUITE_P(CascadeModules, TurnedPortrait,
+                         testing::Values(Turn{cv::ROTATE_90_CLOCKWISE, 90},
+                                         Turn{cv::ROTATE_180, 180},
+                                         Turn{cv::ROTATE_90_COUNTERCLOCKWISE, 270}),
+                         [](const testing::TestParamInfo<Turn>& info) {
+                           return "By" + std::to_string(info.param.roll);
+                         });
 
 }  // namespace
 }  // namespace pictor

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <tuple>
 
 #include "platform/android/host_log.h"
 #include "samples/vocalis/english/english_front_end.h"
@@ -75,14 +76,24 @@ class EnglishText : public testing::Test {
   const VerbalizeGrm* verbalizer_ = nullptr;
 };
 
-TEST_F(EnglishText, SaysEveryNumberBelowTenThousandWithBothSerializers) {
-  for (const bool spec_serializer : {false, true}) {
-    Load(spec_serializer);
-    for (int n = 0; n < 10000; ++n) {
-      ASSERT_EQ(Say(std::to_string(n)), Spell(n)) << n << (spec_serializer ? " by spec" : "");
-    }
+// Every number below ten thousand with each serializer, in parts of their own that the program's
+// shards spread over several cores.
+constexpr int kNumbersPerPart = 5000;
+
+class EveryNumberBelowTenThousand : public EnglishText,
+                                    public testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(EveryNumberBelowTenThousand, IsSaidWithEitherSerializer) {
+  const auto [spec_serializer, first] = GetParam();
+  Load(spec_serializer);
+  for (int n = first; n < first + kNumbersPerPart; ++n) {
+    ASSERT_EQ(Say(std::to_string(n)), Spell(n)) << n << (spec_serializer ? " by spec" : "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EnglishText, EveryNumberBelowTenThousand,
+                         testing::Combine(testing::Bool(),
+                                          testing::Range(0, 10000, kNumbersPerPart)));
 
 TEST_F(EnglishText, ServesConcurrentRequestsThroughACompactLookAheadTokenizer) {
   Load(false, true);

@@ -5,8 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <iterator>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <string>
 
 #include "tests/support/photos/real_photos.h"
 #include "tests/support/stabilize/scene.h"
@@ -104,25 +106,35 @@ Stabilized StabilizeInMode(std::vector<cv::Mat>& frames, bool streaming) {
   return result;
 }
 
-TEST(StabilizeImagesContext, BothModesSteadyPansOverRealPhotosAlike) {
-  const char* const photos[] = {"fruits.jpg",  "building.jpg",    "baboon.jpg",       "home.jpg",
-                                "aero1.jpg",   "board.jpg",       "starry_night.jpg", "stuff.jpg",
-                                "leuvenA.jpg", "squirrel_cls.jpg"};
-  for (int i = 0; i < 10; ++i) {
-    std::vector<cv::Mat> burst = PanningBurst(photos[i], i);
-    const double before = Jitter(burst);
-    const Stabilized streamed = StabilizeInMode(burst, true);
-    const Stabilized batched = StabilizeInMode(burst, false);
-    ASSERT_EQ(batched.outputs.size(), streamed.outputs.size()) << photos[i];
-    for (size_t k = 0; k < streamed.outputs.size(); ++k) {
-      EXPECT_EQ(cv::norm(batched.outputs[k], streamed.outputs[k], cv::NORM_INF), 0) << photos[i];
-    }
-    for (const Stabilized* result : {&streamed, &batched}) {
-      EXPECT_LT(Jitter(result->outputs), 0.2 * before) << photos[i];
-      EXPECT_TRUE(result->has_grids) << photos[i];
-    }
+// Each photo is a test of its own, so that the program's shards spread them over several cores.
+const char* const kPanPhotos[] = {"fruits.jpg",  "building.jpg",    "baboon.jpg",       "home.jpg",
+                                  "aero1.jpg",   "board.jpg",       "starry_night.jpg", "stuff.jpg",
+                                  "leuvenA.jpg", "squirrel_cls.jpg"};
+
+class PanOverRealPhoto : public testing::TestWithParam<int> {};
+
+TEST_P(PanOverRealPhoto, IsSteadiedAlikeByBothModes) {
+  const int i = GetParam();
+  std::vector<cv::Mat> burst = PanningBurst(kPanPhotos[i], i);
+  const double before = Jitter(burst);
+  const Stabilized streamed = StabilizeInMode(burst, true);
+  const Stabilized batched = StabilizeInMode(burst, false);
+  ASSERT_EQ(batched.outputs.size(), streamed.outputs.size()) << kPanPhotos[i];
+  for (size_t k = 0; k < streamed.outputs.size(); ++k) {
+    EXPECT_EQ(cv::norm(batched.outputs[k], streamed.outputs[k], cv::NORM_INF), 0) << kPanPhotos[i];
+  }
+  for (const Stabilized* result : {&streamed, &batched}) {
+    EXPECT_LT(Jitter(result->outputs), 0.2 * before) << kPanPhotos[i];
+    EXPECT_TRUE(result->has_grids) << kPanPhotos[i];
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StabilizeImagesContext, PanOverRealPhoto,
+                         testing::Range(0, static_cast<int>(std::size(kPanPhotos))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           const std::string file = kPanPhotos[info.param];
+                           return file.substr(0, file.find('.'));
+                         });
 
 TEST(StabilizeImagesContext, OutputsFillBitmapsOfTheOutputSizeOnly) {
   for (const bool streaming : {true, false}) {

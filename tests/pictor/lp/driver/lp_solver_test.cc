@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -95,25 +96,38 @@ TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
   }
 }
 
-// Short paths make small, ill-conditioned and highly degenerate programs.
-TEST(LPSolver, CameraPathsAreSolved) {
-  TrelpParameters dualized;
-  dualized.set_dualize(TrelpParameters::ALWAYS);
-  const NamedSetting settings[] = {
-      {"stabiliser's", CameraPathSetting()}, {"default", {}}, {"dualized", dualized}};
-  for (const auto& [name, parameters] : settings) {
-    for (const int frames : {5, 10, 30, 100}) {
-      for (int seed = 0; seed < 4; ++seed) {
-        const LinearProgram lp = CameraPathProgram(frames, seed);
-        LPSolver solver;
-        ASSERT_EQ(ProblemStatusName(Solve(lp, parameters, solver)), "OPTIMAL")
-            << name << ", " << frames << " frames, seed " << seed;
-        EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "")
-            << name << ", " << frames << " frames, seed " << seed;
-      }
+// Short paths make small, ill-conditioned and highly degenerate programs. Each setting is a test
+// of its own, so that the program's shards spread them over several cores.
+class CameraPaths : public testing::TestWithParam<NamedSetting> {};
+
+TEST_P(CameraPaths, AreSolved) {
+  const auto& [name, parameters] = GetParam();
+  for (const int frames : {5, 10, 30, 100}) {
+    for (int seed = 0; seed < 4; ++seed) {
+      const LinearProgram lp = CameraPathProgram(frames, seed);
+      LPSolver solver;
+      ASSERT_EQ(ProblemStatusName(Solve(lp, parameters, solver)), "OPTIMAL")
+          << name << ", " << frames << " frames, seed " << seed;
+      EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "")
+          << name << ", " << frames << " frames, seed " << seed;
     }
   }
 }
+
+NamedSetting Dualized() {
+  TrelpParameters dualized;
+  dualized.set_dualize(TrelpParameters::ALWAYS);
+  return {"dualized", dualized};
+}
+
+INSTANTIATE_TEST_SUITE_P(LPSolver, CameraPaths,
+                         testing::Values(NamedSetting{"stabiliser's", CameraPathSetting()},
+                                         NamedSetting{"default", {}}, Dualized()),
+                         [](const testing::TestParamInfo<NamedSetting>& info) {
+                           std::string name = info.param.name;
+                           name.erase(std::remove(name.begin(), name.end(), '\''), name.end());
+                           return name;
+                         });
 
 // The mean of the integers 1 to n as a program: free columns m and e_1 to e_n, the row
 // e_1 + ... + e_n = 0 and the rows m + e_z = z. Its only solution is m = (n + 1) / 2 and

@@ -81,26 +81,34 @@ Extremes ExtremesOf(const std::string& audio) {
   return extremes;
 }
 
-TEST(HmmVoice, ASentenceNeitherClipsNorFallsSilent) {
-  const struct {
-    const char* method;
-    const char* excitation;
-  } kCases[] = {{"embedded_hmm", ""},
-                {"embedded_hmm", "ap_embedded"},
-                {"embedded_hmm", "lumeth_mcep_band_ap"},
-                {"hmm", ""},
-                {"hmm", "ap_embedded"}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.excitation);
-    const Recording recording =
-        Speak(c.method, "The dog and the cats, and I have 42 cats.", c.excitation);
-    ASSERT_GT(recording.audio.size() / 2, 16000u);
-    const Extremes extremes = ExtremesOf(recording.audio);
-    EXPECT_EQ(extremes.at_full_scale, 0u);
-    // Even the pauses keep a faint floor: no 10 ms of digital silence.
-    EXPECT_LT(extremes.longest_zeros, 160u);
-  }
+// Each case is a test of its own, so that the program's shards spread them over several cores.
+struct Voicing {
+  const char* method;
+  const char* excitation;
+};
+
+class VoicedSentence : public testing::TestWithParam<Voicing> {};
+
+TEST_P(VoicedSentence, NeitherClipsNorFallsSilent) {
+  const Voicing& c = GetParam();
+  const Recording recording =
+      Speak(c.method, "The dog and the cats, and I have 42 cats.", c.excitation);
+  ASSERT_GT(recording.audio.size() / 2, 16000u);
+  const Extremes extremes = ExtremesOf(recording.audio);
+  EXPECT_EQ(extremes.at_full_scale, 0u);
+  // Even the pauses keep a faint floor: no 10 ms of digital silence.
+  EXPECT_LT(extremes.longest_zeros, 160u);
 }
+
+INSTANTIATE_TEST_SUITE_P(HmmVoice, VoicedSentence,
+                         testing::Values(Voicing{"embedded_hmm", ""},
+                                         Voicing{"embedded_hmm", "ap_embedded"},
+                                         Voicing{"embedded_hmm", "lumeth_mcep_band_ap"},
+                                         Voicing{"hmm", ""}, Voicing{"hmm", "ap_embedded"}),
+                         [](const testing::TestParamInfo<Voicing>& info) {
+                           return std::string(info.param.method) + "_" +
+                                  (*info.param.excitation ? info.param.excitation : "default");
+                         });
 
 // A short news paragraph lasts as long as its phones take: the voice's phones last some 60 ms
 // (consonants) to 100 ms (vowels), so that a word that fell silent or was dropped would show.
@@ -117,17 +125,25 @@ TEST(HmmVoice, SpeaksANewsParagraphForAsLongAsItsPhonesTake) {
   EXPECT_LT(seconds, 0.2 * recording.phones);
 }
 
+// The voice folder of the sample voice, and the load of its params once they are `text`.
+class VoiceParamsFolder {
+ public:
+  VoiceParamsFolder() { samples::WriteHmmVoice(folder_.path(), "hmm"); }
+
+  bool Init(const std::string& text, TtsController* controller) {
+    folder_.Write("voice.params", text);
+    return controller->Init(samples::HmmVoicePipeline(), folder_.path());
+  }
+
+ private:
+  test_support::TempFolder folder_;
+};
+
 // Voice params are data: a missing section or a few damaged bytes fail the load, or leave a voice
 // that speaks or refuses a sentence, and never end the process.
 TEST(HmmVoice, DamagedVoiceParamsFailTheLoad) {
-  test_support::TempFolder folder;
-  samples::WriteHmmVoice(folder.path(), "hmm");
+  VoiceParamsFolder folder;
   const std::string params = samples::HmmVoiceParams("hmm");
-  const auto init = [&](const std::string& text) {
-    folder.Write("voice.params", text);
-    TtsController controller;
-    return controller.Init(samples::HmmVoicePipeline(), folder.path());
-  };
   fenra::EngineLogCapture log;
   // Each definition renamed, or for the only one of its section removed, with the key that the
   // load then misses.
@@ -143,17 +159,32 @@ TEST(HmmVoice, DamagedVoiceParamsFailTheLoad) {
     const size_t at = edited.find(c.definition);
     ASSERT_NE(at, std::string::npos) << c.definition;
     edited.replace(at, std::strlen(c.definition), c.replacement);
-    EXPECT_FALSE(init(edited)) << c.definition;
+    TtsController controller;
+    EXPECT_FALSE(folder.Init(edited, &controller)) << c.definition;
     EXPECT_THAT(log.Take(),
                 testing::HasSubstr("Feature '" + std::string(c.missing) + "' not defined!"));
   }
+}
+
+// The trials with a few random bytes take long: their parts are tests of their own, which the
+// program's shards spread over several cores. Every part draws the damage of all trials, so that
+// each trial has the same damage whichever part runs it.
+constexpr int kDamageTrials = 100;
+constexpr int kDamageParts = 4;
+
+class RandomlyDamagedVoiceParams : public testing::TestWithParam<int> {};
+
+TEST_P(RandomlyDamagedVoiceParams, FailTheLoadOrLeaveAVoiceThatSpeaksOrRefuses) {
+  VoiceParamsFolder folder;
+  const std::string params = samples::HmmVoiceParams("hmm");
+  fenra::EngineLogCapture log;
   std::mt19937 random(53);
-  for (int trial = 0; trial < 100; ++trial) {
+  for (int trial = 0; trial < kDamageTrials; ++trial) {
     std::string damaged = params;
     for (int k = 0; k < 4; ++k) damaged[random() % damaged.size()] = static_cast<char>(random());
-    folder.Write("voice.params", damaged);
+    if (trial % kDamageParts != GetParam()) continue;
     TtsController controller;
-    if (!controller.Init(samples::HmmVoicePipeline(), folder.path())) continue;
+    if (!folder.Init(damaged, &controller)) continue;
     Sentence sentence;
     sentence.add_say()->set_text("a cat");
     std::vector<TtsControllerEvent> events;
@@ -161,6 +192,8 @@ TEST(HmmVoice, DamagedVoiceParamsFailTheLoad) {
   }
   log.Take();
 }
+
+INSTANTIATE_TEST_SUITE_P(HmmVoice, RandomlyDamagedVoiceParams, testing::Range(0, kDamageParts));
 
 // A pitch factor of NaN once turned every voiced frame to zero, and a duration factor of 0 was
 // taken; both are refused with the sentence, and the next one is spoken.

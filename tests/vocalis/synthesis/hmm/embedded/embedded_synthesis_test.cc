@@ -197,7 +197,12 @@ TEST(EmbeddedSynthesisTest, LosslessStorageGivesIdenticalAudio) {
   auto utterance = PhoneUtterance({"sil", "m", "aa", "sil"});
   const Synthesis packed = Synthesize(binary, TreeMap(), utterance.get(), 1024);
   EXPECT_EQ(packed.samples, flexible.samples);
-  // Quantised densities, durations among them, come near.
+}
+
+// Quantised densities, durations among them, come near.
+TEST(EmbeddedSynthesisTest, QuantizedStorageGivesAudioOfNearlyTheSameLength) {
+  const Synthesis flexible = Synthesize({"sil", "m", "aa", "sil"});
+  auto utterance = PhoneUtterance({"sil", "m", "aa", "sil"});
   HmmVoice quantized(DensityStorage::kQuantized16);
   ASSERT_TRUE(quantized.ConvertFrom(SampleVoice()));
   const Synthesis coded = Synthesize(quantized, TreeMap(), utterance.get(), 1024);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -379,20 +380,47 @@ TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   EXPECT_THAT(text, HasSubstr("GV models differ (second)"));
 }
 
-TEST(HmmVoiceTest, DamagedVoicesFailCleanly) {
+// The flexible voice as saved in the given storage.
+std::string SavedIn(DensityStorage storage) {
   const auto flexible = FlexibleVoice();
-  HmmVoice binary(DensityStorage::kBinary);
-  ASSERT_TRUE(binary.ConvertFrom(*flexible));
-  EngineLogCapture log;
-  for (const std::string& saved : {Saved(*flexible), Saved(binary)}) {
-    auto try_read = [&](const std::string& bytes) {
-      auto file = OpenBytes(bytes);
-      HmmVoice::Read(*file);
-    };
-    test_support::ForEachTruncation(saved, try_read);
-    test_support::ForEachBitFlip(saved, try_read, 2048);
-  }
+  if (storage == DensityStorage::kStandard) return Saved(*flexible);
+  HmmVoice converted(storage);
+  EXPECT_TRUE(converted.ConvertFrom(*flexible));
+  return Saved(converted);
 }
+
+void TryRead(const std::string& bytes) {
+  auto file = OpenBytes(bytes);
+  HmmVoice::Read(*file);
+}
+
+const auto kStoredForms = testing::Values(DensityStorage::kStandard, DensityStorage::kBinary);
+
+class TruncatedVoiceTest : public testing::TestWithParam<DensityStorage> {};
+
+TEST_P(TruncatedVoiceTest, FailsCleanly) {
+  const std::string saved = SavedIn(GetParam());
+  EngineLogCapture log;
+  test_support::ForEachTruncation(saved, TryRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(HmmVoiceTest, TruncatedVoiceTest, kStoredForms);
+
+// The bit flips take long: their parts are tests of their own, which the program's shards spread
+// over several cores.
+constexpr size_t kBitFlipParts = 4;
+
+class FlippedVoiceTest : public testing::TestWithParam<std::tuple<DensityStorage, size_t>> {};
+
+TEST_P(FlippedVoiceTest, FailsCleanly) {
+  const auto [storage, part] = GetParam();
+  const std::string saved = SavedIn(storage);
+  EngineLogCapture log;
+  test_support::ForEachBitFlip(saved, TryRead, 2048, {part, kBitFlipParts});
+}
+
+INSTANTIATE_TEST_SUITE_P(HmmVoiceTest, FlippedVoiceTest,
+                         testing::Combine(kStoredForms, testing::Range<size_t>(0, kBitFlipParts)));
 
 // ln |H| at `hz` of a mel-cepstrum.
 double LogMagnitudeAt(const Pdf& pdf, double hz, float alpha) {
