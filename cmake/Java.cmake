@@ -38,14 +38,17 @@ foreach(file IN LISTS java_tests)
   # The soak tests watch the resident memory of the natives, so the heap is resident from the start,
   # and the interpreter runs the Java code: the compiler's own memory grows for as long as it is
   # still compiling the cycles, which on a busy machine lasts thousands of them.
+  # They take longest of the Java tests, so ctest starts them with the test shards, first.
   set(soak "")
+  set(cost 0)
   if(folder STREQUAL "soak")
     set(soak -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
+    set(cost 1000)
   endif()
   add_test(NAME ${class} COMMAND ${java} ${soak} -cp ${java_dir}/classes:${junit_path}
     org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors
     --fail-if-no-tests --select-class ${class})
-  set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600
+  set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST ${cost}
     ENVIRONMENT HOST_LOG_FILE=${java_dir}/${class}.log
     FAIL_REGULAR_EXPRESSION "WARNING in native method;WARNING: JNI local refs")
 endforeach()
