@@ -27,6 +27,14 @@ TtsController& Controller() {
 
 }  // namespace
 
+// The voice's folder and the controller take seconds to make, more on a busy machine: they are
+// made before the first input, so that its time limit holds for the input's own work.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  speech::fenra::SetFenraLogCallback([](int, const char*, const char*) {});
+  Controller();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   speech::fenra::SetFenraLogCallback([](int, const char*, const char*) {});
   if (size < 2) return 0;

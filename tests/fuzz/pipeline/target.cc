@@ -9,6 +9,14 @@
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/framework/resources/proto_files.h"
 
+// The voice's folder takes seconds to write, more on a busy machine: it is written before the first
+// input, so that its time limit holds for the input's own work.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  speech::fenra::SetFenraLogCallback([](int, const char*, const char*) {});
+  fuzz::SampleVoiceFolder();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   speech::fenra::SetFenraLogCallback([](int, const char*, const char*) {});
   sarno::PipelineDef definition;
