@@ -56,10 +56,19 @@ endif()
 # With paths made relative to the checkout, all work trees share one cache. The cache keeps its
 # check on header times: a header that changes while a file compiles (a rebase in another work
 # tree) must not be stored as the object's source, or every tree would link the stale object.
+# Objects compiled with precompiled headers are cached too: no source file uses __DATE__ or
+# __TIME__, the headers are included only from the command line, and the cache knows them by the
+# checksum that cmake/precompile-headers.sh writes.
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
-    CCACHE_DEPEND=1 ${CCACHE})
+    CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1
+    ${CCACHE})
+endif()
+# clang takes its precompiled headers without the header itself, whose path in the build folder
+# would make each tree's objects differ for the cache.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
 endif()
 
 set(GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)

@@ -100,6 +100,7 @@ function(add_library_test name)
   add_executable(${name}_test ${tests})
   target_compile_options(${name}_test PRIVATE ${TEST_OPTIMIZATION})
   target_link_libraries(${name}_test PRIVATE dep::gtest)
+  _precompile_test_headers(${name}_test)
   use_modules(${name}_test ${modules} tests_support_messages)
   _add_test_program(${name} ${name}_test "${name};library" "${ARG_TEST_SHARDS}")
 endfunction()
@@ -184,7 +185,78 @@ function(link_modules)
       endif()
     endwhile()
     target_link_libraries(${user} PRIVATE ${reached})
+    get_property(precompiled TARGET ${user} PROPERTY USES_TEST_HEADERS)
+    if(precompiled)
+      _reuse_test_headers(${user} "${reached}")
+    endif()
   endforeach()
+endfunction()
+
+# The headers that most test files include, gtest's and gmock's above all: reading them takes
+# longer than compiling many a test file. They are precompiled once for each set of flags that test
+# programs compile with, and each program reuses the set of its own flags. Only headers whose
+# meaning does not depend on what a file defines before them belong here.
+set(TEST_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <cmath> <complex> <filesystem>
+  <fstream> <functional> <memory> <numeric> <random> <string> <vector>)
+
+# Lets the test program `program` compile with the precompiled test headers.
+function(_precompile_test_headers program)
+  set_property(TARGET ${program} PROPERTY USES_TEST_HEADERS ON)
+endfunction()
+
+# Gives the program the precompiled headers of a program that compiles with the same flags as it
+# does: its own options and definitions, and those that its modules and libraries pass on. GCC
+# would silently read the headers anew where they differ, clang reject them.
+function(_reuse_test_headers program modules)
+  get_property(options TARGET ${program} PROPERTY COMPILE_OPTIONS)
+  get_property(folder TARGET ${program} PROPERTY SOURCE_DIR)
+  get_property(definitions DIRECTORY ${folder} PROPERTY COMPILE_DEFINITIONS)
+  get_property(own TARGET ${program} PROPERTY COMPILE_DEFINITIONS)
+  list(APPEND definitions ${own})
+  get_property(libraries TARGET ${program} PROPERTY LINK_LIBRARIES)
+  foreach(module IN LISTS modules)
+    get_property(type TARGET ${module} PROPERTY TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_property(passed TARGET ${module} PROPERTY INTERFACE_LINK_LIBRARIES)
+    else()
+      get_property(passed TARGET ${module} PROPERTY LINK_LIBRARIES)
+    endif()
+    list(APPEND libraries ${passed})
+  endforeach()
+  list(APPEND libraries ${modules})
+  list(REMOVE_DUPLICATES libraries)
+  foreach(library IN LISTS libraries)
+    if(TARGET ${library})
+      get_property(passed TARGET ${library} PROPERTY INTERFACE_COMPILE_OPTIONS)
+      list(APPEND options ${passed})
+      get_property(passed TARGET ${library} PROPERTY INTERFACE_COMPILE_DEFINITIONS)
+      list(APPEND definitions ${passed})
+    endif()
+  endforeach()
+
+  string(MD5 key "${options}|${definitions}")
+  get_property(owner GLOBAL PROPERTY TEST_HEADERS_${key})
+  if(NOT owner)
+    get_property(count GLOBAL PROPERTY TEST_HEADER_SETS)
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY TEST_HEADER_SETS ${count})
+    set(owner test_headers_${count})
+    set_property(GLOBAL PROPERTY TEST_HEADERS_${key} ${owner})
+    set(source ${GENERATED_DIR}/test_headers.cc)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiled only for the precompiled headers of its target.\n")
+    # Its code is positioned as a program's, not as a library's.
+    add_library(${owner} OBJECT EXCLUDE_FROM_ALL ${source})
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+      COMPILE_OPTIONS "${CMAKE_CXX_COMPILE_OPTIONS_PIE};${options}"
+      COMPILE_DEFINITIONS "${definitions}")
+    target_link_libraries(${owner} PRIVATE dep::gtest)
+    target_precompile_headers(${owner} PRIVATE ${TEST_HEADERS})
+    if(CCACHE)
+      set_target_properties(${owner} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${PROJECT_SOURCE_DIR}/cmake/precompile-headers.sh;${PROJECT_SOURCE_DIR}")
+    endif()
+  endif()
+  target_precompile_headers(${program} REUSE_FROM ${owner})
 endfunction()
 
 # The files below `root` that belong to the current module and not to one nested in it.
@@ -226,6 +298,7 @@ function(_add_module_test)
   add_executable(${module}_test ${tests})
   target_compile_options(${module}_test PRIVATE ${TEST_OPTIMIZATION})
   target_link_libraries(${module}_test PRIVATE dep::gtest ${ARG_TEST_LIBS})
+  _precompile_test_headers(${module}_test)
   use_modules(${module}_test ${module} ${ARG_TEST_DEPS})
   string(REPLACE "/" ";" labels ${path})
   _add_test_program(${module} ${module}_test "${labels}" "${ARG_TEST_SHARDS}")
