@@ -25,9 +25,10 @@ else()
 endif()
 
 # LIGHT_OPTIMIZATION is for code whose compile time matters more than its speed. The test programs
-# take TEST_OPTIMIZATION, the same unless set. The clang build sets -O0, which takes two fifths off
-# the time it spends on them, and its tests run no slower: its libraries keep -O2, clang's warnings
-# come from its front end, and the release and ARM builds still compile the tests optimised.
+# take TEST_OPTIMIZATION, the same unless set. The clang and ARM builds set -O0, which takes a fifth
+# to two fifths off the time they spend compiling them, and their tests run no slower, under
+# emulation too: the libraries keep -O2, clang's warnings come from its front end, and the release
+# build still compiles the tests optimised.
 set(TEST_OPTIMIZATION "" CACHE STRING
   "Optimisation of the test programs; empty for that of the code whose speed matters little")
 if(SANITIZERS)
