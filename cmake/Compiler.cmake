@@ -35,6 +35,13 @@ if(SANITIZERS)
   add_compile_options(-O1 -g1 -fsanitize=${SANITIZERS} -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SANITIZERS})
   set(LIGHT_OPTIMIZATION -O0)
+  # With the undefined-behaviour checks in, clang finds even a one-line accessor too costly to
+  # inline, and a pixel loop that calls one runs ten times slower than under GCC's sanitizers. The
+  # modules get a larger inlining budget (MODULE_OPTIONS, which add_module() applies); the test
+  # programs, built unoptimised, have no use for it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(MODULE_OPTIONS "SHELL:-mllvm -inline-threshold=2000")
+  endif()
 else()
   add_compile_options(-O2)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

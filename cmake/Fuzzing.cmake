@@ -16,7 +16,8 @@
 option(FUZZING "Build the fuzz targets beside the tests; needs clang and the address sanitizer" OFF)
 if(FUZZING)
   # libFuzzer's coverage instrumentation, for the library code that the targets reach: add_module()
-  # gives it to every module. The test programs' own files need none.
+  # gives it to every module under src/. The test programs, their support and the host's stand-ins
+  # for the platform need none.
   set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
   add_custom_target(fuzz_targets)
 endif()
