@@ -16,9 +16,13 @@
 option(FUZZING "Build the fuzz targets beside the tests; needs clang and the address sanitizer" OFF)
 if(FUZZING)
   # libFuzzer's coverage instrumentation, for the library code that the targets reach: add_module()
-  # gives it to every module under src/. The test programs, their support and the host's stand-ins
-  # for the platform need none.
+  # gives it to every module under src/ but those below FUZZ_UNCOVERED. The test programs, their
+  # support and the host's stand-ins for the platform need none. The image pipelines' pixel loops
+  # run on every core at once, and the counters that the instrumentation bumps on each branch would
+  # be shared between the cores: the editor's tests took five times as long with them. What the
+  # fuzzers steer there is the editor's and the stabiliser's code, which keeps it.
   set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+  set(FUZZ_UNCOVERED src/pictor/pipelines)
   add_custom_target(fuzz_targets)
 endif()
 
