@@ -20,8 +20,14 @@ if(FUZZING)
   # support and the host's stand-ins for the platform need none. The image pipelines' pixel loops
   # run on every core at once, and the counters that the instrumentation bumps on each branch would
   # be shared between the cores: the editor's tests took five times as long with them. What the
-  # fuzzers steer there is the editor's and the stabiliser's code, which keeps it.
-  set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+  # fuzzers steer there is the editor's and the stabiliser's code, which keeps it. The few hot
+  # functions elsewhere that need the same are named in fuzz-coverage-ignored.txt. The compiler
+  # does not list that file among a source's dependencies, so the copy that it reads carries the
+  # file's hash in its name, and the compiler cache sees a new option when the list changes.
+  file(MD5 ${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignored.txt fuzz_ignored_hash)
+  set(fuzz_ignored ${PROJECT_BINARY_DIR}/fuzz-coverage-ignored-${fuzz_ignored_hash}.txt)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignored.txt ${fuzz_ignored} COPYONLY)
+  set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${fuzz_ignored})
   set(FUZZ_UNCOVERED src/pictor/pipelines)
   add_custom_target(fuzz_targets)
 endif()
