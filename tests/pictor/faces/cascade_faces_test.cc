@@ -1,6 +1,7 @@
 // The face modules made from the trained cascade, against the trained tool's own detector with the
 // same cascade, on real photographs.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -169,8 +170,13 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
       }
     }
   };
-  const size_t thread_count =
-      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, photos.size());
+  // The cores that this process may run on, which under taskset or a container's limit are fewer
+  // than the machine's.
+  cpu_set_t cores;
+  const size_t core_count = sched_getaffinity(0, sizeof cores, &cores) == 0
+                                ? CPU_COUNT(&cores)
+                                : std::thread::hardware_concurrency();
+  const size_t thread_count = std::clamp<size_t>(core_count, 1, photos.size());
   std::vector<std::thread> threads;
   for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(compare_photos);
   for (std::thread& thread : threads) thread.join();
