@@ -22,11 +22,13 @@ if(FUZZING)
   # be shared between the cores: the editor's tests took five times as long with them. What the
   # fuzzers steer there is the editor's and the stabiliser's code, which keeps it. The few hot
   # functions elsewhere that need the same are named in fuzz-coverage-ignored.txt. The compiler
-  # does not list that file among a source's dependencies, so the copy that it reads carries the
-  # file's hash in its name, and the compiler cache sees a new option when the list changes.
-  file(MD5 ${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignored.txt fuzz_ignored_hash)
+  # does not list that file among a source's dependencies, so the copy that it reads is named after
+  # the hash of the names in it, and the compiler cache sees a new option when they change.
+  set(fuzz_ignored_source ${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignored.txt)
+  file(STRINGS ${fuzz_ignored_source} fuzz_ignored_names REGEX "^[^#]")
+  string(MD5 fuzz_ignored_hash "${fuzz_ignored_names}")
   set(fuzz_ignored ${PROJECT_BINARY_DIR}/fuzz-coverage-ignored-${fuzz_ignored_hash}.txt)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignored.txt ${fuzz_ignored} COPYONLY)
+  configure_file(${fuzz_ignored_source} ${fuzz_ignored} COPYONLY)
   set(FUZZ_COVERAGE -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${fuzz_ignored})
   set(FUZZ_UNCOVERED src/pictor/pipelines)
   add_custom_target(fuzz_targets)
