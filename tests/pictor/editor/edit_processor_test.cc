@@ -200,6 +200,31 @@ TEST_F(EditProcessorTest, EverySizeThatPhotosMayHaveRendersItsEstimates) {
   }
 }
 
+// Down to strips of one row or column in the low-resolution image, with a face across half the
+// short side to place the vignette on.
+TEST_F(EditProcessorTest, VeryFlatAndTallPhotosAreAnalysed) {
+  const RgbaImage photo = RealPhoto("fruits.jpg");
+  for (const auto& [width, height] : {std::pair{3000, 20},
+                                      {3000, 24},
+                                      {8000, 40},
+                                      {4000, 16},
+                                      {10000, 16},
+                                      {20, 3000},
+                                      {40, 8000},
+                                      {16, 10000}}) {
+    const int face_side = std::min(width, height) / 2;
+    const int face_x = (width - face_side) / 2;
+    const int face_y = (height - face_side) / 2;
+    EditList list;
+    *list.mutable_edit_list_data()->mutable_face_data()->add_compact_faces() =
+        FaceAt(face_x, face_y, face_x + face_side, face_y + face_side, width, height);
+    ASSERT_TRUE(OpenPhoto(&processor_, Resized(photo, width, height), list))
+        << width << " x " << height;
+    EXPECT_GT(Estimates(processor_).lightStrength, 0) << width << " x " << height;
+    EXPECT_FALSE(log_.Contains("failed")) << width << " x " << height;
+  }
+}
+
 TEST_F(EditProcessorTest, StoredFacesTurnThePhotoAndItsCropAndAreSparedFromPop) {
   const RgbaImage patch = GreyPhoto(
       200, 100, [](int x, int y) { return x >= 20 && x < 80 && y < 48 ? x / 2 % 2 * 60 : 30; });

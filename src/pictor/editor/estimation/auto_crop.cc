@@ -138,6 +138,11 @@ bool AutoCropHaar(const buffer_t& image, const pictor::FaceList& faces, bool pro
   DetailMask mask;
   if (!MeasureDetail(image, &mask)) return false;
   const PixelRect whole = {0, 0, image.extent[0] - 1, image.extent[1] - 1};
+  // Too narrow a strip for a cell of detail: nothing to trim.
+  if (mask.cells.empty()) {
+    *out = {whole};
+    return true;
+  }
   const CellGrid grid(whole, mask);
   const std::vector<PixelRect> face_boxes = FaceBoxes(faces, whole.width(), whole.height());
   for (const PixelRect& box : face_boxes) Emphasize(grid.ToCells(box), &mask);

@@ -10,6 +10,7 @@
 namespace kelvra_editing_mobile {
 namespace {
 
+constexpr int kCellSide = 4;  // Pixels.
 constexpr int kMaxGapCells = 5;
 constexpr int kMaxSpeckCells = 3;
 constexpr int kMarginCells = 3;
@@ -134,14 +135,19 @@ class RegionFinder {
 }  // namespace
 
 bool ComputeDetailMask(const buffer_t& work_image, DetailMask* mask) {
+  // A strip of fewer than 4 pixels, from a very flat or tall photo, holds no whole cell.
+  if (work_image.extent[0] < kCellSide || work_image.extent[1] < kCellSide) {
+    *mask = {};
+    return true;
+  }
   std::vector<int16_t> coefficients;
   buffer_t haar;
   if (!RunPartialHaar2Levels(work_image, &coefficients, &haar)) {
     LOG(ERROR) << "RunPartialHaar2Levels failed";
     return false;
   }
-  const int width = mask->width = work_image.extent[0] / 4;
-  const int height = mask->height = work_image.extent[1] / 4;
+  const int width = mask->width = work_image.extent[0] / kCellSide;
+  const int height = mask->height = work_image.extent[1] / kCellSide;
   mask->cells.assign(width * height, 0);
   for (int c = 0; c < work_image.extent[2]; ++c) {
     const auto size_at = [&](int x, int y) {

@@ -33,7 +33,8 @@ struct DetailMask {
   std::vector<uint8_t> cells;
 };
 
-// Logs and returns false when the pipeline fails.
+// An image less than 4 pixels wide or high has a mask of no cells. Logs and returns false when the
+// pipeline fails.
 bool ComputeDetailMask(const buffer_t& work_image, DetailMask* mask);
 
 // The cell rectangles of the connected areas whose cells exceed the threshold, specks left out. An

@@ -145,10 +145,9 @@ DirectionSums TallyRow(View<const float> blurred, int y, Interval columns, EdgeH
 
 int TallyEdges(View<const float> blurred, Interval columns, Interval rows, EdgeHistograms& counts,
                DirectionSums& sums) {
-  // Fewer than 8 rows make bands of no height, and so more bands than can be allocated.
-  const int band_rows = rows.extent() / kBandsPerImage;
-  const Interval bands =
-      Interval::FromZero(band_rows > 0 ? (rows.extent() + band_rows - 1) / band_rows : INT32_MAX);
+  // An image of fewer than 8 rows, a strip of a very flat photo, counts in bands of one row.
+  const int band_rows = std::max(rows.extent() / kBandsPerImage, 1);
+  const Interval bands = Interval::FromZero((rows.extent() + band_rows - 1) / band_rows);
   Stage<EdgeHistograms> band_counts;
   Stage<DirectionSums> row_sums;
   RETURN_IF_FAILED(band_counts.Allocate("hist_bands", {bands}));

@@ -61,6 +61,20 @@ TEST(AutoRotate, TrustsVerticalEdgesMore) {
   EXPECT_EQ(Angle(both), ExpectedAngle(SobelDegrees(4)).first);
 }
 
+// A strip of a very flat photo, fewer than 8 rows, is measured too; its edges lose some of their
+// tilt to the repeated rows above and below it.
+TEST(AutoRotate, MeasuresStripsOfFewerThanEightRows) {
+  for (int rows = 1; rows < 8; ++rows) {
+    const float angle = Angle(
+        ByteImage(400, rows, 3).Generate([](int x, int y, int) { return Wave(-12.05, x, y); }));
+    EXPECT_GE(angle, 0) << rows;
+    EXPECT_LE(angle, ExpectedAngle(SobelDegrees(-12.05)).first) << rows;
+    if (rows >= 6) {
+      EXPECT_GT(angle, 11) << rows;
+    }
+  }
+}
+
 TEST(AutoRotate, SuggestsNothingWithoutADominantDirection) {
   EXPECT_EQ(Angle(ByteImage(1, 8, 3).Fill(90)), 0);
   EXPECT_EQ(Angle(Stripes(45)), 0);
