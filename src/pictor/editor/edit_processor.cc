@@ -93,6 +93,7 @@ void EditProcessor::SetAnyFaceRotation(bool any_rotation) {
 }
 
 bool EditProcessor::SetEditList(const EditList& list) {
+  const SharedAssetsReader assets;
   const ReaderMutexLock image_lock(&image_mutex_);
   const WriterMutexLock computed_lock(&computed_mutex_);
   const WriterMutexLock params_lock(&params_mutex_);
@@ -101,30 +102,38 @@ bool EditProcessor::SetEditList(const EditList& list) {
 
   EditList edits = list;
   const char* format_name = "";
+  EstimationMode mode = EstimationMode::kFull;
   switch (ValidateEditList(list)) {
     case EditListClass::kOtherAutoFilters:
       // Another enhancer's estimates give way to ours.
       edits.clear_filters();
-      mode_ = EstimationMode::kFull;
       break;
     case EditListClass::kConsumerEditingV2:
       format_name = " (CEV2 protos)";
-      mode_ = EstimationMode::kFull;
       break;
     case EditListClass::kKnownFilters:
       format_name = " (AEV3 protos)";
-      mode_ = list.filters_size() > kMaxEntriesWithoutEstimates ? EstimationMode::kCropAndRotateOnly
-                                                                : EstimationMode::kFull;
+      mode = list.filters_size() > kMaxEntriesWithoutEstimates ? EstimationMode::kCropAndRotateOnly
+                                                               : EstimationMode::kFull;
       break;
     case EditListClass::kOtherUserFilters:
     case EditListClass::kInvalid:
       return FAIL_WITH("SetEditList: editlist is invalid, it contains user edits, "
                        << "unknown filters or filters with invalid parameters.");
   }
-  if (!ConvertEditListToPipelineParams(edits, image->width(), image->height(), &estimated_params_,
-                                       &current_params_)) {
+  PipelineParams estimated = estimated_params_;
+  PipelineParams current = current_params_;
+  if (!ConvertEditListToPipelineParams(edits, image->width(), image->height(), &estimated,
+                                       &current)) {
     return FAIL_WITH("SetEditList ConvertEditListToPipelineParams failed" << format_name << ".");
   }
+  // Saved by an editor with other looks, or damaged: it would never render.
+  if (!HoldsLook(assets.looks(), current.look)) {
+    return FAIL_WITH("SetEditList: look " << current.look << " does not exist.");
+  }
+  mode_ = mode;
+  estimated_params_ = estimated;
+  current_params_ = current;
   edit_list_version_ = static_cast<int32_t>(list.version());
   edit_list_data_ = list.edit_list_data();
   return true;

@@ -21,6 +21,10 @@ buffer_t CenterSquare(buffer_t image) {
 
 }  // namespace
 
+bool HoldsLook(const LookDefinitions* looks, int look) {
+  return look == 0 || (looks != nullptr && look > 0 && look < static_cast<int>(looks->size()));
+}
+
 bool RenderLook(buffer_t input, const LookDefinitions& looks, int index, float intensity,
                 buffer_t* output) {
   buffer_t table = looks[index].table->buffer();

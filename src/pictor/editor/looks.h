@@ -36,6 +36,9 @@ struct LookThumbnail {
   LookLabel label;
 };
 
+// Whether `look` is 0, no look, or one of `looks` (which may be null before they are loaded).
+bool HoldsLook(const LookDefinitions* looks, int look);
+
 // Grades a planar RGB image of any width by one of the looks.
 bool RenderLook(buffer_t input, const LookDefinitions& looks, int index, float intensity,
                 buffer_t* output);

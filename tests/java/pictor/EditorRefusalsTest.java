@@ -129,6 +129,8 @@ class EditorRefusalsTest extends EditorTestBase {
             "vignetteCenterY 1.2 lies outside 0 to 1", set(p -> p.vignetteCenterY = 1.2f)),
         Arguments.of("lookIntensity 2 lies outside 0 to 1", set(p -> p.lookIntensity = 2)),
         Arguments.of("-3 is no look", set(p -> p.look = -3)),
+        Arguments.of("look 15 does not exist", set(p -> p.look = 15)),
+        Arguments.of("look 1000000 does not exist", set(p -> p.look = 1000000)),
         Arguments.of("2147483647 is no look", set(p -> p.look = Integer.MAX_VALUE)));
   }
 
@@ -174,6 +176,23 @@ class EditorRefusalsTest extends EditorTestBase {
     params.colorStrength = 0.2f;
     assertTrue(editor.setPipelineParams(params));
     assertNotNull(editor.computeResultImage(params, false));
+  }
+
+  @Test
+  void aStoredLookThatDoesNotExistRefusesTheList() {
+    for (int look : new int[] {15, 1000000}) {
+      NativeRenderer editor = newEditor();
+      editor.initializeEditList(listWithLook(look), true);
+      assertFalse(editor.initializeImage(context, photo).setEditListSuccess, "look " + look);
+      assertTrue(log.contains("SetEditList: look " + look + " does not exist."));
+    }
+    // The last look opens.
+    assertEquals(14, open(listWithLook(14)).getPipelineParams().look);
+  }
+
+  private static byte[] listWithLook(int look) {
+    Wire entry = new Wire().add(72751461, new Wire().add(1, look));
+    return Wire.of(EditorSamples.listWithoutFaces()).add(1, entry).toBytes();
   }
 
   @Test

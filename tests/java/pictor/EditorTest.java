@@ -47,7 +47,9 @@ class EditorTest extends EditorTestBase {
   @Test
   void everyFieldOfTheParametersCrossesBothWays() throws IllegalAccessException {
     // Distinct values that an edit may hold: the crop's sides come in the order left, top, right,
-    // bottom, the straighten angle stays within an eighth of a turn, and the vignette darkens.
+    // bottom, the straighten angle stays within an eighth of a turn, the vignette darkens, and the
+    // look is one of those that the first photo loads.
+    open();
     PipelineParams params = new PipelineParams();
     int value = 1;
     for (Field field : PipelineParams.class.getFields()) {
@@ -56,7 +58,7 @@ class EditorTest extends EditorTestBase {
       if (type == boolean.class) {
         field.setBoolean(params, !field.getBoolean(params));
       } else if (type == int.class) {
-        field.setInt(params, value);
+        field.setInt(params, field.getName().equals("look") ? 1 : value);
       } else {
         field.setFloat(params, (field.getName().equals("vignetteStrength") ? -value : value) / 100f);
       }

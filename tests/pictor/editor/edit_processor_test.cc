@@ -6,6 +6,7 @@
 
 #include "pictor/editor/shared_assets.h"
 #include "pictor/image/buffer_util.h"
+#include "pictor/schemas/consumer_editing_v2_filter_params.pb.h"
 #include "pictor/schemas/look_3d_lut_filter_params.pb.h"
 #include "pictor/schemas/straighten_filter_params.pb.h"
 #include "pictor/schemas/tone_filter_params.pb.h"
@@ -287,14 +288,39 @@ TEST_F(EditProcessorTest, TheImageMetadataComesBackAsItWasStored) {
             metadata);
 }
 
-TEST_F(EditProcessorTest, AStoredLookBeyondTheTableFailsTheRender) {
-  EditList list = ListWithoutFaces();
-  list.add_filters()
-      ->MutableExtension(kelvra_editing_filters::look_3d_lut_filter_params)
-      ->set_index(15);
-  ASSERT_TRUE(OpenPhoto(&processor_, photo_, list));
-  EXPECT_TRUE(Render(&processor_, processor_.GetPipelineParams()).pixels.empty());
-  EXPECT_TRUE(log_.Contains("Look 15 does not exist"));
+// The sample assets hold looks 0 to 14, as the application's do.
+TEST_F(EditProcessorTest, AStoredLookThatDoesNotExistIsRefusedAndChangesNothing) {
+  ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+  PipelineParams edits;
+  edits.look = 4;
+  edits.colorStrength = 0.3f;
+  processor_.SetPipelineParams(edits);
+  const auto first_generation = [](int look) {
+    EditList list = ListWithoutFaces();
+    list.add_filters()
+        ->MutableExtension(kelvra_editing_filters::look_3d_lut_filter_params)
+        ->set_index(look);
+    return list;
+  };
+  const auto second_generation = [](int look) {
+    EditList list = ListWithoutFaces();
+    list.add_filters()
+        ->MutableExtension(kelvra_editing_filters::consumer_editing_v2_filter_params)
+        ->set_look_index(look);
+    return list;
+  };
+  for (const auto& list_with : {+first_generation, +second_generation}) {
+    const PipelineParams before = processor_.GetPipelineParams();
+    for (const int look : {15, 1000000}) {
+      EXPECT_FALSE(processor_.SetEditList(list_with(look))) << look;
+      EXPECT_TRUE(log_.Contains("SetEditList: look " + std::to_string(look) + " does not exist."));
+      EXPECT_EQ(processor_.GetPipelineParams().look, before.look);
+      EXPECT_EQ(processor_.GetPipelineParams().colorStrength, before.colorStrength);
+    }
+    ASSERT_TRUE(processor_.SetEditList(list_with(14)));
+    EXPECT_EQ(processor_.GetPipelineParams().look, 14);
+  }
+  EXPECT_FALSE(Render(&processor_, processor_.GetPipelineParams()).pixels.empty());
 }
 
 TEST_F(EditProcessorTest, AStoredCropMayPassTheImageButMustBeFinite) {

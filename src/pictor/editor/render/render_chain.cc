@@ -65,7 +65,7 @@ class RenderChain {
   bool ApplyLook(const LookDefinitions* looks) {
     if (params_.look == 0) return true;
     if (looks == nullptr) return FAIL_WITH("Look definitions are not loaded");
-    if (params_.look < 0 || params_.look >= static_cast<int>(looks->size())) {
+    if (!HoldsLook(looks, params_.look)) {
       return FAIL_WITH("Look " << params_.look << " does not exist");
     }
     if (!buffers_.Swap()) return FailedToSwap("looks");

@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "pictor/editor/edit_list/edit_list_validator.h"
+#include "pictor/editor/shared_assets.h"
 #include "pictor/image/android_bitmap.h"
 #include "pictor/jni/editor/java_class.h"
 
@@ -115,8 +116,11 @@ bool CheckSliderRanges(const PipelineParams& params, const char* operation) {
                << range.min << " to " << range.max << ", which an edit list holds.";
     return false;
   }
-  if (!IsStorableLook(params.look)) {
-    LOG(ERROR) << operation << ": " << params.look << " is no look.";
+  // A look that this editor does not hold would be saved, and the list would never render again.
+  const SharedAssetsReader assets;
+  if (!HoldsLook(assets.looks(), params.look)) {
+    LOG(ERROR) << operation << ": " << params.look << " is no look: look " << params.look
+               << " does not exist.";
     return false;
   }
   return true;
