@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "pictor/editor/color/neutral_color.h"
 #include "pictor/editor/failure.h"
 #include "pictor/editor/shared_assets.h"
 #include "pictor/image/buffer_util.h"
@@ -105,8 +106,15 @@ void LoadSecondGenerationAssets(AAssetManager* assets) {
   LOG(INFO) << "Loading AWB model.";
   std::string file;
   if (!LoadAsset("colorchecker_model.dat", assets, &file)) return;
+  // The estimator takes a model of exactly this size only; any other stays out, and with it the
+  // second generation.
+  if (file.size() / sizeof(float) != kModelSize) {
+    LOG(ERROR) << "The AWB model has " << file.size() << " bytes, not " << kModelSize * sizeof(float)
+               << "; the first generation stays on.";
+    return;
+  }
   // The file is little-endian, as are the processors that we run on.
-  std::vector<float> model(file.size() / sizeof(float));
+  std::vector<float> model(kModelSize);
   file.copy(reinterpret_cast<char*>(model.data()), model.size() * sizeof(float));
   SetAwbModel(std::move(model));
   EnableV2();

@@ -16,7 +16,8 @@ bool LoadAsset(const std::string& name, AAssetManager* assets, std::string* cont
 // The sprite, the looks and the face finder. One bad look table leaves the editor without looks.
 void LoadEditorAssets(AAssetManager* assets, GPURenderer* renderer);
 
-// Loads the white-balance model and, if it is there, switches to the second generation.
+// Loads the white-balance model and, if it is there and of the model's size, switches to the
+// second generation. A model that is missing or of another size is logged and left out.
 void LoadSecondGenerationAssets(AAssetManager* assets);
 
 }  // namespace kelvra_editing_mobile
