@@ -13,6 +13,13 @@ using speech_data::LogError;
 using speech_data::OutputStream;
 using speech_data::Schema;
 
+// The values that the engine knows of each enumerated field. Activations are linear, rectified
+// linear and softmax.
+const std::vector<int32_t> kActivations = {0, 1, 2};
+const std::vector<int32_t> kWeightTypes = {TYPE_FLOAT, TYPE_UINT8};
+const std::vector<int32_t> kLayerKinds = {kLstmLayer, kDnnLayer, kRecurrentLayer,
+                                          kConvolutionLayer};
+
 template <typename R>
 using Count = std::function<int64_t(const R&)>;
 template <typename R, typename V>
@@ -50,7 +57,7 @@ void AddMatrices(Schema<R>& schema, uint8_t id, std::string name,
   Field<R> field = {id, std::move(name), std::move(needs), Absent::kCountBound};
   field.read = [=](R& r, InputStream* in) {
     const int64_t n = count(r);
-    if (!speech_data::CheckRecordCount(n, sizeof(TavMatrix))) return false;
+    if (!speech_data::CheckRecordCount(in, n, sizeof(TavMatrix))) return false;
     auto& matrices = ref(r);
     matrices = std::vector<TavMatrix>(n);
     for (TavMatrix& matrix : matrices) {
@@ -162,9 +169,9 @@ template <typename R>
 void AddHead(Schema<R>& s, uint8_t version_id, uint8_t weight_type_id) {
   s.template Scalar<int32_t>(1, "n_inputs", &R::n_inputs, 0)
       .template Scalar<int32_t>(2, "n_outputs", &R::n_outputs, 0)
-      .template Scalar<int32_t>(3, "activation", &R::activation, 1)
+      .Enumeration(3, "activation", &R::activation, 1, kActivations)
       .template Scalar<uint16_t>(version_id, "version", &R::version, 1)
-      .template Scalar<int32_t>(weight_type_id, "weight_type", &R::weight_type, TYPE_FLOAT);
+      .Enumeration(weight_type_id, "weight_type", &R::weight_type, TYPE_FLOAT, kWeightTypes);
 }
 
 const Schema<DnnLayerConfig>& DnnSchema() {
@@ -222,7 +229,7 @@ const Schema<ConvolutionLayerConfig>& ConvolutionSchema() {
         .Scalar<int32_t>(4, "n_filters", &R::n_filters, 0)
         .Scalar<int32_t>(5, "n_convolutions", &R::n_convolutions, 0)
         .Scalar<int32_t>(6, "pooling_dimension", &R::pooling_dimension, 0)
-        .Scalar<int32_t>(10, "weight_type", &R::weight_type, TYPE_FLOAT);
+        .Enumeration(10, "weight_type", &R::weight_type, TYPE_FLOAT, kWeightTypes);
     const std::vector<std::string> needs = {"weight_type", "n_filters", "filter_dimension"};
     const Count<R> count = Product(&R::n_filters, &R::filter_dimension);
     AddObsolete<R, float>(*s, 7, "OBSOLETE_filters", Member(&R::OBSOLETE_filters), count, needs);
@@ -346,7 +353,7 @@ const Schema<LstmLayerConfig>& LstmSchema() {
         .Array<int16_t>(82, "input_connection_ids", &R::input_connection_ids, ConnectionCount<R>(),
                         {"n_input_connections"}, Absent::kCountBound)
         .Scalar<uint16_t>(95, "version", &R::version, 1)
-        .Scalar<int32_t>(20, "weight_type", &R::weight_type, TYPE_FLOAT);
+        .Enumeration(20, "weight_type", &R::weight_type, TYPE_FLOAT, kWeightTypes);
     const InputGroupIds input_groups[] = {
         {"input_to_input", &R::input_to_input, 6, 14, 21, 57, 83, 84},
         {"input_to_forget", &R::input_to_forget, 33, 34, 35, 59, 86, 87},
@@ -391,6 +398,7 @@ const Schema<LstmLayerConfig>& LstmSchema() {
 struct UnionMember {
   const char* name;
   std::unique_ptr<LayerRecord> (*make)();
+  bool (*holds)(const LayerRecord&);
 };
 
 template <typename R>
@@ -398,12 +406,17 @@ std::unique_ptr<LayerRecord> Make() {
   return std::make_unique<R>();
 }
 
+template <typename R>
+bool Holds(const LayerRecord& record) {
+  return dynamic_cast<const R*>(&record) != nullptr;
+}
+
 const UnionMember* MemberFor(int32_t config_type) {
   static const UnionMember kMembers[] = {
-      {"lstm", Make<LstmLayerConfig>},
-      {"dnn", Make<DnnLayerConfig>},
-      {"recurrent", Make<RecurrentLayerConfig>},
-      {"convolution", Make<ConvolutionLayerConfig>},
+      {"lstm", Make<LstmLayerConfig>, Holds<LstmLayerConfig>},
+      {"dnn", Make<DnnLayerConfig>, Holds<DnnLayerConfig>},
+      {"recurrent", Make<RecurrentLayerConfig>, Holds<RecurrentLayerConfig>},
+      {"convolution", Make<ConvolutionLayerConfig>, Holds<ConvolutionLayerConfig>},
   };
   if (config_type < 0 || config_type >= int32_t{std::size(kMembers)}) {
     LogError("%d is not a valid union id for %s", config_type, "config");
@@ -416,7 +429,7 @@ const Schema<LayerConfig>& LayerSchema() {
   using R = LayerConfig;
   static const auto* const schema = [] {
     auto* s = new Schema<R>("LayerConfig");
-    s->Scalar<int32_t>(2, "config_type", &R::config_type, kDnnLayer).Required();
+    s->Enumeration(2, "config_type", &R::config_type, kDnnLayer, kLayerKinds).Required();
     Field<R> config = {1, "config", {"config_type"}, Absent::kRequired};
     config.missing_message = "Not implemented yet";
     config.read = [](R& r, InputStream* in) {
@@ -485,10 +498,22 @@ DEFINE_RECORD_IO(DnnLayerConfig, DnnSchema)
 DEFINE_RECORD_IO(RecurrentLayerConfig, RecurrentSchema)
 DEFINE_RECORD_IO(ConvolutionLayerConfig, ConvolutionSchema)
 DEFINE_RECORD_IO(LstmLayerConfig, LstmSchema)
-DEFINE_RECORD_IO(LayerConfig, LayerSchema)
 DEFINE_RECORD_IO(NeuralNetworkConfig, NetworkSchema)
 
 #undef DEFINE_RECORD_IO
+
+// A field may come twice, so config_type may name another kind after the record that it chose;
+// the engine goes by config_type alone.
+bool LayerConfig::Read(InputStream* in) {
+  if (!LayerSchema().Read(*this, in)) return false;
+  const UnionMember* member = MemberFor(config_type);
+  if (member == nullptr) return false;
+  if (member->holds(*config)) return true;
+  LogError("Layer %d has config_type %s but holds a record of another kind", id, member->name);
+  return false;
+}
+
+bool LayerConfig::Write(OutputStream* out) const { return LayerSchema().Write(*this, out); }
 
 void DnnLayerConfig::BindWeights(TavMatrix* matrix) const {
   matrix->Bind(Extent(n_inputs), Extent(n_outputs));

@@ -79,10 +79,24 @@ bool WritePrimitiveArray(OutputStream* out, int64_t count, size_t element_size, 
   return true;
 }
 
-bool CheckRecordCount(int64_t count, size_t element_size) {
-  if (IsAllocatableCount(count, element_size)) return true;
-  LogError("Failed to allocate array");
+bool FitsInStream(InputStream* in, int64_t count, size_t element_size) {
+  if (!IsAllocatableCount(count, element_size)) {
+    LogError("Failed to allocate array");
+    return false;
+  }
+  const uint64_t left = in->Left();
+  if (uint64_t(count) <= left / element_size) return true;
+  LogError("An array of %lld elements of %zu bytes does not fit in the %llu bytes left",
+           static_cast<long long>(count), element_size, static_cast<unsigned long long>(left));
   return false;
+}
+
+bool CheckRecordCount(InputStream* in, int64_t count, size_t element_size) {
+  if (!IsAllocatableCount(count, element_size)) {
+    LogError("Failed to allocate array");
+    return false;
+  }
+  return FitsInStream(in, count, 1);
 }
 
 bool ReportElementFailure(bool reading, size_t index) {

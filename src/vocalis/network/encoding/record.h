@@ -41,6 +41,11 @@ inline bool IsAllocatableCount(int64_t count, size_t element_size) {
   return count >= 0 && count <= std::numeric_limits<int32_t>::max() / int64_t(element_size);
 }
 
+// Whether `count` elements, each of at least `element_size` bytes in the stream, can still follow
+// in it; logs when they cannot. A count read from a damaged file is refused here, before it sizes
+// anything.
+bool FitsInStream(InputStream* in, int64_t count, size_t element_size);
+
 // The elements of an array of `count` with its tail padding, which fills it up to a multiple of
 // `padding_multiple` elements. Every array of the network files pads to a multiple of 1, which is
 // none.
@@ -59,8 +64,8 @@ bool ReadPrimitiveArray(InputStream* in, int64_t count, AlignedArray<T>* out,
     out->reset();
     return true;
   }
-  if (!IsAllocatableCount(count, sizeof(T)) ||
-      !IsAllocatableCount(PaddedCount(count, padding_multiple), sizeof(T)) ||
+  if (!FitsInStream(in, count, sizeof(T))) return false;
+  if (!IsAllocatableCount(PaddedCount(count, padding_multiple), sizeof(T)) ||
       !out->Allocate(count, PaddedCount(count, padding_multiple))) {
     LogError("Failed to allocate memory for primitive array");
     return false;
@@ -144,6 +149,22 @@ class Schema {
     return Scalar<V>(id, std::move(name), Member(member), fallback);
   }
 
+  // An enumeration stored as int32, which must hold one of `known`: what the rest of the system
+  // does with a value is chosen by it, so an unknown one is refused here.
+  Schema& Enumeration(uint8_t id, std::string name, int32_t Record::*member, int32_t fallback,
+                      std::vector<int32_t> known) {
+    Scalar<int32_t>(id, name, member, fallback);
+    fields_.back().read = [member, known, name](Record& r, InputStream* in) {
+      if (!in->Read(&(r.*member), sizeof(int32_t))) return false;
+      for (int32_t value : known) {
+        if (r.*member == value) return true;
+      }
+      LogError("%d is not a known %s", r.*member, name.c_str());
+      return false;
+    };
+    return *this;
+  }
+
   // A primitive array of `count` elements. An obsolete array is one whose count is 0 unless the
   // record's version and kind give it data; it is required but may be empty.
   template <typename E>
@@ -195,7 +216,8 @@ class Schema {
 
 // Record arrays fail alike whether inline or by pointer.
 bool ReportElementFailure(bool reading, size_t index);
-bool CheckRecordCount(int64_t count, size_t element_size);
+// A record takes at least its field count's byte, so no more records than bytes can follow.
+bool CheckRecordCount(InputStream* in, int64_t count, size_t element_size);
 
 // A writer writes as many elements as the count field says, no more and no fewer.
 bool CheckArrayToWrite(int64_t count, size_t held);
@@ -208,7 +230,7 @@ Schema<Record>& Schema<Record>::Records(uint8_t id, std::string name,
   Field<Record> field = {id, std::move(name), std::move(needs), absent};
   field.read = [member, count](Record& r, InputStream* in) {
     const int64_t n = count(r);
-    if (!CheckRecordCount(n, sizeof(E))) return false;
+    if (!CheckRecordCount(in, n, sizeof(E))) return false;
     auto& elements = r.*member;
     elements = std::vector<E>(n);
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -237,7 +259,7 @@ Schema<Record>& Schema<Record>::Records(uint8_t id, std::string name,
   Field<Record> field = {id, std::move(name), std::move(needs), absent};
   field.read = [member, count](Record& r, InputStream* in) {
     const int64_t n = count(r);
-    if (!CheckRecordCount(n, sizeof(E))) return false;
+    if (!CheckRecordCount(in, n, sizeof(E))) return false;
     auto& elements = r.*member;
     elements.clear();
     for (int64_t i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "vocalis/network/encoding/streams.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vocalis/framework/file/asset_file_resource.h"
@@ -43,6 +44,12 @@ bool LocalInputStream::Skip(size_t n) {
 }
 
 size_t LocalInputStream::Tell() { return file_ != nullptr ? file_->tell() : 0; }
+
+uint64_t LocalInputStream::Left() {
+  if (file_ == nullptr) return 0;
+  const int64_t after = file_->size() - file_->tell();
+  return std::max<int64_t>(after, 0) + (peeked_ ? 1 : 0);
+}
 
 bool BufferOutputStream::Write(const void* data, size_t n) {
   const auto* bytes = static_cast<const uint8_t*>(data);

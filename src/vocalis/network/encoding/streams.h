@@ -27,6 +27,9 @@ class InputStream {
 
   // The position from the start of the stream, against which arrays align.
   virtual size_t Tell() = 0;
+
+  // How many bytes are still to be read: no count read from the stream can ask for more.
+  virtual uint64_t Left() = 0;
 };
 
 class OutputStream {
@@ -49,6 +52,7 @@ class LocalInputStream final : public InputStream {
   // Skip and Tell act on the file and ignore a peeked byte, which the readers consume first.
   bool Skip(size_t n) override;
   size_t Tell() override;
+  uint64_t Left() override;
 
  private:
   bool peeked_ = false;
@@ -76,6 +80,7 @@ class BufferInputStream final : public InputStream {
   uint8_t Peek() override { return position_ < bytes_.size() ? bytes_[position_] : 0xFF; }
   bool Skip(size_t n) override;
   size_t Tell() override { return position_; }
+  uint64_t Left() override { return bytes_.size() - position_; }
 
  private:
   std::vector<uint8_t> bytes_;

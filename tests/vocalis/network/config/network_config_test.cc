@@ -107,12 +107,68 @@ TEST(NetworkConfig, RefusesBrokenRecordsWithTheirReason) {
       {{1, 4, 2, 0}, "layers_size has not been set yet."},
       {{2, 252, 1, 0, 0, 0, 3, 0}, "config_type has not been set yet."},
       {{2, 252, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 0}, "Not implemented yet"},
-      {{2, 252, 1, 0, 0, 0, 3, 2, 2, 7, 0, 0, 0, 1}, "7 is not a valid union id for config"},
+      {{2, 252, 1, 0, 0, 0, 3, 2, 2, 7, 0, 0, 0, 1}, "7 is not a known config_type"},
       {{2, 252, 1, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 1, 6, 7, 0, 0,
         0, 0,   2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 6, 5, 4, 2, 0},
        "connections has not been set yet."},
       {{2, 252, 1, 0, 0, 0, 3, 2, 4, 0xFF, 0xFF, 5}, "Failed to allocate array"},
       {Spliced(good, good.size() - 20, {}), "Failed to read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    host::LogCapture log;
+    NeuralNetworkConfig config;
+    BufferInputStream in(c.bytes);
+    EXPECT_FALSE(config.Read(&in));
+    EXPECT_TRUE(log.Contains(c.reason));
+  }
+}
+
+// The dense network with its layer's field count raised by one and `field` after its last field.
+std::vector<uint8_t> WithLayerField(std::vector<uint8_t> field) {
+  constexpr size_t kLayerFieldCount = 16;
+  std::vector<uint8_t> bytes = DenseNetwork();
+  ++bytes[kLayerFieldCount];
+  bytes.insert(bytes.end(), field.begin(), field.end());
+  return bytes;
+}
+
+// The dense network with its n_outputs, which counts the biases, set to `count`.
+std::vector<uint8_t> WithOutputs(int32_t count) {
+  constexpr size_t kOutputs = 30;
+  std::vector<uint8_t> bytes = DenseNetwork();
+  std::memcpy(&bytes[kOutputs], &count, sizeof count);
+  return bytes;
+}
+
+std::vector<uint8_t> DenseWith(void (*change)(DnnLayerConfig*)) {
+  NeuralNetworkConfig config = [] {
+    NeuralNetworkConfig read;
+    BufferInputStream in(DenseNetwork());
+    EXPECT_TRUE(read.Read(&in));
+    return read;
+  }();
+  change(config.layers[0]->dnn());
+  return Written(config);
+}
+
+// Whatever the engine chooses by is checked as the file is read, and every count against the
+// bytes that are left, before it sizes anything.
+TEST(NetworkConfig, RefusesUnknownKindsAndCountsBeyondTheFile) {
+  struct {
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {WithLayerField({2, 2, 2, 2, 2}), "33686018 is not a known config_type"},
+      {WithLayerField({2, kLstmLayer, 0, 0, 0}),
+       "config_type lstm but holds a record of another kind"},
+      {DenseWith([](DnnLayerConfig* dnn) { dnn->activation = 3; }), "3 is not a known activation"},
+      {DenseWith([](DnnLayerConfig* dnn) { dnn->weight_type = 2; }),
+       "2 is not a known weight_type"},
+      {WithOutputs(419430404),
+       "An array of 419430404 elements of 4 bytes does not fit in the 122 bytes left"},
+      {{2, 252, 0x40, 0x42, 0x0F, 0, 3, 0},
+       "An array of 1000000 elements of 1 bytes does not fit in the 1 bytes left"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
