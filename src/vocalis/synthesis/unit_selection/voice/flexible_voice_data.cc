@@ -168,6 +168,14 @@ bool IsUnitTag(const std::string& tag) {
   return false;
 }
 
+// Whether the composite audio, when there is one, holds recording `id`.
+bool RecordingExists(const BuildTimeVoiceData& data, int id, int unit) {
+  const CompositeAudio* audio = data.composite_audio();
+  if (audio == nullptr || id < audio->NumWaveforms()) return true;
+  FENRA_LOG_ERROR("Voice file: unit %d names a recording that the audio does not hold", unit);
+  return false;
+}
+
 bool ReadUnitField(const std::string& tag, tts::FileResource& file, const BuildTimeVoiceData& data,
                    FlexibleUnit* unit) {
   int64_t value = 0;
@@ -187,7 +195,10 @@ bool ReadUnitField(const std::string& tag, tts::FileResource& file, const BuildT
     }
     ids.model_id = static_cast<uint32_t>(value);
   } else if (tag == "<FILENAME>") {
-    ids.filename_id = data.FilenameToId(ReadToken(file));
+    const std::string name = ReadToken(file);
+    ids.filename_id = data.FilenameToId(name);
+    // The unit's samples are found by this id alone, and the writer names the recording by it.
+    if (!RecordingExists(data, ids.filename_id, ids.unit_id)) return false;
   } else if (tag == "<START>" || tag == "<MID>" || tag == "<END>") {
     const float seconds = static_cast<float>(StringToDouble(ReadToken(file)));
     (tag == "<START>" ? unit->start : tag == "<MID>" ? unit->mid : unit->end) = seconds;
@@ -508,6 +519,7 @@ bool SaveUnits(const FlexibleInventory& inventory, tts::FileResource& file) {
     file.Printf("      <NAME>       %s\n",
                 inventory.basetypes[model.base_type_id()]->name().c_str());
     if (unit.marker == 0) {
+      if (!RecordingExists(inventory.data, unit.ids.filename_id, unit_id)) return false;
       file.Printf("      <FILENAME>   %s\n",
                   inventory.data.IdToFilename(unit.ids.filename_id).c_str());
       file.Printf("      <START>      %f\n", unit.start);

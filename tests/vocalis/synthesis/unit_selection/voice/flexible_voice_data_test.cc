@@ -163,9 +163,9 @@ TEST_F(FlexibleVoiceDataTest, DistanceTablesAndUnknownNamesLoad) {
   voice_.data.set_distance_tables(std::move(tables));
   std::string text = Saved(voice_);
   ASSERT_NE(text.find("<DISTANCE_TABLES> 1\n"), std::string::npos);
-  // A recording the composite audio lacks, and a tag the unit reader skips with its value.
+  // A tag the unit reader skips with its value.
   const size_t name = text.find("<FILENAME>   rec_b");
-  text.replace(name, 18, "<FILENAME>   nowhere <COLOUR> blue");
+  text.replace(name, 18, "<FILENAME>   rec_b <COLOUR> blue");
 
   FlexibleInventory loaded;
   NativeLogCapture native_log;
@@ -173,7 +173,7 @@ TEST_F(FlexibleVoiceDataTest, DistanceTablesAndUnknownNamesLoad) {
   ASSERT_TRUE(Load(text, &loaded));
   ASSERT_NE(loaded.data.distance_tables(), nullptr);
   EXPECT_EQ(loaded.data.distance_tables()->at("mfcc").size(), 2u);
-  EXPECT_EQ(loaded.units.at(1).ids.filename_id, 65535);
+  EXPECT_EQ(loaded.units.at(1).ids.filename_id, 1);
   EXPECT_EQ(loaded.units.at(2).ids.filename_id, 0);
 
   // The flexible form has no mapped layout.
@@ -213,6 +213,8 @@ TEST_F(FlexibleVoiceDataTest, DamagedFilesFailCleanly) {
       {"model of no unit", "     0 2\n", "     0 9\n", "model 0 refers to unit 9"},
       {"model list without its end", "<END_MODELS>", "<END_MODEL>", "Bad model id: '<END_MODEL>'"},
       {"unit list with a word", "     0 2\n", "     0 two\n", "Bad unit id: 'two'"},
+      {"recording the audio lacks", "<FILENAME>   rec_b", "<FILENAME>   rec_c",
+       "unit 1 names a recording that the audio does not hold"},
   };
   auto fails_with = [this](const std::string& text, const char* message) {
     FlexibleInventory loaded;
@@ -233,6 +235,19 @@ TEST_F(FlexibleVoiceDataTest, DamagedFilesFailCleanly) {
   const size_t last_unit_end = good.rfind("\n    <END_UNIT>");
   fails_with(good.substr(0, last_unit_end - 1), "Failed to read proto. Invalid size read");
   fails_with(good.substr(0, last_unit_end + 1), "ends inside the units");
+}
+
+TEST_F(FlexibleVoiceDataTest, AUnitOfARecordingTheAudioLacksIsNotSaved) {
+  voice_.units.at(1).ids.filename_id = 65535;
+  EngineLogCapture log;
+  bool saved = true;
+  BytesWrittenBy([&](tts::FileResource& file) {
+    saved = voice_.Save(file);
+    return true;
+  });
+  EXPECT_FALSE(saved);
+  EXPECT_NE(log.Take().find("unit 1 names a recording that the audio does not hold"),
+            std::string::npos);
 }
 
 }  // namespace
