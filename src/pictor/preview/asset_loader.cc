@@ -109,8 +109,8 @@ void LoadSecondGenerationAssets(AAssetManager* assets) {
   // The estimator takes a model of exactly this size only; any other stays out, and with it the
   // second generation.
   if (file.size() / sizeof(float) != kModelSize) {
-    LOG(ERROR) << "The AWB model has " << file.size() << " bytes, not " << kModelSize * sizeof(float)
-               << "; the first generation stays on.";
+    LOG(ERROR) << "The AWB model has " << file.size() << " bytes, not "
+               << kModelSize * sizeof(float) << "; the first generation stays on.";
     return;
   }
   // The file is little-endian, as are the processors that we run on.

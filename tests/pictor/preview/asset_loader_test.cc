@@ -23,9 +23,8 @@ std::string BytesOf(const std::vector<float>& floats) {
 TEST(LoadSecondGenerationAssets, RefusesAModelOfAnotherSizeAndKeepsTheFirstGeneration) {
   const std::string model = BytesOf(samples::ImpulseAwbModel());
   ASSERT_EQ(model.size(), kModelSize * sizeof(float));
-  for (const std::string& damaged :
-       {model.substr(0, 4), model.substr(0, model.size() - 4), model + model.substr(0, 4),
-        std::string(192, '\x02')}) {
+  for (const std::string& damaged : {model.substr(0, 4), model.substr(0, model.size() - 4),
+                                     model + model.substr(0, 4), std::string(192, '\x02')}) {
     const test_support::TempFolder folder;
     folder.Write("colorchecker_model.dat", damaged);
     const host::LogCapture log;

@@ -197,14 +197,25 @@ std::string WriteDatasetImage(const DatasetContents& contents) {
   return out;
 }
 
+namespace {
+
+std::string EncodedSurface(const speech::kiru::ReverseDictionaryCodec& codec,
+                           const DictionaryEntry& entry) {
+  if (!entry.encoded_surface.empty()) return entry.encoded_surface;
+  std::string encoded;
+  codec.EncodeValue(entry.surface, &encoded);
+  return encoded;
+}
+
+}  // namespace
+
 std::string WriteSystemDictionary(const std::vector<DictionaryEntry>& entries) {
   const speech::kiru::ReverseDictionaryCodec codec;
   std::vector<std::string> surfaces;
   std::vector<std::string> readings;
   std::map<std::pair<uint16_t, uint16_t>, int> pos_counts;
   for (const DictionaryEntry& entry : entries) {
-    std::string encoded;
-    codec.EncodeValue(entry.surface, &encoded);
+    std::string encoded = EncodedSurface(codec, entry);
     if (std::find(surfaces.begin(), surfaces.end(), encoded) == surfaces.end()) {
       surfaces.push_back(encoded);
     }
@@ -231,8 +242,7 @@ std::string WriteSystemDictionary(const std::vector<DictionaryEntry>& entries) {
   const std::string value_trie = WriteLoudsTrie(readings, &value_ids);
   std::vector<std::vector<speech::kiru::TokenInfo>> lists(surfaces.size());
   for (const DictionaryEntry& entry : entries) {
-    std::string encoded;
-    codec.EncodeValue(entry.surface, &encoded);
+    std::string encoded = EncodedSurface(codec, entry);
     auto& list = lists[key_ids[encoded]];
     speech::kiru::TokenInfo token;
     codec.EncodeKey(entry.reading, &encoded);

@@ -64,6 +64,9 @@ struct DictionaryEntry {
   uint16_t lid = 0;
   uint16_t rid = 0;
   int accent = -1;  // none
+  // When set, the key trie's bytes in place of the surface's encoding, which may then be ones
+  // that no text encodes to.
+  std::string encoded_surface;
 };
 
 // A dictionary file of the entries, a surface's tokens in the order given. It uses every token

@@ -15,19 +15,42 @@ int32_t ReadInt32(const uint8_t* bytes) { return base::LoadLittleEndian<int32_t>
 
 }  // namespace
 
-void BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
-  KIRU_CHECK_GE(size, kHeaderSize);
+bool BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
+  if (size < kHeaderSize) {
+    KIRU_LOG(ERROR) << "the array image is shorter than its header";
+    return false;
+  }
   const int32_t index_length = ReadInt32(image);
   const int32_t base_length = ReadInt32(image + 4);
   const int32_t step_length = ReadInt32(image + 8);
-  KIRU_CHECK_EQ(ReadInt32(image + 12), 0);
-  KIRU_CHECK(index_length >= 0 && base_length >= 0 && step_length >= 0);
-  KIRU_CHECK_LE(kHeaderSize + uint64_t(index_length), size) << "the index runs past its image";
+  if (ReadInt32(image + 12) != 0 || index_length < 0 || index_length % 4 != 0 || base_length < 0 ||
+      step_length < 0) {
+    KIRU_LOG(ERROR) << "an array header of the wrong form";
+    return false;
+  }
+  if (kHeaderSize + uint64_t(index_length) > size) {
+    KIRU_LOG(ERROR) << "the index runs past its image";
+    return false;
+  }
   index_.Init(image + kHeaderSize, index_length);
   base_length_ = base_length;
   step_length_ = step_length;
   data_ = image + kHeaderSize + index_length;
   data_size_ = size - kHeaderSize - index_length;
+  return true;
+}
+
+bool BitVectorBasedArray::Holds(size_t count) const {
+  if (count == 0) return true;
+  // Each element ends where the next begins, so the last one that is asked for ends last.
+  const size_t last = count - 1;
+  const size_t zero = index_.Select0(last + 1);
+  if (zero >= index_.bit_count()) return false;
+  size_t steps = 0;
+  while (zero + 1 + steps < index_.bit_count() && index_.Get(zero + 1 + steps)) ++steps;
+  const uint64_t start =
+      uint64_t{last} * base_length_ + uint64_t{step_length_} * index_.Rank1(zero);
+  return start + base_length_ + uint64_t{step_length_} * steps <= data_size_;
 }
 
 std::string_view BitVectorBasedArray::Get(size_t i) const {

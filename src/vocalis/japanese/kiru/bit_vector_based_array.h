@@ -15,8 +15,12 @@ namespace speech::kiru {
 
 class BitVectorBasedArray {
  public:
-  // The image must outlive the array. A header that breaks the form is fatal.
-  void Open(const uint8_t* image, size_t size);
+  // The image must outlive the array. A header that breaks the form is logged and fails.
+  bool Open(const uint8_t* image, size_t size);
+
+  // Whether elements 0 to count - 1 are all in the image, which a reader checks once so that it
+  // may then get any of them.
+  bool Holds(size_t count) const;
 
   // Element i. An element that the image does not hold is fatal.
   std::string_view Get(size_t i) const;

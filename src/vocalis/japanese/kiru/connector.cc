@@ -15,31 +15,39 @@ uint16_t ReadUint16(const uint8_t* bytes) { return base::LoadLittleEndian<uint16
 
 }  // namespace
 
-void Connector::Open(const uint8_t* image, size_t size, int cache_size) {
-  KIRU_CHECK_GE(size, 8u);
-  KIRU_CHECK_EQ(kConnectorMagicNumber, ReadUint16(image));
+bool Connector::Open(const uint8_t* image, size_t size, int cache_size) {
+  KIRU_CHECK(cache_size > 0 && (cache_size & (cache_size - 1)) == 0);
+  size_ = 0;
+  rows_.clear();
+  if (size < 8 || ReadUint16(image) != kConnectorMagicNumber) {
+    KIRU_LOG(ERROR) << "the connector image has no magic number";
+    return false;
+  }
   resolution_ = ReadUint16(image + 2);
   const size_t rsize = ReadUint16(image + 4);
   const size_t lsize = ReadUint16(image + 6);
-  KIRU_CHECK_EQ(rsize, lsize) << "The connector matrix should be square.";
-  size_ = rsize;
+  if (rsize != lsize) {
+    KIRU_LOG(ERROR) << "The connector matrix should be square.";
+    return false;
+  }
   const size_t value_width = resolution_ == 1 ? 2 : 1;
   const size_t chunk_bits_size = ((lsize + 7) / 8 + 31) / 32 * 4;
 
   size_t offset = 8;
   default_costs_ = image + offset;
   offset += 2 * (rsize + rsize % 2);
-  KIRU_CHECK_LE(offset, size) << "the connector runs past its image";
-  rows_.assign(rsize, {});
-  for (Row& row : rows_) {
-    KIRU_CHECK_LE(offset + 4, size) << "the connector runs past its image";
+  if (offset > size) return RunsPast();
+  std::vector<Row> rows(rsize);
+  for (Row& row : rows) {
+    if (offset + 4 > size) return RunsPast();
     const size_t compact_bits_size = ReadUint16(image + offset);
     const size_t values_size = ReadUint16(image + offset + 2);
-    KIRU_CHECK_EQ(compact_bits_size % 4, 0u);
-    KIRU_CHECK_EQ(values_size % 4, 0u);
+    if (compact_bits_size % 4 != 0 || values_size % 4 != 0) {
+      KIRU_LOG(ERROR) << "a connector row's bits or values are not whole 32-bit words";
+      return false;
+    }
     offset += 4;
-    KIRU_CHECK_LE(offset + chunk_bits_size + compact_bits_size + values_size, size)
-        << "the connector runs past its image";
+    if (offset + chunk_bits_size + compact_bits_size + values_size > size) return RunsPast();
     row.chunk_bits.Init(image + offset, chunk_bits_size);
     offset += chunk_bits_size;
     row.compact_bits.Init(image + offset, compact_bits_size);
@@ -48,14 +56,22 @@ void Connector::Open(const uint8_t* image, size_t size, int cache_size) {
     row.value_count = values_size / value_width;
     offset += values_size;
     // Every bit must find what it stands for.
-    KIRU_CHECK_LE(row.chunk_bits.Rank1(row.chunk_bits.bit_count()) * 8,
-                  row.compact_bits.bit_count());
-    KIRU_CHECK_LE(row.compact_bits.Rank1(row.compact_bits.bit_count()), row.value_count);
+    if (row.chunk_bits.Rank1(row.chunk_bits.bit_count()) * 8 > row.compact_bits.bit_count() ||
+        row.compact_bits.Rank1(row.compact_bits.bit_count()) > row.value_count) {
+      KIRU_LOG(ERROR) << "a connector row has more bits than it has values";
+      return false;
+    }
   }
-
-  KIRU_CHECK(cache_size > 0 && (cache_size & (cache_size - 1)) == 0);
+  rows_ = std::move(rows);
+  size_ = rsize;
   cache_keys_.assign(cache_size, ~uint32_t{0});
   cache_values_.assign(cache_size, 0);
+  return true;
+}
+
+bool Connector::RunsPast() {
+  KIRU_LOG(ERROR) << "the connector runs past its image";
+  return false;
 }
 
 int Connector::GetTransitionCost(uint16_t rid, uint16_t lid) const {

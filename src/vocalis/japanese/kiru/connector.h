@@ -22,14 +22,17 @@ class Connector {
   static constexpr int kInvalidCost = 30000;
 
   // The image must outlive the connector; `cache_size` is a power of 2. An image that breaks the
-  // form is fatal.
-  void Open(const uint8_t* image, size_t size, int cache_size = kDefaultCacheSize);
+  // form is logged and fails.
+  bool Open(const uint8_t* image, size_t size, int cache_size = kDefaultCacheSize);
 
-  // `rid` is the right id of the left word, `lid` the left id of the right word. Not for several
-  // threads at once: it caches what it finds.
+  // `rid` is the right id of the left word, `lid` the left id of the right word, both below
+  // size(): any other is fatal, so a reader checks the ids of its data once against size(). Not
+  // for several threads at once: it caches what it finds.
   int GetTransitionCost(uint16_t rid, uint16_t lid) const;
 
   int resolution() const { return resolution_; }
+  // The number of ids on each side of the square matrix.
+  size_t size() const { return size_; }
 
  private:
   struct Row {
@@ -40,6 +43,7 @@ class Connector {
   };
 
   int LookUp(uint16_t rid, uint16_t lid) const;
+  static bool RunsPast();
 
   int resolution_ = 0;
   size_t size_ = 0;

@@ -54,10 +54,65 @@ bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, si
     KIRU_LOG(ERROR) << "Failed to get frequent pos section.";
     return false;
   }
-  key_trie_.Open(Bytes(keys->data), keys->data.size());
-  value_trie_.Open(Bytes(values->data), values->data.size());
-  token_array_.Open(Bytes(tokens->data), tokens->data.size());
+  if (!key_trie_.Open(Bytes(keys->data), keys->data.size()) ||
+      !value_trie_.Open(Bytes(values->data), values->data.size()) ||
+      !token_array_.Open(Bytes(tokens->data), tokens->data.size())) {
+    KIRU_LOG(ERROR) << "Failed to open a trie or the token array.";
+    return false;
+  }
+  // A key id is the rank of its terminal node, so every id below the count can be looked up.
+  if (!token_array_.Holds(key_trie_.key_count())) {
+    KIRU_LOG(ERROR) << "The token array holds fewer lists than the " << key_trie_.key_count()
+                    << " surfaces.";
+    return false;
+  }
   frequent_pos_ = frequent_pos->data;
+  return true;
+}
+
+bool Dictionary::CheckEntries(size_t pos_count) const {
+  std::string key;
+  for (size_t id = 0; id < key_trie_.key_count(); ++id) {
+    if (!key_trie_.RestoreKeyString(id, &key) || !codec_->DecodesWhole(key)) {
+      KIRU_LOG(ERROR) << "Surface " << id << " is not whole characters.";
+      return false;
+    }
+    if (!CheckTokens(id, pos_count)) return false;
+  }
+  return true;
+}
+
+bool Dictionary::CheckTokens(size_t key_id, size_t pos_count) const {
+  std::string_view bytes = token_array_.Get(key_id);
+  bool more = true;
+  for (bool first = true; more; first = false) {
+    TokenInfo info;
+    size_t read = 0;
+    if (!codec_->DecodeToken(bytes, &info, &more, &read)) {
+      KIRU_LOG(ERROR) << "The token list of surface " << key_id << " runs past its element.";
+      return false;
+    }
+    bytes.remove_prefix(read);
+    if (info.pos_type == TokenInfo::kFrequentPos) {
+      const size_t at = 4 * static_cast<size_t>(info.id_in_frequent_pos_map);
+      if (at + 4 > frequent_pos_.size()) {
+        KIRU_LOG(ERROR) << "no frequent pos " << info.id_in_frequent_pos_map;
+        return false;
+      }
+      const uint32_t pair = base::LoadLittleEndian<uint32_t>(frequent_pos_.data() + at);
+      info.lid = pair >> 16;
+      info.rid = pair & 0xFFFF;
+    } else if (info.pos_type == TokenInfo::kSameAsPrevPos) {
+      // Before any other the ids are 0, as the lookup leaves them.
+      if (!first) continue;
+    }
+    if (info.lid >= pos_count || info.rid >= pos_count) {
+      KIRU_LOG(ERROR) << "A token of surface " << key_id << " has the part-of-speech ids "
+                      << info.lid << " and " << info.rid << ", beyond the " << pos_count
+                      << " of the connection matrix.";
+      return false;
+    }
+  }
   return true;
 }
 

@@ -35,9 +35,14 @@ class Dictionary {
     virtual ResultType OnToken(std::string_view surface, const DictionaryToken& token) = 0;
   };
 
-  // `codec` and the image must outlive the dictionary. A missing or malformed section is logged
-  // and fails.
+  // `codec` and the image must outlive the dictionary. A missing or malformed section, or a
+  // surface without its token list, is logged and fails.
   bool Open(const ReverseDictionaryCodec* codec, const char* image, size_t length);
+
+  // Whether every surface is whole characters and every token list decodes, with part-of-speech
+  // ids below `pos_count`: what a tokenizer needs so that no word of the dictionary is empty and
+  // each one's connection costs exist. Logs the first failure. For an open dictionary.
+  bool CheckEntries(size_t pos_count) const;
 
   // Reports every surface that is a prefix of `text`, shortest first, with its tokens in stored
   // order. Threads may look up at once.
@@ -45,6 +50,7 @@ class Dictionary {
 
  private:
   bool ReportTokens(size_t key_id, std::string_view surface, Callback* callback) const;
+  bool CheckTokens(size_t key_id, size_t pos_count) const;
 
   const ReverseDictionaryCodec* codec_ = nullptr;
   LoudsTrie key_trie_;

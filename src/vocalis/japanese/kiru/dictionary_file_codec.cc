@@ -26,9 +26,10 @@ void AppendPadding(size_t count, std::string* out) {
 bool DictionaryFileCodec::ReadSections(const char* image, size_t length,
                                        std::vector<DictionaryFileSection>* sections) const {
   sections->clear();
-  KIRU_CHECK_GE(length, kWord) << "invalid dictionary file magic (recompile dictionary?)";
-  const uint32_t filemagic = base::LoadLittleEndian<uint32_t>(image);
-  KIRU_CHECK(filemagic == filemagic_) << "invalid dictionary file magic (recompile dictionary?)";
+  if (length < kWord || base::LoadLittleEndian<uint32_t>(image) != filemagic_) {
+    KIRU_LOG(ERROR) << "invalid dictionary file magic (recompile dictionary?)";
+    return false;
+  }
   size_t offset = kWord;
   while (true) {
     if (length - offset < kWord) {

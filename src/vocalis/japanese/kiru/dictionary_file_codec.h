@@ -22,7 +22,7 @@ class DictionaryFileCodec {
  public:
   static constexpr uint32_t filemagic_ = 0x0132DD6D;
 
-  // A wrong magic is fatal; a section running past the image fails the read, logged.
+  // A wrong magic or a section running past the image fails the read, logged.
   bool ReadSections(const char* image, size_t length,
                     std::vector<DictionaryFileSection>* sections) const;
 

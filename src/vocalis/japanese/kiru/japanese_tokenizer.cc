@@ -103,12 +103,22 @@ bool JapaneseTokenizer::Init(const char* image, size_t size,
       dataset_.range_lists.size() <= kCounterRangeList + 1) {
     return fail("The dataset lacks rule ids or part-of-speech ranges.");
   }
-  connector_.Open(reinterpret_cast<const uint8_t*>(dataset_.connection.data()),
-                  dataset_.connection.size());
+  if (!connector_.Open(reinterpret_cast<const uint8_t*>(dataset_.connection.data()),
+                       dataset_.connection.size())) {
+    return fail("Failed to open the connection matrix.");
+  }
   span_id_ = dataset_.rule_ids[kSpanRule];
   number_id_ = dataset_.rule_ids[kNumberRule];
   kanji_number_id_ = dataset_.rule_ids[kKanjiNumberRule];
   counter_id_ = dataset_.rule_ids[kCounterRule];
+  // Every id that a node of the lattice can carry must have its row and column in the matrix:
+  // 0 (the ends of the text and unknown words), the rules' and the dictionary's.
+  const size_t pos_count = connector_.size();
+  if (pos_count == 0 ||
+      std::max({span_id_, number_id_, kanji_number_id_, counter_id_}) >= pos_count) {
+    return fail("The rule ids lie beyond the connection matrix.");
+  }
+  if (!dictionary_.CheckEntries(pos_count)) return fail("The dictionary's entries are damaged.");
   initialized_ = true;
   return true;
 }
@@ -378,9 +388,15 @@ std::string JapaneseTokenizer::PosText(uint16_t id) const {
   return std::string(dataset_.pos_strings[id]);
 }
 
-void JapaneseTokenizer::Output(std::vector<SegmentRecord>* records) const {
+bool JapaneseTokenizer::Output(std::vector<SegmentRecord>* records) const {
+  // Every word takes at least one byte, so the best path goes strictly back to the start; the
+  // walk is bounded all the same, so that a lattice which breaks that cannot loop.
   std::vector<const LatticeNode*> path;
   for (const LatticeNode* node = eos_->prev; node && node != bos_; node = node->prev) {
+    if (path.size() > text_.size()) {
+      KIRU_LOG(ERROR) << "The best path does not lead back to the start of the text.";
+      return false;
+    }
     path.push_back(node);
   }
   std::reverse(path.begin(), path.end());
@@ -424,6 +440,7 @@ void JapaneseTokenizer::Output(std::vector<SegmentRecord>* records) const {
     }
     records->push_back(std::move(record));
   }
+  return true;
 }
 
 bool JapaneseTokenizer::Tokenize(std::string_view text,
@@ -466,8 +483,7 @@ bool JapaneseTokenizer::Tokenize(std::string_view text,
   }
   fill(n);
   Viterbi();
-  Output(records);
-  return true;
+  return Output(records);
 }
 
 #undef LOG_SOURCE

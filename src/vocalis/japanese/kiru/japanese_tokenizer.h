@@ -65,7 +65,10 @@ class JapaneseTokenizer {
   static constexpr int32_t kMaxPathCost = 0x3FFFFFFF;
   static constexpr int32_t kFirstNumeralCost = 550;
 
-  // Reads the dataset image, which must outlive the tokenizer. Failures are logged.
+  // Reads the dataset image, which must outlive the tokenizer. Failures are logged. Whatever the
+  // segmenting would trust is checked here: an image whose connection matrix lacks an id of its
+  // dictionary or rules, or whose dictionary has a surface that is not whole characters or a
+  // token list beyond its array, is refused.
   bool Init(const char* image, size_t size, std::unique_ptr<ReverseDictionaryCodec> codec);
 
   // Replaces `records` with the words of the UTF-8 `text`; false, logged, for an empty text.
@@ -89,7 +92,7 @@ class JapaneseTokenizer {
   void AddReadingSpan(uint32_t begin, uint32_t end, const std::string& reading);
   void LinkChain(const std::vector<LatticeNode*>& chain);
   void Viterbi();
-  void Output(std::vector<SegmentRecord>* records) const;
+  bool Output(std::vector<SegmentRecord>* records) const;
   std::string PosText(uint16_t id) const;
   int Transition(const LatticeNode* left, const LatticeNode* right) const;
 

@@ -17,23 +17,37 @@ int32_t ReadInt32(const uint8_t* bytes) { return base::LoadLittleEndian<int32_t>
 
 }  // namespace
 
-void LoudsTrie::Open(const uint8_t* image, size_t size) {
-  KIRU_CHECK_GE(size, kHeaderSize);
+bool LoudsTrie::Open(const uint8_t* image, size_t size) {
+  if (size < kHeaderSize) {
+    KIRU_LOG(ERROR) << "the trie image is shorter than its header";
+    return false;
+  }
   const int32_t louds_length = ReadInt32(image);
   const int32_t terminal_length = ReadInt32(image + 4);
   const int32_t num_character_bits = ReadInt32(image + 8);
   const int32_t edge_character_size = ReadInt32(image + 12);
-  KIRU_CHECK_EQ(num_character_bits, 8);
-  KIRU_CHECK_GT(edge_character_size, 0);
-  KIRU_CHECK(louds_length >= 0 && terminal_length >= 0);
-  KIRU_CHECK_LE(uint64_t{kHeaderSize} + uint64_t(louds_length) + uint64_t(terminal_length) +
-                    uint64_t(edge_character_size),
-                size)
-      << "the trie runs past its image";
+  if (num_character_bits != 8 || edge_character_size <= 0) {
+    KIRU_LOG(ERROR) << "a trie of " << num_character_bits << "-bit characters and "
+                    << edge_character_size << " edges";
+    return false;
+  }
+  if (louds_length < 0 || terminal_length < 0 || louds_length % 4 != 0 ||
+      terminal_length % 4 != 0) {
+    KIRU_LOG(ERROR) << "trie bit vectors of " << louds_length << " and " << terminal_length
+                    << " bytes are not whole 32-bit words";
+    return false;
+  }
+  if (uint64_t{kHeaderSize} + uint64_t(louds_length) + uint64_t(terminal_length) +
+          uint64_t(edge_character_size) >
+      size) {
+    KIRU_LOG(ERROR) << "the trie runs past its image";
+    return false;
+  }
   louds_bits_.Init(image + kHeaderSize, louds_length);
   terminal_bits_.Init(image + kHeaderSize + louds_length, terminal_length);
   edge_characters_ = image + kHeaderSize + louds_length + terminal_length;
   edge_count_ = edge_character_size;
+  return true;
 }
 
 bool LoudsTrie::MoveToChild(uint8_t c, Node* node) const {

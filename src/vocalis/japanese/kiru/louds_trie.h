@@ -27,9 +27,12 @@ class LoudsTrie {
     size_t edge_bit = 0;  // the tree bit of the edge into this node; 0 for the root
   };
 
-  // The image must outlive the trie. A header that breaks the form or lengths beyond `size` are
-  // fatal.
-  void Open(const uint8_t* image, size_t size);
+  // The image must outlive the trie. A header that breaks the form, or lengths beyond `size`, are
+  // logged and fail.
+  bool Open(const uint8_t* image, size_t size);
+
+  // The number of keys, whose ids are 0 to key_count() - 1.
+  size_t key_count() const { return terminal_bits_.Rank1(terminal_bits_.bit_count()); }
 
   // Steps from `node` along the edge labelled `c`; false, leaving it, when there is none.
   bool MoveToChild(uint8_t c, Node* node) const;

@@ -168,6 +168,16 @@ size_t ReverseDictionaryCodec::DecodedValueLength(std::string_view bytes) const 
   return total;
 }
 
+bool ReverseDictionaryCodec::DecodesWhole(std::string_view bytes) const {
+  if (bytes.empty()) return false;
+  while (!bytes.empty()) {
+    const size_t length = DecodeValueCodePoint(bytes).second;
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
                                           std::string* output) const {
   const size_t start = output->size();

@@ -54,6 +54,9 @@ class ReverseDictionaryCodec {
   void DecodeValue(std::string_view bytes, std::string* out) const;
   size_t EncodedValueLength(std::string_view text) const;
   size_t DecodedValueLength(std::string_view bytes) const;
+  // Whether the bytes are one or more whole characters, so that they decode to a surface of the
+  // same extent.
+  bool DecodesWhole(std::string_view bytes) const;
 
   // Appends a token list. Ids, costs or accents beyond the form are fatal.
   void EncodeTokens(const std::vector<TokenInfo>& tokens, std::string* output) const;

@@ -143,7 +143,7 @@ TEST(DictionaryFileCodec, ReadsSectionsBackWhateverThePadding) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("section tokens runs past"));
 }
 
-TEST(DictionaryFileCodec, AFirstLengthOfZeroMeansNoSections) {
+TEST(DictionaryFileCodec, AFirstLengthOfZeroMeansNoSectionsAndAWrongMagicFails) {
   const std::string file("\x6D\xDD\x32\x01\0\0\0\0", 8);
   const AlignedImage image(file);
   std::vector<DictionaryFileSection> sections = {{"stale", ""}};
@@ -151,8 +151,11 @@ TEST(DictionaryFileCodec, AFirstLengthOfZeroMeansNoSections) {
   EXPECT_TRUE(sections.empty());
   std::string wrong = file;
   wrong[0] = 0;
-  EXPECT_DEATH(DictionaryFileCodec().ReadSections(AlignedImage(wrong).data(), 8, &sections),
-               "invalid dictionary file magic");
+  for (size_t length : {size_t{8}, size_t{3}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DictionaryFileCodec().ReadSections(AlignedImage(wrong).data(), length, &sections));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("invalid dictionary file magic"));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace speech::kiru {
 namespace {
 
 using test_support::AlignedImage;
+using ::testing::HasSubstr;
 
 template <typename... Fields>
 std::string LittleEndian(Fields... fields) {
@@ -56,7 +57,7 @@ TEST(LoudsTrie, ReadsTheTwoKeyExampleByteForByte) {
                             std::string("\0ab", 3);
   const AlignedImage image(bytes);
   LoudsTrie trie;
-  trie.Open(image.bytes(), image.size());
+  ASSERT_TRUE(trie.Open(image.bytes(), image.size()));
   EXPECT_EQ(trie.ExactSearch("a"), 0);
   EXPECT_EQ(trie.ExactSearch("ab"), 1);
   EXPECT_EQ(trie.ExactSearch(""), -1);
@@ -80,7 +81,7 @@ TEST(LoudsTrie, FindsAndRestoresEveryKeyOfAGeneratedTrie) {
   std::map<std::string, int> ids;
   const AlignedImage image(test_support::WriteLoudsTrie(keys, &ids));
   LoudsTrie trie;
-  trie.Open(image.bytes(), image.size());
+  ASSERT_TRUE(trie.Open(image.bytes(), image.size()));
   std::string restored;
   for (const std::string& key : keys) {
     ASSERT_EQ(trie.ExactSearch(key), ids[key]) << key;
@@ -100,10 +101,24 @@ TEST(LoudsTrie, RefusesAHeaderOfTheWrongForm) {
     memcpy(&bytes[offset], &value, sizeof value);
     return AlignedImage(bytes);
   };
+  const struct {
+    size_t offset;
+    int32_t value;
+    const char* reason;
+  } kCases[] = {
+      {8, 16, "a trie of 16-bit characters and 2 edges"},
+      {12, 0, "a trie of 8-bit characters and 0 edges"},
+      {0, 1 << 20, "the trie runs past its image"},
+      {0, 6, "trie bit vectors of 6 and 4 bytes are not whole 32-bit words"},
+  };
+  for (const auto& c : kCases) {
+    LoudsTrie trie;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(trie.Open(with(c.offset, c.value).bytes(), good.size()));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.reason));
+  }
   LoudsTrie trie;
-  EXPECT_DEATH(trie.Open(with(8, 16).bytes(), good.size()), "num_character_bits");
-  EXPECT_DEATH(trie.Open(with(12, 0).bytes(), good.size()), "edge_character_size");
-  EXPECT_DEATH(trie.Open(with(0, 1 << 20).bytes(), good.size()), "runs past its image");
+  EXPECT_TRUE(trie.Open(with(8, 8).bytes(), good.size()));
 }
 
 TEST(BitVectorBasedArray, ElementsSpanTheirBaseAndSteps) {
@@ -113,7 +128,9 @@ TEST(BitVectorBasedArray, ElementsSpanTheirBaseAndSteps) {
       LittleEndian(int32_t{4}, int32_t{4}, int32_t{2}, int32_t{0}, uint32_t{0b101100}) + data;
   const AlignedImage image(bytes);
   BitVectorBasedArray array;
-  array.Open(image.bytes(), image.size());
+  ASSERT_TRUE(array.Open(image.bytes(), image.size()));
+  EXPECT_TRUE(array.Holds(3));
+  EXPECT_FALSE(array.Holds(4));
   EXPECT_EQ(array.Get(0), "abcd");
   EXPECT_EQ(array.Get(1), "EFGHIJKL");
   EXPECT_EQ(array.Get(2), "mnopqr");
@@ -125,13 +142,22 @@ TEST(BitVectorBasedArray, RefusesElementsBeyondTheImage) {
       LittleEndian(int32_t{4}, int32_t{4}, int32_t{2}, int32_t{0}, uint32_t{0b100}) + "abcd";
   const AlignedImage image(bytes);
   BitVectorBasedArray array;
-  array.Open(image.bytes(), image.size());
+  ASSERT_TRUE(array.Open(image.bytes(), image.size()));
   EXPECT_EQ(array.Get(0), "abcd");
+  // The second element would run past the data: a reader that asks Holds first never gets it.
+  EXPECT_TRUE(array.Holds(1));
+  EXPECT_FALSE(array.Holds(2));
   EXPECT_DEATH(array.Get(1), "runs past the array");
-  std::string bad = bytes;
-  bad[12] = 1;
-  const AlignedImage bad_image(bad);
-  EXPECT_DEATH(array.Open(bad_image.bytes(), bad_image.size()), "ReadInt32\\(image \\+ 12\\)");
+  for (const auto& [offset, byte] : {std::pair{12, 1}, {0, 2}, {0, 0x7F}}) {
+    std::string bad = bytes;
+    bad[offset] = byte;
+    const AlignedImage bad_image(bad);
+    BitVectorBasedArray refused;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(refused.Open(bad_image.bytes(), bad_image.size()));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("array header of the wrong form"));
+  }
 }
 
 TEST(Connector, ScalesByteCostsAndFallsBackToRowDefaults) {
@@ -143,7 +169,8 @@ TEST(Connector, ScalesByteCostsAndFallsBackToRowDefaults) {
                             LittleEndian(uint16_t{0}, uint16_t{0}, uint32_t{0});
   const AlignedImage image(bytes);
   Connector connector;
-  connector.Open(image.bytes(), image.size());
+  ASSERT_TRUE(connector.Open(image.bytes(), image.size()));
+  EXPECT_EQ(connector.size(), 2u);
   EXPECT_EQ(connector.GetTransitionCost(0, 0), 60000);
   EXPECT_EQ(connector.GetTransitionCost(0, 1), 14);
   EXPECT_EQ(connector.GetTransitionCost(1, 0), 5);
@@ -165,7 +192,7 @@ TEST(Connector, MatchesAGeneratedMatrixAtBothResolutions) {
     }
     const AlignedImage image(test_support::WriteConnector(defaults, costs, resolution));
     Connector connector;
-    connector.Open(image.bytes(), image.size(), 16);
+    ASSERT_TRUE(connector.Open(image.bytes(), image.size(), 16));
     for (int pass = 0; pass < 2; ++pass) {
       for (int r = 0; r < size; ++r) {
         for (int l = 0; l < size; ++l) {
@@ -178,17 +205,29 @@ TEST(Connector, MatchesAGeneratedMatrixAtBothResolutions) {
 
 TEST(Connector, RefusesMatricesOfTheWrongForm) {
   std::string bytes = test_support::WriteConnector({1, 2}, {{1, 1}, {2, 2}}, 1);
-  Connector connector;
-  std::string wrong_magic = bytes;
-  wrong_magic[0] = 0;
-  EXPECT_DEATH(connector.Open(AlignedImage(wrong_magic).bytes(), bytes.size()),
-               "kConnectorMagicNumber");
-  std::string not_square = bytes;
-  not_square[6] = 3;
-  EXPECT_DEATH(connector.Open(AlignedImage(not_square).bytes(), bytes.size()),
-               "The connector matrix should be square.");
-  EXPECT_DEATH(connector.Open(AlignedImage(bytes).bytes(), bytes.size() - 1),
-               "runs past its image");
+  auto with = [&](size_t offset, char byte) {
+    std::string changed = bytes;
+    changed[offset] = byte;
+    return changed;
+  };
+  const struct {
+    std::string bytes;
+    size_t size;
+    const char* reason;
+  } kCases[] = {
+      {with(0, 0), bytes.size(), "the connector image has no magic number"},
+      {with(6, 3), bytes.size(), "The connector matrix should be square."},
+      {bytes, bytes.size() - 1, "the connector runs past its image"},
+      {with(12, 2), bytes.size(), "a connector row's bits or values are not whole 32-bit words"},
+      {with(16, 0xFF), bytes.size(), "a connector row has more bits than it has values"},
+  };
+  for (const auto& c : kCases) {
+    Connector connector;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(connector.Open(AlignedImage(c.bytes).bytes(), c.size));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.reason));
+    EXPECT_EQ(connector.size(), 0u);
+  }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::string Pos(int id) { return "pos" + std::to_string(id) + ",*"; }
 // A dataset over `entries` with random connection costs, a small kanji number model and
 // counter words whose ids lie in range list 21.
 struct Dataset {
-  Dataset(const std::vector<DictionaryEntry>& entries, uint32_t seed) {
+  Dataset(const std::vector<DictionaryEntry>& entries, uint32_t seed,
+          const std::function<void(test_support::DatasetContents*)>& change = {}) {
     std::mt19937 random(seed);
     test_support::DatasetContents contents;
     contents.dictionary = test_support::WriteSystemDictionary(entries);
@@ -56,6 +57,7 @@ struct Dataset {
     contents.big_units = {{"\u4E07", 5}};
     contents.counters = {{"\u5186", 6}};
     contents.sound_changes = {{2u << 16 | 3, 2u << 16 | 7}};  // さん + ひゃく: さん + びゃく
+    if (change) change(&contents);
     bytes = test_support::WriteDatasetImage(contents);
     image = std::make_unique<AlignedImage>(bytes);
   }
@@ -224,6 +226,51 @@ TEST_F(Tokenizer, LongTextsKeepTheirPositions) {
   const std::vector<SegmentRecord> records = Segment(text + "12");
   ASSERT_EQ(records.size(), 30001u);
   EXPECT_EQ(records.back().surface, "12");
+}
+
+// What segmenting trusts is checked as the image is read: ids against the connection matrix,
+// token lists against their array, and surfaces that are whole characters, without which a word
+// of no length could precede itself on the best path.
+TEST(Segmenter, RefusesAnImageThatSegmentingCouldNotTrust) {
+  const DictionaryEntry word = {"\u3042", "\u3042", 100, 1, 1, -1};
+  DictionaryEntry beyond = word;
+  beyond.lid = kPosCount;
+  DictionaryEntry cut_short = word;
+  cut_short.encoded_surface = "\xB5";  // the first of the two bytes of a kanji
+  const struct {
+    const char* what;
+    std::vector<DictionaryEntry> entries;
+    std::function<void(test_support::DatasetContents*)> change;
+    const char* reason;
+  } kCases[] = {
+      {"a token's id", {word, beyond}, {}, "has the part-of-speech ids 40 and 1, beyond the 40"},
+      {"a rule id",
+       {word},
+       [](auto* c) { c->rule_ids[4] = kPosCount; },
+       "The rule ids lie beyond the connection matrix."},
+      {"a cut-short surface", {cut_short}, {}, "Surface 0 is not whole characters."},
+      {"a cut connector",
+       {word},
+       [](auto* c) { c->connection.resize(c->connection.size() - 4); },
+       "Failed to open the connection matrix."},
+      {"a frequent part of speech",
+       {word, word},
+       [](auto* c) {
+         // The one frequent pair's 4 bytes lie just before the key trie's section.
+         const size_t at = c->dictionary.find("freq_pos");
+         ASSERT_NE(at, std::string::npos);
+         c->dictionary[at + 12] = 0x50;
+       },
+       "beyond the 40 of the connection matrix"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Dataset dataset(c.entries, 1, c.change);
+    JapaneseSegmenter segmenter;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(segmenter.Init(dataset.image->data(), dataset.image->size()));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.reason));
+  }
 }
 
 TEST(Segmenter, RefusesABrokenImage) {

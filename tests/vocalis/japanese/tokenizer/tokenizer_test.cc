@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/android/host_log.h"
+#include "tests/support/damage/damage.h"
 #include "tests/support/fake_jvm/fake_jvm.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/japanese/japanese_front_end.h"
@@ -176,6 +177,29 @@ TEST_F(KiruTokenizer, SegmentsTextsTogetherUnderAVerbalReading) {
       "say { text: '犬' voicemod { } } say { verbal_info { text: '橋' pronunciation: 'ハシ' } }");
   EXPECT_FALSE(tokenizer_.Process(&morphed, false));
   EXPECT_TRUE(log.Contains("Currently doesn't support voice morphing with partial reading."));
+}
+
+// Whatever breaks in the image is found by Init, which refuses it; an image that it takes
+// segments every text.
+TEST_F(KiruTokenizer, RefusesDamagedCopiesOfTheDictionaryAtInit) {
+  int refused = 0;
+  testing::internal::CaptureStderr();
+  test_support::ForEachDamagedCopy(test_support::JapaneseDictionaryImage(), [&](const auto& bytes) {
+    JapaneseTokenizerKiru tokenizer;
+    if (!tokenizer.Init(grammar_.get(), bytes)) {
+      ++refused;
+      return;
+    }
+    for (const char* text : {"ペンを3本買う", "東京駅行", "犬が12匹", "犬★橋"}) {
+      Utterance utterance;
+      *utterance.mutable_sentence() =
+          FromText<Sentence>(std::string("say { text: '") + text + "' }");
+      tokenizer.Process(&utterance, false);
+    }
+  });
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_GT(refused, 0);
+  EXPECT_THAT(logged, testing::HasSubstr("Failed to initialize Kiru segmenter."));
 }
 
 TEST_F(KiruTokenizer, ServesConcurrentRequestsWithOneSegmenter) {
