@@ -1,5 +1,6 @@
 package pictor;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -18,6 +19,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 import samples.pictor.editor.EditorSamples;
 import samples.pictor.faces.FaceSamples;
+import support.EditListFaces;
 import support.HostLog;
 
 /** The automatic values of real photos, found by the editor with the face modules of the assets. */
@@ -58,15 +60,64 @@ class RealPhotoEstimatesTest {
     return bitmap;
   }
 
-  /** A new photo, without an edit list, whose faces the editor looks for. */
-  private NativeRenderer openNew(Bitmap photo) {
+  /** An editor of the photo, ready to edit. Without an edit list it looks for the faces. */
+  private NativeRenderer open(Bitmap photo, byte[] editList) {
     NativeRenderer editor = new NativeRenderer();
     editors.add(editor);
     editor.allocate();
-    editor.initializeEditList(new byte[0], true);
+    editor.initializeEditList(editList, true);
     assertTrue(editor.initializeImage(context, photo).jniInitializationSuccess);
     assertTrue(editor.computeEditingData(true));
     return editor;
+  }
+
+  /** The photo as a grey one of the camera's, with the luma weights of common converters. */
+  private static BufferedImage grey(BufferedImage photo) {
+    BufferedImage grey =
+        new BufferedImage(photo.getWidth(), photo.getHeight(), BufferedImage.TYPE_INT_RGB);
+    for (int y = 0; y < photo.getHeight(); y++) {
+      for (int x = 0; x < photo.getWidth(); x++) {
+        int rgb = photo.getRGB(x, y);
+        int level = ((rgb >> 16 & 255) * 77 + (rgb >> 8 & 255) * 150 + (rgb & 255) * 29 + 128) >> 8;
+        grey.setRGB(x, y, level * 0x010101);
+      }
+    }
+    return grey;
+  }
+
+  private static boolean isGrey(Bitmap bitmap) {
+    for (int y = 0; y < bitmap.getHeight(); y++) {
+      for (int x = 0; x < bitmap.getWidth(); x++) {
+        int pixel = bitmap.getPixel(x, y);
+        if ((pixel >> 16 & 255) != (pixel & 255) || (pixel >> 8 & 255) != (pixel & 255))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  /**
+   * A face without skin colour tells nothing of its skin: the grey copy of a portrait gets the
+   * light of its colour original before that is fitted to the skin.
+   */
+  @Test
+  void aGreyPortraitGetsTheLightOfItsColourOriginalAndStaysGrey() throws Exception {
+    BufferedImage portrait = photo("astronaut.png");
+    PipelineParams colour =
+        open(bitmap(portrait), EditorSamples.listWithoutFaces())
+            .getAdjustmentsAutoParams(new PipelineParams());
+    Bitmap greyPortrait = bitmap(grey(portrait));
+    NativeRenderer editor = open(greyPortrait, new byte[0]);
+    assertEquals(1, EditListFaces.boxes(editor.getEditListBytes(), greyPortrait).size());
+    PipelineParams params = editor.getAdjustmentsAutoParams(new PipelineParams());
+    assertEquals(colour.lightStrength, params.lightStrength, 0.05);
+    assertEquals(colour.popStrength, params.popStrength, 0.05);
+    assertTrue(isGrey(editor.computeResultImage(params, false)));
+    // A grey photo of the package, under its own estimates and a strong vignette.
+    NativeRenderer camera = open(bitmap(photo("camera.png")), new byte[0]);
+    PipelineParams cameraParams = camera.getAdjustmentsAutoParams(new PipelineParams());
+    cameraParams.vignetteStrength = -0.8f;
+    assertTrue(isGrey(camera.computeResultImage(cameraParams, false)));
   }
 
   @Test
@@ -75,7 +126,7 @@ class RealPhotoEstimatesTest {
     int[][] sizes = {{3000, 20}, {3000, 24}, {8000, 40}, {20, 3000}, {40, 8000}};
     for (int[] size : sizes) {
       String name = size[0] + " x " + size[1];
-      NativeRenderer editor = openNew(bitmap(resized(coffee, size[0], size[1])));
+      NativeRenderer editor = open(bitmap(resized(coffee, size[0], size[1])), new byte[0]);
       assertNotNull(editor.getAdjustmentsAutoParams(new PipelineParams()), name);
       assertNotNull(editor.getCropAndRotateAutoParams(new PipelineParams()), name);
     }

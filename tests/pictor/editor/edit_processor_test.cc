@@ -41,6 +41,24 @@ RgbaImage Resized(const RgbaImage& photo, int width, int height) {
   return resized;
 }
 
+// The photo as a grey one of the camera's, with the luma weights of common converters.
+RgbaImage Grey(RgbaImage photo) {
+  for (size_t i = 0; i < photo.pixels.size(); i += 4) {
+    uint8_t* pixel = &photo.pixels[i];
+    pixel[0] = pixel[1] = pixel[2] = (pixel[0] * 77 + pixel[1] * 150 + pixel[2] * 29 + 128) >> 8;
+  }
+  return photo;
+}
+
+bool IsGrey(const RgbaImage& image) {
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i + 1] != image.pixels[i] || image.pixels[i + 2] != image.pixels[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 float Share(const CropRect& crop) { return (crop.right - crop.left) * (crop.bottom - crop.top); }
 
 PipelineParams Estimates(const EditProcessor& processor) {
@@ -224,6 +242,27 @@ TEST_F(EditProcessorTest, VeryFlatAndTallPhotosAreAnalysed) {
     EXPECT_GT(Estimates(processor_).lightStrength, 0) << width << " x " << height;
     EXPECT_FALSE(log_.Contains("failed")) << width << " x " << height;
   }
+}
+
+// A face of a grey photo has no skin colour to measure, so its light is that of the photo.
+TEST_F(EditProcessorTest, AGreyPortraitGetsTheLightOfItsColourOriginalAndStaysGrey) {
+  const RgbaImage photo = RealPhoto("messi5.jpg");
+  ASSERT_TRUE(OpenPhoto(&processor_, photo));
+  const PipelineParams original = Estimates(processor_);
+  EditList list;
+  auto* face = list.mutable_edit_list_data()->mutable_face_data()->add_compact_faces();
+  *face = FaceAt(200, 20, 330, 200, photo.width, photo.height);
+  face->set_detection_confidence(0.9f);
+  ASSERT_TRUE(OpenPhoto(&processor_, Grey(photo), list));
+  PipelineParams params = Estimates(processor_);
+  EXPECT_NEAR(params.lightStrength, original.lightStrength, 0.02);
+  EXPECT_NEAR(params.popStrength, original.popStrength, 0.02);
+  // Whatever the sliders and the vignette do, a grey photo comes out grey.
+  params.vignetteStrength = -0.6f;
+  EXPECT_TRUE(IsGrey(Render(&processor_, params)));
+  params.lightStrength = -0.7f;
+  params.colorStrength = 1;
+  EXPECT_TRUE(IsGrey(Render(&processor_, params)));
 }
 
 TEST_F(EditProcessorTest, StoredFacesTurnThePhotoAndItsCropAndAreSparedFromPop) {

@@ -98,14 +98,19 @@ TEST(SmartSlidersTest, FacesAreBroughtIntoThePleasingRange) {
   EXPECT_NEAR(color, -0.03, 0.011);  // Too saturated, so the colour falls to its limit.
 }
 
+// A face without skin colour, as on a grey photo, does not count.
 TEST(SmartSlidersTest, SkinToneIsMeasuredInsideTheFaceBoxes) {
-  ByteImage ycbcr(40, 20, 3);
-  ycbcr.Generate([](int x, int, int c) { return Levels{x < 20 ? 102 : 160, 110, 150}[c]; });
+  ByteImage ycbcr(60, 20, 3);
+  ycbcr.Generate([](int x, int, int c) {
+    return x < 40 ? Levels{x < 20 ? 102 : 160, 110, 150}[c] : Levels{90, 128, 128}[c];
+  });
   pictor::FaceList faces;
   float saturation;
   float luma;
   EXPECT_FALSE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
-  *faces.Add() = FaceAt(2, 2, 18, 18, 40, 20);
+  *faces.Add() = FaceAt(42, 2, 58, 18, 60, 20);
+  EXPECT_FALSE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
+  *faces.Add() = FaceAt(2, 2, 18, 18, 60, 20);
   ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
   EXPECT_NEAR(luma, 0.4, 1e-4);
   EXPECT_NEAR(saturation, 2 * std::hypot(17.5, 22.5) / 255, 0.004);
@@ -126,6 +131,31 @@ TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {
     EXPECT_NEAR(cell[0], expected.red * 255, 2) << light;
     EXPECT_NEAR(cell[1], expected.green * 255, 2) << light;
     EXPECT_NEAR(cell[2], expected.blue * 255, 2) << light;
+  }
+}
+
+// A grey photo gets a grey table, its colour one keeps the table's colours.
+TEST(ColorLightTest, OnlyAPhotoWithoutChromaGetsAGreyTable) {
+  const samples::RgbaImage photo = samples::LandscapePhoto(96, 64);
+  samples::RgbaImage grey = photo;
+  for (size_t i = 0; i < grey.pixels.size(); i += 4) {
+    grey.pixels[i + 1] = grey.pixels[i + 2] = grey.pixels[i];
+  }
+  PipelineParams params;
+  params.lightStrength = 0.6f;
+  params.colorStrength = 0.4f;
+  params.exposure = 0.5f;
+  params.temperature = 0.5f;
+  for (auto* make : {&NewColorLightStandard, &NewColorLightAdvanced}) {
+    const Levels colour = LookUp(*Analysed(make(), BufferOf(photo)), params, {64, 96, 112});
+    EXPECT_NE(colour[0], colour[2]);
+    const auto grey_light = Analysed(make(), BufferOf(grey));
+    for (const Levels cell : {Levels{64, 96, 112}, Levels{144, 48, 16}}) {
+      const Levels out = LookUp(*grey_light, params, cell);
+      EXPECT_EQ(out, (Levels{out[0], out[0], out[0]}));
+    }
+    // Still brightened.
+    EXPECT_GT(LookUp(*grey_light, params, {64, 64, 64})[0], 64);
   }
 }
 

@@ -35,13 +35,13 @@ bool Generated(const char* generator, int code) {
 }
 
 class ColorLightStandard : public ColorLightInterface {
- public:
-  bool ComputeStatistics(const buffer_t& /*input_image*/, const buffer_t& ycbcr,
-                         const std::vector<float>& /*awb_model*/) override {
+ protected:
+  bool ComputeOwnStatistics(const buffer_t& /*input_image*/, const buffer_t& ycbcr,
+                            const std::vector<float>& /*awb_model*/) override {
     return SetHistogramStatistics(ycbcr);
   }
 
-  bool GenerateLut(const PipelineParams& params, buffer_t lut) const override {
+  bool FillTable(const PipelineParams& params, buffer_t lut) const override {
     ColorLightLutArgs args;
     if (!sliders_.PreComputeStandard(params.lightStrength, params.colorStrength, &args)) {
       return false;
@@ -55,9 +55,9 @@ class ColorLightStandard : public ColorLightInterface {
 };
 
 class ColorLightAdvanced : public ColorLightInterface {
- public:
-  bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
-                         const std::vector<float>& awb_model) override {
+ protected:
+  bool ComputeOwnStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                            const std::vector<float>& awb_model) override {
     if (awb_model.empty()) {
       LOG(ERROR) << "Invalid awb model blob.";
       return false;
@@ -66,7 +66,7 @@ class ColorLightAdvanced : public ColorLightInterface {
            sliders_.ComputeNeutralColorStatistics(input_image, awb_model);
   }
 
-  bool GenerateLut(const PipelineParams& params, buffer_t lut) const override {
+  bool FillTable(const PipelineParams& params, buffer_t lut) const override {
     ColorLightLutArgs args;
     if (!sliders_.PreComputeFromAdvancedParams(params, &args)) return false;
     CurveImages curves(args);
@@ -79,7 +79,46 @@ class ColorLightAdvanced : public ColorLightInterface {
   }
 };
 
+// Whether the first three channels are equal at every pixel.
+bool IsWithoutChroma(const buffer_t& image) {
+  for (int y = 0; y < image.extent[1]; ++y) {
+    for (int x = 0; x < image.extent[0]; ++x) {
+      const uint8_t red = *pictor::ElementAt(image, x, y, 0);
+      if (*pictor::ElementAt(image, x, y, 1) != red || *pictor::ElementAt(image, x, y, 2) != red) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Each entry becomes its own luma, with the weights of the grey images of the estimators.
+void MakeGrey(buffer_t table) {
+  for (int y = 0; y < table.extent[1]; ++y) {
+    for (int x = 0; x < table.extent[0]; ++x) {
+      uint8_t* red = pictor::ElementAt(table, x, y, 0);
+      uint8_t* green = pictor::ElementAt(table, x, y, 1);
+      uint8_t* blue = pictor::ElementAt(table, x, y, 2);
+      const auto luma =
+          static_cast<uint8_t>((13936 * *red + 46868 * *green + 4731 * *blue + 32768) / 65535);
+      *red = *green = *blue = luma;
+    }
+  }
+}
+
 }  // namespace
+
+bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                                            const std::vector<float>& awb_model) {
+  without_chroma_ = input_image.host != nullptr && IsWithoutChroma(input_image);
+  return ComputeOwnStatistics(input_image, ycbcr, awb_model);
+}
+
+bool ColorLightInterface::GenerateLut(const PipelineParams& params, buffer_t lut) const {
+  if (!FillTable(params, lut)) return false;
+  if (without_chroma_) MakeGrey(lut);
+  return true;
+}
 
 bool ColorLightInterface::SetHistogramStatistics(const buffer_t& ycbcr) {
   ColorLightStatistics statistics;

@@ -17,11 +17,13 @@ class ColorLightInterface {
   virtual ~ColorLightInterface() = default;
 
   // `ycbcr` is the low-resolution copy of `input_image`.
-  virtual bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
-                                 const std::vector<float>& awb_model) = 0;
+  bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                         const std::vector<float>& awb_model);
 
-  // Fills a table that was made by InitColorTable().
-  virtual bool GenerateLut(const PipelineParams& params, buffer_t lut) const = 0;
+  // Fills a table that was made by InitColorTable(). That of a photo without chroma, whose every
+  // pixel is grey, is grey too, so that the photo stays grey: at a grey pixel a colour table mixes
+  // the colours of the entries around it, which the curves have moved apart by a level or two.
+  bool GenerateLut(const PipelineParams& params, buffer_t lut) const;
 
   bool GetAdvancedParams(float light, float color, AdvancedParams* out) const {
     return sliders_.GetAdvancedParametersForLightAndColor(light, color, out);
@@ -30,9 +32,16 @@ class ColorLightInterface {
   const ColorSmartSlidersUtil& GetColorSmartSlidersUtil() const { return sliders_; }
 
  protected:
+  virtual bool ComputeOwnStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+                                    const std::vector<float>& awb_model) = 0;
+  virtual bool FillTable(const PipelineParams& params, buffer_t lut) const = 0;
+
   bool SetHistogramStatistics(const buffer_t& ycbcr);
 
   ColorSmartSlidersUtil sliders_;
+
+ private:
+  bool without_chroma_ = false;
 };
 
 // Follows the light and colour strengths alone.

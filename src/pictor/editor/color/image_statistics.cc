@@ -83,6 +83,7 @@ bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& fa
   *skin_saturation = 0;
   *skin_luma = 0;
   buffer_t image = ycbcr;
+  int faces_with_skin = 0;
   for (const pictor::CompactFaceParams& face : faces) {
     const auto& from = face.detection_bounding_box().top_left();
     const auto& to = face.detection_bounding_box().bottom_right();
@@ -94,12 +95,16 @@ bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& fa
       LOG(ERROR) << "skin_tone_histogram failed";
       return false;
     }
+    // A face without a pixel of skin colour, as every face of a grey photo is, tells nothing of its
+    // skin: counted, it would be black skin, and the photo would be brightened for it.
+    if (std::accumulate(histogram.row(0), histogram.row(0) + Histogram::kBins, 0) == 0) continue;
     *skin_luma += MeanLevel(histogram.row(0), 0);
     *skin_saturation += MeanLevel(histogram.row(1), BinAtShare(histogram.row(1), kPaleSkinShare));
+    ++faces_with_skin;
   }
-  if (faces.empty()) return false;
-  *skin_saturation /= faces.size();
-  *skin_luma /= faces.size();
+  if (faces_with_skin == 0) return false;
+  *skin_saturation /= faces_with_skin;
+  *skin_luma /= faces_with_skin;
   return true;
 }
 

@@ -38,8 +38,8 @@ struct ColorLightStatistics {
 bool ComputeImageStatistics(const buffer_t& ycbcr, ColorLightStatistics* out);
 
 // The mean over the faces of their skin's luma, and of the saturation of its most saturated third,
-// both from 0 to 1. The faces are in the image's pixels. False when there are none, and with a log
-// line when a pipeline fails.
+// both from 0 to 1. The faces are in the image's pixels; one without a pixel of skin colour does
+// not count. False when none counts, and with a log line when a pipeline fails.
 bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& faces,
                                float* skin_saturation, float* skin_luma);
 

@@ -64,17 +64,19 @@ uint8_t FadeChroma(uint8_t chroma, uint8_t mask) {
   return lerp8(chroma, half / 255, kChromaFadeWeight);
 }
 
-// Fades the colour in YCbCr and brings it back to RGB, in one pass that vectorises.
+// Fades the colour in YCbCr and brings it back to RGB, in one pass that vectorises. A grey pixel
+// stays grey: its chroma lies halfway between two bytes, and either byte would tint it by a level.
 void FadeRow(std::array<const uint8_t*, 3> rgb, const uint8_t* mask, int width,
              uint8_t* __restrict red, uint8_t* __restrict green, uint8_t* __restrict blue) {
   for (int x = 0; x < width; ++x) {
     const YCbCrPixel pixel = ToYCbCr({rgb[0][x], rgb[1][x], rgb[2][x]});
+    const auto luma = static_cast<uint8_t>(static_cast<uint16_t>(pixel.y * mask[x]) / 255);
     const RgbPixel faded =
-        ToRgb({static_cast<uint8_t>(static_cast<uint16_t>(pixel.y * mask[x]) / 255),
-               FadeChroma(pixel.cb, mask[x]), FadeChroma(pixel.cr, mask[x])});
-    red[x] = faded.red;
-    green[x] = faded.green;
-    blue[x] = faded.blue;
+        ToRgb({luma, FadeChroma(pixel.cb, mask[x]), FadeChroma(pixel.cr, mask[x])});
+    const bool grey = rgb[0][x] == rgb[1][x] && rgb[1][x] == rgb[2][x];
+    red[x] = grey ? luma : faded.red;
+    green[x] = grey ? luma : faded.green;
+    blue[x] = grey ? luma : faded.blue;
   }
 }
 

@@ -33,7 +33,9 @@ Rgb PlainVignette(Rgb color, int mask) {
     return narrow(std::clamp<int64_t>(sum, 0, 4294836225) + 32768);
   };
   const int64_t r = 257 * color[0], g = 257 * color[1], b = 257 * color[2];
-  const int64_t y = 257 * (narrow(19595 * r + 38469 * g + 7471 * b + 32768) * mask / 255);
+  const int luma = narrow(19595 * r + 38469 * g + 7471 * b + 32768) * mask / 255;
+  if (color[0] == color[1] && color[1] == color[2]) return {luma, luma, luma};
+  const int64_t y = 257 * luma;
   const int64_t u = fade(narrow(-11075 * r - 21692 * g + 32768 * (b + 65535)));
   const int64_t v = fade(narrow(32768 * (r + 65535) - 27459 * g - 5308 * b));
   return {channel(65535 * y + 61 * u + 91880 * v), channel(65535 * y - 22544 * u - 46792 * v),
@@ -42,6 +44,10 @@ Rgb PlainVignette(Rgb color, int mask) {
 
 TEST(Vignette, EqualsThePerPixelFormAndFollowsTheInputsSize) {
   ByteImage photo = ByteImage(101, 67, 3, Storage::kRowPlanar).Randomize(1);
+  // Grey pixels among the colours.
+  for (int x = 0; x < 101; x += 3) {
+    for (int c = 0; c < 3; ++c) photo(x, x % 67, c) = static_cast<uint8_t>(2 * x);
+  }
   for (float diameter : {0.2f, 0.63f, 1.5f}) {
     for (int width : {1, 15, 16, 17, 99}) {
       ByteImage result(width, 65, 3);
@@ -61,7 +67,8 @@ TEST(Vignette, GivesTheKnownColorsInsideAndOutside) {
     EXPECT_EQ(vignette_v2_filter(photo.buffer(), centre, centre, diameter, result.buffer()), 0);
     return result.Color(31, 31);
   };
-  EXPECT_EQ(far_corner({100, 100, 100}, 0.5f, 2), (Rgb{99, 100, 99}));
+  EXPECT_EQ(far_corner({100, 100, 100}, 0.5f, 2), (Rgb{100, 100, 100}));
+  EXPECT_EQ(far_corner({101, 100, 100}, 0.5f, 2), (Rgb{101, 100, 99}));
   EXPECT_EQ(far_corner({200, 100, 50}, 0.5f, 2), (Rgb{201, 100, 48}));
   EXPECT_EQ(far_corner({255, 255, 255}, 0, 0.2f), (Rgb{0, 0, 0}));
   EXPECT_EQ(far_corner({255, 0, 0}, 0, 0.2f), (Rgb{52, 0, 0}));
