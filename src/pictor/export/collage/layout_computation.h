@@ -20,9 +20,11 @@ struct PhotoPlacement {
   Vector center;
 };
 
-// One placement a picture, in their order, for a canvas of that many pixels. Each picture keeps
-// the shape of its pixels: its crop has the shape of its cell on that canvas. False unless there
-// are 2 to 9 pictures.
+// One placement a picture, in their order, for a canvas of that many pixels. The arrangement of
+// cells follows the picture with the most faces: upright cells for a region narrower than the
+// canvas, wide ones for a wider region. Each picture keeps the shape of its pixels: its crop has
+// the shape of its cell on that canvas, centred on its faces. False unless there are 2 to 9
+// pictures.
 bool MixLayoutComputation(const CollagePhotos& photos, int canvas_width, int canvas_height,
                           std::vector<PhotoPlacement>* placements);
 

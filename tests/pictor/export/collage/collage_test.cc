@@ -89,6 +89,33 @@ TEST(Layout, TheLeastSquarePictureChoosesTheVariantAndTheUprightOneComesFirst) {
   EXPECT_NEAR(TargetRectangle(placements[1]).Width(), 0.96, 1e-6);
 }
 
+// A portrait with a face beside a landscape: side by side on a square or a wide canvas, as the
+// upright face asks, but stacked on a tall one, whose side-by-side cells would be three times as
+// high as wide.
+TEST(Layout, APortraitsFaceChoosesCellsThatSuitItOnThisCanvas) {
+  const RgbaPicture messi = RealPhoto("messi5.jpg");
+  RgbaPicture portrait = {240, 320};
+  for (int y = 0; y < 320; ++y) {
+    const uint8_t* row = messi.at(250, y + 10);
+    portrait.bytes.insert(portrait.bytes.end(), row, row + 4 * 240);
+  }
+  for (const auto& [width, height, stacked] :
+       {std::tuple{800, 1200, true}, {1000, 1000, false}, {1200, 800, false}}) {
+    CollageClientForAndroid client(width, height);
+    AddFace(AddPicture(client, portrait), 40, 20, 60);
+    AddPicture(client, messi);
+    const auto placements = Place(client);
+    EXPECT_NEAR(TargetRectangle(placements[1]).Width(), stacked ? 0.96 : 0.47375, 1e-6)
+        << width << " x " << height;
+    // Each shows more than half of itself when stacked, and the landscape a fifth side by side.
+    const float landscape_shown = placements[1].source.Width() * placements[1].source.Height();
+    if (stacked) {
+      EXPECT_GT(landscape_shown, 0.8f);
+      EXPECT_GT(placements[0].source.Width() * placements[0].source.Height(), 0.5f);
+    }
+  }
+}
+
 TEST(Layout, AnOffCentreFaceStaysInItsCropAndABackgroundFaceDoesNotCount) {
   for (const int x : {0, 150, 800}) {
     CollageClientForAndroid client(1000, 1000);
