@@ -132,4 +132,53 @@ class RealPhotoEstimatesTest {
     }
     assertTrue(!log.contains("failed"), String.join("\n", log.lines()));
   }
+
+  /**
+   * Photos without a horizon, and copies of them turned by a few degrees: no line to level, so no
+   * straightening, and a crop that keeps most of each. The cameraman's empty sky is trimmed.
+   */
+  @Test
+  void photosWithoutAHorizonAreNotStraightenedAndKeepMostOfThemselves() throws Exception {
+    for (String name : new String[] {"chelsea.png", "coffee.png", "astronaut.png", "horse.png"}) {
+      for (double degrees : new double[] {0, 3, -5}) {
+        NativeRenderer editor = open(bitmap(turned(photo(name), degrees)), noFaces());
+        PipelineParams params = editor.getCropAndRotateAutoParams(new PipelineParams());
+        String photo = name + " turned by " + degrees;
+        assertEquals(0, params.straightenAngle, photo);
+        assertTrue((params.cropRight - params.cropLeft) * (params.cropBottom - params.cropTop) > 0.85,
+            photo);
+      }
+    }
+    PipelineParams camera = open(bitmap(photo("camera.png")), noFaces())
+        .getCropAndRotateAutoParams(new PipelineParams());
+    assertEquals(0, camera.straightenAngle);
+    assertEquals(0.094, camera.cropTop, 0.005);
+    assertEquals(List.of(0f, 1f, 1f), List.of(camera.cropLeft, camera.cropRight, camera.cropBottom));
+  }
+
+  private static byte[] noFaces() {
+    return EditorSamples.listWithoutFaces();
+  }
+
+  /**
+   * The photo turned clockwise by that many degrees, cut to the largest rectangle of its shape
+   * that the turned photo covers.
+   */
+  private static BufferedImage turned(BufferedImage photo, double degrees) {
+    int width = photo.getWidth();
+    int height = photo.getHeight();
+    double angle = Math.toRadians(Math.abs(degrees));
+    double zoom =
+        Math.cos(angle) + Math.max((double) width / height, (double) height / width) * Math.sin(angle);
+    BufferedImage turned =
+        new BufferedImage((int) (width / zoom), (int) (height / zoom), BufferedImage.TYPE_INT_RGB);
+    Graphics2D graphics = turned.createGraphics();
+    graphics.setRenderingHint(
+        RenderingHints.KEY_INTERPOLATION, RenderingHints.VALUE_INTERPOLATION_BILINEAR);
+    graphics.translate(turned.getWidth() / 2.0, turned.getHeight() / 2.0);
+    graphics.rotate(Math.toRadians(degrees));
+    graphics.drawImage(photo, -width / 2, -height / 2, null);
+    graphics.dispose();
+    return turned;
+  }
 }

@@ -188,6 +188,9 @@ TEST_F(EditProcessorTest, RealPhotosAreStraightenedOnlyByAnAngleThatWasFound) {
   EXPECT_EQ(Estimates(processor_).straightenAngle, 0);
   ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("building.jpg")));
   EXPECT_NEAR(Estimates(processor_).straightenAngle * 180 / kPi, 1.9, 0.5);
+  // A macro without a horizon, whose wing edges and stem agree on a direction.
+  ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("butterfly.jpg")));
+  EXPECT_NEAR(Estimates(processor_).straightenAngle * 180 / kPi, 5.2, 0.2);
 }
 
 TEST_F(EditProcessorTest, ANightShotWithOneLitCornerIsNotCroppedToThatCorner) {
