@@ -40,19 +40,21 @@ class Planter {
     DenseVector values(shape_.num_cols);
     DenseVector activities(shape_.num_rows, 0.0);
     for (int col = 0; col < shape_.num_cols; ++col) {
-      values[col] = dice_.OneIn(3) ? 0.0 : dice_.Sign() * Magnitude() / column_scales_[col];
+      values[col] =
+          dice_.OneIn(3) ? 0.0 : dice_.Sign() * Magnitude() / SolutionScale(column_scales_[col]);
       for (const auto [row, a] : lp_.Column(col)) activities[row] += a * values[col];
     }
 
     DenseVector duals(shape_.num_rows);
     for (int row = 0; row < shape_.num_rows; ++row) {
-      const PricedBounds priced = BoundsRound(activities[row], row_scales_[row]);
+      const PricedBounds priced = BoundsRound(activities[row], SolutionScale(row_scales_[row]));
       lp_.SetConstraintBounds(row, priced.bounds);
       duals[row] = priced.price;
     }
     double optimum = 0.0;
     for (int col = 0; col < shape_.num_cols; ++col) {
-      const PricedBounds priced = BoundsRound(values[col], 1.0 / column_scales_[col]);
+      const PricedBounds priced =
+          BoundsRound(values[col], 1.0 / SolutionScale(column_scales_[col]));
       lp_.SetVariableBounds(col, priced.bounds);
       lp_.SetObjectiveCoefficient(col, sign * (priced.price + lp_.Column(col).Dot(duals)));
       optimum += lp_.Cost(col) * values[col];
@@ -66,11 +68,20 @@ class Planter {
     double price;  // In minimising form.
   };
 
-  double Magnitude() { return shape_.integers ? dice_.Between(1, 3) : dice_.Real(0.2, 3.0); }
+  double Magnitude() {
+    if (shape_.dyadic) return dice_.Between(1, 12) / 4.0;
+    return shape_.integers ? dice_.Between(1, 3) : dice_.Real(0.2, 3.0);
+  }
+
+  double SolutionScale(double scale) const { return shape_.plain_solution ? 1.0 : scale; }
 
   DenseVector Scales(int count) {
     DenseVector scales(count);
-    for (double& scale : scales) scale = std::pow(10.0, shape_.scale_spread * dice_.Real(-1, 1));
+    for (double& scale : scales) {
+      const double exponent = shape_.scale_spread * dice_.Real(-1, 1);
+      scale = shape_.dyadic ? std::exp2(std::round(exponent * std::log2(10.0)))
+                            : std::pow(10.0, exponent);
+    }
     return scales;
   }
 
@@ -231,6 +242,18 @@ LinearProgram SmallRandomProgram(int seed) {
 
 PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed) {
   return Planter(shape, seed).Plant();
+}
+
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed) {
+  Dice dice(seed);
+  PlantedShape shape;
+  shape.num_rows = dice.Between(10, 200);
+  shape.num_cols = static_cast<int>(shape.num_rows * dice.Real(1.2, 2.0));
+  shape.dyadic = true;
+  shape.plain_solution = true;
+  // Each entry carries a row and a column factor, and the entries themselves spread by 12.
+  shape.scale_spread = std::max(0.0, (std::log10(spread) - std::log10(12.0)) / 4.0);
+  return MakePlantedProgram(shape, seed);
 }
 
 LinearProgram CameraPathProgram(int num_frames, int seed) {

@@ -28,6 +28,13 @@ struct PlantedShape {
   bool integers = false;
   // Rows and columns are multiplied by powers of ten up to this far from 0.
   double scale_spread = 0.0;
+  // Entries, values and prices are multiples of 1/4 up to 3, and the row and column factors are
+  // the powers of two nearest to the powers of ten: every number of the program is then exact, and
+  // scaling by powers of two can undo the spread.
+  bool dyadic = false;
+  // The chosen solution and its bounds' gaps and prices are drawn without the row and column
+  // factors, as a user states such a program: the costs and activities then spread too.
+  bool plain_solution = false;
 };
 
 struct PlantedProgram {
@@ -38,6 +45,10 @@ struct PlantedProgram {
 // A sparse program built round a chosen primal and dual solution, both degenerate. Some rows and
 // columns are multiples of others.
 PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed);
+
+// A dyadic planted program whose entries spread over about `spread` (1 or more) from the smallest
+// to the largest magnitude: 10 to 200 rows and 1.2 to 2 times as many columns, drawn from the seed.
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed);
 
 // The smoothing of a shaky camera path: four parameters a frame, L1 costs on the first three
 // differences of the corrected path, and ranged rows that keep the crop's corners in the frame.

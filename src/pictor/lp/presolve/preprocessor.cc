@@ -1,5 +1,7 @@
 #include "pictor/lp/presolve/preprocessor.h"
 
+#include <cmath>
+
 #include "base/logging.h"
 #include "pictor/lp/presolve/substitution.h"
 
@@ -26,6 +28,10 @@ bool Preprocessor::FeasiblyAtMost(double a, double b) const {
 
 bool Preprocessor::NearlyAtMost(double a, double b) const {
   return LessOrEqualWithinTolerance(a, b, parameters_.presolve_zero_tolerance());
+}
+
+bool Preprocessor::IsNegligibleCost(double cost) const {
+  return cost != 0.0 && std::abs(cost) <= parameters_.presolve_zero_tolerance();
 }
 
 void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }

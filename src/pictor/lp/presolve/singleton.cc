@@ -124,7 +124,11 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   }
   const bool at_upper = rises == (entry.coefficient > 0.0);
   const double activity = at_upper ? row.upper : row.lower;
-  if (std::isinf(activity)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+  if (std::isinf(activity)) {
+    // The column stays for the simplex, which prices it within its own tolerances.
+    if (IsNegligibleCost(lp.Cost(entry.col))) return false;
+    return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+  }
 
   AddRecord(SingletonRecord::ROW_MADE_EQUALITY, lp, entry).row_status =
       at_upper ? ConstraintStatus::AT_UPPER_BOUND : ConstraintStatus::AT_LOWER_BOUND;

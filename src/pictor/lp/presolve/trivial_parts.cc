@@ -27,7 +27,10 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
     const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
-    if (std::isinf(value)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+    if (std::isinf(value)) {
+      if (IsNegligibleCost(lp.Cost(col))) continue;  // Left to the simplex.
+      return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+    }
     columns_.FixColumn(lp, col, value);
   }
   return columns_.DeleteMarkedColumns(lp);

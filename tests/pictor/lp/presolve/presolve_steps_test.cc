@@ -185,6 +185,30 @@ TEST(PresolveSteps, StepsThatProveThereIsNoOptimumSaySo) {
   }
 }
 
+// Cancelling costs in earlier steps leaves residues of the order of a rounding error, which tell
+// nothing of the way a column would go: the column is left to the simplex.
+TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
+  constexpr double kResidue = 3e-14;
+  const StepCase cases[] = {
+      {"empty column", Make<EmptyColumnPreprocessor>(),
+       MakeProgram({kResidue, 1}, {{-kInf, 1}, {0, 1}}, {{{0, 1}, {0, 1}}})},
+      {"singleton column", Make<SingletonPreprocessor>(),
+       MakeProgram({kResidue, 1}, {{-kInf, kInf}, {0, 1}}, {{{-kInf, 2}, {1, 1}}})},
+      {"unconstrained column", Make<UnconstrainedVariablePreprocessor>(),
+       MakeProgram({kResidue, 1}, {{-kInf, kInf}, {0, 1}},
+                   {{{-kInf, 2}, {1, 1}}, {{-kInf, 3}, {1, -1}}})},
+  };
+  for (const StepCase& step_case : cases) {
+    LinearProgram lp;
+    lp.CopyFrom(step_case.lp);
+    const std::unique_ptr<Preprocessor> step = step_case.make();
+    TimeLimit time_limit;
+    step->Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step->status()), "INIT") << step_case.name;
+    EXPECT_EQ(lp.num_cols(), 2) << step_case.name;
+  }
+}
+
 TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
   for (const auto& [rows, dualized] : {std::pair{10, false}, std::pair{11, true}}) {
     const PlantedProgram planted = MakePlantedProgram({rows, 7}, rows);
