@@ -26,14 +26,21 @@ EnteringVariable::EnteringVariable(const SimplexProblem& problem,
 
 void EnteringVariable::UsePricingMethod(TrelpParameters::PricingMethod rule) {
   pricing_rule_ = rule;
-  if (TrelpParameters::PricingMethod_IsValid(rule)) return;
-  LOG(ERROR) << "Unknown pricing rule: " << static_cast<int>(rule) << ". Using steepest edge.";
-  pricing_rule_ = TrelpParameters::STEEPEST_EDGE;
 }
 
 int EnteringVariable::PrimalChoose() {
-  if (pricing_rule_ == TrelpParameters::DANTZIG) return DantzigChoose();
-  return pricing_rule_ == TrelpParameters::DEVEX ? DevexChoose() : SteepestEdgeChoose();
+  switch (pricing_rule_) {
+    case TrelpParameters::DANTZIG:
+      return DantzigChoose();
+    case TrelpParameters::DEVEX:
+      return DevexChoose();
+    case TrelpParameters::STEEPEST_EDGE:
+      return SteepestEdgeChoose();
+  }
+  // A rule from outside the enumeration is kept as it came, and said at every choice it spoils.
+  LOG(ERROR) << "Unknown pricing rule: " << static_cast<int>(pricing_rule_)
+             << ". Using steepest edge.";
+  return SteepestEdgeChoose();
 }
 
 int EnteringVariable::SteepestEdgeChoose() {

@@ -19,6 +19,10 @@ class EnteringVariable {
   // An unknown rule is logged, and stands for steepest edge.
   void UsePricingMethod(TrelpParameters::PricingMethod rule);
   TrelpParameters::PricingMethod pricing_rule() const { return pricing_rule_; }
+  // Steepest edge also stands in for an unknown rule.
+  bool UsesSteepestEdge() const {
+    return pricing_rule_ != TrelpParameters::DANTZIG && pricing_rule_ != TrelpParameters::DEVEX;
+  }
 
   // The reduced costs must be tracking the dual-infeasible columns.
   int PrimalChoose();

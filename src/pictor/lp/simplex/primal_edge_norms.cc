@@ -43,7 +43,6 @@ const DenseVector& PrimalEdgeNorms::ColumnL2Norms() {
 void PrimalEdgeNorms::Invalidate() {
   recompute_norms_ = true;
   reset_devex_ = true;
-  column_l2_norms_.clear();
 }
 
 void PrimalEdgeNorms::CheckEnteringNorm(int col, const IndexedVector& direction) {

@@ -23,7 +23,9 @@ class PrimalEdgeNorms {
   const DenseVector& ReferenceWeights();
   const DenseVector& ColumnL2Norms();
 
+  // The edges and the devex weights follow the basis; the column norms stay while the matrix does.
   void Invalidate();
+  void MatrixChanged() { column_l2_norms_.clear(); }
   bool NeedsRecompute() const { return recompute_norms_; }
 
   // Corrects the column's norm from its direction, and has all recomputed when it was far off.

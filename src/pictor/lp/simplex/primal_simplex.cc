@@ -73,8 +73,7 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
 
 bool PrimalSimplex::RefactorizationWanted() const {
   return refactorize_ ||
-         (state_.entering_variable.pricing_rule() == TrelpParameters::STEEPEST_EDGE &&
-          state_.primal_norms.NeedsRecompute());
+         (state_.entering_variable.UsesSteepestEdge() && state_.primal_norms.NeedsRecompute());
 }
 
 void PrimalSimplex::CorrectDriftedValues() {

@@ -64,6 +64,7 @@ Status RevisedSimplex::LoadProblem(const LinearProgram& lp) {
   state_.phase_costs = state_.problem.objective;
   state_.reduced_costs.ClearCostShifts();
   state_.update_row.Invalidate();
+  if (changes.matrix != ProblemChanges::Matrix::kSame) state_.primal_norms.MatrixChanged();
 
   if (CanResume(changes)) return ResumeFromLastBasis(state_);
   state_.primal_norms.Invalidate();
