@@ -78,7 +78,8 @@ class Planter {
   DenseVector Scales(int count) {
     DenseVector scales(count);
     for (double& scale : scales) {
-      const double exponent = shape_.scale_spread * dice_.Real(-1, 1);
+      const double exponent =
+          shape_.scale_spread * (shape_.plain_solution ? dice_.Real(0, 2) : dice_.Real(-1, 1));
       scale = shape_.dyadic ? std::exp2(std::round(exponent * std::log2(10.0)))
                             : std::pow(10.0, exponent);
     }
@@ -244,15 +245,16 @@ PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed) {
   return Planter(shape, seed).Plant();
 }
 
-PlantedProgram MakeSpreadPlantedProgram(double spread, int seed) {
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int max_column_entries) {
   Dice dice(seed);
   PlantedShape shape;
   shape.num_rows = dice.Between(10, 200);
   shape.num_cols = static_cast<int>(shape.num_rows * dice.Real(1.2, 2.0));
+  shape.max_column_entries = max_column_entries;
   shape.dyadic = true;
   shape.plain_solution = true;
-  // Each entry carries a row and a column factor, and the entries themselves spread by 12.
-  shape.scale_spread = std::max(0.0, (std::log10(spread) - std::log10(12.0)) / 4.0);
+  // Each entry carries a row and a column factor, each of them up to the square root of the spread.
+  shape.scale_spread = std::log10(spread) / 4.0;
   return MakePlantedProgram(shape, seed);
 }
 

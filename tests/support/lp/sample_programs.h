@@ -33,7 +33,8 @@ struct PlantedShape {
   // scaling by powers of two can undo the spread.
   bool dyadic = false;
   // The chosen solution and its bounds' gaps and prices are drawn without the row and column
-  // factors, as a user states such a program: the costs and activities then spread too.
+  // factors, as a user states such a program: the costs and activities then spread too. The
+  // factors then go from 1 up, to twice `scale_spread`.
   bool plain_solution = false;
 };
 
@@ -48,7 +49,7 @@ PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed);
 
 // A dyadic planted program whose entries spread over about `spread` (1 or more) from the smallest
 // to the largest magnitude: 10 to 200 rows and 1.2 to 2 times as many columns, drawn from the seed.
-PlantedProgram MakeSpreadPlantedProgram(double spread, int seed);
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int max_column_entries = 4);
 
 // The smoothing of a shaky camera path: four parameters a frame, L1 costs on the first three
 // differences of the corrected path, and ranged rows that keep the crop's corners in the frame.

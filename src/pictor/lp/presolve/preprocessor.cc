@@ -1,5 +1,6 @@
 #include "pictor/lp/presolve/preprocessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/logging.h"
@@ -30,8 +31,14 @@ bool Preprocessor::NearlyAtMost(double a, double b) const {
   return LessOrEqualWithinTolerance(a, b, parameters_.presolve_zero_tolerance());
 }
 
-bool Preprocessor::IsNegligibleCost(double cost) const {
-  return cost != 0.0 && std::abs(cost) <= parameters_.presolve_zero_tolerance();
+bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
+  const double cost = std::abs(lp.Cost(col));
+  if (cost == 0.0) return false;
+  double largest = 1.0;
+  for (int other = 0; other < lp.num_cols(); ++other) {
+    largest = std::max(largest, std::abs(lp.Cost(other)));
+  }
+  return cost <= parameters_.presolve_zero_tolerance() * largest;
 }
 
 void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }

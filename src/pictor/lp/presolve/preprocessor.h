@@ -44,9 +44,10 @@ class Preprocessor {
   bool FeasiblyAtMost(double a, double b) const;
   bool NearlyAtMost(double a, double b) const;
 
-  // A cost that earlier steps left over from cancelling terms: it is too small to tell which way
-  // the column would go, so it cannot show that the objective has no bound.
-  bool IsNegligibleCost(double cost) const;
+  // Whether the column's cost may be what earlier steps left over from cancelling terms: it is too
+  // small beside the program's largest cost to tell which way the column would go, so it cannot
+  // show that the objective has no bound.
+  bool IsNegligibleCost(const LinearProgram& lp, int col) const;
 
  private:
   TrelpParameters parameters_;

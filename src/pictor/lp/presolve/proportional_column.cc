@@ -59,11 +59,19 @@ void ProportionalColumnPreprocessor::MergeEqualCosts(LinearProgram& lp, IndexLis
                    [&](int a, int b) { return unit_cost(a) < unit_cost(b); });
   for (auto first = columns.begin(); first != columns.end();) {
     const auto end = std::find_if(first + 1, columns.end(), [&](int col) {
-      return unit_cost(col) - unit_cost(*first) >= parameters().presolve_zero_tolerance();
+      return !AreEqualUnitCosts(unit_cost(*first), unit_cost(col));
     });
     if (end - first > 1) MergeGroup(lp, IndexList(first, end));
     first = end;
   }
+}
+
+// Merged columns share one cost per unit of their common direction, so their own must agree. A
+// column with a large factor has a small unit cost, and the tolerance shrinks with it: otherwise
+// columns of quite different costs would pass for equal.
+bool ProportionalColumnPreprocessor::AreEqualUnitCosts(double a, double b) const {
+  const double scale = std::min(1.0, std::max(std::abs(a), std::abs(b)));
+  return a == b || std::abs(b - a) < parameters().presolve_zero_tolerance() * scale;
 }
 
 void ProportionalColumnPreprocessor::MergeGroup(LinearProgram& lp, IndexList columns) {

@@ -31,6 +31,7 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
   // Returns the other columns of the class.
   IndexList FixDominatedColumns(LinearProgram& lp, const IndexList& columns);
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
+  bool AreEqualUnitCosts(double a, double b) const;
   void MergeGroup(LinearProgram& lp, IndexList columns);
 
   static void ShareOutFromBound(const Group& group, double value, bool is_basic,

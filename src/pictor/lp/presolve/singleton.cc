@@ -126,7 +126,7 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   const double activity = at_upper ? row.upper : row.lower;
   if (std::isinf(activity)) {
     // The column stays for the simplex, which prices it within its own tolerances.
-    if (IsNegligibleCost(lp.Cost(entry.col))) return false;
+    if (IsNegligibleCost(lp, entry.col)) return false;
     return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
   }
 

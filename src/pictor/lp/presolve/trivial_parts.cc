@@ -28,7 +28,7 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
     if (!lp.Column(col).empty()) continue;
     const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
     if (std::isinf(value)) {
-      if (IsNegligibleCost(lp.Cost(col))) continue;  // Left to the simplex.
+      if (IsNegligibleCost(lp, col)) continue;  // Left to the simplex.
       return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
     }
     columns_.FixColumn(lp, col, value);

@@ -35,7 +35,7 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
     std::optional<double> value = UnhinderedBound(lp, col);
     if (!value) continue;
     if (std::isinf(*value)) {
-      if (IsNegligibleCost(lp.Cost(col))) continue;  // Left to the simplex.
+      if (IsNegligibleCost(lp, col)) continue;  // Left to the simplex.
       if (lp.Cost(col) != 0.0) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
       if (integer_mode()) continue;
       AbsorbRows(lp, col);

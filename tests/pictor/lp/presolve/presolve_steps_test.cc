@@ -209,6 +209,23 @@ TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
   }
 }
 
+// Columns with large factors have small unit costs: 1e-10 apart is then a cost of 1 against one of
+// 0, and merging them would give the bounded column's gain to the unbounded one.
+TEST(PresolveSteps, ProportionalColumnsOfDifferentCostsStayApart) {
+  const LinearProgram given = MakeProgram(
+      {-1, 0}, {{0, 1}, {0, kInf}}, {{{1, kInf}, {1e10, 1e10}}, {{-kInf, 1e12}, {2e10, 2e10}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  step.Run(&lp, &time_limit);
+  EXPECT_EQ(lp.num_cols(), 2);
+
+  LPSolver solver;
+  EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(given, &time_limit)), "OPTIMAL");
+  EXPECT_NEAR(solver.objective_value(), -1.0, 1e-9);
+}
+
 TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
   for (const auto& [rows, dualized] : {std::pair{10, false}, std::pair{11, true}}) {
     const PlantedProgram planted = MakePlantedProgram({rows, 7}, rows);

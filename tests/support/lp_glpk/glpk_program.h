@@ -1,0 +1,17 @@
+// Another simplex solver, GLPK, on the solver's own programs: a yardstick for speed and an
+// independent answer.
+#pragma once
+
+#include "pictor/lp/data/linear_program.h"
+
+namespace optimization::trelp {
+
+struct GlpkAnswer {
+  bool optimal = false;
+  double objective = 0.0;  // In the program's own units, when optimal.
+};
+
+// With GLPK's automatic scaling and its presolver on, and its own tolerances. Prints nothing.
+GlpkAnswer SolveWithGlpk(const LinearProgram& lp);
+
+}  // namespace optimization::trelp
