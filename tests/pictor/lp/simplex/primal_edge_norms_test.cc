@@ -16,8 +16,9 @@ LinearProgram InEquationsForm(LinearProgram lp) {
 // The column norms depend on the matrix alone: a new basis leaves them, and their cost is counted
 // in the work once.
 TEST(PrimalEdgeNorms, ComputesTheColumnNormsOnceWhateverTheBasis) {
+  const LinearProgram lp = InEquationsForm(MakePlantedProgram({30, 20}, 1).lp);
   SimplexProblem problem;
-  problem.Load(InEquationsForm(MakePlantedProgram({30, 20}, 1).lp), false);
+  problem.Load(lp, false);  // Views the program's matrix.
   const IndexList basis;
   BasisFactorization factorization(problem.matrix_view, basis);
   VariableStatusSets statuses(problem);
@@ -33,6 +34,9 @@ TEST(PrimalEdgeNorms, ComputesTheColumnNormsOnceWhateverTheBasis) {
 
 // An unknown rule is priced as steepest edge, and said at each choice that it spoils.
 TEST(PrimalEdgeNorms, UnknownPricingRuleIsLoggedAtEachChoice) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "The messages of a debug build refuse a value outside the enumeration.";
+#endif
   const LinearProgram lp = InEquationsForm(MakePlantedProgram({60, 50}, 3).lp);
   TrelpParameters steepest;
   TrelpParameters unknown;
