@@ -49,7 +49,11 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   const Bounds range = ActivityRange(lp, entries);
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
-    Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors.
+    if (!ExceedsOnlyByRounding(bounds.lower, range.upper) ||
+        !ExceedsOnlyByRounding(range.lower, bounds.upper)) {
+      Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
     ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
   } else if (NearlyAtMost(bounds.upper, range.lower)) {
@@ -69,7 +73,10 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ForceColumns(const LinearProgr
     }
     // Two rows want opposite bounds. That proves nothing when those differ only by rounding; this
     // row then stays.
-    if (!FeasiblyAtMost(bounds.upper, bounds.lower)) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    if (!FeasiblyAtMost(bounds.upper, bounds.lower) &&
+        !ExceedsOnlyByRounding(bounds.upper, bounds.lower)) {
+      Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
     return;
   }
 

@@ -50,7 +50,10 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     const Bounds own = lp.VariableBounds(col);
     if (own.IsFree() || own.IsFixed()) continue;
     const Bounds implied = ImpliedBounds(lp, col, rooms, used_rows);
-    if (!FeasiblyAtMost(std::max(own.lower, implied.lower), std::min(own.upper, implied.upper))) {
+    const double lowest = std::max(own.lower, implied.lower);
+    const double highest = std::min(own.upper, implied.upper);
+    if (!FeasiblyAtMost(lowest, highest)) {
+      if (ExceedsOnlyByRounding(lowest, highest)) continue;
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
     if (!MakesRedundant(implied, own)) continue;

@@ -30,6 +30,7 @@ bool MainLpPreprocessor::RunSteps(LinearProgram& lp) {
 
 bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   if (IsNullArgument(time_limit(), "time_limit")) return false;
+  given_magnitude_ = MagnitudeOfTerms(lp);
   if (parameters().enable_presolve()) Simplify(lp);
   RunSteps<SingletonColumnSignPreprocessor, ScalingPreprocessor, AddSlackVariablesPreprocessor>(lp);
   return !kept_steps_.empty();
@@ -61,6 +62,7 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   if (lp.num_cols() == 0 && lp.num_rows() == 0) return Conclude(ProblemStatus::OPTIMAL);
 
   step->SetParameters(parameters());
+  step->SetMagnitudeOfTerms(given_magnitude_);
   const bool changed = step->Run(&lp, time_limit());
   Conclude(step->status());
   if (changed) kept_steps_.push_back(std::move(step));

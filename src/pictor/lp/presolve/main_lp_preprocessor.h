@@ -23,6 +23,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool RunStep(std::unique_ptr<Preprocessor> step, LinearProgram& lp);
 
   std::vector<std::unique_ptr<Preprocessor>> kept_steps_;
+  double given_magnitude_ = 0.0;  // Of the program as given.
 };
 
 }  // namespace optimization::trelp

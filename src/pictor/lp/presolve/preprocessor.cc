@@ -31,6 +31,30 @@ bool Preprocessor::NearlyAtMost(double a, double b) const {
   return LessOrEqualWithinTolerance(a, b, parameters_.presolve_zero_tolerance());
 }
 
+bool Preprocessor::ExceedsOnlyByRounding(double a, double b) const {
+  return a - b <= parameters_.presolve_zero_tolerance() * magnitude_of_terms_;
+}
+
+double MagnitudeOfTerms(const LinearProgram& lp) {
+  double largest = 0.0;
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    for (const double bound : {lp.ConstraintBounds(row).lower, lp.ConstraintBounds(row).upper}) {
+      if (std::isfinite(bound)) largest = std::max(largest, std::abs(bound));
+    }
+  }
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    double reach = 0.0;
+    for (const double bound : {bounds.lower, bounds.upper}) {
+      if (std::isfinite(bound)) reach = std::max(reach, std::abs(bound));
+    }
+    for (const SparseEntry& entry : lp.Column(col)) {
+      largest = std::max(largest, reach * std::abs(entry.coefficient));
+    }
+  }
+  return largest;
+}
+
 bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
   const double cost = std::abs(lp.Cost(col));
   if (cost == 0.0) return false;

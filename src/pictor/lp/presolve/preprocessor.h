@@ -15,6 +15,9 @@ class Preprocessor {
   virtual ~Preprocessor() = default;
 
   void SetParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
+  // The largest magnitude among the terms of the program that presolve was given (see
+  // MagnitudeOfTerms). Bounds that earlier steps rewrote carry rounding errors in proportion to it.
+  void SetMagnitudeOfTerms(double magnitude) { magnitude_of_terms_ = magnitude; }
 
   // Keeps integer variables integer. Fatal for the steps that cannot.
   virtual void SetIntegerMode() { integer_mode_ = true; }
@@ -43,6 +46,9 @@ class Preprocessor {
   // tight one that must hold to allow a reduction.
   bool FeasiblyAtMost(double a, double b) const;
   bool NearlyAtMost(double a, double b) const;
+  // Whether a exceeds b by no more than the rounding errors of rewritten bounds: that proves no
+  // infeasibility, and the reduction that relied on a <= b is left out instead.
+  bool ExceedsOnlyByRounding(double a, double b) const;
 
   // Whether the column's cost may be what earlier steps left over from cancelling terms: it is too
   // small beside the program's largest cost to tell which way the column would go, so it cannot
@@ -52,9 +58,14 @@ class Preprocessor {
  private:
   TrelpParameters parameters_;
   TimeLimit* time_limit_ = nullptr;
+  double magnitude_of_terms_ = 0.0;
   ProblemStatus status_ = ProblemStatus::INIT;
   bool integer_mode_ = false;
 };
+
+// The largest magnitude of a finite row bound or of a coefficient times a finite bound of its
+// column.
+double MagnitudeOfTerms(const LinearProgram& lp);
 
 // A step that works on continuous variables only.
 class ContinuousPreprocessor : public Preprocessor {

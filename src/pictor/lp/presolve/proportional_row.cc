@@ -17,7 +17,8 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
        ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
     SourcedBounds tightest;
     for (const int row : members) AddToClass(lp, row, members.front(), tightest);
-    if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper)) {
+    if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&
+        !ExceedsOnlyByRounding(tightest.bounds.lower, tightest.bounds.upper)) {
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
     rows_.ClearRowMark(ChooseSurvivor(lp, tightest));

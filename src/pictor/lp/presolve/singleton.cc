@@ -87,9 +87,11 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
 
   const Bounds own = lp.VariableBounds(entry.col);
   const Bounds implied = lp.ConstraintBounds(row).DividedBy(entry.coefficient);
-  if (!FeasiblyAtMost(std::max(own.lower, implied.lower), std::min(own.upper, implied.upper))) {
-    Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
-    return;
+  const double lowest = std::max(own.lower, implied.lower);
+  const double highest = std::min(own.upper, implied.upper);
+  if (!FeasiblyAtMost(lowest, highest)) {
+    if (!ExceedsOnlyByRounding(lowest, highest)) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    return;  // The row stays.
   }
   AddRecord(SingletonRecord::ROW_SINGLETON, lp, entry);
   // Bounds that cross within the tolerance meet at the column's own.
@@ -125,8 +127,12 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   const bool at_upper = rises == (entry.coefficient > 0.0);
   const double activity = at_upper ? row.upper : row.lower;
   if (std::isinf(activity)) {
-    // The column stays for the simplex, which prices it within its own tolerances.
-    if (IsNegligibleCost(lp, entry.col)) return false;
+    // A cost left over from cancellations goes, and the column is then one of zero cost.
+    if (IsNegligibleCost(lp, entry.col)) {
+      lp.SetObjectiveCoefficient(entry.col, 0.0);
+      column_degrees_.Revisit(entry.col);
+      return false;
+    }
     return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
   }
 

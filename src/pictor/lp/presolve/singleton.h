@@ -19,6 +19,8 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
    public:
     void Reset(const SparseMatrix& vectors);
     void Lower(int index);
+    // Takes a singleton again, once its cost changed.
+    void Revisit(int index) { singletons_.push_back(index); }
     bool HasSingletons() const { return !singletons_.empty(); }
     // kNone when no more are left.
     int PopSingleton();

@@ -26,10 +26,12 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
-    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
+    double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
     if (std::isinf(value)) {
-      if (IsNegligibleCost(lp, col)) continue;  // Left to the simplex.
-      return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+      if (!IsNegligibleCost(lp, col)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+      // A cost left over from cancellations goes, and the column is then one of zero cost.
+      lp.SetObjectiveCoefficient(col, 0.0);
+      value = BestValue(lp.VariableBounds(col), 0.0);
     }
     columns_.FixColumn(lp, col, value);
   }
@@ -43,7 +45,10 @@ bool EmptyConstraintPreprocessor::Reduce(LinearProgram& lp) {
     if (!transpose.column(row).empty()) continue;
     const Bounds bounds = lp.ConstraintBounds(row);
     if (!FeasiblyAtMost(bounds.lower, 0.0) || !FeasiblyAtMost(0.0, bounds.upper)) {
-      return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+      // The bounds of a row that lost all its terms keep what rounding left of them.
+      if (!ExceedsOnlyByRounding(bounds.lower, 0.0) || !ExceedsOnlyByRounding(0.0, bounds.upper)) {
+        return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+      }
     }
     rows_.MarkRow(row);
   }

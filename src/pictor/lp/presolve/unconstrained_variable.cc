@@ -35,7 +35,8 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
     std::optional<double> value = UnhinderedBound(lp, col);
     if (!value) continue;
     if (std::isinf(*value)) {
-      if (IsNegligibleCost(lp, col)) continue;  // Left to the simplex.
+      // A cost left over from cancellations goes, and the column is then one of zero cost.
+      if (IsNegligibleCost(lp, col)) lp.SetObjectiveCoefficient(col, 0.0);
       if (lp.Cost(col) != 0.0) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
       if (integer_mode()) continue;
       AbsorbRows(lp, col);

@@ -18,12 +18,13 @@ bool AreClose(double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.
 // Programs with a known optimum whose entries spread over up to 1e14, as a user would state them:
 // the solver may give up on the widest spreads (IMPRECISE or ABNORMAL), but it must end within its
 // iteration budget, and what it claims must be true. Among the seeds are programs on which presolve
-// once took costs left over from cancellations for proof that the objective had no bound, and
-// merged proportional columns of different costs into an unbounded one.
+// once took costs left over from cancellations for proof that the objective had no bound, merged
+// proportional columns of different costs into an unbounded one, and took the rounding errors of
+// rewritten row bounds for proof that no solution exists.
 TEST(LPSolver, SpreadPlantedProgramsEndAndGetNoWrongAnswer) {
   constexpr int64_t kIterationBudget = 20000;
   for (const double spread : {1.0, 1e4, 1e8, 1e11, 1e14}) {
-    for (const int seed : {0, 1, 2, 8, 40, 45, 50, 78, 95}) {
+    for (const int seed : {0, 1, 2, 8, 40, 45, 50, 78, 95, 5419, 5592, 5829, 5846}) {
       const std::string label =
           "spread " + std::to_string(spread) + ", seed " + std::to_string(seed);
       const PlantedProgram planted = MakeSpreadPlantedProgram(spread, seed);

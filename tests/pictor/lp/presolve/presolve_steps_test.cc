@@ -185,8 +185,8 @@ TEST(PresolveSteps, StepsThatProveThereIsNoOptimumSaySo) {
   }
 }
 
-// Cancelling costs in earlier steps leaves residues of the order of a rounding error, which tell
-// nothing of the way a column would go: the column is left to the simplex.
+// Cancelling costs in earlier steps leaves residues of the order of a rounding error beside the
+// program's largest cost, which tell nothing of the way a column would go: they count as 0.
 TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
   constexpr double kResidue = 3e-14;
   const StepCase cases[] = {
@@ -205,7 +205,11 @@ TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
     TimeLimit time_limit;
     step->Run(&lp, &time_limit);
     EXPECT_EQ(ProblemStatusName(step->status()), "INIT") << step_case.name;
-    EXPECT_EQ(lp.num_cols(), 2) << step_case.name;
+
+    LPSolver solver;
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(step_case.lp, &time_limit)), "OPTIMAL")
+        << step_case.name;
+    EXPECT_NEAR(solver.objective_value(), 0.0, 1e-9) << step_case.name;
   }
 }
 
@@ -224,6 +228,21 @@ TEST(PresolveSteps, ProportionalColumnsOfDifferentCostsStayApart) {
   LPSolver solver;
   EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(given, &time_limit)), "OPTIMAL");
   EXPECT_NEAR(solver.objective_value(), -1.0, 1e-9);
+}
+
+// A row that lost all its terms keeps bounds with the rounding errors of the terms, which are
+// in proportion to the largest term of the program as given: they prove nothing.
+TEST(PresolveSteps, AnEmptyRowMissesZeroOnlyByRoundingOfLargeTerms) {
+  for (const auto& [magnitude, status] :
+       {std::pair{0.0, "PRIMAL_INFEASIBLE"}, std::pair{1e14, "INIT"}}) {
+    LinearProgram lp;
+    lp.CopyFrom(MakeProgram({1, 1}, {{0, 4}, {0, 4}}, {{{0.01, 2}, {0, 0}}, {{1, kInf}, {1, 1}}}));
+    EmptyConstraintPreprocessor step;
+    step.SetMagnitudeOfTerms(magnitude);
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), status) << magnitude;
+  }
 }
 
 TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
