@@ -99,7 +99,7 @@ class vlf_AdvancedDetector : public vde_Detector {
   mutable float rollStartE = 0;
   mutable float rollRangeE = 0;
   mutable int32_t hitLimitE = 1;
-  mutable vlf_ChannelScan scanE;
+  mutable vlf_ChannelScan scanE{vlf_HitRule::kPassedOrAccepted};
 };
 
 }  // namespace pictor

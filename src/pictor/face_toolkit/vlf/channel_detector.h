@@ -107,7 +107,7 @@ class vlf_ChannelDetector : public vde_Detector {
   mutable std::vector<ebs_ObjectPtr> prescanE;  // each a vlf_Feature
   mutable std::vector<ebs_ObjectPtr> mainE;
   mutable std::vector<int32_t> prescanResultsE;
-  mutable vlf_ChannelScan scanE;
+  mutable vlf_ChannelScan scanE{vlf_HitRule::kPassedAllStages};
   mutable vlf_Opinion opinionE;
 };
 

@@ -63,7 +63,8 @@ void vlf_ChannelScan::begin(const eim_ByteImage& image, const ets_IntRect& regio
 void vlf_ChannelScan::record(const vlf_Patch& window, const vlf_Opinion& opinion,
                              const vlf_Specs& specs, int32_t channel) {
   evaluatedE = true;
-  const bool hit = opinion.statusE != vlf_kRejected;
+  const bool hit = opinion.statusE == vlf_kPassed ||
+                   (ruleE == vlf_HitRule::kPassedOrAccepted && opinion.statusE == vlf_kAccepted);
   if (!hit && !(opinion.confidenceE > bestE.actE)) return;
   const float scale = pyramidE.scale();
   const ets_Float3DVec corner(static_cast<float>(window.xE - borderWidthE) * scale,
@@ -97,9 +98,9 @@ int32_t vlf_ChannelScan::finish(const vlf_HitGrouping& grouping,
     }
   }
   if (detections.size() == 0) {
-    // The best window seen, in image coordinates; a default entry when nothing was evaluated.
+    // The best window seen, where it lies in the region; a default entry when nothing was
+    // evaluated.
     vde_DetInfo best = evaluatedE ? bestE : vde_DetInfo();
-    if (evaluatedE) best.ulsE = best.ulsE + origin;
     best.actE = -1;
     detections.append(best);
   }

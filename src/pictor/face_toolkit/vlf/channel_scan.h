@@ -3,12 +3,14 @@
 //
 // A detection scans a copy of the region over the scales of a vlf_ScanPyramid, visiting a coarse
 // grid of window positions at every scale; the detector decides what happens at a grid point and
-// reports every evaluated window here. Windows that pass their cascade are raw hits; the window
-// with the highest confidence is remembered as the best candidate, accepted or not. At the end the
-// hits are grouped by overlap, each large enough group is averaged into one detection, its roll
-// may be refined by evaluating the winning channel on turned copies of the window, and its
-// activity becomes a confidence in (-1, 1). Without any detection the best candidate is reported
-// with confidence -1.
+// reports every evaluated window here. Windows that pass their cascade are raw hits (the advanced
+// detector also counts those that a cascade accepts early; the channel detector only those that
+// ran every active stage); the window with the highest confidence is remembered as the best
+// candidate, accepted or not. At the end the hits are grouped by overlap, each large enough group
+// is averaged into one detection, its roll may be refined by evaluating the winning channel on
+// turned copies of the window, and its activity becomes a confidence in (-1, 1). Without any
+// detection the best candidate is reported with confidence -1, at its place in the region (not
+// moved into image coordinates as the detections are).
 #pragma once
 
 #include <cstdint>
@@ -93,8 +95,16 @@ vlf_HitGrouping vlf_hitGroupingOf(const Detector& detector, int32_t hitLimit) {
   return grouping;
 }
 
+// Which windows become raw hits.
+enum class vlf_HitRule {
+  kPassedAllStages,   // status 0 only
+  kPassedOrAccepted,  // status 0, or 1 for a cascade that accepted early
+};
+
 class vlf_ChannelScan final : public vlf_HitRecorder {
  public:
+  explicit vlf_ChannelScan(vlf_HitRule rule) : ruleE(rule) {}
+
   // Starts a detection of the region of the image: its corners clamped to the image, and the
   // whole image when it has no pixels. Earlier hits are forgotten. The image must outlive finish.
   void begin(const eim_ByteImage& image, const ets_IntRect& region);
@@ -113,13 +123,15 @@ class vlf_ChannelScan final : public vlf_HitRecorder {
   // The window with upper left corner (x, y) of the current work image.
   vlf_Patch window(int32_t x, int32_t y) const { return pyramidE.window(x, y); }
 
-  // A window that its cascade accepts, after the last stage or early, is a raw hit; any window
-  // with a higher confidence than the best so far is the best candidate.
+  // A window that the rule admits is a raw hit; any window with a higher confidence than the best
+  // so far is the best candidate, a hit or not.
   void record(const vlf_Patch& window, const vlf_Opinion& opinion, const vlf_Specs& specs,
               int32_t channel) override;
 
   // Replaces the detections with those of the raw hits, in image coordinates, and returns their
-  // number (at least 1). `channel(gdx)` is the channel that a detection's roll is refined with.
+  // number (at least 1). Without one, the single entry is the best candidate in the coordinates of
+  // the region, with confidence -1. `channel(gdx)` is the channel that a detection's roll is
+  // refined with.
   int32_t finish(const vlf_HitGrouping& grouping,
                  const std::function<const vlf_Feature&(int32_t)>& channel,
                  const char* averageSignature, vde_DetInfoArr& detections);
@@ -129,6 +141,7 @@ class vlf_ChannelScan final : public vlf_HitRecorder {
  private:
   void refineRoll(vde_DetInfo& detection, const vlf_Feature& channel);
 
+  vlf_HitRule ruleE;
   const eim_ByteImage* imageE = nullptr;
   ets_IntRect regionE;
   eim_ByteImage baseE;

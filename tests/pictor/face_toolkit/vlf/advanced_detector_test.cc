@@ -228,6 +228,21 @@ TEST(AdvancedDetector, ExcludedRectanglesSuppressScreenedGridPoints) {
   ExpectBoxesFound(found);
 }
 
+TEST(AdvancedDetector, WithoutAFaceReportsTheBestWindowWhereItLiesInTheRegion) {
+  // No window passes the second stage. The best one lies on the box, which the region's corner at
+  // (30, 20) moves to (40, 40); faces would be moved into image coordinates.
+  const eim_ByteImage image = PlantedImage(120, 100, {{70, 60, 12, 12}});
+  vlf_TestBoxFeature feature = BoxFeature();
+  feature.thresholdE = 100;
+  feature.stageStepE = 200;
+  vlf_AdvancedDetector detector = Detector({}, {&feature});
+  vde_DetInfoArr found;
+  ASSERT_EQ(detector.process(image, ets_IntRect(30, 20, 120, 100), found), 1);
+  EXPECT_EQ(found[0].actE, -1);
+  EXPECT_NEAR(found[0].ulsE.x + found[0].ulsE.z * kWindow / 2, 40, 3);
+  EXPECT_NEAR(found[0].ulsE.y + found[0].ulsE.z * kWindow / 2, 40, 3);
+}
+
 // Moves every node right by 1 and answers 0.6.
 class ShiftingDetector : public vde_LocalDetector {
   EBS_CLASS(ShiftingDetector, vde_LocalDetector);
