@@ -73,8 +73,10 @@ class vcf_Cascade : public Base {
   int32_t runStages(Opinion& opinion, const ebs_FloatArr* acceptance, StageSum stageSum) const {
     float activity = opinion.activityE;
     float confidence = opinion.confidenceE;
+    // The count of active stages is added as it is: a negative one, left by clipping more stages
+    // than the cascade has, runs none and takes that many from the opinion's count, modulo 2^32.
     const int32_t active = std::max(activeStagesE, 0);
-    opinion.stagesE += active;
+    opinion.stagesE += static_cast<uint32_t>(activeStagesE);
     const auto finish = [&](int32_t passed, int32_t status) {
       opinion.activityE = activity;
       opinion.confidenceE = confidence;

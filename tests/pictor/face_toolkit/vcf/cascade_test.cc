@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "pictor/face_toolkit/vcf/channel_arr.h"
@@ -213,6 +216,38 @@ TEST(Cascade, CountsPassedStagesAndSumsTheMargins) {
   EXPECT_FLOAT_EQ(quads.activity(window.patch), 2);
   quads.activeStages(-1);
   EXPECT_FLOAT_EQ(quads.activity(window.patch), 0);
+}
+
+TEST(Cascade, ANegativeCountOfActiveStagesRunsNoneAndIsAddedToTheStagesAsItIs) {
+  // Clipping more stages than a cascade has leaves a negative count; the opinion's stages take it
+  // as it is, so 5 stages of earlier features become 3.
+  const Window window(12, 12, [](int x, int y) { return (x * 7 + y * 3) % 50; });
+  vcf_QuadData quad;
+  quad.w = quad.h = 1;
+  vcf_WaveData wave;
+  wave.w = wave.h = 1;
+  auto rects = Cascade<vcf_RectFeature>(ConstantRect(-5), 3, 1);
+  auto quads = Cascade<vcf_QuadFeature>(quad, 3, 1);
+  auto waves = Cascade<vcf_WaveFeature>(wave, 3, 1);
+  waves.colsE = 3;
+  waves.accThrArrE = ebs_FloatArr{100, 100, 100};
+  const std::pair<const char*, std::function<int32_t(vcf_Opinion&)>> cases[] = {
+      {"rect", [&](vcf_Opinion& o) { return rects.evaluate(window.patch, 1.0f, o); }},
+      {"quad", [&](vcf_Opinion& o) { return quads.evaluate(window.patch, o); }},
+      {"wave", [&](vcf_Opinion& o) { return waves.evaluate(window.patch, o); }},
+  };
+  for (vcf_Feature* feature : std::initializer_list<vcf_Feature*>{&rects, &quads, &waves}) {
+    feature->activeStages(-2);
+  }
+  for (const auto& [name, evaluate] : cases) {
+    vcf_Opinion opinion;
+    opinion.stagesE = 5;
+    opinion.activityE = 1;
+    EXPECT_EQ(evaluate(opinion), vcf_kPassed) << name;
+    EXPECT_EQ(opinion.stagesE, 3u) << name;
+    EXPECT_EQ(opinion.stageE, 0u) << name;
+    EXPECT_EQ(opinion.activityE, 1) << name;
+  }
 }
 
 TEST(Sequence, RunsItsMembersAsOneCascade) {
