@@ -29,14 +29,13 @@ void ebs_String::write(esm_OutStream& out) const {
   }
 }
 
+// The end of the stream closes a string as its zero byte or closing quote would: stored data may
+// end with a string whose zero was never written.
 void ebs_String::read(esm_InStream& in) {
   clear();
   in.label("\"");
   const char end = in.isText() ? '"' : '\0';
   readUpTo(in, {&end, 1}, *this);
-  if (!in.isText() && in.eof()) {
-    in.parseError("ebs_String& ebs_String::read( esm_InStream& inA ): string is not terminated");
-  }
   in.get();
 }
 

@@ -17,8 +17,8 @@ class ebs_String : public ert_String {
 
   static const ebs_ClassId& classId();
 
-  // Text has the characters in double quotes, without any escapes; the end of the stream closes the
-  // string too. Binary has the characters and a zero, whose absence is a parse error.
+  // Text has the characters in double quotes, without any escapes; binary has the characters and a
+  // zero. In both, the end of the stream closes the string too.
   void write(esm_OutStream& out) const;
   void read(esm_InStream& in);
 

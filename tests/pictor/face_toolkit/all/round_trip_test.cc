@@ -1,6 +1,6 @@
 // Every creatable class of every library survives binary, text and cloning, refuses truncated
-// data, and reads or refuses damaged data without going astray. Objects are compared by what they
-// write, since their equality often sees only the class.
+// data but for a cut into a final string, and reads or refuses damaged data without going astray.
+// Objects are compared by what they write, since their equality often sees only the class.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -119,8 +119,12 @@ class RoundTripTest : public testing::TestWithParam<std::string> {
       EXPECT_TRUE(BinaryOf(*twin) == binary) << "the binary form differs through " << route;
     }
 
+    // The end of the stream closes a string as its zero would, so the only cuts that can be read
+    // fall into a string that ends the data, and they read as that string cut there.
     test_support::ForEachTruncation(binary, [&](const std::string& part) {
-      EXPECT_FALSE(IsReadable(part, esm_IO_BINARY)) << part.size() << " of " << binary.size();
+      if (!IsReadable(part, esm_IO_BINARY)) return;
+      EXPECT_TRUE(BinaryOf(*Read(part, esm_IO_BINARY)) == part + '\0')
+          << part.size() << " of " << binary.size();
     });
     test_support::ForEachTruncation(
         text, [&](const std::string& part) { IsReadable(part, esm_IO_ASCII); });

@@ -99,6 +99,9 @@ TEST(StreamFormsTest, ReadersAcceptLooserForms) {
       {"ebs_IntAssoc numberOfAssocs = 2\n1 = left eye\r\n0 = nose\n",
        R"(ebs_IntAssoc 1 = "left eye" 0 = "nose" end_of_list)"},
       {"ebs_IntAssoc 1 = a\n2 = \"b\"\nend_of_list", Bytes(Header(16), 2, "a\n", 1, "\"b\"\n", 2)},
+      // The end of the stream closes a string in binary as in text.
+      {Bytes(Header(27), "cut"), "ebs_StringObj \"cut\""},
+      {"ebs_StringObj \"cut", "ebs_StringObj \"cut\""},
   };
   for (const auto& [loose, plain] : cases) {
     EXPECT_EQ(BinaryOf(Parse<ebs_ObjectRef>(loose)), BinaryOf(Parse<ebs_ObjectRef>(plain)))
@@ -115,7 +118,6 @@ TEST(StreamFormsTest, MalformedDataSaysWhatIsWrong) {
       {"ebs_ObjectArr size = 2000000000", "count 2000000000"},
       {Bytes(Header(7), 2, 1.f), "count 2"},
       {Bytes(Header(21), -1), "count -1"},
-      {Bytes(Header(27), "cut"), "not terminated"},
       {Bytes(Header(28), 1, 0), "readBlock( esm_InStream& inA ): binary detection failed"},
       {"ebs_StringArr 1.00 { \"a\"", "expected '\"'"},
       {"ebs_ObjectList { 12 }",
