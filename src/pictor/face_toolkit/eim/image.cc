@@ -139,13 +139,26 @@ eim_Image& eim_Image::copy(int32_t, int32_t, const eim_Image&) {
   notImplemented("copy( int32, int32, const eim_Image& ) not implemented for '%s'");
 }
 
+eim_Image& eim_Image::copy(const ets_Int2DVec&, const eim_Image&) {
+  notImplemented("copy( const ets_Int2DVec&, const eim_Image& ) not implemented for '%s'");
+}
+
 eim_Image& eim_Image::copy(int32_t, int32_t, const eim_Image&, const ets_IntRect&) {
   notImplemented(
       "copy( int32, int32, const eim_Image&, const ets_IntRect& ) not implemented for '%s'");
 }
 
+eim_Image& eim_Image::copy(const ets_Int2DVec&, const eim_Image&, const ets_IntRect&) {
+  notImplemented(
+      "copy( const ets_Int2DVec&, const eim_Image&, const ets_IntRect& ) not implemented for '%s'");
+}
+
 eim_Image& eim_Image::rotate(const eim_Image&, float, int32_t, int32_t) {
   notImplemented("rotate( const eim_Image&, float, int32, int32 ) not implemented for '%s'");
+}
+
+eim_Image& eim_Image::rotate(const eim_Image&, float, const ets_Int2DVec&) {
+  notImplemented("rotate( const eim_Image&, float, const ets_Int2DVec& ) not implemented for '%s'");
 }
 
 void eim_Image::warp(const eim_Image&, const ets_Float2DAlt&, int32_t, int32_t) {

@@ -90,22 +90,20 @@ class eim_Image : public ebs_Object {
 
   // Becomes a copy of a section of the other image, which may reach outside it.
   virtual eim_Image& copy(const eim_Image& source, const ets_IntRect& section);
-  // Pastes the whole other image, or a section of it, with its corner at (x, y).
+  // Pastes the whole other image, or a section of it, with its corner at (x, y). The forms with a
+  // vector are operations of their own, so that an image without them names them when it refuses;
+  // an image that has the coordinate forms gives them EIM_VECTOR_COPY_MEMBERS.
   virtual eim_Image& copy(int32_t x, int32_t y, const eim_Image& source);
-  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source) {
-    return copy(at.x, at.y, source);
-  }
+  virtual eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source);
   virtual eim_Image& copy(int32_t x, int32_t y, const eim_Image& source,
                           const ets_IntRect& section);
-  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source, const ets_IntRect& section) {
-    return copy(at.x, at.y, source, section);
-  }
+  virtual eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source,
+                          const ets_IntRect& section);
 
-  // Becomes the other image rotated by the angle in radians about the centre pixel.
+  // Becomes the other image rotated by the angle in radians about the centre pixel; the vector
+  // form likewise (EIM_VECTOR_ROTATE_MEMBER for an image with the coordinate form).
   virtual eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y);
-  eim_Image& rotate(const eim_Image& source, float angle, const ets_Int2DVec& center) {
-    return rotate(source, angle, center.x, center.y);
-  }
+  virtual eim_Image& rotate(const eim_Image& source, float angle, const ets_Int2DVec& center);
 
   // Becomes a width x height image of the other image mapped by the transform.
   virtual void warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,
@@ -128,6 +126,20 @@ class eim_Image : public ebs_Object {
   // The class-checked assignment of images: any image, by `operator=( const eim_Image& )`.
   void assignObject(const ebs_Object& other);
 };
+
+// The vector forms of an image that has the coordinate forms of copy, and of rotate.
+#define EIM_VECTOR_COPY_MEMBERS                                                                \
+  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source) override {                  \
+    return copy(at.x, at.y, source);                                                           \
+  }                                                                                            \
+  eim_Image& copy(const ets_Int2DVec& at, const eim_Image& source, const ets_IntRect& section) \
+      override {                                                                               \
+    return copy(at.x, at.y, source, section);                                                  \
+  }
+#define EIM_VECTOR_ROTATE_MEMBER                                                                 \
+  eim_Image& rotate(const eim_Image& source, float angle, const ets_Int2DVec& center) override { \
+    return rotate(source, angle, center.x, center.y);                                            \
+  }
 
 // The rectangle that `fraction` gives relative to `rect`: (0, 0, 1, 1) is `rect` itself. The
 // integer form truncates each offset towards zero.

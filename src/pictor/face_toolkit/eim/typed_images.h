@@ -35,6 +35,7 @@ const ebs_String& operator>>(const ebs_String& text, eim_CompressionType& type);
   bool operator==(const eim_Image& other) const override;                                    \
   eim_ImageType imageType() const override;                                                  \
   using eim_Image::copy;                                                                     \
+  EIM_VECTOR_COPY_MEMBERS                                                                    \
   eim_Image& copy(const eim_Image& source, const ets_IntRect& section) override;             \
   eim_Image& copy(int32_t x, int32_t y, const eim_Image& source) override;                   \
   eim_Image& copy(int32_t x, int32_t y, const eim_Image& source, const ets_IntRect& section) \
@@ -49,6 +50,7 @@ const ebs_String& operator>>(const ebs_String& text, eim_CompressionType& type);
                       int32_t height) override;                                           \
   using eim_Image::rotate;                                                                \
   eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override; \
+  EIM_VECTOR_ROTATE_MEMBER                                                                \
   void warp(const eim_Image& source, const ets_Float2DAlt& transform, int32_t width,      \
             int32_t height) override
 
@@ -199,6 +201,7 @@ class eim_IntImage : public eim_TmplImage<int32_t> {
   // The centre must lie within 0 ... width and 0 ... height of the source.
   using eim_Image::rotate;
   eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
+  EIM_VECTOR_ROTATE_MEMBER
 
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;
@@ -233,6 +236,7 @@ class eim_ShortImage : public eim_TmplImage<int16_t> {
   // The centre must lie within 0 ... width and 0 ... height of the source.
   using eim_Image::rotate;
   eim_Image& rotate(const eim_Image& source, float angle, int32_t x, int32_t y) override;
+  EIM_VECTOR_ROTATE_MEMBER
 
   eim_Image& mirrorX() override;
   eim_Image& mirrorY() override;

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
+#include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "tests/pictor/face_toolkit/eim/image_fixtures.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -152,6 +156,36 @@ TEST(TypedImages, PasteSectionsRepeatingTheSourcesEdges) {
   polar.copy(-9, 0, source);
   EXPECT_THAT(warnings.warnings(), ElementsAre(testing::HasSubstr("no section shared")));
   EXPECT_TOOLKIT_ERROR(cut.copy(0, 0, polar), "cannot copy from 'eim_AbsPhaseImage'");
+}
+
+TEST(TypedImages, AnOperationThatAnImageLacksIsNamedInTheFormCalled) {
+  const auto bytes = ImageOf<eim_ByteImage>({{1, 2}, {3, 4}});
+  eim_ComplexImage complex;
+  eim_SegmLCByteImage segmented;
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { complex.rotate(bytes, 0, 1, 1); },
+       "rotate( const eim_Image&, float, int32, int32 ) not implemented for 'eim_ComplexImage'"},
+      {[&] { complex.rotate(bytes, 0, ets_Int2DVec(1, 1)); },
+       "rotate( const eim_Image&, float, const ets_Int2DVec& ) not implemented for "
+       "'eim_ComplexImage'"},
+      {[&] { segmented.copy(0, 0, bytes); },
+       "copy( int32, int32, const eim_Image& ) not implemented for 'eim_SegmLCByteImage'"},
+      {[&] { segmented.copy(ets_Int2DVec(0, 0), bytes); },
+       "copy( const ets_Int2DVec&, const eim_Image& ) not implemented for 'eim_SegmLCByteImage'"},
+      {[&] { segmented.copy(ets_Int2DVec(0, 0), bytes, bytes.rect()); },
+       "copy( const ets_Int2DVec&, const eim_Image&, const ets_IntRect& ) not implemented for "
+       "'eim_SegmLCByteImage'"},
+  };
+  for (const auto& entry : cases) EXPECT_TOOLKIT_ERROR(entry.first(), entry.second);
+
+  // An image that has the coordinate forms answers the vector forms alike.
+  eim_ByteImage turned, pasted;
+  turned.rotate(bytes, 0, ets_Int2DVec(1, 1));
+  EXPECT_EQ(RowsOf(turned), RowsOf(bytes));
+  pasted.size(3, 3);
+  pasted.fill(0);
+  pasted.copy(ets_Int2DVec(1, 1), bytes);
+  EXPECT_EQ(RowsOf(pasted), (ByteRows{{0, 0, 0}, {0, 1, 2}, {0, 3, 4}}));
 }
 
 TEST(TypedImages, MirrorAndReportTheirRange) {
