@@ -132,6 +132,7 @@ void StabilizeImages::Reset() {
   output_width_ = output_height_ = 0;
   input_width_ = input_height_ = 0;
   first_frame_width_ = first_frame_height_ = 0;
+  loop_in_lists_ = false;
   prev_frame_ = cvx::Mat();
   last_frame_ = cvx::Mat();
 }
@@ -156,8 +157,16 @@ void StabilizeImages::InitializeForSize(int width, int height) {
   }
 }
 
+bool StabilizeImages::RefusedAfterLoop(const char* operation) const {
+  if (!loop_in_lists_) return false;
+  LOG(ERROR) << "Cannot " << operation << ": the loop of this burst is closed already, and a "
+             << "driver stabilizes its burst once.";
+  return true;
+}
+
 bool StabilizeImages::AddFrame(const cvx::Mat& frame, const FramePoints* points) {
   if (IsEmptyFrame(frame)) return false;
+  if (RefusedAfterLoop("AddFrame")) return false;
   if (first_frame_width_ != 0 && first_frame_height_ != 0) {
     if (frame.cols != first_frame_width_ || frame.rows != first_frame_height_) {
       LOG(ERROR) << "Not all frames are of the same size.";
@@ -266,6 +275,7 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
 }
 
 bool StabilizeImages::StabilizeAll(int* first_index, int* last_index, bool* can_loop_close) {
+  if (RefusedAfterLoop("StabilizeAll")) return false;
   if (motion_analysis_ == nullptr) {
     LOG(WARNING) << "Encountered empty frames array. Nothing to do.";
     return false;
@@ -367,13 +377,21 @@ bool StabilizeImages::CloseLoop(const cvx::Mat& from_frame, const cvx::Mat& to_f
   }
   // The loop motion bridges the whole burst.
   const int span = static_cast<int>(camera_motions_.size()) - 1;
-  if (sequence_selection_->IsContinuous(loop_motions[1], span)) {
-    *closed = true;
-    camera_motions_[0] = loop_motions[1];
-    region_flows_[0] = loop_flows[1];
-    tone_changes_[0] = loop_tones[1];
-    camera_motions_[0] = RefineCameraMotion(camera_motions_);
+  if (!sequence_selection_->IsContinuous(loop_motions[1], span)) return true;
+  // Judged against the whole burst, the loop motion of a steady pan passes, and so does the
+  // identity that stands for a motion that no feature bears out (the ends of a pan share no
+  // features). Closing such a loop bends the path back to its start and shakes every frame on
+  // the way. The burst has returned to its start only when the last frame leads to the first as
+  // one frame leads to the next.
+  if (loop_flows[1].feature_size() == 0 || !sequence_selection_->IsContinuous(loop_motions[1], 1)) {
+    LOG(INFO) << "The last frame is not where the burst started: the loop stays open.";
+    return true;
   }
+  *closed = true;
+  camera_motions_[0] = loop_motions[1];
+  region_flows_[0] = loop_flows[1];
+  tone_changes_[0] = loop_tones[1];
+  camera_motions_[0] = RefineCameraMotion(camera_motions_);
   return true;
 }
 
@@ -390,6 +408,7 @@ bool StabilizeImages::CloseLoopFromMotions(bool can_loop_close) {
 // Appends positions n-2 .. 1 in reverse, so that the burst plays forward and back and its end
 // meets its start.
 void StabilizeImages::PlayBackwards() {
+  loop_in_lists_ = true;
   const int n = static_cast<int>(camera_motions_.size());
   for (int k = n - 2; k >= 1; --k) {
     camera_motions_.push_back(InvertCameraMotion(camera_motions_[k + 1]));
@@ -482,6 +501,7 @@ void StabilizeImages::StabilizeTone() {
 
 // A closed loop ends in a copy of its first frame, which is not shown.
 void StabilizeImages::AppendLoopFrame() {
+  loop_in_lists_ = true;
   camera_motions_.push_back(camera_motions_.front());
   region_flows_.push_back(region_flows_.front());
   tone_changes_.push_back(tone_changes_.front());
@@ -498,6 +518,8 @@ bool StabilizeImages::Stabilize(const cvx::Mat& first_frame, const cvx::Mat& las
                                 bool* closed_loop, bool* sequence_rejected) {
   CHECK_WITH_TEXT(selected_indices != nullptr, "selected_indices");
   CHECK_WITH_TEXT(closed_loop != nullptr, "closed_loop");
+  // The lists end in the way back to the first frame: closing the loop again would add a second.
+  if (RefusedAfterLoop("Stabilize")) return false;
   *closed_loop = false;
   if (sequence_rejected != nullptr) *sequence_rejected = false;
   *selected_indices = selected_indices_;

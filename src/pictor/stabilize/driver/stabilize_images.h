@@ -4,7 +4,8 @@
 //
 // Streaming order: AddFrame per frame, StabilizeAll, Stabilize, then WarpOutputFrame and the grid
 // queries in any order. StabilizeFrames runs the whole road over a list of frames at once. A driver
-// is not reused for a second burst.
+// is not reused for a second burst; once Stabilize has closed the loop, AddFrame, StabilizeAll
+// and Stabilize are refused with a log line.
 #pragma once
 
 #include <memory>
@@ -51,7 +52,8 @@ class StabilizeImages {
   // and whether frame selection found that the loop can close.
   bool StabilizeAll(int* first_index, int* last_index, bool* can_loop_close);
 
-  // Everything after selection. The frames, which may be empty, serve loop closing by comparison.
+  // Everything after selection. The frames, which may be empty, serve loop closing by comparison:
+  // the loop is closed when the last frame leads back to the first as one frame leads to the next.
   bool Stabilize(const cvx::Mat& first_frame, const cvx::Mat& last_frame, bool can_loop_close,
                  std::vector<int>* selected_indices, bool* closed_loop,
                  bool* sequence_rejected = nullptr);
@@ -79,6 +81,8 @@ class StabilizeImages {
 
  private:
   void Reset();
+  // Once the lists hold a closed loop, nothing more can be added or stabilised: ERROR and true.
+  bool RefusedAfterLoop(const char* operation) const;
   void InitializeForSize(int width, int height);
   void FlushMotionAnalysis(bool flush, std::vector<CameraMotion>* camera_motions,
                            std::vector<RegionFlowFeatureList>* region_flows,
@@ -120,7 +124,8 @@ class StabilizeImages {
   int first_frame_width_ = 0;
   int first_frame_height_ = 0;
   int frame_count_ = 0;
-  cvx::Mat prev_frame_;  // Kept with colour normalisation only.
+  bool loop_in_lists_ = false;  // The lists end in the way back from the last frame to the first.
+  cvx::Mat prev_frame_;         // Kept with colour normalisation only.
   cvx::Mat last_frame_;
 
   // One entry per frame position. The motion and flow of position 0 describe nothing, except

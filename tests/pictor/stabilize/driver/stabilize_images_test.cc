@@ -11,6 +11,7 @@
 #include "base/packet.h"
 #include "pictor/stabilize/driver/stabilize_images_options.h"
 #include "tests/support/stabilize/logged.h"
+#include "tests/support/stabilize/real_burst.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace video::stabilization {
@@ -145,16 +146,25 @@ TEST(StabilizeImagesOptions, ThePlainTypesAreKnownByNameFromStartUp) {
                "Attempting to redefine value for key");
 }
 
+// A driver with the application's options that has taken a burst in and kept its frames.
+struct Analysed {
+  explicit Analysed(const std::vector<cvx::Mat>& frames) : driver(ApplicationOptions()) {
+    for (const cvx::Mat& frame : frames) EXPECT_TRUE(driver.AddFrame(frame));
+    EXPECT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
+  }
+  StabilizeImages driver;
+  int first = 0;
+  int last = 0;
+  bool can_loop_close = false;
+};
+
 TEST(StabilizeImages, AShakyBurstHoldsStillFrameByFrame) {
   const std::vector<cvx::Mat> frames = ShakyBurst();
-  StabilizeImages driver(ApplicationOptions());
-  for (const cvx::Mat& frame : frames) ASSERT_TRUE(driver.AddFrame(frame));
-  int first = 0, last = 0;
-  bool can_loop_close = false;
-  ASSERT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
+  Analysed analysed(frames);
+  StabilizeImages& driver = analysed.driver;
   std::vector<int> selected;
   bool closed_loop = true;
-  ASSERT_TRUE(driver.Stabilize({}, {}, can_loop_close, &selected, &closed_loop));
+  ASSERT_TRUE(driver.Stabilize({}, {}, analysed.can_loop_close, &selected, &closed_loop));
   EXPECT_EQ(selected.size(), frames.size());
   // Streaming passes no frames, so the loop cannot be closed by comparing them.
   EXPECT_FALSE(closed_loop);
@@ -187,6 +197,106 @@ TEST(StabilizeImages, AShakyBurstHoldsStillAllAtOnce) {
   EXPECT_TRUE(result.closed_loop);
   EXPECT_EQ(result.output_frames.size(), frames.size());
   ExpectSteady(frames, result.output_frames);
+}
+
+std::vector<cvx::Mat> Frames(const std::vector<cv::Mat>& images) {
+  std::vector<cvx::Mat> frames;
+  for (const cv::Mat& image : images) frames.push_back(cvx::Mat::ViewOf(image));
+  return frames;
+}
+
+// What the driver makes of a burst, handed the first and last frame or not.
+struct Road {
+  std::vector<cvx::Mat> outputs;
+  bool closed_loop = false;
+  std::string log;
+};
+
+Road StabilizeFrameByFrame(const std::vector<cvx::Mat>& frames, bool with_ends) {
+  Analysed analysed(frames);
+  StabilizeImages& driver = analysed.driver;
+  Road road;
+  std::vector<int> selected;
+  road.log = Logged([&] {
+    EXPECT_TRUE(driver.Stabilize(with_ends ? frames[analysed.first] : cvx::Mat(),
+                                 with_ends ? frames[analysed.last] : cvx::Mat(),
+                                 analysed.can_loop_close, &selected, &road.closed_loop));
+  });
+  for (const int index : selected) {
+    cvx::Mat output;
+    EXPECT_TRUE(driver.WarpOutputFrame(index, frames[index], &output));
+    road.outputs.push_back(output);
+  }
+  return road;
+}
+
+void ExpectSameFrames(const std::vector<cvx::Mat>& a, const std::vector<cvx::Mat>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(cv::norm(a[k], b[k], cv::NORM_INF), 0) << k;
+}
+
+// Both roads that hand the driver the first and the last frame close the loop of a burst that
+// returns to its start, and only of such a burst. Pans are cut from real photos: the ends of the
+// first lie one pan apart, those of the second share no features at all.
+TEST(StabilizeImages, OnlyABurstThatReturnsToItsStartClosesItsLoop) {
+  const struct {
+    const char* name;
+    std::vector<cvx::Mat> frames;
+    bool returns;
+  } bursts[] = {
+      {"shaking in place", ShakyBurst(), true},
+      {"circling", Frames(RealBurst("fruits.jpg", kSize, 12, Circle(25), 12)), true},
+      {"panning 3 pixels a frame", Frames(RealBurst("fruits.jpg", kSize, 20, Pan(3, 0), 20)),
+       false},
+      {"panning 5 pixels a frame", Frames(RealBurst("baboon.jpg", kSize, 20, Pan(5, 200), 20)),
+       false},
+  };
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(burst.name);
+    StabilizeFramesResult all_at_once;
+    ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), burst.frames, nullptr,
+                                                 &all_at_once));
+    EXPECT_EQ(all_at_once.closed_loop, burst.returns);
+    const Road with_ends = StabilizeFrameByFrame(burst.frames, true);
+    EXPECT_EQ(with_ends.closed_loop, burst.returns);
+    EXPECT_EQ(with_ends.log.find("the loop stays open") != std::string::npos, !burst.returns);
+    ExpectSameFrames(with_ends.outputs, all_at_once.output_frames);
+    // A loop left open leaves the burst as if no frames had been handed in.
+    if (!burst.returns)
+      ExpectSameFrames(with_ends.outputs, StabilizeFrameByFrame(burst.frames, false).outputs);
+  }
+}
+
+// Closing the loop adds the way back to the first frame to the burst, so the driver refuses to
+// take it further, and keeps what it made.
+TEST(StabilizeImages, ABurstWhoseLoopIsClosedIsNotStabilizedAgain) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  Analysed analysed(frames);
+  StabilizeImages& driver = analysed.driver;
+  int& first = analysed.first;
+  int& last = analysed.last;
+  bool& can_loop_close = analysed.can_loop_close;
+  std::vector<int> selected;
+  bool closed_loop = false;
+  ASSERT_TRUE(
+      driver.Stabilize(frames[first], frames[last], can_loop_close, &selected, &closed_loop));
+  ASSERT_TRUE(closed_loop);
+  cvx::Mat before;
+  ASSERT_TRUE(driver.WarpOutputFrame(3, frames[3], &before));
+
+  std::vector<int> again;
+  EXPECT_THAT(Logged([&] {
+                EXPECT_FALSE(driver.Stabilize(frames[first], frames[last], can_loop_close, &again,
+                                              &closed_loop));
+              }),
+              HasSubstr("Cannot Stabilize: the loop of this burst is closed already"));
+  EXPECT_THAT(Logged([&] { EXPECT_FALSE(driver.StabilizeAll(&first, &last, &can_loop_close)); }),
+              HasSubstr("Cannot StabilizeAll"));
+  EXPECT_THAT(Logged([&] { EXPECT_FALSE(driver.AddFrame(frames[0])); }),
+              HasSubstr("Cannot AddFrame"));
+  cvx::Mat after;
+  ASSERT_TRUE(driver.WarpOutputFrame(3, frames[3], &after));
+  EXPECT_EQ(cv::norm(before, after, cv::NORM_INF), 0);
 }
 
 TEST(StabilizeImages, FrameSelectionKeepsARunOfFramesAndItsPoints) {
