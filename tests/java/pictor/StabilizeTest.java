@@ -50,8 +50,10 @@ class StabilizeTest {
     for (Bitmap frame : frames) assertEquals(1, stabilizer.addImage(frame));
     assertTrue(stabilizer.stabilize());
 
-    int[] selected = stabilizer.getSelectedIndices();
+    // Batch mode hands back the output frames only, in the order of the inputs.
+    int[] selected = streaming ? stabilizer.getSelectedIndices() : indices(FRAMES);
     assertArrayEquals(indices(FRAMES), selected);
+    assertEquals(streaming ? FRAMES : 0, stabilizer.getSelectedIndices().length);
     List<Bitmap> outputs = new ArrayList<>();
     for (int i = 0; i < selected.length; i++) {
       Bitmap output = newBitmap(stabilizer.getOutputWidth(), stabilizer.getOutputHeight());
@@ -63,6 +65,32 @@ class StabilizeTest {
     double before = Burst.jitter(frames);
     double after = Burst.jitter(outputs);
     assertTrue(after <= 0.2 * before, "jitter " + after + " against " + before);
+  }
+
+  // Streaming, frames added after stabilize join the burst; batch, they make a new one, whose
+  // outputs replace the last, and a batch burst has no mapping grids.
+  @ParameterizedTest
+  @ValueSource(booleans = {true, false})
+  void framesAddedAfterStabilizeJoinTheBurstOnlyWhenStreaming(boolean streaming) {
+    stabilizer.setStreamingMode(streaming);
+    List<Bitmap> frames = Burst.shaky(WIDTH, HEIGHT, 10, 6);
+    for (Bitmap frame : frames.subList(0, 6)) assertEquals(1, stabilizer.addImage(frame));
+    assertTrue(stabilizer.stabilize());
+    for (Bitmap frame : frames.subList(6, 10)) assertEquals(1, stabilizer.addImage(frame));
+    assertTrue(stabilizer.stabilize());
+
+    int outputs = streaming ? 10 : 4;
+    Bitmap output = newBitmap(stabilizer.getOutputWidth(), stabilizer.getOutputHeight());
+    assertEquals(streaming ? 10 : 0, stabilizer.getSelectedIndices().length);
+    assertTrue(stabilizer.getOutput(outputs - 1, frames.get(outputs - 1), output));
+    assertFalse(stabilizer.getOutput(outputs, frames.get(0), output));
+    StabilizeImages.IntValue columns = new StabilizeImages.IntValue();
+    columns.value = -7;
+    HostLog log = new HostLog();
+    stabilizer.getMappingGridDimensions(columns, columns, columns);
+    assertEquals(streaming, columns.value > 1);
+    assertEquals(
+        !streaming, log.contains("No mapping grids: a batch burst gives its output frames only."));
   }
 
   @Test

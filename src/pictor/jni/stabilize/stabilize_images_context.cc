@@ -46,7 +46,7 @@ void StabilizeImagesContext::StartBurst(int width, int height) {
   output_height_ = debug_mode_ ? 2 * height : height;
   input_width_ = width;
   input_height_ = height;
-  // A batch gets its driver when it is stabilized.
+  // A batch burst has no driver: the previous streaming burst's must not answer for it.
   stabilizer_ = streaming_mode_ ? std::make_unique<StabilizeImages>(BuildOptions()) : nullptr;
 }
 
@@ -100,46 +100,34 @@ bool StabilizeImagesContext::StabilizeStreaming() {
     LOG(ERROR) << "No burst to stabilize: no frame was added.";
     return false;
   }
-  return StabilizeAddedFrames();
-}
-
-// Both modes hand the driver no frames to compare: loop closing by comparing the last frame with
-// the first would join the two ends of a pan, which shakes the frames between them.
-bool StabilizeImagesContext::StabilizeAddedFrames() {
   int first_index = 0;
   int last_index = 0;
   bool can_loop_close = false;
   if (!stabilizer_->StabilizeAll(&first_index, &last_index, &can_loop_close)) return false;
   bool closed_loop = false;
   bool sequence_rejected = false;
+  // The frames are not kept, so the loop is not closed by comparing the last with the first.
   return stabilizer_->Stabilize({}, {}, can_loop_close, &selected_indices_, &closed_loop,
                                 &sequence_rejected);
 }
 
-// The kept frames take the road of streaming, and the driver stays for the grids.
+// The whole burst in one call, which closes the loop when the last frame leads back to the
+// first. Only the output frames are kept: no indices, and no driver for mapping grids.
 bool StabilizeImagesContext::StabilizeBatch() {
   if (input_frames_.empty()) {
     LOG(ERROR) << "No burst to stabilize: no frame was added.";
     return false;
   }
-  stabilizer_ = std::make_unique<StabilizeImages>(BuildOptions());
-  for (const cvx::Mat& frame : input_frames_) {
-    if (!stabilizer_->AddFrame(frame)) return false;
-  }
-  if (!StabilizeAddedFrames()) return false;
-  std::vector<cvx::Mat> outputs;
-  for (const int index : selected_indices_) {
-    cvx::Mat output;
-    if (stabilizer_->WarpOutputFrame(index, input_frames_[index], &output)) {
-      outputs.push_back(output);
-    }
-  }
-  if (outputs.size() != input_frames_.size()) {
-    LOG(ERROR) << "Failed to stabilize: # of inputs: " << input_frames_.size()
-               << " is different from the output size: " << outputs.size();
+  StabilizeFramesResult result;
+  if (!StabilizeImages::StabilizeFrames(BuildOptions(), input_frames_, nullptr, &result)) {
     return false;
   }
-  output_frames_ = std::move(outputs);
+  if (result.output_frames.size() != input_frames_.size()) {
+    LOG(ERROR) << "Failed to stabilize: # of inputs: " << input_frames_.size()
+               << " is different from the output size: " << result.output_frames.size();
+    return false;
+  }
+  output_frames_ = std::move(result.output_frames);
   return true;
 }
 
@@ -186,6 +174,10 @@ bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const b
 }
 
 bool StabilizeImagesContext::GetMappingGridDimensions(int* width, int* height, int* spacing) const {
+  if (!streaming_mode_) {
+    LOG(ERROR) << "No mapping grids: a batch burst gives its output frames only.";
+    return false;
+  }
   if (stabilizer_ == nullptr || !stabilizer_->HasWarpGrids()) {
     LOG(ERROR) << "No mapping grids: no burst of several frames was stabilized.";
     return false;

@@ -1,8 +1,9 @@
 // The native state behind one Java StabilizeImages object: the burst being taken in, the driver,
 // and the results. Two ways of working: streaming (the default) hands every frame to the driver at
-// once and warps outputs on demand from frames handed in again; batch keeps the frames, takes them
-// through the same road when asked to stabilise, and keeps the finished outputs. Both modes make
-// the same outputs and mapping grids from the same frames.
+// once and warps outputs on demand from frames handed in again; batch keeps the frames added since
+// the last ClearImages() or Stabilize(), stabilises them in one go, closing the loop when the last
+// frame leads back to the first, and keeps the finished outputs only (no selected indices and no
+// mapping grids).
 //
 // Frames are RGBA bitmaps as buffers of four interleaved byte channels with packed rows. Calls for
 // one object must not overlap.
@@ -29,7 +30,7 @@ class StabilizeImagesContext {
   // Streaming: `index` names an input frame, warped from `input`; batch: a position in the
   // output list, and `input` is not read. `output` must have the output size.
   bool GetOutput(int index, const buffer_t& input, const buffer_t& output);
-  // False, with nothing written, before a burst made mapping grids.
+  // False, with nothing written, before a streaming burst made mapping grids.
   bool GetMappingGridDimensions(int* width, int* height, int* spacing) const;
   // Writes the half-precision displacements of output `index`'s grid, x then y per vertex, if
   // `capacity_bytes` holds them. False, with nothing written, otherwise.
@@ -53,7 +54,6 @@ class StabilizeImagesContext {
   cvx::Mat AtWorkingSize(const buffer_t& bitmap) const;
   bool StabilizeStreaming();
   bool StabilizeBatch();
-  bool StabilizeAddedFrames();
   bool CopyOut(const cvx::Mat& frame, const buffer_t& output) const;
 
   std::vector<cvx::Mat> input_frames_;   // Batch: the frames of the burst.
@@ -66,7 +66,7 @@ class StabilizeImagesContext {
   int input_height_ = 0;
   bool streaming_mode_ = true;
   std::vector<int> selected_indices_;
-  std::unique_ptr<StabilizeImages> stabilizer_;  // The driver of the current burst.
+  std::unique_ptr<StabilizeImages> stabilizer_;  // Streaming: the driver of the current burst.
   float selected_frame_ratio_ = 1;               // Kept for the application; nothing reads it.
   int frame_count_ = 0;
   bool use_frame_selection_ = false;  // No native method changes it.

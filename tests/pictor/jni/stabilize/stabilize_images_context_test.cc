@@ -5,12 +5,15 @@
 
 #include <gmock/gmock.h>
 
-#include <iterator>
+#include <algorithm>
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 #include <random>
 #include <string>
 
-#include "tests/support/photos/real_photos.h"
+#include "pictor/stabilize/driver/stabilize_images_options.h"
+#include "tests/support/stabilize/real_burst.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace video::stabilization {
@@ -46,35 +49,50 @@ std::vector<cv::Mat> Burst(int count, cv::Size size = kSize) {
   return frames;
 }
 
-// A hand-held camera panning over a real photo: a steady drift of 3 pixels a frame across and 1
-// down, and a jitter of 2.5 pixels either way.
-std::vector<cv::Mat> PanningBurst(const std::string& photo_name, int seed) {
-  const test_support::RgbaPicture photo = test_support::RealPhoto(photo_name);
-  const cv::Mat scene(photo.height, photo.width, CV_8UC4, const_cast<uint8_t*>(photo.at(0, 0)));
-  std::mt19937 random(seed);
-  std::normal_distribution<float> jitter(0, 2.5f);
-  std::vector<cv::Mat> frames;
-  for (int i = 0; i < 20; ++i) {
-    const float left = (scene.cols - kSize.width - 60) / 2 + 3 * i + jitter(random);
-    const float top = (scene.rows - kSize.height - 20) / 2 + i + jitter(random);
-    frames.push_back(CutFrame(scene, Shift(left, top), kSize));
+// Corners of `from` and where optical flow finds them in `to`, looked for `offset` away; only
+// the corners that were found.
+void TrackCorners(const cv::Mat& from, const cv::Mat& to, cv::Point2f offset,
+                  std::vector<cv::Point2f>* corners, std::vector<cv::Point2f>* found) {
+  cv::Mat from_grey, to_grey;
+  cv::cvtColor(from, from_grey, cv::COLOR_RGBA2GRAY);
+  cv::cvtColor(to, to_grey, cv::COLOR_RGBA2GRAY);
+  std::vector<cv::Point2f> all, guesses;
+  cv::goodFeaturesToTrack(from_grey, all, 300, 0.01, 8);
+  for (const cv::Point2f& corner : all) guesses.push_back(corner + offset);
+  std::vector<uchar> status;
+  std::vector<float> errors;
+  cv::calcOpticalFlowPyrLK(
+      from_grey, to_grey, all, guesses, status, errors, cv::Size(21, 21), 3,
+      cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 50, 0.001),
+      cv::OPTFLOW_USE_INITIAL_FLOW);
+  corners->clear();
+  found->clear();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (!status[k]) continue;
+    corners->push_back(all[k]);
+    found->push_back(guesses[k]);
   }
-  return frames;
+}
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 // How far each frame is seen to move from where its neighbours put it: the root mean square of
-// the second differences of the track that phase correlation finds. A steady pan has none.
+// the second differences of the track of the frames' contents (the median shift of their
+// corners from one frame to the next). A steady pan has none.
 double Jitter(const std::vector<cv::Mat>& frames) {
-  const auto middle = [](const cv::Mat& frame) {
-    cv::Mat grey, real;
-    cv::cvtColor(frame, grey, cv::COLOR_RGBA2GRAY);
-    grey(cv::Rect(frame.cols / 8, frame.rows / 8, frame.cols * 3 / 4, frame.rows * 3 / 4))
-        .convertTo(real, CV_32F);
-    return real;
-  };
   std::vector<cv::Point2d> steps;
   for (size_t i = 1; i < frames.size(); ++i) {
-    steps.push_back(cv::phaseCorrelate(middle(frames[i - 1]), middle(frames[i])));
+    std::vector<cv::Point2f> corners, found;
+    TrackCorners(frames[i - 1], frames[i], {}, &corners, &found);
+    std::vector<double> dx, dy;
+    for (size_t k = 0; k < corners.size(); ++k) {
+      dx.push_back(found[k].x - corners[k].x);
+      dy.push_back(found[k].y - corners[k].y);
+    }
+    steps.emplace_back(Median(dx), Median(dy));
   }
   double squares = 0;
   for (size_t i = 1; i < steps.size(); ++i) {
@@ -84,21 +102,62 @@ double Jitter(const std::vector<cv::Mat>& frames) {
   return std::sqrt(squares / (steps.size() - 1));
 }
 
+// How much larger the output shows its input: the median, over pairs of corners of the output
+// at least 40 pixels apart, of their distance over that of the spots where they are found in
+// the input.
+double Zoom(const cv::Mat& output, const cv::Mat& input) {
+  std::vector<cv::Point2f> corners, found;
+  TrackCorners(output, input,
+               cv::Point2f((input.cols - output.cols) / 2.0f, (input.rows - output.rows) / 2.0f),
+               &corners, &found);
+  std::vector<double> ratios;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    for (size_t j = i + 1; j < corners.size(); ++j) {
+      const double apart = cv::norm(corners[i] - corners[j]);
+      if (apart >= 40) ratios.push_back(apart / cv::norm(found[i] - found[j]));
+    }
+  }
+  return Median(ratios);
+}
+
+// The largest zoom of a burst's outputs over the smallest.
+double ZoomRange(const std::vector<cv::Mat>& outputs, const std::vector<cv::Mat>& inputs) {
+  double least = 1e9, most = 0;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const double zoom = Zoom(outputs[k], inputs[k]);
+    least = std::min(least, zoom);
+    most = std::max(most, zoom);
+  }
+  return most / least;
+}
+
+// The mean difference of two frames, in levels a colour channel.
+double MeanDifference(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat difference;
+  cv::absdiff(a, b, difference);
+  const cv::Scalar sums = cv::sum(difference);
+  return (sums[0] + sums[1] + sums[2]) / (3.0 * a.total());
+}
+
 struct Stabilized {
   std::vector<cv::Mat> outputs;
   bool has_grids = false;
+  std::vector<int> selected;
 };
 
+// Streaming: outputs of the selected indices; batch: every output frame.
 Stabilized StabilizeInMode(std::vector<cv::Mat>& frames, bool streaming) {
   StabilizeImagesContext context;
   context.SetStreamingMode(streaming);
   for (cv::Mat& frame : frames) EXPECT_EQ(context.AddImage(Rgba(frame)), 1);
   EXPECT_TRUE(context.Stabilize());
   Stabilized result;
-  for (const int index : context.selected_indices()) {
+  result.selected = context.selected_indices();
+  const size_t count = streaming ? result.selected.size() : frames.size();
+  for (size_t k = 0; k < count; ++k) {
     cv::Mat output(context.output_height(), context.output_width(), CV_8UC4);
-    const int position = static_cast<int>(result.outputs.size());
-    EXPECT_TRUE(context.GetOutput(streaming ? index : position, Rgba(frames[index]), Rgba(output)));
+    const int index = streaming ? result.selected[k] : static_cast<int>(k);
+    EXPECT_TRUE(context.GetOutput(index, Rgba(frames[index]), Rgba(output)));
     result.outputs.push_back(output);
   }
   int width = 0, height = 0, spacing = 0;
@@ -106,35 +165,115 @@ Stabilized StabilizeInMode(std::vector<cv::Mat>& frames, bool streaming) {
   return result;
 }
 
-// Each photo is a test of its own, so that the program's shards spread them over several cores.
-const char* const kPanPhotos[] = {"fruits.jpg",  "building.jpg",    "baboon.jpg",       "home.jpg",
-                                  "aero1.jpg",   "board.jpg",       "starry_night.jpg", "stuff.jpg",
-                                  "leuvenA.jpg", "squirrel_cls.jpg"};
+std::vector<cvx::Mat> MatViews(const std::vector<cv::Mat>& images) {
+  std::vector<cvx::Mat> views;
+  for (const cv::Mat& image : images) views.push_back(cvx::Mat::ViewOf(image));
+  return views;
+}
 
-class PanOverRealPhoto : public testing::TestWithParam<int> {};
+// What the driver makes of the burst in one call, with the application's options.
+StabilizeFramesResult StabilizedAllAtOnce(const std::vector<cv::Mat>& frames) {
+  StabilizeImagesOptions options;
+  StabilizeImagesJniOptions(false, false, &options);
+  StabilizeFramesResult result;
+  EXPECT_TRUE(StabilizeImages::StabilizeFrames(options, MatViews(frames), nullptr, &result));
+  return result;
+}
 
-TEST_P(PanOverRealPhoto, IsSteadiedAlikeByBothModes) {
-  const int i = GetParam();
-  std::vector<cv::Mat> burst = PanningBurst(kPanPhotos[i], i);
-  const double before = Jitter(burst);
-  const Stabilized streamed = StabilizeInMode(burst, true);
-  const Stabilized batched = StabilizeInMode(burst, false);
-  ASSERT_EQ(batched.outputs.size(), streamed.outputs.size()) << kPanPhotos[i];
-  for (size_t k = 0; k < streamed.outputs.size(); ++k) {
-    EXPECT_EQ(cv::norm(batched.outputs[k], streamed.outputs[k], cv::NORM_INF), 0) << kPanPhotos[i];
-  }
+void ExpectSameFrames(const std::vector<cv::Mat>& a, const std::vector<cvx::Mat>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(cv::norm(a[k], b[k], cv::NORM_INF), 0) << k;
+}
+
+struct RealBurstCase {
+  const char* name;
+  const char* photo;
+  int frames;
+  CameraPath path;
+  bool returns;  // To where it started.
+};
+
+// Each burst is a test of its own, so that the program's shards spread them over several cores.
+const RealBurstCase kBursts[] = {
+    {"fruits_3px_pan", "fruits.jpg", 20, Pan(3, 0), false},
+    {"orange_4px_pan", "orange.jpg", 20, Pan(4, 30), false},
+    {"baboon_5px_pan", "baboon.jpg", 20, Pan(5, 200), false},
+    {"home_6px_pan", "home.jpg", 24, Pan(6, 10), false},
+    {"aero1_7px_pan", "aero1.jpg", 30, Pan(7, 0), false},
+    {"board_3px_pan", "board.jpg", 30, Pan(3, 90), false},
+    {"starry_night_4px_pan", "starry_night.jpg", 20, Pan(4, 135), false},
+    {"stuff_5px_pan", "stuff.jpg", 24, Pan(5, 300), false},
+    {"leuvenA_6px_pan", "leuvenA.jpg", 20, Pan(6, 180), false},
+    {"squirrel_cls_7px_pan", "squirrel_cls.jpg", 24, Pan(7, 45), false},
+    {"fruits_circle", "fruits.jpg", 24, Circle(25), true},
+    {"messi5_there_and_back", "messi5.jpg", 30, ThereAndBack(60, 0), true},
+    {"baboon_circle", "baboon.jpg", 30, Circle(20), true},
+    {"home_there_and_back", "home.jpg", 24, ThereAndBack(45, 20), true},
+    {"aero1_circle", "aero1.jpg", 20, Circle(25), true},
+    {"board_there_and_back", "board.jpg", 24, ThereAndBack(50, 90), true},
+    {"starry_night_circle", "starry_night.jpg", 30, Circle(30), true},
+    {"stuff_there_and_back", "stuff.jpg", 30, ThereAndBack(70, 160), true},
+    {"leuvenA_circle", "leuvenA.jpg", 24, Circle(15), true},
+    {"squirrel_cls_there_and_back", "squirrel_cls.jpg", 20, ThereAndBack(40, 300), true},
+};
+
+class RealBurstTest : public testing::TestWithParam<RealBurstCase> {};
+
+// Batch mode closes the loop of a burst that returns to its start, so that its last output leads
+// into its first as one output leads into the next. A pan is not closed: both modes steady it
+// alike.
+TEST_P(RealBurstTest, IsClosedInBatchModeWhenItReturnsToItsStart) {
+  const RealBurstCase& burst = GetParam();
+  std::vector<cv::Mat> frames =
+      RealBurst(burst.photo, kSize, burst.frames, burst.path, burst.frames);
+  const double before = Jitter(frames);
+  const Stabilized streamed = StabilizeInMode(frames, true);
+  const Stabilized batched = StabilizeInMode(frames, false);
+  const StabilizeFramesResult all_at_once = StabilizedAllAtOnce(frames);
+  EXPECT_EQ(all_at_once.closed_loop, burst.returns);
+  ExpectSameFrames(batched.outputs, all_at_once.output_frames);
+  EXPECT_TRUE(streamed.has_grids);
+  if (!burst.returns) ExpectSameFrames(batched.outputs, MatViews(streamed.outputs));
   for (const Stabilized* result : {&streamed, &batched}) {
-    EXPECT_LT(Jitter(result->outputs), 0.2 * before) << kPanPhotos[i];
-    EXPECT_TRUE(result->has_grids) << kPanPhotos[i];
+    const std::vector<cv::Mat>& outputs = result->outputs;
+    double neighbours = 0;
+    for (size_t k = 1; k < outputs.size(); ++k) {
+      neighbours += MeanDifference(outputs[k - 1], outputs[k]) / (outputs.size() - 1);
+    }
+    const double join = MeanDifference(outputs.back(), outputs.front());
+    const double after = Jitter(outputs);
+    const double zoom = ZoomRange(outputs, frames);
+    std::printf(
+        "%s %s: jitter %.2f -> %.2f (%.1f %% removed), zoom range %.4f, last to first %.2f, "
+        "neighbours %.2f\n",
+        burst.name, result == &streamed ? "streaming" : "batch", before, after,
+        100 * (1 - after / before), zoom, join, neighbours);
+    if (!burst.returns) {
+      EXPECT_LT(after, 0.05 * before);
+      EXPECT_LT(zoom, 1.01);
+    } else if (result == &batched) {
+      EXPECT_LT(join, 1.5 * neighbours);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(StabilizeImagesContext, PanOverRealPhoto,
-                         testing::Range(0, static_cast<int>(std::size(kPanPhotos))),
-                         [](const testing::TestParamInfo<int>& info) {
-                           const std::string file = kPanPhotos[info.param];
-                           return file.substr(0, file.find('.'));
+INSTANTIATE_TEST_SUITE_P(StabilizeImagesContext, RealBurstTest, testing::ValuesIn(kBursts),
+                         [](const testing::TestParamInfo<RealBurstCase>& info) {
+                           return info.param.name;
                          });
+
+// A burst made to loop: twelve frames round a circle of 25 pixels. Batch mode hands back just
+// what the driver makes of it in one call.
+TEST(StabilizeImagesContext, ABatchBurstIsStabilizedAsInOneCall) {
+  std::vector<cv::Mat> burst = RealBurst("fruits.jpg", kSize, 12, Circle(25), 12);
+  const Stabilized batched = StabilizeInMode(burst, false);
+  const StabilizeFramesResult all_at_once = StabilizedAllAtOnce(burst);
+  EXPECT_TRUE(all_at_once.closed_loop);
+  ExpectSameFrames(batched.outputs, all_at_once.output_frames);
+  // Nothing but the frames: no indices, no grids.
+  EXPECT_TRUE(batched.selected.empty());
+  EXPECT_FALSE(batched.has_grids);
+}
 
 TEST(StabilizeImagesContext, OutputsFillBitmapsOfTheOutputSizeOnly) {
   for (const bool streaming : {true, false}) {
