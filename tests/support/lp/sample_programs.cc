@@ -245,12 +245,15 @@ PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed) {
   return Planter(shape, seed).Plant();
 }
 
-PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int max_column_entries) {
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int num_rows, int num_cols) {
   Dice dice(seed);
   PlantedShape shape;
   shape.num_rows = dice.Between(10, 200);
   shape.num_cols = static_cast<int>(shape.num_rows * dice.Real(1.2, 2.0));
-  shape.max_column_entries = max_column_entries;
+  if (num_rows > 0) {
+    shape.num_rows = num_rows;
+    shape.num_cols = num_cols;
+  }
   shape.dyadic = true;
   shape.plain_solution = true;
   // Each entry carries a row and a column factor, each of them up to the square root of the spread.

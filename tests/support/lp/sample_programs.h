@@ -48,8 +48,10 @@ struct PlantedProgram {
 PlantedProgram MakePlantedProgram(const PlantedShape& shape, int seed);
 
 // A dyadic planted program whose entries spread over about `spread` (1 or more) from the smallest
-// to the largest magnitude: 10 to 200 rows and 1.2 to 2 times as many columns, drawn from the seed.
-PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int max_column_entries = 4);
+// to the largest magnitude: 10 to 200 rows and 1.2 to 2 times as many columns, drawn from the seed,
+// unless the numbers of rows and columns are given.
+PlantedProgram MakeSpreadPlantedProgram(double spread, int seed, int num_rows = 0,
+                                        int num_cols = 0);
 
 // The smoothing of a shaky camera path: four parameters a frame, L1 costs on the first three
 // differences of the corrected path, and ranged rows that keep the crop's corners in the frame.

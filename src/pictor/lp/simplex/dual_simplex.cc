@@ -197,6 +197,9 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     refactorize_ = true;
   } else if (state_.seeking_feasibility) {
     Finish(ProblemStatus::ABNORMAL);  // A sum of infeasibilities cannot fall forever.
+  } else if (!state_.ViolatesBeyondDoubt(state_.basis[leaving.row])) {
+    // No column can repair the row, but its violation may be rounding: that proves nothing.
+    Finish(ProblemStatus::IMPRECISE);
   } else {
     state_.dual_ray = state_.update_row.UnitRowLeftInverse().values;
     if (leaving.cost_variation < 0.0) {

@@ -125,7 +125,11 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   } else if (state_.values.MaxPrimalInfeasibility() < state_.parameters.primal_tolerance()) {
     state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
   } else {
-    state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
+    // Violations that the phase cannot reduce, but that rounding may explain, prove nothing.
+    state_.problem_status = ProblemStatus::IMPRECISE;
+    for (int col = 0; col < state_.problem.num_cols; ++col) {
+      if (state_.ViolatesBeyondDoubt(col)) state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
+    }
   }
 }
 

@@ -63,6 +63,14 @@ Status SimplexState::PivotBasis(int entering_col, int leaving_row, double target
   return Status();
 }
 
+bool SimplexState::ViolatesBeyondDoubt(int col) const {
+  const Bounds bounds = problem.BoundsOf(col);
+  const double value = values[col];
+  const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+  return bounds.Violation(value) >
+         parameters.solution_check_tolerance() * std::max(1.0, std::abs(bound));
+}
+
 double SimplexState::PhaseObjective() const { return PreciseDot(phase_costs, values.values()); }
 
 double SimplexState::DeterministicWork() const {

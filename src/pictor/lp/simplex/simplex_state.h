@@ -58,6 +58,11 @@ struct SimplexState {
 
   // The objective of the current phase, without shifts.
   double PhaseObjective() const;
+  // Whether the column's value lies outside its bounds by more than the answer's check allows
+  // (`solution_check_tolerance` times the bound, at least 1): only then does a loop that cannot
+  // reduce the violation prove that no feasible point exists. Less may be rounding, in a program
+  // whose values spread over many orders of magnitude.
+  bool ViolatesBeyondDoubt(int col) const;
 
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);

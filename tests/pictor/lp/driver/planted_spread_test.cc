@@ -15,6 +15,10 @@ namespace {
 
 bool AreClose(double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)); }
 
+bool GaveUp(ProblemStatus status) {
+  return status == ProblemStatus::ABNORMAL || status == ProblemStatus::IMPRECISE;
+}
+
 // Programs with a known optimum whose entries spread over up to 1e14, as a user would state them:
 // the solver may give up on the widest spreads (IMPRECISE or ABNORMAL), but it must end within its
 // iteration budget, and what it claims must be true. Among the seeds are programs on which presolve
@@ -52,6 +56,26 @@ TEST(LPSolver, SpreadPlantedProgramsEndAndGetNoWrongAnswer) {
       ASSERT_EQ(ProblemStatusName(status), "OPTIMAL") << label;
       EXPECT_TRUE(AreClose(solver.objective_value(), optimum))
           << label << ": " << solver.objective_value() << " against " << optimum;
+    }
+  }
+}
+
+// The simplex loops end where no column can reduce what is left of a violation; a violation that
+// rounding may explain, here of about 1e-7 against bounds up to 1e4 after scaling, does not prove
+// the program infeasible.
+TEST(LPSolver, SpreadPlantedProgramsAreNotCalledInfeasibleOnRounding) {
+  for (const bool dual : {false, true}) {
+    for (const int seed : {1842, 2541, 2704}) {
+      const PlantedProgram planted = MakeSpreadPlantedProgram(1e14, seed, 40, 52);
+      TrelpParameters parameters;
+      parameters.set_run_dual_simplex(dual);
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      const ProblemStatus status = solver.SolveWithTimeLimit(planted.lp, &time_limit);
+      if (GaveUp(status)) continue;
+      ASSERT_EQ(ProblemStatusName(status), "OPTIMAL") << "seed " << seed << ", dual " << dual;
+      EXPECT_TRUE(AreClose(solver.objective_value(), planted.optimum)) << seed;
     }
   }
 }
