@@ -68,7 +68,9 @@ bool ComputeAutoCropRotateResult(buffer_t low_res, const FaceList& faces, float*
   const PixelRect& rect = rects.front();
   const float width = low_res.extent[0];
   const float height = low_res.extent[1];
-  *crop = {rect.x0 / width, rect.y0 / height, rect.x1 / width, rect.y1 / height};
+  // The rectangle's last column and row are its own: a strip of 4 rows, as a very flat photo
+  // has, would otherwise lose a quarter of its height to a crop that found nothing to trim.
+  *crop = {rect.x0 / width, rect.y0 / height, (rect.x1 + 1) / width, (rect.y1 + 1) / height};
   return true;
 }
 

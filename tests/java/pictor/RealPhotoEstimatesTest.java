@@ -123,12 +123,16 @@ class RealPhotoEstimatesTest {
   @Test
   void veryFlatAndTallPhotosGetTheirEstimates() throws Exception {
     BufferedImage coffee = photo("coffee.png");
-    int[][] sizes = {{3000, 20}, {3000, 24}, {8000, 40}, {20, 3000}, {40, 8000}};
+    int[][] sizes = {{3000, 20}, {3000, 24}, {8000, 40}, {20, 3000}, {40, 8000}, {16000, 16}};
     for (int[] size : sizes) {
       String name = size[0] + " x " + size[1];
       NativeRenderer editor = open(bitmap(resized(coffee, size[0], size[1])), new byte[0]);
       assertNotNull(editor.getAdjustmentsAutoParams(new PipelineParams()), name);
-      assertNotNull(editor.getCropAndRotateAutoParams(new PipelineParams()), name);
+      PipelineParams crop = editor.getCropAndRotateAutoParams(new PipelineParams());
+      assertNotNull(crop, name);
+      // A strip of one row in the low-resolution image has nothing to trim.
+      float kept = (crop.cropRight - crop.cropLeft) * (crop.cropBottom - crop.cropTop);
+      assertTrue(size[1] == 16 ? kept == 1 : kept >= 0.25, name + " keeps " + kept);
     }
     assertTrue(!log.contains("failed"), String.join("\n", log.lines()));
   }

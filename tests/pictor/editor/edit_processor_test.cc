@@ -242,7 +242,12 @@ TEST_F(EditProcessorTest, VeryFlatAndTallPhotosAreAnalysed) {
         FaceAt(face_x, face_y, face_x + face_side, face_y + face_side, width, height);
     ASSERT_TRUE(OpenPhoto(&processor_, Resized(photo, width, height), list))
         << width << " x " << height;
-    EXPECT_GT(Estimates(processor_).lightStrength, 0) << width << " x " << height;
+    const PipelineParams params = Estimates(processor_);
+    EXPECT_GT(params.lightStrength, 0) << width << " x " << height;
+    // Nothing to trim on a strip of fewer than 4 pixels in the low-resolution image; no more than
+    // its detail asks on the others.
+    const bool strip = std::min(width, height) * 800 < 4 * std::max(width, height);
+    EXPECT_GE(Share(params.crop()), strip ? 1 : 0.25) << width << " x " << height;
     EXPECT_FALSE(log_.Contains("failed")) << width << " x " << height;
   }
 }
@@ -280,7 +285,7 @@ TEST_F(EditProcessorTest, StoredFacesTurnThePhotoAndItsCropAndAreSparedFromPop) 
 
   const PipelineParams params = Estimates(processor_);
   EXPECT_FLOAT_EQ(params.rotateAngle, kPi / 2);
-  EXPECT_TRUE(IsNearlyEqual(params.crop(), {1 - 0.59f, 0.04f, 1, 0.455f}));
+  EXPECT_TRUE(IsNearlyEqual(params.crop(), {1 - 0.6f, 0.04f, 1, 0.46f}));
 
   EditProcessor::Image pop;
   ASSERT_TRUE(processor_.GetPopImage(100, &pop));
