@@ -195,7 +195,7 @@ struct RealBurstCase {
 
 // Each burst is a test of its own, so that the program's shards spread them over several cores.
 const RealBurstCase kBursts[] = {
-    {"fruits_3px_pan", "fruits.jpg", 20, Pan(3, 0), false},
+    {"fruits_3px_pan", "fruits.jpg", 24, Pan(3, 0), false},
     {"orange_4px_pan", "orange.jpg", 20, Pan(4, 30), false},
     {"baboon_5px_pan", "baboon.jpg", 20, Pan(5, 200), false},
     {"home_6px_pan", "home.jpg", 24, Pan(6, 10), false},
@@ -219,41 +219,40 @@ const RealBurstCase kBursts[] = {
 
 class RealBurstTest : public testing::TestWithParam<RealBurstCase> {};
 
-// Batch mode closes the loop of a burst that returns to its start, so that its last output leads
-// into its first as one output leads into the next. A pan is not closed: both modes steady it
-// alike.
+// Batch mode hands back what the driver makes of a burst in one call (as the test below shows),
+// which closes the loop of a burst that returns to its start, so that its last output leads into
+// its first as one output leads into the next. A pan is not closed, and comes out as it does in
+// streaming mode.
 TEST_P(RealBurstTest, IsClosedInBatchModeWhenItReturnsToItsStart) {
   const RealBurstCase& burst = GetParam();
   std::vector<cv::Mat> frames =
       RealBurst(burst.photo, kSize, burst.frames, burst.path, burst.frames);
+  const StabilizeFramesResult batched = StabilizedAllAtOnce(frames);
+  EXPECT_EQ(batched.closed_loop, burst.returns);
+  std::vector<cv::Mat> outputs(batched.output_frames.begin(), batched.output_frames.end());
+  ASSERT_EQ(outputs.size(), frames.size());
+  if (!burst.returns) {
+    const Stabilized streamed = StabilizeInMode(frames, true);
+    EXPECT_TRUE(streamed.has_grids);
+    ExpectSameFrames(streamed.outputs, batched.output_frames);
+  }
+  double neighbours = 0;
+  for (size_t k = 1; k < outputs.size(); ++k) {
+    neighbours += MeanDifference(outputs[k - 1], outputs[k]) / (outputs.size() - 1);
+  }
+  const double join = MeanDifference(outputs.back(), outputs.front());
   const double before = Jitter(frames);
-  const Stabilized streamed = StabilizeInMode(frames, true);
-  const Stabilized batched = StabilizeInMode(frames, false);
-  const StabilizeFramesResult all_at_once = StabilizedAllAtOnce(frames);
-  EXPECT_EQ(all_at_once.closed_loop, burst.returns);
-  ExpectSameFrames(batched.outputs, all_at_once.output_frames);
-  EXPECT_TRUE(streamed.has_grids);
-  if (!burst.returns) ExpectSameFrames(batched.outputs, MatViews(streamed.outputs));
-  for (const Stabilized* result : {&streamed, &batched}) {
-    const std::vector<cv::Mat>& outputs = result->outputs;
-    double neighbours = 0;
-    for (size_t k = 1; k < outputs.size(); ++k) {
-      neighbours += MeanDifference(outputs[k - 1], outputs[k]) / (outputs.size() - 1);
-    }
-    const double join = MeanDifference(outputs.back(), outputs.front());
-    const double after = Jitter(outputs);
-    const double zoom = ZoomRange(outputs, frames);
-    std::printf(
-        "%s %s: jitter %.2f -> %.2f (%.1f %% removed), zoom range %.4f, last to first %.2f, "
-        "neighbours %.2f\n",
-        burst.name, result == &streamed ? "streaming" : "batch", before, after,
-        100 * (1 - after / before), zoom, join, neighbours);
-    if (!burst.returns) {
-      EXPECT_LT(after, 0.05 * before);
-      EXPECT_LT(zoom, 1.01);
-    } else if (result == &batched) {
-      EXPECT_LT(join, 1.5 * neighbours);
-    }
+  const double after = Jitter(outputs);
+  const double zoom = ZoomRange(outputs, frames);
+  std::printf(
+      "%s: jitter %.2f -> %.2f (%.1f %% removed), zoom range %.4f, last to first %.2f, "
+      "neighbours %.2f\n",
+      burst.name, before, after, 100 * (1 - after / before), zoom, join, neighbours);
+  if (burst.returns) {
+    EXPECT_LT(join, 1.5 * neighbours);
+  } else {
+    EXPECT_LT(after, 0.05 * before);
+    EXPECT_LT(zoom, 1.01);
   }
 }
 

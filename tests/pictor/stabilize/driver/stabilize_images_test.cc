@@ -246,7 +246,7 @@ TEST(StabilizeImages, OnlyABurstThatReturnsToItsStartClosesItsLoop) {
   } bursts[] = {
       {"shaking in place", ShakyBurst(), true},
       {"circling", Frames(RealBurst("fruits.jpg", kSize, 12, Circle(25), 12)), true},
-      {"panning 3 pixels a frame", Frames(RealBurst("fruits.jpg", kSize, 20, Pan(3, 0), 20)),
+      {"panning 3 pixels a frame", Frames(RealBurst("fruits.jpg", kSize, 24, Pan(3, 0), 24)),
        false},
       {"panning 5 pixels a frame", Frames(RealBurst("baboon.jpg", kSize, 20, Pan(5, 200), 20)),
        false},
