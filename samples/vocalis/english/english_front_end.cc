@@ -158,6 +158,7 @@ const std::vector<EnglishWord>& EnglishWords() {
       {"sixth", "s ih1 k s th"},
       {"seventh", "s eh1 . v ah0 n th"},
       {"eighth", "ey1 t th"},
+      {"zeroth", "z iy1 . r ow0 th"},
       {"ninth", "n ay1 n th"},
       {"tenth", "t eh1 n th"},
       {"eleventh", "ih0 . l eh1 . v ah0 n th"},
@@ -205,6 +206,8 @@ const std::vector<EnglishWord>& EnglishWords() {
       {"missus", "m ih1 . s ih0 z"},
       {"doctor", "d aa1 k . t er0"},
       {"saint", "s ey1 n t"},
+      // The letter alone, which the letter-to-sound model would read as at the start of a word.
+      {"x", "eh1 k s"},
       // Words of everyday text that spelling alone would read wrongly.
       {"a", "ah0"},
       {"an", "ae1 n"},

@@ -63,6 +63,11 @@ constexpr Reading kEndings[] = {
     {"e", ""}, {"ed", "d"}, {"es", "z"}, {"le", "ah l"}, {"y", "iy"}, {"ce", "s"}, {"ge", "jh"},
 };
 
+// Readings only at the start of a word, in place of the readings of the same letters elsewhere:
+// no English syllable begins with "k s", so an initial "x" is "z" ("xylophone", "Xavier"), and an
+// initial "gh" is no silent spelling but "g" ("ghost").
+constexpr Reading kBeginnings[] = {{"x", "z"}, {"gh", "g"}};
+
 // What a consonant costs followed by "ah", which no spelling asks for.
 constexpr float kEpenthesisCost = 4;
 
@@ -76,18 +81,42 @@ class ModelBuilder {
     for (const char letter : std::string("abcdefghijklmnopqrstuvwxyz'")) {
       letters_.AddSymbol(std::string(1, letter));
     }
-    model_.SetStart(model_.AddState());
+    model_.AddState();  // kLoop
+    start_ = model_.AddState();
+    model_.SetStart(start_);
     model_.SetFinal(kLoop);
     end_ = model_.AddState();
     model_.SetFinal(end_);
   }
 
-  // A path from the loop state through the letters, to the loop state or to the end of the word.
+  // A reading anywhere in a word: from the start of the word, unless a reading of the start
+  // replaces it, and from the loop state.
   void Add(const std::string& letters, const std::string& phonemes, float cost, bool at_end) {
+    const bool replaced = std::any_of(
+        std::begin(kBeginnings), std::end(kBeginnings),
+        [&letters](const Reading& beginning) { return letters.rfind(beginning.letters, 0) == 0; });
+    if (!replaced) AddFrom(start_, letters, phonemes, cost, at_end);
+    AddFrom(kLoop, letters, phonemes, cost, at_end);
+  }
+
+  // A reading only at the start of a word.
+  void AddBeginning(const std::string& letters, const std::string& phonemes, float cost) {
+    AddFrom(start_, letters, phonemes, cost, false);
+  }
+
+  std::string Image() {
+    model_.SetInputSymbols(&letters_);
+    model_.SetOutputSymbols(&phonemes_);
+    return nlp_fst::FileImage(model_);
+  }
+
+ private:
+  // A path from `from` through the letters, to the loop state or to the end of the word.
+  void AddFrom(nlp_fst::StateId from, const std::string& letters, const std::string& phonemes,
+               float cost, bool at_end) {
     const std::vector<std::string> sounds =
         base::Split(phonemes, base::ByChar{' '}, base::kSkipEmpty);
     const size_t steps = std::max(letters.size(), sounds.size());
-    nlp_fst::StateId from = kLoop;
     for (size_t i = 0; i < steps; ++i) {
       const int64_t letter = i < letters.size() ? letters_.Find(std::string(1, letters[i])) : 0;
       const int64_t sound = i < sounds.size() ? phonemes_.Find(sounds[i]) : 0;
@@ -98,17 +127,11 @@ class ModelBuilder {
     }
   }
 
-  std::string Image() {
-    model_.SetInputSymbols(&letters_);
-    model_.SetOutputSymbols(&phonemes_);
-    return nlp_fst::FileImage(model_);
-  }
-
- private:
   static constexpr nlp_fst::StateId kLoop = 0;
   SymbolTable letters_;
   SymbolTable phonemes_;
   StdVectorFst model_;
+  nlp_fst::StateId start_;
   nlp_fst::StateId end_;
 };
 
@@ -135,6 +158,11 @@ std::string EnglishG2pModel() {
   }
   for (const Reading& reading : kReadings) {
     model.Add(reading.letters, reading.phonemes, kReadingCost + reading.extra_cost, false);
+  }
+  for (const Reading& beginning : kBeginnings) {
+    model.AddBeginning(beginning.letters, beginning.phonemes, kReadingCost);
+    model.AddBeginning(beginning.letters, std::string(beginning.phonemes) + " ah",
+                       kReadingCost + kEpenthesisCost);
   }
   for (const Reading& ending : kEndings) {
     model.Add(ending.letters, ending.phonemes, kReadingCost + ending.extra_cost, true);

@@ -75,6 +75,12 @@ constexpr float kHyphenCost = 1.5f;
 constexpr float kPhraseBreakCost = 0.1f;
 // Readings that a plainer one shares digits with: "twenty oh five" for 2005 is "two thousand five".
 constexpr float kRarerReading = 0.5f;
+// A character that nothing else reads becomes a token of its own that the verbaliser skips with a
+// warning; it costs more than any reading, so that it is only the last resort.
+constexpr float kUnreadableCost = 2;
+// Digits read one by one, for a number too long for the scales that the "ALL" rule says.
+constexpr float kDigitByDigitCost = 10;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 Rule Out(const std::string& text, float weight = 0) { return Cross("", text, weight); }
 Rule Drop(const std::string& text) { return Cross(text, ""); }
@@ -83,12 +89,55 @@ Rule DropAnyOf(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) rules.push_back(Drop(text));
   return Union(rules);
 }
+Rule DropAnyByteOf(const std::string& bytes) {
+  std::vector<std::string> texts;
+  for (const char byte : bytes) texts.emplace_back(1, byte);
+  return DropAnyOf(texts);
+}
 std::string Capitalized(std::string word) {
   word[0] = static_cast<char>(word[0] - 'a' + 'A');
   return word;
 }
 
+// The bytes from `first` to `last`, both included.
+std::string ByteRange(unsigned char first, unsigned char last) {
+  std::string bytes;
+  for (unsigned byte = first; byte <= last; ++byte) bytes += static_cast<char>(byte);
+  return bytes;
+}
+
 // ---- Tokenising ----
+
+// White space: ASCII's, the no-break space, the next-line control, the Ogham space mark, the
+// spaces from the en quad to the hair space, the line and paragraph separators, the narrow
+// no-break space, the medium mathematical space and the ideographic space.
+constexpr const char* kSpaces[] = {" ",
+                                   "\n",
+                                   "\t",
+                                   "\r",
+                                   "\v",
+                                   "\f",
+                                   "\xC2\xA0",
+                                   "\xC2\x85",
+                                   "\xE1\x9A\x80",
+                                   "\xE2\x80\x80",
+                                   "\xE2\x80\x81",
+                                   "\xE2\x80\x82",
+                                   "\xE2\x80\x83",
+                                   "\xE2\x80\x84",
+                                   "\xE2\x80\x85",
+                                   "\xE2\x80\x86",
+                                   "\xE2\x80\x87",
+                                   "\xE2\x80\x88",
+                                   "\xE2\x80\x89",
+                                   "\xE2\x80\x8A",
+                                   "\xE2\x80\xA8",
+                                   "\xE2\x80\xA9",
+                                   "\xE2\x80\xAF",
+                                   "\xE2\x81\x9F",
+                                   "\xE3\x80\x80"};
+
+Rule Space() { return DropAnyOf({std::begin(kSpaces), std::end(kSpaces)}); }
 
 Rule Digit() { return CopyAnyOf(kDigitBytes); }
 Rule Digits() { return OneOrMore(Digit()); }
@@ -143,6 +192,19 @@ constexpr std::pair<const char*, const char*> kMarkedLetters[] = {
     {"ß", "ss"},        {"æ", "ae"},        {"Æ", "AE"},        {"œ", "oe"},   {"Œ", "OE"},
 };
 
+// A combining mark, which decomposed text writes after the letter that carries it ("e" and
+// U+0301 for "é"): the combining diacritical marks and their extension and supplement, the marks
+// for symbols and the combining half marks.
+Rule CombiningMark() {
+  const auto marks = [](const std::string& lead, unsigned char first, unsigned char last) {
+    return Concatenate({Drop(lead), DropAnyByteOf(ByteRange(first, last))});
+  };
+  return Union({marks("\xCC", 0x80, 0xBF), marks("\xCD", 0x80, 0xAF), marks("\xE1\xAA", 0xB0, 0xBF),
+                marks("\xE1\xAB", 0x80, 0xBF), marks("\xE1\xB7", 0x80, 0xBF),
+                marks("\xE2\x83", 0x90, 0xBF), marks("\xEF\xB8", 0xA0, 0xAF)});
+}
+
+// A letter and the combining marks after it.
 Rule Letter() {
   std::vector<Rule> rules = {CopyAnyOf(kLetters)};
   for (const auto& [marked, plain] : kMarkedLetters) {
@@ -151,12 +213,50 @@ Rule Letter() {
       rules.push_back(Cross(letters.substr(i, 2), plain));
     }
   }
-  return Union(rules);
+  return Concatenate({Union(rules), Closure(CombiningMark())});
 }
 
-// A symbol or a number straight after a word, as a token of its own: "info@example", "AT&T",
-// "MP3". It reads the symbol, or the number's first digit, before the next token begins, so that
-// the text parser takes that byte rather than the word's last letter.
+// One well-formed UTF-8 character that nothing else reads, as a token of letters that the "ALL"
+// rule does not say: the verbaliser logs it and goes on without it. Letters, digits, white space
+// and the double quote are read elsewhere; a backslash is escaped in the token's text. `opening`
+// comes out after the character's first byte has been read, so that a token before it keeps its
+// last letter (see TokenEnd).
+Rule UnreadableCharacter(const std::string& opening) {
+  const std::string fields = opening + "name: \"\" type: SEMIOTIC_CLASS letters: \"";
+  const auto first_byte = [&fields](const std::string& bytes) {
+    std::vector<Rule> rules;
+    for (const char byte : bytes) {
+      const std::string text(1, byte);
+      rules.push_back(Cross(text, fields + (byte == '\\' ? "\\\\" : text)));
+    }
+    return Union(rules);
+  };
+  const Rule tail = CopyAnyOf(ByteRange(0x80, 0xBF));
+  const std::string read_elsewhere = std::string(kLetters) + kDigitBytes + " \t\n\r\v\f\"";
+  std::string ascii;
+  for (const char byte : ByteRange(0x01, 0x7F)) {
+    if (read_elsewhere.find(byte) == std::string::npos) ascii += byte;
+  }
+  const Rule character = Union({
+      first_byte(ascii),
+      Concatenate({first_byte(ByteRange(0xC2, 0xDF)), tail}),
+      Concatenate({first_byte("\xE0"), CopyAnyOf(ByteRange(0xA0, 0xBF)), tail}),
+      Concatenate({first_byte(ByteRange(0xE1, 0xEC)), tail, tail}),
+      Concatenate({first_byte("\xED"), CopyAnyOf(ByteRange(0x80, 0x9F)), tail}),
+      Concatenate({first_byte(ByteRange(0xEE, 0xEF)), tail, tail}),
+      Concatenate({first_byte("\xF0"), CopyAnyOf(ByteRange(0x90, 0xBF)), tail, tail}),
+      Concatenate({first_byte(ByteRange(0xF1, 0xF3)), tail, tail, tail}),
+      Concatenate({first_byte("\xF4"), CopyAnyOf(ByteRange(0x80, 0x8F)), tail, tail}),
+  });
+  return Concatenate({character, Out("\" ", kUnreadableCost), TokenEnd()});
+}
+
+Rule MoneyToken(bool attached);
+
+// A symbol, a number, an amount of money or a character that nothing reads, straight after a word,
+// as a token of its own: "info@example", "AT&T", "MP3", "costs$5". It reads the symbol, or the
+// number's first digit, before the next token begins, so that the text parser takes that byte
+// rather than the word's last letter.
 Rule AttachedToken() {
   std::vector<Rule> rules;
   for (const auto& [symbol, word] : kSymbols) {
@@ -168,6 +268,8 @@ Rule AttachedToken() {
         {Cross(std::string(1, digit), std::string("} tokens { cardinal { integer: \"") + digit),
          Closure(Digit()), Out("\" } "), TokenEnd()}));
   }
+  rules.push_back(MoneyToken(true));
+  rules.push_back(UnreadableCharacter("} tokens { "));
   return Union(rules);
 }
 
@@ -214,7 +316,7 @@ Rule DecimalToken(bool negative) {
 }
 
 // A negative number begins the text or follows a space, so that "1990-2000" is two numbers.
-Rule NegativeToken() { return Concatenate({Drop(" "), DecimalToken(true)}); }
+Rule NegativeToken() { return Concatenate({Space(), DecimalToken(true)}); }
 
 Rule PercentToken() {
   const Rule fields = Concatenate(
@@ -222,17 +324,21 @@ Rule PercentToken() {
   return TokenOf(Concatenate({Out("percent { "), fields, Drop("%"), Out("} ")}));
 }
 
-Rule MoneyToken() {
+// An amount of money; `attached` straight after a word, as AttachedToken() reads it.
+Rule MoneyToken(bool attached) {
   std::vector<Rule> quantities;
   for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
-  const Rule quantity = Concatenate({Drop(" "), QuotedField("quantity", Union(quantities))});
+  const Rule quantity = Concatenate({Space(), QuotedField("quantity", Union(quantities))});
   const Rule amount = Concatenate(
       {QuotedField("integer_part", GroupedDigits()), Optional(Fraction()), Optional(quantity)});
   std::vector<Rule> rules;
   for (const Currency& currency : kCurrencies) {
+    const Rule fields =
+        Concatenate({amount, Out(std::string("} currency: \"") + currency.code + "\" } ")});
     rules.push_back(
-        TokenOf(Concatenate({Drop(currency.symbol), Out("money { amount { "), amount,
-                             Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+        attached ? Concatenate(
+                       {Cross(currency.symbol, "} tokens { money { amount { "), fields, TokenEnd()})
+                 : TokenOf(Concatenate({Drop(currency.symbol), Out("money { amount { "), fields})));
   }
   return Union(rules);
 }
@@ -248,7 +354,7 @@ Rule PeriodToken() {
         TokenOf(Concatenate({DropAnyOf({lower + ".m.", lower + "m", upper + "M", upper + ".M."}),
                              Out(std::string("name: \"") + spelling + "\" ")})));
   }
-  return Concatenate({Optional(Drop(" ")), Union(rules)});
+  return Concatenate({Optional(Space()), Union(rules)});
 }
 
 Rule TimeToken() {
@@ -276,7 +382,7 @@ Rule DateToken() {
   const Rule day = Concatenate({QuotedField("day", Concatenate({Digit(), Optional(Digit())})),
                                 Optional(DropAnyOf({"st", "nd", "rd", "th"}))});
   const Rule year = QuotedField("year", Concatenate({Digit(), Digit(), Digit(), Digit()}));
-  const Rule space = Drop(" ");
+  const Rule space = Space();
   const Rule then_year = Concatenate({Optional(Drop(",")), space, year});
   const Rule month_first = Concatenate({MonthName(), space, day, Optional(then_year)});
   const Rule day_first =
@@ -293,8 +399,10 @@ Rule PunctuationToken(const Rule& text, const std::string& fields) {
 Rule PunctuationTokens() {
   const Rule phrase_end = PunctuationToken(
       Union({OneOrMore(CopyAnyOf(".!?")), Cross("\xE2\x80\xA6", "...")}), "phrase_break: true");
-  const Rule dash = Union(
-      {Cross("\xE2\x80\x94", "-"), Cross("\xE2\x80\x93", "-"), Copy("--"), Cross(" - ", "-")});
+  // A spaced hyphen is a dash. The space before it separates it from the word before, as any
+  // space does: inside the dash, it would be the byte that the text parser moves from that word.
+  const Rule dash = Union({Cross("\xE2\x80\x94", "-"), Cross("\xE2\x80\x93", "-"), Copy("--"),
+                           Concatenate({Copy("-"), Space()})});
   const Rule pause =
       PunctuationToken(Union({CopyAnyOf(",;:()[]"), dash}), "pause_length: PAUSE_SHORT");
   return Union({phrase_end, pause});
@@ -302,7 +410,7 @@ Rule PunctuationTokens() {
 
 // What separates tokens and is not read: white space, quotes, and a hyphen.
 Rule Separator() {
-  const Rule space = DropAnyOf({" ", "\n", "\t", "\r"});
+  const Rule space = Space();
   const Rule quote =
       DropAnyOf({"\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99"});
   return Union({space, quote, Cross("-", "", kHyphenCost), Cross("/", "", kHyphenCost)});
@@ -410,6 +518,22 @@ Rule Number() {
   return Concatenate({Drop(std::string(kEnglishNumberScheme) + ":"), FactorisedNumber()});
 }
 
+// The plain digits of a number, one by one: the only reading of a number beyond the trillions.
+Rule DigitByDigit() { return Concatenate({OneOrMore(AnyDigit()), Out("", kDigitByDigitCost)}); }
+
+// A whole number in words, or digit by digit when it is too long for that.
+Rule WholeNumber() { return Union({Number(), DigitByDigit()}); }
+
+// An ordinal too long for words: its digits one by one, the last as an ordinal, "one two third".
+Rule OrdinalDigitByDigit() {
+  std::vector<Rule> last;
+  for (int d = 0; d <= 9; ++d) {
+    last.push_back(
+        Cross(std::to_string(d), std::string(d == 0 ? "zeroth" : kOrdinalDigits[d]) + " "));
+  }
+  return Concatenate({Closure(AnyDigit()), Union(last), Out("", kDigitByDigitCost)});
+}
+
 // Plain digits from 10 to 99: "42".
 Rule PlainTwoDigits() {
   std::vector<Rule> readings;
@@ -468,7 +592,7 @@ Rule QuantityWord() {
 // The fields of a Decimal in their order: "minus", the whole part, the fraction, the quantity.
 Rule DecimalReading() {
   return Concatenate(
-      {Optional(Cross("negative: true ", "minus ")), ReadField("integer_part", Number()),
+      {Optional(Cross("negative: true ", "minus ")), ReadField("integer_part", WholeNumber()),
        Optional(Concatenate({Drop(" "), ReadField("fractional_part", FractionDigits())})),
        Optional(Concatenate({Drop(" "), ReadField("quantity", QuantityWord())}))});
 }
@@ -485,8 +609,8 @@ Rule MoneyReading(const Currency& currency) {
   const Rule one = Concatenate(
       {ReadField("integer_part", Cross(std::string(kEnglishNumberScheme) + ":1", "one ")),
        Word(currency.unit)});
-  const Rule whole = Concatenate(
-      {ReadField("integer_part", Number()), Out(std::string(currency.units) + " ", kRarerReading)});
+  const Rule whole = Concatenate({ReadField("integer_part", WholeNumber()),
+                                  Out(std::string(currency.units) + " ", kRarerReading)});
   const Rule subunits = Union({Concatenate({Cross("01", "one "), Word(currency.subunit)}),
                                Concatenate({PlainBelowHundred(), Word(currency.subunits)})});
   const Rule with_subunits = Concatenate(
@@ -495,7 +619,7 @@ Rule MoneyReading(const Currency& currency) {
   const Rule fraction = Concatenate({Drop(" "), ReadField("fractional_part", FractionDigits())});
   const Rule quantity = Concatenate({Drop(" "), ReadField("quantity", QuantityWord())});
   const Rule with_quantity =
-      Concatenate({ReadField("integer_part", Number()), Optional(fraction), quantity, units});
+      Concatenate({ReadField("integer_part", WholeNumber()), Optional(fraction), quantity, units});
   const Rule amount = Union({one, whole, with_subunits, with_quantity});
   return Concatenate({Drop("money { amount { "), amount, Drop(" } currency: "), Quote(),
                       Drop(currency.code), Quote(), Drop(" }")});
@@ -541,18 +665,22 @@ Rule Optimized(Rule rule) {
 nlp_fst::StdVectorFst EnglishTokenizeRule() {
   const Rule token =
       Union({WordToken(), TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(false),
-             NegativeToken(), PercentToken(), MoneyToken(), TimeToken(), DateToken(),
-             PunctuationTokens(), SymbolToken(), Separator()});
-  const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Drop(" "))}));
-  return Optimized(Concatenate({boundary, Optional(DecimalToken(true)), Closure(token), boundary}));
+             NegativeToken(), PercentToken(), MoneyToken(false), TimeToken(), DateToken(),
+             PunctuationTokens(), SymbolToken(), Separator(),
+             Concatenate({Out("tokens { ", kTokenCost), UnreadableCharacter("")})});
+  const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Space())}));
+  // A byte-order mark that opens the text says only how it is encoded.
+  return Optimized(Concatenate({boundary, Optional(Drop(kByteOrderMark)),
+                                Optional(DecimalToken(true)), Closure(token), boundary}));
 }
 
 nlp_fst::StdVectorFst EnglishVerbalizeRule() {
   std::vector<Rule> readings = {
-      ClassReading("cardinal", ReadField("integer", Number())),
+      ClassReading("cardinal", ReadField("integer", WholeNumber())),
       // The serialisation spec's form of a cardinal.
-      Concatenate({Drop("cardinal|integer:"), Number(), Drop("|")}),
-      ClassReading("ordinal", ReadField("integer", FactorisedOrdinal())),
+      Concatenate({Drop("cardinal|integer:"), WholeNumber(), Drop("|")}),
+      ClassReading("ordinal",
+                   ReadField("integer", Union({FactorisedOrdinal(), OrdinalDigitByDigit()}))),
       ClassReading("decimal", DecimalReading()),
       Concatenate({ClassReading("percent", DecimalReading()), Word("percent")}),
       TimeReading(),

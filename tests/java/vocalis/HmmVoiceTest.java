@@ -1,12 +1,15 @@
 package vocalis;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import org.junit.jupiter.api.Test;
 import support.Wire;
 
@@ -20,6 +23,11 @@ class HmmVoiceTest {
   private static final long PRONUNCIATIONS_READY = 1;
   private static final long AUDIO_BUFFER_READY = 2;
   private static final long AUDIO_FINISHED = 3;
+
+  // The utterance that the first event carries, its words and their ids.
+  private static final int UTTERANCE = 3;
+  private static final int UTTERANCE_WORDS = 4;
+  private static final int WORD_ID = 4;
 
   @Test
   void aSentenceComesBackAsAudioEvents() throws IOException {
@@ -42,6 +50,68 @@ class HmmVoiceTest {
       // Well over a second at 16 kHz.
       assertTrue(samplesHeard > 16000, "samples: " + samplesHeard);
       assertEquals(16000, events.get(i).get(Engine.AUDIO).number(2));
+    }
+  }
+
+  /** The words of the utterance in a request's first event, without its silences. */
+  private static List<String> wordsOf(Wire event) {
+    List<String> words = new ArrayList<>();
+    for (Wire word : event.get(UTTERANCE).all(UTTERANCE_WORDS)) {
+      String id = word.get(WORD_ID).toText();
+      if (!id.equals("sil")) words.add(id);
+    }
+    return words;
+  }
+
+  private static int samplesOf(List<Wire> events) {
+    int samples = 0;
+    for (Wire event : events.subList(1, events.size())) {
+      samples += event.get(Engine.AUDIO).get(1).toBytes().length / 2;
+    }
+    return samples;
+  }
+
+  @Test
+  void everyWordOfTheTextIsSpokenAndOnlyWhatCannotBeReadIsSkipped() throws IOException {
+    Path samples = Path.of(System.getProperty("samples.dir"));
+    String pipeline = Files.readString(samples.resolve("hmm_voice/pipeline.txt"));
+    Map<String, String> cases =
+        Map.ofEntries(
+            Map.entry("Cafe\u0301 ok", "cafe ok"),
+            Map.entry("I\u00A0have\u2003cats", "i have cats"),
+            Map.entry("\uFEFFI have cats", "i have cats"),
+            Map.entry("I \uD83D\uDE00 have \uD83D\uDC08 cats", "i have cats"),
+            Map.entry("I \u200F have \u0080 cats\u202E", "i have cats"),
+            Map.entry("The xylophone is loud.", "the xylophone is loud"),
+            Map.entry("Xavier, X-ray, x marks", "xavier x ray x marks"),
+            Map.entry("A cat - a dog.", "a cat a dog"),
+            Map.entry("I - we - they.", "i we they"),
+            Map.entry(
+                "It is 1000000000000000 now.",
+                "it is one zero zero zero zero zero zero zero zero zero zero zero zero zero zero "
+                    + "zero now"));
+    Wire buffered = new Wire().add(2, 1).add(3, 1024);
+    try (Engine engine = new Engine(null)) {
+      assertTrue(engine.init(pipeline, samples.toString()));
+      for (Map.Entry<String, String> entry : cases.entrySet()) {
+        List<Wire> events = engine.speak(Engine.sentence(entry.getKey()), buffered);
+        assertEquals(
+            entry.getValue(), String.join(" ", wordsOf(events.get(0))), entry.getKey());
+        assertEquals(AUDIO_FINISHED, events.get(events.size() - 2).number(Engine.EVENT_TYPE));
+      }
+      // A number too long for words alone is spoken digit by digit, for well over a second.
+      List<Wire> number = engine.speak(Engine.sentence("1000000000000000"), buffered);
+      assertEquals(16, wordsOf(number.get(0)).size());
+      assertTrue(samplesOf(number) > 3 * 16000, "samples: " + samplesOf(number));
+
+      // Text that is not UTF-8 fails the request, and the voice goes on speaking.
+      byte[] malformed = {'c', 'a', 'f', (byte) 0xC3, ' ', 'o', 'k'};
+      List<Wire> failed =
+          engine.speak(new Wire().add(1, new Wire().add(1, Wire.of(malformed))), buffered);
+      assertNull(failed.get(failed.size() - 1));
+      assertEquals(
+          List.of("i", "have", "cats"),
+          wordsOf(engine.speak(Engine.sentence("I have cats"), buffered).get(0)));
     }
   }
 }

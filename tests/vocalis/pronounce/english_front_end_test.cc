@@ -120,6 +120,44 @@ TEST_F(EnglishFrontEnd, SpeaksANewsParagraphWithEveryWordSounded) {
   EXPECT_FALSE(log.Contains("it is silent"));
 }
 
+TEST_F(EnglishFrontEnd, SoundsWordsThatBeginWithX) {
+  Init(false);
+  EXPECT_THAT(WordsWithPhonemes(Speak("The xylophone is loud. Xavier, X-ray, x marks.")),
+              testing::ElementsAre("sil: sil", "the: dh ah", "xylophone: z iy . l aa . f ow n",
+                                   "is: ih z", "loud: l aw d", "sil: sil",
+                                   "xavier: z ae . v ih . er", "sil: sil", "x: eh k s", "ray: r ey",
+                                   "sil: sil", "x: eh k s", "marks: m aa r k s", "sil: sil"));
+}
+
+// Each pair of letters, and each letter alone, begins, ends and stands inside a word that is
+// sounded: no letter has a reading there that the phonology's syllables refuse.
+TEST_F(EnglishFrontEnd, SoundsEveryLetterPairAtEitherEndAndInsideAWord) {
+  Init(false);
+  const host::LogCapture log;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (const char* pattern : {"%c%ca", "a%c%c", "a%c%ca", "%c%c", "%c"}) {
+    std::vector<std::string> expected;
+    for (const char first : letters) {
+      for (const char second : letters) {
+        char word[8];
+        std::snprintf(word, sizeof(word), pattern, first, second);
+        if (expected.empty() || expected.back() != word) expected.push_back(word);
+      }
+    }
+    std::string text;
+    for (const std::string& word : expected) text += word + " ";
+    std::vector<std::string> sounded;
+    for (const std::string& word : WordsWithPhonemes(Speak(text))) {
+      const size_t colon = word.find(':');
+      if (word.substr(0, colon) == "sil") continue;
+      EXPECT_GT(word.size(), colon + 1) << "a word without phonemes: " << word;
+      sounded.push_back(word.substr(0, colon));
+    }
+    EXPECT_EQ(sounded, expected) << pattern;
+  }
+  EXPECT_FALSE(log.Contains("G2P failed"));
+}
+
 // The second generation looks words up as the first does, whatever the chain around the look-up.
 TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
   const std::string finnish_data =

@@ -290,5 +290,110 @@ TEST_F(EnglishText, SaysEverydayTextInFull) {
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
 }
 
+// Unicode as real texts write it: decomposed accents, the spaces of typography, a byte-order mark.
+TEST_F(EnglishText, ReadsDecomposedAccentsUnicodeSpacesAndAByteOrderMarkAsPlainText) {
+  Load(false);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Cafe\xCC\x81 ok", "cafe ok"},
+      {"Zu\xCC\x88rich and E\xCC\x81"
+       "cole, n\xCC\x83 and a\xCC\x8A\xCC\x81",
+       "zurich and ecole n and a"},
+      {"I\xC2\xA0have cats", "i have cats"},
+      {"I\xE2\x80\xAFhave\xE3\x80\x80"
+       "cats\xE2\x80\x83today\xE2\x80\xA8next\xE1\x9A\x80line",
+       "i have cats today next line"},
+      {"$4.5\xC2\xA0million on 29\xC2\xA0"
+       "Dec\xC2\xA0"
+       "2026 at 10:30\xC2\xA0"
+       "am",
+       "four point five million dollars on december twenty ninth twenty twenty six at ten thirty "
+       "ayem"},
+      {"\xEF\xBB\xBFI have cats", "i have cats"},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
+// A character that the voice cannot read costs that character alone, with a warning that names
+// it; text that is not UTF-8 still fails the request.
+TEST_F(EnglishText, SkipsOnlyTheCharactersThatItCannotRead) {
+  Load(false);
+  const host::LogCapture log;
+  const std::pair<const char*, const char*> cases[] = {
+      {"I \xF0\x9F\x98\x80 have \xF0\x9F\x90\x88 cats", "i have cats"},
+      {"cats\xF0\x9F\x98\x80 and \xF0\x9F\x98\x80"
+       "dogs\xF0\x9F\x98\x80\xF0\x9F\x98\x80s",
+       "cats and dogs s"},
+      {"I \xE2\x80\x8F have \xE2\x80\xAE"
+       "cats\xE2\x80\x8E",
+       "i have cats"},
+      {"I \xC2\x80 have \xC2\x9B"
+       "cats",
+       "i have cats"},
+      {"it is 5\xC2\xB0 * 3 \\ 4 ~ 7", "it is five three four seven"},
+      {"\xF0\x9F\x98\x80", ""},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+  EXPECT_TRUE(log.Contains(
+      "Failure to verbalize in FST ALL: for markup [letters: \"\xF0\x9F\x90\x88\" ] (and "
+      "permutations)"));
+  EXPECT_TRUE(log.Contains("[letters: \"\\\\\" ]"));
+
+  for (const char* malformed : {"caf\xC3", "caf\xC3 ok", "\xFF ok", "\xC0\xAF ok",
+                                "\xED\xA0\x80 ok", "\xF4\x90\x80\x80 ok", "ok \x80"}) {
+    Utterance utterance;
+    utterance.mutable_sentence()->add_say()->set_text(malformed);
+    EXPECT_FALSE(tokenizer_->Process(&utterance, false)) << malformed;
+  }
+  EXPECT_TRUE(
+      log.Contains("Failed to tokenize input: [caf\xC3 ok] with rule [TOKENIZE_AND_CLASSIFY]."));
+}
+
+// Every word is said before a spaced dash and before money written straight after it.
+TEST_F(EnglishText, KeepsEveryWordBeforeDashesAndMoney) {
+  Load(false);
+  const std::pair<const char*, const char*> cases[] = {
+      {"A cat - a dog.", "a cat a dog"},
+      {"I - we - they.", "i we they"},
+      {"I -\xC2\xA0we", "i we"},
+      {"costs$5, costs\xC2\xA3"
+       "5 and costs\xE2\x82\xAC"
+       "5.50",
+       "costs five dollars costs five pounds and costs five euros and fifty cents"},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
+// " zero", `count` times.
+std::string Zeros(int count) {
+  std::string zeros;
+  for (int i = 0; i < count; ++i) zeros += " zero";
+  return zeros;
+}
+
+TEST_F(EnglishText, ReadsNumbersTooLongForWordsDigitByDigit) {
+  for (const bool spec_serializer : {false, true}) {
+    Load(spec_serializer);
+    EXPECT_EQ(Say("It is 999999999999999 now."),
+              "it is nine hundred ninety nine trillion nine hundred ninety nine billion nine "
+              "hundred ninety nine million nine hundred ninety nine thousand nine hundred ninety "
+              "nine now");
+    EXPECT_EQ(Say("It is 1000000000000000 now."), "it is one" + Zeros(15) + " now");
+    EXPECT_EQ(Say("1,000,000,000,000,000"), "one" + Zeros(15));
+    EXPECT_EQ(Say(std::string(40, '1')).size(), std::string("one ").size() * 40 - 1);
+  }
+  Load(false);
+  const std::string digits =
+      "one two three four five six seven eight nine zero one two three four "
+      "five six";
+  const std::pair<std::string, std::string> cases[] = {
+      {"the 1234567890123456th", "the " + digits.substr(0, digits.size() - 3) + "sixth"},
+      {"the 1000000000000000th", "the one" + Zeros(14) + " zeroth"},
+      {"-1234567890123456.5", "minus " + digits + " point five"},
+      {"$1234567890123456", digits + " dollars"},
+      {"1234567890123456%", digits + " percent"},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
 }  // namespace
 }  // namespace speech::tts
