@@ -1,6 +1,9 @@
 #include "pictor/lp/simplex/primal_simplex.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include "base/logging.h"
 
 namespace optimization::trelp {
 
@@ -15,7 +18,26 @@ Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   finished_ = false;
   refactorize_ = false;
   Status status;
-  while (status.ok() && !finished_) status = Iterate(time_limit);
+  // A turn that returns early leaves the basis as it was and repeats the choice with better
+  // numbers; it reads no time limit. In the feasibility phase every turn may also change the
+  // phase's costs, which can bring back a column that the turn before found not to improve, with
+  // the same factors, for ever. An honest run of such turns is short: a refactorisation, a
+  // recomputation, and at most one turn for each column found not to improve after all.
+  const int64_t patience = 1000 + 2 * (int64_t{state_.problem.num_rows} + state_.problem.num_cols);
+  int64_t idle_turns = 0;
+  int64_t iterations = state_.iteration_count;
+  while (status.ok() && !finished_) {
+    status = Iterate(time_limit);
+    if (state_.iteration_count != iterations) {
+      iterations = state_.iteration_count;
+      idle_turns = 0;
+    } else if (++idle_turns > patience && !finished_) {
+      LOG(ERROR) << "The primal simplex made no step in " << idle_turns
+                 << " turns; the answer is imprecise.";
+      state_.problem_status = ProblemStatus::IMPRECISE;
+      finished_ = true;
+    }
+  }
   EndDegenerateRun();
   state_.ReportWork(time_limit);
   return status;
