@@ -9,13 +9,10 @@
 // MPSolver::Solve through NoteFacadeAndSolve and of LPSolver::SolveWithTimeLimit through
 // RecordAndSolve (-Wl,--wrap, see CMakeLists.txt), which keeps those of the path solver's facade.
 
-#include <glpk.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "pictor/stabilize/driver/stabilize_images.h"
 #include "pictor/stabilize/driver/stabilize_images_options.h"
 #include "tests/support/lp/settings.h"
+#include "tests/support/lp_glpk/glpk_program.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace optimization::trelp {
@@ -112,51 +110,6 @@ std::vector<LinearProgram> CameraPathPrograms(int frames) {
   return std::move(recorded);
 }
 
-// The kind of GLPK bound for a pair of bounds, infinite ones included.
-int BoundKind(Bounds bounds) {
-  if (!bounds.HasLower() && !bounds.HasUpper()) return GLP_FR;
-  if (!bounds.HasUpper()) return GLP_LO;
-  if (!bounds.HasLower()) return GLP_UP;
-  return bounds.lower == bounds.upper ? GLP_FX : GLP_DB;
-}
-
-// GLPK leaves an infinite side out and reads 0.0 there.
-double Finite(double bound) { return std::isfinite(bound) ? bound : 0.0; }
-
-struct ProblemDeleter {
-  void operator()(glp_prob* problem) const { glp_delete_prob(problem); }
-};
-using GlpkProblem = std::unique_ptr<glp_prob, ProblemDeleter>;
-
-// GLPK numbers rows and columns from 1, and leaves entry 0 of its triplet arrays unused.
-GlpkProblem ToGlpk(const LinearProgram& lp) {
-  GlpkProblem problem(glp_create_prob());
-  glp_prob* p = problem.get();
-  glp_set_obj_dir(p, lp.maximize() ? GLP_MAX : GLP_MIN);
-  glp_set_obj_coef(p, 0, lp.objective_offset());
-  glp_add_rows(p, lp.num_rows());
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    const Bounds bounds = lp.ConstraintBounds(row);
-    glp_set_row_bnds(p, row + 1, BoundKind(bounds), Finite(bounds.lower), Finite(bounds.upper));
-  }
-  glp_add_cols(p, lp.num_cols());
-  std::vector<int> rows = {0};
-  std::vector<int> cols = {0};
-  std::vector<double> values = {0.0};
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    const Bounds bounds = lp.VariableBounds(col);
-    glp_set_col_bnds(p, col + 1, BoundKind(bounds), Finite(bounds.lower), Finite(bounds.upper));
-    glp_set_obj_coef(p, col + 1, lp.Cost(col));
-    for (const auto [row, a] : lp.Column(col)) {
-      rows.push_back(row + 1);
-      cols.push_back(col + 1);
-      values.push_back(a);
-    }
-  }
-  glp_load_matrix(p, Size(values) - 1, rows.data(), cols.data(), values.data());
-  return problem;
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(1);
@@ -172,17 +125,10 @@ double SolveWithOurs(const LinearProgram& lp) {
   return solver.objective_value();
 }
 
-double SolveWithGlpk(const LinearProgram& lp) {
-  const GlpkProblem problem = ToGlpk(lp);
-  glp_scale_prob(problem.get(), GLP_SF_AUTO);
-  glp_smcp parameters;
-  glp_init_smcp(&parameters);
-  parameters.msg_lev = GLP_MSG_OFF;
-  parameters.presolve = GLP_ON;
-  if (glp_simplex(problem.get(), &parameters) != 0 || glp_get_status(problem.get()) != GLP_OPT) {
-    Fail("GLPK found no optimum.");
-  }
-  return lp.objective_scaling_factor() * glp_get_obj_val(problem.get());
+double GlpkOptimum(const LinearProgram& lp) {
+  const GlpkAnswer answer = SolveWithGlpk(lp);
+  if (!answer.optimal) Fail("GLPK found no optimum.");
+  return answer.objective;
 }
 
 // The two optima agree as closely as the stabiliser checks its answers: to 1e-3 of the optimum or
@@ -197,7 +143,6 @@ void CheckSameOptimum(int frames, int program, double ours, double theirs) {
 }
 
 void Run(const std::vector<int>& lengths) {
-  glp_term_out(GLP_OFF);
   for (const int frames : lengths) {
     const std::vector<LinearProgram> programs = CameraPathPrograms(frames);
     // Short solves are timed more often, as the least of many is steadier on a busy machine.
@@ -211,7 +156,7 @@ void Run(const std::vector<int>& lengths) {
       double ours = 0.0;
       double theirs = 0.0;
       const double our_time = bench::Seconds([&] { ours = SolveWithOurs(lp); }, runs);
-      const double their_time = bench::Seconds([&] { theirs = SolveWithGlpk(lp); }, runs);
+      const double their_time = bench::Seconds([&] { theirs = GlpkOptimum(lp); }, runs);
       CheckSameOptimum(frames, i, ours, theirs);
       std::printf("  program %d: %d rows, %d columns, %.4g s against %.4g s\n", i, lp.num_rows(),
                   lp.num_cols(), our_time, their_time);
