@@ -43,6 +43,9 @@ class TavMatrix {
   void set_storage_type(StorageType type) { storage_type_ = type; }
   bool has_values() const { return static_cast<bool>(values_); }
 
+  // The elements of its storage type that it holds, whatever its binding says.
+  size_t held_count() const { return values_.size() / StorageTypeSize(storage_type_); }
+
   // Whether it holds values for `count` elements of its storage type, whatever its binding says.
   bool holds(int64_t count) const {
     return count >= 0 && values_.size() == size_t(count) * StorageTypeSize(storage_type_);

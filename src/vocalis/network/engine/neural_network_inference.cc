@@ -117,6 +117,42 @@ const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
   }
 }
 
+std::vector<TavMatrix*> WeightMatrices(const LayerConfig& layer);
+
+// The values that the network holds, every one read from its file: weights and biases.
+int64_t HeldValues(const NeuralNetworkConfig& config) {
+  int64_t held = 0;
+  for (const auto& layer : config.layers) {
+    if (layer == nullptr) continue;
+    for (const TavMatrix* matrix : WeightMatrices(*layer)) held += matrix->held_count();
+    if (const DnnLayerConfig* dnn = layer->dnn()) held += dnn->biases.size();
+    if (const RecurrentLayerConfig* recurrent = layer->recurrent())
+      held += recurrent->biases.size();
+    if (const ConvolutionLayerConfig* convolution = layer->convolution()) {
+      held += convolution->biases.size();
+    }
+    if (const LstmLayerConfig* lstm = layer->lstm()) {
+      held += lstm->input_biases.size() + lstm->output_biases.size();
+    }
+  }
+  return held;
+}
+
+// The widths that size a layer's buffers.
+std::vector<int64_t> Widths(const LayerConfig& layer) {
+  if (const DnnLayerConfig* dnn = layer.dnn()) return {dnn->n_inputs, dnn->n_outputs};
+  if (const RecurrentLayerConfig* recurrent = layer.recurrent()) {
+    return {recurrent->n_inputs, recurrent->n_outputs};
+  }
+  if (const ConvolutionLayerConfig* c = layer.convolution()) {
+    return {c->n_inputs, c->n_outputs, c->n_filters, c->filter_dimension, c->n_convolutions};
+  }
+  if (const LstmLayerConfig* lstm = layer.lstm()) {
+    return {lstm->n_inputs, lstm->n_outputs, lstm->n_cells};
+  }
+  return {};
+}
+
 }  // namespace
 
 bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
@@ -128,9 +164,19 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
   }
   n_inputs_ = config.n_inputs;
   n_outputs_ = config.n_outputs;
+  // Each width of a well-formed layer is that of values that it or the layers around it hold, or
+  // the network's own input width; the layers check their own ties once built, but build their
+  // buffers first, so a width that nothing in the file backs is refused before.
+  const int64_t widest = std::max<int64_t>(HeldValues(config), config.n_inputs);
   for (const auto& layer : config.layers) {
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "A layer of the network has no description.";
+      return false;
+    }
+    for (const int64_t width : Widths(*layer)) {
+      if (width <= widest) continue;
+      LOG(ERROR) << "Layer " << layer->id << " is " << width << " wide, more than the " << widest
+                 << " values of the network can fill.";
       return false;
     }
     Connections connections;

@@ -376,6 +376,19 @@ TEST(LstmNetwork, RefusesWeightsOfTheWrongShape) {
   EXPECT_EQ(CreateNeuralNetworkInference(coupled, 1, 1, kSteps), nullptr);
 }
 
+// A width sizes the layer's buffers as the layer is built, before its weights are checked, so one
+// that no stored value backs is refused first.
+TEST(LstmNetwork, RefusesAWidthThatNoStoredValueBacks) {
+  for (int32_t LstmLayerConfig::*width :
+       {&LstmLayerConfig::n_inputs, &LstmLayerConfig::n_outputs, &LstmLayerConfig::n_cells}) {
+    NeuralNetworkConfig config = Network(kShapes[0], 7);
+    config.layers[0]->lstm()->*width = 1 << 30;
+    host::LogCapture log;
+    EXPECT_EQ(CreateNeuralNetworkInference(config, 2, 1, kSteps), nullptr);
+    EXPECT_TRUE(log.Contains("is 1073741824 wide, more than the"));
+  }
+}
+
 TEST(LstmNetwork, ACellLimitOfZeroHoldsEveryCellAtZero) {
   NeuralNetworkConfig config = Network(kShapes[0], 7);
   LstmLayerConfig* lstm = config.layers[0]->lstm();
