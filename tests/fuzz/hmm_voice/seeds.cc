@@ -1,6 +1,5 @@
 // The sample voice with and without mixed excitation, and each compact storage of it.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
@@ -12,11 +11,6 @@ namespace {
 using speech::fenra::hmm::DensityStorage;
 using speech::fenra::hmm::HmmVoice;
 
-bool Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  return static_cast<bool>(file << bytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,16 +20,16 @@ int main(int argc, char** argv) {
   for (bool mixed : {false, true}) {
     const std::string flexible = samples::HmmVoiceFile(mixed);
     const std::string name = mixed ? "mixed" : "plain";
-    written &= Write(folder / (name + "_flexible.hmm"), flexible);
+    written &= test_support::WriteFileBytes(folder / (name + "_flexible.hmm"), flexible);
     const auto voice = HmmVoice::Read(*test_support::OpenBytes(flexible));
     if (voice == nullptr) return 1;
     for (DensityStorage storage :
          {DensityStorage::kQuantized16, DensityStorage::kQuantized8, DensityStorage::kBinary}) {
       HmmVoice compact(storage);
       if (!compact.ConvertFrom(*voice)) return 1;
-      written &=
-          Write(folder / (name + "_" + std::to_string(int(storage)) + ".hmm"),
-                test_support::BytesWrittenBy([&](auto& file) { return compact.Save(file); }));
+      written &= test_support::WriteFileBytes(
+          folder / (name + "_" + std::to_string(int(storage)) + ".hmm"),
+          test_support::BytesWrittenBy([&](auto& file) { return compact.Save(file); }));
     }
   }
   return written ? 0 : 1;

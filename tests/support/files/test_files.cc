@@ -1,6 +1,7 @@
 #include "tests/support/files/test_files.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "base/logging.h"
 #include "vocalis/framework/file/memory_file_resource.h"
@@ -54,6 +55,11 @@ std::string BytesWrittenBy(const std::function<bool(FileResource&)>& write) {
   StringSink sink(&bytes);
   CHECK(write(sink));
   return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  return static_cast<bool>(file << bytes);
 }
 
 }  // namespace test_support

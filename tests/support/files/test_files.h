@@ -16,6 +16,10 @@ enum class FileKind { kMemory, kStream };
 std::unique_ptr<speech::tts::FileResource> OpenBytes(const std::string& bytes,
                                                      FileKind kind = FileKind::kMemory);
 
+// Writes the bytes to the file at `path`, replacing it; false when that fails. For the seed
+// writers of the fuzz targets.
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
 // What `write` puts in a file. It must return true.
 std::string BytesWrittenBy(const std::function<bool(speech::tts::FileResource&)>& write);
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/files/test_files.h"
 #include "tests/support/linguistic/test_voice.h"
+#include "tests/support/unit_selection/composite_audio_writer.h"
 #include "tests/support/unit_selection/cost_params.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
 
@@ -30,7 +31,9 @@ std::unique_ptr<AcousticCharacterisation> Frame(std::vector<float> values) {
   return c;
 }
 
-void FillInventory(const SearchVoiceShape& shape, FlexibleInventory* voice) {
+}  // namespace
+
+void FillSearchInventory(const SearchVoiceShape& shape, FlexibleInventory* voice) {
   std::mt19937 random(shape.seed);
   std::uniform_real_distribution<float> f0(90.0f, 200.0f);
   std::uniform_real_distribution<float> duration(0.03f, 0.12f);
@@ -89,7 +92,26 @@ void FillInventory(const SearchVoiceShape& shape, FlexibleInventory* voice) {
   }
 }
 
-}  // namespace
+std::string SearchVoiceCompositeAudio(const SearchVoiceShape& shape) {
+  std::vector<Recording> recordings;
+  const int units_per_recording = (static_cast<int>(shape.basetypes.size()) *
+                                       shape.models_per_basetype * shape.units_per_model +
+                                   shape.num_recordings - 1) /
+                                  shape.num_recordings;
+  const int pitchmarks = 10 * units_per_recording + 10;
+  for (int r = 0; r < shape.num_recordings; ++r) {
+    Recording recording{"rec_" + std::to_string(r)};
+    for (int k = 0; k < pitchmarks; ++k) {
+      recording.pitchmarks.push_back(100 * k);
+      recording.voicing.push_back(k % 5 != 0);
+    }
+    for (int i = 0; i < 100 * pitchmarks; ++i) {
+      recording.samples.push_back(static_cast<int16_t>((i * (r + 3)) % 2000 - 1000));
+    }
+    recordings.push_back(std::move(recording));
+  }
+  return CompositeAudioBytes(recordings);
+}
 
 std::string SearchVoiceParamsText(const std::string& extra) {
   return std::string(kTestVoicePhoneDefs) + kManhattanCostParams + R"(
@@ -114,7 +136,7 @@ template <typename Voice>
 std::unique_ptr<MappedVoice<Voice>> MakeSearchVoice(const SearchVoiceShape& shape,
                                                     const TreeMap& params) {
   FlexibleInventory flexible;
-  FillInventory(shape, &flexible);
+  FillSearchInventory(shape, &flexible);
   Voice compiled;
   if (!compiled.Configure(params) || !compiled.ConvertFrom(flexible)) return nullptr;
   auto mapped = std::make_unique<MappedVoice<Voice>>();

@@ -44,6 +44,13 @@ struct TraitsOf<speech::fenra::DIUnitSelectionVoice> {
 std::string SearchVoiceParamsText(const std::string& extra = "");
 speech::fenra::TreeMap SearchVoiceParams(const std::string& extra = "");
 
+// The units of a voice of that shape, in the flexible form.
+void FillSearchInventory(const SearchVoiceShape& shape, speech::fenra::FlexibleInventory* voice);
+
+// A composite audio of the shape's recordings, "rec_0" on, each with a pitchmark every 100
+// samples, as many as its units span.
+std::string SearchVoiceCompositeAudio(const SearchVoiceShape& shape);
+
 // A compiled voice mapped from its own bytes, which it keeps.
 template <typename Voice>
 struct MappedVoice {
