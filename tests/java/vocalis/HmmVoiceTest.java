@@ -1,6 +1,7 @@
 package vocalis;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -11,6 +12,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import org.junit.jupiter.api.Test;
+import support.HostLog;
 import support.Wire;
 
 /** The sample HMM voice, from text to audio events, as the application asks for speech. */
@@ -112,6 +114,41 @@ class HmmVoiceTest {
       assertEquals(
           List.of("i", "have", "cats"),
           wordsOf(engine.speak(Engine.sentence("I have cats"), buffered).get(0)));
+    }
+  }
+
+  @Test
+  void aTextLongerThanTheLimitIsRefusedWithNoAudio() throws IOException {
+    Path samples = Path.of(System.getProperty("samples.dir"));
+    String pipeline = Files.readString(samples.resolve("hmm_voice/pipeline.txt"));
+    byte[] buffered = new Wire().add(2, 1).add(3, 1024).toBytes();
+    String atTheLimit = "cats ".repeat(800);
+    try (Engine engine = new Engine(null)) {
+      assertTrue(engine.init(pipeline, samples.toString()));
+      HostLog log = new HostLog();
+      byte[] tooLong = Engine.sentence(atTheLimit + "s").toBytes();
+      assertEquals(0, engine.jniSyncSetupBuffered(engine.handle, tooLong, buffered));
+      assertTrue(
+          log.contains(
+              "Text too long: the sentence holds 4001 characters, and one request may hold at"
+                  + " most 4000"),
+          String.join("\n", log.lines()));
+      assertTrue(log.contains("Failed to initialize synthesis"));
+      // Characters, not bytes or UTF-16 units, are counted: these are 4,000.
+      byte[] emoji = Engine.sentence("\uD83D\uDE00".repeat(4000)).toBytes();
+      long accepted = engine.jniSyncSetupBuffered(engine.handle, emoji, buffered);
+      assertNotEquals(0, accepted);
+      engine.jniSyncFinalizeBuffered(accepted);
+
+      long request =
+          engine.jniSyncSetupBuffered(engine.handle, Engine.sentence(atTheLimit).toBytes(), buffered);
+      assertNotEquals(0, request);
+      Wire first = Wire.of(engine.jniSyncReadBuffered(engine.handle, request));
+      assertEquals(PRONUNCIATIONS_READY, first.number(Engine.EVENT_TYPE));
+      assertEquals(800, wordsOf(first).size());
+      Wire audio = Wire.of(engine.jniSyncReadBuffered(engine.handle, request));
+      assertEquals(AUDIO_BUFFER_READY, audio.number(Engine.EVENT_TYPE));
+      engine.jniSyncFinalizeBuffered(request);
     }
   }
 }

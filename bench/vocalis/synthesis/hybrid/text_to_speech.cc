@@ -1,9 +1,9 @@
 // Text to samples with the sample HMM voice through the controller, on one core: the speed as a
 // multiple of real time for each excitation, how soon a long sentence's first chunk comes as a
-// share of the whole, the most memory that one request of 10,000 words holds, and the memory held
-// after many requests.
+// share of the whole, the most memory that one request at the text limit holds and how soon its
+// first chunk comes, and the memory held after many requests.
 #include <chrono>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,15 +23,19 @@ constexpr char kLongSentence[] =
     "The quick brown fox jumps over the lazy dog while forty two cats watch it from the garden "
     "wall, and then they all go home for dinner.";
 
-constexpr int kManyWords = 10000;
+constexpr int64_t kLimit = TtsController::kMaxSentenceCharacters;
 
-// The words of the long sentence, over and over, as one text of `count` words.
-std::string ManyWords(int count) {
-  std::vector<std::string> words;
-  std::istringstream sentence(kLongSentence);
-  for (std::string word; sentence >> word;) words.push_back(word);
+// The long sentence over and over, as one text of `characters` characters.
+std::string Prose(int64_t characters) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += (i > 0 ? " " : "") + words[i % words.size()];
+  while (static_cast<int64_t>(text.size()) < characters) text += std::string(kLongSentence) + " ";
+  return text.substr(0, characters);
+}
+
+// The letters of the alphabet over and over, as one word.
+std::string OneWord(int64_t characters) {
+  std::string text;
+  for (int64_t i = 0; i < characters; ++i) text += static_cast<char>('a' + i % 26);
   return text;
 }
 
@@ -91,17 +95,29 @@ class Voice {
 
 }  // namespace
 
+// One request of the longest text that a request may hold: the most memory that it held over what
+// the voice holds, and the seconds until its first chunk.
+struct AtTheLimit {
+  const char* kind;
+  std::string text;
+  double peak = 0;
+  double first_chunk = 0;
+};
+
 int main() {
-  // First, while the process is fresh: the peak of one long request over what the voice holds.
-  double request_peak = 0;
+  // First, while the process is fresh: the peak of each long request over what the voice holds.
+  std::vector<AtTheLimit> at_the_limit = {{"prose", Prose(kLimit)},
+                                          {"digits", std::string(kLimit, '7')},
+                                          {"one word", OneWord(kLimit)}};
   {
     Voice voice("embedded_hmm", "");
     if (!voice.ok()) return 1;
-    const std::string text = ManyWords(kManyWords);
-    const double held_before = bench::ResidentBytes();
-    bench::ResetPeakResident();
-    voice.Speak(text);
-    request_peak = bench::PeakResidentBytesSinceReset() - held_before;
+    for (AtTheLimit& request : at_the_limit) {
+      const double held_before = bench::ResidentBytes();
+      bench::ResetPeakResident();
+      if (voice.Speak(request.text, &request.first_chunk) == 0) return 1;
+      request.peak = bench::PeakResidentBytesSinceReset() - held_before;
+    }
   }
 
   struct Case {
@@ -137,9 +153,15 @@ int main() {
   bench::PrintRatio("  of which front end and model set-up / the whole", least_set_up, 1);
   bench::PrintRatio("  of which the text front end alone / the whole", least_front_end, 1);
 
-  bench::PrintRatio("embedded_hmm, peak memory of one request of 10,000 words, MB",
-                    request_peak / 1e6, 1);
-  bench::PrintRatio("  per word, KB", request_peak / kManyWords / 1e3, 1);
+  double long_sentence_first_chunk = 0;
+  embedded.Speak(kLongSentence, &long_sentence_first_chunk);
+  for (const AtTheLimit& request : at_the_limit) {
+    bench::PrintRatio(std::string("embedded_hmm, 4,000 characters of ") + request.kind +
+                          ": peak memory of the request, MB",
+                      request.peak / 1e6, 1);
+    bench::PrintRatio("  its first chunk / the long sentence's", request.first_chunk,
+                      long_sentence_first_chunk);
+  }
 
   for (int i = 0; i < 100; ++i) embedded.Speak("I have 42 cats");
   const double after_100 = bench::PeakResidentBytes();

@@ -1,6 +1,8 @@
 #include "vocalis/engine/controller/tts_controller.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "base/strings.h"
@@ -13,11 +15,50 @@
 namespace speech::tts {
 namespace {
 
-// Markup comes from the application: a sentence whose numbers no stage can use is refused whole.
+// The Unicode characters of every string of the message and of the messages inside it. A byte
+// that does not continue a UTF-8 sequence begins a character.
+int64_t TextCharacters(const google::protobuf::Message& message) {
+  const google::protobuf::Reflection& reflection = *message.GetReflection();
+  std::vector<const google::protobuf::FieldDescriptor*> fields;
+  reflection.ListFields(message, &fields);
+  int64_t characters = 0;
+  for (const google::protobuf::FieldDescriptor* field : fields) {
+    const int count = field->is_repeated() ? reflection.FieldSize(message, field) : 1;
+    for (int i = 0; i < count; ++i) {
+      if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
+        characters +=
+            TextCharacters(field->is_repeated() ? reflection.GetRepeatedMessage(message, field, i)
+                                                : reflection.GetMessage(message, field));
+      } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING) {
+        std::string scratch;
+        const std::string& text =
+            field->is_repeated()
+                ? reflection.GetRepeatedStringReference(message, field, i, &scratch)
+                : reflection.GetStringReference(message, field, &scratch);
+        characters += std::count_if(text.begin(), text.end(), [](char byte) {
+          return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        });
+      }
+    }
+  }
+  return characters;
+}
+
+// Markup comes from the application: a sentence whose numbers no stage can use is refused whole,
+// and so is one with more text than a request may hold.
 bool UsableSentence(const Sentence& sentence) {
-  const std::string problem = SentenceProblem(sentence);
+  std::string problem = SentenceProblem(sentence);
   LOG_IF(ERROR, !problem.empty()) << "Invalid markup: " << problem;
-  return problem.empty();
+  if (!problem.empty()) return false;
+  int64_t characters = 0;
+  for (const Say& say : sentence.say()) characters += TextCharacters(say);
+  if (characters > TtsController::kMaxSentenceCharacters) {
+    LOG(ERROR) << "Text too long: the sentence holds " << characters
+               << " characters, and one request may hold at most "
+               << TtsController::kMaxSentenceCharacters;
+    return false;
+  }
+  return true;
 }
 
 ReadStatus FailRead(const std::string& message, TtsControllerEvent* event) {

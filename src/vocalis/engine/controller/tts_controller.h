@@ -8,6 +8,7 @@
 // different requests are independent. Every failure is logged.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,15 @@ class TtsController {
   // Null until a voice is loaded.
   virtual sarno::ResourceManager* GetResourceManager() { return resource_manager_.get(); }
 
+  // The most characters of text that the says of one sentence may hold together, counted as
+  // Unicode characters over their text, words and markup values. A request's memory and the time
+  // to its first audio grow with its text, so the text is bounded as the platform's own speech
+  // interface bounds one utterance.
+  static constexpr int64_t kMaxSentenceCharacters = 4000;
+
   // See SyncPipelineRunner. Each entry that takes a sentence refuses, after an ERROR line, one
-  // whose markup holds a number that no stage can use (see SentenceProblem).
+  // whose markup holds a number that no stage can use (see SentenceProblem), and one with more
+  // than kMaxSentenceCharacters of text ("Text too long: ...").
   virtual bool Synthesize(const Sentence& sentence, const SessionParams& session,
                           std::vector<TtsControllerEvent>* events);
   virtual bool SynthesizeSingle(const Sentence& sentence, const SessionParams& session,

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/android/host_log.h"
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/messages/messages.h"
@@ -213,6 +214,52 @@ TEST(HmmVoice, MarkupThatNoStageCanUseIsRefused) {
   EXPECT_TRUE(
       controller.Synthesize(FromText<Sentence>("say { text: 'a cat' voicemod { f0_scale: 1.2 } }"),
                             SessionParams(), &events));
+}
+
+// A sentence with more text than one request may hold is refused with an ERROR line that says
+// so, and gives no audio, however its text is laid out; one at the limit is spoken.
+TEST(HmmVoice, TextLongerThanTheLimitIsRefusedWithNoAudio) {
+  test_support::TempFolder folder;
+  samples::WriteHmmVoice(folder.path(), "embedded_hmm");
+  TtsController controller;
+  ASSERT_TRUE(controller.Init(samples::HmmVoicePipeline(), folder.path()));
+  const host::LogCapture log;
+  constexpr int64_t kLimit = TtsController::kMaxSentenceCharacters;
+  const auto text = [](int64_t characters, const std::string& character = "a") {
+    std::string text;
+    for (int64_t i = 0; i < characters; ++i) text += i % 5 == 4 ? std::string(" ") : character;
+    return text;
+  };
+  const std::string one_over = text(kLimit + 1);
+  std::vector<Sentence> refused(5);
+  refused[0].add_say()->set_text(one_over);
+  refused[1].add_say()->set_text(text(kLimit / 2));
+  refused[1].add_say()->set_text(text(kLimit / 2 + 1));
+  refused[2].add_say()->set_words(one_over);
+  refused[3].add_say()->mutable_cardinal()->set_integer(std::string(kLimit + 1, '7'));
+  refused[4].add_say()->set_text(text(kLimit + 1, "\xC3\xA9"));
+  for (const Sentence& sentence : refused) {
+    EXPECT_EQ(controller.SyncSetupBuffered(sentence, SessionParams()), nullptr);
+    std::vector<TtsControllerEvent> events;
+    EXPECT_FALSE(controller.Synthesize(sentence, SessionParams(), &events));
+    EXPECT_TRUE(events.empty());
+  }
+  EXPECT_TRUE(
+      log.Contains("Text too long: the sentence holds 4001 characters, and one request "
+                   "may hold at most 4000"));
+
+  // Four thousand two-byte characters are within the limit.
+  Sentence at_limit;
+  at_limit.add_say()->set_text(text(kLimit, "\xC3\xA9"));
+  const auto session = FromText<SessionParams>("buffered_mode: true audio_buffer_size: 1024");
+  const std::unique_ptr<BufferedRequest> request = controller.SyncSetupBuffered(at_limit, session);
+  ASSERT_NE(request, nullptr);
+  TtsControllerEvent event;
+  ASSERT_EQ(controller.SyncReadBuffered(request.get(), &event), READ_STATUS_SUCCESS);
+  EXPECT_EQ(event.event_type(), TTS_EVENT_PRONUNCIATIONS_READY);
+  int words = 0;
+  for (const fenra::Word& word : event.utterance().words()) words += word.id() == "eeee";
+  EXPECT_EQ(words, kLimit / 5);
 }
 
 }  // namespace
