@@ -39,6 +39,13 @@
 //   people, and no other on the photos of people (with a margin of a quarter the collage's scan
 //   took the badge on the astronaut's suit for a face). With the margin the converted cascade
 //   accepts 46 of the 13.1 million windows, 45 of them accepted by the trained one.
+// - The margin and the hit limit hold on photos that they were not chosen on: the imaging package's
+//   small face crops, 100 with a face and 100 without, on sheets at 75 and at 50 pixels a crop, and
+//   each sheet and photo turned all four ways. The modules find 97 of the 100 large faces and 91 to
+//   94 of the small ones, where the trained tool with 5 neighbours finds 98 and 94 (with 3, 99 and
+//   97), and they show no false face where it shows up to 3 (with 3 neighbours, 5). A hit limit of
+//   3 finds 93 to 95 small faces but shows 2 false faces on the photos without people, one of which
+//   turns its photo in the editor; a margin of 0.2 finds 94 to 95 and shows up to 4 false faces.
 #pragma once
 
 #include <string>

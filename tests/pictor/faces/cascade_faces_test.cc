@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "pictor/editor/estimation/auto_rotation.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "pictor/faces/face_detection.h"
 #include "pictor/image/buffer_util.h"
@@ -212,13 +213,19 @@ Sized DetectionSize(const RgbPhoto& photo, int target) {
   return {photo.width * target / photo.height, target};
 }
 
-std::vector<Box> ModuleFaces(const RgbPhoto& photo, int target, float roll) {
+// The faces that the modules find in a copy `target` pixels long, looking for rolls up to `roll`.
+EditListFaceData ModuleFaceData(const RgbPhoto& photo, int target, float roll) {
   FaceDetectorSettings settings;
   settings.roll = roll;
   EditListFaceData face_data;
   const buffer_t buffer = MakeBufferT(const_cast<uint8_t*>(photo.rgb.data()),
                                       {photo.width, photo.height, 3}, {2, 0, 1});
   EXPECT_TRUE(FillInFaceData(Modules(), buffer, target, settings, &face_data));
+  return face_data;
+}
+
+// Their boxes, in the pixels of that copy.
+std::vector<Box> BoxesOf(const EditListFaceData& face_data) {
   std::vector<Box> boxes;
   for (const CompactFaceParams& face : face_data.compact_faces()) {
     const auto& box = face.detection_bounding_box();
@@ -227,6 +234,10 @@ std::vector<Box> ModuleFaces(const RgbPhoto& photo, int target, float roll) {
                      static_cast<float>(box.bottom_right().y())});
   }
   return boxes;
+}
+
+std::vector<Box> ModuleFaces(const RgbPhoto& photo, int target, float roll) {
+  return BoxesOf(ModuleFaceData(photo, target, roll));
 }
 
 RgbPhoto Resized(const RgbPhoto& photo, Sized size) {
@@ -311,6 +322,208 @@ TEST(CascadeModules, FindTheFacesThatTheTrainedDetectorFindsOnPhotosOfPeople) {
   }
   EXPECT_GE(faces, 4);
 }
+
+// Recall and false faces beside the trained tool's detector, per photo set and quarter turn. The
+// editor scans all four quarter turns of a photo; the trained tool scans upright faces only, so it
+// runs on all four turns of the photo and its faces are turned back.
+
+// A photo with its true faces.
+struct TruePhoto {
+  RgbPhoto photo;
+  std::vector<Box> faces;
+};
+
+enum class PhotoSet { kPeople, kFaceCrops, kSmallFaceCrops, kWithoutPeople };
+
+// Crops of 75 pixels in cells of 150 make a sheet of 750 pixels, which the editor scans whole;
+// crops of 50 pixels come close to the smallest face that the face layer looks for
+// (SmallestWindow).
+struct SheetSize {
+  int face, cell;
+};
+constexpr SheetSize kLargeCrops = {75, 150};
+constexpr SheetSize kSmallCrops = {50, 100};
+
+std::vector<TruePhoto> PhotosOf(PhotoSet set) {
+  std::vector<TruePhoto> photos;
+  const auto add_sheets = [&](bool with_faces, SheetSize size) {
+    for (int i = 0; i < test_support::kSheetsOfFaces; ++i) {
+      test_support::PhotoSheet sheet = test_support::CropSheet(with_faces, i, size.face, size.cell);
+      photos.push_back({std::move(sheet.photo), std::move(sheet.faces)});
+    }
+  };
+  switch (set) {
+    case PhotoSet::kPeople:
+      for (const std::string& path : test_support::PhotosWithPeople())
+        photos.push_back({test_support::ReadRgbPhoto(path), test_support::FacesInPhoto(path)});
+      break;
+    case PhotoSet::kFaceCrops:
+      add_sheets(true, kLargeCrops);
+      break;
+    case PhotoSet::kSmallFaceCrops:
+      add_sheets(true, kSmallCrops);
+      break;
+    case PhotoSet::kWithoutPeople:
+      for (const std::string& path : test_support::PhotosWithoutPeople())
+        photos.push_back({test_support::ReadRgbPhoto(path), {}});
+      add_sheets(false, kLargeCrops);
+      add_sheets(false, kSmallCrops);
+      break;
+  }
+  return photos;
+}
+
+// Turns clockwise by quarter turns.
+RgbPhoto Turned(const RgbPhoto& photo, int quarters) {
+  quarters = (quarters % 4 + 4) % 4;
+  if (quarters == 0) return photo;
+  static constexpr cv::RotateFlags kTurns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180,
+                                               cv::ROTATE_90_COUNTERCLOCKWISE};
+  const cv::Mat rgb(photo.height, photo.width, CV_8UC3, const_cast<uint8_t*>(photo.rgb.data()));
+  cv::Mat turned;
+  cv::rotate(rgb, turned, kTurns[quarters - 1]);
+  RgbPhoto out{turned.cols, turned.rows, {}};
+  out.rgb.assign(turned.data, turned.data + turned.total() * 3);
+  return out;
+}
+
+// A box of a width x height picture, where it lies once the picture is turned.
+Box Turned(const Box& box, int width, int height, int quarters) {
+  switch ((quarters % 4 + 4) % 4) {
+    case 1:
+      return {height - box.y2, box.x1, height - box.y1, box.x2};
+    case 2:
+      return {width - box.x2, height - box.y2, width - box.x1, height - box.y1};
+    case 3:
+      return {box.y1, width - box.x2, box.y2, width - box.x1};
+    default:
+      return box;
+  }
+}
+
+// The trained tool's faces turned any way, in the photo's pixels at the editor's scan size.
+std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours) {
+  const Sized size =
+      DetectionSize(photo, std::min(kEditorLimit, std::max(photo.width, photo.height)));
+  const RgbPhoto scanned = Resized(photo, size);
+  std::vector<Box> faces;
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    const RgbPhoto turned = Turned(scanned, quarters);
+    for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), turned,
+                                                     SmallestWindow(), 1.1, neighbours)) {
+      faces.push_back(InPhoto(Turned(box, turned.width, turned.height, -quarters), photo, size));
+    }
+  }
+  return faces;
+}
+
+// The modules' faces as the editor finds them, and the turn that it proposes for them.
+struct EditorFaces {
+  std::vector<Box> boxes;  // in the photo's pixels
+  int rotation = 0;        // degrees clockwise
+};
+
+EditorFaces ModuleFacesAnyTurn(const RgbPhoto& photo) {
+  const int target = std::min(kEditorLimit, std::max(photo.width, photo.height));
+  const EditListFaceData face_data = ModuleFaceData(photo, target, kEditorRoll);
+  EditorFaces faces;
+  for (const Box& box : BoxesOf(face_data))
+    faces.boxes.push_back(InPhoto(box, photo, DetectionSize(photo, target)));
+  faces.rotation = kelvra_editing_mobile::ComputeAutoRotation(face_data.compact_faces());
+  return faces;
+}
+
+struct Tally {
+  int faces = 0;
+  int found = 0;
+  int false_faces = 0;
+};
+
+// A box finds a true face not found before when its centre lies in the face's box and its width
+// is between 0.4 and 1.6 of the face's; any other box is a false face.
+void Count(const std::vector<Box>& found, const std::vector<Box>& faces, Tally* tally) {
+  std::vector<bool> taken(faces.size());
+  tally->faces += static_cast<int>(faces.size());
+  for (const Box& box : found) {
+    const float cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
+    bool matched = false;
+    for (size_t i = 0; i < faces.size() && !matched; ++i) {
+      const Box& face = faces[i];
+      const float ratio = (box.x2 - box.x1) / (face.x2 - face.x1);
+      matched = !taken[i] && cx >= face.x1 && cx <= face.x2 && cy >= face.y1 && cy <= face.y2 &&
+                ratio >= 0.4f && ratio <= 1.6f;
+      if (matched) taken[i] = true;
+    }
+    if (matched) {
+      ++tally->found;
+    } else {
+      ++tally->false_faces;
+    }
+  }
+}
+
+const char* SetName(PhotoSet set) {
+  static const char* const kNames[] = {"People", "FaceCrops", "SmallFaceCrops", "WithoutPeople"};
+  return kNames[static_cast<int>(set)];
+}
+
+struct SetAndTurn {
+  PhotoSet set;
+  int quarters;
+};
+
+class FacesBesideTheTrainedTool : public testing::TestWithParam<SetAndTurn> {};
+
+// Each set and turn prints a row of the comparison: the faces found and the false faces of the
+// modules, and of the trained tool with 3 and with 5 neighbours. The modules must find nearly as
+// many faces as the trained tool with 5 neighbours (all but one in 20) and show no more false
+// faces; and the editor must turn each photo by the faces it finds: a turned photo of people back
+// upright, a photo without people not at all, whichever way it lies.
+TEST_P(FacesBesideTheTrainedTool, FindNearlyAsManyNoMoreFalseOnesAndTurnThePhotoUpright) {
+  const auto [set, quarters] = GetParam();
+  const int upright = (4 - quarters) % 4 * 90;
+  Tally ours, three, five;
+  for (const TruePhoto& photo : PhotosOf(set)) {
+    ASSERT_GT(photo.photo.width, 0);
+    const RgbPhoto turned = Turned(photo.photo, quarters);
+    std::vector<Box> faces;
+    for (const Box& face : photo.faces)
+      faces.push_back(Turned(face, photo.photo.width, photo.photo.height, quarters));
+    const EditorFaces found = ModuleFacesAnyTurn(turned);
+    Count(found.boxes, faces, &ours);
+    Count(TrainedFacesAnyTurn(turned, 3), faces, &three);
+    Count(TrainedFacesAnyTurn(turned, 5), faces, &five);
+    if (faces.empty()) {
+      EXPECT_EQ(found.rotation, 0) << "a photo without people is turned";
+    } else if (!found.boxes.empty()) {
+      EXPECT_EQ(found.rotation, upright) << "a photo of people is not turned upright";
+    }
+  }
+  std::printf(
+      "%s turned by %d: %d faces; found by ours %d, by 3 neighbours %d, by 5 %d; false "
+      "faces ours %d, 3 neighbours %d, 5 neighbours %d\n",
+      SetName(set), quarters * 90, ours.faces, ours.found, three.found, five.found,
+      ours.false_faces, three.false_faces, five.false_faces);
+  EXPECT_GE(ours.found, five.found - five.faces / 20);
+  EXPECT_LE(ours.false_faces, five.false_faces);
+}
+
+std::vector<SetAndTurn> EverySetAndTurn() {
+  std::vector<SetAndTurn> cases;
+  for (const PhotoSet set : {PhotoSet::kPeople, PhotoSet::kFaceCrops, PhotoSet::kSmallFaceCrops,
+                             PhotoSet::kWithoutPeople}) {
+    for (int quarters = 0; quarters < 4; ++quarters) cases.push_back({set, quarters});
+  }
+  return cases;
+}
+
+std::string SetAndTurnName(const testing::TestParamInfo<SetAndTurn>& info) {
+  return std::string(SetName(info.param.set)) + "TurnedBy" +
+         std::to_string(info.param.quarters * 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(CascadeModules, FacesBesideTheTrainedTool,
+                         testing::ValuesIn(EverySetAndTurn()), SetAndTurnName);
 
 // Each photo is a test of its own, so that the program's shards spread them over several cores.
 class PhotoWithoutPeople : public testing::TestWithParam<std::string> {};

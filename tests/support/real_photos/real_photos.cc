@@ -1,6 +1,10 @@
 #include "tests/support/real_photos/real_photos.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -31,6 +35,83 @@ std::vector<std::string> PhotosWithoutPeople() {
     photos.push_back(std::string(kImagingPhotos) + name);
   }
   return photos;
+}
+
+std::vector<Box> FacesInPhoto(const std::string& path) {
+  static const std::map<std::string, Box> faces = {
+      {std::string(kImagingPhotos) + "astronaut.png", {176, 65, 274, 163}},
+      {std::string(kOpencvPhotos) + "messi5.jpg", {228, 94, 264, 130}},
+      {std::string(kOpencvPhotos) + "basketball1.png", {70, 89, 114, 133}},
+      {std::string(kOpencvPhotos) + "basketball2.png", {71, 89, 114, 132}},
+  };
+  const auto face = faces.find(path);
+  if (face == faces.end()) return {};
+  return {face->second};
+}
+
+namespace {
+
+constexpr int kCropSide = 25;
+constexpr int kCropCount = 200;  // the faces first
+constexpr int kSheetSide = 5;
+
+// The crops as bytes, from the package's array file of 200 x 25 x 25 little-endian doubles in
+// [0, 1]; empty when the file is missing or not of that form.
+const std::vector<uint8_t>& Crops() {
+  static const std::vector<uint8_t> crops = [] {
+    std::ifstream file(std::string(kImagingPhotos) + "lfw_subset.npy", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    // A 10-byte preamble whose last two bytes give the length of the header text.
+    constexpr size_t kPreamble = 10;
+    const size_t values = static_cast<size_t>(kCropCount) * kCropSide * kCropSide;
+    if (bytes.size() < kPreamble) return std::vector<uint8_t>();
+    const size_t start = kPreamble + static_cast<uint8_t>(bytes[8]) +
+                         256 * static_cast<size_t>(static_cast<uint8_t>(bytes[9]));
+    if (bytes.size() != start + values * sizeof(double) ||
+        bytes.find("'<f8'") == std::string::npos) {
+      return std::vector<uint8_t>();
+    }
+    std::vector<uint8_t> out(values);
+    for (size_t i = 0; i < values; ++i) {
+      double value;
+      std::memcpy(&value, bytes.data() + start + i * sizeof value, sizeof value);
+      out[i] = cv::saturate_cast<uint8_t>(value * 255);
+    }
+    return out;
+  }();
+  return crops;
+}
+
+}  // namespace
+
+PhotoSheet CropSheet(bool with_faces, int index, int face, int cell) {
+  const std::vector<uint8_t>& crops = Crops();
+  PhotoSheet sheet;
+  if (crops.empty()) return sheet;
+  cv::Mat grey(kSheetSide * cell, kSheetSide * cell, CV_8U);
+  const int margin = (cell - face) / 2;
+  for (int i = 0; i < kCropsPerSheet; ++i) {
+    const int crop = (with_faces ? 0 : kCropCount / 2) + index * kCropsPerSheet + i;
+    const cv::Mat small(kCropSide, kCropSide, CV_8U,
+                        const_cast<uint8_t*>(crops.data()) + crop * kCropSide * kCropSide);
+    cv::Mat enlarged, framed;
+    cv::resize(small, enlarged, cv::Size(face, face), 0, 0, cv::INTER_CUBIC);
+    cv::copyMakeBorder(enlarged, framed, margin, cell - face - margin, margin, cell - face - margin,
+                       cv::BORDER_REPLICATE);
+    const int x = i % kSheetSide * cell, y = i / kSheetSide * cell;
+    framed.copyTo(grey(cv::Rect(x, y, cell, cell)));
+    if (with_faces) {
+      sheet.faces.push_back({static_cast<float>(x + margin), static_cast<float>(y + margin),
+                             static_cast<float>(x + margin + face),
+                             static_cast<float>(y + margin + face)});
+    }
+  }
+  cv::Mat rgb;
+  cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
+  sheet.photo.width = rgb.cols;
+  sheet.photo.height = rgb.rows;
+  sheet.photo.rgb.assign(rgb.data, rgb.data + rgb.total() * 3);
+  return sheet;
 }
 
 RgbPhoto ReadRgbPhoto(const std::string& path) {

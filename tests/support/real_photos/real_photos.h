@@ -26,6 +26,24 @@ struct Box {
   float x1, y1, x2, y2;
 };
 
+// The frontal faces of the photos of people, in the photo's pixels: one each, boxed where the
+// trained tool's detector boxes it (each checked by eye; the other people of the photos show a
+// profile, the back of the head, or a face too small and blurred to be looked for).
+std::vector<Box> FacesInPhoto(const std::string& path);
+
+// A sheet of the imaging package's small face photos (25 x 25 grey crops of news photos, 100 faces
+// and 100 crops of the same photos without one): 25 of them side by side, 5 x 5, each enlarged to
+// `face` pixels in the middle of a cell of `cell` pixels filled by its own edge pixels. `faces` is
+// the face box of each crop on the sheet, empty for the crops without a face.
+struct PhotoSheet {
+  RgbPhoto photo;
+  std::vector<Box> faces;
+};
+constexpr int kCropsPerSheet = 25;
+constexpr int kSheetsOfFaces = 4;
+// Sheet `index` of 4 of faces or of 4 without faces; empty when the package's file is missing.
+PhotoSheet CropSheet(bool with_faces, int index, int face, int cell);
+
 // Intersection over union; 0 for boxes that do not overlap.
 float IntersectionOverUnion(const Box& a, const Box& b);
 
