@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/unit_selection/voice/flexible_voice_data.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -97,9 +98,21 @@ bool ReadCharacterisation(tts::FileResource& file, std::string* name,
     case AcousticCharacterisation::kVal:
       value->SetVal(static_cast<float>(StringToDouble(ReadToken(file))));
       break;
-    case AcousticCharacterisation::kIndex:
-      value->SetIndex(StringToInt(ReadToken(file)));
+    case AcousticCharacterisation::kIndex: {
+      // Units store an index signed and base types unsigned, so both spellings of one 32-bit
+      // word read back as that word.
+      const std::string token = ReadToken(file);
+      char* end = nullptr;
+      const long long index = std::strtoll(token.c_str(), &end, 10);
+      if (token.empty() || end != token.c_str() + token.size() ||
+          index < std::numeric_limits<int32_t>::min() ||
+          index > std::numeric_limits<uint32_t>::max()) {
+        FENRA_LOG_ERROR("Error in reading voice file. Bad index: '%s'", token.c_str());
+        return false;
+      }
+      value->SetIndex(static_cast<int32_t>(static_cast<uint32_t>(index)));
       break;
+    }
     case AcousticCharacterisation::kFrame: {
       int count = 0;
       if (!ReadCount(file, kLeastBytesPerValue, "frame values", &count)) return false;
@@ -144,7 +157,13 @@ void WriteCharacterisation(const std::string& name, const AcousticCharacterisati
       file.write(value.proto()->data(), 1, static_cast<int64_t>(value.proto()->size()));
       break;
     case AcousticCharacterisation::kIndex:
-      file.Printf("%s%d", blank, static_cast<int>(*value.index()));
+      // The unit section writes an index signed; the base-type section writes its value text,
+      // which is unsigned.
+      if (blank_before_text) {
+        file.Printf(" %s", value.ToString().c_str());
+      } else {
+        file.Printf("%d", static_cast<int>(*value.index()));
+      }
       break;
     case AcousticCharacterisation::kWave:
     case AcousticCharacterisation::kFrame:

@@ -157,6 +157,46 @@ TEST_F(FlexibleVoiceDataTest, TheTextFormReadsBackUnchanged) {
   EXPECT_EQ(track.Value(1, 1), 11.25f);
 }
 
+// A base type writes an index as its unsigned value text and a unit as a signed number; either
+// spelling reads back as the same 32-bit word.
+TEST_F(FlexibleVoiceDataTest, IndexValuesKeepAllThirtyTwoBitsInBothSpellings) {
+  auto index = std::make_unique<AcousticCharacterisation>();
+  index->SetIndex(-1);
+  voice_.basetypes[0]->SetAcousticCharacterisation("index_class", std::move(index));
+  std::string text = Saved(voice_);
+  EXPECT_NE(text.find("<CHARACTERISATION> index_class\n 4294967295\n"), std::string::npos);
+  const std::string unit_index = "<CHARACTERISATION> index_cluster\n-1\n";
+  const size_t at = text.find(unit_index);
+  ASSERT_NE(at, std::string::npos);
+  FlexibleInventory loaded;
+  ASSERT_TRUE(Load(text, &loaded));
+  EXPECT_EQ(Saved(loaded), text);
+  EXPECT_EQ(*loaded.basetypes[0]->GetAcousticCharacterisation("index_class")->index(), -1);
+
+  struct Case {
+    const char* spelling;
+    bool loads;
+    int32_t index;
+  };
+  for (const Case& c : {Case{"4294967295", true, -1}, Case{"2147483648", true, INT32_MIN},
+                        Case{"-2147483648", true, INT32_MIN}, Case{"4294967296", false, 0},
+                        Case{"-2147483649", false, 0}, Case{"7x", false, 0}}) {
+    SCOPED_TRACE(c.spelling);
+    std::string changed = text;
+    changed.replace(at, unit_index.size(),
+                    std::string("<CHARACTERISATION> index_cluster\n") + c.spelling + "\n");
+    FlexibleInventory reloaded;
+    EngineLogCapture engine_log;
+    ASSERT_EQ(Load(changed, &reloaded), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(*reloaded.units.at(2).GetAcousticCharacterisation("index_cluster")->index(),
+                c.index);
+    } else {
+      EXPECT_NE(engine_log.Take().find("Bad index"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(FlexibleVoiceDataTest, DistanceTablesAndUnknownNamesLoad) {
   auto tables = std::make_unique<DistanceTables>();
   (*tables)["mfcc"].Allocate(2, "mfcc");
