@@ -146,7 +146,7 @@ class LabelLookAheadMatcher final : public LookAheadMatcherBase<typename M::Arc>
   LabelLookAheadMatcher(const F& fst, MatchType match_type,
                         std::shared_ptr<MatcherData> data = nullptr,
                         std::unique_ptr<Accumulator> accumulator = nullptr)
-      : matcher_(fst, match_type) {
+      : matcher_(fst, match_type), match_type_(match_type) {
     const bool reach_input = match_type == kMatchInput;
     if (data) {
       if (data->InputSide() == reach_input) {
@@ -165,6 +165,7 @@ class LabelLookAheadMatcher final : public LookAheadMatcherBase<typename M::Arc>
   LabelLookAheadMatcher(const LabelLookAheadMatcher& other, bool safe = false)
       : matcher_(other.matcher_, safe),
         lookahead_fst_(other.lookahead_fst_),
+        match_type_(other.match_type_),
         reachable_(other.reachable_ ? std::make_unique<Reachable>(*other.reachable_) : nullptr) {}
 
   std::unique_ptr<MatcherBase<Arc>> Copy(bool safe = false) const override {
@@ -210,10 +211,12 @@ class LabelLookAheadMatcher final : public LookAheadMatcherBase<typename M::Arc>
   }
 
   // A matcher of output labels reads the input labels of `fst`, which must be sorted by them, and
-  // the other way round.
+  // the other way round. The side is the one this matcher was made for, not the sorted matcher's
+  // answer: a rule whose header lost its sortedness bits would answer "unknown" and look at the
+  // wrong side of `fst`.
   void InitLookAheadFst(const Fst<Arc>& fst, bool copy = false) override {
     lookahead_fst_ = &fst;
-    if (reachable_) reachable_->ReachInit(fst, matcher_.Type(false) == kMatchOutput, copy);
+    if (reachable_) reachable_->ReachInit(fst, match_type_ == kMatchOutput, copy);
   }
 
   bool LookAheadLabel(Label label) override {
@@ -262,6 +265,7 @@ class LabelLookAheadMatcher final : public LookAheadMatcherBase<typename M::Arc>
 
   M matcher_;
   const Fst<Arc>* lookahead_fst_ = nullptr;
+  MatchType match_type_;
   std::unique_ptr<Reachable> reachable_;
   StateId state_ = kNoStateId;
   bool match_set_state_ = false;

@@ -163,6 +163,38 @@ TEST(LabelLookAheadMatcherTest, AnswersFromReachability) {
   EXPECT_FALSE(lookahead.LookAheadFst(other, 0));
 }
 
+// An output rule reads the other transducer's input labels because it matches output labels, not
+// because its file says that it is sorted by them: a file that lost its sortedness bits looks
+// ahead as the intact one does.
+TEST(LabelLookAheadMatcherTest, AnOutputRuleLooksAtInputLabelsWhateverItsFileSaysOfSorting) {
+  const StdOLabelLookAheadFst rule(MakeFst({{0, 1, 9, 5}, {1, 2, 9, 7}}, {{2, 0}}));
+  std::string image = FileImage(rule);
+  const uint64_t stored = rule.Properties(kFstProperties, false);
+  ASSERT_TRUE(stored & kOLabelSorted);
+  const uint64_t unsorted = stored & ~(kOLabelSorted | kNotOLabelSorted);
+  const std::string from(reinterpret_cast<const char*>(&stored), sizeof(stored));
+  const std::string to(reinterpret_cast<const char*>(&unsorted), sizeof(unsorted));
+  for (size_t at = image.find(from); at != std::string::npos; at = image.find(from, at)) {
+    image.replace(at, from.size(), to);
+  }
+  const auto damaged = ReadImage(image);
+  ASSERT_NE(damaged, nullptr);
+  ASSERT_EQ(damaged->Properties(kOLabelSorted | kNotOLabelSorted, false), 0u);
+
+  // The other side reads 5 first, and writes a label that the rule never reads.
+  StdVectorFst other = MakeFst({{0, 1, 5, 50}}, {{1, 0}});
+  RelabelOtherFst(&other, rule, true);
+  const Fst<StdArc>* intact = &rule;
+  for (const Fst<StdArc>* fst : {intact, static_cast<const Fst<StdArc>*>(damaged.get())}) {
+    SCOPED_TRACE(fst == damaged.get() ? "unsorted header" : "intact");
+    auto matcher = fst->InitMatcher(kMatchOutput);
+    LookAheadMatcherBase<StdArc>& lookahead = AsLookAhead(*matcher);
+    matcher->SetState(0);
+    EXPECT_TRUE(lookahead.LookAheadFst(other, 0));
+    EXPECT_FALSE(lookahead.LookAheadFst(other, 1));
+  }
+}
+
 TEST(LabelLookAheadFstTest, WritesItsRenumberingWhereASettingSays) {
   const std::string path = testing::TempDir() + "/relabel_pairs.txt";
   Settings().relabel_input_pairs_file = path;
