@@ -190,6 +190,12 @@ TEST_F(TextnormStages, StreamsRefuseWhatTheyCannotRun) {
       {"ClassifyRomanNumeralsGrmStream", "", sarno::kStatusResourceNotDefined, ""},
       {"TransliterateGrmStream", "transliterate_grm_algo_ref: 'roman'",
        sarno::kStatusResourceTypeMismatch, ""},
+      // The tokenizer's stream checks its phonology's type before it looks for its step.
+      {"TokenizeAndClassifyGrmStream", "tokenize_and_classify_grm_algo_ref: 'none'",
+       sarno::kStatusResourceNotDefined, ""},
+      {"TokenizeAndClassifyGrmStream",
+       "phonology_ref: 'grammar' tokenize_and_classify_grm_algo_ref: 'none'",
+       sarno::kStatusResourceTypeMismatch, ""},
   };
   const host::LogCapture log;
   for (const Case& c : cases) {

@@ -12,17 +12,27 @@
 
 namespace speech::tts {
 
-// Resources that a stream must find before its step, though it does not use them.
-using RequiredReference = const std::string& (ResourceReferenceParams::*)() const;
+using ResourceReference = const std::string& (ResourceReferenceParams::*)() const;
 
-template <typename Algorithm, RequiredReference kAlgorithm, RequiredReference... kAlsoRequired>
+// A resource of type `T` that a stream must find, type-check and load before its step, though it
+// does not use it.
+template <typename T, ResourceReference kReference>
+struct Required {
+  static sarno::Res Load(const sarno::ResourceManager& manager,
+                         const ResourceReferenceParams& references) {
+    const T* resource = nullptr;
+    return manager.GetResource((references.*kReference)(), &resource);
+  }
+};
+
+template <typename Algorithm, ResourceReference kAlgorithm, typename... AlsoRequired>
 class AlgorithmStream : public UtteranceUpdatingStream {
  protected:
+  // The required resources in their order; the first failure is the stream's.
   sarno::Res InitResources(const ResourceReferenceParams& references) override {
-    const RequiredReference required[] = {kAlsoRequired..., nullptr};
-    for (const RequiredReference reference : required) {
-      if (reference != nullptr) RETURN_IF_FAILED(Require(references, reference));
-    }
+    sarno::Res status;
+    static_cast<void>(((status = AlsoRequired::Load(*resource_manager(), references)).ok() && ...));
+    RETURN_IF_FAILED(status);
     return resource_manager()->GetResource((references.*kAlgorithm)(), &algorithm_);
   }
 
@@ -31,12 +41,6 @@ class AlgorithmStream : public UtteranceUpdatingStream {
   }
 
  private:
-  sarno::Res Require(const ResourceReferenceParams& references, RequiredReference reference) {
-    std::shared_ptr<sarno::ResourceManager::BaseResource> resource;
-    RETURN_IF_FAILED(resource_manager()->FindResource((references.*reference)(), &resource));
-    return resource->Load();
-  }
-
   const Algorithm* algorithm_ = nullptr;
 };
 

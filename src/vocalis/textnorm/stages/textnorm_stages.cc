@@ -210,7 +210,7 @@ struct MorphosyntacticFeatureMapResourceBuilder : ProtoResourceBuilder<FeatureMa
 
 using TokenizeAndClassifyGrmStream =
     AlgorithmStream<TokenizeAndClassifyGrm, &Refs::tokenize_and_classify_grm_algo_ref,
-                    &Refs::phonology_ref>;
+                    Required<Phonology, &Refs::phonology_ref>>;
 using VerbalizeGrmStream = AlgorithmStream<VerbalizeGrm, &Refs::verbalize_grm_algo_ref>;
 using ResolveHomographsSimpleStream =
     AlgorithmStream<ResolveHomographsSimple, &Refs::resolve_homographs_simple_algo_ref>;
