@@ -101,8 +101,8 @@ bool DecoderFeatureIndex::OpenFromFileResource(tts::FileResource* fr) {
 
   // A trie and weights in memory stay where they are; a clone keeps that memory alive.
   if (fr->is_memory()) file_ = fr->clone();
-  REQUIRE(trie_.Read(*fr));
-  REQUIRE(fpc_.Read(*fr));
+  REQUIRE_AS(trie_.Read(*fr), "trie_.Load(fr)");
+  REQUIRE_AS(fpc_.Read(*fr), "fpc_.Load(fr)");
   // Every weight the model claims must be stored, so that decodeWeights cannot run short.
   REQUIRE(int64_t{maxid_} <= fpc_.num_values());
   return true;
@@ -111,13 +111,13 @@ bool DecoderFeatureIndex::OpenFromFileResource(tts::FileResource* fr) {
 bool DecoderFeatureIndex::openFromFile(const std::string& path) {
   tts::SimpleFileResource fr;
   REQUIRE(fr.open(path));
-  REQUIRE(OpenFromFileResource(&fr));
+  REQUIRE_AS(OpenFromFileResource(&fr), "OpenFromFileResource(fr.get())");
   return true;
 }
 
 bool DecoderFeatureIndex::openFromArray(const char* buffer, int64_t size) {
   tts::MemoryFileResourceImpl fr(buffer, size);
-  REQUIRE(OpenFromFileResource(&fr));
+  REQUIRE_AS(OpenFromFileResource(&fr), "OpenFromFileResource(fr.get())");
   return true;
 }
 

@@ -56,8 +56,9 @@ bool Model::open(const Param& param, bool parsed, const char* call, const char* 
     what_ << "cannot read the model";
     return false;
   }
-  const double cost_factor = param.getFloat("cost-factor");
-  if (cost_factor > 0) index->setCostFactor(cost_factor);
+  // The option replaces the stored factor whatever its sign; only a tagger opening its own model
+  // refuses a factor that is not positive.
+  index->setCostFactor(param.getFloat("cost-factor"));
   feature_index_ = std::move(index);
   return true;
 }

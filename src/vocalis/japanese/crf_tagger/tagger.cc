@@ -165,7 +165,8 @@ void Tagger::clear() {
   if (allocator_) allocator_->clear();
   x_.clear();
   node_.clear();
-  penalty_.clear();
+  // Penalties belong to the tagger, not to the sentence: they stay until they are set again, and
+  // a row beyond the next sentence's tokens is never read.
   answer_.clear();
   result_.clear();
   cost_ = 0;

@@ -346,7 +346,7 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
       {with_int(24, 0), "fr->read(&size, sizeof(size), 1) == 1"},
       {with_int(28, 1 << 20), "speech::tts::ReadString(fr, &tag)"},
       {with_int(16, 3), "int64_t{maxid_} <= fpc_.num_values()"},
-      {good.substr(0, good.size() - 4), "fpc_.Read(*fr)"},
+      {good.substr(0, good.size() - 4), "fpc_.Load(fr)"},
   };
   for (const Case& c : cases) {
     fenra::EngineLogCapture log;
@@ -360,6 +360,53 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
   for (const int32_t version : {100, 199}) {
     std::unique_ptr<tts::FileResource> file;
     EXPECT_NE(Load(with_int(0, version), &file), nullptr) << version;
+  }
+}
+
+TEST(CrfTagger, PenaltiesOutlastClear) {
+  std::mt19937 random(11);
+  std::unique_ptr<tts::FileResource> file;
+  const auto model = Load(test_support::WriteCrfModel(RandomModel(&random)), &file);
+  std::unique_ptr<Tagger> tagger = model->createTagger();
+  tagger->addLine("a x");
+  tagger->addLine("c y");
+  for (int j = 0; j < kLabels; ++j) tagger->setPenalty(1, j, j == 2 ? 100.0 : 0.0);
+  tagger->clear();
+  EXPECT_TRUE(tagger->empty());
+  EXPECT_EQ(tagger->penalty(1, 2), 100.0);
+  // The next sentence is longer than the table and meets the penalty at its second token.
+  for (const char* line : {"b x", "c y", "a y"}) tagger->addLine(line);
+  ASSERT_TRUE(tagger->parse());
+  EXPECT_EQ(tagger->resultLabel(1), 2);
+}
+
+// A model read from memory names the read of its trie, and then the reading of the model.
+TEST(CrfModel, ATruncatedTrieNamesItsStepAndTheModelRead) {
+  const std::string good = WriteCrfModel(EchoModel({"w:%x[0,0]"}));
+  // The header, the label "only", the template "w:%x[0,0]" and no bigram template.
+  const size_t trie_at = 24 + (4 + 4 + 4) + (4 + 4 + 9) + 4;
+  const std::string cut = good.substr(0, trie_at + 2);
+  fenra::EngineLogCapture log;
+  testing::internal::CaptureStderr();
+  Model model;
+  EXPECT_FALSE(model.openFromArrayWithArgString("", cut.data(), cut.size()));
+  const std::string logged = testing::internal::GetCapturedStderr() + log.Take();
+  EXPECT_THAT(logged, HasSubstr("Error: !(trie_.Load(fr))"));
+  EXPECT_THAT(logged, HasSubstr("Error: !(OpenFromFileResource(fr.get()))"));
+}
+
+// The cost-factor option replaces the stored factor, whatever its value.
+TEST(CrfModel, TheCostFactorOptionReplacesTheStoredOne) {
+  const std::string bytes = WriteCrfModel(EchoModel({"w:%x[0,0]"}));
+  for (const double factor : {2.0, 0.0, -1.5}) {
+    Model model;
+    ASSERT_TRUE(model.openFromArrayWithArgString(
+        ("--cost-factor=" + std::to_string(factor)).c_str(), bytes.data(), bytes.size()));
+    std::unique_ptr<Tagger> tagger = model.createTagger();
+    EXPECT_EQ(tagger->costFactor(), factor);
+    tagger->addLine("one");
+    ASSERT_TRUE(tagger->parse());
+    EXPECT_EQ(tagger->emissionCost(0, 0), factor);
   }
 }
 
