@@ -32,6 +32,9 @@ class ScopedAttachment {
   // JNI_OK, or the virtual machine's reason.
   jint result() const { return result_; }
 
+  // Where the virtual machine was asked to write the environment, for failure reports.
+  const void* env_slot() const { return &env_; }
+
  private:
   // The platform's jni.h wants a JNIEnv** where the desktop's wants a void**.
   struct Out {

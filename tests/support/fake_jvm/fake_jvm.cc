@@ -22,6 +22,7 @@ std::string& BytesOf(jobject array) { return static_cast<ByteArray*>(array)->byt
 std::atomic<const FakeJvm::Handler*> live_handler{nullptr};
 thread_local bool attached = false;
 thread_local bool exception_pending = false;
+thread_local const void* attach_slot = nullptr;
 
 JavaVM* Vm();
 
@@ -77,6 +78,7 @@ JNIInvokeInterface_ VmFunctions() {
     return attached ? JNI_OK : JNI_EDETACHED;
   };
   table.AttachCurrentThread = [](JavaVM*, void** env, void*) {
+    attach_slot = env;
     attached = live_handler != nullptr;
     *env = attached ? Env() : nullptr;
     return attached ? JNI_OK : JNI_ERR;
@@ -104,5 +106,7 @@ FakeJvm::FakeJvm(Handler handler) : handler_(std::move(handler)) {
 FakeJvm::~FakeJvm() { live_handler = nullptr; }
 
 bool FakeJvm::ThreadIsInUse() { return attached || exception_pending; }
+
+const void* FakeJvm::LastAttachSlot() { return attach_slot; }
 
 }  // namespace test_support

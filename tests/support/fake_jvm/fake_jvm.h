@@ -24,6 +24,9 @@ class FakeJvm {
   // Whether the calling thread has an exception pending, or is still attached.
   static bool ThreadIsInUse();
 
+  // Where the calling thread's last attachment asked the environment to be written.
+  static const void* LastAttachSlot();
+
  private:
   const Handler handler_;
 };

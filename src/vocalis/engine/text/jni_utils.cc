@@ -98,7 +98,7 @@ bool CallStaticStringMethod(const char* method_name, std::string_view input, std
   const jni::ScopedAttachment thread(vm);
   if (thread.env() == nullptr) {
     FENRA_LOG_ERROR("Could not attach thread to JVM (rc: %d, env: %p)", thread.result(),
-                    static_cast<const void*>(&thread));
+                    thread.env_slot());
     return false;
   }
   if (CallStringHandler(thread.env(), method_name, input, out)) return true;

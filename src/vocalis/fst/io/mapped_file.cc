@@ -93,6 +93,8 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
     stream.setstate(std::ios::failbit);
     return nullptr;
   }
+  // This is the reader's established line, byte for byte: it has no blank between the offset
+  // and "from", and whatever matches the log expects it so.
   LOG(ERROR) << "Failed to read " << std::min(size, kMaxReadChunk) << " bytes at offset "
              << position << "from \"" << source << "\".";
   return nullptr;

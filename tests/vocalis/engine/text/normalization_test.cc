@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/fake_jvm/fake_jvm.h"
 
@@ -28,6 +30,18 @@ TEST(Normalization, AnExceptionIsAFailureAndIsCleared) {
   EXPECT_EQ(out, "kept");
   EXPECT_THAT(log.Take(), HasSubstr("] Failed to call static string method normalizeNFC"));
   EXPECT_FALSE(FakeJvm::ThreadIsInUse());
+}
+
+TEST(Normalization, ARefusedAttachmentReportsWhereTheEnvironmentWasToGo) {
+  { const FakeJvm jvm; }  // Records the virtual machine, which then refuses every thread.
+  fenra::EngineLogCapture log;
+  std::string out;
+  EXPECT_FALSE(NormalizeNfc("a", &out));
+  ASSERT_NE(FakeJvm::LastAttachSlot(), nullptr);
+  char expected[64];
+  snprintf(expected, sizeof expected, "Could not attach thread to JVM (rc: -1, env: %p)",
+           FakeJvm::LastAttachSlot());
+  EXPECT_THAT(log.Take(), HasSubstr(expected));
 }
 
 TEST(Normalization, FailsWhenNoVirtualMachineTakesTheThread) {
