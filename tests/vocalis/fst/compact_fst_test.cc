@@ -32,8 +32,14 @@ TEST(CompactFstTest, PositionsFillTheirWidthAndDoNotWrap) {
 
 TEST(CompactFstTest, RefusesTransducersOfTheWrongShape) {
   host::LogCapture log;
-  ExpectEmptyAndInError(Acceptor8(MakeFst({{0, 1, 1, 2}}, {{1, 0}})));
-  ExpectEmptyAndInError(String8(MakeFst({{0, 1, 1, 1}}, {{1, 2.0}})));
+  const Acceptor8 not_an_acceptor(MakeFst({{0, 1, 1, 2}}, {{1, 0}}));
+  const String8 weighted(MakeFst({{0, 1, 1, 1}}, {{1, 2.0}}));
+  for (const StdFst* refused :
+       {static_cast<const StdFst*>(&not_an_acceptor), static_cast<const StdFst*>(&weighted)}) {
+    ExpectEmptyAndInError(*refused);
+    // Those of the empty transducer that it shows, and the error.
+    EXPECT_EQ(refused->Properties(kFstProperties, false), kNullProperties | kExpanded | kError);
+  }
   EXPECT_TRUE(log.Contains("CompactFstImpl: Input Fst incompatible with compactor"));
   EXPECT_FALSE(log.Contains("DefaultCompactStore"));
   ExpectEmptyAndInError(String8(MakeFst({{0, 1, 1, 1}, {0, 1, 2, 2}}, {{1, 0}})));

@@ -79,7 +79,8 @@ class CompactFstImpl final : public CacheImpl<A> {
     const uint64_t copied = ImmutableCopyProperties(fst);
     if ((copied & kError) || !compactor_->Compatible(fst)) {
       FST_ERROR() << "CompactFstImpl: Input Fst incompatible with compactor";
-      this->SetProperties(kError | kExpanded);
+      // It shows no state, and so keeps the properties of a fresh, empty transducer.
+      this->SetProperties(kNullProperties | kExpanded | kError);
     } else {
       this->SetProperties(copied | kExpanded);
     }
