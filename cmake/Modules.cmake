@@ -10,17 +10,21 @@ add_custom_target(benchmarks)
 #            [TEST_DEPS <module>...]  [TEST_LIBS <dep::name>...]
 #            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
 #            [EXCLUDE <file>...]      [BENCH_EXCLUDE <file>...] [SAMPLE_WRITER <file>]
-#            [TEST_SHARDS <count>])
+#            [TEST_SHARDS <count>]
+#            [FATAL_SELF_MERGE ALL|<schema>...] [SELF_MERGE_CONDITION <text>])
 #
 # The sources are the .cc and .proto files of the folder and of those subfolders that are not
 # modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test;
 # a program whose tests take long runs as TEST_SHARDS ctest tests, each with its share of them.
 # Each file under bench/<path> but BENCH_EXCLUDE becomes a program bench_<module>_<file>, which may
 # also use what the tests use. A SAMPLE_WRITER holds a main() that the build runs with the folder
-# of sample data, build/release/samples, as its argument.
+# of sample data, build/release/samples, as its argument. The messages of the FATAL_SELF_MERGE
+# schemas (ALL for every one of the folder) end the process when one is merged into itself; the
+# line names the generated source and line, or states SELF_MERGE_CONDITION when that is given.
 function(add_module)
-  cmake_parse_arguments(ARG "" "SAMPLE_WRITER;TEST_SHARDS"
-    "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE;BENCH_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SAMPLE_WRITER;TEST_SHARDS;SELF_MERGE_CONDITION"
+    "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE;BENCH_EXCLUDE;FATAL_SELF_MERGE"
+    ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${folder})
   string(REGEX REPLACE "^src/" "" path ${path})
@@ -40,6 +44,9 @@ function(add_module)
   if(schemas)
     _compile_schemas(sources ${schemas})
     list(APPEND ARG_LIBS dep::protobuf)
+    if(ARG_FATAL_SELF_MERGE)
+      list(APPEND ARG_DEPS base)
+    endif()
   endif()
 
   if(sources)
@@ -273,16 +280,28 @@ function(_own_files result root pattern)
   set(${result} ${files} PARENT_SCOPE)
 endfunction()
 
-# Runs protoc over the given schemas and appends the generated files to the list `result`.
+# Runs protoc over the given schemas and appends the generated files to the list `result`. Reads
+# ARG_FATAL_SELF_MERGE and ARG_SELF_MERGE_CONDITION of add_module().
 function(_compile_schemas result)
   set(generated "")
   foreach(schema IN LISTS ARGN)
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/src ${schema})
     string(REGEX REPLACE "\\.proto$" ".pb" stem ${GENERATED_DIR}/${name})
+    cmake_path(GET schema FILENAME schema_file)
+    set(merge_checks "")
+    if("ALL" IN_LIST ARG_FATAL_SELF_MERGE OR schema_file IN_LIST ARG_FATAL_SELF_MERGE)
+      set(script ${PROJECT_SOURCE_DIR}/cmake/insert_merge_checks.cmake)
+      string(REGEX REPLACE "\\.proto$" ".pb.cc" source ${name})
+      set(merge_checks COMMAND ${CMAKE_COMMAND} -DFILE=${stem}.cc -DSOURCE=${source}
+        "-DCONDITION=${ARG_SELF_MERGE_CONDITION}" -P ${script})
+    endif()
     add_custom_command(OUTPUT ${stem}.cc ${stem}.h
       COMMAND ${PROTOC} -I${PROJECT_SOURCE_DIR}/src --cpp_out=${GENERATED_DIR}
         --dependency_out=${stem}.d ${schema}
-      DEPENDS ${schema} DEPFILE ${stem}.d COMMENT "Generating messages of ${name}")
+      ${merge_checks}
+      DEPENDS ${schema} ${script} DEPFILE ${stem}.d COMMENT "Generating messages of ${name}"
+      VERBATIM)
+    unset(script)
     list(APPEND generated ${stem}.cc ${stem}.h)
   endforeach()
   set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS "-w;${LIGHT_OPTIMIZATION}")

@@ -14,6 +14,7 @@
 #include "vocalis/schemas/params/resource_reference_params.pb.h"
 #include "vocalis/schemas/phonology/phonology_defs.pb.h"
 #include "vocalis/schemas/pipeline/pipeline.pb.h"
+#include "vocalis/schemas/resources/fst_search_params.pb.h"
 #include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
 
 namespace speech::tts {
@@ -110,6 +111,13 @@ TEST(WireFormsTest, SentenceParsesFromText) {
   EXPECT_EQ(sentence.say(0).voicemod().advanced(0).word_index(), -1);
   EXPECT_EQ(sentence.say(1).structured_features().ShortDebugString(), "case_marker: LOCATIVE");
   EXPECT_FALSE(TextFormat::ParseFromString("say { cardinal { } }", &sentence));
+}
+
+// The search parameters state their own condition when they are merged into themselves.
+TEST(WireFormsTest, MergingSearchParametersIntoThemselvesEndsTheProcess) {
+  speech_decoder::FstSearchParams params;
+  params.set_max_arcs(5);
+  EXPECT_DEATH(params.MergeFrom(params), "CHECK failed: \\(&other\\) != \\(this\\): ");
 }
 
 }  // namespace

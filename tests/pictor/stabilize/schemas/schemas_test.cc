@@ -19,5 +19,12 @@ TEST(Schemas, NestedFieldsAndExtensionsKeepTheirNumbers) {
   EXPECT_EQ(solver.SerializeAsString(), "\x9a\x91\x96\xc8\x01\x02\x08\x01");
 }
 
+TEST(Schemas, MergingOptionsIntoThemselvesEndsTheProcess) {
+  StabilizeImagesOptions options;
+  options.mutable_motion_analysis_options();
+  EXPECT_DEATH(options.MergeFrom(options),
+               "CHECK failed: false: pictor/stabilize/schemas/stabilize_images\\.pb\\.cc:[0-9]+");
+}
+
 }  // namespace
 }  // namespace video::stabilization
