@@ -1,8 +1,8 @@
 // The builder of a resource that is one message file, binary or text, stored as it is read. A
 // definition names it by the message's own name:
 //
-//   using EngineConfigResourceBuilder = MessageResourceBuilder<EngineConfig>;
-//   REGISTER_CLASS(EngineConfigResourceBuilder);
+//   using VoiceModResourceBuilder = MessageResourceBuilder<VoiceMod>;
+//   REGISTER_CLASS(VoiceModResourceBuilder);
 #pragma once
 
 #include "vocalis/framework/resources/builder_templates.h"

@@ -1,5 +1,6 @@
 #include "tests/support/messages/messages.h"
 #include "tests/support/temp_folder/temp_folder.h"
+#include "vocalis/engine/resources/engine_config_resource.h"
 #include "vocalis/engine/resources/voice_params_resource.h"
 #include "vocalis/framework/resources/resource_builder.h"
 #include "vocalis/schemas/config/engine_config.pb.h"
@@ -39,6 +40,40 @@ TEST_F(EngineResources, MessageFilesLoadAsBinaryOrText) {
     ASSERT_THAT(BuildFromFile(name, "EngineConfig", bytes), IsOk());
     ASSERT_THAT(manager_.GetResource(name, &config), IsOk());
     EXPECT_THAT(*config, EqualsText(kText));
+  }
+}
+
+// The process-wide overrides change every engine configuration that loads while they are set.
+TEST_F(EngineResources, EngineConfigurationsTakeTheProcessWideOverrides) {
+  struct Case {
+    const char* text;
+    int32_t num_search_units;
+    const char* loaded;  // Null when the load fails.
+  };
+  const Case cases[] = {
+      {"", -1, "wavegen { output_gain: 2 }"},
+      {"wavegen { output_gain: 3 } vocoder { }", -1, "wavegen { output_gain: 3 } vocoder { }"},
+      {"", 0, "wavegen { output_gain: 2 } unit_selection { preselection { num_search_units: 0 } }"},
+      {"unit_selection { preselection { num_search_units: 7 } }", 50,
+       "wavegen { output_gain: 2 } unit_selection { preselection { num_search_units: 50 } }"},
+      {"no_such_field: 1", 50, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EngineOverrides() = {c.text, c.num_search_units};
+    const std::string name = "config" + std::to_string(n++);
+    const sarno::Res built = BuildFromFile(name, "EngineConfig", "wavegen { output_gain: 2 }");
+    EngineOverrides() = {};
+    if (c.loaded == nullptr) {
+      EXPECT_THAT(built, FailsWith(sarno::kStatusInvalidParams,
+                                   "Could not merge engine overrides into engine config."));
+      continue;
+    }
+    const EngineConfig* config = nullptr;
+    ASSERT_THAT(built, IsOk());
+    ASSERT_THAT(manager_.GetResource(name, &config), IsOk());
+    EXPECT_THAT(*config, EqualsText(c.loaded));
   }
 }
 
