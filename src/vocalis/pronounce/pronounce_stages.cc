@@ -106,7 +106,7 @@ using CompoundPronounceGrmStream =
                     &ResourceReferenceParams::compound_pronounce_grm_algo_ref>;
 using PronounceGrmStream =
     AlgorithmStream<PronounceGrm, &ResourceReferenceParams::pronounce_grm_algo_ref,
-                    &ResourceReferenceParams::phonology_ref>;
+                    Required<Phonology, &ResourceReferenceParams::phonology_ref>>;
 
 // Owns its pronouncer, which it sets up from the voice's resources.
 class PronounceStream : public UtteranceUpdatingStream {

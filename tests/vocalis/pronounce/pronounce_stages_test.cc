@@ -248,6 +248,12 @@ TEST_F(PronounceStages, GrammarStagesPronounceWithTheirSharedPronouncers) {
                                                  "pronounce_grm_algo_ref: 'pronounce_grm' }"))
                 .code(),
             sarno::kStatusResourceNotDefined);
+  // And it must be a phonology.
+  EXPECT_EQ(BuildStage("PronounceGrmStream",
+                       kReferences + std::string("{ phonology_ref: 'grammar' "
+                                                 "pronounce_grm_algo_ref: 'pronounce_grm' }"))
+                .code(),
+            sarno::kStatusResourceTypeMismatch);
 }
 
 }  // namespace
