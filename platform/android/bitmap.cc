@@ -13,13 +13,32 @@ jint IntField(JNIEnv* env, jobject bitmap, const char* name) {
   return env->GetIntField(bitmap, host::FindField(env, bitmap, name, "I"));
 }
 
-// The count lets tests see that every lock is released.
-void CountLock(JNIEnv* env, jobject bitmap, int change) {
-  jfieldID field = host::FindField(env, bitmap, "lockCount", "I");
-  env->MonitorEnter(bitmap);
-  env->SetIntField(bitmap, field, env->GetIntField(bitmap, field) + change);
-  env->MonitorExit(bitmap);
-}
+// Holds the bitmap's monitor for a scope, so that locks, unlocks and recycling on other threads
+// happen one after another.
+class Monitor {
+ public:
+  Monitor(JNIEnv* env, jobject bitmap) : env_(env), bitmap_(bitmap) { env->MonitorEnter(bitmap); }
+  ~Monitor() { env_->MonitorExit(bitmap_); }
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+ private:
+  JNIEnv* const env_;
+  const jobject bitmap_;
+};
+
+// The bitmap's count of locks, which lets tests see that every lock is released, and the pixel
+// buffer that the locks hold. The platform keeps a locked bitmap's pixels until its last unlock,
+// even if the bitmap is recycled meanwhile; here the Java field keeps the buffer, and so its
+// memory, from being collected.
+struct LockFields {
+  LockFields(JNIEnv* env, jobject bitmap)
+      : count(host::FindField(env, bitmap, "lockCount", "I")),
+        held(host::FindField(env, bitmap, "lockedPixels", "Ljava/nio/ByteBuffer;")) {}
+
+  const jfieldID count;
+  const jfieldID held;
+};
 
 }  // namespace
 
@@ -36,11 +55,16 @@ int AndroidBitmap_getInfo(JNIEnv* env, jobject bitmap, AndroidBitmapInfo* info) 
 int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** pixels) {
   jfieldID field = PixelsField(env, bitmap);
   if (field == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  const LockFields lock(env, bitmap);
+  const Monitor monitor(env, bitmap);
+  // A recycled bitmap has no pixels to lock.
   jobject buffer = env->GetObjectField(bitmap, field);
   if (buffer == nullptr) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
+  const jint count = env->GetIntField(bitmap, lock.count);
+  if (count == 0) env->SetObjectField(bitmap, lock.held, buffer);
+  env->SetIntField(bitmap, lock.count, count + 1);
   *pixels = env->GetDirectBufferAddress(buffer);
   env->DeleteLocalRef(buffer);
-  CountLock(env, bitmap, +1);
   return ANDROID_BITMAP_RESULT_SUCCESS;
 }
 
@@ -49,7 +73,14 @@ int AndroidBitmap_unlockPixels(JNIEnv* env, jobject bitmap) {
   jthrowable pending = env->ExceptionOccurred();
   env->ExceptionClear();
   const bool is_bitmap = PixelsField(env, bitmap) != nullptr;
-  if (is_bitmap) CountLock(env, bitmap, -1);
+  if (is_bitmap) {
+    const LockFields lock(env, bitmap);
+    const Monitor monitor(env, bitmap);
+    const jint count = env->GetIntField(bitmap, lock.count) - 1;
+    env->SetIntField(bitmap, lock.count, count);
+    // The last unlock lets the pixels of a recycled bitmap go.
+    if (count <= 0) env->SetObjectField(bitmap, lock.held, nullptr);
+  }
   if (pending != nullptr) {
     env->Throw(pending);
     env->DeleteLocalRef(pending);

@@ -25,8 +25,15 @@ public final class Bitmap {
   private final int rowBytes;
   private final int format;
   private final Config config;
+  /** Null once recycled. */
   private ByteBuffer pixels;
+
+  /** Native locks, counted and held by platform/android/bitmap.cc under this object's monitor. */
   private int lockCount;
+
+  /** The pixels from the first lock to the last unlock, so that recycling cannot free them. */
+  @SuppressWarnings("unused")
+  private ByteBuffer lockedPixels;
 
   private Bitmap(int width, int height, Config config, int paddingBytes) {
     if (width <= 0 || height <= 0) {
@@ -102,8 +109,11 @@ public final class Bitmap {
     return true;
   }
 
-  /** Frees the pixels; native code can no longer lock them. */
-  public void recycle() {
+  /**
+   * Frees the pixels; native code can no longer lock them. A native that holds them locked keeps
+   * them until it unlocks them.
+   */
+  public synchronized void recycle() {
     pixels = null;
   }
 
