@@ -134,7 +134,8 @@ TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {
   }
 }
 
-// A grey photo gets a grey table, its colour one keeps the table's colours.
+// A grey photo gets a grey table, its colour one keeps the table's colours; the temperature and
+// tint sliders tint a grey photo as they tint any other.
 TEST(ColorLightTest, OnlyAPhotoWithoutChromaGetsAGreyTable) {
   const samples::RgbaImage photo = samples::LandscapePhoto(96, 64);
   samples::RgbaImage grey = photo;
@@ -145,7 +146,6 @@ TEST(ColorLightTest, OnlyAPhotoWithoutChromaGetsAGreyTable) {
   params.lightStrength = 0.6f;
   params.colorStrength = 0.4f;
   params.exposure = 0.5f;
-  params.temperature = 0.5f;
   for (auto* make : {&NewColorLightStandard, &NewColorLightAdvanced}) {
     const Levels colour = LookUp(*Analysed(make(), BufferOf(photo)), params, {64, 96, 112});
     EXPECT_NE(colour[0], colour[2]);
@@ -156,6 +156,14 @@ TEST(ColorLightTest, OnlyAPhotoWithoutChromaGetsAGreyTable) {
     }
     // Still brightened.
     EXPECT_GT(LookUp(*grey_light, params, {64, 64, 64})[0], 64);
+  }
+  const auto grey_light = Analysed(NewColorLightAdvanced(), BufferOf(grey));
+  for (const auto& [temperature, tint] : {std::pair{0.5f, 0.0f}, {0.0f, -0.4f}}) {
+    params.temperature = temperature;
+    params.tint = tint;
+    const Levels out = LookUp(*grey_light, params, {96, 96, 96});
+    EXPECT_GT(std::abs(out[0] - out[2]) + std::abs(out[1] - out[2]), 8)
+        << temperature << " " << tint;
   }
 }
 

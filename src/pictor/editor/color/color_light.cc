@@ -66,6 +66,10 @@ class ColorLightAdvanced : public ColorLightInterface {
            sliders_.ComputeNeutralColorStatistics(input_image, awb_model);
   }
 
+  bool Tints(const PipelineParams& params) const override {
+    return params.temperature != 0 || params.tint != 0;
+  }
+
   bool FillTable(const PipelineParams& params, buffer_t lut) const override {
     ColorLightLutArgs args;
     if (!sliders_.PreComputeFromAdvancedParams(params, &args)) return false;
@@ -116,7 +120,7 @@ bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image, const b
 
 bool ColorLightInterface::GenerateLut(const PipelineParams& params, buffer_t lut) const {
   if (!FillTable(params, lut)) return false;
-  if (without_chroma_) MakeGrey(lut);
+  if (without_chroma_ && !Tints(params)) MakeGrey(lut);
   return true;
 }
 

@@ -21,8 +21,9 @@ class ColorLightInterface {
                          const std::vector<float>& awb_model);
 
   // Fills a table that was made by InitColorTable(). That of a photo without chroma, whose every
-  // pixel is grey, is grey too, so that the photo stays grey: at a grey pixel a colour table mixes
-  // the colours of the entries around it, which the curves have moved apart by a level or two.
+  // pixel is grey, is grey too unless the sliders tint it, so that the photo stays grey: at a grey
+  // pixel a colour table mixes the colours of the entries around it, which the curves have moved
+  // apart by a level or two.
   bool GenerateLut(const PipelineParams& params, buffer_t lut) const;
 
   bool GetAdvancedParams(float light, float color, AdvancedParams* out) const {
@@ -35,6 +36,8 @@ class ColorLightInterface {
   virtual bool ComputeOwnStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
                                     const std::vector<float>& awb_model) = 0;
   virtual bool FillTable(const PipelineParams& params, buffer_t lut) const = 0;
+  // Whether the sliders shift the colour of a grey pixel, as the temperature and the tint do.
+  virtual bool Tints(const PipelineParams& /*params*/) const { return false; }
 
   bool SetHistogramStatistics(const buffer_t& ycbcr);
 
