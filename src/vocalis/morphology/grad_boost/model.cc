@@ -31,6 +31,15 @@ bool Model::Load(speech::tts::FileResource& file) {
     LOG(ERROR) << "Failed to load shrunk weights";
     return false;
   }
+  // Each output has its label, its bias or its weights in the tables; a count beyond all of them
+  // would size every prediction's scores by a number that nothing in the file backs.
+  const int64_t stored = std::max<int64_t>(
+      {labels_.Size(), int64_t{biases_.num_values()}, int64_t{weights_.num_values()}, 2});
+  if (output_count_ > stored) {
+    LOG(ERROR) << "The model has " << output_count_ << " outputs, more than its " << stored
+               << " labels, biases or weights.";
+    return false;
+  }
   const int predicted_labels = output_count_ == 1 ? 2 : output_count_;
   label_texts_.assign(std::min(predicted_labels, labels_.Size()), std::nullopt);
   for (size_t label = 0; label < label_texts_.size(); ++label) {

@@ -27,23 +27,26 @@ class NetworkConfigLoader final : public ModelLoader {
   NeuralNetworkConfig* const config_;
 };
 
-// A new matrix sized by its binding and given the flat array's values when the layer has them.
-// A flat array of another size (its counts were read again after it) refuses the upgrade.
+// A new matrix sized by its binding and given the flat array's values. A flat array of another
+// size (its counts were read again after it, or a layer of the current version inside an old
+// network has none) refuses the upgrade.
 bool FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& bytes,
               float range_min, float range_max, int32_t weight_type, TavMatrix* matrix) {
   matrix->set_storage_type(weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
   matrix->range_min = range_min;
   matrix->range_max = range_max;
-  if (!matrix->ReallocateValues()) return false;
-  const size_t count = matrix->size();
+  const int64_t count = matrix->size();
   const bool eight_bit = weight_type != TYPE_FLOAT;
   const size_t held = eight_bit ? bytes.size() : floats.size();
-  if (held == 0) return true;
-  if (held != count) {
+  // The values come from the flat array alone, so a shape that it does not fill is refused before
+  // it sizes the matrix.
+  if (held != static_cast<uint64_t>(std::max<int64_t>(count, 0))) {
     LOG(ERROR) << "A version-1 weight array holds " << held << " values, but its layer needs "
                << count << ".";
     return false;
   }
+  if (!matrix->ReallocateValues()) return false;
+  if (count == 0) return true;
   if (eight_bit) std::copy_n(bytes.get(), count, matrix->bytes());
   if (!eight_bit) std::copy_n(floats.get(), count, matrix->floats());
   return true;
@@ -129,7 +132,11 @@ bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
                              &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
     if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
   }
-  if (!Upgrade(layer, Shape::kProjection, &layer->output)) return false;
+  // A layer without projection stores no projection weights, and has no matrix for them, as in
+  // the current version.
+  if (layer->has_projection_matrix && !Upgrade(layer, Shape::kProjection, &layer->output)) {
+    return false;
+  }
   for (LstmWeights* gate : {&layer->input_gate, &layer->forget_gate, &layer->output_gate}) {
     if (!Upgrade(layer, Shape::kPeephole, gate)) return false;
   }

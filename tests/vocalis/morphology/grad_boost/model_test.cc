@@ -116,6 +116,25 @@ TEST(Model, ScoresBeyondTheRangeOfTheExponentialStillGiveProbabilities) {
   EXPECT_NEAR(probabilities["c"], std::exp(-2.0) / low_sum, 1e-6);
 }
 
+// The output count sizes every prediction's scores, so one beyond the labels, biases and weights
+// that the model stores (here 3, 3 and 9) is refused as it loads.
+TEST(Model, RefusesMoreOutputsThanItsTablesHold) {
+  std::string bytes = test_support::ModelSuiteBytes({kCase});
+  // The model follows its name's length and bytes; its first field is the output count, 3.
+  const std::string name = std::string("\x04\0\0\0", 4) + "case";
+  const size_t count = bytes.find(name) + name.size();
+  ASSERT_EQ(bytes.substr(count, 4), std::string("\x03\0\0\0", 4));
+  for (const auto& [outputs, loads] :
+       {std::pair{"\x09\0\0\0", true}, {"\x0A\0\0\0", false}, {"\0\0\0\x40", false}}) {
+    bytes.replace(count, 4, outputs, 4);
+    NativeLogCapture log;
+    EXPECT_EQ(LoadedSuite(bytes).loaded, loads);
+    if (!loads) {
+      EXPECT_THAT(log.Take(), HasSubstr("labels, biases or weights."));
+    }
+  }
+}
+
 TEST(Model, AFeatureOutsideTheTablesFailsThePrediction) {
   const LoadedSuite loaded(test_support::ModelSuiteBytes({kCase}));
   ASSERT_TRUE(loaded.loaded);

@@ -455,6 +455,45 @@ TEST(ModelLoader, RefusesAVersion1WeightArrayOfAnotherSize) {
   }
 }
 
+TEST(ModelLoader, UpgradesAVersion1LstmAndRefusesALayerWithoutItsFlatWeights) {
+  auto lstm = std::make_unique<LstmLayerConfig>();
+  lstm->n_inputs = 1;
+  lstm->n_cells = 2;
+  lstm->n_outputs = 2;
+  for (auto* group : {&lstm->input_to_input, &lstm->input_to_forget, &lstm->input_to_cell,
+                      &lstm->input_to_output}) {
+    Fill(&group->OBSOLETE_weights, 2);
+  }
+  for (auto* group : {&lstm->recurrent_to_input, &lstm->recurrent_to_forget,
+                      &lstm->recurrent_to_cell, &lstm->recurrent_to_output}) {
+    Fill(&group->OBSOLETE_weights, 4);
+  }
+  for (auto* gate : {&lstm->input_gate, &lstm->forget_gate, &lstm->output_gate}) {
+    Fill(&gate->OBSOLETE_weights, 2);
+  }
+  Fill(&lstm->input_biases, 8);
+  Fill(&lstm->output_biases, 2);
+  NeuralNetworkConfig config;
+  config.version = 1;
+  config.layers.push_back(LayerOf(kLstmLayer, std::move(lstm)));
+  config.layers_size = 1;
+  NeuralNetworkConfig loaded;
+  ASSERT_EQ(Load(config, &loaded), kLoaded);
+  const LstmLayerConfig& upgraded = *loaded.layers[0]->lstm();
+  EXPECT_EQ(upgraded.output.weights_matrix, nullptr);  // It has no projection.
+  EXPECT_EQ(upgraded.recurrent_to_cell.weights_matrix->floats()[3], 0.25f * 3 - 1);
+  EXPECT_EQ(upgraded.forget_gate.weights_matrix->floats()[1], 0.25f - 1);
+
+  // A layer of the current version inside an old network has no flat weights: its matrix would be
+  // sized by its widths alone.
+  NeuralNetworkConfig current = Version1Chain(1, TYPE_FLOAT);
+  current.layers[0]->dnn()->version = 2;
+  host::LogCapture log;
+  NeuralNetworkConfig refused;
+  EXPECT_EQ(Load(current, &refused), kUpdateFailed);
+  EXPECT_TRUE(log.Contains("A version-1 weight array holds 0 values, but its layer needs 4."));
+}
+
 TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
   NeuralNetworkConfig version3 = Version1Chain(1, TYPE_FLOAT);
   version3.version = 3;
