@@ -205,6 +205,10 @@ const RealBurstCase kBursts[] = {
     {"stuff_5px_pan", "stuff.jpg", 24, Pan(5, 300), false},
     {"leuvenA_6px_pan", "leuvenA.jpg", 20, Pan(6, 180), false},
     {"squirrel_cls_7px_pan", "squirrel_cls.jpg", 24, Pan(7, 45), false},
+    // Short pans, whose ends lie closer than a tenth of the frame's diagonal.
+    {"stuff_5px_short_pan", "stuff.jpg", 8, Pan(5, 300), false},
+    {"board_3px_short_pan", "board.jpg", 14, Pan(3, 90), false},
+    {"aero1_7px_short_pan", "aero1.jpg", 6, Pan(7, 0), false},
     {"fruits_circle", "fruits.jpg", 24, Circle(25), true},
     {"messi5_there_and_back", "messi5.jpg", 30, ThereAndBack(60, 0), true},
     {"baboon_circle", "baboon.jpg", 30, Circle(20), true},

@@ -237,7 +237,8 @@ void ExpectSameFrames(const std::vector<cvx::Mat>& a, const std::vector<cvx::Mat
 
 // Both roads that hand the driver the first and the last frame close the loop of a burst that
 // returns to its start, and only of such a burst. Pans are cut from real photos: the ends of the
-// first lie one pan apart, those of the second share no features at all.
+// first lie one pan apart, those of the second share no features at all, and the whole of the
+// third is shorter than the longest step that the continuity bounds let through.
 TEST(StabilizeImages, OnlyABurstThatReturnsToItsStartClosesItsLoop) {
   const struct {
     const char* name;
@@ -250,6 +251,8 @@ TEST(StabilizeImages, OnlyABurstThatReturnsToItsStartClosesItsLoop) {
        false},
       {"panning 5 pixels a frame", Frames(RealBurst("baboon.jpg", kSize, 20, Pan(5, 200), 20)),
        false},
+      {"panning 5 pixels a frame for 8 frames",
+       Frames(RealBurst("stuff.jpg", kSize, 8, Pan(5, 300), 8)), false},
   };
   for (const auto& burst : bursts) {
     SCOPED_TRACE(burst.name);
