@@ -58,7 +58,7 @@ constexpr Currency kCurrencies[] = {
 };
 // Symbols read as the word that they stand for.
 constexpr std::pair<const char*, const char*> kSymbols[] = {
-    {"&", "and"}, {"+", "plus"}, {"=", "equals"}, {"@", "at"}, {"#", "number"}};
+    {"&", "and"}, {"+", "plus"}, {"=", "equals"}, {"@", "at"}, {"#", "number"}, {"%", "percent"}};
 constexpr const char* kQuantities[] = {"million", "billion", "trillion"};
 
 constexpr char kLower[] = "abcdefghijklmnopqrstuvwxyz";

@@ -314,7 +314,8 @@ TEST_F(EnglishText, ReadsDecomposedAccentsUnicodeSpacesAndAByteOrderMarkAsPlainT
 }
 
 // A character that the voice cannot read costs that character alone, with a warning that names
-// it; text that is not UTF-8 still fails the request.
+// it, and a symbol that it knows a word for is read as that word; text that is not UTF-8 still
+// fails the request.
 TEST_F(EnglishText, SkipsOnlyTheCharactersThatItCannotRead) {
   Load(false);
   const host::LogCapture log;
@@ -330,6 +331,7 @@ TEST_F(EnglishText, SkipsOnlyTheCharactersThatItCannotRead) {
        "cats",
        "i have cats"},
       {"it is 5\xC2\xB0 * 3 \\ 4 ~ 7", "it is five three four seven"},
+      {"50 % off, 5% and tax%", "fifty percent off five percent and tax percent"},
       {"\xF0\x9F\x98\x80", ""},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
