@@ -1,6 +1,7 @@
 // The networks of LSTM voices, as the voice's duration resource takes them: read, their 8-bit
 // weights turned into floats, then a duration predictor over them with statistics of their widths
-// that predicts the durations of a phrase of four phonemes, whole and step by step.
+// that predicts the durations of a phrase of four phonemes, step by step and, when they are not
+// too long, whole with its frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,8 @@ using namespace speech::tts;
 
 // Wider networks than this are not given statistics: their predictor refuses them.
 constexpr int kMaxWidth = 64;
+// Of the phrase, for which the frames are made.
+constexpr float kMaxSeconds = 60;
 
 lstm::MeanStdDev Statistics(int width) {
   lstm::MeanStdDev statistics;
@@ -51,6 +54,14 @@ Utterance Phrase(int features) {
   return utterance;
 }
 
+float Seconds(const Utterance& utterance) {
+  float seconds = 0;
+  for (const Specification& spec : utterance.parametric_synthesis_data().input().target_spec()) {
+    for (const float duration : spec.durations()) seconds += duration;
+  }
+  return seconds;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,11 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool voicemod : {false, true}) {
     PortableLstmPredictDurations predictor(&network, input, output, silences, frames, voicemod);
     if (!predictor.Init()) return 0;
-    Utterance utterance = Phrase(network.n_inputs);
-    predictor.Predict(&utterance);
     const auto engine = predictor.CreateEngine();
     Utterance stepped = Phrase(network.n_inputs);
-    if (engine != nullptr) predictor.RunBatch(engine.get(), &stepped);
+    if (engine == nullptr || !predictor.RunBatch(engine.get(), &stepped)) continue;
+    // The frames follow the durations: a network that says a phoneme lasts a day makes a day of
+    // them, which is what it says, not a fault of the reader.
+    if (Seconds(stepped) > kMaxSeconds) continue;
+    Utterance utterance = Phrase(network.n_inputs);
+    predictor.Predict(&utterance);
   }
   return 0;
 }

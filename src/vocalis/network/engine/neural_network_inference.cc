@@ -174,9 +174,9 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
       return false;
     }
     for (const int64_t width : Widths(*layer)) {
-      if (width <= widest) continue;
-      LOG(ERROR) << "Layer " << layer->id << " is " << width << " wide, more than the " << widest
-                 << " values of the network can fill.";
+      if (width >= 0 && width <= widest) continue;
+      LOG(ERROR) << "Layer " << layer->id << " is " << width << " wide: a layer is 0 to " << widest
+                 << " wide, as many as the values of the network can fill";
       return false;
     }
     Connections connections;

@@ -381,11 +381,13 @@ TEST(LstmNetwork, RefusesWeightsOfTheWrongShape) {
 TEST(LstmNetwork, RefusesAWidthThatNoStoredValueBacks) {
   for (int32_t LstmLayerConfig::*width :
        {&LstmLayerConfig::n_inputs, &LstmLayerConfig::n_outputs, &LstmLayerConfig::n_cells}) {
-    NeuralNetworkConfig config = Network(kShapes[0], 7);
-    config.layers[0]->lstm()->*width = 1 << 30;
-    host::LogCapture log;
-    EXPECT_EQ(CreateNeuralNetworkInference(config, 2, 1, kSteps), nullptr);
-    EXPECT_TRUE(log.Contains("is 1073741824 wide, more than the"));
+    for (const int32_t value : {1 << 30, -3}) {
+      NeuralNetworkConfig config = Network(kShapes[0], 7);
+      config.layers[0]->lstm()->*width = value;
+      host::LogCapture log;
+      EXPECT_EQ(CreateNeuralNetworkInference(config, 2, 1, kSteps), nullptr);
+      EXPECT_TRUE(log.Contains("is " + std::to_string(value) + " wide: a layer is 0 to"));
+    }
   }
 }
 
