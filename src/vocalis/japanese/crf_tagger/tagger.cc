@@ -187,14 +187,17 @@ double Tagger::marginal(size_t i, size_t j) const {
 double Tagger::sequenceProbability() const { return std::exp(-(cost_ + Z_)); }
 
 void Tagger::setPenalty(size_t i, size_t j, double value) {
-  // Rows for tokens added since the last set start at 0.
+  // Rows for tokens added since the last set start at 0. A row set under a model of fewer labels
+  // grows to this one's labels.
   penalty_.resize(std::max(penalty_.size(), std::max(x_.size(), i + 1)),
                   std::vector<double>(ysize_, 0.0));
-  penalty_[i][j] = value;
+  std::vector<double>& row = penalty_[i];
+  row.resize(std::max(row.size(), std::max(ysize_, j + 1)), 0.0);
+  row[j] = value;
 }
 
 double Tagger::penalty(size_t i, size_t j) const {
-  return i < penalty_.size() ? penalty_[i][j] : 0.0;
+  return i < penalty_.size() && j < penalty_[i].size() ? penalty_[i][j] : 0.0;
 }
 
 bool Tagger::parse() {
@@ -248,7 +251,7 @@ void Tagger::computeCosts() {
       Node* n = node_[p][j];
       feature_index_->computeNodeCost(n);
       for (Path* path : n->lpath) feature_index_->computePathCost(path);
-      if (p < penalty_.size()) n->cost += penalty_[p][j];
+      n->cost += penalty(p, j);
     }
   }
 }

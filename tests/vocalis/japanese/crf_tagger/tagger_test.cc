@@ -380,6 +380,29 @@ TEST(CrfTagger, PenaltiesOutlastClear) {
   EXPECT_EQ(tagger->resultLabel(1), 2);
 }
 
+// Penalties set under a model of one label stay when the tagger moves to a model of three; the
+// labels they did not reach weigh nothing.
+TEST(CrfTagger, PenaltiesOutlastAModelWithFewerLabels) {
+  std::mt19937 random(11);
+  std::unique_ptr<tts::FileResource> narrow_file;
+  std::unique_ptr<tts::FileResource> wide_file;
+  const auto narrow = Load(test_support::WriteCrfModel(EchoModel({"w:%x[0,0]"})), &narrow_file);
+  const auto wide = Load(test_support::WriteCrfModel(RandomModel(&random)), &wide_file);
+  std::unique_ptr<Tagger> tagger = narrow->createTagger();
+  tagger->addLine("one");
+  tagger->addLine("two");
+  tagger->setPenalty(1, 0, -100.0);
+  tagger->setModel(wide->featureIndex(), 0, 0);
+  EXPECT_EQ(tagger->penalty(1, 0), -100.0);
+  EXPECT_EQ(tagger->penalty(1, 2), 0.0);
+  for (const char* line : {"b x", "c y"}) tagger->addLine(line);
+  tagger->setPenalty(0, 2, 100.0);
+  EXPECT_EQ(tagger->penalty(1, 0), -100.0);
+  ASSERT_TRUE(tagger->parse());
+  EXPECT_EQ(tagger->resultLabel(0), 2);
+  EXPECT_NE(tagger->resultLabel(1), 0);
+}
+
 // A model read from memory names the read of its trie, and then the reading of the model.
 TEST(CrfModel, ATruncatedTrieNamesItsStepAndTheModelRead) {
   const std::string good = WriteCrfModel(EchoModel({"w:%x[0,0]"}));
