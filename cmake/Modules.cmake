@@ -126,6 +126,7 @@ function(_add_test_program name program labels shards)
     file(GENERATE OUTPUT ${command}
       CONTENT "#!/bin/sh\nexec ${emulator} -0 \"$0\" '$<TARGET_FILE:${program}>' \"$@\"\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_property(GLOBAL APPEND PROPERTY EMULATED_PROGRAMS $<TARGET_FILE:${program}>)
   endif()
   if(NOT shards OR shards LESS 2)
     _add_test_run(${name} ${command} "${labels}")
@@ -150,6 +151,15 @@ function(_add_test_run name command labels)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GALLIUM_DRIVER=softpipe)
   endif()
   _use_sanitizer_options(${name})
+endfunction()
+
+# A cross build checks that the test programs load the sysroot's libraries under the emulator,
+# and none of the host's.
+function(add_emulated_libraries_test)
+  get_property(programs GLOBAL PROPERTY EMULATED_PROGRAMS)
+  add_test(NAME emulated_libraries COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-emulated-libraries.sh
+    ${CMAKE_SYSROOT} ${PROJECT_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR} -- ${programs})
+  set_tests_properties(emulated_libraries PROPERTIES LABELS "emulator" TIMEOUT 1200)
 endfunction()
 
 # Gives a test what the sanitizer of this build needs to know of the libraries it cannot see into.

@@ -17,10 +17,13 @@ packages=(
   libgmock-dev libgtest-dev
 )
 
+# Raised whenever what is done to the unpacked packages changes, so that older roots are made again.
+readonly layout=2
+
 folder=$(realpath -m "$1")
 root=$folder/root
 stamp=$root/.packages
-[[ -f $stamp && $(<"$stamp") == "${packages[*]}" ]] && exit 0
+[[ -f $stamp && $(<"$stamp") == "$layout ${packages[*]}" ]] && exit 0
 
 apt_dir=$folder/apt
 mkdir -p "$apt_dir"/lists/partial "$apt_dir"/archives/partial
@@ -59,5 +62,10 @@ for library in "$libraries"/blas/libblas.so.3 "$libraries"/lapack/liblapack.so.3
   ln -sfn "${library#"$libraries"/}" "$libraries/$(basename "$library")"
 done
 
-echo "${packages[*]}" >"$stamp"
+# The emulated loader reads its cache and its preload list from the sysroot where they are there,
+# and from the host where not. Both stay empty: the host's would send it to the host's libraries.
+: >"$root/etc/ld.so.cache"
+: >"$root/etc/ld.so.preload"
+
+echo "$layout ${packages[*]}" >"$stamp"
 echo "The sysroot holds ${#closure[@]} packages, $(du -sh "$root" | cut -f1)"
