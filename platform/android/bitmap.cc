@@ -13,18 +13,29 @@ jint IntField(JNIEnv* env, jobject bitmap, const char* name) {
   return env->GetIntField(bitmap, host::FindField(env, bitmap, name, "I"));
 }
 
-// Holds the bitmap's monitor for a scope, so that locks, unlocks and recycling on other threads
-// happen one after another.
+// Holds the monitor of the bitmap's private guard for a scope, so that locks, unlocks and recycling
+// on other threads happen one after another. The guard, unlike the bitmap itself, is no object
+// that the application can synchronize on: the platform takes no Java monitor here, so an
+// application that holds its bitmap's monitor while another thread hands the bitmap to a native
+// must not block that native.
 class Monitor {
  public:
-  Monitor(JNIEnv* env, jobject bitmap) : env_(env), bitmap_(bitmap) { env->MonitorEnter(bitmap); }
-  ~Monitor() { env_->MonitorExit(bitmap_); }
+  Monitor(JNIEnv* env, jobject bitmap)
+      : env_(env),
+        guard_(env->GetObjectField(
+            bitmap, host::FindField(env, bitmap, "lockGuard", "Ljava/lang/Object;"))) {
+    env->MonitorEnter(guard_);
+  }
+  ~Monitor() {
+    env_->MonitorExit(guard_);
+    env_->DeleteLocalRef(guard_);
+  }
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
  private:
   JNIEnv* const env_;
-  const jobject bitmap_;
+  const jobject guard_;
 };
 
 // The bitmap's count of locks, which lets tests see that every lock is released, and the pixel

@@ -28,8 +28,11 @@ public final class Bitmap {
   /** Null once recycled. */
   private ByteBuffer pixels;
 
-  /** Native locks, counted and held by platform/android/bitmap.cc under this object's monitor. */
+  /** Native locks, counted and held by platform/android/bitmap.cc under the guard's monitor. */
   private int lockCount;
+
+  /** Orders locks, unlocks and recycling; private, so that the application cannot hold it. */
+  private final Object lockGuard = new Object();
 
   /** The pixels from the first lock to the last unlock, so that recycling cannot free them. */
   @SuppressWarnings("unused")
@@ -113,13 +116,17 @@ public final class Bitmap {
    * Frees the pixels; native code can no longer lock them. A native that holds them locked keeps
    * them until it unlocks them.
    */
-  public synchronized void recycle() {
-    pixels = null;
+  public void recycle() {
+    synchronized (lockGuard) {
+      pixels = null;
+    }
   }
 
   /** Host only: whether native code holds a lock on the pixels. */
-  public synchronized boolean isLocked() {
-    return lockCount != 0;
+  public boolean isLocked() {
+    synchronized (lockGuard) {
+      return lockCount != 0;
+    }
   }
 
   private ByteBuffer row(int y) {

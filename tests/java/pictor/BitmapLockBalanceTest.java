@@ -40,18 +40,19 @@ class BitmapLockBalanceTest {
       List<Thread> readers = new ArrayList<>();
       List<byte[]> files = new ArrayList<>();
       for (int i = 0; i < 4; i++) {
-        Thread reader = new Thread(() -> {
-          try {
-            start.await();
-          } catch (InterruptedException e) {
-            return;
-          }
-          byte[] file = BitmapUtil.nativeCompress(bitmap, 80);
-          synchronized (files) {
-            if (file != null)
-              files.add(file);
-          }
-        });
+        Thread reader =
+            new Thread(
+                () -> {
+                  try {
+                    start.await();
+                  } catch (InterruptedException e) {
+                    return;
+                  }
+                  byte[] file = BitmapUtil.nativeCompress(bitmap, 80);
+                  synchronized (files) {
+                    if (file != null) files.add(file);
+                  }
+                });
         reader.start();
         readers.add(reader);
       }
@@ -64,6 +65,23 @@ class BitmapLockBalanceTest {
       // A reader that locked before the recycling wrote a whole file.
       for (byte[] file : files) assertTrue(file.length > 1000);
     }
+  }
+
+  @Test
+  void aNativeOnAnotherThreadLocksABitmapWhoseMonitorTheApplicationHolds() throws Exception {
+    Bitmap bitmap = Bitmap.createBitmap(200, 200, Bitmap.Config.ARGB_8888);
+    bitmap.eraseColor(0xFF204060);
+    byte[][] file = new byte[1][];
+    Thread worker = new Thread(() -> file[0] = BitmapUtil.nativeCompress(bitmap, 90));
+    synchronized (bitmap) {
+      worker.start();
+      // As an application waits for its worker: the native must not need this monitor.
+      worker.join(10_000);
+      assertFalse(worker.isAlive(), "the native waits for the application's monitor");
+    }
+    worker.join();
+    assertNotNull(file[0]);
+    assertFalse(bitmap.isLocked());
   }
 
   @Test
@@ -111,10 +129,12 @@ class BitmapLockBalanceTest {
   void theLastUnlockLetsTheRecycledPixelsBeCollected() throws Exception {
     Bitmap bitmap = Bitmap.createBitmap(800, 800, Bitmap.Config.ARGB_8888);
     WeakReference<ByteBuffer> pixels = new WeakReference<>(pixelsOf(bitmap));
-    Thread rival = new Thread(() -> {
-      while (!bitmap.isLocked()) Thread.onSpinWait();
-      bitmap.recycle();
-    });
+    Thread rival =
+        new Thread(
+            () -> {
+              while (!bitmap.isLocked()) Thread.onSpinWait();
+              bitmap.recycle();
+            });
     rival.start();
     // Enough calls that one of them is still running when the rival recycles.
     while (rival.isAlive()) BitmapUtil.nativeCompress(bitmap, 90);
@@ -154,8 +174,9 @@ class BitmapLockBalanceTest {
       List<Bitmap> inputs = Burst.shaky(320, 240, 4, 7);
       List<Bitmap> outputs = new ArrayList<>();
       for (int index : stabilizer.getSelectedIndices()) {
-        Bitmap output = Bitmap.createBitmap(
-            stabilizer.getOutputWidth(), stabilizer.getOutputHeight(), Bitmap.Config.ARGB_8888);
+        Bitmap output =
+            Bitmap.createBitmap(
+                stabilizer.getOutputWidth(), stabilizer.getOutputHeight(), Bitmap.Config.ARGB_8888);
         assertTrue(stabilizer.getOutput(index, streaming ? inputs.get(index) : null, output));
         outputs.add(output);
       }
