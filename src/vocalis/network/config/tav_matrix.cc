@@ -1,5 +1,7 @@
 #include "vocalis/network/config/tav_matrix.h"
 
+#include <limits>
+
 #include "vocalis/network/quantization/quantization.h"
 
 namespace tav {
@@ -67,7 +69,14 @@ bool TavMatrix::ReadFrom(speech_data::InputStream* in) {
     return false;
   }
   const auto type = static_cast<StorageType>(stored.storage_type);
-  if (int64_t{stored.values_size} != size() * int64_t(StorageTypeSize(type))) return false;
+  // The shape comes from the layer's fields, whose product may be negative or too large to count
+  // in bytes.
+  const int64_t count = size();
+  const int64_t element_size = StorageTypeSize(type);
+  if (count < 0 || count > std::numeric_limits<int64_t>::max() / element_size ||
+      int64_t{stored.values_size} != count * element_size) {
+    return false;
+  }
   storage_type_ = type;
   range_min = stored.range_min;
   range_max = stored.range_max;

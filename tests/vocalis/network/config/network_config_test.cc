@@ -4,6 +4,7 @@
 #include "platform/android/host_log.h"
 
 #include <cstring>
+#include <limits>
 
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/network/config/model_loader.h"
@@ -249,6 +250,21 @@ TEST(NetworkConfig, RefusesAMatrixOfAnotherShape) {
   BufferInputStream in(bytes);
   EXPECT_FALSE(config.Read(&in));
   EXPECT_TRUE(log.Contains("Failed to read weight_matrices"));
+}
+
+TEST(TavMatrix, RefusesStoredValuesForAShapeTooLargeToCount) {
+  TavMatrix small;
+  small.Bind([] { return int64_t{1}; }, [] { return int64_t{1}; });
+  ASSERT_TRUE(small.ReallocateValues());
+  BufferOutputStream out;
+  ASSERT_TRUE(small.WriteTo(&out));
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  for (const auto& [rows, columns] : {std::pair{-kMax - 1, kMax}, {kMax, kMax}}) {
+    TavMatrix large;
+    large.Bind([rows = rows] { return rows; }, [columns = columns] { return columns; });
+    BufferInputStream in(out.bytes());
+    EXPECT_FALSE(large.ReadFrom(&in));
+  }
 }
 
 TEST(TavMatrix, ConvertsOnlyTheEightBitValuesThatItsShapeSays) {
