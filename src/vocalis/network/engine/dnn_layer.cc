@@ -9,6 +9,7 @@
 namespace tav {
 
 void LogSoftmax(float* y, int count) {
+  if (count <= 0) return;  // A layer without outputs has nothing to normalise.
   Eigen::Map<Eigen::ArrayXf> values(y, count);
   const float largest = values.maxCoeff();
   const float log_sum = largest + std::log((values - largest).exp().sum());
