@@ -1,6 +1,7 @@
 #include "vocalis/engine/controller/tts_controller.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,47 @@
 namespace speech::tts {
 namespace {
 
-// The Unicode characters of every string of the message and of the messages inside it. A byte
-// that does not continue a UTF-8 sequence begins a character.
+// The characters that a value other than a string or message takes when written: the digits and
+// sign of a number (a fraction as printed, "%g"), one for a flag or a named constant.
+int64_t ValueCharacters(const google::protobuf::Reflection& reflection,
+                        const google::protobuf::Message& message,
+                        const google::protobuf::FieldDescriptor* field, int index) {
+  using google::protobuf::FieldDescriptor;
+  const bool repeated = field->is_repeated();
+  switch (field->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32:
+      return std::to_string(repeated ? reflection.GetRepeatedInt32(message, field, index)
+                                     : reflection.GetInt32(message, field))
+          .size();
+    case FieldDescriptor::CPPTYPE_INT64:
+      return std::to_string(repeated ? reflection.GetRepeatedInt64(message, field, index)
+                                     : reflection.GetInt64(message, field))
+          .size();
+    case FieldDescriptor::CPPTYPE_UINT32:
+      return std::to_string(repeated ? reflection.GetRepeatedUInt32(message, field, index)
+                                     : reflection.GetUInt32(message, field))
+          .size();
+    case FieldDescriptor::CPPTYPE_UINT64:
+      return std::to_string(repeated ? reflection.GetRepeatedUInt64(message, field, index)
+                                     : reflection.GetUInt64(message, field))
+          .size();
+    case FieldDescriptor::CPPTYPE_FLOAT:
+    case FieldDescriptor::CPPTYPE_DOUBLE: {
+      const double value = field->cpp_type() == FieldDescriptor::CPPTYPE_FLOAT
+                               ? (repeated ? reflection.GetRepeatedFloat(message, field, index)
+                                           : reflection.GetFloat(message, field))
+                               : (repeated ? reflection.GetRepeatedDouble(message, field, index)
+                                           : reflection.GetDouble(message, field));
+      return base::FormatToString("%g", value).size();
+    }
+    default:
+      return 1;
+  }
+}
+
+// The Unicode characters of every value of the message and of the messages inside it: those of
+// its strings, where a byte that does not continue a UTF-8 sequence begins a character, and those
+// that its other values take when written, so that markup of numbers alone is bounded as text is.
 int64_t TextCharacters(const google::protobuf::Message& message) {
   const google::protobuf::Reflection& reflection = *message.GetReflection();
   std::vector<const google::protobuf::FieldDescriptor*> fields;
@@ -38,6 +78,8 @@ int64_t TextCharacters(const google::protobuf::Message& message) {
         characters += std::count_if(text.begin(), text.end(), [](char byte) {
           return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
         });
+      } else {
+        characters += ValueCharacters(reflection, message, field, i);
       }
     }
   }

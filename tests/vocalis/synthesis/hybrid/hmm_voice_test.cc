@@ -231,13 +231,19 @@ TEST(HmmVoice, TextLongerThanTheLimitIsRefusedWithNoAudio) {
     return text;
   };
   const std::string one_over = text(kLimit + 1);
-  std::vector<Sentence> refused(5);
+  std::vector<Sentence> refused(6);
   refused[0].add_say()->set_text(one_over);
   refused[1].add_say()->set_text(text(kLimit / 2));
   refused[1].add_say()->set_text(text(kLimit / 2 + 1));
   refused[2].add_say()->set_words(one_over);
   refused[3].add_say()->mutable_cardinal()->set_integer(std::string(kLimit + 1, '7'));
   refused[4].add_say()->set_text(text(kLimit + 1, "\xC3\xA9"));
+  // Markup of numbers alone counts its values as they are written: 1,001 times of "12:34".
+  for (int i = 0; i < kLimit / 4 + 1; ++i) {
+    Time* time = refused[5].add_say()->mutable_time();
+    time->set_hours(12);
+    time->set_minutes(34);
+  }
   for (const Sentence& sentence : refused) {
     EXPECT_EQ(controller.SyncSetupBuffered(sentence, SessionParams()), nullptr);
     std::vector<TtsControllerEvent> events;
@@ -247,6 +253,7 @@ TEST(HmmVoice, TextLongerThanTheLimitIsRefusedWithNoAudio) {
   EXPECT_TRUE(
       log.Contains("Text too long: the sentence holds 4001 characters, and one request "
                    "may hold at most 4000"));
+  EXPECT_TRUE(log.Contains("the sentence holds 4004 characters"));
 
   // Four thousand two-byte characters are within the limit.
   Sentence at_limit;
