@@ -204,7 +204,22 @@ Rule CombiningMark() {
                 marks("\xE2\x83", 0x90, 0xBF), marks("\xEF\xB8", 0xA0, 0xAF)});
 }
 
-// A letter and the combining marks after it.
+// A character that shows nothing inside a word, which the word is read without: a variation
+// selector (of either block), the soft hyphen, the zero-width non-joiner and joiner, the word
+// joiner and the zero-width no-break space.
+Rule InvisibleInWord() {
+  std::vector<Rule> rules = {
+      Concatenate({Drop("\xEF\xB8"), DropAnyByteOf(ByteRange(0x80, 0x8F))}),
+      Concatenate({Drop("\xF3\xA0"), DropAnyByteOf(ByteRange(0x84, 0x86)),
+                   DropAnyByteOf(ByteRange(0x80, 0xBF))}),
+      Concatenate({Drop("\xF3\xA0\x87"), DropAnyByteOf(ByteRange(0x80, 0xAF))}),
+  };
+  rules.push_back(
+      DropAnyOf({"\xC2\xAD", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x81\xA0", kByteOrderMark}));
+  return Union(rules);
+}
+
+// A letter and the combining marks and invisible characters after it.
 Rule Letter() {
   std::vector<Rule> rules = {CopyAnyOf(kLetters)};
   for (const auto& [marked, plain] : kMarkedLetters) {
@@ -213,7 +228,7 @@ Rule Letter() {
       rules.push_back(Cross(letters.substr(i, 2), plain));
     }
   }
-  return Concatenate({Union(rules), Closure(CombiningMark())});
+  return Concatenate({Union(rules), Closure(Union({CombiningMark(), InvisibleInWord()}))});
 }
 
 // One well-formed UTF-8 character that nothing else reads, as a token of letters that the "ALL"

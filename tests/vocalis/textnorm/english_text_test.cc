@@ -309,6 +309,10 @@ TEST_F(EnglishText, ReadsDecomposedAccentsUnicodeSpacesAndAByteOrderMarkAsPlainT
        "four point five million dollars on december twenty ninth twenty twenty six at ten thirty "
        "ayem"},
       {"\xEF\xBB\xBFI have cats", "i have cats"},
+      // Invisible inside a word: variation selectors, a soft hyphen, joiners and non-joiners.
+      {"ca\xEF\xB8\x8Ft, a\xF3\xA0\x84\x80nd co\xC2\xAD"
+       "operate, do\xE2\x80\x8Dg, fi\xE2\x80\x8Csh, up\xE2\x81\xA0on and mid\xEF\xBB\xBFword",
+       "cat and cooperate dog fish upon and midword"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
 }
