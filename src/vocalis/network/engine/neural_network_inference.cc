@@ -153,6 +153,14 @@ std::vector<int64_t> Widths(const LayerConfig& layer) {
   return {};
 }
 
+// The values a layer's stored filters must hold, where those size its buffers with its other
+// widths: each position of a convolution keeps a window of its input and a response of each
+// filter, and each filter holds one value for each tap of the window. The other layers hold none.
+int64_t FilterValues(const LayerConfig& layer) {
+  const ConvolutionLayerConfig* c = layer.convolution();
+  return c == nullptr ? 0 : int64_t{std::max(c->n_filters, 1)} * c->filter_dimension;
+}
+
 }  // namespace
 
 bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
@@ -167,7 +175,8 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
   // Each width of a well-formed layer is that of values that it or the layers around it hold, or
   // the network's own input width; the layers check their own ties once built, but build their
   // buffers first, so a width that nothing in the file backs is refused before.
-  const int64_t widest = std::max<int64_t>(HeldValues(config), config.n_inputs);
+  const int64_t held = HeldValues(config);
+  const int64_t widest = std::max<int64_t>(held, config.n_inputs);
   for (const auto& layer : config.layers) {
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "A layer of the network has no description.";
@@ -177,6 +186,13 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
       if (width >= 0 && width <= widest) continue;
       LOG(ERROR) << "Layer " << layer->id << " is " << width << " wide: a layer is 0 to " << widest
                  << " wide, as many as the values of the network can fill";
+      return false;
+    }
+    // The input width alone does not back a window: the filters hold every tap of it.
+    if (const int64_t filters = FilterValues(*layer); filters > held) {
+      LOG(ERROR) << "Layer " << layer->id << " has filters of " << filters
+                 << " values: a layer's filters hold 0 to " << held
+                 << ", as many as the values of the network";
       return false;
     }
     Connections connections;

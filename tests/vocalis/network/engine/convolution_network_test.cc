@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "platform/android/host_log.h"
+
 #include "vocalis/network/engine/neural_network_inference.h"
 
 namespace tav {
@@ -117,6 +119,22 @@ TEST(ConvolutionNetwork, RefusesWindowsThatLeaveTheInput) {
   config.layers[0]->convolution()->n_convolutions = 4;
   config.layers[0]->convolution()->pooling_dimension = 3;
   EXPECT_EQ(CreateNeuralNetworkInference(config, 1, 1, 1), nullptr);
+}
+
+// The network's input width passes the width check, but each position keeps a window of the
+// input and a response of each filter, so a window that the stored filters do not hold is refused
+// before those are built; with no filters at all, the window is still held to one filter's worth.
+TEST(ConvolutionNetwork, RefusesAWindowThatTheStoredFiltersDoNotHold) {
+  for (const int filters : {1, 0}) {
+    NeuralNetworkConfig config = Network({1, 0, -1}, 0, false, TYPE_FLOAT);
+    ConvolutionLayerConfig* convolution = config.layers[0]->convolution();
+    config.n_inputs = convolution->n_inputs = 1 << 14;
+    convolution->filter_dimension = (1 << 14) - 3;
+    convolution->n_filters = filters;
+    host::LogCapture log;
+    EXPECT_EQ(CreateNeuralNetworkInference(config, 2, 1, 1), nullptr);
+    EXPECT_TRUE(log.Contains("has filters of 16381 values: a layer's filters hold 0 to 4,"));
+  }
 }
 
 }  // namespace
