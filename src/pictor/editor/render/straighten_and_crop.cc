@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "pictor/editor/failure.h"
 #include "pictor/editor/geometry/crop_coordinates.h"
@@ -64,7 +65,11 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
   }
   const Point offset = {0.5f + params.cropLeft * canvas.x, 0.5f + params.cropTop * canvas.y};
 
-  if (!FitInt32({turns, size.x, size.y, offset.x, offset.y, params.cropRight, params.cropBottom})) {
+  // A stored crop may reach past the photo, but by no more than the photo's own size on each side:
+  // beyond that the result would outgrow any photo that the editor is given.
+  const float longest_side = 3.0f * std::max(input_width, input_height);
+  if (!FitInt32({turns, size.x, size.y, offset.x, offset.y, params.cropRight, params.cropBottom}) ||
+      std::fabs(size.x) > longest_side || std::fabs(size.y) > longest_side) {
     LOG(ERROR) << "ComputeStraightenAndCropSizes: the crop is out of range.";
     return std::nullopt;
   }
