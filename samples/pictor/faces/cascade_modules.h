@@ -46,6 +46,18 @@
 //   97), and they show no false face where it shows up to 3 (with 3 neighbours, 5). A hit limit of
 //   3 finds 93 to 95 small faces but shows 2 false faces on the photos without people, one of which
 //   turns its photo in the editor; a margin of 0.2 finds 94 to 95 and shows up to 4 false faces.
+// - The face layer asks for 20 pixels between the eyes, 9 in the window, so every scan starts at a
+//   scale of 2.22; above 2 the trained tool visits every window position too, so the hit limit of 4
+//   is a group of 4 windows, its rule for 3 neighbours (its 5 neighbours take 6). On 29 photos that
+//   the face tests do not use, each also tilted by 12 degrees and turned all four ways, the modules
+//   show 1, 3, 4 and 1 false faces per quarter turn, where the trained tool scanning all four turns
+//   shows 4 with 5 neighbours and 13 with 3.
+// - What the modules cannot tell from a face: on the upright half-timbered house of leuvenA.jpg the
+//   trained cascade itself accepts 5 windows at the smallest scale, turned by 180 degrees, and the
+//   modules merge 4 of them into a face that turns the photo. The small faces of the photos of
+//   people come with 4 to 6 windows as well. No margin from 0 to 0.35, hit limit from 3 to 10 or
+//   scale step of 1.05 clears that house without losing one of those faces or showing false faces
+//   on the other photos without people (most on building.jpg).
 #pragma once
 
 #include <string>
