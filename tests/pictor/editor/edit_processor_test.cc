@@ -389,6 +389,38 @@ TEST_F(EditProcessorTest, AStoredCropMayPassTheImageButMustBeFinite) {
   }
 }
 
+// Each side of a stored crop may reach past the photo by as much as the photo's own width or
+// height, and no further; the height is measured against the height, also when the photo turns.
+TEST_F(EditProcessorTest, AStoredCropReachesPastThePhotoByNoMoreThanItsOwnSize) {
+  struct Case {
+    CropRect rect;
+    kelvra_editing_filters::Rotation rotation;
+    int width, height;  // 0 × 0 when refused.
+  };
+  const Case cases[] = {
+      {{-1, -1, 2, 2}, kelvra_editing_filters::ROTATION_0, 360, 240},
+      {{-1, 0, 2, 1}, kelvra_editing_filters::ROTATION_270, 80, 360},
+      {{0, 0, 1, 3.2f}, kelvra_editing_filters::ROTATION_0, 0, 0},
+      {{0, 0, 1, 3.2f}, kelvra_editing_filters::ROTATION_90, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EditList list = ListWithoutFaces();
+    list.set_rotation(c.rotation);
+    auto* rect = list.add_filters()
+                     ->MutableExtension(kelvra_editing_filters::straighten_filter_params)
+                     ->mutable_crop()
+                     ->mutable_rect();
+    rect->set_left(c.rect.left);
+    rect->set_top(c.rect.top);
+    rect->set_right(c.rect.right);
+    rect->set_bottom(c.rect.bottom);
+    ASSERT_TRUE(OpenPhoto(&processor_, photo_, list));
+    const RgbaImage result = Render(&processor_, processor_.GetPipelineParams());
+    EXPECT_EQ(result.width, c.width) << c.rect.bottom << " " << c.rotation;
+    EXPECT_EQ(result.height, c.height) << c.rect.bottom << " " << c.rotation;
+  }
+}
+
 TEST_F(EditProcessorTest, AFailedDetectionIsNotSavedAsNoFaces) {
   EXPECT_FALSE(OpenPhoto(&processor_, photo_, EditList()));
   EXPECT_TRUE(log_.Contains("ComputeEditingData: FillInFaceData failed."));

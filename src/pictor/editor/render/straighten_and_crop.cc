@@ -56,6 +56,11 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
   SnapCropToDefaults(params.straightenFromEditList, params.edit_list_crop(), &rect);
   Point size = {input_width * rect.right - input_width * rect.left,
                 input_height * rect.bottom - input_height * rect.top};
+  // A stored crop may reach past the photo, but by no more than the photo's own width or height on
+  // each side: beyond that the result would be many times the photo. Each side is measured against
+  // its own, so that a long, flat photo does not let its height grow to its width.
+  const bool spans_photo = std::fabs(size.x) <= 3.0f * input_width &&  //
+                           std::fabs(size.y) <= 3.0f * input_height;
 
   const float zoom = StraightenZoom(input_width, input_height, straighten_angle);
   Point canvas = {input_width / zoom, input_height / zoom};
@@ -65,11 +70,8 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
   }
   const Point offset = {0.5f + params.cropLeft * canvas.x, 0.5f + params.cropTop * canvas.y};
 
-  // A stored crop may reach past the photo, but by no more than the photo's own size on each side:
-  // beyond that the result would outgrow any photo that the editor is given.
-  const float longest_side = 3.0f * std::max(input_width, input_height);
   if (!FitInt32({turns, size.x, size.y, offset.x, offset.y, params.cropRight, params.cropBottom}) ||
-      std::fabs(size.x) > longest_side || std::fabs(size.y) > longest_side) {
+      !spans_photo) {
     LOG(ERROR) << "ComputeStraightenAndCropSizes: the crop is out of range.";
     return std::nullopt;
   }
