@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
@@ -14,8 +15,8 @@ namespace {
 constexpr const char* kPyramidInit = "void vpf_PyramidSatFeature::init() const";
 
 // The quarter turns that a mirrored classifier takes: 2 * roll / 90 for the roll in degrees that
-// it was trained for, truncated.
-int32_t quartersOf(float roll) { return static_cast<int32_t>(2 * roll / 90); }
+// it was trained for, truncated; a stored roll beyond any count gives the nearest one, NaN none.
+int32_t quartersOf(float roll) { return base::SaturatingCast<int32_t>(2 * roll / 90); }
 
 [[noreturn]] void notImplemented(const char* className) {
   throw ert_Error("%s:\nfunction is not implemented",

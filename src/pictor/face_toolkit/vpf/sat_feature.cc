@@ -26,6 +26,10 @@ ebs_ObjectPtr compacted(const ebs_ObjectPtr& feature) {
 }  // namespace
 
 void vpf_turn(vpf_Feature& feature, int32_t quarters) {
+  // Four turns bring a feature back, so a count that a stored angle gives is done as at most four,
+  // and a whole number of turns still asks the feature once whether it turns at all.
+  const int32_t rest = quarters % 4;
+  quarters = rest != 0 || quarters == 0 ? rest : (quarters > 0 ? 4 : -4);
   for (; quarters > 0; --quarters) feature.rotateRight90();
   for (; quarters < 0; ++quarters) feature.rotateLeft90();
 }

@@ -93,6 +93,38 @@ TEST(PoseDetector, AMirroredChannelFollowsTheStoredOnes) {
   }
 }
 
+// A mirrored classifier turns by the quarters of the roll that its pose stores, as a whole turn
+// less as often as it holds one; a roll beyond any count of turns still mirrors, at once.
+TEST(PoseDetector, AMirroredClassifierTurnsAtMostOnceRoundForAnyStoredRoll) {
+  const auto faces_of_mirror = [](const std::string& roll) {
+    std::string text = samples::SamplePoseDetectorText();
+    text.replace(text.find("mirror X flag = false"), 21, "mirror X flag = true");
+    const std::string poses = "( ( 0, 0, 0 ), ( 0, 30, 0 ) )";
+    text.replace(text.find(poses), poses.size(),
+                 "( ( 0, 0, " + roll + " ), ( 0, 30, " + roll + " ) )");
+    vpf_PyramidSatDetector detector = Parse<vpf_PyramidSatDetector>(text);
+    detector.init();
+    ebs_ObjectList graphs;
+    for (int32_t channel = 0; channel < detector.channelCount(); ++channel) {
+      detector.setGraphId(channel, graphs);
+    }
+    detector.setChannelParameter(1, 20, 1000);
+    vde_DetInfoArr detections;
+    detector.pyramidProcess(1, FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+    return Positive(detections);
+  };
+  const std::vector<vde_DetInfo> unturned = faces_of_mirror("0");
+  ASSERT_EQ(unturned.size(), 2u);
+  // 2 × 1.8e9 / 90 quarters: ten million whole turns.
+  const std::vector<vde_DetInfo> turned = faces_of_mirror("1800000000");
+  ASSERT_EQ(turned.size(), unturned.size());
+  for (size_t i = 0; i < turned.size(); ++i) {
+    EXPECT_EQ(turned[i].ulsE, unturned[i].ulsE);
+    EXPECT_EQ(turned[i].actE, unturned[i].actE);
+  }
+  for (const char* roll : {"1e30", "-1e30"}) faces_of_mirror(roll);
+}
+
 TEST(PoseDetector, OnlyPoseChannelsTakeChannelSettingsAndScan) {
   vpf_PyramidSatDetector detector;
   detector.assignFrom(Parse<vpf_SatDetector>(samples::SampleFaceDetectorText()));
