@@ -1,6 +1,11 @@
 // Queues, shortest distance, shortest paths and pruning.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <numeric>
+#include <random>
+#include <set>
+
 #include "tests/support/fst/relation.h"
 #include "tests/support/fst/sample_fsts.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
@@ -88,6 +93,61 @@ TEST(QueueTest, ShortestFirstFollowsChangingDistances) {
   while (!queue.Empty()) served.push_back(distance[queue.Pop()].Value());
   EXPECT_GT(served.size(), 100u);
   EXPECT_TRUE(std::is_sorted(served.begin(), served.end()));
+}
+
+TEST(QueueTest, TheStateOrderQueuesServeTheLowestEnqueuedStateOnce) {
+  std::mt19937 random(5);
+  StateOrderQueue queue;
+  std::vector<StateId> order(300);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  TopOrderQueue top(order);
+  std::set<StateId> expected, by_position;  // By state, and by position in `order`.
+  for (int i = 0; i < 5000; ++i) {
+    if (random() % 3 != 0) {
+      const StateId s = random() % order.size();
+      queue.Enqueue(s);
+      top.Enqueue(s);
+      expected.insert(s);
+      by_position.insert(order[s]);
+    } else {
+      // The two queues serve different states, so each may empty before the other.
+      if (!expected.empty()) {
+        ASSERT_EQ(queue.Pop(), *expected.begin());
+        expected.erase(expected.begin());
+      }
+      if (!by_position.empty()) {
+        ASSERT_EQ(order[top.Pop()], *by_position.begin());
+        by_position.erase(by_position.begin());
+      }
+    }
+    ASSERT_EQ(queue.Empty(), expected.empty());
+    ASSERT_EQ(top.Empty(), by_position.empty());
+    if (i % 1000 == 999) {
+      queue.Clear();
+      top.Clear();
+      expected.clear();
+      by_position.clear();
+    }
+  }
+}
+
+TEST(QueueTest, AStateFarAheadIsNotScannedForAgainAsEachStateIsServed) {
+  // A search in state order that finds the last state at once and then walks towards it, one
+  // state at a time, as a long chain with a way round it does. Scanning towards the far state at
+  // each step would take some 10^11 steps; once in all, a blink.
+  constexpr StateId kStates = 200000;
+  StateOrderQueue queue;
+  queue.Enqueue(0);
+  queue.Enqueue(kStates - 1);
+  const auto start = std::chrono::steady_clock::now();
+  for (StateId s = 0; s + 1 < kStates; ++s) {
+    ASSERT_EQ(queue.Pop(), s);
+    if (s + 2 < kStates) queue.Enqueue(s + 1);
+  }
+  EXPECT_EQ(queue.Pop(), kStates - 1);
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2);
 }
 
 TEST(ShortestDistanceTest, AgreesWithBellmanFordAndSoDoesTheBestPath) {

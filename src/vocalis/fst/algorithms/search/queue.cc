@@ -4,20 +4,33 @@
 
 namespace nlp_fst {
 
+StateId StateOrderQueue::Head() const {
+  while (!enqueued_[front_]) ++front_;
+  return front_;
+}
+
 void StateOrderQueue::Enqueue(StateId s) {
   if (Empty()) front_ = back_ = s;
   front_ = std::min(front_, s);
   back_ = std::max(back_, s);
-  GrowTo(enqueued_, s) = true;
+  std::vector<bool>::reference bit = GrowTo(enqueued_, s);
+  if (!bit) ++size_;
+  bit = true;
 }
 
 void StateOrderQueue::Dequeue() {
-  enqueued_[front_] = false;
-  while (front_ <= back_ && !enqueued_[front_]) ++front_;
+  enqueued_[Head()] = false;
+  ++front_;
+  --size_;
 }
 
 void StateOrderQueue::Clear() {
-  while (!Empty()) Dequeue();
+  for (StateId s = front_; s <= back_ && size_ > 0; ++s) {
+    if (enqueued_[s]) --size_;
+    enqueued_[s] = false;
+  }
+  front_ = 0;
+  back_ = kNoStateId;
 }
 
 TopOrderQueue::TopOrderQueue(std::optional<std::vector<StateId>> order)

@@ -83,15 +83,20 @@ class StateOrderQueue final : public QueueBase {
  public:
   StateOrderQueue() : QueueBase(kStateOrderQueue) {}
 
-  StateId Head() const override { return front_; }
+  StateId Head() const override;
   void Enqueue(StateId s) override;
   void Dequeue() override;
-  bool Empty() const override { return front_ > back_; }
+  bool Empty() const override { return size_ == 0; }
   void Clear() override;
 
  private:
-  StateId front_ = 0;  // The lowest and the highest state in the queue.
-  StateId back_ = kNoStateId;
+  // The lowest state in the queue lies at or after `front_`, which a dequeue moves past the state
+  // it served and Head moves on to the next enqueued one. A search in topological order enqueues
+  // the states after the one it serves, so that a distant state waiting in the queue is scanned
+  // towards once in all, not once per state served.
+  mutable StateId front_ = 0;
+  StateId back_ = kNoStateId;  // The highest state in the queue.
+  size_t size_ = 0;
   std::vector<bool> enqueued_;
 };
 
