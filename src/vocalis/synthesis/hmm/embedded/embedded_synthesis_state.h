@@ -16,9 +16,9 @@
 namespace speech::fenra::hmm {
 
 struct EmbeddedWorkspace {
-  FrameStream spectrum;    // One density per frame.
+  FrameStream spectrum;    // One density per frame, as a run per state.
   FrameStream log_f0;      // One density per voiced frame.
-  FrameStream excitation;  // One density per frame, when mixed excitation is in use.
+  FrameStream excitation;  // The same, when mixed excitation is in use.
   bool uses_excitation = false;
   BitVector voiced;  // One bit per frame.
 
@@ -30,7 +30,7 @@ struct EmbeddedWorkspace {
   int current_frame = 0;  // The next frame to vocode; 0 before the first block.
   int pending = 0;        // Samples of `output` already delivered; 0 when nothing is pending.
 
-  int num_frames() const { return static_cast<int>(spectrum.pdfs.size()); }
+  int num_frames() const { return spectrum.num_frames(); }
 };
 
 class EmbeddedHmmSynthesisState : public CommonHmmSynthesisState {

@@ -2,12 +2,18 @@
 // its look-ahead, then emits one frame per step, the density of the frame that much ahead
 // entering as it goes. Past the end of the list it is fed one free frame (means and inverse
 // variances 0) and then nothing new, so that the last frames come out.
+//
+// The list is either one entry per frame (`pdfs`), or runs of frames that each repeat one HMM
+// state's density (AppendRun): a state's density is then kept once, by reference, and each of its
+// frames' entries is made as it is fed, so that a long utterance does not hold a copy per frame.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "vocalis/storage/bit_vector.h"
+#include "vocalis/synthesis/hmm/densities/density_stream.h"
 #include "vocalis/synthesis/hmm/generation/rls_parameter_stream.h"
 
 namespace speech::fenra::hmm {
@@ -15,10 +21,15 @@ namespace speech::fenra::hmm {
 // One frame's (mean, inverse variance) pairs, static values first.
 using FramePdf = std::vector<std::pair<float, float>>;
 
+// The entry of one frame of a state with density `pdf`: (mean, inverse variance) per component,
+// but at an `edge` of the utterance the components past `static_dim` (the dynamic ones) are left
+// free.
+void FrameDensity(const Pdf& pdf, int static_dim, bool edge, FramePdf* frame);
+
 class FrameStream {
  public:
   // Starts over a list of `vector_length` values a frame, `static_dim` of them static; see
-  // RlsParameterStream::Init.
+  // RlsParameterStream::Init. The list itself is kept.
   bool Init(const DynamicWindowSet& windows, int vector_length, int static_dim, int range,
             const GvModel* gv);
 
@@ -32,6 +43,18 @@ class FrameStream {
   int vector_length() const { return vector_length_; }
   int static_dim() const { return static_dim_; }
 
+  // `frames` more frames, each with FrameDensity(pdf, static_dim(), edge). `pdf` must stay
+  // unchanged while the stream is fed; `pdfs` must then stay empty.
+  void AppendRun(const Pdf& pdf, uint32_t frames, bool edge);
+  // Room for `runs` runs.
+  void ReserveRuns(size_t runs) { runs_.reserve(runs); }
+  // The frames of the list: the entries of `pdfs` or those of the runs.
+  int num_frames() const { return static_cast<int>(pdfs.size()) + run_frames_; }
+  // The entry of frame `frame` of the list, 0 <= frame < num_frames(); the runs are searched.
+  FramePdf Entry(int frame) const;
+  // Empties the list.
+  void Clear();
+
   RlsParameterStream& generator() { return generator_; }
   std::vector<FramePdf> pdfs;
   // Global variance, for the emitted frames whose bit is set in the mask.
@@ -40,12 +63,27 @@ class FrameStream {
   BitVector gv_mask;
 
  private:
+  struct Run {
+    const Pdf* pdf;
+    uint32_t frames;
+    bool edge;
+  };
+
   void Feed(int entry);
+  // The entry of the next frame of the runs, into run_entry_.
+  const FramePdf& NextRunEntry();
 
   RlsParameterStream generator_;
   int vector_length_ = 0;
   int static_dim_ = 0;
   int next_entry_ = 0;
+
+  std::vector<Run> runs_;
+  int run_frames_ = 0;
+  // Where the next frame of the runs lies: which run, and how many of its frames came before.
+  size_t run_ = 0;
+  uint32_t run_offset_ = 0;
+  FramePdf run_entry_;
 };
 
 }  // namespace speech::fenra::hmm

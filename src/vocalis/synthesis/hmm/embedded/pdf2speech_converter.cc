@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
 
+#include <algorithm>
+
 #include "vocalis/framework/log/engine_log.h"
 
 namespace speech::fenra::hmm {
@@ -23,17 +25,6 @@ std::vector<std::pair<float, float>> ColumnMeanVariance(const std::vector<float>
     stats[c] = {static_cast<float>(mean), static_cast<float>(squares / rows)};
   }
   return stats;
-}
-
-// One frame of a spectrum or mixed-excitation density; at the utterance's two ends the dynamic
-// components are left free.
-FramePdf FrameDensity(const Pdf& pdf, int static_dim, bool edge) {
-  FramePdf frame(pdf.size());
-  for (size_t i = 0; i < pdf.size(); ++i) {
-    const bool free = edge && static_cast<int>(i) >= static_dim;
-    frame[i] = {pdf[i].mean, free ? 0.0f : InverseVariance(pdf[i].variance)};
-  }
-  return frame;
 }
 
 void AppendStatics(const Pdf& pdf, int static_dim, std::vector<float>* means) {
@@ -127,15 +118,16 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
   workspace.log_f0.generator().gv_weight = params.lf0_gvweight;
   workspace.excitation.generator().gv_weight = params.me_gvweight;
 
-  std::vector<FramePdf>& spectrum_pdfs = workspace.spectrum.pdfs;
+  // The spectrum and mixed-excitation densities are the same over the frames of a state: their
+  // lists hold each state once, as a run of its frames. The log-F0 list has an entry of its own
+  // for each voiced frame, as its deltas depend on the frame's neighbours.
+  workspace.spectrum.Clear();
+  workspace.log_f0.Clear();
+  workspace.excitation.Clear();
+  workspace.spectrum.ReserveRuns(models.total_states);
+  if (workspace.uses_excitation) workspace.excitation.ReserveRuns(models.total_states);
   std::vector<FramePdf>& f0_pdfs = workspace.log_f0.pdfs;
-  std::vector<FramePdf>& excitation_pdfs = workspace.excitation.pdfs;
-  spectrum_pdfs.clear();
-  f0_pdfs.clear();
-  excitation_pdfs.clear();
-  spectrum_pdfs.reserve(total_frames);
   f0_pdfs.reserve(voiced_frames);
-  if (workspace.uses_excitation) excitation_pdfs.reserve(total_frames);
   // The static means, for the statistics of global variance.
   std::vector<float> spectrum_means, f0_means, excitation_means;
 
@@ -155,14 +147,14 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
       }
       const bool edge =
           (m == 0 && s == 0) || (m + 1 == models.models.size() && s + 1 == model.num_states());
-      for (uint32_t i = 0; i < st.duration && f < total_frames; ++i, ++f) {
-        spectrum_pdfs.push_back(FrameDensity(st.mcp_pdf, spectrum.static_dim, edge));
+      const uint32_t frames =
+          std::min(st.duration, static_cast<uint32_t>(std::max(total_frames - f, 0)));
+      workspace.spectrum.AppendRun(st.mcp_pdf, frames, edge);
+      if (workspace.uses_excitation) workspace.excitation.AppendRun(st.me_pdf, frames, edge);
+      for (uint32_t i = 0; i < frames; ++i, ++f) {
         if (spectrum_gv != nullptr) AppendStatics(st.mcp_pdf, spectrum.static_dim, &spectrum_means);
-        if (workspace.uses_excitation) {
-          excitation_pdfs.push_back(FrameDensity(st.me_pdf, excitation.static_dim, edge));
-          if (excitation_gv != nullptr) {
-            AppendStatics(st.me_pdf, excitation.static_dim, &excitation_means);
-          }
+        if (excitation_gv != nullptr) {
+          AppendStatics(st.me_pdf, excitation.static_dim, &excitation_means);
         }
         if (!workspace.voiced.Get(f)) continue;
         FramePdf frame(log_f0.vector_length);
@@ -193,7 +185,7 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
   auto set_gv = [](FrameStream* stream, const std::vector<float>& means, bool on_dimension0) {
     stream->use_gv = true;
     stream->gv_on_dimension0 = on_dimension0;
-    stream->gv_mask = BitVector(static_cast<uint32_t>(stream->pdfs.size()), true);
+    stream->gv_mask = BitVector(static_cast<uint32_t>(stream->num_frames()), true);
     stream->generator().trajectory_stats = ColumnMeanVariance(means, stream->static_dim());
   };
   if (spectrum_gv != nullptr) set_gv(&workspace.spectrum, spectrum_means, false);

@@ -220,6 +220,7 @@ TEST(EmbeddedSynthesisTest, StreamsFinishWithoutAudioToPlay) {
   auto state =
       CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, PhoneUtterance({"aa"}).get());
   ASSERT_NE(state, nullptr);
+  state->workspace->spectrum.Clear();
   state->workspace->spectrum.pdfs.resize(1);
   int16_t block[80];
   EXPECT_EQ(GetEmbeddedAudio(block, 80, state.get()), 0);

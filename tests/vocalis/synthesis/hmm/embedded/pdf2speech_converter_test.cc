@@ -50,12 +50,12 @@ TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
   // The utterance's first and last states leave the spectrum's dynamics free.
   const int statics = samples::kHmmVoiceCepstralOrder + 1;
   for (int f : {0, 99}) {
-    const FramePdf& frame = workspace.spectrum.pdfs[f];
+    const FramePdf frame = workspace.spectrum.Entry(f);
     EXPECT_GT(frame[0].second, 0) << f;
     EXPECT_EQ(frame[statics].second, 0) << f;
     EXPECT_EQ(frame[2 * statics + 1].second, 0) << f;
   }
-  EXPECT_GT(workspace.spectrum.pdfs[50][statics].second, 0);
+  EXPECT_GT(workspace.spectrum.Entry(50)[statics].second, 0);
 
   // F0 deltas next to an unvoiced frame are free; the static value keeps its precision.
   const FramePdf& onset = workspace.log_f0.pdfs[0];
