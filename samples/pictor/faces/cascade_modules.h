@@ -53,11 +53,22 @@
 //   show 1, 3, 4 and 1 false faces per quarter turn, where the trained tool scanning all four turns
 //   shows 4 with 5 neighbours and 13 with 3.
 // - What the modules cannot tell from a face: on the upright half-timbered house of leuvenA.jpg the
-//   trained cascade itself accepts 5 windows at the smallest scale, turned by 180 degrees, and the
-//   modules merge 4 of them into a face that turns the photo. The small faces of the photos of
-//   people come with 4 to 6 windows as well. No margin from 0 to 0.35, hit limit from 3 to 10 or
-//   scale step of 1.05 clears that house without losing one of those faces or showing false faces
-//   on the other photos without people (most on building.jpg).
+//   trained cascade itself, turned by 180 degrees as for an upside-down face, accepts 5 windows at
+//   the smallest scale, and the modules merge 4 of them into a face that turns the photo upside
+//   down. The trained tool's own detector reports that face too with a scale factor of 1.05 or
+//   1.105, grouping 4 windows or more there (its rule for 3 neighbours; 6, its rule for 5, with
+//   1.105 and windows from 44 pixels); its factor of 1.1, stepping from 2.14 to 2.36, leaves one.
+//   The same photo turned by a quarter or a half turn shows the modules no face: the pattern lies
+//   at the edge of what the cascade accepts, and a turned photo is sampled at other pixels. The
+//   small faces of the photos of people come with 4 to 6 windows as well. No margin from 0 to 0.35,
+//   hit limit from 3 to 10 or scale step of 1.05 clears that house without losing one of those
+//   faces or showing false faces on the other photos without people (most on building.jpg).
+// - On 14 other photos with 50 frontal faces (13 of opencv-doc's manual, one of matplotlib's sample
+//   data; 36 of the faces of 55 to 90 pixels, on two sheets of face photos), the editor's scan
+//   finds 29, 25, 27 and 28 per quarter turn, where the trained tool finds 30 with 5 neighbours and
+//   34 with 3; it shows no false face where the trained tool shows 1 and 2 to 3, and turns each
+//   photo whose face it finds upright. The turns differ by as much as a shift of the photo by one
+//   pixel does (8 to 12 of the 24 faces of one sheet).
 #pragma once
 
 #include <string>
