@@ -3,9 +3,11 @@
 
 #include <random>
 
+#include "pictor/editor/edit_list/edit_list_conversion.h"
 #include "pictor/editor/geometry/crop_aspect.h"
 #include "pictor/editor/geometry/crop_coordinates.h"
 #include "pictor/editor/geometry/crop_gestures.h"
+#include "pictor/editor/render/straighten_and_crop.h"
 #include "platform/android/host_log.h"
 
 namespace kelvra_editing_mobile {
@@ -176,6 +178,81 @@ TEST(CropGesturesTest, NoSequenceOfGesturesLeavesTheImage) {
       ASSERT_LT(Overshoot(crop, turns, angle), 0.0015) << session << ", step " << step;
       ASSERT_GT(crop.width(), 0);
       ASSERT_GT(crop.height(), 0);
+    }
+  }
+}
+
+// Whatever crop the gestures leave on a photo of any shape, at any quarter turn and straighten
+// angle up to the stored limit, both generations of edit list store one that renders again.
+TEST(CropGesturesTest, EveryCropThatTheGesturesLeaveRendersFromTheStoredList) {
+  struct Photo {
+    float width, height;
+  };
+  const Photo photos[] = {{1200, 900}, {900, 1200}, {25600, 48}, {48, 25600}, {48, 48}, {16, 16}};
+  std::mt19937 random(11);
+  const auto uniform = [&](float limit) {
+    return std::uniform_real_distribution(-limit, limit)(random);
+  };
+  const float edges[] = {-kPi / 4, kPi / 4};
+  for (const Photo& photo : photos) {
+    for (int session = 0; session < 80; ++session) {
+      const int turns = session % 4;
+      const float rotation = turns * kQuarterTurn;
+      const float aspect = session % 5 == 0 ? 1.5f : 0;
+      float angle = 0;
+      CropRect crop;
+      for (int step = 0; step < 12; ++step) {
+        // Large drags push the crop against the edges of the straightened photo.
+        const float reach = step % 2 ? 4.0f : 0.4f;
+        const Point drag = {uniform(reach), uniform(reach)};
+        const int gesture = random() % 4;
+        CropRect to = crop;
+        if (gesture == 0) {
+          const float next = session % 2 ? edges[random() % 2] : uniform(kPi / 4);
+          const float previous = std::exchange(angle, next);
+          crop =
+              MagicStraighten(rotation, previous, angle, photo.width, photo.height, aspect, crop);
+        } else if (gesture == 1) {
+          const float factor = std::exp(uniform(3));
+          to = RectAround(crop.center() + drag, crop.width() * factor, crop.height() * factor);
+          crop = MagicPinch(rotation, angle, photo.width, photo.height, 1, crop, to);
+        } else if (gesture == 2) {
+          to = RectAround(crop.center() + drag, crop.width(), crop.height());
+          crop = MagicMove(rotation, angle, photo.width, photo.height, 1, kAllCornersMove, aspect,
+                           crop, to);
+        } else {
+          const int corners = std::array{0b0011, 0b0110, 0b1100, 0b1001, 1, 2, 4, 8}[random() % 8];
+          if (corners & 0b1001 && !(corners & 0b0110)) to.left += drag.x;
+          if (corners & 0b0110 && !(corners & 0b1001)) to.right += drag.x;
+          if (corners & 0b0011 && !(corners & 0b1100)) to.top += drag.y;
+          if (corners & 0b1100 && !(corners & 0b0011)) to.bottom += drag.y;
+          crop =
+              MagicMove(rotation, angle, photo.width, photo.height, 1, corners, aspect, crop, to);
+        }
+        PipelineParams current;
+        current.rotateAngle = rotation;
+        current.straightenAngle = angle;
+        current.set_crop(crop);
+        for (const bool second_generation : {false, true}) {
+          kelvra_editing_filters::EditList list;
+          if (second_generation) {
+            ConvertPipelineParamsToConsumerEditingV2Protos(current, photo.width, photo.height,
+                                                           &list);
+          } else {
+            ConvertPipelineParamsToEditList(PipelineParams(), current, photo.width, photo.height,
+                                            false, &list);
+          }
+          PipelineParams estimated, reopened;
+          reopened.rotateAngle = rotation;
+          ASSERT_TRUE(ConvertEditListToPipelineParams(list, photo.width, photo.height, &estimated,
+                                                      &reopened));
+          const CropRect stored = reopened.edit_list_crop();
+          ASSERT_TRUE(ComputeStraightenAndCropSizes(photo.width, photo.height, reopened))
+              << photo.width << " x " << photo.height << ", session " << session << ", step "
+              << step << ", crop " << stored.left << " " << stored.top << " " << stored.right << " "
+              << stored.bottom;
+        }
+      }
     }
   }
 }

@@ -24,7 +24,8 @@ struct StraightenAndCropSizes {
 };
 
 // The crop may reach beyond the canvas. None, with a log line, when a size or an offset is not
-// finite or does not fit 32 bits.
+// finite or does not fit 32 bits, or when the stored crop is more than three times the photo's
+// width or height.
 std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_width,
                                                                     int input_height,
                                                                     const PipelineParams& params);

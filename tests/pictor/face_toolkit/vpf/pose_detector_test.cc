@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ eim_ByteImage FacePicture(float x, float y, float scale) {
   eim_ByteImage image(grey.width, grey.height);
   std::copy(grey.pixels.begin(), grey.pixels.end(), image.data());
   return image;
+}
+
+// The picture turned clockwise by quarter turns.
+eim_ByteImage TurnedRight(const eim_ByteImage& image, int quarters) {
+  eim_ByteImage turned = image;
+  for (int q = 0; q < quarters; ++q) {
+    const int32_t w = turned.width(), h = turned.height();
+    eim_ByteImage next(h, w);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) next.data()[x * h + (h - 1 - y)] = turned.data()[y * w + x];
+    }
+    turned = next;
+  }
+  return turned;
 }
 
 std::vector<vde_DetInfo> Positive(const vde_DetInfoArr& detections) {
@@ -96,7 +111,7 @@ TEST(PoseDetector, AMirroredChannelFollowsTheStoredOnes) {
 // A mirrored classifier turns by the quarters of the roll that its pose stores, as a whole turn
 // less as often as it holds one; a roll beyond any count of turns still mirrors, at once.
 TEST(PoseDetector, AMirroredClassifierTurnsAtMostOnceRoundForAnyStoredRoll) {
-  const auto faces_of_mirror = [](const std::string& roll) {
+  const auto faces_of_mirror = [](const std::string& roll, int picture_turns = 0) {
     std::string text = samples::SamplePoseDetectorText();
     text.replace(text.find("mirror X flag = false"), 21, "mirror X flag = true");
     const std::string poses = "( ( 0, 0, 0 ), ( 0, 30, 0 ) )";
@@ -110,7 +125,8 @@ TEST(PoseDetector, AMirroredClassifierTurnsAtMostOnceRoundForAnyStoredRoll) {
     }
     detector.setChannelParameter(1, 20, 1000);
     vde_DetInfoArr detections;
-    detector.pyramidProcess(1, FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+    detector.pyramidProcess(1, TurnedRight(FacePicture(30, 25, 2.5f), picture_turns), ets_IntRect(),
+                            detections);
     return Positive(detections);
   };
   const std::vector<vde_DetInfo> unturned = faces_of_mirror("0");
@@ -123,6 +139,38 @@ TEST(PoseDetector, AMirroredClassifierTurnsAtMostOnceRoundForAnyStoredRoll) {
     EXPECT_EQ(turned[i].actE, unturned[i].actE);
   }
   for (const char* roll : {"1e30", "-1e30"}) faces_of_mirror(roll);
+
+  // Each roll turns as the one beside it, which needs fewer than four turns: the count is 2 * roll
+  // / 90 truncated, then less its whole turns; a roll beyond any count takes the nearest.
+  const std::pair<const char*, const char*> alike[] = {
+      {"44.99", "0"},  {"-44.99", "0"}, {"180", "0"},    {"-180", "0"},   {"360", "0"},
+      {"45.01", "45"}, {"225", "45"},   {"-135", "45"},  {"-90", "90"},   {"270", "90"},
+      {"-270", "90"},  {"89.99", "45"}, {"90.01", "90"}, {"-45", "135"},  {"315", "135"},
+      {"-315", "45"},  {"1e30", "135"}, {"-1e30", "0"},  {"-1.8e9", "0"},
+  };
+  // Each of the four finds the face on one picture only, turned as the classifier is.
+  std::set<int> pictures;
+  for (const char* roll : {"0", "45", "90", "135"}) {
+    int found = 0;
+    for (int turns = 0; turns < 4; ++turns) {
+      if (faces_of_mirror(roll, turns).empty()) continue;
+      ++found;
+      pictures.insert(turns);
+    }
+    EXPECT_EQ(found, 1) << roll;
+  }
+  EXPECT_EQ(pictures.size(), 4u);
+  for (const auto& [roll, like] : alike) {
+    for (int turns = 0; turns < 4; ++turns) {
+      const std::vector<vde_DetInfo> faces = faces_of_mirror(roll, turns);
+      const std::vector<vde_DetInfo> expected = faces_of_mirror(like, turns);
+      ASSERT_EQ(faces.size(), expected.size()) << roll << ", picture turned " << turns;
+      for (size_t i = 0; i < faces.size(); ++i) {
+        EXPECT_EQ(faces[i].ulsE, expected[i].ulsE) << roll;
+        EXPECT_EQ(faces[i].actE, expected[i].actE) << roll;
+      }
+    }
+  }
 }
 
 TEST(PoseDetector, OnlyPoseChannelsTakeChannelSettingsAndScan) {
