@@ -106,6 +106,30 @@ class PreviewTest extends EditorTestBase {
   }
 
   @Test
+  void aCropPushedToTheEdgesAtTheSteepestAngleRendersAgainFromTheSavedList() {
+    for (int turns = 0; turns < 4; ++turns) {
+      for (float angle : new float[] {(float) (Math.PI / 4), (float) (-Math.PI / 4)}) {
+        PipelineParams params = new PipelineParams();
+        params.rotateAngle = (float) (turns * Math.PI / 2);
+        params.straightenAngle = angle;
+        params = editor.magicStraighten(params, angle, 0);
+        params = editor.magicPinch(params, 1, -5, -5, 6, 6);
+        params = editor.magicMove(params, 1, 1, 0, 0, -5, -5, params.cropRight, params.cropBottom);
+        NativeRenderer saving = open();
+        Bitmap first = saving.computeResultImage(params, false);
+        String where = turns + " turns, " + angle;
+        assertTrue(first != null && first.getWidth() > 0, where);
+
+        NativeRenderer reopened = open(saving.getEditListBytes());
+        PipelineParams stored = reopened.getPipelineParams();
+        assertEquals(angle, stored.straightenAngle, 1e-6f, where);
+        assertTrue(first.sameAs(reopened.computeResultImage(stored, true)), where);
+      }
+    }
+    assertFalse(log.contains("the crop is out of range"));
+  }
+
+  @Test
   void theCropToolsArgumentsArriveInOrder() {
     PipelineParams params = cropped(0.1f, 0.2f, 0.5f, 0.7f);
     assertCrop(editor.magicMove(params, 1, 15, 0, 0, 0.8f, 0.1f, 1.2f, 0.6f), 0.6f, 0.1f, 1, 0.6f);
