@@ -70,4 +70,29 @@ GlpkAnswer SolveWithGlpk(const LinearProgram& lp) {
   return {true, lp.objective_scaling_factor() * glp_get_obj_val(problem.get())};
 }
 
+ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
+  glp_term_out(GLP_OFF);
+  const GlpkProblem problem = ToGlpk(lp);
+  glp_prob* p = problem.get();
+  // The exact simplex refuses a program without rows or columns; an empty free row and a column
+  // fixed at 0 change nothing.
+  if (glp_get_num_rows(p) == 0) glp_add_rows(p, 1);
+  if (glp_get_num_cols(p) == 0) glp_set_col_bnds(p, glp_add_cols(p, 1), GLP_FX, 0.0, 0.0);
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.tm_lim = 60000;  // Milliseconds: a small program takes far less.
+  if (glp_exact(p, &parameters) != 0) return {};
+  switch (glp_get_status(p)) {
+    case GLP_OPT:
+      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * glp_get_obj_val(p)};
+    case GLP_NOFEAS:
+      return {ExactAnswer::kInfeasible};
+    case GLP_UNBND:
+      return {ExactAnswer::kUnbounded};
+    default:
+      return {};
+  }
+}
+
 }  // namespace optimization::trelp

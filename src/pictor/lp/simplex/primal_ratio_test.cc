@@ -109,12 +109,17 @@ PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double re
 }
 
 // A row makes a breakpoint where its basic column enters its tolerated range, and where it leaves.
+// Only rates below the skip threshold are left out, as in the other ratio tests: a row whose rate
+// is merely below the feasibility tolerance still moves by a long step, and left out it would be
+// pushed far past its bounds, while the reduced cost that chose the column may owe all its gain to
+// that row. The step would then raise the sum of violations, and the next turn undo it, for ever.
 void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room) {
   const double tolerance = state_.parameters.primal_tolerance();
+  const double skip_threshold = state_.parameters.ratio_test_skip_threshold();
   breakpoints_.Clear();
   for (const int row : state_.direction.non_zeros) {
     const double rise_rate = -sign * state_.direction[row];
-    if (std::abs(rise_rate) < tolerance) continue;
+    if (std::abs(rise_rate) < skip_threshold) continue;
     const int col = state_.basis[row];
     const auto add_breakpoint = [&](double bound, double margin) {
       const double ratio = (bound + margin - state_.values[col]) / rise_rate;

@@ -1,0 +1,73 @@
+#include "tests/support/lp/claims.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace optimization::trelp {
+namespace {
+
+bool Meets(Bounds bounds, double value) {
+  const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+  return bounds.Violation(value) <= kOptimumTolerance * std::max(1.0, std::abs(bound));
+}
+
+std::string OptimumFault(const Claim& claim, const Truth& truth) {
+  if (std::isnan(claim.objective)) return "OPTIMAL at NaN";
+  if (std::isinf(truth.optimum)) {
+    // The true optimum is past the doubles; only an infinite value of its sign is right.
+    if (claim.objective == truth.optimum) return "";
+    return "OPTIMAL at " + std::to_string(claim.objective) + " where the optimum overflows";
+  }
+  const double error = std::abs(claim.objective - truth.optimum);
+  if (error <= kOptimumTolerance * std::max(1.0, std::abs(truth.optimum))) return "";
+  char text[160];
+  std::snprintf(text, sizeof(text), "OPTIMAL at %.17g where the optimum is %.17g", claim.objective,
+                truth.optimum);
+  return text;
+}
+
+}  // namespace
+
+bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values) {
+  if (Size(values) != lp.num_cols()) return false;
+  DenseVector activities(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (!Meets(lp.VariableBounds(col), values[col])) return false;
+    for (const auto [row, a] : lp.Column(col)) activities[row] += a * values[col];
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (!Meets(lp.ConstraintBounds(row), activities[row])) return false;
+  }
+  return true;
+}
+
+std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth) {
+  const std::string status = ProblemStatusName(claim.status);
+  switch (claim.status) {
+    case ProblemStatus::ABNORMAL:
+    case ProblemStatus::IMPRECISE:
+      return "";
+    case ProblemStatus::OPTIMAL:
+      if (truth.kind == Truth::kOptimal) return OptimumFault(claim, truth);
+      if (truth.kind == Truth::kInfeasible && claim.values != nullptr &&
+          MeetsRowsAndBounds(lp, *claim.values)) {
+        return "";
+      }
+      return "OPTIMAL on a program that has no optimum";
+    case ProblemStatus::PRIMAL_INFEASIBLE:
+    case ProblemStatus::DUAL_UNBOUNDED:
+      return truth.kind == Truth::kInfeasible ? "" : status + " on a feasible program";
+    case ProblemStatus::PRIMAL_UNBOUNDED:
+      return truth.kind == Truth::kUnbounded ? "" : status + " on a program that is not unbounded";
+    case ProblemStatus::DUAL_INFEASIBLE:
+    case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
+      return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
+    case ProblemStatus::PRIMAL_FEASIBLE:
+      return truth.kind != Truth::kInfeasible ? "" : status + " on an infeasible program";
+    default:
+      return "the solve ended " + status;
+  }
+}
+
+}  // namespace optimization::trelp

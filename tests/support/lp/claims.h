@@ -1,0 +1,38 @@
+// Judges what the solver claims about a program against the program's true nature, found by other
+// means (exact arithmetic, or construction).
+#pragma once
+
+#include <string>
+
+#include "pictor/lp/data/linear_program.h"
+
+namespace optimization::trelp {
+
+struct Truth {
+  enum Kind { kOptimal, kInfeasible, kUnbounded } kind;
+  double optimum = 0.0;  // When optimal; may be infinite when the true value is past the doubles.
+};
+
+// How far a claimed optimum may lie from the true one, relative to the larger of 1 and the true
+// one's magnitude. The answer check lets every bound and row be missed by a millionth of its size,
+// which moves the objective by about as much.
+inline constexpr double kOptimumTolerance = 1e-6;
+
+// The claim of a solve, in the program's own units.
+struct Claim {
+  ProblemStatus status;
+  double objective;
+  // The point, for OPTIMAL: a program that is infeasible only by rounding (exactly, but not within
+  // the answer check's tolerance) may be called optimal at a point that meets every row and bound
+  // within that tolerance.
+  const DenseVector* values = nullptr;
+};
+
+// Empty when the claim is true of the program, or makes none (ABNORMAL, IMPRECISE); otherwise what
+// is wrong. A solve that did not end (INIT) is wrong too.
+std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth);
+
+// Whether every row and bound holds at the point within kOptimumTolerance of its size (at least 1).
+bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values);
+
+}  // namespace optimization::trelp

@@ -1,0 +1,19 @@
+// Programs that the solver once got wrong: ones that it never finished, and ones for which it
+// claimed a wrong answer. Their numbers are exact as written.
+#pragma once
+
+namespace optimization::trelp {
+
+// Free MPS, 40 rows and 52 columns, minimised: the primal simplex went round for ever in its
+// feasibility phase, the dual simplex and the solve without presolve ended ABNORMAL. The optimum is
+// -4231216357.6653271.
+extern const char kLongPrimalPhaseOneMps[];
+
+// Free MPS, minimised: called OPTIMAL at -1345380312.7509375, 4.5e-6 off the optimum,
+// -1345386388.3567324.
+extern const char kOptimumOffMps[];
+
+// Small programs in the form that ReadSmallPrograms() reads, each named after its fault.
+extern const char kSmallFaultyPrograms[];
+
+}  // namespace optimization::trelp
