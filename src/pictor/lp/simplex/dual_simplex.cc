@@ -15,7 +15,7 @@ Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
   stall_watch_.Start(state_.problem.num_rows, state_.problem.num_cols, state_.iteration_count);
   perturbed_against_stall_ = false;
   Status status;
-  while (status.ok() && !finished_) status = Iterate(time_limit);
+  while (status.ok() && !finished_ && state_.TakeTurn()) status = Iterate(time_limit);
   state_.ReportWork(time_limit);
   return status;
 }

@@ -27,6 +27,7 @@ Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   int64_t idle_turns = 0;
   int64_t iterations = state_.iteration_count;
   while (status.ok() && !finished_) {
+    if (!state_.TakeTurn()) break;
     status = Iterate(time_limit);
     if (state_.iteration_count != iterations) {
       iterations = state_.iteration_count;

@@ -38,6 +38,7 @@ Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_lim
   TRELP_RETURN_IF_ERROR(LoadProblem(lp));
   state_.problem_status = ProblemStatus::INIT;
   state_.iteration_count = 0;
+  state_.StartTurnBudget();
 
   state_.seeking_feasibility = true;
   state_.entering_variable.UsePricingMethod(state_.parameters.feasibility_phase_pricing());

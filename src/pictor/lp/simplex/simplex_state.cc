@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/logging.h"
 #include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
+namespace {
+
+// The turn budget of a solve: this many turns, and this many more for each row and column
+// (slacks included). The simplex needs a few turns for each; a loop that has taken fifty for each
+// is going round.
+constexpr int64_t kLeastTurns = 10000;
+constexpr int64_t kTurnsPerRowOrColumn = 50;
+
+}  // namespace
 
 void SimplexState::ApplyParameters(const TrelpParameters& new_parameters) {
   parameters = new_parameters;
@@ -72,6 +82,20 @@ bool SimplexState::ViolatesBeyondDoubt(int col) const {
 }
 
 double SimplexState::PhaseObjective() const { return PreciseDot(phase_costs, values.values()); }
+
+void SimplexState::StartTurnBudget() {
+  turns = 0;
+  turn_budget = kLeastTurns + kTurnsPerRowOrColumn * (int64_t{problem.num_rows} + problem.num_cols);
+}
+
+bool SimplexState::TakeTurn() {
+  if (++turns <= turn_budget) return true;
+  LOG(ERROR) << "The simplex took " << turn_budget << " turns on " << problem.num_rows
+             << " rows and " << problem.num_cols << " columns without an answer; it stops, and "
+             << "the answer is abnormal.";
+  problem_status = ProblemStatus::ABNORMAL;
+  return false;
+}
 
 double SimplexState::DeterministicWork() const {
   return factorization.DeterministicWork() +

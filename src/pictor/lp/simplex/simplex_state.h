@@ -64,6 +64,15 @@ struct SimplexState {
   // whose values spread over many orders of magnitude.
   bool ViolatesBeyondDoubt(int col) const;
 
+  // Every turn of every loop of a solve, whether it pivots, flips a bound or only asks for better
+  // numbers, counts against one budget, so that no loop can go round for ever, whatever the
+  // numbers do. An honest solve takes a few turns for each row and column; the budget allows
+  // many times that. Starts the count for a solve of the program as loaded.
+  void StartTurnBudget();
+  // Counts a turn. Once the budget is spent, says so in the log, sets ABNORMAL and returns false:
+  // the loop must end.
+  bool TakeTurn();
+
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);
   // Reports the work, and says whether the limits forbid another iteration.
@@ -91,6 +100,8 @@ struct SimplexState {
   bool seeking_feasibility = true;
   int64_t iteration_count = 0;
   double reported_work = 0.0;
+  int64_t turns = 0;
+  int64_t turn_budget = 0;
 
   // The primal loop stops below the first, the dual loop above the second.
   double primal_stop_value = -kInfinity;

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pictor/lp/driver/lp_solver.h"
+#include "tests/support/lp/claims.h"
+#include "tests/support/lp/found_programs.h"
+#include "tests/support/lp/program_text.h"
+#include "tests/support/lp/settings.h"
+
+namespace optimization::trelp {
+namespace {
+
+struct FoundProgram {
+  std::string name;
+  LinearProgram lp;
+  Truth truth;
+};
+
+// What each program truly is, by GLPK's simplex in exact rational arithmetic on its numbers as
+// written. An optimum past the largest double is infinite here.
+const std::map<std::string, Truth>& Truths() {
+  static const auto* const truths = new std::map<std::string, Truth>{
+      // Infeasible by rounding only: within the answer check's tolerance its optimum is
+      // -4231216357.6653271.
+      {"long_primal_phase_one", {Truth::kInfeasible}},
+      {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
+      {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
+      {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},
+      {"F3_mpsolver_unbounded_on_infeasible", {Truth::kInfeasible}},
+      {"F4_mpsolver_unbounded_on_bounded", {Truth::kOptimal, 13888877.5}},
+      {"F5_mpsolver_infeasible_on_feasible", {Truth::kOptimal, -16.0}},
+      {"F6_unbounded_through_1e-5_coefficient", {Truth::kOptimal, -4800003.0}},
+      {"F7_optimal_on_unbounded_1e-12", {Truth::kUnbounded}},
+      {"F8_overflowing_activity_infeasible", {Truth::kOptimal, 1999999998.0}},
+      {"F9_3e38_no_presolve_infeasible", {Truth::kOptimal, 2.7000000000000004e+77}},
+      {"F10_camera_setting_hang", {Truth::kOptimal, -kInfinity}},
+      {"F1b_mpsolver_default_hang", {Truth::kOptimal, -4.9999999999999996e+250}},
+      {"F2b_no_presolve_dantzig_hang", {Truth::kUnbounded}},
+  };
+  return *truths;
+}
+
+std::vector<FoundProgram> FoundPrograms() {
+  std::vector<FoundProgram> programs;
+  const auto add = [&](const std::string& name, const LinearProgram& lp) {
+    programs.push_back({name, lp, Truths().at(name)});
+  };
+  add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
+  add("optimum_off", ReadFreeMps(kOptimumOffMps));
+  for (const SmallProgram& program : ReadSmallPrograms(kSmallFaultyPrograms)) {
+    add(program.name, program.lp);
+  }
+  return programs;
+}
+
+std::vector<NamedSetting> SettingsAndCameraPath() {
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.push_back({"camera path", CameraPathSetting()});
+  return settings;
+}
+
+// Each ends in milliseconds; a loop would run into this.
+constexpr double kSeconds = 30.0;
+
+// Programs on which some setting once never ended: each loop now either reaches an answer or runs
+// out of the solve's turn budget, which ends it ABNORMAL and says so.
+TEST(FoundPrograms, EndUnderEverySetting) {
+  for (const FoundProgram& program : FoundPrograms()) {
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      ::testing::internal::CaptureStderr();
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      const std::string log = ::testing::internal::GetCapturedStderr();
+      EXPECT_NE(status, ProblemStatus::INIT) << program.name << ", " << setting.name;
+      const bool budget_spent = log.find("turns on") != std::string::npos;
+      EXPECT_TRUE(!budget_spent || status == ProblemStatus::ABNORMAL)
+          << program.name << ", " << setting.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace optimization::trelp
