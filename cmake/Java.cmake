@@ -26,6 +26,12 @@ set(java ${JDK_HOME}/bin/java -Xcheck:jni -Djava.awt.headless=true
   -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -Dsamples.dir=${PROJECT_BINARY_DIR}/samples
   -Dphotos.dir=${REAL_PHOTO_FOLDER})
 
+# A test fails on a JNI warning of our natives, and not on one that the JDK raises in its own.
+set(check_jvm_output ${PROJECT_SOURCE_DIR}/cmake/check-jvm-output.sh)
+add_test(NAME check_jvm_output COMMAND ${PROJECT_SOURCE_DIR}/tests/cmake/check_jvm_output_test.sh
+  ${check_jvm_output} ${PROJECT_SOURCE_DIR}/tests/cmake/jvm_output ${java_dir}/check_jvm_output)
+set_tests_properties(check_jvm_output PROPERTIES LABELS "build")
+
 # Each test class gets a JVM of its own, since the libraries keep process-wide state. Its package is
 # its folder under tests/java.
 file(GLOB_RECURSE java_tests CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/tests/java
@@ -45,12 +51,12 @@ foreach(file IN LISTS java_tests)
     set(soak -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
     set(cost 1000)
   endif()
-  add_test(NAME ${class} COMMAND ${java} ${soak} -cp ${java_dir}/classes:${junit_path}
-    org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors
-    --fail-if-no-tests --select-class ${class})
+  # The JVM's output is kept in <class>.out, and its JNI warnings are judged there.
+  add_test(NAME ${class} COMMAND ${check_jvm_output} ${java_dir}/${class}.out ${java} ${soak}
+    -cp ${java_dir}/classes:${junit_path} org.junit.platform.console.ConsoleLauncher
+    --disable-banner --disable-ansi-colors --fail-if-no-tests --select-class ${class})
   set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST ${cost}
-    ENVIRONMENT HOST_LOG_FILE=${java_dir}/${class}.log
-    FAIL_REGULAR_EXPRESSION "WARNING in native method;WARNING: JNI local refs")
+    ENVIRONMENT HOST_LOG_FILE=${java_dir}/${class}.log)
 endforeach()
 
 # java_tests_<folder> builds just what the tests in that folder need; system/ needs all three.
