@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import android.graphics.Bitmap;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
+import com.velmor.android.apps.quillmark.renderer.EditProcessorInitializationResult;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import java.lang.reflect.Field;
 import java.util.concurrent.CompletableFuture;
@@ -163,6 +164,28 @@ class EditorRefusalsTest extends EditorTestBase {
     assertEquals(0.1f, reopened.straightenAngle, 1e-6);
     assertEquals(0.3f, reopened.colorStrength, 1e-6);
     assertEquals(0.6f, reopened.cropRight, 1e-4);
+  }
+
+  @Test
+  void anEditorWithoutAProcessorSaysThatItTookNoImageAndKeepsTheList() {
+    NativeRenderer editor = new NativeRenderer();
+    editor.initializeEditList(listWithLook(9), true);
+    assertTookNoImage(editor.initializeImage(context, photo));
+    editor.allocate();
+    try {
+      assertTrue(editor.initializeImage(context, photo).setEditListSuccess);
+      assertEquals(9, editor.getPipelineParams().look);
+    } finally {
+      editor.dispose();
+    }
+    assertTookNoImage(editor.initializeImage(context, photo));
+    assertTrue(log.contains("initialize: invalid edit processor handle."));
+  }
+
+  private static void assertTookNoImage(EditProcessorInitializationResult result) {
+    assertFalse(result.jniInitializationSuccess);
+    // The edit list is not to blame.
+    assertTrue(result.setEditListSuccess);
   }
 
   @Test

@@ -40,7 +40,10 @@ public final class NativeRenderer {
    */
   public native Point initializeEditList(byte[] editList, boolean ndeEnabled);
 
-  /** Takes a copy of an ARGB_8888 bitmap whose rows are not padded. */
+  /**
+   * Takes a copy of an ARGB_8888 bitmap whose rows are not padded. The result says whether it was
+   * taken, which it is not before {@link #allocate} or after {@link #dispose}.
+   */
   public native EditProcessorInitializationResult initializeImage(Context context, Bitmap bitmap);
 
   /** The slow analysis that every render needs. Call it once an image, on a worker thread. */
