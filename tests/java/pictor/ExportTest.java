@@ -16,11 +16,14 @@ import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageReader;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.w3c.dom.Node;
 import support.HostLog;
 
 class ExportTest {
@@ -71,6 +74,43 @@ class ExportTest {
     assertEquals(3, reader.getNumImages(true));
     for (int i = 0; i < colours.length; i++) {
       assertEquals(colours[i], reader.read(i).getRGB(8, 4));
+    }
+  }
+
+  @Test
+  void framesThatNoAnimationHasAreRefused() {
+    HostLog log = new HostLog();
+    Bitmap frame = solid(4, 4, ORANGE);
+    String[][] refused = {
+      {"0", "0", "40", "has at least one frame, not 0"},
+      {"3", "3", "40", "An animation of 3 frames has no frame 3"},
+      {"-1", "3", "40", "An animation of 3 frames has no frame -1"},
+      {"1", "3", "-20", "cannot be shown for -20 ms"},
+    };
+    for (String[] c : refused) {
+      int index = Integer.parseInt(c[0]);
+      int count = Integer.parseInt(c[1]);
+      int delay = Integer.parseInt(c[2]);
+      assertEquals(0, NativeGif.encodeImage(frame, index, count, delay, 0, false, false, 0).length);
+      assertTrue(log.contains(c[3]), c[3]);
+    }
+  }
+
+  @Test
+  void delaysAreStoredInWholeHundredthsRoundedDown() throws Exception {
+    int[][] hundredthsOfMillis = {{0, 0}, {8, 0}, {10, 1}, {15, 1}, {1999, 199}};
+    for (int[] c : hundredthsOfMillis) {
+      byte[] file = NativeGif.encodeImage(solid(4, 4, ORANGE), 0, 1, c[0], 0, false, false, 0);
+      ImageReader reader = ImageIO.getImageReadersByFormatName("gif").next();
+      reader.setInput(ImageIO.createImageInputStream(new ByteArrayInputStream(file)));
+      Node tree = reader.getImageMetadata(0).getAsTree("javax_imageio_gif_image_1.0");
+      List<String> delays = new ArrayList<>();
+      for (Node node = tree.getFirstChild(); node != null; node = node.getNextSibling()) {
+        if (node.getNodeName().equals("GraphicControlExtension")) {
+          delays.add(node.getAttributes().getNamedItem("delayTime").getNodeValue());
+        }
+      }
+      assertEquals(List.of(String.valueOf(c[1])), delays, c[0] + " ms");
     }
   }
 

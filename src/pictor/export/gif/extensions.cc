@@ -65,6 +65,7 @@ std::vector<std::string> GraphicsControlExtension::GetData() const {
       static_cast<uint8_t>(disposal_) << 2 | user_input_ << 1 | (transparent_index_ >= 0);
   std::string block;
   base::AppendLittleEndian(flags, &block);
+  // Whole hundredths of a second, rounded down.
   base::AppendLittleEndian<uint16_t>(std::clamp(delay_ms_ / 10, 0, kMaxField), &block);
   base::AppendLittleEndian<uint8_t>(std::max(transparent_index_, 0), &block);
   return {block};

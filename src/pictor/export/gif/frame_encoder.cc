@@ -33,6 +33,29 @@ int AppendToOutput(GifFileType* file, const GifByteType* bytes, int size) {
   }
 }
 
+// An animation has its frames 0 to count - 1, each shown for a time that cannot be negative, and
+// the field of its disposal method has three bits. Logs what it refuses.
+bool CheckFrameOptions(const FrameOptions& options) {
+  if (options.frame_count < 1) {
+    LOG(ERROR) << "A GIF animation has at least one frame, not " << options.frame_count;
+    return false;
+  }
+  if (options.frame_index < 0 || options.frame_index >= options.frame_count) {
+    LOG(ERROR) << "An animation of " << options.frame_count << " frames has no frame "
+               << options.frame_index;
+    return false;
+  }
+  if (options.delay_ms < 0) {
+    LOG(ERROR) << "A GIF frame cannot be shown for " << options.delay_ms << " ms";
+    return false;
+  }
+  if (options.disposal < 0 || options.disposal > kMaxDisposal) {
+    LOG(ERROR) << "A GIF frame's disposal method is 0 to 7, not " << options.disposal;
+    return false;
+  }
+  return true;
+}
+
 bool Fail(const char* operation, int error_code) {
   LOG(ERROR) << operation << " failed: " << error_code;
   return false;
@@ -68,6 +91,8 @@ std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool
     LOG(ERROR) << "No pixels to encode";
     return {};
   }
+  // Before the pixels are quantised for nothing.
+  if (!CheckFrameOptions(options)) return {};
   pictor::PixelBytes indices;
   if (!indices.InitFromDimensions(image.extent[0], image.extent[1], 1)) {
     LOG(ERROR) << "InitFromDimensions failed";
@@ -98,16 +123,12 @@ std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool
 
 bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
                          const FrameOptions& options, int transparent_index, std::string* output) {
-  // The field has three bits.
-  if (options.disposal < 0 || options.disposal > kMaxDisposal) {
-    LOG(ERROR) << "A GIF frame's disposal method is 0 to 7, not " << options.disposal;
-    return false;
-  }
+  if (!CheckFrameOptions(options)) return false;
   const NetscapeExtension looping(options.loop_count);
   const GraphicsControlExtension timing(options.disposal, options.user_input, transparent_index,
                                         options.delay_ms);
   if (options.frame_index == 0) extensions.push_back(&looping);
-  if (options.frame_count > 0) extensions.push_back(&timing);
+  extensions.push_back(&timing);
   return WriteGifFrame(palette, indices, extensions, options.frame_index, options.frame_count,
                        output);
 }

@@ -11,10 +11,12 @@
 
 namespace kelvra_editing_util_encoding_gif {
 
+// A frame is refused unless its index is 0 to frame_count - 1, its delay 0 or more and its
+// disposal method 0 to 7.
 struct FrameOptions {
   int frame_index = 0;
-  int frame_count = 1;  // With 0 or less, a frame has no timing and keeps its trailer.
-  int delay_ms = 0;
+  int frame_count = 1;
+  int delay_ms = 0;  // Stored in whole hundredths of a second, rounded down.
   int disposal = 0;
   bool user_input = false;
   int loop_count = 0;  // How often the animation plays; 0 means for ever.
@@ -26,8 +28,8 @@ using Extensions = std::vector<const Extension*>;
 // pixels.
 std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent);
 
-// Adds the extensions for looping and timing to the given ones, and writes the frame. A disposal
-// method outside 0 to 7 fails.
+// Adds the extensions for looping and timing to the given ones, and writes the frame. Options that
+// FrameOptions refuses fail, and write nothing.
 bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extensions extensions,
                          const FrameOptions& options, int transparent_index, std::string* output);
 

@@ -143,29 +143,75 @@ TEST(FrameEncoder, TheFileCountsRepetitionsRatherThanPlays) {
   EXPECT_THAT(Animation(1), Not(HasSubstr("NETSCAPE")));
 }
 
-// The first frame of two, 2 x 1 pixels, not transparent.
-std::string FirstFrame(int delay_ms, int disposal, int loop_count) {
+// A frame of 2 x 1 pixels, not transparent.
+std::string Frame(const FrameOptions& options) {
   const std::vector<uint8_t> pixels = {0, 0, 255, 255, 0, 0, 0, 255};
-  const FrameOptions options = {0, 2, delay_ms, disposal, false, loop_count};
   return EncodeImage(Interleaved(pixels, 2, 4), options, /*transparent=*/false);
 }
 
-TEST(FrameEncoder, TimingAndLoopingBeyondTheirFieldsAreClampedAndABadDisposalIsRefused) {
+// The first frame of two.
+std::string FirstFrame(int delay_ms, int disposal, int loop_count) {
+  return Frame({0, 2, delay_ms, disposal, false, loop_count});
+}
+
+TEST(FrameEncoder, DelaysAreStoredInWholeHundredthsRoundedDown) {
   using namespace std::string_literals;
   // The graphics control block: flags (disposal << 2), delay in hundredths, transparent index.
-  EXPECT_THAT(FirstFrame(655350, 2, 0), HasSubstr("\x21\xF9\x04\x08\xFF\xFF\x00"s));
-  EXPECT_THAT(FirstFrame(655360, 2, 0), HasSubstr("\x21\xF9\x04\x08\xFF\xFF\x00"s));
-  EXPECT_THAT(FirstFrame(-20, 7, 0), HasSubstr("\x21\xF9\x04\x1C\x00\x00\x00"s));
+  const struct {
+    int delay_ms;
+    std::string hundredths;
+  } cases[] = {
+      {0, "\x00\x00"s},    {8, "\x00\x00"s},      {9, "\x00\x00"s},
+      {10, "\x01\x00"s},   {15, "\x01\x00"s},     {19, "\x01\x00"s},
+      {2569, "\x00\x01"s}, {655359, "\xFF\xFF"s}, {655360, "\xFF\xFF"s},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(FirstFrame(c.delay_ms, 2, 0),
+                HasSubstr("\x21\xF9\x04\x08"s + c.hundredths + "\x00"s))
+        << c.delay_ms << " ms";
+  }
+}
+
+TEST(FrameEncoder, LoopingBeyondItsFieldIsClamped) {
+  using namespace std::string_literals;
   EXPECT_THAT(FirstFrame(0, 0, 65536), HasSubstr("NETSCAPE2.0\x03\x01\xFF\xFF\x00"s));
   EXPECT_THAT(FirstFrame(0, 0, 65537), HasSubstr("NETSCAPE2.0\x03\x01\xFF\xFF\x00"s));
   EXPECT_THAT(FirstFrame(0, 0, std::numeric_limits<int>::min()),
               HasSubstr("NETSCAPE2.0\x03\x01\x00\x00\x00"s));
-  for (const int disposal : {-1, 8, 255}) {
+}
+
+TEST(FrameEncoder, FramesThatNoAnimationHasAreRefusedWithoutWritingAnything) {
+  const struct {
+    FrameOptions options;
+    const char* message;
+  } cases[] = {
+      {{0, 0, 40, 0, false, 0}, "has at least one frame, not 0"},
+      {{0, -3, 40, 0, false, 0}, "has at least one frame, not -3"},
+      {{3, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 3"},
+      {{7, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 7"},
+      {{-1, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame -1"},
+      {{1, 3, -20, 0, false, 0}, "cannot be shown for -20 ms"},
+      {{0, 1, std::numeric_limits<int>::min(), 0, false, 0}, "cannot be shown for -2147483648 ms"},
+      {{0, 2, 0, -1, false, 0}, "disposal method is 0 to 7, not -1"},
+      {{0, 2, 0, 8, false, 0}, "disposal method is 0 to 7, not 8"},
+      {{0, 2, 0, 255, false, 0}, "disposal method is 0 to 7, not 255"},
+  };
+  for (const auto& c : cases) {
     const host::LogCapture log;
-    EXPECT_EQ(FirstFrame(0, disposal, 0), "");
-    EXPECT_TRUE(log.Contains("disposal method is 0 to 7"));
-    EXPECT_THAT(log.entries().at(0).text, testing::StartsWith("encoder:"));
+    EXPECT_EQ(Frame(c.options), "") << c.message;
+    EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    // Refused before the pixels are quantised.
+    EXPECT_FALSE(log.Contains("EncodeAnimatedFrame failed")) << c.message;
+
+    std::string output = "kept";
+    EXPECT_FALSE(
+        EncodeAnimatedFrame({{0, 0, 0}}, Interleaved({0, 0}, 2, 1), {}, c.options, -1, &output));
+    EXPECT_EQ(output, "kept");
   }
+  // The last frame and a single frame are whole files.
+  EXPECT_EQ(Frame({2, 3, 0, 0, false, 0}).back(), '\x3B');
+  EXPECT_EQ(Frame({0, 1, 0, 0, false, 0}).substr(0, 6), "GIF89a");
+  EXPECT_EQ(Frame({0, 1, 0, 0, false, 0}).back(), '\x3B');
 }
 
 TEST(FrameEncoder, ConcurrentFirstFramesCarryTheSameReadableMetadata) {
