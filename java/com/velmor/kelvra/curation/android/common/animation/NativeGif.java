@@ -7,7 +7,8 @@ public final class NativeGif {
 
   /**
    * One frame of an animated GIF, or an empty array on failure. The frames, joined in order, are
-   * the file. A loop count of 0 plays for ever.
+   * the file. A loop count of 0 plays for ever. Frames are numbered 0 to {@code frameCount - 1};
+   * the delay, which may not be negative, is stored in whole hundredths of a second, rounded down.
    */
   public static native byte[] encodeImage(
       Bitmap bitmap,
