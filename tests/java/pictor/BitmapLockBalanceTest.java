@@ -114,8 +114,9 @@ class BitmapLockBalanceTest {
     Bitmap recycled = Bitmap.createBitmap(64, 48, Bitmap.Config.ARGB_8888);
     recycled.recycle();
     AssetManager assets = new AssetManager(EditorSamples.ASSETS);
-    // The first picture is locked and read before the second is refused.
-    assertNull(
+    // The first picture is locked and read before the second is refused; the collage is made
+    // without it.
+    assertNotNull(
         MixNativeCore.createCollage(null, new Bitmap[] {photo, recycled}, assets, 2, 400, 300));
     assertNull(BitmapUtil.nativeCompress(recycled, 90));
     assertEquals(0, NativeGif.encodeImage(recycled, 0, 1, 10, 0, false, false, 0).length);

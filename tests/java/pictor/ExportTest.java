@@ -78,25 +78,6 @@ class ExportTest {
   }
 
   @Test
-  void framesThatNoAnimationHasAreRefused() {
-    HostLog log = new HostLog();
-    Bitmap frame = solid(4, 4, ORANGE);
-    String[][] refused = {
-      {"0", "0", "40", "has at least one frame, not 0"},
-      {"3", "3", "40", "An animation of 3 frames has no frame 3"},
-      {"-1", "3", "40", "An animation of 3 frames has no frame -1"},
-      {"1", "3", "-20", "cannot be shown for -20 ms"},
-    };
-    for (String[] c : refused) {
-      int index = Integer.parseInt(c[0]);
-      int count = Integer.parseInt(c[1]);
-      int delay = Integer.parseInt(c[2]);
-      assertEquals(0, NativeGif.encodeImage(frame, index, count, delay, 0, false, false, 0).length);
-      assertTrue(log.contains(c[3]), c[3]);
-    }
-  }
-
-  @Test
   void delaysAreStoredInWholeHundredthsRoundedDown() throws Exception {
     int[][] hundredthsOfMillis = {{0, 0}, {8, 0}, {10, 1}, {15, 1}, {1999, 199}};
     for (int[] c : hundredthsOfMillis) {
@@ -123,7 +104,7 @@ class ExportTest {
   }
 
   @Test
-  void aCollageNeedsItsModelAndReadableBitmaps(@TempDir Path folder) throws Exception {
+  void aCollageNeedsItsModelAndACanvasThatFits(@TempDir Path folder) throws Exception {
     HostLog log = new HostLog();
     AssetManager assets = new AssetManager(folder);
     Bitmap[] bitmaps = {solid(8, 8, ORANGE), null};
@@ -133,8 +114,6 @@ class ExportTest {
     Path models = Files.createDirectory(folder.resolve("face_detection"));
     Files.writeString(models.resolve("DIRurez_505_frontalonly.emd"), "no model");
     assertNull(MixNativeCore.createCollage(null, null, assets, 2, 100, 100));
-    assertNull(MixNativeCore.createCollage(null, bitmaps, assets, 2, 100, 100));
-    assertTrue(log.contains("Failed to load Bitmap 1"));
     Bitmap[] readable = {solid(8, 8, ORANGE), solid(8, 8, ORANGE)};
     for (int threadCount : new int[] {2, 0, -1}) {
       assertNull(MixNativeCore.createCollage(null, readable, assets, threadCount, 100, 100));

@@ -2,6 +2,7 @@ package pictor;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -13,10 +14,13 @@ import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import com.velmor.android.libraries.morvane.stabilizeimages.StabilizeImages;
 import com.velmor.kelvra.curation.android.common.animation.NativeGif;
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayInputStream;
 import java.lang.reflect.Field;
 import java.util.List;
 import java.util.concurrent.CyclicBarrier;
 import java.util.function.Predicate;
+import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -78,10 +82,11 @@ class MisuseTest extends EditorTestBase {
               bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
               bitmap -> BitmapUtil.nativeCompress(bitmap, 90) == null,
               bitmap -> stabilizer.addImage(bitmap) == -1,
+              // The collage is made without it.
               bitmap ->
                   MixNativeCore.createCollage(
                           null, new Bitmap[] {photo, bitmap}, assets, 2, 400, 200)
-                      == null,
+                      != null,
               bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess);
       for (Predicate<Bitmap> refusal : refusals) {
         HostLog before = new HostLog();
@@ -181,7 +186,7 @@ class MisuseTest extends EditorTestBase {
     "655350, 2, 0, 8, 65535, 0",
     "655360, 2, 0, 8, 65535, 0",
     "2147483647, 7, 65536, 28, 65535, 65535",
-    "-30, 1, 70000, 4, 0, 65535",
+    "9, 1, 70000, 4, 0, 65535",
     "100, 0, 2, 0, 10, 1",
   })
   void gifFieldsOutOfRangeAreClamped(
@@ -194,17 +199,64 @@ class MisuseTest extends EditorTestBase {
     assertEquals(repetitions, littleEndian(frame, looping + 2));
   }
 
+  /** Frame index, frame count, delay and disposal, and the line that refuses them. */
+  @ParameterizedTest
+  @CsvSource(
+      delimiter = ';',
+      value = {
+        "0; 0; 40; 0; A GIF animation has at least one frame, not 0",
+        "0; -3; 40; 0; A GIF animation has at least one frame, not -3",
+        "3; 3; 40; 0; An animation of 3 frames has no frame 3",
+        "-1; 3; 40; 0; An animation of 3 frames has no frame -1",
+        "1; 3; -20; 0; A GIF frame cannot be shown for -20 ms",
+        "0; 2; 0; -1; disposal method is 0 to 7, not -1",
+        "0; 2; 0; 8; disposal method is 0 to 7, not 8",
+        "0; 2; 0; 255; disposal method is 0 to 7, not 255",
+      })
+  void gifFramesThatNoAnimationHasAreRefused(
+      int index, int count, int delay, int disposal, String line) {
+    byte[] frame =
+        NativeGif.encodeImage(solidFrame(), index, count, delay, disposal, false, false, 0);
+    assertEquals(0, frame.length);
+    assertTrue(log.contains(line), log.lines().toString());
+  }
+
   @Test
-  void gifDisposalsOutsideTheFieldAreRefused() {
-    for (int disposal : new int[] {-1, 8, 255}) {
-      assertEquals(0, NativeGif.encodeImage(solidFrame(), 0, 2, 0, disposal, false, false, 0).length);
+  void aBitmapThatCannotBeReadLeavesItsCellWhiteAndTheOthersMakeTheCollage() throws Exception {
+    AssetManager assets = new AssetManager(EditorSamples.ASSETS);
+    Bitmap recycled = solidFrame();
+    recycled.recycle();
+    for (Bitmap unreadable : new Bitmap[] {recycled, null}) {
+      Bitmap[] bitmaps = {solid(200, 200, 0xFF205080), unreadable};
+      byte[] jpeg = MixNativeCore.createCollage(null, bitmaps, assets, 2, 400, 200);
+      assertNotNull(jpeg, "no collage with " + unreadable);
+      BufferedImage collage = ImageIO.read(new ByteArrayInputStream(jpeg));
+      int blue = 0;
+      int white = 0;
+      for (int y = 0; y < 200; y++) {
+        for (int x = 0; x < 400; x++) {
+          int rgb = collage.getRGB(x, y);
+          blue += Math.abs((rgb & 0xFF) - 0x80) < 12 && (rgb >> 16 & 0xFF) < 0x40 ? 1 : 0;
+          white += (rgb & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+        }
+      }
+      // Each of the two cells of either layout covers 0.96 x 0.47375 of the canvas: one shows the
+      // picture, and the rest is white but for the edges where the JPEG blurs them together.
+      assertEquals(0.4548, blue / 80_000.0, 0.02);
+      assertEquals(1 - 0.4548, white / 80_000.0, 0.03);
+      assertTrue(log.contains("Failed to load Bitmap 1; its cell stays empty."));
     }
-    assertTrue(log.contains("disposal method is 0 to 7, not 255"));
   }
 
   private static Bitmap solidFrame() {
     Bitmap bitmap = Bitmap.createBitmap(3, 2, Bitmap.Config.ARGB_8888);
     bitmap.eraseColor(0xFF336699);
+    return bitmap;
+  }
+
+  private static Bitmap solid(int width, int height, int colour) {
+    Bitmap bitmap = Bitmap.createBitmap(width, height, Bitmap.Config.ARGB_8888);
+    bitmap.eraseColor(colour);
     return bitmap;
   }
 

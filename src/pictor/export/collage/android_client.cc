@@ -57,6 +57,14 @@ CollagePhotos CollageClientForAndroid::pictures() {
   return photos;
 }
 
+CollagePhotos CollageClientForAndroid::pictures_with_pixels() {
+  CollagePhotos photos;
+  for (CollagePhoto& photo : pictures_) {
+    if (photo.width > 0 && photo.height > 0) photos.push_back(&photo);
+  }
+  return photos;
+}
+
 OutputImage* CollageClientForAndroid::CreateOutputImage(int width, int height) {
   output_width_ = width;
   output_height_ = height;

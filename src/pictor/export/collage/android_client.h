@@ -27,6 +27,8 @@ class CollageClientForAndroid final : public CollageClient {
   // Copies a picture of 1, 3 or 4 channels. One without pixels gives a record of 0 x 0.
   CollagePhoto* AddPicture(const buffer_t& image);
   CollagePhotos pictures();
+  // Those that are not 0 x 0: the others have no faces to look for, and keep a white cell.
+  CollagePhotos pictures_with_pixels();
 
   // Empty while nothing has failed.
   const std::string& error() const { return error_; }

@@ -45,7 +45,9 @@ const std::string* FaceModel(JNIEnv* env, jobject assets) {
   return model;
 }
 
-// False, with a log line, unless every bitmap can be read: a collage has no empty cells.
+// One picture for each bitmap, in order. A bitmap that cannot be read, as one that was recycled,
+// gives a picture of 0 x 0, whose cell stays white; the others still make the collage. False, with
+// a log line, only without an array.
 bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* client) {
   if (bitmaps == nullptr) {
     LOG(ERROR) << "Failed to load Bitmap";
@@ -54,10 +56,8 @@ bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* cl
   for (jsize i = 0; i < env->GetArrayLength(bitmaps); ++i) {
     const jni::LocalRef bitmap(env, env->GetObjectArrayElement(bitmaps, i));
     const kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap pixels(env, bitmap.get());
-    if (pixels.buffer().host == nullptr) {
-      LOG(ERROR) << "Failed to load Bitmap " << i;
-      return false;
-    }
+    LOG_IF(ERROR, pixels.buffer().host == nullptr)
+        << "Failed to load Bitmap " << i << "; its cell stays empty.";
     client->AddPicture(pixels.buffer());
   }
   return true;
@@ -81,7 +81,7 @@ jbyteArray NewCollage(JNIEnv* env, jobjectArray bitmaps, jobject assets, int thr
 
   if (!FaceDetectionMultiThreads().DetectFaces(*model, DetectionSize(thread_count),
                                                /*landmarks_3d=*/false, thread_count,
-                                               client.pictures())) {
+                                               client.pictures_with_pixels())) {
     LOG(ERROR) << "Face detection failed";
     return nullptr;
   }

@@ -201,6 +201,32 @@ TEST(Collage, SolidPicturesFillDistinctCellsOfAWhiteCanvas) {
   }
 }
 
+TEST(Collage, AnUnreadablePictureKeepsAWhiteCellAndTheOthersAreDrawn) {
+  for (const int unreadable : {0, 1, 2}) {
+    CollageClientForAndroid client(500, 400);
+    for (int i = 0; i < 3; ++i) {
+      if (i == unreadable) {
+        client.AddPicture(buffer_t{});
+      } else {
+        AddSolid(client, 64, 48, 40 + 60 * i);
+      }
+    }
+    ASSERT_EQ(client.pictures_with_pixels().size(), 2);
+    EXPECT_EQ(client.pictures_with_pixels()[0], client.pictures()[unreadable == 0 ? 1 : 0]);
+    std::string file;
+    CreateCollage(&file, client.pictures(), &client);
+    ASSERT_EQ(client.error(), "");
+    const DecodedJpeg collage = DecodeJpeg(file);
+    const auto placements = Place(client);
+    for (int i = 0; i < 3; ++i) {
+      const Rectangle<float> cell = TargetRectangle(placements[i]);
+      const uint8_t* middle = collage.picture.at(500 * (cell.x_min + cell.x_max) / 2,
+                                                 400 * (cell.y_min + cell.y_max) / 2);
+      EXPECT_NEAR(middle[0], i == unreadable ? 255 : 40 + 60 * i, 4) << i << " of " << unreadable;
+    }
+  }
+}
+
 TEST(Collage, FailuresReachTheClient) {
   const struct {
     int pictures;
