@@ -22,12 +22,25 @@ PrimalStep PrimalRatioTests::PrimalRatioTest(int entering_col, double reduced_co
   const double sign = MoveSign(reduced_cost);
   const double room = RoomOf(entering_col, sign);
   set_aside_rows_.clear();
+  bool every_rate = false;
   while (true) {
-    const double longest_step = CollectCandidates(sign, room);
-    if (!(longest_step < room)) return {false, kNone, room};
+    const double skip_threshold =
+        every_rate ? RoundingLevel() : parameters.ratio_test_skip_threshold();
+    const double longest_step = CollectCandidates(sign, room, skip_threshold);
+    if (!(longest_step < room)) {
+      // An endless step proves the objective unbounded only if no row at all stops it: the
+      // skipped rates may belong to small entries of the program itself, not to rounding. Such a
+      // row is then the only way on, however small its pivot.
+      if (std::isfinite(room) || every_rate) return {false, kNone, room};
+      every_rate = true;
+      set_aside_rows_.clear();
+      continue;
+    }
 
     const Breakpoint best = LargestPivotWithin(longest_step);
-    if (IsDoubtfulPivot(best.magnitude)) {
+    if (every_rate) {
+      if (!state_.factorization.IsFresh()) return kRefactorize;
+    } else if (IsDoubtfulPivot(best.magnitude)) {
       if (!state_.factorization.IsFresh()) return kRefactorize;
       if (best.magnitude < parameters.pivot_reject_threshold()) {
         set_aside_rows_.push_back(best.index);
@@ -48,9 +61,8 @@ double PrimalRatioTests::RoomOf(int entering_col, double sign) const {
 
 // Returns the longest step that the relaxed bounds allow, and keeps the rows that may come within
 // it.
-double PrimalRatioTests::CollectCandidates(double sign, double room) {
+double PrimalRatioTests::CollectCandidates(double sign, double room, double skip_threshold) {
   const TrelpParameters& parameters = state_.parameters;
-  const double skip_threshold = parameters.ratio_test_skip_threshold();
   const double relaxation = parameters.primal_tolerance() * parameters.harris_relaxation_ratio();
   const double least_change = parameters.primal_tolerance() * parameters.min_step_ratio();
 
@@ -93,7 +105,11 @@ Breakpoint PrimalRatioTests::LargestPivotWithin(double longest_step) {
 PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double reduced_cost) {
   const double sign = MoveSign(reduced_cost);
   const double room = RoomOf(entering_col, sign);
-  CollectPhaseOneBreakpoints(sign, room);
+  CollectPhaseOneBreakpoints(sign, room, state_.parameters.ratio_test_skip_threshold());
+  // As in the other test, an endless step must not come of leaving out small rates.
+  if (breakpoints_.empty() && !std::isfinite(room)) {
+    CollectPhaseOneBreakpoints(sign, room, RoundingLevel());
+  }
 
   Breakpoint best = {kNone, room, 0.0};
   double slope = std::abs(reduced_cost);
@@ -113,9 +129,8 @@ PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double re
 // is merely below the feasibility tolerance still moves by a long step, and left out it would be
 // pushed far past its bounds, while the reduced cost that chose the column may owe all its gain to
 // that row. The step would then raise the sum of violations, and the next turn undo it, for ever.
-void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room) {
+void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold) {
   const double tolerance = state_.parameters.primal_tolerance();
-  const double skip_threshold = state_.parameters.ratio_test_skip_threshold();
   breakpoints_.Clear();
   for (const int row : state_.direction.non_zeros) {
     const double rise_rate = -sign * state_.direction[row];
@@ -129,6 +144,12 @@ void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room) {
     add_breakpoint(state_.problem.upper_bound[col], tolerance);
   }
   breakpoints_.Order();
+}
+
+// Below this share of the direction's largest rate, a rate may be the rounding error of a zero.
+double PrimalRatioTests::RoundingLevel() const {
+  constexpr double kRoundingShare = 1e-13;
+  return kRoundingShare * state_.direction_max_abs;
 }
 
 bool PrimalRatioTests::IsDoubtfulPivot(double magnitude) const {

@@ -30,10 +30,12 @@ class PrimalRatioTests {
  private:
   // `sign` is 1 when the entering column rises and -1 when it falls.
   double RoomOf(int entering_col, double sign) const;
-  double CollectCandidates(double sign, double room);
+  // Leaves out the rows whose rate lies below the threshold.
+  double CollectCandidates(double sign, double room, double skip_threshold);
   Breakpoint LargestPivotWithin(double longest_step);
-  void CollectPhaseOneBreakpoints(double sign, double room);
+  void CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold);
   bool IsDoubtfulPivot(double magnitude) const;
+  double RoundingLevel() const;
 
   SimplexState& state_;
   std::vector<Breakpoint> candidates_;
