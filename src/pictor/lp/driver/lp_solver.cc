@@ -114,9 +114,21 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
+  if (MakesAClaim(solution_.status) && checked.PastWhatDoublesDecide()) {
+    LOG(ERROR) << "The program's numbers at the answer's point are past what doubles can decide; "
+               << "the answer " << ProblemStatusName(solution_.status) << " is abnormal.";
+    solution_.status = ProblemStatus::ABNORMAL;
+  }
   may_have_multiple_solutions_ =
       solution_.status == ProblemStatus::OPTIMAL && checked.SolutionOnFacet();
   return solution_.status;
+}
+
+// ABNORMAL, IMPRECISE and INIT say nothing about the program, and an invalid program was not
+// solved.
+bool LPSolver::MakesAClaim(ProblemStatus status) {
+  return status != ProblemStatus::ABNORMAL && status != ProblemStatus::IMPRECISE &&
+         status != ProblemStatus::INIT && status != ProblemStatus::INVALID_PROBLEM;
 }
 
 ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap) {

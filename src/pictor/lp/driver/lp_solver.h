@@ -52,6 +52,7 @@ class LPSolver {
   void RunSimplex(SolutionRecord& solution, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
+  static bool MakesAClaim(ProblemStatus status);
   ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
 
   TrelpParameters parameters_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pictor/lp/data/norms.h"
 
@@ -104,6 +105,31 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
     if (value == 0.0) continue;
     for (const auto [row, a] : lp.Column(col)) activities_[row] += a * value;
   }
+}
+
+bool CheckedSolution::PastWhatDoublesDecide() const {
+  // The magnitudes of each row's terms: even a sum of exact terms is known only to about a unit in
+  // the last place of their largest, so the activity of a row whose terms are far larger than its
+  // bound cannot show whether the bound holds, where it comes near the bound.
+  DenseVector magnitudes(lp_.num_rows(), 0.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = solution_.primal_values[col];
+    if (!std::isfinite(value)) return true;
+    for (const auto [row, a] : lp_.Column(col)) magnitudes[row] += std::abs(a * value);
+  }
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (!std::isfinite(activities_[row]) || !std::isfinite(magnitudes[row])) return true;
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    if (bounds.IsFree()) continue;
+    const bool lower_side =
+        bounds.HasLower() && (activities_[row] < bounds.lower || !bounds.HasUpper());
+    const double bound = lower_side ? bounds.lower : bounds.upper;
+    const double rounding = kUnitRoundoff * magnitudes[row];
+    const bool near_bound = std::abs(activities_[row] - bound) <= rounding;
+    if (near_bound && rounding > tolerance_ * std::max(1.0, std::abs(bound))) return true;
+  }
+  return !std::isfinite(PrimalObjective());
 }
 
 double CheckedSolution::PrimalObjective() const {

@@ -27,6 +27,11 @@ class CheckedSolution {
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }
 
+  // Whether the numbers at this point are beyond what doubles can settle: a value, activity or
+  // objective that is not finite, or a row whose activity lies so near its bound that its rounding
+  // error, larger than the row's allowance, leaves open whether the bound holds.
+  bool PastWhatDoublesDecide() const;
+
   // Without the offset and the scaling factor.
   double PrimalObjective() const;
   double DualObjective() const;

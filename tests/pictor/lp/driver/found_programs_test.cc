@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,29 @@ TEST(FoundPrograms, EndUnderEverySetting) {
       EXPECT_NE(status, ProblemStatus::INIT) << program.name << ", " << setting.name;
       const bool budget_spent = log.find("turns on") != std::string::npos;
       EXPECT_TRUE(!budget_spent || status == ProblemStatus::ABNORMAL)
+          << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// Programs for which some setting once claimed an optimum, an infeasibility or an unbounded
+// objective that the program does not have. Where the numbers are past what doubles can decide
+// (an activity or an objective beyond the largest double), giving up is the right answer.
+TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
+  const std::vector<std::string> mended = {
+      "long_primal_phase_one",          "F1_mpsolver_default_hang",
+      "F1b_mpsolver_default_hang",      "F2_no_presolve_dual_perturbed_hang",
+      "F2b_no_presolve_dantzig_hang",   "F3_mpsolver_unbounded_on_infeasible",
+      "F9_3e38_no_presolve_infeasible", "F10_camera_setting_hang"};
+  for (const FoundProgram& program : FoundPrograms()) {
+    if (std::find(mended.begin(), mended.end(), program.name) == mended.end()) continue;
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      const Claim claim = {status, solver.objective_value(), &solver.primal_values()};
+      EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
   }
