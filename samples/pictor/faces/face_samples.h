@@ -22,6 +22,11 @@ const char* SampleFaceDetectorText();
 // at half the weight, as a face turned by 30 degrees (pan), which it cannot tell apart.
 const char* SamplePoseDetectorText();
 
+// The same multi-pose detector with its window widened by `margin` pixels on every side and the
+// face centred in it: a face drawn at (x, y) and scale s is found in the window whose upper left
+// corner is (x - margin s, y - margin s).
+std::string SamplePoseDetectorText(int margin);
+
 // The face finder module around that detector, as a module file holds it: it hands out the faces
 // that the detector finds, best first.
 std::string SampleFaceFinderText();

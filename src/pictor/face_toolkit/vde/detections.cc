@@ -51,6 +51,11 @@ int32_t leader(int32_t first, int32_t end, Activity activity) {
 
 }  // namespace
 
+bool vde_windowsOverlap(const ets_Float3DVec& a, const ets_Float3DVec& b, float share,
+                        int32_t width, int32_t height) {
+  return overlaps(boxOf(a, width, height), boxOf(b, width, height), share);
+}
+
 void vde_DetInfo::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("uls =  ", &Self::ulsE);

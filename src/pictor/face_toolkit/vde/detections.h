@@ -67,6 +67,11 @@ class vde_DetInfoArr : public ebs_Object, public ert_TmplArr<vde_DetInfo> {
   void readElements(esm_InStream& in);
 };
 
+// Whether the windows of a and b (width x height times each one's scale) intersect by more than
+// `share` of the smaller window's area.
+bool vde_windowsOverlap(const ets_Float3DVec& a, const ets_Float3DVec& b, float share,
+                        int32_t width, int32_t height);
+
 // mergeOverlaps for detectors that keep windows and activities in parallel arrays, without hit
 // counts; `extra`, when given, moves along with them.
 void vde_mergeOverlaps(float overlap, int32_t width, int32_t height,

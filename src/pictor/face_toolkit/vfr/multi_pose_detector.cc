@@ -25,46 +25,18 @@ constexpr const char* kExecute =
     "const void* vfr_MultiPoseFaceDetector::execute( const ebs_String& commandA, const void* "
     "argPtrA )";
 
+constexpr const char* kWindow =
+    "ets_FloatRect vfr_MultiPoseFaceDetector::window( const vde_DetInfo& detectionA ) const";
+constexpr const char* kRemoveOverlaps =
+    "void vfr_MultiPoseFaceDetector::removeOverlaps( vde_DetInfoArr& detectionsA, const "
+    "ebs_IntArr& "
+    "orderA ) const";
+
 constexpr double kRadiansPerDegree = M_PI / 180;
 
 bool isFrontal(const vde_DetInfo& detection) { return detection.tiltE == 0 && detection.panE == 0; }
 
-// Whether the windows intersect by more than the share of the smaller one.
-bool overlaps(const vde_DetInfo& a, const vde_DetInfo& b, float share, int32_t width,
-              int32_t height) {
-  const auto window = [width, height](const vde_DetInfo& d) {
-    return ets_FloatRect(d.ulsE.x, d.ulsE.y, d.ulsE.x + static_cast<float>(width) * d.ulsE.z,
-                         d.ulsE.y + static_cast<float>(height) * d.ulsE.z);
-  };
-  const ets_FloatRect first = window(a);
-  const ets_FloatRect second = window(b);
-  const float across = std::min(first.x2(), second.x2()) - std::max(first.x1(), second.x1());
-  const float down = std::min(first.y2(), second.y2()) - std::max(first.y1(), second.y1());
-  if (across <= 0 || down <= 0) return false;
-  const float smaller = std::min(first.width() * first.height(), second.width() * second.height());
-  return across * down > share * smaller;
-}
-
 }  // namespace
-
-void vfr_removeOverlaps(vde_DetInfoArr& detections, const ebs_IntArr& order, float overlap,
-                        int32_t width, int32_t height, bool frontalTakeOver) {
-  vde_DetInfoArr kept;
-  for (const int32_t index : order) {
-    const vde_DetInfo& candidate = detections[index];
-    int32_t first = -1;
-    for (int32_t k = 0; k < kept.size() && first < 0; ++k) {
-      if (overlaps(candidate, kept[k], overlap, width, height)) first = k;
-    }
-    if (first < 0) {
-      kept.append(candidate);
-    } else if (frontalTakeOver && candidate.panE == 0 && candidate.actE > 0 &&
-               kept[first].panE != 0) {
-      kept[first] = candidate;
-    }
-  }
-  detections = kept;
-}
 
 void vfr_MultiPoseFaceDetector::describe(ebs_Schema<Self>& s) {
   s.version(103, ebs_VersionForm::kLabelled);
@@ -106,6 +78,45 @@ vpf_PyramidSatDetector& vfr_MultiPoseFaceDetector::detector(const char* signatur
                     signature, detectorE->className());
   }
   return *found;
+}
+
+// The window is the detector's own patch, not a fixed 28 x 28 square. A detector scans, merges,
+// turns and mirrors its classifiers within its patch, so for a model of another size a fixed window
+// would give boxes that overhang the face and turn a rolled face's graph about a point off the
+// face's centre (for an upside-down face of a 24 x 24 model, 4 pixels a unit of scale off in x and
+// in y). Models of 28 x 28 pixels get the 28 x 28 window.
+std::pair<int32_t, int32_t> vfr_MultiPoseFaceDetector::patch(const char* signature) const {
+  const vpf_PyramidSatDetector& pyramid = detector(signature);
+  return {pyramid.patchWidth(), pyramid.patchHeight()};
+}
+
+ets_FloatRect vfr_MultiPoseFaceDetector::window(const vde_DetInfo& detection) const {
+  const auto [width, height] = patch(kWindow);
+  const ets_Float3DVec& uls = detection.ulsE;
+  return ets_FloatRect(uls.x, uls.y, uls.x + static_cast<float>(width) * uls.z,
+                       uls.y + static_cast<float>(height) * uls.z);
+}
+
+void vfr_MultiPoseFaceDetector::removeOverlaps(vde_DetInfoArr& detections,
+                                               const ebs_IntArr& order) const {
+  const auto [width, height] = patch(kRemoveOverlaps);
+  vde_DetInfoArr kept;
+  for (const int32_t index : order) {
+    const vde_DetInfo& candidate = detections[index];
+    int32_t first = -1;
+    for (int32_t k = 0; k < kept.size() && first < 0; ++k) {
+      if (vde_windowsOverlap(candidate.ulsE, kept[k].ulsE, overlapThresholdE, width, height)) {
+        first = k;
+      }
+    }
+    if (first < 0) {
+      kept.append(candidate);
+    } else if (frontalTakeOverE && candidate.panE == 0 && candidate.actE > 0 &&
+               kept[first].panE != 0) {
+      kept[first] = candidate;
+    }
+  }
+  detections = kept;
 }
 
 void vfr_MultiPoseFaceDetector::init() const {
@@ -151,8 +162,7 @@ void vfr_MultiPoseFaceDetector::inProcess() const {
     if (isFrontal(detection)) detection.actE *= frontalAdjustFactorE;
   }
   if (!detectionsE.empty()) {
-    vfr_removeOverlaps(detectionsE, detectionsE.sortIndexArr(1), overlapThresholdE,
-                       pyramid.patchWidth(), pyramid.patchHeight(), frontalTakeOverE);
+    removeOverlaps(detectionsE, detectionsE.sortIndexArr(1));
   }
   orderE.size(detectionsE.size());
   for (int32_t i = 0; i < orderE.size(); ++i) orderE[i] = i;
@@ -167,20 +177,18 @@ void vfr_MultiPoseFaceDetector::outProcess() const {
     carrier.approved(false);
     return;
   }
-  const vpf_PyramidSatDetector& pyramid = detector(kOutProcess);
   const vde_DetInfo& face = detectionsE[orderE[nextE]];
   if (face.gdxE < 0 || face.gdxE >= graphsE.size()) {
     throw ert_Error("%s:\nthe detection's graph index %i is out of range", kOutProcess, face.gdxE);
   }
+  const auto [width, height] = patch(kOutProcess);
   const float scale = face.ulsE.z;
-  const auto width = static_cast<float>(pyramid.patchWidth());
-  const auto height = static_cast<float>(pyramid.patchHeight());
   egp_SpatialGraph graph = graphsE.object<egp_SpatialGraph>(face.gdxE);
   graph.scale(scale, ets_Float3DVec(0, 0, 0), graph);
   graph.translate3D(ets_Float3DVec(face.ulsE.x, face.ulsE.y, 0));
   if (face.rollE != 0) {
-    const ets_Float3DVec centre(face.ulsE.x + width / 2 * scale, face.ulsE.y + height / 2 * scale,
-                                0);
+    const ets_Float3DVec centre(face.ulsE.x + static_cast<float>(width) / 2 * scale,
+                                face.ulsE.y + static_cast<float>(height) / 2 * scale, 0);
     graph.rotateXY(face.rollE * kRadiansPerDegree, centre, graph);
   }
   graph.principalMatE =
@@ -188,8 +196,7 @@ void vfr_MultiPoseFaceDetector::outProcess() const {
 
   vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((face.actE + 1.0) * 0.5));
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = ets_FloatRect(
-      face.ulsE.x, face.ulsE.y, face.ulsE.x + width * scale, face.ulsE.y + height * scale);
+  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = window(face);
   carrier.approved(face.actE > 0);
   carrier.set<ebs_FloatArr>(epi_POSE_INFO) = ebs_FloatArr{face.tiltE, face.panE, face.rollE, 1.0f};
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);

@@ -3,12 +3,17 @@
 // factor, keeps the best of overlapping detections (where asked, a frontal one takes the place of
 // a turned one), and then hands the faces out one per `out` as vfr_VdeFaceFinder does.
 //
+// A detection's window is the detector's patch times the detection's scale, from its upper left
+// corner: the box handed out, the overlap test and the centre that a rolled face's graph turns
+// about all use it.
+//
 // Commands (float32 blocks unless said): "set range" (the smallest and largest face size as
 // reference distances, taken as they are), "set roll" and "set roll step range" (roll_scan.h),
 // "set region" (four int32).
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
@@ -21,13 +26,6 @@
 namespace pictor {
 
 class vpf_PyramidSatDetector;
-
-// Greedy removal of overlapping detections, taken in the given order: a detection stays unless
-// its window overlaps a kept one by more than `overlap` of the smaller window. With
-// `frontalTakeOver`, a positive detection of pan 0 replaces the first kept one it overlaps when
-// that one's pan is not 0. The detections become the kept ones, in kept order.
-void vfr_removeOverlaps(vde_DetInfoArr& detections, const ebs_IntArr& order, float overlap,
-                        int32_t width, int32_t height, bool frontalTakeOver);
 
 class vfr_MultiPoseFaceDetector : public epi_Module {
   EBS_CLASS(vfr_MultiPoseFaceDetector, epi_Module);
@@ -46,6 +44,15 @@ class vfr_MultiPoseFaceDetector : public epi_Module {
   const void* execute(const ebs_String& command, const void* arguments) override;
   bool canExecute(const ebs_String& command) const override;
 
+  // The window of a detection, in picture pixels. Fails as `in` does without a pyramid detector.
+  ets_FloatRect window(const vde_DetInfo& detection) const;
+
+  // Greedy removal of overlapping detections, taken in the given order: a detection stays unless
+  // its window overlaps a kept one's by more than `overlapThresholdE` of the smaller window. With
+  // `frontalTakeOverE`, a positive detection of pan 0 replaces the first kept one it overlaps when
+  // that one's pan is not 0. The detections become the kept ones, in kept order.
+  void removeOverlaps(vde_DetInfoArr& detections, const ebs_IntArr& order) const;
+
   ebs_ObjectRef detectorE;            // a vpf_PyramidSatDetector
   ebs_FloatArr refDistanceScaleE;     // per channel, on the smallest face size; else unused
   float overlapThresholdE = 0.25f;    // overlaps above this share are one face
@@ -60,6 +67,8 @@ class vfr_MultiPoseFaceDetector : public epi_Module {
 
  private:
   vpf_PyramidSatDetector& detector(const char* signature) const;
+  // The window's width and height at scale 1: the detector's patch.
+  std::pair<int32_t, int32_t> patch(const char* signature) const;
   // Counts the channels and gathers their classifiers' graphs, once until reset.
   void init() const;
 
