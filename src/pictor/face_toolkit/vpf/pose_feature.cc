@@ -120,14 +120,20 @@ vpf_Feature& vpf_PyramidSatFeature::classifier(int32_t index) {
   return mainListE.object<vpf_Feature>(index);
 }
 
-int32_t vpf_PyramidSatFeature::patchWidth() const {
+const vpf_Feature& vpf_PyramidSatFeature::firstClassifier(const char* signature) const {
+  if (mainFeatureRefE.empty() || classifierCount() == 0) {
+    throw ert_Error("%s:\nmain feature missing", signature);
+  }
   init();
-  return mainListE.object<vpf_Feature>(0).patchWidth();
+  return mainListE.object<vpf_Feature>(0);
+}
+
+int32_t vpf_PyramidSatFeature::patchWidth() const {
+  return firstClassifier("int32 vpf_PyramidSatFeature::patchWidth() const").patchWidth();
 }
 
 int32_t vpf_PyramidSatFeature::patchHeight() const {
-  init();
-  return mainListE.object<vpf_Feature>(0).patchHeight();
+  return firstClassifier("int32 vpf_PyramidSatFeature::patchHeight() const").patchHeight();
 }
 
 bool vpf_PyramidSatFeature::isRollCapable() const {

@@ -29,7 +29,8 @@ class vpf_PyramidSatFeature : public vpf_Feature {
  public:
   vpf_PyramidSatFeature() = default;
 
-  // Of the main feature, or of the first classifier.
+  // Of the main feature, or of the first classifier. Without one, fails with "main feature
+  // missing".
   int32_t patchWidth() const override;
   int32_t patchHeight() const override;
   bool isRollCapable() const override;
@@ -73,6 +74,8 @@ class vpf_PyramidSatFeature : public vpf_Feature {
  private:
   void convertReferences();
   vpf_Feature& classifier(int32_t index);
+  // The classifier that gives the window; fails under the signature when there is none.
+  const vpf_Feature& firstClassifier(const char* signature) const;
 
   float rollAngleE = 0;
   ebs_IntArr graphIdsE;

@@ -69,8 +69,9 @@ const egp_SpatialGraph& vpf_PyramidSatDetector::refGraph(int32_t index) const {
                       "egp_SpatialGraph& vpf_PyramidSatDetector::refGraph( int32 indexA ) const");
 }
 
+// The channels are compacted, and the contrast limit checked, when they are set up.
 void vpf_PyramidSatDetector::init() const {
-  prepareScan(kInit);
+  prepareScan(kInit, false);
   setupFeature();
 }
 
@@ -93,12 +94,9 @@ void vpf_PyramidSatDetector::setupFeature() const {
     channelsE.append(std::move(mirrored));
   }
   if (!compactFeaturesE) return;
-  if (minContrastE < 1.0f) {
-    throw ert_Error(
-        "%s:\nUse of compact features but minContrastE < 1.0When using compact features keep the "
-        "contrast limit at or above 1.0 to avoid overflow",
-        "void vpf_PyramidSatDetector::setupFeature() const");
-  }
+  // A refused model is set up again, and refused again, next time.
+  if (minContrastE < 1.0f) channelsE.size(0);
+  vpf_checkCompactContrast(minContrastE, "void vpf_PyramidSatDetector::setupFeature() const");
   for (int32_t i = 0; i < channelsE.size(); ++i) {
     if (auto* scanned = channelsE.objectPtr(i).as<vpf_SatFeature>()) scanned->compact();
     if (auto* pose = channelsE.objectPtr(i).as<vpf_PoseFeature>()) pose->compactFeatures();

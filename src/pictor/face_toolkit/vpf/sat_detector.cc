@@ -36,7 +36,7 @@ const egp_SpatialGraph& vpf_SatDetector::refGraph(int32_t index) const {
   return scanRefGraph(index, "egp_SpatialGraph& vpf_SatDetector::refGraph( int32 indexA ) const");
 }
 
-void vpf_SatDetector::init() const { prepareScan(kInit); }
+void vpf_SatDetector::init() const { prepareScan(kInit, true); }
 
 int32_t vpf_SatDetector::process(const eim_ByteImage& image, const ets_IntRect& region,
                                  vde_DetInfoArr& detections) const {

@@ -13,6 +13,16 @@
 #include "pictor/face_toolkit/vpf/sat_feature.h"
 
 namespace pictor {
+
+void vpf_checkCompactContrast(float minContrast, const char* signature) {
+  if (minContrast < 1.0f) {
+    throw ert_Error(
+        "%s:\nUse of compact features but minContrastE < 1.0When using compact features keep the "
+        "contrast limit at or above 1.0 to avoid overflow",
+        signature);
+  }
+}
+
 namespace {
 
 // tanh(a / 2) of a = activity / 100, in (-1, 1).
@@ -49,7 +59,7 @@ const egp_SpatialGraph& vpf_SatScan::scanRefGraph(int32_t index, const char* sig
   throw ert_Error("%s:\nindexed feature has no graph", signature);
 }
 
-bool vpf_SatScan::prepareScan(const char* signature) const {
+bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   if (initializedE) return false;
   if (minScaleE == -1) minScaleE = minDefScaleE;
   if (maxScaleE == -1) maxScaleE = maxDefScaleE;
@@ -88,13 +98,8 @@ bool vpf_SatScan::prepareScan(const char* signature) const {
     }
     featureArrE.append().share(featureE.ptr());
   }
-  if (compactFeaturesE && minContrastE < 1.0f) {
-    throw ert_Error(
-        "%s:\nUse of compact features but minContrastE < 1.0When using compact features keep the "
-        "contrast limit at or above 1.0 to avoid overflow",
-        signature);
-  }
-  if (compactFeaturesE) {
+  if (compact && compactFeaturesE) {
+    vpf_checkCompactContrast(minContrastE, signature);
     // Compact features stay as they are, so that preparing again after a change of range works.
     for (int32_t i = 0; i < featureArrE.size(); ++i) {
       if (auto* scanned = featureArrE.objectPtr(i).as<vpf_SatFeature>()) scanned->compact();

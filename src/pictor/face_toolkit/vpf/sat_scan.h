@@ -19,6 +19,10 @@ namespace pictor {
 class egp_SpatialGraph;
 class vpf_Feature;
 
+// Compact features sum in fixed point and would overflow below a contrast limit of 1: throws the
+// models' refusal under the signature.
+void vpf_checkCompactContrast(float minContrast, const char* signature);
+
 class vpf_SatScan {
  public:
   // The features' hits at the scanner's current scale, appended, and the strongest window.
@@ -56,9 +60,10 @@ class vpf_SatScan {
   // The graph of feature `index`, or for index 0 the detector's own.
   const egp_SpatialGraph& scanRefGraph(int32_t index, const char* signature) const;
 
-  // Prepares the scanner and the feature list; compacts rectangle features when asked. Does
-  // nothing while prepared.
-  bool prepareScan(const char* signature) const;
+  // Prepares the scanner and the feature list and, with `compact`, turns rectangle features into
+  // compact ones when the model asks (refusing a contrast limit below 1 first). Does nothing while
+  // prepared.
+  bool prepareScan(const char* signature, bool compact) const;
 
   // Scans the image, or the region of it (all zero: the whole image). When nothing is found the
   // single entry is the strongest window, with a negative confidence.

@@ -224,6 +224,30 @@ TEST(PoseDetector, TheSinglePoseDetectorCompactsAPoseFeatureWhenAsked) {
   }
 }
 
+TEST(PoseDetector, CompactChannelsNeedAContrastLimitOfOneEachTimeTheyAreSetUp) {
+  vpf_PyramidSatDetector model = PoseDetector(true);
+  model.compactFeaturesE = true;
+  model.minContrastE = 0.5f;
+  vpf_PyramidSatDetector detector;
+  detector = model;  // sets its channels up anew
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_TOOLKIT_ERROR(detector.init(),
+                         "void vpf_PyramidSatDetector::setupFeature() const:\nUse of compact "
+                         "features but minContrastE < 1.0When using compact features keep the "
+                         "contrast limit at or above 1.0 to avoid overflow");
+  }
+  detector.minContrastE = 1;
+  detector.init();
+  ASSERT_EQ(detector.channelCount(), 2);  // stored and mirrored
+  for (int32_t channel = 0; channel < 2; ++channel) {
+    const vpf_PoseFeature& pose = *detector.poseChannel(channel);
+    EXPECT_TRUE(
+        AllCompact(pose.pyramidFeatureListE.object<vpf_PyramidSatFeature>(0).mainFeatureRefE))
+        << channel;
+  }
+}
+
 TEST(PoseDetector, WithoutAMaximumOnlyTheSmallestFaceIsSet) {
   vpf_PyramidSatDetector detector = PoseDetector();
   // A face of scale 1.5 (eye distance 15) is below a minimum of 20, and found without it.
@@ -248,6 +272,13 @@ TEST(PoseDetector, PoseFeaturesNeedPyramidFeatures) {
 
   vpf_PyramidSatFeature feature;
   EXPECT_TOOLKIT_ERROR(feature.init(), "no main feature attached");
+  // Its window is the main feature's, which it has not got.
+  EXPECT_TOOLKIT_ERROR(feature.patchWidth(),
+                       "int32 vpf_PyramidSatFeature::patchWidth() const:\nmain feature missing");
+  EXPECT_TOOLKIT_ERROR(feature.patchHeight(),
+                       "int32 vpf_PyramidSatFeature::patchHeight() const:\nmain feature missing");
+  feature.mainFeatureRefE.create<ebs_ObjectArr>();  // no classifier in it
+  EXPECT_TOOLKIT_ERROR(feature.patchWidth(), "patchWidth() const:\nmain feature missing");
   feature.mainFeatureRefE = Parse<vpf_SatDetector>(samples::SampleFaceDetectorText()).featureE;
   EXPECT_TOOLKIT_ERROR(feature.init(), "mismatch in main feature size with pose and/or graph");
 }
