@@ -187,6 +187,7 @@ void vfr_MultiPoseFaceDetector::outProcess() const {
   graph.scale(scale, ets_Float3DVec(0, 0, 0), graph);
   graph.translate3D(ets_Float3DVec(face.ulsE.x, face.ulsE.y, 0));
   if (face.rollE != 0) {
+    // The window's exact centre, about which the detector turned the classifier that hit.
     const ets_Float3DVec centre(face.ulsE.x + static_cast<float>(width) / 2 * scale,
                                 face.ulsE.y + static_cast<float>(height) / 2 * scale, 0);
     graph.rotateXY(face.rollE * kRadiansPerDegree, centre, graph);
