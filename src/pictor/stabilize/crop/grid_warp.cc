@@ -87,8 +87,9 @@ void FillFromGrid(const WarpGrid& grid, const std::vector<float>& weights, int r
 
 void WobbleSuppression::BuildRemapMaps(const WarpGrid& mapping_grid, cvx::Mat* map_x,
                                        cvx::Mat* map_y) const {
-  CHECK_EQ(map_x->type(), CV_32FC1);
-  CHECK_EQ(map_y->type(), CV_32FC1);
+  // The check lines spell a table type as its value, (depth) + ((channels - 1) << 3).
+  CHECK_WITH_TEXT(map_x->type() == CV_32FC1, "map_x->type() == ((5) + (((1)-1) << 3))");
+  CHECK_WITH_TEXT(map_y->type() == CV_32FC1, "map_y->type() == ((5) + (((1)-1) << 3))");
   CHECK_EQ(mapping_grid.spacing, warp_grid_.spacing)
       << "Interpolation weights are computed for different spacing.";
   FillFromGrid(
@@ -103,8 +104,8 @@ void WobbleSuppression::BuildRemapMaps(const WarpGrid& mapping_grid, cvx::Mat* m
 
 void WobbleSuppression::BuildFixedPointRemapMaps(const WarpGrid& mapping_grid, cvx::Mat* map_xy,
                                                  cvx::Mat* map_res) const {
-  CHECK_EQ(map_xy->type(), CV_16SC2);
-  CHECK_EQ(map_res->type(), CV_16UC1);
+  CHECK_WITH_TEXT(map_xy->type() == CV_16SC2, "map_xy->type() == ((3) + (((2)-1) << 3))");
+  CHECK_WITH_TEXT(map_res->type() == CV_16UC1, "map_res->type() == 2");
   CHECK_EQ(mapping_grid.spacing, warp_grid_.spacing)
       << "Interpolation weights are computed for different spacing.";
   FillFromGrid(
@@ -152,7 +153,8 @@ void WobbleSuppression::CropWithSuppressedWobble(int frame_num, const cvx::Mat& 
   CHECK_EQ(output_height_, output->rows);
   CHECK_EQ(output_width_, output->cols);
   CHECK_GE(frame_num, 0);
-  CHECK_LT(frame_num, static_cast<int>(transformed_warp_grids_.size()))
+  CHECK_WITH_TEXT(frame_num < static_cast<int>(transformed_warp_grids_.size()),
+                  "frame_num < transformed_warp_grids_.size()")
       << "Seems like InitializeFromMotionModels was not called yet.";
   WarpFrameWithGrid(transformed_warp_grids_[frame_num], input, bicubic, output);
 }
@@ -204,7 +206,8 @@ void WobbleSuppression::WarpFeatures(int frame_num, RegionFlowFeatureList* featu
     std::vector<bool> feature_status;
     TrackPointsThroughWarp(to_output, output_width_, output_height_, frame_derivatives, &locations,
                            &feature_status);
-    CHECK_EQ(num_features, static_cast<int>(feature_status.size()));
+    CHECK_WITH_TEXT(num_features == static_cast<int>(feature_status.size()),
+                    "num_features == feature_status.size()");
     std::vector<bool> match_status(num_features, true);
     if (frame_num >= 1) {
       std::optional<WarpDerivatives> previous;
@@ -213,7 +216,8 @@ void WobbleSuppression::WarpFeatures(int frame_num, RegionFlowFeatureList* featu
       }
       TrackPointsThroughWarp(InputToOutput(frame_num - 1), output_width_, output_height_,
                              previous ? &*previous : nullptr, &matches, &match_status);
-      CHECK_EQ(num_features, static_cast<int>(match_status.size()));
+      CHECK_WITH_TEXT(num_features == static_cast<int>(match_status.size()),
+                      "num_features == match_status.size()");
     }
     RegionFlowFeatureList kept_features;
     for (int i = 0; i < num_features; ++i) {

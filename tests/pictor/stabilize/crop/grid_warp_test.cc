@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <string_view>
 
 #include "pictor/stabilize/crop/wobble_suppression.h"
 #include "tests/support/stabilize/logged.h"
@@ -50,8 +52,38 @@ TEST(GridWarp, ALatticeGridGivesShiftedIdentityTables) {
       ASSERT_NEAR(map_y.at<float>(y, x), y - 2, 1e-4) << x << " " << y;
     }
   }
-  cvx::Mat wrong(31, 61, CV_8UC1);
-  EXPECT_DEATH(wobble->BuildRemapMaps(grid, &wrong, &map_y), "map_x->type()");
+}
+
+// A pattern that matches the text as it stands.
+std::string Quoted(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+TEST(GridWarp, TablesOfAnotherTypeAndFramesPastTheClipAreFatal) {
+  const auto wobble = StillClip(WithoutDisplacements(), 2, 1, 31, 16);
+  WarpGrid grid;
+  InitializeWarpGrid(&grid, 31, 16, 15);
+  cvx::Mat floats(16, 31, CV_32FC1);
+  cvx::Mat bytes(16, 31, CV_8UC1);
+  cvx::Mat pairs(16, 31, CV_16SC2);
+  cvx::Mat fractions(16, 31, CV_16UC1);
+  EXPECT_DEATH(wobble->BuildRemapMaps(grid, &bytes, &floats),
+               Quoted("Check failed: map_x->type() == ((5) + (((1)-1) << 3)) "));
+  EXPECT_DEATH(wobble->BuildRemapMaps(grid, &floats, &bytes),
+               Quoted("Check failed: map_y->type() == ((5) + (((1)-1) << 3)) "));
+  EXPECT_DEATH(wobble->BuildFixedPointRemapMaps(grid, &fractions, &fractions),
+               Quoted("Check failed: map_xy->type() == ((3) + (((2)-1) << 3)) "));
+  EXPECT_DEATH(wobble->BuildFixedPointRemapMaps(grid, &pairs, &pairs),
+               Quoted("Check failed: map_res->type() == 2 "));
+  cvx::Mat input(kHeight, kWidth, CV_8UC1);
+  EXPECT_DEATH(wobble->CropWithSuppressedWobble(2, input, false, &bytes),
+               Quoted("Check failed: frame_num < transformed_warp_grids_.size() Seems like "
+                      "InitializeFromMotionModels was not called yet."));
 }
 
 TEST(GridWarp, FixedPointTablesMatchTheFloatOnesWithinTheirQuantisation) {
