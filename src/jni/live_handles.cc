@@ -1,5 +1,7 @@
 #include "jni/live_handles.h"
 
+#include <atomic>
+#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -8,11 +10,29 @@
 #include "jni/values.h"
 
 namespace jni {
+
+class ObjectTurns {
+ public:
+  std::shared_mutex mutex;
+  // Set once the handle is released, so that a call which waited for its turn knows.
+  std::atomic<bool> released = false;
+};
+
+LiveHandles::HeldTurn::~HeldTurn() {
+  if (turns_ == nullptr) return;
+  if (whole_) {
+    turns_->mutex.unlock();
+  } else {
+    turns_->mutex.unlock_shared();
+  }
+}
+
 namespace {
 
 struct Entry {
   std::shared_ptr<void> object;
   const void* type;
+  std::shared_ptr<ObjectTurns> turns;
 };
 
 base::Mutex mutex;  // Guards the set.
@@ -39,7 +59,8 @@ jlong LiveHandles::AddObject(std::shared_ptr<void> object, Type type) {
   const jlong handle = ToHandle(object.get());
   const base::MutexLock lock(&mutex);
   // A live object has an address of its own, so no handle can be in the set twice.
-  LiveSet().insert_or_assign(handle, Entry{std::move(object), type});
+  LiveSet().insert_or_assign(handle,
+                             Entry{std::move(object), type, std::make_shared<ObjectTurns>()});
   return handle;
 }
 
@@ -54,9 +75,37 @@ std::shared_ptr<void> LiveHandles::ReleaseObject(jlong handle, Type type, const 
   Entry* entry = Lookup(handle, type, operation);
   if (entry == nullptr) return nullptr;
   std::shared_ptr<void> object = std::move(entry->object);
+  entry->turns->released = true;
   LiveSet().erase(handle);
   // The caller destroys it once the lock is let go, so a destructor may release handles too.
   return object;
+}
+
+LiveHandles::Borrowed LiveHandles::WaitForTurn(jlong handle, Type type, const char* operation,
+                                               bool whole) {
+  std::shared_ptr<void> object;
+  std::shared_ptr<ObjectTurns> turns;
+  {
+    const base::MutexLock lock(&mutex);
+    const Entry* entry = Lookup(handle, type, operation);
+    if (entry == nullptr) return {};
+    object = entry->object;
+    turns = entry->turns;
+  }
+  // Waits without the set's lock, which every other handle needs.
+  if (whole) {
+    turns->mutex.lock();
+  } else {
+    turns->mutex.lock_shared();
+  }
+  const bool released = turns->released;
+  HeldTurn turn(std::move(turns), whole);
+  if (released) {
+    LOG(ERROR) << operation << ": refused the handle 0x" << std::hex << handle
+               << ", whose native object was released while this call waited for its turn.";
+    return {};
+  }
+  return Borrowed{std::move(object), std::move(turn)};
 }
 
 }  // namespace jni

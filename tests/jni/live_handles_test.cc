@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,88 @@ TEST(LiveHandles, OfThreadsThatReleaseOneHandleOnlyOneGetsTheObject) {
     for (std::thread& thread : threads) thread.join();
     ASSERT_EQ(winners, 1);
   }
+  EXPECT_EQ(alive, 0);
+}
+
+// Counts how many calls are inside it at once, and the most there ever were.
+struct Crowded {
+  void Enter() {
+    const int now = ++inside;
+    for (int most = most_inside; now > most && !most_inside.compare_exchange_weak(most, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    --inside;
+  }
+  std::atomic<int> inside = 0;
+  std::atomic<int> most_inside = 0;
+};
+
+// The most calls at once on one object from eight threads, `whole` saying which turn they take.
+int MostCallsAtOnce(bool whole) {
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 200;
+  const jlong handle = LiveHandles::Add(std::make_shared<Crowded>());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      for (int call = 0; call < kCalls; ++call) {
+        const auto turn = whole ? LiveHandles::TakeTurn<Crowded>(handle, "test")
+                                : LiveHandles::ShareTurn<Crowded>(handle, "test");
+        turn->Enter();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const int most = LiveHandles::Find<Crowded>(handle, "test")->most_inside;
+  LiveHandles::Release<Crowded>(handle, "test");
+  return most;
+}
+
+TEST(LiveHandles, WholeTurnsAreTakenOneAtATimeAndSharedOnesTogether) {
+  EXPECT_EQ(MostCallsAtOnce(/*whole=*/true), 1);
+  EXPECT_GT(MostCallsAtOnce(/*whole=*/false), 1);
+}
+
+TEST(LiveHandles, AReaderWaitsForTheWholeTurnAndAWholeTurnForTheReaders) {
+  const jlong handle = LiveHandles::Add(std::make_shared<int>(0));
+  auto writer = LiveHandles::TakeTurn<int>(handle, "test");
+  std::future<int> read =
+      std::async(std::launch::async, [&] { return *LiveHandles::ShareTurn<int>(handle, "test"); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  *writer = 7;
+  writer = {};
+  EXPECT_EQ(read.get(), 7);
+
+  auto reader = LiveHandles::ShareTurn<int>(handle, "test");
+  std::future<void> write =
+      std::async(std::launch::async, [&] { *LiveHandles::TakeTurn<int>(handle, "test") = 8; });
+  EXPECT_EQ(write.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  EXPECT_EQ(*reader, 7);
+  reader = {};
+  write.get();
+  EXPECT_EQ(*LiveHandles::ShareTurn<int>(handle, "test"), 8);
+  LiveHandles::Release<int>(handle, "test");
+}
+
+// A release does not wait for the call that has the turn, and the calls that wait are refused; the
+// object lives until that call ends.
+TEST(LiveHandles, AReleaseDuringATurnRefusesTheCallsThatWait) {
+  std::atomic<int> alive = 0;
+  const jlong handle = LiveHandles::Add(std::make_shared<Tracked>(&alive));
+  auto running = LiveHandles::TakeTurn<Tracked>(handle, "test");
+  std::vector<std::future<bool>> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(std::async(std::launch::async, [&, whole = i % 2 == 0] {
+      return whole ? static_cast<bool>(LiveHandles::TakeTurn<Tracked>(handle, "test"))
+                   : static_cast<bool>(LiveHandles::ShareTurn<Tracked>(handle, "test"));
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(LiveHandles::Release<Tracked>(handle, "test")->alive, &alive);
+  EXPECT_FALSE(LiveHandles::TakeTurn<Tracked>(handle, "test"));
+  EXPECT_EQ(alive, 1);
+  running = {};
+  for (std::future<bool>& call : waiting) EXPECT_FALSE(call.get());
   EXPECT_EQ(alive, 0);
 }
 

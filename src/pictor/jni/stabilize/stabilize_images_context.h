@@ -5,8 +5,8 @@
 // frame leads back to the first, and keeps the finished outputs only (no selected indices and no
 // mapping grids).
 //
-// Frames are RGBA bitmaps as buffers of four interleaved byte channels with packed rows. Calls for
-// one object must not overlap.
+// Frames are RGBA bitmaps as buffers of four interleaved byte channels with packed rows. The
+// context takes no lock: calls for one object must not overlap, which the natives see to.
 #pragma once
 
 #include <cstdint>

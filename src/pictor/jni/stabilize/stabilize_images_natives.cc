@@ -1,5 +1,7 @@
 // The natives of StabilizeImages. Each call finds its context through the object's "handle"
 // field; a call on an object without a live context (never created, or destroyed) is refused.
+// The application's threads may share one object: their calls on it take turns, so that a camera
+// thread may add frames while another stabilises.
 
 #include <jni.h>
 
@@ -27,19 +29,14 @@ jfieldID HandleField(JNIEnv* env, jobject object) {
   return env->GetFieldID(type.get(), "handle", "J");
 }
 
-std::shared_ptr<StabilizeImagesContext> FindContext(JNIEnv* env, jobject object,
-                                                    const char* operation) {
-  return jni::LiveHandles::Find<StabilizeImagesContext>(
-      env->GetLongField(object, HandleField(env, object)), operation);
-}
-
-// Runs `body` with the context, or answers `refused` without one.
+// Runs `body` with the context once no other call has it, or answers `refused` without one.
 template <typename Result, typename Body>
 Result WithContext(JNIEnv* env, jobject object, const char* operation, Result refused,
                    Body&& body) {
   return jni::Guarded(env, [&]() -> Result {
-    const std::shared_ptr<StabilizeImagesContext> context = FindContext(env, object, operation);
-    return context != nullptr ? body(*context) : refused;
+    const jlong handle = env->GetLongField(object, HandleField(env, object));
+    const auto context = jni::LiveHandles::TakeTurn<StabilizeImagesContext>(handle, operation);
+    return context ? body(*context) : refused;
   });
 }
 

@@ -7,7 +7,11 @@ import java.nio.Buffer;
  * Stabilises a burst of RGBA bitmaps. Add the frames, stabilise, then read the outputs, the kept
  * frames' indices and the mapping grids of their warps. Streaming (the default) analyses each
  * frame as it is added and warps outputs from frames handed in again; batch keeps the frames and
- * the finished outputs. Calls on one object must not overlap.
+ * the finished outputs.
+ *
+ * <p>Threads may share one object, as a camera thread that adds frames while another stabilises:
+ * their calls take turns, each seeing the others' whole. Destroying does not wait for a call that
+ * runs; the calls that wait for their turn then are refused.
  */
 public final class StabilizeImages {
   /** A holder that getMappingGridDimensions fills. */
