@@ -13,6 +13,13 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -79,5 +86,45 @@ class SpeexDecoderTest {
     assertEquals(-1, native_getInputFrameSize(decoder));
     assertEquals(-1, native_getOutputFrameSize(decoder));
     native_destroy(decoder);
+  }
+
+  // Every call decodes the same chunk, so what a call gives depends only on how many came before
+  // it: calls that take turns give, among them, what as many calls on one thread give.
+  @Test
+  void callsOfFourThreadsOnOneDecoderTakeTurns() throws Exception {
+    final int threads = 4;
+    final int callsEach = 30;
+    byte[] frames = sample("16000.frames");
+    long alone = native_start(16000);
+    List<String> expected = new ArrayList<>();
+    for (int i = 0; i < threads * callsEach; i++) expected.add(decodeWhole(alone, frames));
+    native_destroy(alone);
+
+    long shared = native_start(16000);
+    ExecutorService pool = Executors.newFixedThreadPool(threads);
+    List<Future<List<String>>> running = new ArrayList<>();
+    for (int t = 0; t < threads; t++) {
+      running.add(
+          pool.submit(
+              () -> {
+                List<String> decoded = new ArrayList<>();
+                for (int i = 0; i < callsEach; i++) decoded.add(decodeWhole(shared, frames));
+                return decoded;
+              }));
+    }
+    List<String> decoded = new ArrayList<>();
+    for (Future<List<String>> each : running) decoded.addAll(each.get());
+    pool.shutdown();
+    native_destroy(shared);
+    Collections.sort(expected);
+    Collections.sort(decoded);
+    assertEquals(expected, decoded);
+  }
+
+  private static String decodeWhole(long decoder, byte[] frames) {
+    byte[] output = new byte[frames.length / 70 * 320 * 2];
+    assertEquals(
+        output.length, native_getChunk(decoder, frames, 0, frames.length, output, output.length));
+    return Arrays.toString(output);
   }
 }

@@ -1,5 +1,6 @@
 // The natives of BufferedSpeexDecoder. An unsupported rate gives the handle 0, to which every
-// question answers -1, as to a handle already destroyed; both are logged.
+// question answers -1, as to a handle already destroyed; both are logged. The calls of several
+// threads on one decoder take turns, since each goes on from where the last left the stream.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ using speech::tts::NativeSpeexDecoder;
 
 constexpr jint kRefused = -1;
 
+// The frame sizes are fixed when the decoder is made, so reading them needs no turn.
 std::shared_ptr<NativeSpeexDecoder> DecoderOf(jlong handle, const char* operation) {
   return jni::LiveHandles::Find<NativeSpeexDecoder>(handle, operation);
 }
@@ -41,13 +43,13 @@ JNIEXPORT jlong SPEEX_NATIVE(start)(JNIEnv* env, jclass, jint sample_rate) {
 JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteArray input,
                                       jint offset, jint length, jbyteArray output,
                                       jint output_size) {
-  const std::shared_ptr<NativeSpeexDecoder> decoder = DecoderOf(handle, "getChunk");
-  if (decoder == nullptr) return kRefused;
-  if (!HoldsRange(env, input, offset, length) || !HoldsRange(env, output, 0, output_size)) {
-    LOG(ERROR) << "getChunk: the input range or the output size lies outside its array.";
-    return kRefused;
-  }
   return jni::Guarded(env, [&]() -> jint {
+    const auto decoder = jni::LiveHandles::TakeTurn<NativeSpeexDecoder>(handle, "getChunk");
+    if (!decoder) return kRefused;
+    if (!HoldsRange(env, input, offset, length) || !HoldsRange(env, output, 0, output_size)) {
+      LOG(ERROR) << "getChunk: the input range or the output size lies outside its array.";
+      return kRefused;
+    }
     std::string chunk(length, '\0');
     env->GetByteArrayRegion(input, offset, length, reinterpret_cast<jbyte*>(chunk.data()));
     std::string samples;
