@@ -1,5 +1,9 @@
 // The natives of AbstractTtsController. They throw nothing: a failure is a log line and the result
 // false, 0 or null. A handle that is not live, as one already freed, is such a failure.
+//
+// The application's threads may share a controller and its requests. Loading the voice takes the
+// controller's whole turn; setting up and reading requests share it, since each request has a
+// pipeline of its own, and the reads of one request take turns.
 
 #include <google/protobuf/text_format.h>
 
@@ -139,12 +143,9 @@ jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, JavaRequest* req
   return Fail<jbyteArray>("Failed to allocate output buffer");
 }
 
-std::shared_ptr<JniTtsController> ControllerOf(jlong handle, const char* operation) {
-  return jni::LiveHandles::Find<JniTtsController>(handle, operation);
-}
-
-std::shared_ptr<JavaRequest> RequestOf(jlong handle, const char* operation) {
-  return jni::LiveHandles::Find<JavaRequest>(handle, operation);
+// For a call that only reads the controller.
+jni::LiveHandles::Turn<JniTtsController> ControllerOf(jlong handle, const char* operation) {
+  return jni::LiveHandles::ShareTurn<JniTtsController>(handle, operation);
 }
 
 }  // namespace
@@ -162,7 +163,8 @@ JNIEXPORT jlong CONTROLLER_NATIVE(jniConstruct)(JNIEnv* env, jobject self) {
 JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong controller,
                                               jstring definition, jstring data_path) {
   return WithJvmRecorded(env, [&] {
-    return Init(ControllerOf(controller, "jniInit").get(), jni::ToString(env, definition),
+    const auto loading = jni::LiveHandles::TakeTurn<JniTtsController>(controller, "jniInit");
+    return Init(loading.shared().get(), jni::ToString(env, definition),
                 jni::ToString(env, data_path));
   });
 }
@@ -170,15 +172,17 @@ JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong contro
 JNIEXPORT jlong CONTROLLER_NATIVE(jniSyncSetupBuffered)(JNIEnv* env, jobject, jlong controller,
                                                         jbyteArray sentence, jbyteArray session) {
   return WithJvmRecorded(env, [&] {
-    return SetUpRequest(env, ControllerOf(controller, "jniSyncSetupBuffered"), sentence, session);
+    return SetUpRequest(env, ControllerOf(controller, "jniSyncSetupBuffered").shared(), sentence,
+                        session);
   });
 }
 
 JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject, jlong controller,
                                                             jlong request) {
   return WithJvmRecorded(env, [&] {
-    return ReadEvent(env, ControllerOf(controller, "jniSyncReadBuffered").get(),
-                     RequestOf(request, "jniSyncReadBuffered").get());
+    const auto reading = ControllerOf(controller, "jniSyncReadBuffered");
+    const auto read = jni::LiveHandles::TakeTurn<JavaRequest>(request, "jniSyncReadBuffered");
+    return ReadEvent(env, reading.shared().get(), read.shared().get());
   });
 }
 

@@ -1,6 +1,9 @@
 package com.velmor.android.tts.network;
 
-/** Decodes the raw Speex frames of a network voice. One thread at a time may use a handle. */
+/**
+ * Decodes the raw Speex frames of a network voice. Threads may share a handle: their calls take
+ * turns, each going on from where the last left the stream.
+ */
 public final class BufferedSpeexDecoder {
   private BufferedSpeexDecoder() {}
 

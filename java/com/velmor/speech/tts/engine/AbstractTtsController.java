@@ -6,8 +6,9 @@ import android.content.res.AssetManager;
  * The speech engine. Construct a native controller and initialise it with a voice; for each
  * sentence set up a request, read its events and finalise it; then delete the controller.
  *
- * <p>A failure is logged and gives false, 0 or null. One thread at a time may use a controller or a
- * request, and no handle may be used once it is freed.
+ * <p>A failure is logged and gives false, 0 or null, also for a handle that was freed. Threads may
+ * share a controller and its requests: the requests of one controller run at once, while the reads
+ * of one request, and the loading of the voice, take turns.
  */
 public abstract class AbstractTtsController {
   // Read by jniConstruct.
