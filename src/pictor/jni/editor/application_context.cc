@@ -5,6 +5,7 @@
 #include "jni/exceptions.h"
 #include "pictor/editor/failure.h"
 #include "pictor/jni/editor/java_class.h"
+#include "pictor/jni/editor/preview_lock.h"
 #include "pictor/preview/asset_loader.h"
 
 #undef LOG_SOURCE
@@ -39,7 +40,11 @@ void LoadSharedAssets(JNIEnv* env, jobject context) {
         JavaClass(env, context)
             .CallGetter(context, "getAssets", "()Landroid/content/res/AssetManager;");
     AAssetManager* assets = manager ? AAssetManager_fromJava(env, manager.get()) : nullptr;
-    LoadEditorAssets(assets, &GPURenderer::Instance());
+    {
+      // The GL thread may draw while the renderer takes its look table and sprite.
+      const HeldPreview renderer;
+      LoadEditorAssets(assets, &*renderer);
+    }
     if (WantsSecondGeneration(env)) LoadSecondGenerationAssets(assets);
     return true;
   }();

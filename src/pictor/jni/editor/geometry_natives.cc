@@ -9,7 +9,7 @@
 #include "pictor/editor/geometry/crop_gestures.h"
 #include "pictor/jni/editor/java_values.h"
 #include "pictor/jni/editor/native_renderer.h"
-#include "pictor/preview/gpu_renderer.h"
+#include "pictor/jni/editor/preview_lock.h"
 
 #undef LOG_SOURCE
 #define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
@@ -17,6 +17,7 @@
 namespace kelvra_editing_mobile {
 namespace {
 
+// The preview's geometry, which a HeldPreview must hold still while it is read.
 const PreviewGeometry& Geometry() { return GPURenderer::Instance(); }
 
 // The answers of the crop tool depend on the size of the photo.
@@ -39,13 +40,15 @@ bool IsFinite(const CropRect& r) {
 }
 
 // Runs a native's body(PipelineParams) under jni::Guarded() once the Java record and the other
-// arguments are finite and the photo's size is known. The result is null or false otherwise.
+// arguments are finite and the photo's size is known, with the preview held still. The result is
+// null or false otherwise.
 template <typename Body>
 auto WithParams(JNIEnv* env, const char* operation, jobject java_params,
                 std::initializer_list<float> arguments, Body body) {
   using Result = decltype(body(std::declval<PipelineParams>()));
   return jni::Guarded(env, [&]() -> Result {
     const PipelineParams params = ReadPipelineParams(env, java_params);
+    const HeldPreview preview;
     if (!CheckFinite(params, operation) || !CheckFinite(arguments, operation) ||
         !CheckTextureSize(operation)) {
       return Result();
@@ -171,6 +174,7 @@ NATIVE_RENDERER_METHOD(void, changeToDesiredCropRect)
  jfloat left, jfloat top, jfloat right, jfloat bottom, jobject out) {
   constexpr char kName[] = "changeToDesiredCropRect";
   jni::Guarded(env, [&] {
+    const HeldPreview preview;
     if (!CheckFinite({rotate_angle, straighten_angle, desired_aspect, left, top, right, bottom},
                      kName) ||
         !CheckTextureSize(kName)) {
@@ -190,6 +194,7 @@ NATIVE_RENDERER_METHOD(void, resizeCropRectWithForcedAspectRatio)
  jfloat old_right, jfloat old_bottom, jobject out) {
   constexpr char kName[] = "resizeCropRectWithForcedAspectRatio";
   jni::Guarded(env, [&] {
+    const HeldPreview preview;
     if (!CheckFinite({forced_aspect, rotate_angle, straighten_angle, left, top, right, bottom,
                       old_left, old_top, old_right, old_bottom},
                      kName) ||

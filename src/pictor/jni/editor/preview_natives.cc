@@ -8,6 +8,7 @@
 #include "pictor/jni/editor/application_context.h"
 #include "pictor/jni/editor/java_values.h"
 #include "pictor/jni/editor/native_renderer.h"
+#include "pictor/jni/editor/preview_lock.h"
 #include "pictor/preview/gpu_renderer.h"
 
 #undef LOG_SOURCE
@@ -15,8 +16,6 @@
 
 namespace kelvra_editing_mobile {
 namespace {
-
-GPURenderer& Renderer() { return GPURenderer::Instance(); }
 
 // The pixels of an RGBA_8888 bitmap, for the length of a scope.
 class ScopedBitmapLock {
@@ -52,8 +51,10 @@ bool CheckAspectRatio(float ratio, const char* operation) {
 
 NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject context) {
   return jni::Guarded(env, [&] {
-    Renderer().SetSurfaceStyle(ReadSurfaceStyle(env, context));
-    if (!Renderer().SurfaceCreated()) LOG(ERROR) << "surfaceCreated failed.";
+    const SurfaceStyle style = ReadSurfaceStyle(env, context);
+    const HeldPreview renderer;
+    renderer->SetSurfaceStyle(style);
+    if (!renderer->SurfaceCreated()) LOG(ERROR) << "surfaceCreated failed.";
     return GPURenderer::MaxTextureSize();
   });
 }
@@ -61,7 +62,7 @@ NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject conte
 NATIVE_RENDERER_METHOD(jboolean, surfaceChanged)
 (JNIEnv* env, jobject self, jint width, jint height) {
   return WithProcessor(env, self, "surfaceChanged", [&](EditProcessor& processor) {
-    return Renderer().SurfaceChanged(processor, width, height);
+    return HeldPreview()->SurfaceChanged(processor, width, height);
   });
 }
 
@@ -69,30 +70,31 @@ NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
 (JNIEnv* env, jobject self, jobject bitmap, jint /*unused*/, jfloat forced_aspect_ratio) {
   return WithProcessor(env, self, "setGPUInputImage", [&](EditProcessor& processor) {
     if (!CheckAspectRatio(forced_aspect_ratio, "setGPUInputImage")) return false;
-    Renderer().SetForcedAspectRatio(forced_aspect_ratio);
+    const HeldPreview renderer;
+    renderer->SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
     if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
-    return Renderer().SetTexture(processor, lock.buffer()) ||
+    return renderer->SetTexture(processor, lock.buffer()) ||
            FAIL_WITH("setGPUInputImage: SetTexture failed.");
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, loadPopImageTexture)(JNIEnv* env, jobject self) {
   return WithProcessor(env, self, "loadPopImageTexture", [](EditProcessor& processor) {
-    return Renderer().LoadPopImageTexture(processor);
+    return HeldPreview()->LoadPopImageTexture(processor);
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, loadLookupTable)(JNIEnv* env, jobject) {
-  return jni::Guarded(env, [] { return Renderer().SetLookupTableTexture(); });
+  return jni::Guarded(env, [] { return HeldPreview()->SetLookupTableTexture(); });
 }
 
 NATIVE_RENDERER_METHOD(void, markProcessorInitialized)(JNIEnv*, jobject, jboolean initialized) {
-  Renderer().SetProcessorInitialized(initialized);
+  HeldPreview()->SetProcessorInitialized(initialized);
 }
 
 NATIVE_RENDERER_METHOD(void, setForcedAspectRatio)(JNIEnv*, jobject, jfloat ratio) {
-  if (CheckAspectRatio(ratio, "setForcedAspectRatio")) Renderer().SetForcedAspectRatio(ratio);
+  if (CheckAspectRatio(ratio, "setForcedAspectRatio")) HeldPreview()->SetForcedAspectRatio(ratio);
 }
 
 NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
@@ -101,18 +103,18 @@ NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
     const PipelineParams params = ReadPipelineParams(env, java_params);
     if (!CheckStorable(params, "setPipelineParams")) return false;
     processor.SetPipelineParams(params);
-    return Renderer().SetPipelineParams(processor, params);
+    return HeldPreview()->SetPipelineParams(processor, params);
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, drawFrame)(JNIEnv* env, jobject) {
-  return jni::Guarded(env, [] { return Renderer().DrawFrame(); });
+  return jni::Guarded(env, [] { return HeldPreview()->DrawFrame(); });
 }
 
 NATIVE_RENDERER_METHOD(jobject, getScreenShot)(JNIEnv* env, jobject) {
   return jni::Guarded(env, [&]() -> jobject {
     std::unique_ptr<pictor::PixelBytes> shot;
-    if (Renderer().GetScreenShot(&shot)) {
+    if (HeldPreview()->GetScreenShot(&shot)) {
       return kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, shot->buffer());
     }
     LOG(ERROR) << "GetScreenShot failed.";

@@ -1,0 +1,73 @@
+package pictor;
+
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import android.graphics.RectF;
+import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
+import com.velmor.android.apps.quillmark.renderer.PipelineParams;
+import host.OffscreenSurface;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Test;
+
+/** The preview, which all editors share, changed on the GL thread while others ask the crop tool. */
+class SharedPreviewTest extends EditorTestBase {
+  private static final int CHANGES = 6000;
+  private static final int READERS = 3;
+
+  private final OffscreenSurface surface = new OffscreenSurface(400, 400);
+  private final NativeRenderer editor = open();
+
+  @AfterEach
+  void closeTheSurface() {
+    surface.close();
+  }
+
+  private static String sides(RectF r) {
+    return r.left + " " + r.top + " " + r.right + " " + r.bottom;
+  }
+
+  private void changeSurface(int change) {
+    assertTrue(change % 2 == 0 ? editor.surfaceChanged(400, 120) : editor.surfaceChanged(160, 400));
+  }
+
+  // Where the photo lies on a wide surface and on a tall one; a mix of the two is neither.
+  @Test
+  void theCropToolSeesOneSurfaceOrTheOtherWhileTheGlThreadChangesIt() throws Exception {
+    assertTrue(editor.surfaceCreated(context) >= 2048);
+    assertTrue(editor.setGPUInputImage(photo, 0, 0));
+    PipelineParams params = new PipelineParams();
+    changeSurface(0);
+    String wide = sides(editor.getImageScreenRect(params));
+    changeSurface(1);
+    String tall = sides(editor.getImageScreenRect(params));
+    List<String> either = List.of(wide, tall);
+
+    ExecutorService ui = Executors.newFixedThreadPool(READERS);
+    AtomicBoolean changing = new AtomicBoolean(true);
+    AtomicReference<String> mixed = new AtomicReference<>();
+    List<Future<?>> readers = new ArrayList<>();
+    for (int i = 0; i < READERS; i++) {
+      readers.add(
+          ui.submit(
+              () -> {
+                while (changing.get() && mixed.get() == null) {
+                  String seen = sides(editor.getImageScreenRect(params));
+                  if (!either.contains(seen)) mixed.set(seen);
+                }
+              }));
+    }
+    for (int change = 0; change < CHANGES && mixed.get() == null; change++) changeSurface(change);
+    changing.set(false);
+    for (Future<?> reader : readers) reader.get();
+    ui.shutdown();
+    assertNull(mixed.get(), "not one of " + either);
+  }
+}
