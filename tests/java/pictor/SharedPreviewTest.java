@@ -17,7 +17,7 @@ import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 
-/** The preview, which all editors share, changed on the GL thread while others ask the crop tool. */
+/** The one preview of all editors, changed on the GL thread while others ask the crop tool. */
 class SharedPreviewTest extends EditorTestBase {
   private static final int CHANGES = 6000;
   private static final int READERS = 3;

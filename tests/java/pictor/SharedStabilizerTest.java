@@ -79,7 +79,9 @@ class SharedStabilizerTest {
         int[] selected = stabilizer.getSelectedIndices();
         assertArrayEquals(indices(frameCount), selected);
         // The frames came in some order: this asks only that the burst can warp each of them.
-        for (int index : selected) assertTrue(stabilizer.getOutput(index, frames.get(index), output));
+        for (int index : selected) {
+          assertTrue(stabilizer.getOutput(index, frames.get(index), output));
+        }
       } else {
         for (int i = 0; i < frameCount; i++) assertTrue(stabilizer.getOutput(i, null, output));
         assertFalse(stabilizer.getOutput(frameCount, null, output));
