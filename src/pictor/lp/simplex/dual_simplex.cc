@@ -205,7 +205,9 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     if (leaving.cost_variation < 0.0) {
       for (double& value : state_.dual_ray) value = -value;
     }
-    Finish(ProblemStatus::DUAL_UNBOUNDED);
+    // The row of the inverse is the proof; on numbers that rounding has spoilt it proves nothing.
+    Finish(state_.ProvesInfeasibility(state_.dual_ray) ? ProblemStatus::DUAL_UNBOUNDED
+                                                       : ProblemStatus::IMPRECISE);
   }
 }
 

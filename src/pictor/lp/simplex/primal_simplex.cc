@@ -150,8 +150,13 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   } else {
     // Violations that the phase cannot reduce, but that rounding may explain, prove nothing.
     state_.problem_status = ProblemStatus::IMPRECISE;
+    bool violated = false;
     for (int col = 0; col < state_.problem.num_cols; ++col) {
-      if (state_.ViolatesBeyondDoubt(col)) state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
+      violated |= state_.ViolatesBeyondDoubt(col);
+    }
+    // The prices of the sum of violations weigh the rows into the proof.
+    if (violated && state_.ProvesInfeasibility(state_.reduced_costs.Multipliers())) {
+      state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
     }
   }
 }

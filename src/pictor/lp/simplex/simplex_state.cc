@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
@@ -95,6 +96,55 @@ bool SimplexState::TakeTurn() {
              << "the answer is abnormal.";
   problem_status = ProblemStatus::ABNORMAL;
   return false;
+}
+
+bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  // The least and the largest value of the combination over the bounds, the magnitudes of the
+  // terms that make each, and how far the rounding of the weights may move both.
+  double least = 0.0;
+  double largest = 0.0;
+  double least_terms = 0.0;
+  double largest_terms = 0.0;
+  double weight_doubt_total = 0.0;
+  double largest_weight = 0.0;
+  for (const double weight : row_weights)
+    largest_weight = std::max(largest_weight, std::abs(weight));
+  for (int col = 0; col < problem.num_cols; ++col) {
+    // The weights themselves come of solves with the basis, and carry errors in proportion to the
+    // largest of them: a column's weight is known only to about that times its largest entry.
+    double weight = 0.0;
+    double weight_doubt = 0.0;
+    double largest_entry = 0.0;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      weight += a * row_weights[row];
+      weight_doubt += std::abs(a * row_weights[row]);
+      largest_entry = std::max(largest_entry, std::abs(a));
+    }
+    weight_doubt = kUnitRoundoff * (problem.num_rows + 1) *
+                   std::max(weight_doubt, largest_weight * largest_entry);
+    if (weight == 0.0 && weight_doubt == 0.0) continue;
+    const Bounds bounds = problem.BoundsOf(col);
+    const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
+    // A weight within its rounding of zero is taken for zero, as the basic columns' are.
+    const bool taken_for_zero = std::abs(weight) <= weight_doubt;
+    if (std::isfinite(reach)) {
+      weight_doubt_total +=
+          (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
+    }
+    if (taken_for_zero) continue;
+    const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
+    const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
+    least += low;
+    largest += high;
+    least_terms += std::abs(low);
+    largest_terms += std::abs(high);
+  }
+  const double rounding = kUnitRoundoff * (problem.num_cols + 1);
+  const double least_doubt = weight_doubt_total + rounding * least_terms;
+  const double largest_doubt = weight_doubt_total + rounding * largest_terms;
+  return (std::isfinite(least) && least - least_doubt > 0.0) ||
+         (std::isfinite(largest) && largest + largest_doubt < 0.0);
 }
 
 double SimplexState::DeterministicWork() const {

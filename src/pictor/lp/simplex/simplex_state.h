@@ -73,6 +73,12 @@ struct SimplexState {
   // the loop must end.
   bool TakeTurn();
 
+  // Whether the rows weighed by `row_weights` prove that no point meets them within the bounds:
+  // the combination of the rows is 0 at every point that meets them, so it proves infeasibility
+  // when its least value over the bounds lies above 0, or its largest below, by more than the
+  // rounding of its weights, terms and sum could account for. A claim of infeasibility needs it.
+  bool ProvesInfeasibility(const DenseVector& row_weights) const;
+
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);
   // Reports the work, and says whether the limits forbid another iteration.
