@@ -7,6 +7,15 @@
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
+namespace {
+
+// What cancelling terms leave is a few hundred units in the last place of the largest of them. The
+// presolve tolerance is ten thousand times more, and would take true prices for residues: a cost of
+// 2e-12 beside one of 4 that a row hands on to a column of endless range still makes the program
+// unbounded.
+constexpr double kCancellationResidue = 1e-13;
+
+}  // namespace
 
 bool Preprocessor::Run(LinearProgram* lp, TimeLimit* time_limit) {
   if (IsNullArgument(lp, "lp")) return false;
@@ -62,7 +71,7 @@ bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
   for (int other = 0; other < lp.num_cols(); ++other) {
     largest = std::max(largest, std::abs(lp.Cost(other)));
   }
-  return cost <= parameters_.presolve_zero_tolerance() * largest;
+  return cost <= kCancellationResidue * largest;
 }
 
 void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }

@@ -50,9 +50,9 @@ class Preprocessor {
   // infeasibility, and the reduction that relied on a <= b is left out instead.
   bool ExceedsOnlyByRounding(double a, double b) const;
 
-  // Whether the column's cost may be what earlier steps left over from cancelling terms: it is too
-  // small beside the program's largest cost to tell which way the column would go, so it cannot
-  // show that the objective has no bound.
+  // Whether the column's cost may be what earlier steps left over from cancelling terms: it is no
+  // more than rounding beside the program's largest cost, too small to tell which way the column
+  // would go, so it cannot show that the objective has no bound.
   bool IsNegligibleCost(const LinearProgram& lp, int col) const;
 
  private:

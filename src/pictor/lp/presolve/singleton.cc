@@ -156,15 +156,22 @@ const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row
   return *room;
 }
 
-// Subtracts from the objective the multiple of the equality that cancels the column's cost.
+// Subtracts from the objective the multiple of the equality that cancels the column's cost. A
+// small cost that is what is left of two that cancelled is rounding, and goes; a small cost that
+// the row hands to a column that had none is the column's true price, which on a column of a wide
+// range may be all that makes the program unbounded, and stays.
 void SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
   const double multiplier = lp.Cost(entry.col) / entry.coefficient;
+  const double tolerance = parameters().presolve_zero_tolerance();
   lp.SetObjectiveOffset(lp.objective_offset() + multiplier * lp.ConstraintBounds(entry.row).upper);
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
-    const double cost = lp.Cost(col) - a * multiplier;
-    lp.SetObjectiveCoefficient(
-        col, std::abs(cost) < parameters().presolve_zero_tolerance() ? 0.0 : cost);
+    const double moved = a * multiplier;
+    const double cost = lp.Cost(col) - moved;
+    const bool residue =
+        std::abs(cost) < tolerance &&
+        std::abs(cost) <= tolerance * std::max(std::abs(lp.Cost(col)), std::abs(moved));
+    lp.SetObjectiveCoefficient(col, residue ? 0.0 : cost);
   }
 }
 
