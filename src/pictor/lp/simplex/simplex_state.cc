@@ -108,6 +108,7 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
   double largest_terms = 0.0;
   double weight_doubt_total = 0.0;
   double largest_weight = 0.0;
+  double least_endless_weight = kInfinity;  // Taken for zero, but not zero, on an endless range.
   for (const double weight : row_weights)
     largest_weight = std::max(largest_weight, std::abs(weight));
   for (int col = 0; col < problem.num_cols; ++col) {
@@ -132,7 +133,12 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
       weight_doubt_total +=
           (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
     }
-    if (taken_for_zero) continue;
+    if (taken_for_zero) {
+      if (!std::isfinite(reach) && weight != 0.0) {
+        least_endless_weight = std::min(least_endless_weight, std::abs(weight));
+      }
+      continue;
+    }
     const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
     const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
     least += low;
@@ -143,8 +149,13 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
   const double least_doubt = weight_doubt_total + rounding * least_terms;
   const double largest_doubt = weight_doubt_total + rounding * largest_terms;
-  return (std::isfinite(least) && least - least_doubt > 0.0) ||
-         (std::isfinite(largest) && largest + largest_doubt < 0.0);
+  const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
+                              std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
+  if (!(gap > 0.0)) return false;
+  // A weight taken for zero may yet be a true one, however small, on a column of endless range. The
+  // point that makes up the gap through it would lie past the largest double: there, nothing can
+  // be decided.
+  return std::isfinite(gap / least_endless_weight);
 }
 
 double SimplexState::DeterministicWork() const {

@@ -89,13 +89,12 @@ TEST(FoundPrograms, EndUnderEverySetting) {
 // objective that the program does not have. Where the numbers are past what doubles can decide
 // (an activity or an objective beyond the largest double), giving up is the right answer.
 TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
-  const std::vector<std::string> mended = {
-      "long_primal_phase_one",          "F1_mpsolver_default_hang",
-      "F1b_mpsolver_default_hang",      "F2_no_presolve_dual_perturbed_hang",
-      "F2b_no_presolve_dantzig_hang",   "F3_mpsolver_unbounded_on_infeasible",
-      "F9_3e38_no_presolve_infeasible", "F10_camera_setting_hang"};
+  // Still wrong under some setting: a claimed optimum 4.5e-6 off, and an unbounded objective
+  // missed or claimed without scaling, where the tolerances are absolute.
+  const std::vector<std::string> open = {"optimum_off", "F4_mpsolver_unbounded_on_bounded",
+                                         "F7_optimal_on_unbounded_1e-12"};
   for (const FoundProgram& program : FoundPrograms()) {
-    if (std::find(mended.begin(), mended.end(), program.name) == mended.end()) continue;
+    if (std::find(open.begin(), open.end(), program.name) != open.end()) continue;
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
