@@ -2,6 +2,7 @@
 
 #include <glpk.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,10 +21,30 @@ int BoundKind(Bounds bounds) {
 // GLPK leaves an infinite side out and reads 0.0 there.
 double Finite(double bound) { return std::isfinite(bound) ? bound : 0.0; }
 
+// The other way: GLPK's kind of bound and its two numbers.
+Bounds BoundsOf(int kind, double lower, double upper) {
+  switch (kind) {
+    case GLP_FR:
+      return {-kInfinity, kInfinity};
+    case GLP_LO:
+      return {lower, kInfinity};
+    case GLP_UP:
+      return {-kInfinity, upper};
+    case GLP_FX:
+      return {lower, lower};
+    default:
+      return {lower, upper};
+  }
+}
+
 struct ProblemDeleter {
   void operator()(glp_prob* problem) const { glp_delete_prob(problem); }
 };
 using GlpkProblem = std::unique_ptr<glp_prob, ProblemDeleter>;
+
+struct TranslatorDeleter {
+  void operator()(glp_tran* translator) const { glp_mpl_free_wksp(translator); }
+};
 
 // GLPK numbers rows and columns from 1, and leaves entry 0 of its triplet arrays unused.
 GlpkProblem ToGlpk(const LinearProgram& lp) {
@@ -31,12 +52,13 @@ GlpkProblem ToGlpk(const LinearProgram& lp) {
   glp_prob* p = problem.get();
   glp_set_obj_dir(p, lp.maximize() ? GLP_MAX : GLP_MIN);
   glp_set_obj_coef(p, 0, lp.objective_offset());
-  glp_add_rows(p, lp.num_rows());
+  // GLPK ends the process when asked to add no rows or no columns.
+  if (lp.num_rows() > 0) glp_add_rows(p, lp.num_rows());
   for (int row = 0; row < lp.num_rows(); ++row) {
     const Bounds bounds = lp.ConstraintBounds(row);
     glp_set_row_bnds(p, row + 1, BoundKind(bounds), Finite(bounds.lower), Finite(bounds.upper));
   }
-  glp_add_cols(p, lp.num_cols());
+  if (lp.num_cols() > 0) glp_add_cols(p, lp.num_cols());
   std::vector<int> rows = {0};
   std::vector<int> cols = {0};
   std::vector<double> values = {0.0};
@@ -54,20 +76,121 @@ GlpkProblem ToGlpk(const LinearProgram& lp) {
   return problem;
 }
 
+LinearProgram FromGlpk(glp_prob* p) {
+  LinearProgram lp;
+  const int num_rows = glp_get_num_rows(p);
+  const int num_cols = glp_get_num_cols(p);
+  lp.SetMaximization(glp_get_obj_dir(p) == GLP_MAX);
+  lp.SetObjectiveOffset(glp_get_obj_coef(p, 0));
+  for (int row = 1; row <= num_rows; ++row) {
+    lp.SetConstraintBounds(row - 1, BoundsOf(glp_get_row_type(p, row), glp_get_row_lb(p, row),
+                                             glp_get_row_ub(p, row)));
+  }
+  std::vector<int> rows(num_rows + 1);
+  std::vector<double> values(num_rows + 1);
+  for (int col = 1; col <= num_cols; ++col) {
+    const int index = lp.CreateNewVariable();
+    lp.SetVariableBounds(
+        index, BoundsOf(glp_get_col_type(p, col), glp_get_col_lb(p, col), glp_get_col_ub(p, col)));
+    lp.SetObjectiveCoefficient(index, glp_get_obj_coef(p, col));
+    const int entries = glp_get_mat_col(p, col, rows.data(), values.data());
+    for (int k = 1; k <= entries; ++k) lp.SetCoefficient(rows[k] - 1, index, values[k]);
+  }
+  lp.CleanUp();
+  return lp;
+}
+
+std::optional<LinearProgram> ReadModel(const std::string& path) {
+  const std::unique_ptr<glp_tran, TranslatorDeleter> translator(glp_mpl_alloc_wksp());
+  // The seed of GLPK's own command-line solver, so that models that draw random data are the
+  // programs it makes of them.
+  glp_mpl_init_rand(translator.get(), 1);
+  if (glp_mpl_read_model(translator.get(), path.c_str(), 0) != 0 ||
+      glp_mpl_generate(translator.get(), nullptr) != 0) {
+    return std::nullopt;
+  }
+  const GlpkProblem problem(glp_create_prob());
+  glp_mpl_build_prob(translator.get(), problem.get());
+  return FromGlpk(problem.get());
+}
+
+std::optional<LinearProgram> ReadMps(const std::string& path) {
+  const GlpkProblem problem(glp_create_prob());
+  if (glp_read_mps(problem.get(), GLP_MPS_DECK, nullptr, path.c_str()) != 0) return std::nullopt;
+  return FromGlpk(problem.get());
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
+const char* GlpkVerdictName(GlpkVerdict verdict) {
+  switch (verdict) {
+    case GlpkVerdict::OPTIMAL:
+      return "OPTIMAL";
+    case GlpkVerdict::INFEASIBLE:
+      return "INFEASIBLE";
+    case GlpkVerdict::UNBOUNDED:
+      return "UNBOUNDED";
+    case GlpkVerdict::INFEASIBLE_OR_UNBOUNDED:
+      return "INFEASIBLE_OR_UNBOUNDED";
+    case GlpkVerdict::OUT_OF_TIME:
+      return "OUT_OF_TIME";
+    case GlpkVerdict::FAILED:
+      return "FAILED";
+  }
+  return "?";
+}
+
 GlpkAnswer SolveWithGlpk(const LinearProgram& lp) {
+  const GlpkResult result = SolveWithGlpk(lp, GlpkMethod());
+  return {result.verdict == GlpkVerdict::OPTIMAL, result.objective};
+}
+
+GlpkResult SolveWithGlpk(const LinearProgram& lp, const GlpkMethod& method) {
   glp_term_out(GLP_OFF);
   const GlpkProblem problem = ToGlpk(lp);
   glp_scale_prob(problem.get(), GLP_SF_AUTO);
   glp_smcp parameters;
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
-  parameters.presolve = GLP_ON;
-  if (glp_simplex(problem.get(), &parameters) != 0 || glp_get_status(problem.get()) != GLP_OPT) {
-    return {};
+  parameters.presolve = method.presolve ? GLP_ON : GLP_OFF;
+  parameters.meth = method.dual ? GLP_DUALP : GLP_PRIMAL;
+  if (method.time_limit_seconds > 0.0) {
+    parameters.tm_lim = static_cast<int>(
+        std::min(method.time_limit_seconds * 1000.0, static_cast<double>(INT_MAX)));
   }
-  return {true, lp.objective_scaling_factor() * glp_get_obj_val(problem.get())};
+  switch (glp_simplex(problem.get(), &parameters)) {
+    case 0:
+      break;
+    case GLP_ENOPFS:
+      return {GlpkVerdict::INFEASIBLE};
+    case GLP_ENODFS:
+      return {GlpkVerdict::INFEASIBLE_OR_UNBOUNDED};
+    case GLP_ETMLIM:
+      return {GlpkVerdict::OUT_OF_TIME};
+    default:
+      return {GlpkVerdict::FAILED};
+  }
+  switch (glp_get_status(problem.get())) {
+    case GLP_OPT:
+      return {GlpkVerdict::OPTIMAL, lp.objective_scaling_factor() * glp_get_obj_val(problem.get())};
+    case GLP_NOFEAS:
+      return {GlpkVerdict::INFEASIBLE};
+    case GLP_UNBND:
+      return {GlpkVerdict::UNBOUNDED};
+    default:
+      return {GlpkVerdict::FAILED};
+  }
+}
+
+std::optional<LinearProgram> ReadWithGlpk(const std::string& path) {
+  glp_term_out(GLP_OFF);
+  if (EndsWith(path, ".mod")) return ReadModel(path);
+  if (EndsWith(path, ".mps")) return ReadMps(path);
+  return std::nullopt;
 }
 
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {

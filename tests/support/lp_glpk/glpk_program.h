@@ -1,6 +1,9 @@
 // Another simplex solver, GLPK, on the solver's own programs: a yardstick for speed and an
-// independent answer.
+// independent answer. GLPK also reads the programs that come in its own formats.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "pictor/lp/data/linear_program.h"
 
@@ -21,5 +24,39 @@ struct ExactAnswer {
   double objective = 0.0;  // In the program's own units, rounded, when optimal.
 };
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
+
+// What GLPK's simplex decided. With its presolver on, GLPK tells an infeasible program from an
+// unbounded one only when the presolver finds no feasible point (INFEASIBLE); a program without a
+// bounded dual is INFEASIBLE_OR_UNBOUNDED.
+enum class GlpkVerdict {
+  OPTIMAL,
+  INFEASIBLE,
+  UNBOUNDED,
+  INFEASIBLE_OR_UNBOUNDED,
+  OUT_OF_TIME,
+  FAILED
+};
+
+const char* GlpkVerdictName(GlpkVerdict verdict);
+
+struct GlpkMethod {
+  bool dual = false;  // The dual simplex, where it can start, and else the primal.
+  bool presolve = true;
+  double time_limit_seconds = 0.0;  // 0 for none.
+};
+
+struct GlpkResult {
+  GlpkVerdict verdict = GlpkVerdict::FAILED;
+  double objective = 0.0;  // In the program's own units, when OPTIMAL.
+};
+
+// With GLPK's automatic scaling and its own tolerances. Prints nothing.
+GlpkResult SolveWithGlpk(const LinearProgram& lp, const GlpkMethod& method);
+
+// Reads a program of GLPK's example kinds: a MathProg model (".mod", with the data it holds) or a
+// fixed-format MPS file (".mps"). Integer columns are read as continuous ones. Statements of a
+// model that write files write them into the current folder. Nothing when GLPK cannot read or
+// generate it; prints nothing.
+std::optional<LinearProgram> ReadWithGlpk(const std::string& path);
 
 }  // namespace optimization::trelp
