@@ -27,6 +27,31 @@ IndexList IndicesAfterDeleting(const BitSet& deleted, int count) {
   return new_indices;
 }
 
+// Sets, in each crossing line of `crossing`, the entry of `line` to what `now` holds where it
+// differs from `before`. Both are clean.
+void CarryOverChanges(const SparseVector& before, const SparseVector& now, int line,
+                      SparseMatrix& crossing) {
+  auto old_entry = before.begin();
+  auto new_entry = now.begin();
+  while (old_entry != before.end() || new_entry != now.end()) {
+    if (new_entry == now.end() ||
+        (old_entry != before.end() && old_entry->index < new_entry->index)) {
+      crossing.mutable_column(old_entry->index).SetCoefficientInOrder(line, 0.0);
+      ++old_entry;
+    } else if (old_entry == before.end() || new_entry->index < old_entry->index) {
+      crossing.mutable_column(new_entry->index).SetCoefficientInOrder(line, new_entry->coefficient);
+      ++new_entry;
+    } else {
+      if (old_entry->coefficient != new_entry->coefficient) {
+        crossing.mutable_column(new_entry->index)
+            .SetCoefficientInOrder(line, new_entry->coefficient);
+      }
+      ++old_entry;
+      ++new_entry;
+    }
+  }
+}
+
 }  // namespace
 
 void LinearProgram::NameTable::Delete(const BitSet& deleted, const IndexList& new_indices) {
@@ -166,6 +191,19 @@ SparseMatrix& LinearProgram::MutableTransposeMatrix() {
 void LinearProgram::AdoptTransposeAsMatrix() {
   matrix_.TransposeFrom(transpose_);
   transpose_is_current_ = true;
+}
+
+void LinearProgram::ReplaceColumn(int col, SparseVector entries) {
+  SparseVector& column = matrix_.mutable_column(col);
+  if (transpose_is_current_) CarryOverChanges(column, entries, col, transpose_);
+  column = std::move(entries);
+}
+
+void LinearProgram::ReplaceRow(int row, SparseVector entries) {
+  TransposeMatrix();
+  SparseVector& line = transpose_.mutable_column(row);
+  CarryOverChanges(line, entries, row, matrix_);
+  line = std::move(entries);
 }
 
 void LinearProgram::ClearTranspose() {

@@ -90,6 +90,13 @@ class LinearProgram {
   void AdoptTransposeAsMatrix();
   void ClearTranspose();
 
+  // Replace one clean column or row of a clean program by a clean one. Only the entries that
+  // change are carried over to the other orientation, so a current transpose stays current; a
+  // presolve step that edits a few lines of a large program then costs what it changes. The row
+  // form computes the transpose first when it is not current.
+  void ReplaceColumn(int col, SparseVector entries);
+  void ReplaceRow(int row, SparseVector entries);
+
   // Whole programs.
 
   // Copies all but the look-up of variables and constraints by name.

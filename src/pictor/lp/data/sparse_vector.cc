@@ -31,6 +31,20 @@ bool SparseVector::IsClean() const {
   return true;
 }
 
+void SparseVector::SetCoefficientInOrder(int index, double coefficient) {
+  const auto place =
+      std::lower_bound(entries_.begin(), entries_.end(), index,
+                       [](const SparseEntry& entry, int wanted) { return entry.index < wanted; });
+  const bool present = place != entries_.end() && place->index == index;
+  if (coefficient == 0.0) {
+    if (present) entries_.erase(place);
+  } else if (present) {
+    place->coefficient = coefficient;
+  } else {
+    entries_.insert(place, {index, coefficient});
+  }
+}
+
 double SparseVector::CoefficientAt(int index) const {
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     if (entry->index == index) return entry->coefficient;

@@ -51,6 +51,10 @@ class SparseVector {
     needs_clean_up_ = true;
   }
 
+  // Keeps a clean vector clean: overwrites the entry of `index`, inserts it in order, or, for 0.0,
+  // removes it.
+  void SetCoefficientInOrder(int index, double coefficient);
+
   void CopyFrom(const SparseVector& other);
 
   // Sorts by index, keeps the last entry of each index, and drops it if it is 0.0.

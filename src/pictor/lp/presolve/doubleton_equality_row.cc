@@ -27,7 +27,8 @@ bool DoubletonEqualityRowPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   rows_.Reset(lp.num_rows());
 
-  // An elimination changes only rows that hold the deleted column, and those are skipped.
+  // An elimination changes only rows that hold the deleted column, and those are skipped. The
+  // rows follow each change, and stay current for the steps after this one.
   const SparseMatrix& rows = lp.TransposeMatrix();
   const auto is_usable = [&](const SparseEntry& entry) {
     return !columns_.marked()[entry.index] && !lp.VariableBounds(entry.index).IsFixed();
@@ -67,8 +68,8 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                       carried.lower > own.lower, carried.upper < own.upper});
 
   lp.SetVariableBounds(modified.index, bounds);
-  AddScaledVector(for_deleted.slope, lp.Column(deleted.index), row,
-                  lp.MutableColumn(modified.index));
+  lp.ReplaceColumn(modified.index, ScaledSum(lp.Column(modified.index), for_deleted.slope,
+                                             lp.Column(deleted.index), row));
   lp.SetObjectiveCoefficient(
       modified.index,
       SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index)));

@@ -10,33 +10,29 @@ namespace optimization::trelp {
 bool DoubletonFreeColumnPreprocessor::Reduce(LinearProgram& lp) {
   rows_.Reset(lp.num_rows());
 
-  // The rows are edited and the columns left behind. An elimination changes only columns of the
-  // deleted row, and those are skipped.
-  SparseMatrix* transpose = nullptr;
+  // An elimination changes only the kept row, and so only columns of the deleted row, which keep
+  // their entry there until the row goes: those are skipped.
   for (int col = 0; col < lp.num_cols(); ++col) {
     const SparseVector& column = lp.Column(col);
     if (column.size() != 2 || !lp.VariableBounds(col).IsFree()) continue;
     if (rows_.marked()[column[0].index] || rows_.marked()[column[1].index]) continue;
-    if (transpose == nullptr) transpose = &lp.MutableTransposeMatrix();
-    EliminateRow(lp, *transpose, col);
+    EliminateRow(lp, col);
   }
   if (records_.empty()) return false;
-  lp.AdoptTransposeAsMatrix();
   return rows_.DeleteMarkedRows(lp);
 }
 
-void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, SparseMatrix& transpose,
-                                                   int col) {
+void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   SparseEntry deleted = lp.Column(col)[0];
   SparseEntry kept = lp.Column(col)[1];
   if (std::abs(kept.coefficient) > std::abs(deleted.coefficient)) std::swap(deleted, kept);
-  records_.push_back({col, lp.Cost(col), deleted, kept,
-                      std::exchange(transpose.mutable_column(deleted.index), {})});
+  const SparseMatrix& rows = lp.TransposeMatrix();
+  records_.push_back({col, lp.Cost(col), deleted, kept, rows.column(deleted.index)});
   const SparseVector& row = records_.back().deleted_row;
 
   lp.SetVariableBounds(col, lp.ConstraintBounds(deleted.index).DividedBy(deleted.coefficient));
-  AddScaledVector(-kept.coefficient / deleted.coefficient, row, col,
-                  transpose.mutable_column(kept.index));
+  lp.ReplaceRow(kept.index, ScaledSum(rows.column(kept.index),
+                                      -kept.coefficient / deleted.coefficient, row, col));
   for (const auto [other, a] : row) {
     if (other == col) continue;
     lp.SetObjectiveCoefficient(

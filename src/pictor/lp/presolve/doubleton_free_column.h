@@ -22,7 +22,7 @@ class DoubletonFreeColumnPreprocessor : public ContinuousPreprocessor {
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
-  void EliminateRow(LinearProgram& lp, SparseMatrix& transpose, int col);
+  void EliminateRow(LinearProgram& lp, int col);
 
   RowRemovalRecord rows_;
   std::vector<Record> records_;

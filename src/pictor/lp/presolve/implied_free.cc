@@ -1,7 +1,6 @@
 #include "pictor/lp/presolve/implied_free.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "pictor/lp/presolve/activity_bounds.h"
 #include "pictor/lp/presolve/substitution.h"
@@ -19,10 +18,14 @@ std::vector<RowRoom> RoomsOfRows(const LinearProgram& lp) {
   return rooms;
 }
 
-// Short columns use up fewer rows, and are the ones that other steps can eliminate.
-IndexList ColumnsByLength(const LinearProgram& lp) {
-  IndexList columns(lp.num_cols());
-  std::iota(columns.begin(), columns.end(), 0);
+// The columns that a row can free: those with a finite bound that are not fixed. Short columns
+// come first: they use up fewer rows, and are the ones that other steps can eliminate.
+IndexList CandidatesByLength(const LinearProgram& lp) {
+  IndexList columns;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (!bounds.IsFree() && !bounds.IsFixed()) columns.push_back(col);
+  }
   std::stable_sort(columns.begin(), columns.end(),
                    [&](int a, int b) { return lp.Column(a).size() < lp.Column(b).size(); });
   return columns;
@@ -42,13 +45,14 @@ Bounds ImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom
 }  // namespace
 
 bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
+  const IndexList candidates = CandidatesByLength(lp);
+  if (candidates.empty()) return false;
   const std::vector<RowRoom> rooms = RoomsOfRows(lp);
   // The rows of freed columns. What they implied rested on bounds that are gone.
   BitSet used_rows(lp.num_rows());
 
-  for (const int col : ColumnsByLength(lp)) {
+  for (const int col : candidates) {
     const Bounds own = lp.VariableBounds(col);
-    if (own.IsFree() || own.IsFixed()) continue;
     const Bounds implied = ImpliedBounds(lp, col, rooms, used_rows);
     const double lowest = std::max(own.lower, implied.lower);
     const double highest = std::min(own.upper, implied.upper);

@@ -39,8 +39,8 @@ void ShiftColumn(LinearProgram& lp, int col, double offset) {
   SubstituteColumn(lp, col, offset);
 }
 
-void AddScaledVector(double multiplier, const SparseVector& source, int kept_index,
-                     SparseVector& target) {
+SparseVector ScaledSum(const SparseVector& target, double multiplier, const SparseVector& source,
+                       int kept_index) {
   SparseVector sum;
   sum.Reserve(source.size() + target.size());
   auto next = target.begin();
@@ -54,7 +54,7 @@ void AddScaledVector(double multiplier, const SparseVector& source, int kept_ind
     if (value != 0.0) sum.AppendEntry(index, value);
   }
   for (; next != target.end(); ++next) sum.AppendEntry(next->index, next->coefficient);
-  target = std::move(sum);
+  return sum;
 }
 
 }  // namespace optimization::trelp

@@ -22,9 +22,9 @@ void SubstituteColumn(LinearProgram& lp, int col, double value);
 // Makes the column stand for its old self less `offset`.
 void ShiftColumn(LinearProgram& lp, int col, double offset);
 
-// Adds multiplier * source to target, both clean, and leaves it clean. The entry at `kept_index`
+// target + multiplier * source, both clean, which comes out clean. The entry at `kept_index`
 // stays as target has it.
-void AddScaledVector(double multiplier, const SparseVector& source, int kept_index,
-                     SparseVector& target);
+SparseVector ScaledSum(const SparseVector& target, double multiplier, const SparseVector& source,
+                       int kept_index);
 
 }  // namespace optimization::trelp

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/data/matrix_scaler.h"
@@ -138,6 +140,72 @@ TEST(LinearProgram, TheDualHasAColumnPerRowAndPerBound) {
   EXPECT_EQ(dual.Column(5).CoefficientAt(0), 1);
   EXPECT_EQ(dual.Column(5).CoefficientAt(1), 1);
   EXPECT_EQ(dual.Column(1).CoefficientAt(1), -1);
+}
+
+// The nonzero entries of one line of a dense matrix, as a clean sparse vector.
+SparseVector Line(const std::vector<double>& dense) {
+  SparseVector line;
+  for (int i = 0; i < static_cast<int>(dense.size()); ++i) {
+    if (dense[i] != 0.0) line.AppendEntry(i, dense[i]);
+  }
+  return line;
+}
+
+void ExpectLine(const SparseVector& line, const std::vector<double>& dense, const char* what,
+                int index) {
+  const SparseVector expected = Line(dense);
+  ASSERT_EQ(line.size(), expected.size()) << what << " " << index;
+  for (int k = 0; k < line.size(); ++k) {
+    EXPECT_EQ(line[k].index, expected[k].index) << what << " " << index;
+    EXPECT_EQ(line[k].coefficient, expected[k].coefficient) << what << " " << index;
+  }
+}
+
+// Against a dense matrix that takes the same replacements: the columns and the transpose that was
+// current before them, read through the reference taken then, which must have followed.
+TEST(LinearProgram, ReplacedColumnsAndRowsKeepTheTransposeCurrent) {
+  constexpr int kRows = 6;
+  constexpr int kCols = 7;
+  std::mt19937 random(7);
+  const auto value = [&] {
+    const int pick = static_cast<int>(random() % 6);
+    return pick < 3 ? 0.0 : static_cast<double>(pick) - 2.0;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<std::vector<double>> dense(kCols, std::vector<double>(kRows));
+    LinearProgram lp;
+    for (int col = 0; col < kCols; ++col) {
+      lp.CreateNewVariable();
+      for (int row = 0; row < kRows; ++row) {
+        dense[col][row] = value();
+        lp.SetCoefficient(row, col, dense[col][row]);
+      }
+    }
+    lp.CleanUp();
+    const SparseMatrix& rows = lp.TransposeMatrix();
+    for (int step = 0; step < 6; ++step) {
+      if (random() % 2 == 0) {
+        const int col = static_cast<int>(random() % kCols);
+        for (int row = 0; row < kRows; ++row) dense[col][row] = random() % 2 ? value() : 0.0;
+        lp.ReplaceColumn(col, Line(dense[col]));
+      } else {
+        const int row = static_cast<int>(random() % kRows);
+        std::vector<double> entries(kCols);
+        for (int col = 0; col < kCols; ++col) {
+          dense[col][row] = random() % 2 ? value() : dense[col][row];
+          entries[col] = dense[col][row];
+        }
+        lp.ReplaceRow(row, Line(entries));
+      }
+      EXPECT_TRUE(lp.IsClean());
+      for (int col = 0; col < kCols; ++col) ExpectLine(lp.Column(col), dense[col], "column", col);
+      for (int row = 0; row < kRows; ++row) {
+        std::vector<double> entries(kCols);
+        for (int col = 0; col < kCols; ++col) entries[col] = dense[col][row];
+        ExpectLine(rows.column(row), entries, "row", row);
+      }
+    }
+  }
 }
 
 TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
