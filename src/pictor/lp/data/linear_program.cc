@@ -54,6 +54,19 @@ void CarryOverChanges(const SparseVector& before, const SparseVector& now, int l
 
 }  // namespace
 
+const std::string& LinearProgram::NameTable::Of(int index) const {
+  static const std::string unnamed;
+  return index < Size(names) ? names[index] : unnamed;
+}
+
+void LinearProgram::NameTable::Set(int index, const std::string& name) {
+  if (index >= Size(names)) {
+    if (name.empty()) return;
+    names.resize(index + 1);
+  }
+  names[index] = name;
+}
+
 void LinearProgram::NameTable::Delete(const BitSet& deleted, const IndexList& new_indices) {
   EraseMarked(deleted, names);
   for (auto entry = indices.begin(); entry != indices.end();) {
@@ -73,7 +86,6 @@ int LinearProgram::NewVariable(Bounds bounds, double cost) {
   variable_lower_bounds_.push_back(bounds.lower);
   variable_upper_bounds_.push_back(bounds.upper);
   variable_is_integer_.push_back(false);
-  variable_names_.names.emplace_back();
   transpose_is_current_ = false;
   return matrix_.NewEmptyColumn();
 }
@@ -83,7 +95,7 @@ int LinearProgram::CreateNewVariable() { return NewVariable(kNonNegative, 0.0); 
 int LinearProgram::CreateNewSlackVariable(bool is_integer, Bounds bounds, const std::string& name) {
   const int col = NewVariable(bounds, 0.0);
   variable_is_integer_[col] = is_integer;
-  variable_names_.names[col] = name;
+  variable_names_.Set(col, name);
   return col;
 }
 
@@ -98,19 +110,18 @@ void LinearProgram::CreateRowsUpTo(int row) {
   matrix_.set_num_rows(row + 1);
   constraint_lower_bounds_.resize(row + 1, 0.0);
   constraint_upper_bounds_.resize(row + 1, 0.0);
-  constraint_names_.names.resize(row + 1);
   transpose_is_current_ = false;
 }
 
 int LinearProgram::FindOrCreateVariable(const std::string& name) {
   const auto [entry, is_new] = variable_names_.indices.try_emplace(name, num_cols());
-  if (is_new) variable_names_.names[CreateNewVariable()] = name;
+  if (is_new) variable_names_.Set(CreateNewVariable(), name);
   return entry->second;
 }
 
 int LinearProgram::FindOrCreateConstraint(const std::string& name) {
   const auto [entry, is_new] = constraint_names_.indices.try_emplace(name, num_rows());
-  if (is_new) constraint_names_.names[CreateNewConstraint()] = name;
+  if (is_new) constraint_names_.Set(CreateNewConstraint(), name);
   return entry->second;
 }
 

@@ -44,8 +44,8 @@ class LinearProgram {
   double MinimizationCost(int col) const { return DirectionSign() * Cost(col); }
 
   const std::string& name() const { return name_; }
-  const std::string& VariableName(int col) const { return variable_names_.names[col]; }
-  const std::string& ConstraintName(int row) const { return constraint_names_.names[row]; }
+  const std::string& VariableName(int col) const { return variable_names_.Of(col); }
+  const std::string& ConstraintName(int row) const { return constraint_names_.Of(row); }
 
   // Building. Each of the first five returns the index. A new variable has cost 0 and bounds
   // [0, infinity[, a new constraint the bounds [0, 0].
@@ -126,10 +126,14 @@ class LinearProgram {
 
  private:
   // The names of the rows or of the columns, and the look-up of those that were created by name.
+  // Most programs name nothing, so `names` reaches only as far as the last one named: a large
+  // program then neither holds nor moves a string per line.
   struct NameTable {
     std::vector<std::string> names;
     std::unordered_map<std::string, int> indices;
 
+    const std::string& Of(int index) const;
+    void Set(int index, const std::string& name);
     // `new_indices` holds kNone for the deleted ones.
     void Delete(const BitSet& deleted, const IndexList& new_indices);
   };

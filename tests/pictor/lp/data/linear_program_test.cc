@@ -142,6 +142,33 @@ TEST(LinearProgram, TheDualHasAColumnPerRowAndPerBound) {
   EXPECT_EQ(dual.Column(1).CoefficientAt(1), -1);
 }
 
+TEST(LinearProgram, NamesFollowTheirColumnsAndRowsThroughDeletions) {
+  LinearProgram lp;
+  lp.CreateNewVariable();
+  EXPECT_EQ(lp.FindOrCreateVariable("x"), 1);
+  lp.CreateNewVariable();
+  EXPECT_EQ(lp.FindOrCreateVariable("y"), 3);
+  lp.CreateNewVariable();
+  EXPECT_EQ(lp.FindOrCreateConstraint("first"), 0);
+  lp.CreateNewConstraint();
+  EXPECT_EQ(lp.FindOrCreateConstraint("third"), 2);
+  BitSet columns(5);
+  columns.Set(0);
+  columns.Set(1);
+  lp.DeleteColumns(columns);
+  BitSet rows(3);
+  rows.Set(1);
+  lp.DeleteRows(rows);
+  ASSERT_EQ(lp.num_cols(), 3);
+  EXPECT_EQ(lp.VariableName(0), "");
+  EXPECT_EQ(lp.VariableName(1), "y");
+  EXPECT_EQ(lp.VariableName(2), "");
+  EXPECT_EQ(lp.FindOrCreateVariable("y"), 1);
+  EXPECT_EQ(lp.FindOrCreateVariable("x"), 3);
+  EXPECT_EQ(lp.ConstraintName(0), "first");
+  EXPECT_EQ(lp.ConstraintName(1), "third");
+}
+
 // The nonzero entries of one line of a dense matrix, as a clean sparse vector.
 SparseVector Line(const std::vector<double>& dense) {
   SparseVector line;
