@@ -10,8 +10,9 @@
 // with either. GLPK's answer is that of its primal simplex with its presolver; where that only
 // says that the program has no bounded dual, the one without its presolver tells which.
 //
-// Each solve may take --seconds (60 by default). The solves known to take minutes are left out of
-// the default run, and named in a line; --all runs them too.
+// Each solve may take --seconds (60 by default); one that runs out of time does not agree. Where
+// GLPK's own solve is known to take minutes, the default run does not time it, and names it in a
+// line; --all times it too.
 //
 // --setting runs one of the three alone, named as in the table's head.
 //
@@ -59,17 +60,20 @@ constexpr Setting kSettings[] = {
 };
 constexpr int kNumSettings = 3;
 
-// The solves that take minutes on this development machine: ours or GLPK's past 60 s.
-struct SlowSolve {
+// GLPK's own solves that take minutes on this development machine (without its presolver, more
+// than 5 minutes on huge and nearly 3 on numbrix): ours are judged there all the same, but
+// without a time of GLPK's to divide by, unless --all asks for it.
+struct SlowYardstick {
   const char* model;
   int setting;
 };
-constexpr SlowSolve kSlowSolves[] = {
+constexpr SlowYardstick kSlowYardsticks[] = {
+    {"huge", 2},
     {"numbrix", 2},
 };
 
-bool IsSlow(const std::string& model, int setting) {
-  for (const SlowSolve& slow : kSlowSolves) {
+bool HasSlowYardstick(const std::string& model, int setting) {
+  for (const SlowYardstick& slow : kSlowYardsticks) {
     if (model == slow.model && setting == slow.setting) return true;
   }
   return false;
@@ -292,14 +296,13 @@ int Run(const Options& options) {
         std::printf(" | %-40s", "-");
         continue;
       }
-      if (!options.all && IsSlow(name, s)) {
-        left_out.push_back(name + " (" + setting.name + ")");
-        std::printf(" | %-40s", "left out: takes minutes");
-        continue;
-      }
       const OurAnswer ours = SolveOurs(*lp, setting, options.seconds);
       TheirAnswer theirs = default_theirs;
-      if (s != 0) {
+      const bool measure_theirs = options.all || !HasSlowYardstick(name, s);
+      if (!measure_theirs) {
+        left_out.push_back(name + " (" + setting.name + ")");
+        theirs.result.verdict = GlpkVerdict::OUT_OF_TIME;
+      } else if (s != 0) {
         GlpkMethod method;
         method.dual = setting.dual;
         method.presolve = setting.presolve;
@@ -355,7 +358,7 @@ int Run(const Options& options) {
   std::printf("\n");
   for (const std::string& solve : differing) std::printf("Differs: %s\n", solve.c_str());
   if (!left_out.empty()) {
-    std::printf("Left out of this run as they take minutes (--all runs them):");
+    std::printf("GLPK's time is left out of this run where it takes minutes (--all measures it):");
     for (const std::string& solve : left_out) std::printf(" %s", solve.c_str());
     std::printf("\n");
   }
