@@ -25,7 +25,7 @@ bool SymbolLabelUtil::StringToLabels(const std::string& text, std::vector<int32_
       LOG(ERROR) << "Unknown symbol: " << pieces[i];
       return false;
     }
-    if (key > std::numeric_limits<int32_t>::max()) {
+    if (key < std::numeric_limits<int32_t>::min() || key > std::numeric_limits<int32_t>::max()) {
       LOG(ERROR) << "Magnitude of symbol label too large: " << key;
       return false;
     }

@@ -20,7 +20,8 @@ class LabelUtil {
   virtual bool LabelsToString(const std::vector<int32_t>& labels, std::string* text) const = 0;
 };
 
-// Symbols between any of the separator's characters. The table must outlive the utility.
+// Symbols between any of the separator's characters. The table must outlive the utility. A symbol
+// that the table lacks, or whose key does not fit a 32-bit label either way, is refused.
 class SymbolLabelUtil : public LabelUtil {
  public:
   SymbolLabelUtil(const nlp_fst::SymbolTable* symbols, std::string separator)

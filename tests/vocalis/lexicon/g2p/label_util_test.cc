@@ -15,6 +15,9 @@ TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   symbols.AddSymbol("k", 5);
   symbols.AddSymbol("a1", 7);
   symbols.AddSymbol("far", int64_t{1} << 40);
+  symbols.AddSymbol("low", -5000000000);
+  symbols.AddSymbol("lowest", INT32_MIN);
+  symbols.AddSymbol("highest", INT32_MAX);
   const SymbolLabelUtil util(&symbols, " |");
   std::vector<int32_t> labels;
   ASSERT_TRUE(util.StringToLabels("  k|a1  |k ", &labels));
@@ -22,6 +25,8 @@ TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   std::string text;
   ASSERT_TRUE(util.LabelsToString(labels, &text));
   EXPECT_EQ(text, "k |a1 |k");
+  ASSERT_TRUE(util.StringToLabels("lowest highest", &labels));
+  EXPECT_THAT(labels, ElementsAre(INT32_MIN, INT32_MAX));
   ASSERT_TRUE(util.LabelsToString({}, &text));
   EXPECT_EQ(text, "");
 
@@ -30,6 +35,8 @@ TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   EXPECT_TRUE(log.Contains("Unknown symbol: b"));
   EXPECT_FALSE(util.StringToLabels("far", &labels));
   EXPECT_TRUE(log.Contains("Magnitude of symbol label too large: 1099511627776"));
+  EXPECT_FALSE(util.StringToLabels("k low", &labels));
+  EXPECT_TRUE(log.Contains("Magnitude of symbol label too large: -5000000000"));
   EXPECT_FALSE(util.LabelsToString({5, 6}, &text));
   EXPECT_TRUE(log.Contains("Unknown symbol label: 6"));
 }
