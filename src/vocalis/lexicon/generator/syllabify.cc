@@ -70,21 +70,22 @@ Phonemes Syllabify::LegalizePhonemes(const Phonemes& phonemes, bool allow_foreig
     }
     if (!in_coda) {
       onset.insert(onset.begin(), *element);
-      if (onset.size() <= max_onset && IsLegalOnset(onset, allow_foreign)) {
-        reversed.push_back(*element);
-        continue;
+      if (onset.size() > max_onset || !IsLegalOnset(onset, allow_foreign)) {
+        // The consonant closes the syllable before instead. It is not tested as a coda here: a
+        // consonant the language allows in neither place is left to the caller's check.
+        onset.clear();
+        coda = {*element};
+        in_coda = true;
       }
-      // The consonant closes the syllable before instead, if it can.
-      onset.clear();
-      in_coda = true;
-    }
-    coda.insert(coda.begin(), *element);
-    if (coda.size() > max_coda || !IsLegalCoda(coda, allow_foreign)) {
-      // The consonant begins a syllable of its own, on the inserted vowel.
-      reversed.push_back(vowel);
-      onset = {*element};
-      coda.clear();
-      in_coda = false;
+    } else {
+      coda.insert(coda.begin(), *element);
+      if (coda.size() > max_coda || !IsLegalCoda(coda, allow_foreign)) {
+        // The consonant begins a syllable of its own, on the inserted vowel.
+        reversed.push_back(vowel);
+        onset = {*element};
+        coda.clear();
+        in_coda = false;
+      }
     }
     reversed.push_back(*element);
   }

@@ -18,7 +18,9 @@ class Syllabify : public Phonology {
                          LexicalPronunciation* pronunciation) const;
 
   // The phonemes with the legalizing vowel inserted wherever a run of consonants cannot be split
-  // into a legal coda and a legal onset, and before consonants that no vowel precedes.
+  // into a legal coda and a legal onset, and before consonants that no vowel precedes. Seen from
+  // the end of the word, the first consonant that cannot extend an onset closes the syllable
+  // before as it is; only the consonants before it are tested as a coda with it.
   Phonemes LegalizePhonemes(const Phonemes& phonemes, bool allow_foreign) const;
 
  private:

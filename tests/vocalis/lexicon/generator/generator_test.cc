@@ -58,8 +58,8 @@ TEST(Syllabify, InsertsTheLegalizingVowelWhereConsonantsCannotBeSplit) {
       {"k a t a", "k a t a"},
       {"k t r a", "@ k t r a"},
       {"p s t", "@ p s @ t"},
-      // r l is no onset, and r no coda: r begins a syllable of its own.
-      {"a r l a", "a r @ l a"},
+      // r l is no onset, so r closes the syllable before, though it is no coda either.
+      {"a r l a", "a r l a"},
       {"a s p t", "a s p @ t"},
   };
   for (const auto& [phonemes, legal] : cases) {
@@ -106,11 +106,10 @@ std::string Generated(const PronunciationGenerator& generator, const std::string
 TEST(PronunciationGenerator, MakesAStressedWordOfOneSpellingAndOnePronunciation) {
   const auto generator =
       SmallGenerator(std::make_unique<ListedG2p>(std::map<std::string, std::string>{
-          {"kata", "k a t a"}, {"kata'", "k a t a"}, {"ktra", "k t r a"}, {"arla", "a r l a"}}));
+          {"kata", "k a t a"}, {"kata'", "k a t a"}, {"ktra", "k t r a"}}));
   EXPECT_EQ(Generated(*generator, "kata"), "kata /k a1 . t a2/");
   EXPECT_EQ(Generated(*generator, "kata_past"), "kata /k a1 . t a2/");
-  EXPECT_EQ(Generated(*generator, "ktra"), "ktra /@0 k . t r a1/");     // Repaired.
-  EXPECT_EQ(Generated(*generator, "arla"), "arla /a1 . r @0 . l a2/");  // r is no coda.
+  EXPECT_EQ(Generated(*generator, "ktra"), "ktra /@0 k . t r a1/");  // Repaired.
   EXPECT_EQ(Generated(*generator, "kata", "kata'"), "kata /k a0 . t a1/");
   EXPECT_EQ(Generated(*generator, "ka`ta'", "ka`ta'"), "kata /k a2 . t a1/");
 
@@ -122,13 +121,16 @@ TEST(PronunciationGenerator, MakesAStressedWordOfOneSpellingAndOnePronunciation)
 }
 
 TEST(PronunciationGenerator, RefusesWhatItCannotRepair) {
-  const auto generator = SmallGenerator(
-      std::make_unique<ListedG2p>(std::map<std::string, std::string>{{"oka", "o k a"}}));
+  const auto generator = SmallGenerator(std::make_unique<ListedG2p>(
+      std::map<std::string, std::string>{{"oka", "o k a"}, {"arla", "a r l a"}}));
   host::LogCapture log;
   EXPECT_EQ(Generated(*generator, "oka"), "failed");
   EXPECT_TRUE(log.Contains("G2P produced an illegal pronunciation!"));
   EXPECT_TRUE(log.Contains(
       "\tpronunciation error: Illegal post-vocalic context [ok] found in /o . k a/\n"));
+  // Legalising leaves the r that can close no syllable, so the check refuses it.
+  EXPECT_EQ(Generated(*generator, "arla"), "failed");
+  EXPECT_TRUE(log.Contains("\tpronunciation error: illegal coda [r] found in /a r . l a/\n"));
   EXPECT_EQ(Generated(*generator, "??"), "failed");
   EXPECT_TRUE(log.Contains("G2P failed to generate any phonemes for spelling: ??"));
 
