@@ -183,21 +183,21 @@ TEST_F(Chains, GiveTheFirstGenerationsPhonemesForLexiconWords) {
 
 TEST_F(Chains, GenerateWhatNoLexiconKnowsAndSkipWhatNothingCanPronounce) {
   Utterance utterance = test_support::WordsWithTokens(
-      "words { type: EXL variant: 'xx-YY.0' spelling: 'tarka' }"
+      "words { type: EXL variant: 'xx-YY.0' spelling: 'taspka' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '_kata' }"
       " words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }");
   const host::LogCapture log;
   ASSERT_TRUE(BasicChain(&utterance)->Pronounce());
-  // "r k" is neither a coda nor an onset, so the generator legalises it.
+  // "p k" is no onset and "s p" no coda, so the generator legalises the run.
   EXPECT_THAT(Pronounced(utterance),
-              ElementsAre(": t a1 . r @0 . k a2", ": ", "kata: k a1 . t @0"));
+              ElementsAre(": t a1 . s @0 p . k a2", ": ", "kata: k a1 . t @0"));
   EXPECT_TRUE(log.Contains("G2P failed to generate any phonemes for spelling: "));
   EXPECT_TRUE(log.Contains("could not be generated."));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
   const std::string record = utterance.diagnostics().textnorm().DebugString();
-  EXPECT_THAT(record, testing::HasSubstr("tarka_g2p"));
+  EXPECT_THAT(record, testing::HasSubstr("taspka_g2p"));
   EXPECT_THAT(record,
-              testing::HasSubstr("Set pronunciations in words [ [ spelling: \\\"tarka\\\""));
+              testing::HasSubstr("Set pronunciations in words [ [ spelling: \\\"taspka\\\""));
 
   Utterance wrong_variant =
       test_support::WordsWithTokens("words { id: 'kata' variant: 'xx-YY.7' spelling: 'kata' }");
