@@ -30,7 +30,10 @@ void MixRound(uint32_t& a, uint32_t& b, uint32_t& c, int a_shift, int b_shift, i
   c = (c - a - b) ^ b >> c_shift;
 }
 
-// The unseeded hash.
+// The unseeded hash. Its design is fixed: the word mix and the step h * 5 + 0xE6546B64, the
+// finaliser, bytes read as signed in the shortest class, four length classes, 20-byte rounds after
+// the set-up step f = rotate(f, 19) + 113. Which words each class reads and how they are chained
+// are this library's own, so tables hashed by another implementation of the design are not found.
 
 constexpr uint32_t kFirstMultiplier = 0xCC9E2D51;
 constexpr uint32_t kSecondMultiplier = 0x1B873593;
