@@ -65,13 +65,11 @@ void describeMap(ebs_Schema<Relator>& s, const char* const labels[3]) {
       labels[2], [](Relator & self) -> auto& { return self.logisticMapE; });
 }
 
-// A relator prepares its weights whenever it is read. A copy prepares them when the original had
-// them, so that a relator without data can still be copied.
+// A relator prepares its weights whenever it is read or assigned, so that a copy compares even
+// when the original was never prepared; unusable data makes the assignment throw, as reading does.
 template <class Relator>
 void describePreparation(ebs_Schema<Relator>& s) {
-  s.afterRead([](Relator& self) { self.prepareAgain(true); });
-  s.afterAssign(
-      [](Relator& self, const Relator& source) { self.prepareAgain(source.initialised()); });
+  s.afterChange([](Relator& self) { self.prepareAgain(); });
 }
 
 }  // namespace
@@ -96,9 +94,9 @@ void vqc_Relator::describe(ebs_Schema<Self>& s) {
   describePreparation(s);
 }
 
-void vqc_Relator::prepareAgain(bool prepare) {
+void vqc_Relator::prepareAgain() {
   initialisedE = false;
-  if (prepare) init();
+  init();
 }
 
 void vqc_Relator::init() {
@@ -207,12 +205,12 @@ void vqc_AdvancedRelator::describe(ebs_Schema<Self>& s) {
 void vqc_AdvancedRelator::convertFrom(const vqc_Relator& relator) {
   static_cast<vqc_RelatorSettings&>(*this) = relator;
   cueFormatIdE = relator.cueFormatId();
-  prepareAgain(relator.initialised());
+  prepareAgain();
 }
 
-void vqc_AdvancedRelator::prepareAgain(bool prepare) {
+void vqc_AdvancedRelator::prepareAgain() {
   initialisedE = false;
-  if (prepare) init();
+  init();
 }
 
 void vqc_AdvancedRelator::init() {

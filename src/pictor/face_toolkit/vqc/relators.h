@@ -6,8 +6,9 @@
 // templates made from the same image. vqc_AdvancedRelator compares advanced compact templates and
 // repairs a flipped bit of a stored one.
 //
-// Both prepare their weights whenever they are read, or assigned from a prepared relator, and throw
-// then for data that they cannot use; a relator that was never prepared refuses to compare.
+// Both prepare their weights whenever they are read or assigned (a plain relator converted into an
+// advanced one included), and throw then for data that they cannot use; a relator that was never
+// prepared refuses to compare.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ class vqc_Relator : public evc_Relator, public vqc_RelatorSettings {
   // bits.
   void init();
   bool initialised() const { return initialisedE; }
-  // Forgets the prepared weights, and prepares them again if asked.
-  void prepareAgain(bool prepare);
+  // Forgets the prepared weights and prepares them again from the settings.
+  void prepareAgain();
   const vqc_RelatorKernel& kernel() const { return kernelE; }
 
   bool cue1ClassOk(const ebs_ClassId& classId) const override;
@@ -80,7 +81,7 @@ class vqc_AdvancedRelator : public evc_Relator, public vqc_RelatorSettings {
   // As vqc_Relator's; the quantum exponent must be 4.
   void init();
   bool initialised() const { return initialisedE; }
-  void prepareAgain(bool prepare);
+  void prepareAgain();
 
   int32_t cueFormatId() const override { return cueFormatIdE; }
   bool acceptsTemplate(const uint32_t*, int32_t) const override { return true; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictor/face_toolkit/ebs/collections/object_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -100,6 +101,15 @@ vqc_Converter Converter() {
 epi_CommonDCR Converted(const vqc_Converter& converter, const epi_CommonDCR& carrier) {
   converter.in(carrier);
   return converter.out();
+}
+
+// A relator's data set: one data word of unit weights over 4-bit values.
+ebs_ObjectSet UnitWeights() {
+  ebs_ObjectSet data;
+  data.set(0, ebs_FloatArr(8));
+  data.objectRef(0).object<ebs_FloatArr>().fill(1);
+  data.set(1, ebs_IntObj(4));
+  return data;
 }
 
 const vqc_Cue& CueOf(const epi_CommonDCR& carrier) {
@@ -199,11 +209,7 @@ TEST(Converter, OffMakesTheTemplateOfTheFaceAndDropsAPreTemplate) {
   // With the confidence and a norm relator.
   converter.setConfidenceE = true;
   vqc_Relator relator;
-  ebs_ObjectSet data;
-  data.set(0, ebs_FloatArr(8));
-  data.objectRef(0).object<ebs_FloatArr>().fill(1);
-  data.set(1, ebs_IntObj(4));
-  relator.dataE = data;
+  relator.dataE = UnitWeights();
   relator.init();
   converter.normRelatorRefE = relator;
   const epi_CommonDCR normed = Converted(converter, Face());
@@ -267,9 +273,10 @@ TEST(Converter, RefusesWhatItCannotUse) {
   vqc_Converter noFvc = Converter();
   noFvc.featureVectorCreatorRefE.release();
   vqc_Converter wrongQtz = Converter();
-  wrongQtz.qtzRefE.create<vqc_Relator>();
+  // Copying a relator prepares it, so the wrong ones carry usable data.
+  wrongQtz.qtzRefE.create<vqc_Relator>().dataE = UnitWeights();
   vqc_Converter wrongRelator = Converter();
-  wrongRelator.normRelatorRefE.create<vqc_AdvancedRelator>();
+  wrongRelator.normRelatorRefE.create<vqc_AdvancedRelator>().dataE = UnitWeights();
   epi_CommonDCR floats = Face();
   floats.set<eim_FloatImage>(epi_MAIN_BYTE_IMAGE);
   epi_CommonDCR graphOnly = Face();

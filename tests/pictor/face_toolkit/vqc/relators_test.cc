@@ -261,18 +261,51 @@ TEST(Relator, InitRefusesUnusableDataAndStaysUninitialised) {
   EXPECT_TOOLKIT_ERROR(relator.rawSim(vqc_Cue(), vqc_Cue()), "relator was not initialized");
 }
 
-TEST(Relator, ACopyIsPreparedWhenTheOriginalWas) {
-  // A relator without data can be copied; the copy is not prepared either.
+// Settings that a relator can prepare from, left unprepared.
+template <class Relator>
+Relator Unprepared(const std::vector<float>& weights, int32_t bits = 4) {
+  Relator relator;
+  relator.dataE = DataSet(weights, bits);
+  relator.simFactorE = 1;
+  return relator;
+}
+
+TEST(Relator, EveryCopyAndConversionPreparesTheWeights) {
+  const vqc_Cue a = RandomCue(4, 30, 1), b = RandomCue(4, 30, 2);
+  const std::vector<float> weights = RandomWeights(240, 3);
+  const float expected = Prepared<vqc_Relator>(weights).rawSim(a, b);
+
+  // The original was never prepared and refuses to compare; its copies compare.
+  const vqc_Relator original = Unprepared<vqc_Relator>(weights);
+  ASSERT_FALSE(original.initialised());
+  const vqc_Relator constructed = original;
+  EXPECT_EQ(constructed.rawSim(a, b), expected);
+  vqc_Relator assigned;
+  assigned = original;
+  EXPECT_EQ(assigned.rawSim(a, b), expected);
+  ebs_ObjectPtr cloned = original.clone();
+  EXPECT_EQ(dynamic_cast<const vqc_Relator&>(*cloned).rawSim(a, b), expected);
+
+  const vqc_AdvancedCue aa(a), ab(b);
+  vqc_AdvancedRelator converted;
+  converted = original;
+  EXPECT_EQ(converted.rawSim(aa, ab), expected);
+  const vqc_AdvancedRelator advanced = Unprepared<vqc_AdvancedRelator>(weights);
+  ASSERT_FALSE(advanced.initialised());
+  const vqc_AdvancedRelator advancedCopy = advanced;
+  EXPECT_EQ(advancedCopy.rawSim(aa, ab), expected);
+
+  // Data that cannot be prepared makes the copy throw as reading does, and the copy does not
+  // compare.
   const vqc_Relator empty;
-  const vqc_Relator copy = empty;
-  EXPECT_FALSE(copy.initialised());
-  vqc_AdvancedRelator advanced;
-  advanced = empty;
-  EXPECT_FALSE(advanced.initialised());
-  const vqc_Relator prepared = Prepared<vqc_Relator>(std::vector<float>(8, 1));
-  const vqc_Relator preparedCopy = prepared;
-  EXPECT_TRUE(preparedCopy.initialised());
-  EXPECT_EQ(preparedCopy.kernel().words(), 1);
+  vqc_Relator target = Prepared<vqc_Relator>(weights);
+  EXPECT_EQ(ErrorOf([&] { target = empty; }),
+            "void dqc_Relator::init() const:\ndataE must be ebs_ObjectSet");
+  EXPECT_FALSE(target.initialised());
+  vqc_AdvancedRelator advancedTarget = Prepared<vqc_AdvancedRelator>(weights);
+  EXPECT_EQ(ErrorOf([&] { advancedTarget = Unprepared<vqc_Relator>(weights, 3); }),
+            "void vqc_AdvancedRelator::init():\nquantum exponent '3' must be 4");
+  EXPECT_FALSE(advancedTarget.initialised());
 }
 
 TEST(Relator, TheDeltaTermIsAddedWhenAsked) {
