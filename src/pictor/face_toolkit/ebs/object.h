@@ -114,6 +114,18 @@ class ebs_Object : public ert_RefCounter {
   void readListed(::pictor::esm_InStream& in);                  \
   [[maybe_unused]] static constexpr bool kCopiesByList = copiesByList
 
+// Declared in the public part of each class of a family whose interface has a virtual assignment
+// from its own type, this makes `interface = other` the class-checked assignment, so that an
+// object assigned through a reference to the interface takes the other's parameters when the
+// classes fit and throws the "cannot convert class" error when they do not. The interface's own
+// assignment copies nothing, which is what the classes' copies call for that part.
+#define EBS_ASSIGNS_THROUGH(Interface)                    \
+  Interface& operator=(const Interface& other) override { \
+    assignFrom(other);                                    \
+    return *this;                                         \
+  }                                                       \
+  static_assert(true)
+
 // Whether the class table has the object's class as the given one or derived from it.
 inline bool ebs_isKindOf(const ebs_Object& object, const ebs_ClassId& classId) {
   return object.classId().isDerivedFrom(classId);

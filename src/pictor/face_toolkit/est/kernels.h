@@ -10,6 +10,8 @@ class est_IdentityKernel : public ets_ScalarRelation {
   EBS_VALUE_CLASS(est_IdentityKernel, ets_ScalarRelation);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarRelation);
+
   bool isLinear() const override { return true; }
   float relation(const ets_FloatVec& a, const ets_FloatVec& b) const override { return a * b; }
 };
@@ -19,6 +21,8 @@ class est_GaussianKernel : public ets_ScalarRelation {
   EBS_VALUE_CLASS(est_GaussianKernel, ets_ScalarRelation);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarRelation);
+
   float relation(const ets_FloatVec& a, const ets_FloatVec& b) const override;
   float selfRelation(const ets_FloatVec&) const override { return 1; }
 
@@ -30,6 +34,8 @@ class est_FermiKernel : public ets_ScalarRelation {
   EBS_VALUE_CLASS(est_FermiKernel, ets_ScalarRelation);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarRelation);
+
   float relation(const ets_FloatVec& a, const ets_FloatVec& b) const override;
   float selfRelation(const ets_FloatVec&) const override { return 1; }
 

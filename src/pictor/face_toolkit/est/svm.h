@@ -11,6 +11,8 @@ class est_SVM : public ets_ScalarMap {
   EBS_VALUE_CLASS(est_SVM, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   // The decision value, whose sign is the class. Throws when coefficients are missing, a support
   // vector is too short, or the kernel is no ets_ScalarRelation.
   float map(const ets_FloatVec& vec) const override;

@@ -16,6 +16,8 @@ class vfh_ClassifierCascade : public ets_ScalarMap {
   EBS_CLASS(vfh_ClassifierCascade, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vfh_ClassifierCascade() = default;
 
   // 0 without stages. A stage is an ets_FloatVec, whose value is its dot product with the first

@@ -15,6 +15,8 @@ class vfs_CascadeMap : public ets_ScalarMap {
   EBS_CLASS(vfs_CascadeMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vfs_CascadeMap() = default;
 
   float map(const ets_FloatVec& vec) const override;
@@ -30,6 +32,8 @@ class vfs_Hist2DScalarMap : public ets_ScalarMap {
   EBS_CLASS(vfs_Hist2DScalarMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vfs_Hist2DScalarMap() = default;
 
   float map(const ets_FloatVec& vec) const override;
@@ -46,6 +50,8 @@ class vfs_KernelScalarMap : public ets_ScalarMap {
   EBS_CLASS(vfs_KernelScalarMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vfs_KernelScalarMap() = default;
 
   float map(const ets_FloatVec& vec) const override;

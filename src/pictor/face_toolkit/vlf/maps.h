@@ -30,6 +30,8 @@ class vlf_MclRegSclMap : public ets_ScalarMap {
   EBS_VALUE_CLASS(vlf_MclRegSclMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vlf_MclRegSclMap() = default;
 
   // clamp((use exp ? e^p : p) - fix offs, min out, max out) with p = fPrd(in, vec) + map offs.

@@ -10,6 +10,8 @@ class vop_ThrFlagOp : public ets_FlagOperator {
   EBS_CLASS(vop_ThrFlagOp, ets_FlagOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_FlagOperator);
+
   vop_ThrFlagOp() = default;
 
   bool map(float value) const override { return value > thrE ? aboveE : !aboveE; }
@@ -27,6 +29,8 @@ class vop_RangeFlagOp : public ets_FlagOperator {
   EBS_CLASS(vop_RangeFlagOp, ets_FlagOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_FlagOperator);
+
   vop_RangeFlagOp() = default;
 
   bool map(float value) const override {

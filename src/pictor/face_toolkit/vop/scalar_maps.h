@@ -11,6 +11,8 @@ class vop_LinSclMap : public ets_ScalarMap {
   EBS_CLASS(vop_LinSclMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vop_LinSclMap() = default;
 
   float map(const ets_FloatVec& vec) const override;
@@ -25,6 +27,8 @@ class vop_SclMapSclOpChnSclMap : public ets_ScalarMap {
   EBS_CLASS(vop_SclMapSclOpChnSclMap, ets_ScalarMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarMap);
+
   vop_SclMapSclOpChnSclMap() = default;
 
   float map(const ets_FloatVec& vec) const override;

@@ -13,6 +13,8 @@ class vop_LinInterpSclOp : public ets_ScalarOperator {
   EBS_CLASS(vop_LinInterpSclOp, ets_ScalarOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarOperator);
+
   vop_LinInterpSclOp() = default;
 
   float map(float value) const override;
@@ -35,6 +37,8 @@ class vop_LogitSclOp : public ets_ScalarOperator {
   EBS_CLASS(vop_LogitSclOp, ets_ScalarOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarOperator);
+
   vop_LogitSclOp() = default;
   vop_LogitSclOp(float factor, float offset, float minOut, float maxOut)
       : factorE(factor), offsetE(offset), minOutE(minOut), maxOutE(maxOut) {}

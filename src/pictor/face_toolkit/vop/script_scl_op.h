@@ -17,6 +17,8 @@ class vop_ScriptSclOp : public ets_ScalarOperator {
   EBS_CLASS(vop_ScriptSclOp, ets_ScalarOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_ScalarOperator);
+
   vop_ScriptSclOp() = default;
   explicit vop_ScriptSclOp(const char* expression) : stringE(expression) {}
 

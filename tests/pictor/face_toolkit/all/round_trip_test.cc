@@ -1,6 +1,7 @@
 // Every creatable class of every library survives binary, text and cloning, refuses truncated
-// data but for a cut into a final string, and reads or refuses damaged data without going astray.
-// Objects are compared by what they write, since their equality often sees only the class.
+// data but for a cut into a final string, and reads or refuses damaged data without going astray,
+// and takes what it is assigned through the interface of its family. Objects are compared by what
+// they write, since their equality often sees only the class.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
+#include "pictor/face_toolkit/ets/linear/maps.h"
 #include "tests/pictor/face_toolkit/all/round_trip_cases.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -65,6 +67,24 @@ Change ChangeAt(const std::string& text, size_t position, int step) {
   return {digits, std::to_string(std::stoi(text.substr(position, digits)) + step)};
 }
 
+// Assigns the source to the target through the interface, when both are of it.
+template <class Interface>
+bool AssignThrough(ebs_Object& target, const ebs_Object& source) {
+  auto* targetInterface = dynamic_cast<Interface*>(&target);
+  const auto* sourceInterface = dynamic_cast<const Interface*>(&source);
+  if (!targetInterface || !sourceInterface) return false;
+  *targetInterface = *sourceInterface;
+  return true;
+}
+
+// The interfaces whose own assignment is the class-checked assignment of each class.
+bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
+    AssignThrough<ets_ScalarRelation>,
+    AssignThrough<ets_ScalarMap>,
+    AssignThrough<ets_ScalarOperator>,
+    AssignThrough<ets_FlagOperator>,
+};
+
 class RoundTripTest : public testing::TestWithParam<std::string> {
  protected:
   ebs_ObjectPtr Create() const { return ebs_ObjectPtr().create(ebs_classId(GetParam().c_str())); }
@@ -106,6 +126,14 @@ class RoundTripTest : public testing::TestWithParam<std::string> {
     return text;
   }
 
+  // The text that the test starts from: the sample, or what a new object writes.
+  std::string StartingText() const {
+    const auto sample = RoundTripCases::Get().samples.find(GetParam());
+    return TextOf(*(sample == RoundTripCases::Get().samples.end()
+                        ? Create()
+                        : Read(sample->second, esm_IO_ASCII)));
+  }
+
   void ExpectRoundTrips(const std::string& startingText) const {
     // The first rewriting rounds numbers to the digits that text keeps.
     const ebs_ObjectPtr object = Read(TextOf(*Read(startingText, esm_IO_ASCII)), esm_IO_ASCII);
@@ -144,12 +172,22 @@ TEST_P(RoundTripTest, SurvivesBinaryTextAndCloningButNoTruncation) {
   if (cases.exceptions.count(GetParam())) return;
 
   const test_support::WarningRecorder quiet;
-  const auto sample = cases.samples.find(GetParam());
-  const std::string text =
-      TextOf(*(sample == cases.samples.end() ? Create() : Read(sample->second, esm_IO_ASCII)));
+  const std::string text = StartingText();
   for (const std::string& startingText : {text, Perturbed(text)}) {
     SCOPED_TRACE(startingText);
     ExpectRoundTrips(startingText);
+  }
+}
+
+TEST_P(RoundTripTest, TakesWhatItIsAssignedThroughTheInterfaceOfItsFamily) {
+  if (RoundTripCases::Get().exceptions.count(GetParam())) return;
+  const test_support::WarningRecorder quiet;
+  const std::string text = StartingText();
+  const ebs_ObjectPtr target = Read(text, esm_IO_ASCII);
+  const ebs_ObjectPtr source = Read(Perturbed(text), esm_IO_ASCII);
+  for (const auto assign : kInterfaceAssignments) {
+    if (!assign(*target, *source)) continue;
+    EXPECT_EQ(TextOf(*target), TextOf(*source));
   }
 }
 

@@ -23,6 +23,27 @@ TEST(Kernels, FollowTheirFormulas) {
   EXPECT_FLOAT_EQ(fermi.relation({1, 1}, {1, 1}), 1 / (1 + std::exp(-2.0)));
 }
 
+TEST(Kernels, AssignedThroughTheirInterfaceTakeTheParametersOfTheirOwnClassOnly) {
+  est_GaussianKernel gaussian;
+  ets_ScalarRelation& relation = gaussian;
+  relation = Parse<est_GaussianKernel>("est_GaussianKernel 1.00 sigma = 2");
+  EXPECT_EQ(gaussian.sigmaE, 2);
+  EXPECT_FLOAT_EQ(gaussian.relation({0}, {2}), 0.367879f);
+
+  est_FermiKernel fermi;
+  ets_ScalarRelation& fermiRelation = fermi;
+  fermiRelation = Parse<est_FermiKernel>("est_FermiKernel 1.00 threshold = 1 factor = 2");
+  EXPECT_EQ(fermi.thresholdE, 1);
+  EXPECT_EQ(fermi.factorE, 2);
+
+  EXPECT_TOOLKIT_ERROR(
+      relation = fermi,
+      "ebs_Object& est_GaussianKernel::operator=( const ebs_Object& objectA ) : cannot "
+      "convert class 'est_FermiKernel&' into 'est_GaussianKernel&'");
+  EXPECT_EQ(gaussian.sigmaE, 2);
+  EXPECT_TOOLKIT_ERROR(fermiRelation = est_IdentityKernel(), "into 'est_FermiKernel&'");
+}
+
 TEST(Svm, SumsItsKernelOverTheSupportVectorsAndChecksWhatWasStored) {
   est_SVM svm;
   svm.vecArrE = {{3, 4}};

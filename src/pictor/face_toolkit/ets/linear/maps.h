@@ -1,5 +1,7 @@
 // The interfaces of functions on vectors and numbers, which classifiers, templates and kernels
 // implement. Any two objects of one interface are equal, unless their class says otherwise.
+// Assigning one to another through the scalar interfaces copies the other's parameters when both
+// are of one class, and throws when they are not.
 #pragma once
 
 #include "pictor/face_toolkit/ebs/object_ref.h"
@@ -47,30 +49,62 @@ class ets_ScalarMap : public ebs_Object {
   EBS_VALUE_CLASS(ets_ScalarMap, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ets_ScalarMap& operator=(const ets_ScalarMap&) { return *this; }
+
   virtual float map(const ets_FloatVec& vec) const = 0;
+
+ protected:
+  ets_ScalarMap() = default;
+  ets_ScalarMap(const ets_ScalarMap&) = default;
 };
 
 class ets_ScalarOperator : public ebs_Object {
   EBS_VALUE_CLASS(ets_ScalarOperator, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ets_ScalarOperator& operator=(const ets_ScalarOperator&) { return *this; }
+
   virtual float map(float value) const = 0;
+
+ protected:
+  ets_ScalarOperator() = default;
+  ets_ScalarOperator(const ets_ScalarOperator&) = default;
 };
 
 class ets_FlagOperator : public ebs_Object {
   EBS_VALUE_CLASS(ets_FlagOperator, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ets_FlagOperator& operator=(const ets_FlagOperator&) { return *this; }
+
   virtual bool map(float value) const = 0;
+
+ protected:
+  ets_FlagOperator() = default;
+  ets_FlagOperator(const ets_FlagOperator&) = default;
 };
 
 class ets_ScalarRelation : public ebs_Object {
   EBS_VALUE_CLASS(ets_ScalarRelation, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ets_ScalarRelation& operator=(const ets_ScalarRelation&) { return *this; }
+
   virtual bool isLinear() const { return false; }
   virtual float relation(const ets_FloatVec& a, const ets_FloatVec& b) const = 0;
   virtual float selfRelation(const ets_FloatVec& vec) const { return relation(vec, vec); }
+
+ protected:
+  ets_ScalarRelation() = default;
+  ets_ScalarRelation(const ets_ScalarRelation&) = default;
 };
 
 }  // namespace pictor
