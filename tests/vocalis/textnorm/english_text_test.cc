@@ -334,7 +334,7 @@ TEST_F(EnglishText, SkipsOnlyTheCharactersThatItCannotRead) {
       {"I \xC2\x80 have \xC2\x9B"
        "cats",
        "i have cats"},
-      {"it is 5\xC2\xB0 * 3 \\ 4 ~ 7", "it is five three four seven"},
+      {"it is 5\xC2\xA7 * 3 \\ 4 ~ 7", "it is five three four seven"},
       {"50 % off, 5% and tax%", "fifty percent off five percent and tax percent"},
       {"\xF0\x9F\x98\x80", ""},
   };
@@ -399,6 +399,97 @@ TEST_F(EnglishText, ReadsNumbersTooLongForWordsDigitByDigit) {
       {"1234567890123456%", digits + " percent"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
+}  // namespace
+}  // namespace speech::tts
+
+namespace speech::tts {
+namespace {
+
+class NumbersInText : public EnglishText {
+ protected:
+  // The words between the opening and closing silences, a silence inside as ",": "floor, minus
+  // five".
+  std::string SayWithPauses(const std::string& text) const {
+    Sentence sentence;
+    sentence.add_say()->set_text(text);
+    const Utterance utterance = Normalize(sentence);
+    const auto& words = utterance.linguistic().words();
+    std::string spoken;
+    for (int i = 1; i + 1 < words.size(); ++i) {
+      if (words[i].id() == "sil") {
+        spoken += ",";
+        continue;
+      }
+      spoken += (spoken.empty() ? "" : " ") + words[i].spelling();
+    }
+    return spoken;
+  }
+};
+
+// Every sign, separator and unit written next to a number is read so that what is said has the
+// value written: plainly ("one over two", "dot", digit by digit) where that is all it can say,
+// but never as another number.
+TEST_F(NumbersInText, SayTheValueWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      // A minus sign after a bracket, an equals sign or any other mark, but not after a letter or
+      // a digit, where it is a hyphen.
+      {"floor(-5.456)", "floor, minus five point four five six"},
+      {"x=[-3, -4] and a=-2", "x equals, minus three, minus four, and a equals minus two"},
+      {"\"-7\", -8% or (-$5)", "minus seven, minus eight percent or, minus five dollars"},
+      {"5\xE2\x88\x92"
+       "3, \xE2\x88\x92"
+       "4 and \xC2\xB1"
+       "2",
+       "five minus three, minus four and plus or minus two"},
+      {"COVID-19 in 1990-2000, 3-5% and 64-bit",
+       "covid nineteen in one thousand nine hundred ninety, two thousand, three, five percent and "
+       "sixty four bit"},
+      // A point that begins a number.
+      {".0625, -.5 and (.5%)", "point zero six two five, minus point five and, point five percent"},
+      {"wait...5 minutes", "wait, five minutes"},
+      // Letters touching numbers.
+      {"v8.6, AB2.5 and costs$4.5",
+       "v eight point six, ab two point five and costs four point five dollars"},
+      {"at10:30 on the2nd, x-1/2", "at ten thirty on the second, x one over two"},
+      // Times with seconds.
+      {"at 09:57:35 or 10:30:00 pm",
+       "at nine fifty seven and thirty five seconds or ten thirty peeem"},
+      // Money that is not in whole hundredths, before or after its symbol, signed or with a
+      // quantity.
+      {"$3.333, $4.5 and \xC2\xA3"
+       "2.5",
+       "three point three three three dollars, four point five dollars and two point five pounds"},
+      {"$4.5 million, $12.99, $.99 and $.5",
+       "four point five million dollars, twelve dollars and ninety nine cents, ninety nine cents "
+       "and point five dollars"},
+      {"$5k, $2bn, $5kg and 5\xE2\x82\xAC",
+       "five thousand dollars, two billion dollars, five dollars kg and five euros"},
+      // Fractions, written with a bar or as one character, and a mixed number.
+      {"1/2 cup, -3/4 and 1 1/2 or 1\xC2\xBD",
+       "one over two cup, minus three over four and one and one over two or one and one over two"},
+      {"24/7 and 12/29/2026", "twenty four seven and twelve twenty nine two thousand twenty six"},
+      // Numbers joined by points.
+      {"2.3.2 and 127.0.0.1",
+       "two dot three dot two and one hundred twenty seven dot zero dot zero dot one"},
+      {"v1.05.10", "v one dot zero five dot ten"},
+      // Digits that thousands commas do not group, and leading zeros.
+      {"1,0000 and 1,00,000", "one, zero zero zero zero and one, zero zero, zero zero zero"},
+      {"007 and 1,000.5", "zero zero seven and one thousand point five"},
+      // Units, operators and powers of ten.
+      {"5\xC2\xB0"
+       "C, -5\xC2\xB0 and 5\xC2\xB0"
+       "Celsius",
+       "five degrees celsius, minus five degrees and five degrees celsius"},
+      {"3\xC3\x97"
+       "4 and 6 \xC3\xB7 2",
+       "three times four and six divided by two"},
+      {"1.5e-3 and 2E+6",
+       "one point five times ten to the minus three and two times ten to the six"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
 }
 
 }  // namespace

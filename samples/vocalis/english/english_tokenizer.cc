@@ -1,0 +1,806 @@
+// The "TOKENIZE_AND_CLASSIFY" rule of the sample English grammar (see english_grammar.h).
+//
+// The rule writes one "tokens { ... }" block per token. Where a token begins straight after the
+// last byte of the one before, the text parser moves that byte from the earlier token to the later
+// one, and shortens the earlier token's name by it when that name is the text it covered. A word's
+// name is what it says, so whatever follows a word directly reads its own first byte before the
+// word's token closes (AfterWord()); a pause or phrase break that marks after a token make comes
+// after it as a token of its own (MarkedEnd()).
+//
+// What a token may be depends on what came just before it, so the rule is a small network of
+// states (EnglishTokenizeRule()): a minus sign or a point that begins a number, "-5", ".5", follows
+// a space, a mark or the start of the text, never a letter or a digit ("1990-2000", "COVID-19").
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "samples/vocalis/english/english_grammar.h"
+#include "samples/vocalis/english/english_rule_parts.h"
+#include "vocalis/fst/algorithms/compose/compose.h"
+#include "vocalis/fst/algorithms/optimize/determinize.h"
+#include "vocalis/fst/algorithms/optimize/encode.h"
+#include "vocalis/fst/algorithms/optimize/minimize.h"
+#include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
+#include "vocalis/fst/arc_sort.h"
+#include "vocalis/fst/iterators.h"
+
+namespace samples {
+namespace {
+
+using namespace nlp_fst::rules;
+using english::Currency;
+using english::Drop;
+using english::DropAnyOf;
+using english::kCurrencies;
+using english::kQuantities;
+using english::kRarerReading;
+using english::Out;
+
+struct Month {
+  const char* name;
+  const char* abbreviation;  // Empty when the name is short already.
+};
+constexpr Month kMonths[] = {
+    {"january", "jan"},   {"february", "feb"}, {"march", "mar"},    {"april", "apr"},
+    {"may", ""},          {"june", "jun"},     {"july", "jul"},     {"august", "aug"},
+    {"september", "sep"}, {"october", "oct"},  {"november", "nov"}, {"december", "dec"},
+};
+
+// Symbols read as the words that they stand for, each word a token of its own.
+struct Symbol {
+  const char* symbol;
+  std::vector<const char*> words;
+  float cost = 0;
+};
+// A symbol of two characters, "°C": a little more than one, so that "5°Celsius" keeps its word.
+constexpr float kCompoundSymbolCost = 0.05f;
+const std::vector<Symbol>& Symbols() {
+  static const auto* symbols = new std::vector<Symbol>{
+      {"&", {"and"}},
+      {"+", {"plus"}},
+      {"=", {"equals"}},
+      {"@", {"at"}},
+      {"#", {"number"}},
+      {"%", {"percent"}},
+      {"\xE2\x88\x92", {"minus"}},            // The minus sign.
+      {"\xC2\xB1", {"plus", "or", "minus"}},  // ±
+      {"\xC3\x97", {"times"}},                // ×
+      {"\xC3\xB7", {"divided", "by"}},        // ÷
+      {"\xC2\xB0", {"degrees"}},              // °
+      {"\xC2\xB0"
+       "C",
+       {"degrees", "celsius"},
+       kCompoundSymbolCost},
+      {"\xC2\xB0"
+       "F",
+       {"degrees", "fahrenheit"},
+       kCompoundSymbolCost},
+  };
+  return *symbols;
+}
+
+// Fractions written as one character, such as "½".
+struct VulgarFraction {
+  const char* character;
+  const char* numerator;
+  const char* denominator;
+};
+constexpr VulgarFraction kVulgarFractions[] = {
+    {"\xC2\xBC", "1", "4"},     {"\xC2\xBD", "1", "2"},     {"\xC2\xBE", "3", "4"},
+    {"\xE2\x85\x90", "1", "7"}, {"\xE2\x85\x91", "1", "9"}, {"\xE2\x85\x92", "1", "10"},
+    {"\xE2\x85\x93", "1", "3"}, {"\xE2\x85\x94", "2", "3"}, {"\xE2\x85\x95", "1", "5"},
+    {"\xE2\x85\x96", "2", "5"}, {"\xE2\x85\x97", "3", "5"}, {"\xE2\x85\x98", "4", "5"},
+    {"\xE2\x85\x99", "1", "6"}, {"\xE2\x85\x9A", "5", "6"}, {"\xE2\x85\x9B", "1", "8"},
+    {"\xE2\x85\x9C", "3", "8"}, {"\xE2\x85\x9D", "5", "8"}, {"\xE2\x85\x9E", "7", "8"},
+};
+
+// Quantities written as letters straight after an amount of money, "$5k", "$2bn".
+constexpr std::pair<const char*, const char*> kQuantityLetters[] = {
+    {"k", "thousand"}, {"K", "thousand"}, {"m", "million"}, {"M", "million"},
+    {"mn", "million"}, {"bn", "billion"}, {"B", "billion"}, {"tn", "trillion"},
+};
+
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char kDigitBytes[] = "0123456789";
+constexpr char kNonzeroDigitBytes[] = "123456789";
+constexpr char kBoundary[] = "<pre></pre>";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Each token costs the same, so that the reading with the fewest tokens wins: "December 29" is one
+// date rather than a word and a number.
+constexpr float kTokenCost = 1;
+// A hyphen that no token covers only separates; it costs more than a token, so that a spaced dash
+// is a pause and a minus after a space a negative number.
+constexpr float kHyphenCost = 1.5f;
+// A phrase break after a token, so that "Mr." is the title rather than a word that ends a phrase.
+constexpr float kPhraseBreakCost = 0.1f;
+// A character that nothing else reads becomes a token of its own that the verbaliser skips with a
+// warning; it costs more than any reading, so that it is only the last resort.
+constexpr float kUnreadableCost = 2;
+// A number that begins with its point, ".5": less than a phrase break, so that the point after a
+// bracket begins a number rather than ending a phrase, and more than nothing, so that an ellipsis
+// before a number stays whole.
+constexpr float kLeadingPointCost = 0.05f;
+// A fraction bar costs a little more than a token, so that "24/7" is the idiom, not a fraction.
+constexpr float kFractionCost = 0.05f;
+// A quantity letter after money, "$5k": less than a word, more than nothing, so that "$5kg" is
+// five dollars and a word.
+constexpr float kQuantityLetterCost = kRarerReading;
+
+std::string Capitalized(std::string word) {
+  word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
+}
+
+Rule DropAnyByteOf(const std::string& bytes) {
+  std::vector<std::string> texts;
+  for (const char byte : bytes) texts.emplace_back(1, byte);
+  return DropAnyOf(texts);
+}
+
+// The bytes from `first` to `last`, both included.
+std::string ByteRange(unsigned char first, unsigned char last) {
+  std::string bytes;
+  for (unsigned byte = first; byte <= last; ++byte) bytes += static_cast<char>(byte);
+  return bytes;
+}
+
+// ---- Characters ----
+
+// White space: ASCII's, the no-break space, the next-line control, the Ogham space mark, the
+// spaces from the en quad to the hair space, the line and paragraph separators, the narrow
+// no-break space, the medium mathematical space and the ideographic space.
+constexpr const char* kSpaces[] = {" ",
+                                   "\n",
+                                   "\t",
+                                   "\r",
+                                   "\v",
+                                   "\f",
+                                   "\xC2\xA0",
+                                   "\xC2\x85",
+                                   "\xE1\x9A\x80",
+                                   "\xE2\x80\x80",
+                                   "\xE2\x80\x81",
+                                   "\xE2\x80\x82",
+                                   "\xE2\x80\x83",
+                                   "\xE2\x80\x84",
+                                   "\xE2\x80\x85",
+                                   "\xE2\x80\x86",
+                                   "\xE2\x80\x87",
+                                   "\xE2\x80\x88",
+                                   "\xE2\x80\x89",
+                                   "\xE2\x80\x8A",
+                                   "\xE2\x80\xA8",
+                                   "\xE2\x80\xA9",
+                                   "\xE2\x80\xAF",
+                                   "\xE2\x81\x9F",
+                                   "\xE3\x80\x80"};
+
+Rule Space() { return DropAnyOf({std::begin(kSpaces), std::end(kSpaces)}); }
+
+Rule Digit() { return CopyAnyOf(kDigitBytes); }
+Rule Digits() { return OneOrMore(Digit()); }
+
+// Digits, or groups of three after thousands commas, which are dropped: 1,000,000.
+Rule GroupedDigits() {
+  const Rule lead = Concatenate({Digit(), Optional(Digit()), Optional(Digit())});
+  const Rule group = Concatenate({Drop(","), Digit(), Digit(), Digit()});
+  return Union({Digits(), Concatenate({lead, OneOrMore(group)})});
+}
+
+// A whole number as a cardinal reads it: 0, or digits that do not begin with a zero (see
+// LeadingZeros()).
+Rule WholeDigits() {
+  return Union({Copy("0"), Concatenate({CopyAnyOf(kNonzeroDigitBytes), Closure(Digit())})});
+}
+
+// The same, or groups of three after thousands commas.
+Rule GroupedWholeDigits() {
+  const Rule lead =
+      Concatenate({CopyAnyOf(kNonzeroDigitBytes), Optional(Digit()), Optional(Digit())});
+  const Rule group = Concatenate({Drop(","), Digit(), Digit(), Digit()});
+  return Union({WholeDigits(), Concatenate({lead, OneOrMore(group)})});
+}
+
+Rule QuotedField(const std::string& field, const Rule& value) {
+  return Concatenate({Out(field + ": \""), value, Out("\" ")});
+}
+
+// Latin letters with marks, read as the letters they carry them on, so that "Café" and "Zürich"
+// are words like others; each is two bytes of UTF-8.
+constexpr std::pair<const char*, const char*> kMarkedLetters[] = {
+    {"àáâãäåāăą", "a"}, {"ÀÁÂÃÄÅĀĂĄ", "A"}, {"çćčĉ", "c"},      {"ÇĆČĈ", "C"}, {"ďđ", "d"},
+    {"ĎĐ", "D"},        {"èéêëēĕėęě", "e"}, {"ÈÉÊËĒĔĖĘĚ", "E"}, {"ğĝ", "g"},   {"ĞĜ", "G"},
+    {"ìíîïīĭįı", "i"},  {"ÌÍÎÏĪĬĮİ", "I"},  {"łľĺ", "l"},       {"ŁĽĹ", "L"},  {"ñńňņ", "n"},
+    {"ÑŃŇŅ", "N"},      {"òóôõöøōő", "o"},  {"ÒÓÔÕÖØŌŐ", "O"},  {"řŕ", "r"},   {"ŘŔ", "R"},
+    {"śšşŝ", "s"},      {"ŚŠŞŜ", "S"},      {"ťţ", "t"},        {"ŤŢ", "T"},   {"ùúûüūůűų", "u"},
+    {"ÙÚÛÜŪŮŰŲ", "U"},  {"ýÿ", "y"},        {"ÝŸ", "Y"},        {"źżž", "z"},  {"ŹŻŽ", "Z"},
+    {"ß", "ss"},        {"æ", "ae"},        {"Æ", "AE"},        {"œ", "oe"},   {"Œ", "OE"},
+};
+
+// A combining mark, which decomposed text writes after the letter that carries it ("e" and
+// U+0301 for "é"): the combining diacritical marks and their extension and supplement, the marks
+// for symbols and the combining half marks.
+Rule CombiningMark() {
+  const auto marks = [](const std::string& lead, unsigned char first, unsigned char last) {
+    return Concatenate({Drop(lead), DropAnyByteOf(ByteRange(first, last))});
+  };
+  return Union({marks("\xCC", 0x80, 0xBF), marks("\xCD", 0x80, 0xAF), marks("\xE1\xAA", 0xB0, 0xBF),
+                marks("\xE1\xAB", 0x80, 0xBF), marks("\xE1\xB7", 0x80, 0xBF),
+                marks("\xE2\x83", 0x90, 0xBF), marks("\xEF\xB8", 0xA0, 0xAF)});
+}
+
+// A character that shows nothing inside a word, which the word is read without: a variation
+// selector (of either block), the soft hyphen, the zero-width non-joiner and joiner, the word
+// joiner and the zero-width no-break space.
+Rule InvisibleInWord() {
+  std::vector<Rule> rules = {
+      Concatenate({Drop("\xEF\xB8"), DropAnyByteOf(ByteRange(0x80, 0x8F))}),
+      Concatenate({Drop("\xF3\xA0"), DropAnyByteOf(ByteRange(0x84, 0x86)),
+                   DropAnyByteOf(ByteRange(0x80, 0xBF))}),
+      Concatenate({Drop("\xF3\xA0\x87"), DropAnyByteOf(ByteRange(0x80, 0xAF))}),
+  };
+  rules.push_back(
+      DropAnyOf({"\xC2\xAD", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x81\xA0", kByteOrderMark}));
+  return Union(rules);
+}
+
+// A letter and the combining marks and invisible characters after it.
+Rule Letter() {
+  std::vector<Rule> rules = {CopyAnyOf(kLetters)};
+  for (const auto& [marked, plain] : kMarkedLetters) {
+    const std::string_view letters = marked;
+    for (size_t i = 0; i + 1 < letters.size(); i += 2) {
+      rules.push_back(Cross(letters.substr(i, 2), plain));
+    }
+  }
+  return Concatenate({Union(rules), Closure(Union({CombiningMark(), InvisibleInWord()}))});
+}
+
+// ---- How tokens open and close ----
+
+// The same rule with the fewest states: alternatives that begin alike, as all tokens begin by
+// writing "tokens { ", would as written each do so on states of their own, which composition with
+// a text would all visit. Label pairs and weights are encoded as single labels, so that the rule
+// is determinised and minimised as an unweighted acceptor.
+Rule Optimized(Rule rule) {
+  nlp_fst::RmEpsilon(&rule);
+  nlp_fst::EncodeMapper<nlp_fst::StdArc> mapper(nlp_fst::kEncodeLabels | nlp_fst::kEncodeWeights,
+                                                nlp_fst::kEncode);
+  nlp_fst::Encode(&rule, &mapper);
+  Rule deterministic;
+  nlp_fst::Determinize(rule, &deterministic);
+  nlp_fst::MinimizeAcceptor(&deterministic);
+  nlp_fst::Decode(&deterministic, mapper);
+  nlp_fst::SortArcsByLabel(&deterministic, nlp_fst::ArcOrder::kByInput);
+  return deterministic;
+}
+
+// A token whose closing "}" is left to what follows it: TokenOf(body) opens it, Next() closes it
+// and opens the next token of the same reading, and PlainEnd() or MarkedEnd() closes the last.
+Rule TokenOf(const Rule& body) { return Concatenate({Out("tokens { ", kTokenCost), body}); }
+Rule Next() { return Out("} tokens { "); }
+Rule NamedToken(const std::string& name) { return Out("name: \"" + name + "\" "); }
+
+// Marks that may follow a token directly: they end a phrase, make a pause, or are not read.
+Rule PhraseEndMark() { return DropAnyOf({".", "!", "?", "\xE2\x80\xA6"}); }
+Rule PauseMark() {
+  return DropAnyOf({",", ";", ":", "(", ")", "[", "]", "\xE2\x80\x94", "\xE2\x80\x93"});
+}
+Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "/", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
+
+// Closes a token that the next token or a separator follows.
+Rule PlainEnd() { return Out("} "); }
+
+// Closes a token that marks follow directly: they belong to it, and the pause or phrase break that
+// they make comes after it as a token of its own.
+Rule MarkedEnd() {
+  const Rule any_mark = Union({PhraseEndMark(), PauseMark(), SilentMark()});
+  const Rule phrase_end = Concatenate(
+      {Closure(Union({PauseMark(), SilentMark()})), PhraseEndMark(), Closure(any_mark),
+       Out("} tokens { name: \".\" type: PUNCT phrase_break: true } ", kPhraseBreakCost)});
+  const Rule pause =
+      Concatenate({Closure(SilentMark()), PauseMark(), Closure(Union({PauseMark(), SilentMark()})),
+                   Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")});
+  const Rule silent = Concatenate({OneOrMore(SilentMark()), Out("} ")});
+  return Union({phrase_end, pause, silent});
+}
+
+// Closes a number that a hyphen joins to the next, "1990-2000", "555-0100": a pause, as a dash
+// between them would make.
+Rule RangeEnd() {
+  return Concatenate(
+      {Drop("-"), Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")});
+}
+
+Rule AnyEnd() { return Union({PlainEnd(), MarkedEnd()}); }
+
+// `tokens` as read straight after a word: each reads its first byte before the word's token
+// closes, so that the text parser moves that byte rather than the word's last letter (see the top
+// of this file). No token that may follow a word begins with a letter.
+//
+// The rule is `tokens` after a "} " of their own, composed with one that reads any other byte,
+// writes nothing for it, then writes it for `tokens` to read: the filter lets the first rule's
+// move without output go before the moves of the second without input.
+Rule AfterWord(const Rule& tokens) {
+  std::vector<Rule> first_bytes;
+  const std::string letters = kLetters;
+  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+    const std::string first(1, static_cast<char>(byte));
+    if (letters.find(first) != std::string::npos) continue;
+    first_bytes.push_back(Concatenate({Cross(first, ""), Cross("", first)}));
+  }
+  Rule moved = Concatenate({Union(first_bytes), Closure(CopyAnyExcept(""))});
+  nlp_fst::SortArcsByLabel(&moved, nlp_fst::ArcOrder::kByOutput);
+  Rule rule;
+  nlp_fst::Compose(moved, Concatenate({PlainEnd(), tokens}), &rule,
+                   nlp_fst::ComposeFilterType::kSequence);
+  return Optimized(rule);
+}
+
+// Those of `tokens` that do not begin with a digit: after a number, a digit would have been part
+// of it, as "1,0000" is not "1,000" and "0".
+Rule NotBeginningWithADigit(const Rule& tokens) {
+  Rule filter = Concatenate({CopyAnyExcept(kDigitBytes), Closure(CopyAnyExcept(""))});
+  nlp_fst::SortArcsByLabel(&filter, nlp_fst::ArcOrder::kByOutput);
+  Rule rule;
+  nlp_fst::Compose(filter, tokens, &rule);
+  return Optimized(rule);
+}
+
+// ---- Words and titles ----
+
+Rule WordToken() {
+  const Rule letters = OneOrMore(Letter());
+  const Rule apostrophe = Union({Copy("'"), Cross("\xE2\x80\x99", "'")});
+  return TokenOf(Concatenate(
+      {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));
+}
+
+// Titles that are always followed by a name, in place of a phrase break after their full stop.
+Rule TitleToken() {
+  const std::pair<const char*, const char*> titles[] = {
+      {"Mr.", "mister"}, {"Mrs.", "missus"}, {"Dr.", "doctor"}, {"St.", "saint"}};
+  std::vector<Rule> rules;
+  for (const auto& [title, word] : titles) {
+    rules.push_back(TokenOf(Cross(title, std::string("name: \"") + word + "\" ")));
+  }
+  return Union(rules);
+}
+
+// ---- Numbers ----
+
+// Whether a number token reads a minus sign before its digits.
+enum class Sign { kNone, kMinus };
+
+Rule SignFields(Sign sign) {
+  if (sign == Sign::kNone) return Out("");
+  return Concatenate({DropAnyOf({"-", "\xE2\x88\x92"}), Out("negative: true ")});
+}
+
+Rule CardinalFields(const Rule& digits) {
+  return Concatenate({Out("cardinal { "), QuotedField("integer", digits), Out("} ")});
+}
+
+// A number that begins with a zero, "007", digit by digit, each a cardinal of its own: as a
+// number, its zeros would go unsaid.
+Rule LeadingZeros() {
+  return Concatenate(
+      {CardinalFields(Copy("0")), OneOrMore(Concatenate({Next(), CardinalFields(Digit())}))});
+}
+
+// A whole number that is one part of a longer reading.
+Rule NumberPart() { return Union({CardinalFields(WholeDigits()), LeadingZeros()}); }
+
+Rule CardinalToken() {
+  return TokenOf(Union({CardinalFields(GroupedWholeDigits()), LeadingZeros()}));
+}
+
+Rule OrdinalToken() {
+  return TokenOf(Concatenate({Out("ordinal { "), QuotedField("integer", Digits()),
+                              DropAnyOf({"st", "nd", "rd", "th"}), Out("} ")}));
+}
+
+Rule FractionalPart() { return Concatenate({Drop("."), QuotedField("fractional_part", Digits())}); }
+
+// The digits of a Decimal, "3.5", "-3", or a fraction alone, ".5", which only a signed token may
+// begin with (see EnglishTokenizeRule()).
+Rule DecimalDigits(Sign sign, bool leading_point) {
+  if (leading_point)
+    return Concatenate({SignFields(sign), FractionalPart(), Out("", kLeadingPointCost)});
+  const Rule integer = QuotedField("integer_part", GroupedDigits());
+  return Concatenate({SignFields(sign), integer,
+                      sign == Sign::kMinus ? Optional(FractionalPart()) : FractionalPart()});
+}
+
+Rule DecimalToken(Sign sign, bool leading_point) {
+  return TokenOf(Concatenate({Out("decimal { "), DecimalDigits(sign, leading_point), Out("} ")}));
+}
+
+Rule PercentToken(Sign sign, bool leading_point) {
+  const Rule digits =
+      leading_point ? DecimalDigits(sign, true)
+                    : Concatenate({SignFields(sign), QuotedField("integer_part", GroupedDigits()),
+                                   Optional(FractionalPart())});
+  return TokenOf(Concatenate({Out("percent { "), digits, Drop("%"), Out("} ")}));
+}
+
+// A number in scientific notation, "1.5e-3", as its mantissa times ten to the power.
+Rule ScientificToken(Sign sign) {
+  const Rule mantissa =
+      Concatenate({Out("decimal { "), SignFields(sign), QuotedField("integer_part", Digits()),
+                   Optional(FractionalPart()), Out("} ")});
+  const Rule exponent = Union({CardinalFields(Concatenate({Optional(Drop("+")), Digits()})),
+                               Concatenate({Out("decimal { "), SignFields(Sign::kMinus),
+                                            QuotedField("integer_part", Digits()), Out("} ")})});
+  std::vector<Rule> parts = {TokenOf(mantissa), DropAnyOf({"e", "E"})};
+  for (const char* word : {"times", "ten", "to", "the"}) {
+    parts.push_back(Next());
+    parts.push_back(NamedToken(word));
+  }
+  parts.push_back(Next());
+  parts.push_back(exponent);
+  return Concatenate(parts);
+}
+
+// A fraction, "1/2", "-3/4", a whole number and a fraction, "1 1/2", "1½", or a fraction written
+// as one character, "½".
+Rule FractionToken(Sign sign) {
+  const Rule bar = Concatenate({QuotedField("numerator", Digits()), Drop("/"),
+                                QuotedField("denominator", Digits()), Out("", kFractionCost)});
+  std::vector<Rule> characters;
+  for (const VulgarFraction& fraction : kVulgarFractions) {
+    characters.push_back(Cross(fraction.character, std::string("numerator: \"") +
+                                                       fraction.numerator + "\" denominator: \"" +
+                                                       fraction.denominator + "\" "));
+  }
+  const Rule character = Union(characters);
+  const Rule whole = QuotedField("integer_part", WholeDigits());
+  const Rule forms = Union({bar, character, Concatenate({whole, Space(), bar}),
+                            Concatenate({whole, Optional(Space()), character})});
+  return TokenOf(Concatenate({Out("fraction { "), SignFields(sign), forms, Out("} ")}));
+}
+
+// Numbers joined by two or more points, a version "2.3.2" or an address "127.0.0.1": each part a
+// number of its own, with "dot" between.
+Rule DottedNumbersToken() {
+  const Rule dot = Concatenate({Drop("."), Next(), NamedToken("dot"), Next(), NumberPart()});
+  return Concatenate({TokenOf(NumberPart()), dot, OneOrMore(dot)});
+}
+
+// Numbers joined by two or more slashes, as in a date "12/29/2026", each said as a number; and
+// "24/7", an idiom rather than a fraction.
+Rule SlashedNumbersToken() {
+  const Rule slash = Concatenate({Drop("/"), Next(), CardinalFields(Digits())});
+  const Rule idiom = Concatenate(
+      {TokenOf(CardinalFields(Copy("24"))), Drop("/"), Next(), CardinalFields(Copy("7"))});
+  return Union({Concatenate({TokenOf(CardinalFields(Digits())), slash, OneOrMore(slash)}), idiom});
+}
+
+// An amount of money, its symbol before the digits ("$12.99", "-$5", "$.99", "$4.5 million",
+// "$5k") or after them ("5€", "5 €").
+Rule MoneyToken(Sign sign) {
+  std::vector<Rule> quantities;
+  for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
+  std::vector<Rule> letters;
+  for (const auto& [letter, quantity] : kQuantityLetters) {
+    letters.push_back(Cross(letter, quantity, kQuantityLetterCost));
+  }
+  const Rule quantity = Union({Concatenate({Space(), QuotedField("quantity", Union(quantities))}),
+                               QuotedField("quantity", Union(letters))});
+  // "$.99" has no whole part; "5€" has, since a point begins a number only where a sign may.
+  const Rule whole_digits =
+      Concatenate({QuotedField("integer_part", GroupedDigits()), Optional(FractionalPart())});
+  const Rule digits = Union({whole_digits, FractionalPart()});
+  std::vector<Rule> rules;
+  for (const Currency& currency : kCurrencies) {
+    const Rule amount_before = Concatenate({Drop(currency.symbol), digits, Optional(quantity)});
+    const Rule amount_after = Concatenate({whole_digits, Optional(Space()), Drop(currency.symbol)});
+    rules.push_back(TokenOf(Concatenate(
+        {Out("money { amount { "), SignFields(sign), Union({amount_before, amount_after}),
+         Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+  }
+  return Union(rules);
+}
+
+// ---- Times and dates ----
+
+// The period of a time of day, as a word of its own: "a.m.", "am", "AM", "pm". The lexicon spells
+// its words as they sound, "ayem" and "peeem".
+Rule PeriodToken() {
+  std::vector<Rule> rules;
+  for (const auto& [period, spelling] : {std::pair{"a", "ayem"}, std::pair{"p", "peeem"}}) {
+    const std::string lower = period;
+    const std::string upper = Capitalized(lower);
+    rules.push_back(
+        TokenOf(Concatenate({DropAnyOf({lower + ".m.", lower + "m", upper + "M", upper + ".M."}),
+                             NamedToken(spelling)})));
+  }
+  return Concatenate({Optional(Space()), Union(rules)});
+}
+
+Rule TimeToken() {
+  const Rule hours = Concatenate({Digit(), Optional(Digit())});
+  const Rule minutes = Concatenate({Digit(), Digit()});
+  const Rule seconds = Concatenate({Drop(":"), Out(" seconds: "), Digit(), Digit()});
+  const Rule time = TokenOf(Concatenate({Out("time { hours: "), hours, Drop(":"), Out(" minutes: "),
+                                         minutes, Optional(seconds), Out(" } ")}));
+  return Concatenate({time, Optional(Concatenate({PlainEnd(), PeriodToken()}))});
+}
+
+// A month by its capitalised name or abbreviation (with or without a full stop), as its name.
+Rule MonthName() {
+  std::vector<Rule> rules;
+  for (const Month& month : kMonths) {
+    rules.push_back(Cross(Capitalized(month.name), month.name));
+    const std::string abbreviation = month.abbreviation;
+    if (abbreviation.empty()) continue;
+    rules.push_back(Cross(Capitalized(abbreviation), month.name));
+    rules.push_back(Cross(Capitalized(abbreviation) + ".", month.name));
+  }
+  return QuotedField("month", Union(rules));
+}
+
+Rule DateToken() {
+  const Rule day = Concatenate({QuotedField("day", Concatenate({Digit(), Optional(Digit())})),
+                                Optional(DropAnyOf({"st", "nd", "rd", "th"}))});
+  const Rule year = QuotedField("year", Concatenate({Digit(), Digit(), Digit(), Digit()}));
+  const Rule space = Space();
+  const Rule then_year = Concatenate({Optional(Drop(",")), space, year});
+  const Rule month_first = Concatenate({MonthName(), space, day, Optional(then_year)});
+  const Rule day_first =
+      Concatenate({day, space, MonthName(), Optional(Concatenate({space, year}))});
+  const Rule month_and_year = Concatenate({MonthName(), space, year});
+  return TokenOf(
+      Concatenate({Out("date { "), Union({month_first, day_first, month_and_year}), Out("} ")}));
+}
+
+// ---- Punctuation, symbols and what nothing reads ----
+
+Rule PunctuationToken(const Rule& text, const std::string& fields) {
+  return TokenOf(Concatenate({Out("name: \""), text, Out("\" type: PUNCT " + fields + " ")}));
+}
+
+Rule PunctuationTokens() {
+  const Rule phrase_end = PunctuationToken(
+      Union({OneOrMore(CopyAnyOf(".!?")), Cross("\xE2\x80\xA6", "...")}), "phrase_break: true");
+  // A spaced hyphen is a dash. The space before it separates it from the word before, as any
+  // space does: inside the dash, it would be the byte that the text parser moves from that word.
+  const Rule dash = Union({Cross("\xE2\x80\x94", "-"), Cross("\xE2\x80\x93", "-"), Copy("--"),
+                           Concatenate({Copy("-"), Space()})});
+  const Rule pause =
+      PunctuationToken(Union({CopyAnyOf(",;:()[]"), dash}), "pause_length: PAUSE_SHORT");
+  return Union({phrase_end, pause});
+}
+
+Rule SymbolToken() {
+  std::vector<Rule> rules;
+  for (const Symbol& symbol : Symbols()) {
+    std::vector<Rule> names = {NamedToken(symbol.words[0])};
+    for (size_t i = 1; i < symbol.words.size(); ++i) {
+      names.push_back(Next());
+      names.push_back(NamedToken(symbol.words[i]));
+    }
+    rules.push_back(
+        TokenOf(Concatenate({Drop(symbol.symbol), Concatenate(names), Out("", symbol.cost)})));
+  }
+  return Union(rules);
+}
+
+// One well-formed UTF-8 character that nothing else reads, as a token of letters that the "ALL"
+// rule does not say: the verbaliser logs it and goes on without it. Letters, digits, white space
+// and the double quote are read elsewhere; a backslash is escaped in the token's text.
+Rule UnreadableToken() {
+  const Rule tail = CopyAnyOf(ByteRange(0x80, 0xBF));
+  const std::string read_elsewhere = std::string(kLetters) + kDigitBytes + " \t\n\r\v\f\"\\";
+  std::string ascii;
+  for (const char byte : ByteRange(0x01, 0x7F)) {
+    if (read_elsewhere.find(byte) == std::string::npos) ascii += byte;
+  }
+  const Rule character = Union({
+      CopyAnyOf(ascii),
+      Cross("\\", "\\\\"),
+      Concatenate({CopyAnyOf(ByteRange(0xC2, 0xDF)), tail}),
+      Concatenate({Copy("\xE0"), CopyAnyOf(ByteRange(0xA0, 0xBF)), tail}),
+      Concatenate({CopyAnyOf(ByteRange(0xE1, 0xEC)), tail, tail}),
+      Concatenate({Copy("\xED"), CopyAnyOf(ByteRange(0x80, 0x9F)), tail}),
+      Concatenate({CopyAnyOf(ByteRange(0xEE, 0xEF)), tail, tail}),
+      Concatenate({Copy("\xF0"), CopyAnyOf(ByteRange(0x90, 0xBF)), tail, tail}),
+      Concatenate({CopyAnyOf(ByteRange(0xF1, 0xF3)), tail, tail, tail}),
+      Concatenate({Copy("\xF4"), CopyAnyOf(ByteRange(0x80, 0x8F)), tail, tail}),
+  });
+  return TokenOf(Concatenate({Out("name: \"\" type: SEMIOTIC_CLASS letters: \""), character,
+                              Out("\" ", kUnreadableCost)}));
+}
+
+// What separates tokens and is not read: white space and quotes; and a hyphen or slash, after
+// which no minus sign begins a number.
+Rule Separator() {
+  const Rule quote =
+      DropAnyOf({"\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99"});
+  return Union({Space(), quote});
+}
+Rule Joiner() { return Union({Cross("-", "", kHyphenCost), Cross("/", "", kHyphenCost)}); }
+
+// ---- The network ----
+
+// A rule made of states and the rules that lead from one to another.
+class RuleNetwork {
+ public:
+  using StateId = nlp_fst::StateId;
+
+  StateId AddState() { return network_.AddState(); }
+  void SetStart(StateId state) { network_.SetStart(state); }
+  void SetFinal(StateId state) { network_.SetFinal(state, nlp_fst::TropicalWeight::One()); }
+
+  // Reads `rule` from `from` to `to`, at the rule's own cost.
+  void Add(StateId from, const Rule& rule, StateId to) {
+    if (rule.Start() == nlp_fst::kNoStateId) return;
+    const StateId offset = network_.NumStates();
+    for (StateId s = 0; s < rule.NumStates(); ++s) network_.AddState();
+    for (StateId s = 0; s < rule.NumStates(); ++s) {
+      for (const nlp_fst::StdArc& arc : nlp_fst::Arcs(rule, s)) {
+        network_.AddArc(offset + s, nlp_fst::StdArc(arc.ilabel, arc.olabel, arc.weight,
+                                                    offset + arc.nextstate));
+      }
+      if (rule.Final(s) != nlp_fst::TropicalWeight::Zero()) {
+        network_.AddArc(offset + s, nlp_fst::StdArc(0, 0, rule.Final(s), to));
+      }
+    }
+    network_.AddArc(from,
+                    nlp_fst::StdArc(0, 0, nlp_fst::TropicalWeight::One(), offset + rule.Start()));
+  }
+
+  Rule Release() { return std::move(network_); }
+
+ private:
+  Rule network_;
+};
+
+// Tokens, closed as what follows them directly asks: nothing, marks, or a hyphen to a number.
+struct Tokens {
+  Rule plain;
+  Rule marked;
+  Rule range;
+};
+
+Tokens Closed(const Rule& tokens) {
+  return {Concatenate({tokens, PlainEnd()}), Concatenate({tokens, MarkedEnd()}),
+          Concatenate({tokens, RangeEnd()})};
+}
+
+// The tokens of numbers, titles, times and dates, which a sign may not begin.
+Tokens NumberTokens() {
+  return Closed(Optimized(
+      Union({TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(Sign::kNone, false),
+             PercentToken(Sign::kNone, false), MoneyToken(Sign::kNone), FractionToken(Sign::kNone),
+             DottedNumbersToken(), SlashedNumbersToken(), TimeToken(), DateToken()})));
+}
+
+// The tokens that begin with a minus sign or a point, "-5", "-$5", ".5".
+Tokens SignedTokens() {
+  std::vector<Rule> rules;
+  for (const Sign sign : {Sign::kNone, Sign::kMinus}) {
+    rules.push_back(DecimalToken(sign, true));
+    rules.push_back(PercentToken(sign, true));
+  }
+  for (const Rule& rule : {DecimalToken(Sign::kMinus, false), PercentToken(Sign::kMinus, false),
+                           MoneyToken(Sign::kMinus), FractionToken(Sign::kMinus)}) {
+    rules.push_back(rule);
+  }
+  return Closed(Optimized(Union(rules)));
+}
+
+// Punctuation, symbols and characters that nothing reads, after which a sign may begin a number.
+Rule MarkTokens() {
+  return Concatenate({Union({PunctuationTokens(), SymbolToken(), UnreadableToken()}), AnyEnd()});
+}
+
+// Those of `tokens` whose text ends in a hyphen, and the others.
+struct ByLastByte {
+  Rule hyphen;
+  Rule other;
+};
+ByLastByte SplitAtHyphen(const Rule& tokens) {
+  const Rule any_text = Closure(CopyAnyExcept(""));
+  Rule hyphen = Concatenate({any_text, Copy("-")});
+  Rule other = Optional(Concatenate({any_text, CopyAnyExcept("-")}));
+  ByLastByte split;
+  for (auto [filter, part] : {std::pair{&hyphen, &split.hyphen}, std::pair{&other, &split.other}}) {
+    nlp_fst::SortArcsByLabel(filter, nlp_fst::ArcOrder::kByOutput);
+    nlp_fst::Compose(*filter, tokens, part);
+    *part = Optimized(*part);
+  }
+  return split;
+}
+
+// The whole rule.
+Rule BuildTokenizeRule() {
+  const Rule word = WordToken();
+  const Tokens numbers = NumberTokens();
+  const Tokens signed_numbers = SignedTokens();
+  const Tokens powers =
+      Closed(Optimized(Union({ScientificToken(Sign::kNone), ScientificToken(Sign::kMinus)})));
+  const Rule marks = MarkTokens();
+  // The symbols and unreadable characters that a word may be followed by directly; punctuation
+  // straight after a word belongs to the word's own end.
+  const Rule symbols = Concatenate({Union({SymbolToken(), UnreadableToken()}), AnyEnd()});
+
+  // The states say what the text had just before:
+  RuleNetwork network;
+  // a space, a mark or nothing, after which a sign may begin a number;
+  const auto after_mark = network.AddState();
+  // a hyphen or a slash, after which a sign may not;
+  const auto after_hyphen = network.AddState();
+  // the last byte of a number or a title, or a hyphen after it, after which a digit may not
+  // begin a token either;
+  const auto after_number = network.AddState();
+  // a hyphen that joins two numbers, after which only a number may follow;
+  const auto before_number = network.AddState();
+  // a word's last letter, after which only a separator or what the word reads as attached to it
+  // may follow, and the last digit of a power of ten, "1e5", after which a letter or digit would
+  // make it a code rather than a number.
+  const auto after_word = network.AddState();
+  // What may follow a hyphen or a number alike.
+  const auto word_or_mark = network.AddState();
+  const auto separator = network.AddState();
+  network.SetStart(after_mark);
+  for (const auto state : {after_mark, after_hyphen, after_number, after_word}) {
+    network.SetFinal(state);
+  }
+  // After a mark, anything that may follow a hyphen may follow too.
+  network.Add(after_mark, Copy(""), after_hyphen);
+  for (const auto state : {after_hyphen, after_number, after_word}) {
+    network.Add(state, Copy(""), separator);
+  }
+  network.Add(separator, Separator(), after_mark);
+  network.Add(separator, Joiner(), after_hyphen);
+  // Tokens closed by marks: after a hyphen among them, `hyphen_state`.
+  const auto add_marked = [&](auto from, const Rule& tokens, auto hyphen_state) {
+    const ByLastByte split = SplitAtHyphen(tokens);
+    network.Add(from, split.other, after_mark);
+    network.Add(from, split.hyphen, hyphen_state);
+  };
+  const auto add_numbers = [&](auto from, const Tokens& tokens) {
+    network.Add(from, tokens.plain, after_number);
+    add_marked(from, tokens.marked, after_number);
+    network.Add(from, tokens.range, before_number);
+  };
+
+  network.Add(after_hyphen, Copy(""), word_or_mark);
+  network.Add(after_number, Copy(""), word_or_mark);
+  network.Add(word_or_mark, Concatenate({word, PlainEnd()}), after_word);
+  add_marked(word_or_mark, Concatenate({word, MarkedEnd()}), after_hyphen);
+  network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.plain)}), after_number);
+  add_marked(word_or_mark, Concatenate({word, AfterWord(Union({numbers.marked, symbols}))}),
+             after_number);
+  network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.range)}), before_number);
+  add_marked(word_or_mark, marks, after_hyphen);
+
+  add_numbers(after_hyphen, numbers);
+  add_numbers(before_number, numbers);
+  add_numbers(after_mark, signed_numbers);
+  add_numbers(after_number,
+              {NotBeginningWithADigit(numbers.plain), NotBeginningWithADigit(numbers.marked),
+               NotBeginningWithADigit(numbers.range)});
+  for (const auto from : {after_mark, after_hyphen}) {
+    network.Add(from, powers.plain, after_word);
+    add_marked(from, powers.marked, after_number);
+    network.Add(from, powers.range, before_number);
+  }
+
+  const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Space())}));
+  // A byte-order mark that opens the text says only how it is encoded.
+  return Optimized(
+      Concatenate({boundary, Optional(Drop(kByteOrderMark)), network.Release(), boundary}));
+}
+
+}  // namespace
+
+nlp_fst::StdVectorFst EnglishTokenizeRule() {
+  static const auto* rule = new Rule(BuildTokenizeRule());
+  return *rule;
+}
+
+}  // namespace samples
