@@ -4,16 +4,16 @@
 // cardinals with or without thousands commas, negative and decimal numbers (also "-.5" and ".5"),
 // ordinals such as "29th", percentages, fractions ("1/2", "1 1/2", "½"), numbers joined by points
 // such as "2.3.2" or "127.0.0.1", scientific notation ("1.5e-3"), money in dollars, pounds and
-// euros (also "$4.5 million", "$5k", "-$5", "5€"), times such as "10:30 a.m." and dates such as
-// "December 29, 2026" or "29 Dec 2026". A minus sign or a point begins a number after a space, a
-// mark or the start of the text, and a number or symbol straight after a word ("v8.6", "x=-2")
-// is read with the word kept whole. A number with a leading zero ("007") is read digit by digit.
-// Quotes are dropped, commas, semicolons, colons, brackets and dashes (and a hyphen after a
-// number) are short pauses, and ".", "!" and "?" end a phrase. White space (ASCII's and
-// Unicode's, such as the no-break space) separates tokens; combining marks after a letter and a
-// byte-order mark that opens the text are not read. Any other well-formed UTF-8 character that it
-// does not read becomes a token of `letters` that "ALL" does not say, so that the verbaliser logs
-// it and goes on; text that is not UTF-8 has no reading.
+// euros (also "$4.5 million", "$5k", "-$5", "5€"), times such as "10:30 a.m." or "09:57:35" and
+// dates such as "December 29, 2026" or "29 Dec 2026". A minus sign or a point begins a number
+// after a space, a mark or the start of the text, and a number or symbol straight after a word
+// ("v8.6", "x=-2") is read with the word kept whole. A number with a leading zero ("007") is read
+// digit by digit. Quotes are dropped, commas, semicolons, colons, brackets and dashes (and a
+// hyphen between numbers) are short pauses, and ".", "!" and "?" end a phrase. White space
+// (ASCII's and Unicode's, such as the no-break space) separates tokens; combining marks after a
+// letter and a byte-order mark that opens the text are not read. Any other well-formed UTF-8
+// character that it does not read becomes a token of `letters` that "ALL" does not say, so that
+// the verbaliser logs it and goes on; text that is not UTF-8 has no reading.
 //
 // "ALL" says each class in words, whole numbers up to 999 trillion; a longer number is read digit
 // by digit. Money in whole hundredths is said in units and subunits ("twelve dollars and ninety

@@ -478,8 +478,8 @@ Rule SlashedNumbersToken() {
   return Union({Concatenate({TokenOf(CardinalFields(Digits())), slash, OneOrMore(slash)}), idiom});
 }
 
-// An amount of money, its symbol before the digits ("$12.99", "-$5", "$.99", "$4.5 million",
-// "$5k") or after them ("5€", "5 €").
+// An amount of money, its symbol before the digits ("$12.99", "-$5", "$-5", "$.99",
+// "$4.5 million", "$5k") or after them ("5€", "5 €").
 Rule MoneyToken(Sign sign) {
   std::vector<Rule> quantities;
   for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
@@ -495,7 +495,10 @@ Rule MoneyToken(Sign sign) {
   const Rule digits = Union({whole_digits, FractionalPart()});
   std::vector<Rule> rules;
   for (const Currency& currency : kCurrencies) {
-    const Rule amount_before = Concatenate({Drop(currency.symbol), digits, Optional(quantity)});
+    // A sign after the symbol, "$-5", needs no sign position: the symbol begins the token.
+    const Rule sign_after = sign == Sign::kNone ? Optional(SignFields(Sign::kMinus)) : Out("");
+    const Rule amount_before =
+        Concatenate({Drop(currency.symbol), sign_after, digits, Optional(quantity)});
     const Rule amount_after = Concatenate({whole_digits, Optional(Space()), Drop(currency.symbol)});
     rules.push_back(TokenOf(Concatenate(
         {Out("money { amount { "), SignFields(sign), Union({amount_before, amount_after}),
@@ -733,11 +736,12 @@ Rule BuildTokenizeRule() {
   const auto after_mark = network.AddState();
   // a hyphen or a slash, after which a sign may not;
   const auto after_hyphen = network.AddState();
-  // the last byte of a number or a title, or a hyphen after it, after which a digit may not
-  // begin a token either;
+  // the last byte of a number or a title, after which a digit may not begin a token either;
   const auto after_number = network.AddState();
   // a hyphen that joins two numbers, after which only a number may follow;
   const auto before_number = network.AddState();
+  // a hyphen that joins a number to a word, "64-bit", after which no number may follow;
+  const auto before_word = network.AddState();
   // a word's last letter, after which only a separator or what the word reads as attached to it
   // may follow, and the last digit of a power of ten, "1e5", after which a letter or digit would
   // make it a code rather than a number.
@@ -746,12 +750,12 @@ Rule BuildTokenizeRule() {
   const auto word_or_mark = network.AddState();
   const auto separator = network.AddState();
   network.SetStart(after_mark);
-  for (const auto state : {after_mark, after_hyphen, after_number, after_word}) {
+  for (const auto state : {after_mark, after_hyphen, after_number, before_word, after_word}) {
     network.SetFinal(state);
   }
   // After a mark, anything that may follow a hyphen may follow too.
   network.Add(after_mark, Copy(""), after_hyphen);
-  for (const auto state : {after_hyphen, after_number, after_word}) {
+  for (const auto state : {after_hyphen, after_number, before_word, after_word}) {
     network.Add(state, Copy(""), separator);
   }
   network.Add(separator, Separator(), after_mark);
@@ -764,17 +768,18 @@ Rule BuildTokenizeRule() {
   };
   const auto add_numbers = [&](auto from, const Tokens& tokens) {
     network.Add(from, tokens.plain, after_number);
-    add_marked(from, tokens.marked, after_number);
+    add_marked(from, tokens.marked, before_word);
     network.Add(from, tokens.range, before_number);
   };
 
   network.Add(after_hyphen, Copy(""), word_or_mark);
   network.Add(after_number, Copy(""), word_or_mark);
+  network.Add(before_word, Copy(""), word_or_mark);
   network.Add(word_or_mark, Concatenate({word, PlainEnd()}), after_word);
   add_marked(word_or_mark, Concatenate({word, MarkedEnd()}), after_hyphen);
   network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.plain)}), after_number);
   add_marked(word_or_mark, Concatenate({word, AfterWord(Union({numbers.marked, symbols}))}),
-             after_number);
+             before_word);
   network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.range)}), before_number);
   add_marked(word_or_mark, marks, after_hyphen);
 
@@ -786,7 +791,7 @@ Rule BuildTokenizeRule() {
                NotBeginningWithADigit(numbers.range)});
   for (const auto from : {after_mark, after_hyphen}) {
     network.Add(from, powers.plain, after_word);
-    add_marked(from, powers.marked, after_number);
+    add_marked(from, powers.marked, before_word);
     network.Add(from, powers.range, before_number);
   }
 

@@ -466,6 +466,7 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "and point five dollars"},
       {"$5k, $2bn, $5kg and 5\xE2\x82\xAC",
        "five thousand dollars, two billion dollars, five dollars kg and five euros"},
+      {"$-5 and 5-$10", "minus five dollars and five, ten dollars"},
       // Fractions, written with a bar or as one character, and a mixed number.
       {"1/2 cup, -3/4 and 1 1/2 or 1\xC2\xBD",
        "one over two cup, minus three over four and one and one over two or one and one over two"},
