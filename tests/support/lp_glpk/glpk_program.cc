@@ -204,7 +204,7 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   glp_smcp parameters;
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
-  parameters.tm_lim = 60000;  // Milliseconds: a small program takes far less.
+  parameters.tm_lim = 5000;  // Milliseconds: a small program takes far less.
   if (glp_exact(p, &parameters) != 0) return {};
   switch (glp_get_status(p)) {
     case GLP_OPT:

@@ -1,7 +1,9 @@
 #include "pictor/lp/simplex/primal_simplex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/logging.h"
 
@@ -159,6 +161,38 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
     }
   }
+}
+
+bool PrimalSimplex::ConcludeUnboundedIfAColumnGainsForever() {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  const DenseVector costs = state_.reduced_costs.Values();
+  const DenseVector& prices = state_.reduced_costs.Multipliers();
+  const VariableStatusSets& statuses = state_.statuses;
+  double largest_price = 0.0;
+  for (const double price : prices) largest_price = std::max(largest_price, std::abs(price));
+  for (const int col : statuses.nonbasic_columns()) {
+    const double cost = costs[col];
+    const bool gains =
+        (statuses.can_rise()[col] && cost < 0.0 && std::isinf(state_.problem.upper_bound[col])) ||
+        (statuses.can_fall()[col] && cost > 0.0 && std::isinf(state_.problem.lower_bound[col]));
+    if (!gains) continue;
+    // The prices come of solves with the basis and carry errors in proportion to the largest of
+    // them, so a reduced cost is known only to about that times the column's largest entry.
+    double terms = 0.0;
+    double largest_entry = 0.0;
+    for (const auto [row, a] : state_.problem.packed_matrix.ColumnRange(col)) {
+      terms += std::abs(a * prices[row]);
+      largest_entry = std::max(largest_entry, std::abs(a));
+    }
+    terms = std::abs(state_.phase_costs[col]) + std::max(terms, largest_price * largest_entry);
+    if (std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms) continue;
+    state_.ComputeEnteringDirection(col);
+    const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
+    if (step.refactorize || std::isfinite(step.length)) continue;
+    ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0);
+    return true;
+  }
+  return false;
 }
 
 void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign) {

@@ -16,6 +16,11 @@ class PrimalSimplex {
   // Runs the state's current phase. Fails when the basis cannot be factorised.
   Status Minimize(TimeLimit& time_limit);
 
+  // At an optimum of the costs, on fresh factors: a column whose reduced cost gains, however much
+  // less than the dual tolerance but more than rounding, and that no row stops, makes the objective
+  // unbounded. Says PRIMAL_UNBOUNDED then, with its ray, and returns true.
+  bool ConcludeUnboundedIfAColumnGainsForever();
+
  private:
   Status Iterate(TimeLimit& time_limit);
   bool RefactorizationWanted() const;

@@ -134,6 +134,7 @@ Status RevisedSimplex::Optimize(TimeLimit& time_limit) {
     TRELP_RETURN_IF_ERROR(RemoveShifts());
     if (status == ProblemStatus::DUAL_UNBOUNDED) ReviewDualUnbounded();
     if (status == ProblemStatus::OPTIMAL) ReviewOptimum();
+    if (status == ProblemStatus::OPTIMAL) primal_.ConcludeUnboundedIfAColumnGainsForever();
   }
   return Status();
 }

@@ -90,9 +90,8 @@ TEST(FoundPrograms, EndUnderEverySetting) {
 // (an activity or an objective beyond the largest double), giving up is the right answer.
 TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
   // Still wrong under some setting: a claimed optimum 4.5e-6 off, and an unbounded objective
-  // missed or claimed without scaling, where the tolerances are absolute.
-  const std::vector<std::string> open = {"optimum_off", "F4_mpsolver_unbounded_on_bounded",
-                                         "F7_optimal_on_unbounded_1e-12"};
+  // claimed without scaling, where the tolerances are absolute.
+  const std::vector<std::string> open = {"optimum_off", "F4_mpsolver_unbounded_on_bounded"};
   for (const FoundProgram& program : FoundPrograms()) {
     if (std::find(open.begin(), open.end(), program.name) != open.end()) continue;
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
