@@ -67,11 +67,19 @@ double MagnitudeOfTerms(const LinearProgram& lp) {
 bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
   const double cost = std::abs(lp.Cost(col));
   if (cost == 0.0) return false;
-  double largest = 1.0;
+  // No floor: a program whose costs are all tiny has no larger terms to leave residues.
+  double largest = 0.0;
   for (int other = 0; other < lp.num_cols(); ++other) {
     largest = std::max(largest, std::abs(lp.Cost(other)));
   }
   return cost <= kCancellationResidue * largest;
+}
+
+bool Preprocessor::ConcludeEndlessColumn(const LinearProgram& lp, int col) {
+  if (!IsNegligibleCost(lp, col)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+  LOG(WARNING) << "Column " << col << " may go as far as it likes, at a cost of " << lp.Cost(col)
+               << ", within rounding of zero: whether the program has an optimum is not decided.";
+  return Conclude(ProblemStatus::ABNORMAL);
 }
 
 void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }

@@ -54,6 +54,10 @@ class Preprocessor {
   // more than rounding beside the program's largest cost, too small to tell which way the column
   // would go, so it cannot show that the objective has no bound.
   bool IsNegligibleCost(const LinearProgram& lp, int col) const;
+  // For a column with a cost that can go as far as it likes in the way the cost drives it: the
+  // program is INFEASIBLE_OR_UNBOUNDED, unless the cost is negligible, which leaves both that and
+  // an optimum open: then ABNORMAL, logged. Returns false, as Conclude() does.
+  bool ConcludeEndlessColumn(const LinearProgram& lp, int col);
 
  private:
   TrelpParameters parameters_;

@@ -126,15 +126,7 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   }
   const bool at_upper = rises == (entry.coefficient > 0.0);
   const double activity = at_upper ? row.upper : row.lower;
-  if (std::isinf(activity)) {
-    // A cost left over from cancellations goes, and the column is then one of zero cost.
-    if (IsNegligibleCost(lp, entry.col)) {
-      lp.SetObjectiveCoefficient(entry.col, 0.0);
-      column_degrees_.Revisit(entry.col);
-      return false;
-    }
-    return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
-  }
+  if (std::isinf(activity)) return ConcludeEndlessColumn(lp, entry.col);
 
   AddRecord(SingletonRecord::ROW_MADE_EQUALITY, lp, entry).row_status =
       at_upper ? ConstraintStatus::AT_UPPER_BOUND : ConstraintStatus::AT_LOWER_BOUND;

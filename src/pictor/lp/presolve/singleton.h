@@ -20,7 +20,6 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
     void Reset(const SparseMatrix& vectors);
     void Lower(int index);
     // Takes a singleton again, once its cost changed.
-    void Revisit(int index) { singletons_.push_back(index); }
     bool HasSingletons() const { return !singletons_.empty(); }
     // kNone when no more are left.
     int PopSingleton();

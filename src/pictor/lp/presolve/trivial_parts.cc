@@ -26,13 +26,8 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
-    double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
-    if (std::isinf(value)) {
-      if (!IsNegligibleCost(lp, col)) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
-      // A cost left over from cancellations goes, and the column is then one of zero cost.
-      lp.SetObjectiveCoefficient(col, 0.0);
-      value = BestValue(lp.VariableBounds(col), 0.0);
-    }
+    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
+    if (std::isinf(value)) return ConcludeEndlessColumn(lp, col);
     columns_.FixColumn(lp, col, value);
   }
   return columns_.DeleteMarkedColumns(lp);

@@ -35,9 +35,7 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
     std::optional<double> value = UnhinderedBound(lp, col);
     if (!value) continue;
     if (std::isinf(*value)) {
-      // A cost left over from cancellations goes, and the column is then one of zero cost.
-      if (IsNegligibleCost(lp, col)) lp.SetObjectiveCoefficient(col, 0.0);
-      if (lp.Cost(col) != 0.0) return Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+      if (lp.Cost(col) != 0.0) return ConcludeEndlessColumn(lp, col);
       if (integer_mode()) continue;
       AbsorbRows(lp, col);
       value = NearerToZero(lp.VariableBounds(col));

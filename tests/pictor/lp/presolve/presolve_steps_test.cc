@@ -186,8 +186,10 @@ TEST(PresolveSteps, StepsThatProveThereIsNoOptimumSaySo) {
 }
 
 // Cancelling costs in earlier steps leaves residues of the order of a rounding error beside the
-// program's largest cost, which tell nothing of the way a column would go: they count as 0.
-TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
+// program's largest cost, which tell nothing of the way a column would go. Such a cost on a column
+// of endless range proves no unboundedness; nor, taken for exact, does the program have an optimum:
+// the step decides nothing.
+TEST(PresolveSteps, ACostWithinRoundingOfZeroDecidesNothing) {
   constexpr double kResidue = 3e-14;
   const StepCase cases[] = {
       {"empty column", Make<EmptyColumnPreprocessor>(),
@@ -204,12 +206,15 @@ TEST(PresolveSteps, ACostLeftFromCancellingTermsProvesNoUnboundedness) {
     const std::unique_ptr<Preprocessor> step = step_case.make();
     TimeLimit time_limit;
     step->Run(&lp, &time_limit);
-    EXPECT_EQ(ProblemStatusName(step->status()), "INIT") << step_case.name;
+    EXPECT_EQ(ProblemStatusName(step->status()), "ABNORMAL") << step_case.name;
 
+    // Once other steps have removed the larger cost, the tiny one is all there is, and shows the
+    // program unbounded, as it exactly is.
     LPSolver solver;
-    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(step_case.lp, &time_limit)), "OPTIMAL")
-        << step_case.name;
-    EXPECT_NEAR(solver.objective_value(), 0.0, 1e-9) << step_case.name;
+    const ProblemStatus status = solver.SolveWithTimeLimit(step_case.lp, &time_limit);
+    EXPECT_TRUE(status == ProblemStatus::ABNORMAL ||
+                status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)
+        << step_case.name << ": " << ProblemStatusName(status);
   }
 }
 
