@@ -54,17 +54,24 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   if (state_.seeking_feasibility) UpdatePhaseOneCosts();
   if (ReachedObjectiveLimit()) return Status();
 
-  const int entering_col = state_.entering_variable.PrimalChoose();
-  if (entering_col == kNone) {
-    if (IsExact()) ConcludeWithoutEnteringColumn();
-    return Status();
+  int entering_col = state_.entering_variable.PrimalChoose();
+  // Past the tolerance's reach, a column may yet gain more than the answer may be off by.
+  const bool past_tolerance = entering_col == kNone;
+  if (past_tolerance) {
+    if (!IsExact()) return Status();
+    if (!state_.seeking_feasibility) entering_col = ColumnWorthEntering();
+    if (finished_) return Status();
+    if (entering_col == kNone) {
+      ConcludeWithoutEnteringColumn();
+      return Status();
+    }
   }
 
   state_.ComputeEnteringDirection(entering_col);
   state_.primal_norms.CheckEnteringNorm(entering_col, state_.direction);
-  double reduced_cost = 0.0;
-  if (!state_.reduced_costs.CheckEnteringReducedCost(entering_col, state_.direction,
-                                                     reduced_cost)) {
+  double reduced_cost = state_.reduced_costs.Values()[entering_col];
+  if (!past_tolerance && !state_.reduced_costs.CheckEnteringReducedCost(
+                             entering_col, state_.direction, reduced_cost)) {
     return Status();
   }
   finished_ = state_.MustStop(time_limit);
@@ -163,19 +170,22 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   }
 }
 
-bool PrimalSimplex::ConcludeUnboundedIfAColumnGainsForever() {
+int PrimalSimplex::ColumnWorthEntering() {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   const DenseVector costs = state_.reduced_costs.Values();
-  const DenseVector& prices = state_.reduced_costs.Multipliers();
+  const DenseVector prices = state_.reduced_costs.Multipliers();
   const VariableStatusSets& statuses = state_.statuses;
+  // Relative to the objective alone: the simplex's units are the scaled program's, in which 1 may
+  // stand for anything.
+  const double allowance =
+      state_.parameters.solution_check_tolerance() * std::abs(state_.PhaseObjective());
   double largest_price = 0.0;
   for (const double price : prices) largest_price = std::max(largest_price, std::abs(price));
   for (const int col : statuses.nonbasic_columns()) {
     const double cost = costs[col];
-    const bool gains =
-        (statuses.can_rise()[col] && cost < 0.0 && std::isinf(state_.problem.upper_bound[col])) ||
-        (statuses.can_fall()[col] && cost > 0.0 && std::isinf(state_.problem.lower_bound[col]));
-    if (!gains) continue;
+    if (!((statuses.can_rise()[col] && cost < 0.0) || (statuses.can_fall()[col] && cost > 0.0))) {
+      continue;
+    }
     // The prices come of solves with the basis and carry errors in proportion to the largest of
     // them, so a reduced cost is known only to about that times the column's largest entry.
     double terms = 0.0;
@@ -188,11 +198,14 @@ bool PrimalSimplex::ConcludeUnboundedIfAColumnGainsForever() {
     if (std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms) continue;
     state_.ComputeEnteringDirection(col);
     const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
-    if (step.refactorize || std::isfinite(step.length)) continue;
-    ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0);
-    return true;
+    if (step.refactorize) continue;
+    if (!std::isfinite(step.length)) {
+      ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0);
+      return kNone;
+    }
+    if (std::abs(cost) * step.length > allowance) return col;
   }
-  return false;
+  return kNone;
 }
 
 void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign) {

@@ -16,10 +16,11 @@ class PrimalSimplex {
   // Runs the state's current phase. Fails when the basis cannot be factorised.
   Status Minimize(TimeLimit& time_limit);
 
-  // At an optimum of the costs, on fresh factors: a column whose reduced cost gains, however much
-  // less than the dual tolerance but more than rounding, and that no row stops, makes the objective
-  // unbounded. Says PRIMAL_UNBOUNDED then, with its ray, and returns true.
-  bool ConcludeUnboundedIfAColumnGainsForever();
+  // At an optimum of the costs within the dual tolerance, on fresh factors: a column whose reduced
+  // cost gains more than rounding, and that could gain more than the answer's check lets the
+  // objective be off by, on the step that its ratio test allows. One that no row stops makes the
+  // objective unbounded: then the status is PRIMAL_UNBOUNDED, with its ray, and the result kNone.
+  int ColumnWorthEntering();
 
  private:
   Status Iterate(TimeLimit& time_limit);

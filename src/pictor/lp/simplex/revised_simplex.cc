@@ -134,7 +134,10 @@ Status RevisedSimplex::Optimize(TimeLimit& time_limit) {
     TRELP_RETURN_IF_ERROR(RemoveShifts());
     if (status == ProblemStatus::DUAL_UNBOUNDED) ReviewDualUnbounded();
     if (status == ProblemStatus::OPTIMAL) ReviewOptimum();
-    if (status == ProblemStatus::OPTIMAL) primal_.ConcludeUnboundedIfAColumnGainsForever();
+    // The dual loop's optimum may leave a column that the primal loop can still make gain.
+    if (status == ProblemStatus::OPTIMAL && primal_.ColumnWorthEntering() != kNone) {
+      state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+    }
   }
   return Status();
 }
