@@ -1,7 +1,9 @@
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 
+#include <cmath>
 #include <utility>
 
+#include "base/logging.h"
 #include "pictor/lp/presolve/doubleton_equality_row.h"
 #include "pictor/lp/presolve/doubleton_free_column.h"
 #include "pictor/lp/presolve/dualizer.h"
@@ -18,6 +20,22 @@ namespace optimization::trelp {
 namespace {
 
 constexpr int kMaxPasses = 20;
+
+// A shift or substitution whose product overflows leaves infinity less infinity in a bound.
+bool HoldsOnlyNumbers(const LinearProgram& lp) {
+  if (!std::isfinite(lp.objective_offset())) return false;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !std::isfinite(lp.Cost(col))) {
+      return false;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (std::isnan(bounds.lower) || std::isnan(bounds.upper)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -65,6 +83,11 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetMagnitudeOfTerms(given_magnitude_);
   const bool changed = step->Run(&lp, time_limit());
   Conclude(step->status());
+  if (changed && IsUndecided() && !HoldsOnlyNumbers(lp)) {
+    LOG(ERROR) << "Presolve met numbers past what doubles hold (a bound, cost or constant that is "
+               << "not a number, or an endless cost); the program is not decided.";
+    Conclude(ProblemStatus::ABNORMAL);
+  }
   if (changed) kept_steps_.push_back(std::move(step));
   return changed;
 }
