@@ -69,9 +69,11 @@ void UndoZeroCostColumn(const SingletonRecord& record, const SparseVector& row, 
   }
 }
 
-void UndoColumnInEquality(const SingletonRecord& record, const SparseVector& row, double tolerance,
+void UndoColumnInEquality(const SingletonRecord& record, const SparseVector& row,
                           SolutionRecord& solution) {
-  UndoZeroCostColumn(record, row, tolerance, solution);
+  // A column with a cost meets its row exactly: resting at a bound that meets the row only within
+  // the tolerance would move the objective by the cost times the miss, however large the cost.
+  UndoZeroCostColumn(record, row, /*tolerance=*/0.0, solution);
   // The row is about to get a price, so it cannot stay basic.
   if (solution.constraint_statuses[record.row] == ConstraintStatus::BASIC) {
     solution.variable_statuses[record.col] = VariableStatus::BASIC;
@@ -114,7 +116,7 @@ void SingletonRecord::Undo(const SparseVector& entries, double tolerance,
     case ROW_SINGLETON:
       return UndoRowSingleton(*this, entries, solution);
     case COLUMN_IN_EQUALITY:
-      return UndoColumnInEquality(*this, entries, tolerance, solution);
+      return UndoColumnInEquality(*this, entries, solution);
     case ROW_MADE_EQUALITY:
       if (solution.constraint_statuses[row] == ConstraintStatus::FIXED_VALUE) {
         solution.constraint_statuses[row] = row_status;
