@@ -7,9 +7,9 @@
 namespace optimization::trelp {
 namespace {
 
-bool Meets(Bounds bounds, double value) {
+bool Meets(Bounds bounds, double value, double tolerance) {
   const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
-  return bounds.Violation(value) <= kOptimumTolerance * std::max(1.0, std::abs(bound));
+  return bounds.Violation(value) <= tolerance * std::max(1.0, std::abs(bound));
 }
 
 std::string OptimumFault(const Claim& claim, const Truth& truth) {
@@ -20,7 +20,8 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
     return "OPTIMAL at " + std::to_string(claim.objective) + " where the optimum overflows";
   }
   const double error = std::abs(claim.objective - truth.optimum);
-  if (error <= kOptimumTolerance * std::max(1.0, std::abs(truth.optimum))) return "";
+  const double tolerance = std::max(kOptimumTolerance, claim.tolerance);
+  if (error <= tolerance * std::max(1.0, std::abs(truth.optimum))) return "";
   char text[160];
   std::snprintf(text, sizeof(text), "OPTIMAL at %.17g where the optimum is %.17g", claim.objective,
                 truth.optimum);
@@ -29,15 +30,15 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
 
 }  // namespace
 
-bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values) {
+bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values, double tolerance) {
   if (Size(values) != lp.num_cols()) return false;
   DenseVector activities(lp.num_rows(), 0.0);
   for (int col = 0; col < lp.num_cols(); ++col) {
-    if (!Meets(lp.VariableBounds(col), values[col])) return false;
+    if (!Meets(lp.VariableBounds(col), values[col], tolerance)) return false;
     for (const auto [row, a] : lp.Column(col)) activities[row] += a * values[col];
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    if (!Meets(lp.ConstraintBounds(row), activities[row])) return false;
+    if (!Meets(lp.ConstraintBounds(row), activities[row], tolerance)) return false;
   }
   return true;
 }
@@ -51,7 +52,7 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
     case ProblemStatus::OPTIMAL:
       if (truth.kind == Truth::kOptimal) return OptimumFault(claim, truth);
       if (truth.kind == Truth::kInfeasible && claim.values != nullptr &&
-          MeetsRowsAndBounds(lp, *claim.values)) {
+          MeetsRowsAndBounds(lp, *claim.values, std::max(kOptimumTolerance, claim.tolerance))) {
         return "";
       }
       return "OPTIMAL on a program that has no optimum";
@@ -59,7 +60,12 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
     case ProblemStatus::DUAL_UNBOUNDED:
       return truth.kind == Truth::kInfeasible ? "" : status + " on a feasible program";
     case ProblemStatus::PRIMAL_UNBOUNDED:
-      return truth.kind == Truth::kUnbounded ? "" : status + " on a program that is not unbounded";
+      if (truth.kind == Truth::kUnbounded) return "";
+      if (truth.kind == Truth::kInfeasible && claim.values != nullptr &&
+          MeetsRowsAndBounds(lp, *claim.values, std::max(kOptimumTolerance, claim.tolerance))) {
+        return "";
+      }
+      return status + " on a program that is not unbounded";
     case ProblemStatus::DUAL_INFEASIBLE:
     case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";

@@ -14,25 +14,29 @@ struct Truth {
 };
 
 // How far a claimed optimum may lie from the true one, relative to the larger of 1 and the true
-// one's magnitude. The answer check lets every bound and row be missed by a millionth of its size,
-// which moves the objective by about as much.
+// one's magnitude, and how far a point may miss a bound or row, relative to its size: the answer
+// check's own tolerance by default (`solution_check_tolerance`), which lets every bound and row be
+// missed by a millionth of its size, and so moves the objective by about as much.
 inline constexpr double kOptimumTolerance = 1e-6;
 
 // The claim of a solve, in the program's own units.
 struct Claim {
   ProblemStatus status;
   double objective;
-  // The point, for OPTIMAL: a program that is infeasible only by rounding (exactly, but not within
-  // the answer check's tolerance) may be called optimal at a point that meets every row and bound
-  // within that tolerance.
+  // The point, for OPTIMAL and PRIMAL_UNBOUNDED: a program that is infeasible only by rounding
+  // (exactly, but not within the answer check's tolerance) may be called optimal or unbounded at a
+  // point that meets every row and bound within that tolerance.
   const DenseVector* values = nullptr;
+  // The solve's own `solution_check_tolerance`, where it allows more.
+  double tolerance = kOptimumTolerance;
 };
 
 // Empty when the claim is true of the program, or makes none (ABNORMAL, IMPRECISE); otherwise what
 // is wrong. A solve that did not end (INIT) is wrong too.
 std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth);
 
-// Whether every row and bound holds at the point within kOptimumTolerance of its size (at least 1).
-bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values);
+// Whether every row and bound holds at the point within `tolerance` of its size (at least 1).
+bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values,
+                        double tolerance = kOptimumTolerance);
 
 }  // namespace optimization::trelp

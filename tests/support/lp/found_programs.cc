@@ -730,4 +730,27 @@ min setting=10 offset=-3.0
   r5: -3.0 <= [-3.0, -3.0, -3.0, -3.0] <= -3.0
 )text";
 
+const char kSmallProgramsFoundByFuzzing[] = R"text(## overflowing_shift_of_a_free_row
+max setting=0 offset=1000000000
+  x0: cost -1 in [-inf, -9.9999999999999992e+249]
+  r0: -inf <= [-9.9999999999999992e+249] <= inf
+  r1: -inf <= [0] <= inf
+## costly_column_in_its_equality_row
+max setting=0 offset=2
+  x0: cost -9.9999999999999992e+249 in [-inf, 0]
+  r0: -9.9999999999999998e-13 <= [1.0000000000000001e-05] <= -9.9999999999999998e-13
+## tiny_gain_of_a_wide_column
+max setting=6 offset=-3
+  x0: cost 9.9999999999999995e-08 in [2, 9.9999999999999992e+249]
+  x1: cost 1.0000000000000001e+300 in [-inf, 0]
+## tiny_cost_of_a_free_column
+max setting=0 offset=-0.25
+  x0: cost -1.0000000000000001e-15 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  r0: -inf <= [0, 0] <= inf
+## tiny_gain_over_a_long_range
+min setting=11 offset=1
+  x0: cost -9.9999999999999998e-13 in [0, 1000000000]
+)text";
+
 }  // namespace optimization::trelp

@@ -16,4 +16,8 @@ extern const char kOptimumOffMps[];
 // Small programs in the form that ReadSmallPrograms() reads, each named after its fault.
 extern const char kSmallFaultyPrograms[];
 
+// More of them, each named after what it tries: an overflowing shift, a costly column that presolve
+// moves into its row, gains below the dual tolerance over long or endless ranges.
+extern const char kSmallProgramsFoundByFuzzing[];
+
 }  // namespace optimization::trelp

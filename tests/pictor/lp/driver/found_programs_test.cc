@@ -40,6 +40,11 @@ const std::map<std::string, Truth>& Truths() {
       {"F10_camera_setting_hang", {Truth::kOptimal, -kInfinity}},
       {"F1b_mpsolver_default_hang", {Truth::kOptimal, -4.9999999999999996e+250}},
       {"F2b_no_presolve_dantzig_hang", {Truth::kUnbounded}},
+      {"overflowing_shift_of_a_free_row", {Truth::kUnbounded}},
+      {"costly_column_in_its_equality_row", {Truth::kOptimal, 1.0000000001191225e+243}},
+      {"tiny_gain_of_a_wide_column", {Truth::kOptimal, 9.9999999999999989e+242}},
+      {"tiny_cost_of_a_free_column", {Truth::kUnbounded}},
+      {"tiny_gain_over_a_long_range", {Truth::kOptimal, 0.999}},
   };
   return *truths;
 }
@@ -51,8 +56,8 @@ std::vector<FoundProgram> FoundPrograms() {
   };
   add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
-  for (const SmallProgram& program : ReadSmallPrograms(kSmallFaultyPrograms)) {
-    add(program.name, program.lp);
+  for (const char* text : {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing}) {
+    for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
 }
@@ -89,9 +94,9 @@ TEST(FoundPrograms, EndUnderEverySetting) {
 // objective that the program does not have. Where the numbers are past what doubles can decide
 // (an activity or an objective beyond the largest double), giving up is the right answer.
 TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
-  // Still wrong under some setting: a claimed optimum 4.5e-6 off, and an unbounded objective
-  // claimed without scaling, where the tolerances are absolute.
-  const std::vector<std::string> open = {"optimum_off", "F4_mpsolver_unbounded_on_bounded"};
+  // Still wrong without scaling, where the tolerances are absolute: an unbounded objective claimed
+  // on values of 4e8 that the feasibility tolerance of 1e-8 no longer resolves.
+  const std::vector<std::string> open = {"F4_mpsolver_unbounded_on_bounded"};
   for (const FoundProgram& program : FoundPrograms()) {
     if (std::find(open.begin(), open.end(), program.name) != open.end()) continue;
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
@@ -99,7 +104,8 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
       solver.SetParameters(setting.parameters);
       TimeLimit time_limit(kSeconds);
       const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
-      const Claim claim = {status, solver.objective_value(), &solver.primal_values()};
+      const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                           setting.parameters.solution_check_tolerance()};
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
