@@ -24,10 +24,17 @@ expect() {
 jpeg_reader='com.sun.imageio.plugins.jpeg.JPEGImageReader.readImage(java.desktop@17.0.15/Native Method)'
 collage='com.velmor.android.apps.kelvra.collage.MixNativeCore.createCollage(Native Method)'
 left_to_jdk="== left to the JDK: $jpeg_reader, 1 JNI warning"
+load_mirroring='com.velmor.android.tarnel.brevin_mirroring.JSkyraService.loadLibrary(JSkyraService.java:36)'
+library_load='jdk.internal.loader.NativeLibraries.load(java.base@17.0.15/Native Method)'
+# shellcheck disable=SC2016 # a nested class's name
+jpeg_library='com.sun.imageio.plugins.jpeg.JPEGImageReader$1.run(java.desktop@17.0.15/JPEGImageReader.java:99)'
 # Each case: the kept output, the status, and a line of the verdict. The outputs are of our tests,
 # all but the first with a fault put in our natives for the purpose: local references left behind
-# in a loop, an exception left unchecked, and local references left behind in a call that runs on
-# the caller's thread and on threads that our natives attach, whose Java stacks are empty.
+# in a loop, an exception left unchecked, local references left behind in a call that runs on the
+# caller's thread and on threads that our natives attach, whose Java stacks are empty, and local
+# references left behind by the JNI_OnLoad of the mirroring library. The last is of a program that
+# reads a JPEG with a JDK whose JPEG library was swapped for one whose JNI_OnLoad leaves local
+# references behind and an exception pending: the JDK loads that library for itself.
 cases=(
   jdk_jpeg_reader.out 0 "$left_to_jdk"
   our_local_refs.out 1 "	at $collage"
@@ -36,6 +43,9 @@ cases=(
   our_unchecked_exception.out 1 "== 2 JNI warnings not raised inside the JDK"
   no_java_frame.out 1 "(followed by no Java frame)"
   no_java_frame.out 1 "== 4 JNI warnings not raised inside the JDK"
+  our_on_load.out 1 "	at $load_mirroring"
+  our_on_load.out 1 "== 1 JNI warning not raised inside the JDK"
+  jdk_library_load.out 0 "== left to the JDK: $library_load, loading for $jpeg_library, 2 JNI warnings"
 )
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
   log=$kept/${cases[i]} status=${cases[i + 1]} line=${cases[i + 2]}
