@@ -4,7 +4,7 @@
 # JNI warnings in LOG; without COMMAND, judges a LOG kept before. Fails when COMMAND fails, and when
 # a warning may be one of our natives'.
 #
-# The JVM prints each warning on a line of its own, then the Java stack of the thread that raised
+# The JVM prints each warning to the end of a line, then the Java stack of the thread that raised
 # it, whose first frame is the native method that made the JNI call. A warning whose first frame is
 # a native method of one of the JDK's modules (java.* or jdk.*, names that no class path may hold)
 # was raised by the JDK's own natives, on our calls or not: some updates of the JDK leak local
@@ -26,7 +26,8 @@ fi
 
 awk '
   BEGIN {
-    warning = "^(WARNING in native method: |WARNING: JNI local refs: |" \
+    # Anywhere in a line, since another output may have begun the line without ending it.
+    warning = "(WARNING in native method: |WARNING: JNI local refs: |" \
       "Warning: Calling other JNI functions in the scope of )"
     jdk_module = "\\((java|jdk)\\.[A-Za-z0-9_.]+(@[^/]*)?/"
     jdk_native = "^\tat [^(]+" jdk_module "Native Method\\)$"
@@ -65,7 +66,7 @@ awk '
   loading != "" && ($0 ~ loader || /^\t- /) { next }
   loading != "" { judge_load($0) }
   pending != "" { judge($0) }
-  $0 ~ warning { pending = $0 }
+  match($0, warning) { pending = substr($0, RSTART) }
   END {
     if (loading != "") judge_load("")
     else if (pending != "") judge("")

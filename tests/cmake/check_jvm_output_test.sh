@@ -53,6 +53,10 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   expect "${cases[i]} run" "$status" "$line" "$check" "$work/${cases[i]}" cat "$log"
 done
 
+# A warning that follows other output on its line, as that of a test that printed no newline.
+sed 's/^WARNING/progress: WARNING/' "$kept/our_local_refs.out" >"$work/mid_line.out"
+expect "warning mid-line" 1 "	at $collage" "$check" "$work/mid_line.out"
+
 # A JVM that fails fails the test with its own status, warnings or none.
 # shellcheck disable=SC2016 # the command expands its own argument
 expect "failing command" 3 "$left_to_jdk" \
