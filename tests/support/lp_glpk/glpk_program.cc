@@ -193,6 +193,28 @@ std::optional<LinearProgram> ReadWithGlpk(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+// GLPK sums the objective in doubles, where a constant beside terms that cancel is lost; here the
+// products are taken wider and summed with compensation, the constant last.
+double ObjectiveAt(const LinearProgram& lp, glp_prob* p) {
+  long double sum = 0.0L;
+  long double compensation = 0.0L;
+  const auto add = [&](long double term) {
+    const long double y = term - compensation;
+    const long double t = sum + y;
+    compensation = (t - sum) - y;
+    sum = t;
+  };
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    add(static_cast<long double>(lp.Cost(col)) * glp_get_col_prim(p, col + 1));
+  }
+  add(lp.objective_offset());
+  return static_cast<double>(sum);
+}
+
+}  // namespace
+
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   glp_term_out(GLP_OFF);
   const GlpkProblem problem = ToGlpk(lp);
@@ -208,7 +230,7 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   if (glp_exact(p, &parameters) != 0) return {};
   switch (glp_get_status(p)) {
     case GLP_OPT:
-      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * glp_get_obj_val(p)};
+      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * ObjectiveAt(lp, p)};
     case GLP_NOFEAS:
       return {ExactAnswer::kInfeasible};
     case GLP_UNBND:

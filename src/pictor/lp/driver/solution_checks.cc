@@ -129,7 +129,14 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
     const bool near_bound = std::abs(activities_[row] - bound) <= rounding;
     if (near_bound && rounding > tolerance_ * std::max(1.0, std::abs(bound))) return true;
   }
-  return !std::isfinite(PrimalObjective());
+  // The objective likewise, from its terms and constant.
+  const double objective = PrimalObjective() + lp_.objective_offset();
+  if (!std::isfinite(objective)) return true;
+  double terms = std::abs(lp_.objective_offset());
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    terms += std::abs(lp_.Cost(col) * solution_.primal_values[col]);
+  }
+  return kUnitRoundoff * terms > tolerance_ * std::max(1.0, std::abs(objective));
 }
 
 double CheckedSolution::PrimalObjective() const {

@@ -28,8 +28,9 @@ class CheckedSolution {
   const DenseVector& activities() const { return activities_; }
 
   // Whether the numbers at this point are beyond what doubles can settle: a value, activity or
-  // objective that is not finite, or a row whose activity lies so near its bound that its rounding
-  // error, larger than the row's allowance, leaves open whether the bound holds.
+  // objective that is not finite, a row whose activity lies so near its bound that its rounding
+  // error, larger than the row's allowance, leaves open whether the bound holds, or an objective
+  // whose terms and constant are so much larger than it that their rounding exceeds its allowance.
   bool PastWhatDoublesDecide() const;
 
   // Without the offset and the scaling factor.
