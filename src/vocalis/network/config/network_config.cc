@@ -13,12 +13,13 @@ using speech_data::LogError;
 using speech_data::OutputStream;
 using speech_data::Schema;
 
-// The values that the engine knows of each enumerated field. Activations are linear, rectified
-// linear and softmax.
+// The values that the engine knows of the activation and the weight type; activations are linear,
+// rectified linear and softmax. A file that holds another is refused as it is read: a weight type
+// that no layer takes would end the process when the network is built, and an activation that no
+// layer knows would be run as none. The layer kind needs no such list: the union of LayerConfig
+// refuses a kind that it does not know, reading and writing alike.
 const std::vector<int32_t> kActivations = {0, 1, 2};
 const std::vector<int32_t> kWeightTypes = {TYPE_FLOAT, TYPE_UINT8};
-const std::vector<int32_t> kLayerKinds = {kLstmLayer, kDnnLayer, kRecurrentLayer,
-                                          kConvolutionLayer};
 
 template <typename R>
 using Count = std::function<int64_t(const R&)>;
@@ -429,7 +430,7 @@ const Schema<LayerConfig>& LayerSchema() {
   using R = LayerConfig;
   static const auto* const schema = [] {
     auto* s = new Schema<R>("LayerConfig");
-    s->Enumeration(2, "config_type", &R::config_type, kDnnLayer, kLayerKinds).Required();
+    s->Scalar<int32_t>(2, "config_type", &R::config_type, kDnnLayer).Required();
     Field<R> config = {1, "config", {"config_type"}, Absent::kRequired};
     config.missing_message = "Not implemented yet";
     config.read = [](R& r, InputStream* in) {

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/logging.h"
 #include "vocalis/network/quantization/quantization.h"
 
 namespace tav {
@@ -43,6 +44,17 @@ struct SerializedTavMatrix final : speech_data::DataStruct {
   int32_t layout = 0;
 };
 
+// A zeroed buffer for `count` elements of `element_size` bytes, none for 0. Memory running out
+// here ends the process, as for every other buffer of the engine.
+speech_data::AlignedArray<uint8_t> AllocateValues(int64_t count, size_t element_size) {
+  speech_data::AlignedArray<uint8_t> buffer;
+  if (count == 0) return buffer;
+  buffer.Allocate(count * element_size);
+  const uint8_t* values = buffer.get();
+  CHECK_NOTNULL(values);
+  return buffer;
+}
+
 }  // namespace
 
 void TavMatrix::Bind(Extent dim0, Extent dim1) {
@@ -53,11 +65,12 @@ void TavMatrix::Bind(Extent dim0, Extent dim1) {
 bool TavMatrix::ReallocateValues() {
   const int64_t count = size();
   const size_t element_size = StorageTypeSize(storage_type_);
-  if (!speech_data::IsAllocatableCount(count, element_size)) {
-    values_.reset();
-    return false;
-  }
-  return values_.Allocate(count * element_size);
+  values_.reset();
+  // The shape comes from the layer's fields, which a damaged file can make negative or too large
+  // to count in 32 bits: sized as they stand, the buffer would be a wrapped, too small one.
+  if (!speech_data::IsAllocatableCount(count, element_size)) return false;
+  values_ = AllocateValues(count, element_size);
+  return true;
 }
 
 bool TavMatrix::ReadFrom(speech_data::InputStream* in) {
@@ -105,11 +118,9 @@ void TavMatrix::ConvertToFloat(const Converter& convert) {
   // A shape read again after the values may ask for more than they hold; such a matrix stays as
   // it is, and the layer that it belongs to is refused when the network is built.
   if (storage_type_ != TYPE_UINT8 || !holds(count)) return;
-  speech_data::AlignedArray<uint8_t> floats;
-  if (!speech_data::IsAllocatableCount(count, sizeof(float)) ||
-      !floats.Allocate(count * sizeof(float))) {
-    return;
-  }
+  // Four bytes for each one held may no longer count in 32 bits; the matrix then stays as it is.
+  if (!speech_data::IsAllocatableCount(count, sizeof(float))) return;
+  speech_data::AlignedArray<uint8_t> floats = AllocateValues(count, sizeof(float));
   convert(*this, reinterpret_cast<float*>(floats.get()));
   values_ = std::move(floats);
   storage_type_ = TYPE_FLOAT;

@@ -26,8 +26,8 @@ class TavMatrix {
 
   static size_t StorageTypeSize(StorageType type) { return type == TYPE_UINT8 ? 1 : 4; }
 
-  // Zeroed values for the current shape in `storage_type()`; none for an empty shape. A shape too
-  // large to hold leaves none and returns false.
+  // Zeroed values for the current shape in `storage_type()`; none for an empty shape. A shape that
+  // is negative or too large to hold leaves none and returns false; memory running out is fatal.
   bool ReallocateValues();
 
   // Reads a bound matrix. Fails for a matrix that already holds values, for an unknown storage
@@ -36,7 +36,8 @@ class TavMatrix {
   bool WriteTo(speech_data::OutputStream* out) const;
 
   // Turns 8-bit values into floats through `convert`. A matrix that does not hold exactly its
-  // shape's 8-bit values is left as it is.
+  // shape's 8-bit values, or whose floats could not be counted in 32 bits, is left as it is;
+  // memory running out is fatal.
   void ConvertToFloat(const Converter& convert);
 
   StorageType storage_type() const { return storage_type_; }

@@ -64,9 +64,12 @@ bool ReadPrimitiveArray(InputStream* in, int64_t count, AlignedArray<T>* out,
     out->reset();
     return true;
   }
-  if (!FitsInStream(in, count, sizeof(T))) return false;
-  if (!IsAllocatableCount(PaddedCount(count, padding_multiple), sizeof(T)) ||
-      !out->Allocate(count, PaddedCount(count, padding_multiple))) {
+  // A negative count, or one too large to hold, fails as its allocation would; one that the
+  // stream cannot hold is refused before anything is allocated for it.
+  const int64_t room = PaddedCount(count, padding_multiple);
+  const bool allocatable = IsAllocatableCount(room, sizeof(T));
+  if (allocatable && !FitsInStream(in, count, sizeof(T))) return false;
+  if (!allocatable || !out->Allocate(count, room)) {
     LogError("Failed to allocate memory for primitive array");
     return false;
   }

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include "platform/android/host_log.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "tests/support/temp_folder/temp_folder.h"
@@ -108,7 +112,9 @@ TEST(NetworkConfig, RefusesBrokenRecordsWithTheirReason) {
       {{1, 4, 2, 0}, "layers_size has not been set yet."},
       {{2, 252, 1, 0, 0, 0, 3, 0}, "config_type has not been set yet."},
       {{2, 252, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 0}, "Not implemented yet"},
-      {{2, 252, 1, 0, 0, 0, 3, 2, 2, 7, 0, 0, 0, 1}, "7 is not a known config_type"},
+      // A kind that the union does not know, without and with the record that it would choose.
+      {{2, 252, 1, 0, 0, 0, 3, 1, 2, 7, 0, 0, 0}, "Not implemented yet"},
+      {{2, 252, 1, 0, 0, 0, 3, 2, 2, 7, 0, 0, 0, 1}, "7 is not a valid union id for config"},
       {{2, 252, 1, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 1, 6, 7, 0, 0,
         0, 0,   2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 6, 5, 4, 2, 0},
        "connections has not been set yet."},
@@ -142,6 +148,17 @@ std::vector<uint8_t> WithOutputs(int32_t count) {
   return bytes;
 }
 
+// The dense network with its layer's n_input_connections, which counts input_connection_ids
+// first, set to `count`.
+std::vector<uint8_t> WithConnections(int16_t count) {
+  std::vector<uint8_t> bytes = DenseNetwork();
+  const uint8_t field[] = {12, 1, 0, 13};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(field), std::end(field));
+  EXPECT_NE(at, bytes.end());
+  std::memcpy(&at[1], &count, sizeof count);
+  return bytes;
+}
+
 std::vector<uint8_t> DenseWith(void (*change)(DnnLayerConfig*)) {
   NeuralNetworkConfig config = [] {
     NeuralNetworkConfig read;
@@ -160,7 +177,7 @@ TEST(NetworkConfig, RefusesUnknownKindsAndCountsBeyondTheFile) {
     std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
-      {WithLayerField({2, 2, 2, 2, 2}), "33686018 is not a known config_type"},
+      {WithLayerField({2, 2, 2, 2, 2}), "33686018 is not a valid union id for config"},
       {WithLayerField({2, kLstmLayer, 0, 0, 0}),
        "config_type lstm but holds a record of another kind"},
       {DenseWith([](DnnLayerConfig* dnn) { dnn->activation = 3; }), "3 is not a known activation"},
@@ -168,6 +185,10 @@ TEST(NetworkConfig, RefusesUnknownKindsAndCountsBeyondTheFile) {
        "2 is not a known weight_type"},
       {WithOutputs(419430404),
        "An array of 419430404 elements of 4 bytes does not fit in the 122 bytes left"},
+      // A negative count fails as the allocation of its array would (record arrays say "Failed
+      // to allocate array").
+      {WithOutputs(-2), "Failed to allocate memory for primitive array"},
+      {WithConnections(-1), "Failed to allocate memory for primitive array"},
       {{2, 252, 0x40, 0x42, 0x0F, 0, 3, 0},
        "An array of 1000000 elements of 1 bytes does not fit in the 1 bytes left"},
   };
@@ -291,12 +312,59 @@ TEST(TavMatrix, ConvertsOnlyTheEightBitValuesThatItsShapeSays) {
               ElementsAre(0, 0.2f, 0, 0.2f, 0, 0.2f));
 }
 
+// Lowers the address space that this process may map to what it maps now and `extra` bytes more,
+// so that any larger allocation fails.
+void LimitAddressSpace(size_t extra) {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * sysconf(_SC_PAGESIZE) + extra;
+  const rlimit bound = {limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &bound), 0);
+}
+
+TEST(TavMatrixDeathTest, RunningOutOfMemoryForTheValuesIsFatal) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "The sanitizer's allocator reports a failed allocation itself.";
+#endif
+#endif
+  constexpr int64_t kColumns = 16 << 20;
+  constexpr size_t kHeadroom = 16 << 20;  // Bytes: less than the 64 MB of floats.
+  TavMatrix floats;
+  floats.Bind([] { return int64_t{1}; }, [] { return kColumns; });
+  EXPECT_DEATH(
+      {
+        LimitAddressSpace(kHeadroom);
+        floats.ReallocateValues();
+      },
+      "'values' Must be non NULL");
+
+  TavMatrix bytes(TYPE_UINT8);
+  bytes.Bind([] { return int64_t{1}; }, [] { return kColumns; });
+  ASSERT_TRUE(bytes.ReallocateValues());
+  EXPECT_DEATH(
+      {
+        LimitAddressSpace(kHeadroom);
+        bytes.ConvertToFloat(DequantizeToFloat);
+      },
+      "'values' Must be non NULL");
+}
+
 // A layer of each kind with every array filled, for writing and reading back.
 std::unique_ptr<LayerConfig> LayerOf(int32_t kind, std::unique_ptr<LayerRecord> record) {
   auto layer = std::make_unique<LayerConfig>();
   layer->config_type = kind;
   layer->config = std::move(record);
   return layer;
+}
+
+TEST(NetworkConfig, WritesNoLayerOfAKindThatTheUnionDoesNotKnow) {
+  const std::unique_ptr<LayerConfig> layer = LayerOf(7, std::make_unique<DnnLayerConfig>());
+  host::LogCapture log;
+  BufferOutputStream out;
+  EXPECT_FALSE(layer->Write(&out));
+  EXPECT_TRUE(log.Contains("7 is not a valid union id for config"));
 }
 
 void Fill(AlignedArray<float>* array, int64_t count) {
