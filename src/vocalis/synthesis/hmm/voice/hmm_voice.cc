@@ -14,8 +14,11 @@ namespace speech::fenra::hmm {
 namespace {
 
 constexpr char kVoiceTag[] = "QUARN-HMM-VOICE";
+// The vocoder's pitch tables hold a row for every period of up to 40 ms, each row as long as half
+// its period, so they grow with the square of the rate: 3.7 MB at 48 kHz, the highest rate that
+// the aperiodicity bands are laid out for, but some 10^15 values for the 2^31 Hz that a damaged
+// file may give.
 constexpr int kMaxSampleRate = 48000;   // Hz.
-constexpr int kMaxFramePeriod = 2000;   // Samples.
 constexpr int kSpectrumSubStreams = 3;  // Static coefficients and two dynamic windows.
 // The generalized filter runs one all-pole stage after another for every sample.
 constexpr int kMaxGammaStage = 16;
@@ -359,15 +362,19 @@ bool HmmVoice::LoadRegressionClasses(tts::FileResource& file, std::string* next_
 }
 
 bool HmmVoice::Validate() const {
+  // Rates and frame periods divide one another in the synthesizers, and size their buffers.
   if (signal_.sample_rate < 1 || signal_.sample_rate > kMaxSampleRate) {
     FENRA_LOG_ERROR("Invalid sampling rate: %d Hz", signal_.sample_rate);
     return false;
   }
-  if (signal_.frame_period < 1 || signal_.frame_period > kMaxFramePeriod) {
+  // Frames of more than a second are no speech frames; near 2^31 samples they would overflow the
+  // excitation's frame and filter length, and size gigabytes of frame buffers for every request.
+  if (signal_.frame_period < 1 || signal_.frame_period > signal_.sample_rate) {
     FENRA_LOG_ERROR("Invalid frame period: %d", signal_.frame_period);
     return false;
   }
-  if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
+  // The all-pass sections of the filters are stable for a factor within [-1, 1] only.
+  if (!(std::fabs(signal_.frequency_warping) <= 1)) {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
   }
@@ -487,10 +494,23 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
       {signal_.frequency_warping != other.signal_.frequency_warping,
        "Frequency warping factors differ"},
       {signal_.gamma_stage != other.signal_.gamma_stage, "Gamma stage factors differ"},
+      {has_mixed_excitation() != other.has_mixed_excitation(),
+       "Existance of mixed excitation differs"},
+      {has_supra_segmental() != other.has_supra_segmental(),
+       "Existance of supra-segmental model differs"},
+      {f0_gtd() != other.f0_gtd(), "F0 GTD flags differ"},
+      {owns_data_ != other.owns_data_, "Data owner differs"},
+      {model_types_.size() != other.model_types_.size(), "Model types differ"},
   };
   for (const auto& field : header) {
     if (field.differs) {
       FENRA_LOG_INFO("%s", field.message);
+      return false;
+    }
+  }
+  for (size_t i = 0; i < model_types_.size(); ++i) {
+    if (model_types_[i] != other.model_types_[i]) {
+      FENRA_LOG_INFO("Model type %d differs", static_cast<int>(i));
       return false;
     }
   }
@@ -537,22 +557,28 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   return true;
 }
 
+bool HmmVoice::CopyFrom(const HmmVoice& other) {
+  owns_data_ = false;
+  voice_type_ = other.voice_type_;
+  signal_ = other.signal_;
+  windows_ = other.windows_;
+  gv_models_ = other.gv_models_;
+  model_types_ = other.model_types_;
+  checksum_ = other.checksum_;
+  if (!regression_classes_.CopyFrom(other.regression_classes_, kTrieConfiguration)) {
+    FENRA_LOG_ERROR("Failed to copy adaptation regression class mapping!");
+    return false;
+  }
+  return true;
+}
+
 bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
   if (family_ == VoiceFamily::kEmbedded) return false;
   if (flexible.regular_trees_ == nullptr) {
     FENRA_LOG_ERROR("Only a flexible voice converts");
     return false;
   }
-  voice_type_ = flexible.voice_type_;
-  signal_ = flexible.signal_;
-  checksum_ = flexible.checksum_;
-  model_types_ = flexible.model_types_;
-  windows_ = flexible.windows_;
-  gv_models_ = flexible.gv_models_;
-  if (!regression_classes_.CopyFrom(flexible.regression_classes_, kTrieConfiguration)) {
-    FENRA_LOG_ERROR("Failed to copy adaptation regression class mapping!");
-    return false;
-  }
+  if (!CopyFrom(flexible)) return false;
   FENRA_LOG_INFO("Compression format: %s", CompressionTypeName(static_cast<int>(storage())));
   if (regular_trees_) {
     FENRA_LOG_ERROR("A flexible voice is converted into a compact one");

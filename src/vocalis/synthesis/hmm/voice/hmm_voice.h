@@ -60,19 +60,26 @@ class HmmVoice {
                                           VoiceFamily family = VoiceFamily::kStandard);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
-  // cannot use: a damaged section, a tree leaf without its density, rates or a gamma stage out
-  // of range (0 .. 16 stages), a value that is not finite, a stream that its windows do not fit.
+  // cannot use: a damaged section, a tree leaf without its density, a rate above 48 kHz, a frame
+  // longer than a second, a warping factor outside [-1, 1], a gamma stage out of 0 .. 16, a value
+  // that is not finite, a stream that its windows do not fit.
   bool Load(tts::FileResource& file);
   // The whole file, header line included.
   bool Save(tts::FileResource& file) const;
 
-  // The signal constants, windows, GV models, regression classes and densities within
-  // `tolerance` (the trees are not compared); logs the first difference.
+  // The signal constants, streams, data ownership, windows, GV models, regression classes and
+  // densities within `tolerance` (the trees are not compared); logs the first difference.
   bool Equals(const HmmVoice& other, float tolerance) const;
 
-  // Makes this voice, of any storage, a copy of a flexible one: its trees compiled, its densities
-  // packed. False, after an ERROR line, when they do not fit. An embedded voice never converts:
-  // false, and nothing changes.
+  // Gives this voice the header, windows, GV models and stream list of `other`, sharing the
+  // windows and GV models, and a copy of its regression classes; its own storage, trees and
+  // densities stay. The copy no longer owns its data, and so never equals a voice that does.
+  // False, after an ERROR line, when the regression classes cannot be copied.
+  bool CopyFrom(const HmmVoice& other);
+
+  // Makes this voice, of any storage, a copy of a flexible one (CopyFrom, then its trees compiled
+  // and its densities packed). False, after an ERROR line, when they do not fit. An embedded voice
+  // never converts: false, and nothing changes.
   bool ConvertFrom(const HmmVoice& flexible);
 
   DensityStorage storage() const { return pools_.storage(); }
@@ -80,6 +87,8 @@ class HmmVoice {
   int voice_type() const { return voice_type_; }
   VoiceSignal signal() const { return signal_; }
   uint32_t checksum() const { return checksum_; }
+  // False once the voice shares another's data through CopyFrom.
+  bool owns_data() const { return owns_data_; }
   const std::vector<ModelType>& model_types() const { return model_types_; }
   bool has_mixed_excitation() const { return voice_type_ != 0; }
   bool has_supra_segmental() const { return voice_type_ == 11; }
@@ -131,6 +140,7 @@ class HmmVoice {
   int voice_type_ = 0;
   VoiceSignal signal_;
   uint32_t checksum_ = 0;
+  bool owns_data_ = true;
   std::vector<ModelType> model_types_;
   std::map<ModelType, std::shared_ptr<const DynamicWindowSet>> windows_;
   std::map<ModelType, std::shared_ptr<const GvModel>> gv_models_;

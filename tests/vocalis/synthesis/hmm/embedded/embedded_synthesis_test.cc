@@ -312,6 +312,42 @@ std::unique_ptr<LinguisticUtterance> ModifiedVowel(const char* key, float factor
   return utterance;
 }
 
+// The sample voice with one text of its file replaced.
+std::unique_ptr<HmmVoice> EditedSampleVoice(const std::string& from, const std::string& to) {
+  std::string file = samples::HmmVoiceFile();
+  const size_t at = file.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  file.replace(at, from.size(), to);
+  return HmmVoice::Read(*OpenBytes(file));
+}
+
+// Voices that warp their spectrum the other way, or have long frames, speak all their frames.
+TEST(EmbeddedSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
+  const struct {
+    const char* from;
+    const char* to;
+    int frame_period;
+  } cases[] = {
+      {"<FREQ-WARPING>\n0.42\n", "<FREQ-WARPING>\n-0.42\n", 80},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2001\n", 2001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::unique_ptr<HmmVoice> voice = EditedSampleVoice(c.from, c.to);
+    ASSERT_NE(voice, nullptr);
+    auto utterance = PhoneUtterance({"sil", "aa", "sil"});
+    const Synthesis speech = Synthesize(*voice, TreeMap(), utterance.get(), 1024);
+    EXPECT_EQ(speech.status, kStatusFinished);
+    ASSERT_GT(speech.frames, 2);
+    EXPECT_EQ(speech.samples.size(), static_cast<size_t>((speech.frames - 2) * c.frame_period));
+    const auto loudest =
+        std::max_element(speech.samples.begin(), speech.samples.end(),
+                         [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_GT(std::abs(*loudest), 100);
+    EXPECT_LT(std::abs(*loudest), 32767);
+  }
+}
+
 TEST(EmbeddedSynthesisTest, MarkupScalesTheF0AndTheDurations) {
   const double expected = 110 * std::exp(0.04);
   const size_t middle = (40 + 7 - 1) * 80;

@@ -313,6 +313,28 @@ TEST(HmmSynthesisTest, MixedExcitationsSpeakAtTheModelsPitch) {
   }
 }
 
+// Voices that warp their spectrum the other way, or have frames of up to a second, speak every
+// frame, with plain and mixed excitation.
+TEST(HmmSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
+  for (const VoiceSignal& signal :
+       {VoiceSignal{kRate, kPeriod, -0.42f, 0}, VoiceSignal{kRate, kRate, 0.42f, 0}}) {
+    for (int voice_type : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << signal.frame_period << " " << signal.frequency_warping
+                                      << " type " << voice_type);
+      TinyVoiceSpec spec = VoiceSpec(voice_type);
+      spec.signal = signal;
+      const auto voice = test_support::MakeTinyVoice(spec);
+      ASSERT_NE(voice, nullptr);
+      SynthesisRequest request = Request({"a"});
+      const std::vector<int16_t> whole = Whole(*voice, Params(), &request);
+      ASSERT_EQ(whole.size(), size_t{60} * signal.frame_period);
+      const int16_t loudest = *std::max_element(whole.begin(), whole.end());
+      EXPECT_GT(loudest, 100);
+      EXPECT_LT(loudest, 32767);
+    }
+  }
+}
+
 TEST(HmmSynthesisTest, VerboseSynthesisLeavesItsDiagnostics) {
   const auto voice = test_support::MakeTinyVoice(VoiceSpec());
   const test_support::TempFolder folder;

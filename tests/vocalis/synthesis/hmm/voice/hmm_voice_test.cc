@@ -136,8 +136,14 @@ TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
       const auto loaded = HmmVoice::Read(*file);
       ASSERT_NE(loaded, nullptr) << log.Take();
       EXPECT_EQ(loaded->storage(), storage);
+      // The converted voice shares the flexible voice's windows and GV models; a loaded voice
+      // owns its own.
+      EXPECT_FALSE(loaded->Equals(converted, 1e-6f));
+      EXPECT_THAT(log.Take(), HasSubstr("Data owner differs"));
       // Densities in place never equal copies.
-      EXPECT_EQ(loaded->Equals(converted, 1e-6f), kind == FileKind::kStream);
+      const auto copied = HmmVoice::Read(*OpenBytes(saved, FileKind::kStream));
+      ASSERT_NE(copied, nullptr);
+      EXPECT_EQ(loaded->Equals(*copied, 1e-6f), kind == FileKind::kStream);
       const CompactDecisionTreeRegistry& trees = *loaded->compact_trees();
       TrieSpecQuery query(&trees.query_data());
       for (const char* label : {"x-a+y", "x-o+y"}) {
@@ -214,7 +220,10 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
       {Edited("<VOICE-TYPE>\n1\n", "<VOICE-TYPE>\n01\n"), "Unknown voice type: \"01\""},
       {Edited("<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48001\n"), "Invalid sampling rate"},
       {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n0\n"), "Invalid frame period: 0"},
-      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.01\n"), "frequency warping"},
+      {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n16001\n"), "Invalid frame period: 16001"},
+      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n1.01\n"), "frequency warping"},
+      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-1.01\n"), "frequency warping"},
+      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\nnan\n"), "frequency warping"},
       {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n04\n"), "Invalid compression type: 4"},
       {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n-1\n"), "Invalid compression type: -1"},
       {Edited("\"mcp_s_4\"", "\"mcp_s_5\""), "The mcp trees name densities"},
@@ -229,6 +238,55 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
     EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.error;
     EXPECT_THAT(log.Take(), HasSubstr(c.error));
   }
+}
+
+// The limits above are those past which the synthesizers would fail or over-allocate; anything
+// within them loads.
+TEST(HmmVoiceTest, LoadsRatesFramesAndWarpingsThatTheSynthesizersCanUse) {
+  const struct {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48000\n"},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2001\n"},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n16000\n"},
+      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.420\n"},
+      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-1\n"},
+  };
+  EngineLogCapture log;
+  for (const auto& c : cases) {
+    EXPECT_NE(HmmVoice::Read(*OpenBytes(Edited(c.from, c.to))), nullptr) << c.to << log.Take();
+  }
+}
+
+TEST(HmmVoiceTest, ACopySharesTheDataThatItDoesNotOwn) {
+  auto voice = FlexibleVoice();
+  HmmVoice copy(DensityStorage::kBinary);
+  ASSERT_TRUE(copy.CopyFrom(*voice));
+  EXPECT_TRUE(voice->owns_data());
+  EXPECT_FALSE(copy.owns_data());
+  EXPECT_EQ(copy.storage(), DensityStorage::kBinary);
+  EXPECT_EQ(copy.voice_type(), 1);
+  EXPECT_EQ(copy.signal().frequency_warping, 0.42f);
+  EXPECT_EQ(copy.checksum(), 4294967295u);
+  EXPECT_EQ(copy.model_types(), voice->model_types());
+  for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
+    EXPECT_EQ(copy.windows(type), voice->windows(type));
+    EXPECT_EQ(copy.gv_model(type), voice->gv_model(type));
+  }
+
+  HmmVoice flexible_copy(DensityStorage::kStandard);
+  ASSERT_TRUE(flexible_copy.CopyFrom(*voice));
+  EngineLogCapture log;
+  EXPECT_FALSE(voice->Equals(flexible_copy, 1e-6f));
+  EXPECT_THAT(log.Take(), HasSubstr("Data owner differs"));
+  EXPECT_FALSE(flexible_copy.Equals(*voice, 1e-6f));
+  EXPECT_THAT(log.Take(), HasSubstr("Data owner differs"));
+
+  // What the copy shares stays while the copy does.
+  voice.reset();
+  ASSERT_NE(copy.windows(kModelSpectrum), nullptr);
+  EXPECT_EQ(copy.windows(kModelSpectrum)->size(), 3);
 }
 
 TEST(HmmVoiceTest, LoadingNamesTheFirstLineWhenItIsNoVoiceTag) {
