@@ -8,16 +8,6 @@
 #include "vocalis/synthesis/hmm/voice_modification/hmm_voice_modification.h"
 
 namespace speech::fenra::hmm {
-namespace {
-
-// The markup's F0 scaling, on the log-F0 means of the voiced frames' densities.
-bool ModifyF0(HmmVoiceModification& modification, EmbeddedWorkspace* workspace) {
-  std::vector<FramePdf>& densities = workspace->log_f0.pdfs;
-  if (densities.empty()) return true;
-  return modification.ModifyF0Densities(workspace->voiced, &densities);
-}
-
-}  // namespace
 
 std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
     const HmmVoice& voice, const TreeMap& configuration, const SpeechMorphingTransform* transform,
@@ -44,12 +34,8 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   }
   if (!modification.ModifyDurations()) return nullptr;
   WriteSegmentTimes(*state->models, state->params, utterance);
-  if (!ConvertDensities(state.get())) {
+  if (!ConvertDensities(state.get(), &modification)) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
-    return nullptr;
-  }
-  if (!ModifyF0(modification, state->workspace.get())) {
-    FENRA_LOG_ERROR("Failed to perform F0 modification.");
     return nullptr;
   }
   state->status = kStatusReady;

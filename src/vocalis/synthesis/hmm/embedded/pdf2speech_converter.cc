@@ -52,7 +52,7 @@ bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_
 
 }  // namespace
 
-bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
+bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification) {
   EmbeddedWorkspace& workspace = *state->workspace;
   if (workspace.buffers_allocated) return true;
   const HmmVoice& voice = *state->voice;
@@ -191,6 +191,12 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state) {
   if (spectrum_gv != nullptr) set_gv(&workspace.spectrum, spectrum_means, false);
   if (f0_gv != nullptr) set_gv(&workspace.log_f0, f0_means, true);
   if (excitation_gv != nullptr) set_gv(&workspace.excitation, excitation_means, true);
+
+  if (voiced_frames > 0 && modification != nullptr &&
+      !modification->ModifyF0Densities(workspace.voiced, &f0_pdfs)) {
+    FENRA_LOG_ERROR("Failed to perform F0 modification.");
+    return false;
+  }
   return true;
 }
 

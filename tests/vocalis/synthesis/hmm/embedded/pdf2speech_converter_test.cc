@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
@@ -26,9 +28,9 @@ int VoicedFrames(const EmbeddedWorkspace& workspace) {
 }
 
 // Runs the conversion again after the models were changed.
-void Reconvert(EmbeddedHmmSynthesisState* state) {
+void Reconvert(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification = nullptr) {
   state->workspace->buffers_allocated = false;
-  ASSERT_TRUE(ConvertDensities(state));
+  ASSERT_TRUE(ConvertDensities(state, modification));
 }
 
 TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
@@ -84,6 +86,35 @@ TEST(Pdf2SpeechConverterTest, AFlexibleVoiceVoicesByWeightAPackedOneByFlag) {
   packed->models->models[1]->state(0).voiced_weight = 0;  // Not consulted.
   Reconvert(packed.get());
   EXPECT_EQ(VoicedFrames(*packed->workspace), 20);
+}
+
+// The conversion ends with the markup's F0 scaling, so that its caller reports a failure of either
+// as a parameter generator that could not be set up.
+TEST(Pdf2SpeechConverterTest, EndsWithTheMarkupsF0Scaling) {
+  constexpr float kFactor = 1.5f;
+  auto utterance = PhoneUtterance({"sil", "aa", "sil"});
+  LinguisticItem* token = utterance->specifications().ItemAt(1);
+  for (int i = 0; i < 4; ++i) token = token->parent();
+  token->features()
+      .GetOrCreateSubMap("voicemod")
+      ->GetOrCreateSubMap("word")
+      ->SetVal("f0", Val(std::vector<float>{kFactor}));
+  auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
+  ASSERT_NE(state, nullptr);
+  const std::vector<FramePdf> scaled = state->workspace->log_f0.pdfs;
+  Reconvert(state.get());
+  const std::vector<FramePdf>& plain = state->workspace->log_f0.pdfs;
+  ASSERT_EQ(scaled.size(), 20u);
+  ASSERT_EQ(plain.size(), scaled.size());
+  for (size_t v = 0; v < plain.size(); ++v) {
+    EXPECT_NEAR(scaled[v][0].first - plain[v][0].first, std::log(kFactor), 1e-5) << v;
+    EXPECT_EQ(scaled[v][1], plain[v][1]) << v;  // Deltas and precisions stay.
+  }
+
+  HmmVoiceModification modification(utterance.get(), &state->params, state->models.get());
+  ASSERT_TRUE(modification.Initialize());
+  Reconvert(state.get(), &modification);
+  EXPECT_EQ(state->workspace->log_f0.pdfs, scaled);
 }
 
 TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
