@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "base/logging.h"
 
@@ -52,8 +54,16 @@ bool FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& by
   return true;
 }
 
-bool OneElement(AlignedArray<float>* array, float value) {
-  if (!array->Allocate(1)) return false;
+// Room for the one element of an upgraded layer's array `name`.
+template <typename E>
+bool AllocateOne(AlignedArray<E>* array, const std::string& name) {
+  if (array->Allocate(1)) return true;
+  speech_data::LogError("Failed to alloc %s", name.c_str());
+  return false;
+}
+
+bool OneElement(AlignedArray<float>* array, float value, const std::string& name) {
+  if (!AllocateOne(array, name)) return false;
   (*array)[0] = value;
   return true;
 }
@@ -63,7 +73,7 @@ template <typename Layer>
 bool WireInput(int16_t input_id, Layer* layer) {
   layer->version = NeuralNetworkConfig::kVersion;
   layer->n_input_connections = 1;
-  if (!layer->input_connection_ids.Allocate(1)) return false;
+  if (!AllocateOne(&layer->input_connection_ids, "input_connection_ids")) return false;
   layer->input_connection_ids[0] = input_id;
   return true;
 }
@@ -76,8 +86,10 @@ bool UpgradeWeights(int16_t input_id, Layer* layer) {
   return FillFrom(layer->OBSOLETE_weights, layer->OBSOLETE_weights_uint8,
                   layer->OBSOLETE_weights_range_min, layer->OBSOLETE_weights_range_max,
                   layer->weight_type, &layer->weight_matrices[0]) &&
-         OneElement(&layer->weight_dot_input_min, layer->OBSOLETE_weight_dot_input_min) &&
-         OneElement(&layer->weight_dot_input_max, layer->OBSOLETE_weight_dot_input_max);
+         OneElement(&layer->weight_dot_input_min, layer->OBSOLETE_weight_dot_input_min,
+                    "weight_dot_input_min") &&
+         OneElement(&layer->weight_dot_input_max, layer->OBSOLETE_weight_dot_input_max,
+                    "weight_dot_input_max");
 }
 
 bool Upgrade(int16_t input_id, DnnLayerConfig* layer) { return UpgradeWeights(input_id, layer); }
@@ -101,14 +113,15 @@ bool Upgrade(int16_t input_id, ConvolutionLayerConfig* layer) {
                   layer->weight_type, layer->filter_matrix.get());
 }
 
-bool Upgrade(LstmLayerConfig* layer, LstmInputWeights* group) {
+bool Upgrade(LstmLayerConfig* layer, const std::string& name, LstmInputWeights* group) {
   group->weight_matrices = std::vector<TavMatrix>(1);
   layer->Bind(LstmLayerConfig::Shape::kInput, &group->weight_matrices[0]);
   return FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
                   group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max,
                   layer->weight_type, &group->weight_matrices[0]) &&
-         OneElement(&group->dot_input_min, group->OBSOLETE_dot_input_min) &&
-         OneElement(&group->dot_input_max, group->OBSOLETE_dot_input_max);
+         OneElement(&group->dot_input_min, group->OBSOLETE_dot_input_min,
+                    name + "_dot_input_min") &&
+         OneElement(&group->dot_input_max, group->OBSOLETE_dot_input_max, name + "_dot_input_max");
 }
 
 bool Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
@@ -122,12 +135,19 @@ bool Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* 
 bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
   using Shape = LstmLayerConfig::Shape;
   if (!WireInput(input_id, layer)) return false;
-  for (LstmInputWeights* group :
-       {&layer->input_to_input, &layer->input_to_cell, &layer->input_to_output}) {
-    if (!Upgrade(layer, group)) return false;
+  const std::pair<const char*, LstmInputWeights*> input_groups[] = {
+      {"input_to_input", &layer->input_to_input},
+      {"input_to_cell", &layer->input_to_cell},
+      {"input_to_output", &layer->input_to_output},
+  };
+  for (const auto& [name, group] : input_groups) {
+    if (!Upgrade(layer, name, group)) return false;
   }
   // Coupled gates have no forget weights of their own.
-  if (!layer->couple_input_forget_gates && !Upgrade(layer, &layer->input_to_forget)) return false;
+  if (!layer->couple_input_forget_gates &&
+      !Upgrade(layer, "input_to_forget", &layer->input_to_forget)) {
+    return false;
+  }
   for (LstmWeights* group : {&layer->recurrent_to_input, &layer->recurrent_to_forget,
                              &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
     if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
