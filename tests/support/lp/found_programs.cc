@@ -751,6 +751,19 @@ max setting=0 offset=-0.25
 ## tiny_gain_over_a_long_range
 min setting=11 offset=1
   x0: cost -9.9999999999999998e-13 in [0, 1000000000]
+## costly_column_a_hair_past_its_bound
+min setting=12 offset=1000000000
+  x0: cost 1.0000000000000001e+300 in [0, 4]
+  r0: -inf <= [0] <= inf
+  r1: -0.25 <= [3.0000000000000001e+38] <= inf
+  r2: 0 <= [0] <= 0
+## costly_row_a_hair_past_its_bound
+max setting=12 offset=2
+  x0: cost 1.0000000000000001e+300 in [-1.0000000000000001e+300, 0]
+  x1: cost 0 in [-inf, -1000000000]
+  r0: -9.9999999999999998e-13 <= [-1000000000000000, 0] <= 0
+  r1: -inf <= [0, 0] <= inf
+  r2: -inf <= [0, 0] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -17,7 +17,8 @@ extern const char kOptimumOffMps[];
 extern const char kSmallFaultyPrograms[];
 
 // More of them, each named after what it tries: an overflowing shift, a costly column that presolve
-// moves into its row, gains below the dual tolerance over long or endless ranges.
+// moves into its row, gains below the dual tolerance over long or endless ranges, and tolerated
+// misses of bounds that huge costs turn into huge errors of the objective.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

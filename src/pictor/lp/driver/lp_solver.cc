@@ -156,6 +156,10 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
     is_imprecise |= duals.too_large || reduced_costs.too_large;
   }
+  // Misses that each bound allows can still move an objective of large costs far from the optimum.
+  is_imprecise |= is_optimal && checked.ObjectiveMovedByMisses() >
+                                    parameters_.solution_check_tolerance() *
+                                        std::max(1.0, std::abs(checked.PrimalObjective()));
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }
 

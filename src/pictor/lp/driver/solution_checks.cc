@@ -139,6 +139,19 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   return kUnitRoundoff * terms > tolerance_ * std::max(1.0, std::abs(objective));
 }
 
+double CheckedSolution::ObjectiveMovedByMisses() const {
+  double moved = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double miss = lp_.VariableBounds(col).Violation(solution_.primal_values[col]);
+    if (miss > 0.0) moved += std::abs(lp_.Cost(col)) * miss;
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const double miss = lp_.ConstraintBounds(row).Violation(activities_[row]);
+    if (miss > 0.0) moved += std::abs(solution_.dual_values[row]) * miss;
+  }
+  return moved;
+}
+
 double CheckedSolution::PrimalObjective() const {
   return PreciseDot(lp_.objective_coefficients(), solution_.primal_values);
 }

@@ -33,6 +33,10 @@ class CheckedSolution {
   // whose terms and constant are so much larger than it that their rounding exceeds its allowance.
   bool PastWhatDoublesDecide() const;
 
+  // How far the objective may be from one at a point that meets every bound: each column's cost
+  // times its value's miss of its bounds, and each row's price times its activity's miss.
+  double ObjectiveMovedByMisses() const;
+
   // Without the offset and the scaling factor.
   double PrimalObjective() const;
   double DualObjective() const;

@@ -45,6 +45,8 @@ const std::map<std::string, Truth>& Truths() {
       {"tiny_gain_of_a_wide_column", {Truth::kOptimal, 9.9999999999999989e+242}},
       {"tiny_cost_of_a_free_column", {Truth::kUnbounded}},
       {"tiny_gain_over_a_long_range", {Truth::kOptimal, 0.999}},
+      {"costly_column_a_hair_past_its_bound", {Truth::kOptimal, 1e9}},
+      {"costly_row_a_hair_past_its_bound", {Truth::kOptimal, 2.0}},
   };
   return *truths;
 }
