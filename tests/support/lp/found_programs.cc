@@ -757,6 +757,12 @@ min setting=12 offset=1000000000
   r0: -inf <= [0] <= inf
   r1: -0.25 <= [3.0000000000000001e+38] <= inf
   r2: 0 <= [0] <= 0
+## overflowing_activity_of_a_free_row
+max setting=0 offset=0
+  x0: cost 3 in [-inf, inf]
+  x1: cost -3.0000000000000001e+38 in [4, inf]
+  r0: -inf <= [9.9999999999999992e+249, -1.0000000000000001e-05] <= inf
+  r1: -9.9999999999999992e+249 <= [-1.0000000000000001e-05, 0] <= -9.9999999999999992e+249
 ## costly_row_a_hair_past_its_bound
 max setting=12 offset=2
   x0: cost 1.0000000000000001e+300 in [-1.0000000000000001e+300, 0]

@@ -1,5 +1,6 @@
 #include "pictor/lp/presolve/forcing_constraint.h"
 
+#include <cmath>
 #include <utility>
 
 #include "pictor/lp/presolve/substitution.h"
@@ -47,6 +48,8 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   const SparseVector& entries = lp.TransposeMatrix().column(row);
   if (entries.empty()) return;
   const Bounds range = ActivityRange(lp, entries);
+  // Terms that overflow one way and the other leave no range to judge the row by.
+  if (std::isnan(range.lower) || std::isnan(range.upper)) return;
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
     // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors.
