@@ -7,7 +7,6 @@
 
 #include "base/logging.h"
 #include "base/mutex.h"
-#include "jni/values.h"
 
 namespace jni {
 
@@ -56,11 +55,12 @@ Entry* Lookup(jlong handle, const void* type, const char* operation) {
 
 jlong LiveHandles::AddObject(std::shared_ptr<void> object, Type type) {
   if (object == nullptr) return 0;
-  const jlong handle = ToHandle(object.get());
   const base::MutexLock lock(&mutex);
-  // A live object has an address of its own, so no handle can be in the set twice.
-  LiveSet().insert_or_assign(handle,
-                             Entry{std::move(object), type, std::make_shared<ObjectTurns>()});
+  // Counted, not the object's address, which the next object may be given once this one is freed:
+  // a handle that Java still holds after releasing it would then name that object.
+  static jlong last_handle = 0;
+  const jlong handle = ++last_handle;
+  LiveSet().emplace(handle, Entry{std::move(object), type, std::make_shared<ObjectTurns>()});
   return handle;
 }
 

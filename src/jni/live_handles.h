@@ -1,9 +1,10 @@
 // The native objects that a library has handed to Java, so that a handle which was released, or was
 // never handed out, is refused instead of followed into freed memory.
 //
-// A handle is the object's whole address in a long. The set knows each live handle with the type
-// of its object, and is read and changed under one lock. Each library links its own copy of this
-// module, so each keeps a set of its own.
+// A handle is a number that the set hands out once, so that a released handle stays refused even
+// when a later object takes the memory of the one it named. The set knows each live handle with the
+// type of its object, and is read and changed under one lock. Each library links its own copy of
+// this module, so each keeps a set of its own.
 //
 // A call borrows the object as a shared pointer. Releasing the handle takes it out of the set at
 // once, so that later calls are refused, but the object is destroyed only when the last call that

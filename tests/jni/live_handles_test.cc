@@ -43,6 +43,21 @@ TEST(LiveHandles, RefusesNullUnknownAndMistypedHandles) {
   EXPECT_EQ(alive, 0);
 }
 
+// The next object may well be given the memory of one freed before it; here it is given the same.
+TEST(LiveHandles, AReleasedHandleStaysRefusedWhenAnotherObjectTakesItsMemory) {
+  static std::atomic<int> alive = 0;
+  static Tracked storage(&alive);
+  const auto at_storage = [] { return std::shared_ptr<Tracked>(&storage, [](Tracked*) {}); };
+  const jlong first = LiveHandles::Add(at_storage());
+  LiveHandles::Release<Tracked>(first, "test");
+  const jlong second = LiveHandles::Add(at_storage());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(LiveHandles::Find<Tracked>(first, "test"), nullptr);
+  EXPECT_FALSE(LiveHandles::TakeTurn<Tracked>(first, "test"));
+  EXPECT_EQ(LiveHandles::Release<Tracked>(first, "test"), nullptr);
+  EXPECT_EQ(LiveHandles::Release<Tracked>(second, "test").get(), &storage);
+}
+
 TEST(LiveHandles, ABorrowerKeepsAReleasedObjectUntilItLetsGo) {
   std::atomic<int> alive = 0;
   const jlong handle = LiveHandles::Add(std::make_shared<Tracked>(&alive));

@@ -7,6 +7,7 @@ import static com.velmor.android.tts.network.BufferedSpeexDecoder.native_getOutp
 import static com.velmor.android.tts.network.BufferedSpeexDecoder.native_start;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
@@ -75,6 +76,19 @@ class SpeexDecoderTest {
     assertEquals(0, native_getChunk(decoder, input, 76, 0, output, 0));
     assertArrayEquals(new byte[320], output);
     native_destroy(decoder);
+  }
+
+  // The next decoder is likely to be given the memory of the one destroyed before it.
+  @Test
+  void aDestroyedHandleStaysRefusedOnceAnotherDecoderStarts() {
+    long destroyed = native_start(16000);
+    native_destroy(destroyed);
+    long next = native_start(16000);
+    assertNotEquals(destroyed, next);
+    assertEquals(-1, native_getInputFrameSize(destroyed));
+    assertEquals(-1, native_getChunk(destroyed, new byte[70], 0, 70, new byte[640], 640));
+    assertEquals(70, native_getInputFrameSize(next));
+    native_destroy(next);
   }
 
   @Test
