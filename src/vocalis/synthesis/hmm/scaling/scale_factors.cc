@@ -12,6 +12,8 @@ namespace {
 
 // More states than any model has; an index beyond it is a damaged line.
 constexpr long kMaxStateIndex = 1 << 16;
+// The only state for which a coefficient "nan" or "inf" within a list is reported.
+constexpr long kReportedInvalidState = 2;
 
 struct ScaleLine {
   std::string name;
@@ -57,6 +59,28 @@ ScaleLine ParseLine(const std::string& line) {
   return parsed;
 }
 
+void ReportInvalidValue(const std::string& value, const ScaleLine& line) {
+  FENRA_LOG_ERROR("Invalid value (%s) in %s %s ", value.c_str(), line.name.c_str(),
+                  line.index.c_str());
+}
+
+// One comma-separated coefficient of state `n`. A coefficient written "nan" or "inf" counts as 0
+// and is reported only for state 2. Any other text that reads as no finite float ("-inf", "1e99")
+// also counts as 0, reported for every state, so that the postfilter never scales by an infinite
+// or undefined amount.
+float ReadCoefficient(const std::string& piece, const ScaleLine& line, long n) {
+  if (piece == "nan" || piece == "inf") {
+    if (n == kReportedInvalidState) ReportInvalidValue(piece, line);
+    return 0;
+  }
+  const auto x = static_cast<float>(std::strtod(piece.c_str(), nullptr));
+  if (!std::isfinite(x)) {
+    ReportInvalidValue(piece, line);
+    return 0;
+  }
+  return x;
+}
+
 }  // namespace
 
 bool LoadScaleFile(const std::string& path, ScaleTable* table) {
@@ -81,8 +105,7 @@ void ReadScaleLines(tts::FileResource& file, ScaleTable* table) {
       continue;
     }
     if (parsed.values == "nan" || parsed.values == "inf") {
-      FENRA_LOG_ERROR("Invalid value (%s) in %s %s ", parsed.values.c_str(), parsed.name.c_str(),
-                      parsed.index.c_str());
+      ReportInvalidValue(parsed.values, parsed);
       parsed.values = "0.0";
     }
     std::vector<float> coefficients;
@@ -93,14 +116,7 @@ void ReadScaleLines(tts::FileResource& file, ScaleTable* table) {
       const std::string piece = parsed.values.substr(start, end - start);
       start = end + 1;
       if (piece.empty()) continue;
-      const float x = static_cast<float>(std::strtod(piece.c_str(), nullptr));
-      if (!std::isfinite(x)) {
-        FENRA_LOG_ERROR("Invalid value (%s) in %s %s ", piece.c_str(), parsed.name.c_str(),
-                        parsed.index.c_str());
-        coefficients.push_back(0);
-      } else {
-        coefficients.push_back(x);
-      }
+      coefficients.push_back(ReadCoefficient(piece, parsed, n));
     }
     std::vector<std::vector<float>>& rows = (*table)[parsed.name];
     if (rows.size() <= static_cast<size_t>(n)) rows.resize(n + 1);

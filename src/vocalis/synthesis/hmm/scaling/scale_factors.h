@@ -22,8 +22,8 @@ namespace speech::fenra::hmm {
 using ScaleTable = std::map<std::string, std::vector<std::vector<float>>>;
 
 // Reads the lines that begin with "{"; the others are skipped. A value that is not a finite
-// number becomes 0, after an ERROR line. False, after an ERROR line, when the file cannot be
-// opened.
+// number becomes 0, after an ERROR line; of a list of coefficients, one written "nan" or "inf" is
+// reported only for state 2. False, after an ERROR line, when the file cannot be opened.
 bool LoadScaleFile(const std::string& path, ScaleTable* table);
 void ReadScaleLines(tts::FileResource& file, ScaleTable* table);
 

@@ -47,6 +47,39 @@ TEST(ScaleFactorsTest, ReadsCoefficientsPerModelAndState) {
   EXPECT_THAT(table.at(""), ElementsAre(IsEmpty()));
 }
 
+TEST(ScaleFactorsTest, ReportsNanOrInfInAListOfCoefficientsForStateTwoOnly) {
+  struct Case {
+    const char* line;
+    std::vector<float> row;
+    const char* report;  // Null when the line is read silently.
+  };
+  const Case cases[] = {
+      {"{abcdefm -s0}=nan", {0}, "Invalid value (nan) in m 0 \n"},
+      {"{abcdefm -s3}=inf", {0}, "Invalid value (inf) in m 3 \n"},
+      {"{abcdefm -s2}=0.5,inf", {0.5f, 0}, "Invalid value (inf) in m 2 \n"},
+      {"{abcdefm -s2}=nan,1", {0, 1}, "Invalid value (nan) in m 2 \n"},
+      {"{abcdefm -s1}=0.5,inf", {0.5f, 0}, nullptr},
+      {"{abcdefm -s0}=nan,1", {0, 1}, nullptr},
+      {"{abcdefm -s3}=1,nan,2", {1, 0, 2}, nullptr},
+      // What reads as no finite float is 0 for every state, and reported.
+      {"{abcdefm -s1}=-inf,1", {0, 1}, "Invalid value (-inf) in m 1 \n"},
+      {"{abcdefm -s0}=1e99", {0}, "Invalid value (1e99) in m 0 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EngineLogCapture log;
+    const ScaleTable table = Read(c.line);
+    const auto& rows = table.at("m");
+    EXPECT_THAT(rows.back(), ::testing::ElementsAreArray(c.row));
+    const std::string messages = log.Take();
+    if (c.report == nullptr) {
+      EXPECT_THAT(messages, IsEmpty());
+    } else {
+      EXPECT_THAT(messages, HasSubstr(c.report));
+    }
+  }
+}
+
 TEST(ScaleFactorsTest, KeysComeFromTheTriphone) {
   std::string phone;
   EXPECT_EQ(ModelKeyFromLabel("^a-b+c=/x:1", &phone), "a-b+c");
