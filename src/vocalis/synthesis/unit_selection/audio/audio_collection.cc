@@ -35,10 +35,11 @@ bool CompositeFileCollectionResource::ReadSamples(int id, int64_t first, int64_t
 bool CompositeFileCollectionResource::ReadPitchmarks(int id, int64_t first, int64_t count,
                                                      int32_t* out) const {
   if (composite_ == nullptr) return false;
-  if (!composite_->ReadPitchmarks(id, first, count, out)) {
+  const int64_t read = composite_->ReadPitchmarks(id, first, count, out);
+  if (read < count) {
     FENRA_LOG_ERROR(
-        "CompositeFileCollectionResource::ReadPitchmarks: only %d out of %d values read", 0,
-        static_cast<int>(count));
+        "CompositeFileCollectionResource::ReadPitchmarks: only %d out of %d values read",
+        static_cast<int>(read), static_cast<int>(count));
     return false;
   }
   return true;
@@ -47,10 +48,11 @@ bool CompositeFileCollectionResource::ReadPitchmarks(int id, int64_t first, int6
 bool CompositeFileCollectionResource::ReadVoicedUnvoicedLabels(int id, int64_t first, int64_t count,
                                                                uint8_t* out) const {
   if (composite_ == nullptr) return false;
-  if (!composite_->ReadVoicing(id, first, count, out)) {
+  const int64_t read = composite_->ReadVoicing(id, first, count, out);
+  if (read < count) {
     FENRA_LOG_ERROR(
         "CompositeFileCollectionResource::ReadVoicedUnvoicedLabels: only %d out of %d values read",
-        0, static_cast<int>(count));
+        static_cast<int>(read), static_cast<int>(count));
     return false;
   }
   return true;
@@ -70,10 +72,11 @@ bool CompositeFileCollectionResource::ReadUnitAudioParam(const UnitLocation& loc
   int32_t end[2] = {0, 0};
   int32_t mid = 0;
   const int64_t first = start_pm - 1;
-  const bool complete = composite_->ReadPitchmarks(id, first, 2, start) &&
-                        (!location.has_mid ||
-                         composite_->ReadPitchmarks(id, first + location.num_pm_to_mid, 1, &mid)) &&
-                        composite_->ReadPitchmarks(id, first + location.num_pm_to_end, 2, end);
+  const bool complete =
+      composite_->ReadPitchmarks(id, first, 2, start) == 2 &&
+      (!location.has_mid ||
+       composite_->ReadPitchmarks(id, first + location.num_pm_to_mid, 1, &mid) == 1) &&
+      composite_->ReadPitchmarks(id, first + location.num_pm_to_end, 2, end) == 2;
   if (!complete) {
     FENRA_LOG_ERROR("ReadUnitAudioParam: cannot read all the parameters");
     return false;

@@ -38,6 +38,12 @@ uint64_t LoadOffset(const char* bytes, int width) {
 
 int BytesPerSample(int coding) { return coding == kCodingPcm16 ? 2 : 1; }
 
+// How many of `count` values from the k-th on lie inside a block of `size` values.
+int64_t ValuesInside(int64_t size, int64_t k, int64_t count) {
+  if (k < 0 || count <= 0 || k >= size) return 0;
+  return std::min(count, size - k);
+}
+
 }  // namespace
 
 bool CompositeAudio::Load(std::unique_ptr<tts::FileResource> file) {
@@ -191,24 +197,30 @@ std::unique_ptr<Waveform> CompositeAudio::GetWave(int id) const {
   return wave;
 }
 
-bool CompositeAudio::ReadPitchmarks(int id, int64_t k, int64_t count, int32_t* out) const {
+int64_t CompositeAudio::ReadPitchmarks(int id, int64_t k, int64_t count, int32_t* out) const {
   const Record* r = record(id);
-  if (r == nullptr || k < 0 || count < 0 || k > r->num_pitchmarks() - count) return false;
+  if (r == nullptr) return 0;
+  const int64_t wanted = ValuesInside(r->num_pitchmarks(), k, count);
+  if (wanted == 0) return 0;
   std::unique_ptr<tts::FileResource> handle = OpenAt(r->pitchmark_offset + 4 * k);
-  if (handle == nullptr) return false;
-  for (int64_t i = 0; i < count; ++i) {
+  if (handle == nullptr) return 0;
+  for (int64_t i = 0; i < wanted; ++i) {
     char bytes[4];
-    if (handle->read(bytes, 4, 1) != 1) return false;
+    if (handle->read(bytes, 4, 1) != 1) return i;
     out[i] = base::LoadLittleEndian<int32_t>(bytes);
   }
-  return true;
+  return wanted;
 }
 
-bool CompositeAudio::ReadVoicing(int id, int64_t k, int64_t count, uint8_t* out) const {
+int64_t CompositeAudio::ReadVoicing(int id, int64_t k, int64_t count, uint8_t* out) const {
   const Record* r = record(id);
-  if (r == nullptr || k < 0 || count < 0 || k > r->num_pitchmarks() - count) return false;
+  if (r == nullptr) return 0;
+  const int64_t wanted = ValuesInside(r->num_pitchmarks(), k, count);
+  if (wanted == 0) return 0;
   std::unique_ptr<tts::FileResource> handle = OpenAt(r->voicing_offset + k);
-  return handle != nullptr && (count == 0 || handle->read(out, 1, count) == count);
+  if (handle == nullptr) return 0;
+  const int64_t read = handle->read(out, 1, wanted);
+  return read < 0 ? 0 : read;
 }
 
 bool CompositeAudio::ReadSamples(int id, int64_t first, int64_t count,
@@ -224,7 +236,7 @@ bool CompositeAudio::ReadSamples(int id, int64_t first, int64_t count,
 
 int32_t CompositeAudio::ReadPitchmark(int id, int64_t k) const {
   int32_t pitchmark = 0;
-  return ReadPitchmarks(id, k, 1, &pitchmark) ? pitchmark : 0;
+  return ReadPitchmarks(id, k, 1, &pitchmark) == 1 ? pitchmark : 0;
 }
 
 std::unique_ptr<Track> CompositeAudio::GetPitchmarkTrack(int id) const {
@@ -233,7 +245,8 @@ std::unique_ptr<Track> CompositeAudio::GetPitchmarkTrack(int id) const {
   const int64_t n = r->num_pitchmarks();
   std::vector<int32_t> pitchmarks(n);
   std::vector<uint8_t> voicing(n);
-  if (!ReadPitchmarks(id, 0, n, pitchmarks.data()) || !ReadVoicing(id, 0, n, voicing.data())) {
+  if (ReadPitchmarks(id, 0, n, pitchmarks.data()) != n ||
+      ReadVoicing(id, 0, n, voicing.data()) != n) {
     FENRA_LOG_ERROR("CompositeAudio::GetPitchmarkTrack: cannot read the pitchmarks of %d", id);
     return nullptr;
   }

@@ -70,10 +70,11 @@ class CompositeAudio {
   // The k-th pitchmark of the recording in samples; 0 when it cannot be read.
   int32_t ReadPitchmark(int id, int64_t k) const;
 
-  // Reads `count` pitchmarks (or voicing flags) from the k-th on. False, with nothing promised of
-  // `out`, when they are not all inside the recording or cannot be read.
-  bool ReadPitchmarks(int id, int64_t k, int64_t count, int32_t* out) const;
-  bool ReadVoicing(int id, int64_t k, int64_t count, uint8_t* out) const;
+  // Reads up to `count` pitchmarks (or voicing flags) from the k-th on into the front of `out`
+  // and returns how many it read: fewer when the recording ends before them or the file cannot be
+  // read, 0 for an unknown id. Nothing is read past the recording's own block.
+  int64_t ReadPitchmarks(int id, int64_t k, int64_t count, int32_t* out) const;
+  int64_t ReadVoicing(int id, int64_t k, int64_t count, uint8_t* out) const;
   // Reads `count` samples from sample `first` of the recording on; false when they are not all
   // inside it or cannot be read.
   bool ReadSamples(int id, int64_t first, int64_t count, std::vector<int16_t>* out) const;

@@ -116,6 +116,51 @@ TEST_F(AudioCollectionTest, UnitsOutsideTheRecordingFail) {
   }
 }
 
+TEST_F(AudioCollectionTest, ShortReadsSayHowManyValuesArrived) {
+  enum What { kPitchmarks, kVoicing };
+  struct Case {
+    What what;
+    int id;
+    int64_t first, count;
+    const char* report;  // Null when every value arrives.
+  };
+  // The recording has 10 pitchmarks and voicing flags.
+  const Case cases[] = {
+      {kPitchmarks, 0, 8, 2, nullptr},
+      {kPitchmarks, 0, 8, 4, "ReadPitchmarks: only 2 out of 4 values read"},
+      {kPitchmarks, 0, 10, 3, "ReadPitchmarks: only 0 out of 3 values read"},
+      {kPitchmarks, 1, 0, 2, "ReadPitchmarks: only 0 out of 2 values read"},
+      {kVoicing, 0, 5, 5, nullptr},
+      {kVoicing, 0, 7, 5, "ReadVoicedUnvoicedLabels: only 3 out of 5 values read"},
+      {kVoicing, 0, -1, 2, "ReadVoicedUnvoicedLabels: only 0 out of 2 values read"},
+  };
+  const CompositeFileCollectionResource resource(&composite_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << " " << c.first << " " << c.count);
+    EngineLogCapture log;
+    std::vector<int32_t> pitchmarks(c.count, -1);
+    std::vector<uint8_t> voicing(c.count, 9);
+    const bool read =
+        c.what == kPitchmarks
+            ? resource.ReadPitchmarks(c.id, c.first, c.count, pitchmarks.data())
+            : resource.ReadVoicedUnvoicedLabels(c.id, c.first, c.count, voicing.data());
+    EXPECT_EQ(read, c.report == nullptr);
+    const std::string messages = log.Take();
+    if (c.report == nullptr) {
+      EXPECT_EQ(messages, "");
+    } else {
+      EXPECT_NE(messages.find(std::string("CompositeFileCollectionResource::") + c.report),
+                std::string::npos)
+          << messages;
+    }
+  }
+  // What lies inside the recording is still read.
+  std::vector<int32_t> pitchmarks(4);
+  resource.ReadPitchmarks(0, 8, 4, pitchmarks.data());
+  EXPECT_EQ(pitchmarks[0], 500);
+  EXPECT_EQ(pitchmarks[1], 580);
+}
+
 TEST_F(AudioCollectionTest, CloneCopiesAudioAndRebuildsTheWarper) {
   UnitAudio& unit = UnitAt(4, 4);
   ASSERT_TRUE(collection_->ReadSamplesAndPitchmarks(&unit));
