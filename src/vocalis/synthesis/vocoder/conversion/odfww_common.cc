@@ -56,7 +56,8 @@ bool ApplyTransformToMeans(const Eigen::MatrixXf& transform, const Eigen::Matrix
 bool ApplyTransformAndBiasToMeans(const Eigen::MatrixXf& transform, const std::vector<double>& bias,
                                   const Eigen::MatrixXd& data, int number_substreams,
                                   Eigen::MatrixXd* transformed_data) {
-  REQUIRE(ApplyTransformToMeans(transform, data, number_substreams, transformed_data));
+  REQUIRE_AS(ApplyTransformToMeans(transform, data, number_substreams, transformed_data),
+             "ApplyTransformToMeans( transform, data, number_substreams, transformed_data)");
   if (bias.empty()) return true;
   const int transform_dim = transform.rows();
   REQUIRE(transform_dim == bias.size());

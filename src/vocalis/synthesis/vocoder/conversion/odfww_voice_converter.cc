@@ -129,19 +129,25 @@ bool OdfwwVoiceConverter::ConvertMcep(const FrequencyWarpAndWeightTransform& odf
              "&residual_transform)");
   REQUIRE(residual_transform.cols() == linear_transform.rows());
   const Eigen::MatrixXf transform = residual_transform * linear_transform;
-  REQUIRE(
-      ApplyTransformAndBiasToMeans(transform, bias, means, number_substreams_, transformed_means));
+  REQUIRE_AS(
+      ApplyTransformAndBiasToMeans(transform, bias, means, number_substreams_, transformed_means),
+      "ApplyTransformAndBiasToMeans( transform, bias, means, number_substreams_, "
+      "transformed_means)");
   REQUIRE_EQ(transformed_means->cols(), means.cols());
   // The converted means keep the power of the originals.
   for (int j = 0; j < means.cols(); ++j) {
     const Eigen::VectorXd mean_original = means.col(j).head(mcep_dim);
     const Eigen::VectorXd mean_transformed = transformed_means->col(j).head(mcep_dim);
     float power_ratio = 0;
-    REQUIRE(
-        mcep_power_normalization_.ComputePowerRatio(mean_original, mean_transformed, &power_ratio));
+    REQUIRE_AS(
+        mcep_power_normalization_.ComputePowerRatio(mean_original, mean_transformed, &power_ratio),
+        "mcep_power_normalization_.ComputePowerRatio( mean_original, mean_transformed, "
+        "&power_ratio)");
     (*transformed_means)(0, j) += 0.5 * std::log(power_ratio);
   }
-  REQUIRE(ApplyTransformToVars(transform, variances, number_substreams_, transformed_variances));
+  REQUIRE_AS(ApplyTransformToVars(transform, variances, number_substreams_, transformed_variances),
+             "ApplyTransformToVars( transform, variances, number_substreams_, "
+             "transformed_variances)");
   return true;
 }
 
@@ -168,8 +174,11 @@ bool OdfwwVoiceConverter::ConvertAperiodicities(const FrequencyWarpAndWeightTran
              "&residual_transform)");
   REQUIRE(residual_transform.cols() == linear_transform.rows());
   const Eigen::MatrixXf transform = residual_transform * linear_transform;
-  REQUIRE(ApplyTransformToMeans(transform, means, number_substreams_, transformed_means));
-  REQUIRE(ApplyTransformToVars(transform, variances, number_substreams_, transformed_variances));
+  REQUIRE_AS(ApplyTransformToMeans(transform, means, number_substreams_, transformed_means),
+             "ApplyTransformToMeans( transform, means, number_substreams_, transformed_means)");
+  REQUIRE_AS(ApplyTransformToVars(transform, variances, number_substreams_, transformed_variances),
+             "ApplyTransformToVars( transform, variances, number_substreams_, "
+             "transformed_variances)");
   return true;
 }
 

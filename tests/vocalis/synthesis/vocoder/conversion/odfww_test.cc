@@ -145,6 +145,68 @@ TEST(OdfwwVoiceConverter, ReportsShapesAndMissingWeights) {
   EXPECT_EQ(tmeans.rows(), 15);
 }
 
+TEST(OdfwwVoiceConverter, NamesTheStepThatRefusedStatisticsOfAnotherShape) {
+  const Eigen::MatrixXd means = Means(40, 3, 1);
+  const Eigen::MatrixXd bands = Eigen::MatrixXd::Constant(15, 1, -10);
+  struct Case {
+    const char* what;
+    bool mcep;
+    Eigen::MatrixXd means, variances;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {"variances of another size",
+       true,
+       means,
+       Means(20, 3, 1),
+       {"Error: !(stream_size == transform_dim * number_substreams)",
+        "Error: !(ApplyTransformToVars( transform, variances, number_substreams_, "
+        "transformed_variances))"}},
+      // The mel-cepstrum warper keeps the size of the first call.
+      {"a later call with another order",
+       true,
+       Means(20, 3, 1),
+       Means(20, 3, 1),
+       {"Error: !(stream_size == transform_dim * number_substreams)",
+        "Error: !(ApplyTransformToMeans( transform, data, number_substreams, transformed_data))",
+        "Error: !(ApplyTransformAndBiasToMeans( transform, bias, means, number_substreams_, "
+        "transformed_means))"}},
+      {"aperiodicity means of another size",
+       false,
+       Means(4, 3, 1),
+       bands,
+       {"Error: !(stream_size == transform_dim * number_substreams)",
+        "Error: !(ApplyTransformToMeans( transform, means, number_substreams_, "
+        "transformed_means))"}},
+      {"aperiodicity variances of another size",
+       false,
+       bands,
+       Means(4, 3, 1),
+       {"Error: !(stream_size == transform_dim * number_substreams)",
+        "Error: !(ApplyTransformToVars( transform, variances, number_substreams_, "
+        "transformed_variances))"}},
+  };
+  OdfwwVoiceConverter converter;
+  ASSERT_TRUE(converter.Initialise(kAlpha, 3, 16000));
+  Eigen::MatrixXd tmeans;
+  Eigen::MatrixXd tvars;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NativeLogCapture log;
+    const bool converted =
+        c.mcep ? converter.ConvertMcep(Transform(1.1, 40), c.means, c.variances, &tmeans, &tvars)
+               : converter.ConvertAperiodicities(Transform(0.9, 0), c.means, c.variances, &tmeans,
+                                                 &tvars);
+    EXPECT_FALSE(converted);
+    const std::string messages = log.Take();
+    size_t at = 0;
+    for (const char* line : c.lines) {
+      at = messages.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << messages;
+    }
+  }
+}
+
 TEST(OdfwwVoiceConverter, ShiftsLogF0ByTheMeans) {
   OdfwwVoiceConverter converter;
   ProsodyAdaptation prosody;
