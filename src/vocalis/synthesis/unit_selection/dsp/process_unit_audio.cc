@@ -401,14 +401,23 @@ bool ProcessUnitAudio::ApplyPauseCommand(const TreeMap& command, UnitAudio* unit
         return false;
       }
       const int added = left_target - current;
-      PushFront(static_cast<int16_t>(0), added, &samples);
+      if (!PushFront(static_cast<int16_t>(0), added, &samples)) {
+        LOG(ERROR) << "Error: !(PushFront( static_cast<int16>(0), added_duration, &samples))";
+        return false;
+      }
       unit->join_sample += added;
       for (int32_t& mark : pitchmarks) mark += added;
+      // One unvoiced mark every step before the first; none when that one lies before the start.
       const int count = step > 0 ? (pitchmarks[0] - step) / step : 0;
-      std::vector<int32_t> new_marks;
-      for (int i = 0; i < count; ++i) new_marks.push_back(step * (i + 1) - 1);
-      pitchmarks.insert(pitchmarks.begin(), new_marks.begin(), new_marks.end());
-      PushFront(false, std::max(count, 0), &voicing);
+      if (!PushFront(int32_t{0}, count, &pitchmarks)) {
+        LOG(ERROR) << "Error: !(PushFront(0, number_new_pitchmarks, &pitchmarks))";
+        return false;
+      }
+      for (int i = 0; i < count; ++i) pitchmarks[i] = step * (i + 1) - 1;
+      if (!PushFront(false, count, &voicing)) {
+        LOG(ERROR) << "Error: !(PushFront(false, number_new_pitchmarks, &voicing))";
+        return false;
+      }
     } else if (left_target < current) {
       const int removed = current - left_target;
       if (!PopFront(removed, &samples)) {
@@ -422,8 +431,12 @@ bool ProcessUnitAudio::ApplyPauseCommand(const TreeMap& command, UnitAudio* unit
       while (dropped < static_cast<int>(pitchmarks.size()) && pitchmarks[dropped] < bound) {
         ++dropped;
       }
-      if (!PopFront(dropped, &pitchmarks) || !PopFront(dropped, &voicing)) {
+      if (!PopFront(dropped, &pitchmarks)) {
         LOG(ERROR) << "Error: !(PopFront(number_deleted_pitchmarks, &pitchmarks))";
+        return false;
+      }
+      if (!PopFront(dropped, &voicing)) {
+        LOG(ERROR) << "Error: !(PopFront(number_deleted_pitchmarks, &voicing))";
         return false;
       }
     }

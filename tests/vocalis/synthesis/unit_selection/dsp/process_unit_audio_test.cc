@@ -113,6 +113,35 @@ TEST(ProcessUnitAudioTest, CommandsMuteAndPause) {
   EXPECT_NE(log.Take().find("right_duration_target >= kMinimumSilenceDuration"), std::string::npos);
 }
 
+TEST(ProcessUnitAudioTest, ALeftPauseThatCannotMoveThePitchmarksFails) {
+  struct Case {
+    const char* what;
+    int join_sample;
+    float left_seconds;
+    int first_pitchmark;
+    const char* line;
+  };
+  const Case cases[] = {
+      // 2200 samples are added in front, and the first mark still lies before the start.
+      {"a longer pause", 1000, 0.2f, -2360,
+       "Error: !(PushFront(0, number_new_pitchmarks, &pitchmarks))"},
+      // 940 samples are cut, and with them every mark.
+      {"a shorter pause", 1100, 0.01f, 100,
+       "Error: !(PopFront(number_deleted_pitchmarks, &pitchmarks))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestUnit unit(10);
+    unit.audio.join_sample = c.join_sample;
+    unit.audio.pitchmarks[0] = c.first_pitchmark;
+    TreeMap command;
+    command.GetOrCreateSubMap("pause_duration")->SetFloat("left", c.left_seconds);
+    NativeLogCapture log;
+    EXPECT_FALSE(ProcessUnitAudio::ApplyPauseCommand(command, &unit.audio));
+    EXPECT_NE(log.Take().find(c.line), std::string::npos);
+  }
+}
+
 TEST(ProcessUnitAudioTest, PausesThatCannotBeSizedAreRefused) {
   EngineLogCapture log;
   for (float seconds : {std::numeric_limits<float>::infinity(), 1e9f, -1.0f}) {
