@@ -44,6 +44,59 @@ TEST(LumethSynthesizerTest, OnlyTheStrongestShorteningsScaleTheVocodersTimeline)
   }
 }
 
+TEST(LumethSynthesizerTest, ASettingTheVocoderRefusesNamesTheSetterAndTheVocoder) {
+  struct Case {
+    const char* what;
+    int type;
+    void (*spoil)(SynthesisControlParams*);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"voiced frequency", kExcitationLumethMcep,
+       [](SynthesisControlParams* p) { p->lumeth_maximum_voiced_frequency = -1; },
+       "Error: !(lumeth->spectral_processor()->set_maximum_voiced_frequency( "
+       "cfg.lumeth_maximum_voiced_frequency))"},
+      {"aperiodicity boost", kExcitationLumethMcepBandAp,
+       [](SynthesisControlParams* p) { p->lumeth_aperiodicity_boost = -1; },
+       "Error: !(lumeth->spectral_processor()->set_aperiodicity_boost( "
+       "cfg.lumeth_aperiodicity_boost))"},
+      {"modulation", kExcitationLumethMlspBandAp,
+       [](SynthesisControlParams* p) { p->lumeth_modulation_factor = 2; },
+       "Error: !(lumeth->dsp_engine()->set_modulation_factor( cfg.lumeth_modulation_factor))"},
+      {"postfilter", kExcitationLumethMcep,
+       [](SynthesisControlParams* p) { p->postfilter_coef = -0.5f; },
+       "Error: !(lumeth->spectral_sampler()->set_postfilter_enhancement_factor(cfg.beta))"},
+  };
+  const char* const names[] = {
+      "", "", "", "", "lumeth_mcep_", "lumeth_mcep_band_ap_", "lumeth_mlsp_band_ap_"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SynthesisControlParams params = Params();
+    c.spoil(&params);
+    NativeLogCapture log;
+    LumethSynthesizer synthesizer;
+    EXPECT_FALSE(synthesizer.Initialize(MixedExcitationVoice(), params, c.type));
+    const std::string messages = log.Take();
+    const size_t setter = messages.find(c.line);
+    EXPECT_NE(setter, std::string::npos) << messages;
+    EXPECT_NE(
+        messages.find(std::string("Error: !(SetParameters(cfg, &") + names[c.type] + "))", setter),
+        std::string::npos)
+        << messages;
+  }
+}
+
+TEST(LumethSynthesizerTest, AnUnmadeVocoderCannotStartAnUtterance) {
+  LumethSynthesizer synthesizer;
+  FrameStream spectrum;
+  std::vector<float> out(80);
+  bool has_audio = false;
+  EngineLogCapture log;
+  EXPECT_FALSE(
+      synthesizer.StartUtterance(Params(), {100}, &spectrum, nullptr, out.data(), &has_audio));
+  EXPECT_THAT(log.Take(), HasSubstr("Wrong vocoder."));
+}
+
 TEST(LumethSynthesizerTest, RefusesTypesThatAreNotTheHarmonicVocoders) {
   for (int type : {int{kExcitationEmbedded}, int{kExcitationPulseNoise}, 7}) {
     EngineLogCapture log;
