@@ -238,11 +238,6 @@ bool CompactDecisionTreeRegistry::CompileQuestions(
     for (const std::string& pattern : question->patterns()) {
       auto [id, added] = string_ids.emplace(pattern, questions_.strings.size());
       if (added) {
-        if (pattern.size() > kMaxStringLength) {
-          FENRA_LOG_ERROR("String \"%s\" is too long (> %d bytes)", pattern.c_str(),
-                          int{kMaxStringLength});
-          return false;
-        }
         if (questions_.strings.size() >= kMaxTableSize) {
           FENRA_LOG_ERROR("Too many strings: Make string ID type larger");
           return false;
@@ -254,6 +249,16 @@ bool CompactDecisionTreeRegistry::CompileQuestions(
     questions_.patterns.push_back(std::move(indices));
   }
   FENRA_LOG_INFO("[hmm decision tree] Questions: Done.");
+  // The tables store each string's length in a byte.
+  FENRA_LOG_INFO("[hmm decision tree] Questions: Compiling buffer storage ...");
+  for (const std::string& pattern : questions_.strings) {
+    if (pattern.size() > kMaxStringLength) {
+      FENRA_LOG_ERROR("String \"%s\" is too long (> %d bytes)", pattern.c_str(),
+                      int{kMaxStringLength});
+      return false;
+    }
+  }
+  FENRA_LOG_INFO("[hmm decision tree] Questions: Buffer ready.");
   return true;
 }
 

@@ -24,7 +24,7 @@ bool CircularBuffer::Push(std::unique_ptr<SpeechFrame> item) {
   if (start_index_ < 0) start_index_ = 0;
   if (end_index_ - start_index_ < kSize - 1) {
     ++end_index_;
-    REQUIRE(Set(end_index_, std::move(item)));
+    REQUIRE_AS(Set(end_index_, std::move(item)), "Set(end_index_, item)");
     return true;
   }
   FENRA_LOG_ERROR("Push data overflow. start_index = %d, end_index = %d, buffer size = %d",

@@ -155,7 +155,7 @@ bool Lumeth::PushFrameParameters(const std::vector<float>& raw_amplitudes,
   frame->voiced_run_samples = run;
   spectral_processor_->voiced_run_ = run;
   REQUIRE(!frame_buffer_.IsFull());
-  REQUIRE(frame_buffer_.Push(std::move(frame)));
+  REQUIRE_AS(frame_buffer_.Push(std::move(frame)), "frame_buffer_.Push(frame)");
   return true;
 }
 
@@ -201,7 +201,7 @@ bool Lumeth::CollectPeriodFrames(int left_index, int right_index, DspEngine::Fra
   PeriodFrames spanned;
   for (int i = left_index; i <= right_index; ++i) spanned.push_back(frame_buffer_.Get(i));
   RemoveDuplicateFrames(&spanned);
-  REQUIRE(SelectLoudestFrames(&spanned));
+  REQUIRE_AS(SelectLoudestFrames(&spanned), "SelectLoudestFrames(&period_frames)");
   const int m = static_cast<int>(spanned.size()) - 1;
   if (m > 1 && left->voiced() != right->voiced()) {
     spanned = {left, right};
@@ -260,7 +260,8 @@ bool Lumeth::PullFrameWaveform(std::vector<float>* waveform) {
     period_voicing_.push_back(right->voiced());
     OutputStage(&period_wave_);
     buffer_.insert(buffer_.end(), period_wave_.begin(), period_wave_.end());
-    REQUIRE(frame_buffer_.DeleteUntilItem(right_index));
+    REQUIRE_AS(frame_buffer_.DeleteUntilItem(right_index),
+               "frame_buffer_.DeleteUntilItem(right_frame_index)");
   }
 }
 

@@ -70,9 +70,10 @@ bool MelFrequencyWarper::Initialize(float sample_rate) {
   REQUIRE(mel_scale_converter_.Initialize(sample_rate));
   REQUIRE(mel_scale_approx_converter_.Initialize(sample_rate));
   if (sample_rate_ > kHighestApproximatedRate) {
-    REQUIRE(BuildTables<true>(mel_scale_converter_));
+    REQUIRE_AS(BuildTables<true>(mel_scale_converter_), "Initialize<true>(&mel_scale_converter_)");
   } else {
-    REQUIRE(BuildTables<false>(mel_scale_approx_converter_));
+    REQUIRE_AS(BuildTables<false>(mel_scale_approx_converter_),
+               "Initialize<false>(&mel_scale_approx_converter_)");
   }
   return true;
 }

@@ -198,8 +198,10 @@ bool Vocoding::PushFrameAndPullAudio(const fenra::SpeechFrame& frame, float f0_s
                                      std::vector<float>* waveform) {
   REQUIRE(lumeth->SetF0ScalingFactor(f0_scale_factor));
   REQUIRE(lumeth->SetDurationScalingFactor(duration_scale_factor));
-  REQUIRE(lumeth->PushFrameParameters(frame.raw_amplitudes, frame.raw_phases,
-                                      frame.raw_aperiodicities, frame.f0));
+  REQUIRE_AS(lumeth->PushFrameParameters(frame.raw_amplitudes, frame.raw_phases,
+                                         frame.raw_aperiodicities, frame.f0),
+             "lumeth->PushFrameParameters( frame.raw_amplitudes, frame.raw_phases, "
+             "frame.raw_aperiodicities, frame.f0)");
   waveform->clear();
   std::vector<float> buffer;
   while (true) {
@@ -214,7 +216,8 @@ bool Vocoding::RunOneFrame(const Utterance& utt, const VocoderParam& input, int 
   REQUIRE(FindVoicemodInUtterance(utt, frame_index, spec_index));
   float duration_scale_factor = 1;
   float f0_scale_factor = 1;
-  REQUIRE(ExtractProsodyFactorsFromUtterance(&duration_scale_factor, &f0_scale_factor));
+  REQUIRE_AS(ExtractProsodyFactorsFromUtterance(&duration_scale_factor, &f0_scale_factor),
+             "ExtractProsodyFactorsFromUtterance( &duration_scale_factor, &f0_scale_factor)");
   fenra::SpeechFrame frame;
   REQUIRE(VocoderParamToSpeechFrame(input, frame_index, &frame));
   Lumeth* lumeth = ActiveLumeth();

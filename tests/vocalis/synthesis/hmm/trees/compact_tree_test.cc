@@ -37,7 +37,19 @@ TEST(CompactTreeTest, StoresATreeInLevelOrder) {
                                       "{*}[2]\n{\n 0 Q -1 \"x_5\"\n -1 R \"x_9\" \"x_7\"\n}\n"
                                       "{*}[3] \"x_4\""));
   CompactDecisionTreeRegistry registry;
-  ASSERT_TRUE(registry.Compile(regular));
+  {
+    EngineLogCapture log;
+    ASSERT_TRUE(registry.Compile(regular));
+    // The questions are assembled, then stored as tables.
+    const std::string messages = log.Take();
+    size_t at = 0;
+    for (const char* line :
+         {"Questions: Assembling strings ...", "Questions: Done.",
+          "Questions: Compiling buffer storage ...", "Questions: Buffer ready."}) {
+      at = messages.find(std::string("[hmm decision tree] ") + line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << messages;
+    }
+  }
   const CompactDecisionTree& tree = (*registry.Find(kModelSpectrum))[0];
   ASSERT_EQ(tree.num_nodes(), 5);
   std::string bits;
