@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace video::stabilization {
 
@@ -13,6 +14,16 @@ std::string Logged(Work work) {
   ::testing::internal::CaptureStderr();
   work();
   return ::testing::internal::GetCapturedStderr();
+}
+
+// A death-test pattern that matches the text as it stands.
+inline std::string Quoted(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 // A death test must not fork a process whose loops have already started their threads.

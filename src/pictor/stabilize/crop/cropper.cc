@@ -248,7 +248,8 @@ void Cropper::WarpFrames(int start_frame_idx, int num_frames, const std::vector<
                          const std::vector<RegionFlowFeatureList*>* warped_feature_lists,
                          const std::vector<std::vector<Vector2f>*>* warped_point_lists) const {
   CHECK_GE(start_frame_idx, 0);
-  CHECK_LE(start_frame_idx + num_frames, static_cast<int>(crop_transforms_.size()));
+  CHECK_WITH_TEXT(start_frame_idx + num_frames <= static_cast<int>(crop_transforms_.size()),
+                  "start_frame_idx + num_frames <= crop_transforms_.size()");
   CHECK_NOTNULL(outputs);
   CHECK_EQ(inputs.size(), outputs->size());
   CHECK_GT(output_width_, 0) << "Call SetGenericOutputSize first.";

@@ -183,17 +183,18 @@ void GetLowerParamCameraModels(const CameraMotionRefs& motions, const CropModelO
   for (const CameraMotion& motion : motions) {
     switch (options.lower_param_camera_model()) {
       case CropModelOptions::TRANSLATION:
-        CHECK(motion.has_translation())
+        CHECK_WITH_TEXT(motion.has_translation(), "motion->get().has_translation()")
             << "Translation requested in CropperOptions but not present.";
         camera_lower->push_back(AffineAdapter::From(motion.translation()));
         break;
       case CropModelOptions::LINEAR_SIMILARITY:
-        CHECK(motion.has_linear_similarity())
+        CHECK_WITH_TEXT(motion.has_linear_similarity(), "motion->get().has_linear_similarity()")
             << "LinearSimilarity requested in CropperOptions but not present.";
         camera_lower->push_back(AffineAdapter::From(motion.linear_similarity()));
         break;
       case CropModelOptions::AFFINE:
-        CHECK(motion.has_affine()) << "Affine requested in CropperOptions but not present.";
+        CHECK_WITH_TEXT(motion.has_affine(), "motion->get().has_affine()")
+            << "Affine requested in CropperOptions but not present.";
         camera_lower->push_back(motion.affine());
         break;
     }
@@ -210,23 +211,27 @@ bool GetHigherParamCameraModels(const CameraMotionRefs& motions, const CropModel
   int num_mixture_models = 0;
   for (const CameraMotion& motion : motions) {
     if (options.higher_param_camera_model() == CropModelOptions::HOMOGRAPHY) {
-      CHECK(motion.has_homography()) << "Homography requested in CropperOptions, but not present.";
+      CHECK_WITH_TEXT(motion.has_homography(), "motion->get().has_homography()")
+          << "Homography requested in CropperOptions, but not present.";
       camera_higher->push_back(motion.homography());
       continue;
     }
-    CHECK(motion.has_mixture_homography())
+    CHECK_WITH_TEXT(motion.has_mixture_homography(), "motion->get().has_mixture_homography()")
         << "Mixture Homography requested in CropperOptions, but not present.";
-    CHECK(motion.has_homography()) << "Homography required as fallback for mixtures.";
+    CHECK_WITH_TEXT(motion.has_homography(), "motion->get().has_homography()")
+        << "Homography required as fallback for mixtures.";
     camera_higher->push_back(motion.homography());
     camera_mixture->homography.push_back(motion.mixture_homography());
     if (camera_mixture->row_sigma < 0) {
-      CHECK_GT(motion.mixture_row_sigma(), 0);
+      CHECK_WITH_TEXT(motion.mixture_row_sigma() > 0, "motion->get().mixture_row_sigma() > 0");
       camera_mixture->row_sigma = motion.mixture_row_sigma();
       num_mixture_models = motion.mixture_homography().model_size();
     } else {
-      CHECK_EQ(camera_mixture->row_sigma, motion.mixture_row_sigma())
+      CHECK_WITH_TEXT(camera_mixture->row_sigma == motion.mixture_row_sigma(),
+                      "camera_mixture->row_sigma == motion->get().mixture_row_sigma()")
           << "Only camera motions with uniform mixture sigma are currently supported.";
-      CHECK_EQ(num_mixture_models, motion.mixture_homography().model_size())
+      CHECK_WITH_TEXT(num_mixture_models == motion.mixture_homography().model_size(),
+                      "num_mixture_models == motion->get().mixture_homography().model_size()")
           << "Only camera motions with same number of mixtures are currently supported.";
     }
     if (motion.type() == CameraMotion::VALID) {

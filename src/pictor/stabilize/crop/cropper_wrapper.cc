@@ -36,10 +36,16 @@ CropperWrapper::~CropperWrapper() = default;
 bool CropperWrapper::Configure(const CropperWrapperParams& params, int* output_width,
                                int* output_height) {
   params_ = params;
-  CHECK_GT(params.stabilizer_crop_scale_x, 0) << "Crop transform parameters not set properly.";
-  CHECK_GT(params.stabilizer_crop_scale_y, 0) << "Crop transform parameters not set properly.";
-  CHECK(CropModelOptions::LowerParamCameraModel_IsValid(params.lower_param_camera_model));
-  CHECK(CropModelOptions::HigherParamCameraModel_IsValid(params.higher_param_camera_model));
+  CHECK_WITH_TEXT(params.stabilizer_crop_scale_x > 0, "stabilizer_crop_scale_x > 0")
+      << "Crop transform parameters not set properly.";
+  CHECK_WITH_TEXT(params.stabilizer_crop_scale_y > 0, "stabilizer_crop_scale_y > 0")
+      << "Crop transform parameters not set properly.";
+  CHECK_WITH_TEXT(
+      CropModelOptions::LowerParamCameraModel_IsValid(params.lower_param_camera_model),
+      "CropModelOptions::LowerParamCameraModel_IsValid( params.lower_param_camera_model)");
+  CHECK_WITH_TEXT(
+      CropModelOptions::HigherParamCameraModel_IsValid(params.higher_param_camera_model),
+      "CropModelOptions::HigherParamCameraModel_IsValid( params.higher_param_camera_model)");
   crop_model_options_.set_lower_param_camera_model(params.lower_param_camera_model);
   crop_model_options_.set_higher_param_camera_model(params.higher_param_camera_model);
 
@@ -118,17 +124,26 @@ bool CropperWrapper::RunHasFrames(const CropData& crop_data) const {
 void CropperWrapper::CheckCropData(const CropData& data, bool has_frames) const {
   for (int k = 0; k < data.num_frames; ++k) {
     if (has_frames) {
-      CHECK_EQ(params_.frame_height, data.frame_views[k].rows);
-      CHECK_EQ(params_.frame_width, data.frame_views[k].cols);
-      CHECK_EQ(output_height_, data.output_frame_views[k].rows);
-      CHECK_EQ(output_width_, data.output_frame_views[k].cols);
+      CHECK_WITH_TEXT(params_.frame_height == data.frame_views[k].rows,
+                      "params_.frame_height == crop_data->frame_views[k].rows");
+      CHECK_WITH_TEXT(params_.frame_width == data.frame_views[k].cols,
+                      "params_.frame_width == crop_data->frame_views[k].cols");
+      CHECK_WITH_TEXT(output_height_ == data.output_frame_views[k].rows,
+                      "output_height_ == crop_data->output_frame_views[k].rows");
+      CHECK_WITH_TEXT(output_width_ == data.output_frame_views[k].cols,
+                      "output_width_ == crop_data->output_frame_views[k].cols");
     }
-    if (options_.visualize_features()) CHECK(data.viz_feature_list_views[k]);
-    if (options_.warp_features()) CHECK(data.warp_feature_list_views[k]);
-    if (params_.warp_points) CHECK(data.warp_point_views[k]);
+    if (options_.visualize_features())
+      CHECK_WITH_TEXT(data.viz_feature_list_views[k], "crop_data->viz_feature_list_views[k]");
+    if (options_.warp_features())
+      CHECK_WITH_TEXT(data.warp_feature_list_views[k], "crop_data->warp_feature_list_views[k]");
+    if (params_.warp_points)
+      CHECK_WITH_TEXT(data.warp_point_views[k], "crop_data->warp_point_views[k]");
     if (options_.visualize_input_frames()) {
-      CHECK_EQ(output_height_, data.resize_frame_views[k].rows);
-      CHECK_EQ(output_width_, data.resize_frame_views[k].cols);
+      CHECK_WITH_TEXT(output_height_ == data.resize_frame_views[k].rows,
+                      "output_height_ == crop_data->resize_frame_views[k].rows");
+      CHECK_WITH_TEXT(output_width_ == data.resize_frame_views[k].cols,
+                      "output_width_ == crop_data->resize_frame_views[k].cols");
     }
   }
 }

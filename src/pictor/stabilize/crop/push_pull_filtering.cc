@@ -189,7 +189,7 @@ void PushPullFiltering::PerformPushPull(int readout_level, const cvx::Mat* input
 void PushPullFiltering::BuildGuidePyramid(const cvx::Mat& input_frame,
                                           std::vector<cvx::Mat>* pyramid) const {
   CHECK_NOTNULL(pyramid);
-  CHECK_GT(pyramid->size(), 0u);
+  CHECK_WITH_TEXT(pyramid->size() > 0, "pyramid->size() > 0");
   const cv::Rect interior(border_, border_, (*pyramid)[0].cols - 2 * border_,
                           (*pyramid)[0].rows - 2 * border_);
   cv::Mat base_level = (*pyramid)[0](interior);

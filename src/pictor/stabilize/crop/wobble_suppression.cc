@@ -109,7 +109,8 @@ void WobbleSuppression::InitializeFromMotionModels(
   }
 
   // What the crop path does between frames beyond following the lower-parameter camera model.
-  CHECK_EQ(num_frames, static_cast<int>(camera_motion_affine.size()));
+  CHECK_WITH_TEXT(num_frames == static_cast<int>(camera_motion_affine.size()),
+                  "num_frames == camera_motion_affine.size()");
   residual_affines_.assign(std::min(num_frames, 1), AffineModel());
   inverse_residual_affines_ = residual_affines_;
   for (int i = 1; i < num_frames; ++i) {
@@ -122,7 +123,8 @@ void WobbleSuppression::InitializeFromMotionModels(
   use_mixtures_ = false;
   if (camera_mixtures) {
     LOG(INFO) << "Using mixture homographies.";
-    CHECK_EQ(num_frames, static_cast<int>(camera_mixtures->homography.size()));
+    CHECK_WITH_TEXT(num_frames == static_cast<int>(camera_mixtures->homography.size()),
+                    "num_frames == camera_mixtures->homography.size()");
     use_mixtures_ = true;
     CHECK_GT(camera_mixtures->row_sigma, 0);
     num_mixture_models_ =
@@ -138,7 +140,8 @@ void WobbleSuppression::InitializeFromMotionModels(
     mixtures_ = camera_mixtures->homography;
     row_sigma_ = camera_mixtures->row_sigma;
   } else {
-    CHECK_EQ(num_frames, static_cast<int>(camera_motion_homography.size()));
+    CHECK_WITH_TEXT(num_frames == static_cast<int>(camera_motion_homography.size()),
+                    "num_frames == camera_motion_homography.size()");
     if (camera_motion_homography.empty()) {
       LOG(ERROR) << "Neither mixture homographies nor homographies were "
                  << "passed. Aborting initialization.";
@@ -154,7 +157,8 @@ void WobbleSuppression::InitializeFromMotionModels(
   displacement_maps_.clear();
   if (options_.enable_displacements()) {
     CHECK(feature_lists);
-    CHECK_EQ(num_frames, static_cast<int>(feature_lists->size()));
+    CHECK_WITH_TEXT(num_frames == static_cast<int>(feature_lists->size()),
+                    "num_frames == feature_lists->size()");
     ComputeDisplacementMaps(*feature_lists);
     CHECK(!options_.visualize_displacements())
         << "Cannot visualize displacements on mobile due to file I/O";
@@ -474,7 +478,8 @@ void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_
 
   if (!options_.skip_virtual_frame_key_frame() && key_frames_.size() >= 3 &&
       crop_transforms.back().virtual_frame()) {
-    CHECK_EQ(key_frames_.back(), static_cast<int>(crop_transforms.size()) - 1);
+    CHECK_WITH_TEXT(key_frames_.back() == static_cast<int>(crop_transforms.size()) - 1,
+                    "key_frames_.back() == crop_transforms.size() - 1");
     if (num_frames > 2 && !IsKeyFrame(num_frames - 2)) {
       LOG(INFO) << "Adding frame before last frame (virtual) as keyframe";
       key_frames_.insert(key_frames_.end() - 1, num_frames - 2);
@@ -526,7 +531,7 @@ void WobbleSuppression::ComputeWarpGrids() {
     return;
   }
   const size_t warp_grid_size = warp_grid_.verts.size();
-  CHECK_GT(warp_grid_size, 0u);
+  CHECK_WITH_TEXT(warp_grid_size > 0, "warp_grid_size > 0");
 
   // Output vertices in input-frame pixels of the crop window.
   std::vector<Vector2f> window_points;

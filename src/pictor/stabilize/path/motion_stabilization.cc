@@ -329,7 +329,8 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
                                              pending_motions_.begin() + output_size);
   if (camera_motions_out) *camera_motions_out = handed_out;
   if (!pre_transforms.empty()) {
-    CHECK_GE(pre_transforms.size(), static_cast<size_t>(output_size));
+    CHECK_WITH_TEXT(pre_transforms.size() >= static_cast<size_t>(output_size),
+                    "pre_transforms.size() >= output_size");
     for (int i = 0; i < output_size; ++i) {
       (*crop_transforms)[i] = AffineAdapter::Compose(pre_transforms[i], (*crop_transforms)[i]);
     }

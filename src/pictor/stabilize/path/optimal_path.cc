@@ -283,7 +283,8 @@ void OptimalSpaceTimePath<PathModel>::AddRestrictions(
     int constraint_offset) {
   CHECK(!options_.close_loop()) << "Loop closing not supported with restrictions.";
   const int num_frames = models.size();
-  CHECK_EQ(static_cast<int>(restrictions.size()), num_frames - constraint_offset);
+  CHECK_WITH_TEXT(static_cast<int>(restrictions.size()) == num_frames - constraint_offset,
+                  "restrictions.size() == num_frames - constraint_offset");
   for (int i = constraint_offset; i < num_frames; ++i) {
     for (const PathRestriction& r : restrictions[i - constraint_offset].restriction()) {
       // Only the translation parameters can be restricted.
@@ -316,7 +317,7 @@ void OptimalSpaceTimePath<PathModel>::AddRestrictions(
           std::vector<float> offsets, row_weights;
           ComputeTermMatrices<PathModel>({model, CameraModel()}, {1, -1}, 1, !retargeting_mode_,
                                          &matrices, &offsets, &row_weights);
-          CHECK_EQ(matrices.size(), 2u);
+          CHECK_WITH_TEXT(matrices.size() == 2, "matrices.size() == 2");
           std::vector<int> params, frames;
           std::vector<float> coefficients;
           for (int j = 0; j < kNumParams; ++j) {
@@ -650,7 +651,9 @@ bool OptimalSpaceTimePath<PathModel>::ComputeOptimalPath(Params* params) {
       AddFrameContractions(program.saliency_points, n, num_frames);
     }
   }
-  CHECK(!options_.close_loop() || n == 0) << "Loop closing with constraints not supported.";
+  CHECK_WITH_TEXT(!options_.close_loop() || n == 0,
+                  "!options_.close_loop() || constraint_offset == 0")
+      << "Loop closing with constraints not supported.";
   for (int a = n; a < num_frames; ++a) {
     const float frame_weight =
         params->restrictions.empty() ? 1.0f : params->restrictions[a - n].smoothness_weight();
@@ -735,11 +738,17 @@ std::vector<PathModel> OptimalSpaceTimePath<PathModel>::Expand(
 template <typename PathModel>
 void CheckParams(const OptimalPathParams<PathModel>& params) {
   const size_t num_models = params.models.size();
-  CHECK_EQ(num_models, params.model_type.size());
-  CHECK_EQ(params.constraint_crops.size(), params.constraint_motions.size());
-  if (!params.saliency_points.empty()) CHECK_EQ(num_models, params.saliency_points.size());
-  if (!params.restrictions.empty()) CHECK_EQ(num_models, params.restrictions.size());
-  if (!params.pre_transforms.empty()) CHECK_EQ(num_models, params.pre_transforms.size());
+  CHECK_WITH_TEXT(num_models == params.model_type.size(), "num_models == model_type.size()");
+  CHECK_WITH_TEXT(params.constraint_crops.size() == params.constraint_motions.size(),
+                  "constraint_crops.size() == constraint_motions.size()");
+  if (!params.saliency_points.empty())
+    CHECK_WITH_TEXT(num_models == params.saliency_points.size(),
+                    "num_models == saliency_points.size()");
+  if (!params.restrictions.empty())
+    CHECK_WITH_TEXT(num_models == params.restrictions.size(), "num_models == restrictions.size()");
+  if (!params.pre_transforms.empty())
+    CHECK_WITH_TEXT(num_models == params.pre_transforms.size(),
+                    "num_models == pre_transforms.size()");
 }
 
 template <typename PathModel>

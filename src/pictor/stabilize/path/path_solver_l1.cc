@@ -68,7 +68,8 @@ PathSolverL1::PathSolverL1(int num_frames, int num_params,
   trelp.set_move_values_within_bounds(false);
   CHECK_WITH_TEXT(num_params_ == 2 || num_params_ == 4 || num_params_ == 6,
                   "num_params_ == ModelAdapter<OptimizedModel>::NumParameters()");
-  CHECK_EQ(num_params_, static_cast<int>(param_bounds.size()));
+  CHECK_WITH_TEXT(num_params_ == static_cast<int>(param_bounds.size()),
+                  "num_params_ == param_bounds.size()");
   solver_->Objective().SetDirection(false);
 
   variables_.assign(num_params_, std::vector<MPSolverVariable*>(num_frames_));
@@ -205,9 +206,11 @@ void PathSolverL1::AddResidualTerms(const std::vector<int>& frame_indices,
                                     const std::vector<float>& row_objective_weights) {
   const int num_constraints = offsets.size();
   const int num_terms = matrices.size();
-  CHECK_EQ(num_constraints, static_cast<int>(row_objective_weights.size()));
+  CHECK_WITH_TEXT(num_constraints == static_cast<int>(row_objective_weights.size()),
+                  "num_constraints == row_objective_weights.size()");
   CHECK_GT(num_terms, 0);
-  CHECK_EQ(num_terms, static_cast<int>(frame_indices.size()));
+  CHECK_WITH_TEXT(num_terms == static_cast<int>(frame_indices.size()),
+                  "num_terms == frame_indices.size()");
   for (int i = 0; i < num_constraints; ++i) {
     const std::string name = Name("dx", num_terms, "v", frame_indices[0], "c", i);
     MPSolverVariable* slack = NewSlack(name, row_objective_weights[i]);

@@ -24,7 +24,8 @@ class MemoTable {
   using Creator = base::ResultCallback1<Value, const Key&>;
 
   explicit MemoTable(std::unique_ptr<Creator> creator) : creator_(std::move(creator)) {
-    CHECK(creator_.get() == nullptr || creator_->IsRepeatable());
+    CHECK_WITH_TEXT(creator_.get() == nullptr || creator_->IsRepeatable(),
+                    "creator_.get() == NULL || creator_->IsRepeatable()");
     values_.reserve(193);
     values_.max_load_factor(1.0f);
   }

@@ -237,9 +237,9 @@ void ToneStabilization::AddDifferenceTerm(const std::vector<GainBiasModel>& mode
                                           float weight) {
   const int num_frames = variables_[0].size();
   const int num_models = models.size();
-  CHECK_GE(frame, 0);
-  CHECK_LT(frame, num_frames);
-  CHECK_LE(num_models, frame + 1);
+  CHECK_WITH_TEXT(frame >= 0, "frame_idx >= 0");
+  CHECK_WITH_TEXT(frame < num_frames, "frame_idx < num_frames");
+  CHECK_WITH_TEXT(num_models <= frame + 1, "num_models <= frame_idx + 1");
   CHECK_EQ(num_models, static_cast<int>(coefficients.size()));
   // P o D is linear in P: per channel, gain = D.gain P.gain and bias = D.bias P.gain + P.bias.
   for (int r = 0; r < kNumParams; ++r) {

@@ -170,6 +170,80 @@ TEST(CameraModels, TheLastValidMotionDecidesOnMixtures) {
                "Only camera motions with uniform mixture sigma");
 }
 
+TEST(CameraModels, AMotionWithoutTheRequestedKindIsFatal) {
+  using Kinds = CropModelOptions;
+  struct Case {
+    Kinds::LowerParamCameraModel lower;
+    Kinds::HigherParamCameraModel higher;
+    void (*spoil)(CameraMotion*);
+    const char* line;
+  };
+  const Case cases[] = {
+      {Kinds::TRANSLATION, Kinds::HOMOGRAPHY, [](CameraMotion* m) { m->clear_translation(); },
+       "Check failed: motion->get().has_translation() Translation requested in CropperOptions but "
+       "not present."},
+      {Kinds::LINEAR_SIMILARITY, Kinds::HOMOGRAPHY,
+       [](CameraMotion* m) { m->clear_linear_similarity(); },
+       "Check failed: motion->get().has_linear_similarity() LinearSimilarity requested in "
+       "CropperOptions but not present."},
+      {Kinds::AFFINE, Kinds::HOMOGRAPHY, [](CameraMotion* m) { m->clear_affine(); },
+       "Check failed: motion->get().has_affine() Affine requested in CropperOptions but not "
+       "present."},
+      {Kinds::TRANSLATION, Kinds::HOMOGRAPHY, [](CameraMotion* m) { m->clear_homography(); },
+       "Check failed: motion->get().has_homography() Homography requested in CropperOptions, but "
+       "not present."},
+      {Kinds::TRANSLATION, Kinds::MIXTURE_HOMOGRAPHY,
+       [](CameraMotion* m) { m->clear_mixture_homography(); },
+       "Check failed: motion->get().has_mixture_homography() Mixture Homography requested in "
+       "CropperOptions, but not present."},
+      {Kinds::TRANSLATION, Kinds::MIXTURE_HOMOGRAPHY,
+       [](CameraMotion* m) { m->clear_homography(); },
+       "Check failed: motion->get().has_homography() Homography required as fallback for "
+       "mixtures."},
+      {Kinds::TRANSLATION, Kinds::MIXTURE_HOMOGRAPHY,
+       [](CameraMotion* m) { m->set_mixture_row_sigma(0); },
+       "Check failed: motion->get().mixture_row_sigma() > 0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CameraMotion motion = StillMotion();
+    *motion.mutable_translation() = TranslationModel();
+    *motion.mutable_affine() = AffineModel();
+    motion.mutable_mixture_homography()->add_model();
+    motion.set_mixture_row_sigma(0.1f);
+    c.spoil(&motion);
+    CropModelOptions options;
+    options.set_lower_param_camera_model(c.lower);
+    options.set_higher_param_camera_model(c.higher);
+    const CameraMotionRefs motions{motion};
+    std::vector<AffineModel> lower;
+    std::vector<Homography> higher;
+    CameraMixtures mixtures;
+    EXPECT_DEATH(
+        {
+          GetLowerParamCameraModels(motions, options, &lower);
+          GetHigherParamCameraModels(motions, options, &higher, &mixtures);
+        },
+        Quoted(c.line));
+  }
+  // Later mixture motions must agree with the first.
+  CropModelOptions options;
+  options.set_higher_param_camera_model(Kinds::MIXTURE_HOMOGRAPHY);
+  std::vector<CameraMotion> motions(2, StillMotion());
+  for (CameraMotion& motion : motions) {
+    motion.mutable_mixture_homography()->add_model();
+    motion.set_mixture_row_sigma(0.1f);
+  }
+  motions[1].mutable_mixture_homography()->add_model();
+  const CameraMotionRefs refs(motions.begin(), motions.end());
+  std::vector<Homography> higher;
+  CameraMixtures mixtures;
+  EXPECT_DEATH(GetHigherParamCameraModels(refs, options, &higher, &mixtures),
+               Quoted("Check failed: num_mixture_models == "
+                      "motion->get().mixture_homography().model_size() Only camera motions with "
+                      "same number of mixtures are currently supported."));
+}
+
 class CropLength : public ::testing::Test {
  protected:
   std::vector<int> Keyframes(const std::vector<CameraMotion>& motions) {

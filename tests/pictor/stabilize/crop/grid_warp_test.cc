@@ -54,16 +54,6 @@ TEST(GridWarp, ALatticeGridGivesShiftedIdentityTables) {
   }
 }
 
-// A pattern that matches the text as it stands.
-std::string Quoted(const std::string& text) {
-  std::string pattern;
-  for (const char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 TEST(GridWarp, TablesOfAnotherTypeAndFramesPastTheClipAreFatal) {
   const auto wobble = StillClip(WithoutDisplacements(), 2, 1, 31, 16);
   WarpGrid grid;
