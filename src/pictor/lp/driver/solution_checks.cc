@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "pictor/lp/data/norms.h"
 
@@ -107,36 +108,86 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
   }
 }
 
+namespace {
+
+// A sum of products kept to about twice the precision of a double: each product and each addition
+// with its exact rounding error (Dekker's product by halves, Knuth's two-sum), without fused
+// multiply-adds. A product whose halves overflow is taken as it rounds, and its error as its own
+// rounding at most.
+class ExactishSum {
+ public:
+  void AddProduct(double a, double b) {
+    const double product = a * b;
+    double error = 0.0;
+    const double a_high = Split(a), b_high = Split(b);
+    if (std::isfinite(a_high) && std::isfinite(b_high)) {
+      const double a_low = a - a_high, b_low = b - b_high;
+      error = ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+    } else {
+      doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
+    }
+    Add(product);
+    low_ += error;
+  }
+  void Add(double term) {
+    const double sum = high_ + term;
+    const double virtual_term = sum - high_;
+    low_ += (high_ - (sum - virtual_term)) + (term - virtual_term);
+    high_ = sum;
+  }
+  double value() const { return high_ + low_; }
+  // What remains unknown of the value, beyond the double-double rounding.
+  double doubt() const { return doubt_; }
+
+ private:
+  static double Split(double x) {
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const double scaled = kSplitter * x;
+    return scaled - (scaled - x);
+  }
+
+  double high_ = 0.0;
+  double low_ = 0.0;
+  double doubt_ = 0.0;
+};
+
+}  // namespace
+
 bool CheckedSolution::PastWhatDoublesDecide() const {
-  // The magnitudes of each row's terms: even a sum of exact terms is known only to about a unit in
-  // the last place of their largest, so the activity of a row whose terms are far larger than its
-  // bound cannot show whether the bound holds, where it comes near the bound.
-  DenseVector magnitudes(lp_.num_rows(), 0.0);
+  // Each row's activity again, nearly exactly: where the one that the checks read is further from
+  // it than the row's allowance, and either lies near the bound, the checks cannot tell whether the
+  // bound holds.
+  std::vector<ExactishSum> sums(lp_.num_rows());
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const double value = solution_.primal_values[col];
     if (!std::isfinite(value)) return true;
-    for (const auto [row, a] : lp_.Column(col)) magnitudes[row] += std::abs(a * value);
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) sums[row].AddProduct(a, value);
   }
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    if (!std::isfinite(activities_[row]) || !std::isfinite(magnitudes[row])) return true;
+    const double accurate = sums[row].value();
+    if (!std::isfinite(activities_[row]) || !std::isfinite(accurate)) return true;
     const Bounds bounds = lp_.ConstraintBounds(row);
     if (bounds.IsFree()) continue;
     const bool lower_side =
         bounds.HasLower() && (activities_[row] < bounds.lower || !bounds.HasUpper());
     const double bound = lower_side ? bounds.lower : bounds.upper;
-    const double rounding = kUnitRoundoff * magnitudes[row];
-    const bool near_bound = std::abs(activities_[row] - bound) <= rounding;
-    if (near_bound && rounding > tolerance_ * std::max(1.0, std::abs(bound))) return true;
+    const double error = std::abs(activities_[row] - accurate) + sums[row].doubt();
+    const bool near_bound =
+        std::abs(activities_[row] - bound) <= error || std::abs(accurate - bound) <= error;
+    if (near_bound && error > tolerance_ * std::max(1.0, std::abs(bound))) return true;
   }
-  // The objective likewise, from its terms and constant.
+  // The objective likewise, with its constant.
   const double objective = PrimalObjective() + lp_.objective_offset();
   if (!std::isfinite(objective)) return true;
-  double terms = std::abs(lp_.objective_offset());
+  ExactishSum accurate;
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    terms += std::abs(lp_.Cost(col) * solution_.primal_values[col]);
+    accurate.AddProduct(lp_.Cost(col), solution_.primal_values[col]);
   }
-  return kUnitRoundoff * terms > tolerance_ * std::max(1.0, std::abs(objective));
+  accurate.Add(lp_.objective_offset());
+  const double error = std::abs(objective - accurate.value()) + accurate.doubt();
+  return !std::isfinite(accurate.value()) ||
+         error > tolerance_ * std::max(1.0, std::abs(objective));
 }
 
 double CheckedSolution::ObjectiveMovedByMisses() const {
