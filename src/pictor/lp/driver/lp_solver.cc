@@ -150,7 +150,9 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
         << "MoveDualValuesWithinBounds().";
     is_imprecise |= checked.MaxCostShift().too_large || checked.MaxBoundShift().too_large;
   }
-  if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE) {
+  // An unbounded objective needs a feasible point as much as an optimum does.
+  if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE ||
+      status == ProblemStatus::PRIMAL_UNBOUNDED) {
     is_imprecise |= values.too_large || activities.too_large;
   }
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
