@@ -20,6 +20,8 @@ class vfs_SplitMap : public ets_VectorMap {
   EBS_CLASS(vfs_SplitMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_SplitMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -38,6 +40,8 @@ class vfs_LocalMapArr : public ets_VectorMap {
   EBS_CLASS(vfs_LocalMapArr, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_LocalMapArr() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -53,6 +57,8 @@ class vfs_BiMap : public ets_VectorMap {
   EBS_CLASS(vfs_BiMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_BiMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;

@@ -13,6 +13,8 @@ class vfs_IdentityMap : public ets_VectorMap {
   EBS_CLASS(vfs_IdentityMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_IdentityMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -24,6 +26,8 @@ class vfs_SubVecMap : public ets_VectorMap {
   EBS_CLASS(vfs_SubVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_SubVecMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -37,6 +41,8 @@ class vfs_TransVecMap : public ets_VectorMap {
   EBS_CLASS(vfs_TransVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_TransVecMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -51,6 +57,8 @@ class vfs_PolarMap : public ets_VectorMap {
   EBS_CLASS(vfs_PolarMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_PolarMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;

@@ -17,6 +17,8 @@ class vfs_KernelMap : public ets_VectorMap {
   EBS_CLASS(vfs_KernelMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_KernelMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;

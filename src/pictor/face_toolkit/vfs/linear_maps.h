@@ -16,6 +16,8 @@ class vfs_Projector : public ets_VectorMap {
   EBS_CLASS(vfs_Projector, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_Projector() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -32,6 +34,8 @@ class vfs_LdpMap : public ets_VectorMap {
   EBS_CLASS(vfs_LdpMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vfs_LdpMap() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;

@@ -27,6 +27,8 @@ class vin_Net : public ets_VectorMap {
   EBS_CLASS(vin_Net, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vin_Net() = default;
 
   // Runs the network on a vector of fArea() values, into rArea() values in row order.

@@ -33,6 +33,8 @@ class vop_VecMapArrChnVecMap : public ets_VectorMap {
   EBS_CLASS(vop_VecMapArrChnVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_VecMapArrChnVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { vecMapArrE.resolveFileRefs(); }
@@ -44,6 +46,8 @@ class vop_VecMapPrlArrVecMap : public ets_VectorMap {
   EBS_CLASS(vop_VecMapPrlArrVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_VecMapPrlArrVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { vecMapArrE.resolveFileRefs(); }

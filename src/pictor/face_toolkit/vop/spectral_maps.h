@@ -34,6 +34,8 @@ class vop_Fd2AbsVecMap : public ets_VectorMap {
   EBS_CLASS(vop_Fd2AbsVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_Fd2AbsVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 

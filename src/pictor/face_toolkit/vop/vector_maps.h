@@ -94,6 +94,8 @@ class vop_AddVecMap : public ets_VectorMap {
   EBS_CLASS(vop_AddVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_AddVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -105,6 +107,8 @@ class vop_SquVecMap : public ets_VectorMap {
   EBS_CLASS(vop_SquVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_SquVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -114,6 +118,8 @@ class vop_CubVecMap : public ets_VectorMap {
   EBS_CLASS(vop_CubVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_CubVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -123,6 +129,8 @@ class vop_IdentityVecMap : public ets_VectorMap {
   EBS_CLASS(vop_IdentityVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_IdentityVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -131,6 +139,8 @@ class vop_L2NormVecMap : public ets_VectorMap {
   EBS_CLASS(vop_L2NormVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_L2NormVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -139,6 +149,8 @@ class vop_ScaleVecMap : public ets_VectorMap {
   EBS_CLASS(vop_ScaleVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_ScaleVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -150,6 +162,8 @@ class vop_SubVecMap : public ets_VectorMap {
   EBS_CLASS(vop_SubVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_SubVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -162,6 +176,8 @@ class vop_PairAvgVecMap : public ets_VectorMap {
   EBS_CLASS(vop_PairAvgVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_PairAvgVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -176,6 +192,8 @@ class vop_PrjVecMap : public ets_VectorMap {
   EBS_CLASS(vop_PrjVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vop_PrjVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { subSpaceE.resolveFileRefs(); }

@@ -19,6 +19,8 @@ class vqc_IdentityVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_IdentityVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_IdentityVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -27,6 +29,8 @@ class vqc_L2NormVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_L2NormVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_L2NormVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
@@ -35,6 +39,8 @@ class vqc_ScaleVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_ScaleVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_ScaleVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -45,6 +51,8 @@ class vqc_AddVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_AddVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_AddVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -56,6 +64,8 @@ class vqc_SubVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_SubVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_SubVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -68,6 +78,8 @@ class vqc_PairAvgVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_PairAvgVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_PairAvgVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -81,6 +93,8 @@ class vqc_PrjVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_PrjVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_PrjVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { subSpaceE.resolveFileRefs(); }
@@ -94,6 +108,8 @@ class vqc_Fd2AbsVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_Fd2AbsVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_Fd2AbsVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 
@@ -109,6 +125,8 @@ class vqc_VecMapArrChnVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_VecMapArrChnVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_VecMapArrChnVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { vecMapArrE.resolveFileRefs(); }
@@ -120,6 +138,8 @@ class vqc_VecMapPrlArrVecMap : public ets_VectorMap {
   EBS_CLASS(vqc_VecMapPrlArrVecMap, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   vqc_VecMapPrlArrVecMap() = default;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
   void resolveFileRefs() override { vecMapArrE.resolveFileRefs(); }

@@ -79,10 +79,9 @@ bool AssignThrough(ebs_Object& target, const ebs_Object& source) {
 
 // The interfaces whose own assignment is the class-checked assignment of each class.
 bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
-    AssignThrough<ets_ScalarRelation>,
-    AssignThrough<ets_ScalarMap>,
-    AssignThrough<ets_ScalarOperator>,
-    AssignThrough<ets_FlagOperator>,
+    AssignThrough<ets_ScalarRelation>, AssignThrough<ets_ScalarMap>,
+    AssignThrough<ets_ScalarOperator>, AssignThrough<ets_FlagOperator>,
+    AssignThrough<ets_VectorMap>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {

@@ -39,6 +39,8 @@ class ets_SparseMat : public ets_TmplBandedMat<ets_FloatVecArr> {
   EBS_VALUE_CLASS(ets_SparseMat, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   using ets_TmplBandedMat::row;
 
   // Makes a matrix of zeros.
@@ -55,6 +57,8 @@ class ets_CompactMat : public ets_TmplBandedMat<ebs_ObjectArr> {
   EBS_VALUE_CLASS(ets_CompactMat, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   const ets_CompactVec& band(int32_t index) const { return vecArrE.object<ets_CompactVec>(index); }
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -79,11 +83,16 @@ class ets_SparseAlt : public ets_TmplBandedAlt<ets_SparseMat> {
   EBS_VALUE_CLASS(ets_SparseAlt, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   void clear() override { *this = ets_SparseAlt(); }
 };
 
 class ets_CompactAlt : public ets_TmplBandedAlt<ets_CompactMat> {
   EBS_VALUE_CLASS(ets_CompactAlt, ets_VectorMap);
+
+ public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
 };
 
 }  // namespace pictor

@@ -1,7 +1,7 @@
 // The interfaces of functions on vectors and numbers, which classifiers, templates and kernels
 // implement. Any two objects of one interface are equal, unless their class says otherwise.
-// Assigning one to another through the scalar interfaces copies the other's parameters when both
-// are of one class, and throws when they are not.
+// Assigning one to another through these interfaces copies the other's parameters when both are
+// of one class (or of classes that the receiver converts from), and throws when they are not.
 #pragma once
 
 #include "pictor/face_toolkit/ebs/object_ref.h"
@@ -13,6 +13,10 @@ class ets_VectorMap : public ebs_Object {
   EBS_VALUE_CLASS(ets_VectorMap, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ets_VectorMap& operator=(const ets_VectorMap&) { return *this; }
+
   virtual const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const = 0;
 
   ets_FloatVec apply(const ets_FloatVec& vec) const {
@@ -20,6 +24,10 @@ class ets_VectorMap : public ebs_Object {
     map(vec, result);
     return result;
   }
+
+ protected:
+  ets_VectorMap() = default;
+  ets_VectorMap(const ets_VectorMap&) = default;
 };
 
 // Applies the maps of a collection in turn, and throws at an element that is no vector map.
@@ -28,6 +36,8 @@ class ets_VectorMapArr : public ets_VectorMap {
   EBS_CLASS(ets_VectorMapArr, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   ets_VectorMapArr() = default;
 
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
@@ -42,6 +52,8 @@ class ets_Normalizer : public ets_VectorMap {
   EBS_VALUE_CLASS(ets_Normalizer, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
 };
 

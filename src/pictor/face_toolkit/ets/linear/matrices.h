@@ -11,6 +11,8 @@ class ets_FloatVecArr : public ets_VectorMap, public ert_TmplArr<ets_FloatVec> {
   EBS_VALUE_CLASS(ets_FloatVecArr, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   using ert_TmplArr::ert_TmplArr;
 
   // Whether the other array begins with approximately these vectors.
@@ -97,6 +99,8 @@ class ets_FloatAlt : public ets_VectorMap {
   EBS_VALUE_CLASS(ets_FloatAlt, ets_VectorMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(ets_VectorMap);
+
   bool equals(const ebs_Object& other) const override;
   void clear() override;
   const ets_VectorMap& map(const ets_FloatVec& in, ets_FloatVec& out) const override;
