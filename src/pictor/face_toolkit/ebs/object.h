@@ -89,6 +89,14 @@ class ebs_Object : public ert_RefCounter {
   Class& operator=(const Class& other); \
   EBS_CLASS_MEMBERS(Class, BaseClass, true)
 
+// The same for the interface of a family whose classes assign through it (EBS_ASSIGNS_THROUGH):
+// its own assignment, which copies its listed members, is virtual.
+#define EBS_INTERFACE_CLASS(Class, BaseClass)   \
+ public:                                        \
+  Class(const Class& other);                    \
+  virtual Class& operator=(const Class& other); \
+  EBS_CLASS_MEMBERS(Class, BaseClass, true)
+
 // The same for a class that C++ copies and moves, by the compiler's operations or by its own:
 // arrays, images, and small records that are copied often.
 #define EBS_VALUE_CLASS(Class, BaseClass) EBS_CLASS_MEMBERS(Class, BaseClass, false)

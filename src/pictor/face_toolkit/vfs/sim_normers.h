@@ -13,7 +13,7 @@ namespace pictor {
 
 // Any two normalisers count as equal.
 class vfs_SimNormer : public ebs_Object {
-  EBS_CLASS(vfs_SimNormer, ebs_Object);
+  EBS_INTERFACE_CLASS(vfs_SimNormer, ebs_Object);
 
  public:
   vfs_SimNormer() = default;
@@ -26,6 +26,8 @@ class vfs_DummySimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_DummySimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_DummySimNormer() = default;
 
   void normalize(ebs_FloatArr&) const override {}
@@ -36,6 +38,8 @@ class vfs_AvgSimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_AvgSimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_AvgSimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -46,6 +50,8 @@ class vfs_MaxQSimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_MaxQSimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_MaxQSimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -56,6 +62,8 @@ class vfs_L1SimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_L1SimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_L1SimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -68,6 +76,8 @@ class vfs_L2SimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_L2SimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_L2SimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -80,6 +90,8 @@ class vfs_StdDevSimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_StdDevSimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_StdDevSimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -93,6 +105,8 @@ class vfs_WindowSimNormer : public vfs_SimNormer {
   EBS_CLASS(vfs_WindowSimNormer, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_WindowSimNormer() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;
@@ -107,6 +121,8 @@ class vfs_SimNormerArr : public vfs_SimNormer {
   EBS_CLASS(vfs_SimNormerArr, vfs_SimNormer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfs_SimNormer);
+
   vfs_SimNormerArr() = default;
 
   void normalize(ebs_FloatArr& simArr) const override;

@@ -40,6 +40,8 @@ class vin_BiasedTanhInt8Layer : public vin_Int8ElementLayer {
   EBS_CLASS(vin_BiasedTanhInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_BiasedTanhInt8Layer() = default;
 
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
@@ -54,6 +56,8 @@ class vin_TanhInt8Layer : public vin_Int8ElementLayer {
   EBS_CLASS(vin_TanhInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_TanhInt8Layer() = default;
 
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
@@ -67,6 +71,8 @@ class vin_ClinActInt8Layer : public vin_Int8ElementLayer {
   EBS_CLASS(vin_ClinActInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_ClinActInt8Layer() = default;
 
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
@@ -78,6 +84,8 @@ class vin_RlinActInt8Layer : public vin_Int8ElementLayer {
   EBS_CLASS(vin_RlinActInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_RlinActInt8Layer() = default;
 
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
@@ -92,6 +100,8 @@ class vin_BundledNormInt8Layer : public vin_Int8Net {
   EBS_CLASS(vin_BundledNormInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_BundledNormInt8Layer() = default;
 
   const vin_ImageSize& fArea() const override { return geometryE.rArea; }
@@ -108,6 +118,8 @@ class vin_BundledMaxPoolInt8Layer : public vin_Int8Net {
   EBS_CLASS(vin_BundledMaxPoolInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_BundledMaxPoolInt8Layer() = default;
 
   const vin_ImageSize& fArea() const override { return fAreaE; }

@@ -48,6 +48,8 @@ class vin_BundledConvInt8Layer : public vin_TmplConvInt8Layer<vin_ConvGeometry> 
   EBS_CLASS(vin_BundledConvInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_BundledConvInt8Layer() = default;
 
   void fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
@@ -60,6 +62,8 @@ class vin_BundledConvPoolInt8Layer : public vin_TmplConvInt8Layer<vin_ConvPoolGe
   EBS_CLASS(vin_BundledConvPoolInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_BundledConvPoolInt8Layer() { geometryE.convStep = {0, 0}; }
 
   // Each window keeps the largest raw sum per kernel and requantises it.
@@ -75,6 +79,8 @@ class vin_FullInt8Layer : public vin_Int8Net {
   EBS_CLASS(vin_FullInt8Layer, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_FullInt8Layer() = default;
 
   const vin_ImageSize& fArea() const override { return fAreaE; }

@@ -95,7 +95,7 @@ class vin_NetStack : public vin_Net {
 };
 
 class vin_Int8Net : public ebs_Object {
-  EBS_CLASS(vin_Int8Net, ebs_Object);
+  EBS_INTERFACE_CLASS(vin_Int8Net, ebs_Object);
 
  public:
   vin_Int8Net() = default;
@@ -121,6 +121,8 @@ class vin_Int8NetStack : public vin_Int8Net {
   EBS_CLASS(vin_Int8NetStack, vin_Int8Net);
 
  public:
+  EBS_ASSIGNS_THROUGH(vin_Int8Net);
+
   vin_Int8NetStack() = default;
 
   // Both throw "network is empty" for a stack without layers.

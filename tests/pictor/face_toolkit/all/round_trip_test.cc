@@ -11,6 +11,8 @@
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/vfs/sim_normers.h"
+#include "pictor/face_toolkit/vin/net.h"
 #include "tests/pictor/face_toolkit/all/round_trip_cases.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -81,7 +83,8 @@ bool AssignThrough(ebs_Object& target, const ebs_Object& source) {
 bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
     AssignThrough<ets_ScalarRelation>, AssignThrough<ets_ScalarMap>,
     AssignThrough<ets_ScalarOperator>, AssignThrough<ets_FlagOperator>,
-    AssignThrough<ets_VectorMap>,
+    AssignThrough<ets_VectorMap>,      AssignThrough<vin_Int8Net>,
+    AssignThrough<vfs_SimNormer>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {
