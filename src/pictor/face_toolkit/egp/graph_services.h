@@ -77,7 +77,7 @@ class egp_StdRigidFit : public egp_RigidFit {
 // Maps a graph into another. Both forms throw unless a subclass provides them, but the second hands
 // a spatial graph to the first.
 class egp_SpatialMap : public ebs_Object {
-  EBS_CLASS(egp_SpatialMap, ebs_Object);
+  EBS_INTERFACE_CLASS(egp_SpatialMap, ebs_Object);
 
  public:
   egp_SpatialMap() = default;

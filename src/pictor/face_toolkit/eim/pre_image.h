@@ -9,7 +9,7 @@
 namespace pictor {
 
 class eim_PreImage : public ebs_Object {
-  EBS_CLASS(eim_PreImage, ebs_Object);
+  EBS_INTERFACE_CLASS(eim_PreImage, ebs_Object);
 
  public:
   eim_PreImage() = default;

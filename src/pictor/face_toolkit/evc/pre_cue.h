@@ -18,6 +18,8 @@ class evc_PreCue : public eim_PreImage {
   EBS_CLASS(evc_PreCue, eim_PreImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(eim_PreImage);
+
   evc_PreCue() = default;
 
   // The bytes of its stored data.

@@ -30,6 +30,8 @@ class vbf_Detector : public vde_Detector {
   EBS_CLASS(vbf_Detector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vbf_Detector() = default;
 
   const egp_SpatialGraph& refGraph() const override = 0;

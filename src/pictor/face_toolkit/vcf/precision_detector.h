@@ -26,6 +26,8 @@ class vcf_PrecisionDetector : public vde_Detector {
   EBS_CLASS(vcf_PrecisionDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vcf_PrecisionDetector() = default;
 
   int32_t patchWidth() const override { return patchSizeE.widthE; }

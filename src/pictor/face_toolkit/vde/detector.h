@@ -19,7 +19,7 @@ class eim_ByteImage;
 class eim_Image;
 
 class vde_Detector : public ebs_Object {
-  EBS_CLASS(vde_Detector, ebs_Object);
+  EBS_INTERFACE_CLASS(vde_Detector, ebs_Object);
 
  public:
   vde_Detector() = default;

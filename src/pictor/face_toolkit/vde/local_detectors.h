@@ -22,7 +22,7 @@ class eim_ByteImage;
 class eim_Image;
 
 class vde_LocalDetector : public ebs_Object {
-  EBS_CLASS(vde_LocalDetector, ebs_Object);
+  EBS_INTERFACE_CLASS(vde_LocalDetector, ebs_Object);
 
  public:
   vde_LocalDetector() = default;
@@ -44,6 +44,8 @@ class vde_LocalDetectorPrlArr : public vde_LocalDetector {
   EBS_CLASS(vde_LocalDetectorPrlArr, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vde_LocalDetectorPrlArr() = default;
 
   using vde_LocalDetector::process;
@@ -67,6 +69,8 @@ class vde_LocalDetectorSequence : public vde_LocalDetector {
   EBS_CLASS(vde_LocalDetectorSequence, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vde_LocalDetectorSequence() = default;
 
   using vde_LocalDetector::process;
@@ -84,6 +88,8 @@ class vde_LocalPoseDetector : public vde_LocalDetector {
   EBS_CLASS(vde_LocalPoseDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vde_LocalPoseDetector() = default;
 
   using vde_LocalDetector::process;

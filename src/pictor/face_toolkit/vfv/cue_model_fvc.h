@@ -12,7 +12,7 @@
 namespace pictor {
 
 class vfv_CueModelFvc : public vfr_FeatureVectorCreator {
-  EBS_CLASS(vfv_CueModelFvc, vfr_FeatureVectorCreator);
+  EBS_INTERFACE_CLASS(vfv_CueModelFvc, vfr_FeatureVectorCreator);
 
  public:
   vfv_CueModelFvc() = default;

@@ -61,7 +61,7 @@ class vfv_CueInfo : public ebs_Object {
 
 // An indexed set of cues. Indices run from 0 to size() - 1 and are not checked.
 class vfv_CueModel : public ebs_Object {
-  EBS_CLASS(vfv_CueModel, ebs_Object);
+  EBS_INTERFACE_CLASS(vfv_CueModel, ebs_Object);
 
  public:
   vfv_CueModel() = default;
@@ -79,6 +79,8 @@ class vfv_CueInfoList : public vfv_CueModel {
   EBS_CLASS(vfv_CueInfoList, vfv_CueModel);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModel);
+
   vfv_CueInfoList() = default;
 
   int32_t size() const override { return listE.size(); }
@@ -95,6 +97,8 @@ class vfv_SymCueModel : public vfv_CueModel {
   EBS_CLASS(vfv_SymCueModel, vfv_CueModel);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModel);
+
   vfv_SymCueModel() = default;
 
   // A view of `model` itself, which it shares without copying.

@@ -23,6 +23,8 @@ class vfv_ImageTrafoCueModelFvc : public vfv_CueModelFvc {
   EBS_CLASS(vfv_ImageTrafoCueModelFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_ImageTrafoCueModelFvc() = default;
 
   // The wrapped creator's result on the transformed picture and graph. Throws for a missing creator
@@ -92,6 +94,8 @@ class vfv_ImageTrafoFixedGaborFvc : public vfv_CueModelFvc, public vfv_ImageTraf
   EBS_CLASS(vfv_ImageTrafoFixedGaborFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_ImageTrafoFixedGaborFvc() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,
@@ -109,6 +113,8 @@ class vfv_ImageTrafoFixedPatchFvc : public vfv_CueModelFvc, public vfv_ImageTraf
   EBS_CLASS(vfv_ImageTrafoFixedPatchFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_ImageTrafoFixedPatchFvc() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,
@@ -129,6 +135,8 @@ class vfv_ImageTrafoMappedGaborFvc : public vfv_CueModelFvc, public vfv_ImageTra
   EBS_CLASS(vfv_ImageTrafoMappedGaborFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_ImageTrafoMappedGaborFvc() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,
@@ -146,6 +154,8 @@ class vfv_ImageTrafoMappedPatchFvc : public vfv_CueModelFvc, public vfv_ImageTra
   EBS_CLASS(vfv_ImageTrafoMappedPatchFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_ImageTrafoMappedPatchFvc() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,

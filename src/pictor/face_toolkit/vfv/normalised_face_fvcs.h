@@ -23,6 +23,8 @@ class vfv_AdvancedFvc : public vfv_CueModelFvc {
   EBS_CLASS(vfv_AdvancedFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_AdvancedFvc() = default;
 
   // Throws for a picture that is no eim_ByteImage, a missing or invalid cue model or reference
@@ -58,6 +60,8 @@ class vfv_PatchFvc : public vfv_CueModelFvc {
   EBS_CLASS(vfv_PatchFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_PatchFvc() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,
@@ -92,6 +96,8 @@ class vfv_CompactFvc : public vfv_CueModelFvc {
   EBS_CLASS(vfv_CompactFvc, vfv_CueModelFvc);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfv_CueModelFvc);
+
   vfv_CompactFvc() = default;
 
   // A model without cues gives an empty vector.

@@ -22,6 +22,8 @@ class vin_NetTracer : public vlf_Tracer {
   EBS_CLASS(vin_NetTracer, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_NetTracer() = default;
 
   // Copies of the referenced objects; throw "no ref graph specified" and "no specs specified".
@@ -73,6 +75,8 @@ class vin_HmsTracer : public vlf_Tracer {
   EBS_CLASS(vin_HmsTracer, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_HmsTracer() = default;
 
   // Throws "missing network", "invalid network", and when diag, offs or the row table do not fit

@@ -87,6 +87,8 @@ class vin_TileMergeScanTracer : public vin_TmplActivityTileTracer<vin_Net, vin_I
   EBS_CLASS(vin_TileMergeScanTracer, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_TileMergeScanTracer() = default;
 
   // Float networks are held, not named.
@@ -98,6 +100,8 @@ class vin_TileMergeScanInt8Tracer : public vin_TmplActivityTileTracer<vin_Int8Ne
   EBS_CLASS(vin_TileMergeScanInt8Tracer, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_TileMergeScanInt8Tracer() = default;
 };
 
@@ -106,6 +110,8 @@ class vin_HmsTileMergeScanInt8Tracer
   EBS_CLASS(vin_HmsTileMergeScanInt8Tracer, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_HmsTileMergeScanInt8Tracer() = default;
 
   void getRefGraph(egp_SpatialGraph& graph) const override;

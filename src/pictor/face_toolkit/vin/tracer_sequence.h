@@ -19,6 +19,8 @@ class vin_TracerSequence : public vlf_Tracer {
   EBS_CLASS(vin_TracerSequence, vlf_Tracer);
 
  public:
+  EBS_ASSIGNS_THROUGH(vlf_Tracer);
+
   vin_TracerSequence() = default;
 
   // Copies of the referenced objects; throw "no ref graph specified" and "no specs specified".

@@ -26,6 +26,8 @@ class vlf_AdvancedDetector : public vde_Detector {
   EBS_CLASS(vlf_AdvancedDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vlf_AdvancedDetector() = default;
 
   int32_t patchWidth() const override { return patchSizeE.widthE; }

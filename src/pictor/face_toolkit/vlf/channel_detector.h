@@ -25,6 +25,8 @@ class vlf_ChannelDetector : public vde_Detector {
   EBS_CLASS(vlf_ChannelDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vlf_ChannelDetector() = default;
 
   int32_t patchWidth() const override { return patchSizeE.widthE; }

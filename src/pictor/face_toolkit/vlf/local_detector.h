@@ -31,6 +31,8 @@ class vlf_LocalDetector : public vde_LocalDetector {
   EBS_CLASS(vlf_LocalDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vlf_LocalDetector() = default;
 
   // (tilt, pan) of the specs.

@@ -75,6 +75,8 @@ class vlf_LocalTopologyLayerDetector : public vde_LocalDetector {
   EBS_CLASS(vlf_LocalTopologyLayerDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vlf_LocalTopologyLayerDetector() = default;
 
   // Every layer's initFeatures; runs after reading and assignment. Throws "missing or incorrect

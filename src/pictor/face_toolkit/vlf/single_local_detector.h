@@ -22,6 +22,8 @@ class vlf_SingleLocalDetector : public vde_LocalDetector {
   EBS_CLASS(vlf_SingleLocalDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vlf_SingleLocalDetector() = default;
 
   // Handles every image class; the image transform decides what it accepts. Throws for a missing

@@ -24,6 +24,8 @@ class vlf_TiledDetector : public vde_Detector {
   EBS_CLASS(vlf_TiledDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vlf_TiledDetector() = default;
 
   int32_t patchWidth() const override { return patchWidthE; }

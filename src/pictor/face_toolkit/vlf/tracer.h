@@ -51,7 +51,7 @@ class vlf_WayPoint : public ebs_Object {
 // The interface of all tracers. The getters and setters that a tracer does not provide throw
 // "Function is not available"; evaluate is the one operation every tracer has.
 class vlf_Tracer : public ebs_Object {
-  EBS_CLASS(vlf_Tracer, ebs_Object);
+  EBS_INTERFACE_CLASS(vlf_Tracer, ebs_Object);
 
  public:
   vlf_Tracer() = default;

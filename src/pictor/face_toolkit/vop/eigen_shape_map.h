@@ -43,6 +43,8 @@ class vop_EigenShapeMap : public egp_SpatialMap, public vop_EigenShape {
   EBS_CLASS(vop_EigenShapeMap, egp_SpatialMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(egp_SpatialMap);
+
   vop_EigenShapeMap() = default;
 
   using egp_SpatialMap::map;

@@ -10,6 +10,8 @@ class vpf_EigenShapeMap : public egp_SpatialMap, public vop_EigenShape {
   EBS_CLASS(vpf_EigenShapeMap, egp_SpatialMap);
 
  public:
+  EBS_ASSIGNS_THROUGH(egp_SpatialMap);
+
   vpf_EigenShapeMap() = default;
 
   using egp_SpatialMap::map;

@@ -60,6 +60,8 @@ class vpf_LocalDetector : public vde_LocalDetector {
   EBS_CLASS(vpf_LocalDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   vpf_LocalDetector() = default;
   // A vpf_LocalDetector, or the combination of a collection of them.
   explicit vpf_LocalDetector(const ebs_Object& source) { *this = source; }

@@ -14,6 +14,8 @@ class vpf_SatDetector : public vde_Detector, public vpf_SatScan {
   EBS_CLASS(vpf_SatDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vpf_SatDetector() = default;
 
   // The stored size, or else the feature's (of its first element for a collection); -1 without

@@ -29,6 +29,8 @@ class vpf_ScanDetector : public vde_Detector, public vbf_ScanSearch {
   EBS_CLASS(vpf_ScanDetector, vde_Detector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_Detector);
+
   vpf_ScanDetector() = default;
 
   int32_t patchWidth() const override { return searchPatchWidth(); }

@@ -19,6 +19,8 @@ class vpi_JpvPreImage : public eim_PreImage {
   EBS_CLASS(vpi_JpvPreImage, eim_PreImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(eim_PreImage);
+
   vpi_JpvPreImage() = default;
 
   int32_t width() const override { return widthE; }

@@ -13,6 +13,8 @@ class vtp_LocalTopologyDetector : public vde_LocalDetector {
   EBS_CLASS(vtp_LocalTopologyDetector, vde_LocalDetector);
 
  public:
+  EBS_ASSIGNS_THROUGH(vde_LocalDetector);
+
   // The command of a sequence that empties the detections.
   static constexpr const char* kResetDetection = "reset detection";
 

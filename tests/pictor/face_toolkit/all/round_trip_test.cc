@@ -10,9 +10,16 @@
 
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
+#include "pictor/face_toolkit/egp/graph_services.h"
+#include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/vde/detector.h"
+#include "pictor/face_toolkit/vde/local_detectors.h"
 #include "pictor/face_toolkit/vfs/sim_normers.h"
+#include "pictor/face_toolkit/vfv/cue_model_fvc.h"
+#include "pictor/face_toolkit/vfv/cue_models.h"
 #include "pictor/face_toolkit/vin/net.h"
+#include "pictor/face_toolkit/vlf/tracer.h"
 #include "tests/pictor/face_toolkit/all/round_trip_cases.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -84,7 +91,10 @@ bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
     AssignThrough<ets_ScalarRelation>, AssignThrough<ets_ScalarMap>,
     AssignThrough<ets_ScalarOperator>, AssignThrough<ets_FlagOperator>,
     AssignThrough<ets_VectorMap>,      AssignThrough<vin_Int8Net>,
-    AssignThrough<vfs_SimNormer>,
+    AssignThrough<vfs_SimNormer>,      AssignThrough<vde_Detector>,
+    AssignThrough<vde_LocalDetector>,  AssignThrough<eim_PreImage>,
+    AssignThrough<vfv_CueModel>,       AssignThrough<vfv_CueModelFvc>,
+    AssignThrough<egp_SpatialMap>,     AssignThrough<vlf_Tracer>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {
