@@ -15,7 +15,7 @@ class egp_SpatialGraph;
 class eim_Image;
 
 class evc_PreCue : public eim_PreImage {
-  EBS_CLASS(evc_PreCue, eim_PreImage);
+  EBS_INTERFACE_CLASS(evc_PreCue, eim_PreImage);
 
  public:
   EBS_ASSIGNS_THROUGH(eim_PreImage);
@@ -32,7 +32,7 @@ class evc_PreCue : public eim_PreImage {
 };
 
 class evc_PreCueCreator : public ebs_Object {
-  EBS_CLASS(evc_PreCueCreator, ebs_Object);
+  EBS_INTERFACE_CLASS(evc_PreCueCreator, ebs_Object);
 
  public:
   evc_PreCueCreator() = default;

@@ -31,7 +31,7 @@ class vcv_CueCreator : public ebs_Object {
 };
 
 class vcv_FeatureVectorCreator : public ebs_Object {
-  EBS_CLASS(vcv_FeatureVectorCreator, ebs_Object);
+  EBS_INTERFACE_CLASS(vcv_FeatureVectorCreator, ebs_Object);
 
  public:
   vcv_FeatureVectorCreator() = default;
@@ -47,6 +47,8 @@ class vcv_FvcCatArr : public vcv_FeatureVectorCreator {
   EBS_CLASS(vcv_FvcCatArr, vcv_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vcv_FeatureVectorCreator);
+
   vcv_FvcCatArr() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,

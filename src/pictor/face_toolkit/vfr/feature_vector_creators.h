@@ -12,9 +12,11 @@
 namespace pictor {
 
 class vfr_FeatureVectorCreator : public vcv_FeatureVectorCreator {
-  EBS_CLASS(vfr_FeatureVectorCreator, vcv_FeatureVectorCreator);
+  EBS_INTERFACE_CLASS(vfr_FeatureVectorCreator, vcv_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vcv_FeatureVectorCreator);
+
   vfr_FeatureVectorCreator() = default;
 
   // The number of Gabor kernels that the creator samples with; -1 for a creator without any.
@@ -39,6 +41,8 @@ class vfr_DirectFeatureVectorCreator : public vfr_FeatureVectorCreator {
   EBS_CLASS(vfr_DirectFeatureVectorCreator, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfr_DirectFeatureVectorCreator() = default;
 
   // One component a work pixel, row by row. With separate symmetric halves the left halves of all
@@ -67,6 +71,8 @@ class vfr_FeatureVectorCreatorArr : public vfr_FeatureVectorCreator {
   EBS_CLASS(vfr_FeatureVectorCreatorArr, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfr_FeatureVectorCreatorArr() = default;
 
   float process(const eim_Image& image, const egp_SpatialGraph& graph,

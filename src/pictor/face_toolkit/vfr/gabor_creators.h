@@ -35,6 +35,8 @@ class vfr_GaborFeatureVectorCreator : public vfr_FeatureVectorCreator {
   EBS_CLASS(vfr_GaborFeatureVectorCreator, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfr_GaborFeatureVectorCreator() = default;
 
   // Throws for a picture that is no eim_ByteImage, a reference graph without eye nodes, and
@@ -69,6 +71,8 @@ class vfr_GradPhaseFeatureVectorCreator : public vfr_FeatureVectorCreator {
   EBS_CLASS(vfr_GradPhaseFeatureVectorCreator, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfr_GradPhaseFeatureVectorCreator() = default;
 
   // Throws as the Gabor-jet creator does, for a bank that is not in compact form, and for a

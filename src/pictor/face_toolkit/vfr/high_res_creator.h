@@ -35,6 +35,8 @@ class vfr_HighResFeatureVectorCreator : public vfr_FeatureVectorCreator {
   EBS_CLASS(vfr_HighResFeatureVectorCreator, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfr_HighResFeatureVectorCreator() = default;
 
   // The band vectors of the flagged nodes in node order, each normalised; the vector normalised as

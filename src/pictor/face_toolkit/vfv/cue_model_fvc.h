@@ -15,6 +15,8 @@ class vfv_CueModelFvc : public vfr_FeatureVectorCreator {
   EBS_INTERFACE_CLASS(vfv_CueModelFvc, vfr_FeatureVectorCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(vfr_FeatureVectorCreator);
+
   vfv_CueModelFvc() = default;
 
   // The cue model, or null when there is none.

@@ -19,6 +19,8 @@ class vpt_JpvPreCue : public evc_PreCue {
   EBS_CLASS(vpt_JpvPreCue, evc_PreCue);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_PreCue);
+
   vpt_JpvPreCue() = default;
 
   int32_t width() const override { return widthE; }
@@ -57,6 +59,8 @@ class vpt_JpvPreCueCreator : public evc_PreCueCreator {
   EBS_CLASS(vpt_JpvPreCueCreator, evc_PreCueCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_PreCueCreator);
+
   vpt_JpvPreCueCreator() = default;
 
   const ebs_ClassId& preCueClassId() const override;

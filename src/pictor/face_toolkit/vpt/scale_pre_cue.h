@@ -22,6 +22,8 @@ class vpt_SclPreCue : public evc_PreCue {
   EBS_CLASS(vpt_SclPreCue, evc_PreCue);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_PreCue);
+
   vpt_SclPreCue() = default;
 
   int32_t width() const override { return imageE.width(); }
@@ -54,6 +56,8 @@ class vpt_SclPreCueCreator : public evc_PreCueCreator {
   EBS_CLASS(vpt_SclPreCueCreator, evc_PreCueCreator);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_PreCueCreator);
+
   vpt_SclPreCueCreator() = default;
 
   const ebs_ClassId& preCueClassId() const override;

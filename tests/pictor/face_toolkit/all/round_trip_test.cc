@@ -13,8 +13,11 @@
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/evc/pre_cue.h"
+#include "pictor/face_toolkit/vcv/creators.h"
 #include "pictor/face_toolkit/vde/detector.h"
 #include "pictor/face_toolkit/vde/local_detectors.h"
+#include "pictor/face_toolkit/vfr/feature_vector_creators.h"
 #include "pictor/face_toolkit/vfs/sim_normers.h"
 #include "pictor/face_toolkit/vfv/cue_model_fvc.h"
 #include "pictor/face_toolkit/vfv/cue_models.h"
@@ -88,13 +91,24 @@ bool AssignThrough(ebs_Object& target, const ebs_Object& source) {
 
 // The interfaces whose own assignment is the class-checked assignment of each class.
 bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
-    AssignThrough<ets_ScalarRelation>, AssignThrough<ets_ScalarMap>,
-    AssignThrough<ets_ScalarOperator>, AssignThrough<ets_FlagOperator>,
-    AssignThrough<ets_VectorMap>,      AssignThrough<vin_Int8Net>,
-    AssignThrough<vfs_SimNormer>,      AssignThrough<vde_Detector>,
-    AssignThrough<vde_LocalDetector>,  AssignThrough<eim_PreImage>,
-    AssignThrough<vfv_CueModel>,       AssignThrough<vfv_CueModelFvc>,
-    AssignThrough<egp_SpatialMap>,     AssignThrough<vlf_Tracer>,
+    AssignThrough<ets_ScalarRelation>,
+    AssignThrough<ets_ScalarMap>,
+    AssignThrough<ets_ScalarOperator>,
+    AssignThrough<ets_FlagOperator>,
+    AssignThrough<ets_VectorMap>,
+    AssignThrough<vin_Int8Net>,
+    AssignThrough<vfs_SimNormer>,
+    AssignThrough<vde_Detector>,
+    AssignThrough<vde_LocalDetector>,
+    AssignThrough<eim_PreImage>,
+    AssignThrough<vfv_CueModel>,
+    AssignThrough<vfv_CueModelFvc>,
+    AssignThrough<egp_SpatialMap>,
+    AssignThrough<vlf_Tracer>,
+    AssignThrough<evc_PreCue>,
+    AssignThrough<evc_PreCueCreator>,
+    AssignThrough<vcv_FeatureVectorCreator>,
+    AssignThrough<vfr_FeatureVectorCreator>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {
