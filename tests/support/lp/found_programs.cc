@@ -768,6 +768,11 @@ min setting=6 offset=-100000000
   x0: cost -9.9999999999999998e-13 in [0, inf]
   x1: cost -4 in [-inf, -9.9999999999999998e-13]
   r0: -1000000000 <= [0, -1000000000000000] <= -9.9999999999999998e-13
+## proportional_columns_of_overflowing_supply
+max setting=0 offset=0
+  x0: cost -1.0000000000000001e+300 in [-1.0000000000000001e+300, inf]
+  x1: cost -1.0000000000000001e+300 in [-1.0000000000000001e+300, inf]
+  r0: -100000000 <= [3.0000000000000001e+38, 1.0000000000000001e+300] <= inf
 ## costly_row_a_hair_past_its_bound
 max setting=12 offset=2
   x0: cost 1.0000000000000001e+300 in [-1.0000000000000001e+300, 0]

@@ -21,18 +21,20 @@ namespace {
 
 constexpr int kMaxPasses = 20;
 
-// A shift or substitution whose product overflows leaves infinity less infinity in a bound.
+// A shift or substitution whose product overflows leaves infinity less infinity in a bound, or a
+// lower bound of +infinity, an upper one of -infinity.
+bool HoldsOnlyNumbers(Bounds bounds) {
+  return !std::isnan(bounds.lower) && !std::isnan(bounds.upper) && bounds.lower != kInfinity &&
+         bounds.upper != -kInfinity;
+}
+
 bool HoldsOnlyNumbers(const LinearProgram& lp) {
   if (!std::isfinite(lp.objective_offset())) return false;
   for (int col = 0; col < lp.num_cols(); ++col) {
-    const Bounds bounds = lp.VariableBounds(col);
-    if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !std::isfinite(lp.Cost(col))) {
-      return false;
-    }
+    if (!HoldsOnlyNumbers(lp.VariableBounds(col)) || !std::isfinite(lp.Cost(col))) return false;
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    const Bounds bounds = lp.ConstraintBounds(row);
-    if (std::isnan(bounds.lower) || std::isnan(bounds.upper)) return false;
+    if (!HoldsOnlyNumbers(lp.ConstraintBounds(row))) return false;
   }
   return true;
 }
@@ -82,10 +84,13 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetParameters(parameters());
   step->SetMagnitudeOfTerms(given_magnitude_);
   const bool changed = step->Run(&lp, time_limit());
-  Conclude(step->status());
-  if (changed && IsUndecided() && !HoldsOnlyNumbers(lp)) {
+  // A step that met such numbers decided nothing, whatever it concluded.
+  if (HoldsOnlyNumbers(lp)) {
+    Conclude(step->status());
+  } else {
     LOG(ERROR) << "Presolve met numbers past what doubles hold (a bound, cost or constant that is "
-               << "not a number, or an endless cost); the program is not decided.";
+               << "not a number, an endless cost, or a bound that overflowed); the program is not "
+               << "decided.";
     Conclude(ProblemStatus::ABNORMAL);
   }
   if (changed) kept_steps_.push_back(std::move(step));

@@ -29,9 +29,14 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
   const auto unit_cost = [&](int col) { return lp.MinimizationCost(col) / factors_[col]; };
   Bounds price;
   for (const int col : columns) {
-    const Bounds supply = lp.VariableBounds(col).Times(factors_[col]);
-    if (!supply.HasLower()) price.lower = std::max(price.lower, unit_cost(col));
-    if (!supply.HasUpper()) price.upper = std::min(price.upper, unit_cost(col));
+    // From the column's own bounds: a finite one times a large factor may overflow, and would then
+    // pass for a supply without limit.
+    const Bounds bounds = lp.VariableBounds(col);
+    const bool positive = factors_[col] > 0.0;
+    const bool supply_has_lower = positive ? bounds.HasLower() : bounds.HasUpper();
+    const bool supply_has_upper = positive ? bounds.HasUpper() : bounds.HasLower();
+    if (!supply_has_lower) price.lower = std::max(price.lower, unit_cost(col));
+    if (!supply_has_upper) price.upper = std::min(price.upper, unit_cost(col));
   }
   if (!FeasiblyAtMost(price.lower, price.upper)) {
     Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
