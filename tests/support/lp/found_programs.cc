@@ -773,6 +773,11 @@ max setting=0 offset=0
   x0: cost -1.0000000000000001e+300 in [-1.0000000000000001e+300, inf]
   x1: cost -1.0000000000000001e+300 in [-1.0000000000000001e+300, inf]
   r0: -100000000 <= [3.0000000000000001e+38, 1.0000000000000001e+300] <= inf
+## tiny_pivot_beside_a_huge_rate
+min setting=11 offset=8
+  x0: cost -1000000000 in [-inf, inf]
+  r0: -inf <= [-9.9999999999999992e+249] <= 0
+  r1: -4 <= [9.9999999999999995e-08] <= 8
 ## costly_row_a_hair_past_its_bound
 max setting=12 offset=2
   x0: cost 1.0000000000000001e+300 in [-1.0000000000000001e+300, 0]

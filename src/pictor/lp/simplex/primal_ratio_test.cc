@@ -146,10 +146,12 @@ void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room, doub
   breakpoints_.Order();
 }
 
-// Below this share of the direction's largest rate, a rate may be the rounding error of a zero.
+// Below this share of the direction's largest rate, a rate may be the rounding error of a zero;
+// never more than what the tests skip anyway, whatever the largest rate.
 double PrimalRatioTests::RoundingLevel() const {
   constexpr double kRoundingShare = 1e-13;
-  return kRoundingShare * state_.direction_max_abs;
+  return std::min(kRoundingShare * state_.direction_max_abs,
+                  state_.parameters.ratio_test_skip_threshold());
 }
 
 bool PrimalRatioTests::IsDoubtfulPivot(double magnitude) const {

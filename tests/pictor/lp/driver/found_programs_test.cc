@@ -49,6 +49,7 @@ const std::map<std::string, Truth>& Truths() {
       {"costly_row_a_hair_past_its_bound", {Truth::kOptimal, 2.0}},
       {"unbounded_claimed_at_an_infeasible_point", {Truth::kInfeasible}},
       {"proportional_columns_of_overflowing_supply", {Truth::kOptimal, kInfinity}},
+      {"tiny_pivot_beside_a_huge_rate", {Truth::kOptimal, -8e16}},
       {"overflowing_activity_of_a_free_row", {Truth::kOptimal, 2.9999999999999993e+255}},
   };
   return *truths;
