@@ -246,6 +246,11 @@ class MisuseTest extends EditorTestBase {
       assertEquals(1 - 0.4548, white / 80_000.0, 0.03);
       assertTrue(log.contains("Failed to load Bitmap 1; its cell stays empty."));
     }
+    // With not one picture to show, the collage would be blank.
+    Bitmap[] unreadable = {recycled, null, recycled};
+    byte[] blank = MixNativeCore.createCollage(null, unreadable, assets, 2, 400, 200);
+    assertTrue(blank == null, "a blank collage was made");
+    assertTrue(log.contains("No bitmap can be read, and a collage of 3 empty cells is not made."));
   }
 
   private static Bitmap solidFrame() {

@@ -47,18 +47,26 @@ const std::string* FaceModel(JNIEnv* env, jobject assets) {
 
 // One picture for each bitmap, in order. A bitmap that cannot be read, as one that was recycled,
 // gives a picture of 0 x 0, whose cell stays white; the others still make the collage. False, with
-// a log line, only without an array.
+// a log line, without an array and when not one of its bitmaps can be read: that collage would be
+// blank.
 bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* client) {
   if (bitmaps == nullptr) {
     LOG(ERROR) << "Failed to load Bitmap";
     return false;
   }
-  for (jsize i = 0; i < env->GetArrayLength(bitmaps); ++i) {
+  const jsize count = env->GetArrayLength(bitmaps);
+  jsize read = 0;
+  for (jsize i = 0; i < count; ++i) {
     const jni::LocalRef bitmap(env, env->GetObjectArrayElement(bitmaps, i));
     const kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap pixels(env, bitmap.get());
     LOG_IF(ERROR, pixels.buffer().host == nullptr)
         << "Failed to load Bitmap " << i << "; its cell stays empty.";
-    client->AddPicture(pixels.buffer());
+    if (client->AddPicture(pixels.buffer())->width > 0) ++read;
+  }
+  if (count > 0 && read == 0) {
+    LOG(ERROR) << "No bitmap can be read, and a collage of " << count
+               << " empty cells is not made.";
+    return false;
   }
   return true;
 }

@@ -13,7 +13,7 @@ public final class MixNativeCore {
   /**
    * The collage as a JPEG file, or null. The assets hold the face model. Sides run up to 65500
    * pixels, and a collage holds at most as many pixels as 8192 x 8192. A bitmap that cannot be
-   * read, such as a recycled one, leaves its cell white.
+   * read, such as a recycled one, leaves its cell white; when none can be read, the result is null.
    */
   public static native byte[] createCollage(
       Object unused,
