@@ -525,6 +525,67 @@ std::string SetAndTurnName(const testing::TestParamInfo<SetAndTurn>& info) {
 INSTANTIATE_TEST_SUITE_P(CascadeModules, FacesBesideTheTrainedTool,
                          testing::ValuesIn(EverySetAndTurn()), SetAndTurnName);
 
+// A large face at every quarter turn: the portrait's face enlarged to a third of the frame or more,
+// in the middle of the frame or reaching into one of its corners. The editor scans each of these
+// pictures whole, and must find the face that the trained tool finds upright whichever way the
+// picture lies: the windows along the right and bottom edges count as those along the left and
+// top ones do.
+struct LargeFace {
+  const char* name;
+  int x, y, width, height;  // the part of the portrait
+  int frame_width, frame_height;
+};
+constexpr LargeFace kLargeFaces[] = {
+    {"AThirdOfTheFrame", 60, 0, 331, 293, 703, 622},
+    {"InTheUpperLeftCorner", 176, 65, 224, 235, 672, 705},
+    {"InTheLowerRightCorner", 100, 0, 174, 163, 609, 570},
+};
+
+struct LargeFaceAndTurn {
+  LargeFace face;
+  int quarters;
+};
+
+class LargeFaceTurned : public testing::TestWithParam<LargeFaceAndTurn> {};
+
+TEST_P(LargeFaceTurned, IsFoundAndTurnedUpright) {
+  const auto [c, quarters] = GetParam();
+  const RgbPhoto portrait = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
+  ASSERT_GT(portrait.width, 0);
+  const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
+                    const_cast<uint8_t*>(portrait.rgb.data()));
+  cv::Mat enlarged;
+  cv::resize(rgb(cv::Rect(c.x, c.y, c.width, c.height)), enlarged,
+             cv::Size(c.frame_width, c.frame_height), 0, 0, cv::INTER_LINEAR);
+  RgbPhoto frame{enlarged.cols, enlarged.rows, {}};
+  frame.rgb.assign(enlarged.data, enlarged.data + enlarged.total() * 3);
+
+  const std::vector<Box> theirs = test_support::CascadeFaces(
+      samples::FrontalFaceCascadePath(), frame, SmallestWindow(), 1.1, kNeighbours);
+  ASSERT_EQ(theirs.size(), 1u);
+  ASSERT_GE(theirs[0].x2 - theirs[0].x1, std::min(c.frame_width, c.frame_height) / 3.0f);
+
+  const EditorFaces ours = ModuleFacesAnyTurn(Turned(frame, quarters));
+  const Box face = Turned(theirs[0], frame.width, frame.height, quarters);
+  EXPECT_GE(BestOverlap(face, ours.boxes), 0.5f) << ours.boxes.size() << " faces";
+  EXPECT_EQ(ours.rotation, (4 - quarters) % 4 * 90);
+}
+
+std::vector<LargeFaceAndTurn> EveryLargeFaceAndTurn() {
+  std::vector<LargeFaceAndTurn> cases;
+  for (const LargeFace& face : kLargeFaces) {
+    for (int quarters = 0; quarters < 4; ++quarters) cases.push_back({face, quarters});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CascadeModules, LargeFaceTurned,
+                         testing::ValuesIn(EveryLargeFaceAndTurn()),
+                         [](const testing::TestParamInfo<LargeFaceAndTurn>& info) {
+                           return std::string(info.param.face.name) + "TurnedBy" +
+                                  std::to_string(info.param.quarters * 90);
+                         });
+
 // Each photo is a test of its own, so that the program's shards spread them over several cores.
 class PhotoWithoutPeople : public testing::TestWithParam<std::string> {};
 

@@ -103,16 +103,19 @@ void vpf_SatScanner::createWorkImage() const {
                rowBufferE);
 }
 
+// Every window that fits is scanned, the one flush with the last column and row too: without it
+// a face at the right or bottom edge of a picture is missed where the same face turned to the left
+// or top edge is found.
 int32_t vpf_SatScanner::windowCount() const {
-  return std::max(0, workWidthE - patchWidthE) * std::max(0, workHeightE - patchHeightE);
+  return std::max(0, workWidthE - patchWidthE + 1) * std::max(0, workHeightE - patchHeightE + 1);
 }
 
 bool vpf_SatScanner::next(int32_t step) const {
-  if (xE + step < workWidthE - patchWidthE) {
+  if (xE + step <= workWidthE - patchWidthE) {
     xE += step;
     return true;
   }
-  if (yE + step < workHeightE - patchHeightE) {
+  if (yE + step <= workHeightE - patchHeightE) {
     yE += step;
     xE = 0;
     return true;
@@ -121,7 +124,7 @@ bool vpf_SatScanner::next(int32_t step) const {
 }
 
 bool vpf_SatScanner::goTo(int32_t x, int32_t y) const {
-  if (x < 0 || x > workWidthE - patchWidthE || y < 0 || y >= workHeightE - patchHeightE) {
+  if (x < 0 || x > workWidthE - patchWidthE || y < 0 || y > workHeightE - patchHeightE) {
     return false;
   }
   xE = x;

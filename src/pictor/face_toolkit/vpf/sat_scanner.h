@@ -37,7 +37,8 @@ class vpf_SatScanner : public ebs_Object {
   // Prepares the first scale for the image, or its section (none: all of it).
   void assign(const eim_ByteImage& image, const ets_IntRect& region) const;
 
-  // Window positions at the current scale; the last row and column of positions are not scanned.
+  // Window positions at the current scale: every one at which the window lies inside the work
+  // image.
   int32_t windowCount() const;
   // The window goes to the upper left corner.
   void reset() const { xE = yE = 0; }

@@ -55,17 +55,21 @@ TEST(SatScanner, AtScaleOneDropsTheLastRowAndColumnInsideAGreyFrame) {
   }
 }
 
-TEST(SatScanner, WalksWindowsAndScalesWithinTheirLimits) {
+TEST(SatScanner, WalksEveryWindowThatFitsAndScalesWithinTheirLimits) {
   const vpf_SatScanner scanner = Scanner(0);
   scanner.assign(Ramp(40, 30), ets_IntRect());
-  const int columns = scanner.workWidth() - 8, rows = scanner.workHeight() - 6;
+  // Windows from the first to the last column and row, both edges alike.
+  const int columns = scanner.workWidth() - 8 + 1, rows = scanner.workHeight() - 6 + 1;
   EXPECT_EQ(scanner.windowCount(), columns * rows);
   int visited = 1;
   while (scanner.next()) ++visited;
   EXPECT_EQ(visited, columns * rows);
-  EXPECT_TRUE(scanner.goTo(columns, 0));
+  EXPECT_EQ(scanner.x() + 8, scanner.workWidth());
+  EXPECT_EQ(scanner.y() + 6, scanner.workHeight());
+  EXPECT_TRUE(scanner.goTo(columns - 1, rows - 1));
+  EXPECT_FALSE(scanner.goTo(columns, 0));
   EXPECT_FALSE(scanner.goTo(0, rows));
-  EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns, 0, 1));
+  EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns - 1, rows - 1, 1));
 
   // Scales rise until the image holds no more than a window and a pixel; large ones halve first.
   int scales = 1;
