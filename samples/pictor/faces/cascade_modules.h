@@ -63,12 +63,14 @@
 //   small faces of the photos of people come with 4 to 6 windows as well. No margin from 0 to 0.35,
 //   hit limit from 3 to 10 or scale step of 1.05 clears that house without losing one of those
 //   faces or showing false faces on the other photos without people (most on building.jpg).
-// - On 14 other photos with 50 frontal faces (13 of opencv-doc's manual, one of matplotlib's sample
-//   data; 36 of the faces of 55 to 90 pixels, on two sheets of face photos), the editor's scan
-//   finds 29, 25, 27 and 28 per quarter turn, where the trained tool finds 30 with 5 neighbours and
-//   34 with 3; it shows no false face where the trained tool shows 1 and 2 to 3, and turns each
-//   photo whose face it finds upright. The turns differ by as much as a shift of the photo by one
-//   pixel does (8 to 12 of the 24 faces of one sheet).
+// - On the 32 photos of opencv-doc's manual and of matplotlib's sample data in which the trained
+//   tool finds faces of 60 pixels and more (97 faces with 5 neighbours in the copy that the editor
+//   scans, on portraits, group photos and sheets of face photos), the editor's scan finds 93, 92,
+//   93 and 92 of them per quarter turn, and 3, 1, 1 and 1 faces that the trained tool passes over
+//   (on a sheet of eigenfaces, and one cut by the picture's edge). The turns differ by as much as a
+//   shift of the photo by one pixel does. On the 89 other photos of the two photo packages it
+//   shows 2, 3, 3 and 1 faces per quarter turn: a robot's, at every turn, the aloe plant of
+//   aloeL.jpg and aloeR.jpg turned by a quarter or a half turn, and the house of leuvenA.jpg.
 #pragma once
 
 #include <string>
