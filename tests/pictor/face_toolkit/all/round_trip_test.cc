@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
+#include "pictor/face_toolkit/est/kalman/kalman.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
 #include "pictor/face_toolkit/vcv/creators.h"
@@ -109,6 +111,8 @@ bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
     AssignThrough<evc_PreCueCreator>,
     AssignThrough<vcv_FeatureVectorCreator>,
     AssignThrough<vfr_FeatureVectorCreator>,
+    AssignThrough<est_Kalman>,
+    AssignThrough<ebs_ObjectCollection>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {

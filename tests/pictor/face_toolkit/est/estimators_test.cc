@@ -77,6 +77,21 @@ Filter TrackingFilter() {
   return filter;
 }
 
+TEST(Kalman, AFilterAssignedThroughTheBaseTakesTheOthersSystemAndStateOfItsOwnFormOnly) {
+  auto tracked = TrackingFilter<est_KalmanSRIF>();
+  tracked.timeUpdate(0.5f);
+  tracked.setAbsMex({1, 2}, IdentityMatrix(2));
+  tracked.mexsUpdate();
+  est_KalmanSRIF copy;
+  est_Kalman& base = copy;
+  base = tracked;
+  EXPECT_EQ(TextOf(copy), TextOf(tracked));
+  EXPECT_EQ(MaxDifference(copy.informationRoot(), tracked.informationRoot()), 0);
+  EXPECT_GT(tracked.informationRoot().height(), 0);
+  EXPECT_TOOLKIT_ERROR(base = TrackingFilter<est_KalmanReg>(),
+                       "cannot convert class 'est_KalmanReg&' into 'est_KalmanSRIF&'");
+}
+
 TEST(Kalman, TheThreeFormsAgreeOnATrackWithMissingMeasurements) {
   auto regular = TrackingFilter<est_KalmanReg>();
   auto sequential = TrackingFilter<est_KalmanSeq>();

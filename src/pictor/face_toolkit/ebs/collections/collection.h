@@ -17,6 +17,12 @@ class ebs_ObjectCollection : public ebs_Object {
   EBS_VALUE_CLASS(ebs_ObjectCollection, ebs_Object);
 
  public:
+  // Assignment through this type; each collection makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH).
+  virtual ebs_ObjectCollection& operator=(const ebs_ObjectCollection&) { return *this; }
+  ebs_ObjectCollection() = default;
+  ebs_ObjectCollection(const ebs_ObjectCollection&) = default;
+
   virtual int32_t size() const = 0;
 
   // The element's object, or none.

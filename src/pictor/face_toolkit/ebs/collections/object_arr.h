@@ -14,6 +14,8 @@ class ebs_ObjectArr : public ebs_ObjectCollection, public ert_TmplArr<ebs_Object
   EBS_VALUE_CLASS(ebs_ObjectArr, ebs_ObjectCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(ebs_ObjectCollection);
+
   ebs_ObjectArr() = default;
   ebs_ObjectArr(const ebs_ObjectCollection& source, int32_t mode) { assign(source, mode); }
   explicit ebs_ObjectArr(const ebs_Object& source) { *this = source; }

@@ -19,6 +19,8 @@ class ebs_ObjectList : public ebs_ObjectCollection, public ert_TmplList<ebs_Obje
   EBS_VALUE_CLASS(ebs_ObjectList, ebs_ObjectCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(ebs_ObjectCollection);
+
   ebs_ObjectList() = default;
   explicit ebs_ObjectList(const ebs_Object& source) { *this = source; }
 
@@ -46,6 +48,8 @@ class ebs_ObjectFList : public ebs_ObjectCollection, public ert_TmplList<ebs_Obj
   EBS_VALUE_CLASS(ebs_ObjectFList, ebs_ObjectCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(ebs_ObjectCollection);
+
   ebs_ObjectFList() = default;
   explicit ebs_ObjectFList(const ebs_Object& source) { *this = source; }
 

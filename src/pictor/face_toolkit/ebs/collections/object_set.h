@@ -16,6 +16,8 @@ class ebs_ObjectSet : public ebs_ObjectCollection {
   EBS_VALUE_CLASS(ebs_ObjectSet, ebs_ObjectCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(ebs_ObjectCollection);
+
   ebs_ObjectSet() = default;
   ebs_ObjectSet(const ebs_ObjectSet& other) : ebs_ObjectSet() { *this = other; }
   ebs_ObjectSet& operator=(const ebs_ObjectSet& other);

@@ -16,6 +16,8 @@ class est_KalmanReg : public est_CovarianceKalman {
   EBS_VALUE_CLASS(est_KalmanReg, est_Kalman);
 
  public:
+  EBS_ASSIGNS_THROUGH(est_Kalman);
+
   bool mexsUpdate() override;
 };
 
@@ -24,6 +26,8 @@ class est_KalmanSeq : public est_CovarianceKalman {
   EBS_VALUE_CLASS(est_KalmanSeq, est_Kalman);
 
  public:
+  EBS_ASSIGNS_THROUGH(est_Kalman);
+
   bool mexsUpdate() override;
 
   // Only warns about an element off the diagonal.

@@ -12,6 +12,8 @@ class est_KalmanSRIF : public est_Kalman {
   EBS_VALUE_CLASS(est_KalmanSRIF, est_Kalman);
 
  public:
+  EBS_ASSIGNS_THROUGH(est_Kalman);
+
   // Call it once the filter has been read.
   void init() override;
 

@@ -14,6 +14,12 @@ class est_Kalman : public ebs_Object {
   EBS_VALUE_CLASS(est_Kalman, ebs_Object);
 
  public:
+  // Assignment through this type; each filter makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH). This one copies the base's system and state, for the filters' copies.
+  virtual est_Kalman& operator=(const est_Kalman&) = default;
+  est_Kalman() = default;
+  est_Kalman(const est_Kalman&) = default;
+
   virtual void init() {}
   virtual void timeUpdate(float step) = 0;
 
