@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <memory>
 #include <vector>
 
@@ -213,11 +214,20 @@ double ObjectiveAt(const LinearProgram& lp, glp_prob* p) {
   return static_cast<double>(sum);
 }
 
+// GLPK ends the process when one of its own checks fails, unless the hook that it calls then leaves
+// for good. Its exact simplex fails one on some programs of widely spread numbers.
+std::jmp_buf* glpk_failure = nullptr;
+
+[[noreturn]] void LeaveGlpk(void* /*info*/) { std::longjmp(*glpk_failure, 1); }
+
+// GLPK prints a failed check whatever glp_term_out() says.
+int PrintNothing(void* /*info*/, const char* /*text*/) { return 1; }
+
 }  // namespace
 
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   glp_term_out(GLP_OFF);
-  const GlpkProblem problem = ToGlpk(lp);
+  GlpkProblem problem = ToGlpk(lp);
   glp_prob* p = problem.get();
   // The exact simplex refuses a program without rows or columns; an empty free row and a column
   // fixed at 0 change nothing.
@@ -227,7 +237,22 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = 5000;  // Milliseconds: a small program takes far less.
-  if (glp_exact(p, &parameters) != 0) return {};
+  std::jmp_buf failure;
+  glpk_failure = &failure;
+  if (setjmp(failure) != 0) {
+    // GLPK's state is spoilt: freeing its environment frees every object of it, the problem too.
+    glp_error_hook(nullptr, nullptr);
+    glp_term_hook(nullptr, nullptr);
+    (void)problem.release();
+    glp_free_env();
+    return {};
+  }
+  glp_error_hook(LeaveGlpk, nullptr);
+  glp_term_hook(PrintNothing, nullptr);
+  const int result = glp_exact(p, &parameters);
+  glp_term_hook(nullptr, nullptr);
+  glp_error_hook(nullptr, nullptr);
+  if (result != 0) return {};
   switch (glp_get_status(p)) {
     case GLP_OPT:
       return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * ObjectiveAt(lp, p)};

@@ -18,7 +18,9 @@ struct GlpkAnswer {
 GlpkAnswer SolveWithGlpk(const LinearProgram& lp);
 
 // GLPK's simplex in exact rational arithmetic, on the program's numbers exactly as they are
-// written: what a program of doubles truly is, however far its numbers spread.
+// written: what a program of doubles truly is, however far its numbers spread. Undecided where GLPK
+// gives up, runs out of time, or fails one of its own checks (which would otherwise end the
+// process).
 struct ExactAnswer {
   enum Kind { kOptimal, kInfeasible, kUnbounded, kUndecided } kind = kUndecided;
   double objective = 0.0;  // In the program's own units, rounded, when optimal.
