@@ -45,7 +45,8 @@ add_dependency(eigen HEADER Eigen/Core UNDER eigen3)
 add_dependency(exempi HEADER exempi/xmp.h UNDER exempi-2.0 LIBRARIES exempi)
 add_dependency(gif LIBRARIES gif)
 # Another simplex solver, the yardstick of the solver's benchmark only, which is left out without it.
-add_dependency(glpk OPTIONAL HEADER glpk.h LIBRARIES glpk)
+# Its exact simplex computes with GMP, whose memory the tests look after when GLPK fails.
+add_dependency(glpk OPTIONAL HEADER glpk.h LIBRARIES glpk gmp)
 add_dependency(gles LIBRARIES GLESv2)
 add_dependency(gtest LIBRARIES gmock gtest_main gtest)
 # The Halide compiler runs on the build machine alone; its runtime header has no armhf package, and

@@ -1,11 +1,14 @@
 #include "tests/support/lp_glpk/glpk_program.h"
 
 #include <glpk.h>
+#include <gmp.h>
 
 #include <climits>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace optimization::trelp {
@@ -223,6 +226,30 @@ std::jmp_buf* glpk_failure = nullptr;
 // GLPK prints a failed check whatever glp_term_out() says.
 int PrintNothing(void* /*info*/, const char* /*text*/) { return 1; }
 
+// The numbers of the exact simplex live in GMP's memory, which GLPK's environment does not hold:
+// while it runs, GMP's blocks are counted, so that those a failed check leaves behind can be freed.
+std::unordered_set<void*>* gmp_blocks = nullptr;
+
+void* AllocateForGmp(size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) std::abort();
+  gmp_blocks->insert(block);
+  return block;
+}
+
+void* ReallocateForGmp(void* block, size_t /*old_size*/, size_t size) {
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr) std::abort();
+  gmp_blocks->erase(block);
+  gmp_blocks->insert(moved);
+  return moved;
+}
+
+void FreeForGmp(void* block, size_t /*size*/) {
+  gmp_blocks->erase(block);
+  std::free(block);
+}
+
 }  // namespace
 
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
@@ -237,6 +264,8 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = 5000;  // Milliseconds: a small program takes far less.
+  std::unordered_set<void*> blocks;
+  gmp_blocks = &blocks;
   std::jmp_buf failure;
   glpk_failure = &failure;
   if (setjmp(failure) != 0) {
@@ -245,13 +274,17 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
     glp_term_hook(nullptr, nullptr);
     (void)problem.release();
     glp_free_env();
+    mp_set_memory_functions(nullptr, nullptr, nullptr);
+    for (void* block : blocks) std::free(block);
     return {};
   }
+  mp_set_memory_functions(AllocateForGmp, ReallocateForGmp, FreeForGmp);
   glp_error_hook(LeaveGlpk, nullptr);
   glp_term_hook(PrintNothing, nullptr);
   const int result = glp_exact(p, &parameters);
   glp_term_hook(nullptr, nullptr);
   glp_error_hook(nullptr, nullptr);
+  mp_set_memory_functions(nullptr, nullptr, nullptr);
   if (result != 0) return {};
   switch (glp_get_status(p)) {
     case GLP_OPT:
