@@ -68,6 +68,17 @@ const std::vector<Symbol>& Symbols() {
       {"\xC3\x97", {"times"}},                // ×
       {"\xC3\xB7", {"divided", "by"}},        // ÷
       {"\xC2\xB0", {"degrees"}},              // °
+      {"\xE2\x80\xB0", {"per", "mille"}},     // ‰
+      {"\xC2\xB5", {"micro"}},                // µ
+      {"\xE2\x89\x88", {"approximately"}},    // ≈
+      {"\xE2\x89\xA0", {"not", "equal", "to"}},
+      {"\xE2\x89\xA4", {"less", "than", "or", "equal", "to"}},
+      {"\xE2\x89\xA5", {"greater", "than", "or", "equal", "to"}},
+      // Written with two characters. "<" and ">" alone are as often brackets or quote marks as
+      // comparisons, so they are not read; with "=" after them they only compare.
+      {"<=", {"less", "than", "or", "equal", "to"}},
+      {">=", {"greater", "than", "or", "equal", "to"}},
+      {"!=", {"not", "equal", "to"}},
       {"\xC2\xB0"
        "C",
        {"degrees", "celsius"},
@@ -79,6 +90,13 @@ const std::vector<Symbol>& Symbols() {
   };
   return *symbols;
 }
+
+// Superscript digits, read as a power of the number that they follow: "5²", "10⁻³".
+constexpr const char* kSuperscriptDigits[] = {
+    "\xE2\x81\xB0", "\xC2\xB9",     "\xC2\xB2",     "\xC2\xB3",     "\xE2\x81\xB4",
+    "\xE2\x81\xB5", "\xE2\x81\xB6", "\xE2\x81\xB7", "\xE2\x81\xB8", "\xE2\x81\xB9"};
+constexpr char kSuperscriptPlus[] = "\xE2\x81\xBA";
+constexpr char kSuperscriptMinus[] = "\xE2\x81\xBB";
 
 // Fractions written as one character, such as "½".
 struct VulgarFraction {
@@ -444,6 +462,26 @@ Rule ScientificToken(Sign sign) {
   return Concatenate(parts);
 }
 
+// Superscript digits straight after a number, "5²", "10⁻³", as the power that they raise it to:
+// left out, they would leave another value.
+Rule PowerToken() {
+  std::vector<Rule> digits;
+  for (int i = 0; i < 10; ++i) digits.push_back(Cross(kSuperscriptDigits[i], std::to_string(i)));
+  const Rule nonzero = Union(std::vector<Rule>(digits.begin() + 1, digits.end()));
+  // As LeadingZeros() reads "007", a power written with a leading zero is read digit by digit.
+  std::vector<Rule> each_digit;
+  for (const Rule& digit : digits) each_digit.push_back(CardinalFields(digit));
+  const Rule leading_zeros =
+      Concatenate({CardinalFields(digits[0]), OneOrMore(Concatenate({Next(), Union(each_digit)}))});
+  const Rule whole = Union({digits[0], Concatenate({nonzero, Closure(Union(digits))})});
+  const Rule exponent =
+      Union({CardinalFields(Concatenate({Optional(Drop(kSuperscriptPlus)), whole})),
+             Concatenate({Optional(Drop(kSuperscriptPlus)), leading_zeros}),
+             Concatenate({Out("decimal { "), Drop(kSuperscriptMinus), Out("negative: true "),
+                          QuotedField("integer_part", whole), Out("} ")})});
+  return Concatenate({TokenOf(NamedToken("to")), Next(), NamedToken("the"), Next(), exponent});
+}
+
 // A fraction, "1/2", "-3/4", a whole number and a fraction, "1 1/2", "1½", or a fraction written
 // as one character, "½".
 Rule FractionToken(Sign sign) {
@@ -786,6 +824,7 @@ Rule BuildTokenizeRule() {
   add_numbers(after_hyphen, numbers);
   add_numbers(before_number, numbers);
   add_numbers(after_mark, signed_numbers);
+  add_marked(after_number, Concatenate({PowerToken(), AnyEnd()}), after_hyphen);
   add_numbers(after_number,
               {NotBeginningWithADigit(numbers.plain), NotBeginningWithADigit(numbers.marked),
                NotBeginningWithADigit(numbers.range)});

@@ -488,6 +488,19 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "three times four and six divided by two"},
       {"1.5e-3 and 2E+6",
        "one point five times ten to the minus three and two times ten to the six"},
+      {"5\xC2\xB2, 2\xC2\xB9\xE2\x81\xB0, 10\xE2\x81\xBB\xC2\xB3 and 10\xE2\x81\xB0\xE2\x81\xB5",
+       "five to the two, two to the ten, ten to the minus three and ten to the zero five"},
+      // Comparisons, and units that scale the number.
+      {"x<=4, y >= 5, z!=6 and dpkg (>= 1.15)",
+       "x less than or equal to four, y greater than or equal to five, z not equal to six "
+       "and dpkg, greater than or equal to one point one five"},
+      {"\xE2\x89\xA4"
+       "5, \xE2\x89\xA5"
+       "6, \xE2\x89\xA0"
+       "7, \xE2\x89\x88"
+       "8, 5\xE2\x80\xB0 and 5\xC2\xB5s",
+       "less than or equal to five, greater than or equal to six, not equal to seven, "
+       "approximately eight, five per mille and five micro s"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
