@@ -482,6 +482,13 @@ Rule PowerToken() {
   return Concatenate({TokenOf(NamedToken("to")), Next(), NamedToken("the"), Next(), exponent});
 }
 
+// A caret straight after a number, "2^10", as the power that raises it. After a word, "x^2", it is
+// as often markup as mathematics, and is not read.
+Rule CaretToken() {
+  return Concatenate(
+      {TokenOf(Concatenate({Drop("^"), NamedToken("to")})), Next(), NamedToken("the")});
+}
+
 // A fraction, "1/2", "-3/4", a whole number and a fraction, "1 1/2", "1½", or a fraction written
 // as one character, "½".
 Rule FractionToken(Sign sign) {
@@ -824,7 +831,8 @@ Rule BuildTokenizeRule() {
   add_numbers(after_hyphen, numbers);
   add_numbers(before_number, numbers);
   add_numbers(after_mark, signed_numbers);
-  add_marked(after_number, Concatenate({PowerToken(), AnyEnd()}), after_hyphen);
+  add_marked(after_number, Concatenate({Union({PowerToken(), CaretToken()}), AnyEnd()}),
+             after_hyphen);
   add_numbers(after_number,
               {NotBeginningWithADigit(numbers.plain), NotBeginningWithADigit(numbers.marked),
                NotBeginningWithADigit(numbers.range)});

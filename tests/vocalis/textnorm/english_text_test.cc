@@ -490,6 +490,9 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "one point five times ten to the minus three and two times ten to the six"},
       {"5\xC2\xB2, 2\xC2\xB9\xE2\x81\xB0, 10\xE2\x81\xBB\xC2\xB3 and 10\xE2\x81\xB0\xE2\x81\xB5",
        "five to the two, two to the ten, ten to the minus three and ten to the zero five"},
+      {"2^10=1024, 10^-3 and x^2",
+       "two to the ten equals one thousand twenty four, ten to the minus "
+       "three and x two"},
       // Comparisons, and units that scale the number.
       {"x<=4, y >= 5, z!=6 and dpkg (>= 1.15)",
        "x less than or equal to four, y greater than or equal to five, z not equal to six "
