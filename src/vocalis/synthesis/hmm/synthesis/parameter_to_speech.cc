@@ -1,5 +1,9 @@
 #include "vocalis/synthesis/hmm/synthesis/parameter_to_speech.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/lmge/lmge_refiner.h"
 #include "vocalis/synthesis/hmm/scaling/scale_factors.h"
@@ -293,6 +297,13 @@ void FillTrackFrame(const HmmSynthesisState& state, int t, const ConvertedTracks
   if (tracks.excitation != nullptr && set.has_me()) CopyRow(set.me, t, tracks.excitation);
 }
 
+// The most samples a whole-utterance waveform may hold.
+int64_t MaxWaveformSamples(const std::vector<int16_t>& buffer) {
+  // max_size() is at most PTRDIFF_MAX / 2, so it fits in 64 bits.
+  return std::min<int64_t>(std::numeric_limits<int32_t>::max(),
+                           static_cast<int64_t>(buffer.max_size()));
+}
+
 float OptionFloat(const TreeMap* options, const char* key) {
   const Val* value = options != nullptr ? options->Find(key) : nullptr;
   return value != nullptr ? value->AsFloat() : 0.0f;
@@ -310,6 +321,13 @@ bool ConvertToSpeech(HmmSynthesisState* state, const TreeMap* options,
   const int64_t samples = int64_t{control.frame_period} * frames;
   if (samples == 0) {
     FENRA_LOG_ERROR("No frames found in spectral stream!");
+    return false;
+  }
+  // The whole utterance is held at once; its sample count must fit the buffer and the int
+  // counts that read it, on 32-bit builds too, where the size_t cast would otherwise wrap.
+  if (samples > MaxWaveformSamples(waveform->samples)) {
+    FENRA_LOG_ERROR("Utterance of %d frames of %d samples is too long to synthesize at once.",
+                    frames, control.frame_period);
     return false;
   }
   waveform->sample_rate = control.sample_rate;

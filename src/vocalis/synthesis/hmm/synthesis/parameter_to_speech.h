@@ -38,7 +38,8 @@ struct ConvertedTracks {
 };
 
 // Generates the parameters, then the whole waveform (frame period x T samples). False, after an
-// ERROR line, when generation fails or there are no frames.
+// ERROR line, when generation fails, there are no frames, or the waveform would pass 2^31 - 1
+// samples (what the buffer can hold on every build).
 bool ConvertToSpeech(HmmSynthesisState* state, const TreeMap* options,
                      HmmVoiceModification* modification, Waveform* waveform,
                      const ConvertedTracks& tracks, LmgeDiagnostics* lmge_diagnostics);

@@ -335,6 +335,20 @@ TEST(HmmSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
   }
 }
 
+// An utterance whose whole waveform would pass 2^31 - 1 samples (150,000 frames of a second) is
+// refused before anything is allocated, rather than sized by a product that wraps on 32 bits.
+TEST(HmmSynthesisTest, UtterancesTooLongToHoldAreRefused) {
+  TinyVoiceSpec spec = VoiceSpec();
+  spec.signal = VoiceSignal{kRate, kRate, 0.42f, 0};
+  spec.phones[0].state_frames = 50000;
+  const auto voice = test_support::MakeTinyVoice(spec);
+  ASSERT_NE(voice, nullptr);
+  SynthesisRequest request = Request({"a"});
+  EngineLogCapture log;
+  EXPECT_FALSE(GenerateAudio(*voice, Params(), nullptr, &request));
+  EXPECT_THAT(log.Take(), HasSubstr("Utterance of 150000 frames of 16000 samples is too long"));
+}
+
 TEST(HmmSynthesisTest, VerboseSynthesisLeavesItsDiagnostics) {
   const auto voice = test_support::MakeTinyVoice(VoiceSpec());
   const test_support::TempFolder folder;
