@@ -66,7 +66,8 @@ void describeMap(ebs_Schema<Relator>& s, const char* const labels[3]) {
 }
 
 // A relator prepares its weights whenever it is read or assigned, so that a copy compares even
-// when the original was never prepared; unusable data makes the assignment throw, as reading does.
+// when the relator it was copied from was never prepared; unusable data makes the assignment throw,
+// as reading does.
 template <class Relator>
 void describePreparation(ebs_Schema<Relator>& s) {
   s.afterChange([](Relator& self) { self.prepareAgain(); });

@@ -275,7 +275,7 @@ TEST(Relator, EveryCopyAndConversionPreparesTheWeights) {
   const std::vector<float> weights = RandomWeights(240, 3);
   const float expected = Prepared<vqc_Relator>(weights).rawSim(a, b);
 
-  // The original was never prepared and refuses to compare; its copies compare.
+  // The relator that is copied was never prepared and refuses to compare; its copies compare.
   const vqc_Relator original = Unprepared<vqc_Relator>(weights);
   ASSERT_FALSE(original.initialised());
   const vqc_Relator constructed = original;
