@@ -41,7 +41,8 @@ bool CheckFrameOptions(const FrameOptions& options) {
     return false;
   }
   if (options.frame_index < 0 || options.frame_index >= options.frame_count) {
-    LOG(ERROR) << "An animation of " << options.frame_count << " frames has no frame "
+    LOG(ERROR) << "An animation of " << options.frame_count
+               << (options.frame_count == 1 ? " frame" : " frames") << " has no frame "
                << options.frame_index;
     return false;
   }

@@ -190,6 +190,7 @@ TEST(FrameEncoder, FramesThatNoAnimationHasAreRefusedWithoutWritingAnything) {
       {{3, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 3"},
       {{7, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 7"},
       {{-1, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame -1"},
+      {{1, 1, 40, 0, false, 0}, "An animation of 1 frame has no frame 1"},
       {{1, 3, -20, 0, false, 0}, "cannot be shown for -20 ms"},
       {{0, 1, std::numeric_limits<int>::min(), 0, false, 0}, "cannot be shown for -2147483648 ms"},
       {{0, 2, 0, -1, false, 0}, "disposal method is 0 to 7, not -1"},
