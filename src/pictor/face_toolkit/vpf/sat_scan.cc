@@ -59,6 +59,9 @@ const egp_SpatialGraph& vpf_SatScan::scanRefGraph(int32_t index, const char* sig
   throw ert_Error("%s:\nindexed feature has no graph", signature);
 }
 
+// The flag is set only once every step has passed: a model refused here is refused again by the
+// next init or scan, rather than scanned with a scanner and feature list that were half prepared
+// (a patch size or compact features of an earlier model, features left plain).
 bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   if (initializedE) return false;
   if (minScaleE == -1) minScaleE = minDefScaleE;

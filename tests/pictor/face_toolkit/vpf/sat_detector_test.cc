@@ -167,6 +167,16 @@ TEST(SatDetector, RejectsInconsistentOrMissingParts) {
                 .size(),
             1u);
 
+  // A refused preparation stays refused: the next scan fails the same way instead of running on
+  // what the earlier model had prepared.
+  vpf_SatDetector changed = SampleDetector();
+  changed.patchWidthE = 20;
+  changed.setRange(10, 40);
+  EXPECT_TOOLKIT_ERROR(changed.init(), "patch width inconsistent");
+  vde_DetInfoArr refused;
+  EXPECT_TOOLKIT_ERROR(changed.process(ToImage(FacePicture(30, 30, 2)), refused),
+                       "patch width inconsistent");
+
   vpf_SatDetector empty;
   EXPECT_TOOLKIT_ERROR(empty.init(), "patch width not specified");
   EXPECT_TOOLKIT_ERROR(empty.setRange(10, 20), "Could not determine reference distance");
