@@ -534,11 +534,14 @@ struct LargeFace {
   const char* name;
   int x, y, width, height;  // the part of the portrait
   int frame_width, frame_height;
+  bool mirrored = false;  // left for right, so that the face reaches the other corner
 };
 constexpr LargeFace kLargeFaces[] = {
     {"AThirdOfTheFrame", 60, 0, 331, 293, 703, 622},
     {"InTheUpperLeftCorner", 176, 65, 224, 235, 672, 705},
     {"InTheLowerRightCorner", 100, 0, 174, 163, 609, 570},
+    {"InTheUpperRightCorner", 176, 65, 224, 235, 672, 705, true},
+    {"InTheLowerLeftCorner", 100, 0, 174, 163, 609, 570, true},
 };
 
 struct LargeFaceAndTurn {
@@ -557,6 +560,7 @@ TEST_P(LargeFaceTurned, IsFoundAndTurnedUpright) {
   cv::Mat enlarged;
   cv::resize(rgb(cv::Rect(c.x, c.y, c.width, c.height)), enlarged,
              cv::Size(c.frame_width, c.frame_height), 0, 0, cv::INTER_LINEAR);
+  if (c.mirrored) cv::flip(enlarged, enlarged, 1);
   RgbPhoto frame{enlarged.cols, enlarged.rows, {}};
   frame.rgb.assign(enlarged.data, enlarged.data + enlarged.total() * 3);
 
