@@ -221,6 +221,67 @@ TEST_P(RoundTripTest, TakesWhatItIsAssignedThroughTheInterfaceOfItsFamily) {
   }
 }
 
+// Assigns every new object of the interface's classes to every other through the interface, and
+// the same through the class-checked assignment: both must take it alike or refuse it alike, a
+// refusal leaving the target as it was.
+template <class Interface>
+void ExpectEveryPairAssignsThroughAsChecked(const std::vector<std::string>& names) {
+  std::vector<std::string> family;
+  for (const std::string& name : names) {
+    if (dynamic_cast<Interface*>(ebs_ObjectPtr().create(ebs_classId(name.c_str())).get())) {
+      family.push_back(name);
+    }
+  }
+  const auto outcome = [](ebs_Object& target, const auto& assign) {
+    const std::string before = TextOf(target);
+    const std::string error = test_support::ErrorOf(assign);
+    if (error != "no error") {
+      EXPECT_EQ(TextOf(target), before) << error;
+      return error;
+    }
+    return TextOf(target);
+  };
+  for (const std::string& targetName : family) {
+    for (const std::string& sourceName : family) {
+      if (targetName == sourceName) continue;
+      SCOPED_TRACE(sourceName + " into " + targetName);
+      const ebs_ObjectPtr source = ebs_ObjectPtr().create(ebs_classId(sourceName.c_str()));
+      const ebs_ObjectPtr checked = ebs_ObjectPtr().create(ebs_classId(targetName.c_str()));
+      const ebs_ObjectPtr through = ebs_ObjectPtr().create(ebs_classId(targetName.c_str()));
+      const std::string expected = outcome(*checked, [&] { *checked = *source; });
+      EXPECT_EQ(outcome(*through,
+                        [&] {
+                          *dynamic_cast<Interface*>(through.get()) =
+                              *dynamic_cast<const Interface*>(source.get());
+                        }),
+                expected);
+    }
+  }
+}
+
+TEST(RoundTripFamilies, AssignAnotherClassThroughTheirInterfaceAsTheClassCheckedAssignmentDoes) {
+  const test_support::WarningRecorder quiet;
+  const std::vector<std::string> names = CreatableClasses();
+  ExpectEveryPairAssignsThroughAsChecked<ets_ScalarRelation>(names);
+  ExpectEveryPairAssignsThroughAsChecked<ets_ScalarMap>(names);
+  ExpectEveryPairAssignsThroughAsChecked<ets_ScalarOperator>(names);
+  ExpectEveryPairAssignsThroughAsChecked<ets_FlagOperator>(names);
+  ExpectEveryPairAssignsThroughAsChecked<ets_VectorMap>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vin_Int8Net>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vfs_SimNormer>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vde_Detector>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vde_LocalDetector>(names);
+  ExpectEveryPairAssignsThroughAsChecked<eim_PreImage>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vfv_CueModel>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vfv_CueModelFvc>(names);
+  ExpectEveryPairAssignsThroughAsChecked<egp_SpatialMap>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vlf_Tracer>(names);
+  ExpectEveryPairAssignsThroughAsChecked<evc_PreCue>(names);
+  ExpectEveryPairAssignsThroughAsChecked<evc_PreCueCreator>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vcv_FeatureVectorCreator>(names);
+  ExpectEveryPairAssignsThroughAsChecked<vfr_FeatureVectorCreator>(names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, RoundTripTest, testing::ValuesIn(CreatableClasses()),
                          [](const auto& info) { return info.param; });
 
