@@ -259,6 +259,7 @@ void ExpectEveryPairAssignsThroughAsChecked(const std::vector<std::string>& name
   }
 }
 
+// The interfaces of kInterfaceAssignments.
 TEST(RoundTripFamilies, AssignAnotherClassThroughTheirInterfaceAsTheClassCheckedAssignmentDoes) {
   const test_support::WarningRecorder quiet;
   const std::vector<std::string> names = CreatableClasses();
@@ -280,6 +281,8 @@ TEST(RoundTripFamilies, AssignAnotherClassThroughTheirInterfaceAsTheClassChecked
   ExpectEveryPairAssignsThroughAsChecked<evc_PreCueCreator>(names);
   ExpectEveryPairAssignsThroughAsChecked<vcv_FeatureVectorCreator>(names);
   ExpectEveryPairAssignsThroughAsChecked<vfr_FeatureVectorCreator>(names);
+  ExpectEveryPairAssignsThroughAsChecked<est_Kalman>(names);
+  ExpectEveryPairAssignsThroughAsChecked<ebs_ObjectCollection>(names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, RoundTripTest, testing::ValuesIn(CreatableClasses()),
