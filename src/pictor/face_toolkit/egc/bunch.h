@@ -47,6 +47,9 @@ class egc_APhBunchCueArr : public evc_CueCollection {
   EBS_VALUE_CLASS(egc_APhBunchCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   egc_APhBunchCueArr() = default;
   egc_APhBunchCueArr(const egc_APhBunchCueArr& other);
   egc_APhBunchCueArr& operator=(const egc_APhBunchCueArr& other);

@@ -32,6 +32,9 @@ class egc_APhCompactCueArr : public evc_CueCollection {
   EBS_VALUE_CLASS(egc_APhCompactCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   // Magnitudes of whole arrays are stored in units of 2^-14 of the normalised jet, magnitudes
   // stored one jet at a time in units of 2^-15. Both saturate at the largest int16.
   static constexpr float kArrayScale = 16384;
@@ -86,6 +89,9 @@ class egc_APhReducedCueArr : public evc_CueCollection {
   EBS_VALUE_CLASS(egc_APhReducedCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   static constexpr int32_t kHeaderWords = 11;
 
   egc_APhReducedCueArr() = default;

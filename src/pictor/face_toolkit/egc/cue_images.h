@@ -32,6 +32,9 @@ class egc_APhHomCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
   EBS_VALUE_CLASS(egc_APhHomCueImg, evc_CueImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueImage);
+
   egc_APhHomCueImg() = default;
 
   void init(int32_t width, int32_t height, const egc_GaborParam& gaborParam);
@@ -63,6 +66,9 @@ class egc_AbsHomCueImg : public egc_TmplJetImage<egc_AbsCue, egc_AbsHomCueArr> {
   EBS_VALUE_CLASS(egc_AbsHomCueImg, evc_CueImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueImage);
+
   egc_AbsHomCueImg() = default;
 
   void init(int32_t width, int32_t height, const egc_GaborParam& gaborParam);
@@ -129,6 +135,9 @@ class egc_APhPyrCueImg : public egc_TmplPyrCueImg<eim_AbsPhaseImage, egc_APhCue,
   EBS_VALUE_CLASS(egc_APhPyrCueImg, evc_CueImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueImage);
+
   egc_APhPyrCueImg() = default;
 
   // Throws for an unsorted bank, changing nothing.
@@ -154,6 +163,9 @@ class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue, eg
   EBS_VALUE_CLASS(egc_AbsPyrCueImg, evc_CueImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueImage);
+
   egc_AbsPyrCueImg() = default;
 
   // Throws for an unsorted bank, changing nothing.
@@ -188,6 +200,9 @@ class egc_APhSpcCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
   EBS_VALUE_CLASS(egc_APhSpcCueImg, evc_CueImage);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueImage);
+
   egc_APhSpcCueImg() = default;
 
   // Builds a pyramid of 4 levels from the byte image and prepares the kernels for it.

@@ -13,6 +13,8 @@ class egc_DispCueArrThrRelator : public evc_DispSimRelator {
   EBS_CLASS(egc_DispCueArrThrRelator, evc_DispSimRelator);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_DispSimRelator);
+
   egc_DispCueArrThrRelator() = default;
 
   bool cue1ClassOk(const ebs_ClassId& classId) const override;
@@ -29,6 +31,8 @@ class egc_DispCueArrThrWgtRelator : public evc_DispSimRelator {
   EBS_CLASS(egc_DispCueArrThrWgtRelator, evc_DispSimRelator);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_DispSimRelator);
+
   egc_DispCueArrThrWgtRelator() = default;
 
   bool cue1ClassOk(const ebs_ClassId& classId) const override;

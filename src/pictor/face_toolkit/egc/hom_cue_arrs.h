@@ -60,6 +60,9 @@ class egc_APhHomCueArr : public egc_TmplHomCueArr<egc_APhCue, ebs_AbsPhaseArr> {
   EBS_VALUE_CLASS(egc_APhHomCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   egc_APhHomCueArr() = default;
 
   // Releases the jets; the bank stays.
@@ -70,6 +73,9 @@ class egc_AbsHomCueArr : public egc_TmplHomCueArr<egc_AbsCue, ebs_FloatArr> {
   EBS_VALUE_CLASS(egc_AbsHomCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   egc_AbsHomCueArr() = default;
 
   // Keeps the bank and the magnitudes.

@@ -74,6 +74,8 @@ class egc_APhCue : public egc_TmplJet<ebs_AbsPhase> {
   EBS_VALUE_CLASS(egc_APhCue, evc_Cue);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+
   egc_APhCue() = default;
 
   float absSquareSum() const;
@@ -101,6 +103,8 @@ class egc_AbsCue : public egc_TmplJet<float> {
   EBS_VALUE_CLASS(egc_AbsCue, evc_Cue);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+
   egc_AbsCue() = default;
   explicit egc_AbsCue(const egc_APhCue& magnitudes) { *this = magnitudes; }
 

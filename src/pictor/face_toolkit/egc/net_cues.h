@@ -44,6 +44,9 @@ class egc_AbsNetCueArr : public evc_CueCollection {
   EBS_CLASS(egc_AbsNetCueArr, evc_CueCollection);
 
  public:
+  EBS_ASSIGNS_THROUGH(evc_Cue);
+  EBS_ASSIGNS_THROUGH(evc_CueCollection);
+
   egc_AbsNetCueArr() = default;
 
   int32_t size() const override { return netArrE.size(); }

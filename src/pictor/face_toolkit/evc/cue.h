@@ -17,6 +17,12 @@ class evc_Cue : public ebs_Object {
   EBS_VALUE_CLASS(evc_Cue, ebs_Object);
 
  public:
+  // Assignment through this type; it copies nothing here, and the jets make it their
+  // class-checked assignment (EBS_ASSIGNS_THROUGH).
+  virtual evc_Cue& operator=(const evc_Cue&) { return *this; }
+  evc_Cue() = default;
+  evc_Cue(const evc_Cue&) = default;
+
   // Only cues of one format can be compared. -1 stands for none.
   virtual int32_t formatId() const { return -1; }
 

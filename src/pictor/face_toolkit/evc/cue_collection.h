@@ -12,6 +12,12 @@ class evc_CueCollection : public evc_Cue {
   EBS_VALUE_CLASS(evc_CueCollection, evc_Cue);
 
  public:
+  // Assignment through this type; it copies nothing here, and the jet arrays make it their
+  // class-checked assignment (EBS_ASSIGNS_THROUGH).
+  virtual evc_CueCollection& operator=(const evc_CueCollection&) { return *this; }
+  evc_CueCollection() = default;
+  evc_CueCollection(const evc_CueCollection&) = default;
+
   virtual int32_t size() const = 0;
   virtual const evc_Cue& cue(int32_t index) const = 0;
 

@@ -13,6 +13,12 @@ class evc_CueImage : public evc_Cue {
   EBS_VALUE_CLASS(evc_CueImage, evc_Cue);
 
  public:
+  // Assignment through this type; it copies nothing here, and the jet images make it their
+  // class-checked assignment (EBS_ASSIGNS_THROUGH).
+  virtual evc_CueImage& operator=(const evc_CueImage&) { return *this; }
+  evc_CueImage() = default;
+  evc_CueImage(const evc_CueImage&) = default;
+
   using evc_Cue::disp;
   using evc_Cue::sim;
 

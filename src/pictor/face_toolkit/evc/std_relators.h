@@ -42,7 +42,7 @@ class evc_CueCollectionRelator : public evc_Relator {
 
 // Its similarity is the one that `disp` finds along with the displacement.
 class evc_DispSimRelator : public evc_Relator {
-  EBS_CLASS(evc_DispSimRelator, evc_Relator);
+  EBS_INTERFACE_CLASS(evc_DispSimRelator, evc_Relator);
 
  public:
   evc_DispSimRelator() = default;

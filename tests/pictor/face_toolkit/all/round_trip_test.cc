@@ -4,7 +4,9 @@
 // they write, since their equality often sees only the class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/est/kalman/kalman.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/evc/cue_graph.h"
+#include "pictor/face_toolkit/evc/cue_image.h"
 #include "pictor/face_toolkit/evc/pre_cue.h"
+#include "pictor/face_toolkit/evc/std_relators.h"
 #include "pictor/face_toolkit/vcv/creators.h"
 #include "pictor/face_toolkit/vde/detector.h"
 #include "pictor/face_toolkit/vde/local_detectors.h"
@@ -91,6 +96,19 @@ bool AssignThrough(ebs_Object& target, const ebs_Object& source) {
   return true;
 }
 
+// Among the cues only the jets, the jet arrays and the jet images of the Gabor-cue library forward
+// the cue interfaces' assignments; the others, the network jet and the cue graphs among them, take
+// nothing through them.
+bool IsJetClass(const std::string& name) {
+  return name.rfind("egc_", 0) == 0 && name != "egc_AbsNetCue" &&
+         !ebs_classId(name.c_str()).isDerivedFrom(evc_CueGraph::staticClassId());
+}
+
+template <class Interface>
+bool AssignJetThrough(ebs_Object& target, const ebs_Object& source) {
+  return IsJetClass(target.classId().name()) && AssignThrough<Interface>(target, source);
+}
+
 // The interfaces whose own assignment is the class-checked assignment of each class.
 bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
     AssignThrough<ets_ScalarRelation>,
@@ -113,6 +131,10 @@ bool (*const kInterfaceAssignments[])(ebs_Object&, const ebs_Object&) = {
     AssignThrough<vfr_FeatureVectorCreator>,
     AssignThrough<est_Kalman>,
     AssignThrough<ebs_ObjectCollection>,
+    AssignThrough<evc_DispSimRelator>,
+    AssignJetThrough<evc_Cue>,
+    AssignJetThrough<evc_CueCollection>,
+    AssignJetThrough<evc_CueImage>,
 };
 
 class RoundTripTest : public testing::TestWithParam<std::string> {
@@ -283,6 +305,12 @@ TEST(RoundTripFamilies, AssignAnotherClassThroughTheirInterfaceAsTheClassChecked
   ExpectEveryPairAssignsThroughAsChecked<vfr_FeatureVectorCreator>(names);
   ExpectEveryPairAssignsThroughAsChecked<est_Kalman>(names);
   ExpectEveryPairAssignsThroughAsChecked<ebs_ObjectCollection>(names);
+  ExpectEveryPairAssignsThroughAsChecked<evc_DispSimRelator>(names);
+  std::vector<std::string> jets;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(jets), IsJetClass);
+  ExpectEveryPairAssignsThroughAsChecked<evc_Cue>(jets);
+  ExpectEveryPairAssignsThroughAsChecked<evc_CueCollection>(jets);
+  ExpectEveryPairAssignsThroughAsChecked<evc_CueImage>(jets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, RoundTripTest, testing::ValuesIn(CreatableClasses()),
