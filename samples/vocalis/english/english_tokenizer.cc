@@ -142,6 +142,9 @@ constexpr float kUnreadableCost = 2;
 constexpr float kLeadingPointCost = 0.05f;
 // A fraction bar costs a little more than a token, so that "24/7" is the idiom, not a fraction.
 constexpr float kFractionCost = 0.05f;
+// A slash that is not read costs a little, so that one between two numbers is "over" (see
+// RangeEnd()), not silence that would run the numbers together.
+constexpr float kSilentSlashCost = 0.01f;
 // A quantity letter after money, "$5k": less than a word, more than nothing, so that "$5kg" is
 // five dollars and a word.
 constexpr float kQuantityLetterCost = kRarerReading;
@@ -306,7 +309,10 @@ Rule PhraseEndMark() { return DropAnyOf({".", "!", "?", "\xE2\x80\xA6"}); }
 Rule PauseMark() {
   return DropAnyOf({",", ";", ":", "(", ")", "[", "]", "\xE2\x80\x94", "\xE2\x80\x93"});
 }
-Rule SilentMark() { return DropAnyOf({"\"", "'", "-", "/", "\xE2\x80\x9D", "\xE2\x80\x99"}); }
+Rule SilentMark() {
+  return Union({DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\x99"}),
+                Cross("/", "", kSilentSlashCost)});
+}
 
 // Closes a token that the next token or a separator follows.
 Rule PlainEnd() { return Out("} "); }
@@ -325,11 +331,14 @@ Rule MarkedEnd() {
   return Union({phrase_end, pause, silent});
 }
 
-// Closes a number that a hyphen joins to the next, "1990-2000", "555-0100": a pause, as a dash
-// between them would make.
+// Closes a number that a hyphen or a slash joins to the next. A hyphen, "1990-2000", "555-0100",
+// is a pause, as a dash between them would make. A slash that no fraction or date covers,
+// "1/2%", "$1/2", "10.0.0.0/8", is "over": left silent, the two numbers would be read as one.
 Rule RangeEnd() {
-  return Concatenate(
-      {Drop("-"), Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")});
+  return Union(
+      {Concatenate(
+           {Drop("-"), Out("} tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ")}),
+       Concatenate({Drop("/"), Next(), NamedToken("over"), PlainEnd()})});
 }
 
 Rule AnyEnd() { return Union({PlainEnd(), MarkedEnd()}); }
@@ -480,6 +489,26 @@ Rule PowerToken() {
              Concatenate({Out("decimal { "), Drop(kSuperscriptMinus), Out("negative: true "),
                           QuotedField("integer_part", whole), Out("} ")})});
   return Concatenate({TokenOf(NamedToken("to")), Next(), NamedToken("the"), Next(), exponent});
+}
+
+// Units of length and time that a superscript two or three raises to an area or a volume, "m²",
+// "cm³", "m/s²". After other words such digits are as often footnote marks, and are not read.
+constexpr const char* kPoweredUnits[] = {"m", "cm", "mm", "km", "dm", "in", "ft", "yd", "mi", "s"};
+
+// A unit and its power, "m²" as "m squared": the first token covers the superscript too, so that
+// its name is not the text that it covers and the text parser leaves it whole.
+Rule PoweredUnitToken() {
+  const std::pair<const char*, const char*> powers[] = {{kSuperscriptDigits[2], "squared"},
+                                                        {kSuperscriptDigits[3], "cubed"}};
+  std::vector<Rule> rules;
+  for (const char* unit : kPoweredUnits) {
+    for (const auto& [digit, word] : powers) {
+      rules.push_back(
+          Concatenate({TokenOf(Concatenate({Drop(unit), Drop(digit), NamedToken(unit)})), Next(),
+                       NamedToken(word)}));
+    }
+  }
+  return Union(rules);
 }
 
 // A caret straight after a number, "2^10", as the power that raises it. After a word, "x^2", it is
@@ -766,6 +795,7 @@ ByLastByte SplitAtHyphen(const Rule& tokens) {
 // The whole rule.
 Rule BuildTokenizeRule() {
   const Rule word = WordToken();
+  const Rule powered_unit = PoweredUnitToken();
   const Tokens numbers = NumberTokens();
   const Tokens signed_numbers = SignedTokens();
   const Tokens powers =
@@ -827,6 +857,8 @@ Rule BuildTokenizeRule() {
              before_word);
   network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.range)}), before_number);
   add_marked(word_or_mark, marks, after_hyphen);
+  network.Add(word_or_mark, Concatenate({powered_unit, PlainEnd()}), after_word);
+  add_marked(word_or_mark, Concatenate({powered_unit, MarkedEnd()}), after_hyphen);
 
   add_numbers(after_hyphen, numbers);
   add_numbers(before_number, numbers);

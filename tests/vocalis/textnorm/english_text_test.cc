@@ -471,6 +471,10 @@ TEST_F(NumbersInText, SayTheValueWritten) {
       {"1/2 cup, -3/4 and 1 1/2 or 1\xC2\xBD",
        "one over two cup, minus three over four and one and one over two or one and one over two"},
       {"24/7 and 12/29/2026", "twenty four seven and twelve twenty nine two thousand twenty six"},
+      // A slash between numbers that no fraction covers, before a sign or after a dotted number.
+      {"1/2%, $1/2 and 192.168.100.14/24",
+       "one over two percent, one dollar over two and one hundred ninety two dot one hundred sixty "
+       "eight dot one hundred dot fourteen over twenty four"},
       // Numbers joined by points.
       {"2.3.2 and 127.0.0.1",
        "two dot three dot two and one hundred twenty seven dot zero dot zero dot one"},
@@ -504,6 +508,9 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "8, 5\xE2\x80\xB0 and 5\xC2\xB5s",
        "less than or equal to five, greater than or equal to six, not equal to seven, "
        "approximately eight, five per mille and five micro s"},
+      // Superscript digits after a unit, spaced from the number or not.
+      {"5 m\xC2\xB2, 3cm\xC2\xB3 and 2 km\xC2\xB2",
+       "five m squared, three cm cubed and two km squared"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
