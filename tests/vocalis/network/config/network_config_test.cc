@@ -329,6 +329,10 @@ TEST(TavMatrixDeathTest, RunningOutOfMemoryForTheValuesIsFatal) {
   GTEST_SKIP() << "The sanitizer's allocator reports a failed allocation itself.";
 #endif
 #endif
+#if defined(__arm__)
+  GTEST_SKIP() << "Under user-mode emulation the address-space limit bounds the emulator, not the "
+                  "allocations of the program it runs.";
+#endif
   constexpr int64_t kColumns = 16 << 20;
   constexpr size_t kHeadroom = 16 << 20;  // Bytes: less than the 64 MB of floats.
   TavMatrix floats;
