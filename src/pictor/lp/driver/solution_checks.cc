@@ -108,51 +108,6 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
   }
 }
 
-namespace {
-
-// A sum of products kept to about twice the precision of a double: each product and each addition
-// with its exact rounding error (Dekker's product by halves, Knuth's two-sum), without fused
-// multiply-adds. A product whose halves overflow is taken as it rounds, and its error as its own
-// rounding at most.
-class ExactishSum {
- public:
-  void AddProduct(double a, double b) {
-    const double product = a * b;
-    double error = 0.0;
-    const double a_high = Split(a), b_high = Split(b);
-    if (std::isfinite(a_high) && std::isfinite(b_high)) {
-      const double a_low = a - a_high, b_low = b - b_high;
-      error = ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
-    } else {
-      doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
-    }
-    Add(product);
-    low_ += error;
-  }
-  void Add(double term) {
-    const double sum = high_ + term;
-    const double virtual_term = sum - high_;
-    low_ += (high_ - (sum - virtual_term)) + (term - virtual_term);
-    high_ = sum;
-  }
-  double value() const { return high_ + low_; }
-  // What remains unknown of the value, beyond the double-double rounding.
-  double doubt() const { return doubt_; }
-
- private:
-  static double Split(double x) {
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double scaled = kSplitter * x;
-    return scaled - (scaled - x);
-  }
-
-  double high_ = 0.0;
-  double low_ = 0.0;
-  double doubt_ = 0.0;
-};
-
-}  // namespace
-
 bool CheckedSolution::PastWhatDoublesDecide() const {
   // Each row's activity again, nearly exactly: where the one that the checks read is further from
   // it than the row's allowance, and either lies near the bound, the checks cannot tell whether the

@@ -201,13 +201,14 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     // No column can repair the row, but its violation may be rounding: that proves nothing.
     Finish(ProblemStatus::IMPRECISE);
   } else {
+    const double sign = leaving.cost_variation < 0.0 ? -1.0 : 1.0;
     state_.dual_ray = state_.update_row.UnitRowLeftInverse().values;
-    if (leaving.cost_variation < 0.0) {
-      for (double& value : state_.dual_ray) value = -value;
-    }
+    for (double& value : state_.dual_ray) value *= sign;
     // The row of the inverse is the proof; on numbers that rounding has spoilt it proves nothing.
-    Finish(state_.ProvesInfeasibility(state_.dual_ray) ? ProblemStatus::DUAL_UNBOUNDED
-                                                       : ProblemStatus::IMPRECISE);
+    DenseVector unit_row(state_.problem.num_rows, 0.0);
+    unit_row[leaving.row] = sign;
+    Finish(state_.ProvesInfeasibility(state_.dual_ray, unit_row) ? ProblemStatus::DUAL_UNBOUNDED
+                                                                 : ProblemStatus::IMPRECISE);
   }
 }
 

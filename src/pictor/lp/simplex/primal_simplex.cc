@@ -164,7 +164,11 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
       violated |= state_.ViolatesBeyondDoubt(col);
     }
     // The prices of the sum of violations weigh the rows into the proof.
-    if (violated && state_.ProvesInfeasibility(state_.reduced_costs.Multipliers())) {
+    DenseVector basic_costs(state_.problem.num_rows);
+    for (int row = 0; row < state_.problem.num_rows; ++row) {
+      basic_costs[row] = state_.phase_costs[state_.basis[row]];
+    }
+    if (violated && state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), basic_costs)) {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
     }
   }

@@ -98,7 +98,8 @@ bool SimplexState::TakeTurn() {
   return false;
 }
 
-bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
+bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
+                                       const DenseVector& basic_weights) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   // The least and the largest value of the combination over the bounds, the magnitudes of the
   // terms that make each, and how far the rounding of the weights may move both.
@@ -108,9 +109,18 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
   double largest_terms = 0.0;
   double weight_doubt_total = 0.0;
   double largest_weight = 0.0;
-  double least_endless_weight = kInfinity;  // Taken for zero, but not zero, on an endless range.
+  // The other columns taken for zero on an endless range.
+  IndexList endless_near_zero;
   for (const double weight : row_weights)
     largest_weight = std::max(largest_weight, std::abs(weight));
+  const auto add_term = [&](double weight, Bounds bounds) {
+    const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
+    const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
+    least += low;
+    largest += high;
+    least_terms += std::abs(low);
+    largest_terms += std::abs(high);
+  };
   for (int col = 0; col < problem.num_cols; ++col) {
     // The weights themselves come of solves with the basis, and carry errors in proportion to the
     // largest of them: a column's weight is known only to about that times its largest entry.
@@ -133,29 +143,65 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights) const {
       weight_doubt_total +=
           (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
     }
-    if (taken_for_zero) {
-      if (!std::isfinite(reach) && weight != 0.0) {
-        least_endless_weight = std::min(least_endless_weight, std::abs(weight));
-      }
-      continue;
+    if (!taken_for_zero) {
+      add_term(weight, bounds);
+    } else if (!std::isfinite(reach) &&
+               statuses.variable_statuses()[col] != VariableStatus::BASIC) {
+      endless_near_zero.push_back(col);
     }
-    const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
-    const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
-    least += low;
-    largest += high;
-    least_terms += std::abs(low);
-    largest_terms += std::abs(high);
+  }
+  // A non-basic column's weight near zero may be a true one, however small, that over an endless
+  // range makes up any gap: it is worked out again, nearly exactly. The weights that give the
+  // basic columns exactly what the basis meant them to have differ from the given ones by the
+  // basic columns' residues through the inverse, and so differ at column j by the residues times
+  // B^-1 a_j.
+  DenseVector basic_residue(problem.num_rows, 0.0);
+  if (!endless_near_zero.empty()) {
+    for (int row = 0; row < problem.num_rows; ++row) {
+      ExactishSum residue;
+      for (const auto [r, a] : problem.packed_matrix.ColumnRange(basis[row])) {
+        residue.AddProduct(a, row_weights[r]);
+      }
+      residue.Add(-basic_weights[row]);
+      basic_residue[row] = residue.value();
+    }
+  }
+  DenseVector column_direction;
+  for (const int col : endless_near_zero) {
+    column_direction.assign(problem.num_rows, 0.0);
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) column_direction[row] = a;
+    factorization.Ftran(column_direction);
+    ExactishSum refined;
+    double terms = 0.0;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      refined.AddProduct(a, row_weights[row]);
+      terms += std::abs(a * row_weights[row]);
+    }
+    double residues = 0.0;
+    double largest_rate = 0.0;
+    for (int row = 0; row < problem.num_rows; ++row) {
+      if (basic_residue[row] == 0.0 || column_direction[row] == 0.0) continue;
+      refined.AddProduct(-basic_residue[row], column_direction[row]);
+      terms += std::abs(basic_residue[row] * column_direction[row]);
+      residues += std::abs(basic_residue[row]);
+      largest_rate = std::max(largest_rate, std::abs(column_direction[row]));
+    }
+    const double weight = refined.value();
+    // Both the sums in twice the precision and the solve of B^-1 a_j round, in proportion to
+    // their terms and their largest entry: within that, the weight is zero as far as doubles can
+    // tell, and taken for zero; beyond it, it counts with its sign.
+    const double doubt =
+        kUnitRoundoff * (problem.num_rows + 1) * (residues * largest_rate + kUnitRoundoff * terms) +
+        refined.doubt();
+    if (!std::isfinite(weight)) return false;
+    if (std::abs(weight) > doubt) add_term(weight, problem.BoundsOf(col));
   }
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
   const double least_doubt = weight_doubt_total + rounding * least_terms;
   const double largest_doubt = weight_doubt_total + rounding * largest_terms;
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
-  if (!(gap > 0.0)) return false;
-  // A weight taken for zero may yet be a true one, however small, on a column of endless range. The
-  // point that makes up the gap through it would lie past the largest double: there, nothing can
-  // be decided.
-  return std::isfinite(gap / least_endless_weight);
+  return gap > 0.0;
 }
 
 double SimplexState::DeterministicWork() const {

@@ -77,7 +77,8 @@ struct SimplexState {
   // the combination of the rows is 0 at every point that meets them, so it proves infeasibility
   // when its least value over the bounds lies above 0, or its largest below, by more than the
   // rounding of its weights, terms and sum could account for. A claim of infeasibility needs it.
-  bool ProvesInfeasibility(const DenseVector& row_weights) const;
+  // `basic_weights` are the weights that the basis meant each row's basic column to get.
+  bool ProvesInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
 
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);

@@ -51,6 +51,10 @@ const std::map<std::string, Truth>& Truths() {
       {"proportional_columns_of_overflowing_supply", {Truth::kOptimal, kInfinity}},
       {"tiny_pivot_beside_a_huge_rate", {Truth::kOptimal, -8e16}},
       {"overflowing_activity_of_a_free_row", {Truth::kOptimal, 2.9999999999999993e+255}},
+      // Feasible only where rows of terms of 3e38 must be met to 1e-3, through weights of 1e-23 and
+      // less that a proof of infeasibility once took for rounding.
+      {"infeasible_by_a_weight_taken_for_zero", {Truth::kUnbounded}},
+      {"dual_ray_through_a_weight_taken_for_zero", {Truth::kUnbounded}},
   };
   return *truths;
 }
