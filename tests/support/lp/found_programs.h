@@ -18,7 +18,8 @@ extern const char kSmallFaultyPrograms[];
 
 // More of them, each named after what it tries: an overflowing shift, a costly column that presolve
 // moves into its row, gains below the dual tolerance over long or endless ranges, and tolerated
-// misses of bounds that huge costs turn into huge errors of the objective.
+// misses of bounds that huge costs turn into huge errors of the objective, and numbers that
+// presolve carries past the doubles.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

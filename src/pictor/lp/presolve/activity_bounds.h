@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "pictor/lp/data/bounds.h"
 #include "pictor/lp/data/norms.h"
@@ -22,12 +23,18 @@ class ActivityBoundSum {
     }
   }
 
+  // NaN where the finite terms go past the doubles: they bound nothing that a double can say. A
+  // term that overflowed on its own counts as an endless one, which bounds nothing either.
   double SumExcept(double term) const {
-    if (std::isinf(term)) return infinite_terms_ > 1 ? infinity_ : finite_sum_.value();
-    return infinite_terms_ > 0 ? infinity_ : finite_sum_.value() - term;
+    if (std::isinf(term)) return infinite_terms_ > 1 ? infinity_ : OrNaN(finite_sum_.value());
+    return infinite_terms_ > 0 ? infinity_ : OrNaN(finite_sum_.value() - term);
   }
 
  private:
+  static double OrNaN(double sum) {
+    return std::isfinite(sum) ? sum : std::numeric_limits<double>::quiet_NaN();
+  }
+
   double infinity_;
   int infinite_terms_ = 0;
   CompensatedSum finite_sum_;

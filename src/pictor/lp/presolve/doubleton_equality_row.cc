@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
@@ -50,15 +51,31 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   const Solved for_modified(right_hand_side, modified.coefficient, deleted.coefficient);
   const Solved for_deleted(right_hand_side, deleted.coefficient, modified.coefficient);
   if (!for_modified.IsUsable() || !for_deleted.IsUsable()) {
-    Conclude(ProblemStatus::ABNORMAL);
+    ConcludePastDoubles();
     return;
   }
 
+  // The deleted column's bounds, carried over to the modified one.
   const Bounds own = lp.VariableBounds(modified.index);
-  const Bounds carried =
-      lp.VariableBounds(deleted.index).Times(for_modified.slope).Minus(-for_modified.offset);
+  const Bounds deleted_bounds = lp.VariableBounds(deleted.index);
+  const Bounds carried = deleted_bounds.Times(for_modified.slope).Minus(-for_modified.offset);
+  if (LosesBoundPastDoubles(RelaxedBy({for_modified.offset, for_modified.offset},
+                                      TermBounds(-for_modified.slope, deleted_bounds)),
+                            own)) {
+    ConcludePastDoubles();
+    return;
+  }
   const Bounds bounds = {std::max(own.lower, carried.lower), std::min(own.upper, carried.upper)};
   if (NearlyAtMost(bounds.upper, bounds.lower)) return;  // A forcing or infeasible row.
+
+  SparseVector merged =
+      ScaledSum(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index), row);
+  const double cost =
+      SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index));
+  if (!IsMadeOfNumbers(merged) || std::isnan(cost)) {
+    ConcludePastDoubles();
+    return;
+  }
 
   const auto term = [&](SparseEntry entry) {
     const int col = entry.index;
@@ -68,11 +85,8 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                       carried.lower > own.lower, carried.upper < own.upper});
 
   lp.SetVariableBounds(modified.index, bounds);
-  lp.ReplaceColumn(modified.index, ScaledSum(lp.Column(modified.index), for_deleted.slope,
-                                             lp.Column(deleted.index), row));
-  lp.SetObjectiveCoefficient(
-      modified.index,
-      SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index)));
+  lp.ReplaceColumn(modified.index, std::move(merged));
+  lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumn(lp, deleted.index, for_deleted.offset);
   columns_.MarkColumn(deleted.index, 0.0, VariableStatus::FREE);
   rows_.MarkRow(row);

@@ -1,5 +1,6 @@
 #include "pictor/lp/presolve/doubleton_free_column.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,13 +13,13 @@ bool DoubletonFreeColumnPreprocessor::Reduce(LinearProgram& lp) {
 
   // An elimination changes only the kept row, and so only columns of the deleted row, which keep
   // their entry there until the row goes: those are skipped.
-  for (int col = 0; col < lp.num_cols(); ++col) {
+  for (int col = 0; col < lp.num_cols() && IsUndecided(); ++col) {
     const SparseVector& column = lp.Column(col);
     if (column.size() != 2 || !lp.VariableBounds(col).IsFree()) continue;
     if (rows_.marked()[column[0].index] || rows_.marked()[column[1].index]) continue;
     EliminateRow(lp, col);
   }
-  if (records_.empty()) return false;
+  if (!IsUndecided() || records_.empty()) return false;
   return rows_.DeleteMarkedRows(lp);
 }
 
@@ -27,16 +28,30 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   SparseEntry kept = lp.Column(col)[1];
   if (std::abs(kept.coefficient) > std::abs(deleted.coefficient)) std::swap(deleted, kept);
   const SparseMatrix& rows = lp.TransposeMatrix();
-  records_.push_back({col, lp.Cost(col), deleted, kept, rows.column(deleted.index)});
-  const SparseVector& row = records_.back().deleted_row;
+  const SparseVector& row = rows.column(deleted.index);
 
-  lp.SetVariableBounds(col, lp.ConstraintBounds(deleted.index).DividedBy(deleted.coefficient));
-  lp.ReplaceRow(kept.index, ScaledSum(rows.column(kept.index),
-                                      -kept.coefficient / deleted.coefficient, row, col));
+  // Nothing changes before all of it is known to lie within the doubles.
+  const Bounds bounds = QuotientBounds(lp.ConstraintBounds(deleted.index), deleted.coefficient);
+  SparseVector kept_row =
+      ScaledSum(rows.column(kept.index), -kept.coefficient / deleted.coefficient, row, col);
+  DenseVector costs;
   for (const auto [other, a] : row) {
-    if (other == col) continue;
-    lp.SetObjectiveCoefficient(
-        other, SumWithoutNoise(lp.Cost(other), -a * lp.Cost(col) / deleted.coefficient));
+    costs.push_back(other == col
+                        ? 0.0
+                        : SumWithoutNoise(lp.Cost(other), -a * lp.Cost(col) / deleted.coefficient));
+  }
+  if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !IsMadeOfNumbers(kept_row) ||
+      std::any_of(costs.begin(), costs.end(), [](double cost) { return std::isnan(cost); })) {
+    ConcludePastDoubles();
+    return;
+  }
+
+  records_.push_back({col, lp.Cost(col), deleted, kept, row});
+  const SparseVector& saved_row = records_.back().deleted_row;
+  lp.SetVariableBounds(col, bounds);
+  lp.ReplaceRow(kept.index, std::move(kept_row));
+  for (int k = 0; k < saved_row.size(); ++k) {
+    if (saved_row[k].index != col) lp.SetObjectiveCoefficient(saved_row[k].index, costs[k]);
   }
   rows_.MarkRow(deleted.index);
 }

@@ -8,12 +8,13 @@
 namespace optimization::trelp {
 namespace {
 
+// NaN at an end that terms of finite bounds carry past the doubles: the true end may lie anywhere.
 Bounds ActivityRange(const LinearProgram& lp, const SparseVector& row) {
   Bounds range = {0.0, 0.0};
   for (const auto [col, a] : row) {
-    const Bounds term = lp.VariableBounds(col).Times(a);
-    range.lower += term.lower;
-    range.upper += term.upper;
+    const Bounds term = TermBounds(a, lp.VariableBounds(col));
+    range.lower = BoundPlus(range.lower, term.lower);
+    range.upper = BoundPlus(range.upper, term.upper);
   }
   return range;
 }
@@ -48,7 +49,7 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   const SparseVector& entries = lp.TransposeMatrix().column(row);
   if (entries.empty()) return;
   const Bounds range = ActivityRange(lp, entries);
-  // Terms that overflow one way and the other leave no range to judge the row by.
+  // An end past the doubles leaves no range to judge the row by.
   if (std::isnan(range.lower) || std::isnan(range.upper)) return;
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {

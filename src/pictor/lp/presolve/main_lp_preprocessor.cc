@@ -85,13 +85,10 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetMagnitudeOfTerms(given_magnitude_);
   const bool changed = step->Run(&lp, time_limit());
   // A step that met such numbers decided nothing, whatever it concluded.
-  if (HoldsOnlyNumbers(lp)) {
+  if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());
   } else {
-    LOG(ERROR) << "Presolve met numbers past what doubles hold (a bound, cost or constant that is "
-               << "not a number, an endless cost, or a bound that overflowed); the program is not "
-               << "decided.";
-    Conclude(ProblemStatus::ABNORMAL);
+    ConcludePastDoubles();
   }
   if (changed) kept_steps_.push_back(std::move(step));
   return changed;

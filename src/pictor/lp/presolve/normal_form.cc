@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pictor/lp/data/matrix_scaler.h"
 #include "pictor/lp/data/norms.h"
@@ -37,7 +38,11 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
     for (const auto [row, a] : lp.Column(col)) row_shifts[row].Add(a * offset);
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    lp.SetConstraintBounds(row, lp.ConstraintBounds(row).Minus(row_shifts[row].value()));
+    // A shift past the doubles leaves NaN in the finite bounds (see BoundLess).
+    double shift = row_shifts[row].value();
+    if (!std::isfinite(shift)) shift = std::numeric_limits<double>::quiet_NaN();
+    const Bounds bounds = lp.ConstraintBounds(row);
+    lp.SetConstraintBounds(row, {BoundLess(bounds.lower, shift), BoundLess(bounds.upper, shift)});
   }
   lp.SetObjectiveOffset(lp.objective_offset() + PreciseDot(lp.objective_coefficients(), offsets_));
   return true;

@@ -82,6 +82,13 @@ bool Preprocessor::ConcludeEndlessColumn(const LinearProgram& lp, int col) {
   return Conclude(ProblemStatus::ABNORMAL);
 }
 
+bool Preprocessor::ConcludePastDoubles() {
+  LOG(ERROR) << "Presolve met numbers past what doubles hold (a bound, cost or constant that is "
+             << "not a number, an endless cost, or a bound that overflowed); the program is not "
+             << "decided.";
+  return Conclude(ProblemStatus::ABNORMAL);
+}
+
 void ContinuousPreprocessor::SetIntegerMode() { LOG(FATAL) << "Not implemented."; }
 
 }  // namespace optimization::trelp

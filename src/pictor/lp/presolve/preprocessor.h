@@ -58,6 +58,9 @@ class Preprocessor {
   // program is INFEASIBLE_OR_UNBOUNDED, unless the cost is negligible, which leaves both that and
   // an optimum open: then ABNORMAL, logged. Returns false, as Conclude() does.
   bool ConcludeEndlessColumn(const LinearProgram& lp, int col);
+  // For a step that met a number past what doubles hold (see TermOf): it decides nothing, and the
+  // program is ABNORMAL, logged. Returns false, as Conclude() does.
+  bool ConcludePastDoubles();
 
  private:
   TrelpParameters parameters_;

@@ -14,6 +14,8 @@ bool ProportionalColumnPreprocessor::Reduce(LinearProgram& lp) {
   factors_ = FirstCoefficients(lp.matrix());
   for (const IndexList& members :
        ProportionalClasses(lp.matrix(), parameters().presolve_zero_tolerance())) {
+    // Bounds carried from one column to another by a ratio past the doubles would be lost.
+    if (!HaveNormalRatios(members, factors_)) continue;
     IndexList remaining = FixDominatedColumns(lp, members);
     if (!IsUndecided()) return false;
     MergeEqualCosts(lp, std::move(remaining));
@@ -85,9 +87,11 @@ void ProportionalColumnPreprocessor::MergeGroup(LinearProgram& lp, IndexList col
   for (const int col : columns) {
     const Member member = {col, factors_[col] / factors_[group.target], lp.VariableBounds(col)};
     const double start = NearerToZero(member.bounds);
-    const Bounds share = member.bounds.Minus(start).Times(member.ratio);
-    group.target_bounds.lower += share.lower;
-    group.target_bounds.upper += share.upper;
+    // A share past the doubles leaves NaN in the target's bounds, which ends presolve undecided.
+    const Bounds share = TermBounds(member.ratio, {BoundLess(member.bounds.lower, start),
+                                                   BoundLess(member.bounds.upper, start)});
+    group.target_bounds.lower = BoundPlus(group.target_bounds.lower, share.lower);
+    group.target_bounds.upper = BoundPlus(group.target_bounds.upper, share.upper);
     if (col == group.target) {
       SubstituteColumn(lp, col, start);
     } else {

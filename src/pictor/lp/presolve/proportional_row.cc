@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pictor/lp/data/column_comparison.h"
+#include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
 
@@ -15,6 +16,8 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
 
   for (const IndexList& members :
        ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
+    // Bounds carried from one row to another by a ratio past the doubles would be lost.
+    if (!HaveNormalRatios(members, factors_)) continue;
     SourcedBounds tightest;
     for (const int row : members) AddToClass(lp, row, members.front(), tightest);
     if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&

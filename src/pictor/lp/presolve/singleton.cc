@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/logging.h"
+#include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
 namespace {
@@ -66,15 +67,20 @@ void SingletonPreprocessor::HandleSingletonColumn(LinearProgram& lp, int col) {
     AddRecord(SingletonRecord::ZERO_COST_COLUMN, lp, entry);
   } else if (MakeRowAnEquality(lp, entry)) {
     AddRecord(SingletonRecord::COLUMN_IN_EQUALITY, lp, entry);
-    MoveCostToRow(lp, entry);
+    if (!MoveCostToRow(lp, entry)) return;
   } else {
     return;
   }
 
-  // The row's bounds take in the range of the column's term.
-  const Bounds row = lp.ConstraintBounds(entry.row);
-  const Bounds term = lp.VariableBounds(col).Times(entry.coefficient);
-  lp.SetConstraintBounds(entry.row, {row.lower - term.upper, row.upper - term.lower});
+  // The row's bounds take in the range of the column's term. A bound carried past the doubles is
+  // no bound: the row would lose what it asks.
+  const Bounds row = RelaxedBy(lp.ConstraintBounds(entry.row),
+                               TermBounds(entry.coefficient, lp.VariableBounds(col)));
+  if (std::isnan(row.lower) || std::isnan(row.upper)) {
+    ConcludePastDoubles();
+    return;
+  }
+  lp.SetConstraintBounds(entry.row, row);
   columns_.MarkColumn(col, 0.0, VariableStatus::FREE);
   row_degrees_.Lower(entry.row);
 }
@@ -87,6 +93,10 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
 
   const Bounds own = lp.VariableBounds(entry.col);
   const Bounds implied = lp.ConstraintBounds(row).DividedBy(entry.coefficient);
+  if (LosesBoundPastDoubles(QuotientBounds(lp.ConstraintBounds(row), entry.coefficient), own)) {
+    ConcludePastDoubles();
+    return;
+  }
   const double lowest = std::max(own.lower, implied.lower);
   const double highest = std::min(own.upper, implied.upper);
   if (!FeasiblyAtMost(lowest, highest)) {
@@ -152,19 +162,25 @@ const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row
 // small cost that is what is left of two that cancelled is rounding, and goes; a small cost that
 // the row hands to a column that had none is the column's true price, which on a column of a wide
 // range may be all that makes the program unbounded, and stays.
-void SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
+// A cost or constant past the doubles would leave the objective nothing to go by: the step gives
+// up.
+bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
   const double multiplier = lp.Cost(entry.col) / entry.coefficient;
   const double tolerance = parameters().presolve_zero_tolerance();
-  lp.SetObjectiveOffset(lp.objective_offset() + multiplier * lp.ConstraintBounds(entry.row).upper);
+  const double offset = lp.objective_offset() + multiplier * lp.ConstraintBounds(entry.row).upper;
+  if (!std::isfinite(offset)) return ConcludePastDoubles();
+  lp.SetObjectiveOffset(offset);
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
     const double moved = a * multiplier;
     const double cost = lp.Cost(col) - moved;
+    if (!std::isfinite(cost)) return ConcludePastDoubles();
     const bool residue =
         std::abs(cost) < tolerance &&
         std::abs(cost) <= tolerance * std::max(std::abs(lp.Cost(col)), std::abs(moved));
     lp.SetObjectiveCoefficient(col, residue ? 0.0 : cost);
   }
+  return true;
 }
 
 SingletonRecord& SingletonPreprocessor::AddRecord(SingletonRecord::Type type,

@@ -45,7 +45,7 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
 
   bool MakeRowAnEquality(LinearProgram& lp, const Entry& entry);
   const RowRoom& RoomOfRow(const LinearProgram& lp, int row);
-  void MoveCostToRow(LinearProgram& lp, const Entry& entry);
+  bool MoveCostToRow(LinearProgram& lp, const Entry& entry);
   SingletonRecord& AddRecord(SingletonRecord::Type type, const LinearProgram& lp,
                              const Entry& entry);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace optimization::trelp {
@@ -10,7 +11,40 @@ namespace {
 // Two units in the last place.
 constexpr double kNoiseRatio = 0x1p-51;
 
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// A result of finite operands, or NaN when it went past the doubles.
+double WithinDoubles(double result) { return std::isfinite(result) ? result : kNotANumber; }
+
 }  // namespace
+
+double TermOf(double coefficient, double value) {
+  const double term = coefficient * value;
+  return std::isinf(value) ? term : WithinDoubles(term);
+}
+
+double BoundLess(double bound, double term) {
+  if (std::isinf(bound)) return std::isnan(term) ? bound : bound - term;
+  return std::isinf(term) ? bound - term : WithinDoubles(bound - term);
+}
+
+Bounds TermBounds(double coefficient, Bounds column) {
+  return coefficient > 0.0
+             ? Bounds{TermOf(coefficient, column.lower), TermOf(coefficient, column.upper)}
+             : Bounds{TermOf(coefficient, column.upper), TermOf(coefficient, column.lower)};
+}
+
+Bounds RelaxedBy(Bounds row, Bounds term) {
+  return {BoundLess(row.lower, term.upper), BoundLess(row.upper, term.lower)};
+}
+
+Bounds QuotientBounds(Bounds bounds, double coefficient) {
+  const auto quotient = [&](double bound) {
+    return std::isinf(bound) ? bound / coefficient : WithinDoubles(bound / coefficient);
+  };
+  return coefficient > 0.0 ? Bounds{quotient(bounds.lower), quotient(bounds.upper)}
+                           : Bounds{quotient(bounds.upper), quotient(bounds.lower)};
+}
 
 bool LessOrEqualWithinTolerance(double a, double b, double tolerance) {
   if (std::isinf(b)) return a <= b;
@@ -24,14 +58,22 @@ double NearerToZero(double a, double b) {
 
 double SumWithoutNoise(double a, double b) {
   const double sum = a + b;
+  if (!std::isfinite(sum)) return kNotANumber;
   return std::abs(sum) > kNoiseRatio * std::max(std::abs(a), std::abs(b)) ? sum : 0.0;
+}
+
+bool LosesBoundPastDoubles(Bounds implied, Bounds own) {
+  return (std::isnan(implied.lower) && !own.HasLower()) ||
+         (std::isnan(implied.upper) && !own.HasUpper());
 }
 
 void SubstituteColumn(LinearProgram& lp, int col, double value) {
   for (const auto [row, a] : lp.Column(col)) {
-    lp.SetConstraintBounds(row, lp.ConstraintBounds(row).Minus(a * value));
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const double term = TermOf(a, value);
+    lp.SetConstraintBounds(row, {BoundLess(bounds.lower, term), BoundLess(bounds.upper, term)});
   }
-  lp.SetObjectiveOffset(lp.objective_offset() + value * lp.Cost(col));
+  lp.SetObjectiveOffset(lp.objective_offset() + TermOf(lp.Cost(col), value));
 }
 
 void ShiftColumn(LinearProgram& lp, int col, double offset) {
@@ -55,6 +97,22 @@ SparseVector ScaledSum(const SparseVector& target, double multiplier, const Spar
   }
   for (; next != target.end(); ++next) sum.AppendEntry(next->index, next->coefficient);
   return sum;
+}
+
+bool HaveNormalRatios(const IndexList& indices, const DenseVector& factors) {
+  double smallest = kInfinity;
+  double largest = 0.0;
+  for (const int index : indices) {
+    smallest = std::min(smallest, std::abs(factors[index]));
+    largest = std::max(largest, std::abs(factors[index]));
+  }
+  return indices.empty() ||
+         (std::isnormal(smallest / largest) && std::isnormal(largest / smallest));
+}
+
+bool IsMadeOfNumbers(const SparseVector& vector) {
+  return std::all_of(vector.begin(), vector.end(),
+                     [](const SparseEntry& entry) { return std::isfinite(entry.coefficient); });
 }
 
 }  // namespace optimization::trelp

@@ -12,8 +12,30 @@ bool LessOrEqualWithinTolerance(double a, double b, double tolerance);
 double NearerToZero(double a, double b);
 inline double NearerToZero(Bounds bounds) { return NearerToZero(bounds.lower, bounds.upper); }
 
-// a + b, or 0.0 when they cancel so that only their rounding errors would be left.
+// a + b, or 0.0 when they cancel so that only their rounding errors would be left; NaN when the
+// sum is past the doubles, or either is.
 double SumWithoutNoise(double a, double b);
+
+// Arithmetic on bounds that keeps what overflows apart from what is truly endless. A product or
+// difference of finite numbers that goes past the doubles has no value a double holds: it is NaN,
+// which no step decides from, and which ends presolve undecided once it reaches the program. An
+// infinite bound is no bound at all, and stays one.
+//
+// coefficient * value, where the value may be an infinite bound.
+double TermOf(double coefficient, double value);
+// bound - term and bound + term, where either may be infinite; a NaN term leaves an infinite bound
+// as it is.
+double BoundLess(double bound, double term);
+inline double BoundPlus(double bound, double term) { return -BoundLess(-bound, term); }
+// The range of a column's term, and a row's bounds once that range is taken out of them.
+Bounds TermBounds(double coefficient, Bounds column);
+Bounds RelaxedBy(Bounds row, Bounds term);
+// The bounds that the row `bounds` implies for a term of this coefficient alone.
+Bounds QuotientBounds(Bounds bounds, double coefficient);
+// Whether bounds implied for a column (NaN past the doubles) say what its own cannot: a bound past
+// the doubles on a side where the column has none. Elsewhere the one past the doubles is either
+// looser than the column's own, or crosses it, as its infinite double does too.
+bool LosesBoundPastDoubles(Bounds implied, Bounds own);
 
 // Moves the column's share at this value into the row bounds and the objective offset. Its own
 // bounds stay as they are.
@@ -23,8 +45,15 @@ void SubstituteColumn(LinearProgram& lp, int col, double value);
 void ShiftColumn(LinearProgram& lp, int col, double offset);
 
 // target + multiplier * source, both clean, which comes out clean. The entry at `kept_index`
-// stays as target has it.
+// stays as target has it. An entry past the doubles comes out NaN (see IsMadeOfNumbers).
 SparseVector ScaledSum(const SparseVector& target, double multiplier, const SparseVector& source,
                        int kept_index);
+
+// Whether the ratio of any two of these factors is a normal number, so that bounds scaled by it
+// keep their meaning.
+bool HaveNormalRatios(const IndexList& indices, const DenseVector& factors);
+
+// Whether every coefficient is finite.
+bool IsMadeOfNumbers(const SparseVector& vector);
 
 }  // namespace optimization::trelp

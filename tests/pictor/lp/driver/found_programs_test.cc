@@ -55,6 +55,8 @@ const std::map<std::string, Truth>& Truths() {
       // less that a proof of infeasibility once took for rounding.
       {"infeasible_by_a_weight_taken_for_zero", {Truth::kUnbounded}},
       {"dual_ray_through_a_weight_taken_for_zero", {Truth::kUnbounded}},
+      // About 3e638.
+      {"row_relaxed_past_the_doubles_by_a_singleton_column", {Truth::kOptimal, kInfinity}},
   };
   return *truths;
 }

@@ -20,6 +20,7 @@
 #include "pictor/lp/presolve/singleton.h"
 #include "pictor/lp/presolve/trivial_parts.h"
 #include "pictor/lp/presolve/unconstrained_variable.h"
+#include "tests/support/lp/claims.h"
 #include "tests/support/lp/oracles.h"
 #include "tests/support/lp/sample_programs.h"
 
@@ -182,6 +183,50 @@ TEST(PresolveSteps, StepsThatProveThereIsNoOptimumSaySo) {
     TimeLimit time_limit;
     step->Run(&lp, &time_limit);
     EXPECT_EQ(step->status(), decided.status) << decided.name;
+  }
+}
+
+// Steps whose arithmetic goes past the doubles: a bound carried past them would be lost, and a sum
+// past them could be on either side of a row's bound. The step decides nothing, and presolve gives
+// up rather than solve a program that lost a bound.
+TEST(PresolveSteps, NumbersPastTheDoublesDecideNothing) {
+  constexpr double kHuge = 1.5e308;
+  const struct {
+    StepCase step_case;
+    Truth truth;
+  } cases[] = {
+      // x1 <= 2.5e8 through a row whose lower bound of -1e308 the shift takes to -2e308.
+      {{"shift", Make<ShiftVariableBoundsPreprocessor>(),
+        Maximizing(MakeProgram({0, 1}, {{1e300, 1.5e300}, {-kInf, kInf}},
+                               {{{-1e308, kInf}, {1e8, -1e300}}}))},
+       {Truth::kOptimal, 2.5e8}},
+      // The singleton column x1 takes 1e600 out of the row's lower bound; x0 then seems endless.
+      {{"singleton column", Make<SingletonPreprocessor>(),
+        Maximizing(MakeProgram({3e38, 4}, {{-1e300, kInf}, {-1e300, kInf}},
+                               {{{-1e18, 0.25}, {-1, -1e300}}}))},
+       {Truth::kOptimal, kInf}},
+      // The upper end of the row's activity is -1.5e308, which -1.5e308 - 1.5e308 + 1.5e308 in
+      // doubles takes below its lower bound.
+      {{"forcing row", Make<ForcingAndImpliedFreeConstraintPreprocessor>(),
+        MakeProgram({1, 1, 1}, {{-1.7e308, -kHuge}, {-1.7e308, -kHuge}, {0, kHuge}},
+                    {{{-1.6e308, kInf}, {1, 1, 1}}})},
+       {Truth::kOptimal, -1.6e308}},
+  };
+  for (const auto& [step_case, truth] : cases) {
+    LinearProgram lp;
+    lp.CopyFrom(step_case.lp);
+    const std::unique_ptr<Preprocessor> step = step_case.make();
+    TimeLimit time_limit;
+    step->Run(&lp, &time_limit);
+    EXPECT_TRUE(step->status() == ProblemStatus::INIT || step->status() == ProblemStatus::ABNORMAL)
+        << step_case.name << ": " << ProblemStatusName(step->status());
+
+    LPSolver solver;
+    const ProblemStatus status = solver.SolveWithTimeLimit(step_case.lp, &time_limit);
+    EXPECT_EQ(WrongClaim(step_case.lp, {status, solver.objective_value(), &solver.primal_values()},
+                         truth),
+              "")
+        << step_case.name;
   }
 }
 
