@@ -1,5 +1,8 @@
 #include "pictor/lp/presolve/dualizer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/logging.h"
@@ -7,6 +10,9 @@
 
 namespace optimization::trelp {
 namespace {
+
+// The least ratio of two costs that a sum of them still shows.
+constexpr double kCostResolution = std::numeric_limits<double>::epsilon();
 
 // The status of a row whose first dual column is basic.
 ConstraintStatus TightRowStatus(Bounds row) {
@@ -37,17 +43,45 @@ void DualizerPreprocessor::SetIntegerMode() {
 
 bool DualizerPreprocessor::Reduce(LinearProgram& lp) {
   if (!IsWorthDualizing(lp)) return false;
-  direction_sign_ = lp.DirectionSign();
-  RecordBounds(lp);
 
   // With a bound at zero, a column whose dual row is basic, and so has no price, is at that bound.
-  for (int col = 0; col < lp.num_cols(); ++col)
-    ShiftColumn(lp, col, NearerToZero(column_bounds_[col]));
+  LinearProgram shifted;
+  shifted.CopyFrom(lp);
+  for (int col = 0; col < shifted.num_cols(); ++col) {
+    ShiftColumn(shifted, col, NearerToZero(shifted.VariableBounds(col)));
+  }
+  if (!KeepsCostsApart(shifted)) return false;
 
+  direction_sign_ = lp.DirectionSign();
+  RecordBounds(lp);
   LinearProgram dual;
-  dual.PopulateFromDual(lp, second_columns_);
+  dual.PopulateFromDual(shifted, second_columns_);
   lp.Swap(dual);
   return true;
+}
+
+// The bounds become the dual's costs, which the scaling step divides by the largest. A bound beside
+// which the others vanish in any sum (one of 1e300 that stands for no bound at all, beside ones of
+// 1e5) would leave the dual's simplex costs that it cannot tell from 0, and it would find rays and
+// optima on them that the program does not have. The program is then solved as it is. Bounds
+// within the feasibility tolerance of 0, such as the rounding left of a cancelled term, are as good
+// as 0 to either program.
+bool DualizerPreprocessor::KeepsCostsApart(const LinearProgram& shifted) const {
+  double largest = 0.0;
+  double smallest = kInfinity;
+  const auto add = [&](Bounds bounds) {
+    for (const double bound : {bounds.lower, bounds.upper}) {
+      if (std::abs(bound) <= parameters().primal_tolerance() || std::isinf(bound)) continue;
+      largest = std::max(largest, std::abs(bound));
+      smallest = std::min(smallest, std::abs(bound));
+    }
+  };
+  for (int row = 0; row < shifted.num_rows(); ++row) add(shifted.ConstraintBounds(row));
+  for (int col = 0; col < shifted.num_cols(); ++col) add(shifted.VariableBounds(col));
+  if (largest == 0.0 || smallest >= kCostResolution * largest) return true;
+  LOG(INFO) << "The program's bounds range from " << smallest << " to " << largest
+            << ", too far apart to be the costs of its dual; it is not dualized.";
+  return false;
 }
 
 bool DualizerPreprocessor::IsWorthDualizing(const LinearProgram& lp) const {

@@ -24,6 +24,7 @@ class DualizerPreprocessor : public Preprocessor {
   void Recover(SolutionRecord& solution) override;
 
   bool IsWorthDualizing(const LinearProgram& lp) const;
+  bool KeepsCostsApart(const LinearProgram& shifted) const;
   void RecordBounds(const LinearProgram& lp);
   void RecoverColumns(const SolutionRecord& dual, SolutionRecord& primal) const;
   void RecoverRows(const SolutionRecord& dual, SolutionRecord& primal) const;

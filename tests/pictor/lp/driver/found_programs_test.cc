@@ -57,6 +57,8 @@ const std::map<std::string, Truth>& Truths() {
       {"dual_ray_through_a_weight_taken_for_zero", {Truth::kUnbounded}},
       // About 3e638.
       {"row_relaxed_past_the_doubles_by_a_singleton_column", {Truth::kOptimal, kInfinity}},
+      {"bound_of_1e300_as_a_cost_of_the_dual", {Truth::kOptimal, 204003.99959998799}},
+      {"bound_of_1e208_as_a_cost_of_the_dual", {Truth::kOptimal, -12.0}},
   };
   return *truths;
 }
