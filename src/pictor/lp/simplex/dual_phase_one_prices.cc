@@ -29,6 +29,15 @@ void DualPhaseOnePrices::DualPhaseOneUpdatePrices(int leaving_row, int entering_
   SetSign(entering_col, 0);
 }
 
+DenseVector DualPhaseOnePrices::ImprovingDirection() const {
+  DenseVector direction(state_.problem.num_cols, 0.0);
+  for (int col = 0; col < state_.problem.num_cols; ++col) direction[col] = improvement_signs_[col];
+  for (int row = 0; row < state_.problem.num_rows; ++row) {
+    direction[state_.basis[row]] = -prices_[row];
+  }
+  return direction;
+}
+
 void DualPhaseOnePrices::Reset() {
   improvement_signs_.assign(state_.problem.num_cols, 0);
   improving_column_count_ = 0;

@@ -28,6 +28,11 @@ class DualPhaseOnePrices {
   // The rows whose basic column has the bound that its price asks for.
   const BitSet& candidate_rows() const { return candidate_rows_; }
 
+  // When no row is a candidate: the direction that the improving columns take, each by its sign,
+  // with the basic columns making up for them. Along it no basic column meets a bound that it has,
+  // and the costs fall: it is what proves the prices infeasible.
+  DenseVector ImprovingDirection() const;
+
  private:
   void Reset();
   // Adds the change of the column's contribution to `change_`, and returns whether there was one.

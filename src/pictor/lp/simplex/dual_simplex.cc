@@ -188,7 +188,11 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
   } else if (phase_one_prices_.improving_column_count() == 0) {
     Finish(ProblemStatus::DUAL_FEASIBLE);
   } else {
-    Finish(ProblemStatus::DUAL_INFEASIBLE);
+    // The columns that no dual step can make feasible run along a direction that proves it, unless
+    // rounding has spoilt it.
+    Finish(state_.ProvesUnboundedDirection(phase_one_prices_.ImprovingDirection())
+               ? ProblemStatus::DUAL_INFEASIBLE
+               : ProblemStatus::IMPRECISE);
   }
 }
 

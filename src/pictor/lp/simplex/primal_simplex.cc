@@ -218,12 +218,15 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign) {
     state_.problem_status = ProblemStatus::ABNORMAL;  // A sum of violations cannot fall forever.
     return;
   }
-  state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
   state_.primal_ray.assign(state_.problem.num_cols, 0.0);
   for (const int row : state_.direction.non_zeros) {
     state_.primal_ray[state_.basis[row]] = -sign * state_.direction[row];
   }
   state_.primal_ray[entering_col] = sign;
+  // The ray is the proof; on numbers that rounding has spoilt it proves nothing.
+  state_.problem_status = state_.ProvesUnboundedDirection(state_.primal_ray)
+                              ? ProblemStatus::PRIMAL_UNBOUNDED
+                              : ProblemStatus::IMPRECISE;
 }
 
 void PrimalSimplex::FlipBound(int entering_col, double move) {

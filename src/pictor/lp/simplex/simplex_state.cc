@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
@@ -202,6 +203,52 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
   return gap > 0.0;
+}
+
+bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  // What A makes of the direction, nearly exactly; the basic part then takes back B^-1 of it.
+  std::vector<ExactishSum> sums(problem.num_rows);
+  for (int col = 0; col < problem.num_cols; ++col) {
+    if (!std::isfinite(direction[col])) return false;
+    if (direction[col] == 0.0) continue;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      sums[row].AddProduct(a, direction[col]);
+    }
+  }
+  DenseVector correction(problem.num_rows);
+  for (int row = 0; row < problem.num_rows; ++row) correction[row] = sums[row].value();
+  factorization.Ftran(correction);
+  double largest_correction = 0.0;
+  for (const double value : correction) {
+    if (!std::isfinite(value)) return false;
+    largest_correction = std::max(largest_correction, std::abs(value));
+  }
+  DenseVector corrected = direction;
+  DenseVector doubt(problem.num_cols, 0.0);
+  // The solve errs in proportion to its largest entry, at every row.
+  const double correction_doubt = kUnitRoundoff * (problem.num_rows + 1) * largest_correction;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const int col = basis[row];
+    corrected[col] = direction[col] - correction[row];
+    doubt[col] = correction_doubt + kUnitRoundoff * std::abs(corrected[col]);
+  }
+  ExactishSum change;
+  double change_doubt = 0.0;
+  for (int col = 0; col < problem.num_cols; ++col) {
+    const double value = corrected[col];
+    const Bounds bounds = problem.BoundsOf(col);
+    // A part within its rounding of zero is taken for zero.
+    if ((value > doubt[col] && bounds.HasUpper()) || (value < -doubt[col] && bounds.HasLower())) {
+      return false;
+    }
+    const double cost = problem.objective[col];
+    if (cost == 0.0) continue;
+    change.AddProduct(cost, value);
+    change_doubt +=
+        std::abs(cost) * (doubt[col] + kUnitRoundoff * (problem.num_cols + 1) * std::abs(value));
+  }
+  return change.value() + change.doubt() + change_doubt < 0.0;
 }
 
 double SimplexState::DeterministicWork() const {

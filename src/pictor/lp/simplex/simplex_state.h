@@ -80,6 +80,13 @@ struct SimplexState {
   // `basic_weights` are the weights that the basis meant each row's basic column to get.
   bool ProvesInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
 
+  // Whether `direction`, a change of every column that A turns into nothing, proves that no prices
+  // meet the costs: along it no bound is ever met and the costs fall. It is worked out again first,
+  // its basic part made to cancel the rest nearly exactly; a part that still leaves a bound, or
+  // costs that do not fall, beyond what rounding could account for, prove nothing. A claim of an
+  // unbounded objective or of infeasible prices needs it.
+  bool ProvesUnboundedDirection(const DenseVector& direction);
+
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);
   // Reports the work, and says whether the limits forbid another iteration.
