@@ -178,22 +178,15 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       refined.AddProduct(a, row_weights[row]);
       terms += std::abs(a * row_weights[row]);
     }
-    double residues = 0.0;
-    double largest_rate = 0.0;
     for (int row = 0; row < problem.num_rows; ++row) {
       if (basic_residue[row] == 0.0 || column_direction[row] == 0.0) continue;
       refined.AddProduct(-basic_residue[row], column_direction[row]);
       terms += std::abs(basic_residue[row] * column_direction[row]);
-      residues += std::abs(basic_residue[row]);
-      largest_rate = std::max(largest_rate, std::abs(column_direction[row]));
     }
     const double weight = refined.value();
-    // Both the sums in twice the precision and the solve of B^-1 a_j round, in proportion to
-    // their terms and their largest entry: within that, the weight is zero as far as doubles can
-    // tell, and taken for zero; beyond it, it counts with its sign.
-    const double doubt =
-        kUnitRoundoff * (problem.num_rows + 1) * (residues * largest_rate + kUnitRoundoff * terms) +
-        refined.doubt();
+    // A weight that cancels down to the rounding of its own terms is taken for zero; any other,
+    // however small, is a true one, and counts with its sign.
+    const double doubt = kUnitRoundoff * (problem.num_rows + 1) * terms + refined.doubt();
     if (!std::isfinite(weight)) return false;
     if (std::abs(weight) > doubt) add_term(weight, problem.BoundsOf(col));
   }
@@ -225,12 +218,16 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
     largest_correction = std::max(largest_correction, std::abs(value));
   }
   DenseVector corrected = direction;
+  // What of a basic part may be left of the correction's rounding, and what of the costs' fall may
+  // be the solve's error, which is in proportion to its largest entry, at every row.
+  DenseVector residue(problem.num_cols, 0.0);
   DenseVector doubt(problem.num_cols, 0.0);
-  // The solve errs in proportion to its largest entry, at every row.
   const double correction_doubt = kUnitRoundoff * (problem.num_rows + 1) * largest_correction;
   for (int row = 0; row < problem.num_rows; ++row) {
     const int col = basis[row];
     corrected[col] = direction[col] - correction[row];
+    residue[col] = kUnitRoundoff * (problem.num_rows + 1) *
+                   (std::abs(direction[col]) + std::abs(correction[row]));
     doubt[col] = correction_doubt + kUnitRoundoff * std::abs(corrected[col]);
   }
   ExactishSum change;
@@ -239,7 +236,10 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
     const double value = corrected[col];
     const Bounds bounds = problem.BoundsOf(col);
     // A part within its rounding of zero is taken for zero.
-    if ((value > doubt[col] && bounds.HasUpper()) || (value < -doubt[col] && bounds.HasLower())) {
+    // A part that the correction cancelled down to its rounding is taken for zero; any other,
+    // however small, is what the direction does, and a bound on its side stops it.
+    if ((value > residue[col] && bounds.HasUpper()) ||
+        (value < -residue[col] && bounds.HasLower())) {
       return false;
     }
     const double cost = problem.objective[col];
