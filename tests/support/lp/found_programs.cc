@@ -903,6 +903,16 @@ max setting=0 offset=0
   r1: -1e+18 <= [2, -1e+18, -1, 1.0000000000000001e-15, 1e-13, 4, 3, 3] <= -1e+18
   r2: -4 <= [3, 100000, -1, 1e+18, 100000, 1, -9.9999999999999997e+199, -1000000000] <= inf
   r3: 0.5 <= [2, -3, -3, -100000000, 2, 1.0000000000000001e+300, 2, 1.0000000000000001e-09] <= inf
+## tiny_row_missed_by_seven_times_its_bound
+max setting=11 offset=1
+  x0: cost -8 in [-8, inf]
+  r0: -1.0000000000000001e-15 <= [1.0000000000000001e-15] <= inf
+## costly_column_kept_off_a_tiny_bound
+max setting=6 offset=8
+  x0: cost 1.0000000000000001e+300 in [-inf, 0]
+  r0: -inf <= [1] <= -1.0000000000000001e-15
+  r1: -inf <= [8] <= 9.9999999999999992e+249
+  r2: -inf <= [0] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -17,9 +17,10 @@ extern const char kOptimumOffMps[];
 extern const char kSmallFaultyPrograms[];
 
 // More of them, each named after what it tries: an overflowing shift, a costly column that presolve
-// moves into its row, gains below the dual tolerance over long or endless ranges, and tolerated
-// misses of bounds that huge costs turn into huge errors of the objective, and numbers that
-// presolve carries past the doubles.
+// moves into its row, gains below the dual tolerance over long or endless ranges, tolerated misses
+// of bounds that huge costs turn into huge errors of the objective, numbers that presolve carries
+// past the doubles, and a row of tiny entries or a tiny bound that a tolerance in absolute units
+// lets be missed many times over.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

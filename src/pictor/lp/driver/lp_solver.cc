@@ -153,7 +153,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // An unbounded objective needs a feasible point as much as an optimum does.
   if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE ||
       status == ProblemStatus::PRIMAL_UNBOUNDED) {
-    is_imprecise |= values.too_large || activities.too_large;
+    is_imprecise |= values.too_large || activities.too_large ||
+                    checked.MaxActivityViolationInRowUnits().too_large;
   }
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
     is_imprecise |= duals.too_large || reduced_costs.too_large;

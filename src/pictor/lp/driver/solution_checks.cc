@@ -151,9 +151,19 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
     const double miss = lp_.VariableBounds(col).Violation(solution_.primal_values[col]);
     if (miss > 0.0) moved += std::abs(lp_.Cost(col)) * miss;
   }
+  // A row is met again by moving its columns, each at its reduced cost per unit of the row: at
+  // least the cheapest of them, where the row has no price that says more.
+  DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    for (const auto [row, a] : lp_.Column(col)) {
+      cheapest_repair[row] = std::min(cheapest_repair[row], std::abs(reduced_costs_[col] / a));
+    }
+  }
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const double miss = lp_.ConstraintBounds(row).Violation(activities_[row]);
-    if (miss > 0.0) moved += std::abs(solution_.dual_values[row]) * miss;
+    if (miss > 0.0) {
+      moved += std::max(std::abs(solution_.dual_values[row]), cheapest_repair[row]) * miss;
+    }
   }
   return moved;
 }
@@ -226,6 +236,26 @@ Violation CheckedSolution::MaxActivityViolation() const {
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     NoteBounds(activities_[row], lp_.ConstraintBounds(row), worst);
+  }
+  return worst;
+}
+
+Violation CheckedSolution::MaxActivityViolationInRowUnits() const {
+  DenseVector largest_entries(lp_.num_rows(), 0.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    for (const auto [row, a] : lp_.Column(col)) {
+      largest_entries[row] = std::max(largest_entries[row], std::abs(a));
+    }
+  }
+  Violation worst;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    const double miss = bounds.Violation(activities_[row]);
+    if (!(miss > 0.0)) continue;
+    const double bound = activities_[row] > bounds.upper ? bounds.upper : bounds.lower;
+    worst.largest = std::max(worst.largest, miss);
+    const double size = std::max(std::abs(bound), std::min(1.0, largest_entries[row]));
+    if (miss > tolerance_ * size) worst.too_large = true;
   }
   return worst;
 }

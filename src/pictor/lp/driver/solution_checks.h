@@ -34,7 +34,8 @@ class CheckedSolution {
   bool PastWhatDoublesDecide() const;
 
   // How far the objective may be from one at a point that meets every bound: each column's cost
-  // times its value's miss of its bounds, and each row's price times its activity's miss.
+  // times its value's miss of its bounds, and each row's activity's miss times its price or, where
+  // that is less, the cheapest reduced cost among its columns per unit of the row.
   double ObjectiveMovedByMisses() const;
 
   // Without the offset and the scaling factor.
@@ -50,6 +51,10 @@ class CheckedSolution {
   // Primal feasibility.
   Violation MaxVariableBoundViolation() const;
   Violation MaxActivityViolation() const;
+  // The same misses, each against its row's own size: a row whose entries are all below 1 is
+  // measured as if divided by its largest, so that a row of 1e-15 x >= -1e-15 cannot be missed by
+  // seven times its bound. Never looser than the check above.
+  Violation MaxActivityViolationInRowUnits() const;
 
   // Dual feasibility.
   Violation MaxDualSignViolation() const;

@@ -66,6 +66,8 @@ const std::map<std::string, Truth>& Truths() {
       // are no rounding: they are made of terms as small.
       {"infeasible_by_a_weight_of_tiny_terms", {Truth::kOptimal, kInfinity}},
       {"unbounded_claimed_on_a_ray_of_tiny_rates", {Truth::kOptimal, kInfinity}},
+      {"tiny_row_missed_by_seven_times_its_bound", {Truth::kOptimal, 9.0}},
+      {"costly_column_kept_off_a_tiny_bound", {Truth::kOptimal, -9.9999999982629238e+284}},
   };
   return *truths;
 }
@@ -115,11 +117,7 @@ TEST(FoundPrograms, EndUnderEverySetting) {
 // objective that the program does not have. Where the numbers are past what doubles can decide
 // (an activity or an objective beyond the largest double), giving up is the right answer.
 TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
-  // Still wrong without scaling, where the tolerances are absolute: an unbounded objective claimed
-  // on values of 4e8 that the feasibility tolerance of 1e-8 no longer resolves.
-  const std::vector<std::string> open = {"F4_mpsolver_unbounded_on_bounded"};
   for (const FoundProgram& program : FoundPrograms()) {
-    if (std::find(open.begin(), open.end(), program.name) != open.end()) continue;
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
