@@ -913,6 +913,14 @@ max setting=6 offset=8
   r0: -inf <= [1] <= -1.0000000000000001e-15
   r1: -inf <= [8] <= 9.9999999999999992e+249
   r2: -inf <= [0] <= inf
+## step_that_meets_a_bound_past_the_doubles
+max setting=11 offset=0.25
+  x0: cost -1 in [-1.0000000000000001e+300, 1.0000000000000001e-05]
+  r0: -inf <= [3.0000000000000001e+38] <= -1.0000000000000001e+300
+  r1: -inf <= [0] <= inf
+  r2: -inf <= [0] <= inf
+  r3: -inf <= [0] <= inf
+  r4: -inf <= [0] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -19,8 +19,8 @@ extern const char kSmallFaultyPrograms[];
 // More of them, each named after what it tries: an overflowing shift, a costly column that presolve
 // moves into its row, gains below the dual tolerance over long or endless ranges, tolerated misses
 // of bounds that huge costs turn into huge errors of the objective, numbers that presolve carries
-// past the doubles, and a row of tiny entries or a tiny bound that a tolerance in absolute units
-// lets be missed many times over.
+// past the doubles, a row of tiny entries or a tiny bound that a tolerance in absolute units lets
+// be missed many times over, and a step that meets a bound only past the largest double.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

@@ -31,7 +31,14 @@ PrimalStep PrimalRatioTests::PrimalRatioTest(int entering_col, double reduced_co
       // An endless step proves the objective unbounded only if no row at all stops it: the
       // skipped rates may belong to small entries of the program itself, not to rounding. Such a
       // row is then the only way on, however small its pivot.
-      if (std::isfinite(room) || every_rate) return {false, kNone, room};
+      if (std::isfinite(room) || every_rate) {
+        PrimalStep step = {false, kNone, room};
+        const Bounds bounds = state_.problem.BoundsOf(entering_col);
+        step.past_doubles =
+            !std::isfinite(room) &&
+            (overflowed_ || std::isfinite(sign > 0.0 ? bounds.upper : bounds.lower));
+        return step;
+      }
       every_rate = true;
       set_aside_rows_.clear();
       continue;
@@ -67,6 +74,7 @@ double PrimalRatioTests::CollectCandidates(double sign, double room, double skip
   const double least_change = parameters.primal_tolerance() * parameters.min_step_ratio();
 
   candidates_.clear();
+  overflowed_ = false;
   double longest_step = room;
   for (const int row : state_.direction.non_zeros) {
     const double fall_rate = sign * state_.direction[row];
@@ -76,6 +84,7 @@ double PrimalRatioTests::CollectCandidates(double sign, double room, double skip
     const double bound =
         fall_rate > 0.0 ? state_.problem.lower_bound[col] : state_.problem.upper_bound[col];
     const double ratio = (state_.values[col] - bound) / fall_rate;
+    overflowed_ |= std::isfinite(bound) && !std::isfinite(ratio);
     if (ratio > longest_step || std::count(set_aside_rows_.begin(), set_aside_rows_.end(), row)) {
       continue;
     }

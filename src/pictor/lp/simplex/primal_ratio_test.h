@@ -14,6 +14,9 @@ struct PrimalStep {
   int leaving_row = kNone;
   double length = 0.0;  // Never negative; may be infinite.
   double target = 0.0;  // The bound at which the row's basic column leaves.
+  // An endless step that a bound does stop, though only past the largest double: it proves
+  // nothing.
+  bool past_doubles = false;
 };
 
 class PrimalRatioTests {
@@ -31,6 +34,7 @@ class PrimalRatioTests {
   // `sign` is 1 when the entering column rises and -1 when it falls.
   double RoomOf(int entering_col, double sign) const;
   // Leaves out the rows whose rate lies below the threshold.
+  // Notes in `overflowed_` a row whose finite bound lies too far away for its step to be a double.
   double CollectCandidates(double sign, double room, double skip_threshold);
   Breakpoint LargestPivotWithin(double longest_step);
   void CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold);
@@ -40,6 +44,7 @@ class PrimalRatioTests {
   SimplexState& state_;
   std::vector<Breakpoint> candidates_;
   IndexList set_aside_rows_;  // Their pivots were refused in this test.
+  bool overflowed_ = false;
   CandidateChoice choice_;
   BreakpointHeap breakpoints_;
 };

@@ -84,7 +84,7 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   if (refactorize_) return Status();
   const double sign = reduced_cost > 0.0 ? -1.0 : 1.0;
   if (!std::isfinite(step.length)) {
-    if (IsExact()) ConcludeUnbounded(entering_col, sign);
+    if (IsExact()) ConcludeUnbounded(entering_col, sign, step);
     return Status();
   }
 
@@ -204,7 +204,7 @@ int PrimalSimplex::ColumnWorthEntering() {
     const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
     if (step.refactorize) continue;
     if (!std::isfinite(step.length)) {
-      ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0);
+      ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0, step);
       return kNone;
     }
     if (std::abs(cost) * step.length > allowance) return col;
@@ -212,10 +212,16 @@ int PrimalSimplex::ColumnWorthEntering() {
   return kNone;
 }
 
-void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign) {
+void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step) {
   finished_ = true;
   if (state_.seeking_feasibility) {
     state_.problem_status = ProblemStatus::ABNORMAL;  // A sum of violations cannot fall forever.
+    return;
+  }
+  if (step.past_doubles) {
+    LOG(ERROR) << "Column " << entering_col << " of the simplex meets a bound only past the "
+               << "largest double; the answer is abnormal.";
+    state_.problem_status = ProblemStatus::ABNORMAL;
     return;
   }
   state_.primal_ray.assign(state_.problem.num_cols, 0.0);

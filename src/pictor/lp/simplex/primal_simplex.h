@@ -33,7 +33,7 @@ class PrimalSimplex {
   // Each asks for a more exact second look, or gives the verdict.
   bool IsExact();
   void ConcludeWithoutEnteringColumn();
-  void ConcludeUnbounded(int entering_col, double sign);
+  void ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step);
 
   void FlipBound(int entering_col, double move);
   Status Pivot(int entering_col, const PrimalStep& step, double move);
