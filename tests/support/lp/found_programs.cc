@@ -921,6 +921,10 @@ max setting=11 offset=0.25
   r2: -inf <= [0] <= inf
   r3: -inf <= [0] <= inf
   r4: -inf <= [0] <= inf
+## bound_that_scaling_carries_past_the_doubles
+max setting=6 offset=-1e+18
+  x0: cost -1 in [-inf, 1.0000000000000001e+300]
+  r0: -1.0000000000000001e+300 <= [9.9999999999999998e-13] <= 1.0000000000000001e-15
 )text";
 
 }  // namespace optimization::trelp

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "base/logging.h"
 #include "pictor/lp/data/matrix_scaler.h"
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/presolve/substitution.h"
@@ -19,6 +21,22 @@ void SnapToBounds(const std::vector<Bounds>& bounds, SolutionRecord& solution) {
     solution.primal_values[col] =
         status == VariableStatus::AT_UPPER_BOUND ? bounds[col].upper : bounds[col].lower;
   }
+}
+
+std::vector<Bounds> AllConstraintBounds(const LinearProgram& lp) {
+  std::vector<Bounds> bounds;
+  for (int row = 0; row < lp.num_rows(); ++row) bounds.push_back(lp.ConstraintBounds(row));
+  return bounds;
+}
+
+bool Overflowed(const std::vector<Bounds>& before, const std::vector<Bounds>& after) {
+  for (int i = 0; i < Size(before); ++i) {
+    if ((std::isfinite(before[i].lower) && !std::isfinite(after[i].lower)) ||
+        (std::isfinite(before[i].upper) && !std::isfinite(after[i].upper))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -78,7 +96,16 @@ void SingletonColumnSignPreprocessor::Recover(SolutionRecord& solution) {
 bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   if (!parameters().enable_scaling()) return false;
   old_bounds_ = lp.AllVariableBounds();
+  const std::vector<Bounds> old_row_bounds = AllConstraintBounds(lp);
   lp.Scale(scaler_);
+  // A bound that the factors carry past the largest double would vanish, and with it what it
+  // stops.
+  if (Overflowed(old_bounds_, lp.AllVariableBounds()) ||
+      Overflowed(old_row_bounds, AllConstraintBounds(lp))) {
+    LOG(ERROR) << "Scaling carries a bound of the program past the largest double; the program "
+               << "is not decided.";
+    return Conclude(ProblemStatus::ABNORMAL);
+  }
 
   // A power of two, like the scaler's factors, so that costs and duals survive the round trip.
   const double largest_cost = InfinityNorm(lp.objective_coefficients());

@@ -69,6 +69,7 @@ const std::map<std::string, Truth>& Truths() {
       {"tiny_row_missed_by_seven_times_its_bound", {Truth::kOptimal, 9.0}},
       {"costly_column_kept_off_a_tiny_bound", {Truth::kOptimal, -9.9999999982629238e+284}},
       {"step_that_meets_a_bound_past_the_doubles", {Truth::kOptimal, 1e300}},
+      {"bound_that_scaling_carries_past_the_doubles", {Truth::kOptimal, kInfinity}},
   };
   return *truths;
 }
