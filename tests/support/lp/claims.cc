@@ -21,7 +21,9 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
   }
   const double error = std::abs(claim.objective - truth.optimum);
   const double tolerance = std::max(kOptimumTolerance, claim.tolerance);
-  if (error <= tolerance * std::max(1.0, std::abs(truth.optimum))) return "";
+  // An uncertainty past the doubles would excuse anything.
+  const double uncertainty = std::isfinite(truth.uncertainty) ? truth.uncertainty : 0.0;
+  if (error <= tolerance * std::max(1.0, std::abs(truth.optimum)) + uncertainty) return "";
   char text[160];
   std::snprintf(text, sizeof(text), "OPTIMAL at %.17g where the optimum is %.17g", claim.objective,
                 truth.optimum);

@@ -11,6 +11,7 @@ namespace optimization::trelp {
 struct Truth {
   enum Kind { kOptimal, kInfeasible, kUnbounded } kind;
   double optimum = 0.0;  // When optimal; may be infinite when the true value is past the doubles.
+  double uncertainty = 0.0;  // How far the true optimum may lie from `optimum`.
 };
 
 // How far a claimed optimum may lie from the true one, relative to the larger of 1 and the true

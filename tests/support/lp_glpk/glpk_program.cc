@@ -217,6 +217,27 @@ double ObjectiveAt(const LinearProgram& lp, glp_prob* p) {
   return static_cast<double>(sum);
 }
 
+// GLPK's exact simplex reads each number as a fraction within this share of it.
+constexpr double kGlpkReadingError = 1e-9;
+
+// Each number that GLPK reads moves the optimum by at most its error times what the answer weighs
+// it with: a cost by its column's value, an entry by its row's price and column's value, a bound by
+// its price. Twice that, for the products of such errors and for rounding.
+double UncertaintyAt(const LinearProgram& lp, glp_prob* p) {
+  long double weight = 0.0L;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const long double value = std::abs(glp_get_col_prim(p, col + 1));
+    weight += (std::abs(lp.Cost(col)) + std::abs(glp_get_col_dual(p, col + 1))) * value;
+    for (const auto [row, a] : lp.Column(col)) {
+      weight += std::abs(glp_get_row_dual(p, row + 1)) * std::abs(a) * value;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    weight += std::abs(glp_get_row_dual(p, row + 1) * glp_get_row_prim(p, row + 1));
+  }
+  return static_cast<double>(2.0L * kGlpkReadingError * weight);
+}
+
 // GLPK ends the process when one of its own checks fails, unless the hook that it calls then leaves
 // for good. Its exact simplex fails one on some programs of widely spread numbers.
 std::jmp_buf* glpk_failure = nullptr;
@@ -288,7 +309,8 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   if (result != 0) return {};
   switch (glp_get_status(p)) {
     case GLP_OPT:
-      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * ObjectiveAt(lp, p)};
+      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * ObjectiveAt(lp, p),
+              std::abs(lp.objective_scaling_factor()) * UncertaintyAt(lp, p)};
     case GLP_NOFEAS:
       return {ExactAnswer::kInfeasible};
     case GLP_UNBND:

@@ -17,13 +17,16 @@ struct GlpkAnswer {
 // With GLPK's automatic scaling and its presolver on, and its own tolerances. Prints nothing.
 GlpkAnswer SolveWithGlpk(const LinearProgram& lp);
 
-// GLPK's simplex in exact rational arithmetic, on the program's numbers exactly as they are
-// written: what a program of doubles truly is, however far its numbers spread. Undecided where GLPK
-// gives up, runs out of time, or fails one of its own checks (which would otherwise end the
-// process).
+// GLPK's simplex in exact rational arithmetic: what a program of doubles truly is, however far its
+// numbers spread. GLPK reads each number as the simplest fraction within a billionth of it
+// (-1e-15 becomes -9.9999999982629231e-16), so an optimum whose terms cancel is known only to about
+// that share of the terms. Undecided where GLPK gives up, runs out of time, or fails one of its own
+// checks (which would otherwise end the process).
 struct ExactAnswer {
   enum Kind { kOptimal, kInfeasible, kUnbounded, kUndecided } kind = kUndecided;
   double objective = 0.0;  // In the program's own units, rounded, when optimal.
+  // How far the optimum of the numbers as written may lie from `objective`, for GLPK's reading.
+  double uncertainty = 0.0;
 };
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 
