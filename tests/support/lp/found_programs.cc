@@ -925,6 +925,18 @@ max setting=11 offset=0.25
 max setting=6 offset=-1e+18
   x0: cost -1 in [-inf, 1.0000000000000001e+300]
   r0: -1.0000000000000001e+300 <= [9.9999999999999998e-13] <= 1.0000000000000001e-15
+## residue_of_moved_costs_on_an_endless_column
+min setting=0 offset=2
+  x0: cost 0 in [-4, -3]
+  x1: cost 4 in [-4, inf]
+  x2: cost 1e+100 in [-2, -2]
+  x3: cost -4 in [3, 9.9999999999999997e+199]
+  x4: cost 2 in [-3.0000000000000001e+38, inf]
+  x5: cost 0 in [-inf, inf]
+  x6: cost 3 in [-0.5, inf]
+  x7: cost -1e+30 in [-inf, 2]
+  r0: 3 <= [0, 4, -100000000, -1, 1.0000000000000001e-05, 1, -0.001, 0] <= 8
+  r1: -4 <= [-4, 4, 0, 0, -3, 1, 0, 4] <= -4
 )text";
 
 }  // namespace optimization::trelp

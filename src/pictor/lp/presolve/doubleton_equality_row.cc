@@ -42,7 +42,7 @@ bool DoubletonEqualityRowPreprocessor::Reduce(LinearProgram& lp) {
     if (!IsUndecided()) return false;
   }
   rows_.DeleteMarkedRows(lp);
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, SparseEntry deleted,
@@ -70,6 +70,8 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
 
   SparseVector merged =
       ScaledSum(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index), row);
+  NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
+                for_deleted.slope, lp);
   const double cost =
       SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index));
   if (!IsMadeOfNumbers(merged) || std::isnan(cost)) {

@@ -36,9 +36,13 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
       ScaledSum(rows.column(kept.index), -kept.coefficient / deleted.coefficient, row, col);
   DenseVector costs;
   for (const auto [other, a] : row) {
-    costs.push_back(other == col
-                        ? 0.0
-                        : SumWithoutNoise(lp.Cost(other), -a * lp.Cost(col) / deleted.coefficient));
+    if (other == col) {
+      costs.push_back(0.0);
+      continue;
+    }
+    const double moved = -a * lp.Cost(col) / deleted.coefficient;
+    NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
+    costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
   }
   if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !IsMadeOfNumbers(kept_row) ||
       std::any_of(costs.begin(), costs.end(), [](double cost) { return std::isnan(cost); })) {

@@ -42,7 +42,7 @@ bool ForcingAndImpliedFreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
     SubstituteColumn(lp, col, columns_.StoredValue(col));
   }
   rows_.DeleteMarkedRows(lp);
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, int row) {

@@ -72,6 +72,8 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
 
   // The dual has a singleton column for every bound.
   if (RunSteps<DualizerPreprocessor>(lp)) {
+    // The dual's costs are the bounds; the costs that were moved are its rows' bounds now.
+    SetMovedCostMagnitudes({});
     RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
              EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
   }
@@ -83,7 +85,9 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
 
   step->SetParameters(parameters());
   step->SetMagnitudeOfTerms(given_magnitude_);
+  step->SetMovedCostMagnitudes(TakeMovedCostMagnitudes());
   const bool changed = step->Run(&lp, time_limit());
+  SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
   // A step that met such numbers decided nothing, whatever it concluded.
   if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());

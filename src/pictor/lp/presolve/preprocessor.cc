@@ -68,11 +68,29 @@ bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
   const double cost = std::abs(lp.Cost(col));
   if (cost == 0.0) return false;
   // No floor: a program whose costs are all tiny has no larger terms to leave residues.
-  double largest = 0.0;
+  double largest = col < Size(moved_costs_) ? moved_costs_[col] : 0.0;
   for (int other = 0; other < lp.num_cols(); ++other) {
     largest = std::max(largest, std::abs(lp.Cost(other)));
   }
   return cost <= kCancellationResidue * largest;
+}
+
+// What was moved into the source's cost comes along in proportion.
+void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio,
+                                 const LinearProgram& lp) {
+  const auto magnitude = [&](int index) {
+    return index < Size(moved_costs_) ? moved_costs_[index] : 0.0;
+  };
+  const double largest = std::max({std::abs(lp.Cost(col)), std::abs(moved), magnitude(col),
+                                   magnitude(source) * std::abs(ratio)});
+  if (largest == 0.0) return;
+  if (moved_costs_.empty()) moved_costs_.assign(lp.num_cols(), 0.0);
+  moved_costs_[col] = largest;
+}
+
+bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
+  if (!moved_costs_.empty()) EraseMarked(columns.marked(), moved_costs_);
+  return columns.DeleteMarkedColumns(lp);
 }
 
 bool Preprocessor::ConcludeEndlessColumn(const LinearProgram& lp, int col) {

@@ -2,9 +2,12 @@
 // it needs to turn a solution of that into a solution of the program it received, basis included.
 #pragma once
 
+#include <utility>
+
 #include "pictor/lp/control/time_limit.h"
 #include "pictor/lp/data/linear_program.h"
 #include "pictor/lp/data/solution_record.h"
+#include "pictor/lp/presolve/removal_records.h"
 #include "pictor/lp/schemas/trelp_parameters.pb.h"
 
 namespace optimization::trelp {
@@ -18,6 +21,11 @@ class Preprocessor {
   // The largest magnitude among the terms of the program that presolve was given (see
   // MagnitudeOfTerms). Bounds that earlier steps rewrote carry rounding errors in proportion to it.
   void SetMagnitudeOfTerms(double magnitude) { magnitude_of_terms_ = magnitude; }
+  // By column, the largest magnitude of the costs that earlier steps moved into its cost, which
+  // may have cancelled there and left a residue of their rounding; empty when none were moved.
+  // Steps that move costs raise them, and steps that delete columns keep them in step.
+  void SetMovedCostMagnitudes(DenseVector magnitudes) { moved_costs_ = std::move(magnitudes); }
+  DenseVector TakeMovedCostMagnitudes() { return std::move(moved_costs_); }
 
   // Keeps integer variables integer. Fatal for the steps that cannot.
   virtual void SetIntegerMode() { integer_mode_ = true; }
@@ -51,9 +59,14 @@ class Preprocessor {
   bool ExceedsOnlyByRounding(double a, double b) const;
 
   // Whether the column's cost may be what earlier steps left over from cancelling terms: it is no
-  // more than rounding beside the program's largest cost, too small to tell which way the column
-  // would go, so it cannot show that the objective has no bound.
+  // more than rounding beside the program's largest cost, or beside the costs that were moved into
+  // it, too small to tell which way the column would go, so it cannot show that the objective has
+  // no bound.
   bool IsNegligibleCost(const LinearProgram& lp, int col) const;
+  // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
+  void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
+  // Deletes the marked columns, and their moved costs. Returns whether any was marked.
+  bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
   // For a column with a cost that can go as far as it likes in the way the cost drives it: the
   // program is INFEASIBLE_OR_UNBOUNDED, unless the cost is negligible, which leaves both that and
   // an optimum open: then ABNORMAL, logged. Returns false, as Conclude() does.
@@ -66,6 +79,7 @@ class Preprocessor {
   TrelpParameters parameters_;
   TimeLimit* time_limit_ = nullptr;
   double magnitude_of_terms_ = 0.0;
+  DenseVector moved_costs_;
   ProblemStatus status_ = ProblemStatus::INIT;
   bool integer_mode_ = false;
 };

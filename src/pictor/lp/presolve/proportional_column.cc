@@ -20,7 +20,7 @@ bool ProportionalColumnPreprocessor::Reduce(LinearProgram& lp) {
     if (!IsUndecided()) return false;
     MergeEqualCosts(lp, std::move(remaining));
   }
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 // The duals give the common direction one price. A column that can supply it without limit keeps

@@ -53,7 +53,7 @@ bool SingletonPreprocessor::Reduce(LinearProgram& lp) {
     }
   }
   if (!IsUndecided()) return false;
-  columns_.DeleteMarkedColumns(lp);
+  DeleteMarkedColumns(columns_, lp);
   rows_.DeleteMarkedRows(lp);
   return !records_.empty();
 }
@@ -173,6 +173,7 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
     const double moved = a * multiplier;
+    NoteMovedCost(col, moved, entry.col, a / entry.coefficient, lp);
     const double cost = lp.Cost(col) - moved;
     if (!std::isfinite(cost)) return ConcludePastDoubles();
     const bool residue =

@@ -19,7 +19,7 @@ bool FixedVariablePreprocessor::Reduce(LinearProgram& lp) {
     const Bounds bounds = lp.VariableBounds(col);
     if (bounds.IsFixed()) columns_.FixColumn(lp, col, bounds.lower);
   }
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
@@ -30,7 +30,7 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
     if (std::isinf(value)) return ConcludeEndlessColumn(lp, col);
     columns_.FixColumn(lp, col, value);
   }
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 bool EmptyConstraintPreprocessor::Reduce(LinearProgram& lp) {

@@ -46,7 +46,7 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
   // Only now, so that the absorbed rows were saved with all their terms.
   for (const int col : columns_.marked()) SubstituteColumn(lp, col, columns_.StoredValue(col));
   rows_.DeleteMarkedRows(lp);
-  return columns_.DeleteMarkedColumns(lp);
+  return DeleteMarkedColumns(columns_, lp);
 }
 
 void UnconstrainedVariablePreprocessor::AbsorbRows(const LinearProgram& lp, int col) {

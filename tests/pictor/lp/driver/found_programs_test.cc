@@ -59,6 +59,9 @@ const std::map<std::string, Truth>& Truths() {
       {"row_relaxed_past_the_doubles_by_a_singleton_column", {Truth::kOptimal, kInfinity}},
       {"bound_of_1e300_as_a_cost_of_the_dual", {Truth::kOptimal, 204003.99959998799}},
       {"bound_of_1e208_as_a_cost_of_the_dual", {Truth::kOptimal, -12.0}},
+      // Costs of 1e30 that cancel, moved from column to column, leave a cost of 3e10 on a column of
+      // endless range: a residue, though nothing larger is left beside it.
+      {"residue_of_moved_costs_on_an_endless_column", {Truth::kOptimal, -3.3333355555481483e+200}},
       // Bounded, with optima past 1e19, where a ray's rates of 1e-15 and less leave a bound.
       {"unbounded_claimed_on_a_ray_that_meets_a_bound", {Truth::kOptimal, 1.6000640025020637e+19}},
       {"infeasible_prices_claimed_without_a_ray", {Truth::kOptimal, 1.3e+27}},
