@@ -937,6 +937,12 @@ min setting=0 offset=2
   x7: cost -1e+30 in [-inf, 2]
   r0: 3 <= [0, 4, -100000000, -1, 1.0000000000000001e-05, 1, -0.001, 0] <= 8
   r1: -4 <= [-4, 4, 0, 0, -3, 1, 0, 4] <= -4
+## infeasible_by_a_basic_weight_taken_for_zero
+min setting=11 offset=-8
+  x0: cost -4 in [8, 1000000000]
+  x1: cost -8 in [-3, inf]
+  r0: -8 <= [-8, -100000000] <= -8
+  r1: -inf <= [1, -1.0000000000000001e+300] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -114,6 +114,8 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   IndexList endless_near_zero;
   for (const double weight : row_weights)
     largest_weight = std::max(largest_weight, std::abs(weight));
+  DenseVector basic_weight_of(problem.num_cols, 0.0);
+  for (int row = 0; row < problem.num_rows; ++row) basic_weight_of[basis[row]] = basic_weights[row];
   const auto add_term = [&](double weight, Bounds bounds) {
     const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
     const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
@@ -135,19 +137,22 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     }
     weight_doubt = kUnitRoundoff * (problem.num_rows + 1) *
                    std::max(weight_doubt, largest_weight * largest_entry);
+    const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
+    // A basic column has the weight that the basis meant it to have, whatever its entries do to
+    // the rounding: the corrected weights below give it exactly that.
+    if (basic) weight = basic_weight_of[col];
     if (weight == 0.0 && weight_doubt == 0.0) continue;
     const Bounds bounds = problem.BoundsOf(col);
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
-    // A weight within its rounding of zero is taken for zero, as the basic columns' are.
-    const bool taken_for_zero = std::abs(weight) <= weight_doubt;
+    // Another weight within its rounding of zero is taken for zero.
+    const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= weight_doubt;
     if (std::isfinite(reach)) {
       weight_doubt_total +=
           (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
     }
     if (!taken_for_zero) {
       add_term(weight, bounds);
-    } else if (!std::isfinite(reach) &&
-               statuses.variable_statuses()[col] != VariableStatus::BASIC) {
+    } else if (!std::isfinite(reach) && !basic) {
       endless_near_zero.push_back(col);
     }
   }

@@ -73,6 +73,9 @@ const std::map<std::string, Truth>& Truths() {
       {"costly_column_kept_off_a_tiny_bound", {Truth::kOptimal, -9.9999999982629238e+284}},
       {"step_that_meets_a_bound_past_the_doubles", {Truth::kOptimal, 1e300}},
       {"bound_that_scaling_carries_past_the_doubles", {Truth::kOptimal, kInfinity}},
+      // The leaving row's own column, weighed 1 in the row of the inverse, was taken for zero
+      // beside an entry of 1e300 in a row of no weight.
+      {"infeasible_by_a_basic_weight_taken_for_zero", {Truth::kOptimal, -149999988.0}},
   };
   return *truths;
 }
