@@ -943,6 +943,25 @@ min setting=11 offset=-8
   x1: cost -8 in [-3, inf]
   r0: -8 <= [-8, -100000000] <= -8
   r1: -inf <= [1, -1.0000000000000001e+300] <= inf
+## infeasible_by_a_true_weight_of_cancelling_terms
+max setting=11 offset=2
+  x0: cost -8 in [-inf, inf]
+  x1: cost 0 in [-8, 2]
+  x2: cost 2 in [0, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -8 <= [-8, 0, -8, -1e+18] <= -4
+  r1: -8 <= [-8, -1000000000, -8, -1e+18] <= -8
+  r2: -8 <= [-8, -1000000000, 0, 4] <= -8
+  r3: -inf <= [-9.9999999999999998e-13, 2, 0, -8] <= inf
+  r4: -8 <= [-1e+18, -8, 0, 0] <= inf
+## infeasible_through_a_weight_too_small_to_tell
+max setting=11 offset=-3.0000000000000001e+38
+  x0: cost 2 in [-inf, inf]
+  x1: cost 0 in [-8, inf]
+  x2: cost 1.0000000000000001e+300 in [-inf, inf]
+  r0: -8 <= [3.0000000000000001e+38, -8, -8] <= 1
+  r1: -8 <= [-8, -3.0000000000000001e+38, -8] <= -8
+  r2: -8 <= [-3.0000000000000001e+38, 0, 8] <= -8
 )text";
 
 }  // namespace optimization::trelp

@@ -173,6 +173,9 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     }
   }
   DenseVector column_direction;
+  // Of the columns taken for zero on an endless range: for each unit of the gap, how large a cost
+  // or activity a point that makes up the gap through one of them would hold.
+  double reach_per_gap = 0.0;
   for (const int col : endless_near_zero) {
     column_direction.assign(problem.num_rows, 0.0);
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) column_direction[row] = a;
@@ -183,24 +186,44 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       refined.AddProduct(a, row_weights[row]);
       terms += std::abs(a * row_weights[row]);
     }
+    double residues = 0.0;
+    double largest_rate = 0.0;
     for (int row = 0; row < problem.num_rows; ++row) {
-      if (basic_residue[row] == 0.0 || column_direction[row] == 0.0) continue;
+      largest_rate = std::max(largest_rate, std::abs(column_direction[row]));
+      if (basic_residue[row] == 0.0) continue;
+      residues += std::abs(basic_residue[row]);
+      if (column_direction[row] == 0.0) continue;
       refined.AddProduct(-basic_residue[row], column_direction[row]);
       terms += std::abs(basic_residue[row] * column_direction[row]);
     }
     const double weight = refined.value();
-    // A weight that cancels down to the rounding of its own terms is taken for zero; any other,
-    // however small, is a true one, and counts with its sign.
-    const double doubt = kUnitRoundoff * (problem.num_rows + 1) * terms + refined.doubt();
+    // A weight is taken for zero only where it may be rounding by both measures: where its terms
+    // cancel down to their own rounding, and where it lies within what the rounding of the sums in
+    // twice the precision and the error of B^-1 a_j (in proportion to its largest entry, at every
+    // row) could leave. Any other, however small, is a true one, and counts with its sign.
+    const double own_rounding = kUnitRoundoff * (problem.num_rows + 1) * terms;
+    const double left_by_correction =
+        kUnitRoundoff * (problem.num_rows + 1) * (residues * largest_rate + kUnitRoundoff * terms);
+    const double doubt = std::min(own_rounding, left_by_correction) + refined.doubt();
     if (!std::isfinite(weight)) return false;
-    if (std::abs(weight) > doubt) add_term(weight, problem.BoundsOf(col));
+    if (std::abs(weight) > doubt) {
+      add_term(weight, problem.BoundsOf(col));
+    } else if (doubt > 0.0) {
+      double largest = std::abs(problem.objective[col]);
+      for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+        largest = std::max(largest, std::abs(a));
+      }
+      reach_per_gap = std::max(reach_per_gap, largest / doubt);
+    }
   }
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
   const double least_doubt = weight_doubt_total + rounding * least_terms;
   const double largest_doubt = weight_doubt_total + rounding * largest_terms;
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
-  return gap > 0.0;
+  // Where such a point would hold a cost or an activity past the largest double, the weight taken
+  // for zero may be a true one that no double can show: nothing is decided.
+  return gap > 0.0 && std::isfinite(gap * reach_per_gap);
 }
 
 bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
@@ -240,11 +263,12 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
   for (int col = 0; col < problem.num_cols; ++col) {
     const double value = corrected[col];
     const Bounds bounds = problem.BoundsOf(col);
-    // A part within its rounding of zero is taken for zero.
-    // A part that the correction cancelled down to its rounding is taken for zero; any other,
-    // however small, is what the direction does, and a bound on its side stops it.
-    if ((value > residue[col] && bounds.HasUpper()) ||
-        (value < -residue[col] && bounds.HasLower())) {
+    // A part is taken for zero only where the correction cancelled it down to its rounding and it
+    // lies within the correction's error; any other, however small, is what the direction does,
+    // and a bound on its side stops it.
+    const double taken_for_zero = std::min(residue[col], doubt[col]);
+    if ((value > taken_for_zero && bounds.HasUpper()) ||
+        (value < -taken_for_zero && bounds.HasLower())) {
       return false;
     }
     const double cost = problem.objective[col];

@@ -76,6 +76,11 @@ const std::map<std::string, Truth>& Truths() {
       // The leaving row's own column, weighed 1 in the row of the inverse, was taken for zero
       // beside an entry of 1e300 in a row of no weight.
       {"infeasible_by_a_basic_weight_taken_for_zero", {Truth::kOptimal, -149999988.0}},
+      // A free column's weight of -4, left exactly of terms of 1e18 that cancel, is no rounding.
+      {"infeasible_by_a_true_weight_of_cancelling_terms", {Truth::kUnbounded}},
+      // A free column's weight of 2e-37 that rounding hides: a point through it lies past the
+      // doubles (its cost is 1e300), and so does the optimum.
+      {"infeasible_through_a_weight_too_small_to_tell", {Truth::kOptimal, -kInfinity}},
   };
   return *truths;
 }
