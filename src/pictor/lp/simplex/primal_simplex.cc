@@ -6,8 +6,14 @@
 #include <limits>
 
 #include "base/logging.h"
+#include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
+namespace {
+
+constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
+}  // namespace
 
 Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   state_.dual_norms.Invalidate();  // These pivots do not keep them up to date.
@@ -175,7 +181,6 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
 }
 
 int PrimalSimplex::ColumnWorthEntering() {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   const DenseVector costs = state_.reduced_costs.Values();
   const DenseVector prices = state_.reduced_costs.Multipliers();
   const VariableStatusSets& statuses = state_.statuses;
@@ -199,10 +204,19 @@ int PrimalSimplex::ColumnWorthEntering() {
       largest_entry = std::max(largest_entry, std::abs(a));
     }
     terms = std::abs(state_.phase_costs[col]) + std::max(terms, largest_price * largest_entry);
-    if (std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms) continue;
+    const bool within_rounding =
+        std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms;
+    const Bounds bounds = state_.problem.BoundsOf(col);
+    const double value = state_.values[col];
+    const double room = cost < 0.0 ? bounds.upper - value : value - bounds.lower;
+    if (within_rounding && !(std::abs(cost) * room > allowance)) continue;
     state_.ComputeEnteringDirection(col);
+    if (within_rounding && !GainsAlongDirection(col, cost)) continue;
     const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
     if (step.refactorize) continue;
+    // Entering a column proves nothing, so a gain shown along the direction is enough for that;
+    // an endless step is taken for proof only of a gain that the prices show.
+    if (within_rounding && !std::isfinite(step.length)) continue;
     if (!std::isfinite(step.length)) {
       ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0, step);
       return kNone;
@@ -210,6 +224,24 @@ int PrimalSimplex::ColumnWorthEntering() {
     if (std::abs(cost) * step.length > allowance) return col;
   }
   return kNone;
+}
+
+// The reduced cost again, from the costs along the direction rather than from the prices: where
+// the direction meets only rows whose basic columns cost little, it is known far better, and may
+// show a gain that the prices could not tell from rounding.
+bool PrimalSimplex::GainsAlongDirection(int col, double reduced_cost) const {
+  const DenseVector& objective = state_.problem.objective;
+  ExactishSum sum;
+  sum.Add(objective[col]);
+  double terms = std::abs(objective[col]);
+  for (const int row : state_.direction.non_zeros) {
+    const double basic_cost = objective[state_.basis[row]];
+    if (basic_cost == 0.0) continue;
+    sum.AddProduct(-basic_cost, state_.direction[row]);
+    terms += std::abs(basic_cost * state_.direction[row]);
+  }
+  const double doubt = kUnitRoundoff * (state_.problem.num_rows + 1) * terms + sum.doubt();
+  return reduced_cost > 0.0 ? sum.value() > doubt : sum.value() < -doubt;
 }
 
 void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step) {

@@ -34,6 +34,7 @@ class PrimalSimplex {
   bool IsExact();
   void ConcludeWithoutEnteringColumn();
   void ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step);
+  bool GainsAlongDirection(int col, double reduced_cost) const;
 
   void FlipBound(int entering_col, double move);
   Status Pivot(int entering_col, const PrimalStep& step, double move);

@@ -81,6 +81,7 @@ const std::map<std::string, Truth>& Truths() {
       // A free column's weight of 2e-37 that rounding hides: a point through it lies past the
       // doubles (its cost is 1e300), and so does the optimum.
       {"infeasible_through_a_weight_too_small_to_tell", {Truth::kOptimal, -kInfinity}},
+      {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
   };
   return *truths;
 }
