@@ -20,8 +20,8 @@ extern const char kSmallFaultyPrograms[];
 // moves into its row, gains below the dual tolerance over long or endless ranges, tolerated misses
 // of bounds that huge costs turn into huge errors of the objective, numbers that presolve carries
 // past the doubles, a row of tiny entries or a tiny bound that a tolerance in absolute units lets
-// be missed many times over, bounds that a step or scaling carries past the largest double, and a
-// gain within rounding of zero over a long step.
+// be missed many times over, bounds that a step or scaling carries past the largest double, a gain
+// within rounding of zero over a long step, and a free column left with its cost.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

@@ -157,7 +157,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                     checked.MaxActivityViolationInRowUnits().too_large;
   }
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
-    is_imprecise |= duals.too_large || reduced_costs.too_large;
+    is_imprecise |= duals.too_large || reduced_costs.too_large ||
+                    checked.MaxReducedCostViolationInColumnUnits().too_large;
   }
   // Misses that each bound allows can still move an objective of large costs far from the optimum.
   is_imprecise |= is_optimal && checked.ObjectiveMovedByMisses() >

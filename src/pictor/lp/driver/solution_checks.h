@@ -59,6 +59,10 @@ class CheckedSolution {
   // Dual feasibility.
   Violation MaxDualSignViolation() const;
   Violation MaxReducedCostViolation() const;
+  // The same for the columns that rest free at 0, each against its own size, the larger of its
+  // cost and its largest term of prices times entries where all are below 1: a free column of cost
+  // 1e-15 and no price cannot keep its cost as its reduced cost. Never looser than the check above.
+  Violation MaxReducedCostViolationInColumnUnits() const;
 
   // Whether something is at a bound without a price, so that other optima may exist.
   bool SolutionOnFacet() const;

@@ -82,6 +82,7 @@ const std::map<std::string, Truth>& Truths() {
       // doubles (its cost is 1e300), and so does the optimum.
       {"infeasible_through_a_weight_too_small_to_tell", {Truth::kOptimal, -kInfinity}},
       {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
+      {"free_column_left_at_its_cost", {Truth::kUnbounded}},
   };
   return *truths;
 }
