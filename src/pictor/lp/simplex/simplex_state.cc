@@ -102,6 +102,30 @@ bool SimplexState::TakeTurn() {
 bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
                                        const DenseVector& basic_weights) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  const double rows_rounding = kUnitRoundoff * (problem.num_rows + 1);
+  // The weights come of solves with the basis and miss what the basis meant its columns to get by
+  // residues; the change that takes those back, B^-T of them, gives the weights that meet the basis
+  // exactly. The weights of the other columns are worked out with it, nearly exactly.
+  DenseVector change(problem.num_rows);
+  for (int row = 0; row < problem.num_rows; ++row) {
+    ExactishSum residue;
+    for (const auto [r, a] : problem.packed_matrix.ColumnRange(basis[row])) {
+      residue.AddProduct(a, row_weights[r]);
+    }
+    residue.Add(-basic_weights[row]);
+    change[row] = residue.value();
+  }
+  factorization.Btran(change);
+  double largest_change = 0.0;
+  double largest_weight = 0.0;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (!std::isfinite(change[row])) return false;
+    largest_change = std::max(largest_change, std::abs(change[row]));
+    largest_weight = std::max(largest_weight, std::abs(row_weights[row]));
+  }
+  DenseVector basic_weight_of(problem.num_cols, 0.0);
+  for (int row = 0; row < problem.num_rows; ++row) basic_weight_of[basis[row]] = basic_weights[row];
+
   // The least and the largest value of the combination over the bounds, the magnitudes of the
   // terms that make each, and how far the rounding of the weights may move both.
   double least = 0.0;
@@ -109,111 +133,54 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   double least_terms = 0.0;
   double largest_terms = 0.0;
   double weight_doubt_total = 0.0;
-  double largest_weight = 0.0;
-  // The other columns taken for zero on an endless range.
-  IndexList endless_near_zero;
-  for (const double weight : row_weights)
-    largest_weight = std::max(largest_weight, std::abs(weight));
-  DenseVector basic_weight_of(problem.num_cols, 0.0);
-  for (int row = 0; row < problem.num_rows; ++row) basic_weight_of[basis[row]] = basic_weights[row];
-  const auto add_term = [&](double weight, Bounds bounds) {
-    const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
-    const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
-    least += low;
-    largest += high;
-    least_terms += std::abs(low);
-    largest_terms += std::abs(high);
-  };
+  // Of the columns taken for zero on an endless range: for each unit of the gap, how large a cost
+  // or activity a point that makes up the gap through one of them would hold.
+  double reach_per_gap = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {
-    // The weights themselves come of solves with the basis, and carry errors in proportion to the
-    // largest of them: a column's weight is known only to about that times its largest entry.
-    double weight = 0.0;
-    double weight_doubt = 0.0;
+    ExactishSum exact_weight;
+    double terms = 0.0;
+    double entries = 0.0;
     double largest_entry = 0.0;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
-      weight += a * row_weights[row];
-      weight_doubt += std::abs(a * row_weights[row]);
+      exact_weight.AddProduct(a, row_weights[row]);
+      exact_weight.AddProduct(-a, change[row]);
+      terms += std::abs(a * row_weights[row]);
+      entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
     }
-    weight_doubt = kUnitRoundoff * (problem.num_rows + 1) *
-                   std::max(weight_doubt, largest_weight * largest_entry);
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
-    // A basic column has the weight that the basis meant it to have, whatever its entries do to
-    // the rounding: the corrected weights below give it exactly that.
-    if (basic) weight = basic_weight_of[col];
+    // A basic column has the weight that the basis meant it to have.
+    const double weight = basic ? basic_weight_of[col] : exact_weight.value();
+    if (!std::isfinite(weight)) return false;
+    // What the weight may be off by, as the prices' errors go (in proportion to the largest of
+    // them): the measure of the bounds' share of the doubt.
+    const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry);
+    // A weight is taken for zero only where it may be rounding by both measures: where its terms
+    // cancel down to their own rounding, and where it lies within what the error of the change
+    // (in proportion to its largest entry, at every row) and the sums in twice the precision could
+    // leave. Any other, however small, is a true one, and counts with its sign.
+    const double own_rounding = rows_rounding * terms;
+    const double left_by_change =
+        rows_rounding * (largest_change * entries + kUnitRoundoff * terms) + exact_weight.doubt();
+    const double zero_doubt = std::min(own_rounding, left_by_change);
+    const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
     if (weight == 0.0 && weight_doubt == 0.0) continue;
     const Bounds bounds = problem.BoundsOf(col);
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
-    // Another weight within its rounding of zero is taken for zero.
-    const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= weight_doubt;
     if (std::isfinite(reach)) {
       weight_doubt_total +=
           (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
     }
     if (!taken_for_zero) {
-      add_term(weight, bounds);
-    } else if (!std::isfinite(reach) && !basic) {
-      endless_near_zero.push_back(col);
-    }
-  }
-  // A non-basic column's weight near zero may be a true one, however small, that over an endless
-  // range makes up any gap: it is worked out again, nearly exactly. The weights that give the
-  // basic columns exactly what the basis meant them to have differ from the given ones by the
-  // basic columns' residues through the inverse, and so differ at column j by the residues times
-  // B^-1 a_j.
-  DenseVector basic_residue(problem.num_rows, 0.0);
-  if (!endless_near_zero.empty()) {
-    for (int row = 0; row < problem.num_rows; ++row) {
-      ExactishSum residue;
-      for (const auto [r, a] : problem.packed_matrix.ColumnRange(basis[row])) {
-        residue.AddProduct(a, row_weights[r]);
-      }
-      residue.Add(-basic_weights[row]);
-      basic_residue[row] = residue.value();
-    }
-  }
-  DenseVector column_direction;
-  // Of the columns taken for zero on an endless range: for each unit of the gap, how large a cost
-  // or activity a point that makes up the gap through one of them would hold.
-  double reach_per_gap = 0.0;
-  for (const int col : endless_near_zero) {
-    column_direction.assign(problem.num_rows, 0.0);
-    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) column_direction[row] = a;
-    factorization.Ftran(column_direction);
-    ExactishSum refined;
-    double terms = 0.0;
-    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
-      refined.AddProduct(a, row_weights[row]);
-      terms += std::abs(a * row_weights[row]);
-    }
-    double residues = 0.0;
-    double largest_rate = 0.0;
-    for (int row = 0; row < problem.num_rows; ++row) {
-      largest_rate = std::max(largest_rate, std::abs(column_direction[row]));
-      if (basic_residue[row] == 0.0) continue;
-      residues += std::abs(basic_residue[row]);
-      if (column_direction[row] == 0.0) continue;
-      refined.AddProduct(-basic_residue[row], column_direction[row]);
-      terms += std::abs(basic_residue[row] * column_direction[row]);
-    }
-    const double weight = refined.value();
-    // A weight is taken for zero only where it may be rounding by both measures: where its terms
-    // cancel down to their own rounding, and where it lies within what the rounding of the sums in
-    // twice the precision and the error of B^-1 a_j (in proportion to its largest entry, at every
-    // row) could leave. Any other, however small, is a true one, and counts with its sign.
-    const double own_rounding = kUnitRoundoff * (problem.num_rows + 1) * terms;
-    const double left_by_correction =
-        kUnitRoundoff * (problem.num_rows + 1) * (residues * largest_rate + kUnitRoundoff * terms);
-    const double doubt = std::min(own_rounding, left_by_correction) + refined.doubt();
-    if (!std::isfinite(weight)) return false;
-    if (std::abs(weight) > doubt) {
-      add_term(weight, problem.BoundsOf(col));
-    } else if (doubt > 0.0) {
-      double largest = std::abs(problem.objective[col]);
-      for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
-        largest = std::max(largest, std::abs(a));
-      }
-      reach_per_gap = std::max(reach_per_gap, largest / doubt);
+      const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
+      const double high = weight > 0.0 ? weight * bounds.upper : weight * bounds.lower;
+      least += low;
+      largest += high;
+      least_terms += std::abs(low);
+      largest_terms += std::abs(high);
+    } else if (!basic && !std::isfinite(reach) && zero_doubt > 0.0) {
+      reach_per_gap = std::max(
+          reach_per_gap, std::max(std::abs(problem.objective[col]), largest_entry) / zero_doubt);
     }
   }
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
@@ -221,8 +188,9 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   const double largest_doubt = weight_doubt_total + rounding * largest_terms;
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
-  // Where such a point would hold a cost or an activity past the largest double, the weight taken
-  // for zero may be a true one that no double can show: nothing is decided.
+  // A column taken for zero may yet have a true weight that no double can show: where a point
+  // that makes up the gap through it would hold a cost or an activity past the largest double,
+  // nothing is decided.
   return gap > 0.0 && std::isfinite(gap * reach_per_gap);
 }
 
@@ -257,6 +225,25 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
     residue[col] = kUnitRoundoff * (problem.num_rows + 1) *
                    (std::abs(direction[col]) + std::abs(correction[row]));
     doubt[col] = correction_doubt + kUnitRoundoff * std::abs(corrected[col]);
+  }
+  // Where the correction itself is lost (below the smallest double, or to a basis too ill to
+  // solve with), A does not turn the corrected direction into nothing: that proves nothing.
+  // What is left may be the rounding of its terms and of each basic part's own correction; more
+  // means that the correction was lost.
+  DenseVector correction_of(problem.num_cols, 0.0);
+  for (int row = 0; row < problem.num_rows; ++row) correction_of[basis[row]] = correction[row];
+  std::vector<ExactishSum> left(problem.num_rows);
+  DenseVector allowed(problem.num_rows, 0.0);
+  for (int col = 0; col < problem.num_cols; ++col) {
+    if (corrected[col] == 0.0 && correction_of[col] == 0.0) continue;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      left[row].AddProduct(a, corrected[col]);
+      allowed[row] += kUnitRoundoff * (problem.num_rows + 1) * std::abs(a) *
+                      (std::abs(corrected[col]) + std::abs(correction_of[col]));
+    }
+  }
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (std::abs(left[row].value()) > allowed[row] + left[row].doubt()) return false;
   }
   ExactishSum change;
   double change_doubt = 0.0;

@@ -83,6 +83,10 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_through_a_weight_too_small_to_tell", {Truth::kOptimal, -kInfinity}},
       {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
       {"free_column_left_at_its_cost", {Truth::kUnbounded}},
+      // A ray whose basic part would need a rate of 3e-338 to meet its rows: x0 reaches 1e314.
+      {"unbounded_through_a_rate_below_the_smallest_double", {Truth::kOptimal, kInfinity}},
+      // A row of the inverse whose weights, corrected to meet their basis, no longer prove it.
+      {"dual_ray_whose_weights_miss_their_basis", {Truth::kOptimal, 9.9999999999999976e+256}},
   };
   return *truths;
 }
