@@ -937,6 +937,14 @@ min setting=0 offset=2
   x7: cost -1e+30 in [-inf, 2]
   r0: 3 <= [0, 4, -100000000, -1, 1.0000000000000001e-05, 1, -0.001, 0] <= 8
   r1: -4 <= [-4, 4, 0, 0, -3, 1, 0, 4] <= -4
+## row_bound_carried_past_the_doubles_to_a_proportional_row
+min setting=0 offset=0
+  x0: cost 1 in [-inf, inf]
+  x1: cost 1 in [-inf, inf]
+  r0: -1.0000000000000001e+300 <= [1.0000000000000001e-15, 1.0000000000000001e-15] <= inf
+  r1: -inf <= [1, 1] <= 5
+  r2: -inf <= [2, 2] <= 20
+  r3: -1 <= [1, -1] <= 1
 ## infeasible_by_a_basic_weight_taken_for_zero
 min setting=11 offset=-8
   x0: cost -4 in [8, 1000000000]

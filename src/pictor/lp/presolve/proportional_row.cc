@@ -17,7 +17,7 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
   for (const IndexList& members :
        ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
     // Bounds carried from one row to another by a ratio past the doubles would be lost.
-    if (!HaveNormalRatios(members, factors_)) continue;
+    if (!HaveNormalRatios(members, factors_) || !KeepsBoundsWithinDoubles(lp, members)) continue;
     SourcedBounds tightest;
     for (const int row : members) AddToClass(lp, row, members.front(), tightest);
     if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&
@@ -27,6 +27,20 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     rows_.ClearRowMark(ChooseSurvivor(lp, tightest));
   }
   return rows_.DeleteMarkedRows(lp);
+}
+
+// A finite bound that the larger entries of another row of the class take past the largest
+// double would pass for no bound there, and the class would lose what the row asks. A row's bounds
+// go no further than to the row of the largest factor.
+bool ProportionalRowPreprocessor::KeepsBoundsWithinDoubles(const LinearProgram& lp,
+                                                           const IndexList& members) const {
+  double largest = 0.0;
+  for (const int row : members) largest = std::max(largest, std::abs(factors_[row]));
+  for (const int row : members) {
+    const Bounds carried = TermBounds(largest / std::abs(factors_[row]), lp.ConstraintBounds(row));
+    if (std::isnan(carried.lower) || std::isnan(carried.upper)) return false;
+  }
+  return true;
 }
 
 Bounds ProportionalRowPreprocessor::ScaledBounds(const LinearProgram& lp, int row,

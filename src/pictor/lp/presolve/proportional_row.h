@@ -27,6 +27,7 @@ class ProportionalRowPreprocessor : public Preprocessor {
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
+  bool KeepsBoundsWithinDoubles(const LinearProgram& lp, const IndexList& members) const;
   // The bounds of `row`, as bounds of `scale_row`.
   Bounds ScaledBounds(const LinearProgram& lp, int row, int scale_row) const;
   void AddToClass(const LinearProgram& lp, int row, int representative, SourcedBounds& tightest);

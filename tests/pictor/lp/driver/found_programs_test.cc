@@ -62,6 +62,8 @@ const std::map<std::string, Truth>& Truths() {
       // Costs of 1e30 that cancel, moved from column to column, leave a cost of 3e10 on a column of
       // endless range: a residue, though nothing larger is left beside it.
       {"residue_of_moved_costs_on_an_endless_column", {Truth::kOptimal, -3.3333355555481483e+200}},
+      // x0 + x1 >= -1e315, which the row of the class with the larger entries cannot hold.
+      {"row_bound_carried_past_the_doubles_to_a_proportional_row", {Truth::kOptimal, -kInfinity}},
       // Bounded, with optima past 1e19, where a ray's rates of 1e-15 and less leave a bound.
       {"unbounded_claimed_on_a_ray_that_meets_a_bound", {Truth::kOptimal, 1.6000640025020637e+19}},
       {"infeasible_prices_claimed_without_a_ray", {Truth::kOptimal, 1.3e+27}},
