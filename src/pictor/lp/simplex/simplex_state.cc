@@ -139,17 +139,24 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   for (int col = 0; col < problem.num_cols; ++col) {
     ExactishSum exact_weight;
     double terms = 0.0;
+    double change_terms = 0.0;
     double entries = 0.0;
     double largest_entry = 0.0;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       exact_weight.AddProduct(a, row_weights[row]);
       exact_weight.AddProduct(-a, change[row]);
       terms += std::abs(a * row_weights[row]);
+      change_terms += std::abs(a * change[row]);
       entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
     }
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
-    // A basic column has the weight that the basis meant it to have.
+    // A basic column has the weight that the basis meant it to have, unless the change was lost
+    // (below what the solves with the basis keep): then the weights prove nothing.
+    if (basic && std::abs(exact_weight.value() - basic_weight_of[col]) >
+                     rows_rounding * (terms + change_terms) + exact_weight.doubt()) {
+      return false;
+    }
     const double weight = basic ? basic_weight_of[col] : exact_weight.value();
     if (!std::isfinite(weight)) return false;
     // What the weight may be off by, as the prices' errors go (in proportion to the largest of

@@ -89,6 +89,9 @@ const std::map<std::string, Truth>& Truths() {
       {"unbounded_through_a_rate_below_the_smallest_double", {Truth::kOptimal, kInfinity}},
       // A row of the inverse whose weights, corrected to meet their basis, no longer prove it.
       {"dual_ray_whose_weights_miss_their_basis", {Truth::kOptimal, 9.9999999999999976e+256}},
+      // Feasible only at x0 <= -8e315; the free basic column's weight of 3e-295 is a residue that
+      // the solves with the basis drop.
+      {"dual_ray_whose_basis_correction_is_lost", {Truth::kOptimal, -kInfinity}},
   };
   return *truths;
 }
