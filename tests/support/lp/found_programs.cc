@@ -945,6 +945,13 @@ min setting=0 offset=0
   r1: -inf <= [1, 1] <= 5
   r2: -inf <= [2, 2] <= 20
   r3: -1 <= [1, -1] <= 1
+## true_cost_taken_for_a_residue_of_moved_costs
+max setting=0 offset=0
+  x0: cost -4 in [-4, -4]
+  x1: cost 1e-10 in [3, 1.0000000000000001e+300]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 3 in [2, 4]
+  r0: 2 <= [2, 4, 3, 3] <= 2
 ## infeasible_by_a_basic_weight_taken_for_zero
 min setting=11 offset=-8
   x0: cost -4 in [8, 1000000000]

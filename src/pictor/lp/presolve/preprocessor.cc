@@ -75,6 +75,11 @@ bool Preprocessor::IsNegligibleCost(const LinearProgram& lp, int col) const {
   return cost <= kCancellationResidue * largest;
 }
 
+bool Preprocessor::IsResidueOfMovedCosts(int col, double cost) const {
+  const double moved = col < Size(moved_costs_) ? moved_costs_[col] : 0.0;
+  return std::abs(cost) <= kCancellationResidue * moved;
+}
+
 // What was moved into the source's cost comes along in proportion.
 void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio,
                                  const LinearProgram& lp) {

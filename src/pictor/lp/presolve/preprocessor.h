@@ -63,6 +63,9 @@ class Preprocessor {
   // it, too small to tell which way the column would go, so it cannot show that the objective has
   // no bound.
   bool IsNegligibleCost(const LinearProgram& lp, int col) const;
+  // Whether a cost that moved costs left on the column is within their rounding (see
+  // IsNegligibleCost): what is left of costs that cancelled, not a price.
+  bool IsResidueOfMovedCosts(int col, double cost) const;
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
   // Deletes the marked columns, and their moved costs. Returns whether any was marked.

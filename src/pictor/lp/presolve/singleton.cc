@@ -159,9 +159,11 @@ const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row
 }
 
 // Subtracts from the objective the multiple of the equality that cancels the column's cost. A
-// small cost that is what is left of two that cancelled is rounding, and goes; a small cost that
-// the row hands to a column that had none is the column's true price, which on a column of a wide
-// range may be all that makes the program unbounded, and stays.
+// small cost that is what is left of costs that cancelled, within the rounding of the largest ever
+// moved into the column, goes; a small cost that the row hands to a column that had none, or that
+// is left of costs that differ by more than rounding (a cost of 1e-10 moved out and handed back
+// beside costs of 4), is the column's true price, which on a column of a wide range may be all that
+// makes the program unbounded, and stays.
 // A cost or constant past the doubles would leave the objective nothing to go by: the step gives
 // up.
 bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
@@ -176,9 +178,7 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
     NoteMovedCost(col, moved, entry.col, a / entry.coefficient, lp);
     const double cost = lp.Cost(col) - moved;
     if (!std::isfinite(cost)) return ConcludePastDoubles();
-    const bool residue =
-        std::abs(cost) < tolerance &&
-        std::abs(cost) <= tolerance * std::max(std::abs(lp.Cost(col)), std::abs(moved));
+    const bool residue = std::abs(cost) < tolerance && IsResidueOfMovedCosts(col, cost);
     lp.SetObjectiveCoefficient(col, residue ? 0.0 : cost);
   }
   return true;

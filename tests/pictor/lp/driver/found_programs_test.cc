@@ -64,6 +64,8 @@ const std::map<std::string, Truth>& Truths() {
       {"residue_of_moved_costs_on_an_endless_column", {Truth::kOptimal, -3.3333355555481483e+200}},
       // x0 + x1 >= -1e315, which the row of the class with the larger entries cannot hold.
       {"row_bound_carried_past_the_doubles_to_a_proportional_row", {Truth::kOptimal, -kInfinity}},
+      // x1's cost of 1e-10, moved out into its row and back beside costs of 4, is no residue.
+      {"true_cost_taken_for_a_residue_of_moved_costs", {Truth::kOptimal, 1.0000000000000001e+290}},
       // Bounded, with optima past 1e19, where a ray's rates of 1e-15 and less leave a bound.
       {"unbounded_claimed_on_a_ray_that_meets_a_bound", {Truth::kOptimal, 1.6000640025020637e+19}},
       {"infeasible_prices_claimed_without_a_ray", {Truth::kOptimal, 1.3e+27}},
