@@ -952,6 +952,19 @@ max setting=0 offset=0
   x2: cost 0 in [-inf, inf]
   x3: cost 3 in [2, 4]
   r0: 2 <= [2, 4, 3, 3] <= 2
+## row_bounds_rounded_away_by_freeing_a_column_at_3e38
+min setting=0 offset=0
+  x0: cost 0 in [-3.0000000000000001e+38, inf]
+  x1: cost 0 in [-100000, 3]
+  x2: cost 0.5 in [-3, 1]
+  x3: cost -1.0000000000000001e-05 in [-3, 2]
+  x4: cost 2 in [-inf, 1000000000000000]
+  r0: -inf <= [0, 1, -0.5, 0, 3] <= 1e+30
+  r1: -3 <= [0, 0, 2, 2, 0] <= 2
+  r2: -8 <= [-2, 0.001, 0, -1e+18, 0] <= inf
+  r3: -1.0000000000000001e-09 <= [0, 0, 0, 0, 4] <= inf
+  r4: -1000000000000 <= [-3, 100000, 0, 0, -4] <= -4
+  r5: -2 <= [0, 1000, 2, -1e+100, -1000] <= -1
 ## infeasible_by_a_basic_weight_taken_for_zero
 min setting=11 offset=-8
   x0: cost -4 in [8, 1000000000]

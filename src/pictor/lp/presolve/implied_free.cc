@@ -1,6 +1,8 @@
 #include "pictor/lp/presolve/implied_free.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "pictor/lp/presolve/activity_bounds.h"
 #include "pictor/lp/presolve/substitution.h"
@@ -63,12 +65,33 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     if (!MakesRedundant(implied, own)) continue;
 
     const double offset = NearerToZero(own);
+    if (!ShiftKeepsRowBounds(lp, col, offset)) continue;
     freed_columns_.push_back({col, offset, StatusOfValue(own, offset)});
     SubstituteColumn(lp, col, offset);
     lp.SetVariableBounds(col, Bounds());
     for (const SparseEntry& entry : lp.Column(col)) used_rows.Set(entry.index);
   }
   return !freed_columns_.empty();
+}
+
+// The column is substituted at its bound: where that bound's terms dwarf a row's own bounds, the
+// row's bounds less the terms round by more than the answer may miss the row by (a row between
+// -1e12 and -4, less 9e38, comes out an equality), and the program would no longer be the one
+// given. Such a column keeps its bounds.
+bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int col,
+                                                  double offset) const {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon();
+  const double allowance = parameters().solution_check_tolerance();
+  for (const auto [row, a] : lp.Column(col)) {
+    const double term = std::abs(a * offset);
+    const Bounds bounds = lp.ConstraintBounds(row);
+    for (const double bound : {bounds.lower, bounds.upper}) {
+      if (std::isinf(bound)) continue;
+      const double rounding = kUnitRoundoff * std::max(std::abs(bound), term);
+      if (rounding > allowance * std::max(1.0, std::abs(bound))) return false;
+    }
+  }
+  return true;
 }
 
 // A column that its rows all but fix keeps its bounds, for the steps that can remove it.

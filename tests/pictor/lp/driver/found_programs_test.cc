@@ -66,6 +66,9 @@ const std::map<std::string, Truth>& Truths() {
       {"row_bound_carried_past_the_doubles_to_a_proportional_row", {Truth::kOptimal, -kInfinity}},
       // x1's cost of 1e-10, moved out into its row and back beside costs of 4, is no residue.
       {"true_cost_taken_for_a_residue_of_moved_costs", {Truth::kOptimal, 1.0000000000000001e+290}},
+      // Freeing x0 substitutes it at -3e38, and r2's bounds of -1e12 and -4 less 9e38 round to one.
+      {"row_bounds_rounded_away_by_freeing_a_column_at_3e38",
+       {Truth::kOptimal, -0.75000000049999993}},
       // Bounded, with optima past 1e19, where a ray's rates of 1e-15 and less leave a bound.
       {"unbounded_claimed_on_a_ray_that_meets_a_bound", {Truth::kOptimal, 1.6000640025020637e+19}},
       {"infeasible_prices_claimed_without_a_ray", {Truth::kOptimal, 1.3e+27}},
