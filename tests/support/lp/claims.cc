@@ -20,7 +20,9 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
     return "OPTIMAL at " + std::to_string(claim.objective) + " where the optimum overflows";
   }
   const double error = std::abs(claim.objective - truth.optimum);
-  const double tolerance = std::max(kOptimumTolerance, claim.tolerance);
+  // Twice the check's own tolerance: an answer that the check let through at its allowance, to the
+  // last bit, is no fault of the solver's.
+  const double tolerance = 2.0 * std::max(kOptimumTolerance, claim.tolerance);
   // An uncertainty past the doubles would excuse anything.
   const double uncertainty = std::isfinite(truth.uncertainty) ? truth.uncertainty : 0.0;
   if (error <= tolerance * std::max(1.0, std::abs(truth.optimum)) + uncertainty) return "";

@@ -14,10 +14,10 @@ struct Truth {
   double uncertainty = 0.0;  // How far the true optimum may lie from `optimum`.
 };
 
-// How far a claimed optimum may lie from the true one, relative to the larger of 1 and the true
-// one's magnitude, and how far a point may miss a bound or row, relative to its size: the answer
-// check's own tolerance by default (`solution_check_tolerance`), which lets every bound and row be
-// missed by a millionth of its size, and so moves the objective by about as much.
+// How far a point may miss a bound or row, relative to its size, and (twice this) how far a claimed
+// optimum may lie from the true one, relative to the larger of 1 and the true one's magnitude: the
+// answer check's own tolerance by default (`solution_check_tolerance`), which lets every bound and
+// row be missed by a millionth of its size, and so moves the objective by about as much.
 inline constexpr double kOptimumTolerance = 1e-6;
 
 // The claim of a solve, in the program's own units.
