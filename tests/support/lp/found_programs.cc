@@ -1027,6 +1027,10 @@ max setting=7 offset=3
   x1: cost 0 in [8, inf]
   r0: -8 <= [-1e+18, 3.0000000000000001e+38] <= inf
   r1: -1000000000 <= [-1.0000000000000001e-15, -1.0000000000000001e+300] <= 3
+## constant_cancelling_the_objective_beside_a_long_gain
+min setting=6 offset=1.0000000000000001e+300
+  x0: cost 1.0000000000000001e+300 in [-1, -1]
+  x1: cost -9.9999999999999995e-08 in [0, 1.0000000000000001e+300]
 )text";
 
 }  // namespace optimization::trelp

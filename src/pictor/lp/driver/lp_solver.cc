@@ -164,6 +164,13 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   is_imprecise |= is_optimal && checked.ObjectiveMovedByMisses() >
                                     parameters_.solution_check_tolerance() *
                                         std::max(1.0, std::abs(checked.PrimalObjective()));
+  // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
+  // may be off by, over a long range, or beside a constant that cancels the objective.
+  is_imprecise |=
+      is_optimal && checked.GainLeftAtBounds() >
+                        parameters_.solution_check_tolerance() *
+                            std::max(1.0, std::abs(checked.PrimalObjective() +
+                                                   checked.program().objective_offset()));
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }
 

@@ -168,6 +168,21 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   return moved;
 }
 
+double CheckedSolution::GainLeftAtBounds() const {
+  double gain = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const VariableStatus status = solution_.variable_statuses[col];
+    const double price = lp_.DirectionSign() * reduced_costs_[col];
+    const bool improves = (status == VariableStatus::AT_LOWER_BOUND && price < 0.0) ||
+                          (status == VariableStatus::AT_UPPER_BOUND && price > 0.0);
+    const Bounds bounds = lp_.VariableBounds(col);
+    if (improves && bounds.HasLower() && bounds.HasUpper()) {
+      gain += std::abs(price) * (bounds.upper - bounds.lower);
+    }
+  }
+  return gain;
+}
+
 double CheckedSolution::PrimalObjective() const {
   return PreciseDot(lp_.objective_coefficients(), solution_.primal_values);
 }

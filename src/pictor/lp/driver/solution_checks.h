@@ -24,6 +24,7 @@ class CheckedSolution {
   // cost concerned, and at least `tolerance`.
   CheckedSolution(const LinearProgram& lp, const SolutionRecord& solution, double tolerance);
 
+  const LinearProgram& program() const { return lp_; }
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }
 
@@ -37,6 +38,10 @@ class CheckedSolution {
   // times its value's miss of its bounds, and each row's activity's miss times its price or, where
   // that is less, the cheapest reduced cost among its columns per unit of the row.
   double ObjectiveMovedByMisses() const;
+
+  // How much the objective could still fall if each column at a bound whose reduced cost says it
+  // should leave it went all the way to its other bound (columns of endless range aside).
+  double GainLeftAtBounds() const;
 
   // Without the offset and the scaling factor.
   double PrimalObjective() const;

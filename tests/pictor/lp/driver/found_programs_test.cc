@@ -97,6 +97,8 @@ const std::map<std::string, Truth>& Truths() {
       // Feasible only at x0 <= -8e315; the free basic column's weight of 3e-295 is a residue that
       // the solves with the basis drop.
       {"dual_ray_whose_basis_correction_is_lost", {Truth::kOptimal, -kInfinity}},
+      {"constant_cancelling_the_objective_beside_a_long_gain",
+       {Truth::kOptimal, -1.0000000000002623e+293}},
   };
   return *truths;
 }
