@@ -1031,6 +1031,11 @@ max setting=7 offset=3
 min setting=6 offset=1.0000000000000001e+300
   x0: cost 1.0000000000000001e+300 in [-1, -1]
   x1: cost -9.9999999999999995e-08 in [0, 1.0000000000000001e+300]
+## basic_column_a_tiny_bound_away
+min setting=11 offset=-8
+  x0: cost -1000000000 in [-inf, inf]
+  r0: -1000000000 <= [-3.0000000000000001e+38] <= inf
+  r1: -4 <= [0.25] <= -9.9999999999999998e-13
 )text";
 
 }  // namespace optimization::trelp

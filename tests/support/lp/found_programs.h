@@ -21,8 +21,9 @@ extern const char kSmallFaultyPrograms[];
 // of bounds that huge costs turn into huge errors of the objective, numbers that presolve carries
 // past the doubles, a row of tiny entries or a tiny bound that a tolerance in absolute units lets
 // be missed many times over, bounds that a step or scaling carries past the largest double, a gain
-// within rounding of zero over a long step, a free column left with its cost, and a long gain
-// beside a constant that cancels the objective.
+// within rounding of zero over a long step, a free column left with its cost, a long gain beside a
+// constant that cancels the objective, and a costly basic column a tiny bound away from meeting its
+// row.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

@@ -151,12 +151,16 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
     const double miss = lp_.VariableBounds(col).Violation(solution_.primal_values[col]);
     if (miss > 0.0) moved += std::abs(lp_.Cost(col)) * miss;
   }
-  // A row is met again by moving its columns, each at its reduced cost per unit of the row: at
-  // least the cheapest of them, where the row has no price that says more.
+  // A row is met again by moving its columns, each at its reduced cost per unit of the row (a basic
+  // one, whose reduced cost is zero, at its cost): at least the cheapest of them, where the row has
+  // no price that says more.
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
   for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double cost = solution_.variable_statuses[col] == VariableStatus::BASIC
+                            ? lp_.Cost(col)
+                            : reduced_costs_[col];
     for (const auto [row, a] : lp_.Column(col)) {
-      cheapest_repair[row] = std::min(cheapest_repair[row], std::abs(reduced_costs_[col] / a));
+      cheapest_repair[row] = std::min(cheapest_repair[row], std::abs(cost / a));
     }
   }
   for (int row = 0; row < lp_.num_rows(); ++row) {

@@ -36,7 +36,8 @@ class CheckedSolution {
 
   // How far the objective may be from one at a point that meets every bound: each column's cost
   // times its value's miss of its bounds, and each row's activity's miss times its price or, where
-  // that is less, the cheapest reduced cost among its columns per unit of the row.
+  // that is less, the cheapest reduced cost (a basic column's cost) among its columns per unit of
+  // the row.
   double ObjectiveMovedByMisses() const;
 
   // How much the objective could still fall if each column at a bound whose reduced cost says it

@@ -99,6 +99,7 @@ const std::map<std::string, Truth>& Truths() {
       {"dual_ray_whose_basis_correction_is_lost", {Truth::kOptimal, -kInfinity}},
       {"constant_cancelling_the_objective_beside_a_long_gain",
        {Truth::kOptimal, -1.0000000000002623e+293}},
+      {"basic_column_a_tiny_bound_away", {Truth::kOptimal, -7.9959999999995235}},
   };
   return *truths;
 }
