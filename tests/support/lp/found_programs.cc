@@ -1036,6 +1036,13 @@ min setting=11 offset=-8
   x0: cost -1000000000 in [-inf, inf]
   r0: -1000000000 <= [-3.0000000000000001e+38] <= inf
   r1: -4 <= [0.25] <= -9.9999999999999998e-13
+## tiny_cost_of_a_free_column_beside_a_priced_row
+max setting=11 offset=-4
+  x0: cost -0.25 in [-inf, inf]
+  x1: cost 1.0000000000000001e-15 in [-inf, inf]
+  r0: -inf <= [-8, -8] <= inf
+  r1: -8 <= [-0.25, 0] <= -8
+  r2: -inf <= [0, 0] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -20,10 +20,10 @@ extern const char kSmallFaultyPrograms[];
 // moves into its row, gains below the dual tolerance over long or endless ranges, tolerated misses
 // of bounds that huge costs turn into huge errors of the objective, numbers that presolve carries
 // past the doubles, a row of tiny entries or a tiny bound that a tolerance in absolute units lets
-// be missed many times over, bounds that a step or scaling carries past the largest double, a gain
-// within rounding of zero over a long step, a free column left with its cost, a long gain beside a
-// constant that cancels the objective, and a costly basic column a tiny bound away from meeting its
-// row.
+// be missed many times over, bounds that a step or scaling carries past the largest double, gains
+// within rounding of zero over long or endless steps, a free column left with its cost, a long gain
+// beside a constant that cancels the objective, and a costly basic column a tiny bound away from
+// meeting its row.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 }  // namespace optimization::trelp

@@ -214,9 +214,16 @@ int PrimalSimplex::ColumnWorthEntering() {
     if (within_rounding && !GainsAlongDirection(col, cost)) continue;
     const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
     if (step.refactorize) continue;
-    // Entering a column proves nothing, so a gain shown along the direction is enough for that;
-    // an endless step is taken for proof only of a gain that the prices show.
-    if (within_rounding && !std::isfinite(step.length)) continue;
+    // Entering a column proves nothing, so a gain shown along the direction is enough for that; an
+    // endless step is taken for proof only of a gain that the prices show, and otherwise leaves
+    // the objective undecided, neither optimal nor unbounded.
+    if (within_rounding && !std::isfinite(step.length)) {
+      LOG(ERROR) << "Column " << col << " of the simplex may gain for ever at a cost that its "
+                 << "prices cannot tell from zero; the answer is imprecise.";
+      state_.problem_status = ProblemStatus::IMPRECISE;
+      finished_ = true;
+      return kNone;
+    }
     if (!std::isfinite(step.length)) {
       ConcludeUnbounded(col, cost > 0.0 ? -1.0 : 1.0, step);
       return kNone;

@@ -100,6 +100,7 @@ const std::map<std::string, Truth>& Truths() {
       {"constant_cancelling_the_objective_beside_a_long_gain",
        {Truth::kOptimal, -1.0000000000002623e+293}},
       {"basic_column_a_tiny_bound_away", {Truth::kOptimal, -7.9959999999995235}},
+      {"tiny_cost_of_a_free_column_beside_a_priced_row", {Truth::kUnbounded}},
   };
   return *truths;
 }
