@@ -1045,4 +1045,75 @@ max setting=11 offset=-4
   r2: -inf <= [0, 0] <= inf
 )text";
 
+const char kSmallIntegerProgramsLeftUndecided[] =
+    R"text(## infeasible_by_weights_the_correction_alone_brings_in
+max setting=7 offset=0
+  x0: cost 0 in [1, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [0, inf]
+  x4: cost 0 in [-3, inf]
+  x5: cost 0 in [1, inf]
+  x6: cost -3 in [-inf, inf]
+  x7: cost 4 in [-inf, inf]
+  x8: cost -4 in [-inf, 5]
+  x9: cost 0 in [-inf, inf]
+  x10: cost 3 in [0, inf]
+  x11: cost 0 in [-inf, inf]
+  x12: cost 0 in [0, inf]
+  r0: -3 <= [0, 0, 0, -4, 0, -4, 0, 0, 0, 0, 0, 2, 0] <= 0
+  r1: -4 <= [0, -4, -1, 0, -1, 0, -3, 0, 1, 1, 1, 0, 1] <= -4
+  r2: -inf <= [0, 0, 0, 0, -4, 2, 0, 0, 0, 0, 0, 0, 0] <= 0
+  r3: 0 <= [4, -1, 0, 0, 0, 0, 0, 0, 0, -4, -3, -3, 0] <= 0
+  r4: -inf <= [4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0] <= 3
+  r5: -inf <= [1, 0, 0, 0, 0, 0, 0, 0, -4, 0, 0, 0, 0] <= 0
+  r6: -inf <= [0, -1, -2, 0, 0, 3, 0, 0, 4, 0, -2, 0, 0] <= 0
+  r7: -inf <= [-4, -3, 0, 0, 0, 2, 0, 2, 1, 0, 0, 0, 0] <= 0
+  r8: -1 <= [0, 0, 0, 0, -3, 0, 0, 0, -1, 0, 0, 0, 4] <= 2
+  r9: -5 <= [0, 0, 0, 0, 0, 0, -2, 0, 0, 0, 4, 2, 1] <= -5
+  r10: 4 <= [0, 0, -4, 0, 0, -1, 0, 0, -3, -4, 0, 0, 2] <= 6
+  r11: -1 <= [3, 0, 3, 0, 0, 0, -2, -3, 2, 0, 0, 0, 0] <= 1
+  r12: 0 <= [2, -3, 0, 0, -4, 0, -3, 0, 0, 0, 3, 0, 0] <= 0
+  r13: -5 <= [0, 0, 0, 0, 1, 4, -3, 0, 0, 0, -1, 3, -2] <= -5
+  r14: -4 <= [-2, 0, -4, 3, -2, 0, 0, 0, 0, 0, 0, -2, 0] <= -4
+  r15: 0 <= [0, 0, 0, 0, 0, 0, 0, 0, -1, 3, 0, 4, 0] <= inf
+## dual_ray_through_weights_the_correction_alone_brings_in
+min setting=2 offset=0
+  x0: cost -1 in [-inf, inf]
+  x1: cost 0 in [0, 5]
+  x2: cost 0 in [-inf, inf]
+  x3: cost -3 in [-inf, inf]
+  x4: cost -2 in [-inf, inf]
+  x5: cost -2 in [-inf, 2]
+  x6: cost -1 in [-3, inf]
+  x7: cost -1 in [1, 5]
+  x8: cost -4 in [1, inf]
+  x9: cost 0 in [-inf, inf]
+  x10: cost 0 in [-inf, inf]
+  r0: -inf <= [-4, 0, 0, -4, -4, 0, 0, 0, 0, -4, 2] <= 4
+  r1: -3 <= [-4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2] <= 0
+  r2: 0 <= [0, -3, 0, 0, 3, -4, 0, -1, -4, 0, 0] <= 1
+  r3: -4 <= [-4, -1, 0, 0, -3, 3, 0, 3, 0, 0, 0] <= -4
+  r4: 0 <= [0, -4, 0, 0, 0, 0, 4, 0, 0, 0, 0] <= 0
+  r5: -5 <= [0, 4, -1, 0, 0, 0, 0, 0, 0, 0, 1] <= -4
+  r6: -3 <= [3, 1, -1, -2, 0, 0, 0, 0, -2, -1, -4] <= inf
+  r7: -inf <= [0, 0, 0, -3, 2, 0, 0, 0, 3, 0, 4] <= 5
+  r8: 5 <= [-2, 0, -3, -2, 0, 4, 0, 4, 0, 0, 0] <= 5
+  r9: 0 <= [4, 0, 0, 0, 3, 0, -4, 4, 0, -2, 3] <= 0
+## ray_through_parts_the_correction_alone_brings_in
+min setting=10 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 4 in [-3, 5]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, 5]
+  x4: cost -1 in [-3, 5]
+  x5: cost -1 in [1, 2]
+  x6: cost 3 in [-inf, inf]
+  x7: cost -2 in [0, inf]
+  r0: -inf <= [4, 1, 4, -1, 3, 0, -3, 0] <= -5
+  r1: -2 <= [4, 0, 0, -3, -4, 4, -3, -1] <= 1
+  r2: 0 <= [0, -3, 4, 2, 0, 0, 0, 1] <= inf
+  r3: 3 <= [-4, -3, 0, -1, -1, -3, -4, 0] <= 4
+)text";
+
 }  // namespace optimization::trelp

@@ -26,4 +26,9 @@ extern const char kSmallFaultyPrograms[];
 // meeting its row.
 extern const char kSmallProgramsFoundByFuzzing[];
 
+// Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a
+// proof counted a weight or a ray's part of 1e-32, made of nothing but the rounding of its own
+// correction, as a true one. Each must be decided under every setting.
+extern const char kSmallIntegerProgramsLeftUndecided[];
+
 }  // namespace optimization::trelp

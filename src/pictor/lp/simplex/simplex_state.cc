@@ -166,9 +166,11 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     // cancel down to their own rounding, and where it lies within what the error of the change
     // (in proportion to its largest entry, at every row) and the sums in twice the precision could
     // leave. Any other, however small, is a true one, and counts with its sign.
-    const double own_rounding = rows_rounding * terms;
     const double left_by_change =
         rows_rounding * (largest_change * entries + kUnitRoundoff * terms) + exact_weight.doubt();
+    // What the change brings in is known only to the change's error: a weight made of it alone
+    // (on rows whose weights were 0) may be nothing but that error.
+    const double own_rounding = rows_rounding * terms + std::min(change_terms, left_by_change);
     const double zero_doubt = std::min(own_rounding, left_by_change);
     const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
     if (weight == 0.0 && weight_doubt == 0.0) continue;
@@ -229,9 +231,12 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
   for (int row = 0; row < problem.num_rows; ++row) {
     const int col = basis[row];
     corrected[col] = direction[col] - correction[row];
-    residue[col] = kUnitRoundoff * (problem.num_rows + 1) *
-                   (std::abs(direction[col]) + std::abs(correction[row]));
     doubt[col] = correction_doubt + kUnitRoundoff * std::abs(corrected[col]);
+    // What the correction brings in is known only to the correction's error: a part made of it
+    // alone (where the direction was 0) may be nothing but that error.
+    residue[col] = kUnitRoundoff * (problem.num_rows + 1) *
+                       (std::abs(direction[col]) + std::abs(correction[row])) +
+                   std::min(std::abs(correction[row]), doubt[col]);
   }
   // Where the correction itself is lost (below the smallest double, or to a basis too ill to
   // solve with), A does not turn the corrected direction into nothing: that proves nothing.

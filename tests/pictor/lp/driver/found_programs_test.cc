@@ -101,6 +101,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -1.0000000000002623e+293}},
       {"basic_column_a_tiny_bound_away", {Truth::kOptimal, -7.9959999999995235}},
       {"tiny_cost_of_a_free_column_beside_a_priced_row", {Truth::kUnbounded}},
+      {"infeasible_by_weights_the_correction_alone_brings_in", {Truth::kInfeasible}},
+      {"dual_ray_through_weights_the_correction_alone_brings_in", {Truth::kUnbounded}},
+      {"ray_through_parts_the_correction_alone_brings_in", {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -114,6 +117,14 @@ std::vector<FoundProgram> FoundPrograms() {
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
   for (const char* text : {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
+  }
+  return programs;
+}
+
+std::vector<FoundProgram> SmallIntegerProgramsLeftUndecided() {
+  std::vector<FoundProgram> programs;
+  for (const SmallProgram& program : ReadSmallPrograms(kSmallIntegerProgramsLeftUndecided)) {
+    programs.push_back({program.name, program.lp, Truths().at(program.name)});
   }
   return programs;
 }
@@ -158,6 +169,25 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
       const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
       const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
                            setting.parameters.solution_check_tolerance()};
+      EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
+          << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// Infeasible or unbounded programs of small integers, whose proofs lie far beyond rounding: each
+// setting must find one, and neither give up nor claim what is not so.
+TEST(FoundPrograms, DecideSmallIntegerProgramsUnderEverySetting) {
+  for (const FoundProgram& program : SmallIntegerProgramsLeftUndecided()) {
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                           setting.parameters.solution_check_tolerance()};
+      EXPECT_NE(status, ProblemStatus::IMPRECISE) << program.name << ", " << setting.name;
+      EXPECT_NE(status, ProblemStatus::ABNORMAL) << program.name << ", " << setting.name;
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
