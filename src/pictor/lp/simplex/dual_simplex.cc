@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/logging.h"
+
 namespace optimization::trelp {
 
 Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
@@ -190,9 +192,13 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
   } else {
     // The columns that no dual step can make feasible run along a direction that proves it, unless
     // rounding has spoilt it.
-    Finish(state_.ProvesUnboundedDirection(phase_one_prices_.ImprovingDirection())
-               ? ProblemStatus::DUAL_INFEASIBLE
-               : ProblemStatus::IMPRECISE);
+    if (state_.ProvesUnboundedDirection(phase_one_prices_.ImprovingDirection())) {
+      Finish(ProblemStatus::DUAL_INFEASIBLE);
+    } else {
+      LOG(ERROR) << "The prices that the dual simplex cannot make feasible prove no infeasibility "
+                 << "beyond rounding; the answer is imprecise.";
+      Finish(ProblemStatus::IMPRECISE);
+    }
   }
 }
 
@@ -211,8 +217,13 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     // The row of the inverse is the proof; on numbers that rounding has spoilt it proves nothing.
     DenseVector unit_row(state_.problem.num_rows, 0.0);
     unit_row[leaving.row] = sign;
-    Finish(state_.ProvesInfeasibility(state_.dual_ray, unit_row) ? ProblemStatus::DUAL_UNBOUNDED
-                                                                 : ProblemStatus::IMPRECISE);
+    if (state_.ProvesInfeasibility(state_.dual_ray, unit_row)) {
+      Finish(ProblemStatus::DUAL_UNBOUNDED);
+    } else {
+      LOG(ERROR) << "The row of the dual simplex that no column can repair proves no infeasibility "
+                 << "beyond rounding; the answer is imprecise.";
+      Finish(ProblemStatus::IMPRECISE);
+    }
   }
 }
 

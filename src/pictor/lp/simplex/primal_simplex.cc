@@ -176,6 +176,9 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
     }
     if (violated && state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), basic_costs)) {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
+    } else if (violated) {
+      LOG(ERROR) << "The rows that the primal simplex cannot meet prove no infeasibility beyond "
+                 << "rounding; the answer is imprecise.";
     }
   }
 }
@@ -269,9 +272,13 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   }
   state_.primal_ray[entering_col] = sign;
   // The ray is the proof; on numbers that rounding has spoilt it proves nothing.
-  state_.problem_status = state_.ProvesUnboundedDirection(state_.primal_ray)
-                              ? ProblemStatus::PRIMAL_UNBOUNDED
-                              : ProblemStatus::IMPRECISE;
+  if (state_.ProvesUnboundedDirection(state_.primal_ray)) {
+    state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
+  } else {
+    LOG(ERROR) << "The endless step of column " << entering_col << " of the simplex proves no "
+               << "unbounded objective beyond rounding; the answer is imprecise.";
+    state_.problem_status = ProblemStatus::IMPRECISE;
+  }
 }
 
 void PrimalSimplex::FlipBound(int entering_col, double move) {
