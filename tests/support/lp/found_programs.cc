@@ -1043,6 +1043,18 @@ max setting=11 offset=-4
   r0: -inf <= [-8, -8] <= inf
   r1: -8 <= [-0.25, 0] <= -8
   r2: -inf <= [0, 0] <= inf
+## doubleton_free_column_past_the_doubles
+max setting=6 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 1 in [0, inf]
+  r0: 0 <= [1e-15, 0] <= 1.0000000000000001e+300
+  r1: 0 <= [1e-15, -1] <= 0
+## proportional_free_columns_of_tiny_cost
+max setting=0 offset=2
+  x0: cost -1.0000000000000001e-15 in [-inf, inf]
+  x1: cost -1.0000000000000001e-15 in [-inf, inf]
+  r0: -8 <= [-1.0000000000000001e+300, -1.0000000000000001e+300] <= -3
+  r1: -inf <= [0, 0] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

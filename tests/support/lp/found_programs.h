@@ -22,8 +22,8 @@ extern const char kSmallFaultyPrograms[];
 // past the doubles, a row of tiny entries or a tiny bound that a tolerance in absolute units lets
 // be missed many times over, bounds that a step or scaling carries past the largest double, gains
 // within rounding of zero over long or endless steps, a free column left with its cost, a long gain
-// beside a constant that cancels the objective, and a costly basic column a tiny bound away from
-// meeting its row.
+// beside a constant that cancels the objective, a costly basic column a tiny bound away from
+// meeting its row, and a tiny cost moved out through a huge entry.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a

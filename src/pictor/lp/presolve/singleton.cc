@@ -165,21 +165,30 @@ const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row
 // beside costs of 4), is the column's true price, which on a column of a wide range may be all that
 // makes the program unbounded, and stays.
 // A cost or constant past the doubles would leave the objective nothing to go by: the step gives
-// up.
+// up. A multiplier below the smallest normal double (a tiny cost over a huge entry) has lost most
+// of its digits, and costs moved through it would leave residues of its rounding beside costs that
+// truly cancel: then each term is the cost times the entry's ratio to the column's own, which is
+// exact where the two entries are alike.
 bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry) {
-  const double multiplier = lp.Cost(entry.col) / entry.coefficient;
+  const double cost = lp.Cost(entry.col);
+  const double multiplier = cost / entry.coefficient;
+  const bool keeps_digits = cost == 0.0 || std::isnormal(multiplier);
+  const auto times_multiplier = [&](double value) {
+    return keeps_digits ? value * multiplier : value / entry.coefficient * cost;
+  };
   const double tolerance = parameters().presolve_zero_tolerance();
-  const double offset = lp.objective_offset() + multiplier * lp.ConstraintBounds(entry.row).upper;
+  const double offset =
+      lp.objective_offset() + times_multiplier(lp.ConstraintBounds(entry.row).upper);
   if (!std::isfinite(offset)) return ConcludePastDoubles();
   lp.SetObjectiveOffset(offset);
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
-    const double moved = a * multiplier;
+    const double moved = times_multiplier(a);
     NoteMovedCost(col, moved, entry.col, a / entry.coefficient, lp);
-    const double cost = lp.Cost(col) - moved;
-    if (!std::isfinite(cost)) return ConcludePastDoubles();
-    const bool residue = std::abs(cost) < tolerance && IsResidueOfMovedCosts(col, cost);
-    lp.SetObjectiveCoefficient(col, residue ? 0.0 : cost);
+    const double left = lp.Cost(col) - moved;
+    if (!std::isfinite(left)) return ConcludePastDoubles();
+    const bool residue = std::abs(left) < tolerance && IsResidueOfMovedCosts(col, left);
+    lp.SetObjectiveCoefficient(col, residue ? 0.0 : left);
   }
   return true;
 }

@@ -104,6 +104,10 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_by_weights_the_correction_alone_brings_in", {Truth::kInfeasible}},
       {"dual_ray_through_weights_the_correction_alone_brings_in", {Truth::kUnbounded}},
       {"ray_through_parts_the_correction_alone_brings_in", {Truth::kUnbounded}},
+      // Bounded by x1 <= 1e300 only through x0 = 1e315, past the doubles.
+      {"doubleton_free_column_past_the_doubles", {Truth::kOptimal, 1e300}},
+      // Two equal free columns of cost 1e-15 beside entries of 1e300: their costs cancel exactly.
+      {"proportional_free_columns_of_tiny_cost", {Truth::kOptimal, 2.0}},
   };
   return *truths;
 }
