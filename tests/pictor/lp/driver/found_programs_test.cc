@@ -108,6 +108,9 @@ const std::map<std::string, Truth>& Truths() {
       {"doubleton_free_column_past_the_doubles", {Truth::kOptimal, 1e300}},
       // Two equal free columns of cost 1e-15 beside entries of 1e300: their costs cancel exactly.
       {"proportional_free_columns_of_tiny_cost", {Truth::kOptimal, 2.0}},
+      // Feasible at x0 = 1e-5, x1 = 3e38, where the bounds and rows that presolve derives are
+      // differences of terms of 6e38 whose rounding is 2^76.
+      {"bound_left_of_the_rounding_of_terms_of_6e38", {Truth::kOptimal, -9.999999999999998e+244}},
   };
   return *truths;
 }
