@@ -75,6 +75,9 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
     case ProblemStatus::PRIMAL_FEASIBLE:
       return truth.kind != Truth::kInfeasible ? "" : status + " on an infeasible program";
+    // Feasible prices bound the objective: no more than that the program is not unbounded.
+    case ProblemStatus::DUAL_FEASIBLE:
+      return truth.kind != Truth::kUnbounded ? "" : status + " on an unbounded program";
     default:
       return "the solve ended " + status;
   }
