@@ -23,8 +23,8 @@ extern const char kSmallFaultyPrograms[];
 // be missed many times over, bounds that a step or scaling carries past the largest double, gains
 // within rounding of zero over long or endless steps, a free column left with its cost, a long gain
 // beside a constant that cancels the objective, a costly basic column a tiny bound away from
-// meeting its row, a tiny cost moved out through a huge entry, and a bound left of the rounding of
-// huge terms that cancel.
+// meeting its row, a tiny cost moved out through a huge entry, a bound left of the rounding of huge
+// terms that cancel, and a bound that scaling carries below the normal doubles.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a

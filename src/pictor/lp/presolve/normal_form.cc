@@ -29,12 +29,15 @@ std::vector<Bounds> AllConstraintBounds(const LinearProgram& lp) {
   return bounds;
 }
 
-bool Overflowed(const std::vector<Bounds>& before, const std::vector<Bounds>& after) {
+// A finite bound that became endless, or a normal one that became too small for a normal double,
+// and so lost what it says.
+bool LostBound(const std::vector<Bounds>& before, const std::vector<Bounds>& after) {
+  const auto lost = [](double old_bound, double new_bound) {
+    if (!std::isfinite(old_bound)) return false;
+    return !std::isfinite(new_bound) || (std::isnormal(old_bound) && !std::isnormal(new_bound));
+  };
   for (int i = 0; i < Size(before); ++i) {
-    if ((std::isfinite(before[i].lower) && !std::isfinite(after[i].lower)) ||
-        (std::isfinite(before[i].upper) && !std::isfinite(after[i].upper))) {
-      return true;
-    }
+    if (lost(before[i].lower, after[i].lower) || lost(before[i].upper, after[i].upper)) return true;
   }
   return false;
 }
@@ -99,11 +102,12 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   const std::vector<Bounds> old_row_bounds = AllConstraintBounds(lp);
   lp.Scale(scaler_);
   // A bound that the factors carry past the largest double would vanish, and with it what it
-  // stops.
-  if (Overflowed(old_bounds_, lp.AllVariableBounds()) ||
-      Overflowed(old_row_bounds, AllConstraintBounds(lp))) {
-    LOG(ERROR) << "Scaling carries a bound of the program past the largest double; the program "
-               << "is not decided.";
+  // stops; one that they carry below the smallest normal double keeps too few of its digits to
+  // say where it lies.
+  if (LostBound(old_bounds_, lp.AllVariableBounds()) ||
+      LostBound(old_row_bounds, AllConstraintBounds(lp))) {
+    LOG(ERROR) << "Scaling carries a bound of the program past the largest double or below the "
+               << "smallest normal one; the program is not decided.";
     return Conclude(ProblemStatus::ABNORMAL);
   }
 

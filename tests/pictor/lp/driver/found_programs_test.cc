@@ -111,6 +111,9 @@ const std::map<std::string, Truth>& Truths() {
       // Feasible at x0 = 1e-5, x1 = 3e38, where the bounds and rows that presolve derives are
       // differences of terms of 6e38 whose rounding is 2^76.
       {"bound_left_of_the_rounding_of_terms_of_6e38", {Truth::kOptimal, -9.999999999999998e+244}},
+      // An optimum past the doubles; scaling takes a bound of 1e-9 to 7.5e-310, whose digits are
+      // lost, and the scaled program's ray is no ray of this one.
+      {"bound_that_scaling_carries_below_the_normal_doubles", {Truth::kOptimal, kInfinity}},
   };
   return *truths;
 }
