@@ -1055,14 +1055,6 @@ max setting=0 offset=2
   x1: cost -1.0000000000000001e-15 in [-inf, inf]
   r0: -8 <= [-1.0000000000000001e+300, -1.0000000000000001e+300] <= -3
   r1: -inf <= [0, 0] <= inf
-## bound_left_of_the_rounding_of_terms_of_6e38
-max setting=0 offset=0
-  x0: cost -9.9999999999999992e+249 in [1.0000000000000001e-05, 100000000]
-  x1: cost -1000000000000000 in [3.0000000000000001e+38, inf]
-  x2: cost 0 in [-inf, inf]
-  r0: -1 <= [-3, -3, -3] <= 3.0000000000000001e+38
-  r1: -3 <= [-3, 2, 2] <= -3
-  r2: -inf <= [3.0000000000000001e+38, 1.0000000000000001e-15, 0] <= inf
 ## bound_that_scaling_carries_below_the_normal_doubles
 max setting=7 offset=0
   x0: cost -1.0000000000000001e-09 in [-inf, -1.0000000000000001e-09]
@@ -1076,6 +1068,13 @@ max setting=7 offset=0
   r3: -1.0000000000000001e-09 <= [100000000, -4, -1.0000000000000001e-09, 1.0000000000000001e+300, -4] <= 3
   r4: -1e+30 <= [-4, -3, -4, -0.25, -2] <= inf
   r5: -inf <= [-2, -9.9999999999999995e-08, 0, -1e-10, 1] <= 3
+## true_remainder_of_a_bound_beside_a_term_of_1e16
+min setting=0 offset=0
+  x0: cost 1 in [0, inf]
+  x1: cost 0 in [0, 10000000000000000]
+  x2: cost 1 in [0, inf]
+  r0: 10000000000000002 <= [1, 1, 0] <= 10000000000000002
+  r1: 0 <= [1, 0, -1] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -35,12 +35,7 @@ Bounds TermBounds(double coefficient, Bounds column) {
 }
 
 Bounds RelaxedBy(Bounds row, Bounds term) {
-  const auto less = [](double bound, double term_bound) {
-    const double left = BoundLess(bound, term_bound);
-    const double noise = kNoiseRatio * std::max(std::abs(bound), std::abs(term_bound));
-    return std::isfinite(left) && std::abs(left) <= noise ? 0.0 : left;
-  };
-  return {less(row.lower, term.upper), less(row.upper, term.lower)};
+  return {BoundLess(row.lower, term.upper), BoundLess(row.upper, term.lower)};
 }
 
 Bounds QuotientBounds(Bounds bounds, double coefficient) {

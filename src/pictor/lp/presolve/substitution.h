@@ -27,9 +27,7 @@ double TermOf(double coefficient, double value);
 // as it is.
 double BoundLess(double bound, double term);
 inline double BoundPlus(double bound, double term) { return -BoundLess(-bound, term); }
-// The range of a column's term, and a row's bounds once that range is taken out of them. A bound
-// and a term that cancel leave 0.0, not the rounding errors that they carry (a shifted bound of
-// 6e38 less a term of 6e38 that came of a division is no bound of 7.5e22).
+// The range of a column's term, and a row's bounds once that range is taken out of them.
 Bounds TermBounds(double coefficient, Bounds column);
 Bounds RelaxedBy(Bounds row, Bounds term);
 // The bounds that the row `bounds` implies for a term of this coefficient alone.

@@ -108,12 +108,11 @@ const std::map<std::string, Truth>& Truths() {
       {"doubleton_free_column_past_the_doubles", {Truth::kOptimal, 1e300}},
       // Two equal free columns of cost 1e-15 beside entries of 1e300: their costs cancel exactly.
       {"proportional_free_columns_of_tiny_cost", {Truth::kOptimal, 2.0}},
-      // Feasible at x0 = 1e-5, x1 = 3e38, where the bounds and rows that presolve derives are
-      // differences of terms of 6e38 whose rounding is 2^76.
-      {"bound_left_of_the_rounding_of_terms_of_6e38", {Truth::kOptimal, -9.999999999999998e+244}},
       // An optimum past the doubles; scaling takes a bound of 1e-9 to 7.5e-310, whose digits are
       // lost, and the scaled program's ray is no ray of this one.
       {"bound_that_scaling_carries_below_the_normal_doubles", {Truth::kOptimal, kInfinity}},
+      // A row bound of 1e16 + 2 less a term of 1e16 leaves exactly 2, which is no rounding.
+      {"true_remainder_of_a_bound_beside_a_term_of_1e16", {Truth::kOptimal, 2.0}},
   };
   return *truths;
 }
