@@ -1075,6 +1075,17 @@ min setting=0 offset=0
   x2: cost 1 in [0, inf]
   r0: 10000000000000002 <= [1, 1, 0] <= 10000000000000002
   r1: 0 <= [1, 0, -1] <= inf
+## infeasible_by_a_weight_far_below_its_cancelling_terms
+min setting=11 offset=-8
+  x0: cost -8 in [-inf, inf]
+  x1: cost 1 in [-inf, inf]
+  x2: cost -2 in [-inf, inf]
+  r0: -3 <= [0, 0, 0] <= inf
+  r1: -8 <= [0, 0.25, 3.0000000000000001e+38] <= 0
+  r2: -8 <= [-2, -2, -2] <= -8
+  r3: -2 <= [-2, -8, -8] <= inf
+  r4: -1 <= [-8, -8, -1] <= 9.9999999999999995e-08
+  r5: -2 <= [0, 0, 0] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -39,32 +39,51 @@ class ExactishSum {
     if (std::isfinite(a_high) && std::isfinite(b_high)) {
       const double a_low = a - a_high, b_low = b - b_high;
       error = ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+      // Near the smallest doubles the parts of the error underflow, each by half a subnormal step
+      // at most.
+      if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) rounding_ += 8 * kSmallest;
     } else {
       doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
     }
     Add(product);
-    low_ += error;
+    AddToLow(error);
   }
   void Add(double term) {
     const double sum = high_ + term;
     const double virtual_term = sum - high_;
-    low_ += (high_ - (sum - virtual_term)) + (term - virtual_term);
+    AddToLow((high_ - (sum - virtual_term)) + (term - virtual_term));
     high_ = sum;
   }
   double value() const { return high_ + low_; }
   // What remains unknown of the value, beyond the double-double rounding.
   double doubt() const { return doubt_; }
+  // How far the value may lie from the exact sum of what was added by the double-double rounding:
+  // the low part's own roundings and the value's. Where the terms cancel exactly, as little as
+  // that.
+  double rounding() const { return rounding_ + kUnitRoundoff * std::abs(value()); }
 
  private:
+  static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  static constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+  // 2^-860: below it, the parts of a product's error come near the subnormal doubles.
+  static constexpr double kUnderflowRisk = 1.3e-259;
+
   static double Split(double x) {
     constexpr double kSplitter = 134217729.0;  // 2^27 + 1
     const double scaled = kSplitter * x;
     return scaled - (scaled - x);
   }
 
+  // Each rounded addition to the low part is off by half a unit of its result at most.
+  void AddToLow(double term) {
+    low_ += term;
+    rounding_ += kUnitRoundoff * std::abs(low_);
+  }
+
   double high_ = 0.0;
   double low_ = 0.0;
   double doubt_ = 0.0;
+  double rounding_ = 0.0;
 };
 
 // Plain sums.

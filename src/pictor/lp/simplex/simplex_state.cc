@@ -164,14 +164,17 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry);
     // A weight is taken for zero only where it may be rounding by both measures: where its terms
     // cancel down to their own rounding, and where it lies within what the error of the change
-    // (in proportion to its largest entry, at every row) and the sums in twice the precision could
-    // leave. Any other, however small, is a true one, and counts with its sign.
-    const double left_by_change =
-        rows_rounding * (largest_change * entries + kUnitRoundoff * terms) + exact_weight.doubt();
+    // (in proportion to its largest entry, at every row) and the rounding of its own sum in twice
+    // the precision could leave. Any other, however small, is a true one, and counts with its
+    // sign: where the terms cancel exactly, a weight far below their size may be one.
+    const double change_error = rows_rounding * largest_change * entries + exact_weight.doubt();
     // What the change brings in is known only to the change's error: a weight made of it alone
     // (on rows whose weights were 0) may be nothing but that error.
-    const double own_rounding = rows_rounding * terms + std::min(change_terms, left_by_change);
-    const double zero_doubt = std::min(own_rounding, left_by_change);
+    const auto zero_doubt_within = [&](double left_by_change) {
+      const double own_rounding = rows_rounding * terms + std::min(change_terms, left_by_change);
+      return std::min(own_rounding, left_by_change);
+    };
+    const double zero_doubt = zero_doubt_within(change_error + exact_weight.rounding());
     const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
     if (weight == 0.0 && weight_doubt == 0.0) continue;
     const Bounds bounds = problem.BoundsOf(col);
@@ -187,9 +190,13 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       largest += high;
       least_terms += std::abs(low);
       largest_terms += std::abs(high);
-    } else if (!basic && !std::isfinite(reach) && zero_doubt > 0.0) {
-      reach_per_gap = std::max(
-          reach_per_gap, std::max(std::abs(problem.objective[col]), largest_entry) / zero_doubt);
+    } else if (!basic && !std::isfinite(reach)) {
+      // Below what sums of its terms in twice the precision resolve, a true weight may hide.
+      const double hidden = zero_doubt_within(change_error + rows_rounding * kUnitRoundoff * terms);
+      if (hidden > 0.0) {
+        reach_per_gap = std::max(
+            reach_per_gap, std::max(std::abs(problem.objective[col]), largest_entry) / hidden);
+      }
     }
   }
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
