@@ -1086,6 +1086,26 @@ min setting=11 offset=-8
   r3: -2 <= [-2, -8, -8] <= inf
   r4: -1 <= [-8, -8, -1] <= 9.9999999999999995e-08
   r5: -2 <= [0, 0, 0] <= inf
+## column_a_tiny_miss_from_its_bound_that_alone_meets_a_row
+max setting=12 offset=0
+  x0: cost -1000 in [-inf, 2]
+  x1: cost 4 in [0, 0.99999999999949996]
+  r0: -1e+30 <= [9.9999999999999992e+249, 8] <= inf
+  r1: 0.001 <= [3, -1e+18] <= 0.5
+## derived_bound_missed_below_the_rounding_of_the_given_rows
+max setting=0 offset=0
+  x0: cost 0 in [-inf, -9.9999999999999998e-13]
+  x1: cost -1000 in [-inf, 2]
+  x2: cost 4 in [-1.0000000000000001e+300, inf]
+  r0: -1e+30 <= [4, 9.9999999999999992e+249, 0] <= inf
+  r1: 0.001 <= [0, 3, -1e+18] <= 0.5
+  r2: -2 <= [1, 0, -2] <= -2
+  r3: -inf <= [0, 3, -4] <= inf
+  r4: -inf <= [-1, -0.25, -1] <= inf
+  r5: -inf <= [0, 0, -8] <= inf
+  r6: -inf <= [0, 1.0000000000000001e+300, -1e-13] <= inf
+  r7: 2 <= [-4, 0, 3] <= inf
+  r8: -4 <= [-2, 0, 0] <= 4
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -24,8 +24,9 @@ extern const char kSmallFaultyPrograms[];
 // within rounding of zero over long or endless steps, a free column left with its cost, a long gain
 // beside a constant that cancels the objective, a costly basic column a tiny bound away from
 // meeting its row, a tiny cost moved out through a huge entry, a bound that scaling carries below
-// the normal doubles, a true remainder of a row bound beside a term of 1e16, and a free column's
-// true weight far below its terms, which cancel exactly.
+// the normal doubles, a true remainder of a row bound beside a term of 1e16, a free column's true
+// weight far below its terms, which cancel exactly, and a column whose tiny miss of a bound,
+// written or derived, is all that meets a row through a huge entry.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a

@@ -42,6 +42,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   }
   ++num_solves_;
   iteration_count_ = 0;
+  simplified_answer_misses_ = false;
   if (!lp.IsClean()) {
     LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
                << "zero coefficients. Call CleanUp() on it before calling Solve().";
@@ -72,7 +73,17 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
     RunSimplex(solution, time_limit);
   }
-  if (needs_recovery) preprocessor.Postsolve(&solution);
+  if (needs_recovery) {
+    // Bounds that presolve derived hold only in the program it simplified: postsolve carries a
+    // miss of one into rows of the given program, where it may lie below their rounding.
+    preprocessor.RecoverSimplified(solution);
+    const LinearProgram* simplified = preprocessor.simplified_program();
+    if (solution.status == ProblemStatus::OPTIMAL && simplified != nullptr) {
+      simplified_answer_misses_ =
+          MissesCostMoreThanAllowed(CheckedSolution(*simplified, solution, Tolerance()));
+    }
+    preprocessor.Postsolve(&solution);
+  }
   return solution;
 }
 
@@ -124,6 +135,14 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   return solution_.status;
 }
 
+// The objective in the simplified program's units is the given one's, its constant included.
+bool LPSolver::MissesCostMoreThanAllowed(const CheckedSolution& checked) const {
+  const LinearProgram& lp = checked.program();
+  const double scale = std::abs(lp.objective_scaling_factor());
+  const double objective = scale * std::abs(checked.PrimalObjective() + lp.objective_offset());
+  return scale * checked.ObjectiveMovedByBoundMisses() > Tolerance() * std::max(1.0, objective);
+}
+
 // ABNORMAL, IMPRECISE and INIT say nothing about the program, and an invalid program was not
 // solved.
 bool LPSolver::MakesAClaim(ProblemStatus status) {
@@ -161,9 +180,15 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                     checked.MaxReducedCostViolationInColumnUnits().too_large;
   }
   // Misses that each bound allows can still move an objective of large costs far from the optimum.
-  is_imprecise |= is_optimal && checked.ObjectiveMovedByMisses() >
-                                    parameters_.solution_check_tolerance() *
-                                        std::max(1.0, std::abs(checked.PrimalObjective()));
+  is_imprecise |=
+      is_optimal && checked.ObjectiveMovedByMisses() + checked.ObjectiveMovedByBoundMisses() >
+                        parameters_.solution_check_tolerance() *
+                            std::max(1.0, std::abs(checked.PrimalObjective()));
+  if (is_optimal && simplified_answer_misses_) {
+    LOG(WARNING) << "The answer misses bounds that presolve derived by more than its objective may "
+                 << "be off by; the answer is imprecise.";
+    is_imprecise = true;
+  }
   // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
   // may be off by, over a long range, or beside a constant that cancels the objective.
   is_imprecise |=

@@ -52,6 +52,8 @@ class LPSolver {
   void RunSimplex(SolutionRecord& solution, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
+  bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
+  double Tolerance() const { return parameters_.solution_check_tolerance(); }
   static bool MakesAClaim(ProblemStatus status);
   ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
 
@@ -65,6 +67,9 @@ class LPSolver {
   DenseVector constraint_activities_;
   double objective_value_ = 0.0;
   bool may_have_multiple_solutions_ = false;
+  // Whether the simplex's optimum, on the program that presolve simplified, misses that program's
+  // bounds by more than the objective may be off by.
+  bool simplified_answer_misses_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

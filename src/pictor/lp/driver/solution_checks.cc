@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kAtBoundTolerance = 1e-7;
 constexpr double kZeroPriceTolerance = 1e-9;
+constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 bool IsAt(double value, double bound) {
   return value == bound || std::abs(value - bound) <= kAtBoundTolerance;
@@ -172,6 +173,59 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   return moved;
 }
 
+double CheckedSolution::ObjectiveMovedByBoundMisses() const {
+  DenseVector met_activities(lp_.num_rows(), 0.0);
+  DenseVector shifts(lp_.num_cols(), 0.0);
+  bool any_shift = false;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = solution_.primal_values[col];
+    const Bounds bounds = lp_.VariableBounds(col);
+    const double within = std::clamp(value, bounds.lower, bounds.upper);
+    shifts[col] = within - value;
+    any_shift |= shifts[col] != 0.0;
+    if (within == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) met_activities[row] += a * within;
+  }
+  if (!any_shift) return 0.0;
+
+  // Per row, the least cost per unit of the row at which its columns can move it up, and down: a
+  // basic column at its cost, any other at its reduced cost. A column shifted onto a bound can
+  // only leave it inwards.
+  DenseVector cheapest_up(lp_.num_rows(), kInfinity);
+  DenseVector cheapest_down(lp_.num_rows(), kInfinity);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double cost = solution_.variable_statuses[col] == VariableStatus::BASIC
+                            ? lp_.Cost(col)
+                            : reduced_costs_[col];
+    const bool may_rise = !(shifts[col] < 0.0);
+    const bool may_fall = !(shifts[col] > 0.0);
+    for (const auto [row, a] : lp_.Column(col)) {
+      const double per_unit = std::abs(cost / a);
+      if (a > 0.0 ? may_rise : may_fall) cheapest_up[row] = std::min(cheapest_up[row], per_unit);
+      if (a > 0.0 ? may_fall : may_rise) {
+        cheapest_down[row] = std::min(cheapest_down[row], per_unit);
+      }
+    }
+  }
+  double moved = 0.0;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    const double pushed =
+        bounds.Violation(met_activities[row]) - std::max(0.0, bounds.Violation(activities_[row]));
+    if (!(pushed > 0.0)) continue;
+    const bool below = met_activities[row] < bounds.lower;
+    const double bound = below ? bounds.lower : bounds.upper;
+    const double cheapest = below ? cheapest_up[row] : cheapest_down[row];
+    if (std::isfinite(cheapest)) {
+      moved += cheapest * pushed;
+    } else if (pushed > kUnitRoundoff * std::max(std::abs(met_activities[row]), std::abs(bound))) {
+      // No column can make up the push: nothing says what meeting the row would cost.
+      return kInfinity;
+    }
+  }
+  return moved;
+}
+
 double CheckedSolution::GainLeftAtBounds() const {
   double gain = 0.0;
   for (int col = 0; col < lp_.num_cols(); ++col) {
@@ -298,7 +352,6 @@ Violation CheckedSolution::MaxReducedCostViolation() const {
 }
 
 Violation CheckedSolution::MaxReducedCostViolationInColumnUnits() const {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   double largest_dual = 0.0;
   for (const double dual : solution_.dual_values)
     largest_dual = std::max(largest_dual, std::abs(dual));

@@ -40,6 +40,12 @@ class CheckedSolution {
   // the row.
   double ObjectiveMovedByMisses() const;
 
+  // How far the objective may move beyond that when each column is put back within its bounds:
+  // the rows that this pushes past their bounds, each push times the least cost per unit of the
+  // row at which its columns can make it up. A column that misses a bound of 0 by 1e-21 through an
+  // entry of 1e18 may be all that meets its row.
+  double ObjectiveMovedByBoundMisses() const;
+
   // How much the objective could still fall if each column at a bound whose reduced cost says it
   // should leave it went all the way to its other bound (columns of endless range aside).
   double GainLeftAtBounds() const;

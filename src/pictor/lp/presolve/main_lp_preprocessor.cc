@@ -52,6 +52,11 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   if (IsNullArgument(time_limit(), "time_limit")) return false;
   given_magnitude_ = MagnitudeOfTerms(lp);
   if (parameters().enable_presolve()) Simplify(lp);
+  if (!kept_steps_.empty() && IsUndecided()) {
+    simplified_program_ = std::make_unique<LinearProgram>();
+    simplified_program_->CopyFrom(lp);
+    num_simplifying_steps_ = kept_steps_.size();
+  }
   RunSteps<SingletonColumnSignPreprocessor, ScalingPreprocessor, AddSlackVariablesPreprocessor>(lp);
   return !kept_steps_.empty();
 }
@@ -96,6 +101,12 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   }
   if (changed) kept_steps_.push_back(std::move(step));
   return changed;
+}
+
+void MainLpPreprocessor::RecoverSimplified(SolutionRecord& solution) {
+  for (; kept_steps_.size() > num_simplifying_steps_; kept_steps_.pop_back()) {
+    kept_steps_.back()->Postsolve(&solution);
+  }
 }
 
 void MainLpPreprocessor::Recover(SolutionRecord& solution) {

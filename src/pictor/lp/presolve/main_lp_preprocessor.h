@@ -2,6 +2,7 @@
 // reverse.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,16 @@ namespace optimization::trelp {
 // Leaves the program in equations form, unless a step decides the status or the time runs out. A
 // program with nothing left is OPTIMAL. Postsolve() can be called once.
 class MainLpPreprocessor : public Preprocessor {
+ public:
+  // The program as the simplifying steps left it, before it was scaled and given slack columns: in
+  // the units of the given program, with the bounds that those steps derived. Null when they
+  // changed nothing, or decided the program.
+  const LinearProgram* simplified_program() const { return simplified_program_.get(); }
+  // Turns a solution of the program that Run() left into one of simplified_program(), before
+  // Postsolve() turns it into one of the given program.
+  void RecoverSimplified(SolutionRecord& solution);
+
+ private:
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
@@ -23,6 +34,8 @@ class MainLpPreprocessor : public Preprocessor {
   bool RunStep(std::unique_ptr<Preprocessor> step, LinearProgram& lp);
 
   std::vector<std::unique_ptr<Preprocessor>> kept_steps_;
+  std::unique_ptr<LinearProgram> simplified_program_;
+  size_t num_simplifying_steps_ = 0;
   double given_magnitude_ = 0.0;  // Of the program as given.
 };
 

@@ -119,6 +119,14 @@ const std::map<std::string, Truth>& Truths() {
       // correction brings in where its terms of 2 cancel exactly, is a true one.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms",
        {Truth::kOptimal, -4.9371428725714274e+40}},
+      // x1 >= 0 must hold exactly: a miss of 1e-21 through its entry of -1e18 meets r1's 0.001,
+      // which otherwise costs x0 = 1/3000 at 1000 each.
+      {"column_a_tiny_miss_from_its_bound_that_alone_meets_a_row",
+       {Truth::kOptimal, -0.33333333333333331}},
+      // The same, where x2 >= 0 holds only through r2 and r8: a miss of it shows in r2 as 2e-21
+      // beside -2, below the rounding of its activity.
+      {"derived_bound_missed_below_the_rounding_of_the_given_rows",
+       {Truth::kOptimal, -0.33333333333333331}},
   };
   return *truths;
 }
