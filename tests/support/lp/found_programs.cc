@@ -1106,6 +1106,14 @@ max setting=0 offset=0
   r6: -inf <= [0, 1.0000000000000001e+300, -1e-13] <= inf
   r7: 2 <= [-4, 0, 3] <= inf
   r8: -4 <= [-2, 0, 0] <= 4
+## bound_left_of_the_rounding_of_terms_of_6e38
+max setting=0 offset=0
+  x0: cost -9.9999999999999992e+249 in [1.0000000000000001e-05, 100000000]
+  x1: cost -1000000000000000 in [3.0000000000000001e+38, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: -1 <= [-3, -3, -3] <= 3.0000000000000001e+38
+  r1: -3 <= [-3, 2, 2] <= -3
+  r2: -inf <= [3.0000000000000001e+38, 1.0000000000000001e-15, 0] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

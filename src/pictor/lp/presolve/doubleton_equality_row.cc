@@ -6,20 +6,40 @@
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
+#include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
 namespace {
 
-// One column of the equality, as offset + slope * the other.
+// One column of the equality, as offset + slope * the other, with what rounding leaves of the
+// offset (for a right-hand side known to within its error) and of the slope.
 struct Solved {
-  Solved(double right_hand_side, double own_coefficient, double other_coefficient)
-      : offset(right_hand_side / own_coefficient), slope(-other_coefficient / own_coefficient) {}
+  Solved(double right_hand_side, double right_hand_side_error, double own_coefficient,
+         double other_coefficient)
+      : offset(right_hand_side / own_coefficient),
+        slope(-other_coefficient / own_coefficient),
+        offset_error(ErrorOfQuotient(right_hand_side, right_hand_side_error, own_coefficient)),
+        slope_error(RoundingOfQuotient(-other_coefficient, own_coefficient)) {}
 
   bool IsUsable() const { return std::isfinite(offset) && std::isfinite(slope) && slope != 0.0; }
 
+  // Of the bounds that the other column's bounds carry over (see Bounds::Times and Minus).
+  BoundError ErrorOfCarried(Bounds other, BoundError other_error) const {
+    const auto error = [&](double bound, double bound_error) {
+      if (!std::isfinite(bound)) return 0.0;
+      return std::abs(slope) * bound_error + std::abs(bound) * slope_error +
+             RoundingOfProduct(bound, slope) + RoundingOfSum(bound * slope, offset) + offset_error;
+    };
+    const BoundError carried = {error(other.lower, other_error.lower),
+                                error(other.upper, other_error.upper)};
+    return slope > 0.0 ? carried : BoundError{carried.upper, carried.lower};
+  }
+
   double offset;
   double slope;
+  double offset_error;
+  double slope_error;
 };
 
 }  // namespace
@@ -41,15 +61,19 @@ bool DoubletonEqualityRowPreprocessor::Reduce(LinearProgram& lp) {
       EliminateRow(lp, row, entries[0], entries[1]);
     if (!IsUndecided()) return false;
   }
-  rows_.DeleteMarkedRows(lp);
+  DeleteMarkedRows(rows_, lp);
   return DeleteMarkedColumns(columns_, lp);
 }
 
 void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, SparseEntry deleted,
                                                     SparseEntry modified) {
   const double right_hand_side = lp.ConstraintBounds(row).lower;
-  const Solved for_modified(right_hand_side, modified.coefficient, deleted.coefficient);
-  const Solved for_deleted(right_hand_side, deleted.coefficient, modified.coefficient);
+  const BoundError row_error = bound_errors().OfRow(row);
+  const double right_hand_side_error = std::max(row_error.lower, row_error.upper);
+  const Solved for_modified(right_hand_side, right_hand_side_error, modified.coefficient,
+                            deleted.coefficient);
+  const Solved for_deleted(right_hand_side, right_hand_side_error, deleted.coefficient,
+                           modified.coefficient);
   if (!for_modified.IsUsable() || !for_deleted.IsUsable()) {
     ConcludePastDoubles();
     return;
@@ -67,6 +91,12 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   }
   const Bounds bounds = {std::max(own.lower, carried.lower), std::min(own.upper, carried.upper)};
   if (NearlyAtMost(bounds.upper, bounds.lower)) return;  // A forcing or infeasible row.
+
+  const BoundError deleted_error = bound_errors().OfColumn(deleted.index);
+  const BoundError carried_error = for_modified.ErrorOfCarried(deleted_bounds, deleted_error);
+  const BoundError own_error = bound_errors().OfColumn(modified.index);
+  const BoundError error = {carried.lower > own.lower ? carried_error.lower : own_error.lower,
+                            carried.upper < own.upper ? carried_error.upper : own_error.upper};
 
   SparseVector merged =
       ScaledSum(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index), row);
@@ -87,9 +117,10 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                       carried.lower > own.lower, carried.upper < own.upper});
 
   lp.SetVariableBounds(modified.index, bounds);
+  bound_errors().SetColumn(modified.index, error);
   lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
-  SubstituteColumn(lp, deleted.index, for_deleted.offset);
+  SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);
   columns_.MarkColumn(deleted.index, 0.0, VariableStatus::FREE);
   rows_.MarkRow(row);
 }

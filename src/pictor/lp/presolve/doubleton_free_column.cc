@@ -20,7 +20,7 @@ bool DoubletonFreeColumnPreprocessor::Reduce(LinearProgram& lp) {
     EliminateRow(lp, col);
   }
   if (!IsUndecided() || records_.empty()) return false;
-  return rows_.DeleteMarkedRows(lp);
+  return DeleteMarkedRows(rows_, lp);
 }
 
 void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
@@ -53,11 +53,22 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   records_.push_back({col, lp.Cost(col), deleted, kept, row});
   const SparseVector& saved_row = records_.back().deleted_row;
   lp.SetVariableBounds(col, bounds);
+  bound_errors().SetColumn(col, ErrorOfQuotientBounds(lp, deleted));
   lp.ReplaceRow(kept.index, std::move(kept_row));
   for (int k = 0; k < saved_row.size(); ++k) {
     if (saved_row[k].index != col) lp.SetObjectiveCoefficient(saved_row[k].index, costs[k]);
   }
   rows_.MarkRow(deleted.index);
+}
+
+// Of the bounds of the deleted row over the column's entry there (see QuotientBounds).
+BoundError DoubletonFreeColumnPreprocessor::ErrorOfQuotientBounds(const LinearProgram& lp,
+                                                                  SparseEntry deleted) {
+  const Bounds row = lp.ConstraintBounds(deleted.index);
+  const BoundError error = bound_errors().OfRow(deleted.index);
+  const BoundError quotients = {ErrorOfQuotient(row.lower, error.lower, deleted.coefficient),
+                                ErrorOfQuotient(row.upper, error.upper, deleted.coefficient)};
+  return deleted.coefficient > 0.0 ? quotients : BoundError{quotients.upper, quotients.lower};
 }
 
 void DoubletonFreeColumnPreprocessor::Recover(SolutionRecord& solution) {

@@ -23,6 +23,7 @@ class DoubletonFreeColumnPreprocessor : public ContinuousPreprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void EliminateRow(LinearProgram& lp, int col);
+  BoundError ErrorOfQuotientBounds(const LinearProgram& lp, SparseEntry deleted);
 
   RowRemovalRecord rows_;
   std::vector<Record> records_;

@@ -39,9 +39,9 @@ bool ForcingAndImpliedFreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
   for (const int col : columns_.marked()) {
     forced_columns_[col].entries = lp.Column(col);
     forced_columns_[col].cost = lp.Cost(col);
-    SubstituteColumn(lp, col, columns_.StoredValue(col));
+    SubstituteColumnAtBound(lp, col, columns_.StoredValue(col));
   }
-  rows_.DeleteMarkedRows(lp);
+  DeleteMarkedRows(rows_, lp);
   return DeleteMarkedColumns(columns_, lp);
 }
 

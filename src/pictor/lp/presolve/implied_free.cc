@@ -67,7 +67,7 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     const double offset = NearerToZero(own);
     if (!ShiftKeepsRowBounds(lp, col, offset)) continue;
     freed_columns_.push_back({col, offset, StatusOfValue(own, offset)});
-    SubstituteColumn(lp, col, offset);
+    SubstituteColumnAtBound(lp, col, offset);
     lp.SetVariableBounds(col, Bounds());
     for (const SparseEntry& entry : lp.Column(col)) used_rows.Set(entry.index);
   }

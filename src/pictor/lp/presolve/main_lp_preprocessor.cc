@@ -77,8 +77,10 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
 
   // The dual has a singleton column for every bound.
   if (RunSteps<DualizerPreprocessor>(lp)) {
-    // The dual's costs are the bounds; the costs that were moved are its rows' bounds now.
+    // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
+    // bounds are costs, whose rounding is not followed.
     SetMovedCostMagnitudes({});
+    SetBoundErrors({});
     RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
              EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
   }
@@ -91,8 +93,10 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetParameters(parameters());
   step->SetMagnitudeOfTerms(given_magnitude_);
   step->SetMovedCostMagnitudes(TakeMovedCostMagnitudes());
+  step->SetBoundErrors(TakeBoundErrors());
   const bool changed = step->Run(&lp, time_limit());
   SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
+  SetBoundErrors(step->TakeBoundErrors());
   // A step that met such numbers decided nothing, whatever it concluded.
   if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "pictor/lp/data/matrix_scaler.h"
 #include "pictor/lp/data/norms.h"
+#include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
@@ -42,6 +43,34 @@ bool LostBound(const std::vector<Bounds>& before, const std::vector<Bounds>& aft
   return false;
 }
 
+// A row's shift: a compensated sum of its terms, with a bound on its error, which is none while
+// every product and every partial sum is exact.
+class ShiftSum {
+ public:
+  void Add(double coefficient, double offset) {
+    const double term = coefficient * offset;
+    product_rounding_ += RoundingOfProduct(coefficient, offset);
+    magnitude_ += std::abs(term);
+    is_exact_sum_ = is_exact_sum_ && RoundingOfSum(plain_sum_, term) == 0.0;
+    plain_sum_ += term;
+    sum_.Add(term);
+  }
+
+  double value() const { return sum_.value(); }
+  // A compensated sum is off by no more than about two units of roundoff of its terms' magnitudes.
+  double error() const {
+    constexpr double kSumRounding = 0x1p-51;
+    return product_rounding_ + (is_exact_sum_ ? 0.0 : kSumRounding * magnitude_);
+  }
+
+ private:
+  CompensatedSum sum_;
+  double plain_sum_ = 0.0;
+  double magnitude_ = 0.0;
+  double product_rounding_ = 0.0;
+  bool is_exact_sum_ = true;
+};
+
 }  // namespace
 
 bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
@@ -50,13 +79,15 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
   if (std::all_of(old_bounds_.begin(), old_bounds_.end(), contains_zero)) return false;
 
   offsets_.assign(lp.num_cols(), 0.0);
-  std::vector<CompensatedSum> row_shifts(lp.num_rows());
+  std::vector<ShiftSum> row_shifts(lp.num_rows());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (contains_zero(old_bounds_[col])) continue;
     double& offset = offsets_[col] = NearerToZero(old_bounds_[col]);
     if (integer_mode() && lp.IsIntegerVariable(col)) offset = std::trunc(offset);
     lp.SetVariableBounds(col, old_bounds_[col].Minus(offset));
-    for (const auto [row, a] : lp.Column(col)) row_shifts[row].Add(a * offset);
+    bound_errors().SetColumn(col, {RoundingOfSum(old_bounds_[col].lower, -offset),
+                                   RoundingOfSum(old_bounds_[col].upper, -offset)});
+    for (const auto [row, a] : lp.Column(col)) row_shifts[row].Add(a, offset);
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
     // A shift past the doubles leaves NaN in the finite bounds (see BoundLess).
@@ -64,6 +95,13 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
     if (!std::isfinite(shift)) shift = std::numeric_limits<double>::quiet_NaN();
     const Bounds bounds = lp.ConstraintBounds(row);
     lp.SetConstraintBounds(row, {BoundLess(bounds.lower, shift), BoundLess(bounds.upper, shift)});
+    const BoundError error = bound_errors().OfRow(row);
+    const auto shifted_error = [&](double bound, double bound_error) {
+      if (!std::isfinite(bound)) return 0.0;
+      return bound_error + row_shifts[row].error() + RoundingOfSum(bound, -shift);
+    };
+    bound_errors().SetRow(
+        row, {shifted_error(bounds.lower, error.lower), shifted_error(bounds.upper, error.upper)});
   }
   lp.SetObjectiveOffset(lp.objective_offset() + PreciseDot(lp.objective_coefficients(), offsets_));
   return true;

@@ -95,7 +95,54 @@ void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio
 
 bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
   if (!moved_costs_.empty()) EraseMarked(columns.marked(), moved_costs_);
+  bound_errors_.EraseColumns(columns.marked());
   return columns.DeleteMarkedColumns(lp);
+}
+
+bool Preprocessor::DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp) {
+  bound_errors_.EraseRows(rows.marked());
+  return rows.DeleteMarkedRows(lp);
+}
+
+bool Preprocessor::IsKnownDespiteRounding(double bound, double error) const {
+  return !std::isfinite(bound) ||
+         error <= parameters_.solution_check_tolerance() * std::max(1.0, std::abs(bound));
+}
+
+void Preprocessor::SubstituteColumnAt(LinearProgram& lp, int col, double value,
+                                      double value_error) {
+  for (const auto [row, a] : lp.Column(col)) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const BoundError error = bound_errors_.OfRow(row);
+    bound_errors_.SetRow(row,
+                         {ErrorOfBoundLessTerm(bounds.lower, error.lower, a, value, value_error),
+                          ErrorOfBoundLessTerm(bounds.upper, error.upper, a, value, value_error)});
+  }
+  SubstituteColumn(lp, col, value);
+}
+
+Preprocessor::Derived Preprocessor::DerivedBound(double bound, double bound_error,
+                                                 double coefficient, double value,
+                                                 double value_error, bool is_lower) const {
+  const double derived = BoundLess(bound, TermOf(coefficient, value));
+  const double error = ErrorOfBoundLessTerm(bound, bound_error, coefficient, value, value_error);
+  const bool from_known =
+      IsKnownDespiteRounding(bound, bound_error) && IsKnownDespiteRounding(value, value_error);
+  if (!from_known || IsKnownDespiteRounding(derived, error)) return {derived, error};
+  // Rounded outwards, and known to within twice the error.
+  const double loosest = is_lower ? derived - error : derived + error;
+  return {std::nextafter(loosest, is_lower ? -kInfinity : kInfinity), 2.0 * error};
+}
+
+void Preprocessor::SubstituteColumnAtBound(LinearProgram& lp, int col, double value) {
+  SubstituteColumnAt(lp, col, value,
+                     ErrorOfValue(lp.VariableBounds(col), bound_errors_.OfColumn(col), value));
+}
+
+void Preprocessor::FixColumn(ColumnRemovalRecord& columns, LinearProgram& lp, int col,
+                             double value) {
+  SubstituteColumnAtBound(lp, col, value);
+  columns.MarkColumn(col, value, StatusOfValue(lp.VariableBounds(col), value));
 }
 
 bool Preprocessor::ConcludeEndlessColumn(const LinearProgram& lp, int col) {

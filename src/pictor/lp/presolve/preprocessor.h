@@ -7,6 +7,7 @@
 #include "pictor/lp/control/time_limit.h"
 #include "pictor/lp/data/linear_program.h"
 #include "pictor/lp/data/solution_record.h"
+#include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/removal_records.h"
 #include "pictor/lp/schemas/trelp_parameters.pb.h"
 
@@ -26,6 +27,10 @@ class Preprocessor {
   // Steps that move costs raise them, and steps that delete columns keep them in step.
   void SetMovedCostMagnitudes(DenseVector magnitudes) { moved_costs_ = std::move(magnitudes); }
   DenseVector TakeMovedCostMagnitudes() { return std::move(moved_costs_); }
+  // The rounding that earlier steps left in the bounds. Steps that rewrite bounds add theirs, and
+  // steps that delete rows or columns keep them in step.
+  void SetBoundErrors(BoundErrors errors) { bound_errors_ = std::move(errors); }
+  BoundErrors TakeBoundErrors() { return std::move(bound_errors_); }
 
   // Keeps integer variables integer. Fatal for the steps that cannot.
   virtual void SetIntegerMode() { integer_mode_ = true; }
@@ -68,8 +73,32 @@ class Preprocessor {
   bool IsResidueOfMovedCosts(int col, double cost) const;
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
-  // Deletes the marked columns, and their moved costs. Returns whether any was marked.
+  // Deletes the marked columns, and their moved costs and errors. Returns whether any was marked.
   bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
+  // Deletes the marked rows, and their errors. Returns whether any was marked.
+  bool DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp);
+
+  BoundErrors& bound_errors() { return bound_errors_; }
+  // Whether a bound, known to within `error`, says what the program as given does, to within what
+  // an answer may miss a bound by. An infinite one does.
+  bool IsKnownDespiteRounding(double bound, double error) const;
+  // bound - coefficient * value, of a bound and a value known to within their errors, and the
+  // error of that. Where they cancel so that only their rounding decides the result, though both
+  // were known despite rounding, the result would cut off what the program allows, or allow what
+  // it does not: it gives way by its error, down for a lower bound and up for an upper one.
+  struct Derived {
+    double bound;
+    double error;
+  };
+  Derived DerivedBound(double bound, double bound_error, double coefficient, double value,
+                       double value_error, bool is_lower) const;
+  // Substitutes the column at this value, known to within `value_error`, into its rows, whose
+  // errors take in the rounding (see SubstituteColumn).
+  void SubstituteColumnAt(LinearProgram& lp, int col, double value, double value_error);
+  // The same at a value that is one of the column's bounds, as its error is, or that is exact.
+  void SubstituteColumnAtBound(LinearProgram& lp, int col, double value);
+  // Substitutes the column at this bound, and marks it with the value and its status.
+  void FixColumn(ColumnRemovalRecord& columns, LinearProgram& lp, int col, double value);
   // For a column with a cost that can go as far as it likes in the way the cost drives it: the
   // program is INFEASIBLE_OR_UNBOUNDED, unless the cost is negligible, which leaves both that and
   // an optimum open: then ABNORMAL, logged. Returns false, as Conclude() does.
@@ -83,6 +112,7 @@ class Preprocessor {
   TimeLimit* time_limit_ = nullptr;
   double magnitude_of_terms_ = 0.0;
   DenseVector moved_costs_;
+  BoundErrors bound_errors_;
   ProblemStatus status_ = ProblemStatus::INIT;
   bool integer_mode_ = false;
 };

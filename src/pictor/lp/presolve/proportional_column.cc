@@ -52,7 +52,7 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     const bool is_dear = !FeasiblyAtMost(unit_cost(col), price.upper);
     if (is_cheap || is_dear) {
       const Bounds bounds = lp.VariableBounds(col);
-      columns_.FixColumn(lp, col, is_cheap == (factors_[col] > 0.0) ? bounds.upper : bounds.lower);
+      FixColumn(columns_, lp, col, is_cheap == (factors_[col] > 0.0) ? bounds.upper : bounds.lower);
     } else {
       remaining.push_back(col);
     }
@@ -93,9 +93,9 @@ void ProportionalColumnPreprocessor::MergeGroup(LinearProgram& lp, IndexList col
     group.target_bounds.lower = BoundPlus(group.target_bounds.lower, share.lower);
     group.target_bounds.upper = BoundPlus(group.target_bounds.upper, share.upper);
     if (col == group.target) {
-      SubstituteColumn(lp, col, start);
+      SubstituteColumnAtBound(lp, col, start);
     } else {
-      columns_.FixColumn(lp, col, start);
+      FixColumn(columns_, lp, col, start);
     }
     group.members.push_back(member);
   }

@@ -26,7 +26,7 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     }
     rows_.ClearRowMark(ChooseSurvivor(lp, tightest));
   }
-  return rows_.DeleteMarkedRows(lp);
+  return DeleteMarkedRows(rows_, lp);
 }
 
 // A finite bound that the larger entries of another row of the class take past the largest

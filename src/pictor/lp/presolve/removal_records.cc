@@ -1,7 +1,5 @@
 #include "pictor/lp/presolve/removal_records.h"
 
-#include "pictor/lp/presolve/substitution.h"
-
 namespace optimization::trelp {
 namespace {
 
@@ -28,11 +26,6 @@ void ColumnRemovalRecord::Reset(int num_cols) {
 void ColumnRemovalRecord::MarkColumn(int col, double value, VariableStatus status) {
   marked_.Set(col);
   stored_.SetColumn(col, value, status);
-}
-
-void ColumnRemovalRecord::FixColumn(LinearProgram& lp, int col, double value) {
-  SubstituteColumn(lp, col, value);
-  MarkColumn(col, value, StatusOfValue(lp.VariableBounds(col), value));
 }
 
 bool ColumnRemovalRecord::DeleteMarkedColumns(LinearProgram& lp) const {

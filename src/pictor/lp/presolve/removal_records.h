@@ -16,9 +16,6 @@ class ColumnRemovalRecord {
   // The value and status are those that the column gets back.
   void MarkColumn(int col, double value, VariableStatus status);
 
-  // Substitutes the column at this value, and marks it with the value and its status.
-  void FixColumn(LinearProgram& lp, int col, double value);
-
   const BitSet& marked() const { return marked_; }
   double StoredValue(int col) const { return stored_.primal_values[col]; }
 

@@ -54,7 +54,7 @@ bool SingletonPreprocessor::Reduce(LinearProgram& lp) {
   }
   if (!IsUndecided()) return false;
   DeleteMarkedColumns(columns_, lp);
-  rows_.DeleteMarkedRows(lp);
+  DeleteMarkedRows(rows_, lp);
   return !records_.empty();
 }
 
@@ -74,15 +74,39 @@ void SingletonPreprocessor::HandleSingletonColumn(LinearProgram& lp, int col) {
 
   // The row's bounds take in the range of the column's term. A bound carried past the doubles is
   // no bound: the row would lose what it asks.
-  const Bounds row = RelaxedBy(lp.ConstraintBounds(entry.row),
-                               TermBounds(entry.coefficient, lp.VariableBounds(col)));
+  BoundError error;
+  const Bounds row = RelaxedRow(lp, entry, error);
   if (std::isnan(row.lower) || std::isnan(row.upper)) {
     ConcludePastDoubles();
     return;
   }
   lp.SetConstraintBounds(entry.row, row);
+  bound_errors().SetRow(entry.row, error);
   columns_.MarkColumn(col, 0.0, VariableStatus::FREE);
   row_degrees_.Lower(entry.row);
+}
+
+// The row's bounds less the far ends of the column's term (see RelaxedBy). Where they cancel, the
+// remainder of exact ones is exact (1e16 + 2 less 1e16 is 2), but that of rounded ones is only
+// their rounding (6e38 less a quotient of 6e38 may leave 7.5e22 where the truth is -3.7), which
+// would cut off what the row allows: such a bound gives way by its error.
+Bounds SingletonPreprocessor::RelaxedRow(const LinearProgram& lp, const Entry& entry,
+                                         BoundError& error) {
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  const BoundError row_error = bound_errors().OfRow(entry.row);
+  const Bounds column = lp.VariableBounds(entry.col);
+  const BoundError column_error = bound_errors().OfColumn(entry.col);
+  const bool rises = entry.coefficient > 0.0;
+  const auto relaxed = [&](double bound, double bound_error, bool is_lower) {
+    const bool takes_upper = rises == is_lower;
+    const double end = takes_upper ? column.upper : column.lower;
+    const double end_error = takes_upper ? column_error.upper : column_error.lower;
+    return DerivedBound(bound, bound_error, entry.coefficient, end, end_error, is_lower);
+  };
+  const auto [lower, lower_error] = relaxed(row.lower, row_error.lower, true);
+  const auto [upper, upper_error] = relaxed(row.upper, row_error.upper, false);
+  error = {lower_error, upper_error};
+  return {lower, upper};
 }
 
 void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
@@ -105,10 +129,30 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
   }
   AddRecord(SingletonRecord::ROW_SINGLETON, lp, entry);
   // Bounds that cross within the tolerance meet at the column's own.
-  lp.SetVariableBounds(entry.col, {std::clamp(implied.lower, own.lower, own.upper),
-                                   std::clamp(implied.upper, own.lower, own.upper)});
+  const Bounds bounds = {std::clamp(implied.lower, own.lower, own.upper),
+                         std::clamp(implied.upper, own.lower, own.upper)};
+  bound_errors().SetColumn(entry.col, ErrorOfImpliedBounds(lp, entry, bounds));
+  lp.SetVariableBounds(entry.col, bounds);
   rows_.MarkRow(row);
   column_degrees_.Lower(entry.col);
+}
+
+// Of the column's new bounds, each either one of its own or a quotient of a bound of the row.
+BoundError SingletonPreprocessor::ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry,
+                                                       Bounds bounds) {
+  const Bounds own = lp.VariableBounds(entry.col);
+  const BoundError own_error = bound_errors().OfColumn(entry.col);
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  const BoundError row_error = bound_errors().OfRow(entry.row);
+  const bool keeps_sides = entry.coefficient > 0.0;
+  const auto error = [&](double bound, bool is_lower) {
+    if (bound == own.lower) return own_error.lower;
+    if (bound == own.upper) return own_error.upper;
+    const bool from_lower = is_lower == keeps_sides;
+    return ErrorOfQuotient(from_lower ? row.lower : row.upper,
+                           from_lower ? row_error.lower : row_error.upper, entry.coefficient);
+  };
+  return {error(bounds.lower, true), error(bounds.upper, false)};
 }
 
 const SparseEntry* SingletonPreprocessor::FindUnmarkedEntry(const SparseVector& entries,
@@ -140,6 +184,9 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
 
   AddRecord(SingletonRecord::ROW_MADE_EQUALITY, lp, entry).row_status =
       at_upper ? ConstraintStatus::AT_UPPER_BOUND : ConstraintStatus::AT_LOWER_BOUND;
+  const BoundError error = bound_errors().OfRow(entry.row);
+  const double activity_error = at_upper ? error.upper : error.lower;
+  bound_errors().SetRow(entry.row, {activity_error, activity_error});
   lp.SetConstraintBounds(entry.row, {activity, activity});
   lp.SetVariableBounds(entry.col,
                        rises ? Bounds{own.lower, kInfinity} : Bounds{-kInfinity, own.upper});

@@ -43,6 +43,9 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
   const SparseEntry* FindUnmarkedEntry(const SparseVector& entries, const BitSet& marked,
                                        const char* kind);
 
+  Bounds RelaxedRow(const LinearProgram& lp, const Entry& entry, BoundError& error);
+  BoundError ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry, Bounds bounds);
+
   bool MakeRowAnEquality(LinearProgram& lp, const Entry& entry);
   const RowRoom& RoomOfRow(const LinearProgram& lp, int row);
   bool MoveCostToRow(LinearProgram& lp, const Entry& entry);

@@ -17,7 +17,7 @@ bool FixedVariablePreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     const Bounds bounds = lp.VariableBounds(col);
-    if (bounds.IsFixed()) columns_.FixColumn(lp, col, bounds.lower);
+    if (bounds.IsFixed()) FixColumn(columns_, lp, col, bounds.lower);
   }
   return DeleteMarkedColumns(columns_, lp);
 }
@@ -28,7 +28,7 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
     if (!lp.Column(col).empty()) continue;
     const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
     if (std::isinf(value)) return ConcludeEndlessColumn(lp, col);
-    columns_.FixColumn(lp, col, value);
+    FixColumn(columns_, lp, col, value);
   }
   return DeleteMarkedColumns(columns_, lp);
 }
@@ -47,7 +47,7 @@ bool EmptyConstraintPreprocessor::Reduce(LinearProgram& lp) {
     }
     rows_.MarkRow(row);
   }
-  return rows_.DeleteMarkedRows(lp);
+  return DeleteMarkedRows(rows_, lp);
 }
 
 bool FreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
@@ -55,7 +55,7 @@ bool FreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
   for (int row = 0; row < lp.num_rows(); ++row) {
     if (lp.ConstraintBounds(row).IsFree()) rows_.MarkRow(row);
   }
-  return rows_.DeleteMarkedRows(lp);
+  return DeleteMarkedRows(rows_, lp);
 }
 
 }  // namespace optimization::trelp

@@ -44,8 +44,9 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
   }
 
   // Only now, so that the absorbed rows were saved with all their terms.
-  for (const int col : columns_.marked()) SubstituteColumn(lp, col, columns_.StoredValue(col));
-  rows_.DeleteMarkedRows(lp);
+  for (const int col : columns_.marked())
+    SubstituteColumnAtBound(lp, col, columns_.StoredValue(col));
+  DeleteMarkedRows(rows_, lp);
   return DeleteMarkedColumns(columns_, lp);
 }
 

@@ -127,6 +127,9 @@ const std::map<std::string, Truth>& Truths() {
       // beside -2, below the rounding of its activity.
       {"derived_bound_missed_below_the_rounding_of_the_given_rows",
        {Truth::kOptimal, -0.33333333333333331}},
+      // Feasible at x0 = 1e-5, x1 = 3e38, where the bounds and rows that presolve derives are
+      // differences of terms of 6e38 whose rounding is 2^76.
+      {"bound_left_of_the_rounding_of_terms_of_6e38", {Truth::kOptimal, -9.999999999999998e+244}},
   };
   return *truths;
 }

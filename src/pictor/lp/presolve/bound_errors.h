@@ -1,0 +1,66 @@
+// How far the bounds that presolve rewrites may lie from the ones that the program it was given
+// implies, through the rounding of the arithmetic that rewrote them.
+//
+// A bound less a term that nearly cancels it keeps its exact remainder when both are exact (a
+// bound of 1e16 + 2 less a term of 1e16 leaves 2), but only the rounding of the two when either
+// was itself rounded (a shifted bound of 6e38 less a quotient of 6e38 may leave 7.5e22 where the
+// truth is -3.7). The steps carry, for every row and column, a bound on that error, so that a step
+// can tell the two apart and leave out a reduction whose result the rounding decides.
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/data/bit_set.h"
+#include "pictor/lp/data/bounds.h"
+#include "pictor/lp/data/lp_types.h"
+
+namespace optimization::trelp {
+
+// How far a lower and an upper bound may each be off, in the program's units.
+struct BoundError {
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// For every row and column. Rows and columns that no step rewrote are exact; so is everything while
+// no step did.
+class BoundErrors {
+ public:
+  BoundError OfRow(int row) const { return At(rows_, row); }
+  BoundError OfColumn(int col) const { return At(columns_, col); }
+  void SetRow(int row, BoundError error) { Set(rows_, row, error); }
+  void SetColumn(int col, BoundError error) { Set(columns_, col, error); }
+
+  // For the rows and columns that a step deletes.
+  void EraseRows(const BitSet& marked) { EraseMarked(marked, rows_); }
+  void EraseColumns(const BitSet& marked) { EraseMarked(marked, columns_); }
+
+ private:
+  static BoundError At(const std::vector<BoundError>& errors, int index) {
+    return index < Size(errors) ? errors[index] : BoundError();
+  }
+  static void Set(std::vector<BoundError>& errors, int index, BoundError error);
+
+  std::vector<BoundError> rows_;
+  std::vector<BoundError> columns_;
+};
+
+// The error of the bound that a column at this bound of its own leaves (see SubstituteColumn): 0.0
+// for a value that is no bound of it.
+double ErrorOfValue(Bounds bounds, BoundError error, double value);
+
+// The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
+// not finite (such results are judged elsewhere).
+double RoundingOfSum(double a, double b);
+double RoundingOfProduct(double a, double b);
+double RoundingOfQuotient(double a, double b);
+
+// The error of bound - coefficient * value, for a bound and a value known to within these errors.
+// A term of a zero value, or an infinite bound or value, adds no error of its own.
+double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient, double value,
+                            double value_error);
+
+// The error of bound / coefficient.
+double ErrorOfQuotient(double bound, double bound_error, double coefficient);
+
+}  // namespace optimization::trelp

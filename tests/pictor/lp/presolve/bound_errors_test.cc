@@ -1,0 +1,49 @@
+#include "pictor/lp/presolve/bound_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace optimization::trelp {
+namespace {
+
+// Each rounding is known exactly: the sums and products below fit in a long double, and the
+// quotient's remainder is worked out by hand.
+TEST(BoundErrors, RoundingsAreExact) {
+  EXPECT_EQ(RoundingOfSum(1e16, 2.0), 0.0);
+  EXPECT_EQ(RoundingOfSum(1e16, 1.0), 1.0);  // A tie, to the even 1e16.
+  EXPECT_EQ(RoundingOfSum(0.1, 0.2), 0x1p-55);
+  EXPECT_EQ(RoundingOfProduct(2.0, 3e38), 0.0);
+  const long double product = 3.0L * static_cast<long double>(1e38);
+  EXPECT_EQ(RoundingOfProduct(3.0, 1e38), static_cast<double>(std::fabs(product - 3.0 * 1e38)));
+  EXPECT_EQ(RoundingOfQuotient(6.0, 3.0), 0.0);
+  EXPECT_EQ(RoundingOfQuotient(1.0, 3.0), 0x1p-54 / 3.0);  // 1 - 3 fl(1/3) is 2^-54.
+  EXPECT_EQ(RoundingOfQuotient(1.0, -3.0), 0x1p-54 / 3.0);
+}
+
+TEST(BoundErrors, AnErrorAddsUpTheInputsAndTheRounding) {
+  // 1e16 + 2 less 1e16, both exact: exact.
+  EXPECT_EQ(ErrorOfBoundLessTerm(1e16 + 2.0, 0.0, 1.0, 1e16, 0.0), 0.0);
+  // A bound off by 3 less twice a value off by 5.
+  EXPECT_EQ(ErrorOfBoundLessTerm(10.0, 3.0, -2.0, 4.0, 5.0), 13.0);
+  // An infinite bound or value leaves no bound to be off.
+  EXPECT_EQ(ErrorOfBoundLessTerm(kInfinity, 3.0, 1.0, 4.0, 5.0), 0.0);
+  EXPECT_EQ(ErrorOfBoundLessTerm(1.0, 3.0, 1.0, -kInfinity, 5.0), 0.0);
+  EXPECT_EQ(ErrorOfQuotient(6.0, 3.0, -3.0), 1.0);
+}
+
+TEST(BoundErrors, RowsAndColumnsStayInStepWithDeletions) {
+  BoundErrors errors;
+  EXPECT_EQ(errors.OfRow(7).lower, 0.0);
+  errors.SetRow(1, {1.0, 2.0});
+  errors.SetRow(3, {3.0, 4.0});
+  BitSet marked;
+  marked.Reset(4);
+  marked.Set(1);
+  errors.EraseRows(marked);
+  EXPECT_EQ(errors.OfRow(1).lower, 0.0);
+  EXPECT_EQ(errors.OfRow(2).upper, 4.0);
+}
+
+}  // namespace
+}  // namespace optimization::trelp
