@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "pictor/lp/driver/basis_gain.h"
 #include "pictor/lp/driver/solution_checks.h"
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 #include "pictor/lp/simplex/revised_simplex.h"
@@ -191,11 +192,18 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   }
   // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
   // may be off by, over a long range, or beside a constant that cancels the objective.
-  is_imprecise |=
-      is_optimal && checked.GainLeftAtBounds() >
-                        parameters_.solution_check_tolerance() *
-                            std::max(1.0, std::abs(checked.PrimalObjective() +
-                                                   checked.program().objective_offset()));
+  const double allowance =
+      parameters_.solution_check_tolerance() *
+      std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
+  is_imprecise |= is_optimal && checked.GainLeftAtBounds() > allowance;
+  // Over an endless range only the basis can say how far the column may go before a basic column
+  // or row meets its bound.
+  if (is_optimal && !is_imprecise && checked.MayGainAlongAnEndlessDirection() &&
+      BasisMayStillGain(checked, allowance)) {
+    LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a gain "
+                 << "that its prices within the tolerance hide; the answer is imprecise.";
+    is_imprecise = true;
+  }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }
 

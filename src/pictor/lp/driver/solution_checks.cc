@@ -352,28 +352,49 @@ Violation CheckedSolution::MaxReducedCostViolation() const {
 }
 
 Violation CheckedSolution::MaxReducedCostViolationInColumnUnits() const {
-  double largest_dual = 0.0;
-  for (const double dual : solution_.dual_values)
-    largest_dual = std::max(largest_dual, std::abs(dual));
+  const double largest_dual = LargestDual();
   Violation worst;
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    const double price = lp_.DirectionSign() * reduced_costs_[col];
-    const double miss = UnsupportedPrice(price, lp_.VariableBounds(col));
+    const double miss = EndlessGain(col);
     if (!(miss > 0.0) || solution_.variable_statuses[col] != VariableStatus::FREE) continue;
     double terms = 0.0;
-    double largest_entry = 0.0;
     for (const auto [row, a] : lp_.Column(col)) {
       terms = std::max(terms, std::abs(a * solution_.dual_values[row]));
-      largest_entry = std::max(largest_entry, std::abs(a));
     }
     worst.largest = std::max(worst.largest, miss);
-    // The prices come of solves that leave errors in proportion to the largest of them: a reduced
-    // cost within that of zero may be their rounding alone.
-    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual * largest_entry;
     const double size = std::max(std::abs(lp_.Cost(col)), std::min(1.0, terms));
-    if (miss > tolerance_ * size && miss > rounding) worst.too_large = true;
+    if (miss > tolerance_ * size && miss > PriceRounding(col, largest_dual)) worst.too_large = true;
   }
   return worst;
+}
+
+bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
+  const double largest_dual = LargestDual();
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::FREE &&
+        EndlessGain(col) > PriceRounding(col, largest_dual)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+double CheckedSolution::EndlessGain(int col) const {
+  return UnsupportedPrice(lp_.DirectionSign() * reduced_costs_[col], lp_.VariableBounds(col));
+}
+
+double CheckedSolution::LargestDual() const {
+  double largest = 0.0;
+  for (const double dual : solution_.dual_values) largest = std::max(largest, std::abs(dual));
+  return largest;
+}
+
+// The prices come of solves that leave errors in proportion to the largest of them: a reduced cost
+// within this of zero may be their rounding alone.
+double CheckedSolution::PriceRounding(int col, double largest_dual) const {
+  double largest_entry = 0.0;
+  for (const auto [row, a] : lp_.Column(col)) largest_entry = std::max(largest_entry, std::abs(a));
+  return kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual * largest_entry;
 }
 
 bool CheckedSolution::SolutionOnFacet() const {

@@ -25,6 +25,7 @@ class CheckedSolution {
   CheckedSolution(const LinearProgram& lp, const SolutionRecord& solution, double tolerance);
 
   const LinearProgram& program() const { return lp_; }
+  const SolutionRecord& solution() const { return solution_; }
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }
 
@@ -76,10 +77,20 @@ class CheckedSolution {
   // 1e-15 and no price cannot keep its cost as its reduced cost. Never looser than the check above.
   Violation MaxReducedCostViolationInColumnUnits() const;
 
+  // Whether a column of another status, basic or at a bound, has a reduced cost beyond the
+  // rounding of its prices that says the objective improves in a direction in which the column has
+  // no bound. It may gain for ever, or only until its step meets the bound of a basic column or
+  // row, which only the basis can tell (BasisMayStillGain).
+  bool MayGainAlongAnEndlessDirection() const;
+
   // Whether something is at a bound without a price, so that other optima may exist.
   bool SolutionOnFacet() const;
 
  private:
+  // The reduced cost's part, in minimising form, that presses toward a missing bound.
+  double EndlessGain(int col) const;
+  double LargestDual() const;
+  double PriceRounding(int col, double largest_dual) const;
   void Note(double violation, double scale, Violation& worst) const;
   void NoteBounds(double value, Bounds bounds, Violation& worst) const;
 

@@ -130,6 +130,12 @@ const std::map<std::string, Truth>& Truths() {
       // Feasible at x0 = 1e-5, x1 = 3e38, where the bounds and rows that presolve derives are
       // differences of terms of 6e38 whose rounding is 2^76.
       {"bound_left_of_the_rounding_of_terms_of_6e38", {Truth::kOptimal, -9.999999999999998e+244}},
+      {"ray_within_the_tolerance_of_the_dual", {Truth::kUnbounded}},
+      // x2 reaches -1.7e9, x0 6e8, x4 -2e15 and x5 -5500 at these optima.
+      {"long_gain_through_a_price_moved_to_its_bound", {Truth::kOptimal, 5.0}},
+      {"long_gain_of_a_column_at_its_bound", {Truth::kOptimal, -133995.99999759955}},
+      {"long_gain_of_a_free_basic_column", {Truth::kOptimal, -10.0}},
+      {"gain_of_free_basic_columns_past_the_allowance", {Truth::kOptimal, -12.004903240024445}},
   };
   return *truths;
 }
@@ -141,7 +147,8 @@ std::vector<FoundProgram> FoundPrograms() {
   };
   add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
-  for (const char* text : {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing}) {
+  for (const char* text :
+       {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

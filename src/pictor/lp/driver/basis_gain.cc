@@ -1,0 +1,212 @@
+#include "pictor/lp/driver/basis_gain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pictor/lp/data/sparse_matrix.h"
+#include "pictor/lp/factor/lu_factorization.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
+// The program as A x - r = 0, with the row activities r as variables of their own: a variable is
+// column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
+// minus the unit vector.
+struct Variable {
+  bool is_row;
+  int index;
+};
+
+class BasisPricing {
+ public:
+  explicit BasisPricing(const CheckedSolution& checked)
+      : lp_(checked.program()), solution_(checked.solution()), activities_(checked.activities()) {}
+
+  // False when the statuses make no basis, or one that cannot be factorised.
+  bool Factorize() {
+    if (!FindBasis()) return false;
+    ScaleBasis();
+    BuildScaledBasis();
+    lu_.ApplyParameters(TrelpParameters());
+    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    ComputePrices();
+    return true;
+  }
+
+  // Whether moving the non-basic variable away from its bound gains more than `allowance`.
+  bool Gains(Variable variable, double allowance) {
+    const double price = Price(variable);
+    if (std::abs(price) <= Rounding(variable)) return false;
+    const double step = LongestStep(variable, /*rising=*/price < 0.0);
+    return std::isinf(step) || std::abs(price) * step > allowance;
+  }
+
+ private:
+  bool FindBasis() {
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
+        heads_.push_back({true, row});
+      }
+    }
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (solution_.variable_statuses[col] == VariableStatus::BASIC) heads_.push_back({false, col});
+    }
+    return Size(heads_) == lp_.num_rows();
+  }
+
+  void BuildScaledBasis() {
+    basis_.Reset(lp_.num_rows(), 0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      SparseVector& column = basis_.mutable_column(basis_.NewEmptyColumn());
+      for (const auto [row, a] : ColumnOf(heads_[position])) {
+        column.AppendEntry(row, row_scales_[row] * a * column_scales_[position]);
+      }
+    }
+  }
+
+  // How far the variable may go from its value before it or a basic variable meets a bound. The
+  // basic variables move by minus the direction per unit of a rising step.
+  double LongestStep(Variable variable, bool rising) {
+    const Bounds bounds = BoundsOf(variable);
+    if (bounds.IsFixed()) return 0.0;
+    const double value = ValueOf(variable);
+    double step = std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
+    DenseVector direction(lp_.num_rows(), 0.0);
+    for (const auto [row, a] : ColumnOf(variable)) direction[row] = row_scales_[row] * a;
+    lu_.SolveRight(direction);
+    for (int position = 0; position < Size(heads_); ++position) {
+      direction[position] *= column_scales_[position];
+      const double rate = rising ? -direction[position] : direction[position];
+      if (rate == 0.0) continue;
+      const Bounds basic_bounds = BoundsOf(heads_[position]);
+      const double basic_value = ValueOf(heads_[position]);
+      const double room =
+          rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
+      if (std::isinf(room)) continue;
+      step = std::min(step, std::max(room, 0.0) / std::abs(rate));
+    }
+    return step;
+  }
+
+  SparseVector ColumnOf(Variable variable) const {
+    SparseVector column;
+    if (variable.is_row) {
+      column.AppendEntry(variable.index, -1.0);
+    } else {
+      column.CopyFrom(lp_.Column(variable.index));
+    }
+    return column;
+  }
+
+  double CostOf(Variable variable) const {
+    return variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
+  }
+
+  Bounds BoundsOf(Variable variable) const {
+    return variable.is_row ? lp_.ConstraintBounds(variable.index)
+                           : lp_.VariableBounds(variable.index);
+  }
+
+  double ValueOf(Variable variable) const {
+    return variable.is_row ? activities_[variable.index] : solution_.primal_values[variable.index];
+  }
+
+  // Powers of two that bring the largest entry of each row of the basis, and then of each of its
+  // columns, to about 1, so that the factorisation's thresholds mean the same for every program.
+  // The program's own numbers may spread over many orders.
+  void ScaleBasis() {
+    const auto power_of_two_near = [](double magnitude) {
+      int exponent = 0;
+      std::frexp(magnitude, &exponent);
+      return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
+    };
+    DenseVector largest(lp_.num_rows(), 0.0);
+    for (const Variable head : heads_) {
+      for (const auto [row, a] : ColumnOf(head)) largest[row] = std::max(largest[row], std::abs(a));
+    }
+    row_scales_.resize(lp_.num_rows());
+    for (int row = 0; row < lp_.num_rows(); ++row)
+      row_scales_[row] = power_of_two_near(largest[row]);
+    column_scales_.resize(heads_.size());
+    for (int position = 0; position < Size(heads_); ++position) {
+      double column_largest = 0.0;
+      for (const auto [row, a] : ColumnOf(heads_[position])) {
+        column_largest = std::max(column_largest, std::abs(row_scales_[row] * a));
+      }
+      column_scales_[position] = power_of_two_near(column_largest);
+    }
+  }
+
+  // The prices that make every basic variable's reduced cost zero. With the basis scaled as
+  // R B D, they are R times the solution for D times the basic costs.
+  void ComputePrices() {
+    prices_.assign(lp_.num_rows(), 0.0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      prices_[position] = column_scales_[position] * CostOf(heads_[position]);
+    }
+    lu_.SolveLeft(prices_);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      prices_[row] *= row_scales_[row];
+      largest_price_ = std::max(largest_price_, std::abs(prices_[row]));
+    }
+  }
+
+  // The reduced cost, in minimising form.
+  double Price(Variable variable) const {
+    double price = CostOf(variable);
+    for (const auto [row, a] : ColumnOf(variable)) price -= a * prices_[row];
+    return price;
+  }
+
+  // How far rounding of the prices, which the solves leave in proportion to the largest of them,
+  // may move a reduced cost.
+  double Rounding(Variable variable) const {
+    double terms = 0.0;
+    double largest_entry = 0.0;
+    for (const auto [row, a] : ColumnOf(variable)) {
+      terms += std::abs(a * prices_[row]);
+      largest_entry = std::max(largest_entry, std::abs(a));
+    }
+    terms = std::abs(CostOf(variable)) + std::max(terms, largest_price_ * largest_entry);
+    return kUnitRoundoff * (lp_.num_rows() + 1) * terms;
+  }
+
+  const LinearProgram& lp_;
+  const SolutionRecord& solution_;
+  const DenseVector& activities_;
+  std::vector<Variable> heads_;
+  SparseMatrix basis_;
+  LuFactorization lu_;
+  DenseVector row_scales_;
+  DenseVector column_scales_;  // By position in the basis.
+  DenseVector prices_;
+  double largest_price_ = 0.0;
+};
+
+}  // namespace
+
+bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {
+  BasisPricing pricing(checked);
+  if (!pricing.Factorize()) return false;
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (solution.variable_statuses[col] != VariableStatus::BASIC &&
+        pricing.Gains({false, col}, allowance)) {
+      return true;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC &&
+        pricing.Gains({true, row}, allowance)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace optimization::trelp

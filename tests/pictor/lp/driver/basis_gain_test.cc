@@ -1,0 +1,77 @@
+#include "pictor/lp/driver/basis_gain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kRate = 1e-7;
+
+// min -1e-7 x1 with x0 - x1 = 0, x0 in [0, upper], x1 >= 0: at x0 = x1 = 0, with x0 basic and x1
+// at its bound, x1 gains 1e-7 for each unit it rises, as far as x0 may follow it.
+LinearProgram FollowingColumn(double upper) {
+  LinearProgram lp;
+  const int x0 = lp.CreateNewVariable();
+  const int x1 = lp.CreateNewVariable();
+  lp.SetVariableBounds(x0, {0.0, upper});
+  lp.SetVariableBounds(x1, {0.0, kInfinity});
+  lp.SetObjectiveCoefficient(x1, -kRate);
+  const int row = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(row, {0.0, 0.0});
+  lp.SetCoefficient(row, x0, 1.0);
+  lp.SetCoefficient(row, x1, -1.0);
+  lp.CleanUp();
+  return lp;
+}
+
+SolutionRecord AtZero(VariableStatus x0_status) {
+  SolutionRecord solution(1, 2);
+  solution.status = ProblemStatus::OPTIMAL;
+  solution.SetColumn(0, 0.0, x0_status);
+  solution.SetColumn(1, 0.0, VariableStatus::AT_LOWER_BOUND);
+  solution.SetRow(0, 0.0, ConstraintStatus::FIXED_VALUE);
+  return solution;
+}
+
+TEST(BasisMayStillGain, WeighsTheGainOverTheStepThatTheBasisAllows) {
+  const struct {
+    double upper;  // of the basic column that the step moves
+    double allowance;
+    bool gains;
+  } kCases[] = {
+      {kInfinity, 1.0, true},  // no bound stops it: a gain without end
+      {5.0, 1e-6, false},      // 5e-7 at most
+      {5.0, 1e-7, true},
+      {0.0, 1e-300, false},  // the basic column already sits at its bound: no step at all
+  };
+  for (const auto& [upper, allowance, gains] : kCases) {
+    const LinearProgram lp = FollowingColumn(upper);
+    const SolutionRecord solution = AtZero(VariableStatus::BASIC);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_EQ(BasisMayStillGain(checked, allowance), gains)
+        << "upper " << upper << ", allowance " << allowance;
+  }
+}
+
+// The basis's own prices decide, not the answer's: a price on the row that hides the reduced cost
+// of x1 does not hide its gain.
+TEST(BasisMayStillGain, PricesTheBasisItself) {
+  const LinearProgram lp = FollowingColumn(kInfinity);
+  SolutionRecord solution = AtZero(VariableStatus::BASIC);
+  solution.dual_values[0] = kRate;
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_TRUE(BasisMayStillGain(checked, 1.0));
+}
+
+// Statuses that make no basis leave the answer to the other checks.
+TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
+  const LinearProgram lp = FollowingColumn(kInfinity);
+  const SolutionRecord solution = AtZero(VariableStatus::AT_LOWER_BOUND);
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_FALSE(BasisMayStillGain(checked, 1.0));
+}
+
+}  // namespace
+}  // namespace optimization::trelp
