@@ -70,7 +70,13 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
         return "";
       }
       return status + " on a program that is not unbounded";
+    // No prices meet the costs: only a program with an optimum, or an infeasible one whose prices
+    // are known to be feasible, belies it.
     case ProblemStatus::DUAL_INFEASIBLE:
+      if (truth.kind == Truth::kInfeasible && truth.prices_feasible) {
+        return status + " on a program whose prices can meet the costs";
+      }
+      [[fallthrough]];
     case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
     case ProblemStatus::PRIMAL_FEASIBLE:

@@ -12,6 +12,9 @@ struct Truth {
   enum Kind { kOptimal, kInfeasible, kUnbounded } kind;
   double optimum = 0.0;  // When optimal; may be infinite when the true value is past the doubles.
   double uncertainty = 0.0;  // How far the true optimum may lie from `optimum`.
+  // When infeasible: whether some prices meet the costs, that is, whether no direction within the
+  // recession cone of the bounds gains. DUAL_INFEASIBLE denies it; false where it is not known.
+  bool prices_feasible = false;
 };
 
 // How far a point may miss a bound or row, relative to its size, and (twice this) how far a claimed

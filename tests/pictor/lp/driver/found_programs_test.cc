@@ -74,6 +74,11 @@ const std::map<std::string, Truth>& Truths() {
       // Bounded, with optima past 1e19, where a ray's rates of 1e-15 and less leave a bound.
       {"unbounded_claimed_on_a_ray_that_meets_a_bound", {Truth::kOptimal, 1.6000640025020637e+19}},
       {"infeasible_prices_claimed_without_a_ray", {Truth::kOptimal, 1.3e+27}},
+      // Infeasible, and no direction within the bounds' recession cone gains: some prices meet the
+      // costs. The dual simplex's feasibility phase stops short of them, where its only way on is
+      // a pivot of 8e-10, below the ratio tests' skip threshold.
+      {"infeasible_prices_claimed_of_an_infeasible_program_whose_prices_are_feasible",
+       {Truth::kInfeasible, 0.0, 0.0, /*prices_feasible=*/true}},
       // Optima past the largest double, reached through weights and rates of 1e-65 to 1e-272 that
       // are no rounding: they are made of terms as small.
       {"infeasible_by_a_weight_of_tiny_terms", {Truth::kOptimal, kInfinity}},
