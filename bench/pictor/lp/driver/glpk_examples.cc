@@ -20,6 +20,7 @@
 //                                        [model...]
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,8 +89,15 @@ TrelpParameters ParametersOf(const Setting& setting, double seconds) {
 }
 
 // The least time of a few runs of `work` where one is quick, else of the one run.
+//
+// The heap is trimmed first, outside the timing, so that every solve, ours or GLPK's, starts alike
+// and pays for its own memory alone. glibc hands freed memory back to the system only when a later
+// free joins it to the top of the heap: untrimmed, the pages that huge's solves leave (about 1 GB)
+// go back inside whichever solve next frees the block that held them, 0.1 to 0.2 s charged to
+// icecream's solve of 0.0001 s, and a solve finds the pages of the one before it still mapped.
 template <typename Work>
 double TimeOf(Work&& work) {
+  malloc_trim(0);
   const double first = bench::Seconds(work, 1);
   if (first >= kRepeatBelowSeconds) return first;
   return std::min(first, bench::Seconds(work, kRepeats - 1));
