@@ -1132,6 +1132,35 @@ max setting=0 offset=0
   r0: -1 <= [-3, -3, -3] <= 3.0000000000000001e+38
   r1: -3 <= [-3, 2, 2] <= -3
   r2: -inf <= [3.0000000000000001e+38, 1.0000000000000001e-15, 0] <= inf
+## unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300
+max setting=11 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 9.9999999999999995e-08 in [-inf, 9.9999999999999998e-13]
+  x2: cost 9.9999999999999998e-13 in [0, inf]
+  r0: 9.9999999999999998e-13 <= [-3, 0, -1.0000000000000001e+300] <= inf
+  r1: 0 <= [0, 0, 0] <= inf
+  r2: -inf <= [0, 0, 0] <= inf
+  r3: -inf <= [0, 0, 0] <= inf
+  r4: -inf <= [0, 0, 0] <= inf
+## unbounded_behind_a_gain_too_small_to_count
+max setting=6 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 1 in [-inf, 1]
+  x2: cost 9.9999999999999998e-13 in [0, inf]
+  r0: 0 <= [-3, 1, -1] <= inf
+  r1: -inf <= [1, 1, 1] <= 10
+## unbounded_behind_a_gain_its_prices_cannot_tell_from_rounding
+min setting=11 offset=0
+  x0: cost 0 in [-1e+30, inf]
+  x1: cost -3 in [-inf, -1e-10]
+  x2: cost 1000000000000 in [4, 1e+30]
+  x3: cost -1 in [1, 1]
+  x4: cost 0 in [2, 1e+100]
+  x5: cost 3 in [-inf, inf]
+  x6: cost 0 in [-inf, inf]
+  x7: cost -1 in [-9.9999999999999997e+199, -9.9999999999999997e+199]
+  r0: -9.9999999999999997e+199 <= [9.9999999999999998e-13, 2, 2, 0, 0, 8, 0, 2] <= -4
+  r1: 1 <= [-100000000, -0.25, 0, -4, 4, 1, 0.5, 0] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

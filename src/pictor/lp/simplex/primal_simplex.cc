@@ -34,7 +34,9 @@ Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   const int64_t patience = 1000 + 2 * (int64_t{state_.problem.num_rows} + state_.problem.num_cols);
   int64_t idle_turns = 0;
   int64_t iterations = state_.iteration_count;
+  int64_t turns = 0;
   while (status.ok() && !finished_) {
+    if (turn_limit_ >= 0 && ++turns > turn_limit_) break;
     if (!state_.TakeTurn()) break;
     status = Iterate(time_limit);
     if (state_.iteration_count != iterations) {
@@ -183,7 +185,23 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   }
 }
 
+Status PrimalSimplex::SeekHiddenRay(TimeLimit& time_limit) {
+  // A ray hidden behind a few such columns shows within a few pivots, each of which may take a
+  // refactorisation and a recomputation; the search never takes more than half of what the solve
+  // has left.
+  constexpr int64_t kSearchTurns = 30;
+  turn_limit_ = std::min(kSearchTurns, (state_.turn_budget - state_.turns) / 2);
+  enter_endless_gains_ = true;
+  met_endless_step_ = false;
+  state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+  const Status status = Minimize(time_limit);
+  enter_endless_gains_ = false;
+  turn_limit_ = -1;
+  return status;
+}
+
 int PrimalSimplex::ColumnWorthEntering() {
+  endless_gain_left_ = false;
   const DenseVector costs = state_.reduced_costs.Values();
   const DenseVector prices = state_.reduced_costs.Multipliers();
   const VariableStatusSets& statuses = state_.statuses;
@@ -221,6 +239,7 @@ int PrimalSimplex::ColumnWorthEntering() {
     // endless step is taken for proof only of a gain that the prices show, and otherwise leaves
     // the objective undecided, neither optimal nor unbounded.
     if (within_rounding && !std::isfinite(step.length)) {
+      met_endless_step_ = true;
       LOG(ERROR) << "Column " << col << " of the simplex may gain for ever at a cost that its "
                  << "prices cannot tell from zero; the answer is imprecise.";
       state_.problem_status = ProblemStatus::IMPRECISE;
@@ -232,6 +251,12 @@ int PrimalSimplex::ColumnWorthEntering() {
       return kNone;
     }
     if (std::abs(cost) * step.length > allowance) return col;
+    // A gain over an endless range that its rows stop at once, or soon, may yet show an endless
+    // step once the column has entered: the prices that it then gives other columns say more.
+    if (!std::isfinite(room)) {
+      if (enter_endless_gains_) return col;
+      endless_gain_left_ = true;
+    }
   }
   return kNone;
 }
@@ -260,6 +285,7 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
     state_.problem_status = ProblemStatus::ABNORMAL;  // A sum of violations cannot fall forever.
     return;
   }
+  met_endless_step_ = true;
   if (step.past_doubles) {
     LOG(ERROR) << "Column " << entering_col << " of the simplex meets a bound only past the "
                << "largest double; the answer is abnormal.";

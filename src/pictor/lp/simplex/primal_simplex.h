@@ -5,6 +5,8 @@
 // gives a verdict only on fresh factors and exact reduced costs. A limit leaves the status alone.
 #pragma once
 
+#include <cstdint>
+
 #include "pictor/lp/simplex/primal_ratio_test.h"
 
 namespace optimization::trelp {
@@ -21,6 +23,18 @@ class PrimalSimplex {
   // objective be off by, on the step that its ratio test allows. One that no row stops makes the
   // objective unbounded: then the status is PRIMAL_UNBOUNDED, with its ray, and the result kNone.
   int ColumnWorthEntering();
+
+  // Whether the last ColumnWorthEntering() passed over a column that gains beyond rounding and that
+  // no bound of its own stops, because the step that its rows allow gains too little: after it has
+  // entered, another column may gain for ever.
+  bool EndlessGainLeft() const { return endless_gain_left_; }
+
+  // From an optimum with an endless gain left, goes on with such columns entering, for a limited
+  // number of turns, until a column meets an endless step (MetEndlessStep()): then the status is
+  // the verdict on that step, PRIMAL_UNBOUNDED with its ray, or IMPRECISE or ABNORMAL where the
+  // step proves nothing. Otherwise the status means nothing, and the caller puts the optimum back.
+  Status SeekHiddenRay(TimeLimit& time_limit);
+  bool MetEndlessStep() const { return met_endless_step_; }
 
  private:
   Status Iterate(TimeLimit& time_limit);
@@ -44,6 +58,10 @@ class PrimalSimplex {
   PrimalRatioTests ratio_tests_;
   bool finished_ = false;
   bool refactorize_ = false;
+  bool endless_gain_left_ = false;
+  bool enter_endless_gains_ = false;
+  bool met_endless_step_ = false;
+  int64_t turn_limit_ = -1;  // For the turns of one Minimize(), when not negative.
   int degenerate_streak_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "pictor/lp/simplex/revised_simplex.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/lp/simplex/starting_basis.h"
@@ -51,6 +52,9 @@ Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_lim
   state_.entering_variable.UsePricingMethod(state_.parameters.optimization_phase_pricing());
   TRELP_RETURN_IF_ERROR(Optimize(time_limit));
   StoreSolution(lp.DirectionSign());
+  if (state_.problem_status == ProblemStatus::OPTIMAL && primal_.EndlessGainLeft()) {
+    TRELP_RETURN_IF_ERROR(LookForHiddenRay(time_limit, lp.DirectionSign()));
+  }
   effort_.total_seconds = time_limit.ElapsedSeconds() - start;
   effort_.phase_two_seconds = effort_.total_seconds - effort_.phase_one_seconds;
   effort_.phase_two_iterations = state_.iteration_count - effort_.phase_one_iterations;
@@ -189,6 +193,44 @@ void RevisedSimplex::ReviewOptimum() {
                  << "after the shift/perturbation are removed.";
     state_.problem_status = ProblemStatus::IMPRECISE;
   }
+}
+
+// An optimum within the tolerances may leave a column a gain too small to count on the step that
+// its rows allow, over an endless range: entered, it may give another column an endless step. The
+// primal loop goes on with such columns; unless one meets an endless step, whose verdict (an
+// unbounded objective, or none where the step proves nothing) is then the answer, the optimum and
+// its basis are put back as they were, so that the search changes no other answer.
+Status RevisedSimplex::LookForHiddenRay(TimeLimit& time_limit, double direction_sign) {
+  const IndexList basis = state_.basis;
+  const std::vector<VariableStatus> statuses = state_.statuses.variable_statuses();
+  const DenseVector values = state_.values.values();
+  const DenseVector duals = final_duals_;
+  const DenseVector reduced_costs = final_reduced_costs_;
+  const double objective = final_objective_;
+
+  // A basis of the search that cannot be factorised only ends the search.
+  const Status search = primal_.SeekHiddenRay(time_limit);
+  if (search.ok() && primal_.MetEndlessStep()) {
+    StoreSolution(direction_sign);
+    return Status();
+  }
+
+  state_.basis = basis;
+  for (int col = 0; col < state_.problem.num_cols; ++col) {
+    state_.statuses.SetStatus(col, statuses[col]);
+    state_.values.Set(col, values[col]);
+  }
+  TRELP_RETURN_IF_ERROR(state_.factorization.FactorizeFresh());
+  state_.AbsorbFactorPermutation();
+  state_.values.ResetInfeasibilityInfo();
+  state_.reduced_costs.ClearCostShifts();
+  state_.primal_norms.Invalidate();
+  state_.dual_norms.Invalidate();
+  state_.problem_status = ProblemStatus::OPTIMAL;
+  final_duals_ = duals;
+  final_reduced_costs_ = reduced_costs;
+  final_objective_ = objective;
+  return Status();
 }
 
 void RevisedSimplex::StoreSolution(double direction_sign) {

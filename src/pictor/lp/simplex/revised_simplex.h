@@ -67,6 +67,7 @@ class RevisedSimplex {
   void ReviewDualUnbounded();
   bool HasLargeResidual();
   void StoreSolution(double direction_sign);
+  Status LookForHiddenRay(TimeLimit& time_limit, double direction_sign);
 
   TrelpParameters given_parameters_;
   SimplexState state_;

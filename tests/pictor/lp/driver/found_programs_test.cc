@@ -141,6 +141,14 @@ const std::map<std::string, Truth>& Truths() {
       {"long_gain_of_a_column_at_its_bound", {Truth::kOptimal, -133995.99999759955}},
       {"long_gain_of_a_free_basic_column", {Truth::kOptimal, -10.0}},
       {"gain_of_free_basic_columns_past_the_allowance", {Truth::kOptimal, -12.004903240024445}},
+      // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
+      // at once.
+      {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
+      // x0 falls by t and x2 rises by t + 9 for ever; x2 alone gains only 1e-12 before r0 stops it.
+      {"unbounded_behind_a_gain_too_small_to_count", {Truth::kUnbounded}},
+      // x0's gain of 3.75e-13 beside an entry of 1e8, over a step of 1e191, opens an endless one
+      // for x6.
+      {"unbounded_behind_a_gain_its_prices_cannot_tell_from_rounding", {Truth::kUnbounded}},
   };
   return *truths;
 }
