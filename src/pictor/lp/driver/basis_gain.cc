@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "pictor/lp/data/indexed_vector.h"
 #include "pictor/lp/data/sparse_matrix.h"
 #include "pictor/lp/factor/lu_factorization.h"
 
@@ -41,7 +42,11 @@ class BasisPricing {
   bool Gains(Variable variable, double allowance) {
     const double price = Price(variable);
     if (std::abs(price) <= Rounding(variable)) return false;
-    const double step = LongestStep(variable, /*rising=*/price < 0.0);
+    const bool rising = price < 0.0;
+    // No step is longer than the variable's own range: most end where they start.
+    const double room = Room(variable, rising);
+    if (!(std::abs(price) * room > allowance)) return false;
+    const double step = LongestStep(variable, rising, room);
     return std::isinf(step) || std::abs(price) * step > allowance;
   }
 
@@ -68,26 +73,33 @@ class BasisPricing {
     }
   }
 
-  // How far the variable may go from its value before it or a basic variable meets a bound. The
-  // basic variables move by minus the direction per unit of a rising step.
-  double LongestStep(Variable variable, bool rising) {
+  // How far the variable may go from its value before it meets its own bound.
+  double Room(Variable variable, bool rising) const {
     const Bounds bounds = BoundsOf(variable);
     if (bounds.IsFixed()) return 0.0;
     const double value = ValueOf(variable);
-    double step = std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
-    DenseVector direction(lp_.num_rows(), 0.0);
-    for (const auto [row, a] : ColumnOf(variable)) direction[row] = row_scales_[row] * a;
-    lu_.SolveRight(direction);
-    for (int position = 0; position < Size(heads_); ++position) {
-      direction[position] *= column_scales_[position];
-      const double rate = rising ? -direction[position] : direction[position];
+    return std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
+  }
+
+  // How far it may go, from `room`, before a basic variable meets a bound. The basic variables
+  // move by minus the direction per unit of a rising step.
+  double LongestStep(Variable variable, bool rising, double room) {
+    double step = room;
+    SparseVector column;
+    for (const auto [row, a] : ColumnOf(variable)) column.AppendEntry(row, row_scales_[row] * a);
+    direction_.Reset(lp_.num_rows());
+    lu_.SolveLowerFromSparse(column, direction_);
+    lu_.SolveUpperIndexed(direction_);
+    for (const int position : direction_.non_zeros) {
+      const double part = direction_[position] * column_scales_[position];
+      const double rate = rising ? -part : part;
       if (rate == 0.0) continue;
       const Bounds basic_bounds = BoundsOf(heads_[position]);
       const double basic_value = ValueOf(heads_[position]);
-      const double room =
+      const double basic_room =
           rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
-      if (std::isinf(room)) continue;
-      step = std::min(step, std::max(room, 0.0) / std::abs(rate));
+      if (std::isinf(basic_room)) continue;
+      step = std::min(step, std::max(basic_room, 0.0) / std::abs(rate));
     }
     return step;
   }
@@ -184,6 +196,7 @@ class BasisPricing {
   DenseVector row_scales_;
   DenseVector column_scales_;  // By position in the basis.
   DenseVector prices_;
+  IndexedVector direction_;  // Of the last step, by position in the basis.
   double largest_price_ = 0.0;
 };
 
