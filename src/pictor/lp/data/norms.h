@@ -34,19 +34,16 @@ class ExactishSum {
  public:
   void AddProduct(double a, double b) {
     const double product = a * b;
-    double error = 0.0;
-    const double a_high = Split(a), b_high = Split(b);
-    if (std::isfinite(a_high) && std::isfinite(b_high)) {
-      const double a_low = a - a_high, b_low = b - b_high;
-      error = ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
-      // Near the smallest doubles the parts of the error underflow, each by half a subnormal step
-      // at most.
-      if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) rounding_ += 8 * kSmallest;
-    } else {
-      doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
-    }
+    const double error = ProductError(a, b, product);
     Add(product);
     AddToLow(error);
+  }
+  // a * b * c, the rounding of a * b carried on too.
+  void AddProduct(double a, double b, double c) {
+    const double product = a * b;
+    const double error = ProductError(a, b, product);
+    AddProduct(product, c);
+    AddProduct(error, c);
   }
   void Add(double term) {
     const double sum = high_ + term;
@@ -67,6 +64,20 @@ class ExactishSum {
   static constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
   // 2^-860: below it, the parts of a product's error come near the subnormal doubles.
   static constexpr double kUnderflowRisk = 1.3e-259;
+
+  // The exact rounding error of product = a * b, where the halves do not overflow.
+  double ProductError(double a, double b, double product) {
+    const double a_high = Split(a), b_high = Split(b);
+    if (!std::isfinite(a_high) || !std::isfinite(b_high)) {
+      doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
+      return 0.0;
+    }
+    // Near the smallest doubles the parts of the error underflow, each by half a subnormal step at
+    // most.
+    if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) rounding_ += 8 * kSmallest;
+    const double a_low = a - a_high, b_low = b - b_high;
+    return ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+  }
 
   static double Split(double x) {
     constexpr double kSplitter = 134217729.0;  // 2^27 + 1

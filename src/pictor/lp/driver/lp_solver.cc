@@ -114,7 +114,7 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
 
   const double tolerance = parameters_.solution_check_tolerance();
   const CheckedSolution as_found(lp, solution_, tolerance);
-  const double duality_gap = std::abs(as_found.PrimalObjective() - as_found.DualObjective());
+  const double duality_gap = as_found.DualityGap();
   if (solution_.status == ProblemStatus::OPTIMAL && parameters_.move_values_within_bounds()) {
     MovePrimalValuesWithinBounds(lp, solution_.primal_values);
     MoveDualValuesWithinBounds(lp, solution_.dual_values);

@@ -247,29 +247,57 @@ double CheckedSolution::PrimalObjective() const {
 
 double CheckedSolution::DualObjective() const {
   CompensatedSum sum;
-  const auto add_priced_bound = [&](double price, Bounds bounds) {
+  ForEachPricedBound([&](int, double price, double bound) { sum.Add(price * bound); });
+  return sum.value();
+}
+
+double CheckedSolution::DualityGap() const {
+  // Nearly exactly, each reduced cost as its cost less its prices' terms: where a reduced cost of
+  // 1e220 loses a cost of 3, its terms beside a row's price of 1e220 cancel to nothing in doubles,
+  // and leave 12 of a true gap of 0.
+  ExactishSum gap;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    gap.AddProduct(lp_.Cost(col), solution_.primal_values[col]);
+  }
+  ForEachPricedBound([&](int col, double price, double bound) {
+    if (col < 0) {
+      gap.AddProduct(-price, bound);
+      return;
+    }
+    gap.AddProduct(-lp_.Cost(col), bound);
+    for (const auto [row, a] : lp_.Column(col)) {
+      gap.AddProduct(a, bound, solution_.dual_values[row]);
+    }
+  });
+  return std::abs(gap.value()) + gap.doubt();
+}
+
+template <typename Visit>
+void CheckedSolution::ForEachPricedBound(Visit visit) const {
+  const auto visit_priced_bound = [&](int col, double price, Bounds bounds) {
     const double bound = lp_.DirectionSign() * price > 0.0 ? bounds.lower : bounds.upper;
-    if (std::isfinite(bound)) sum.Add(price * bound);
+    if (std::isfinite(bound)) visit(col, price, bound);
   };
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    add_priced_bound(solution_.dual_values[row], lp_.ConstraintBounds(row));
+    visit_priced_bound(-1, solution_.dual_values[row], lp_.ConstraintBounds(row));
   }
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (StatusSupports(solution_.variable_statuses[col],
                        lp_.DirectionSign() * reduced_costs_[col])) {
-      add_priced_bound(reduced_costs_[col], lp_.VariableBounds(col));
+      visit_priced_bound(col, reduced_costs_[col], lp_.VariableBounds(col));
     }
   }
-  return sum.value();
 }
 
 double CheckedSolution::ObjectiveErrorBound() const {
-  double bound = 0.0;
+  // A column adds its own term: one at 0 allows nothing, whatever its cost, where a cost of 1e300
+  // would otherwise let the two differ by 1e294. The dual objective's terms allow nothing either:
+  // where they cancel, their rounding is no optimum's.
+  double magnitude = 0.0;
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    bound += std::abs(lp_.Cost(col)) * tolerance_ *
-             std::max(std::abs(solution_.primal_values[col]), 1.0);
+    magnitude += std::abs(lp_.Cost(col) * solution_.primal_values[col]);
   }
-  return bound;
+  return tolerance_ * std::max(magnitude, 1.0);
 }
 
 Violation CheckedSolution::MaxBoundShift() const {

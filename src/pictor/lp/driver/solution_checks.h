@@ -54,7 +54,11 @@ class CheckedSolution {
   // Without the offset and the scaling factor.
   double PrimalObjective() const;
   double DualObjective() const;
-  // How far apart the two may be at an optimum.
+  // |PrimalObjective() - DualObjective()|, worked out again nearly exactly, with what stays
+  // unknown.
+  double DualityGap() const;
+  // How far apart the two may be at an optimum: the tolerance times the magnitude of the primal
+  // objective's terms, and at least the tolerance.
   double ObjectiveErrorBound() const;
 
   // How far row bounds, and costs, would have to move for the solution to be exactly optimal.
@@ -91,6 +95,12 @@ class CheckedSolution {
   double EndlessGain(int col) const;
   double LargestDual() const;
   double PriceRounding(int col, double largest_dual) const;
+
+  // Each bound that the dual objective prices: (-1, a row's price, its bound) for a row and
+  // (column, reduced cost, bound) for a column.
+  template <typename Visit>
+  void ForEachPricedBound(Visit visit) const;
+
   void Note(double violation, double scale, Violation& worst) const;
   void NoteBounds(double value, Bounds bounds, Violation& worst) const;
 

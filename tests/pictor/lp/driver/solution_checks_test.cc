@@ -1,0 +1,130 @@
+#include "pictor/lp/driver/solution_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/lp/program_text.h"
+
+namespace optimization::trelp {
+namespace {
+
+using VS = VariableStatus;
+using CS = ConstraintStatus;
+
+LinearProgram ReadOne(const std::string& text) { return ReadSmallPrograms(text).front().lp; }
+
+SolutionRecord Answer(const std::vector<double>& values, const std::vector<VS>& column_statuses,
+                      const std::vector<double>& duals, const std::vector<CS>& row_statuses) {
+  SolutionRecord solution(static_cast<int>(duals.size()), static_cast<int>(values.size()));
+  for (int col = 0; col < static_cast<int>(values.size()); ++col) {
+    solution.SetColumn(col, values[col], column_statuses[col]);
+  }
+  for (int row = 0; row < static_cast<int>(duals.size()); ++row) {
+    solution.SetRow(row, duals[row], row_statuses[row]);
+  }
+  solution.status = ProblemStatus::OPTIMAL;
+  return solution;
+}
+
+// x3 may fall to -1e-282 and gain 1e18 through its cost of -1e300; at 0, r1 is slack by 1e18 but
+// priced at -1.
+constexpr char kCostlyColumnAtZero[] = R"text(## costly_column_at_zero
+max setting=12 offset=0
+  x0: cost 0 in [-9.9999999999999995e-08, 3]
+  x1: cost 1000000000000 in [-3, -3]
+  x2: cost -2 in [-2, -1]
+  x3: cost -1.0000000000000001e+300 in [-8, inf]
+  x4: cost 0 in [-1, -1]
+  x5: cost 1 in [-2, -2]
+  x6: cost 0 in [3, 3]
+  r0: -1 <= [-4, -4, -1000000000000000, 3, -1, 4, -1e-10] <= inf
+  r1: -1e+18 <= [-3, -3, 3, 1.0000000000000001e+300, -8, 3, 1] <= inf
+)text";
+
+TEST(CheckedSolution, AColumnAtZeroAllowsNoGapForItsCost) {
+  const LinearProgram lp = ReadOne(kCostlyColumnAtZero);
+  const SolutionRecord solution =
+      Answer({-1e-7, -3, -1, 0, -1, -2, 3},
+             {VS::AT_LOWER_BOUND, VS::FIXED_VALUE, VS::AT_UPPER_BOUND, VS::BASIC, VS::FIXED_VALUE,
+              VS::FIXED_VALUE, VS::FIXED_VALUE},
+             {0, -1}, {CS::BASIC, CS::AT_LOWER_BOUND});
+  const CheckedSolution checked(lp, solution, 1e-3);
+  const double gap = std::abs(checked.PrimalObjective() - checked.DualObjective());
+  EXPECT_GT(gap, 9e17);
+  EXPECT_GT(gap, checked.ObjectiveErrorBound());
+  EXPECT_GT(checked.DualityGap(), checked.ObjectiveErrorBound());
+}
+
+// The optimum, 12 at x2 = -4 and x0 = 0, priced through r2 at -1e220: in doubles x2's reduced cost
+// loses its cost of -3, and the dual objective comes to 0.
+constexpr char kPriceOf1e220[] = R"text(## price_of_1e220
+min setting=0 offset=0
+  x0: cost 9.9999999999999992e+249 in [-inf, inf]
+  x1: cost 0 in [-4, -4]
+  x2: cost -3 in [-4, inf]
+  r0: -4 <= [0, 0, 1] <= inf
+  r1: -4 <= [-1e+30, 0, 1] <= inf
+  r2: -inf <= [-1e+30, 0, 1] <= -4
+)text";
+
+TEST(CheckedSolution, WorksOutTheGapOfCancellingPricesNearlyExactly) {
+  const LinearProgram lp = ReadOne(kPriceOf1e220);
+  const SolutionRecord solution =
+      Answer({0, -4, -4}, {VS::BASIC, VS::FIXED_VALUE, VS::AT_LOWER_BOUND},
+             {0, 0, -9.9999999999999987e+219}, {CS::BASIC, CS::BASIC, CS::AT_UPPER_BOUND});
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_EQ(checked.PrimalObjective(), 12.0);
+  EXPECT_LE(checked.DualityGap(), checked.ObjectiveErrorBound());
+}
+
+// x1 rests at its bound 0.001, which as a double is 2.08e-20 above a thousandth: so r0, at -1 less
+// 2.08e-17, is missed, and x0 must rise to 2.08e-25 to meet it, at a cost of 2.08e275 of the
+// objective. Its price of 1e292 says so, where 1000 times 0.001 rounds to 1 exactly.
+constexpr char kBoundJustPastAThousandth[] = R"text(## bound_just_past_a_thousandth
+max setting=0 offset=0
+  x0: cost -1.0000000000000001e+300 in [-1.0000000000000001e-09, 1e-13]
+  x1: cost -2 in [0.001, 4]
+  x2: cost 1e+30 in [-inf, inf]
+  r0: -1 <= [100000000, -1000, 0] <= 4
+  r1: -8 <= [-9.9999999999999997e+199, 0, -9.9999999999999998e-13] <= 1000
+)text";
+
+TEST(CheckedSolution, CountsTheRoundingOfAnEntryTimesABoundInTheGap) {
+  const LinearProgram lp = ReadOne(kBoundJustPastAThousandth);
+  const SolutionRecord solution =
+      Answer({0, 0.001, 8e12}, {VS::BASIC, VS::AT_LOWER_BOUND, VS::BASIC}, {-1e292, -1e42},
+             {CS::AT_LOWER_BOUND, CS::AT_LOWER_BOUND});
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_GT(checked.DualityGap(), 1e275);
+}
+
+// x1 >= 0 must hold exactly: 1e-21 below it, x1 meets r0's 0.001 through its entry of -1e18, which
+// x0 would otherwise meet at 1000/3 per unit of the row.
+constexpr char kColumnThatMeetsItsRow[] = R"text(## column_that_meets_its_row
+max setting=12 offset=0
+  x0: cost -1000 in [-inf, 2]
+  x1: cost 4 in [0, 1]
+  r0: 0.001 <= [3, -1e+18] <= 0.5
+)text";
+
+TEST(CheckedSolution, PutsColumnsBackWithinTheirBoundsAndPricesTheRowsThatThisPushes) {
+  const LinearProgram lp = ReadOne(kColumnThatMeetsItsRow);
+  struct Case {
+    double x0, x1;
+    double least, most;  // Of the objective moved.
+  };
+  // Where x0 meets r0 itself, putting x1 back at 0 moves r0 by 1e-12 onto its bound at most.
+  for (const Case& c : {Case{-1e-220, -1e-21, 0.3, 0.4}, Case{0.001 / 3, -1e-30, 0.0, 1e-12}}) {
+    const SolutionRecord solution =
+        Answer({c.x0, c.x1}, {VS::BASIC, VS::BASIC}, {-4e-18}, {CS::AT_LOWER_BOUND});
+    const CheckedSolution checked(lp, solution, 1e-3);
+    EXPECT_GE(checked.ObjectiveMovedByBoundMisses(), c.least) << c.x1;
+    EXPECT_LE(checked.ObjectiveMovedByBoundMisses(), c.most) << c.x1;
+  }
+}
+
+}  // namespace
+}  // namespace optimization::trelp
