@@ -49,6 +49,8 @@ double RoundingOfSum(double a, double b) {
 }
 
 double RoundingOfProduct(double a, double b) {
+  // Exact without the split, and common.
+  if (a == 0.0 || b == 0.0 || std::abs(a) == 1.0 || std::abs(b) == 1.0) return 0.0;
   const double product = a * b;
   if (!std::isfinite(product)) return 0.0;
   return std::abs(ProductRemainder(a, b, product));
@@ -67,6 +69,7 @@ double RoundingOfQuotient(double a, double b) {
 double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient, double value,
                             double value_error) {
   if (!std::isfinite(bound) || !std::isfinite(value)) return 0.0;
+  if (value == 0.0) return bound_error + std::abs(coefficient) * value_error;
   const double term = coefficient * value;
   return bound_error + std::abs(coefficient) * value_error + RoundingOfProduct(coefficient, value) +
          RoundingOfSum(bound, -term);
