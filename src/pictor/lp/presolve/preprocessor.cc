@@ -129,6 +129,9 @@ Preprocessor::Derived Preprocessor::DerivedBound(double bound, double bound_erro
   const bool from_known =
       IsKnownDespiteRounding(bound, bound_error) && IsKnownDespiteRounding(value, value_error);
   if (!from_known || IsKnownDespiteRounding(derived, error)) return {derived, error};
+  LOG(WARNING) << "A " << (is_lower ? "lower" : "upper") << " bound of " << derived
+               << " left of terms that cancel is no more than their rounding, up to " << error
+               << "; it gives way by that much.";
   // Rounded outwards, and known to within twice the error.
   const double loosest = is_lower ? derived - error : derived + error;
   return {std::nextafter(loosest, is_lower ? -kInfinity : kInfinity), 2.0 * error};
