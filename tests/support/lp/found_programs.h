@@ -27,7 +27,9 @@ extern const char kSmallFaultyPrograms[];
 // the normal doubles, a true remainder of a row bound beside a term of 1e16, a free column's true
 // weight far below its terms, which cancel exactly, a column whose tiny miss of a bound, written
 // or derived, is all that meets a row through a huge entry, a bound left of the rounding of huge
-// terms that cancel, and rays that show only after a column of too small a gain has entered.
+// terms that cancel, rays that show only after a column of too small a gain has entered, a duality
+// gap that a costly column of tiny value once excused, and a tolerated miss of a row that only a
+// costly column can mend.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a

@@ -50,7 +50,80 @@ class BasisPricing {
     return std::isinf(step) || std::abs(price) * step > allowance;
   }
 
+  // How much, at the least, the objective rises where a step of the dual simplex from this basis
+  // moves the basic variable at `position` back to the bound that it misses: the miss times the
+  // step's rate, the least cost per unit of the move over the variables at a bound that can make
+  // it (the basic variable falls by its row of the inverse times their column per unit of their
+  // rise). The prices stay feasible along such a step, so the optimum lies that far past the dual
+  // objective at least. 0 for a miss within the rounding of the variable's terms, or where nothing
+  // can make the move.
+  double RiseToMeetBound(int position) {
+    const Variable head = heads_[position];
+    const Bounds bounds = BoundsOf(head);
+    const double value = ValueOf(head);
+    const double miss = bounds.Violation(value);
+    if (!(miss > ValueRounding(head, value))) return 0.0;
+    const bool up = value < bounds.lower;
+    // Row `position` of the inverse of B = R^-1 (R B D) D^-1 is D times that of R B D, times R.
+    DenseVector inverse_row(lp_.num_rows(), 0.0);
+    inverse_row[position] = 1.0;
+    lu_.SolveLeft(inverse_row);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      inverse_row[row] *= column_scales_[position] * row_scales_[row];
+    }
+    double least = kInfinity;
+    const auto consider = [&](Variable variable, Directions free_to) {
+      double rate = 0.0;
+      for (const auto [row, a] : ColumnOf(variable)) rate += a * inverse_row[row];
+      if (rate == 0.0) return;
+      const bool rising = (rate < 0.0) == up;
+      if (rising ? !free_to.rise : !free_to.fall) return;
+      const double cost = rising ? Price(variable) : -Price(variable);
+      least = std::min(least, std::max(0.0, cost) / std::abs(rate));
+    };
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]));
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]));
+    }
+    return std::isfinite(least) ? miss * least : 0.0;
+  }
+
+  int size() const { return Size(heads_); }
+
  private:
+  // Which ways a variable at a bound may leave it; a basic one, neither.
+  struct Directions {
+    bool rise;
+    bool fall;
+  };
+  template <typename Status>
+  static Directions DirectionsOf(Status status) {
+    return {status == Status::AT_LOWER_BOUND || status == Status::FREE,
+            status == Status::AT_UPPER_BOUND || status == Status::FREE};
+  }
+
+  // What a basic variable's value may be off by from rounding alone: a row's activity by that of
+  // its terms, a column's by that of its value or bound.
+  double ValueRounding(Variable variable, double value) const {
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    if (!variable.is_row) {
+      const Bounds bounds = BoundsOf(variable);
+      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+      return rounding * std::max(std::abs(value), std::abs(bound));
+    }
+    double terms = 0.0;
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      const double x = solution_.primal_values[col];
+      if (x == 0.0) continue;
+      for (const auto [row, a] : lp_.Column(col)) {
+        if (row == variable.index) terms += std::abs(a * x);
+      }
+    }
+    return rounding * terms;
+  }
+
   bool FindBasis() {
     for (int row = 0; row < lp_.num_rows(); ++row) {
       if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
@@ -201,6 +274,16 @@ class BasisPricing {
 };
 
 }  // namespace
+
+double BasisRiseToMeetBounds(const CheckedSolution& checked) {
+  BasisPricing pricing(checked);
+  if (!pricing.Factorize()) return 0.0;
+  double rise = 0.0;
+  for (int position = 0; position < pricing.size(); ++position) {
+    rise = std::max(rise, pricing.RiseToMeetBound(position));
+  }
+  return rise;
+}
 
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {
   BasisPricing pricing(checked);

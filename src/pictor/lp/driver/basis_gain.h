@@ -1,6 +1,7 @@
 // Asks the basis of a claimed optimum, on the program that it claims to solve, whether it could
 // still lower the objective: the last word where the answer's own prices leave a column of endless
-// range with a reduced cost that rounding does not explain.
+// range with a reduced cost that rounding does not explain; and what meeting the bounds that its
+// basic values miss within the tolerance costs at the least.
 #pragma once
 
 #include "pictor/lp/driver/solution_checks.h"
@@ -14,5 +15,13 @@ namespace optimization::trelp {
 // or gains more than that. Statuses that make no basis, or a singular one, leave it to the other
 // checks: false.
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
+
+// How far, at the least, the optimum lies past the dual objective where a basic column or row
+// misses its bound beyond rounding: the largest miss times the rate of a step of the dual simplex
+// from the basis that meets it (the least reduced cost, priced by the basis, per unit of the move,
+// over the columns and rows at a bound that can make it). A row whose cheapest column is itself
+// held by other rows counts at what meeting it through the basis costs. 0 where nothing is missed,
+// or the statuses make no basis, or a singular one.
+double BasisRiseToMeetBounds(const CheckedSolution& checked);
 
 }  // namespace optimization::trelp

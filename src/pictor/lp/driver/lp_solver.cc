@@ -190,11 +190,21 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                  << "be off by; the answer is imprecise.";
     is_imprecise = true;
   }
-  // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
-  // may be off by, over a long range, or beside a constant that cancels the objective.
   const double allowance =
       parameters_.solution_check_tolerance() *
       std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
+  // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
+  if (is_optimal && !is_imprecise) {
+    const double rise = BasisRiseToMeetBounds(checked);
+    if (rise > allowance + duality_gap) {
+      LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
+                   << "tolerance raises its objective by at least " << rise
+                   << "; the answer is imprecise.";
+      is_imprecise = true;
+    }
+  }
+  // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
+  // may be off by, over a long range, or beside a constant that cancels the objective.
   is_imprecise |= is_optimal && checked.GainLeftAtBounds() > allowance;
   // Over an endless range only the basis can say how far the column may go before a basic column
   // or row meets its bound.

@@ -149,6 +149,12 @@ const std::map<std::string, Truth>& Truths() {
       // x0's gain of 3.75e-13 beside an entry of 1e8, over a step of 1e191, opens an endless one
       // for x6.
       {"unbounded_behind_a_gain_its_prices_cannot_tell_from_rounding", {Truth::kUnbounded}},
+      // By hand: r3 holds x3 at x1 - 2 x2 / 3, with x1 at -1e-15 and x2 at about -5e-300, so the
+      // cost of -1e18 on x3 comes to 1000. GLPK reads 1e-15 a billionth off, which leaves it
+      // unsure of this by 1e9.
+      {"gap_excused_by_a_costly_column_of_tiny_value", {Truth::kOptimal, 1000.0}},
+      // r4 holds x3 at 0, and then r3 holds x1 at 0; meeting r3 only to 3e-8 lets x1 fall to -3.
+      {"tolerated_miss_that_only_a_costly_column_can_mend", {Truth::kOptimal, 0.0}},
   };
   return *truths;
 }
@@ -187,6 +193,10 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // Presolve's dualization calls this program dual infeasible.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized"},
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
+      // The answer's basis holds x3 at its bound and r4 basic, so that one step of the dual
+      // simplex meets r3 through x3 for nothing; only the next, through x1, shows the cost.
+      {"tolerated_miss_that_only_a_costly_column_can_mend",
+       "no presolve, dual, perturbed, slack basis"},
   };
   return open->count({program, setting}) > 0;
 }
