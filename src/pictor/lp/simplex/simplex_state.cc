@@ -141,6 +141,7 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     double terms = 0.0;
     double change_terms = 0.0;
     double entries = 0.0;
+    double changed_entries = 0.0;  // Those on rows whose weights the change moves.
     double largest_entry = 0.0;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       exact_weight.AddProduct(a, row_weights[row]);
@@ -148,6 +149,7 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       terms += std::abs(a * row_weights[row]);
       change_terms += std::abs(a * change[row]);
       entries += std::abs(a);
+      if (change[row] != 0.0) changed_entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
     }
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
@@ -164,10 +166,12 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry);
     // A weight is taken for zero only where it may be rounding by both measures: where its terms
     // cancel down to their own rounding, and where it lies within what the error of the change
-    // (in proportion to its largest entry, at every row) and the rounding of its own sum in twice
+    // (in proportion to its largest entry, at every row that it moves: the solves with the basis
+    // leave the rows that they never reach as they were) and the rounding of its own sum in twice
     // the precision could leave. Any other, however small, is a true one, and counts with its
     // sign: where the terms cancel exactly, a weight far below their size may be one.
-    const double change_error = rows_rounding * largest_change * entries + exact_weight.doubt();
+    const double change_error =
+        rows_rounding * largest_change * changed_entries + exact_weight.doubt();
     // What the change brings in is known only to the change's error: a weight made of it alone
     // (on rows whose weights were 0) may be nothing but that error.
     const auto zero_doubt_within = [&](double left_by_change) {
@@ -192,7 +196,9 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       largest_terms += std::abs(high);
     } else if (!basic && !std::isfinite(reach)) {
       // Below what sums of its terms in twice the precision resolve, a true weight may hide.
-      const double hidden = zero_doubt_within(change_error + rows_rounding * kUnitRoundoff * terms);
+      const double hidden =
+          zero_doubt_within(rows_rounding * (largest_change * entries + kUnitRoundoff * terms) +
+                            exact_weight.doubt());
       if (hidden > 0.0) {
         reach_per_gap = std::max(
             reach_per_gap, std::max(std::abs(problem.objective[col]), largest_entry) / hidden);

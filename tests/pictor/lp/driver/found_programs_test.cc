@@ -190,8 +190,8 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
   static const auto* const open = new std::set<std::pair<std::string, std::string>>{
-      // Presolve's dualization calls this program dual infeasible.
-      {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized"},
+      // The dual program's proof of infeasibility takes a true weight of 7e-40 beside a change of
+      // the weights of 2.4e-18 for rounding.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
       // The answer's basis holds x3 at its bound and r4 basic, so that one step of the dual
       // simplex meets r3 through x3 for nothing; only the next, through x1, shows the cost.
