@@ -80,7 +80,12 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
     case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
     case ProblemStatus::PRIMAL_FEASIBLE:
-      return truth.kind != Truth::kInfeasible ? "" : status + " on an infeasible program";
+      if (truth.kind != Truth::kInfeasible) return "";
+      if (claim.values != nullptr &&
+          MeetsRowsAndBounds(lp, *claim.values, std::max(kOptimumTolerance, claim.tolerance))) {
+        return "";
+      }
+      return status + " on an infeasible program";
     // Feasible prices bound the objective: no more than that the program is not unbounded.
     case ProblemStatus::DUAL_FEASIBLE:
       return truth.kind != Truth::kUnbounded ? "" : status + " on an unbounded program";

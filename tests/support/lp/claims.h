@@ -27,9 +27,9 @@ inline constexpr double kOptimumTolerance = 1e-6;
 struct Claim {
   ProblemStatus status;
   double objective;
-  // The point, for OPTIMAL and PRIMAL_UNBOUNDED: a program that is infeasible only by rounding
-  // (exactly, but not within the answer check's tolerance) may be called optimal or unbounded at a
-  // point that meets every row and bound within that tolerance.
+  // The point, for OPTIMAL, PRIMAL_UNBOUNDED and PRIMAL_FEASIBLE: a program that is infeasible
+  // only by rounding (exactly, but not within the answer check's tolerance) may be called optimal,
+  // unbounded or feasible at a point that meets every row and bound within that tolerance.
   const DenseVector* values = nullptr;
   // The solve's own `solution_check_tolerance`, where it allows more.
   double tolerance = kOptimumTolerance;

@@ -155,6 +155,8 @@ const std::map<std::string, Truth>& Truths() {
       {"gap_excused_by_a_costly_column_of_tiny_value", {Truth::kOptimal, 1000.0}},
       // r4 holds x3 at 0, and then r3 holds x1 at 0; meeting r3 only to 3e-8 lets x1 fall to -3.
       {"tolerated_miss_that_only_a_costly_column_can_mend", {Truth::kOptimal, 0.0}},
+      // Infeasible, but met within the tolerance where x0 = -8.3e-198 misses r2's bound of 1e-9.
+      {"feasible_within_the_tolerance_of_a_row_of_bound_1e-9", {Truth::kInfeasible}},
   };
   return *truths;
 }
