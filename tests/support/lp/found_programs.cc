@@ -1195,6 +1195,11 @@ max setting=11 offset=0
   r3: -4000 <= [-1e+100, 0, 0, 0.001] <= 100000
   r4: -1 <= [40, -1.0000000000000001e+300, 0.5, 0] <= 400
   r5: -inf <= [0, 0, 200, 0.0040000000000000001] <= 400
+## row_missed_where_only_a_costly_column_can_meet_it
+max setting=11 offset=-3
+  x0: cost 0 in [0, inf]
+  x1: cost -1 in [-8, 4]
+  r0: -1000000000 <= [2, -1.0000000000000001e-15] <= 1.0000000000000001e-15
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -154,14 +154,28 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   }
   // A row is met again by moving its columns, each at its reduced cost per unit of the row (a basic
   // one, whose reduced cost is zero, at its cost): at least the cheapest of them, where the row has
-  // no price that says more.
+  // no price that says more. A column at a bound repairs it only where the row needs it to move
+  // away from that bound; where none of its columns can, the cheapest of all stands for them.
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
+  DenseVector cheapest_movable_repair(lp_.num_rows(), kInfinity);
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    const double cost = solution_.variable_statuses[col] == VariableStatus::BASIC
-                            ? lp_.Cost(col)
-                            : reduced_costs_[col];
+    const VariableStatus status = solution_.variable_statuses[col];
+    const double cost = status == VariableStatus::BASIC ? lp_.Cost(col) : reduced_costs_[col];
     for (const auto [row, a] : lp_.Column(col)) {
-      cheapest_repair[row] = std::min(cheapest_repair[row], std::abs(cost / a));
+      const double rate = std::abs(cost / a);
+      cheapest_repair[row] = std::min(cheapest_repair[row], rate);
+      // The column moves with the sign of the row's needed change over its entry.
+      const double needed = activities_[row] < lp_.ConstraintBounds(row).lower ? 1.0 : -1.0;
+      const bool rises = needed * a > 0.0;
+      const bool movable = status == VariableStatus::BASIC || status == VariableStatus::FREE ||
+                           (status == VariableStatus::AT_LOWER_BOUND && rises) ||
+                           (status == VariableStatus::AT_UPPER_BOUND && !rises);
+      if (movable) cheapest_movable_repair[row] = std::min(cheapest_movable_repair[row], rate);
+    }
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (std::isfinite(cheapest_movable_repair[row])) {
+      cheapest_repair[row] = cheapest_movable_repair[row];
     }
   }
   for (int row = 0; row < lp_.num_rows(); ++row) {

@@ -157,6 +157,8 @@ const std::map<std::string, Truth>& Truths() {
       {"tolerated_miss_that_only_a_costly_column_can_mend", {Truth::kOptimal, 0.0}},
       // Infeasible, but met within the tolerance where x0 = -8.3e-198 misses r2's bound of 1e-9.
       {"feasible_within_the_tolerance_of_a_row_of_bound_1e-9", {Truth::kInfeasible}},
+      // r0 needs x1 >= -1; x0 at 0 cannot lower r0, and x1 does so only at 1e15 per unit of r0.
+      {"row_missed_where_only_a_costly_column_can_meet_it", {Truth::kOptimal, -2.0}},
   };
   return *truths;
 }
