@@ -1200,6 +1200,14 @@ max setting=11 offset=-3
   x0: cost 0 in [0, inf]
   x1: cost -1 in [-8, 4]
   r0: -1000000000 <= [2, -1.0000000000000001e-15] <= 1.0000000000000001e-15
+## room_of_a_row_lost_in_the_rounding_of_a_term_of_3e20
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-1e+17, -1e+17]
+  x2: cost 0.10000000000000001 in [-inf, inf]
+  r0: -0 <= [9.9999999999999998e-13, 9.9999999999999998e-13, -1.0000000000000001e-15] <= 0.25
+  r1: -3 <= [9.9999999999999998e-13, 0, 0] <= 3e+20
+  r2: -1.0000000000000001e-05 <= [2, 0, 1] <= -1.0000000000000001e-05
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

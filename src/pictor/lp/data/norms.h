@@ -52,6 +52,9 @@ class ExactishSum {
     high_ = sum;
   }
   double value() const { return high_ + low_; }
+  // The sum less one of its terms, taken out before the low part is added back: a term that
+  // dwarfs the others leaves them as they were added, not the rounding of a sum of its size.
+  double ValueLess(double term) const { return (high_ - term) + low_; }
   // What remains unknown of the value, beyond the double-double rounding.
   double doubt() const { return doubt_; }
   // How far the value may lie from the exact sum of what was added by the double-double rounding:

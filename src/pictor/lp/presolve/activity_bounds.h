@@ -27,7 +27,7 @@ class ActivityBoundSum {
   // term that overflowed on its own counts as an endless one, which bounds nothing either.
   double SumExcept(double term) const {
     if (std::isinf(term)) return infinite_terms_ > 1 ? infinity_ : OrNaN(finite_sum_.value());
-    return infinite_terms_ > 0 ? infinity_ : OrNaN(finite_sum_.value() - term);
+    return infinite_terms_ > 0 ? infinity_ : OrNaN(finite_sum_.ValueLess(term));
   }
 
  private:
@@ -37,7 +37,9 @@ class ActivityBoundSum {
 
   double infinity_;
   int infinite_terms_ = 0;
-  CompensatedSum finite_sum_;
+  // Exact to the double-double: a row bound beside a term that dwarfs it (100000 beside 3e20)
+  // comes back whole once the term is taken out.
+  ExactishSum finite_sum_;
 };
 
 // What the row L <= sum of terms <= U leaves for a single term.

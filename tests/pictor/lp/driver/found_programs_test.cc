@@ -159,6 +159,10 @@ const std::map<std::string, Truth>& Truths() {
       {"feasible_within_the_tolerance_of_a_row_of_bound_1e-9", {Truth::kInfeasible}},
       // r0 needs x1 >= -1; x0 at 0 cannot lower r0, and x1 does so only at 1e15 per unit of r0.
       {"row_missed_where_only_a_costly_column_can_meet_it", {Truth::kOptimal, -2.0}},
+      // Feasible at x2 of about -2e17, where r0's bounds of 1e5 beside a term of 3e20 in its room
+      // leave x2 a range of its own that rounding once made empty.
+      {"room_of_a_row_lost_in_the_rounding_of_a_term_of_3e20",
+       {Truth::kOptimal, -19960129740530620.0}},
   };
   return *truths;
 }
