@@ -13,6 +13,7 @@ namespace optimization::trelp {
 namespace {
 
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+constexpr int kMostMissesPriced = 16;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -51,19 +52,14 @@ class BasisPricing {
   }
 
   // How much, at the least, the objective rises where a step of the dual simplex from this basis
-  // moves the basic variable at `position` back to the bound that it misses: the miss times the
-  // step's rate, the least cost per unit of the move over the variables at a bound that can make
-  // it (the basic variable falls by its row of the inverse times their column per unit of their
-  // rise). The prices stay feasible along such a step, so the optimum lies that far past the dual
-  // objective at least. 0 for a miss within the rounding of the variable's terms, or where nothing
-  // can make the move.
-  double RiseToMeetBound(int position) {
-    const Variable head = heads_[position];
-    const Bounds bounds = BoundsOf(head);
-    const double value = ValueOf(head);
-    const double miss = bounds.Violation(value);
-    if (!(miss > ValueRounding(head, value))) return 0.0;
-    const bool up = value < bounds.lower;
+  // moves the basic variable back to the bound that it misses: the miss times the step's rate, the
+  // least cost per unit of the move over the variables at a bound that can make it (the basic
+  // variable falls by its row of the inverse times their column per unit of their rise). The
+  // prices stay feasible along such a step, so the optimum lies that far past the dual objective
+  // at least. 0 where nothing can make the move.
+  double RiseToMeetBound(Variable variable, double miss, bool up) {
+    const int position = PositionOf(variable);
+    if (position < 0) return 0.0;
     // Row `position` of the inverse of B = R^-1 (R B D) D^-1 is D times that of R B D, times R.
     DenseVector inverse_row(lp_.num_rows(), 0.0);
     inverse_row[position] = 1.0;
@@ -72,13 +68,13 @@ class BasisPricing {
       inverse_row[row] *= column_scales_[position] * row_scales_[row];
     }
     double least = kInfinity;
-    const auto consider = [&](Variable variable, Directions free_to) {
+    const auto consider = [&](Variable other, Directions free_to) {
       double rate = 0.0;
-      for (const auto [row, a] : ColumnOf(variable)) rate += a * inverse_row[row];
+      for (const auto [row, a] : ColumnOf(other)) rate += a * inverse_row[row];
       if (rate == 0.0) return;
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
-      const double cost = rising ? Price(variable) : -Price(variable);
+      const double cost = rising ? Price(other) : -Price(other);
       least = std::min(least, std::max(0.0, cost) / std::abs(rate));
     };
     for (int col = 0; col < lp_.num_cols(); ++col) {
@@ -89,8 +85,6 @@ class BasisPricing {
     }
     return std::isfinite(least) ? miss * least : 0.0;
   }
-
-  int size() const { return Size(heads_); }
 
  private:
   // Which ways a variable at a bound may leave it; a basic one, neither.
@@ -104,24 +98,12 @@ class BasisPricing {
             status == Status::AT_UPPER_BOUND || status == Status::FREE};
   }
 
-  // What a basic variable's value may be off by from rounding alone: a row's activity by that of
-  // its terms, a column's by that of its value or bound.
-  double ValueRounding(Variable variable, double value) const {
-    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
-    if (!variable.is_row) {
-      const Bounds bounds = BoundsOf(variable);
-      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
-      return rounding * std::max(std::abs(value), std::abs(bound));
+  int PositionOf(Variable variable) const {
+    for (int position = 0; position < Size(heads_); ++position) {
+      if (heads_[position].is_row == variable.is_row && heads_[position].index == variable.index)
+        return position;
     }
-    double terms = 0.0;
-    for (int col = 0; col < lp_.num_cols(); ++col) {
-      const double x = solution_.primal_values[col];
-      if (x == 0.0) continue;
-      for (const auto [row, a] : lp_.Column(col)) {
-        if (row == variable.index) terms += std::abs(a * x);
-      }
-    }
-    return rounding * terms;
+    return -1;
   }
 
   bool FindBasis() {
@@ -276,11 +258,54 @@ class BasisPricing {
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  // The basic columns and rows that miss their bounds beyond the rounding of their terms (a
+  // column's value or bound, a row's terms at the point), largest miss first. Only a few are
+  // priced: each costs a solve and a pass over the matrix, and a basis is factorised only where
+  // something is missed.
+  const double rounding = kUnitRoundoff * (lp.num_rows() + 1);
+  DenseVector row_terms(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const double value = solution.primal_values[col];
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp.Column(col)) row_terms[row] += std::abs(a * value);
+  }
+  struct Miss {
+    Variable variable;
+    double miss;
+    bool up;
+  };
+  std::vector<Miss> misses;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (solution.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const Bounds bounds = lp.VariableBounds(col);
+    const double value = solution.primal_values[col];
+    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+    const double miss = bounds.Violation(value);
+    if (miss > rounding * std::max(std::abs(value), std::abs(bound))) {
+      misses.push_back({{false, col}, miss, value < bounds.lower});
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC) continue;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const double activity = checked.activities()[row];
+    const double miss = bounds.Violation(activity);
+    if (miss > rounding * row_terms[row]) {
+      misses.push_back({{true, row}, miss, activity < bounds.lower});
+    }
+  }
+  if (misses.empty()) return 0.0;
+  std::sort(misses.begin(), misses.end(),
+            [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
+  if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
+
   BasisPricing pricing(checked);
   if (!pricing.Factorize()) return 0.0;
   double rise = 0.0;
-  for (int position = 0; position < pricing.size(); ++position) {
-    rise = std::max(rise, pricing.RiseToMeetBound(position));
+  for (const Miss& miss : misses) {
+    rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up));
   }
   return rise;
 }
