@@ -1,5 +1,6 @@
 #include "pictor/lp/presolve/forcing_constraint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -59,12 +60,36 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
       Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
-    ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
+    if (HoldsEveryColumn(lp, entries, range.upper - bounds.lower,
+                         ConstraintStatus::AT_LOWER_BOUND)) {
+      ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
+    }
   } else if (NearlyAtMost(bounds.upper, range.lower)) {
-    ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries});
+    if (HoldsEveryColumn(lp, entries, bounds.upper - range.lower,
+                         ConstraintStatus::AT_UPPER_BOUND)) {
+      ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries});
+    }
   } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper)) {
     lp.SetConstraintBounds(row, Bounds());
   }
+}
+
+// A row that its range reaches only within the tolerance still leaves its columns the slack by
+// which it does, over their entries: a column of a tiny entry (1e-15 beside a slack of 6e-12) may
+// still move across its whole range, and fixing it at a bound would cut off points that the
+// program has, and may make it infeasible. The row forces its columns only where none of them
+// could move further than an answer may miss its bound by.
+bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearProgram& lp,
+                                                                   const SparseVector& entries,
+                                                                   double slack,
+                                                                   ConstraintStatus side) const {
+  if (slack <= 0.0) return true;
+  const double tolerance = parameters().solution_check_tolerance();
+  for (const auto [col, a] : entries) {
+    const double value = ForcedValue(lp.VariableBounds(col), a, side);
+    if (slack / std::abs(a) > tolerance * std::max(1.0, std::abs(value))) return false;
+  }
+  return true;
 }
 
 void ForcingAndImpliedFreeConstraintPreprocessor::ForceColumns(const LinearProgram& lp,

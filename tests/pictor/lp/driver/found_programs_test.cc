@@ -163,6 +163,10 @@ const std::map<std::string, Truth>& Truths() {
       // leave x2 a range of its own that rounding once made empty.
       {"room_of_a_row_lost_in_the_rounding_of_a_term_of_3e20",
        {Truth::kOptimal, -19960129740530620.0}},
+      // Feasible, though a row that presolve derives reaches its lower bound within the tolerance:
+      // its slack of 3e-15 over x0's entry of 1e-15 still leaves x0 its whole range.
+      {"row_forcing_a_column_of_a_tiny_entry_within_its_slack",
+       {Truth::kOptimal, 0.74999999900000014}},
   };
   return *truths;
 }
