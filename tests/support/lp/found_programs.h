@@ -38,11 +38,13 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // correction, as a true one. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsLeftUndecided[];
 
-// Programs of entries from 1e-8 to 1e8 that the solve of their dual called optimal, though a
-// column or row of the answer's basis could still leave its bound along a direction that no bound
-// stops, or for a gain far beyond the answer's allowance: what the dual's rows and bounds missed
-// within their tolerance came back as reduced costs of 1e-15 to 1e-7 on columns without a bound
-// on that side, some through a price of 1e-16 moved to its bound beside an entry of 4e7.
+// Programs of entries from 1e-8 to 1e8 that some setting called optimal, though the answer's basis
+// could still leave a bound along a direction that no bound stops, or for a gain far beyond the
+// answer's allowance (what the dual's rows and bounds missed within their tolerance came back as
+// reduced costs of 1e-15 to 1e-7 on columns without a bound on that side, some through a price of
+// 1e-16 moved to its bound beside an entry of 4e7), or puts a basic column outside its bound, by a
+// miss within the tolerance that the answer's values hide, whose repair costs far more than the
+// answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9).
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 }  // namespace optimization::trelp

@@ -86,7 +86,82 @@ class BasisPricing {
     return std::isfinite(least) ? miss * least : 0.0;
   }
 
+  // The basic variables whose values, as the basis gives them from the non-basic ones at their
+  // bounds, miss their bounds beyond the rounding of their terms: with the answer's values put
+  // back within the bounds, postsolve's or the move's, such a miss shows in the answer only as a
+  // non-basic row off its bound. Appends each with its miss and whether the value must rise.
+  template <typename Append>
+  void FindBasisValueMisses(Append append) {
+    ComputeBasicValues();
+    for (int position = 0; position < Size(heads_); ++position) {
+      const Bounds bounds = BoundsOf(heads_[position]);
+      const double value = basic_values_[position];
+      const double miss = bounds.Violation(value);
+      if (!(miss > 0.0)) continue;
+      DenseVector inverse_row(lp_.num_rows(), 0.0);
+      inverse_row[position] = 1.0;
+      lu_.SolveLeft(inverse_row);
+      double terms = 0.0;
+      for (int row = 0; row < lp_.num_rows(); ++row) {
+        terms +=
+            std::abs(column_scales_[position] * row_scales_[row] * inverse_row[row] * rhs_[row]);
+      }
+      if (miss > kUnitRoundoff * (lp_.num_rows() + 1) * terms) {
+        append(heads_[position], miss, value < bounds.lower);
+      }
+    }
+  }
+
  private:
+  // The value that a non-basic variable's status gives it.
+  double NonbasicValueOf(Variable variable) const {
+    const Bounds bounds = BoundsOf(variable);
+    if (variable.is_row) {
+      switch (solution_.constraint_statuses[variable.index]) {
+        case ConstraintStatus::AT_UPPER_BOUND:
+          return bounds.upper;
+        case ConstraintStatus::AT_LOWER_BOUND:
+        case ConstraintStatus::FIXED_VALUE:
+          return bounds.lower;
+        default:
+          return 0.0;
+      }
+    }
+    switch (solution_.variable_statuses[variable.index]) {
+      case VariableStatus::AT_UPPER_BOUND:
+        return bounds.upper;
+      case VariableStatus::AT_LOWER_BOUND:
+      case VariableStatus::FIXED_VALUE:
+        return bounds.lower;
+      default:
+        return 0.0;
+    }
+  }
+
+  // The basic variables' values that the non-basic ones' give through the basis: B v = rhs, with
+  // rhs minus the non-basic variables' part of each row.
+  void ComputeBasicValues() {
+    rhs_.assign(lp_.num_rows(), 0.0);
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (solution_.variable_statuses[col] == VariableStatus::BASIC) continue;
+      const double value = NonbasicValueOf({false, col});
+      if (value == 0.0) continue;
+      for (const auto [row, a] : lp_.Column(col)) rhs_[row] -= a * value;
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) {
+        rhs_[row] += NonbasicValueOf({true, row});
+      }
+    }
+    basic_values_.resize(lp_.num_rows());
+    for (int row = 0; row < lp_.num_rows(); ++row)
+      basic_values_[row] = row_scales_[row] * rhs_[row];
+    lu_.SolveRight(basic_values_);
+    for (int position = 0; position < Size(heads_); ++position) {
+      basic_values_[position] *= column_scales_[position];
+    }
+  }
+
   // Which ways a variable at a bound may leave it; a basic one, neither.
   struct Directions {
     bool rise;
@@ -251,7 +326,9 @@ class BasisPricing {
   DenseVector row_scales_;
   DenseVector column_scales_;  // By position in the basis.
   DenseVector prices_;
-  IndexedVector direction_;  // Of the last step, by position in the basis.
+  DenseVector rhs_;
+  DenseVector basic_values_;  // By position in the basis.
+  IndexedVector direction_;   // Of the last step, by position in the basis.
   double largest_price_ = 0.0;
 };
 
@@ -287,22 +364,32 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked) {
       misses.push_back({{false, col}, miss, value < bounds.lower});
     }
   }
+  // A non-basic row off its bound says that the basis gives its basic variables other values than
+  // the answer's.
+  bool non_basic_row_missed = false;
   for (int row = 0; row < lp.num_rows(); ++row) {
-    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC) continue;
     const Bounds bounds = lp.ConstraintBounds(row);
     const double activity = checked.activities()[row];
     const double miss = bounds.Violation(activity);
-    if (miss > rounding * row_terms[row]) {
+    if (!(miss > rounding * row_terms[row])) continue;
+    if (solution.constraint_statuses[row] == ConstraintStatus::BASIC) {
       misses.push_back({{true, row}, miss, activity < bounds.lower});
+    } else {
+      non_basic_row_missed = true;
     }
   }
-  if (misses.empty()) return 0.0;
-  std::sort(misses.begin(), misses.end(),
-            [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
-  if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
+  if (misses.empty() && !non_basic_row_missed) return 0.0;
 
   BasisPricing pricing(checked);
   if (!pricing.Factorize()) return 0.0;
+  if (non_basic_row_missed) {
+    pricing.FindBasisValueMisses([&](Variable variable, double miss, bool up) {
+      misses.push_back({variable, miss, up});
+    });
+  }
+  std::sort(misses.begin(), misses.end(),
+            [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
+  if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
   double rise = 0.0;
   for (const Miss& miss : misses) {
     rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up));

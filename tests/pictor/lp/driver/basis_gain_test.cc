@@ -73,5 +73,35 @@ TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   EXPECT_FALSE(BasisMayStillGain(checked, 1.0));
 }
 
+// min x1 with x0 + rate x1 = -1e-9, x0 >= 0, x1 >= 0, answered with x0 basic but put back at its
+// bound 0 and x1 at its own: the basis gives x0 -1e-9, and only x1 rising can bring it back when
+// the rate is negative, at 1 / |rate| for each unit.
+TEST(BasisRiseToMeetBounds, WeighsTheMissOfTheBasisValueThatTheAnswerHides) {
+  const struct {
+    double rate;
+    double rise;
+  } kCases[] = {
+      {-1e-12, 1e3},
+      {-1.0, 1e-9},
+      {1.0, 0.0},  // nothing brings x0 back: infeasible by 1e-9, left to the other checks
+  };
+  for (const auto& [rate, rise] : kCases) {
+    LinearProgram lp;
+    const int x0 = lp.CreateNewVariable();
+    const int x1 = lp.CreateNewVariable();
+    lp.SetVariableBounds(x0, {0.0, kInfinity});
+    lp.SetVariableBounds(x1, {0.0, kInfinity});
+    lp.SetObjectiveCoefficient(x1, 1.0);
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-1e-9, -1e-9});
+    lp.SetCoefficient(row, x0, 1.0);
+    lp.SetCoefficient(row, x1, rate);
+    lp.CleanUp();
+    const SolutionRecord solution = AtZero(VariableStatus::BASIC);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_NEAR(BasisRiseToMeetBounds(checked), rise, 1e-9 * rise) << "rate " << rate;
+  }
+}
+
 }  // namespace
 }  // namespace optimization::trelp

@@ -141,6 +141,8 @@ const std::map<std::string, Truth>& Truths() {
       {"long_gain_of_a_column_at_its_bound", {Truth::kOptimal, -133995.99999759955}},
       {"long_gain_of_a_free_basic_column", {Truth::kOptimal, -10.0}},
       {"gain_of_free_basic_columns_past_the_allowance", {Truth::kOptimal, -12.004903240024445}},
+      {"miss_of_6e-15_that_costs_9e9_to_repair", {Truth::kOptimal, -59998797.060909308}},
+      {"bound_missed_by_1e-7_at_a_rate_of_2e9", {Truth::kOptimal, 499.99800021921209}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
