@@ -29,8 +29,9 @@ extern const char kSmallFaultyPrograms[];
 // or derived, is all that meets a row through a huge entry, a bound left of the rounding of huge
 // terms that cancel, rays that show only after a column of too small a gain has entered, a duality
 // gap that a costly column of tiny value once excused, a tolerated miss of a row that only a
-// costly column can mend, a row's room beside a huge term, and a row that reaches its bound within
-// the tolerance beside a column of a tiny entry.
+// costly column can mend, a row's room beside a huge term, a row that reaches its bound within the
+// tolerance beside a column of a tiny entry, and a missed row beside a basic column that rests on
+// its bound.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a

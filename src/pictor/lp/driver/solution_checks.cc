@@ -167,7 +167,12 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
       // The column moves with the sign of the row's needed change over its entry.
       const double needed = activities_[row] < lp_.ConstraintBounds(row).lower ? 1.0 : -1.0;
       const bool rises = needed * a > 0.0;
-      const bool movable = status == VariableStatus::BASIC || status == VariableStatus::FREE ||
+      // A basic column that rests on a bound can leave it only inwards, as one at a bound can.
+      const double value = solution_.primal_values[col];
+      const Bounds bounds = lp_.VariableBounds(col);
+      const bool basic_movable =
+          status == VariableStatus::BASIC && (rises ? value < bounds.upper : value > bounds.lower);
+      const bool movable = basic_movable || status == VariableStatus::FREE ||
                            (status == VariableStatus::AT_LOWER_BOUND && rises) ||
                            (status == VariableStatus::AT_UPPER_BOUND && !rises);
       if (movable) cheapest_movable_repair[row] = std::min(cheapest_movable_repair[row], rate);

@@ -169,6 +169,10 @@ const std::map<std::string, Truth>& Truths() {
       // its slack of 3e-15 over x0's entry of 1e-15 still leaves x0 its whole range.
       {"row_forcing_a_column_of_a_tiny_entry_within_its_slack",
        {Truth::kOptimal, 0.74999999900000014}},
+      // r1 needs x6 >= 0, since x4 <= 3: the answer's x6 of -2.5e-6 misses r1 by 2.5e-13, which x4,
+      // basic of cost 0 but resting on its bound 3, cannot take up; x6 can, at its cost of 3e38.
+      {"row_missed_beside_a_basic_column_resting_on_its_bound",
+       {Truth::kOptimal, -100400002.00966363}},
   };
   return *truths;
 }
