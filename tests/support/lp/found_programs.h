@@ -25,14 +25,20 @@ extern const char kSmallFaultyPrograms[];
 // beside a constant that cancels the objective, a costly basic column a tiny bound away from
 // meeting its row, a tiny cost moved out through a huge entry, a bound that scaling carries below
 // the normal doubles, a true remainder of a row bound beside a term of 1e16, a free column's true
-// weight far below its terms, which cancel exactly, a column whose tiny miss of a bound, written
-// or derived, is all that meets a row through a huge entry, a bound left of the rounding of huge
-// terms that cancel, rays that show only after a column of too small a gain has entered, a duality
+// weight far below its terms, which cancel exactly, a free basic column's weight made of products
+// below the smallest double, a point through a column taken for zero that only the scaled program
+// holds within the doubles, a column whose tiny miss of a bound, written or derived, is all that
+// meets a row through a huge entry, a bound left of the rounding of huge terms that cancel, rays that show only after a column of too small a gain has entered, a duality
 // gap that a costly column of tiny value once excused, a tolerated miss of a row that only a
 // costly column can mend, a row's room beside a huge term, a row that reaches its bound within the
 // tolerance beside a column of a tiny entry, and a missed row beside a basic column that rests on
 // its bound.
 extern const char kSmallProgramsFoundByFuzzing[];
+
+// Infeasible programs of ordinary numbers whose proof the dual simplex finds where its values have
+// run past what doubles decide: the proof is of the rows and bounds alone, and each must be decided
+// under every setting.
+extern const char kInfeasibleProgramsStoppedPastTheDoubles[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a
 // proof counted a weight or a ray's part of 1e-32, made of nothing but the rounding of its own

@@ -31,6 +31,10 @@ class MatrixScaler {
   void ApplyToRowVector(bool multiply, DenseVector* vector_to_scale) const;
   void ApplyToColumnVector(bool multiply, DenseVector* vector_to_scale) const;
 
+  // What each row was divided by: a row's activity in the given program is the scaled one times
+  // its factor.
+  const DenseVector& row_factors() const { return row_scale_; }
+
  private:
   // What a pass divides each row or column by.
   enum class Factor { kGeometricMean, kLargest };

@@ -61,10 +61,15 @@ class ExactishSum {
   // the low part's own roundings and the value's. Where the terms cancel exactly, as little as
   // that.
   double rounding() const { return rounding_ + kUnitRoundoff * std::abs(value()); }
+  // What products that fell below the smallest normal double may have lost: a part of rounding()
+  // that is not in proportion to the terms, so that where every term is that small, the value may
+  // be all rounding. 0 unless some product fell that low.
+  double lost() const { return lost_; }
 
  private:
   static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   static constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+  static constexpr double kSmallestNormal = std::numeric_limits<double>::min();
   // 2^-860: below it, the parts of a product's error come near the subnormal doubles.
   static constexpr double kUnderflowRisk = 1.3e-259;
 
@@ -77,7 +82,11 @@ class ExactishSum {
     }
     // Near the smallest doubles the parts of the error underflow, each by half a subnormal step at
     // most.
-    if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) rounding_ += 8 * kSmallest;
+    if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) {
+      rounding_ += 8 * kSmallest;
+      // Below the normal doubles the product itself keeps fewer digits, or none.
+      if (std::abs(product) < kSmallestNormal) lost_ += 8 * kSmallest;
+    }
     const double a_low = a - a_high, b_low = b - b_high;
     return ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
   }
@@ -98,6 +107,7 @@ class ExactishSum {
   double low_ = 0.0;
   double doubt_ = 0.0;
   double rounding_ = 0.0;
+  double lost_ = 0.0;
 };
 
 // Plain sums.

@@ -44,6 +44,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   ++num_solves_;
   iteration_count_ = 0;
   simplified_answer_misses_ = false;
+  simplex_status_ = ProblemStatus::INIT;
   if (!lp.IsClean()) {
     LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
                << "zero coefficients. Call CleanUp() on it before calling Solve().";
@@ -72,7 +73,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
-    RunSimplex(solution, time_limit);
+    RunSimplex(solution, preprocessor.row_units(), time_limit);
   }
   if (needs_recovery) {
     // Bounds that presolve derived hold only in the program it simplified: postsolve carries a
@@ -88,11 +89,13 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   return solution;
 }
 
-void LPSolver::RunSimplex(SolutionRecord& solution, TimeLimit& time_limit) {
+void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units,
+                          TimeLimit& time_limit) {
   current_linear_program_.ClearTranspose();
   if (revised_simplex_ == nullptr) revised_simplex_ = std::make_unique<RevisedSimplex>();
   RevisedSimplex& simplex = *revised_simplex_;
   simplex.ApplyParameters(parameters_);
+  simplex.SetRowUnits(row_units);
   if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
     solution.status = ProblemStatus::ABNORMAL;
     return;
@@ -100,6 +103,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, TimeLimit& time_limit) {
 
   iteration_count_ = simplex.IterationCount();
   solution.status = simplex.ResultStatus();
+  simplex_status_ = solution.status;
   for (int col = 0; col < simplex.ColumnCount(); ++col) {
     solution.SetColumn(col, simplex.ColumnValue(col), simplex.ColumnStatus(col));
   }
@@ -126,7 +130,11 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
-  if (MakesAClaim(solution_.status) && checked.PastWhatDoublesDecide()) {
+  // A proof of infeasibility that the simplex checked holds of the program's rows, bounds and
+  // costs alone: the point where the loop stopped is no part of that claim.
+  const bool proven_without_point =
+      IsProofWithoutPoint(simplex_status_) && IsProofWithoutPoint(solution_.status);
+  if (MakesAClaim(solution_.status) && !proven_without_point && checked.PastWhatDoublesDecide()) {
     LOG(ERROR) << "The program's numbers at the answer's point are past what doubles can decide; "
                << "the answer " << ProblemStatusName(solution_.status) << " is abnormal.";
     solution_.status = ProblemStatus::ABNORMAL;
@@ -149,6 +157,11 @@ bool LPSolver::MissesCostMoreThanAllowed(const CheckedSolution& checked) const {
 bool LPSolver::MakesAClaim(ProblemStatus status) {
   return status != ProblemStatus::ABNORMAL && status != ProblemStatus::IMPRECISE &&
          status != ProblemStatus::INIT && status != ProblemStatus::INVALID_PROBLEM;
+}
+
+bool LPSolver::IsProofWithoutPoint(ProblemStatus status) {
+  return status == ProblemStatus::PRIMAL_INFEASIBLE || status == ProblemStatus::DUAL_UNBOUNDED ||
+         status == ProblemStatus::DUAL_INFEASIBLE;
 }
 
 ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap) {

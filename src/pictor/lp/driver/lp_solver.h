@@ -49,12 +49,15 @@ class LPSolver {
 
  private:
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
-  void RunSimplex(SolutionRecord& solution, TimeLimit& time_limit);
+  void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
   static bool MakesAClaim(ProblemStatus status);
+  // Whether the status claims infeasible rows or prices: the simplex proves such a claim by a
+  // combination of rows or a direction, checked where it ends, on the program it solved.
+  static bool IsProofWithoutPoint(ProblemStatus status);
   ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
 
   TrelpParameters parameters_;
@@ -70,6 +73,8 @@ class LPSolver {
   // Whether the simplex's optimum, on the program that presolve simplified, misses that program's
   // bounds by more than the objective may be off by.
   bool simplified_answer_misses_ = false;
+  // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
+  ProblemStatus simplex_status_ = ProblemStatus::INIT;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

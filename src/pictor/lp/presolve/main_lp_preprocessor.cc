@@ -57,7 +57,11 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
     simplified_program_->CopyFrom(lp);
     num_simplifying_steps_ = kept_steps_.size();
   }
-  RunSteps<SingletonColumnSignPreprocessor, ScalingPreprocessor, AddSlackVariablesPreprocessor>(lp);
+  RunSteps<SingletonColumnSignPreprocessor>(lp);
+  auto scaling = std::make_unique<ScalingPreprocessor>();
+  const ScalingPreprocessor& scaled = *scaling;
+  if (RunStep(std::move(scaling), lp)) row_units_ = scaled.row_factors();
+  RunSteps<AddSlackVariablesPreprocessor>(lp);
   return !kept_steps_.empty();
 }
 

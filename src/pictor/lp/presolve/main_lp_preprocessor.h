@@ -21,6 +21,10 @@ class MainLpPreprocessor : public Preprocessor {
   // Turns a solution of the program that Run() left into one of simplified_program(), before
   // Postsolve() turns it into one of the given program.
   void RecoverSimplified(SolutionRecord& solution);
+  // What each row of the program that Run() left was divided by when it was scaled: its activity
+  // in the units of the program before scaling is the scaled one times its factor. Empty when the
+  // program was not scaled.
+  const DenseVector& row_units() const { return row_units_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -37,6 +41,7 @@ class MainLpPreprocessor : public Preprocessor {
   std::unique_ptr<LinearProgram> simplified_program_;
   size_t num_simplifying_steps_ = 0;
   double given_magnitude_ = 0.0;  // Of the program as given.
+  DenseVector row_units_;
 };
 
 }  // namespace optimization::trelp

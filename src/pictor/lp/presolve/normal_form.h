@@ -27,6 +27,11 @@ class SingletonColumnSignPreprocessor : public Preprocessor {
 
 // Scales the matrix, and the costs to a largest magnitude of 1, unless the parameters forbid it.
 class ScalingPreprocessor : public ContinuousPreprocessor {
+ public:
+  // What each row was divided by (see MatrixScaler::row_factors).
+  const DenseVector& row_factors() const { return scaler_.row_factors(); }
+
+ private:
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "pictor/lp/simplex/dual_simplex.h"
 #include "pictor/lp/simplex/primal_simplex.h"
@@ -25,6 +26,10 @@ class RevisedSimplex {
 
   // They take effect with the next solve.
   void ApplyParameters(const TrelpParameters& parameters) { given_parameters_ = parameters; }
+  // What each row of the next program to solve was divided by when it was scaled (empty: nothing),
+  // so that its proofs of infeasibility judge magnitudes in the units of the program before
+  // scaling.
+  void SetRowUnits(DenseVector units) { state_.row_units = std::move(units); }
 
   // Fails on a null time limit, a program that is not in equations form, or a singular basis.
   // Reaching a limit is no failure: ResultStatus() says how far the solve got.

@@ -143,6 +143,9 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     double entries = 0.0;
     double changed_entries = 0.0;  // Those on rows whose weights the change moves.
     double largest_entry = 0.0;
+    // The largest term that the column adds to a row's activity, per unit of its value, in the
+    // units of the program before scaling.
+    double largest_own_entry = 0.0;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       exact_weight.AddProduct(a, row_weights[row]);
       exact_weight.AddProduct(-a, change[row]);
@@ -151,6 +154,7 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       entries += std::abs(a);
       if (change[row] != 0.0) changed_entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
+      largest_own_entry = std::max(largest_own_entry, std::abs(a) * RowUnit(row));
     }
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
     // A basic column has the weight that the basis meant it to have, unless the change was lost
@@ -194,14 +198,20 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       largest += high;
       least_terms += std::abs(low);
       largest_terms += std::abs(high);
-    } else if (!basic && !std::isfinite(reach)) {
-      // Below what sums of its terms in twice the precision resolve, a true weight may hide.
-      const double hidden =
-          zero_doubt_within(rows_rounding * (largest_change * entries + kUnitRoundoff * terms) +
-                            exact_weight.doubt());
+    } else if (!std::isfinite(reach)) {
+      // Below what sums of its terms in twice the precision resolve, a true weight may hide; and
+      // where its products fall below the smallest normal double, one that they cannot hold,
+      // however small its other terms, also on a basic column that the basis meant to have none.
+      const double resolved = basic ? 0.0
+                                    : zero_doubt_within(rows_rounding * (largest_change * entries +
+                                                                         kUnitRoundoff * terms) +
+                                                        exact_weight.doubt());
+      const double hidden = resolved + exact_weight.lost();
+      // The point is judged by its cost and activities in the program's own units: scaling may
+      // have made them small enough for doubles where the program's are not.
+      const double own_cost = std::abs(problem.objective[col] * problem.cost_scale);
       if (hidden > 0.0) {
-        reach_per_gap = std::max(
-            reach_per_gap, std::max(std::abs(problem.objective[col]), largest_entry) / hidden);
+        reach_per_gap = std::max(reach_per_gap, std::max(own_cost, largest_own_entry) / hidden);
       }
     }
   }
@@ -211,8 +221,8 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
   // A column taken for zero may yet have a true weight that no double can show: where a point
-  // that makes up the gap through it would hold a cost or an activity past the largest double,
-  // nothing is decided.
+  // that makes up the gap through it would hold a cost or an activity past the largest double, in
+  // the program's own units, nothing is decided.
   return gap > 0.0 && std::isfinite(gap * reach_per_gap);
 }
 
@@ -267,8 +277,12 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
                       (std::abs(corrected[col]) + std::abs(correction_of[col]));
     }
   }
+  // Products below the smallest normal double may leave a row nothing, where its terms are all
+  // that small: what they lost counts as left.
   for (int row = 0; row < problem.num_rows; ++row) {
-    if (std::abs(left[row].value()) > allowed[row] + left[row].doubt()) return false;
+    if (std::abs(left[row].value()) + left[row].lost() > allowed[row] + left[row].doubt()) {
+      return false;
+    }
   }
   ExactishSum change;
   double change_doubt = 0.0;
@@ -289,7 +303,7 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
     change_doubt +=
         std::abs(cost) * (doubt[col] + kUnitRoundoff * (problem.num_cols + 1) * std::abs(value));
   }
-  return change.value() + change.doubt() + change_doubt < 0.0;
+  return change.value() + change.doubt() + change.lost() + change_doubt < 0.0;
 }
 
 double SimplexState::DeterministicWork() const {

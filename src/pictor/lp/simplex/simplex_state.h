@@ -110,6 +110,10 @@ struct SimplexState {
   IndexedVector direction;
   double direction_max_abs = 0.0;
 
+  // What each row was divided by when the program was scaled; empty when it was not.
+  DenseVector row_units;
+  double RowUnit(int row) const { return row_units.empty() ? 1.0 : row_units[row]; }
+
   ProblemStatus problem_status = ProblemStatus::INIT;
   bool seeking_feasibility = true;
   int64_t iteration_count = 0;

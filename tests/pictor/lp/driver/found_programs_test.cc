@@ -95,6 +95,17 @@ const std::map<std::string, Truth>& Truths() {
       // A free column's weight of 2e-37 that rounding hides: a point through it lies past the
       // doubles (its cost is 1e300), and so does the optimum.
       {"infeasible_through_a_weight_too_small_to_tell", {Truth::kOptimal, -kInfinity}},
+      // Feasible only at x0 of about 4e431 (its cost is 1e200): in the scaled program the free
+      // basic column's weight is made of products near 1e-435, which no double holds.
+      {"infeasible_by_a_free_basic_weight_lost_below_the_doubles", {Truth::kOptimal, kInfinity}},
+      // Feasible at x0 = -3e193, x4 = -7.5e192. A point that makes up the proof's gap through x4,
+      // whose weight was taken for zero, holds 1e300 times x4 in r0: past the doubles in the
+      // program's own units, though not in the scaled program's.
+      {"infeasible_through_a_point_that_scaling_keeps_within_the_doubles",
+       {Truth::kOptimal, 7.499999999999999e+192}},
+      // The dual simplex proves it where its values reach 1e10 and the rows' activities lose their
+      // digits.
+      {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
       {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
       {"free_column_left_at_its_cost", {Truth::kUnbounded}},
       // A ray whose basic part would need a rate of 3e-338 to meet its rows: x0 reaches 1e314.
@@ -191,9 +202,9 @@ std::vector<FoundProgram> FoundPrograms() {
   return programs;
 }
 
-std::vector<FoundProgram> SmallIntegerProgramsLeftUndecided() {
+std::vector<FoundProgram> ProgramsOf(const char* text) {
   std::vector<FoundProgram> programs;
-  for (const SmallProgram& program : ReadSmallPrograms(kSmallIntegerProgramsLeftUndecided)) {
+  for (const SmallProgram& program : ReadSmallPrograms(text)) {
     programs.push_back({program.name, program.lp, Truths().at(program.name)});
   }
   return programs;
@@ -260,10 +271,15 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
   }
 }
 
-// Infeasible or unbounded programs of small integers, whose proofs lie far beyond rounding: each
-// setting must find one, and neither give up nor claim what is not so.
-TEST(FoundPrograms, DecideSmallIntegerProgramsUnderEverySetting) {
-  for (const FoundProgram& program : SmallIntegerProgramsLeftUndecided()) {
+// Infeasible or unbounded programs whose proofs lie far beyond rounding: each setting must find
+// one, and neither give up nor claim what is not so. Of small integers, and of ordinary numbers
+// where the dual simplex stops at a point past what doubles decide, which is no part of its proof.
+TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
+  std::vector<FoundProgram> programs = ProgramsOf(kSmallIntegerProgramsLeftUndecided);
+  for (FoundProgram& program : ProgramsOf(kInfeasibleProgramsStoppedPastTheDoubles)) {
+    programs.push_back(std::move(program));
+  }
+  for (const FoundProgram& program : programs) {
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
