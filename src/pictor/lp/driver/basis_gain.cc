@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "pictor/lp/data/indexed_vector.h"
@@ -93,11 +94,22 @@ class BasisPricing {
   template <typename Append>
   void FindBasisValueMisses(Append append) {
     ComputeBasicValues();
+    // Each miss weighed costs a solve: only the largest few of those beyond the rounding of the
+    // value itself.
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    std::vector<std::pair<double, int>> misses;
     for (int position = 0; position < Size(heads_); ++position) {
       const Bounds bounds = BoundsOf(heads_[position]);
       const double value = basic_values_[position];
+      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
       const double miss = bounds.Violation(value);
-      if (!(miss > 0.0)) continue;
+      if (miss > rounding * std::max(std::abs(value), std::abs(bound))) {
+        misses.push_back({miss, position});
+      }
+    }
+    std::sort(misses.rbegin(), misses.rend());
+    if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
+    for (const auto& [miss, position] : misses) {
       DenseVector inverse_row(lp_.num_rows(), 0.0);
       inverse_row[position] = 1.0;
       lu_.SolveLeft(inverse_row);
@@ -106,8 +118,9 @@ class BasisPricing {
         terms +=
             std::abs(column_scales_[position] * row_scales_[row] * inverse_row[row] * rhs_[row]);
       }
-      if (miss > kUnitRoundoff * (lp_.num_rows() + 1) * terms) {
-        append(heads_[position], miss, value < bounds.lower);
+      if (miss > rounding * terms) {
+        const double value = basic_values_[position];
+        append(heads_[position], miss, value < BoundsOf(heads_[position]).lower);
       }
     }
   }
