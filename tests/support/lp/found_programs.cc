@@ -1256,6 +1256,15 @@ min setting=6 offset=0
   r1: -3 <= [0, 0, 0, 0, -1, 0, -9.9999999999999995e-08] <= -3
   r2: -4 <= [0, -2, 1.0000000000000001e-15, 0, 0, 0, 2] <= -4
   r3: -inf <= [-1000000000000, 0, 3, -2, -3, -100000, 4] <= 3
+## long_gain_of_a_row_at_its_bound
+min setting=12 offset=0
+  x0: cost 9.9999999999999995e-08 in [-inf, 3]
+  x1: cost 0 in [-inf, inf]
+  r0: -3 <= [-3, -1.0000000000000001e-15] <= inf
+  r1: -3 <= [-2, 1e-13] <= 1000000000
+  r2: -inf <= [1, 0] <= 2
+  r3: -0.001 <= [-3, -4] <= 4
+  r4: -inf <= [0, -3] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -32,7 +32,8 @@ extern const char kSmallFaultyPrograms[];
 // that show only after a column of too small a gain has entered, a duality gap that a costly column
 // of tiny value once excused, a tolerated miss of a row that only a costly column can mend, a
 // row's room beside a huge term, a row that reaches its bound within the tolerance beside a column
-// of a tiny entry, and a missed row beside a basic column that rests on its bound.
+// of a tiny entry, a missed row beside a basic column that rests on its bound, and a row at its
+// bound whose price, wrong-signed within the tolerance, hides a long gain.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs of ordinary numbers whose proof the dual simplex finds where its values have

@@ -423,6 +423,12 @@ bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
       return true;
     }
   }
+  // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
+  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const double price = lp_.DirectionSign() * solution_.dual_values[row];
+    if (UnsupportedPrice(price, lp_.ConstraintBounds(row)) > row_rounding) return true;
+  }
   return false;
 }
 

@@ -83,8 +83,8 @@ class CheckedSolution {
 
   // Whether a column of another status, basic or at a bound, has a reduced cost beyond the
   // rounding of its prices that says the objective improves in a direction in which the column has
-  // no bound. It may gain for ever, or only until its step meets the bound of a basic column or
-  // row, which only the basis can tell (BasisMayStillGain).
+  // no bound, or a row such a price. It may gain for ever, or only until its step meets the bound
+  // of a basic column or row, which only the basis can tell (BasisMayStillGain).
   bool MayGainAlongAnEndlessDirection() const;
 
   // Whether something is at a bound without a price, so that other optima may exist.

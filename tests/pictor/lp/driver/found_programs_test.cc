@@ -184,6 +184,9 @@ const std::map<std::string, Truth>& Truths() {
       // basic of cost 0 but resting on its bound 3, cannot take up; x6 can, at its cost of 3e38.
       {"row_missed_beside_a_basic_column_resting_on_its_bound",
        {Truth::kOptimal, -100400002.00966363}},
+      // r0 at its bound -3 holds x0 at 1; leaving it, x0 falls to -5e8, where r1 stops it, at
+      // 1e-7 per unit, while r0's price of -3.3e-8 says nothing beyond the tolerance of 1e-3.
+      {"long_gain_of_a_row_at_its_bound", {Truth::kOptimal, -49.999999999998117}},
   };
   return *truths;
 }
