@@ -23,6 +23,7 @@ struct Variable {
   bool is_row;
   int index;
 };
+constexpr Variable kNone = {false, -1};
 
 class BasisPricing {
  public:
@@ -61,30 +62,11 @@ class BasisPricing {
   double RiseToMeetBound(Variable variable, double miss, bool up) {
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
-    // Row `position` of the inverse of B = R^-1 (R B D) D^-1 is D times that of R B D, times R.
-    DenseVector inverse_row(lp_.num_rows(), 0.0);
-    inverse_row[position] = 1.0;
-    lu_.SolveLeft(inverse_row);
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      inverse_row[row] *= column_scales_[position] * row_scales_[row];
-    }
-    double least = kInfinity;
-    const auto consider = [&](Variable other, Directions free_to) {
-      double rate = 0.0;
-      for (const auto [row, a] : ColumnOf(other)) rate += a * inverse_row[row];
-      if (rate == 0.0) return;
-      const bool rising = (rate < 0.0) == up;
-      if (rising ? !free_to.rise : !free_to.fall) return;
-      const double cost = rising ? Price(other) : -Price(other);
-      least = std::min(least, std::max(0.0, cost) / std::abs(rate));
-    };
-    for (int col = 0; col < lp_.num_cols(); ++col) {
-      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]));
-    }
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]));
-    }
-    return std::isfinite(least) ? miss * least : 0.0;
+    const DenseVector inverse_row = InverseRow(position);
+    const Step step = CheapestStep(inverse_row, up, kNone);
+    if (step.entering.index < 0) return 0.0;
+    if (step.price > 0.0) return miss * step.price;
+    return RiseAfterDegenerateStep(position, inverse_row, miss, step);
   }
 
   // The basic variables whose values, as the basis gives them from the non-basic ones at their
@@ -192,6 +174,111 @@ class BasisPricing {
         return position;
     }
     return -1;
+  }
+
+  // Row `position` of the inverse of B = R^-1 (R B D) D^-1: D times that of R B D, times R.
+  DenseVector InverseRow(int position) {
+    DenseVector inverse_row(lp_.num_rows(), 0.0);
+    inverse_row[position] = 1.0;
+    lu_.SolveLeft(inverse_row);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      inverse_row[row] *= column_scales_[position] * row_scales_[row];
+    }
+    return inverse_row;
+  }
+
+  // B^-1 times the variable's column, by position.
+  DenseVector InverseTimes(Variable variable) {
+    DenseVector direction(lp_.num_rows(), 0.0);
+    for (const auto [row, a] : ColumnOf(variable)) direction[row] = row_scales_[row] * a;
+    lu_.SolveRight(direction);
+    for (int position = 0; position < lp_.num_rows(); ++position) {
+      direction[position] *= column_scales_[position];
+    }
+    return direction;
+  }
+
+  // The entering variable of a step of the dual simplex on a basic variable's row of the inverse:
+  // the variable at a bound that moves the basic one the way `up` says at the least cost per unit
+  // of the move (its price), the rate at which the basic variable falls per unit of its rise, and
+  // which way it goes. `left` is a variable that a step before took out of the basis, at the
+  // bound that it had missed, with a reduced cost of 0, and `entered` the one that took its
+  // place, or kNone.
+  struct Step {
+    Variable entering = kNone;
+    double rate = 0.0;
+    bool rising = false;
+    double price = kInfinity;
+  };
+  Step CheapestStep(const DenseVector& inverse_row, bool up, Variable left,
+                    Directions left_free_to = {false, false}, Variable entered = kNone) {
+    Step cheapest;
+    const auto consider = [&](Variable other, Directions free_to, double price) {
+      double rate = 0.0;
+      for (const auto [row, a] : ColumnOf(other)) rate += a * inverse_row[row];
+      if (rate == 0.0) return;
+      const bool rising = (rate < 0.0) == up;
+      if (rising ? !free_to.rise : !free_to.fall) return;
+      const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);
+      if (cost < cheapest.price) cheapest = {other, rate, rising, cost};
+    };
+    const auto is = [](Variable a, bool is_row, int index) {
+      return a.is_row == is_row && a.index == index;
+    };
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (is(left, false, col) || is(entered, false, col)) continue;
+      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]), Price({false, col}));
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (is(left, true, row) || is(entered, true, row)) continue;
+      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]), Price({true, row}));
+    }
+    if (left.index >= 0) consider(left, left_free_to, 0.0);
+    return cheapest;
+  }
+
+  // Where the cheapest step meets the bound for nothing (its entering variable's price is 0), the
+  // prices stay as they are and the step only moves the basic values: the entering one takes the
+  // missed one's place, which goes to its bound, and the others move along the entering column.
+  // A basic value that this carries past its bound beyond rounding then needs a step of its own,
+  // on its row of the new basis's inverse, whose rise counts instead.
+  double RiseAfterDegenerateStep(int position, const DenseVector& inverse_row, double miss,
+                                 const Step& step) {
+    const DenseVector direction = InverseTimes(step.entering);
+    if (direction[position] == 0.0) return 0.0;
+    const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    int worst = -1;
+    double worst_miss = 0.0;
+    bool worst_up = false;
+    for (int other = 0; other < lp_.num_rows(); ++other) {
+      if (other == position || direction[other] == 0.0) continue;
+      const Bounds bounds = BoundsOf(heads_[other]);
+      const double change = direction[other] * move;
+      const double value = ValueOf(heads_[other]) - change;
+      const double new_miss = bounds.Violation(value);
+      if (new_miss > std::max(0.0, bounds.Violation(ValueOf(heads_[other]))) +
+                         rounding * (std::abs(value) + std::abs(change)) &&
+          new_miss > worst_miss) {
+        worst = other;
+        worst_miss = new_miss;
+        worst_up = value < bounds.lower;
+      }
+    }
+    if (worst < 0) return 0.0;
+    // Row `worst` of the new inverse: that of the old, less its share of the entering column
+    // times the old row of the position that the entering variable takes.
+    DenseVector new_row = InverseRow(worst);
+    const double share = direction[worst] / direction[position];
+    for (int row = 0; row < lp_.num_rows(); ++row) new_row[row] -= share * inverse_row[row];
+    // The variable that left sits at the bound it missed, and may move back into its range.
+    const Variable left = heads_[position];
+    const Bounds bounds = BoundsOf(left);
+    const bool was_below = ValueOf(left) < bounds.lower;
+    const Directions left_free_to = {was_below && bounds.lower < bounds.upper,
+                                     !was_below && bounds.lower < bounds.upper};
+    const Step next = CheapestStep(new_row, worst_up, left, left_free_to, step.entering);
+    return next.entering.index >= 0 ? worst_miss * next.price : 0.0;
   }
 
   bool FindBasis() {

@@ -20,11 +20,12 @@ bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 // misses its bound beyond rounding: the largest miss times the rate of a step of the dual simplex
 // from the basis that meets it (the least reduced cost, priced by the basis, per unit of the move,
 // over the columns and rows at a bound that can make it). A row whose cheapest column is itself
-// held by other rows counts at what meeting it through the basis costs. Where the answer leaves a
-// non-basic row off its bound, the misses of the values that the basis gives its basic columns and
-// rows from the non-basic ones at their bounds count too: the answer's values, put back within
-// their bounds, hide them. Only the largest misses are priced, and the basis is factorised only
-// where some are. 0 where nothing is missed, or the
+// held by other rows counts at what meeting it through the basis costs; where the cheapest step
+// costs nothing, the next, on the basic value that it carries past its bound, counts instead. Where
+// the answer leaves a non-basic row off its bound, the misses of the values that the basis gives
+// its basic columns and rows from the non-basic ones at their bounds count too: the answer's
+// values, put back within their bounds, hide them. Only the largest misses are priced, and the
+// basis is factorised only where some are. 0 where nothing is missed, or the
 // statuses make no basis, or a singular one.
 double BasisRiseToMeetBounds(const CheckedSolution& checked);
 

@@ -225,10 +225,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // The dual program's proof of infeasibility takes a true weight of 7e-40 beside a change of
       // the weights of 2.4e-18 for rounding.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
-      // The answer's basis holds x3 at its bound and r4 basic, so that one step of the dual
-      // simplex meets r3 through x3 for nothing; only the next, through x1, shows the cost.
-      {"tolerated_miss_that_only_a_costly_column_can_mend",
-       "no presolve, dual, perturbed, slack basis"},
   };
   return open->count({program, setting}) > 0;
 }
