@@ -1453,7 +1453,7 @@ min setting=0 offset=0
   r5: 0 <= [2.9999999999999999e-07, 0, 4000000, 1.0000000000000001e-05, 0, 0, -4] <= 0
 )text";
 
-const char kInfeasibleProgramsStoppedPastTheDoubles[] =
+const char kInfeasibleProgramsOfClearProofs[] =
     R"text(## infeasible_at_a_point_past_what_doubles_decide
 min setting=7 offset=0
   x0: cost 0 in [-2, 300]
@@ -1475,6 +1475,17 @@ min setting=7 offset=0
   r7: -0.0030000000000000001 <= [0, 0.02, 0, 0, -100, -300, 300, -0.5, 0] <= inf
   r8: -40 <= [0, 1, 1000, 0, 0, -400, 0, 100, 0] <= -2
   r9: -0.5 <= [30, 0, 40, 0, 0, 0, -30, 0, 100] <= -0.02
+## infeasible_beside_products_below_the_normal_doubles
+max setting=0 offset=0
+  x0: cost 0 in [-inf, 3.0000000000000001e+38]
+  x1: cost -0.01 in [-1, -0.01]
+  x2: cost -400 in [0.02, inf]
+  r0: -inf <= [-2, 0, -300] <= inf
+  r1: -9.9999999999999998e-13 <= [0, 10, 0] <= 40
+  r2: -inf <= [1000000000, 100000000, 1.0000000000000001e+300] <= 4000
+  r3: -100000 <= [-40, -1e+100, 0] <= inf
+  r4: 0.25 <= [0, 1.0000000000000001e-05, -0.001] <= 3
+  r5: 1000 <= [9.9999999999999997e+199, 0, 1000000000] <= 1000
 )text";
 
 }  // namespace optimization::trelp

@@ -36,10 +36,12 @@ extern const char kSmallFaultyPrograms[];
 // bound whose price, wrong-signed within the tolerance, hides a long gain.
 extern const char kSmallProgramsFoundByFuzzing[];
 
-// Infeasible programs of ordinary numbers whose proof the dual simplex finds where its values have
-// run past what doubles decide: the proof is of the rows and bounds alone, and each must be decided
-// under every setting.
-extern const char kInfeasibleProgramsStoppedPastTheDoubles[];
+// Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:
+// one of ordinary numbers whose proof the dual simplex finds where its values have run past what
+// doubles decide (the proof is of the rows and bounds alone), and one whose proof weighs a basic
+// column of products below the smallest normal double beside terms that dwarf them. Each must be
+// decided under every setting.
+extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers, infeasible or unbounded, that some setting once left IMPRECISE: a
 // proof counted a weight or a ray's part of 1e-32, made of nothing but the rounding of its own

@@ -159,8 +159,8 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
     // A basic column has the weight that the basis meant it to have, unless the change was lost
     // (below what the solves with the basis keep): then the weights prove nothing.
-    if (basic && std::abs(exact_weight.value() - basic_weight_of[col]) >
-                     rows_rounding * (terms + change_terms) + exact_weight.doubt()) {
+    const double basic_allowance = rows_rounding * (terms + change_terms) + exact_weight.doubt();
+    if (basic && std::abs(exact_weight.value() - basic_weight_of[col]) > basic_allowance) {
       return false;
     }
     const double weight = basic ? basic_weight_of[col] : exact_weight.value();
@@ -201,12 +201,14 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     } else if (!std::isfinite(reach)) {
       // Below what sums of its terms in twice the precision resolve, a true weight may hide; and
       // where its products fall below the smallest normal double, one that they cannot hold,
-      // however small its other terms, also on a basic column that the basis meant to have none.
+      // however small its other terms. So also on a basic column that the basis meant to have
+      // none, where what they lost exceeds all that its check allows.
       const double resolved = basic ? 0.0
                                     : zero_doubt_within(rows_rounding * (largest_change * entries +
                                                                          kUnitRoundoff * terms) +
                                                         exact_weight.doubt());
-      const double hidden = resolved + exact_weight.lost();
+      const double lost = exact_weight.lost();
+      const double hidden = resolved + (basic && lost <= basic_allowance ? 0.0 : lost);
       // The point is judged by its cost and activities in the program's own units: scaling may
       // have made them small enough for doubles where the program's are not.
       const double own_cost = std::abs(problem.objective[col] * problem.cost_scale);

@@ -106,6 +106,8 @@ const std::map<std::string, Truth>& Truths() {
       // The dual simplex proves it where its values reach 1e10 and the rows' activities lose their
       // digits.
       {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
+      // r1 and x1's bounds alone: x1 >= -1e-13 and x1 <= -0.01.
+      {"infeasible_beside_products_below_the_normal_doubles", {Truth::kInfeasible}},
       {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
       {"free_column_left_at_its_cost", {Truth::kUnbounded}},
       // A ray whose basic part would need a rate of 3e-338 to meet its rows: x0 reaches 1e314.
@@ -271,11 +273,11 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
 }
 
 // Infeasible or unbounded programs whose proofs lie far beyond rounding: each setting must find
-// one, and neither give up nor claim what is not so. Of small integers, and of ordinary numbers
-// where the dual simplex stops at a point past what doubles decide, which is no part of its proof.
+// one, and neither give up nor claim what is not so: programs of small integers, and others whose
+// proofs once failed to numbers that are no part of them.
 TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
   std::vector<FoundProgram> programs = ProgramsOf(kSmallIntegerProgramsLeftUndecided);
-  for (FoundProgram& program : ProgramsOf(kInfeasibleProgramsStoppedPastTheDoubles)) {
+  for (FoundProgram& program : ProgramsOf(kInfeasibleProgramsOfClearProofs)) {
     programs.push_back(std::move(program));
   }
   for (const FoundProgram& program : programs) {
