@@ -27,9 +27,10 @@ extern const char kSmallFaultyPrograms[];
 // the normal doubles, a true remainder of a row bound beside a term of 1e16, a free column's true
 // weight far below its terms, which cancel exactly, a free basic column's weight made of products
 // below the smallest double, a point through a column taken for zero that only the scaled program
-// holds within the doubles, a column whose tiny miss of a bound, written or derived, is all that
-// meets a row through a huge entry, a bound left of the rounding of huge terms that cancel, rays
-// that show only after a column of too small a gain has entered, a duality gap that a costly column
+// holds within the doubles, a direction whose move of a row falls below the smallest double in
+// the scaled program, a column whose tiny miss of a bound, written or derived, is all that meets a
+// row through a huge entry, a bound left of the rounding of huge terms that cancel, rays that show
+// only after a column of too small a gain has entered, a duality gap that a costly column
 // of tiny value once excused, a tolerated miss of a row that only a costly column can mend, a
 // row's room beside a huge term, a row that reaches its bound within the tolerance beside a column
 // of a tiny entry, a missed row beside a basic column that rests on its bound, and a row at its

@@ -103,6 +103,11 @@ const std::map<std::string, Truth>& Truths() {
       // program's own units, though not in the scaled program's.
       {"infeasible_through_a_point_that_scaling_keeps_within_the_doubles",
        {Truth::kOptimal, 7.499999999999999e+192}},
+      // An optimum below -1.8e308. The direction of the dual simplex's improving columns moves r3
+      // by about 1e-99 for each unit, a product that in the scaled program falls below the
+      // smallest double, and so once passed for a ray.
+      {"infeasible_prices_claimed_on_a_direction_lost_below_the_doubles",
+       {Truth::kOptimal, -kInfinity}},
       // The dual simplex proves it where its values reach 1e10 and the rows' activities lose their
       // digits.
       {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
