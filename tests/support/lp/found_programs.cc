@@ -1286,6 +1286,11 @@ min setting=12 offset=0
   r2: -inf <= [1, 0] <= 2
   r3: -0.001 <= [-3, -4] <= 4
   r4: -inf <= [0, -3] <= inf
+## row_missed_by_more_than_a_cheap_column_can_meet_within_its_bounds
+max setting=11 offset=9.9999999999999998e-13
+  x0: cost 1.0000000000000001e-05 in [0, 1.0000000000000001e-15]
+  x1: cost -1.0000000000000001e+300 in [-1, 1.0000000000000001e-15]
+  r0: -1.0000000000000001e-15 <= [-1.0000000000000001e-05, 9.9999999999999998e-13] <= inf
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -153,41 +153,54 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
     if (miss > 0.0) moved += std::abs(lp_.Cost(col)) * miss;
   }
   // A row is met again by moving its columns, each at its reduced cost per unit of the row (a basic
-  // one, whose reduced cost is zero, at its cost): at least the cheapest of them, where the row has
-  // no price that says more. A column at a bound repairs it only where the row needs it to move
-  // away from that bound; where none of its columns can, the cheapest of all stands for them.
+  // one, whose reduced cost is zero, at its cost): at least what the cheapest of them cost, where
+  // the row has no price that says more. A column moves only the way the row needs and within its
+  // bounds, so the cheapest may meet only part of the miss and dearer ones the rest; for what its
+  // columns cannot meet so, the cheapest of all stands for them.
+  struct Repair {
+    double rate;      // Per unit of the row.
+    double capacity;  // Units of the row.
+  };
+  std::vector<std::vector<Repair>> repairs(lp_.num_rows());
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
-  DenseVector cheapest_movable_repair(lp_.num_rows(), kInfinity);
+  DenseVector misses(lp_.num_rows());
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    misses[row] = lp_.ConstraintBounds(row).Violation(activities_[row]);
+  }
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const VariableStatus status = solution_.variable_statuses[col];
     const double cost = status == VariableStatus::BASIC ? lp_.Cost(col) : reduced_costs_[col];
+    const double value = solution_.primal_values[col];
+    const Bounds bounds = lp_.VariableBounds(col);
     for (const auto [row, a] : lp_.Column(col)) {
+      if (!(misses[row] > 0.0)) continue;
       const double rate = std::abs(cost / a);
       cheapest_repair[row] = std::min(cheapest_repair[row], rate);
       // The column moves with the sign of the row's needed change over its entry.
       const double needed = activities_[row] < lp_.ConstraintBounds(row).lower ? 1.0 : -1.0;
-      const bool rises = needed * a > 0.0;
-      // A basic column that rests on a bound can leave it only inwards, as one at a bound can.
-      const double value = solution_.primal_values[col];
-      const Bounds bounds = lp_.VariableBounds(col);
-      const bool basic_movable =
-          status == VariableStatus::BASIC && (rises ? value < bounds.upper : value > bounds.lower);
-      const bool movable = basic_movable || status == VariableStatus::FREE ||
-                           (status == VariableStatus::AT_LOWER_BOUND && rises) ||
-                           (status == VariableStatus::AT_UPPER_BOUND && !rises);
-      if (movable) cheapest_movable_repair[row] = std::min(cheapest_movable_repair[row], rate);
+      const double room = needed * a > 0.0 ? bounds.upper - value : value - bounds.lower;
+      if (room > 0.0) repairs[row].push_back({rate, room * std::abs(a)});
     }
   }
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    if (std::isfinite(cheapest_movable_repair[row])) {
-      cheapest_repair[row] = cheapest_movable_repair[row];
+    const double miss = misses[row];
+    if (!(miss > 0.0)) continue;
+    double repair = cheapest_repair[row] * miss;
+    if (!repairs[row].empty()) {
+      std::sort(repairs[row].begin(), repairs[row].end(),
+                [](const Repair& x, const Repair& y) { return x.rate < y.rate; });
+      repair = 0.0;
+      double left = miss;
+      for (const auto [rate, capacity] : repairs[row]) {
+        const double part = std::min(left, capacity);
+        repair += rate * part;
+        left -= part;
+        if (!(left > 0.0)) break;
+      }
+      // What no column can meet within its bounds, the cheapest of all stands for.
+      if (left > 0.0) repair += cheapest_repair[row] * left;
     }
-  }
-  for (int row = 0; row < lp_.num_rows(); ++row) {
-    const double miss = lp_.ConstraintBounds(row).Violation(activities_[row]);
-    if (miss > 0.0) {
-      moved += std::max(std::abs(solution_.dual_values[row]), cheapest_repair[row]) * miss;
-    }
+    moved += std::max(std::abs(solution_.dual_values[row]) * miss, repair);
   }
   return moved;
 }

@@ -194,6 +194,10 @@ const std::map<std::string, Truth>& Truths() {
       // r0 at its bound -3 holds x0 at 1; leaving it, x0 falls to -5e8, where r1 stops it, at
       // 1e-7 per unit, while r0's price of -3.3e-8 says nothing beyond the tolerance of 1e-3.
       {"long_gain_of_a_row_at_its_bound", {Truth::kOptimal, -49.999999999998117}},
+      // r0 needs x1 >= -1e-3 at 1e300 each; x0, at 1e-5 each, meets only 1e-20 of it within its
+      // bounds.
+      {"row_missed_by_more_than_a_cheap_column_can_meet_within_its_bounds",
+       {Truth::kOptimal, 9.9999999970716979e+296}},
   };
   return *truths;
 }
