@@ -1291,6 +1291,14 @@ max setting=11 offset=9.9999999999999998e-13
   x0: cost 1.0000000000000001e-05 in [0, 1.0000000000000001e-15]
   x1: cost -1.0000000000000001e+300 in [-1, 1.0000000000000001e-15]
   r0: -1.0000000000000001e-15 <= [-1.0000000000000001e-05, 9.9999999999999998e-13] <= inf
+## bound_that_a_shift_left_within_its_rounding_relaxed_by_a_column
+min setting=0 offset=0
+  x0: cost 0 in [1, 1]
+  x1: cost 1 in [-0.10000000000000001, -0.050000000000000003]
+  x2: cost 0 in [0, 1]
+  r0: 1e+20 <= [1e+20, 3, 1] <= 1e+20
+  r1: 0.20000000000000001 <= [0, 0, 1] <= inf
+  r2: -inf <= [0, 1, 1] <= 10
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

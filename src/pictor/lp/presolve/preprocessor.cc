@@ -126,12 +126,10 @@ Preprocessor::Derived Preprocessor::DerivedBound(double bound, double bound_erro
                                                  double value_error, bool is_lower) const {
   const double derived = BoundLess(bound, TermOf(coefficient, value));
   const double error = ErrorOfBoundLessTerm(bound, bound_error, coefficient, value, value_error);
-  const bool from_known =
-      IsKnownDespiteRounding(bound, bound_error) && IsKnownDespiteRounding(value, value_error);
-  if (!from_known || IsKnownDespiteRounding(derived, error)) return {derived, error};
+  if (IsKnownDespiteRounding(derived, error)) return {derived, error};
   LOG(WARNING) << "A " << (is_lower ? "lower" : "upper") << " bound of " << derived
-               << " left of terms that cancel is no more than their rounding, up to " << error
-               << "; it gives way by that much.";
+               << " left of terms that cancel, here or in an earlier step, is known only to within "
+               << error << "; it gives way by that much.";
   // Rounded outwards, and known to within twice the error.
   const double loosest = is_lower ? derived - error : derived + error;
   return {std::nextafter(loosest, is_lower ? -kInfinity : kInfinity), 2.0 * error};

@@ -83,9 +83,10 @@ class Preprocessor {
   // an answer may miss a bound by. An infinite one does.
   bool IsKnownDespiteRounding(double bound, double error) const;
   // bound - coefficient * value, of a bound and a value known to within their errors, and the
-  // error of that. Where they cancel so that only their rounding decides the result, though both
-  // were known despite rounding, the result would cut off what the program allows, or allow what
-  // it does not: it gives way by its error, down for a lower bound and up for an upper one.
+  // error of that. Where the result is not known despite rounding, because they cancel down to
+  // their rounding or because the bound came of an earlier cancellation (a shift of 1e20 that
+  // loses a 0.3), it would cut off what the program allows, or allow what it does not: it gives
+  // way by its error, down for a lower bound and up for an upper one.
   struct Derived {
     double bound;
     double error;

@@ -198,6 +198,8 @@ const std::map<std::string, Truth>& Truths() {
       // bounds.
       {"row_missed_by_more_than_a_cheap_column_can_meet_within_its_bounds",
        {Truth::kOptimal, 9.9999999970716979e+296}},
+      // x1 = -1/15 and x2 = 0.2 meet r0 exactly.
+      {"bound_that_a_shift_left_within_its_rounding_relaxed_by_a_column", {Truth::kOptimal, -0.1}},
   };
   return *truths;
 }
