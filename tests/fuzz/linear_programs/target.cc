@@ -177,14 +177,7 @@ void JudgeEverySolve(const uint8_t* data, size_t size) {
     const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
     const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
                          settings[index].parameters.solution_check_tolerance()};
-    // Without scaling, the simplex measures numbers from 1e-15 to 1e300 against absolute
-    // tolerances, and it still calls some of them optimal that only scaling would show unbounded
-    // (one at 1e-19). Until that is mended, the unscaled setting is held only to ending: its
-    // claims would fail every few minutes on that known fault and hide any other.
-    const bool judged = settings[index].parameters.enable_scaling();
-    const std::string wrong = judged
-                                  ? WrongClaim(lp, claim, truth)
-                                  : (status == ProblemStatus::INIT ? "the solve did not end" : "");
+    const std::string wrong = WrongClaim(lp, claim, truth);
     if (!wrong.empty()) Fail(settings[index].name, index, lp, wrong);
   }
 }
