@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
 namespace {
@@ -10,6 +13,11 @@ namespace {
 bool Meets(Bounds bounds, double value, double tolerance) {
   const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
   return bounds.Violation(value) <= tolerance * std::max(1.0, std::abs(bound));
+}
+
+// Whether every value within `doubt` of `value` meets the bounds.
+bool Meets(Bounds bounds, double value, double doubt, double tolerance) {
+  return Meets(bounds, value - doubt, tolerance) && Meets(bounds, value + doubt, tolerance);
 }
 
 std::string OptimumFault(const Claim& claim, const Truth& truth) {
@@ -36,13 +44,19 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
 
 bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values, double tolerance) {
   if (Size(values) != lp.num_cols()) return false;
-  DenseVector activities(lp.num_rows(), 0.0);
+  // The activities of the point as written, not as doubles round them: terms that cancel must not
+  // hide a row that the point misses.
+  std::vector<ExactishSum> activities(lp.num_rows());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!Meets(lp.VariableBounds(col), values[col], tolerance)) return false;
-    for (const auto [row, a] : lp.Column(col)) activities[row] += a * values[col];
+    for (const auto [row, a] : lp.Column(col)) activities[row].AddProduct(a, values[col]);
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    if (!Meets(lp.ConstraintBounds(row), activities[row], tolerance)) return false;
+    const ExactishSum& activity = activities[row];
+    if (!Meets(lp.ConstraintBounds(row), activity.value(), activity.rounding() + activity.doubt(),
+               tolerance)) {
+      return false;
+    }
   }
   return true;
 }

@@ -39,7 +39,8 @@ struct Claim {
 // is wrong. A solve that did not end (INIT) is wrong too.
 std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth);
 
-// Whether every row and bound holds at the point within `tolerance` of its size (at least 1).
+// Whether every row and bound holds at the point within `tolerance` of its size (at least 1), for
+// the point's exact activities: a row whose activity rounds too coarsely to tell does not hold.
 bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values,
                         double tolerance = kOptimumTolerance);
 

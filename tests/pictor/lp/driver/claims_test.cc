@@ -1,0 +1,49 @@
+#include "tests/support/lp/claims.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/lp/program_text.h"
+
+namespace optimization::trelp {
+namespace {
+
+// 1e20 times the double nearest 0.1 is 1e19 + 555.1..., which rounds to 1e19: the point misses r0
+// by 555, though its activity in doubles is 0. The program is infeasible, and no claim that rests
+// on the point meeting it is true.
+TEST(WrongClaim, TakesNoPointForFeasibleWhoseActivityMeetsARowOnlyThroughRounding) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## cancelling_terms
+max setting=0 offset=0
+  x0: cost 1 in [0.1, 0.1]
+  x1: cost 0 in [1, 1]
+  r0: 0 <= [1e20, -1e19] <= 0
+)");
+  const LinearProgram& lp = programs[0].lp;
+  DenseVector point(2);
+  point[0] = 0.1;
+  point[1] = 1.0;
+  EXPECT_FALSE(MeetsRowsAndBounds(lp, point));
+  for (const ProblemStatus status :
+       {ProblemStatus::OPTIMAL, ProblemStatus::PRIMAL_FEASIBLE, ProblemStatus::PRIMAL_UNBOUNDED}) {
+    EXPECT_NE(WrongClaim(lp, {status, 0.1, &point}, {Truth::kInfeasible}), "")
+        << ProblemStatusName(status);
+  }
+
+  // Where terms of 1e19 cancel exactly, a point that misses a row of bound 1e-9 by that much meets
+  // it within the tolerance, and the program, infeasible only by so little, may be called feasible
+  // there.
+  const std::vector<SmallProgram> exact_programs = ReadSmallPrograms(R"(## exactly_cancelling_terms
+max setting=0 offset=0
+  x0: cost 1 in [0.125, 0.125]
+  x1: cost 0 in [1, 1]
+  r0: 1e-9 <= [1e20, -1.25e19] <= 1e-9
+)");
+  const LinearProgram& within_tolerance = exact_programs[0].lp;
+  point[0] = 0.125;
+  EXPECT_TRUE(MeetsRowsAndBounds(within_tolerance, point));
+  EXPECT_EQ(WrongClaim(within_tolerance, {ProblemStatus::PRIMAL_FEASIBLE, 0.125, &point},
+                       {Truth::kInfeasible}),
+            "");
+}
+
+}  // namespace
+}  // namespace optimization::trelp
