@@ -1299,6 +1299,13 @@ min setting=0 offset=0
   r0: 1e+20 <= [1e+20, 3, 1] <= 1e+20
   r1: 0.20000000000000001 <= [0, 0, 1] <= inf
   r2: -inf <= [0, 1, 1] <= 10
+## gap_lost_beside_cancelling_terms_of_7e52
+min setting=6 offset=0
+  x0: cost 1000000000000000 in [-inf, inf]
+  x1: cost 0 in [0.10000000000000001, 100000000]
+  x2: cost 0 in [-inf, -7e+37]
+  r0: -0.25 <= [7, -9.9999999999999998e-13, 0] <= -1.0000000000000001e-05
+  r1: -7e+37 <= [1, 1.0000000000000001e-15, 1] <= 7
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -34,8 +34,9 @@ extern const char kSmallFaultyPrograms[];
 // of tiny value once excused, a tolerated miss of a row that only a costly column can mend, a
 // row's room beside a huge term, a row that reaches its bound within the tolerance beside a column
 // of a tiny entry, a missed row beside a basic column that rests on its bound, a row at its
-// bound whose price, wrong-signed within the tolerance, hides a long gain, and a row bound that a
-// shift left within its rounding and a column's term then relaxed.
+// bound whose price, wrong-signed within the tolerance, hides a long gain, a row bound that a
+// shift left within its rounding and a column's term then relaxed, and a duality gap lost in the
+// rounding of terms of 7e52 that cancel.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:

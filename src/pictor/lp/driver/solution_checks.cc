@@ -301,7 +301,9 @@ double CheckedSolution::DualityGap() const {
       gap.AddProduct(a, bound, solution_.dual_values[row]);
     }
   });
-  return std::abs(gap.value()) + gap.doubt();
+  // What double-double cannot resolve counts too: a gap of 1e8 beside terms of 7e52 that cancel
+  // is lost in the low part's own rounding.
+  return std::abs(gap.value()) + gap.doubt() + gap.rounding();
 }
 
 template <typename Visit>

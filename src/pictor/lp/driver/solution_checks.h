@@ -55,7 +55,7 @@ class CheckedSolution {
   double PrimalObjective() const;
   double DualObjective() const;
   // |PrimalObjective() - DualObjective()|, worked out again nearly exactly, with what stays
-  // unknown.
+  // unknown, its rounding included.
   double DualityGap() const;
   // How far apart the two may be at an optimum: the tolerance times the magnitude of the primal
   // objective's terms, and at least the tolerance.

@@ -175,6 +175,8 @@ const std::map<std::string, Truth>& Truths() {
       {"gap_excused_by_a_costly_column_of_tiny_value", {Truth::kOptimal, 1000.0}},
       // r4 holds x3 at 0, and then r3 holds x1 at 0; meeting r3 only to 3e-8 lets x1 fall to -3.
       {"tolerated_miss_that_only_a_costly_column_can_mend", {Truth::kOptimal, 0.0}},
+      // By hand: r1 with x2 at -7e37 needs x0 + 1e-15 x1 >= 0, so x1 at 1e8 lets x0 fall to -1e-7.
+      {"gap_lost_beside_cancelling_terms_of_7e52", {Truth::kOptimal, -1e8}},
       // Infeasible, but met within the tolerance where x0 = -8.3e-198 misses r2's bound of 1e-9.
       {"feasible_within_the_tolerance_of_a_row_of_bound_1e-9", {Truth::kInfeasible}},
       // r0 needs x1 >= -1; x0 at 0 cannot lower r0, and x1 does so only at 1e15 per unit of r0.
@@ -238,6 +240,15 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // The dual program's proof of infeasibility takes a true weight of 7e-40 beside a change of
       // the weights of 2.4e-18 for rounding.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
+      // Presolve lets r1's bound, -7e37 less x2's -7e37 (exactly 0), give way by the rounding of
+      // 7e37, which frees x0 down to r0's -0.036.
+      {"gap_lost_beside_cancelling_terms_of_7e52", "default"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized, dual"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized, Bixby, devex"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "never dualized, dual, eta"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "Dantzig"},
+      {"gap_lost_beside_cancelling_terms_of_7e52", "camera path"},
   };
   return open->count({program, setting}) > 0;
 }
