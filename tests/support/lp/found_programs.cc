@@ -1306,6 +1306,11 @@ min setting=6 offset=0
   x2: cost 0 in [-inf, -7e+37]
   r0: -0.25 <= [7, -9.9999999999999998e-13, 0] <= -1.0000000000000001e-05
   r1: -7e+37 <= [1, 1.0000000000000001e-15, 1] <= 7
+## free_column_worked_out_beside_one_left_at_1e18
+min setting=12 offset=-1
+  x0: cost -100000000 in [-inf, inf]
+  x1: cost -100000000 in [-100000000, 1e+18]
+  r0: -100000000 <= [-100000000, -100000000] <= 3
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

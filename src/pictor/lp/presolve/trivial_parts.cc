@@ -5,10 +5,14 @@
 namespace optimization::trelp {
 namespace {
 
+// Without a cost every value within the bounds is as good; the bound nearer to zero keeps the
+// values that earlier steps work out from this one, in postsolve, as exact as they can be.
 double BestValue(Bounds bounds, double minimization_cost) {
   if (minimization_cost != 0.0) return minimization_cost > 0.0 ? bounds.lower : bounds.upper;
   if (bounds.IsFree()) return 0.0;
-  return bounds.HasUpper() ? bounds.upper : bounds.lower;
+  if (!bounds.HasUpper()) return bounds.lower;
+  if (!bounds.HasLower()) return bounds.upper;
+  return std::abs(bounds.lower) < std::abs(bounds.upper) ? bounds.lower : bounds.upper;
 }
 
 }  // namespace

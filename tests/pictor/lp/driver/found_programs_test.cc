@@ -200,6 +200,8 @@ const std::map<std::string, Truth>& Truths() {
       // bounds.
       {"row_missed_by_more_than_a_cheap_column_can_meet_within_its_bounds",
        {Truth::kOptimal, 9.9999999970716979e+296}},
+      // x0 + x1 = 1 at the optimum; with x1 at 1e18, x0 = 1 - 1e18 rounds to -1e18 and loses it.
+      {"free_column_worked_out_beside_one_left_at_1e18", {Truth::kOptimal, -100000001.0}},
       // x1 = -1/15 and x2 = 0.2 meet r0 exactly.
       {"bound_that_a_shift_left_within_its_rounding_relaxed_by_a_column", {Truth::kOptimal, -0.1}},
   };
