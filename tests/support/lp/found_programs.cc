@@ -1311,6 +1311,22 @@ min setting=12 offset=-1
   x0: cost -100000000 in [-inf, inf]
   x1: cost -100000000 in [-100000000, 1e+18]
   r0: -100000000 <= [-100000000, -100000000] <= 3
+## row_bound_rounded_by_a_shift_of_9e32
+max setting=12 offset=0
+  x0: cost 0.25 in [-inf, inf]
+  x1: cost 2 in [-3e+20, -3e+20]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 1000000000000000 in [-100000000, 3]
+  r0: -3e+20 <= [-1, -7, 0, -1] <= 5
+  r1: 0 <= [1.0000000000000001e-15, 1.0000000000000001e-15, -1, 0] <= 0
+  r2: -7e+37 <= [-9.9999999999999998e-13, 3, 0, 0] <= -0
+## row_bound_rounded_by_a_shift_of_5e29
+max setting=0 offset=0
+  x0: cost 0.25 in [-inf, inf]
+  x1: cost 2 in [-3e+20, -3e+20]
+  x2: cost 1000000000000000 in [-100000000, 3]
+  r0: -3e+20 <= [-1, -7, -1] <= 5
+  r1: -7e+37 <= [-1.7e-09, 3, 0] <= -0
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

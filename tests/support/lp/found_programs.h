@@ -35,8 +35,9 @@ extern const char kSmallFaultyPrograms[];
 // row's room beside a huge term, a row that reaches its bound within the tolerance beside a column
 // of a tiny entry, a missed row beside a basic column that rests on its bound, a row at its
 // bound whose price, wrong-signed within the tolerance, hides a long gain, a row bound that a
-// shift left within its rounding and a column's term then relaxed, and a duality gap lost in the
-// rounding of terms of 7e52 that cancel.
+// shift left within its rounding and a column's term then relaxed, a duality gap lost in the
+// rounding of terms of 7e52 that cancel, and row bounds rounded by the shift of a column to a bound
+// far from the values it takes.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:

@@ -65,7 +65,9 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     if (!MakesRedundant(implied, own)) continue;
 
     const double offset = NearerToZero(own);
-    if (!ShiftKeepsRowBounds(lp, col, offset)) continue;
+    // Every value that the rows leave the column lies at least this far from zero.
+    const double reach = lowest > 0.0 ? lowest : highest < 0.0 ? -highest : 0.0;
+    if (!ShiftKeepsRowBounds(lp, col, offset, reach)) continue;
     freed_columns_.push_back({col, offset, StatusOfValue(own, offset)});
     SubstituteColumnAtBound(lp, col, offset);
     lp.SetVariableBounds(col, Bounds());
@@ -77,18 +79,27 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
 // The column is substituted at its bound: where that bound's terms dwarf a row's own bounds, the
 // row's bounds less the terms round by more than the answer may miss the row by (a row between
 // -1e12 and -4, less 9e38, comes out an equality), and the program would no longer be the one
-// given. Such a column keeps its bounds.
-bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int col,
-                                                  double offset) const {
+// given. Nor may the shift round a row's bounds by more than its numbers round at any point that
+// the column can take: where the column's range holds values far nearer zero than the bound it is
+// shifted by, the row is met at terms far below the shift's, and its rounding, which no answer
+// shows as a miss, moves the optimum by the row's price times it (x0 of [-9e32, 7e49] that its row
+// keeps near 2.4e21 is shifted by 9e32, and the row's bound of 2.4e21 comes back 5e16 off). Such a
+// column keeps its bounds.
+bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset,
+                                                  double reach) const {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon();
+  // How many times its own rounding a row's bound may take from the shift.
+  constexpr double kRoundingsOfTheRow = 16.0;
   const double allowance = parameters().solution_check_tolerance();
   for (const auto [row, a] : lp.Column(col)) {
     const double term = std::abs(a * offset);
+    const double least_term = std::abs(a) * reach;
     const Bounds bounds = lp.ConstraintBounds(row);
     for (const double bound : {bounds.lower, bounds.upper}) {
       if (std::isinf(bound)) continue;
       const double rounding = kUnitRoundoff * std::max(std::abs(bound), term);
       if (rounding > allowance * std::max(1.0, std::abs(bound))) return false;
+      if (term > kRoundingsOfTheRow * std::max({1.0, std::abs(bound), least_term})) return false;
     }
   }
   return true;

@@ -21,7 +21,7 @@ class ImpliedFreePreprocessor : public ContinuousPreprocessor {
   void Recover(SolutionRecord& solution) override;
 
   bool MakesRedundant(Bounds implied, Bounds own) const;
-  bool ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset) const;
+  bool ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset, double reach) const;
 
   std::vector<FreedColumn> freed_columns_;
 };

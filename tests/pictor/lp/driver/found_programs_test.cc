@@ -204,6 +204,10 @@ const std::map<std::string, Truth>& Truths() {
       {"free_column_worked_out_beside_one_left_at_1e18", {Truth::kOptimal, -100000001.0}},
       // x1 = -1/15 and x2 = 0.2 meet r0 exactly.
       {"bound_that_a_shift_left_within_its_rounding_relaxed_by_a_column", {Truth::kOptimal, -0.1}},
+      // r2 keeps x0 above -9e32 (-5.3e29), r0 below 2.4e21 less x3: the optimum, 3e15 less 0.75,
+      // is a difference of terms of 6e20, which a row bound rounded by 5e16 moves by 1.2e16.
+      {"row_bound_rounded_by_a_shift_of_9e32", {Truth::kOptimal, 3e15}},
+      {"row_bound_rounded_by_a_shift_of_5e29", {Truth::kOptimal, 3e15}},
   };
   return *truths;
 }
