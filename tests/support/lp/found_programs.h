@@ -28,7 +28,8 @@ extern const char kSmallFaultyPrograms[];
 // weight far below its terms, which cancel exactly, a free basic column's weight made of products
 // below the smallest double, a point through a column taken for zero that only the scaled program
 // holds within the doubles, a direction whose move of a row falls below the smallest double in
-// the scaled program, a column whose tiny miss of a bound, written or derived, is all that meets a
+// the scaled program, free columns whose weights cancel exactly only as scaling rounds their
+// entries, a column whose tiny miss of a bound, written or derived, is all that meets a
 // row through a huge entry, a bound left of the rounding of huge terms that cancel, rays that show
 // only after a column of too small a gain has entered, a duality gap that a costly column
 // of tiny value once excused, a tolerated miss of a row that only a costly column can mend, a

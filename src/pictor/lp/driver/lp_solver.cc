@@ -45,6 +45,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   iteration_count_ = 0;
   simplified_answer_misses_ = false;
   simplex_status_ = ProblemStatus::INIT;
+  proof_holds_only_scaled_ = false;
   if (!lp.IsClean()) {
     LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
                << "zero coefficients. Call CleanUp() on it before calling Solve().";
@@ -104,6 +105,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   iteration_count_ = simplex.IterationCount();
   solution.status = simplex.ResultStatus();
   simplex_status_ = solution.status;
+  proof_holds_only_scaled_ = simplex.ProofHoldsOnlyScaled();
   for (int col = 0; col < simplex.ColumnCount(); ++col) {
     solution.SetColumn(col, simplex.ColumnValue(col), simplex.ColumnStatus(col));
   }
@@ -131,9 +133,11 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
   // A proof of infeasibility that the simplex checked holds of the program's rows, bounds and
-  // costs alone: the point where the loop stopped is no part of that claim.
-  const bool proven_without_point =
-      IsProofWithoutPoint(simplex_status_) && IsProofWithoutPoint(solution_.status);
+  // costs alone: the point where the loop stopped is no part of that claim, unless the proof may
+  // hold of the scaled program alone.
+  const bool proven_without_point = IsProofWithoutPoint(simplex_status_) &&
+                                    IsProofWithoutPoint(solution_.status) &&
+                                    !proof_holds_only_scaled_;
   if (MakesAClaim(solution_.status) && !proven_without_point && checked.PastWhatDoublesDecide()) {
     LOG(ERROR) << "The program's numbers at the answer's point are past what doubles can decide; "
                << "the answer " << ProblemStatusName(solution_.status) << " is abnormal.";

@@ -75,6 +75,8 @@ class LPSolver {
   bool simplified_answer_misses_ = false;
   // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
+  // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
+  bool proof_holds_only_scaled_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

@@ -38,6 +38,8 @@ class RevisedSimplex {
   // The results of the last successful solve, in the program's direction of optimisation.
 
   ProblemStatus ResultStatus() const { return state_.problem_status; }
+  // Whether the proof behind an infeasibility status may hold of the scaled program alone.
+  bool ProofHoldsOnlyScaled() const { return state_.proof_holds_only_scaled; }
   double ObjectiveValue() const { return final_objective_; }
   int64_t IterationCount() const { return state_.iteration_count; }
   const Effort& effort() const { return effort_; }

@@ -136,6 +136,9 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   // Of the columns taken for zero on an endless range: for each unit of the gap, how large a cost
   // or activity a point that makes up the gap through one of them would hold.
   double reach_per_gap = 0.0;
+  // The same where the rounding of the entries by scaling counts too: terms that cancel exactly in
+  // the scaled program may leave a weight of that rounding in the program's own.
+  double own_reach_per_gap = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {
     ExactishSum exact_weight;
     double terms = 0.0;
@@ -212,8 +215,11 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       // The point is judged by its cost and activities in the program's own units: scaling may
       // have made them small enough for doubles where the program's are not.
       const double own_cost = std::abs(problem.objective[col] * problem.cost_scale);
-      if (hidden > 0.0) {
-        reach_per_gap = std::max(reach_per_gap, std::max(own_cost, largest_own_entry) / hidden);
+      const double reach_of_unit = std::max(own_cost, largest_own_entry);
+      if (hidden > 0.0) reach_per_gap = std::max(reach_per_gap, reach_of_unit / hidden);
+      const double own_hidden = hidden + (row_units.empty() ? 0.0 : kUnitRoundoff * terms);
+      if (own_hidden > 0.0) {
+        own_reach_per_gap = std::max(own_reach_per_gap, reach_of_unit / own_hidden);
       }
     }
   }
@@ -225,11 +231,13 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   // A column taken for zero may yet have a true weight that no double can show: where a point
   // that makes up the gap through it would hold a cost or an activity past the largest double, in
   // the program's own units, nothing is decided.
+  proof_holds_only_scaled = !std::isfinite(gap * own_reach_per_gap);
   return gap > 0.0 && std::isfinite(gap * reach_per_gap);
 }
 
 bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  proof_holds_only_scaled = false;
   // What A makes of the direction, nearly exactly; the basic part then takes back B^-1 of it.
   std::vector<ExactishSum> sums(problem.num_rows);
   for (int col = 0; col < problem.num_cols; ++col) {

@@ -115,6 +115,10 @@ struct SimplexState {
   double RowUnit(int row) const { return row_units.empty() ? 1.0 : row_units[row]; }
 
   ProblemStatus problem_status = ProblemStatus::INIT;
+  // Whether the last proof of infeasible rows may hold of the scaled program alone: a point that
+  // meets the program before scaling, through a column whose weight cancelled in the scaled
+  // entries, may lie past the largest double.
+  bool proof_holds_only_scaled = false;
   bool seeking_feasibility = true;
   int64_t iteration_count = 0;
   double reported_work = 0.0;

@@ -108,6 +108,13 @@ const std::map<std::string, Truth>& Truths() {
       // smallest double, and so once passed for a ray.
       {"infeasible_prices_claimed_on_a_direction_lost_below_the_doubles",
        {Truth::kOptimal, -kInfinity}},
+      // Each met only at a point past the doubles, through a free column whose weight in a proof
+      // of infeasible rows cancels exactly in the scaled program, which rounded its entries: x1
+      // near -2e555 in the first, unbounded as x2 falls; the second's optimum is about -1e15.
+      {"infeasible_rows_claimed_of_an_unbounded_program_through_a_weight_that_scaling_rounds",
+       {Truth::kUnbounded}},
+      {"infeasible_rows_claimed_of_a_feasible_program_through_a_weight_that_scaling_rounds",
+       {Truth::kOptimal, -999999999956158.62}},
       // The dual simplex proves it where its values reach 1e10 and the rows' activities lose their
       // digits.
       {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
