@@ -97,10 +97,12 @@ class ExactishSum {
     return scaled - (scaled - x);
   }
 
-  // Each rounded addition to the low part is off by half a unit of its result at most.
+  // Each rounded addition to the low part is off by what Knuth's two-sum gives back, exactly.
   void AddToLow(double term) {
-    low_ += term;
-    rounding_ += kUnitRoundoff * std::abs(low_);
+    const double sum = low_ + term;
+    const double virtual_term = sum - low_;
+    rounding_ += std::abs((low_ - (sum - virtual_term)) + (term - virtual_term));
+    low_ = sum;
   }
 
   double high_ = 0.0;
