@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
-
-#include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
 namespace {
@@ -19,6 +18,61 @@ bool Meets(Bounds bounds, double value, double tolerance) {
 bool Meets(Bounds bounds, double value, double doubt, double tolerance) {
   return Meets(bounds, value - doubt, tolerance) && Meets(bounds, value + doubt, tolerance);
 }
+
+// A sum of products, kept exact: each product as its rounding and its exact error (a fused
+// multiply-add), and the sum as partial sums that do not overlap (each addition as its rounding
+// and its exact error). Only a product near the subnormal doubles loses anything, a subnormal step
+// or two; a row whose products overflow is summed as doubles round it.
+class ExactActivity {
+ public:
+  void AddProduct(double a, double x) {
+    const double product = a * x;
+    rounded_ += product;
+    if (!std::isfinite(product)) {
+      overflow_ = true;
+      return;
+    }
+    if (product == 0.0 && (a == 0.0 || x == 0.0)) return;
+    Add(product);
+    Add(std::fma(a, x, -product));
+    if (std::abs(product) < kUnderflowRisk) lost_ += 4 * std::numeric_limits<double>::denorm_min();
+  }
+
+  double value() const {
+    if (overflow_) return rounded_;
+    double sum = 0.0;
+    for (const double partial : partials_) sum += partial;
+    return sum;
+  }
+
+  // How far the exact sum may lie from value().
+  double doubt() const {
+    if (overflow_) return 0.0;
+    return lost_ + std::numeric_limits<double>::epsilon() * std::abs(value());
+  }
+
+ private:
+  // 2^-960: below it, a product's error may fall among the subnormal doubles.
+  static constexpr double kUnderflowRisk = 1.0261e-289;
+
+  void Add(double term) {
+    size_t kept = 0;
+    for (double partial : partials_) {
+      if (std::abs(term) < std::abs(partial)) std::swap(term, partial);
+      const double sum = term + partial;
+      const double error = partial - (sum - term);
+      if (error != 0.0) partials_[kept++] = error;
+      term = sum;
+    }
+    partials_.resize(kept);
+    partials_.push_back(term);
+  }
+
+  std::vector<double> partials_;  // In increasing magnitude.
+  double rounded_ = 0.0;
+  double lost_ = 0.0;
+  bool overflow_ = false;
+};
 
 std::string OptimumFault(const Claim& claim, const Truth& truth) {
   if (std::isnan(claim.objective)) return "OPTIMAL at NaN";
@@ -46,15 +100,14 @@ bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values, doub
   if (Size(values) != lp.num_cols()) return false;
   // The activities of the point as written, not as doubles round them: terms that cancel must not
   // hide a row that the point misses.
-  std::vector<ExactishSum> activities(lp.num_rows());
+  std::vector<ExactActivity> activities(lp.num_rows());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!Meets(lp.VariableBounds(col), values[col], tolerance)) return false;
     for (const auto [row, a] : lp.Column(col)) activities[row].AddProduct(a, values[col]);
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    const ExactishSum& activity = activities[row];
-    if (!Meets(lp.ConstraintBounds(row), activity.value(), activity.rounding() + activity.doubt(),
-               tolerance)) {
+    const ExactActivity& activity = activities[row];
+    if (!Meets(lp.ConstraintBounds(row), activity.value(), activity.doubt(), tolerance)) {
       return false;
     }
   }

@@ -28,21 +28,29 @@ max setting=0 offset=0
         << ProblemStatusName(status);
   }
 
-  // Where terms of 1e19 cancel exactly, a point that misses a row of bound 1e-9 by that much meets
-  // it within the tolerance, and the program, infeasible only by so little, may be called feasible
-  // there.
+  // Where the terms cancel exactly, even products that doubles round (3e38 times 1e8), a point
+  // that misses a row of bound 1e-9 by that much meets it within the tolerance, and the program,
+  // infeasible only by so little, may be called feasible there.
   const std::vector<SmallProgram> exact_programs = ReadSmallPrograms(R"(## exactly_cancelling_terms
 max setting=0 offset=0
   x0: cost 1 in [0.125, 0.125]
   x1: cost 0 in [1, 1]
   r0: 1e-9 <= [1e20, -1.25e19] <= 1e-9
+## exactly_cancelling_rounded_products
+max setting=0 offset=0
+  x0: cost 1 in [-1e8, -1e8]
+  x1: cost 0 in [3e38, 3e38]
+  r0: 1e-9 <= [3e38, 1e8] <= 1e-9
 )");
-  const LinearProgram& within_tolerance = exact_programs[0].lp;
-  point[0] = 0.125;
-  EXPECT_TRUE(MeetsRowsAndBounds(within_tolerance, point));
-  EXPECT_EQ(WrongClaim(within_tolerance, {ProblemStatus::PRIMAL_FEASIBLE, 0.125, &point},
-                       {Truth::kInfeasible}),
-            "");
+  for (const SmallProgram& program : exact_programs) {
+    point[0] = program.lp.VariableBounds(0).lower;
+    point[1] = program.lp.VariableBounds(1).lower;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, point)) << program.name;
+    EXPECT_EQ(
+        WrongClaim(program.lp, {ProblemStatus::PRIMAL_FEASIBLE, 0.0, &point}, {Truth::kInfeasible}),
+        "")
+        << program.name;
+  }
 }
 
 }  // namespace
