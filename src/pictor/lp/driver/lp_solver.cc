@@ -164,8 +164,7 @@ bool LPSolver::MakesAClaim(ProblemStatus status) {
 }
 
 bool LPSolver::IsProofWithoutPoint(ProblemStatus status) {
-  return status == ProblemStatus::PRIMAL_INFEASIBLE || status == ProblemStatus::DUAL_UNBOUNDED ||
-         status == ProblemStatus::DUAL_INFEASIBLE;
+  return status == ProblemStatus::PRIMAL_INFEASIBLE || status == ProblemStatus::DUAL_UNBOUNDED;
 }
 
 ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap) {

@@ -55,8 +55,10 @@ class LPSolver {
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
   static bool MakesAClaim(ProblemStatus status);
-  // Whether the status claims infeasible rows or prices: the simplex proves such a claim by a
-  // combination of rows or a direction, checked where it ends, on the program it solved.
+  // Whether the status claims infeasible rows: the simplex proves such a claim by a combination of
+  // rows, checked where it ends, on the program it solved. A direction that proves infeasible
+  // prices is judged with the point where it was found: its rows' products may hide, past the
+  // doubles, the move that a row stops it by.
   static bool IsProofWithoutPoint(ProblemStatus status);
   ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
 

@@ -120,6 +120,12 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
       // r1 and x1's bounds alone: x1 >= -1e-13 and x1 <= -0.01.
       {"infeasible_beside_products_below_the_normal_doubles", {Truth::kInfeasible}},
+      // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
+      // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
+      {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
+      // Feasible, with an optimum that overflows: every feasible point lies past the doubles.
+      {"infeasible_where_every_feasible_point_lies_past_the_doubles",
+       {Truth::kOptimal, -kInfinity}},
       {"tiny_gain_within_rounding_over_a_long_step", {Truth::kOptimal, 10003.25}},
       {"free_column_left_at_its_cost", {Truth::kUnbounded}},
       // A ray whose basic part would need a rate of 3e-338 to meet its rows: x0 reaches 1e314.
