@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/logging.h"
 #include "pictor/lp/presolve/activity_bounds.h"
+#include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
@@ -44,6 +46,42 @@ Bounds ImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom
   return tightest;
 }
 
+// How far each row's room may be off through the rounding of the bounds that earlier steps
+// rewrote: the error of the row's own bound, and those of its columns' bounds times their entries.
+std::vector<BoundError> ErrorsOfRooms(const LinearProgram& lp, const BoundErrors& errors) {
+  std::vector<BoundError> rooms;
+  rooms.reserve(lp.num_rows());
+  for (int row = 0; row < lp.num_rows(); ++row) rooms.push_back(errors.OfRow(row));
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const BoundError own = errors.OfColumn(col);
+    if (own.lower == 0.0 && own.upper == 0.0) continue;
+    for (const auto [row, a] : lp.Column(col)) {
+      // The least of the room takes the term at its largest, the most at its smallest.
+      rooms[row].lower += std::abs(a) * (a > 0.0 ? own.upper : own.lower);
+      rooms[row].upper += std::abs(a) * (a > 0.0 ? own.lower : own.upper);
+    }
+  }
+  return rooms;
+}
+
+// The bounds that the rows imply for the column, each moved outwards by what the rounding of the
+// rooms it came of may leave in it. An entry that is itself what is left of entries that cancelled
+// divides that rounding into a wide margin.
+Bounds LoosestImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom>& rooms,
+                            const std::vector<BoundError>& room_errors, const BitSet& used_rows) {
+  Bounds tightest;
+  for (const auto [row, a] : lp.Column(col)) {
+    if (used_rows[row]) continue;
+    const Bounds implied = rooms[row].ImpliedBounds(a, lp.VariableBounds(col));
+    const BoundError error = room_errors[row];
+    const double lower_error = (a > 0.0 ? error.lower : error.upper) / std::abs(a);
+    const double upper_error = (a > 0.0 ? error.upper : error.lower) / std::abs(a);
+    tightest = {std::max(tightest.lower, implied.lower - lower_error),
+                std::min(tightest.upper, implied.upper + upper_error)};
+  }
+  return tightest;
+}
+
 }  // namespace
 
 bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
@@ -52,6 +90,8 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
   const std::vector<RowRoom> rooms = RoomsOfRows(lp);
   // The rows of freed columns. What they implied rested on bounds that are gone.
   BitSet used_rows(lp.num_rows());
+  // Worked out only where bounds cross.
+  std::vector<BoundError> room_errors;
 
   for (const int col : candidates) {
     const Bounds own = lp.VariableBounds(col);
@@ -60,6 +100,17 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     const double highest = std::min(own.upper, implied.upper);
     if (!FeasiblyAtMost(lowest, highest)) {
       if (ExceedsOnlyByRounding(lowest, highest)) continue;
+      if (room_errors.empty()) room_errors = ErrorsOfRooms(lp, bound_errors());
+      const Bounds loosest = LoosestImpliedBounds(lp, col, rooms, room_errors, used_rows);
+      const BoundError own_error = bound_errors().OfColumn(col);
+      if (FeasiblyAtMost(std::max(own.lower - own_error.lower, loosest.lower),
+                         std::min(own.upper + own_error.upper, loosest.upper))) {
+        LOG(WARNING) << "The bounds [" << lowest << ", " << highest << "] that a column's rows "
+                     << "imply cross only within the rounding of bounds that earlier steps "
+                     << "rewrote, which leaves it [" << loosest.lower << ", " << loosest.upper
+                     << "]; that proves no infeasibility, and the column keeps its bounds.";
+        continue;
+      }
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
     if (!MakesRedundant(implied, own)) continue;

@@ -124,7 +124,9 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
   const double lowest = std::max(own.lower, implied.lower);
   const double highest = std::min(own.upper, implied.upper);
   if (!FeasiblyAtMost(lowest, highest)) {
-    if (!ExceedsOnlyByRounding(lowest, highest)) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    if (!ExceedsOnlyByRounding(lowest, highest) && CrossDespiteRounding(lp, entry, implied)) {
+      Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
+    }
     return;  // The row stays.
   }
   AddRecord(SingletonRecord::ROW_SINGLETON, lp, entry);
@@ -153,6 +155,33 @@ BoundError SingletonPreprocessor::ErrorOfImpliedBounds(const LinearProgram& lp, 
                            from_lower ? row_error.lower : row_error.upper, entry.coefficient);
   };
   return {error(bounds.lower, true), error(bounds.upper, false)};
+}
+
+// Whether the column's bounds and those that the row implies still cross once each is moved
+// outwards by what rounding may have left in it. A row of a bound of 0 less terms that cancelled,
+// over an entry that is itself what is left of entries that cancelled (1.5e-15 over 1.7e-16), may
+// imply anything within a wide margin.
+bool SingletonPreprocessor::CrossDespiteRounding(const LinearProgram& lp, const Entry& entry,
+                                                 Bounds implied) {
+  const Bounds own = lp.VariableBounds(entry.col);
+  const BoundError own_error = bound_errors().OfColumn(entry.col);
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  const BoundError row_error = bound_errors().OfRow(entry.row);
+  const bool keeps_sides = entry.coefficient > 0.0;
+  const auto error = [&](bool is_lower) {
+    const bool from_lower = is_lower == keeps_sides;
+    return ErrorOfQuotient(from_lower ? row.lower : row.upper,
+                           from_lower ? row_error.lower : row_error.upper, entry.coefficient);
+  };
+  const double lowest = std::max(own.lower - own_error.lower, implied.lower - error(true));
+  const double highest = std::min(own.upper + own_error.upper, implied.upper + error(false));
+  if (FeasiblyAtMost(lowest, highest)) {
+    LOG(WARNING) << "A row's bounds and its column's cross only within the rounding of bounds "
+                 << "that earlier steps rewrote, which leaves the column [" << lowest << ", "
+                 << highest << "]; that proves no infeasibility, and the row stays.";
+    return false;
+  }
+  return true;
 }
 
 const SparseEntry* SingletonPreprocessor::FindUnmarkedEntry(const SparseVector& entries,

@@ -221,6 +221,8 @@ const std::map<std::string, Truth>& Truths() {
       // is a difference of terms of 6e20, which a row bound rounded by 5e16 moves by 1.2e16.
       {"row_bound_rounded_by_a_shift_of_9e32", {Truth::kOptimal, 3e15}},
       {"row_bound_rounded_by_a_shift_of_5e29", {Truth::kOptimal, 3e15}},
+      // Feasible at x = (2, 0, 2.5, 5, 4.5, 1).
+      {"room_of_rows_of_thirds_and_ninths", {Truth::kOptimal, 0.0}},
   };
   return *truths;
 }
