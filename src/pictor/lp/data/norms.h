@@ -65,6 +65,17 @@ class ExactishSum {
   // that is not in proportion to the terms, so that where every term is that small, the value may
   // be all rounding. 0 unless some product fell that low.
   double lost() const { return lost_; }
+  // How far an estimate of the sum may lie from the exact sum of what was added: their
+  // difference, itself kept to the double-double, and what rounding may have left in it. For the
+  // sum as another way of adding rounded it, that is what the rounding dropped, and no more.
+  double DistanceFrom(double estimate) const {
+    const double gap = high_ - estimate;
+    const double virtual_estimate = high_ - gap;
+    const double gap_rounding = (high_ - (gap + virtual_estimate)) + (virtual_estimate - estimate);
+    const double difference = gap + low_;
+    return std::abs(difference) + std::abs(gap_rounding) + kUnitRoundoff * std::abs(difference) +
+           rounding_ + doubt_;
+  }
 
  private:
   static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;

@@ -50,25 +50,20 @@ class ShiftSum {
   void Add(double coefficient, double offset) {
     const double term = coefficient * offset;
     product_rounding_ += RoundingOfProduct(coefficient, offset);
-    magnitude_ += std::abs(term);
-    is_exact_sum_ = is_exact_sum_ && RoundingOfSum(plain_sum_, term) == 0.0;
-    plain_sum_ += term;
     sum_.Add(term);
+    exact_.Add(term);
   }
 
   double value() const { return sum_.value(); }
-  // A compensated sum is off by no more than about two units of roundoff of its terms' magnitudes.
-  double error() const {
-    constexpr double kSumRounding = 0x1p-51;
-    return product_rounding_ + (is_exact_sum_ ? 0.0 : kSumRounding * magnitude_);
-  }
+  // What the value drops of the exact sum of the terms (a term of 1e-16 beside -7e37 is lost, and
+  // no more than that), and the terms' own rounding.
+  double error() const { return product_rounding_ + exact_.DistanceFrom(value()); }
 
  private:
   CompensatedSum sum_;
-  double plain_sum_ = 0.0;
-  double magnitude_ = 0.0;
+  // The same terms, to twice the precision, for the error.
+  ExactishSum exact_;
   double product_rounding_ = 0.0;
-  bool is_exact_sum_ = true;
 };
 
 }  // namespace

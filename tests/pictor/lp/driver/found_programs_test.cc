@@ -261,15 +261,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // The dual program's proof of infeasibility takes a true weight of 7e-40 beside a change of
       // the weights of 2.4e-18 for rounding.
       {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
-      // Presolve lets r1's bound, -7e37 less x2's -7e37 (exactly 0), give way by the rounding of
-      // 7e37, which frees x0 down to r0's -0.036.
-      {"gap_lost_beside_cancelling_terms_of_7e52", "default"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized, dual"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "dualized, Bixby, devex"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "never dualized, dual, eta"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "Dantzig"},
-      {"gap_lost_beside_cancelling_terms_of_7e52", "camera path"},
   };
   return open->count({program, setting}) > 0;
 }
