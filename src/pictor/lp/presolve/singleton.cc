@@ -144,17 +144,22 @@ BoundError SingletonPreprocessor::ErrorOfImpliedBounds(const LinearProgram& lp, 
                                                        Bounds bounds) {
   const Bounds own = lp.VariableBounds(entry.col);
   const BoundError own_error = bound_errors().OfColumn(entry.col);
-  const Bounds row = lp.ConstraintBounds(entry.row);
-  const BoundError row_error = bound_errors().OfRow(entry.row);
-  const bool keeps_sides = entry.coefficient > 0.0;
   const auto error = [&](double bound, bool is_lower) {
     if (bound == own.lower) return own_error.lower;
     if (bound == own.upper) return own_error.upper;
-    const bool from_lower = is_lower == keeps_sides;
-    return ErrorOfQuotient(from_lower ? row.lower : row.upper,
-                           from_lower ? row_error.lower : row_error.upper, entry.coefficient);
+    return ErrorOfImpliedBound(lp, entry, is_lower);
   };
   return {error(bounds.lower, true), error(bounds.upper, false)};
+}
+
+// Of the lower or upper bound that the row implies for the column: a quotient of one of its own.
+double SingletonPreprocessor::ErrorOfImpliedBound(const LinearProgram& lp, const Entry& entry,
+                                                  bool is_lower) {
+  const Bounds row = lp.ConstraintBounds(entry.row);
+  const BoundError row_error = bound_errors().OfRow(entry.row);
+  const bool from_lower = is_lower == (entry.coefficient > 0.0);
+  return ErrorOfQuotient(from_lower ? row.lower : row.upper,
+                         from_lower ? row_error.lower : row_error.upper, entry.coefficient);
 }
 
 // Whether the column's bounds and those that the row implies still cross once each is moved
@@ -165,16 +170,10 @@ bool SingletonPreprocessor::CrossDespiteRounding(const LinearProgram& lp, const 
                                                  Bounds implied) {
   const Bounds own = lp.VariableBounds(entry.col);
   const BoundError own_error = bound_errors().OfColumn(entry.col);
-  const Bounds row = lp.ConstraintBounds(entry.row);
-  const BoundError row_error = bound_errors().OfRow(entry.row);
-  const bool keeps_sides = entry.coefficient > 0.0;
-  const auto error = [&](bool is_lower) {
-    const bool from_lower = is_lower == keeps_sides;
-    return ErrorOfQuotient(from_lower ? row.lower : row.upper,
-                           from_lower ? row_error.lower : row_error.upper, entry.coefficient);
-  };
-  const double lowest = std::max(own.lower - own_error.lower, implied.lower - error(true));
-  const double highest = std::min(own.upper + own_error.upper, implied.upper + error(false));
+  const double lowest =
+      std::max(own.lower - own_error.lower, implied.lower - ErrorOfImpliedBound(lp, entry, true));
+  const double highest =
+      std::min(own.upper + own_error.upper, implied.upper + ErrorOfImpliedBound(lp, entry, false));
   if (FeasiblyAtMost(lowest, highest)) {
     LOG(WARNING) << "A row's bounds and its column's cross only within the rounding of bounds "
                  << "that earlier steps rewrote, which leaves the column [" << lowest << ", "

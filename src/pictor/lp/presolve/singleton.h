@@ -45,6 +45,7 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
 
   Bounds RelaxedRow(const LinearProgram& lp, const Entry& entry, BoundError& error);
   BoundError ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry, Bounds bounds);
+  double ErrorOfImpliedBound(const LinearProgram& lp, const Entry& entry, bool is_lower);
   bool CrossDespiteRounding(const LinearProgram& lp, const Entry& entry, Bounds implied);
 
   bool MakeRowAnEquality(LinearProgram& lp, const Entry& entry);
