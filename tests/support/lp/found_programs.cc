@@ -1367,6 +1367,14 @@ min setting=0 offset=0
   r7: 20 <= [0, 9, 0, 3, 0, 5] <= 20
   r8: 37 <= [7, -3, 2, 4, 0, 0] <= 43
   r9: -inf <= [9, -2, 8, 0, -3, -4] <= 30
+## entries_that_cancel_within_rounding_over_free_columns
+max setting=0 offset=0
+  x0: cost -3 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -inf <= [-3.0000000000000004e-08, 0, 2e-08, -2e-08] <= -1e-08
+  r1: -inf <= [1.8e-09, 0, -1.2e-09, 1.2e-09] <= 3e-10
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -37,8 +37,9 @@ extern const char kSmallFaultyPrograms[];
 // of a tiny entry, a missed row beside a basic column that rests on its bound, a row at its
 // bound whose price, wrong-signed within the tolerance, hides a long gain, a row bound that a
 // shift left within its rounding and a column's term then relaxed, a duality gap lost in the
-// rounding of terms of 7e52 that cancel, and row bounds rounded by the shift of a column to a bound
-// far from the values it takes.
+// rounding of terms of 7e52 that cancel, row bounds rounded by the shift of a column to a bound
+// far from the values it takes, and rows proportional but for the last digit of an entry, whose
+// difference cancels within rounding over free columns.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:

@@ -87,6 +87,15 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     }
     preprocessor.Postsolve(&solution);
   }
+  if (!preprocessor.KeepsInfeasibility() &&
+      (solution.status == ProblemStatus::PRIMAL_INFEASIBLE ||
+       solution.status == ProblemStatus::DUAL_UNBOUNDED ||
+       solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)) {
+    LOG(WARNING) << "Presolve dropped entries as rounding over columns without a bound; the answer "
+                 << ProblemStatusName(solution.status)
+                 << " may hold only of the program it left, and is abnormal.";
+    solution.status = ProblemStatus::ABNORMAL;
+  }
   return solution;
 }
 

@@ -31,6 +31,13 @@ class BoundErrors {
   void SetRow(int row, BoundError error) { Set(rows_, row, error); }
   void SetColumn(int col, BoundError error) { Set(columns_, col, error); }
 
+  // Whether a step changed a row by an amount that no bound limits: an entry that it dropped as
+  // rounding, over a column without a bound. The program that presolve leaves may then be
+  // infeasible where the given one is not, far out along that column, and no claim of
+  // infeasibility follows from it. Deleting rows keeps this.
+  bool HasEndlessChange() const { return has_endless_change_; }
+  void NoteEndlessChange() { has_endless_change_ = true; }
+
   // For the rows and columns that a step deletes.
   void EraseRows(const BitSet& marked) { EraseMarked(marked, rows_); }
   void EraseColumns(const BitSet& marked) { EraseMarked(marked, columns_); }
@@ -43,6 +50,7 @@ class BoundErrors {
 
   std::vector<BoundError> rows_;
   std::vector<BoundError> columns_;
+  bool has_endless_change_ = false;
 };
 
 // The error of the bound that a column at this bound of its own leaves (see SubstituteColumn): 0.0

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
@@ -98,8 +99,10 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   const BoundError error = {carried.lower > own.lower ? carried_error.lower : own_error.lower,
                             carried.upper < own.upper ? carried_error.upper : own_error.upper};
 
-  SparseVector merged =
-      ScaledSum(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index), row);
+  std::vector<SparseEntry> dropped;
+  // The multiplier is for_deleted.slope.
+  SparseVector merged = ScaledSum(lp.Column(modified.index), -modified.coefficient,
+                                  deleted.coefficient, lp.Column(deleted.index), row, dropped);
   NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
                 for_deleted.slope, lp);
   const double cost =
@@ -118,6 +121,9 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
 
   lp.SetVariableBounds(modified.index, bounds);
   bound_errors().SetColumn(modified.index, error);
+  for (const auto [other_row, magnitude] : dropped) {
+    ChargeDroppedEntry(other_row, magnitude, ReachOf(bounds));
+  }
   lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "pictor/lp/presolve/substitution.h"
 
@@ -32,8 +33,9 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
 
   // Nothing changes before all of it is known to lie within the doubles.
   const Bounds bounds = QuotientBounds(lp.ConstraintBounds(deleted.index), deleted.coefficient);
+  std::vector<SparseEntry> dropped;
   SparseVector kept_row =
-      ScaledSum(rows.column(kept.index), -kept.coefficient / deleted.coefficient, row, col);
+      ScaledSum(rows.column(kept.index), -kept.coefficient, deleted.coefficient, row, col, dropped);
   DenseVector costs;
   for (const auto [other, a] : row) {
     if (other == col) {
@@ -54,6 +56,9 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   const SparseVector& saved_row = records_.back().deleted_row;
   lp.SetVariableBounds(col, bounds);
   bound_errors().SetColumn(col, ErrorOfQuotientBounds(lp, deleted));
+  for (const auto [other, magnitude] : dropped) {
+    ChargeDroppedEntry(kept.index, magnitude, ReachOf(lp.VariableBounds(other)));
+  }
   lp.ReplaceRow(kept.index, std::move(kept_row));
   for (int k = 0; k < saved_row.size(); ++k) {
     if (saved_row[k].index != col) lp.SetObjectiveCoefficient(saved_row[k].index, costs[k]);

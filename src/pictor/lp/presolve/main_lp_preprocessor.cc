@@ -101,6 +101,7 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   const bool changed = step->Run(&lp, time_limit());
   SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
+  has_endless_change_ |= bound_errors().HasEndlessChange();
   // A step that met such numbers decided nothing, whatever it concluded.
   if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());

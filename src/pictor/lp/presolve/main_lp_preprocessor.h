@@ -25,6 +25,10 @@ class MainLpPreprocessor : public Preprocessor {
   // in the units of the program before scaling is the scaled one times its factor. Empty when the
   // program was not scaled.
   const DenseVector& row_units() const { return row_units_; }
+  // Whether a claim of infeasibility made of the program that Run() left, or by presolve itself,
+  // holds of the given program: not once a step changed a row without bound (see
+  // BoundErrors::HasEndlessChange).
+  bool KeepsInfeasibility() const { return !has_endless_change_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -42,6 +46,7 @@ class MainLpPreprocessor : public Preprocessor {
   size_t num_simplifying_steps_ = 0;
   double given_magnitude_ = 0.0;  // Of the program as given.
   DenseVector row_units_;
+  bool has_endless_change_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -109,6 +109,23 @@ bool Preprocessor::IsKnownDespiteRounding(double bound, double error) const {
          error <= parameters_.solution_check_tolerance() * std::max(1.0, std::abs(bound));
 }
 
+double ReachOf(Bounds bounds) { return std::max(std::abs(bounds.lower), std::abs(bounds.upper)); }
+
+void Preprocessor::ChargeDroppedEntry(int row, double magnitude, double reach) {
+  const double charge = magnitude * reach;
+  if (!std::isfinite(charge)) {
+    LOG_IF(WARNING, !bound_errors_.HasEndlessChange())
+        << "Row " << row << " lost an entry of up to " << magnitude
+        << " to rounding, over a column "
+        << "without a bound: no claim of infeasibility follows from the program that presolve "
+        << "leaves.";
+    bound_errors_.NoteEndlessChange();
+    return;
+  }
+  const BoundError error = bound_errors_.OfRow(row);
+  bound_errors_.SetRow(row, {error.lower + charge, error.upper + charge});
+}
+
 void Preprocessor::SubstituteColumnAt(LinearProgram& lp, int col, double value,
                                       double value_error) {
   for (const auto [row, a] : lp.Column(col)) {

@@ -93,6 +93,11 @@ class Preprocessor {
   };
   Derived DerivedBound(double bound, double bound_error, double coefficient, double value,
                        double value_error, bool is_lower) const;
+  // For entries of a row that a step dropped as rounding (see ScaledSum) over a column whose values
+  // reach up to `reach` in magnitude: the row's activity may be off by their product, which its
+  // bounds' errors take in. Over a column without a bound, the change has no bound (see
+  // BoundErrors::HasEndlessChange).
+  void ChargeDroppedEntry(int row, double magnitude, double reach);
   // Substitutes the column at this value, known to within `value_error`, into its rows, whose
   // errors take in the rounding (see SubstituteColumn).
   void SubstituteColumnAt(LinearProgram& lp, int col, double value, double value_error);
@@ -121,6 +126,9 @@ class Preprocessor {
 // The largest magnitude of a finite row bound or of a coefficient times a finite bound of its
 // column.
 double MagnitudeOfTerms(const LinearProgram& lp);
+
+// The largest magnitude of a column's values: infinite without a bound on either side.
+double ReachOf(Bounds bounds);
 
 // A step that works on continuous variables only.
 class ContinuousPreprocessor : public Preprocessor {

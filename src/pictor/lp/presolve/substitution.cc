@@ -81,8 +81,25 @@ void ShiftColumn(LinearProgram& lp, int col, double offset) {
   SubstituteColumn(lp, col, offset);
 }
 
-SparseVector ScaledSum(const SparseVector& target, double multiplier, const SparseVector& source,
-                       int kept_index) {
+namespace {
+
+// The magnitude of own + numerator / denominator * a in exact arithmetic, from the products' own
+// rounding errors: 0.0 where they cancel exactly.
+double ExactRemainder(double own, double numerator, double denominator, double a) {
+  const double p = own * denominator;
+  const double q = numerator * a;
+  const double remainder =
+      ((p + q) + (std::fma(own, denominator, -p) + std::fma(numerator, a, -q))) / denominator;
+  if (std::isfinite(remainder)) return std::abs(remainder) * (1.0 + 0x1p-50);
+  return 2.0 * kNoiseRatio * std::max(std::abs(own), std::abs(numerator / denominator * a));
+}
+
+}  // namespace
+
+SparseVector ScaledSum(const SparseVector& target, double numerator, double denominator,
+                       const SparseVector& source, int kept_index,
+                       std::vector<SparseEntry>& dropped) {
+  const double multiplier = numerator / denominator;
   SparseVector sum;
   sum.Reserve(source.size() + target.size());
   auto next = target.begin();
@@ -92,8 +109,14 @@ SparseVector ScaledSum(const SparseVector& target, double multiplier, const Spar
       sum.AppendEntry(next->index, next->coefficient);
     }
     const bool is_common = next != target.end() && next->index == index;
-    const double value = SumWithoutNoise(multiplier * a, is_common ? (next++)->coefficient : 0.0);
-    if (value != 0.0) sum.AppendEntry(index, value);
+    const double own = is_common ? (next++)->coefficient : 0.0;
+    const double value = SumWithoutNoise(multiplier * a, own);
+    if (value != 0.0) {
+      sum.AppendEntry(index, value);
+    } else {
+      const double left = ExactRemainder(own, numerator, denominator, a);
+      if (left != 0.0) dropped.push_back({index, left});
+    }
   }
   for (; next != target.end(); ++next) sum.AppendEntry(next->index, next->coefficient);
   return sum;

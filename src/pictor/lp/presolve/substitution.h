@@ -1,6 +1,8 @@
 // The arithmetic that the presolve steps share.
 #pragma once
 
+#include <vector>
+
 #include "pictor/lp/data/linear_program.h"
 
 namespace optimization::trelp {
@@ -44,10 +46,14 @@ void SubstituteColumn(LinearProgram& lp, int col, double value);
 // Makes the column stand for its old self less `offset`.
 void ShiftColumn(LinearProgram& lp, int col, double offset);
 
-// target + multiplier * source, both clean, which comes out clean. The entry at `kept_index`
-// stays as target has it. An entry past the doubles comes out NaN (see IsMadeOfNumbers).
-SparseVector ScaledSum(const SparseVector& target, double multiplier, const SparseVector& source,
-                       int kept_index);
+// target + numerator / denominator * source, both clean, which comes out clean. The entry at
+// `kept_index` stays as target has it. An entry past the doubles comes out NaN (see
+// IsMadeOfNumbers). An entry that cancels down to its rounding is left out (see SumWithoutNoise),
+// though the exact sum may keep a remainder there: `dropped` gets each such index with that
+// remainder's magnitude.
+SparseVector ScaledSum(const SparseVector& target, double numerator, double denominator,
+                       const SparseVector& source, int kept_index,
+                       std::vector<SparseEntry>& dropped);
 
 // Whether the ratio of any two of these factors is a normal number, so that bounds scaled by it
 // keep their meaning.

@@ -223,6 +223,10 @@ const std::map<std::string, Truth>& Truths() {
       {"row_bound_rounded_by_a_shift_of_5e29", {Truth::kOptimal, 3e15}},
       // Feasible at x = (2, 0, 2.5, 5, 4.5, 1).
       {"room_of_rows_of_thirds_and_ninths", {Truth::kOptimal, 0.0}},
+      // r1 is -0.06 r0 but for x0's entry, 1.8e-9 where -0.06 x -3.0000000000000004e-8 is
+      // 1.8000000000000002e-9: far out along x0 both rows hold, and x0 falling with x2 rising
+      // raises the objective without end (by elimination in rationals).
+      {"entries_that_cancel_within_rounding_over_free_columns", {Truth::kUnbounded}},
   };
   return *truths;
 }
