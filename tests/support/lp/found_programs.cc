@@ -728,6 +728,56 @@ min setting=10 offset=-3.0
   r3: -inf <= [-4.0, -4.0, 0.0, -1.0] <= -4.0
   r4: -inf <= [-4.0, -4.0, -3.0, -3.0] <= 0.0
   r5: -3.0 <= [-3.0, -3.0, -3.0, -3.0] <= -3.0
+## ray_of_optima_that_the_dual_takes_for_an_endless_one
+min setting=0 offset=0
+  x0: cost -3 in [0, 9]
+  x1: cost -5 in [0, inf]
+  x2: cost -4 in [0, 7]
+  r0: -19 <= [-7, 2, 0] <= inf
+  r1: -28 <= [0, 0, -9] <= -19
+  r2: 55 <= [0, 8, 5] <= 60
+  r3: -inf <= [5, 0, 0] <= 20
+  r4: -41 <= [-3, 0, -7] <= -28
+  r5: 93 <= [7, 9, 8] <= inf
+  r6: -14 <= [-5, 0, 2] <= -14
+  r7: 23 <= [8, -3, 2] <= inf
+  r8: 33 <= [0, 8, 0] <= 41
+  r9: -inf <= [0, 0, 2] <= 8
+## optimum_whose_substituted_bounds_tilt_the_dual
+min setting=0 offset=0
+  x0: cost 7 in [3, 3]
+  x1: cost -7 in [-inf, 3]
+  x2: cost 2 in [1, 1]
+  x3: cost -5 in [0, inf]
+  x4: cost 1 in [0, 3]
+  x5: cost -3 in [0, inf]
+  r0: -23 <= [-5, -6, 0, 0, 5, -5] <= inf
+  r1: -inf <= [3, -3, 0, 0, 6, 7] <= 47
+  r2: -41 <= [-9, 0, 0, -3, 0, -1] <= -41
+  r3: -12 <= [5, 0, 0, 0, -9, 0] <= -9
+  r4: -3 <= [0, 8, -2, 1, -1, -3] <= 7
+  r5: 8 <= [-3, -1, 0, 7, -4, 1] <= 8
+  r6: -54 <= [-7, 0, 6, -9, -1, 0] <= -49
+  r7: 29 <= [-6, 4, 4, 0, 9, 6] <= 29
+## optimum_of_spread_costs_whose_dual_takes_a_ray
+min setting=0 offset=0
+  x0: cost 10 in [0, 6]
+  x1: cost 8 in [0, 6]
+  x2: cost 3 in [0, inf]
+  x3: cost 0 in [-inf, 7]
+  x4: cost -500 in [-inf, 4]
+  x5: cost 6 in [0, 8]
+  r0: -inf <= [4, 0, -2, 0, 0, 0] <= 17
+  r1: -42 <= [0, -1, 0, -8, 0, 0] <= -42
+  r2: -inf <= [0, 0, -4, 5, 0, 1] <= 31
+  r3: -38 <= [0, 1, 0, -5, 0, -3] <= -38
+  r4: -25 <= [-4, -4, 4, -9, 9, 0] <= inf
+  r5: -20 <= [6, -8, 0, 0, -7, 0] <= -12
+  r6: -110 <= [-3, -2, 0, -6, -6, -8] <= -110
+  r7: 93 <= [7, 0, 0, 9, 0, 4] <= 93
+  r8: -inf <= [1, -7, 0, 0, 0, -9] <= -55
+  r9: 60 <= [8, 9, 9, -8, 3, 4] <= 60
+  r10: -inf <= [-2, 2, 0, -8, 0, 0] <= -39
 )text";
 
 const char kSmallProgramsFoundByFuzzing[] = R"text(## overflowing_shift_of_a_free_row

@@ -96,6 +96,17 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
                  << " may hold only of the program it left, and is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
   }
+  const bool rests_on_dual_costs = solution.status == ProblemStatus::DUAL_UNBOUNDED ||
+                                   solution.status == ProblemStatus::PRIMAL_INFEASIBLE;
+  if (rests_on_dual_costs && preprocessor.dual_costs_rounded() && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
+                 << " rests on costs that are bounds known only to within their rounding; the "
+                 << "program is solved again as it is.";
+    const TrelpParameters given = parameters_;
+    parameters_.set_dualize(TrelpParameters::NEVER);
+    solution = PresolveAndSolve(lp, time_limit);
+    parameters_ = given;
+  }
   return solution;
 }
 
@@ -111,7 +122,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
     return;
   }
 
-  iteration_count_ = simplex.IterationCount();
+  iteration_count_ += simplex.IterationCount();
   solution.status = simplex.ResultStatus();
   simplex_status_ = solution.status;
   proof_holds_only_scaled_ = simplex.ProofHoldsOnlyScaled();

@@ -51,6 +51,7 @@ bool DualizerPreprocessor::Reduce(LinearProgram& lp) {
     ShiftColumn(shifted, col, NearerToZero(shifted.VariableBounds(col)));
   }
   if (!KeepsCostsApart(shifted)) return false;
+  costs_rounded_ = !KnowsItsCostsExactly(lp);
 
   direction_sign_ = lp.DirectionSign();
   RecordBounds(lp);
@@ -82,6 +83,52 @@ bool DualizerPreprocessor::KeepsCostsApart(const LinearProgram& shifted) const {
   LOG(INFO) << "The program's bounds range from " << smallest << " to " << largest
             << ", too far apart to be the costs of its dual; it is not dualized.";
   return false;
+}
+
+// The bounds that earlier steps rewrote, and those that the shift above rewrites, may each be off
+// by the rounding of that arithmetic. As the dual's costs, such an error tilts a face of its
+// optima: a ray along that face, which gains nothing on the program as written, gains on the dual,
+// whose simplex then proves it endless, rightly for the numbers it is given.
+bool DualizerPreprocessor::KnowsItsCostsExactly(const LinearProgram& lp) {
+  const auto is_exact = [](double bound, double error) {
+    return !std::isfinite(bound) || error == 0.0;
+  };
+  std::vector<Bounds> rows(lp.num_rows());
+  std::vector<BoundError> row_errors(lp.num_rows());
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    rows[row] = lp.ConstraintBounds(row);
+    row_errors[row] = bound_errors().OfRow(row);
+  }
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    const BoundError error = bound_errors().OfColumn(col);
+    const double offset = NearerToZero(bounds);
+    const double offset_error = ErrorOfValue(bounds, error, offset);
+    const auto shifted_error = [&](double bound, double own_error) {
+      return bound == offset ? 0.0 : own_error + offset_error + RoundingOfSum(bound, -offset);
+    };
+    if (!is_exact(bounds.lower, shifted_error(bounds.lower, error.lower)) ||
+        !is_exact(bounds.upper, shifted_error(bounds.upper, error.upper))) {
+      return false;
+    }
+    if (offset == 0.0 && offset_error == 0.0) continue;
+    for (const auto [row, a] : lp.Column(col)) {
+      Bounds& row_bounds = rows[row];
+      BoundError& row_error = row_errors[row];
+      row_error = {
+          ErrorOfBoundLessTerm(row_bounds.lower, row_error.lower, a, offset, offset_error),
+          ErrorOfBoundLessTerm(row_bounds.upper, row_error.upper, a, offset, offset_error)};
+      const double term = TermOf(a, offset);
+      row_bounds = {BoundLess(row_bounds.lower, term), BoundLess(row_bounds.upper, term)};
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (!is_exact(rows[row].lower, row_errors[row].lower) ||
+        !is_exact(rows[row].upper, row_errors[row].upper)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool DualizerPreprocessor::IsWorthDualizing(const LinearProgram& lp) const {

@@ -13,6 +13,10 @@ class DualizerPreprocessor : public Preprocessor {
  public:
   void SetIntegerMode() override;
 
+  // Whether a bound that became a cost of the dual is known only to within its rounding. A proof
+  // of the dual's that rests on its costs then proves nothing of the program.
+  bool costs_rounded() const { return costs_rounded_; }
+
  private:
   // A column of the dual that prices a bound. It is basic only when the bound is tight.
   struct BoundColumn {
@@ -25,11 +29,13 @@ class DualizerPreprocessor : public Preprocessor {
 
   bool IsWorthDualizing(const LinearProgram& lp) const;
   bool KeepsCostsApart(const LinearProgram& shifted) const;
+  bool KnowsItsCostsExactly(const LinearProgram& lp);
   void RecordBounds(const LinearProgram& lp);
   void RecoverColumns(const SolutionRecord& dual, SolutionRecord& primal) const;
   void RecoverRows(const SolutionRecord& dual, SolutionRecord& primal) const;
 
   double direction_sign_ = 1.0;
+  bool costs_rounded_ = false;
   std::vector<Bounds> column_bounds_;
   // In the order of the dual's columns: those of the rows, then those of the bounds.
   std::vector<ConstraintStatus> tight_row_statuses_;

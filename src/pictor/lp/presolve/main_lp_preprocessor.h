@@ -29,6 +29,10 @@ class MainLpPreprocessor : public Preprocessor {
   // holds of the given program: not once a step changed a row without bound (see
   // BoundErrors::HasEndlessChange).
   bool KeepsInfeasibility() const { return !has_endless_change_; }
+  // Whether the program was dualized with costs that are bounds known only to within their
+  // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
+  // rests on those costs, and so proves nothing of the given program.
+  bool dual_costs_rounded() const { return dual_costs_rounded_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -47,6 +51,7 @@ class MainLpPreprocessor : public Preprocessor {
   double given_magnitude_ = 0.0;  // Of the program as given.
   DenseVector row_units_;
   bool has_endless_change_ = false;
+  bool dual_costs_rounded_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -227,6 +227,12 @@ const std::map<std::string, Truth>& Truths() {
       // 1.8000000000000002e-9: far out along x0 both rows hold, and x0 falling with x2 rising
       // raises the objective without end (by elimination in rationals).
       {"entries_that_cancel_within_rounding_over_free_columns", {Truth::kUnbounded}},
+      // The dual's costs are bounds that presolve's shifts and substitutions rounded (3/8 as
+      // 0.37500000000000089): a ray along a face of the dual's optima gains 9e-16 a unit on them,
+      // and nothing on the program as written.
+      {"ray_of_optima_that_the_dual_takes_for_an_endless_one", {Truth::kOptimal, -49.0}},
+      {"optimum_whose_substituted_bounds_tilt_the_dual", {Truth::kOptimal, -7.0}},
+      {"optimum_of_spread_costs_whose_dual_takes_a_ray", {Truth::kOptimal, -1908.0}},
   };
   return *truths;
 }
