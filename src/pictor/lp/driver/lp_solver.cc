@@ -103,9 +103,18 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
                  << " rests on costs that are bounds known only to within their rounding; the "
                  << "program is solved again as it is.";
     const TrelpParameters given = parameters_;
+    const ProblemStatus dual_simplex_status = simplex_status_;
     parameters_.set_dualize(TrelpParameters::NEVER);
-    solution = PresolveAndSolve(lp, time_limit);
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
     parameters_ = given;
+    // Where the program as it is decides nothing, the dual's proof is all there is to go on.
+    if (MakesAClaim(again.status)) {
+      solution = std::move(again);
+    } else {
+      LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                   << "; the dual's proof stands.";
+      simplex_status_ = dual_simplex_status;
+    }
   }
   return solution;
 }
