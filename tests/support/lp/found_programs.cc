@@ -1496,6 +1496,24 @@ min setting=10 offset=0
   r1: -2 <= [4, 0, 0, -3, -4, 4, -3, -1] <= 1
   r2: 0 <= [0, -3, 4, 2, 0, 0, 0, 1] <= inf
   r3: 3 <= [-4, -3, 0, -1, -1, -3, -4, 0] <= 4
+## degenerate_optimum_priced_through_a_rate_of_rounding
+max setting=12 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [0, 5]
+  x2: cost 0 in [1, 5]
+  x3: cost 0 in [-3, inf]
+  x4: cost 1 in [-3, inf]
+  x5: cost -1 in [-inf, inf]
+  x6: cost -1 in [0, 2]
+  r0: 0 <= [1, 3, -4, 0, 0, -4, 3] <= 0
+  r1: 0 <= [1, 0, 2, 1, 0, 0, -3] <= inf
+  r2: 5 <= [0, -2, 3, 0, 0, 0, 0] <= inf
+  r3: 0 <= [1, 2, -2, 3, 0, 0, -3] <= inf
+  r4: 0 <= [2, 0, 0, -1, -4, 0, 4] <= 3
+  r5: 0 <= [0, -3, 0, 0, 0, 0, 3] <= inf
+  r6: 5 <= [2, 4, 0, -4, 0, 4, 4] <= 6
+  r7: 0 <= [0, 4, -2, -3, 0, -4, 0] <= 0
+  r8: 3 <= [0, -1, 0, -2, 4, 0, -4] <= 5
 )text";
 
 const char kSmallProgramsOfWidelySpreadEntries[] = R"text(## ray_within_the_tolerance_of_the_dual

@@ -213,10 +213,22 @@ class BasisPricing {
   Step CheapestStep(const DenseVector& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone) {
     Step cheapest;
+    // The row of the inverse is known only to the rounding of its largest entry in the scaled
+    // program: a rate within that, over the column's scaled entries, may be 0, and a step through
+    // it would be priced at the miss over nothing but rounding.
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    double largest_scaled = 0.0;
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      largest_scaled = std::max(largest_scaled, std::abs(inverse_row[row] / row_scales_[row]));
+    }
     const auto consider = [&](Variable other, Directions free_to, double price) {
       double rate = 0.0;
-      for (const auto [row, a] : ColumnOf(other)) rate += a * inverse_row[row];
-      if (rate == 0.0) return;
+      double scaled_entries = 0.0;
+      for (const auto [row, a] : ColumnOf(other)) {
+        rate += a * inverse_row[row];
+        scaled_entries += std::abs(a) * row_scales_[row];
+      }
+      if (std::abs(rate) <= rounding * largest_scaled * scaled_entries) return;
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
       const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);

@@ -142,6 +142,9 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_by_weights_the_correction_alone_brings_in", {Truth::kInfeasible}},
       {"dual_ray_through_weights_the_correction_alone_brings_in", {Truth::kUnbounded}},
       {"ray_through_parts_the_correction_alone_brings_in", {Truth::kUnbounded}},
+      // x1 and x6 basic at -1e-16 below their bounds of 0; the only step that meets them has a rate
+      // of 1.4e-17 that is nothing but the rounding of its terms.
+      {"degenerate_optimum_priced_through_a_rate_of_rounding", {Truth::kOptimal, 67.0 / 34}},
       // Bounded by x1 <= 1e300 only through x0 = 1e315, past the doubles.
       {"doubleton_free_column_past_the_doubles", {Truth::kOptimal, 1e300}},
       // Two equal free columns of cost 1e-15 beside entries of 1e300: their costs cancel exactly.
