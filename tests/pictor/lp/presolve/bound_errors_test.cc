@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace optimization::trelp {
 namespace {
 
-// Each rounding is known exactly: the sums and products below fit in a long double, and the
-// quotient's remainder is worked out by hand.
+// Each rounding is known exactly, worked out by hand in fractions.
 TEST(BoundErrors, RoundingsAreExact) {
   EXPECT_EQ(RoundingOfSum(1e16, 2.0), 0.0);
   EXPECT_EQ(RoundingOfSum(1e16, 1.0), 1.0);  // A tie, to the even 1e16.
   EXPECT_EQ(RoundingOfSum(0.1, 0.2), 0x1p-55);
   EXPECT_EQ(RoundingOfProduct(2.0, 3e38), 0.0);
-  const long double product = 3.0L * static_cast<long double>(1e38);
-  EXPECT_EQ(RoundingOfProduct(3.0, 1e38), static_cast<double>(std::fabs(product - 3.0 * 1e38)));
+  EXPECT_EQ(RoundingOfProduct(3.0, 1e38), 0x1p74);  // 3 x 1e38 lies 2^74 from its double.
   EXPECT_EQ(RoundingOfQuotient(6.0, 3.0), 0.0);
   EXPECT_EQ(RoundingOfQuotient(1.0, 3.0), 0x1p-54 / 3.0);  // 1 - 3 fl(1/3) is 2^-54.
   EXPECT_EQ(RoundingOfQuotient(1.0, -3.0), 0x1p-54 / 3.0);
