@@ -64,4 +64,10 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9).
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
+// Programs of entries from 1e-8 to 1e8 with an optimum, which the dualized settings called
+// DUAL_UNBOUNDED: the dual's ray gains only on costs that presolve's shifts rounded, and the
+// program solved as it is, with presolve and without, ends IMPRECISE, which is all that can be
+// said.
+extern const char kOptimaThatDualsOnRoundedCostsCallInfeasible[];
+
 }  // namespace optimization::trelp

@@ -43,9 +43,6 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   }
   ++num_solves_;
   iteration_count_ = 0;
-  simplified_answer_misses_ = false;
-  simplex_status_ = ProblemStatus::INIT;
-  proof_holds_only_scaled_ = false;
   if (!lp.IsClean()) {
     LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
                << "zero coefficients. Call CleanUp() on it before calling Solve().";
@@ -66,6 +63,10 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
 }
 
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
+  // What the checks of the answer know of how it was found is of this attempt alone.
+  simplified_answer_misses_ = false;
+  simplex_status_ = ProblemStatus::INIT;
+  proof_holds_only_scaled_ = false;
   current_linear_program_.CopyFrom(lp);
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
@@ -102,21 +103,30 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
                  << " rests on costs that are bounds known only to within their rounding; the "
                  << "program is solved again as it is.";
-    const TrelpParameters given = parameters_;
-    const ProblemStatus dual_simplex_status = simplex_status_;
-    parameters_.set_dualize(TrelpParameters::NEVER);
-    SolutionRecord again = PresolveAndSolve(lp, time_limit);
-    parameters_ = given;
-    // Where the program as it is decides nothing, the dual's proof is all there is to go on.
-    if (MakesAClaim(again.status)) {
-      solution = std::move(again);
-    } else {
-      LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
-                   << "; the dual's proof stands.";
-      simplex_status_ = dual_simplex_status;
-    }
+    return SolveAsItIs(lp, time_limit);
   }
   return solution;
+}
+
+// A proof of the dual's on rounded costs proves nothing of the program, however the program solved
+// as it is ends: where presolve's own roundings leave that undecided too, the program is solved
+// once more without presolve, on its numbers as given, and where that decides nothing either,
+// neither does the solve.
+SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit) {
+  const TrelpParameters given = parameters_;
+  parameters_.set_dualize(TrelpParameters::NEVER);
+  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  if (!MakesAClaim(again.status) && parameters_.enable_presolve() && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                 << "; it is solved again without presolve.";
+    parameters_.set_enable_presolve(false);
+    again = PresolveAndSolve(lp, time_limit);
+  }
+  parameters_ = given;
+  LOG_IF(WARNING, !MakesAClaim(again.status))
+      << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+      << "; the dual's proof on rounded costs proves nothing of it.";
+  return again;
 }
 
 void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units,

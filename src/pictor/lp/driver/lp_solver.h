@@ -49,6 +49,9 @@ class LPSolver {
 
  private:
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
+  // Solves the program without dualizing it, in place of a dual's proof that rests on rounded
+  // costs.
+  SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);

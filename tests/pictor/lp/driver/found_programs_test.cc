@@ -236,6 +236,10 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_optima_that_the_dual_takes_for_an_endless_one", {Truth::kOptimal, -49.0}},
       {"optimum_whose_substituted_bounds_tilt_the_dual", {Truth::kOptimal, -7.0}},
       {"optimum_of_spread_costs_whose_dual_takes_a_ray", {Truth::kOptimal, -1908.0}},
+      {"optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual",
+       {Truth::kOptimal, 3499999999897259.5}},
+      {"optimum_of_eleven_rows_called_dual_unbounded_on_rounded_costs",
+       {Truth::kOptimal, -4900000000161.1553}},
   };
   return *truths;
 }
@@ -248,7 +252,8 @@ std::vector<FoundProgram> FoundPrograms() {
   add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
   for (const char* text :
-       {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries}) {
+       {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
+        kOptimaThatDualsOnRoundedCostsCallInfeasible}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
