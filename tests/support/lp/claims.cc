@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace optimization::trelp {
@@ -45,9 +46,11 @@ class ExactActivity {
     return sum;
   }
 
-  // How far the exact sum may lie from value().
+  // How far the exact sum may lie from value(): nothing but what products near the subnormals lost
+  // where a single partial sum holds it.
   double doubt() const {
     if (overflow_) return 0.0;
+    if (partials_.size() <= 1) return lost_;
     return lost_ + std::numeric_limits<double>::epsilon() * std::abs(value());
   }
 
@@ -74,6 +77,45 @@ class ExactActivity {
   bool overflow_ = false;
 };
 
+// Twice the check's own tolerance: an answer that the check let through at its allowance, to the
+// last bit, is no fault of the solver's.
+double ObjectiveTolerance(const Claim& claim) {
+  return 2.0 * std::max(kOptimumTolerance, claim.tolerance);
+}
+
+// The objective at the point, its constant included, summed exactly, with how far the exact sum may
+// lie from it.
+std::pair<double, double> ObjectiveAt(const LinearProgram& lp, const DenseVector& values) {
+  ExactActivity sum;
+  for (int col = 0; col < lp.num_cols(); ++col) sum.AddProduct(lp.Cost(col), values[col]);
+  sum.AddProduct(lp.objective_offset(), 1.0);
+  const double scale = std::abs(lp.objective_scaling_factor());
+  return {lp.objective_scaling_factor() * sum.value(), scale * sum.doubt()};
+}
+
+// An optimal point meets every row and bound, and has the claimed objective, within twice the
+// claim's tolerance: the check reads each row's activity as doubles round it, and lets through a
+// rounding that is within the tolerance too.
+std::string OptimalPointFault(const LinearProgram& lp, const Claim& claim) {
+  const DenseVector& values = *claim.values;
+  if (!MeetsRowsAndBounds(lp, values, ObjectiveTolerance(claim))) {
+    return "OPTIMAL at a point that misses a row or bound";
+  }
+  const auto [objective, doubt] = ObjectiveAt(lp, values);
+  // Products past the largest double of either sign: doubles cannot tell the sum.
+  if (std::isnan(objective)) return "";
+  if (std::isinf(claim.objective) || std::isinf(objective)) {
+    if (objective == claim.objective) return "";
+  } else if (std::abs(objective - claim.objective) <=
+             ObjectiveTolerance(claim) * std::max(1.0, std::abs(claim.objective)) + doubt) {
+    return "";
+  }
+  char text[160];
+  std::snprintf(text, sizeof(text), "OPTIMAL at %.17g at a point whose objective is %.17g",
+                claim.objective, objective);
+  return text;
+}
+
 std::string OptimumFault(const Claim& claim, const Truth& truth) {
   if (std::isnan(claim.objective)) return "OPTIMAL at NaN";
   if (std::isinf(truth.optimum)) {
@@ -82,9 +124,7 @@ std::string OptimumFault(const Claim& claim, const Truth& truth) {
     return "OPTIMAL at " + std::to_string(claim.objective) + " where the optimum overflows";
   }
   const double error = std::abs(claim.objective - truth.optimum);
-  // Twice the check's own tolerance: an answer that the check let through at its allowance, to the
-  // last bit, is no fault of the solver's.
-  const double tolerance = 2.0 * std::max(kOptimumTolerance, claim.tolerance);
+  const double tolerance = ObjectiveTolerance(claim);
   // An uncertainty past the doubles would excuse anything.
   const double uncertainty = std::isfinite(truth.uncertainty) ? truth.uncertainty : 0.0;
   if (error <= tolerance * std::max(1.0, std::abs(truth.optimum)) + uncertainty) return "";
@@ -121,7 +161,11 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
     case ProblemStatus::IMPRECISE:
       return "";
     case ProblemStatus::OPTIMAL:
-      if (truth.kind == Truth::kOptimal) return OptimumFault(claim, truth);
+      if (truth.kind == Truth::kOptimal) {
+        const std::string fault = OptimumFault(claim, truth);
+        if (!fault.empty() || claim.values == nullptr) return fault;
+        return OptimalPointFault(lp, claim);
+      }
       if (truth.kind == Truth::kInfeasible && claim.values != nullptr &&
           MeetsRowsAndBounds(lp, *claim.values, std::max(kOptimumTolerance, claim.tolerance))) {
         return "";

@@ -29,7 +29,9 @@ struct Claim {
   double objective;
   // The point, for OPTIMAL, PRIMAL_UNBOUNDED and PRIMAL_FEASIBLE: a program that is infeasible
   // only by rounding (exactly, but not within the answer check's tolerance) may be called optimal,
-  // unbounded or feasible at a point that meets every row and bound within that tolerance.
+  // unbounded or feasible at a point that meets every row and bound within that tolerance. An
+  // optimum's point must meet them within twice it (the allowance of the claimed value), and its
+  // objective, summed exactly, must be the claimed one within that allowance.
   const DenseVector* values = nullptr;
   // The solve's own `solution_check_tolerance`, where it allows more.
   double tolerance = kOptimumTolerance;

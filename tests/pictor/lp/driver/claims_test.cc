@@ -53,5 +53,37 @@ max setting=0 offset=0
   }
 }
 
+// An optimum is claimed at a point: it must meet every row and bound within the allowance of the
+// claimed value (twice the tolerance), and its objective must be the claimed one, not merely the
+// claimed value the true optimum.
+TEST(WrongClaim, TakesAnOptimumOnlyAtAPointThatMeetsTheProgramAndHasItsValue) {
+  const LinearProgram lp = ReadSmallPrograms(R"(## two_columns
+max setting=0 offset=1
+  x0: cost 1 in [0, 4]
+  x1: cost 1 in [0, 4]
+  r0: -inf <= [1, 1] <= 3
+)")[0]
+                               .lp;
+  const Truth truth = {Truth::kOptimal, 4.0};
+  struct Case {
+    double x0, x1;
+    bool right;
+  };
+  for (const Case& point_case :
+       {Case{1.0, 2.0, true}, Case{1.5, 1.5, true}, Case{1.0, 2.0 + 4.5e-6, true},
+        Case{1.0, 2.0 + 1e-5, false}, Case{2.0, 2.0, false}, Case{0.0, 0.0, false},
+        Case{-1.0, 4.0, false}}) {
+    DenseVector point(2);
+    point[0] = point_case.x0;
+    point[1] = point_case.x1;
+    EXPECT_EQ(WrongClaim(lp, {ProblemStatus::OPTIMAL, 4.0, &point}, truth).empty(),
+              point_case.right)
+        << point_case.x0 << ", " << point_case.x1;
+  }
+  EXPECT_EQ(WrongClaim(lp, {ProblemStatus::OPTIMAL, 4.0}, truth), "");
+  DenseVector wrong_size(1, 3.0);
+  EXPECT_NE(WrongClaim(lp, {ProblemStatus::OPTIMAL, 4.0, &wrong_size}, truth), "");
+}
+
 }  // namespace
 }  // namespace optimization::trelp
