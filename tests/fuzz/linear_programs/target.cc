@@ -1,8 +1,9 @@
 // Small linear programs, decoded from the bytes, solved under the facade's defaults and under every
 // parameter setting that the tests use, and each answer judged against GLPK's simplex in exact
-// rational arithmetic: an optimum only at the true value (within twice the setting's own check
-// tolerance, and what GLPK's reading of the numbers leaves open), an infeasible or unbounded
-// program only where it is so, and every solve ends. A wrong answer prints the program and aborts.
+// rational arithmetic, proved on the numbers as written: an optimum only at the true value (within
+// twice the setting's own check tolerance) and at a point that meets every row and bound within
+// that tolerance and has the claimed objective, an infeasible or unbounded program only where it is
+// so, and every solve ends. A wrong answer prints the program and aborts.
 //
 // The bytes: the shape (up to 6 columns and 6 rows) and the direction and the objective's constant;
 // then for each column its cost and bounds, and for each row its bounds and coefficients, each a
@@ -96,7 +97,7 @@ Truth TruthOf(const ExactAnswer& exact) {
     case ExactAnswer::kOptimal:
       return {Truth::kOptimal, exact.objective, exact.uncertainty};
     case ExactAnswer::kInfeasible:
-      return {Truth::kInfeasible};
+      return {Truth::kInfeasible, 0.0, 0.0, exact.prices_feasible};
     default:
       return {Truth::kUnbounded};
   }

@@ -2,13 +2,17 @@
 
 #include <glpk.h>
 #include <gmp.h>
+#include <gmpxx.h>
 
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace optimization::trelp {
@@ -199,45 +203,6 @@ std::optional<LinearProgram> ReadWithGlpk(const std::string& path) {
 
 namespace {
 
-// GLPK sums the objective in doubles, where a constant beside terms that cancel is lost; here the
-// products are taken wider and summed with compensation, the constant last.
-double ObjectiveAt(const LinearProgram& lp, glp_prob* p) {
-  long double sum = 0.0L;
-  long double compensation = 0.0L;
-  const auto add = [&](long double term) {
-    const long double y = term - compensation;
-    const long double t = sum + y;
-    compensation = (t - sum) - y;
-    sum = t;
-  };
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    add(static_cast<long double>(lp.Cost(col)) * glp_get_col_prim(p, col + 1));
-  }
-  add(lp.objective_offset());
-  return static_cast<double>(sum);
-}
-
-// GLPK's exact simplex reads each number as a fraction within this share of it.
-constexpr double kGlpkReadingError = 1e-9;
-
-// Each number that GLPK reads moves the optimum by at most its error times what the answer weighs
-// it with: a cost by its column's value, an entry by its row's price and column's value, a bound by
-// its price. Twice that, for the products of such errors and for rounding.
-double UncertaintyAt(const LinearProgram& lp, glp_prob* p) {
-  long double weight = 0.0L;
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    const long double value = std::abs(glp_get_col_prim(p, col + 1));
-    weight += (std::abs(lp.Cost(col)) + std::abs(glp_get_col_dual(p, col + 1))) * value;
-    for (const auto [row, a] : lp.Column(col)) {
-      weight += std::abs(glp_get_row_dual(p, row + 1)) * std::abs(a) * value;
-    }
-  }
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    weight += std::abs(glp_get_row_dual(p, row + 1) * glp_get_row_prim(p, row + 1));
-  }
-  return static_cast<double>(2.0L * kGlpkReadingError * weight);
-}
-
 // GLPK ends the process when one of its own checks fails, unless the hook that it calls then leaves
 // for good. Its exact simplex fails one on some programs of widely spread numbers.
 std::jmp_buf* glpk_failure = nullptr;
@@ -271,11 +236,10 @@ void FreeForGmp(void* block, size_t /*size*/) {
   std::free(block);
 }
 
-}  // namespace
-
-ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
-  glp_term_out(GLP_OFF);
-  GlpkProblem problem = ToGlpk(lp);
+// GLPK's simplex in exact arithmetic, on the numbers as it reads them: the basis that it ends at is
+// left in the problem, where it mostly is the answer's. Where it fails one of its own checks, the
+// problem is gone.
+void RunGlpkExactSimplex(GlpkProblem& problem) {
   glp_prob* p = problem.get();
   // The exact simplex refuses a program without rows or columns; an empty free row and a column
   // fixed at 0 change nothing.
@@ -297,23 +261,340 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
     glp_free_env();
     mp_set_memory_functions(nullptr, nullptr, nullptr);
     for (void* block : blocks) std::free(block);
-    return {};
+    return;
   }
   mp_set_memory_functions(AllocateForGmp, ReallocateForGmp, FreeForGmp);
   glp_error_hook(LeaveGlpk, nullptr);
   glp_term_hook(PrintNothing, nullptr);
-  const int result = glp_exact(p, &parameters);
+  glp_exact(p, &parameters);
   glp_term_hook(nullptr, nullptr);
   glp_error_hook(nullptr, nullptr);
   mp_set_memory_functions(nullptr, nullptr, nullptr);
-  if (result != 0) return {};
-  switch (glp_get_status(p)) {
-    case GLP_OPT:
-      return {ExactAnswer::kOptimal, lp.objective_scaling_factor() * ObjectiveAt(lp, p),
-              std::abs(lp.objective_scaling_factor()) * UncertaintyAt(lp, p)};
-    case GLP_NOFEAS:
+}
+
+// GLPK holds the numbers it is given as they are; only its exact simplex reads them as fractions
+// near them. The simplex below works on the numbers themselves, each double being a fraction
+// exactly.
+//
+// A variable of the problem: a row's activity, or a column. Each row says that its activity less
+// its columns' terms is 0.
+struct ExactVariable {
+  int kind = GLP_FR;
+  mpq_class lower;
+  mpq_class upper;
+  mpq_class cost;  // In minimising form; 0 for a row's activity.
+  int status = GLP_BS;
+  std::vector<std::pair<int, mpq_class>> entries;  // Its terms in each row.
+};
+
+std::vector<ExactVariable> ExactVariablesOf(glp_prob* p) {
+  const int num_rows = glp_get_num_rows(p);
+  const int num_cols = glp_get_num_cols(p);
+  const int sign = glp_get_obj_dir(p) == GLP_MAX ? -1 : 1;
+  std::vector<ExactVariable> variables(num_rows + num_cols);
+  for (int row = 1; row <= num_rows; ++row) {
+    ExactVariable& variable = variables[row - 1];
+    variable.kind = glp_get_row_type(p, row);
+    variable.lower = glp_get_row_lb(p, row);
+    variable.upper = glp_get_row_ub(p, row);
+    variable.status = glp_get_row_stat(p, row);
+    variable.entries.emplace_back(row - 1, 1);
+  }
+  std::vector<int> rows(num_rows + 1);
+  std::vector<double> values(num_rows + 1);
+  for (int col = 1; col <= num_cols; ++col) {
+    ExactVariable& variable = variables[num_rows + col - 1];
+    variable.kind = glp_get_col_type(p, col);
+    variable.lower = glp_get_col_lb(p, col);
+    variable.upper = glp_get_col_ub(p, col);
+    variable.cost = sign * glp_get_obj_coef(p, col);
+    variable.status = glp_get_col_stat(p, col);
+    const int entries = glp_get_mat_col(p, col, rows.data(), values.data());
+    for (int k = 1; k <= entries; ++k) variable.entries.emplace_back(rows[k] - 1, -values[k]);
+  }
+  return variables;
+}
+
+// Solves matrix z = rhs in place of rhs; false when the matrix is singular.
+bool SolveLinearSystem(std::vector<std::vector<mpq_class>> matrix, std::vector<mpq_class>& rhs) {
+  const int n = Size(rhs);
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    while (pivot < n && sgn(matrix[pivot][k]) == 0) ++pivot;
+    if (pivot == n) return false;
+    std::swap(matrix[k], matrix[pivot]);
+    std::swap(rhs[k], rhs[pivot]);
+    for (int i = 0; i < n; ++i) {
+      if (i == k || sgn(matrix[i][k]) == 0) continue;
+      const mpq_class factor = matrix[i][k] / matrix[k][k];
+      for (int j = k; j < n; ++j) matrix[i][j] -= factor * matrix[k][j];
+      rhs[i] -= factor * rhs[k];
+    }
+  }
+  for (int k = 0; k < n; ++k) rhs[k] /= matrix[k][k];
+  return true;
+}
+
+bool HasLower(int kind) { return kind == GLP_LO || kind == GLP_DB || kind == GLP_FX; }
+bool HasUpper(int kind) { return kind == GLP_UP || kind == GLP_DB || kind == GLP_FX; }
+
+// Whether the statuses make a basis: one basic variable for each row, and each nonbasic one at a
+// bound that it has (or at 0, where it has none).
+bool IsBasis(const std::vector<ExactVariable>& variables, int num_rows) {
+  int basic = 0;
+  for (const ExactVariable& variable : variables) {
+    switch (variable.status) {
+      case GLP_BS:
+        ++basic;
+        break;
+      case GLP_NL:
+        if (!HasLower(variable.kind)) return false;
+        break;
+      case GLP_NU:
+        if (!HasUpper(variable.kind)) return false;
+        break;
+      case GLP_NS:
+        if (variable.kind != GLP_FX) return false;
+        break;
+      case GLP_NF:
+        if (variable.kind != GLP_FR) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return basic == num_rows;
+}
+
+// The basis of every row's activity, each column at a bound or, without one, at 0.
+void SetSlackBasis(std::vector<ExactVariable>& variables, int num_rows) {
+  for (int k = 0; k < Size(variables); ++k) {
+    ExactVariable& variable = variables[k];
+    if (k < num_rows) {
+      variable.status = GLP_BS;
+    } else if (variable.kind == GLP_FX) {
+      variable.status = GLP_NS;
+    } else if (HasLower(variable.kind)) {
+      variable.status = GLP_NL;
+    } else {
+      variable.status = HasUpper(variable.kind) ? GLP_NU : GLP_NF;
+    }
+  }
+}
+
+struct ExactOutcome {
+  enum Kind { kOptimal, kInfeasible, kUnbounded, kGaveUp } kind = kGaveUp;
+  mpq_class objective;  // In minimising form, without the constant, when optimal.
+};
+
+// The bounded primal simplex in exact arithmetic, from the variables' statuses where they make a
+// basis and else from the rows' activities, with Bland's rule against cycling. While a basic
+// variable misses a bound, the costs are those of the sum of the misses, whose least value, where
+// no nonbasic variable lowers it any more, is no miss only of a feasible program (the sum is
+// convex). Each answer is so proved on the numbers themselves; GLPK's exact simplex, which reads
+// them as nearby fractions, mostly leaves a basis that needs no turn.
+ExactOutcome SolveExactly(std::vector<ExactVariable> variables, int num_rows) {
+  if (!IsBasis(variables, num_rows)) SetSlackBasis(variables, num_rows);
+  const int num_variables = Size(variables);
+  std::vector<int> heads;
+  for (int k = 0; k < num_variables; ++k) {
+    if (variables[k].status == GLP_BS) heads.push_back(k);
+  }
+  const auto column = [&](int k) {
+    std::vector<mpq_class> dense(num_rows);
+    for (const auto& [row, a] : variables[k].entries) dense[row] = a;
+    return dense;
+  };
+  std::vector<mpq_class> values(num_variables);
+  const int max_turns = 50 * num_variables + 100;
+  for (int turn = 0; turn < max_turns; ++turn) {
+    std::vector<std::vector<mpq_class>> basis(num_rows, std::vector<mpq_class>(num_rows));
+    std::vector<std::vector<mpq_class>> transposed = basis;
+    for (int i = 0; i < num_rows; ++i) {
+      for (const auto& [row, a] : variables[heads[i]].entries) {
+        basis[row][i] = a;
+        transposed[i][row] = a;
+      }
+    }
+    std::vector<mpq_class> basic_values(num_rows);
+    for (int k = 0; k < num_variables; ++k) {
+      const ExactVariable& variable = variables[k];
+      if (variable.status == GLP_BS) continue;
+      values[k] = variable.status == GLP_NU   ? variable.upper
+                  : variable.status == GLP_NF ? mpq_class(0)
+                                              : variable.lower;
+      for (const auto& [row, a] : variable.entries) basic_values[row] -= a * values[k];
+    }
+    if (!SolveLinearSystem(basis, basic_values)) return {};
+    std::vector<mpq_class> prices(num_rows);
+    bool feasible = true;
+    for (int i = 0; i < num_rows; ++i) {
+      const ExactVariable& variable = variables[heads[i]];
+      values[heads[i]] = basic_values[i];
+      if (HasLower(variable.kind) && basic_values[i] < variable.lower) prices[i] = -1;
+      if (HasUpper(variable.kind) && basic_values[i] > variable.upper) prices[i] = 1;
+      if (sgn(prices[i]) != 0) feasible = false;
+    }
+    if (feasible) {
+      for (int i = 0; i < num_rows; ++i) prices[i] = variables[heads[i]].cost;
+    }
+    if (!SolveLinearSystem(transposed, prices)) return {};
+
+    // The first nonbasic variable whose move within its bounds gains.
+    int entering = -1;
+    int direction = 0;
+    for (int k = 0; k < num_variables && entering < 0; ++k) {
+      const ExactVariable& variable = variables[k];
+      if (variable.status == GLP_BS || variable.status == GLP_NS) continue;
+      mpq_class reduced_cost = feasible ? variable.cost : mpq_class(0);
+      for (const auto& [row, a] : variable.entries) reduced_cost -= a * prices[row];
+      const int sign = sgn(reduced_cost);
+      if (sign < 0 && variable.status != GLP_NU) direction = 1;
+      if (sign > 0 && variable.status != GLP_NL) direction = -1;
+      if (direction != 0) entering = k;
+    }
+    if (entering < 0) {
+      if (!feasible) return {ExactOutcome::kInfeasible};
+      mpq_class objective;
+      for (int k = 0; k < num_variables; ++k) objective += variables[k].cost * values[k];
+      return {ExactOutcome::kOptimal, objective};
+    }
+
+    // How far the entering variable may move before a variable reaches a bound: its own other
+    // bound, a basic variable's bound that it moves towards within its bounds, or the missed bound
+    // that it comes back to. Ties go to the first variable.
+    std::vector<mpq_class> rates = column(entering);
+    if (!SolveLinearSystem(basis, rates)) return {};
+    const ExactVariable& incoming = variables[entering];
+    bool limited = false;
+    mpq_class step;
+    int leaving = -1;  // The entering variable itself, for a move to its other bound.
+    bool to_upper = false;
+    const auto consider = [&](const mpq_class& limit, int variable, bool upper) {
+      const int index = variable < 0 ? entering : variable;
+      const int best = leaving < 0 ? entering : leaving;
+      if (!limited || limit < step || (limit == step && index < best)) {
+        limited = true;
+        step = limit;
+        leaving = variable;
+        to_upper = upper;
+      }
+    };
+    if (direction > 0 && HasUpper(incoming.kind)) {
+      consider(incoming.upper - values[entering], -1, true);
+    }
+    if (direction < 0 && HasLower(incoming.kind)) {
+      consider(values[entering] - incoming.lower, -1, false);
+    }
+    for (int i = 0; i < num_rows; ++i) {
+      // The basic variable's change for each unit of the entering variable's move.
+      const mpq_class change = -direction * rates[i];
+      const int sign = sgn(change);
+      if (sign == 0) continue;
+      const ExactVariable& variable = variables[heads[i]];
+      const mpq_class& value = basic_values[i];
+      const bool below = HasLower(variable.kind) && value < variable.lower;
+      const bool above = HasUpper(variable.kind) && value > variable.upper;
+      if (sign > 0 && HasUpper(variable.kind) && !above && !below) {
+        consider((variable.upper - value) / change, heads[i], true);
+      } else if (sign > 0 && below) {
+        consider((variable.lower - value) / change, heads[i], false);
+      } else if (sign < 0 && HasLower(variable.kind) && !above && !below) {
+        consider((variable.lower - value) / change, heads[i], false);
+      } else if (sign < 0 && above) {
+        consider((variable.upper - value) / change, heads[i], true);
+      }
+    }
+    if (!limited) {
+      // A sum of misses never falls for ever: only a feasible point can gain so.
+      if (!feasible) return {};
+      return {ExactOutcome::kUnbounded};
+    }
+    if (leaving < 0) {
+      variables[entering].status = to_upper ? GLP_NU : GLP_NL;
+      continue;
+    }
+    for (int& head : heads) {
+      if (head == leaving) head = entering;
+    }
+    variables[entering].status = GLP_BS;
+    variables[leaving].status = variables[leaving].kind == GLP_FX ? GLP_NS
+                                : to_upper                        ? GLP_NU
+                                                                  : GLP_NL;
+  }
+  return {};
+}
+
+// The directions that keep every bound that a point meets, each column's move at most 1: a
+// direction that gains is a ray of the program where it is feasible, and where none gains, some
+// prices meet the costs.
+LinearProgram DirectionProgram(const LinearProgram& lp) {
+  const auto cone = [](Bounds bounds, double box) {
+    return Bounds{bounds.HasLower() ? 0.0 : -box, bounds.HasUpper() ? 0.0 : box};
+  };
+  LinearProgram directions;
+  directions.CopyFrom(lp);
+  directions.SetObjectiveOffset(0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    directions.SetVariableBounds(col, cone(lp.VariableBounds(col), 1.0));
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    directions.SetConstraintBounds(row, cone(lp.ConstraintBounds(row), kInfinity));
+  }
+  directions.CleanUp();
+  return directions;
+}
+
+// Whether no direction within the recession cone of the bounds gains.
+bool ProvesNoGainingDirection(const LinearProgram& lp) {
+  const GlpkProblem problem = ToGlpk(DirectionProgram(lp));
+  const ExactOutcome outcome =
+      SolveExactly(ExactVariablesOf(problem.get()), glp_get_num_rows(problem.get()));
+  return outcome.kind == ExactOutcome::kOptimal && sgn(outcome.objective) == 0;
+}
+
+// The exact optimum in the program's own units, rounded; infinite past the largest double.
+ExactAnswer OptimumOf(const LinearProgram& lp, const mpq_class& objective) {
+  const mpq_class value = objective * mpq_class(lp.objective_scaling_factor());
+  if (sgn(value) == 0) return {ExactAnswer::kOptimal, 0.0};
+  if (abs(value) > mpq_class(std::numeric_limits<double>::max())) {
+    return {ExactAnswer::kOptimal, sgn(value) * kInfinity};
+  }
+  // GMP rounds towards zero: the exact optimum lies within a step of the double.
+  const double rounded = value.get_d();
+  const double step = std::abs(std::nextafter(rounded, sgn(value) * kInfinity) - rounded);
+  return {ExactAnswer::kOptimal, rounded, step};
+}
+
+}  // namespace
+
+ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
+  glp_term_out(GLP_OFF);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (lp.VariableBounds(col).lower > lp.VariableBounds(col).upper) {
       return {ExactAnswer::kInfeasible};
-    case GLP_UNBND:
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (lp.ConstraintBounds(row).lower > lp.ConstraintBounds(row).upper) {
+      return {ExactAnswer::kInfeasible};
+    }
+  }
+  GlpkProblem problem = ToGlpk(lp);
+  RunGlpkExactSimplex(problem);
+  // Without GLPK's basis, the exact simplex here starts from the rows' activities.
+  if (problem == nullptr) problem = ToGlpk(lp);
+  const ExactOutcome outcome =
+      SolveExactly(ExactVariablesOf(problem.get()), glp_get_num_rows(problem.get()));
+  switch (outcome.kind) {
+    case ExactOutcome::kOptimal:
+      return OptimumOf(lp, lp.DirectionSign() * outcome.objective + lp.objective_offset());
+    case ExactOutcome::kInfeasible: {
+      ExactAnswer answer = {ExactAnswer::kInfeasible};
+      answer.prices_feasible = ProvesNoGainingDirection(lp);
+      return answer;
+    }
+    case ExactOutcome::kUnbounded:
       return {ExactAnswer::kUnbounded};
     default:
       return {};

@@ -17,16 +17,22 @@ struct GlpkAnswer {
 // With GLPK's automatic scaling and its presolver on, and its own tolerances. Prints nothing.
 GlpkAnswer SolveWithGlpk(const LinearProgram& lp);
 
-// GLPK's simplex in exact rational arithmetic: what a program of doubles truly is, however far its
-// numbers spread. GLPK reads each number as the simplest fraction within a billionth of it
-// (-1e-15 becomes -9.9999999982629231e-16), so an optimum whose terms cancel is known only to about
-// that share of the terms. Undecided where GLPK gives up, runs out of time, or fails one of its own
-// checks (which would otherwise end the process).
+// What a program of doubles truly is, however far its numbers spread, by the simplex in exact
+// rational arithmetic on the numbers as written. GLPK's exact simplex finds the basis to start
+// from; it reads each number as the simplest fraction within a billionth of it (-1e-15 becomes
+// -9.9999999982629231e-16), which can change what a program is where it rests on smaller
+// differences, and its basis then takes further turns. Undecided only where the exact simplex
+// gives up after many turns; a program on which GLPK fails one of its own checks (which would
+// otherwise end the process) is solved from the rows' activities.
 struct ExactAnswer {
   enum Kind { kOptimal, kInfeasible, kUnbounded, kUndecided } kind = kUndecided;
-  double objective = 0.0;  // In the program's own units, rounded, when optimal.
-  // How far the optimum of the numbers as written may lie from `objective`, for GLPK's reading.
-  double uncertainty = 0.0;
+  // In the program's own units, when optimal: the exact optimum rounded towards zero, infinite
+  // past the largest double.
+  double objective = 0.0;
+  double uncertainty = 0.0;  // How far the exact optimum lies at most from `objective`.
+  // When infeasible: whether no direction within the recession cone of the bounds gains, that is,
+  // whether some prices meet the costs. False where that is not proved.
+  bool prices_feasible = false;
 };
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 

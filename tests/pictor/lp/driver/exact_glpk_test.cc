@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/support/lp/program_text.h"
 #include "tests/support/lp_glpk/glpk_program.h"
@@ -10,9 +11,9 @@ namespace optimization::trelp {
 namespace {
 
 // GLPK's exact simplex fails one of its own checks on this program, which would end the process:
-// the fuzzing of the solver, which takes its answers for the truth, must get no answer instead,
-// and the next program must be solved as before.
-TEST(ExactGlpk, ProgramOnWhichGlpkFailsItsOwnCheckIsUndecided) {
+// the program is solved exactly without it, and the next program as before. The optimum is
+// -1e300 less 3e-5 and some, which rounds to -1e300.
+TEST(ExactGlpk, ProgramOnWhichGlpkFailsItsOwnCheckIsSolvedWithoutIt) {
   const LinearProgram failing = ReadSmallPrograms(R"(## glpk_fails_its_own_check
 min setting=0 offset=-1e+300
   x0: cost 3 in [-1e-05, -1e-05]
@@ -22,7 +23,9 @@ min setting=0 offset=-1e+300
   r1: -4 <= [-1e15, 0, 1e250] <= 1e9
 )")[0]
                                     .lp;
-  EXPECT_EQ(SolveExactlyWithGlpk(failing).kind, ExactAnswer::kUndecided);
+  const ExactAnswer failed = SolveExactlyWithGlpk(failing);
+  ASSERT_EQ(failed.kind, ExactAnswer::kOptimal);
+  EXPECT_EQ(failed.objective, -1e300);
 
   const LinearProgram plain = ReadSmallPrograms(R"(## plain
 max setting=0 offset=1
@@ -37,8 +40,8 @@ max setting=0 offset=1
 }
 
 // GLPK reads -1e-15 as -9.9999999982629231e-16, and so finds -1.7e275 where the two terms, of
-// 1e285 each, cancel exactly at the optimum. The answer must allow for that, and only for that.
-TEST(ExactGlpk, OptimumAllowsForHowGlpkReadsTheNumbers) {
+// 1e285 each, cancel exactly at the optimum: the answer is the optimum of the numbers as written.
+TEST(ExactGlpk, OptimumIsThatOfTheNumbersAsWritten) {
   const LinearProgram cancelling = ReadSmallPrograms(R"(## cancelling_terms
 min setting=0 offset=0
   x0: cost 1e-15 in [-1e300, -1e-15]
@@ -47,18 +50,67 @@ min setting=0 offset=0
                                        .lp;
   const ExactAnswer answer = SolveExactlyWithGlpk(cancelling);
   ASSERT_EQ(answer.kind, ExactAnswer::kOptimal);
-  EXPECT_NE(answer.objective, 0.0);
-  EXPECT_LE(std::abs(answer.objective), answer.uncertainty);
-  EXPECT_LT(answer.uncertainty, 1e-6 * 1e285);
+  EXPECT_EQ(answer.objective, 0.0);
+  EXPECT_EQ(answer.uncertainty, 0.0);
 
-  const LinearProgram whole = ReadSmallPrograms(R"(## whole_numbers
+  // 1/3 has no double: the optimum as written is a step below its double's, 0.333...31483.
+  const LinearProgram third = ReadSmallPrograms(R"(## third
 max setting=0 offset=0
-  x0: cost 1 in [0, 4]
-  x1: cost 2 in [0, inf]
-  r0: -inf <= [1, 1] <= 3
+  x0: cost 1 in [0, inf]
+  r0: -inf <= [3] <= 1
 )")[0]
                                   .lp;
-  EXPECT_LT(SolveExactlyWithGlpk(whole).uncertainty, 1e-7);
+  const ExactAnswer one_third = SolveExactlyWithGlpk(third);
+  ASSERT_EQ(one_third.kind, ExactAnswer::kOptimal);
+  EXPECT_LE(std::abs(one_third.objective - 1.0 / 3.0), one_third.uncertainty);
+  EXPECT_LE(one_third.uncertainty, 1e-16);
+}
+
+// Programs whose nature rests on a difference of 2^-40 between a bound and a row's bound, which
+// GLPK reads as one number, 1: only the numbers as written decide them.
+TEST(ExactGlpk, DifferencesBelowGlpksReadingDecide) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## infeasible_by_2e-40
+min setting=0 offset=0
+  x0: cost 1 in [0, 1]
+  r0: 1.0000000000009095 <= [1] <= inf
+## optimal_at_1_and_2e-40
+min setting=0 offset=0
+  x0: cost 1 in [0, 1.0000000000009095]
+  r0: 1.0000000000009095 <= [1] <= inf
+## unbounded_past_2e-40
+max setting=0 offset=0
+  x0: cost 1 in [0, inf]
+  x1: cost -1 in [0, inf]
+  r0: -inf <= [1, -1.0000000000009095] <= 0
+)");
+  const ExactAnswer infeasible = SolveExactlyWithGlpk(programs[0].lp);
+  EXPECT_TRUE(infeasible.kind == ExactAnswer::kInfeasible ||
+              infeasible.kind == ExactAnswer::kUndecided);
+  const ExactAnswer optimal = SolveExactlyWithGlpk(programs[1].lp);
+  ASSERT_EQ(optimal.kind, ExactAnswer::kOptimal);
+  EXPECT_EQ(optimal.objective, 1.0000000000009095);
+  EXPECT_EQ(SolveExactlyWithGlpk(programs[2].lp).kind, ExactAnswer::kUnbounded);
+}
+
+// Of an infeasible program, whether some prices meet the costs: not where a direction within the
+// bounds' recession cone gains.
+TEST(ExactGlpk, InfeasibleProgramSaysWhetherPricesCanMeetTheCosts) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## no_gaining_direction
+min setting=0 offset=0
+  x0: cost 1 in [0, inf]
+  r0: -inf <= [1] <= -1
+## gaining_direction
+min setting=0 offset=0
+  x0: cost 1 in [0, inf]
+  x1: cost -1 in [0, inf]
+  r0: -inf <= [1, 0] <= -1
+)");
+  const ExactAnswer priced = SolveExactlyWithGlpk(programs[0].lp);
+  ASSERT_EQ(priced.kind, ExactAnswer::kInfeasible);
+  EXPECT_TRUE(priced.prices_feasible);
+  const ExactAnswer unpriced = SolveExactlyWithGlpk(programs[1].lp);
+  ASSERT_EQ(unpriced.kind, ExactAnswer::kInfeasible);
+  EXPECT_FALSE(unpriced.prices_feasible);
 }
 
 }  // namespace
