@@ -6,7 +6,7 @@ namespace optimization::trelp {
 
 // Free MPS, 40 rows and 52 columns, minimised: the primal simplex went round for ever in its
 // feasibility phase, the dual simplex and the solve without presolve ended ABNORMAL. The optimum is
-// -4231216357.6653271.
+// -4231216357.6649227.
 extern const char kLongPrimalPhaseOneMps[];
 
 // Free MPS, minimised: called OPTIMAL at -1345380312.7509375, 4.5e-6 off the optimum,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,9 @@
 #include "tests/support/lp/found_programs.h"
 #include "tests/support/lp/program_text.h"
 #include "tests/support/lp/settings.h"
+#ifdef HAVE_GLPK
+#include "tests/support/lp_glpk/glpk_program.h"
+#endif
 
 namespace optimization::trelp {
 namespace {
@@ -26,9 +30,7 @@ struct FoundProgram {
 // written. An optimum past the largest double is infinite here.
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
-      // Infeasible by rounding only: within the answer check's tolerance its optimum is
-      // -4231216357.6653271.
-      {"long_primal_phase_one", {Truth::kInfeasible}},
+      {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
       {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
       {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},
@@ -347,6 +349,29 @@ TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
     }
   }
 }
+
+#ifdef HAVE_GLPK
+// The truths above, written from exact answers by hand, are what the exact simplex of the tests
+// finds: the kind of each program and, within the allowance of a claim, its optimum.
+TEST(FoundPrograms, TruthsAreTheExactAnswers) {
+  for (const FoundProgram& program : FoundPrograms()) {
+    const ExactAnswer exact = SolveExactlyWithGlpk(program.lp);
+    if (exact.kind == ExactAnswer::kUndecided) continue;
+    const Truth::Kind kind = exact.kind == ExactAnswer::kOptimal      ? Truth::kOptimal
+                             : exact.kind == ExactAnswer::kInfeasible ? Truth::kInfeasible
+                                                                      : Truth::kUnbounded;
+    EXPECT_EQ(kind, program.truth.kind) << program.name;
+    if (kind != Truth::kOptimal || program.truth.kind != Truth::kOptimal) continue;
+    if (std::isinf(program.truth.optimum) || std::isinf(exact.objective)) {
+      EXPECT_EQ(exact.objective, program.truth.optimum) << program.name;
+    } else {
+      EXPECT_LE(std::abs(exact.objective - program.truth.optimum),
+                kOptimumTolerance * std::max(1.0, std::abs(exact.objective)))
+          << program.name << ": " << exact.objective;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace optimization::trelp
