@@ -1722,4 +1722,25 @@ min setting=0 offset=0
   r5: -inf <= [20, 0, 7, 7.0000000000000005e-08, 0, 0.080000000000000002] <= -120.0004394
 )text";
 
+const char kOptimaMissingTheLowerBoundOfARangedRow[] = R"text(## lower_bound_of_a_ranged_row_missed_beneath_its_rounding
+max setting=0 offset=0
+  x0: cost 100000000 in [3, 1000000000000000]
+  x1: cost 100000000 in [-inf, 9.9999999999999995e-08]
+  x2: cost -1.0000000000000001e-15 in [-2, inf]
+  r0: 0.25 <= [-1, 0, 1000000000000000] <= 8
+## lower_bound_of_a_ranged_row_missed_beside_terms_of_2e18
+min setting=0 offset=0
+  x0: cost 1.0000000000000001e-15 in [1.0000000000000001e-05, 2]
+  x1: cost 9.9999999999999992e+249 in [-inf, 2]
+  r0: -9.9999999999999995e-08 <= [1e+18, 1.0000000000000001e-15] <= 9.9999999999999992e+249
+  r1: 0 <= [0, 0] <= 0
+  r2: -inf <= [0, 0] <= inf
+## lower_bound_of_a_ranged_row_missed_beside_terms_of_1e17
+max setting=6 offset=-3.0000000000000001e+38
+  x0: cost 1000000000 in [-2, 1.0000000000000001e-15]
+  x1: cost 1.0000000000000001e-15 in [-1.0000000000000001e+300, -100000000]
+  r0: 0 <= [-3.0000000000000001e+38, 1000000000] <= 2
+  r1: -inf <= [0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -70,4 +70,9 @@ extern const char kSmallProgramsOfWidelySpreadEntries[];
 // said.
 extern const char kOptimaThatDualsOnRoundedCostsCallInfeasible[];
 
+// Programs that some setting called optimal at a point whose exact activity misses the lower bound
+// of a ranged row, by far more than the tolerance, where doubles round the activity onto the bound:
+// terms of 1e15, 2e18 and 1e17 that cancel.
+extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
+
 }  // namespace optimization::trelp

@@ -124,14 +124,19 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
     const double accurate = sums[row].value();
     if (!std::isfinite(activities_[row]) || !std::isfinite(accurate)) return true;
     const Bounds bounds = lp_.ConstraintBounds(row);
-    if (bounds.IsFree()) continue;
-    const bool lower_side =
-        bounds.HasLower() && (activities_[row] < bounds.lower || !bounds.HasUpper());
-    const double bound = lower_side ? bounds.lower : bounds.upper;
     const double error = std::abs(activities_[row] - accurate) + sums[row].doubt();
-    const bool near_bound =
-        std::abs(activities_[row] - bound) <= error || std::abs(accurate - bound) <= error;
-    if (near_bound && error > tolerance_ * std::max(1.0, std::abs(bound))) return true;
+    // Both bounds of a ranged row: an activity that rounds onto the lower one reads as within the
+    // range. Where the nearly exact activity meets a bound beyond its doubt, the rounding is moot.
+    for (const bool lower : {true, false}) {
+      const double bound = lower ? bounds.lower : bounds.upper;
+      if (!std::isfinite(bound)) continue;
+      const double allowance = tolerance_ * std::max(1.0, std::abs(bound));
+      const bool near_bound =
+          std::abs(activities_[row] - bound) <= error || std::abs(accurate - bound) <= error;
+      const bool met = lower ? accurate - sums[row].doubt() >= bound - allowance
+                             : accurate + sums[row].doubt() <= bound + allowance;
+      if (near_bound && error > allowance && !met) return true;
+    }
   }
   // The objective likewise, with its constant.
   const double objective = PrimalObjective() + lp_.objective_offset();

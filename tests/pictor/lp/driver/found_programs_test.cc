@@ -242,6 +242,13 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 3499999999897259.5}},
       {"optimum_of_eleven_rows_called_dual_unbounded_on_rounded_costs",
        {Truth::kOptimal, -4900000000161.1553}},
+      // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
+      {"lower_bound_of_a_ranged_row_missed_beneath_its_rounding",
+       {Truth::kOptimal, 9.9999999999999992e+22}},
+      {"lower_bound_of_a_ranged_row_missed_beside_terms_of_2e18",
+       {Truth::kOptimal, -1.9999999999999995e+283}},
+      {"lower_bound_of_a_ranged_row_missed_beside_terms_of_1e17",
+       {Truth::kOptimal, -3.0000000000000001e+38}},
   };
   return *truths;
 }
@@ -255,7 +262,7 @@ std::vector<FoundProgram> FoundPrograms() {
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
   for (const char* text :
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
-        kOptimaThatDualsOnRoundedCostsCallInfeasible}) {
+        kOptimaThatDualsOnRoundedCostsCallInfeasible, kOptimaMissingTheLowerBoundOfARangedRow}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

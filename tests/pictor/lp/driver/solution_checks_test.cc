@@ -126,5 +126,30 @@ TEST(CheckedSolution, PutsColumnsBackWithinTheirBoundsAndPricesTheRowsThatThisPu
   }
 }
 
+// r0's activity is 1e15 x1 - 1e15, at x1 = 1 + 2^-52 exactly 0.222, which doubles round to 0.25:
+// beside a lower bound of 0.25 the row cannot be told met, beside 0.21 its exact activity meets it
+// all the same. At 1 + 2^-51 the activity, exactly 0.444, rounds to 0.5, and at 1 - 2^-53 to
+// -0.125: neither lies near the bound, which each meets or misses whatever the rounding.
+TEST(CheckedSolution, TellsWhereDoublesCannotDecideEitherBoundOfARangedRow) {
+  struct Case {
+    const char* lower;
+    double x1;
+    bool past_doubles;
+  };
+  for (const Case& test_case :
+       {Case{"0.25", 1.0 + 0x1p-52, true}, Case{"0.21", 1.0 + 0x1p-52, false},
+        Case{"0.25", 1.0 + 0x1p-51, false}, Case{"0.25", 1.0 - 0x1p-53, false}}) {
+    const LinearProgram lp = ReadOne(std::string(R"text(## ranged_row_of_cancelling_terms
+max setting=0 offset=0
+  x0: cost 0 in [1000000000000000, 1000000000000000]
+  x1: cost 1 in [0, 2]
+  r0: )text") + test_case.lower + " <= [-1, 1000000000000000] <= 8\n");
+    const SolutionRecord solution =
+        Answer({1e15, test_case.x1}, {VS::FIXED_VALUE, VS::BASIC}, {0}, {CS::BASIC});
+    EXPECT_EQ(CheckedSolution(lp, solution, 1e-6).PastWhatDoublesDecide(), test_case.past_doubles)
+        << test_case.lower << ", " << test_case.x1;
+  }
+}
+
 }  // namespace
 }  // namespace optimization::trelp
