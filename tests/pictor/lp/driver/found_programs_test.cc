@@ -238,8 +238,9 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_optima_that_the_dual_takes_for_an_endless_one", {Truth::kOptimal, -49.0}},
       {"optimum_whose_substituted_bounds_tilt_the_dual", {Truth::kOptimal, -7.0}},
       {"optimum_of_spread_costs_whose_dual_takes_a_ray", {Truth::kOptimal, -1908.0}},
-      {"optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual",
-       {Truth::kOptimal, 3499999999897259.5}},
+      // Infeasible by rounding only: its rows as written are missed by 3.6e-10 at least, beside
+      // bounds of 5e13; within the tolerance its optimum is 3499999999897259.5.
+      {"optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual", {Truth::kInfeasible}},
       {"optimum_of_eleven_rows_called_dual_unbounded_on_rounded_costs",
        {Truth::kOptimal, -4900000000161.1553}},
       // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
