@@ -223,8 +223,12 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
         << "infeasibilities should be exactly zero (but not the residuals). If this message "
         << "appears, there is probably a bug in MovePrimalValuesWithinBounds() or in "
         << "MoveDualValuesWithinBounds().";
-    is_imprecise |= checked.MaxCostShift().too_large || checked.MaxBoundShift().too_large;
   }
+  // Values left where the simplex put them need these as much as moved ones: a basic column whose
+  // prices leave it a reduced cost, or a row at a bound that its activity is far from, says that
+  // the basis is not optimal, whatever the bounds and signs show.
+  is_imprecise |=
+      is_optimal && (checked.MaxCostShift().too_large || checked.MaxBoundShift().too_large);
   // An unbounded objective needs a feasible point as much as an optimum does.
   if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE ||
       status == ProblemStatus::PRIMAL_UNBOUNDED) {
