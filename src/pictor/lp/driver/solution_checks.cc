@@ -67,6 +67,30 @@ bool IsAtBoundWithoutPrice(double value, Bounds bounds, double price) {
          (IsAt(value, bounds.lower) || IsAt(value, bounds.upper));
 }
 
+// A way of moving a row's activity toward its bound through one of its columns.
+struct Repair {
+  double rate;      // Objective per unit of the row.
+  double capacity;  // Units of the row, as far as the column's bounds let it move.
+};
+
+// What meeting `miss` units of a row costs at the least, the cheapest repairs first, each only as
+// far as its capacity; what none of them can meet counts at `cheapest_rate`.
+double CostOfMeeting(std::vector<Repair>& repairs, double miss, double cheapest_rate) {
+  if (repairs.empty()) return cheapest_rate * miss;
+  std::sort(repairs.begin(), repairs.end(),
+            [](const Repair& x, const Repair& y) { return x.rate < y.rate; });
+  double cost = 0.0;
+  double left = miss;
+  for (const auto [rate, capacity] : repairs) {
+    const double part = std::min(left, capacity);
+    cost += rate * part;
+    left -= part;
+    if (!(left > 0.0)) break;
+  }
+  if (left > 0.0) cost += cheapest_rate * left;
+  return cost;
+}
+
 }  // namespace
 
 bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution) {
@@ -100,12 +124,24 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
       solution_(solution),
       tolerance_(tolerance),
       reduced_costs_(lp.num_cols()),
-      activities_(lp.num_rows(), 0.0) {
+      activities_(lp.num_rows(), 0.0),
+      accurate_activities_(lp.num_rows(), 0.0),
+      activity_doubts_(lp.num_rows(), 0.0) {
+  std::vector<ExactishSum> sums(lp.num_rows());
   for (int col = 0; col < lp.num_cols(); ++col) {
     reduced_costs_[col] = lp.Cost(col) - lp.Column(col).Dot(solution.dual_values);
     const double value = solution.primal_values[col];
     if (value == 0.0) continue;
-    for (const auto [row, a] : lp.Column(col)) activities_[row] += a * value;
+    for (const auto [row, a] : lp.Column(col)) {
+      activities_[row] += a * value;
+      sums[row].AddProduct(a, value);
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const double accurate = sums[row].value();
+    accurate_activities_[row] = accurate;
+    activity_doubts_[row] = sums[row].doubt() + sums[row].rounding() +
+                            std::numeric_limits<double>::epsilon() * std::abs(accurate);
   }
 }
 
@@ -162,10 +198,6 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   // the row has no price that says more. A column moves only the way the row needs and within its
   // bounds, so the cheapest may meet only part of the miss and dearer ones the rest; for what its
   // columns cannot meet so, the cheapest of all stands for them.
-  struct Repair {
-    double rate;      // Per unit of the row.
-    double capacity;  // Units of the row.
-  };
   std::vector<std::vector<Repair>> repairs(lp_.num_rows());
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
   DenseVector misses(lp_.num_rows());
@@ -190,21 +222,7 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const double miss = misses[row];
     if (!(miss > 0.0)) continue;
-    double repair = cheapest_repair[row] * miss;
-    if (!repairs[row].empty()) {
-      std::sort(repairs[row].begin(), repairs[row].end(),
-                [](const Repair& x, const Repair& y) { return x.rate < y.rate; });
-      repair = 0.0;
-      double left = miss;
-      for (const auto [rate, capacity] : repairs[row]) {
-        const double part = std::min(left, capacity);
-        repair += rate * part;
-        left -= part;
-        if (!(left > 0.0)) break;
-      }
-      // What no column can meet within its bounds, the cheapest of all stands for.
-      if (left > 0.0) repair += cheapest_repair[row] * left;
-    }
+    const double repair = CostOfMeeting(repairs[row], miss, cheapest_repair[row]);
     moved += std::max(std::abs(solution_.dual_values[row]) * miss, repair);
   }
   return moved;
@@ -225,36 +243,46 @@ double CheckedSolution::ObjectiveMovedByBoundMisses() const {
   }
   if (!any_shift) return 0.0;
 
-  // Per row, the least cost per unit of the row at which its columns can move it up, and down: a
-  // basic column at its cost, any other at its reduced cost. A column shifted onto a bound can
-  // only leave it inwards.
-  DenseVector cheapest_up(lp_.num_rows(), kInfinity);
-  DenseVector cheapest_down(lp_.num_rows(), kInfinity);
+  DenseVector pushes(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    pushes[row] =
+        bounds.Violation(met_activities[row]) - std::max(0.0, bounds.Violation(activities_[row]));
+  }
+  // Per pushed row, the columns that can move it back, each at its cost per unit of the row (a
+  // basic column at its cost, any other at its reduced cost): the cheapest that may move the way
+  // the row needs (a column shifted onto a bound can only leave it inwards), and each as far as
+  // its bounds let it from where it was put back, for a cheap column of short range meets only
+  // part of the push (a row of 1e-15 x0 + 1e250 x1 - 3 x2, pushed by 1e235 where x1 misses its
+  // bound of 0 by 1e-15, is met by x2 only to 3e9).
+  std::vector<std::vector<Repair>> repairs(lp_.num_rows());
+  DenseVector cheapest(lp_.num_rows(), kInfinity);
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const double cost = solution_.variable_statuses[col] == VariableStatus::BASIC
                             ? lp_.Cost(col)
                             : reduced_costs_[col];
-    const bool may_rise = !(shifts[col] < 0.0);
-    const bool may_fall = !(shifts[col] > 0.0);
+    const Bounds bounds = lp_.VariableBounds(col);
+    const double within = solution_.primal_values[col] + shifts[col];
     for (const auto [row, a] : lp_.Column(col)) {
+      if (!(pushes[row] > 0.0)) continue;
+      const double needed = met_activities[row] < lp_.ConstraintBounds(row).lower ? 1.0 : -1.0;
+      const bool rises = needed * a > 0.0;
+      if (rises ? shifts[col] < 0.0 : shifts[col] > 0.0) continue;
       const double per_unit = std::abs(cost / a);
-      if (a > 0.0 ? may_rise : may_fall) cheapest_up[row] = std::min(cheapest_up[row], per_unit);
-      if (a > 0.0 ? may_fall : may_rise) {
-        cheapest_down[row] = std::min(cheapest_down[row], per_unit);
-      }
+      cheapest[row] = std::min(cheapest[row], per_unit);
+      const double room = rises ? bounds.upper - within : within - bounds.lower;
+      if (room > 0.0) repairs[row].push_back({per_unit, room * std::abs(a)});
     }
   }
   double moved = 0.0;
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    const Bounds bounds = lp_.ConstraintBounds(row);
-    const double pushed =
-        bounds.Violation(met_activities[row]) - std::max(0.0, bounds.Violation(activities_[row]));
+    const double pushed = pushes[row];
     if (!(pushed > 0.0)) continue;
+    const Bounds bounds = lp_.ConstraintBounds(row);
     const bool below = met_activities[row] < bounds.lower;
     const double bound = below ? bounds.lower : bounds.upper;
-    const double cheapest = below ? cheapest_up[row] : cheapest_down[row];
-    if (std::isfinite(cheapest)) {
-      moved += cheapest * pushed;
+    if (std::isfinite(cheapest[row])) {
+      moved += CostOfMeeting(repairs[row], pushed, cheapest[row]);
     } else if (pushed > kUnitRoundoff * std::max(std::abs(met_activities[row]), std::abs(bound))) {
       // No column can make up the push: nothing says what meeting the row would cost.
       return kInfinity;
@@ -375,7 +403,20 @@ Violation CheckedSolution::MaxVariableBoundViolation() const {
 Violation CheckedSolution::MaxActivityViolation() const {
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    NoteBounds(activities_[row], lp_.ConstraintBounds(row), worst);
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    NoteBounds(activities_[row], bounds, worst);
+    // A miss at the allowance to the last bit of the activity, as doubles round it, may be one
+    // beyond it: 1e9 x -1e-12 rounds to -1e-3 and meets 0 <= r within 1e-3 only as it rounds. The
+    // activity worked out again, with what it is still not known to, must meet the row too. A
+    // doubt beyond the allowance says only that doubles cannot decide the row, which is for
+    // PastWhatDoublesDecide() to weigh.
+    const double accurate = accurate_activities_[row];
+    const double doubt = activity_doubts_[row];
+    const double bound = accurate < bounds.lower ? bounds.lower : bounds.upper;
+    if (doubt <= tolerance_ * std::max(1.0, std::abs(bound))) {
+      NoteBounds(accurate - doubt, bounds, worst);
+      NoteBounds(accurate + doubt, bounds, worst);
+    }
   }
   return worst;
 }

@@ -65,7 +65,7 @@ class CheckedSolution {
   Violation MaxBoundShift() const;
   Violation MaxCostShift() const;
 
-  // Primal feasibility.
+  // Primal feasibility. A row must hold for every activity that its rounding leaves open.
   Violation MaxVariableBoundViolation() const;
   Violation MaxActivityViolation() const;
   // The same misses, each against its row's own size: a row whose entries are all below 1 is
@@ -109,6 +109,9 @@ class CheckedSolution {
   const double tolerance_;
   DenseVector reduced_costs_;
   DenseVector activities_;
+  // Each row's activity nearly exactly, and how far the exact one may lie from it.
+  DenseVector accurate_activities_;
+  DenseVector activity_doubts_;
 };
 
 }  // namespace optimization::trelp
