@@ -1743,4 +1743,31 @@ max setting=6 offset=-3.0000000000000001e+38
   r1: -inf <= [0, 0] <= inf
 )text";
 
+const char kSmallProgramsFoundUnderTheCameraPathSetting[] = R"text(## basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300
+max setting=12 offset=0.25
+  x0: cost -2 in [-inf, inf]
+  x1: cost 0 in [-9.9999999999999995e-08, 2]
+  r0: -8 <= [-9.9999999999999995e-08, -1000000000] <= -4
+  r1: 0 <= [-0.25, 1.0000000000000001e+300] <= inf
+
+## row_at_a_bound_that_its_activity_lies_3_from
+min setting=12 offset=-0.25
+  x0: cost 3.0000000000000001e+38 in [0, 2]
+  x1: cost 2 in [-inf, -100000000]
+  r0: -3 <= [3.0000000000000001e+38, 2] <= 3.0000000000000001e+38
+
+## miss_of_a_bound_made_up_by_a_cheap_column_of_short_range
+min setting=12 offset=2
+  x0: cost -1000000000000000 in [2, 9.9999999999999992e+249]
+  x1: cost 0 in [0, 1.0000000000000001e-15]
+  x2: cost 1.0000000000000001e-05 in [1.0000000000000001e-15, 1000000000]
+  r0: 1.0000000000000001e-15 <= [1.0000000000000001e-15, 9.9999999999999992e+249, -3] <= 1.0000000000000001e-15
+
+## row_missed_by_its_allowance_to_the_last_bit
+max setting=12 offset=8
+  x0: cost 0 in [-100000000, -9.9999999999999998e-13]
+  r0: -inf <= [9.9999999999999992e+249] <= -100000000
+  r1: 0 <= [1000000000] <= 1.0000000000000001e-15
+)text";
+
 }  // namespace optimization::trelp

@@ -74,5 +74,11 @@ extern const char kOptimaThatDualsOnRoundedCostsCallInfeasible[];
 // of a ranged row, by far more than the tolerance, where doubles round the activity onto the bound:
 // terms of 1e15, 2e18 and 1e17 that cancel.
 extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
+// Programs that the camera path's setting, which leaves values where the simplex put them and
+// allows misses of a thousandth, called optimal: a basic column that its prices leave a reduced
+// cost of 2e16, a row at a bound that its activity lies 3 from, a column's miss of its bound of 0
+// by 1e-15 through an entry of 1e250 that a cheap column meets only to 3e9 of 1e235, and an
+// infeasible row missed by its allowance to the last bit of its rounded activity.
+extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 }  // namespace optimization::trelp

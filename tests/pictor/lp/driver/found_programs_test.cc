@@ -250,6 +250,16 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -1.9999999999999995e+283}},
       {"lower_bound_of_a_ranged_row_missed_beside_terms_of_1e17",
        {Truth::kOptimal, -3.0000000000000001e+38}},
+      // x1 rising from 0 to 2 lowers x0 from 4e7 to -2e16 through r0; r1's price of 2e-284 is
+      // all that says so, and prices that lose it leave x1 a reduced cost of 2e16.
+      {"basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300",
+       {Truth::kOptimal, 39999999920000000.0}},
+      // r0 >= -3 bounds the objective, 3e38 x0 + 2 x1 less 0.25, at -3.25, where x1 = -1e8.
+      {"row_at_a_bound_that_its_activity_lies_3_from", {Truth::kOptimal, -3.25}},
+      // x1 within its bounds adds at most 1e235 to r0, so x0 is at most 3e24 + 1, x2 at 1e9.
+      {"miss_of_a_bound_made_up_by_a_cheap_column_of_short_range", {Truth::kOptimal, -3e39}},
+      // x0 <= -1e-12 leaves r1 at -1e-3 at best.
+      {"row_missed_by_its_allowance_to_the_last_bit", {Truth::kInfeasible}},
   };
   return *truths;
 }
@@ -263,7 +273,8 @@ std::vector<FoundProgram> FoundPrograms() {
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
   for (const char* text :
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
-        kOptimaThatDualsOnRoundedCostsCallInfeasible, kOptimaMissingTheLowerBoundOfARangedRow}) {
+        kOptimaThatDualsOnRoundedCostsCallInfeasible, kOptimaMissingTheLowerBoundOfARangedRow,
+        kSmallProgramsFoundUnderTheCameraPathSetting}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
