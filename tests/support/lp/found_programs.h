@@ -64,10 +64,10 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9).
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
-// Programs of entries from 1e-8 to 1e8 with an optimum, which the dualized settings called
-// DUAL_UNBOUNDED: the dual's ray gains only on costs that presolve's shifts rounded, and the
-// program solved as it is, with presolve and without, ends IMPRECISE, which is all that can be
-// said.
+// Programs of entries from 1e-8 to 1e8 that the dualized settings called DUAL_UNBOUNDED, on a ray
+// of the dual that gains only on costs that presolve's shifts rounded: two with an optimum, and one
+// infeasible only by rounding. Solved as it is, with presolve and then without, each either is
+// decided or ends IMPRECISE, which is all that can be said.
 extern const char kOptimaThatDualsOnRoundedCostsCallInfeasible[];
 
 // Programs that some setting called optimal at a point whose exact activity misses the lower bound

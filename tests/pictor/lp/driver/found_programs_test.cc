@@ -241,6 +241,8 @@ const std::map<std::string, Truth>& Truths() {
       // Infeasible by rounding only: its rows as written are missed by 3.6e-10 at least, beside
       // bounds of 5e13; within the tolerance its optimum is 3499999999897259.5.
       {"optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual", {Truth::kInfeasible}},
+      {"optimum_of_eight_rows_called_dual_unbounded_on_rounded_costs",
+       {Truth::kOptimal, 331995000000000.0}},
       {"optimum_of_eleven_rows_called_dual_unbounded_on_rounded_costs",
        {Truth::kOptimal, -4900000000161.1553}},
       // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
