@@ -46,12 +46,16 @@ class ExactActivity {
     return sum;
   }
 
-  // How far the exact sum may lie from value(): nothing but what products near the subnormals lost
-  // where a single partial sum holds it.
+  // How far the exact sum may lie from value(): what products near the subnormals lost, and the
+  // rounding of value() itself, which is the sum of the partial sums less it, kept exact likewise
+  // and summed once more (twice that, for the rounding of that last sum).
   double doubt() const {
     if (overflow_) return 0.0;
-    if (partials_.size() <= 1) return lost_;
-    return lost_ + std::numeric_limits<double>::epsilon() * std::abs(value());
+    ExactActivity rest = *this;
+    rest.Add(-value());
+    double rounding = 0.0;
+    for (const double partial : rest.partials_) rounding += partial;
+    return lost_ + 2.0 * std::abs(rounding);
   }
 
  private:

@@ -85,5 +85,19 @@ max setting=0 offset=1
   EXPECT_NE(WrongClaim(lp, {ProblemStatus::OPTIMAL, 4.0, &wrong_size}, truth), "");
 }
 
+// 1e9 times the double nearest 1e-12 is exactly 9.9999999999999998e-4 and some, below the double
+// nearest 1e-3: the point meets r0 within a tolerance of 1e-3, however near its activity lies.
+TEST(WrongClaim, TakesAPointWhoseExactActivityMeetsARowWithinTheToleranceForOneThatMeetsIt) {
+  const LinearProgram lp = ReadSmallPrograms(R"(## product_just_within_the_tolerance
+min setting=0 offset=0
+  x0: cost 0 in [9.9999999999999998e-13, inf]
+  r0: -8 <= [1000000000] <= 0
+)")[0]
+                               .lp;
+  DenseVector point(1, 9.9999999999999998e-13);
+  EXPECT_TRUE(MeetsRowsAndBounds(lp, point, 1e-3));
+  EXPECT_FALSE(MeetsRowsAndBounds(lp, point, 0.99e-3));
+}
+
 }  // namespace
 }  // namespace optimization::trelp
