@@ -20,6 +20,14 @@ Bounds ActivityRange(const LinearProgram& lp, const SparseVector& row) {
   return range;
 }
 
+// What a row's allowance is measured against: its finite bound nearer zero, and at least 1.
+double RowSize(Bounds bounds) {
+  double size = kInfinity;
+  if (bounds.HasLower()) size = std::abs(bounds.lower);
+  if (bounds.HasUpper()) size = std::min(size, std::abs(bounds.upper));
+  return std::max(1.0, size);
+}
+
 // A row that can only just reach its lower bound needs every term at its largest.
 double ForcedValue(Bounds column, double coefficient, ConstraintStatus side) {
   const bool rises = (side == ConstraintStatus::AT_LOWER_BOUND) == (coefficient > 0.0);
@@ -60,13 +68,11 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
       Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
-    if (HoldsEveryColumn(lp, entries, range.upper - bounds.lower,
-                         ConstraintStatus::AT_LOWER_BOUND)) {
+    if (HoldsEveryColumn(lp, row, range.upper - bounds.lower, ConstraintStatus::AT_LOWER_BOUND)) {
       ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
     }
   } else if (NearlyAtMost(bounds.upper, range.lower)) {
-    if (HoldsEveryColumn(lp, entries, bounds.upper - range.lower,
-                         ConstraintStatus::AT_UPPER_BOUND)) {
+    if (HoldsEveryColumn(lp, row, bounds.upper - range.lower, ConstraintStatus::AT_UPPER_BOUND)) {
       ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries});
     }
   } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper)) {
@@ -78,16 +84,26 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
 // which it does, over their entries: a column of a tiny entry (1e-15 beside a slack of 6e-12) may
 // still move across its whole range, and fixing it at a bound would cut off points that the
 // program has, and may make it infeasible. The row forces its columns only where none of them
-// could move further than an answer may miss its bound by.
-bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearProgram& lp,
-                                                                   const SparseVector& entries,
+// could move further than an answer may miss its bound by, nor move another of its rows further
+// than an answer may miss that row by: a move of 1e-5 that the tolerance allows a column moves a
+// row of entry 1e300 by 1e295, which may be all that meets it.
+bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearProgram& lp, int row,
                                                                    double slack,
                                                                    ConstraintStatus side) const {
   if (slack <= 0.0) return true;
+  const SparseVector& entries = lp.TransposeMatrix().column(row);
   const double tolerance = parameters().solution_check_tolerance();
   for (const auto [col, a] : entries) {
     const double value = ForcedValue(lp.VariableBounds(col), a, side);
-    if (slack / std::abs(a) > tolerance * std::max(1.0, std::abs(value))) return false;
+    const double move = slack / std::abs(a);
+    if (move > tolerance * std::max(1.0, std::abs(value))) return false;
+    for (const auto [other, entry] : lp.Column(col)) {
+      const Bounds bounds = lp.ConstraintBounds(other);
+      if (other != row && !bounds.IsFree() &&
+          std::abs(entry) * move > tolerance * RowSize(bounds)) {
+        return false;
+      }
+    }
   }
   return true;
 }

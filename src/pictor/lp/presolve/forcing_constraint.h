@@ -27,7 +27,7 @@ class ForcingAndImpliedFreeConstraintPreprocessor : public Preprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void ExamineRow(LinearProgram& lp, int row);
-  bool HoldsEveryColumn(const LinearProgram& lp, const SparseVector& entries, double slack,
+  bool HoldsEveryColumn(const LinearProgram& lp, int row, double slack,
                         ConstraintStatus side) const;
   void ForceColumns(const LinearProgram& lp, ForcingRow forcing);
   void PriceRow(const ForcingRow& forcing, SolutionRecord& solution) const;
