@@ -1783,6 +1783,21 @@ max setting=12 offset=8
   x0: cost 0 in [-100000000, -9.9999999999999998e-13]
   r0: -inf <= [9.9999999999999992e+249] <= -100000000
   r1: 0 <= [1000000000] <= 1.0000000000000001e-15
+
+## row_forcing_a_column_whose_tolerated_move_is_all_that_meets_a_row_of_1e300
+max setting=12 offset=-9.9999999999999998e-13
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-1.0000000000000001e-05, inf]
+  r0: 9.9999999999999995e-08 <= [100000000, 1.0000000000000001e+300] <= inf
+  r1: -9.9999999999999998e-13 <= [1, -1.0000000000000001e-05] <= inf
+  r2: -9.9999999999999998e-13 <= [-8, 0] <= 1.0000000000000001e+300
+
+## row_forcing_a_column_whose_tolerated_move_meets_a_row_of_1e300_by_default
+min setting=0 offset=-1
+  x0: cost -3 in [-1.0000000000000001e-15, inf]
+  x1: cost 1.0000000000000001e+300 in [0, inf]
+  r0: -1.0000000000000001e-15 <= [-8, -2] <= inf
+  r1: -8 <= [1.0000000000000001e+300, 1000000000] <= 3
 )text";
 
 }  // namespace optimization::trelp

@@ -78,7 +78,10 @@ extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
 // allows misses of a thousandth, called optimal: a basic column that its prices leave a reduced
 // cost of 2e16, a row at a bound that its activity lies 3 from, a column's miss of its bound of 0
 // by 1e-15 through an entry of 1e250 that a cheap column meets only to 3e9 of 1e235, and an
-// infeasible row missed by its allowance to the last bit of its rounded activity.
+// infeasible row missed by its allowance to the last bit of its rounded activity; and programs that
+// it and the defaults called infeasible, after a row that its columns reach only within the
+// tolerance fixed them at their bounds, where a move that the tolerance allows a column of the row
+// is all that meets another row through an entry of 1e300.
 extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 }  // namespace optimization::trelp

@@ -262,6 +262,12 @@ const std::map<std::string, Truth>& Truths() {
       {"miss_of_a_bound_made_up_by_a_cheap_column_of_short_range", {Truth::kOptimal, -3e39}},
       // x0 <= -1e-12 leaves r1 at -1e-3 at best.
       {"row_missed_by_its_allowance_to_the_last_bit", {Truth::kInfeasible}},
+      // x1 = 1e-300 meets r0 at x0 = 0; fixing x1 at its bound -1e-5 takes r0 to -1e295.
+      {"row_forcing_a_column_whose_tolerated_move_is_all_that_meets_a_row_of_1e300",
+       {Truth::kOptimal, -9.9999999999999998e-13}},
+      // x0 = 0 meets r1; fixing it at its bound -1e-15 takes r1 to -1e285.
+      {"row_forcing_a_column_whose_tolerated_move_meets_a_row_of_1e300_by_default",
+       {Truth::kOptimal, -1.0}},
   };
   return *truths;
 }
