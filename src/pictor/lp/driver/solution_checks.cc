@@ -140,8 +140,7 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
   for (int row = 0; row < lp.num_rows(); ++row) {
     const double accurate = sums[row].value();
     accurate_activities_[row] = accurate;
-    activity_doubts_[row] = sums[row].doubt() + sums[row].rounding() +
-                            std::numeric_limits<double>::epsilon() * std::abs(accurate);
+    activity_doubts_[row] = sums[row].doubt() + sums[row].rounding();
   }
 }
 
