@@ -61,7 +61,9 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // reduced costs of 1e-15 to 1e-7 on columns without a bound on that side, some through a price of
 // 1e-16 moved to its bound beside an entry of 4e7), or puts a basic column outside its bound, by a
 // miss within the tolerance that the answer's values hide, whose repair costs far more than the
-// answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9).
+// answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9), or where a column's gain too
+// small to count over an endless range, stopped at once by a degenerate row, leads past it to a
+// far better optimum.
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 // Programs of entries from 1e-8 to 1e8 that the dualized settings called DUAL_UNBOUNDED, on a ray

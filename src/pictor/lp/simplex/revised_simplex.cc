@@ -1,5 +1,7 @@
 #include "pictor/lp/simplex/revised_simplex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -196,10 +198,13 @@ void RevisedSimplex::ReviewOptimum() {
 }
 
 // An optimum within the tolerances may leave a column a gain too small to count on the step that
-// its rows allow, over an endless range: entered, it may give another column an endless step. The
-// primal loop goes on with such columns; unless one meets an endless step, whose verdict (an
-// unbounded objective, or none where the step proves nothing) is then the answer, the optimum and
-// its basis are put back as they were, so that the search changes no other answer.
+// its rows allow, over an endless range: entered, it may give another column an endless step, or
+// a long one, past rows that held it at a degenerate vertex. The primal loop goes on with such
+// columns. Where one meets an endless step, its verdict (an unbounded objective, or none where the
+// step proves nothing) is the answer; where the search lowers the objective by more than the
+// answer may be off by, the optimum was none, and the primal loop carries on from there to the
+// answer. Otherwise the optimum and its basis are put back as they were, so that the search
+// changes no other answer.
 Status RevisedSimplex::LookForHiddenRay(TimeLimit& time_limit, double direction_sign) {
   const IndexList basis = state_.basis;
   const std::vector<VariableStatus> statuses = state_.statuses.variable_statuses();
@@ -207,12 +212,44 @@ Status RevisedSimplex::LookForHiddenRay(TimeLimit& time_limit, double direction_
   const DenseVector duals = final_duals_;
   const DenseVector reduced_costs = final_reduced_costs_;
   const double objective = final_objective_;
+  const double phase_objective = state_.PhaseObjective();
 
   // A basis of the search that cannot be factorised only ends the search.
   const Status search = primal_.SeekHiddenRay(time_limit);
   if (search.ok() && primal_.MetEndlessStep()) {
     StoreSolution(direction_sign);
     return Status();
+  }
+  // The search's point counts with its non-basic columns on their bounds and the basic ones
+  // worked out from them, and only where those meet their bounds: a lower objective beyond them
+  // is no gain.
+  if (search.ok() && state_.problem_status != ProblemStatus::ABNORMAL) {
+    TRELP_RETURN_IF_ERROR(RemoveShifts());
+    const double objective_now = state_.PhaseObjective();
+    // Gains that carry the objective past the doubles leave the optimum undecided.
+    if (!std::isfinite(objective_now)) {
+      LOG(ERROR) << "Past the optimum's gains too small to count, the objective runs past the "
+                 << "largest double; the answer is abnormal.";
+      state_.problem_status = ProblemStatus::ABNORMAL;
+      StoreSolution(direction_sign);
+      return Status();
+    }
+    // What the check of the answer lets its objective be off by, in the program's units.
+    const double allowance =
+        state_.parameters.solution_check_tolerance() * std::max(1.0, std::abs(objective));
+    const double gain = (phase_objective - objective_now) * std::abs(state_.problem.cost_scale);
+    const bool feasible =
+        state_.values.MaxPrimalInfeasibility() <= state_.parameters.primal_tolerance();
+    // A point whose residuals are too large to trust shows no gain either.
+    if (feasible && gain > allowance && !HasLargeResidual()) {
+      if (state_.problem_status == ProblemStatus::OPTIMAL) ReviewOptimum();
+      if (state_.problem_status != ProblemStatus::OPTIMAL) {
+        state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
+        TRELP_RETURN_IF_ERROR(Optimize(time_limit));
+      }
+      StoreSolution(direction_sign);
+      return Status();
+    }
   }
 
   state_.basis = basis;

@@ -268,6 +268,14 @@ const std::map<std::string, Truth>& Truths() {
       // x0 = 0 meets r1; fixing it at its bound -1e-15 takes r1 to -1e285.
       {"row_forcing_a_column_whose_tolerated_move_meets_a_row_of_1e300_by_default",
        {Truth::kOptimal, -1.0}},
+      // x1 falls by t at a gain of 4e-7 t, which r1 stops at once (t = 1e-11) until x3, free and
+      // of no cost, follows it: then r0 stops them only at t = 7500.
+      {"gain_of_a_column_stopped_at_once_by_a_row_of_a_free_column",
+       {Truth::kOptimal, -0.0030000000800000036}},
+      // x1 rises at a gain of 1e-12 a unit, with x3 falling by 3e-8 a unit to hold r1, which r0,
+      // degenerate, stops at once until x0 follows by 3e-308 a unit, up to r2's 4e-12: the optimum
+      // lies at x1 = 1.3e296, whose products run past the doubles.
+      {"gain_behind_a_degenerate_row_past_the_doubles", {Truth::kOptimal, 1.3333332934921636e+284}},
   };
   return *truths;
 }
