@@ -1681,6 +1681,25 @@ max setting=11 offset=0
   r0: 0 <= [1.0000000000000001e+300, 0, 0, 1] <= inf
   r1: 0 <= [0, -3, 3, -100000000] <= inf
   r2: 0 <= [0.25, 0, 0, 0] <= 9.9999999999999998e-13
+## gain_of_the_dual_optimum_behind_a_degenerate_row
+min setting=1 offset=0
+  x0: cost -1e-08 in [0, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 2.9999999999999999e-07 in [2.9999999999999999e-07, inf]
+  x3: cost 0 in [-inf, 0]
+  r0: 0 <= [-20, -4.0000000000000001e-08, 1000, 0] <= 300000
+  r1: -10000 <= [-1.0000000000000001e-05, -300, 0, 200000000] <= 0
+  r2: 0 <= [0, -400000, 0, 0] <= 3000000
+
+## gain_of_the_dual_optimum_hidden_by_the_largest_price
+min setting=1 offset=0
+  x0: cost 2.9999999999999999e-07 in [-inf, -0.00040000000000000002]
+  x1: cost -1000 in [-inf, 20000]
+  x2: cost 0.40000000000000002 in [-inf, 0.00020000000000000001]
+  r0: -0.001 <= [-1e-08, 0, -3000000] <= -1e-08
+  r1: -inf <= [40000000, -3, -400000] <= -300
+  r2: -inf <= [0, 2, 0.40000000000000002] <= -9.9999999999999995e-08
+
 )text";
 
 const char kInfeasibleProgramsOfClearProofs[] =

@@ -63,7 +63,8 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // miss within the tolerance that the answer's values hide, whose repair costs far more than the
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9), or where a column's gain too
 // small to count over an endless range, stopped at once by a degenerate row, leads past it to a
-// far better optimum.
+// far better optimum, which the dual's optimum may also hide, as may a largest price on a row that
+// the column does not meet.
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 // Programs of entries from 1e-8 to 1e8 that the dualized settings called DUAL_UNBOUNDED, on a ray

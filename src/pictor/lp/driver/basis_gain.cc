@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictor/lp/data/indexed_vector.h"
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/data/sparse_matrix.h"
 #include "pictor/lp/factor/lu_factorization.h"
 
@@ -41,16 +42,26 @@ class BasisPricing {
     return true;
   }
 
-  // Whether moving the non-basic variable away from its bound gains more than `allowance`.
-  bool Gains(Variable variable, double allowance) {
-    const double price = Price(variable);
-    if (std::abs(price) <= Rounding(variable)) return false;
+  // What moving the non-basic variable away from its bound gains: more than `allowance`, or,
+  // over an endless range, too little on a step that the basic variables' bounds cut short (past
+  // which the gain may go on), or neither.
+  enum class Gain { kNone, kBeyondAllowance, kBehindShortStep };
+  Gain GainOf(Variable variable, double allowance) {
+    double price = Price(variable);
+    // Where the prices cannot tell the reduced cost from rounding, the costs along the
+    // variable's direction may still show it: the basic costs that the direction meets may be
+    // far smaller than the largest price.
+    if (std::abs(price) <= Rounding(variable)) {
+      price = PriceAlongDirection(variable);
+      if (price == 0.0) return Gain::kNone;
+    }
     const bool rising = price < 0.0;
     // No step is longer than the variable's own range: most end where they start.
     const double room = Room(variable, rising);
-    if (!(std::abs(price) * room > allowance)) return false;
+    if (!(std::abs(price) * room > allowance)) return Gain::kNone;
     const double step = LongestStep(variable, rising, room);
-    return std::isinf(step) || std::abs(price) * step > allowance;
+    if (std::isinf(step) || std::abs(price) * step > allowance) return Gain::kBeyondAllowance;
+    return std::isinf(room) ? Gain::kBehindShortStep : Gain::kNone;
   }
 
   // How much, at the least, the objective rises where a step of the dual simplex from this basis
@@ -396,7 +407,8 @@ class BasisPricing {
   }
 
   // The prices that make every basic variable's reduced cost zero. With the basis scaled as
-  // R B D, they are R times the solution for D times the basic costs.
+  // R B D, they are R times the solution for D times the basic costs. A basic row's price is 0
+  // exactly: its activity's reduced cost is minus that price.
   void ComputePrices() {
     prices_.assign(lp_.num_rows(), 0.0);
     for (int position = 0; position < Size(heads_); ++position) {
@@ -407,6 +419,13 @@ class BasisPricing {
       prices_[row] *= row_scales_[row];
       largest_price_ = std::max(largest_price_, std::abs(prices_[row]));
     }
+    basic_rows_.assign(lp_.num_rows(), false);
+    for (const Variable head : heads_) {
+      if (head.is_row) {
+        prices_[head.index] = 0.0;
+        basic_rows_[head.index] = true;
+      }
+    }
   }
 
   // The reduced cost, in minimising form.
@@ -416,6 +435,23 @@ class BasisPricing {
     return price;
   }
 
+  // The reduced cost as the variable's cost less the basic costs along its direction, where that
+  // lies beyond the rounding of its terms; 0 otherwise.
+  double PriceAlongDirection(Variable variable) {
+    const DenseVector direction = InverseTimes(variable);
+    ExactishSum sum;
+    sum.Add(CostOf(variable));
+    double terms = std::abs(CostOf(variable));
+    for (int position = 0; position < Size(heads_); ++position) {
+      const double basic_cost = CostOf(heads_[position]);
+      if (basic_cost == 0.0 || direction[position] == 0.0) continue;
+      sum.AddProduct(-basic_cost, direction[position]);
+      terms += std::abs(basic_cost * direction[position]);
+    }
+    const double doubt = kUnitRoundoff * (lp_.num_rows() + 1) * terms + sum.doubt();
+    return std::abs(sum.value()) > doubt ? sum.value() : 0.0;
+  }
+
   // How far rounding of the prices, which the solves leave in proportion to the largest of them,
   // may move a reduced cost.
   double Rounding(Variable variable) const {
@@ -423,7 +459,7 @@ class BasisPricing {
     double largest_entry = 0.0;
     for (const auto [row, a] : ColumnOf(variable)) {
       terms += std::abs(a * prices_[row]);
-      largest_entry = std::max(largest_entry, std::abs(a));
+      if (!basic_rows_[row]) largest_entry = std::max(largest_entry, std::abs(a));
     }
     terms = std::abs(CostOf(variable)) + std::max(terms, largest_price_ * largest_entry);
     return kUnitRoundoff * (lp_.num_rows() + 1) * terms;
@@ -442,6 +478,7 @@ class BasisPricing {
   DenseVector basic_values_;  // By position in the basis.
   IndexedVector direction_;   // Of the last step, by position in the basis.
   double largest_price_ = 0.0;
+  std::vector<bool> basic_rows_;
 };
 
 }  // namespace
@@ -509,24 +546,35 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked) {
   return rise;
 }
 
-bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {
+BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
+  BasisGain found;
   BasisPricing pricing(checked);
-  if (!pricing.Factorize()) return false;
+  if (!pricing.Factorize()) return found;
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    if (solution.variable_statuses[col] != VariableStatus::BASIC &&
-        pricing.Gains({false, col}, allowance)) {
-      return true;
+  const auto weigh = [&](Variable variable) {
+    switch (pricing.GainOf(variable, allowance)) {
+      case BasisPricing::Gain::kBeyondAllowance:
+        found.beyond_allowance = true;
+        break;
+      case BasisPricing::Gain::kBehindShortStep:
+        found.behind_short_step = true;
+        break;
+      case BasisPricing::Gain::kNone:
+        break;
     }
+  };
+  for (int col = 0; col < lp.num_cols() && !found.beyond_allowance; ++col) {
+    if (solution.variable_statuses[col] != VariableStatus::BASIC) weigh({false, col});
   }
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC &&
-        pricing.Gains({true, row}, allowance)) {
-      return true;
-    }
+  for (int row = 0; row < lp.num_rows() && !found.beyond_allowance; ++row) {
+    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC) weigh({true, row});
   }
-  return false;
+  return found;
+}
+
+bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {
+  return FindBasisGain(checked, allowance).beyond_allowance;
 }
 
 }  // namespace optimization::trelp

@@ -16,6 +16,16 @@ namespace optimization::trelp {
 // checks: false.
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 
+// The same look at every column and row at a bound, which also tells whether one of them gains
+// beyond the rounding of its price over an endless range, but too little on the step that the
+// basic columns' and rows' bounds cut short: past that step, at a degenerate vertex, the gain may
+// go on, which only pivots further can show.
+struct BasisGain {
+  bool beyond_allowance = false;
+  bool behind_short_step = false;
+};
+BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
+
 // How far, at the least, the optimum lies past the dual objective where a basic column or row
 // misses its bound beyond rounding: the largest miss times the rate of a step of the dual simplex
 // from the basis that meets it (the least reduced cost, priced by the basis, per unit of the move,

@@ -43,6 +43,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   }
   ++num_solves_;
   iteration_count_ = 0;
+  solved_dual_ = false;
   if (!lp.IsClean()) {
     LOG(ERROR) << "The columns of the given linear program should be ordered by row and contain no "
                << "zero coefficients. Call CleanUp() on it before calling Solve().";
@@ -59,7 +60,37 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
         << "Path following method is not currently supported with ANDROID_JNI";
     return AdoptSolution(lp, SolutionRecord(lp.num_rows(), lp.num_cols()));
   }
-  return AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
+  dual_optimum_doubted_ = false;
+  const ProblemStatus status = AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
+  if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) return status;
+  // The program's own primal simplex goes on past the short step, which the dual's cannot.
+  LOG(WARNING) << "The dual's optimum leaves a column of the program a gain that its basis "
+               << "cannot follow; the program is solved again as it is.";
+  const TrelpParameters given = parameters_;
+  parameters_.set_dualize(TrelpParameters::NEVER);
+  parameters_.set_run_dual_simplex(false);
+  dual_optimum_doubted_ = false;
+  const SolutionRecord first_solution = solution_;
+  const DenseVector first_reduced_costs = reduced_costs_;
+  const DenseVector first_activities = constraint_activities_;
+  const double first_objective = objective_value_;
+  const bool first_on_facet = may_have_multiple_solutions_;
+  const double first_primal_infeasibility = max_primal_infeasibility_;
+  const double first_dual_infeasibility = max_dual_infeasibility_;
+  const ProblemStatus again = AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
+  parameters_ = given;
+  if (MakesAClaim(again)) return again;
+  // Where the program as it is decides nothing, the dual's answer is all there is to go on.
+  LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again)
+               << "; the dual's answer " << ProblemStatusName(status) << " stands.";
+  solution_ = first_solution;
+  reduced_costs_ = first_reduced_costs;
+  constraint_activities_ = first_activities;
+  objective_value_ = first_objective;
+  may_have_multiple_solutions_ = first_on_facet;
+  max_primal_infeasibility_ = first_primal_infeasibility;
+  max_dual_infeasibility_ = first_dual_infeasibility;
+  return status;
 }
 
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
@@ -71,6 +102,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
+  solved_dual_ = preprocessor.dualized();
 
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();
@@ -267,11 +299,15 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   is_imprecise |= is_optimal && checked.GainLeftAtBounds() > allowance;
   // Over an endless range only the basis can say how far the column may go before a basic column
   // or row meets its bound.
-  if (is_optimal && !is_imprecise && checked.MayGainAlongAnEndlessDirection() &&
-      BasisMayStillGain(checked, allowance)) {
-    LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a gain "
-                 << "that its prices within the tolerance hide; the answer is imprecise.";
-    is_imprecise = true;
+  if (is_optimal && !is_imprecise && checked.MayGainAlongAnEndlessDirection()) {
+    const BasisGain gain = FindBasisGain(checked, allowance);
+    if (gain.beyond_allowance) {
+      LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "
+                   << "gain that its prices within the tolerance hide; the answer is imprecise.";
+      is_imprecise = true;
+    }
+    // The dual's simplex cannot follow a gain of the program's past a degenerate vertex.
+    dual_optimum_doubted_ = solved_dual_ && (gain.beyond_allowance || gain.behind_short_step);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }

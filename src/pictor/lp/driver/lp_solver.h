@@ -82,6 +82,10 @@ class LPSolver {
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
   bool proof_holds_only_scaled_ = false;
+  // Whether the simplex solved the program's dual, and whether the dual's optimum, checked on the
+  // program, leaves a gain that only the program's own simplex can follow.
+  bool solved_dual_ = false;
+  bool dual_optimum_doubted_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

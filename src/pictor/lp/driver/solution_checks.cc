@@ -479,7 +479,7 @@ bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
   const double largest_dual = LargestDual();
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (solution_.variable_statuses[col] != VariableStatus::FREE &&
-        EndlessGain(col) > PriceRounding(col, largest_dual)) {
+        EndlessGain(col) > PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) {
       return true;
     }
   }
@@ -503,10 +503,17 @@ double CheckedSolution::LargestDual() const {
 }
 
 // The prices come of solves that leave errors in proportion to the largest of them: a reduced cost
-// within this of zero may be their rounding alone.
-double CheckedSolution::PriceRounding(int col, double largest_dual) const {
+// within this of zero may be their rounding alone. A basic row's price of 0 is exact (its activity
+// is in the basis), so that its entries, where they are skipped, bring in none.
+double CheckedSolution::PriceRounding(int col, double largest_dual, bool skip_basic_rows) const {
   double largest_entry = 0.0;
-  for (const auto [row, a] : lp_.Column(col)) largest_entry = std::max(largest_entry, std::abs(a));
+  for (const auto [row, a] : lp_.Column(col)) {
+    if (skip_basic_rows && solution_.dual_values[row] == 0.0 &&
+        solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
+      continue;
+    }
+    largest_entry = std::max(largest_entry, std::abs(a));
+  }
   return kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual * largest_entry;
 }
 

@@ -94,7 +94,7 @@ class CheckedSolution {
   // The reduced cost's part, in minimising form, that presses toward a missing bound.
   double EndlessGain(int col) const;
   double LargestDual() const;
-  double PriceRounding(int col, double largest_dual) const;
+  double PriceRounding(int col, double largest_dual, bool skip_basic_rows = false) const;
 
   // Each bound that the dual objective prices: (-1, a row's price, its bound) for a row and
   // (column, reduced cost, bound) for a column.

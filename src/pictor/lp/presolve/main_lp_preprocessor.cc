@@ -81,6 +81,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
 
   // The dual has a singleton column for every bound.
   if (RunSteps<DualizerPreprocessor>(lp)) {
+    dualized_ = true;
     dual_costs_rounded_ =
         static_cast<const DualizerPreprocessor&>(*kept_steps_.back()).costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its

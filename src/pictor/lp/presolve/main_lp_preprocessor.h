@@ -33,6 +33,8 @@ class MainLpPreprocessor : public Preprocessor {
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.
   bool dual_costs_rounded() const { return dual_costs_rounded_; }
+  // Whether the program that Run() left is the given program's dual.
+  bool dualized() const { return dualized_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -52,6 +54,7 @@ class MainLpPreprocessor : public Preprocessor {
   DenseVector row_units_;
   bool has_endless_change_ = false;
   bool dual_costs_rounded_ = false;
+  bool dualized_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -35,22 +35,29 @@ SolutionRecord AtZero(VariableStatus x0_status) {
   return solution;
 }
 
+// A step that gains too little over x1's endless range is cut short by x0's bound: past it, at
+// another basis, the gain may go on.
 TEST(BasisMayStillGain, WeighsTheGainOverTheStepThatTheBasisAllows) {
   const struct {
     double upper;  // of the basic column that the step moves
     double allowance;
     bool gains;
+    bool behind_short_step;
   } kCases[] = {
-      {kInfinity, 1.0, true},  // no bound stops it: a gain without end
-      {5.0, 1e-6, false},      // 5e-7 at most
-      {5.0, 1e-7, true},
-      {0.0, 1e-300, false},  // the basic column already sits at its bound: no step at all
+      {kInfinity, 1.0, true, false},  // no bound stops it: a gain without end
+      {5.0, 1e-6, false, true},       // 5e-7 at most
+      {5.0, 1e-7, true, false},
+      {0.0, 1e-300, false, true},  // the basic column already sits at its bound: no step at all
   };
-  for (const auto& [upper, allowance, gains] : kCases) {
+  for (const auto& [upper, allowance, gains, behind_short_step] : kCases) {
     const LinearProgram lp = FollowingColumn(upper);
     const SolutionRecord solution = AtZero(VariableStatus::BASIC);
     const CheckedSolution checked(lp, solution, 1e-6);
     EXPECT_EQ(BasisMayStillGain(checked, allowance), gains)
+        << "upper " << upper << ", allowance " << allowance;
+    const BasisGain gain = FindBasisGain(checked, allowance);
+    EXPECT_EQ(gain.beyond_allowance, gains) << "upper " << upper << ", allowance " << allowance;
+    EXPECT_EQ(gain.behind_short_step, behind_short_step)
         << "upper " << upper << ", allowance " << allowance;
   }
 }

@@ -276,6 +276,15 @@ const std::map<std::string, Truth>& Truths() {
       // degenerate, stops at once until x0 follows by 3e-308 a unit, up to r2's 4e-12: the optimum
       // lies at x1 = 1.3e296, whose products run past the doubles.
       {"gain_behind_a_degenerate_row_past_the_doubles", {Truth::kOptimal, 1.3333332934921636e+284}},
+      // x0 gains 1e-8 a unit over an endless range, but r0 stops it at 1.5e-5 until x2, at 3e-7 a
+      // unit, follows it by a fiftieth: then r1 stops them only at x0 = 1.2e9. The dual's optimum
+      // leaves x0 at 0.
+      {"gain_of_the_dual_optimum_behind_a_degenerate_row", {Truth::kOptimal, -4.9000000000000021}},
+      // x0 falls at a gain of 3e-7 a unit for as long as x2 can rise by 3.3e-15 a unit to hold r0:
+      // a reduced cost that the price of 500 on r2, which x0 does not meet, passed for rounding
+      // beside x0's entry of 4e7 in r1, whose price is 0.
+      {"gain_of_the_dual_optimum_hidden_by_the_largest_price",
+       {Truth::kOptimal, -17999.95987222793}},
   };
   return *truths;
 }
