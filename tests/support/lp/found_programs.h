@@ -67,11 +67,13 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // the column does not meet.
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
-// Programs of entries from 1e-8 to 1e8 that the dualized settings called DUAL_UNBOUNDED, on a ray
-// of the dual that gains only on costs that presolve's shifts rounded: two with an optimum, and one
-// infeasible only by rounding. Solved as it is, with presolve and then without, each either is
-// decided or ends IMPRECISE, which is all that can be said.
-extern const char kOptimaThatDualsOnRoundedCostsCallInfeasible[];
+// Programs of entries from 1e-8 to 1e8 whose dual, under the dualized settings, has costs that
+// presolve's shifts rounded. Three the dual called DUAL_UNBOUNDED on a ray that gains only on those
+// costs: two with an optimum, one infeasible only by rounding; solved as it is, with presolve and
+// then without, each either is decided or ends IMPRECISE. Two are infeasible, and the program as it
+// is decides neither: the dual taken of the program with each rounded bound moved outwards by its
+// error proves them so, and the dualized settings must decide them.
+extern const char kProgramsWhoseDualsRestOnRoundedCosts[];
 
 // Programs that some setting called optimal at a point whose exact activity misses the lower bound
 // of a ranged row, by far more than the tolerance, where doubles round the activity onto the bound:

@@ -101,6 +101,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   current_linear_program_.CopyFrom(lp);
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
+  if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
 
@@ -141,9 +142,10 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
 }
 
 // A proof of the dual's on rounded costs proves nothing of the program, however the program solved
-// as it is ends: where presolve's own roundings leave that undecided too, the program is solved
-// once more without presolve, on its numbers as given, and where that decides nothing either,
-// neither does the solve.
+// as it is ends. Where presolve's own roundings leave that undecided too, the program is solved
+// once more without presolve, on its numbers as given; and where that decides nothing either, the
+// dual is taken again of the program with each rounded bound moved outwards by its error, whose
+// proof that no point exists holds of the program itself.
 SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit) {
   const TrelpParameters given = parameters_;
   parameters_.set_dualize(TrelpParameters::NEVER);
@@ -155,9 +157,17 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
     again = PresolveAndSolve(lp, time_limit);
   }
   parameters_ = given;
+  if (!MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                 << "; its dual is taken again with each rounded bound moved outwards by its "
+                 << "error.";
+    widens_rounded_dual_costs_ = true;
+    again = PresolveAndSolve(lp, time_limit);
+    widens_rounded_dual_costs_ = false;
+  }
   LOG_IF(WARNING, !MakesAClaim(again.status))
-      << "Solved as it is, the program ends " << ProblemStatusName(again.status)
-      << "; the dual's proof on rounded costs proves nothing of it.";
+      << "Neither the program as it is nor its dual on widened bounds decides it: the answer is "
+      << ProblemStatusName(again.status) << ".";
   return again;
 }
 

@@ -49,8 +49,8 @@ class LPSolver {
 
  private:
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
-  // Solves the program without dualizing it, in place of a dual's proof that rests on rounded
-  // costs.
+  // In place of a dual's proof that rests on rounded costs: solves the program without dualizing
+  // it, and where that decides nothing, its dual on bounds widened by their rounding.
   SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
@@ -80,6 +80,8 @@ class LPSolver {
   bool simplified_answer_misses_ = false;
   // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
+  // Whether presolve is to take the dual of the program with its rounded bounds moved outwards.
+  bool widens_rounded_dual_costs_ = false;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
   bool proof_holds_only_scaled_ = false;
   // Whether the simplex solved the program's dual, and whether the dual's optimum, checked on the

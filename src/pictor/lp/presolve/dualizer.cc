@@ -11,6 +11,8 @@
 namespace optimization::trelp {
 namespace {
 
+constexpr double kLargestDouble = std::numeric_limits<double>::max();
+
 // The least ratio of two costs that a sum of them still shows.
 constexpr double kCostResolution = std::numeric_limits<double>::epsilon();
 
@@ -51,7 +53,12 @@ bool DualizerPreprocessor::Reduce(LinearProgram& lp) {
     ShiftColumn(shifted, col, NearerToZero(shifted.VariableBounds(col)));
   }
   if (!KeepsCostsApart(shifted)) return false;
-  costs_rounded_ = !KnowsItsCostsExactly(lp);
+  const ShiftedErrors errors = ErrorsOfShiftedBounds(lp);
+  costs_rounded_ = errors.any;
+  if (costs_rounded_ && widens_rounded_bounds_) {
+    WidenByErrors(errors, shifted);
+    costs_rounded_ = false;
+  }
 
   direction_sign_ = lp.DirectionSign();
   RecordBounds(lp);
@@ -88,17 +95,22 @@ bool DualizerPreprocessor::KeepsCostsApart(const LinearProgram& shifted) const {
 // The bounds that earlier steps rewrote, and those that the shift above rewrites, may each be off
 // by the rounding of that arithmetic. As the dual's costs, such an error tilts a face of its
 // optima: a ray along that face, which gains nothing on the program as written, gains on the dual,
-// whose simplex then proves it endless, rightly for the numbers it is given.
-bool DualizerPreprocessor::KnowsItsCostsExactly(const LinearProgram& lp) {
-  const auto is_exact = [](double bound, double error) {
-    return !std::isfinite(bound) || error == 0.0;
+// whose simplex then proves it endless, rightly for the numbers it is given. These are the errors
+// of the shifted program's bounds, 0.0 on a bound that is exact or infinite.
+DualizerPreprocessor::ShiftedErrors DualizerPreprocessor::ErrorsOfShiftedBounds(
+    const LinearProgram& lp) {
+  const auto of_finite = [](Bounds bounds, BoundError error) {
+    return BoundError{std::isfinite(bounds.lower) ? error.lower : 0.0,
+                      std::isfinite(bounds.upper) ? error.upper : 0.0};
   };
+  ShiftedErrors errors;
   std::vector<Bounds> rows(lp.num_rows());
-  std::vector<BoundError> row_errors(lp.num_rows());
+  errors.rows.resize(lp.num_rows());
   for (int row = 0; row < lp.num_rows(); ++row) {
     rows[row] = lp.ConstraintBounds(row);
-    row_errors[row] = bound_errors().OfRow(row);
+    errors.rows[row] = bound_errors().OfRow(row);
   }
+  errors.columns.resize(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     const Bounds bounds = lp.VariableBounds(col);
     const BoundError error = bound_errors().OfColumn(col);
@@ -107,14 +119,12 @@ bool DualizerPreprocessor::KnowsItsCostsExactly(const LinearProgram& lp) {
     const auto shifted_error = [&](double bound, double own_error) {
       return bound == offset ? 0.0 : own_error + offset_error + RoundingOfSum(bound, -offset);
     };
-    if (!is_exact(bounds.lower, shifted_error(bounds.lower, error.lower)) ||
-        !is_exact(bounds.upper, shifted_error(bounds.upper, error.upper))) {
-      return false;
-    }
+    errors.columns[col] = of_finite(bounds, {shifted_error(bounds.lower, error.lower),
+                                             shifted_error(bounds.upper, error.upper)});
     if (offset == 0.0 && offset_error == 0.0) continue;
     for (const auto [row, a] : lp.Column(col)) {
       Bounds& row_bounds = rows[row];
-      BoundError& row_error = row_errors[row];
+      BoundError& row_error = errors.rows[row];
       row_error = {
           ErrorOfBoundLessTerm(row_bounds.lower, row_error.lower, a, offset, offset_error),
           ErrorOfBoundLessTerm(row_bounds.upper, row_error.upper, a, offset, offset_error)};
@@ -122,13 +132,36 @@ bool DualizerPreprocessor::KnowsItsCostsExactly(const LinearProgram& lp) {
       row_bounds = {BoundLess(row_bounds.lower, term), BoundLess(row_bounds.upper, term)};
     }
   }
+  const auto is_exact = [](BoundError error) { return error.lower == 0.0 && error.upper == 0.0; };
   for (int row = 0; row < lp.num_rows(); ++row) {
-    if (!is_exact(rows[row].lower, row_errors[row].lower) ||
-        !is_exact(rows[row].upper, row_errors[row].upper)) {
-      return false;
-    }
+    errors.rows[row] = of_finite(rows[row], errors.rows[row]);
+    errors.any |= !is_exact(errors.rows[row]);
   }
-  return true;
+  for (const BoundError& error : errors.columns) errors.any |= !is_exact(error);
+  return errors;
+}
+
+// Each rounded bound moves outwards by its error, and a last step of rounding beyond that: the
+// program then holds every point of the one that exact arithmetic would have left, and a proof
+// that it has none holds of that one too. A bound stays finite, as the dual keeps a column for it.
+void DualizerPreprocessor::WidenByErrors(const ShiftedErrors& errors, LinearProgram& shifted) {
+  const auto widened = [](Bounds bounds, BoundError error) {
+    if (error.lower > 0.0) {
+      bounds.lower =
+          std::max(std::nextafter(bounds.lower - error.lower, -kInfinity), -kLargestDouble);
+    }
+    if (error.upper > 0.0) {
+      bounds.upper =
+          std::min(std::nextafter(bounds.upper + error.upper, kInfinity), kLargestDouble);
+    }
+    return bounds;
+  };
+  for (int row = 0; row < shifted.num_rows(); ++row) {
+    shifted.SetConstraintBounds(row, widened(shifted.ConstraintBounds(row), errors.rows[row]));
+  }
+  for (int col = 0; col < shifted.num_cols(); ++col) {
+    shifted.SetVariableBounds(col, widened(shifted.VariableBounds(col), errors.columns[col]));
+  }
 }
 
 bool DualizerPreprocessor::IsWorthDualizing(const LinearProgram& lp) const {

@@ -16,6 +16,10 @@ class DualizerPreprocessor : public Preprocessor {
   // Whether a bound that became a cost of the dual is known only to within its rounding. A proof
   // of the dual's that rests on its costs then proves nothing of the program.
   bool costs_rounded() const { return costs_rounded_; }
+  // Has a dual whose costs would be rounded be the dual of the program with each rounded bound
+  // moved outwards by its error: its proof that the program has no point then holds, though its
+  // optimum may lie that little outside the program's bounds.
+  void WidenRoundedBounds() { widens_rounded_bounds_ = true; }
 
  private:
   // A column of the dual that prices a bound. It is basic only when the bound is tight.
@@ -24,18 +28,26 @@ class DualizerPreprocessor : public Preprocessor {
     double bound;
   };
 
+  struct ShiftedErrors {
+    std::vector<BoundError> rows;
+    std::vector<BoundError> columns;
+    bool any = false;
+  };
+
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
   bool IsWorthDualizing(const LinearProgram& lp) const;
   bool KeepsCostsApart(const LinearProgram& shifted) const;
-  bool KnowsItsCostsExactly(const LinearProgram& lp);
+  ShiftedErrors ErrorsOfShiftedBounds(const LinearProgram& lp);
+  static void WidenByErrors(const ShiftedErrors& errors, LinearProgram& shifted);
   void RecordBounds(const LinearProgram& lp);
   void RecoverColumns(const SolutionRecord& dual, SolutionRecord& primal) const;
   void RecoverRows(const SolutionRecord& dual, SolutionRecord& primal) const;
 
   double direction_sign_ = 1.0;
   bool costs_rounded_ = false;
+  bool widens_rounded_bounds_ = false;
   std::vector<Bounds> column_bounds_;
   // In the order of the dual's columns: those of the rows, then those of the bounds.
   std::vector<ConstraintStatus> tight_row_statuses_;

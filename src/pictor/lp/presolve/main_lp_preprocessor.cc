@@ -80,10 +80,12 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
 
   // The dual has a singleton column for every bound.
-  if (RunSteps<DualizerPreprocessor>(lp)) {
+  auto dualizer = std::make_unique<DualizerPreprocessor>();
+  if (widens_rounded_dual_costs_) dualizer->WidenRoundedBounds();
+  const DualizerPreprocessor& dualized = *dualizer;
+  if (RunStep(std::move(dualizer), lp)) {
     dualized_ = true;
-    dual_costs_rounded_ =
-        static_cast<const DualizerPreprocessor&>(*kept_steps_.back()).costs_rounded();
+    dual_costs_rounded_ = dualized.costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.
     SetMovedCostMagnitudes({});

@@ -35,6 +35,9 @@ class MainLpPreprocessor : public Preprocessor {
   bool dual_costs_rounded() const { return dual_costs_rounded_; }
   // Whether the program that Run() left is the given program's dual.
   bool dualized() const { return dualized_; }
+  // Before Run(): a dual whose costs would be rounded is taken of the program with its rounded
+  // bounds moved outwards by their errors (see DualizerPreprocessor::WidenRoundedBounds).
+  void WidenRoundedDualCosts() { widens_rounded_dual_costs_ = true; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -55,6 +58,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool has_endless_change_ = false;
   bool dual_costs_rounded_ = false;
   bool dualized_ = false;
+  bool widens_rounded_dual_costs_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -245,6 +245,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 331995000000000.0}},
       {"optimum_of_eleven_rows_called_dual_unbounded_on_rounded_costs",
        {Truth::kOptimal, -4900000000161.1553}},
+      {"infeasible_program_whose_dual_proves_it_on_widened_bounds", {Truth::kInfeasible}},
+      {"infeasible_program_of_nine_rows_whose_dual_proves_it_on_widened_bounds",
+       {Truth::kInfeasible}},
       // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
       {"lower_bound_of_a_ranged_row_missed_beneath_its_rounding",
        {Truth::kOptimal, 9.9999999999999992e+22}},
@@ -298,7 +301,7 @@ std::vector<FoundProgram> FoundPrograms() {
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
   for (const char* text :
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
-        kOptimaThatDualsOnRoundedCostsCallInfeasible, kOptimaMissingTheLowerBoundOfARangedRow,
+        kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
         kSmallProgramsFoundUnderTheCameraPathSetting}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
@@ -390,6 +393,26 @@ TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
       EXPECT_NE(status, ProblemStatus::ABNORMAL) << program.name << ", " << setting.name;
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// A proof of the dual's on costs that presolve rounded proves nothing; the dual of the program with
+// those bounds moved outwards by their rounding proves what these are, where the program as it is,
+// with presolve and without, decides nothing.
+TEST(FoundPrograms, DecideThroughTheDualOnWidenedBoundsUnderTheDualizedSettings) {
+  for (const FoundProgram& program : ProgramsOf(kProgramsWhoseDualsRestOnRoundedCosts)) {
+    // The one infeasible only by rounding may be called optimal within the tolerance.
+    if (program.name.rfind("infeasible_program", 0) != 0) continue;
+    for (const NamedSetting& setting : AllSettings()) {
+      if (setting.parameters.dualize() != TrelpParameters::ALWAYS) continue;
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_TRUE(status == ProblemStatus::PRIMAL_INFEASIBLE ||
+                  status == ProblemStatus::DUAL_UNBOUNDED)
+          << program.name << ", " << setting.name << ": " << ProblemStatusName(status);
     }
   }
 }

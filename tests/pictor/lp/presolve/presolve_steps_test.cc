@@ -306,6 +306,37 @@ TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
   }
 }
 
+// x in [0.1, 0.7] shifted to [0, 0.6] rounds its upper bound, and the row's bound of 1.3 less
+// 3 x 0.1 too. The dual's costs are those bounds: widened, each rounded one moves outwards and the exact
+// one, the shifted lower bound of 0, stays.
+TEST(PresolveSteps, TheDualOfWidenedBoundsMovesEachRoundedCostOutwards) {
+  const LinearProgram given = MakeProgram({1}, {{0.1, 0.7}}, {{{1.3, kInf}, {3}}});
+  TrelpParameters parameters;
+  parameters.set_dualize(TrelpParameters::ALWAYS);
+  const auto dual_of = [&](bool widened) {
+    LinearProgram lp;
+    lp.CopyFrom(given);
+    DualizerPreprocessor step;
+    step.SetParameters(parameters);
+    if (widened) step.WidenRoundedBounds();
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(step.costs_rounded(), !widened);
+    return lp;
+  };
+  const LinearProgram plain = dual_of(false);
+  const LinearProgram widened = dual_of(true);
+  // Columns: the row's price, the lower bound's, the upper bound's.
+  ASSERT_EQ(plain.num_cols(), 3);
+  ASSERT_EQ(widened.num_cols(), 3);
+  EXPECT_LT(widened.Cost(0), plain.Cost(0));
+  EXPECT_EQ(widened.Cost(1), 0.0);
+  EXPECT_EQ(plain.Cost(1), 0.0);
+  EXPECT_GT(widened.Cost(2), plain.Cost(2));
+  EXPECT_NEAR(widened.Cost(0), 1.0, 1e-15);
+  EXPECT_NEAR(widened.Cost(2), 0.6, 1e-15);
+}
+
 TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
   // A fixed column would be removed by presolve.
   const LinearProgram given = MakeProgram({1, 1}, {{2, 2}, {0, 4}}, {{{3, 5}, {1, 1}}});
