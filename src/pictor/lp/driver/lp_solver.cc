@@ -213,6 +213,12 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
+  if (solution_.status == ProblemStatus::OPTIMAL && !parameters_.move_values_within_bounds() &&
+      PricesWithinBoundsLeaveGains(lp)) {
+    LOG(WARNING) << "Prices of the wrong sign within the tolerance hide reduced costs beyond it; "
+                 << "the answer is imprecise.";
+    solution_.status = ProblemStatus::IMPRECISE;
+  }
   // A proof of infeasibility that the simplex checked holds of the program's rows, bounds and
   // costs alone: the point where the loop stopped is no part of that claim, unless the proof may
   // hold of the scaled program alone.
@@ -227,6 +233,18 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   may_have_multiple_solutions_ =
       solution_.status == ProblemStatus::OPTIMAL && checked.SolutionOnFacet();
   return solution_.status;
+}
+
+// Values left unmoved keep the prices too: a price of the wrong sign that the tolerance lets pass
+// may still stand, over an entry of 1e300, for a reduced cost of 8e250 of a column's cost of
+// 1e250. The prices moved within their bounds must price the columns as well.
+bool LPSolver::PricesWithinBoundsLeaveGains(const LinearProgram& lp) const {
+  SolutionRecord moved = solution_;
+  MoveDualValuesWithinBounds(lp, moved.dual_values);
+  if (moved.dual_values == solution_.dual_values) return false;
+  const CheckedSolution checked(lp, moved, parameters_.solution_check_tolerance());
+  return checked.MaxCostShift().too_large || checked.MaxReducedCostViolation().too_large ||
+         checked.MaxReducedCostViolationInColumnUnits().too_large;
 }
 
 // The objective in the simplified program's units is the given one's, its constant included.

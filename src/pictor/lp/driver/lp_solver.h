@@ -56,6 +56,7 @@ class LPSolver {
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
+  bool PricesWithinBoundsLeaveGains(const LinearProgram& lp) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
   static bool MakesAClaim(ProblemStatus status);
   // Whether the status claims infeasible rows: the simplex proves such a claim by a combination of
