@@ -242,11 +242,19 @@ double CheckedSolution::ObjectiveMovedByBoundMisses() const {
   }
   if (!any_shift) return 0.0;
 
+  // How much further each row lies past the bound that it is pushed past than the answer's own
+  // activity does: a miss of the other bound (1e18 + 128 against an upper bound of 1e18, where
+  // the push is 3 below the lower one) takes nothing from it.
   DenseVector pushes(lp_.num_rows(), 0.0);
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const Bounds bounds = lp_.ConstraintBounds(row);
-    pushes[row] =
-        bounds.Violation(met_activities[row]) - std::max(0.0, bounds.Violation(activities_[row]));
+    const double met = met_activities[row];
+    const double activity = activities_[row];
+    if (met < bounds.lower) {
+      pushes[row] = (bounds.lower - met) - std::max(0.0, bounds.lower - activity);
+    } else if (met > bounds.upper) {
+      pushes[row] = (met - bounds.upper) - std::max(0.0, activity - bounds.upper);
+    }
   }
   // Per pushed row, the columns that can move it back, each at its cost per unit of the row (a
   // basic column at its cost, any other at its reduced cost): the cheapest that may move the way
