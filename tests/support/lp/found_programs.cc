@@ -1867,6 +1867,21 @@ min setting=0 offset=-1
   x1: cost 1.0000000000000001e+300 in [0, inf]
   r0: -1.0000000000000001e-15 <= [-8, -2] <= inf
   r1: -8 <= [1.0000000000000001e+300, 1000000000] <= 3
+
+## price_of_the_wrong_sign_standing_for_a_reduced_cost_of_8e250
+min setting=12 offset=1
+  x0: cost 0 in [-inf, inf]
+  x1: cost -9.9999999999999992e+249 in [-inf, inf]
+  r0: 0 <= [-8, -1] <= inf
+  r1: -8 <= [-1.0000000000000001e+300, 2] <= inf
+  r2: -8 <= [-8, 4] <= inf
+  r3: -8 <= [-9.9999999999999995e-08, 1000000000000000] <= 4
+
+## row_pushed_past_one_bound_by_a_column_put_back_while_it_misses_the_other
+min setting=12 offset=0
+  x0: cost 2 in [0, inf]
+  x1: cost 2 in [0, inf]
+  r0: 3 <= [2, -1.0000000000000001e+300] <= 1e+18
 )text";
 
 }  // namespace optimization::trelp

@@ -86,7 +86,9 @@ extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
 // infeasible row missed by its allowance to the last bit of its rounded activity; and programs that
 // it and the defaults called infeasible, after a row that its columns reach only within the
 // tolerance fixed them at their bounds, where a move that the tolerance allows a column of the row
-// is all that meets another row through an entry of 1e300.
+// is all that meets another row through an entry of 1e300; and optima of the camera path's setting
+// whose prices of the wrong sign, within the tolerance, hid a reduced cost of 8e250, or whose
+// column put back within its bounds pushed a row past one bound while the row missed the other.
 extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 }  // namespace optimization::trelp

@@ -271,6 +271,12 @@ const std::map<std::string, Truth>& Truths() {
       // x0 = 0 meets r1; fixing it at its bound -1e-15 takes r1 to -1e285.
       {"row_forcing_a_column_whose_tolerated_move_meets_a_row_of_1e300_by_default",
        {Truth::kOptimal, -1.0}},
+      // x1 = 4e-15 meets r3 with x0 = -5e-16, where r0 holds too.
+      {"price_of_the_wrong_sign_standing_for_a_reduced_cost_of_8e250",
+       {Truth::kOptimal, -3.9999999999999996e+235}},
+      // x1 = 0 leaves r0 to x0 = 1.5; the answer's x1 of -1e-282 meets it alone.
+      {"row_pushed_past_one_bound_by_a_column_put_back_while_it_misses_the_other",
+       {Truth::kOptimal, 3.0}},
       // x1 falls by t at a gain of 4e-7 t, which r1 stops at once (t = 1e-11) until x3, free and
       // of no cost, follows it: then r0 stops them only at t = 7500.
       {"gain_of_a_column_stopped_at_once_by_a_row_of_a_free_column",
