@@ -1884,4 +1884,16 @@ min setting=12 offset=0
   r0: 3 <= [2, -1.0000000000000001e+300] <= 1e+18
 )text";
 
+const char kOptimaBetweenPointsOfDoubles[] = R"text(## optimum_of_1_beside_terms_of_3e38
+max setting=0 offset=0
+  x0: cost -1 in [-inf, -9.9999999999999995e-08]
+  x1: cost -3.0000000000000001e+38 in [1, inf]
+  r0: -3.0000000000000001e+38 <= [1, 1] <= inf
+## optimum_of_8_beside_terms_of_8e250
+max setting=0 offset=0
+  x0: cost -8 in [-9.9999999999999992e+249, 1000000000000000]
+  x1: cost 1 in [-inf, inf]
+  r0: 1.0000000000000001e-15 <= [-8, 1] <= 8
+)text";
+
 }  // namespace optimization::trelp

@@ -91,4 +91,9 @@ extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
 // column put back within its bounds pushed a row past one bound while the row missed the other.
 extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
+// Programs whose optimum lies between the points that doubles hold, where terms far larger than
+// the objective cancel, which some setting called optimal at the nearest such point: off by 1
+// beside terms of 3e38, and by 8 beside terms of 8e250.
+extern const char kOptimaBetweenPointsOfDoubles[];
+
 }  // namespace optimization::trelp

@@ -364,14 +364,11 @@ void CheckedSolution::ForEachPricedBound(Visit visit) const {
 }
 
 double CheckedSolution::ObjectiveErrorBound() const {
-  // A column adds its own term: one at 0 allows nothing, whatever its cost, where a cost of 1e300
-  // would otherwise let the two differ by 1e294. The dual objective's terms allow nothing either:
-  // where they cancel, their rounding is no optimum's.
-  double magnitude = 0.0;
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    magnitude += std::abs(lp_.Cost(col) * solution_.primal_values[col]);
-  }
-  return tolerance_ * std::max(magnitude, 1.0);
+  // The gap is nearly exact, its own rounding included, so only the answer's allowance is left to
+  // it: the tolerance of the objective, its constant included. Terms far larger than the objective
+  // allow nothing: where they cancel at a point of doubles short of an optimum that lies between
+  // such points (1 beside terms of 3e38), the gap is what the answer is off by.
+  return tolerance_ * std::max(std::abs(PrimalObjective() + lp_.objective_offset()), 1.0);
 }
 
 Violation CheckedSolution::MaxBoundShift() const {

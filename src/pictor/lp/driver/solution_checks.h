@@ -58,7 +58,7 @@ class CheckedSolution {
   // unknown, its rounding included.
   double DualityGap() const;
   // How far apart the two may be at an optimum: the tolerance times the magnitude of the primal
-  // objective's terms, and at least the tolerance.
+  // objective, its constant included, and at least the tolerance.
   double ObjectiveErrorBound() const;
 
   // How far row bounds, and costs, would have to move for the solution to be exactly optimal.

@@ -255,6 +255,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -1.9999999999999995e+283}},
       {"lower_bound_of_a_ranged_row_missed_beside_terms_of_1e17",
        {Truth::kOptimal, -3.0000000000000001e+38}},
+      // x0 = -3e38 - 1, which no double holds; at x0 = -3e38, r0's slack of 1 at its price of 1
+      // is the gap.
+      {"optimum_of_1_beside_terms_of_3e38", {Truth::kOptimal, 1.0}},
+      // The objective is r0's activity; at x0 = -1e250 the point of doubles leaves it at 0.
+      {"optimum_of_8_beside_terms_of_8e250", {Truth::kOptimal, 8.0}},
       // x1 rising from 0 to 2 lowers x0 from 4e7 to -2e16 through r0; r1's price of 2e-284 is
       // all that says so, and prices that lose it leave x1 a reduced cost of 2e16.
       {"basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300",
@@ -308,7 +313,7 @@ std::vector<FoundProgram> FoundPrograms() {
   for (const char* text :
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
-        kSmallProgramsFoundUnderTheCameraPathSetting}) {
+        kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
