@@ -62,11 +62,18 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   if (std::isnan(range.lower) || std::isnan(range.upper)) return;
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
-    // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors.
-    if (!ExceedsOnlyByRounding(bounds.lower, range.upper) ||
-        !ExceedsOnlyByRounding(range.lower, bounds.upper)) {
-      Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
-    }
+    // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors:
+    // those of the program's largest terms, and those that the steps followed, of the row's
+    // bounds and of its columns', each over its entry.
+    const BoundError row_error = bound_errors().OfRow(row);
+    const BoundError range_error = ErrorOfRange(entries);
+    const bool below =
+        !ExceedsOnlyByRounding(bounds.lower, range.upper) &&
+        !FeasiblyAtMost(bounds.lower - row_error.lower, range.upper + range_error.upper);
+    const bool above =
+        !ExceedsOnlyByRounding(range.lower, bounds.upper) &&
+        !FeasiblyAtMost(range.lower - range_error.lower, bounds.upper + row_error.upper);
+    if (below || above) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
     if (HoldsEveryColumn(lp, row, range.upper - bounds.lower, ConstraintStatus::AT_LOWER_BOUND)) {
       ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
@@ -78,6 +85,19 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper)) {
     lp.SetConstraintBounds(row, Bounds());
   }
+}
+
+// How far each end of the row's activity range may lie from the one that the given program
+// implies, through the errors of the column bounds that make it.
+BoundError ForcingAndImpliedFreeConstraintPreprocessor::ErrorOfRange(
+    const SparseVector& entries) const {
+  BoundError error;
+  for (const auto [col, a] : entries) {
+    const BoundError column = bound_errors().OfColumn(col);
+    error.lower += std::abs(a) * (a > 0.0 ? column.lower : column.upper);
+    error.upper += std::abs(a) * (a > 0.0 ? column.upper : column.lower);
+  }
+  return error;
 }
 
 // A row that its range reaches only within the tolerance still leaves its columns the slack by

@@ -27,6 +27,7 @@ class ForcingAndImpliedFreeConstraintPreprocessor : public Preprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void ExamineRow(LinearProgram& lp, int row);
+  BoundError ErrorOfRange(const SparseVector& entries) const;
   bool HoldsEveryColumn(const LinearProgram& lp, int row, double slack,
                         ConstraintStatus side) const;
   void ForceColumns(const LinearProgram& lp, ForcingRow forcing);

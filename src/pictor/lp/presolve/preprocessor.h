@@ -79,6 +79,7 @@ class Preprocessor {
   bool DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp);
 
   BoundErrors& bound_errors() { return bound_errors_; }
+  const BoundErrors& bound_errors() const { return bound_errors_; }
   // Whether a bound, known to within `error`, says what the program as given does, to within what
   // an answer may miss a bound by. An infinite one does.
   bool IsKnownDespiteRounding(double bound, double error) const;
