@@ -134,6 +134,7 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
   const Bounds bounds = {std::clamp(implied.lower, own.lower, own.upper),
                          std::clamp(implied.upper, own.lower, own.upper)};
   bound_errors().SetColumn(entry.col, ErrorOfImpliedBounds(lp, entry, bounds));
+  ForgetRoomsOfOverflowingTerms(lp, entry.col, bounds);
   lp.SetVariableBounds(entry.col, bounds);
   rows_.MarkRow(row);
   column_degrees_.Lower(entry.col);
@@ -220,6 +221,25 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
                        rises ? Bounds{own.lower, kInfinity} : Bounds{-kInfinity, own.upper});
   row_rooms_[entry.row].reset();  // It relied on the bound that is now gone.
   return true;
+}
+
+// A room takes out a term at the column's bounds of the time, which may have tightened since the
+// term went in: that leaves the room no tighter than it is, unless a term that was finite then
+// now overflows, since taking out an endless term would take out the row's own endless bound with
+// it (a free row would bound its column by what its other terms reach). Such a room is worked out
+// again.
+void SingletonPreprocessor::ForgetRoomsOfOverflowingTerms(const LinearProgram& lp, int col,
+                                                          Bounds bounds) {
+  const Bounds old_bounds = lp.VariableBounds(col);
+  for (const auto [row, a] : lp.Column(col)) {
+    if (!row_rooms_[row]) continue;
+    const Bounds old_term = old_bounds.Times(a);
+    const Bounds new_term = bounds.Times(a);
+    if ((std::isfinite(old_term.lower) && !std::isfinite(new_term.lower)) ||
+        (std::isfinite(old_term.upper) && !std::isfinite(new_term.upper))) {
+      row_rooms_[row].reset();
+    }
+  }
 }
 
 const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row) {

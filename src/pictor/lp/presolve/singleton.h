@@ -50,6 +50,7 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
 
   bool MakeRowAnEquality(LinearProgram& lp, const Entry& entry);
   const RowRoom& RoomOfRow(const LinearProgram& lp, int row);
+  void ForgetRoomsOfOverflowingTerms(const LinearProgram& lp, int col, Bounds bounds);
   bool MoveCostToRow(LinearProgram& lp, const Entry& entry);
   SingletonRecord& AddRecord(SingletonRecord::Type type, const LinearProgram& lp,
                              const Entry& entry);
