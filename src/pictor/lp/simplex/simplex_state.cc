@@ -16,6 +16,8 @@ namespace {
 // is going round.
 constexpr int64_t kLeastTurns = 10000;
 constexpr int64_t kTurnsPerRowOrColumn = 50;
+// How many weights a proof of infeasibility works out again, each by a solve with the basis.
+constexpr int kMaxRefinedWeights = 64;
 
 }  // namespace
 
@@ -99,6 +101,25 @@ bool SimplexState::TakeTurn() {
   return false;
 }
 
+ExactishSum SimplexState::WeightMeetingTheBasis(int col, const ExactishSum& weight,
+                                                const DenseVector& miss,
+                                                const DenseVector& miss_rounding,
+                                                double rows_rounding, double& doubt) {
+  DenseVector in_basis(problem.num_rows, 0.0);
+  for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) in_basis[row] = a;
+  factorization.Ftran(in_basis);
+  ExactishSum exact = weight;
+  doubt = weight.doubt();
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (in_basis[row] == 0.0) continue;
+    exact.AddProduct(-in_basis[row], miss[row]);
+    // The solve's rounding counts only against the misses, which are far smaller than the weights.
+    doubt += std::abs(in_basis[row]) * (miss_rounding[row] + rows_rounding * std::abs(miss[row]));
+  }
+  doubt += exact.rounding() + exact.lost();
+  return exact;
+}
+
 bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
                                        const DenseVector& basic_weights) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
@@ -123,6 +144,29 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     largest_change = std::max(largest_change, std::abs(change[row]));
     largest_weight = std::max(largest_weight, std::abs(row_weights[row]));
   }
+  // What the corrected weights still miss of the basic columns' weights, and the rounding of
+  // those misses in twice the precision. The weights that meet the basis exactly give a column
+  // its weight here less B^-1 of the column times the misses, so that the change's error counts
+  // as what it is for that column, rather than as its largest share at every row.
+  DenseVector miss(problem.num_rows);
+  DenseVector miss_rounding(problem.num_rows);
+  for (int row = 0; row < problem.num_rows; ++row) {
+    ExactishSum sum;
+    for (const auto [r, a] : problem.packed_matrix.ColumnRange(basis[row])) {
+      sum.AddProduct(a, row_weights[r]);
+      sum.AddProduct(-a, change[r]);
+    }
+    sum.Add(-basic_weights[row]);
+    miss[row] = sum.value();
+    miss_rounding[row] = sum.rounding() + sum.lost();
+  }
+  bool misses = false;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    misses |= miss[row] != 0.0 || miss_rounding[row] != 0.0;
+  }
+  // Each costs a solve with the basis: enough for the few columns that rounding leaves in doubt.
+  int refinements_left = kMaxRefinedWeights;
+  double doubt_of_exact = 0.0;
   DenseVector basic_weight_of(problem.num_cols, 0.0);
   for (int row = 0; row < problem.num_rows; ++row) basic_weight_of[basis[row]] = basic_weights[row];
 
@@ -166,7 +210,7 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     if (basic && std::abs(exact_weight.value() - basic_weight_of[col]) > basic_allowance) {
       return false;
     }
-    const double weight = basic ? basic_weight_of[col] : exact_weight.value();
+    double weight = basic ? basic_weight_of[col] : exact_weight.value();
     if (!std::isfinite(weight)) return false;
     // What the weight may be off by, as the prices' errors go (in proportion to the largest of
     // them): the measure of the bounds' share of the doubt.
@@ -186,9 +230,22 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
       return std::min(own_rounding, left_by_change);
     };
     const double zero_doubt = zero_doubt_within(change_error + exact_weight.rounding());
-    const bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
-    if (weight == 0.0 && weight_doubt == 0.0) continue;
+    bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
     const Bounds bounds = problem.BoundsOf(col);
+    // Where the column has no bound on one side, a weight taken for zero decides the proof: the
+    // weight that the combination meeting the basis exactly gives it says whether it may be one.
+    // That one may be a true weight where these give none (a correction of 1e-129 that the
+    // weights of 2e-16 cannot carry), and may be far below the error that the largest change
+    // allows at every row (8e-40 beside a change of 2e-18 on another row).
+    if (taken_for_zero && !basic && misses && terms + change_terms > 0.0 &&
+        !(bounds.HasLower() && bounds.HasUpper()) && refinements_left > 0) {
+      --refinements_left;
+      const ExactishSum exact = WeightMeetingTheBasis(col, exact_weight, miss, miss_rounding,
+                                                      rows_rounding, doubt_of_exact);
+      taken_for_zero = std::abs(exact.value()) <= doubt_of_exact;
+      if (!taken_for_zero) weight = exact.value();
+    }
+    if (weight == 0.0 && weight_doubt == 0.0) continue;
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
     if (std::isfinite(reach)) {
       weight_doubt_total +=

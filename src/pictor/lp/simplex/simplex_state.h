@@ -5,6 +5,7 @@
 
 #include "base/random.h"
 #include "pictor/lp/control/time_limit.h"
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/simplex/dual_edge_norms.h"
 #include "pictor/lp/simplex/entering_variable.h"
 #include "pictor/lp/simplex/variable_values.h"
@@ -79,6 +80,12 @@ struct SimplexState {
   // rounding of its weights, terms and sum could account for. A claim of infeasibility needs it.
   // `basic_weights` are the weights that the basis meant each row's basic column to get.
   bool ProvesInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
+  // The weight that the combination of rows meeting the basis exactly gives the column, from its
+  // weight under the corrected weights and what those still miss of the basic columns' weights
+  // (by basis row, with the rounding of each), and how far it may lie from the truth.
+  ExactishSum WeightMeetingTheBasis(int col, const ExactishSum& weight, const DenseVector& miss,
+                                    const DenseVector& miss_rounding, double rows_rounding,
+                                    double& doubt);
 
   // Whether `direction`, a change of every column that A turns into nothing, proves that no prices
   // meet the costs: along it no bound is ever met and the costs fall. It is worked out again first,
