@@ -130,13 +130,36 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
                  << " may hold only of the program it left, and is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
   }
-  const bool rests_on_dual_costs = solution.status == ProblemStatus::DUAL_UNBOUNDED ||
-                                   solution.status == ProblemStatus::PRIMAL_INFEASIBLE;
-  if (rests_on_dual_costs && preprocessor.dual_costs_rounded() && !time_limit.IsOverLimit()) {
-    LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
-                 << " rests on costs that are bounds known only to within their rounding; the "
-                 << "program is solved again as it is.";
-    return SolveAsItIs(lp, time_limit);
+  const bool claims_infeasible_rows = solution.status == ProblemStatus::DUAL_UNBOUNDED ||
+                                      solution.status == ProblemStatus::PRIMAL_INFEASIBLE;
+  if (claims_infeasible_rows && !time_limit.IsOverLimit()) {
+    if (preprocessor.dual_costs_rounded()) {
+      LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
+                   << " rests on costs that are bounds known only to within their rounding; the "
+                   << "program is solved again as it is.";
+      return SolveAsItIs(lp, time_limit);
+    }
+    // The simplex proved infeasible the program that presolve left, whose bounds may be
+    // infeasible by the rounding of the steps that derived them alone. Those steps followed that
+    // rounding, and left no bound that it decides: where the program without presolve decides
+    // nothing, the proof stands.
+    if (preprocessor.bounds_rounded() && simplex_status_ == solution.status &&
+        parameters_.enable_presolve()) {
+      LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
+                   << " rests on bounds that presolve knows only to within their rounding; the "
+                   << "program is solved again without presolve.";
+      const TrelpParameters given = parameters_;
+      const ProblemStatus first_simplex_status = simplex_status_;
+      const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
+      parameters_.set_enable_presolve(false);
+      SolutionRecord again = PresolveAndSolve(lp, time_limit);
+      parameters_ = given;
+      if (MakesAClaim(again.status)) return again;
+      LOG(WARNING) << "Solved without presolve, the program ends "
+                   << ProblemStatusName(again.status) << "; the first proof stands.";
+      simplex_status_ = first_simplex_status;
+      proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+    }
   }
   return solution;
 }

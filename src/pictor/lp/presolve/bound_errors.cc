@@ -35,6 +35,15 @@ void BoundErrors::Set(std::vector<BoundError>& errors, int index, BoundError err
   errors[index] = error;
 }
 
+bool BoundErrors::AreAllExact() const {
+  for (const std::vector<BoundError>* errors : {&rows_, &columns_}) {
+    for (const BoundError& error : *errors) {
+      if (error.lower != 0.0 || error.upper != 0.0) return false;
+    }
+  }
+  return true;
+}
+
 double ErrorOfValue(Bounds bounds, BoundError error, double value) {
   if (value == bounds.lower) return error.lower;
   return value == bounds.upper ? error.upper : 0.0;

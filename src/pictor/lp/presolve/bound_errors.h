@@ -38,6 +38,9 @@ class BoundErrors {
   bool HasEndlessChange() const { return has_endless_change_; }
   void NoteEndlessChange() { has_endless_change_ = true; }
 
+  // Whether no step rewrote a bound with a rounding error.
+  bool AreAllExact() const;
+
   // For the rows and columns that a step deletes.
   void EraseRows(const BitSet& marked) { EraseMarked(marked, rows_); }
   void EraseColumns(const BitSet& marked) { EraseMarked(marked, columns_); }

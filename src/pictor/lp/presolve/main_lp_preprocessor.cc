@@ -79,12 +79,14 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   RunSteps<EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
   RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
 
+  bounds_rounded_ = !bound_errors().AreAllExact();
   // The dual has a singleton column for every bound.
   auto dualizer = std::make_unique<DualizerPreprocessor>();
   if (widens_rounded_dual_costs_) dualizer->WidenRoundedBounds();
   const DualizerPreprocessor& dualized = *dualizer;
   if (RunStep(std::move(dualizer), lp)) {
     dualized_ = true;
+    bounds_rounded_ = false;
     dual_costs_rounded_ = dualized.costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.
@@ -104,6 +106,7 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetMovedCostMagnitudes(TakeMovedCostMagnitudes());
   step->SetBoundErrors(TakeBoundErrors());
   const bool changed = step->Run(&lp, time_limit());
+
   SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
   has_endless_change_ |= bound_errors().HasEndlessChange();

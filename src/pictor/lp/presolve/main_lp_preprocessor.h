@@ -38,6 +38,9 @@ class MainLpPreprocessor : public Preprocessor {
   // Before Run(): a dual whose costs would be rounded is taken of the program with its rounded
   // bounds moved outwards by their errors (see DualizerPreprocessor::WidenRoundedBounds).
   void WidenRoundedDualCosts() { widens_rounded_dual_costs_ = true; }
+  // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
+  // only to within their rounding: such a program may be infeasible by that rounding alone.
+  bool bounds_rounded() const { return bounds_rounded_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -59,6 +62,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool dual_costs_rounded_ = false;
   bool dualized_ = false;
   bool widens_rounded_dual_costs_ = false;
+  bool bounds_rounded_ = false;
 };
 
 }  // namespace optimization::trelp
