@@ -96,4 +96,15 @@ extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 // beside terms of 3e38, and by 8 beside terms of 8e250.
 extern const char kOptimaBetweenPointsOfDoubles[];
 
+// Feasible programs that some setting called infeasible: presolve forced a column to a bound by a
+// row that reached it within the tolerance, moving another row of a large entry out of reach; a
+// free row's room, worked out before a column's bounds tightened so far that its term overflowed,
+// took out the row's own endless bound with that term; a shift rounded by 1e-16 left bounds that
+// cut off the only feasible points, which presolve and the simplex took as the program's own; a
+// ray of the dual on rounded costs, where the program solved as it is with presolve decides
+// nothing; and a dual ray whose combination of rows leaves a column a true weight
+// of 1e-129, below the error that the largest correction of its weights allows, through which every
+// feasible point lies past the largest double.
+extern const char kFeasibleProgramsOnceCalledInfeasible[];
+
 }  // namespace optimization::trelp

@@ -299,6 +299,19 @@ const std::map<std::string, Truth>& Truths() {
       // beside x0's entry of 4e7 in r1, whose price is 0.
       {"gain_of_the_dual_optimum_hidden_by_the_largest_price",
        {Truth::kOptimal, -17999.95987222793}},
+      // Feasible only at x0 = x1 = 0: forcing x1 to 5e-7 by r2 takes r0 to -0.0035.
+      {"row_left_out_of_reach_by_a_column_that_another_row_forced", {Truth::kOptimal, 0.0}},
+      // About -1.3e426, at x1 = -4e201.
+      {"free_row_whose_room_lost_its_endless_bound_to_an_overflowing_term",
+       {Truth::kOptimal, -kInfinity}},
+      // x3 = -2 exactly; shifting it by -1.99975 leaves -0.00025000000000008349, which r3 turns
+      // into a bound of 2.5e-11 where the truth is 0, and r2 into x1 >= 3.1e-5 where x1 = 0 is
+      // the only way to meet r1.
+      {"feasible_point_cut_off_by_a_shift_rounded_by_1e-16", {Truth::kOptimal, -16.0}},
+      // Feasible at x0 = 0, x1 = -25000000, x2 = 0 alone, where r0, r1 and r2 hold at a bound.
+      {"dual_ray_on_rounded_costs_where_presolve_decides_nothing", {Truth::kOptimal, 0.0}},
+      // Every feasible point has x0 above 2e310.
+      {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -313,7 +326,8 @@ std::vector<FoundProgram> FoundPrograms() {
   for (const char* text :
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
-        kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles}) {
+        kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
+        kFeasibleProgramsOnceCalledInfeasible}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -335,11 +349,7 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
-  static const auto* const open = new std::set<std::pair<std::string, std::string>>{
-      // The dual program's proof of infeasibility takes a true weight of 7e-40 beside a change of
-      // the weights of 2.4e-18 for rounding.
-      {"infeasible_by_a_weight_far_below_its_cancelling_terms", "dualized, Bixby, devex"},
-  };
+  static const auto* const open = new std::set<std::pair<std::string, std::string>>{};
   return open->count({program, setting}) > 0;
 }
 
