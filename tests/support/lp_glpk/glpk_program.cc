@@ -389,10 +389,10 @@ struct ExactOutcome {
 
 // The bounded primal simplex in exact arithmetic, from the variables' statuses where they make a
 // basis and else from the rows' activities, with Bland's rule against cycling. While a basic
-// variable misses a bound, the costs are those of the sum of the misses, whose least value, where
-// no nonbasic variable lowers it any more, is no miss only of a feasible program (the sum is
-// convex). Each answer is so proved on the numbers themselves; GLPK's exact simplex, which reads
-// them as nearby fractions, mostly leaves a basis that needs no turn.
+// variable misses a bound, the costs are those of the sum of the misses: where no nonbasic move
+// lowers that sum and a miss is left, the program is infeasible, since the sum is convex. Each
+// answer is so proved on the numbers themselves; GLPK's exact simplex, which reads them as nearby
+// fractions, mostly leaves a basis that needs no turn.
 ExactOutcome SolveExactly(std::vector<ExactVariable> variables, int num_rows) {
   if (!IsBasis(variables, num_rows)) SetSlackBasis(variables, num_rows);
   const int num_variables = Size(variables);
