@@ -64,7 +64,7 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9), or where a column's gain too
 // small to count over an endless range, stopped at once by a degenerate row, leads past it to a
 // far better optimum, which the dual's optimum may also hide, as may a largest price on a row that
-// the column does not meet.
+// the column does not meet, or prices of the dual's that are not its basis's.
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 // Programs of entries from 1e-8 to 1e8 whose dual, under the dualized settings, has costs that

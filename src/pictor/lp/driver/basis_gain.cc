@@ -16,6 +16,7 @@ namespace {
 
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 constexpr int kMostMissesPriced = 16;
+constexpr int kMostDirectionsPriced = 16;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -50,8 +51,13 @@ class BasisPricing {
     double price = Price(variable);
     // Where the prices cannot tell the reduced cost from rounding, the costs along the
     // variable's direction may still show it: the basic costs that the direction meets may be
-    // far smaller than the largest price.
+    // far smaller than the largest price. Each look costs a solve with the basis, so only a few
+    // variables of endless range have it.
     if (std::abs(price) <= Rounding(variable)) {
+      const Bounds bounds = BoundsOf(variable);
+      if (bounds.HasLower() && bounds.HasUpper()) return Gain::kNone;
+      if (directions_priced_ == kMostDirectionsPriced) return Gain::kNone;
+      ++directions_priced_;
       price = PriceAlongDirection(variable);
       if (price == 0.0) return Gain::kNone;
     }
@@ -479,6 +485,7 @@ class BasisPricing {
   IndexedVector direction_;   // Of the last step, by position in the basis.
   double largest_price_ = 0.0;
   std::vector<bool> basic_rows_;
+  int directions_priced_ = 0;
 };
 
 }  // namespace

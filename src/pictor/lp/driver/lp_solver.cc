@@ -350,7 +350,10 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   is_imprecise |= is_optimal && checked.GainLeftAtBounds() > allowance;
   // Over an endless range only the basis can say how far the column may go before a basic column
   // or row meets its bound.
-  if (is_optimal && !is_imprecise && checked.MayGainAlongAnEndlessDirection()) {
+  // The dual's optimum gives the program prices of its own, which need not be its basis's.
+  if (is_optimal && !is_imprecise &&
+      (checked.MayGainAlongAnEndlessDirection() ||
+       (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "

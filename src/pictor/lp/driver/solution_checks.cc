@@ -497,6 +497,18 @@ bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
   return false;
 }
 
+bool CheckedSolution::BasicColumnPricedOff() const {
+  const double largest_dual = LargestDual();
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] == VariableStatus::BASIC &&
+        std::abs(reduced_costs_[col]) >
+            PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 double CheckedSolution::EndlessGain(int col) const {
   return UnsupportedPrice(lp_.DirectionSign() * reduced_costs_[col], lp_.VariableBounds(col));
 }

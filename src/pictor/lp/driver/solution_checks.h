@@ -87,6 +87,10 @@ class CheckedSolution {
   // of a basic column or row, which only the basis can tell (BasisMayStillGain).
   bool MayGainAlongAnEndlessDirection() const;
 
+  // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
+  // prices are then not its basis's, whose own may leave a column at a bound a gain.
+  bool BasicColumnPricedOff() const;
+
   // Whether something is at a bound without a price, so that other optima may exist.
   bool SolutionOnFacet() const;
 

@@ -299,6 +299,10 @@ const std::map<std::string, Truth>& Truths() {
       // beside x0's entry of 4e7 in r1, whose price is 0.
       {"gain_of_the_dual_optimum_hidden_by_the_largest_price",
        {Truth::kOptimal, -17999.95987222793}},
+      // The dual's optimum prices r0, at its bound, at 0 and leaves x1, basic, a reduced cost of
+      // 5e-7: the basis's own prices let r0 leave its bound for x1 to fall, with x3 following
+      // through r1, for a gain of 0.0018.
+      {"gain_at_a_bound_that_the_dual_optimum_prices_hide", {Truth::kOptimal, -200.30185231851851}},
       // Feasible only at x0 = x1 = 0: forcing x1 to 5e-7 by r2 takes r0 to -0.0035.
       {"row_left_out_of_reach_by_a_column_that_another_row_forced", {Truth::kOptimal, 0.0}},
       // About -1.3e426, at x1 = -4e201.
