@@ -159,7 +159,10 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
     const double accurate = sums[row].value();
     if (!std::isfinite(activities_[row]) || !std::isfinite(accurate)) return true;
     const Bounds bounds = lp_.ConstraintBounds(row);
-    const double error = std::abs(activities_[row] - accurate) + sums[row].doubt();
+    // What the double-double sum itself drops counts as unknown too: a remainder of 64 beside
+    // products of 2.4e39 that cancel falls below the low part's own last digit.
+    const double unknown = sums[row].doubt() + sums[row].rounding();
+    const double error = std::abs(activities_[row] - accurate) + unknown;
     // Both bounds of a ranged row: an activity that rounds onto the lower one reads as within the
     // range. Where the nearly exact activity meets a bound beyond its doubt, the rounding is moot.
     for (const bool lower : {true, false}) {
@@ -168,8 +171,8 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
       const double allowance = tolerance_ * std::max(1.0, std::abs(bound));
       const bool near_bound =
           std::abs(activities_[row] - bound) <= error || std::abs(accurate - bound) <= error;
-      const bool met = lower ? accurate - sums[row].doubt() >= bound - allowance
-                             : accurate + sums[row].doubt() <= bound + allowance;
+      const bool met =
+          lower ? accurate - unknown >= bound - allowance : accurate + unknown <= bound + allowance;
       if (near_bound && error > allowance && !met) return true;
     }
   }
