@@ -1891,6 +1891,25 @@ min setting=12 offset=0
   x0: cost 2 in [0, inf]
   x1: cost 2 in [0, inf]
   r0: 3 <= [2, -1.0000000000000001e+300] <= 1e+18
+
+## row_remainder_of_64_below_the_last_digit_of_cancelling_products_of_2e39
+max setting=12 offset=-3
+  x0: cost -8 in [-inf, inf]
+  x1: cost -3.0000000000000001e+38 in [-8, 100000000]
+  x2: cost -1000000000000000 in [-1000000000000000, inf]
+  r0: -1.0000000000000001e-05 <= [-3.0000000000000001e+38, -8, -3.0000000000000001e+38] <= 0
+  r1: -0.25 <= [0, -1e+18, -1e+18] <= 100000000
+  r2: 3 <= [0, 0, 1.0000000000000001e+300] <= inf
+
+## row_remainder_of_3_below_the_last_digit_of_cancelling_terms_of_1e301
+min setting=12 offset=0
+  x0: cost -0.25 in [-inf, 1.0000000000000001e+300]
+  x1: cost 1.0000000000000001e+300 in [-3, -0.25]
+  x2: cost -8 in [-1.0000000000000001e-15, 1.0000000000000001e+300]
+  x3: cost 9.9999999999999995e-08 in [-9.9999999999999992e+249, 0]
+  x4: cost -0.25 in [-inf, 1.0000000000000001e+300]
+  x5: cost 1 in [-8, -8]
+  r0: 1.0000000000000001e-05 <= [-8, 1, 3, -1.0000000000000001e+300, -8, 0] <= 1
 )text";
 
 const char kOptimaBetweenPointsOfDoubles[] = R"text(## optimum_of_1_beside_terms_of_3e38

@@ -88,7 +88,9 @@ extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
 // tolerance fixed them at their bounds, where a move that the tolerance allows a column of the row
 // is all that meets another row through an entry of 1e300; and optima of the camera path's setting
 // whose prices of the wrong sign, within the tolerance, hid a reduced cost of 8e250, or whose
-// column put back within its bounds pushed a row past one bound while the row missed the other.
+// column put back within its bounds pushed a row past one bound while the row missed the other;
+// and optima at points whose row misses its bounds by a remainder (64, 3) that falls below the
+// last digit of the low part of a double-double sum of terms that cancel (2.4e39, 1e301).
 extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 // Programs whose optimum lies between the points that doubles hold, where terms far larger than

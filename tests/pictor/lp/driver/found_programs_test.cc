@@ -282,6 +282,10 @@ const std::map<std::string, Truth>& Truths() {
       // x1 = 0 leaves r0 to x0 = 1.5; the answer's x1 of -1e-282 meets it alone.
       {"row_pushed_past_one_bound_by_a_column_put_back_while_it_misses_the_other",
        {Truth::kOptimal, 3.0}},
+      {"row_remainder_of_64_below_the_last_digit_of_cancelling_products_of_2e39",
+       {Truth::kOptimal, 2.3999999999999998e+39}},
+      {"row_remainder_of_3_below_the_last_digit_of_cancelling_terms_of_1e301",
+       {Truth::kOptimal, -1.15e+301}},
       // x1 falls by t at a gain of 4e-7 t, which r1 stops at once (t = 1e-11) until x3, free and
       // of no cost, follows it: then r0 stops them only at t = 7500.
       {"gain_of_a_column_stopped_at_once_by_a_row_of_a_free_column",
