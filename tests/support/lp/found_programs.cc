@@ -1967,4 +1967,17 @@ max setting=7 offset=0
   r1: -1.5000000000000001e+248 <= [7, -4.0000000000000001e+280] <= inf
 )text";
 
+const char kSmallIntegerProgramsGivenUpOnRounding[] =
+    R"text(## row_priced_by_rounding_in_the_dual_feasibility_phase
+max setting=7 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 2 in [-inf, inf]
+  r0: -2 <= [4, 9, 7, 6] <= 9
+  r1: -5 <= [4, 9, 7, 6] <= -5
+  r2: -inf <= [0, -1, 0, 0] <= inf
+  r3: -3 <= [15, 0, -27, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -109,4 +109,9 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // feasible point lies past the largest double.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
+// Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number
+// that is nothing but rounding: a price of 1e-16 on a row of the dual simplex's feasibility phase
+// that no column can move. Each must be decided under every setting.
+extern const char kSmallIntegerProgramsGivenUpOnRounding[];
+
 }  // namespace optimization::trelp

@@ -1,5 +1,7 @@
 #include "pictor/lp/simplex/dual_phase_one_prices.h"
 
+#include <algorithm>
+
 namespace optimization::trelp {
 
 void DualPhaseOnePrices::DualPhaseOneRefreshPrices() {
@@ -20,6 +22,7 @@ void DualPhaseOnePrices::DualPhaseOneRefreshPrices() {
 }
 
 void DualPhaseOnePrices::DualPhaseOneUpdatePrices(int leaving_row, int entering_col) {
+  dropped_rows_.clear();
   const IndexedVector& direction = state_.direction;
   const double quotient = prices_[leaving_row] / direction[leaving_row];
   for (const int row : direction.non_zeros) {
@@ -27,6 +30,11 @@ void DualPhaseOnePrices::DualPhaseOneUpdatePrices(int leaving_row, int entering_
   }
   SetPrice(leaving_row, quotient - improvement_signs_[entering_col], entering_col);
   SetSign(entering_col, 0);
+}
+
+void DualPhaseOnePrices::DropPrice(int row) {
+  dropped_rows_.push_back(row);
+  SetPrice(row, 0.0, state_.basis[row]);
 }
 
 DenseVector DualPhaseOnePrices::ImprovingDirection() const {
@@ -59,6 +67,9 @@ void DualPhaseOnePrices::SetSign(int col, int sign) {
 }
 
 void DualPhaseOnePrices::SetPrice(int row, double price, int basic_col) {
+  const bool dropped =
+      std::find(dropped_rows_.begin(), dropped_rows_.end(), row) != dropped_rows_.end();
+  if (dropped) price = 0.0;
   const Bounds bounds = state_.problem.BoundsOf(basic_col);
   const double threshold =
       bounds.HasLower() && bounds.HasUpper() ? 0.0 : state_.parameters.ratio_test_skip_threshold();

@@ -28,6 +28,12 @@ class DualPhaseOnePrices {
   // The rows whose basic column has the bound that its price asks for.
   const BitSet& candidate_rows() const { return candidate_rows_; }
 
+  // Takes the row's price for zero until the basis changes, as a row that no column can move shows
+  // it to be: the feasibility problem is met at zero, so only rounding leaves such a price.
+  void DropPrice(int row);
+  // For a new loop, whose basis may be another.
+  void ClearDroppedPrices() { dropped_rows_.clear(); }
+
   // When no row is a candidate: the direction that the improving columns take, each by its sign,
   // with the basic columns making up for them. Along it no basic column meets a bound that it has,
   // and the costs fall: it is what proves the prices infeasible.
@@ -45,6 +51,7 @@ class DualPhaseOnePrices {
   int improving_column_count_ = 0;
   DenseVector prices_;
   BitSet candidate_rows_;
+  std::vector<int> dropped_rows_;  // Few, if any.
   IndexedVector change_;
 };
 

@@ -16,6 +16,7 @@ Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
   refactorize_ = false;
   stall_watch_.Start(state_.problem.num_rows, state_.problem.num_cols, state_.iteration_count);
   perturbed_against_stall_ = false;
+  phase_one_prices_.ClearDroppedPrices();
   Status status;
   while (status.ok() && !finished_ && state_.TakeTurn()) status = Iterate(time_limit);
   state_.ReportWork(time_limit);
@@ -206,7 +207,14 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
   if (!state_.reduced_costs.AreExact()) {
     refactorize_ = true;
   } else if (state_.seeking_feasibility) {
-    Finish(ProblemStatus::ABNORMAL);  // A sum of infeasibilities cannot fall forever.
+    // A sum of infeasibilities cannot fall forever: some column always moves a row of true price.
+    // One that none moves has a price of rounding (1e-16 beside the 1s of the signs that make it
+    // up, on a boxed basic column, which takes any price other than zero for a candidate).
+    if (std::abs(leaving.cost_variation) <= state_.parameters.ratio_test_skip_threshold()) {
+      phase_one_prices_.DropPrice(leaving.row);
+    } else {
+      Finish(ProblemStatus::ABNORMAL);
+    }
   } else if (!state_.ViolatesBeyondDoubt(state_.basis[leaving.row])) {
     // No column can repair the row, but its violation may be rounding: that proves nothing.
     Finish(ProblemStatus::IMPRECISE);

@@ -320,6 +320,8 @@ const std::map<std::string, Truth>& Truths() {
       {"dual_ray_on_rounded_costs_where_presolve_decides_nothing", {Truth::kOptimal, 0.0}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
+      // r0 and r1 are one row, which cannot be both -5 and at least -2.
+      {"row_priced_by_rounding_in_the_dual_feasibility_phase", {Truth::kInfeasible}},
   };
   return *truths;
 }
@@ -402,13 +404,14 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
   }
 }
 
-// Infeasible or unbounded programs whose proofs lie far beyond rounding: each setting must find
-// one, and neither give up nor claim what is not so: programs of small integers, and others whose
-// proofs once failed to numbers that are no part of them.
+// Programs whose answers lie far beyond rounding: each setting must find one, and neither give up
+// nor claim what is not so: programs of small integers, and others whose proofs once failed to
+// numbers that are no part of them.
 TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
-  std::vector<FoundProgram> programs = ProgramsOf(kSmallIntegerProgramsLeftUndecided);
-  for (FoundProgram& program : ProgramsOf(kInfeasibleProgramsOfClearProofs)) {
-    programs.push_back(std::move(program));
+  std::vector<FoundProgram> programs;
+  for (const char* text : {kSmallIntegerProgramsLeftUndecided, kInfeasibleProgramsOfClearProofs,
+                           kSmallIntegerProgramsGivenUpOnRounding}) {
+    for (FoundProgram& program : ProgramsOf(text)) programs.push_back(std::move(program));
   }
   for (const FoundProgram& program : programs) {
     for (const NamedSetting& setting : SettingsAndCameraPath()) {
