@@ -1978,6 +1978,28 @@ max setting=7 offset=0
   r1: -5 <= [4, 9, 7, 6] <= -5
   r2: -inf <= [0, -1, 0, 0] <= inf
   r3: -3 <= [15, 0, -27, 0] <= inf
+## ray_along_nearly_dependent_rows
+min setting=11 offset=0
+  x0: cost 8 in [-inf, 0]
+  x1: cost -6 in [-9, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: -5 <= [-9, 6, -5] <= inf
+  r1: -inf <= [-19, 12, -10] <= 5
+## infeasible_prices_along_nearly_dependent_rows
+min setting=7 offset=0
+  x0: cost -6 in [-inf, inf]
+  x1: cost -6 in [-6, inf]
+  x2: cost 6 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  x6: cost -6 in [-inf, inf]
+  r0: -inf <= [-9, -4, -4, 2, 0, 5, -5] <= 4
+  r1: -inf <= [0, 0, 0, -5, 0, 8, 5] <= -1
+  r2: -5 <= [6, 0, 0, 0, 2, 6, 0] <= inf
+  r3: 5 <= [-12, 0, 0, 0, 0, -12, 0] <= inf
+  r4: -3 <= [-9, -5, -4, 2, 0, 5, -5] <= inf
+  r5: -6 <= [-7, 8, 7, 0, -8, -2, -6] <= inf
 )text";
 
 }  // namespace optimization::trelp

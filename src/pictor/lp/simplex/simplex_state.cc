@@ -292,13 +292,11 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   return gap > 0.0 && std::isfinite(gap * reach_per_gap);
 }
 
-bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-  proof_holds_only_scaled = false;
-  // What A makes of the direction, nearly exactly; the basic part then takes back B^-1 of it.
+// What A makes of the direction, nearly exactly, solved with the basis: the change of the basic
+// part that takes it back.
+DenseVector SimplexState::BasicCorrectionOf(const DenseVector& direction) {
   std::vector<ExactishSum> sums(problem.num_rows);
   for (int col = 0; col < problem.num_cols; ++col) {
-    if (!std::isfinite(direction[col])) return false;
     if (direction[col] == 0.0) continue;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       sums[row].AddProduct(a, direction[col]);
@@ -307,10 +305,30 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
   DenseVector correction(problem.num_rows);
   for (int row = 0; row < problem.num_rows; ++row) correction[row] = sums[row].value();
   factorization.Ftran(correction);
-  double largest_correction = 0.0;
+  return correction;
+}
+
+bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  proof_holds_only_scaled = false;
+  for (const double part : direction) {
+    if (!std::isfinite(part)) return false;
+  }
+  DenseVector correction = BasicCorrectionOf(direction);
   for (const double value : correction) {
     if (!std::isfinite(value)) return false;
-    largest_correction = std::max(largest_correction, std::abs(value));
+  }
+  // The solve's own error grows with the basis's condition, which rows that are nearly multiples
+  // of each other make large: a basic part that the correction cancels down to 1e-30 may be that
+  // error alone. Solving once more for what A makes of the corrected direction takes it back.
+  DenseVector once_corrected = direction;
+  for (int row = 0; row < problem.num_rows; ++row) once_corrected[basis[row]] -= correction[row];
+  const DenseVector refinement = BasicCorrectionOf(once_corrected);
+  double largest_correction = 0.0;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (!std::isfinite(refinement[row])) return false;
+    correction[row] += refinement[row];
+    largest_correction = std::max(largest_correction, std::abs(correction[row]));
   }
   DenseVector corrected = direction;
   // What of a basic part may be left of the correction's rounding, and what of the costs' fall may

@@ -93,6 +93,7 @@ struct SimplexState {
   // costs that do not fall, beyond what rounding could account for, prove nothing. A claim of an
   // unbounded objective or of infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
+  DenseVector BasicCorrectionOf(const DenseVector& direction);
 
   double DeterministicWork() const;
   void ReportWork(TimeLimit& time_limit);

@@ -322,6 +322,11 @@ const std::map<std::string, Truth>& Truths() {
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
       {"row_priced_by_rounding_in_the_dual_feasibility_phase", {Truth::kInfeasible}},
+      // x1 rises by t and x2 by 1.2 t for ever. r0 and r1 are nearly one row: the basis solves
+      // coarsely, and a correction of x0's part of 7.5e-16, all rounding, once left 1e-30 of it
+      // against its bound of 0.
+      {"ray_along_nearly_dependent_rows", {Truth::kUnbounded}},
+      {"infeasible_prices_along_nearly_dependent_rows", {Truth::kUnbounded}},
   };
   return *truths;
 }
