@@ -2000,6 +2000,15 @@ min setting=7 offset=0
   r3: 5 <= [-12, 0, 0, 0, 0, -12, 0] <= inf
   r4: -3 <= [-9, -5, -4, 2, 0, 5, -5] <= inf
   r5: -6 <= [-7, 8, 7, 0, -8, -2, -6] <= inf
+## endless_face_of_optima_priced_by_rounding
+max setting=11 offset=0
+  x0: cost -2 in [-inf, inf]
+  x1: cost -2 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost -2 in [-3, inf]
+  r0: -inf <= [1, 0, 0, -2] <= 2
+  r1: -3 <= [-2, -2, 1, 0] <= inf
+  r2: -3 <= [3, 3, -1, 0] <= inf
 )text";
 
 }  // namespace optimization::trelp

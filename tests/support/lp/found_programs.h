@@ -112,8 +112,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number
 // that is nothing but rounding: a price of 1e-16 on a row of the dual simplex's feasibility phase
 // that no column can move, and rays whose basic part, worked out again on a basis of nearly
-// dependent rows, kept 1e-30 of the solve's error against a bound. Each must be decided under
-// every setting.
+// dependent rows, kept 1e-30 of the solve's error against a bound, or whose gain, 1e-15 by the
+// prices of such a basis, the costs along them do not show. Each must be decided under every
+// setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 }  // namespace optimization::trelp

@@ -232,9 +232,14 @@ int PrimalSimplex::ColumnWorthEntering() {
     const double room = cost < 0.0 ? bounds.upper - value : value - bounds.lower;
     if (within_rounding && !(std::abs(cost) * room > allowance)) continue;
     state_.ComputeEnteringDirection(col);
-    if (within_rounding && !GainsAlongDirection(col, cost)) continue;
+    const bool gains_along_direction = GainsAlongDirection(col, cost);
+    if (within_rounding && !gains_along_direction) continue;
     const PrimalStep step = ratio_tests_.PrimalRatioTest(col, cost);
     if (step.refactorize) continue;
+    // A gain below the tolerance that the costs along an endless direction do not show is the
+    // rounding of prices that a basis of nearly dependent rows solves for coarsely: the direction
+    // runs along a face of optima, and proves nothing.
+    if (!std::isfinite(step.length) && !gains_along_direction) continue;
     // Entering a column proves nothing, so a gain shown along the direction is enough for that; an
     // endless step is taken for proof only of a gain that the prices show, and otherwise leaves
     // the objective undecided, neither optimal nor unbounded.
