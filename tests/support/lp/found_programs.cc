@@ -2009,6 +2009,21 @@ max setting=11 offset=0
   r0: -inf <= [1, 0, 0, -2] <= 2
   r1: -3 <= [-2, -2, 1, 0] <= inf
   r2: -3 <= [3, 3, -1, 0] <= inf
+## infeasible_rows_weighed_by_a_basis_of_nearly_dependent_rows
+max setting=7 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -inf <= [6, 3, 0, 0, -6, 0] <= -1
+  r1: 0 <= [1, -1, -1, -3, -3, 0] <= inf
+  r2: -inf <= [1, -1, -1, -3, -3, 1] <= -1
+  r3: 2 <= [-1, 0, 1, 3, 3, 0] <= inf
+  r4: -inf <= [-2, 0, 2, 5, 6, 0] <= -2
+  r5: -inf <= [0, 0, -1, 0, -1, 2] <= 2
+  r6: 3 <= [3, -3, -3, -9, -9, 4] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -113,8 +113,8 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // that is nothing but rounding: a price of 1e-16 on a row of the dual simplex's feasibility phase
 // that no column can move, and rays whose basic part, worked out again on a basis of nearly
 // dependent rows, kept 1e-30 of the solve's error against a bound, or whose gain, 1e-15 by the
-// prices of such a basis, the costs along them do not show. Each must be decided under every
-// setting.
+// prices of such a basis, the costs along them do not show, and weights of infeasible rows that
+// prove it only once changed to meet such a basis. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 }  // namespace optimization::trelp

@@ -120,13 +120,10 @@ ExactishSum SimplexState::WeightMeetingTheBasis(int col, const ExactishSum& weig
   return exact;
 }
 
-bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
-                                       const DenseVector& basic_weights) {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-  const double rows_rounding = kUnitRoundoff * (problem.num_rows + 1);
-  // The weights come of solves with the basis and miss what the basis meant its columns to get by
-  // residues; the change that takes those back, B^-T of them, gives the weights that meet the basis
-  // exactly. The weights of the other columns are worked out with it, nearly exactly.
+// What the weights give the basic columns beyond what the basis meant them to get, nearly
+// exactly, solved with the basis: the change of the weights that takes it back.
+DenseVector SimplexState::WeightChangeOf(const DenseVector& row_weights,
+                                         const DenseVector& basic_weights) {
   DenseVector change(problem.num_rows);
   for (int row = 0; row < problem.num_rows; ++row) {
     ExactishSum residue;
@@ -137,6 +134,31 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
     change[row] = residue.value();
   }
   factorization.Btran(change);
+  return change;
+}
+
+// A basis of nearly dependent rows solves coarsely: weights that prove nothing may do so once
+// changed to meet the basis, and then solved for once more.
+bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
+                                       const DenseVector& basic_weights) {
+  if (WeightsProveInfeasibility(row_weights, basic_weights)) return true;
+  const DenseVector change = WeightChangeOf(row_weights, basic_weights);
+  DenseVector changed = row_weights;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (!std::isfinite(change[row])) return false;
+    changed[row] -= change[row];
+  }
+  return WeightsProveInfeasibility(changed, basic_weights);
+}
+
+bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
+                                             const DenseVector& basic_weights) {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  const double rows_rounding = kUnitRoundoff * (problem.num_rows + 1);
+  // The weights come of solves with the basis and miss what the basis meant its columns to get by
+  // residues; the change that takes those back, B^-T of them, gives the weights that meet the basis
+  // exactly. The weights of the other columns are worked out with it, nearly exactly.
+  const DenseVector change = WeightChangeOf(row_weights, basic_weights);
   double largest_change = 0.0;
   double largest_weight = 0.0;
   for (int row = 0; row < problem.num_rows; ++row) {

@@ -93,6 +93,9 @@ struct SimplexState {
   // costs that do not fall, beyond what rounding could account for, prove nothing. A claim of an
   // unbounded objective or of infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
+  // The steps of the two proofs.
+  bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
+  DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector BasicCorrectionOf(const DenseVector& direction);
 
   double DeterministicWork() const;

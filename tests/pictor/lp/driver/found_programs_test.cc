@@ -330,6 +330,7 @@ const std::map<std::string, Truth>& Truths() {
       // r1 and r2 hold x0 + x1 >= -6, and x0 <= -4 through r0: along x0 + x1 = -6 without end, the
       // costs of x0 and x1 cancel, though r0's slack is priced at a gain of -1.3e-15.
       {"endless_face_of_optima_priced_by_rounding", {Truth::kOptimal, 18.0}},
+      {"infeasible_rows_weighed_by_a_basis_of_nearly_dependent_rows", {Truth::kInfeasible}},
   };
   return *truths;
 }
