@@ -2024,6 +2024,24 @@ max setting=7 offset=0
   r4: -inf <= [-2, 0, 2, 5, 6, 0] <= -2
   r5: -inf <= [0, 0, -1, 0, -1, 2] <= 2
   r6: 3 <= [3, -3, -3, -9, -9, 4] <= inf
+## infeasible_rows_whose_simplified_entries_are_thirds
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [0, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, -2]
+  r0: -inf <= [3, 0, 0, 1] <= 2
+  r1: -2 <= [0, -3, 1, 0] <= -2
+  r2: -3 <= [-1, 2, 0, 2] <= inf
+  r3: -2 <= [3, 0, -2, 2] <= inf
+## unbounded_beside_an_entry_that_presolve_drops_as_rounding
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost -2 in [-inf, inf]
+  r0: -3 <= [0, 3, -2] <= inf
+  r1: -2 <= [1, -3, 1] <= inf
+  r2: -inf <= [3, -3, -1] <= 3
 )text";
 
 }  // namespace optimization::trelp

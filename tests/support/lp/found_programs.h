@@ -114,7 +114,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // that no column can move, and rays whose basic part, worked out again on a basis of nearly
 // dependent rows, kept 1e-30 of the solve's error against a bound, or whose gain, 1e-15 by the
 // prices of such a basis, the costs along them do not show, and weights of infeasible rows that
-// prove it only once changed to meet such a basis. Each must be decided under every setting.
+// prove it only once changed to meet such a basis; and programs that presolve leaves with entries
+// of thirds, or decides nothing of for a remainder that it drops as rounding, which only the
+// program as given decides. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 }  // namespace optimization::trelp

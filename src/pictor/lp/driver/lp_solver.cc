@@ -61,8 +61,17 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     return AdoptSolution(lp, SolutionRecord(lp.num_rows(), lp.num_cols()));
   }
   dual_optimum_doubted_ = false;
-  const ProblemStatus status = AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
-  if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) return status;
+  SolutionRecord solution = PresolveAndSolve(lp, *time_limit);
+  // Only where presolve or the simplex gave up: an answer that its checks doubt may pass them on
+  // the program as given, where no check sees the bounds that presolve derived. A solve that
+  // stopped at a limit is not tried again either: the limit holds for the whole solve.
+  const bool may_try_again =
+      presolve_simplified_ && !stopped_short_ && !MakesAClaim(solution.status);
+  const ProblemStatus status = AdoptSolution(lp, std::move(solution));
+  if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) {
+    if (MakesAClaim(status) || !may_try_again || time_limit->IsOverLimit()) return status;
+    return SolveAgainWithoutPresolve(lp, status, *time_limit);
+  }
   // The program's own primal simplex goes on past the short step, which the dual's cannot.
   LOG(WARNING) << "The dual's optimum leaves a column of the program a gain that its basis "
                << "cannot follow; the program is solved again as it is.";
@@ -93,17 +102,35 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   return status;
 }
 
+// Presolve's steps round the entries that they work out (a third as 0.33333333333333331), and a
+// proof or an optimum that holds of the program as given may then hold of the simplified one only
+// within that rounding, which the checks cannot tell from a fault.
+ProblemStatus LPSolver::SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
+                                                  TimeLimit& time_limit) {
+  LOG(WARNING) << "The program that presolve simplified ends " << ProblemStatusName(undecided)
+               << "; the program is solved again without presolve.";
+  const TrelpParameters given = parameters_;
+  parameters_.set_enable_presolve(false);
+  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  parameters_ = given;
+  return AdoptSolution(lp, std::move(again));
+}
+
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
   // What the checks of the answer know of how it was found is of this attempt alone.
   simplified_answer_misses_ = false;
   simplex_status_ = ProblemStatus::INIT;
   proof_holds_only_scaled_ = false;
+  stopped_short_ = false;
   current_linear_program_.CopyFrom(lp);
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
   if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
+  presolve_simplified_ =
+      preprocessor.simplified_program() != nullptr ||
+      (parameters_.enable_presolve() && preprocessor.status() != ProblemStatus::INIT);
 
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();
@@ -210,6 +237,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   solution.status = simplex.ResultStatus();
   simplex_status_ = solution.status;
   proof_holds_only_scaled_ = simplex.ProofHoldsOnlyScaled();
+  stopped_short_ = simplex.StoppedShort();
   for (int col = 0; col < simplex.ColumnCount(); ++col) {
     solution.SetColumn(col, simplex.ColumnValue(col), simplex.ColumnStatus(col));
   }

@@ -52,6 +52,9 @@ class LPSolver {
   // In place of a dual's proof that rests on rounded costs: solves the program without dualizing
   // it, and where that decides nothing, its dual on bounds widened by their rounding.
   SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit);
+  // The answer of the second solve stands, whatever it is.
+  ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
+                                          TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
@@ -79,6 +82,10 @@ class LPSolver {
   // Whether the simplex's optimum, on the program that presolve simplified, misses that program's
   // bounds by more than the objective may be off by.
   bool simplified_answer_misses_ = false;
+  // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
+  bool presolve_simplified_ = false;
+  // Whether the simplex stopped at its iteration limit or turn budget in the last solve.
+  bool stopped_short_ = false;
   // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether presolve is to take the dual of the program with its rounded bounds moved outwards.

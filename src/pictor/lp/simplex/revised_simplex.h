@@ -44,6 +44,11 @@ class RevisedSimplex {
   int64_t IterationCount() const { return state_.iteration_count; }
   const Effort& effort() const { return effort_; }
   bool ObjectiveLimitReached() const { return state_.limit_hit; }
+  // Whether the last solve stopped at its iteration limit or spent its turn budget.
+  bool StoppedShort() const {
+    return state_.turns > state_.turn_budget ||
+           state_.iteration_count == state_.parameters.iteration_limit();
+  }
 
   int ColumnCount() const { return state_.problem.num_cols; }
   double ColumnValue(int col) const { return state_.values[col]; }

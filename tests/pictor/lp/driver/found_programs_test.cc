@@ -331,6 +331,12 @@ const std::map<std::string, Truth>& Truths() {
       // costs of x0 and x1 cancel, though r0's slack is priced at a gain of -1.3e-15.
       {"endless_face_of_optima_priced_by_rounding", {Truth::kOptimal, 18.0}},
       {"infeasible_rows_weighed_by_a_basis_of_nearly_dependent_rows", {Truth::kInfeasible}},
+      // Presolve's substitutions leave rounded thirds and sixths: the free x0 then weighs 2.8e-17
+      // in the proof on the simplified program, a weight that it has on none of the rows as given.
+      {"infeasible_rows_whose_simplified_entries_are_thirds", {Truth::kInfeasible}},
+      // x2 rises without end, with x0 and x1 following: presolve drops a remainder of 1e-16 over a
+      // free column, and so decides nothing.
+      {"unbounded_beside_an_entry_that_presolve_drops_as_rounding", {Truth::kUnbounded}},
   };
   return *truths;
 }

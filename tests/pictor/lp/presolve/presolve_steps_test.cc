@@ -254,11 +254,12 @@ TEST(PresolveSteps, ACostWithinRoundingOfZeroDecidesNothing) {
     EXPECT_EQ(ProblemStatusName(step->status()), "ABNORMAL") << step_case.name;
 
     // Once other steps have removed the larger cost, the tiny one is all there is, and shows the
-    // program unbounded, as it exactly is.
+    // program unbounded, as it exactly is: the solve may say so, or nothing.
     LPSolver solver;
     const ProblemStatus status = solver.SolveWithTimeLimit(step_case.lp, &time_limit);
     EXPECT_TRUE(status == ProblemStatus::ABNORMAL ||
-                status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)
+                status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
+                status == ProblemStatus::PRIMAL_UNBOUNDED)
         << step_case.name << ": " << ProblemStatusName(status);
   }
 }
