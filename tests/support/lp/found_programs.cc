@@ -2042,6 +2042,16 @@ min setting=0 offset=0
   r0: -3 <= [0, 3, -2] <= inf
   r1: -2 <= [1, -3, 1] <= inf
   r2: -inf <= [3, -3, -1] <= 3
+## infeasible_where_the_dual_simplex_tells_no_ray_from_no_point
+max setting=2 offset=0
+  x0: cost -8 in [0, inf]
+  x1: cost 0 in [-4, inf]
+  x2: cost 8 in [-inf, inf]
+  x3: cost 6 in [-inf, inf]
+  r0: -1 <= [-5, -2, 0, 8] <= 6
+  r1: -inf <= [0, 0, 4, -8] <= 1
+  r2: -4 <= [0, 0, -6, 0] <= inf
+  r3: 7 <= [0, 6, 0, -24] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -116,7 +116,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // prices of such a basis, the costs along them do not show, and weights of infeasible rows that
 // prove it only once changed to meet such a basis; and programs that presolve leaves with entries
 // of thirds, or decides nothing of for a remainder that it drops as rounding, which only the
-// program as given decides. Each must be decided under every setting.
+// program as given decides; and an infeasible program that the dual simplex, checking the proof of
+// its dual on rounded costs, could only call DUAL_INFEASIBLE. Each must be decided under every
+// setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 }  // namespace optimization::trelp

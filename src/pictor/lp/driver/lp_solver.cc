@@ -206,6 +206,17 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
     parameters_.set_enable_presolve(false);
     again = PresolveAndSolve(lp, time_limit);
   }
+  // Prices that cannot meet the costs leave the program infeasible or unbounded, which the dual
+  // simplex does not tell apart: the primal simplex does. Where it decides nothing, the dual
+  // simplex's claim, which rests on no point, stands.
+  if (again.status == ProblemStatus::DUAL_INFEASIBLE && parameters_.run_dual_simplex() &&
+      !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "Solved as it is, the program ends DUAL_INFEASIBLE; the primal simplex tells "
+                 << "whether it is infeasible or unbounded.";
+    parameters_.set_run_dual_simplex(false);
+    SolutionRecord primal = PresolveAndSolve(lp, time_limit);
+    if (MakesAClaim(primal.status)) again = std::move(primal);
+  }
   parameters_ = given;
   if (!MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)

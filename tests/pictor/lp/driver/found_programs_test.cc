@@ -337,6 +337,8 @@ const std::map<std::string, Truth>& Truths() {
       // x2 rises without end, with x0 and x1 following: presolve drops a remainder of 1e-16 over a
       // free column, and so decides nothing.
       {"unbounded_beside_an_entry_that_presolve_drops_as_rounding", {Truth::kUnbounded}},
+      // r2 holds x2 >= -2/3, r1 then x3 >= -11/24, and r3 needs x3 <= -7/24 - 1 at x1 = -4.
+      {"infeasible_where_the_dual_simplex_tells_no_ray_from_no_point", {Truth::kInfeasible}},
   };
   return *truths;
 }
@@ -486,6 +488,22 @@ TEST(FoundPrograms, TruthsAreTheExactAnswers) {
   }
 }
 #endif
+
+// The dual's proof of infeasibility rests on rounded costs, and the program solved as it is by the
+// dual simplex ends DUAL_INFEASIBLE, which leaves infeasible and unbounded apart: the primal
+// simplex tells which.
+TEST(FoundPrograms, DualsProofCheckedOnTheProgramAsItIsEndsInAVerdict) {
+  for (const FoundProgram& program : ProgramsOf(kSmallIntegerProgramsGivenUpOnRounding)) {
+    if (program.name != "infeasible_where_the_dual_simplex_tells_no_ray_from_no_point") continue;
+    TrelpParameters parameters;
+    parameters.set_dualize(TrelpParameters::ALWAYS);
+    parameters.set_run_dual_simplex(true);
+    LPSolver solver;
+    solver.SetParameters(parameters);
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(solver.SolveWithTimeLimit(program.lp, &time_limit), ProblemStatus::PRIMAL_INFEASIBLE);
+  }
+}
 
 }  // namespace
 }  // namespace optimization::trelp
