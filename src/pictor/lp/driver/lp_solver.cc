@@ -164,7 +164,14 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
                    << " rests on costs that are bounds known only to within their rounding; the "
                    << "program is solved again as it is.";
-      return SolveAsItIs(lp, time_limit);
+      return SolveAsItIs(lp, time_limit, /*widen_dual=*/true);
+    }
+    // Widening the bounds would not take the rounding of the dual's moved costs out of its dual.
+    if (preprocessor.dual_costs_moved()) {
+      LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
+                   << " rests on costs that the dual's own steps moved and rounded; the program "
+                   << "is solved again as it is.";
+      return SolveAsItIs(lp, time_limit, /*widen_dual=*/false);
     }
     // The simplex proved infeasible the program that presolve left, whose bounds may be
     // infeasible by the rounding of the steps that derived them alone. Those steps followed that
@@ -196,7 +203,8 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
 // once more without presolve, on its numbers as given; and where that decides nothing either, the
 // dual is taken again of the program with each rounded bound moved outwards by its error, whose
 // proof that no point exists holds of the program itself.
-SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit) {
+SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit,
+                                     bool widen_dual) {
   const TrelpParameters given = parameters_;
   parameters_.set_dualize(TrelpParameters::NEVER);
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
@@ -218,7 +226,7 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
     if (MakesAClaim(primal.status)) again = std::move(primal);
   }
   parameters_ = given;
-  if (!MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
+  if (widen_dual && !MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
                  << "; its dual is taken again with each rounded bound moved outwards by its "
                  << "error.";

@@ -50,8 +50,9 @@ class LPSolver {
  private:
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
   // In place of a dual's proof that rests on rounded costs: solves the program without dualizing
-  // it, and where that decides nothing, its dual on bounds widened by their rounding.
-  SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit);
+  // it, and where that decides nothing and `widen_dual`, its dual on bounds widened by their
+  // rounding.
+  SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit, bool widen_dual);
   // The answer of the second solve stands, whatever it is.
   ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
                                           TimeLimit& time_limit);

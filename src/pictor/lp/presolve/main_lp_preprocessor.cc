@@ -94,6 +94,11 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     SetBoundErrors({});
     RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
              EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
+    // A singleton column of the dual moves its cost, a bound of the program, into the costs of its
+    // row's columns, rounding them as it goes.
+    DenseVector moved = TakeMovedCostMagnitudes();
+    dual_costs_moved_ = !moved.empty();
+    SetMovedCostMagnitudes(std::move(moved));
   }
 }
 

@@ -33,6 +33,10 @@ class MainLpPreprocessor : public Preprocessor {
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.
   bool dual_costs_rounded() const { return dual_costs_rounded_; }
+  // Whether the dual's own steps moved its costs, the program's bounds, from column to column,
+  // rounding them as they went (a cost of 5 (U - 1) beside one of -50000 (U - 1), whose ray gains
+  // nothing but that rounding): a proof of the dual's rests on those roundings too.
+  bool dual_costs_moved() const { return dual_costs_moved_; }
   // Whether the program that Run() left is the given program's dual.
   bool dualized() const { return dualized_; }
   // Before Run(): a dual whose costs would be rounded is taken of the program with its rounded
@@ -60,6 +64,7 @@ class MainLpPreprocessor : public Preprocessor {
   DenseVector row_units_;
   bool has_endless_change_ = false;
   bool dual_costs_rounded_ = false;
+  bool dual_costs_moved_ = false;
   bool dualized_ = false;
   bool widens_rounded_dual_costs_ = false;
   bool bounds_rounded_ = false;
