@@ -1959,6 +1959,13 @@ min setting=1 offset=0
   r1: 12499996 <= [0, -0.5, -4.9999999999999998e-08] <= 12500000
   r2: -50000000003 <= [4, 2000, 0] <= -50000000000
   r3: -8 <= [0, 0, -500] <= 50000000
+## dual_ray_that_gains_only_the_rounding_of_costs_the_dual_moved
+max setting=1 offset=0
+  x0: cost 0 in [0, inf]
+  x1: cost -0.0040000000000000001 in [1, inf]
+  r0: -inf <= [0, 20] <= 40.000000030000002
+  r1: -10 <= [-0.0050000000000000001, -5] <= -8
+  r2: 100000 <= [-0.25, 50000] <= 104000
 ## dual_ray_through_a_basic_weight_of_an_entry_of_1e-129
 max setting=7 offset=0
   x0: cost 0 in [-5e+152, inf]

@@ -104,7 +104,8 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // took out the row's own endless bound with that term; a shift rounded by 1e-16 left bounds that
 // cut off the only feasible points, which presolve and the simplex took as the program's own; a
 // ray of the dual on rounded costs, where the program solved as it is with presolve decides
-// nothing; and a dual ray whose combination of rows leaves a column a true weight
+// nothing; a ray of the dual that gains only the rounding of costs that the dual's singleton
+// columns moved; and a dual ray whose combination of rows leaves a column a true weight
 // of 1e-129, below the error that the largest correction of its weights allows, through which every
 // feasible point lies past the largest double.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];

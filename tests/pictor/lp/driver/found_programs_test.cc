@@ -318,6 +318,10 @@ const std::map<std::string, Truth>& Truths() {
       {"feasible_point_cut_off_by_a_shift_rounded_by_1e-16", {Truth::kOptimal, -16.0}},
       // Feasible at x0 = 0, x1 = -25000000, x2 = 0 alone, where r0, r1 and r2 hold at a bound.
       {"dual_ray_on_rounded_costs_where_presolve_decides_nothing", {Truth::kOptimal, 0.0}},
+      // Feasible at x0 = 0, x1 = 2 alone. x1 <= 1.0000000015 in the dual's singleton column moves
+      // costs of 5 (U - 1) and -50000 (U - 1) into columns that one ray takes in the ratio 1e4 to
+      // 1: it gains only their rounding, 2.6e-16.
+      {"dual_ray_that_gains_only_the_rounding_of_costs_the_dual_moved", {Truth::kOptimal, -0.008}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
