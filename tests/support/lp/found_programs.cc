@@ -2061,4 +2061,20 @@ max setting=2 offset=0
   r3: 7 <= [0, 6, 0, -24] <= inf
 )text";
 
+const char kSmallProgramsOfGainsBehindBasicBounds[] =
+    R"text(## ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting
+max setting=12 offset=-4
+  x0: cost 0 in [-1.0000000000000001e-05, inf]
+  x1: cost 100000000 in [-8, 1000000000000000]
+  x2: cost -2 in [8, inf]
+  x3: cost -1.0000000000000001e-05 in [-inf, inf]
+  x4: cost 9.9999999999999995e-08 in [-2, inf]
+  r0: -inf <= [0, -1.0000000000000001e-15, 0, 0, 0] <= -1.0000000000000001e-05
+  r1: -inf <= [0, 0, 1, 3.0000000000000001e+38, 0] <= 1e+18
+  r2: -9.9999999999999995e-08 <= [-1.0000000000000001e-15, -1.0000000000000001e-15, 0, -9.9999999999999995e-08, 9.9999999999999992e+249] <= 4
+  r3: -1e+18 <= [0, 0, 0, -1.0000000000000001e-05, -3] <= 3
+  r4: -inf <= [-1.0000000000000001e-05, 0, 1, 4, 0] <= 1.0000000000000001e-05
+  r5: -inf <= [-3, 0, 0, 0, 0] <= -4
+)text";
+
 }  // namespace optimization::trelp

@@ -122,4 +122,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
+// Programs that some setting called optimal, though they are unbounded: the answer's basis stops a
+// column of endless range, whose gain is too small to count, at the bound of a basic column or row,
+// and the ray lies behind that bound, where the column's entering gives another column a price.
+extern const char kSmallProgramsOfGainsBehindBasicBounds[];
+
 }  // namespace optimization::trelp

@@ -30,7 +30,10 @@ constexpr Variable kNone = {false, -1};
 class BasisPricing {
  public:
   explicit BasisPricing(const CheckedSolution& checked)
-      : lp_(checked.program()), solution_(checked.solution()), activities_(checked.activities()) {}
+      : lp_(checked.program()),
+        solution_(checked.solution()),
+        column_values_(checked.solution().primal_values),
+        row_values_(checked.activities()) {}
 
   // False when the statuses make no basis, or one that cannot be factorised.
   bool Factorize() {
@@ -45,8 +48,15 @@ class BasisPricing {
 
   // What moving the non-basic variable away from its bound gains: more than `allowance`, or,
   // over an endless range, too little on a step that the basic variables' bounds cut short (past
-  // which the gain may go on), or neither.
-  enum class Gain { kNone, kBeyondAllowance, kBehindShortStep };
+  // which the gain may go on), or neither; with the price, the way it moves, and the step and
+  // the position of the basic variable that ends it.
+  struct Gain {
+    enum Kind { kNone, kBeyondAllowance, kBehindShortStep } kind = kNone;
+    double price = 0.0;
+    bool rising = false;
+    double step = 0.0;
+    int stopping_position = -1;
+  };
   Gain GainOf(Variable variable, double allowance) {
     double price = Price(variable);
     // Where the prices cannot tell the reduced cost from rounding, the costs along the
@@ -55,19 +65,56 @@ class BasisPricing {
     // variables of endless range have it.
     if (std::abs(price) <= Rounding(variable)) {
       const Bounds bounds = BoundsOf(variable);
-      if (bounds.HasLower() && bounds.HasUpper()) return Gain::kNone;
-      if (directions_priced_ == kMostDirectionsPriced) return Gain::kNone;
+      if (bounds.HasLower() && bounds.HasUpper()) return {};
+      if (directions_priced_ == kMostDirectionsPriced) return {};
       ++directions_priced_;
       price = PriceAlongDirection(variable);
-      if (price == 0.0) return Gain::kNone;
+      if (price == 0.0) return {};
     }
     const bool rising = price < 0.0;
     // No step is longer than the variable's own range: most end where they start.
     const double room = Room(variable, rising);
-    if (!(std::abs(price) * room > allowance)) return Gain::kNone;
-    const double step = LongestStep(variable, rising, room);
-    if (std::isinf(step) || std::abs(price) * step > allowance) return Gain::kBeyondAllowance;
-    return std::isinf(room) ? Gain::kBehindShortStep : Gain::kNone;
+    if (!(std::abs(price) * room > allowance)) return {};
+    const Reach step = LongestStep(variable, rising, room);
+    Gain gain = {Gain::kNone, price, rising, step.length, step.stopping_position};
+    if (std::isinf(step.length) || std::abs(price) * step.length > allowance) {
+      gain.kind = Gain::kBeyondAllowance;
+    } else if (std::isinf(room)) {
+      gain.kind = Gain::kBehindShortStep;
+    }
+    return gain;
+  }
+
+  bool IsBasic(Variable variable) const {
+    return (variable.is_row ? basic_rows_ : basic_columns_)[variable.index];
+  }
+
+  // Takes the step of `gain` with `variable` entering: the basic variable that ends it leaves at
+  // the bound that it meets, and the basis is factorised and priced again. False where the new
+  // basis cannot be factorised.
+  bool Pivot(Variable variable, const Gain& gain) {
+    // Again, for the direction of the step.
+    LongestStep(variable, gain.rising, Room(variable, gain.rising));
+    const double move = gain.rising ? gain.step : -gain.step;
+    SetValue(variable, ValueOf(variable) + move);
+    for (const int position : direction_.non_zeros) {
+      const double part = direction_[position] * column_scales_[position];
+      SetValue(heads_[position], ValueOf(heads_[position]) - part * move);
+    }
+    const Variable leaving = heads_[gain.stopping_position];
+    const Bounds bounds = BoundsOf(leaving);
+    const double part = direction_[gain.stopping_position] * column_scales_[gain.stopping_position];
+    // It falls, to its lower bound, where the step moves it against the direction.
+    const bool falls = gain.rising ? part > 0.0 : part < 0.0;
+    SetValue(leaving, falls ? bounds.lower : bounds.upper);
+    if (!leaving.is_row) basic_columns_[leaving.index] = false;
+    if (!variable.is_row) basic_columns_[variable.index] = true;
+    heads_[gain.stopping_position] = variable;
+    ScaleBasis();
+    BuildScaledBasis();
+    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    ComputePrices();
+    return true;
   }
 
   // How much, at the least, the objective rises where a step of the dual simplex from this basis
@@ -319,6 +366,10 @@ class BasisPricing {
     for (int col = 0; col < lp_.num_cols(); ++col) {
       if (solution_.variable_statuses[col] == VariableStatus::BASIC) heads_.push_back({false, col});
     }
+    basic_columns_.assign(lp_.num_cols(), false);
+    for (const Variable head : heads_) {
+      if (!head.is_row) basic_columns_[head.index] = true;
+    }
     return Size(heads_) == lp_.num_rows();
   }
 
@@ -340,10 +391,15 @@ class BasisPricing {
     return std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
   }
 
-  // How far it may go, from `room`, before a basic variable meets a bound. The basic variables
-  // move by minus the direction per unit of a rising step.
-  double LongestStep(Variable variable, bool rising, double room) {
-    double step = room;
+  // How far it may go, from `room`, before a basic variable meets a bound, and the position of
+  // the first one that does (-1 where its own bound comes first). The basic variables move by
+  // minus the direction per unit of a rising step.
+  struct Reach {
+    double length;
+    int stopping_position;
+  };
+  Reach LongestStep(Variable variable, bool rising, double room) {
+    Reach step = {room, -1};
     SparseVector column;
     for (const auto [row, a] : ColumnOf(variable)) column.AppendEntry(row, row_scales_[row] * a);
     direction_.Reset(lp_.num_rows());
@@ -358,7 +414,8 @@ class BasisPricing {
       const double basic_room =
           rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
       if (std::isinf(basic_room)) continue;
-      step = std::min(step, std::max(basic_room, 0.0) / std::abs(rate));
+      const double length = std::max(basic_room, 0.0) / std::abs(rate);
+      if (length < step.length) step = {length, position};
     }
     return step;
   }
@@ -383,7 +440,11 @@ class BasisPricing {
   }
 
   double ValueOf(Variable variable) const {
-    return variable.is_row ? activities_[variable.index] : solution_.primal_values[variable.index];
+    return variable.is_row ? row_values_[variable.index] : column_values_[variable.index];
+  }
+
+  void SetValue(Variable variable, double value) {
+    (variable.is_row ? row_values_ : column_values_)[variable.index] = value;
   }
 
   // Powers of two that bring the largest entry of each row of the basis, and then of each of its
@@ -417,6 +478,7 @@ class BasisPricing {
   // exactly: its activity's reduced cost is minus that price.
   void ComputePrices() {
     prices_.assign(lp_.num_rows(), 0.0);
+    largest_price_ = 0.0;
     for (int position = 0; position < Size(heads_); ++position) {
       prices_[position] = column_scales_[position] * CostOf(heads_[position]);
     }
@@ -473,7 +535,9 @@ class BasisPricing {
 
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
-  const DenseVector& activities_;
+  // The answer's values, as the steps of FindBasisGain() move them.
+  DenseVector column_values_;
+  DenseVector row_values_;
   std::vector<Variable> heads_;
   SparseMatrix basis_;
   LuFactorization lu_;
@@ -485,6 +549,7 @@ class BasisPricing {
   IndexedVector direction_;   // Of the last step, by position in the basis.
   double largest_price_ = 0.0;
   std::vector<bool> basic_rows_;
+  std::vector<bool> basic_columns_;
   int directions_priced_ = 0;
 };
 
@@ -558,24 +623,29 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   BasisPricing pricing(checked);
   if (!pricing.Factorize()) return found;
   const LinearProgram& lp = checked.program();
-  const SolutionRecord& solution = checked.solution();
-  const auto weigh = [&](Variable variable) {
-    switch (pricing.GainOf(variable, allowance)) {
-      case BasisPricing::Gain::kBeyondAllowance:
-        found.beyond_allowance = true;
-        break;
-      case BasisPricing::Gain::kBehindShortStep:
-        found.behind_short_step = true;
-        break;
-      case BasisPricing::Gain::kNone:
-        break;
-    }
-  };
-  for (int col = 0; col < lp.num_cols() && !found.beyond_allowance; ++col) {
-    if (solution.variable_statuses[col] != VariableStatus::BASIC) weigh({false, col});
-  }
-  for (int row = 0; row < lp.num_rows() && !found.beyond_allowance; ++row) {
-    if (solution.constraint_statuses[row] != ConstraintStatus::BASIC) weigh({true, row});
+  // A variable of endless range that a basic variable's bound stops too soon may hide an endless
+  // step, or a long gain, behind that bound: once it has entered, the prices of the new basis may
+  // show one. The basis takes such steps, the largest price first, for a few pivots; each costs a
+  // factorisation, and what hides behind a few bounds shows within as many.
+  constexpr int kMostSteps = 16;
+  for (int steps = 0; steps <= kMostSteps; ++steps) {
+    Variable entering = {false, -1};
+    BasisPricing::Gain best;
+    const auto weigh = [&](Variable variable) {
+      if (pricing.IsBasic(variable)) return;
+      const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
+      if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
+      if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
+      if (steps == 0) found.behind_short_step = true;
+      if (gain.stopping_position >= 0 && std::abs(gain.price) > std::abs(best.price)) {
+        entering = variable;
+        best = gain;
+      }
+    };
+    for (int col = 0; col < lp.num_cols() && !found.beyond_allowance; ++col) weigh({false, col});
+    for (int row = 0; row < lp.num_rows() && !found.beyond_allowance; ++row) weigh({true, row});
+    if (found.beyond_allowance || entering.index < 0 || steps == kMostSteps) break;
+    if (!pricing.Pivot(entering, best)) break;
   }
   return found;
 }

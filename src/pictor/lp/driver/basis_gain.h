@@ -12,14 +12,16 @@ namespace optimization::trelp {
 // through the basis, not the answer's prices), could leave that bound and lower the objective by
 // more than `allowance`: its price is beyond the rounding of the basis's prices, and its step, as
 // far as its own range and the bounds of the basic columns and rows let it go, either has no end
-// or gains more than that. Statuses that make no basis, or a singular one, leave it to the other
-// checks: false.
+// or gains more than that. Where the only such prices are of columns or rows of endless range that
+// a basic one's bound stops for too small a gain, the basis takes that step, and asks the same of
+// the basis that it reaches, for a few steps: a ray, or a long gain, may lie behind such a bound.
+// Statuses that make no basis, or a singular one, leave it to the other checks: false.
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 
-// The same look at every column and row at a bound, which also tells whether one of them gains
-// beyond the rounding of its price over an endless range, but too little on the step that the
-// basic columns' and rows' bounds cut short: past that step, at a degenerate vertex, the gain may
-// go on, which only pivots further can show.
+// The same look at every column and row at a bound, with the steps behind short ones, which also
+// tells whether one of the answer's own basis gains beyond the rounding of its price over an
+// endless range, but too little on the step that the basic columns' and rows' bounds cut short:
+// past that step, at a degenerate vertex, the gain may go on, which only pivots further can show.
 struct BasisGain {
   bool beyond_allowance = false;
   bool behind_short_step = false;

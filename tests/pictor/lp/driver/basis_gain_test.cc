@@ -72,6 +72,40 @@ TEST(BasisMayStillGain, PricesTheBasisItself) {
   EXPECT_TRUE(BasisMayStillGain(checked, 1.0));
 }
 
+// min -1e-7 x1 with x0 + x1 in [-1, 1], x0 in [lower, 0], x1 >= 0, answered at x0 = x1 = 0 with
+// the row basic: x1 rising gains only 1e-7 before the row meets its bound 1, but then x0 may fall
+// with x1 rising beside it, by 1e-7 for each unit, as far as x0's lower bound lets it.
+TEST(BasisMayStillGain, LooksBehindTheBoundOfABasicRowThatStopsAnEndlessColumn) {
+  const struct {
+    double lower;  // of x0
+    bool gains;
+  } kCases[] = {
+      {-kInfinity, true},  // an endless ray
+      {-5.0, false},       // 6e-7 in all
+      {-50.0, true},       // 5.1e-6
+  };
+  for (const auto& [lower, gains] : kCases) {
+    LinearProgram lp;
+    const int x0 = lp.CreateNewVariable();
+    const int x1 = lp.CreateNewVariable();
+    lp.SetVariableBounds(x0, {lower, 0.0});
+    lp.SetVariableBounds(x1, {0.0, kInfinity});
+    lp.SetObjectiveCoefficient(x1, -kRate);
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-1.0, 1.0});
+    lp.SetCoefficient(row, x0, 1.0);
+    lp.SetCoefficient(row, x1, 1.0);
+    lp.CleanUp();
+    SolutionRecord solution(1, 2);
+    solution.status = ProblemStatus::OPTIMAL;
+    solution.SetColumn(0, 0.0, VariableStatus::AT_UPPER_BOUND);
+    solution.SetColumn(1, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_EQ(BasisMayStillGain(checked, 1e-6), gains) << "lower " << lower;
+  }
+}
+
 // Statuses that make no basis leave the answer to the other checks.
 TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   const LinearProgram lp = FollowingColumn(kInfinity);

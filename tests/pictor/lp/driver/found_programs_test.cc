@@ -343,6 +343,10 @@ const std::map<std::string, Truth>& Truths() {
       {"unbounded_beside_an_entry_that_presolve_drops_as_rounding", {Truth::kUnbounded}},
       // r2 holds x2 >= -2/3, r1 then x3 >= -11/24, and r3 needs x3 <= -7/24 - 1 at x1 = -4.
       {"infeasible_where_the_dual_simplex_tells_no_ray_from_no_point", {Truth::kInfeasible}},
+      // x3 falls by t for ever at a gain of 1e-5 t, with x4 rising by 3.3e-6 t to hold r3 and x0
+      // far faster to hold r2; the answer's basis stops x3 at once at a row's bound.
+      {"ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting",
+       {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -358,7 +362,7 @@ std::vector<FoundProgram> FoundPrograms() {
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
-        kFeasibleProgramsOnceCalledInfeasible}) {
+        kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
