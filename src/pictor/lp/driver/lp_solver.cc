@@ -157,8 +157,12 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
                  << " may hold only of the program it left, and is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
   }
-  const bool claims_infeasible_rows = solution.status == ProblemStatus::DUAL_UNBOUNDED ||
-                                      solution.status == ProblemStatus::PRIMAL_INFEASIBLE;
+  // A dual's presolve that finds a column of the dual free to run away at a cost calls the
+  // program infeasible or unbounded on that cost's sign alone.
+  const bool claims_infeasible_rows =
+      solution.status == ProblemStatus::DUAL_UNBOUNDED ||
+      solution.status == ProblemStatus::PRIMAL_INFEASIBLE ||
+      (solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED && preprocessor.dualized());
   if (claims_infeasible_rows && !time_limit.IsOverLimit()) {
     if (preprocessor.dual_costs_rounded()) {
       LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
