@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "pictor/lp/presolve/substitution.h"
@@ -106,12 +107,25 @@ BoundError ForcingAndImpliedFreeConstraintPreprocessor::ErrorOfRange(
 // program has, and may make it infeasible. The row forces its columns only where none of them
 // could move further than an answer may miss its bound by, nor move another of its rows further
 // than an answer may miss that row by: a move of 1e-5 that the tolerance allows a column moves a
-// row of entry 1e300 by 1e295, which may be all that meets it.
+// row of entry 1e300 by 1e295, which may be all that meets it. The slack is known only to within
+// the rounding of the range's terms and of the bounds that earlier steps rewrote: a range of terms
+// of 1e293 that rounds onto its bound may leave a column of entry 1 a slack of 1e277.
 bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearProgram& lp, int row,
                                                                    double slack,
                                                                    ConstraintStatus side) const {
-  if (slack <= 0.0) return true;
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   const SparseVector& entries = lp.TransposeMatrix().column(row);
+  const bool at_lower = side == ConstraintStatus::AT_LOWER_BOUND;
+  const Bounds row_bounds = lp.ConstraintBounds(row);
+  const BoundError row_error = bound_errors().OfRow(row);
+  const BoundError range_error = ErrorOfRange(entries);
+  double terms = std::abs(at_lower ? row_bounds.lower : row_bounds.upper);
+  for (const auto [col, a] : entries) {
+    terms += std::abs(a * ForcedValue(lp.VariableBounds(col), a, side));
+  }
+  slack = std::max(slack, 0.0) + kUnitRoundoff * (Size(entries) + 1) * terms +
+          (at_lower ? row_error.lower + range_error.upper : row_error.upper + range_error.lower);
+  if (slack <= 0.0) return true;
   const double tolerance = parameters().solution_check_tolerance();
   for (const auto [col, a] : entries) {
     const double value = ForcedValue(lp.VariableBounds(col), a, side);
