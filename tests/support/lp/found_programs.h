@@ -105,9 +105,10 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // cut off the only feasible points, which presolve and the simplex took as the program's own; a
 // ray of the dual on rounded costs, where the program solved as it is with presolve decides
 // nothing; a ray of the dual that gains only the rounding of costs that the dual's singleton
-// columns moved; and a dual ray whose combination of rows leaves a column a true weight
-// of 1e-129, below the error that the largest correction of its weights allows, through which every
-// feasible point lies past the largest double.
+// columns moved; a row whose range of terms of 1e293 rounds onto its bound, which forced its
+// columns as though they had no slack; and a dual ray whose combination of rows leaves a column a
+// true weight of 1e-129, below the error that the largest correction of its weights allows, through
+// which every feasible point lies past the largest double.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number

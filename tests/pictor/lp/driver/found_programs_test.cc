@@ -322,6 +322,10 @@ const std::map<std::string, Truth>& Truths() {
       // costs of 5 (U - 1) and -50000 (U - 1) into columns that one ray takes in the ratio 1e4 to
       // 1: it gains only their rounding, 2.6e-16.
       {"dual_ray_that_gains_only_the_rounding_of_costs_the_dual_moved", {Truth::kOptimal, -0.008}},
+      // r0's range of terms of 1e293 rounds onto its bound, but x1 at its bound exceeds it by
+      // 8e276, which leaves x3 free to fall to -8e276 and x2 to make up r2; the optimum overflows.
+      {"forcing_row_whose_range_of_terms_of_1e293_rounds_onto_its_bound",
+       {Truth::kOptimal, -kInfinity}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
