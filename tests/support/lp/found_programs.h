@@ -64,7 +64,9 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9), or where a column's gain too
 // small to count over an endless range, stopped at once by a degenerate row, leads past it to a
 // far better optimum, which the dual's optimum may also hide, as may a largest price on a row that
-// the column does not meet, or prices of the dual's that are not its basis's.
+// the column does not meet, or prices of the dual's that are not its basis's, or where a basic row's
+// miss of 2e-13 is made up in part by a row of price 1e-16 before it meets its other bound, and for
+// the rest only at 1e8 a unit (and two more of that kind, 475 and 3e22 off).
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 // Programs of entries from 1e-8 to 1e8 whose dual, under the dualized settings, has costs that

@@ -129,7 +129,7 @@ class BasisPricing {
     const DenseVector inverse_row = InverseRow(position);
     const Step step = CheapestStep(inverse_row, up, kNone);
     if (step.entering.index < 0) return 0.0;
-    if (step.price > 0.0) return miss * step.price;
+    if (step.price > 0.0) return RiseAcrossRanges(inverse_row, miss, up);
     return RiseAfterDegenerateStep(position, inverse_row, miss, step);
   }
 
@@ -273,10 +273,21 @@ class BasisPricing {
     double rate = 0.0;
     bool rising = false;
     double price = kInfinity;
+    double rate_doubt = 0.0;  // How far rounding may have moved the rate.
   };
   Step CheapestStep(const DenseVector& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone) {
     Step cheapest;
+    ForEachStep(inverse_row, up, left, left_free_to, entered, [&](const Step& step) {
+      if (step.price < cheapest.price) cheapest = step;
+    });
+    return cheapest;
+  }
+
+  // Each step of the dual simplex that the row of the inverse allows, priced as above.
+  template <typename Visit>
+  void ForEachStep(const DenseVector& inverse_row, bool up, Variable left, Directions left_free_to,
+                   Variable entered, Visit visit) {
     // The row of the inverse is known only to the rounding of its largest entry in the scaled
     // program: a rate within that, over the column's scaled entries, may be 0, and a step through
     // it would be priced at the miss over nothing but rounding.
@@ -292,11 +303,12 @@ class BasisPricing {
         rate += a * inverse_row[row];
         scaled_entries += std::abs(a) * row_scales_[row];
       }
-      if (std::abs(rate) <= rounding * largest_scaled * scaled_entries) return;
+      const double rate_doubt = rounding * largest_scaled * scaled_entries;
+      if (std::abs(rate) <= rate_doubt) return;
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
       const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);
-      if (cost < cheapest.price) cheapest = {other, rate, rising, cost};
+      visit(Step{other, rate, rising, cost, rate_doubt});
     };
     const auto is = [](Variable a, bool is_row, int index) {
       return a.is_row == is_row && a.index == index;
@@ -310,7 +322,36 @@ class BasisPricing {
       consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]), Price({true, row}));
     }
     if (left.index >= 0) consider(left, left_free_to, 0.0);
-    return cheapest;
+  }
+
+  // The rise of the dual simplex's long step: where the entering variable's range makes up only
+  // part of the miss, it crosses to its other bound and the step goes on, the rest of the miss now
+  // priced by the next cheapest variable. Past each price the objective rises by what is still
+  // missed times the price's growth, and the prices stay feasible with each crossed variable at
+  // its other bound, so the optimum lies beyond the largest such rise. A miss that a cheap row of
+  // a short range meets only in part may need a costly column for the rest.
+  double RiseAcrossRanges(const DenseVector& inverse_row, double miss, bool up) {
+    std::vector<Step> steps;
+    ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
+                [&](const Step& step) { steps.push_back(step); });
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.price < b.price; });
+    // What the crossed ranges leave of the miss counts only beyond the rounding of their rates.
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    double rise = 0.0;
+    double price = 0.0;
+    double left = miss;
+    for (const Step& step : steps) {
+      rise += left * (step.price - price);
+      price = step.price;
+      // From the bound that its status puts it at, as the basic values priced here have it.
+      const Bounds bounds = BoundsOf(step.entering);
+      const double room = bounds.upper - bounds.lower;
+      const double made_up = room * std::abs(step.rate);
+      if (!(left - made_up > room * step.rate_doubt + rounding * left)) break;
+      left -= made_up;
+    }
+    return rise;
   }
 
   // Where the cheapest step meets the bound for nothing (its entering variable's price is 0), the

@@ -307,6 +307,17 @@ const std::map<std::string, Truth>& Truths() {
       // 5e-7: the basis's own prices let r0 leave its bound for x1 to fall, with x3 following
       // through r1, for a gain of 0.0018.
       {"gain_at_a_bound_that_the_dual_optimum_prices_hide", {Truth::kOptimal, -200.30185231851851}},
+      // The dual's optimum puts x1 at 2e-9, where basic r2 misses its bound of 0 by 2e-13: r1, of
+      // price 1e-16, makes up half of that before it meets its other bound, and x3 the rest at
+      // 1e8 a unit, which takes the objective from 1e7 down to -9999.
+      {"basic_row_miss_that_a_cheap_row_of_short_range_makes_up_in_part",
+       {Truth::kOptimal, -9998.9900000010002}},
+      // Called optimal at 9950025.0025049988 without presolve, and at 1e8 by the defaults, where
+      // the same long step of the dual simplex shows the optimum far off.
+      {"miss_made_up_in_part_by_a_short_range_under_no_presolve",
+       {Truth::kOptimal, 9950499.9949999936}},
+      {"miss_made_up_in_part_by_a_short_range_beside_3e38",
+       {Truth::kOptimal, -3.0000000299999896e+22}},
       // Feasible only at x0 = x1 = 0: forcing x1 to 5e-7 by r2 takes r0 to -0.0035.
       {"row_left_out_of_reach_by_a_column_that_another_row_forced", {Truth::kOptimal, 0.0}},
       // About -1.3e426, at x1 = -4e201.
