@@ -2122,4 +2122,16 @@ max setting=12 offset=-4
   r5: -inf <= [-3, 0, 0, 0, 0] <= -4
 )text";
 
+const char kOptimaBehindMissesThatRoundingHides[] = R"text(## miss_of_64_beside_3e38_at_a_price_of_4e37
+min setting=6 offset=-4
+  x0: cost 9.9999999999999998e-13 in [1, 3]
+  x1: cost 3.0000000000000001e+38 in [-8, 9.9999999999999998e-13]
+  r0: -inf <= [3.0000000000000001e+38, -8] <= 3.0000000000000001e+38
+## miss_of_1e-20_beside_8_at_a_price_of_1e23
+min setting=6 offset=-8
+  x0: cost -8 in [1, 1]
+  x1: cost -100000000 in [-3, 1.0000000000000001e-05]
+  r0: -3.0000000000000001e+38 <= [-8, 1.0000000000000001e-15] <= -8
+)text";
+
 }  // namespace optimization::trelp

@@ -130,4 +130,9 @@ extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 // and the ray lies behind that bound, where the column's entering gives another column a price.
 extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
+// Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the
+// rounding of its activity hides, while the row's price turns it into a far larger error of the
+// objective: a miss of 64 beside 3e38 at a price of 3.75e37, and of 1e-20 beside 8 at 1e23.
+extern const char kOptimaBehindMissesThatRoundingHides[];
+
 }  // namespace optimization::trelp

@@ -202,9 +202,33 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   // columns cannot meet so, the cheapest of all stands for them.
   std::vector<std::vector<Repair>> repairs(lp_.num_rows());
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
+  // Each row's miss, from its nearly exact activity less its bound: in doubles, an activity of
+  // 3e38 + 64 rounds onto its bound of 3e38, and the miss of 64 is lost.
+  std::vector<ExactishSum> sums(lp_.num_rows());
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = solution_.primal_values[col];
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) sums[row].AddProduct(a, value);
+  }
   DenseVector misses(lp_.num_rows());
+  DenseVector needed(lp_.num_rows());  // The sign of the change that meets the row.
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    misses[row] = lp_.ConstraintBounds(row).Violation(activities_[row]);
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    misses[row] = bounds.Violation(activities_[row]);
+    needed[row] = activities_[row] < bounds.lower ? 1.0 : -1.0;
+    if (!std::isfinite(sums[row].value())) continue;
+    double miss = 0.0;
+    for (const double sign : {1.0, -1.0}) {
+      const double bound = sign > 0.0 ? bounds.lower : bounds.upper;
+      if (!std::isfinite(bound)) continue;
+      ExactishSum beyond = sums[row];
+      beyond.Add(-bound);
+      if (sign * -beyond.value() > miss) {
+        miss = sign * -beyond.value();
+        needed[row] = sign;
+      }
+    }
+    misses[row] = miss;
   }
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const VariableStatus status = solution_.variable_statuses[col];
@@ -216,8 +240,7 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
       const double rate = std::abs(cost / a);
       cheapest_repair[row] = std::min(cheapest_repair[row], rate);
       // The column moves with the sign of the row's needed change over its entry.
-      const double needed = activities_[row] < lp_.ConstraintBounds(row).lower ? 1.0 : -1.0;
-      const double room = needed * a > 0.0 ? bounds.upper - value : value - bounds.lower;
+      const double room = needed[row] * a > 0.0 ? bounds.upper - value : value - bounds.lower;
       if (room > 0.0) repairs[row].push_back({rate, room * std::abs(a)});
     }
   }

@@ -260,6 +260,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_1_beside_terms_of_3e38", {Truth::kOptimal, 1.0}},
       // The objective is r0's activity; at x0 = -1e250 the point of doubles leaves it at 0.
       {"optimum_of_8_beside_terms_of_8e250", {Truth::kOptimal, 8.0}},
+      // r0 holds x1 at 0 or more; at x1 = -8 its activity, 3e38 + 64, rounds onto its bound.
+      {"miss_of_64_beside_3e38_at_a_price_of_4e37", {Truth::kOptimal, -3.9999999999989999}},
+      // r0 holds x1 at 0 or less; at x1 = 1e-5 its activity, -8 + 1e-20, rounds onto its bound.
+      {"miss_of_1e-20_beside_8_at_a_price_of_1e23", {Truth::kOptimal, -16.0}},
       // x1 rising from 0 to 2 lowers x0 from 4e7 to -2e16 through r0; r1's price of 2e-284 is
       // all that says so, and prices that lose it leave x1 a reduced cost of 2e16.
       {"basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300",
@@ -377,7 +381,8 @@ std::vector<FoundProgram> FoundPrograms() {
        {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
-        kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds}) {
+        kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
+        kOptimaBehindMissesThatRoundingHides}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
