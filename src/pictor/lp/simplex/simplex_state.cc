@@ -391,6 +391,45 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
       return false;
     }
   }
+  // The correction's own error, basic part by basic part: what A still leaves of the corrected
+  // direction, taken back once more through that part's row of the inverse, with the rounding of
+  // those sums counted through the same row. Where that is far below the share of the largest
+  // correction that every basic part may have, a part that the correction alone brings in
+  // (2.7e-39 beside a correction of 1e-16 on another row) is what the direction does.
+  DenseVector left_value(problem.num_rows);
+  DenseVector left_rounding(problem.num_rows);
+  for (int row = 0; row < problem.num_rows; ++row) {
+    left_value[row] = left[row].value();
+    left_rounding[row] = left[row].rounding() + left[row].lost();
+  }
+  int refinements_left = kMaxRefinedWeights;
+  const auto refined_doubt = [&](int row) {
+    DenseVector inverse_row(problem.num_rows, 0.0);
+    inverse_row[row] = 1.0;
+    factorization.Btran(inverse_row);
+    double taken_back = 0.0;
+    double doubt_of_it = 0.0;
+    for (int r = 0; r < problem.num_rows; ++r) {
+      taken_back += inverse_row[r] * left_value[r];
+      doubt_of_it +=
+          std::abs(inverse_row[r]) *
+          (left_rounding[r] + kUnitRoundoff * (problem.num_rows + 1) * std::abs(left_value[r]));
+    }
+    return std::abs(taken_back) + doubt_of_it;
+  };
+  DenseVector basic_doubt = doubt;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const int col = basis[row];
+    const double value = corrected[col];
+    const Bounds bounds = problem.BoundsOf(col);
+    const bool stopped = (value > 0.0 && bounds.HasUpper()) || (value < 0.0 && bounds.HasLower());
+    // Only a part that its bound would stop, and that is taken for zero, is worth the solve.
+    if (!stopped || std::abs(value) > std::min(residue[col], doubt[col]) || refinements_left == 0) {
+      continue;
+    }
+    --refinements_left;
+    basic_doubt[col] = std::min(doubt[col], refined_doubt(row) + kUnitRoundoff * std::abs(value));
+  }
   ExactishSum change;
   double change_doubt = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {
@@ -399,7 +438,7 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
     // A part is taken for zero only where the correction cancelled it down to its rounding and it
     // lies within the correction's error; any other, however small, is what the direction does,
     // and a bound on its side stops it.
-    const double taken_for_zero = std::min(residue[col], doubt[col]);
+    const double taken_for_zero = std::min(residue[col], basic_doubt[col]);
     if ((value > taken_for_zero && bounds.HasUpper()) ||
         (value < -taken_for_zero && bounds.HasLower())) {
       return false;
