@@ -341,6 +341,11 @@ const std::map<std::string, Truth>& Truths() {
       // 8e276, which leaves x3 free to fall to -8e276 and x2 to make up r2; the optimum overflows.
       {"forcing_row_whose_range_of_terms_of_1e293_rounds_onto_its_bound",
        {Truth::kOptimal, -kInfinity}},
+      // x1 and x2 falling together gain, but move r0 through x2's entry of -2e26, which its
+      // slack, at its bound of 0, stops at once: 2.7e-39 a unit once scaled, beside a correction
+      // of the ray of 1e-16 on r2. The optimum is 3e82, at x3 = -2e10.
+      {"prices_called_infeasible_along_a_ray_that_a_slack_of_1e-39_stops",
+       {Truth::kOptimal, 2.9999999999999996e+82}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
