@@ -2144,4 +2144,23 @@ min setting=6 offset=-8
   r0: -3.0000000000000001e+38 <= [-8, 1.0000000000000001e-15] <= -8
 )text";
 
+const char kRaysOfRatesBelowTheNormalDoubles[] =
+    R"text(## ray_of_a_rate_of_1e-312_under_the_defaults
+max setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 9.9999999999999998e-13 in [-inf, inf]
+  r0: -1.0000000000000001e+300 <= [9.9999999999999998e-13, -1.0000000000000001e+300] <= 2
+## ray_of_a_rate_of_1e-315_under_the_defaults
+max setting=0 offset=0
+  x0: cost 0 in [1.0000000000000001e+300, inf]
+  x1: cost 9.9999999999999998e-13 in [-9.9999999999999995e-08, inf]
+  r0: -1.0000000000000001e+300 <= [1.0000000000000001e-15, -1.0000000000000001e+300] <= -1.0000000000000001e+300
+## ray_of_a_rate_of_1e-312_without_presolve_or_scaling
+max setting=11 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 9.9999999999999998e-13 in [-inf, inf]
+  r0: -inf <= [0, -8] <= inf
+  r1: 0.25 <= [-1.0000000000000001e-15, -1.0000000000000001e+300] <= 3
+)text";
+
 }  // namespace optimization::trelp

@@ -137,4 +137,9 @@ extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 // objective: a miss of 64 beside 3e38 at a price of 3.75e37, and of 1e-20 beside 8 at 1e23.
 extern const char kOptimaBehindMissesThatRoundingHides[];
 
+// Unbounded programs that some setting called optimal, where the ray's rate lies below the
+// smallest normal double (x1 rises by 1e-312 for each unit of x0): its gain per unit, 1e-324,
+// rounds to nothing, and the answer's prices of 1e-312 cannot tell it from 0.
+extern const char kRaysOfRatesBelowTheNormalDoubles[];
+
 }  // namespace optimization::trelp

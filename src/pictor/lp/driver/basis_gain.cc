@@ -51,7 +51,7 @@ class BasisPricing {
   // which the gain may go on), or neither; with the price, the way it moves, and the step and
   // the position of the basic variable that ends it.
   struct Gain {
-    enum Kind { kNone, kBeyondAllowance, kBehindShortStep } kind = kNone;
+    enum Kind { kNone, kBeyondAllowance, kBehindShortStep, kUndecided } kind = kNone;
     double price = 0.0;
     bool rising = false;
     double step = 0.0;
@@ -59,6 +59,10 @@ class BasisPricing {
   };
   Gain GainOf(Variable variable, double allowance) {
     double price = Price(variable);
+    const double underflow = UnderflowDoubt(variable);
+    if (underflow > 0.0 && std::abs(price) <= underflow && EndlessEitherWay(variable)) {
+      return {Gain::kUndecided, price};
+    }
     // Where the prices cannot tell the reduced cost from rounding, the costs along the
     // variable's direction may still show it: the basic costs that the direction meets may be
     // far smaller than the largest price. Each look costs a solve with the basis, so only a few
@@ -438,9 +442,11 @@ class BasisPricing {
   struct Reach {
     double length;
     int stopping_position;
+    // Whether a basic variable's bound stops it at all, however far off, past the doubles too.
+    bool bounded = false;
   };
   Reach LongestStep(Variable variable, bool rising, double room) {
-    Reach step = {room, -1};
+    Reach step = {room, -1, !std::isinf(room)};
     SparseVector column;
     for (const auto [row, a] : ColumnOf(variable)) column.AppendEntry(row, row_scales_[row] * a);
     direction_.Reset(lp_.num_rows());
@@ -455,8 +461,12 @@ class BasisPricing {
       const double basic_room =
           rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
       if (std::isinf(basic_room)) continue;
+      step.bounded = true;
       const double length = std::max(basic_room, 0.0) / std::abs(rate);
-      if (length < step.length) step = {length, position};
+      if (length < step.length) {
+        step.length = length;
+        step.stopping_position = position;
+      }
     }
     return step;
   }
@@ -542,6 +552,32 @@ class BasisPricing {
     double price = CostOf(variable);
     for (const auto [row, a] : ColumnOf(variable)) price -= a * prices_[row];
     return price;
+  }
+
+  // How far products of the variable's entries and the prices below the smallest normal double
+  // may move its price: each has lost the precision of a double, and the price it came of may
+  // itself be a subnormal one, known only to the smallest subnormal. 0 where none falls so low.
+  double UnderflowDoubt(Variable variable) const {
+    constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+    constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
+    double doubt = 0.0;
+    for (const auto [row, a] : ColumnOf(variable)) {
+      const double price = prices_[row];
+      if (price == 0.0) continue;
+      if (std::abs(a * price) < kSmallestNormal || std::abs(price) < kSmallestNormal) {
+        doubt += (1.0 + std::abs(a)) * kSmallestSubnormal;
+      }
+    }
+    return doubt;
+  }
+
+  // Whether the variable, at its value, may go without end one way or the other, with no bound of
+  // its own or of a basic variable to stop it.
+  bool EndlessEitherWay(Variable variable) {
+    for (const bool rising : {true, false}) {
+      if (!LongestStep(variable, rising, Room(variable, rising)).bounded) return true;
+    }
+    return false;
   }
 
   // The reduced cost as the variable's cost less the basic costs along its direction, where that
@@ -676,6 +712,7 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
       if (pricing.IsBasic(variable)) return;
       const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
       if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
+      if (gain.kind == BasisPricing::Gain::kUndecided) found.undecided = true;
       if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
       if (steps == 0) found.behind_short_step = true;
       if (gain.stopping_position >= 0 && std::abs(gain.price) > std::abs(best.price)) {

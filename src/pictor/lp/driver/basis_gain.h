@@ -22,9 +22,13 @@ bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 // tells whether one of the answer's own basis gains beyond the rounding of its price over an
 // endless range, but too little on the step that the basic columns' and rows' bounds cut short:
 // past that step, at a degenerate vertex, the gain may go on, which only pivots further can show.
+// It also tells whether a column or row of the basis that nothing stops, either way, has a
+// price that products of its entries and the basis's prices below the smallest normal double
+// leave undecided: it may gain for ever, at a rate that doubles cannot show.
 struct BasisGain {
   bool beyond_allowance = false;
   bool behind_short_step = false;
+  bool undecided = false;
 };
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 

@@ -402,17 +402,24 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // Over an endless range only the basis can say how far the column may go before a basic column
   // or row meets its bound.
   // The dual's optimum gives the program prices of its own, which need not be its basis's.
+  // Products below the smallest normal double may hide a reduced cost altogether.
   if (is_optimal && !is_imprecise &&
-      (checked.MayGainAlongAnEndlessDirection() ||
+      (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "
                    << "gain that its prices within the tolerance hide; the answer is imprecise.";
       is_imprecise = true;
+    } else if (gain.undecided) {
+      LOG(WARNING) << "A column or row of the optimum's basis may gain for ever at a rate that "
+                   << "its prices' products below the smallest normal double cannot show; the "
+                   << "answer is imprecise.";
+      is_imprecise = true;
     }
     // The dual's simplex cannot follow a gain of the program's past a degenerate vertex.
-    dual_optimum_doubted_ = solved_dual_ && (gain.beyond_allowance || gain.behind_short_step);
+    dual_optimum_doubted_ =
+        solved_dual_ && (gain.beyond_allowance || gain.behind_short_step || gain.undecided);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }

@@ -535,6 +535,18 @@ bool CheckedSolution::BasicColumnPricedOff() const {
   return false;
 }
 
+bool CheckedSolution::PricedBelowTheNormalDoubles() const {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const Bounds bounds = lp_.VariableBounds(col);
+    if (bounds.HasLower() && bounds.HasUpper()) continue;
+    for (const auto [row, a] : lp_.Column(col)) {
+      const double dual = solution_.dual_values[row];
+      if (dual != 0.0 && std::abs(a * dual) < std::numeric_limits<double>::min()) return true;
+    }
+  }
+  return false;
+}
+
 double CheckedSolution::EndlessGain(int col) const {
   return UnsupportedPrice(lp_.DirectionSign() * reduced_costs_[col], lp_.VariableBounds(col));
 }

@@ -87,6 +87,12 @@ class CheckedSolution {
   // of a basic column or row, which only the basis can tell (BasisMayStillGain).
   bool MayGainAlongAnEndlessDirection() const;
 
+  // Whether a column of endless range meets a price whose product with its entry falls below the
+  // smallest normal double: such a product has lost its precision, or vanished, so its reduced
+  // cost may be off by all that a gain along its endless range needs, which only the basis can
+  // tell (FindBasisGain).
+  bool PricedBelowTheNormalDoubles() const;
+
   // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
   // prices are then not its basis's, whose own may leave a column at a bound a gain.
   bool BasicColumnPricedOff() const;

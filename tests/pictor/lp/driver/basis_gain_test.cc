@@ -106,6 +106,44 @@ TEST(BasisMayStillGain, LooksBehindTheBoundOfABasicRowThatStopsAnEndlessColumn) 
   }
 }
 
+// max 1e-12 x1 with 1e-12 x0 - 1e300 x1 >= -1e300, x0 free, answered at x0 = 0, x1 = 1 with x1
+// basic: x0 rising lets x1 rise by 1e-312 a unit, for a gain of 1e-324 a unit, which doubles
+// round to 0. Where nothing stops the two, that gain may go on for ever; bounds on x1 stop it.
+TEST(FindBasisGain, LeavesUndecidedAnEndlessGainThatProductsBelowTheNormalDoublesHide) {
+  const struct {
+    Bounds x1_bounds;
+    bool undecided;
+  } kCases[] = {
+      {{-kInfinity, kInfinity}, true},
+      {{0.0, 2.0}, false},
+  };
+  for (const auto& [x1_bounds, undecided] : kCases) {
+    LinearProgram lp;
+    lp.SetMaximization(true);
+    const int x0 = lp.CreateNewVariable();
+    const int x1 = lp.CreateNewVariable();
+    lp.SetVariableBounds(x0, {-kInfinity, kInfinity});
+    lp.SetVariableBounds(x1, x1_bounds);
+    lp.SetObjectiveCoefficient(x1, 1e-12);
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-1e300, 2.0});
+    lp.SetCoefficient(row, x0, 1e-12);
+    lp.SetCoefficient(row, x1, -1e300);
+    lp.CleanUp();
+    SolutionRecord solution(1, 2);
+    solution.status = ProblemStatus::OPTIMAL;
+    solution.SetColumn(0, 0.0, VariableStatus::FREE);
+    solution.SetColumn(1, 1.0, VariableStatus::BASIC);
+    solution.SetRow(0, -1e-312, ConstraintStatus::AT_LOWER_BOUND);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_TRUE(checked.PricedBelowTheNormalDoubles());
+    const BasisGain gain = FindBasisGain(checked, 1e-6);
+    EXPECT_EQ(gain.undecided, undecided)
+        << "x1 in [" << x1_bounds.lower << ", " << x1_bounds.upper << "]";
+    EXPECT_FALSE(gain.beyond_allowance);
+  }
+}
+
 // Statuses that make no basis leave the answer to the other checks.
 TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   const LinearProgram lp = FollowingColumn(kInfinity);

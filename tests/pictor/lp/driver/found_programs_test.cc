@@ -371,6 +371,9 @@ const std::map<std::string, Truth>& Truths() {
       // far faster to hold r2; the answer's basis stops x3 at once at a row's bound.
       {"ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting",
        {Truth::kUnbounded}},
+      {"ray_of_a_rate_of_1e-312_under_the_defaults", {Truth::kUnbounded}},
+      {"ray_of_a_rate_of_1e-315_under_the_defaults", {Truth::kUnbounded}},
+      {"ray_of_a_rate_of_1e-312_without_presolve_or_scaling", {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -387,7 +390,7 @@ std::vector<FoundProgram> FoundPrograms() {
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
-        kOptimaBehindMissesThatRoundingHides}) {
+        kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
