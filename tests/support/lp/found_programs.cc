@@ -1958,6 +1958,10 @@ max setting=0 offset=0
   x0: cost -8 in [-9.9999999999999992e+249, 1000000000000000]
   x1: cost 1 in [-inf, inf]
   r0: 1.0000000000000001e-15 <= [-8, 1] <= 8
+## optimum_of_8e-2_beside_a_constant_of_1e15
+min setting=0 offset=1000000000000000
+  x0: cost 1 in [-inf, inf]
+  r0: -1 <= [1.0000000000000001e-15] <= inf
 )text";
 
 const char kFeasibleProgramsOnceCalledInfeasible[] =

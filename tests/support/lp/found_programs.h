@@ -64,9 +64,9 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // answer may be off by (6e-15 at 1.5e24 per unit, 1e-7 at 2.2e9), or where a column's gain too
 // small to count over an endless range, stopped at once by a degenerate row, leads past it to a
 // far better optimum, which the dual's optimum may also hide, as may a largest price on a row that
-// the column does not meet, or prices of the dual's that are not its basis's, or where a basic row's
-// miss of 2e-13 is made up in part by a row of price 1e-16 before it meets its other bound, and for
-// the rest only at 1e8 a unit (and two more of that kind, 475 and 3e22 off).
+// the column does not meet, or prices of the dual's that are not its basis's, or where a basic
+// row's miss of 2e-13 is made up in part by a row of price 1e-16 before it meets its other bound,
+// and for the rest only at 1e8 a unit (and two more of that kind, 475 and 3e22 off).
 extern const char kSmallProgramsOfWidelySpreadEntries[];
 
 // Programs of entries from 1e-8 to 1e8 whose dual, under the dualized settings, has costs that
@@ -97,7 +97,8 @@ extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 // Programs whose optimum lies between the points that doubles hold, where terms far larger than
 // the objective cancel, which some setting called optimal at the nearest such point: off by 1
-// beside terms of 3e38, and by 8 beside terms of 8e250.
+// beside terms of 3e38, by 8 beside terms of 8e250, and by 0.047 beside an objective constant of
+// 1e15, where the gap of the answer's prices cancels to 0.
 extern const char kOptimaBetweenPointsOfDoubles[];
 
 // Feasible programs that some setting called infeasible: presolve forced a column to a bound by a

@@ -185,8 +185,19 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   }
   accurate.Add(lp_.objective_offset());
   const double error = std::abs(objective - accurate.value()) + accurate.doubt();
-  return !std::isfinite(accurate.value()) ||
-         error > tolerance_ * std::max(1.0, std::abs(objective));
+  // A basic column's value is a double: its cost moves the objective by half a step of it at the
+  // least, and where that is more than the allowance, an optimum lies between points of doubles.
+  double resolution = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.status != ProblemStatus::OPTIMAL ||
+        solution_.variable_statuses[col] != VariableStatus::BASIC) {
+      continue;
+    }
+    const double value = std::abs(solution_.primal_values[col]);
+    resolution += 0.5 * std::abs(lp_.Cost(col)) * (std::nextafter(value, kInfinity) - value);
+  }
+  const double allowance = tolerance_ * std::max(1.0, std::abs(objective));
+  return !std::isfinite(accurate.value()) || error > allowance || resolution > allowance;
 }
 
 double CheckedSolution::ObjectiveMovedByMisses() const {

@@ -260,6 +260,8 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_1_beside_terms_of_3e38", {Truth::kOptimal, 1.0}},
       // The objective is r0's activity; at x0 = -1e250 the point of doubles leaves it at 0.
       {"optimum_of_8_beside_terms_of_8e250", {Truth::kOptimal, 8.0}},
+      // x0 = -1/1e-15 lies 0.047 above the double -999999999999999.875.
+      {"optimum_of_8e-2_beside_a_constant_of_1e15", {Truth::kOptimal, 0.077705399876661072}},
       // r0 holds x1 at 0 or more; at x1 = -8 its activity, 3e38 + 64, rounds onto its bound.
       {"miss_of_64_beside_3e38_at_a_price_of_4e37", {Truth::kOptimal, -3.9999999999989999}},
       // r0 holds x1 at 0 or less; at x1 = 1e-5 its activity, -8 + 1e-20, rounds onto its bound.
