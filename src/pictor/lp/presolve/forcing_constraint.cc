@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
@@ -49,7 +49,11 @@ bool ForcingAndImpliedFreeConstraintPreprocessor::Reduce(LinearProgram& lp) {
   for (const int col : columns_.marked()) {
     forced_columns_[col].entries = lp.Column(col);
     forced_columns_[col].cost = lp.Cost(col);
-    SubstituteColumnAtBound(lp, col, columns_.StoredValue(col));
+    const double value = columns_.StoredValue(col);
+    const Bounds bounds = lp.VariableBounds(col);
+    SubstituteColumnAt(
+        lp, col, value,
+        ErrorOfValue(bounds, bound_errors().OfColumn(col), value) + forced_columns_[col].move);
   }
   DeleteMarkedRows(rows_, lp);
   return DeleteMarkedColumns(columns_, lp);
@@ -76,14 +80,18 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
         !FeasiblyAtMost(range.lower - range_error.lower, bounds.upper + row_error.upper);
     if (below || above) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
-    if (HoldsEveryColumn(lp, row, range.upper - bounds.lower, ConstraintStatus::AT_LOWER_BOUND)) {
-      ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries});
+    const double slack = SlackOfForcing(lp, row, ConstraintStatus::AT_LOWER_BOUND);
+    if (HoldsEveryColumn(lp, row, slack, ConstraintStatus::AT_LOWER_BOUND)) {
+      ForceColumns(lp, {row, ConstraintStatus::AT_LOWER_BOUND, entries}, slack);
     }
   } else if (NearlyAtMost(bounds.upper, range.lower)) {
-    if (HoldsEveryColumn(lp, row, bounds.upper - range.lower, ConstraintStatus::AT_UPPER_BOUND)) {
-      ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries});
+    const double slack = SlackOfForcing(lp, row, ConstraintStatus::AT_UPPER_BOUND);
+    if (HoldsEveryColumn(lp, row, slack, ConstraintStatus::AT_UPPER_BOUND)) {
+      ForceColumns(lp, {row, ConstraintStatus::AT_UPPER_BOUND, entries}, slack);
     }
-  } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper)) {
+  } else if (NearlyAtMost(bounds.lower, range.lower) && NearlyAtMost(range.upper, bounds.upper) &&
+             CutsNoColumn(lp, row, bounds.lower - range.lower, ConstraintStatus::AT_LOWER_BOUND) &&
+             CutsNoColumn(lp, row, range.upper - bounds.upper, ConstraintStatus::AT_UPPER_BOUND)) {
     lp.SetConstraintBounds(row, Bounds());
   }
 }
@@ -101,31 +109,59 @@ BoundError ForcingAndImpliedFreeConstraintPreprocessor::ErrorOfRange(
   return error;
 }
 
+// The most by which the row's range may pass its bound at `side` in the program as given: the
+// range's end less that bound, summed nearly exactly (a plain sum loses a term of 2e-8 beside one
+// of 4.9e9, and with it the room of 2 that the row leaves a column of entry 1e-8; a range of terms
+// of 1e293 that rounds onto its bound may leave a column of entry 1 a slack of 1e277), with what
+// that sum may still be off by, and the rounding errors that the steps followed of the row's bound
+// and of its columns' bounds.
+double ForcingAndImpliedFreeConstraintPreprocessor::SlackOfForcing(const LinearProgram& lp, int row,
+                                                                   ConstraintStatus side) const {
+  const bool at_lower = side == ConstraintStatus::AT_LOWER_BOUND;
+  const SparseVector& entries = lp.TransposeMatrix().column(row);
+  const Bounds bounds = lp.ConstraintBounds(row);
+  ExactishSum sum;
+  for (const auto [col, a] : entries) {
+    sum.AddProduct(a, ForcedValue(lp.VariableBounds(col), a, side));
+  }
+  sum.Add(at_lower ? -bounds.lower : -bounds.upper);
+  const BoundError row_error = bound_errors().OfRow(row);
+  const BoundError range_error = ErrorOfRange(entries);
+  return std::max(0.0, at_lower ? sum.value() : -sum.value()) + sum.rounding() + sum.doubt() +
+         (at_lower ? row_error.lower + range_error.upper : row_error.upper + range_error.lower);
+}
+
+// A row whose range passes one of its bounds only within the tolerance, by `excess`, still cuts
+// that much off the range: over a column's entry, as much of the column's own range. Freeing the
+// row gives the columns that back, which may move the optimum by their costs times it.
+bool ForcingAndImpliedFreeConstraintPreprocessor::CutsNoColumn(const LinearProgram& lp, int row,
+                                                               double excess,
+                                                               ConstraintStatus side) const {
+  if (excess <= 0.0) return true;
+  const double tolerance = parameters().solution_check_tolerance();
+  for (const auto [col, a] : lp.TransposeMatrix().column(row)) {
+    const double value =
+        ForcedValue(lp.VariableBounds(col), a,
+                    side == ConstraintStatus::AT_LOWER_BOUND ? ConstraintStatus::AT_UPPER_BOUND
+                                                             : ConstraintStatus::AT_LOWER_BOUND);
+    if (excess / std::abs(a) > tolerance * std::max(1.0, std::abs(value))) return false;
+  }
+  return true;
+}
+
 // A row that its range reaches only within the tolerance still leaves its columns the slack by
 // which it does, over their entries: a column of a tiny entry (1e-15 beside a slack of 6e-12) may
 // still move across its whole range, and fixing it at a bound would cut off points that the
 // program has, and may make it infeasible. The row forces its columns only where none of them
 // could move further than an answer may miss its bound by, nor move another of its rows further
 // than an answer may miss that row by: a move of 1e-5 that the tolerance allows a column moves a
-// row of entry 1e300 by 1e295, which may be all that meets it. The slack is known only to within
-// the rounding of the range's terms and of the bounds that earlier steps rewrote: a range of terms
-// of 1e293 that rounds onto its bound may leave a column of entry 1 a slack of 1e277.
+// row of entry 1e300 by 1e295, which may be all that meets it. The slack is the most that the
+// program as given may leave (see SlackOfForcing).
 bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearProgram& lp, int row,
                                                                    double slack,
                                                                    ConstraintStatus side) const {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-  const SparseVector& entries = lp.TransposeMatrix().column(row);
-  const bool at_lower = side == ConstraintStatus::AT_LOWER_BOUND;
-  const Bounds row_bounds = lp.ConstraintBounds(row);
-  const BoundError row_error = bound_errors().OfRow(row);
-  const BoundError range_error = ErrorOfRange(entries);
-  double terms = std::abs(at_lower ? row_bounds.lower : row_bounds.upper);
-  for (const auto [col, a] : entries) {
-    terms += std::abs(a * ForcedValue(lp.VariableBounds(col), a, side));
-  }
-  slack = std::max(slack, 0.0) + kUnitRoundoff * (Size(entries) + 1) * terms +
-          (at_lower ? row_error.lower + range_error.upper : row_error.upper + range_error.lower);
   if (slack <= 0.0) return true;
+  const SparseVector& entries = lp.TransposeMatrix().column(row);
   const double tolerance = parameters().solution_check_tolerance();
   for (const auto [col, a] : entries) {
     const double value = ForcedValue(lp.VariableBounds(col), a, side);
@@ -143,7 +179,7 @@ bool ForcingAndImpliedFreeConstraintPreprocessor::HoldsEveryColumn(const LinearP
 }
 
 void ForcingAndImpliedFreeConstraintPreprocessor::ForceColumns(const LinearProgram& lp,
-                                                               ForcingRow forcing) {
+                                                               ForcingRow forcing, double slack) {
   for (const auto [col, a] : forcing.entries) {
     const Bounds bounds = lp.VariableBounds(col);
     if (!columns_.marked()[col] ||
@@ -161,9 +197,14 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ForceColumns(const LinearProgr
 
   forced_columns_.resize(lp.num_cols());
   for (const auto [col, a] : forcing.entries) {
-    const double value = ForcedValue(lp.VariableBounds(col), a, forcing.side);
-    columns_.MarkColumn(col, value, StatusOfValue(lp.VariableBounds(col), value));
-    forced_columns_[col].last_forcing_row = forcing.row;
+    const Bounds bounds = lp.VariableBounds(col);
+    const double value = ForcedValue(bounds, a, forcing.side);
+    columns_.MarkColumn(col, value, StatusOfValue(bounds, value));
+    ForcedColumn& forced = forced_columns_[col];
+    forced.last_forcing_row = forcing.row;
+    // Where the row leaves the column room, the program's points may lie that far from its bound.
+    const double move = std::min(slack / std::abs(a), bounds.upper - bounds.lower);
+    forced.move = std::max(forced.move, move);
   }
   rows_.MarkRow(forcing.row);
   forcing_rows_.push_back(std::move(forcing));

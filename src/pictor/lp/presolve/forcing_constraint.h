@@ -21,6 +21,9 @@ class ForcingAndImpliedFreeConstraintPreprocessor : public Preprocessor {
     SparseVector entries;
     double cost = 0.0;
     int last_forcing_row = kNone;
+    // How far the rows that force it let it move off the bound: its rows' bounds, once it is
+    // substituted there, are known to within its entry in them times this.
+    double move = 0.0;
   };
 
   bool Reduce(LinearProgram& lp) override;
@@ -28,9 +31,11 @@ class ForcingAndImpliedFreeConstraintPreprocessor : public Preprocessor {
 
   void ExamineRow(LinearProgram& lp, int row);
   BoundError ErrorOfRange(const SparseVector& entries) const;
+  bool CutsNoColumn(const LinearProgram& lp, int row, double excess, ConstraintStatus side) const;
+  double SlackOfForcing(const LinearProgram& lp, int row, ConstraintStatus side) const;
   bool HoldsEveryColumn(const LinearProgram& lp, int row, double slack,
                         ConstraintStatus side) const;
-  void ForceColumns(const LinearProgram& lp, ForcingRow forcing);
+  void ForceColumns(const LinearProgram& lp, ForcingRow forcing, double slack);
   void PriceRow(const ForcingRow& forcing, SolutionRecord& solution) const;
 
   ColumnRemovalRecord columns_;

@@ -44,10 +44,14 @@ bool EmptyConstraintPreprocessor::Reduce(LinearProgram& lp) {
     if (!transpose.column(row).empty()) continue;
     const Bounds bounds = lp.ConstraintBounds(row);
     if (!FeasiblyAtMost(bounds.lower, 0.0) || !FeasiblyAtMost(0.0, bounds.upper)) {
-      // The bounds of a row that lost all its terms keep what rounding left of them.
-      if (!ExceedsOnlyByRounding(bounds.lower, 0.0) || !ExceedsOnlyByRounding(0.0, bounds.upper)) {
-        return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
-      }
+      // The bounds of a row that lost all its terms keep what rounding left of them, that of the
+      // program's largest terms and the errors that the steps followed.
+      const BoundError error = bound_errors().OfRow(row);
+      const bool below = !ExceedsOnlyByRounding(bounds.lower, 0.0) &&
+                         !FeasiblyAtMost(bounds.lower - error.lower, 0.0);
+      const bool above = !ExceedsOnlyByRounding(0.0, bounds.upper) &&
+                         !FeasiblyAtMost(0.0, bounds.upper + error.upper);
+      if (below || above) return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
     rows_.MarkRow(row);
   }

@@ -350,6 +350,14 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 2.9999999999999996e+82}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
+      // Feasible at x3 = 2, x1 = -4, x0 = 0; r3 leaves x0 a room of 2 that r2 hides in 4.9e9.
+      {"row_forcing_columns_whose_room_the_rounded_sum_of_4.9e9_and_2e-8_hides",
+       {Truth::kOptimal, -3.4059796760743662e-16}},
+      // r1 leaves x0 all of [-4, 0] at x1 = -3.
+      {"row_forcing_a_column_of_entry_1e-15_whose_room_of_4e-15_rounding_hides",
+       {Truth::kOptimal, -5.9999999999999991}},
+      {"forced_column_whose_room_moves_another_row_by_1_within_its_tolerance",
+       {Truth::kOptimal, -6.2857142857142856}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
       {"row_priced_by_rounding_in_the_dual_feasibility_phase", {Truth::kInfeasible}},
       // x1 rises by t and x2 by 1.2 t for ever. r0 and r1 are nearly one row: the basis solves
