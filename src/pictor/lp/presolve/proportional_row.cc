@@ -20,8 +20,17 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     if (!HaveNormalRatios(members, factors_) || !KeepsBoundsWithinDoubles(lp, members)) continue;
     SourcedBounds tightest;
     for (const int row : members) AddToClass(lp, row, members.front(), tightest);
+    // Bounds that earlier steps rewrote give way by their errors, carried by the same ratio.
+    const auto error = [&](int row, bool lower) {
+      if (row == kNone) return 0.0;
+      const BoundError own = bound_errors().OfRow(row);
+      return (lower == (factors_[members.front()] / factors_[row] > 0.0) ? own.lower : own.upper) *
+             std::abs(factors_[members.front()] / factors_[row]);
+    };
     if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&
-        !ExceedsOnlyByRounding(tightest.bounds.lower, tightest.bounds.upper)) {
+        !ExceedsOnlyByRounding(tightest.bounds.lower, tightest.bounds.upper) &&
+        !FeasiblyAtMost(tightest.bounds.lower - error(tightest.lower_source, true),
+                        tightest.bounds.upper + error(tightest.upper_source, false))) {
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
     rows_.ClearRowMark(ChooseSurvivor(lp, tightest));

@@ -358,6 +358,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -5.9999999999999991}},
       {"forced_column_whose_room_moves_another_row_by_1_within_its_tolerance",
        {Truth::kOptimal, -6.2857142857142856}},
+      {"proportional_rows_whose_bounds_cross_within_the_errors_of_their_doubleton_substitutions",
+       {Truth::kOptimal, -1199999994.3999999, 2.38419e-07}},
       // r0 and r1 are one row, which cannot be both -5 and at least -2.
       {"row_priced_by_rounding_in_the_dual_feasibility_phase", {Truth::kInfeasible}},
       // x1 rises by t and x2 by 1.2 t for ever. r0 and r1 are nearly one row: the basis solves
