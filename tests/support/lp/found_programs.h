@@ -39,7 +39,9 @@ extern const char kSmallFaultyPrograms[];
 // shift left within its rounding and a column's term then relaxed, a duality gap lost in the
 // rounding of terms of 7e52 that cancel, row bounds rounded by the shift of a column to a bound
 // far from the values it takes, and rows proportional but for the last digit of an entry, whose
-// difference cancels within rounding over free columns.
+// difference cancels within rounding over free columns, and a row's true price of 2.5e-39
+// through entries of 3e38 that the dual's feasibility phase took for rounding, and so the prices
+// for infeasible.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:

@@ -1,6 +1,8 @@
 #include "pictor/lp/simplex/dual_phase_one_prices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace optimization::trelp {
 
@@ -35,6 +37,18 @@ void DualPhaseOnePrices::DualPhaseOneUpdatePrices(int leaving_row, int entering_
 void DualPhaseOnePrices::DropPrice(int row) {
   dropped_rows_.push_back(row);
   SetPrice(row, 0.0, state_.basis[row]);
+}
+
+double DualPhaseOnePrices::PriceRounding(const DenseVector& inverse_row) const {
+  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  double terms = 0.0;
+  for (int col = 0; col < state_.problem.num_cols; ++col) {
+    if (improvement_signs_[col] == 0) continue;
+    for (const auto [row, a] : state_.problem.packed_matrix.ColumnRange(col)) {
+      terms += std::abs(inverse_row[row] * a);
+    }
+  }
+  return kUnitRoundoff * (state_.problem.num_rows + 1) * terms;
 }
 
 DenseVector DualPhaseOnePrices::ImprovingDirection() const {

@@ -33,6 +33,9 @@ class DualPhaseOnePrices {
   void DropPrice(int row);
   // For a new loop, whose basis may be another.
   void ClearDroppedPrices() { dropped_rows_.clear(); }
+  // How far rounding may have moved a row's price, from that row of B^-1: the price sums its
+  // products with the improving columns' entries.
+  double PriceRounding(const DenseVector& inverse_row) const;
 
   // When no row is a candidate: the direction that the improving columns take, each by its sign,
   // with the basic columns making up for them. Along it no basic column meets a bound that it has,

@@ -209,8 +209,13 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
   } else if (state_.seeking_feasibility) {
     // A sum of infeasibilities cannot fall forever: some column always moves a row of true price.
     // One that none moves has a price of rounding (1e-16 beside the 1s of the signs that make it
-    // up, on a boxed basic column, which takes any price other than zero for a candidate).
-    if (std::abs(leaving.cost_variation) <= state_.parameters.ratio_test_skip_threshold()) {
+    // up, on a boxed basic column, which takes any price other than zero for a candidate). A price
+    // beyond the rounding of its terms is a true one (2.5e-39 through entries of 3e38), whose row
+    // only entries skipped as too small can move: taken for zero, it would leave a direction
+    // that proves the prices infeasible where they are not.
+    const double price = std::abs(leaving.cost_variation);
+    if (price <= state_.parameters.ratio_test_skip_threshold() &&
+        price <= phase_one_prices_.PriceRounding(state_.update_row.UnitRowLeftInverse().values)) {
       phase_one_prices_.DropPrice(leaving.row);
     } else {
       Finish(ProblemStatus::ABNORMAL);

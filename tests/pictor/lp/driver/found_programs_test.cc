@@ -316,6 +316,10 @@ const std::map<std::string, Truth>& Truths() {
       // The dual's optimum puts x1 at 2e-9, where basic r2 misses its bound of 0 by 2e-13: r1, of
       // price 1e-16, makes up half of that before it meets its other bound, and x3 the rest at
       // 1e8 a unit, which takes the objective from 1e7 down to -9999.
+      // The dual simplex's feasibility phase dropped a price of 2.5e-39 that no column could move
+      // and went on to call the prices infeasible.
+      {"true_price_through_3e38_taken_for_rounding_by_the_dual_feasibility_phase",
+       {Truth::kOptimal, 9.9999999999999981e+241}},
       {"basic_row_miss_that_a_cheap_row_of_short_range_makes_up_in_part",
        {Truth::kOptimal, -9998.9900000010002}},
       // Called optimal at 9950025.0025049988 without presolve, and at 1e8 by the defaults, where
