@@ -2193,6 +2193,24 @@ max setting=2 offset=0
   r1: -inf <= [0, 0, 4, -8] <= 1
   r2: -4 <= [0, 0, -6, 0] <= inf
   r3: 7 <= [0, 6, 0, -24] <= inf
+## ray_whose_second_correction_is_lost
+max setting=6 offset=0
+  x0: cost 2 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  x6: cost 0 in [-inf, 3]
+  x7: cost 0 in [-inf, inf]
+  r0: 1 <= [-2, 3, -3, 1, 1, 0, -3, -1] <= inf
+  r1: -1 <= [6, -9, 9, 0, -3, 0, 9, 3] <= inf
+  r2: -inf <= [-2, 0, 2, 3, 0, 3, 0, 3] <= 0
+  r3: -inf <= [0, 0, 0, 6, 0, 0, 0, 0] <= inf
+  r4: -1 <= [-1, 1, 1, -1, 0, 0, 0, -1] <= inf
+  r5: -inf <= [3, -1, 0, 0, 0, 0, 0, -1] <= 1
+  r6: -inf <= [-1, 3, 0, 2, -3, 0, 0, -1] <= 0
+  r7: -inf <= [1, -3, -1, 0, 1, -3, 2, 0] <= 2
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =

@@ -330,27 +330,33 @@ DenseVector SimplexState::BasicCorrectionOf(const DenseVector& direction) {
   return correction;
 }
 
+// The solve's own error grows with the basis's condition, which rows that are nearly multiples of
+// each other make large: a basic part that the correction cancels down to 1e-30 may be that error
+// alone, which solving once more for what A makes of the corrected direction takes back. A second
+// solve may also lose what the first found (below 1e-46, say): either proof will do.
 bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
+  return DirectionProvesUnbounded(direction, /*solves=*/1) ||
+         DirectionProvesUnbounded(direction, /*solves=*/2);
+}
+
+bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   proof_holds_only_scaled = false;
   for (const double part : direction) {
     if (!std::isfinite(part)) return false;
   }
-  DenseVector correction = BasicCorrectionOf(direction);
+  // What A makes of the direction, nearly exactly; the basic part then takes back B^-1 of it.
+  DenseVector correction(problem.num_rows, 0.0);
+  for (int solve = 0; solve < solves; ++solve) {
+    DenseVector corrected = direction;
+    for (int row = 0; row < problem.num_rows; ++row) corrected[basis[row]] -= correction[row];
+    const DenseVector more = BasicCorrectionOf(corrected);
+    for (int row = 0; row < problem.num_rows; ++row) correction[row] += more[row];
+  }
+  double largest_correction = 0.0;
   for (const double value : correction) {
     if (!std::isfinite(value)) return false;
-  }
-  // The solve's own error grows with the basis's condition, which rows that are nearly multiples
-  // of each other make large: a basic part that the correction cancels down to 1e-30 may be that
-  // error alone. Solving once more for what A makes of the corrected direction takes it back.
-  DenseVector once_corrected = direction;
-  for (int row = 0; row < problem.num_rows; ++row) once_corrected[basis[row]] -= correction[row];
-  const DenseVector refinement = BasicCorrectionOf(once_corrected);
-  double largest_correction = 0.0;
-  for (int row = 0; row < problem.num_rows; ++row) {
-    if (!std::isfinite(refinement[row])) return false;
-    correction[row] += refinement[row];
-    largest_correction = std::max(largest_correction, std::abs(correction[row]));
+    largest_correction = std::max(largest_correction, std::abs(value));
   }
   DenseVector corrected = direction;
   // What of a basic part may be left of the correction's rounding, and what of the costs' fall may

@@ -94,6 +94,7 @@ struct SimplexState {
   // unbounded objective or of infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
   // The steps of the two proofs.
+  bool DirectionProvesUnbounded(const DenseVector& direction, int solves);
   bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector BasicCorrectionOf(const DenseVector& direction);

@@ -390,6 +390,9 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_rate_of_1e-312_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-315_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-312_without_presolve_or_scaling", {Truth::kUnbounded}},
+      // A ray that one correction of its basic parts proves, and that a second, lost below 1e-46
+      // on a row of x3 alone, once left unproven.
+      {"ray_whose_second_correction_is_lost", {Truth::kUnbounded}},
   };
   return *truths;
 }
