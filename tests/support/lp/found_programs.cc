@@ -2260,4 +2260,13 @@ max setting=11 offset=0
   r1: 0.25 <= [-1.0000000000000001e-15, -1.0000000000000001e+300] <= 3
 )text";
 
+const char kProgramsThatPresolveRightlyLeavesUndecided[] =
+    R"text(## endless_column_of_a_cost_within_rounding_of_zero
+max setting=2 offset=9.9999999999999998e-13
+  x0: cost 1.0000000000000001e-15 in [0, inf]
+  x1: cost 1.0000000000000001e+300 in [-inf, 1.0000000000000001e-05]
+  x2: cost 0 in [-inf, inf]
+  r0: -4 <= [-8, 9.9999999999999998e-13, -8] <= inf
+)text";
+
 }  // namespace optimization::trelp

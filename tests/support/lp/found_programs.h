@@ -145,4 +145,9 @@ extern const char kOptimaBehindMissesThatRoundingHides[];
 // rounds to nothing, and the answer's prices of 1e-312 cannot tell it from 0.
 extern const char kRaysOfRatesBelowTheNormalDoubles[];
 
+// A program on which presolve rightly decides nothing, a gain of 1e-15 on a column of endless
+// range beside a cost of 1e300, and which the dualized settings once solved again without presolve
+// and called optimal.
+extern const char kProgramsThatPresolveRightlyLeavesUndecided[];
+
 }  // namespace optimization::trelp

@@ -128,9 +128,12 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
+  // Presolve's own ABNORMAL is a doubt of the numbers (a cost within rounding of zero on a column
+  // of endless range, a bound past the doubles), which the program as given leaves as it is.
   presolve_simplified_ =
-      preprocessor.simplified_program() != nullptr ||
-      (parameters_.enable_presolve() && preprocessor.status() != ProblemStatus::INIT);
+      preprocessor.status() != ProblemStatus::ABNORMAL &&
+      (preprocessor.simplified_program() != nullptr ||
+       (parameters_.enable_presolve() && preprocessor.status() != ProblemStatus::INIT));
 
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();

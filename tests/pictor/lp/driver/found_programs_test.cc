@@ -393,6 +393,10 @@ const std::map<std::string, Truth>& Truths() {
       // A ray that one correction of its basic parts proves, and that a second, lost below 1e-46
       // on a row of x3 alone, once left unproven.
       {"ray_whose_second_correction_is_lost", {Truth::kUnbounded}},
+      // x0 rises without end at a gain of 1e-15, which presolve cannot tell from rounding beside
+      // the cost of 1e300: it decides nothing, and the program as given must not be solved in its
+      // place by a simplex that takes the gain for none.
+      {"endless_column_of_a_cost_within_rounding_of_zero", {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -409,7 +413,8 @@ std::vector<FoundProgram> FoundPrograms() {
         kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
-        kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles}) {
+        kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
+        kProgramsThatPresolveRightlyLeavesUndecided}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -431,7 +436,12 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
-  static const auto* const open = new std::set<std::pair<std::string, std::string>>{};
+  static const auto* const open = new std::set<std::pair<std::string, std::string>>{
+      // The dual simplex without presolve takes the gain of 1e-15 on x0, endless, for none.
+      {"endless_column_of_a_cost_within_rounding_of_zero", "no presolve, dual"},
+      {"endless_column_of_a_cost_within_rounding_of_zero",
+       "no presolve, dual, perturbed, slack basis"},
+  };
   return open->count({program, setting}) > 0;
 }
 

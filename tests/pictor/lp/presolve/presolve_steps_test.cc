@@ -254,12 +254,11 @@ TEST(PresolveSteps, ACostWithinRoundingOfZeroDecidesNothing) {
     EXPECT_EQ(ProblemStatusName(step->status()), "ABNORMAL") << step_case.name;
 
     // Once other steps have removed the larger cost, the tiny one is all there is, and shows the
-    // program unbounded, as it exactly is: the solve may say so, or nothing.
+    // program unbounded, as it exactly is.
     LPSolver solver;
     const ProblemStatus status = solver.SolveWithTimeLimit(step_case.lp, &time_limit);
     EXPECT_TRUE(status == ProblemStatus::ABNORMAL ||
-                status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
-                status == ProblemStatus::PRIMAL_UNBOUNDED)
+                status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)
         << step_case.name << ": " << ProblemStatusName(status);
   }
 }
