@@ -195,7 +195,8 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       parameters_.set_enable_presolve(false);
       SolutionRecord again = PresolveAndSolve(lp, time_limit);
       parameters_ = given;
-      if (MakesAClaim(again.status)) return again;
+      // A proof on bounds that give way by more than an answer may miss them proves nothing.
+      if (MakesAClaim(again.status) || preprocessor.bounds_give_way()) return again;
       LOG(WARNING) << "Solved without presolve, the program ends "
                    << ProblemStatusName(again.status) << "; the first proof stands.";
       simplex_status_ = first_simplex_status;

@@ -80,6 +80,20 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
 
   bounds_rounded_ = !bound_errors().AreAllExact();
+  // A bound whose error exceeds what an answer may miss it by says nothing that the program does.
+  bounds_give_way_ = false;
+  for (int row = 0; bounds_rounded_ && row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const BoundError error = bound_errors().OfRow(row);
+    bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
+                        !IsKnownDespiteRounding(bounds.upper, error.upper);
+  }
+  for (int col = 0; bounds_rounded_ && col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    const BoundError error = bound_errors().OfColumn(col);
+    bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
+                        !IsKnownDespiteRounding(bounds.upper, error.upper);
+  }
   // The dual has a singleton column for every bound.
   auto dualizer = std::make_unique<DualizerPreprocessor>();
   if (widens_rounded_dual_costs_) dualizer->WidenRoundedBounds();
@@ -87,6 +101,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   if (RunStep(std::move(dualizer), lp)) {
     dualized_ = true;
     bounds_rounded_ = false;
+    bounds_give_way_ = false;
     dual_costs_rounded_ = dualized.costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.

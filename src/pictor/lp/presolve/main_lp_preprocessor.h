@@ -45,6 +45,8 @@ class MainLpPreprocessor : public Preprocessor {
   // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
   // only to within their rounding: such a program may be infeasible by that rounding alone.
   bool bounds_rounded() const { return bounds_rounded_; }
+  // Whether one of those bounds is known only to within more than an answer may miss it by.
+  bool bounds_give_way() const { return bounds_give_way_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -68,6 +70,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool dualized_ = false;
   bool widens_rounded_dual_costs_ = false;
   bool bounds_rounded_ = false;
+  bool bounds_give_way_ = false;
 };
 
 }  // namespace optimization::trelp
