@@ -111,7 +111,8 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // ray of the dual on rounded costs, where the program solved as it is with presolve decides
 // nothing; a ray of the dual that gains only the rounding of costs that the dual's singleton
 // columns moved; a row whose range of terms of 1e293 rounds onto its bound, which forced its
-// columns as though they had no slack; prices called infeasible along a ray that a slack stops
+// columns as though they had no slack; a proof on a bound that presolve knows only to within more
+// than an answer may miss it by; prices called infeasible along a ray that a slack stops
 // through a part of 2.7e-39 beside a correction of 1e-16 on another row; and a dual ray whose
 // combination of rows leaves a column a true weight of 1e-129, below the error that the largest
 // correction of its weights allows, through which every feasible point lies past the largest

@@ -352,6 +352,10 @@ const std::map<std::string, Truth>& Truths() {
       // of the ray of 1e-16 on r2. The optimum is 3e82, at x3 = -2e10.
       {"prices_called_infeasible_along_a_ray_that_a_slack_of_1e-39_stops",
        {Truth::kOptimal, 2.9999999999999996e+82}},
+      // Presolve leaves x1 >= 8.05e250, known only to within 8.8e248, and solved without presolve
+      // the program decides nothing: the proof on that bound proves nothing of the program.
+      {"proof_on_a_bound_of_8e250_that_gives_way_by_9e248",
+       {Truth::kOptimal, -8.3938299961198381e+252}},
       // Every feasible point has x0 above 2e310.
       {"dual_ray_through_a_basic_weight_of_an_entry_of_1e-129", {Truth::kUnbounded}},
       // Feasible at x3 = 2, x1 = -4, x0 = 0; r3 leaves x0 a room of 2 that r2 hides in 4.9e9.
