@@ -2235,6 +2235,15 @@ max setting=12 offset=-4
   r3: -1e+18 <= [0, 0, 0, -1.0000000000000001e-05, -3] <= 3
   r4: -inf <= [-1.0000000000000001e-05, 0, 1, 4, 0] <= 1.0000000000000001e-05
   r5: -inf <= [-3, 0, 0, 0, 0] <= -4
+## ray_of_a_free_column_off_the_basis_hidden_by_prices_of_1e14
+min setting=11 offset=-9.9999999999999998e-13
+  x0: cost -9.9999999999999998e-13 in [-9.9999999999999995e-08, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost -1000000000000000 in [-8, 9.9999999999999995e-08]
+  r0: -8 <= [-8, -8, -8] <= -8
+  r1: -8 <= [-8, -8, -0.25] <= -8
+  r2: -inf <= [0, 0, 0] <= inf
+  r3: -inf <= [0, 0, 0] <= inf
 )text";
 
 const char kOptimaBehindMissesThatRoundingHides[] = R"text(## miss_of_64_beside_3e38_at_a_price_of_4e37

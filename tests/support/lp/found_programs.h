@@ -133,7 +133,9 @@ extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a
 // column of endless range, whose gain is too small to count, at the bound of a basic column or row,
-// and the ray lies behind that bound, where the column's entering gives another column a price.
+// and the ray lies behind that bound, where the column's entering gives another column a price; or
+// a free column rests at 0 off the basis, where prices of 1.3e14 that cancel hide its gain of
+// 1e-12 a unit.
 extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
 // Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the

@@ -406,9 +406,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // Over an endless range only the basis can say how far the column may go before a basic column
   // or row meets its bound.
   // The dual's optimum gives the program prices of its own, which need not be its basis's.
-  // Products below the smallest normal double may hide a reduced cost altogether.
+  // Products below the smallest normal double may hide a reduced cost altogether, and so may the
+  // rounding of large prices that a free column off the basis meets.
   if (is_optimal && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
+       checked.FreeColumnPricedWithinRounding() ||
        (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {

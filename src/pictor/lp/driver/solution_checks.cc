@@ -558,6 +558,16 @@ bool CheckedSolution::PricedBelowTheNormalDoubles() const {
   return false;
 }
 
+bool CheckedSolution::FreeColumnPricedWithinRounding() const {
+  const double largest_dual = LargestDual();
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::FREE) continue;
+    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
+    if (rounding > 0.0 && std::abs(reduced_costs_[col]) <= rounding) return true;
+  }
+  return false;
+}
+
 double CheckedSolution::EndlessGain(int col) const {
   return UnsupportedPrice(lp_.DirectionSign() * reduced_costs_[col], lp_.VariableBounds(col));
 }

@@ -93,6 +93,11 @@ class CheckedSolution {
   // tell (FindBasisGain).
   bool PricedBelowTheNormalDoubles() const;
 
+  // Whether a free column rests at 0 off the basis with a reduced cost within the rounding of its
+  // prices: it may move either way without end, and where the prices are large, their rounding
+  // may hide a gain that only the costs along its direction show (FindBasisGain).
+  bool FreeColumnPricedWithinRounding() const;
+
   // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
   // prices are then not its basis's, whose own may leave a column at a bound a gain.
   bool BasicColumnPricedOff() const;

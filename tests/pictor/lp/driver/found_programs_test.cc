@@ -391,6 +391,8 @@ const std::map<std::string, Truth>& Truths() {
       // far faster to hold r2; the answer's basis stops x3 at once at a row's bound.
       {"ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting",
        {Truth::kUnbounded}},
+      // x0 rises by t and x1 falls by t for ever, at a gain of 1e-12 t.
+      {"ray_of_a_free_column_off_the_basis_hidden_by_prices_of_1e14", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-312_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-315_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-312_without_presolve_or_scaling", {Truth::kUnbounded}},
