@@ -65,8 +65,8 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   // Only where presolve or the simplex gave up: an answer that its checks doubt may pass them on
   // the program as given, where no check sees the bounds that presolve derived. A solve that
   // stopped at a limit is not tried again either: the limit holds for the whole solve.
-  const bool may_try_again =
-      presolve_simplified_ && !stopped_short_ && !MakesAClaim(solution.status);
+  const bool may_try_again = presolve_simplified_ && !stopped_short_ &&
+                             !MakesAClaim(solution.status) && !IterationLimitSpent();
   const ProblemStatus status = AdoptSolution(lp, std::move(solution));
   if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) {
     if (MakesAClaim(status) || !may_try_again || time_limit->IsOverLimit()) return status;
@@ -253,7 +253,13 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   current_linear_program_.ClearTranspose();
   if (revised_simplex_ == nullptr) revised_simplex_ = std::make_unique<RevisedSimplex>();
   RevisedSimplex& simplex = *revised_simplex_;
-  simplex.ApplyParameters(parameters_);
+  // The iteration limit holds for the whole solve: an attempt after another has what is left.
+  TrelpParameters parameters = parameters_;
+  if (parameters.iteration_limit() >= 0) {
+    parameters.set_iteration_limit(
+        std::max<int64_t>(0, parameters.iteration_limit() - iteration_count_));
+  }
+  simplex.ApplyParameters(parameters);
   simplex.SetRowUnits(row_units);
   if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
     solution.status = ProblemStatus::ABNORMAL;

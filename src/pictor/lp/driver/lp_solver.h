@@ -62,6 +62,9 @@ class LPSolver {
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
   bool PricesWithinBoundsLeaveGains(const LinearProgram& lp) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
+  bool IterationLimitSpent() const {
+    return parameters_.iteration_limit() >= 0 && iteration_count_ >= parameters_.iteration_limit();
+  }
   static bool MakesAClaim(ProblemStatus status);
   // Whether the status claims infeasible rows: the simplex proves such a claim by a combination of
   // rows, checked where it ends, on the program it solved. A direction that proves infeasible

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/lp/oracles.h"
+#include "tests/support/lp/program_text.h"
 #include "tests/support/lp/sample_programs.h"
 #include "tests/support/lp/settings.h"
 
@@ -233,6 +234,37 @@ TEST(LPSolver, StopsAtTheIterationLimitWithoutAVerdict) {
     EXPECT_NE(status, ProblemStatus::OPTIMAL) << dual;
     EXPECT_LE(solver.iteration_count(), 5) << dual;
     EXPECT_EQ(Size(solver.primal_values()), planted.lp.num_cols());
+  }
+}
+
+// The dual that presolve takes of this program proves it infeasible on costs that the dual's own
+// steps rounded, and the program is then solved again as it is: each attempt counts against the
+// one limit.
+TEST(LPSolver, TheIterationLimitHoldsForAllTheAttemptsOfASolve) {
+  const LinearProgram lp = ReadSmallPrograms(R"(## checked_again
+max setting=0 offset=0
+  x0: cost -8 in [-3, -2]
+  x1: cost -3 in [0, inf]
+  x2: cost -4 in [-inf, inf]
+  x3: cost 4 in [-inf, 9]
+  x4: cost -9 in [-3, 5]
+  x5: cost 5 in [-inf, 4]
+  r0: -9 <= [-6, 1, 0, 8, -6, -2] <= 4
+  r1: 1 <= [8, 0, 3, 2, 2, 4] <= inf
+  r2: -9 <= [-5, 9, -7, 0, 0, -9] <= -1
+  r3: 1 <= [0, -4, -8, 1, 2, -4] <= inf
+  r4: -7 <= [-6, 3, 1, 3, 0, 0] <= inf
+  r5: -9 <= [0, 0, 0, -8, -8, -6] <= 3
+)")[0]
+                               .lp;
+  for (const NamedSetting& setting : AllSettings()) {
+    for (int limit = 1; limit <= 12; ++limit) {
+      TrelpParameters parameters = setting.parameters;
+      parameters.set_iteration_limit(limit);
+      LPSolver solver;
+      Solve(lp, parameters, solver);
+      EXPECT_LE(solver.iteration_count(), limit) << setting.name;
+    }
   }
 }
 
