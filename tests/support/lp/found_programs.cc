@@ -2286,4 +2286,12 @@ max setting=2 offset=9.9999999999999998e-13
   r0: -4 <= [-8, 9.9999999999999998e-13, -8] <= inf
 )text";
 
+const char kRowsMadeTightBeyondAColumnsBound[] =
+    R"text(## row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15
+max setting=0 offset=0
+  x0: cost 0.25 in [1e-15, 1e15]
+  x1: cost 1e15 in [-1e-07, -1e-15]
+  r0: -1e-15 <= [-1e-15, -0.25] <= 1e-05
+)text";
+
 }  // namespace optimization::trelp

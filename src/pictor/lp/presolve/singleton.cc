@@ -207,6 +207,13 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   if (!(rises ? NearlyAtMost(implied.upper, own.upper) : NearlyAtMost(own.lower, implied.lower))) {
     return false;
   }
+  // The column may now pass its bound by what the row leaves beyond it, and gains its cost for
+  // each unit: a pass of 5e-15 at a cost of 1e15 is no rounding.
+  const double cost = std::abs(lp.Cost(entry.col));
+  if (!(rises ? NearlyAtMost(cost * implied.upper, cost * own.upper)
+              : NearlyAtMost(-cost * implied.lower, -cost * own.lower))) {
+    return false;
+  }
   const bool at_upper = rises == (entry.coefficient > 0.0);
   const double activity = at_upper ? row.upper : row.lower;
   if (std::isinf(activity)) return ConcludeEndlessColumn(lp, entry.col);

@@ -403,6 +403,9 @@ const std::map<std::string, Truth>& Truths() {
       // the cost of 1e300: it decides nothing, and the program as given must not be solved in its
       // place by a simplex that takes the gain for none.
       {"endless_column_of_a_cost_within_rounding_of_zero", {Truth::kUnbounded}},
+      // x1 holds at its bound of -1e-15, where r0 lets x0 rise to 1.25.
+      {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
+       {Truth::kOptimal, -0.6875}},
   };
   return *truths;
 }
@@ -420,7 +423,7 @@ std::vector<FoundProgram> FoundPrograms() {
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
-        kProgramsThatPresolveRightlyLeavesUndecided}) {
+        kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -447,6 +450,9 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"endless_column_of_a_cost_within_rounding_of_zero", "no presolve, dual"},
       {"endless_column_of_a_cost_within_rounding_of_zero",
        "no presolve, dual, perturbed, slack basis"},
+      // From a slack basis without scaling, the primal simplex stops at once at x0 = 1e-15.
+      {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
+       "no presolve, no scaling, devex first, slack basis"},
   };
   return open->count({program, setting}) > 0;
 }
