@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "pictor/lp/data/norms.h"
+
 namespace optimization::trelp {
 
 void DualPhaseOnePrices::DualPhaseOneRefreshPrices() {
@@ -37,6 +39,17 @@ void DualPhaseOnePrices::DualPhaseOneUpdatePrices(int leaving_row, int entering_
 void DualPhaseOnePrices::DropPrice(int row) {
   dropped_rows_.push_back(row);
   SetPrice(row, 0.0, state_.basis[row]);
+}
+
+double DualPhaseOnePrices::PriceThrough(const DenseVector& inverse_row) const {
+  ExactishSum price;
+  for (int col = 0; col < state_.problem.num_cols; ++col) {
+    if (improvement_signs_[col] == 0) continue;
+    for (const auto [row, a] : state_.problem.packed_matrix.ColumnRange(col)) {
+      price.AddProduct(inverse_row[row] * improvement_signs_[col], a);
+    }
+  }
+  return price.value();
 }
 
 double DualPhaseOnePrices::PriceRounding(const DenseVector& inverse_row) const {

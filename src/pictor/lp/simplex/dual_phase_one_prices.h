@@ -36,6 +36,9 @@ class DualPhaseOnePrices {
   // How far rounding may have moved a row's price, from that row of B^-1: the price sums its
   // products with the improving columns' entries.
   double PriceRounding(const DenseVector& inverse_row) const;
+  // The row's price worked out again from that row of B^-1, nearly exactly: the solve that gave
+  // the price may leave it 1e-16 where the row's products with the columns are all 0.
+  double PriceThrough(const DenseVector& inverse_row) const;
 
   // When no row is a candidate: the direction that the improving columns take, each by its sign,
   // with the basic columns making up for them. Along it no basic column meets a bound that it has,

@@ -1,5 +1,6 @@
 #include "pictor/lp/simplex/dual_simplex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -213,9 +214,11 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     // beyond the rounding of its terms is a true one (2.5e-39 through entries of 3e38), whose row
     // only entries skipped as too small can move: taken for zero, it would leave a direction
     // that proves the prices infeasible where they are not.
+    const DenseVector& inverse_row = state_.update_row.UnitRowLeftInverse().values;
     const double price = std::abs(leaving.cost_variation);
+    const double rounding = phase_one_prices_.PriceRounding(inverse_row);
     if (price <= state_.parameters.ratio_test_skip_threshold() &&
-        price <= phase_one_prices_.PriceRounding(state_.update_row.UnitRowLeftInverse().values)) {
+        std::min(price, std::abs(phase_one_prices_.PriceThrough(inverse_row))) <= rounding) {
       phase_one_prices_.DropPrice(leaving.row);
     } else {
       Finish(ProblemStatus::ABNORMAL);
