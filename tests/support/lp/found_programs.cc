@@ -2244,6 +2244,17 @@ min setting=11 offset=-9.9999999999999998e-13
   r1: -8 <= [-8, -8, -0.25] <= -8
   r2: -inf <= [0, 0, 0] <= inf
   r3: -inf <= [0, 0, 0] <= inf
+## ray_of_a_basic_column_that_postsolve_leaves_a_reduced_cost_of_1e-12
+min setting=0 offset=0
+  x0: cost 0 in [-inf, 3]
+  x1: cost 1 in [-1, 1]
+  x2: cost 1 in [0, 2]
+  x3: cost 100000000 in [-inf, inf]
+  x4: cost 4 in [-1, 3]
+  x5: cost -9.9999999999999998e-13 in [-inf, inf]
+  r0: -4 <= [-4, 0, -1, 0, -1, -2] <= 4
+  r1: -inf <= [3, 0, 3, -4, 0, 1] <= -1
+  r2: -2 <= [0, 0, -3, 9.9999999999999995e-08, 0, 0] <= -1
 )text";
 
 const char kOptimaBehindMissesThatRoundingHides[] = R"text(## miss_of_64_beside_3e38_at_a_price_of_4e37

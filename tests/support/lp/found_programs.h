@@ -135,7 +135,8 @@ extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 // column of endless range, whose gain is too small to count, at the bound of a basic column or row,
 // and the ray lies behind that bound, where the column's entering gives another column a price; or
 // a free column rests at 0 off the basis, where prices of 1.3e14 that cancel hide its gain of
-// 1e-12 a unit.
+// 1e-12 a unit; or the answer's prices, beside one of 1e15, leave a basic free column a reduced
+// cost of 1e-12 that the rounding of that price seems to excuse.
 extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
 // Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the

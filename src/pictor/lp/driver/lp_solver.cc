@@ -416,7 +416,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // rounding of large prices that a free column off the basis meets.
   if (is_optimal && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
-       checked.FreeColumnPricedWithinRounding() ||
+       checked.FreeColumnPricedWithinRounding() || checked.BasicColumnOffItsOwnPrices() ||
        (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {

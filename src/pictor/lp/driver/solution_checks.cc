@@ -546,6 +546,18 @@ bool CheckedSolution::BasicColumnPricedOff() const {
   return false;
 }
 
+bool CheckedSolution::BasicColumnOffItsOwnPrices() const {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC || !(EndlessGain(col) > 0.0)) {
+      continue;
+    }
+    double terms = std::abs(lp_.Cost(col));
+    for (const auto [row, a] : lp_.Column(col)) terms += std::abs(a * solution_.dual_values[row]);
+    if (EndlessGain(col) > kUnitRoundoff * (lp_.num_rows() + 1) * terms) return true;
+  }
+  return false;
+}
+
 bool CheckedSolution::PricedBelowTheNormalDoubles() const {
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const Bounds bounds = lp_.VariableBounds(col);

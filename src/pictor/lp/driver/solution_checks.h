@@ -98,6 +98,11 @@ class CheckedSolution {
   // may hide a gain that only the costs along its direction show (FindBasisGain).
   bool FreeColumnPricedWithinRounding() const;
 
+  // Whether a basic column has a reduced cost that says it gains along a side without a bound,
+  // beyond the rounding of its own terms: the answer's prices are then not its basis's, where the
+  // rounding of the largest price elsewhere cannot excuse that (FindBasisGain).
+  bool BasicColumnOffItsOwnPrices() const;
+
   // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
   // prices are then not its basis's, whose own may leave a column at a bound a gain.
   bool BasicColumnPricedOff() const;

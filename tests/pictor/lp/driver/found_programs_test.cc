@@ -393,6 +393,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       // x0 rises by t and x1 falls by t for ever, at a gain of 1e-12 t.
       {"ray_of_a_free_column_off_the_basis_hidden_by_prices_of_1e14", {Truth::kUnbounded}},
+      // x5 rises by t and x0 falls by t / 2 for ever, at a gain of 1e-12 t, with r1 falling.
+      {"ray_of_a_basic_column_that_postsolve_leaves_a_reduced_cost_of_1e-12", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-312_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-315_under_the_defaults", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_1e-312_without_presolve_or_scaling", {Truth::kUnbounded}},
