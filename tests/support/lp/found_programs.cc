@@ -2219,6 +2219,14 @@ max setting=6 offset=0
   r5: -inf <= [3, -1, 0, 0, 0, 0, 0, -1] <= 1
   r6: -inf <= [-1, 3, 0, 2, -3, 0, 0, -1] <= 0
   r7: -inf <= [1, -3, -1, 0, 1, -3, 2, 0] <= 2
+## price_that_the_solve_leaves_where_every_product_is_zero
+min setting=8 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 2 in [-inf, inf]
+  r0: -2 <= [2, 0, 3] <= 1
+  r1: -1 <= [6, 0, 9] <= 1
+  r2: 0 <= [-3, 3, 1] <= inf
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =

@@ -401,6 +401,9 @@ const std::map<std::string, Truth>& Truths() {
       // A ray that one correction of its basic parts proves, and that a second, lost below 1e-46
       // on a row of x3 alone, once left unproven.
       {"ray_whose_second_correction_is_lost", {Truth::kUnbounded}},
+      // x2 falls and x0 rises without end, 2 x0 + 3 x2 held and r1 three times r0: the dual
+      // simplex's feasibility phase once met a price of 1e-16 there that no column moves.
+      {"price_that_the_solve_leaves_where_every_product_is_zero", {Truth::kUnbounded}},
       // x0 rises without end at a gain of 1e-15, which presolve cannot tell from rounding beside
       // the cost of 1e300: it decides nothing, and the program as given must not be solved in its
       // place by a simplex that takes the gain for none.
