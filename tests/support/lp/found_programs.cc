@@ -2311,6 +2311,11 @@ max setting=0 offset=0
   x0: cost 0.25 in [1e-15, 1e15]
   x1: cost 1e15 in [-1e-07, -1e-15]
   r0: -1e-15 <= [-1e-15, -0.25] <= 1e-05
+## column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15
+max setting=0 offset=0
+  x0: cost 0.25 in [1e-15, 1e15]
+  x1: cost 1e15 in [-inf, -1e-15]
+  r0: -1e-15 <= [-1e-15, -0.25] <= 1e-05
 )text";
 
 }  // namespace optimization::trelp

@@ -154,8 +154,8 @@ extern const char kRaysOfRatesBelowTheNormalDoubles[];
 // and called optimal.
 extern const char kProgramsThatPresolveRightlyLeavesUndecided[];
 
-// Programs that presolve decided at a worse optimum than theirs by making a row tight where its
-// singleton column's cost drives the column past its own bound: the row leaves it room of 5e-15
+// Programs that presolve decided at a worse optimum than theirs by making a row tight, or freeing
+// a column, where the column's cost drives it past its own bound: the row leaves it room of 5e-15
 // beyond a bound of -1e-15, which the tolerance takes for rounding, but at a cost of 1e15 that
 // room is worth 5, and the column's bound, not the row, holds at the optimum.
 extern const char kRowsMadeTightBeyondAColumnsBound[];

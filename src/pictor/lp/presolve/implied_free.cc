@@ -113,7 +113,7 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
       }
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
-    if (!MakesRedundant(implied, own)) continue;
+    if (!MakesRedundant(implied, own, lp.MinimizationCost(col))) continue;
 
     const double offset = NearerToZero(own);
     // Every value that the rows leave the column lies at least this far from zero.
@@ -156,13 +156,21 @@ bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int c
   return true;
 }
 
-// A column that its rows all but fix keeps its bounds, for the steps that can remove it.
-bool ImpliedFreePreprocessor::MakesRedundant(Bounds implied, Bounds own) const {
+// A column that its rows all but fix keeps its bounds, for the steps that can remove it. Freed,
+// the column may pass the bound that its cost drives it to by what the rows leave beyond it, and
+// gains its cost for each unit: a pass of 5e-15 at a cost of 1e15 is no rounding.
+bool ImpliedFreePreprocessor::MakesRedundant(Bounds implied, Bounds own, double cost) const {
   const bool is_forced = NearlyAtMost(own.upper, implied.lower) ||
                          NearlyAtMost(implied.upper, own.lower) ||
                          NearlyAtMost(implied.upper, implied.lower);
-  return !is_forced && NearlyAtMost(own.lower, implied.lower) &&
-         NearlyAtMost(implied.upper, own.upper);
+  if (is_forced || !NearlyAtMost(own.lower, implied.lower) ||
+      !NearlyAtMost(implied.upper, own.upper)) {
+    return false;
+  }
+  const double gain = std::abs(cost);
+  if (cost < 0.0) return NearlyAtMost(gain * implied.upper, gain * own.upper);
+  if (cost > 0.0) return NearlyAtMost(-gain * implied.lower, -gain * own.lower);
+  return true;
 }
 
 void ImpliedFreePreprocessor::Recover(SolutionRecord& solution) {

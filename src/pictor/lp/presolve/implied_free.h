@@ -20,7 +20,7 @@ class ImpliedFreePreprocessor : public ContinuousPreprocessor {
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
-  bool MakesRedundant(Bounds implied, Bounds own) const;
+  bool MakesRedundant(Bounds implied, Bounds own, double cost) const;
   bool ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset, double reach) const;
 
   std::vector<FreedColumn> freed_columns_;

@@ -411,6 +411,7 @@ const std::map<std::string, Truth>& Truths() {
       // x1 holds at its bound of -1e-15, where r0 lets x0 rise to 1.25.
       {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
        {Truth::kOptimal, -0.6875}},
+      {"column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15", {Truth::kOptimal, -0.6875}},
   };
   return *truths;
 }
@@ -457,6 +458,8 @@ bool StillWrong(const std::string& program, const std::string& setting) {
        "no presolve, dual, perturbed, slack basis"},
       // From a slack basis without scaling, the primal simplex stops at once at x0 = 1e-15.
       {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
+       "no presolve, no scaling, devex first, slack basis"},
+      {"column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15",
        "no presolve, no scaling, devex first, slack basis"},
   };
   return open->count({program, setting}) > 0;
