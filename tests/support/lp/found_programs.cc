@@ -1438,6 +1438,14 @@ max setting=2 offset=0
   r2: -1 <= [100000000, 0, -3.0000000000000001e+38, 0, 1] <= -1.0000000000000001e-05
   r3: -9.9999999999999992e+249 <= [0, 0, -3.0000000000000001e+38, 0, -1] <= -1.0000000000000001e-05
 
+## basic_row_missed_by_a_costly_column_within_the_rounding_of_its_terms
+max setting=0 offset=0
+  x0: cost -8 in [-inf, inf]
+  x1: cost 9.9999999999999992e+249 in [-8, 1.0000000000000001e-15]
+  r0: 1.0000000000000001e-15 <= [3, 3] <= inf
+  r1: 3 <= [3, 0] <= 3
+  r2: 3 <= [3, -1] <= 3
+
 )text";
 
 const char kSmallIntegerProgramsLeftUndecided[] =

@@ -41,7 +41,8 @@ extern const char kSmallFaultyPrograms[];
 // far from the values it takes, and rows proportional but for the last digit of an entry, whose
 // difference cancels within rounding over free columns, and a row's true price of 2.5e-39
 // through entries of 3e38 that the dual's feasibility phase took for rounding, and so the prices
-// for infeasible.
+// for infeasible, and a basic row that a column of cost 1e250 at its bound of 1e-15 misses by
+// less than the rounding of the row's terms.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:

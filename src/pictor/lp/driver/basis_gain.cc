@@ -668,10 +668,19 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked) {
   for (int row = 0; row < lp.num_rows(); ++row) {
     const Bounds bounds = lp.ConstraintBounds(row);
     const double activity = checked.activities()[row];
-    const double miss = bounds.Violation(activity);
-    if (!(miss > rounding * row_terms[row])) continue;
-    if (solution.constraint_statuses[row] == ConstraintStatus::BASIC) {
-      misses.push_back({{true, row}, miss, activity < bounds.lower});
+    const bool basic = solution.constraint_statuses[row] == ConstraintStatus::BASIC;
+    double miss = bounds.Violation(activity);
+    double missed_at = activity;
+    if (!(miss > rounding * row_terms[row])) {
+      // Within the rounding of its terms, a basic row's miss may still be one that the nearly
+      // exact sum shows beyond its doubt: 3 x0 - x1 = 3 at x0 = 1 and x1 = 1e-15.
+      if (!basic) continue;
+      missed_at = checked.accurate_activities()[row];
+      miss = bounds.Violation(missed_at);
+      if (!(miss > checked.activity_doubts()[row])) continue;
+    }
+    if (basic) {
+      misses.push_back({{true, row}, miss, missed_at < bounds.lower});
     } else {
       non_basic_row_missed = true;
     }

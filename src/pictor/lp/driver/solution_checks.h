@@ -28,6 +28,9 @@ class CheckedSolution {
   const SolutionRecord& solution() const { return solution_; }
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }
+  // Each row's activity summed nearly exactly, and how far from it the true sum may lie.
+  const DenseVector& accurate_activities() const { return accurate_activities_; }
+  const DenseVector& activity_doubts() const { return activity_doubts_; }
 
   // Whether the numbers at this point are beyond what doubles can settle: a value, activity or
   // objective that is not finite, a row whose activity lies so near its bound that its rounding

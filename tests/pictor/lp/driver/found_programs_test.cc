@@ -320,6 +320,10 @@ const std::map<std::string, Truth>& Truths() {
       // and went on to call the prices infeasible.
       {"true_price_through_3e38_taken_for_rounding_by_the_dual_feasibility_phase",
        {Truth::kOptimal, 9.9999999999999981e+241}},
+      // r1 and r2 fix x0 at 1 and x1 at 0; x1 at its bound of 1e-15 misses r2 by less than the
+      // rounding of its terms, and was called optimal at 1e235.
+      {"basic_row_missed_by_a_costly_column_within_the_rounding_of_its_terms",
+       {Truth::kOptimal, -8}},
       {"basic_row_miss_that_a_cheap_row_of_short_range_makes_up_in_part",
        {Truth::kOptimal, -9998.9900000010002}},
       // Called optimal at 9950025.0025049988 without presolve, and at 1e8 by the defaults, where
