@@ -300,10 +300,13 @@ class BasisPricing {
     for (int row = 0; row < lp_.num_rows(); ++row) {
       largest_scaled = std::max(largest_scaled, std::abs(inverse_row[row] / row_scales_[row]));
     }
+    // A basic row's column of the inverse is its own unit column, so that every other row of the
+    // inverse is 0 there exactly: an entry of the column on such a row brings in no rounding.
     const auto consider = [&](Variable other, Directions free_to, double price) {
       double rate = 0.0;
       double scaled_entries = 0.0;
       for (const auto [row, a] : ColumnOf(other)) {
+        if (basic_rows_[row] && inverse_row[row] == 0.0) continue;
         rate += a * inverse_row[row];
         scaled_entries += std::abs(a) * row_scales_[row];
       }

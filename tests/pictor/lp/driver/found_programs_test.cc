@@ -332,6 +332,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 9950499.9949999936}},
       {"miss_made_up_in_part_by_a_short_range_beside_3e38",
        {Truth::kOptimal, -3.0000000299999896e+22}},
+      // r4 pins x0 to 1 and r3 then x1 to 0. Without presolve the optimum takes x1 = 1e-15, which
+      // misses r3 by 9e-15 for a gain of 1000: only x1 can repair it, and its entry of 3e38 on r0,
+      // a basic row, once counted as rounding of its rate, as if the inverse were not 0 there.
+      {"miss_whose_only_repair_meets_3e38_on_a_basic_row",
+       {Truth::kOptimal, -1.0000000099999999e-07}},
       // Feasible only at x0 = x1 = 0: forcing x1 to 5e-7 by r2 takes r0 to -0.0035.
       {"row_left_out_of_reach_by_a_column_that_another_row_forced", {Truth::kOptimal, 0.0}},
       // About -1.3e426, at x1 = -4e201.
