@@ -1812,6 +1812,15 @@ max setting=0 offset=0
   r3: -100000 <= [-40, -1e+100, 0] <= inf
   r4: 0.25 <= [0, 1.0000000000000001e-05, -0.001] <= 3
   r5: 1000 <= [9.9999999999999997e+199, 0, 1000000000] <= 1000
+## infeasible_by_an_empty_row_beside_values_that_postsolve_left
+max setting=0 offset=0
+  x0: cost 7 in [-inf, 0]
+  x1: cost 0 in [-9.9999999999999995e-07, 10]
+  x2: cost 0 in [1000000, inf]
+  x3: cost -10000 in [-inf, inf]
+  x4: cost 10 in [-100000000, -1]
+  r0: -inf <= [0, 0, 0, 0, 0] <= -100000000
+  r1: -10 <= [0, -1, 0, 0.10000000000000001, -1000000] <= 1e-08
 )text";
 
 const char kProgramsWhoseDualsRestOnRoundedCosts[] = R"text(## optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual

@@ -48,8 +48,9 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:
 // one of ordinary numbers whose proof the dual simplex finds where its values have run past what
 // doubles decide (the proof is of the rows and bounds alone), and one whose proof weighs a basic
-// column of products below the smallest normal double beside terms that dwarf them. Each must be
-// decided under every setting.
+// column of products below the smallest normal double beside terms that dwarf them, and one of an
+// empty row that presolve proves infeasible, whose values that postsolve left miss another row
+// past what doubles decide. Each must be decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

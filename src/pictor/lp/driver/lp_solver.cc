@@ -309,7 +309,15 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   const bool proven_without_point = IsProofWithoutPoint(simplex_status_) &&
                                     IsProofWithoutPoint(solution_.status) &&
                                     !proof_holds_only_scaled_;
-  if (MakesAClaim(solution_.status) && !proven_without_point && checked.PastWhatDoublesDecide()) {
+  // Where presolve alone decided that no optimum exists, no simplex ran, and the values that
+  // postsolve left (a column of no rows pushed to 1e22) are no point of the claim.
+  const bool presolve_claims_no_optimum =
+      simplex_status_ == ProblemStatus::INIT &&
+      (IsProofWithoutPoint(solution_.status) ||
+       solution_.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
+       solution_.status == ProblemStatus::DUAL_INFEASIBLE);
+  if (MakesAClaim(solution_.status) && !proven_without_point && !presolve_claims_no_optimum &&
+      checked.PastWhatDoublesDecide()) {
     LOG(ERROR) << "The program's numbers at the answer's point are past what doubles can decide; "
                << "the answer " << ProblemStatusName(solution_.status) << " is abnormal.";
     solution_.status = ProblemStatus::ABNORMAL;

@@ -122,6 +122,8 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_at_a_point_past_what_doubles_decide", {Truth::kInfeasible}},
       // r1 and x1's bounds alone: x1 >= -1e-13 and x1 <= -0.01.
       {"infeasible_beside_products_below_the_normal_doubles", {Truth::kInfeasible}},
+      // r0 alone: no entries and r0 <= -1e8.
+      {"infeasible_by_an_empty_row_beside_values_that_postsolve_left", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
