@@ -2255,6 +2255,12 @@ min setting=8 offset=0
   r0: -2 <= [2, 0, 3] <= 1
   r1: -1 <= [6, 0, 9] <= 1
   r2: 0 <= [-3, 3, 1] <= inf
+## optimum_of_0_at_a_vertex_of_1e10
+min setting=0 offset=0
+  x0: cost 1 in [-inf, inf]
+  x1: cost -1 in [-inf, inf]
+  r0: -inf <= [-1, 1] <= 0
+  r1: 10000000000 <= [1, 0] <= 10000000000
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =

@@ -129,8 +129,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // prove it only once changed to meet such a basis; and programs that presolve leaves with entries
 // of thirds, or decides nothing of for a remainder that it drops as rounding, which only the
 // program as given decides; and an infeasible program that the dual simplex, checking the proof of
-// its dual on rounded costs, could only call DUAL_INFEASIBLE. Each must be decided under every
-// setting.
+// its dual on rounded costs, could only call DUAL_INFEASIBLE; and an optimum of 0 at a vertex of
+// 1e10, taken for one between the points that doubles hold for the half step of its values. Each
+// must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -187,17 +187,60 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   const double error = std::abs(objective - accurate.value()) + accurate.doubt();
   // A basic column's value is a double: its cost moves the objective by half a step of it at the
   // least, and where that is more than the allowance, an optimum lies between points of doubles.
+  // Not where the point is its basis's vertex exactly, every row and column off the basis on its
+  // bound to the last bit: x0 = x1 = 1e10 at an optimum of 0 is no rounding of one.
+  const bool rounded_vertex = solution_.status == ProblemStatus::OPTIMAL && !IsExactVertex(sums);
   double resolution = 0.0;
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.status != ProblemStatus::OPTIMAL ||
-        solution_.variable_statuses[col] != VariableStatus::BASIC) {
-      continue;
-    }
+    if (!rounded_vertex || solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
     const double value = std::abs(solution_.primal_values[col]);
     resolution += 0.5 * std::abs(lp_.Cost(col)) * (std::nextafter(value, kInfinity) - value);
   }
   const double allowance = tolerance_ * std::max(1.0, std::abs(objective));
   return !std::isfinite(accurate.value()) || error > allowance || resolution > allowance;
+}
+
+bool CheckedSolution::IsExactVertex(const std::vector<ExactishSum>& activities) const {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const Bounds bounds = lp_.VariableBounds(col);
+    const double value = solution_.primal_values[col];
+    switch (solution_.variable_statuses[col]) {
+      case VariableStatus::AT_LOWER_BOUND:
+      case VariableStatus::FIXED_VALUE:
+        if (value != bounds.lower) return false;
+        break;
+      case VariableStatus::AT_UPPER_BOUND:
+        if (value != bounds.upper) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    double bound = 0.0;
+    switch (solution_.constraint_statuses[row]) {
+      case ConstraintStatus::BASIC:
+        continue;
+      case ConstraintStatus::AT_LOWER_BOUND:
+      case ConstraintStatus::FIXED_VALUE:
+        bound = bounds.lower;
+        break;
+      case ConstraintStatus::AT_UPPER_BOUND:
+        bound = bounds.upper;
+        break;
+      default:
+        return false;
+    }
+    if (!std::isfinite(bound)) return false;
+    ExactishSum beyond = activities[row];
+    beyond.Add(-bound);
+    if (beyond.value() != 0.0 || beyond.doubt() != 0.0 || beyond.rounding() != 0.0 ||
+        beyond.lost() != 0.0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 double CheckedSolution::ObjectiveMovedByMisses() const {

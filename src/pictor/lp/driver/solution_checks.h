@@ -2,7 +2,10 @@
 // or the simplex computed on the way.
 #pragma once
 
+#include <vector>
+
 #include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/data/solution_record.h"
 
 namespace optimization::trelp {
@@ -114,6 +117,9 @@ class CheckedSolution {
   bool SolutionOnFacet() const;
 
  private:
+  // Whether the point solves its basis's rows exactly, from each row's activity summed nearly
+  // exactly: every column and row off the basis on its bound to the last bit.
+  bool IsExactVertex(const std::vector<ExactishSum>& activities) const;
   // The reduced cost's part, in minimising form, that presses toward a missing bound.
   double EndlessGain(int col) const;
   double LargestDual() const;
