@@ -1823,7 +1823,8 @@ max setting=0 offset=0
   r1: -10 <= [0, -1, 0, 0.10000000000000001, -1000000] <= 1e-08
 )text";
 
-const char kProgramsWhoseDualsRestOnRoundedCosts[] = R"text(## optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual
+const char kProgramsWhoseDualsRestOnRoundedCosts[] =
+    R"text(## optimum_called_dual_unbounded_on_the_rounded_costs_of_its_dual
 min setting=1 offset=0
   x0: cost 5000000 in [50, inf]
   x1: cost 0.080000000000000002 in [-inf, 200000000]
@@ -1892,7 +1893,8 @@ min setting=1 offset=0
   r8: -0.60000000000000009 <= [700000, 0, 3.0000000000000001e-06] <= 0.002
 )text";
 
-const char kOptimaMissingTheLowerBoundOfARangedRow[] = R"text(## lower_bound_of_a_ranged_row_missed_beneath_its_rounding
+const char kOptimaMissingTheLowerBoundOfARangedRow[] =
+    R"text(## lower_bound_of_a_ranged_row_missed_beneath_its_rounding
 max setting=0 offset=0
   x0: cost 100000000 in [3, 1000000000000000]
   x1: cost 100000000 in [-inf, 9.9999999999999995e-08]
@@ -1913,7 +1915,8 @@ max setting=6 offset=-3.0000000000000001e+38
   r1: -inf <= [0, 0] <= inf
 )text";
 
-const char kSmallProgramsFoundUnderTheCameraPathSetting[] = R"text(## basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300
+const char kSmallProgramsFoundUnderTheCameraPathSetting[] =
+    R"text(## basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300
 max setting=12 offset=0.25
   x0: cost -2 in [-inf, inf]
   x1: cost 0 in [-9.9999999999999995e-08, 2]
@@ -2299,7 +2302,8 @@ min setting=0 offset=0
   r2: -2 <= [0, 0, -3, 9.9999999999999995e-08, 0, 0] <= -1
 )text";
 
-const char kOptimaBehindMissesThatRoundingHides[] = R"text(## miss_of_64_beside_3e38_at_a_price_of_4e37
+const char kOptimaBehindMissesThatRoundingHides[] =
+    R"text(## miss_of_64_beside_3e38_at_a_price_of_4e37
 min setting=6 offset=-4
   x0: cost 9.9999999999999998e-13 in [1, 3]
   x1: cost 3.0000000000000001e+38 in [-8, 9.9999999999999998e-13]

@@ -307,8 +307,8 @@ TEST(PresolveSteps, TheDualIsTakenWhenRowsOutnumberColumnsEnough) {
 }
 
 // x in [0.1, 0.7] shifted to [0, 0.6] rounds its upper bound, and the row's bound of 1.3 less
-// 3 x 0.1 too. The dual's costs are those bounds: widened, each rounded one moves outwards and the exact
-// one, the shifted lower bound of 0, stays.
+// 3 x 0.1 too. The dual's costs are those bounds: widened, each rounded one moves outwards and the
+// exact one, the shifted lower bound of 0, stays.
 TEST(PresolveSteps, TheDualOfWidenedBoundsMovesEachRoundedCostOutwards) {
   const LinearProgram given = MakeProgram({1}, {{0.1, 0.7}}, {{{1.3, kInf}, {3}}});
   TrelpParameters parameters;
