@@ -2264,6 +2264,16 @@ min setting=0 offset=0
   x1: cost -1 in [-inf, inf]
   r0: -inf <= [-1, 1] <= 0
   r1: 10000000000 <= [1, 0] <= 10000000000
+## optimum_of_values_near_1e10_whose_residual_is_only_rounding
+max setting=0 offset=0
+  x0: cost 6 in [-inf, 80000000001]
+  x1: cost -6 in [-79999999999, 0]
+  x2: cost -2 in [-inf, inf]
+  x3: cost 6 in [-inf, -10000000000]
+  r0: -50000000001 <= [5, 5, 1, 5] <= 19999999999
+  r1: 79999999999 <= [0, 3, 3, 0] <= 80000000001
+  r2: -9999999999 <= [5, 5, 1, 5] <= 70000000000
+  r3: 50000000000 <= [-4, -3, 2, 0] <= 119999999999
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =

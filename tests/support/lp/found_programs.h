@@ -130,8 +130,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // of thirds, or decides nothing of for a remainder that it drops as rounding, which only the
 // program as given decides; and an infeasible program that the dual simplex, checking the proof of
 // its dual on rounded costs, could only call DUAL_INFEASIBLE; and an optimum of 0 at a vertex of
-// 1e10, taken for one between the points that doubles hold for the half step of its values. Each
-// must be decided under every setting.
+// 1e10, taken for one between the points that doubles hold for the half step of its values; and an
+// optimum at values near 1e10, between the points that doubles hold, whose residuals of 1e-5 are
+// only the rounding of its terms. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -162,7 +162,7 @@ Status RevisedSimplex::RemoveShifts() {
 
 bool RevisedSimplex::HasLargeResidual() {
   const double tolerance = state_.parameters.solution_check_tolerance();
-  return state_.values.MaxPrimalResidual() > tolerance ||
+  return state_.values.PrimalResidualBeyondRounding(tolerance) ||
          state_.reduced_costs.MaxDualResidual() > tolerance;
 }
 

@@ -1,6 +1,9 @@
 #include "pictor/lp/simplex/variable_values.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/lp/data/norms.h"
@@ -68,6 +71,37 @@ DenseVector VariableValues::RowResiduals() const {
 }
 
 double VariableValues::MaxPrimalResidual() const { return InfinityNorm(RowResiduals()); }
+
+bool VariableValues::PrimalResidualBeyondRounding(double tolerance) const {
+  // Each row's residual is a sum of its terms: rounding each value to a double moves it by half a
+  // unit in the last place of each term, and summing them by one such unit of their sum per term.
+  DenseVector residuals(problem_.num_rows, 0.0);
+  DenseVector magnitudes(problem_.num_rows, 0.0);
+  DenseVector largest_values(problem_.num_rows, 1.0);
+  std::vector<int> num_terms(problem_.num_rows, 0);
+  for (int col = 0; col < problem_.num_cols; ++col) {
+    const double value = values_[col];
+    if (value == 0.0) continue;
+    const bool structural = col < problem_.slack_start;
+    for (const auto [row, a] : problem_.packed_matrix.ColumnRange(col)) {
+      residuals[row] -= a * value;
+      magnitudes[row] += std::abs(a * value);
+      ++num_terms[row];
+      if (structural) largest_values[row] = std::max(largest_values[row], std::abs(value));
+    }
+  }
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  for (int row = 0; row < problem_.num_rows; ++row) {
+    // That rounding passes only as far as the tolerance relative to the row's largest value, a
+    // column's and not the slack's: values of 1e10 are known no better than that, but a residual
+    // of 1e14 from entries of 1e250 at values of 1e-220 is the rounding of a huge activity, which
+    // may hide a miss that matters elsewhere.
+    const double rounding = (num_terms[row] + 1) * kEpsilon * magnitudes[row];
+    const double allowed = tolerance + std::min(rounding, tolerance * largest_values[row]);
+    if (!(std::abs(residuals[row]) <= allowed)) return true;
+  }
+  return false;
+}
 
 double VariableValues::MaxPrimalInfeasibility() const {
   double largest = 0.0;

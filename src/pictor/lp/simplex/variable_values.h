@@ -36,6 +36,11 @@ class VariableValues {
   // -A x, and its largest magnitude.
   DenseVector RowResiduals() const;
   double MaxPrimalResidual() const;
+  // Whether some row's residual exceeds `tolerance` beyond the rounding that its terms leave, or
+  // beyond the tolerance times the row's largest value: where a vertex lies between the points
+  // that doubles hold (values of 1e10 beside small integers), no point of doubles near it does
+  // better than that rounding, which says nothing of the basis.
+  bool PrimalResidualBeyondRounding(double tolerance) const;
 
   // Over the bound violations of all columns; 0.0 without any.
   double MaxPrimalInfeasibility() const;

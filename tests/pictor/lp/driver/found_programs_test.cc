@@ -32,6 +32,8 @@ const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
+      {"optimum_of_values_near_1e10_whose_residual_is_only_rounding",
+       {Truth::kOptimal, 619200000006.31995}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
       {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
       {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},
