@@ -50,7 +50,9 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // doubles decide (the proof is of the rows and bounds alone), and one whose proof weighs a basic
 // column of products below the smallest normal double beside terms that dwarf them, and one of an
 // empty row that presolve proves infeasible, whose values that postsolve left miss another row
-// past what doubles decide. Each must be decided under every setting.
+// past what doubles decide, and one whose feasibility phase stops at a free column's reduced cost
+// of 8e-12, below the tolerance, which its long step makes worth 3e-11 of violations. Each must
+// be decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

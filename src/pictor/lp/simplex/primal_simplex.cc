@@ -25,6 +25,7 @@ Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
 
   finished_ = false;
   refactorize_ = false;
+  violations_past_tolerance_ = kInfinity;
   Status status;
   // A turn that returns early leaves the basis as it was and repeats the choice with better
   // numbers; it reads no time limit. In the feasibility phase every turn may also change the
@@ -67,7 +68,7 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   const bool past_tolerance = entering_col == kNone;
   if (past_tolerance) {
     if (!IsExact()) return Status();
-    if (!state_.seeking_feasibility) entering_col = ColumnWorthEntering();
+    entering_col = state_.seeking_feasibility ? ColumnReducingViolations() : ColumnWorthEntering();
     if (finished_) return Status();
     if (entering_col == kNone) {
       ConcludeWithoutEnteringColumn();
@@ -167,22 +168,87 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   } else {
     // Violations that the phase cannot reduce, but that rounding may explain, prove nothing.
     state_.problem_status = ProblemStatus::IMPRECISE;
-    bool violated = false;
-    for (int col = 0; col < state_.problem.num_cols; ++col) {
-      violated |= state_.ViolatesBeyondDoubt(col);
-    }
-    // The prices of the sum of violations weigh the rows into the proof.
-    DenseVector basic_costs(state_.problem.num_rows);
-    for (int row = 0; row < state_.problem.num_rows; ++row) {
-      basic_costs[row] = state_.phase_costs[state_.basis[row]];
-    }
-    if (violated && state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), basic_costs)) {
+    const bool violated = ViolatesBeyondDoubt();
+    if (violated && ProvesInfeasibility()) {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
     } else if (violated) {
       LOG(ERROR) << "The rows that the primal simplex cannot meet prove no infeasibility beyond "
                  << "rounding; the answer is imprecise.";
     }
   }
+}
+
+bool PrimalSimplex::ViolatesBeyondDoubt() const {
+  for (int col = 0; col < state_.problem.num_cols; ++col) {
+    if (state_.ViolatesBeyondDoubt(col)) return true;
+  }
+  return false;
+}
+
+// The prices of the sum of violations weigh the rows into the proof.
+bool PrimalSimplex::ProvesInfeasibility() {
+  DenseVector basic_costs(state_.problem.num_rows);
+  for (int row = 0; row < state_.problem.num_rows; ++row) {
+    basic_costs[row] = state_.phase_costs[state_.basis[row]];
+  }
+  return state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), basic_costs);
+}
+
+// A column that the tolerance passes over may still lower the violations: over a long step, a
+// reduced cost of 1e-11 that is more than the rounding of its prices takes a row of entries of 1e7
+// back within its bounds. Only where the violations are beyond doubt and the prices prove nothing,
+// and only for a step that lowers the sum of violations by more than its rounding.
+int PrimalSimplex::ColumnReducingViolations() {
+  if (state_.values.MaxPrimalInfeasibility() < state_.parameters.primal_tolerance() ||
+      !ViolatesBeyondDoubt() || ProvesInfeasibility()) {
+    return kNone;
+  }
+  const DenseVector costs = state_.reduced_costs.Values();
+  const DenseVector prices = state_.reduced_costs.Multipliers();
+  const VariableStatusSets& statuses = state_.statuses;
+  double largest_price = 0.0;
+  for (const double price : prices) largest_price = std::max(largest_price, std::abs(price));
+  // The step must lower the sum of violations by more than its own rounding, and the violations
+  // must have fallen by more than that since the last such step: the pricing's own choices may
+  // bring them back, for ever.
+  double violations = 0.0;
+  double magnitude = 0.0;
+  for (int col = 0; col < state_.problem.num_cols; ++col) {
+    const Bounds bounds = state_.problem.BoundsOf(col);
+    const double value = state_.values[col];
+    const double violation = bounds.Violation(value);
+    if (!(violation > 0.0)) continue;
+    violations += violation;
+    magnitude += std::abs(value) + std::abs(value < bounds.lower ? bounds.lower : bounds.upper);
+  }
+  const double rounding = kUnitRoundoff * (state_.problem.num_rows + 1) * magnitude;
+  if (!(violations < violations_past_tolerance_ - rounding)) return kNone;
+  int best_col = kNone;
+  double best_gain = rounding;
+  for (const int col : statuses.nonbasic_columns()) {
+    const double cost = costs[col];
+    if (!((statuses.can_rise()[col] && cost < 0.0) || (statuses.can_fall()[col] && cost > 0.0))) {
+      continue;
+    }
+    double terms = 0.0;
+    double largest_entry = 0.0;
+    for (const auto [row, a] : state_.problem.packed_matrix.ColumnRange(col)) {
+      terms += std::abs(a * prices[row]);
+      largest_entry = std::max(largest_entry, std::abs(a));
+    }
+    terms = std::abs(state_.phase_costs[col]) + std::max(terms, largest_price * largest_entry);
+    if (std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms) continue;
+    state_.ComputeEnteringDirection(col);
+    const PrimalStep step = ratio_tests_.PrimalPhaseOneRatioTest(col, cost);
+    if (step.refactorize || !std::isfinite(step.length)) continue;
+    const double gain = std::abs(cost) * step.length;
+    if (gain > best_gain) {
+      best_gain = gain;
+      best_col = col;
+    }
+  }
+  if (best_col != kNone) violations_past_tolerance_ = violations;
+  return best_col;
 }
 
 Status PrimalSimplex::SeekHiddenRay(TimeLimit& time_limit) {

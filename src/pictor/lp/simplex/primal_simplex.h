@@ -47,6 +47,14 @@ class PrimalSimplex {
   // Each asks for a more exact second look, or gives the verdict.
   bool IsExact();
   void ConcludeWithoutEnteringColumn();
+  // In the feasibility phase: whether some column violates its bounds by more than the answer's
+  // check allows, and whether the prices of the sum of violations prove the rows infeasible.
+  bool ViolatesBeyondDoubt() const;
+  bool ProvesInfeasibility();
+  // In the feasibility phase, past the tolerance's reach, on fresh factors: the column whose
+  // reduced cost, more than rounding, lowers the violations most along the step that its ratio test
+  // allows, where the violations are beyond doubt and unproven; kNone otherwise.
+  int ColumnReducingViolations();
   void ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step);
   bool GainsAlongDirection(int col, double reduced_cost) const;
 
@@ -61,6 +69,8 @@ class PrimalSimplex {
   bool endless_gain_left_ = false;
   bool enter_endless_gains_ = false;
   bool met_endless_step_ = false;
+  // The sum of violations where the last ColumnReducingViolations() found a column.
+  double violations_past_tolerance_ = 0.0;
   int64_t turn_limit_ = -1;  // For the turns of one Minimize(), when not negative.
   int degenerate_streak_ = 0;
 };

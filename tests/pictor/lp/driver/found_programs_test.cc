@@ -127,6 +127,10 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_beside_products_below_the_normal_doubles", {Truth::kInfeasible}},
       // r0 alone: no entries and r0 <= -1e8.
       {"infeasible_by_an_empty_row_beside_values_that_postsolve_left", {Truth::kInfeasible}},
+      // x1 <= -3.9e-5 makes r4 lift x3 above 7193, where r1's activity falls below -4.9e11
+      // whatever x0, x1 and x2 are.
+      {"infeasible_where_phase_one_stops_on_a_reduced_cost_below_the_tolerance",
+       {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
