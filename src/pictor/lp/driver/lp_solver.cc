@@ -128,12 +128,12 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
-  // Presolve's own ABNORMAL is a doubt of the numbers (a cost within rounding of zero on a column
-  // of endless range, a bound past the doubles), which the program as given leaves as it is.
+  // Presolve's own ABNORMAL is a doubt of the numbers that its steps worked out (a cost within
+  // rounding of zero on a column of endless range, a bound that overflowed), which the program as
+  // given may not share: the simplex may decide that, and its answer has the same checks as any.
   presolve_simplified_ =
-      preprocessor.status() != ProblemStatus::ABNORMAL &&
-      (preprocessor.simplified_program() != nullptr ||
-       (parameters_.enable_presolve() && preprocessor.status() != ProblemStatus::INIT));
+      preprocessor.simplified_program() != nullptr ||
+      (parameters_.enable_presolve() && preprocessor.status() != ProblemStatus::INIT);
 
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();

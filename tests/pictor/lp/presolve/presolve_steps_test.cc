@@ -254,10 +254,15 @@ TEST(PresolveSteps, ACostWithinRoundingOfZeroDecidesNothing) {
     EXPECT_EQ(ProblemStatusName(step->status()), "ABNORMAL") << step_case.name;
 
     // Once other steps have removed the larger cost, the tiny one is all there is, and shows the
-    // program unbounded, as it exactly is.
+    // program unbounded, as it exactly is: the whole of presolve, or the program as given solved
+    // again without it, says so.
     LPSolver solver;
     const ProblemStatus status = solver.SolveWithTimeLimit(step_case.lp, &time_limit);
-    EXPECT_TRUE(status == ProblemStatus::ABNORMAL ||
+    EXPECT_EQ(WrongClaim(step_case.lp, {status, solver.objective_value(), &solver.primal_values()},
+                         {Truth::kUnbounded}),
+              "")
+        << step_case.name;
+    EXPECT_TRUE(status == ProblemStatus::PRIMAL_UNBOUNDED ||
                 status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)
         << step_case.name << ": " << ProblemStatusName(status);
   }
