@@ -80,7 +80,9 @@ extern const char kSmallProgramsOfWidelySpreadEntries[];
 // costs: two with an optimum, one infeasible only by rounding; solved as it is, with presolve and
 // then without, each either is decided or ends IMPRECISE. Two are infeasible, and the program as it
 // is decides neither: the dual taken of the program with each rounded bound moved outwards by its
-// error proves them so, and the dualized settings must decide them.
+// error proves them so, and the dualized settings must decide them. One more is infeasible, and
+// the dual simplex, solving it as it is, leaves a row it cannot repair, with its free column's
+// pivot rejected as too small, whose proof fails: the primal simplex decides it.
 extern const char kProgramsWhoseDualsRestOnRoundedCosts[];
 
 // Programs that some setting called optimal at a point whose exact activity misses the lower bound

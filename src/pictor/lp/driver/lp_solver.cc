@@ -224,11 +224,13 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
   }
   // Prices that cannot meet the costs leave the program infeasible or unbounded, which the dual
   // simplex does not tell apart: the primal simplex does. Where it decides nothing, the dual
-  // simplex's claim, which rests on no point, stands.
-  if (again.status == ProblemStatus::DUAL_INFEASIBLE && parameters_.run_dual_simplex() &&
-      !time_limit.IsOverLimit()) {
-    LOG(WARNING) << "Solved as it is, the program ends DUAL_INFEASIBLE; the primal simplex tells "
-                 << "whether it is infeasible or unbounded.";
+  // simplex's claim, which rests on no point, stands. Where the dual simplex decides nothing (a
+  // row that it cannot repair, whose proof fails to rounding), the primal simplex's own loop and
+  // proof may still decide, and its answer has the same checks.
+  if ((again.status == ProblemStatus::DUAL_INFEASIBLE || !MakesAClaim(again.status)) &&
+      parameters_.run_dual_simplex() && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "Solved as it is by the dual simplex, the program ends "
+                 << ProblemStatusName(again.status) << "; the primal simplex tells what it is.";
     parameters_.set_run_dual_simplex(false);
     SolutionRecord primal = PresolveAndSolve(lp, time_limit);
     if (MakesAClaim(primal.status)) again = std::move(primal);

@@ -257,6 +257,9 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_program_whose_dual_proves_it_on_widened_bounds", {Truth::kInfeasible}},
       {"infeasible_program_of_nine_rows_whose_dual_proves_it_on_widened_bounds",
        {Truth::kInfeasible}},
+      // r1 with x5 <= -0.00067 holds x0 below -2790, where r0 cannot be met: x4, at -540 or
+      // below, only lifts the least x0 that r0 allows.
+      {"infeasible_program_whose_row_the_dual_simplex_cannot_repair", {Truth::kInfeasible}},
       // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
       {"lower_bound_of_a_ranged_row_missed_beneath_its_rounding",
        {Truth::kOptimal, 9.9999999999999992e+22}},
