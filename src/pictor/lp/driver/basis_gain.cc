@@ -27,6 +27,24 @@ struct Variable {
 };
 constexpr Variable kNone = {false, -1};
 
+// The entries of a variable's column, read in place: those of a column of A, or the single -1 of a
+// row's activity. The checks walk columns many times over, once for each miss that they price.
+class ColumnEntries {
+ public:
+  explicit ColumnEntries(const SparseVector& column)
+      : first_(column.empty() ? nullptr : &*column.begin()), last_(first_ + column.size()) {}
+  explicit ColumnEntries(int row) : unit_{row, -1.0}, is_unit_(true) {}
+
+  const SparseEntry* begin() const { return is_unit_ ? &unit_ : first_; }
+  const SparseEntry* end() const { return is_unit_ ? &unit_ + 1 : last_; }
+
+ private:
+  const SparseEntry* first_ = nullptr;
+  const SparseEntry* last_ = nullptr;
+  SparseEntry unit_ = {-1, 0.0};
+  bool is_unit_ = false;
+};
+
 class BasisPricing {
  public:
   explicit BasisPricing(const CheckedSolution& checked)
@@ -131,10 +149,16 @@ class BasisPricing {
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
     const DenseVector inverse_row = InverseRow(position);
-    const Step step = CheapestStep(inverse_row, up, kNone);
-    if (step.entering.index < 0) return 0.0;
-    if (step.price > 0.0) return RiseAcrossRanges(inverse_row, miss, up);
-    return RiseAfterDegenerateStep(position, inverse_row, miss, step);
+    std::vector<Step> steps;
+    ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
+                [&](const Step& step) { steps.push_back(step); });
+    Step cheapest;
+    for (const Step& step : steps) {
+      if (step.price < cheapest.price) cheapest = step;
+    }
+    if (cheapest.entering.index < 0) return 0.0;
+    if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
+    return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
 
   // The basic variables whose values, as the basis gives them from the non-basic ones at their
@@ -302,7 +326,10 @@ class BasisPricing {
     }
     // A basic row's column of the inverse is its own unit column, so that every other row of the
     // inverse is 0 there exactly: an entry of the column on such a row brings in no rounding.
-    const auto consider = [&](Variable other, Directions free_to, double price) {
+    // Most variables of a program are basic, or cannot move the way that the step needs: only
+    // those that can are priced.
+    const auto consider = [&](Variable other, Directions free_to, bool priced_at_zero) {
+      if (!free_to.rise && !free_to.fall) return;
       double rate = 0.0;
       double scaled_entries = 0.0;
       for (const auto [row, a] : ColumnOf(other)) {
@@ -314,6 +341,7 @@ class BasisPricing {
       if (std::abs(rate) <= rate_doubt) return;
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
+      const double price = priced_at_zero ? 0.0 : Price(other);
       const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);
       visit(Step{other, rate, rising, cost, rate_doubt});
     };
@@ -322,13 +350,13 @@ class BasisPricing {
     };
     for (int col = 0; col < lp_.num_cols(); ++col) {
       if (is(left, false, col) || is(entered, false, col)) continue;
-      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]), Price({false, col}));
+      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]), false);
     }
     for (int row = 0; row < lp_.num_rows(); ++row) {
       if (is(left, true, row) || is(entered, true, row)) continue;
-      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]), Price({true, row}));
+      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]), false);
     }
-    if (left.index >= 0) consider(left, left_free_to, 0.0);
+    if (left.index >= 0) consider(left, left_free_to, true);
   }
 
   // The rise of the dual simplex's long step: where the entering variable's range makes up only
@@ -336,11 +364,9 @@ class BasisPricing {
   // priced by the next cheapest variable. Past each price the objective rises by what is still
   // missed times the price's growth, and the prices stay feasible with each crossed variable at
   // its other bound, so the optimum lies beyond the largest such rise. A miss that a cheap row of
-  // a short range meets only in part may need a costly column for the rest.
-  double RiseAcrossRanges(const DenseVector& inverse_row, double miss, bool up) {
-    std::vector<Step> steps;
-    ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
-                [&](const Step& step) { steps.push_back(step); });
+  // a short range meets only in part may need a costly column for the rest. `steps` holds every
+  // step that the row of the inverse allows; it is left sorted by price.
+  double RiseAcrossRanges(std::vector<Step>& steps, double miss) {
     std::sort(steps.begin(), steps.end(),
               [](const Step& a, const Step& b) { return a.price < b.price; });
     // What the crossed ranges leave of the miss counts only beyond the rounding of their rates.
@@ -474,14 +500,9 @@ class BasisPricing {
     return step;
   }
 
-  SparseVector ColumnOf(Variable variable) const {
-    SparseVector column;
-    if (variable.is_row) {
-      column.AppendEntry(variable.index, -1.0);
-    } else {
-      column.CopyFrom(lp_.Column(variable.index));
-    }
-    return column;
+  ColumnEntries ColumnOf(Variable variable) const {
+    return variable.is_row ? ColumnEntries(variable.index)
+                           : ColumnEntries(lp_.Column(variable.index));
   }
 
   double CostOf(Variable variable) const {
