@@ -44,7 +44,9 @@ bool HoldsOnlyNumbers(const LinearProgram& lp) {
 template <typename... Steps>
 bool MainLpPreprocessor::RunSteps(LinearProgram& lp) {
   bool changed = false;
-  ((changed |= RunStep(std::make_unique<Steps>(), lp)), ...);
+  // Once the program is decided no step runs: none is built, each with its own copy of the
+  // parameters.
+  ((changed |= IsUndecided() && RunStep(std::make_unique<Steps>(), lp)), ...);
   return changed;
 }
 
