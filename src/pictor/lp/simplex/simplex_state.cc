@@ -21,6 +21,11 @@ constexpr int kMaxRefinedWeights = 64;
 
 }  // namespace
 
+base::MTRandom SimplexState::SeededGenerator() {
+  static const base::MTRandom* const seeded = new base::MTRandom("This is a deterministic seed.");
+  return *seeded;
+}
+
 void SimplexState::ApplyParameters(const TrelpParameters& new_parameters) {
   parameters = new_parameters;
   factorization.ApplyParameters(parameters);

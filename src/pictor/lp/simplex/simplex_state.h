@@ -34,6 +34,10 @@ struct SimplexState {
     IntegerDistribution num_perfect_ties{"num_perfect_ties", this};
   };
 
+  // The generator seeded from the solver's fixed text. Seeding takes longer than many a small
+  // solve, so it is done once, and every state starts from a copy.
+  static base::MTRandom SeededGenerator();
+
   // Keeps the parameters and hands them to every component.
   void ApplyParameters(const TrelpParameters& new_parameters);
 
@@ -108,7 +112,7 @@ struct SimplexState {
   SimplexProblem problem;
   DenseVector phase_costs;
   IndexList basis;  // The basic column of each row.
-  base::MTRandom random{"This is a deterministic seed."};
+  base::MTRandom random = SeededGenerator();
 
   BasisFactorization factorization{problem.matrix_view, basis};
   VariableStatusSets statuses{problem};
