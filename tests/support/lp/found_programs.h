@@ -50,9 +50,11 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // doubles decide (the proof is of the rows and bounds alone), and one whose proof weighs a basic
 // column of products below the smallest normal double beside terms that dwarf them, and one of an
 // empty row that presolve proves infeasible, whose values that postsolve left miss another row
-// past what doubles decide, and one whose feasibility phase stops at a free column's reduced cost
-// of 8e-12, below the tolerance, which its long step makes worth 3e-11 of violations. Each must
-// be decided under every setting.
+// past what doubles decide, one whose feasibility phase stops at a free column's reduced cost
+// of 8e-12, below the tolerance, which its long step makes worth 3e-11 of violations, and one on
+// which the dual simplex leaves a row that it cannot repair, the free column's pivot there
+// rejected as too small, whose proof then fails (the primal simplex decides it). Each must be
+// decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a
@@ -80,9 +82,7 @@ extern const char kSmallProgramsOfWidelySpreadEntries[];
 // costs: two with an optimum, one infeasible only by rounding; solved as it is, with presolve and
 // then without, each either is decided or ends IMPRECISE. Two are infeasible, and the program as it
 // is decides neither: the dual taken of the program with each rounded bound moved outwards by its
-// error proves them so, and the dualized settings must decide them. One more is infeasible, and
-// the dual simplex, solving it as it is, leaves a row it cannot repair, with its free column's
-// pivot rejected as too small, whose proof fails: the primal simplex decides it.
+// error proves them so, and the dualized settings must decide them.
 extern const char kProgramsWhoseDualsRestOnRoundedCosts[];
 
 // Programs that some setting called optimal at a point whose exact activity misses the lower bound

@@ -69,8 +69,14 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
                              !MakesAClaim(solution.status) && !IterationLimitSpent();
   const ProblemStatus status = AdoptSolution(lp, std::move(solution));
   if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) {
-    if (MakesAClaim(status) || !may_try_again || time_limit->IsOverLimit()) return status;
-    return SolveAgainWithoutPresolve(lp, status, *time_limit);
+    ProblemStatus result = status;
+    if (!MakesAClaim(status) && may_try_again && !time_limit->IsOverLimit()) {
+      result = SolveAgainWithoutPresolve(lp, status, *time_limit);
+    }
+    if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit->IsOverLimit()) {
+      result = SolveAgainByThePrimalSimplex(lp, result, *time_limit);
+    }
+    return result;
   }
   // The program's own primal simplex goes on past the short step, which the dual's cannot.
   LOG(WARNING) << "The dual's optimum leaves a column of the program a gain that its basis "
@@ -111,6 +117,28 @@ ProblemStatus LPSolver::SolveAgainWithoutPresolve(const LinearProgram& lp, Probl
                << "; the program is solved again without presolve.";
   const TrelpParameters given = parameters_;
   parameters_.set_enable_presolve(false);
+  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  parameters_ = given;
+  return AdoptSolution(lp, std::move(again));
+}
+
+// The dual simplex gives up where a row that it cannot repair proves nothing beyond rounding, as
+// where the pivot that would repair it is too small to take: the primal simplex's own loop and
+// proof may still decide the program, and its answer has the same checks as any.
+bool LPSolver::DualSimplexGaveUp() const {
+  return parameters_.run_dual_simplex() &&
+         (simplex_status_ == ProblemStatus::IMPRECISE ||
+          simplex_status_ == ProblemStatus::ABNORMAL) &&
+         !stopped_short_ && !IterationLimitSpent();
+}
+
+ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
+                                                     ProblemStatus undecided,
+                                                     TimeLimit& time_limit) {
+  LOG(WARNING) << "The dual simplex ends " << ProblemStatusName(undecided)
+               << "; the program is solved again by the primal simplex.";
+  const TrelpParameters given = parameters_;
+  parameters_.set_run_dual_simplex(false);
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
   return AdoptSolution(lp, std::move(again));

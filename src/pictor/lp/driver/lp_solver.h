@@ -56,6 +56,11 @@ class LPSolver {
   // The answer of the second solve stands, whatever it is.
   ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
                                           TimeLimit& time_limit);
+  // Whether the last attempt's dual simplex gave up on its own, short of any limit.
+  bool DualSimplexGaveUp() const;
+  // The answer of the primal simplex stands, whatever it is.
+  ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
+                                             TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);

@@ -131,6 +131,9 @@ const std::map<std::string, Truth>& Truths() {
       // whatever x0, x1 and x2 are.
       {"infeasible_where_phase_one_stops_on_a_reduced_cost_below_the_tolerance",
        {Truth::kInfeasible}},
+      // r1 with x5 <= -0.00067 holds x0 below -2790, where r0 cannot be met: x4, at -540 or
+      // below, only lifts the least x0 that r0 allows.
+      {"infeasible_program_whose_row_the_dual_simplex_cannot_repair", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
@@ -257,9 +260,6 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_program_whose_dual_proves_it_on_widened_bounds", {Truth::kInfeasible}},
       {"infeasible_program_of_nine_rows_whose_dual_proves_it_on_widened_bounds",
        {Truth::kInfeasible}},
-      // r1 with x5 <= -0.00067 holds x0 below -2790, where r0 cannot be met: x4, at -540 or
-      // below, only lifts the least x0 that r0 allows.
-      {"infeasible_program_whose_row_the_dual_simplex_cannot_repair", {Truth::kInfeasible}},
       // At x0 = 1e15 the optimum needs x2 of 1 + 2.5e-16 or more: 1 + 2^-52 misses r0 by 0.028.
       {"lower_bound_of_a_ranged_row_missed_beneath_its_rounding",
        {Truth::kOptimal, 9.9999999999999992e+22}},
