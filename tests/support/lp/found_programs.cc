@@ -2286,6 +2286,18 @@ min setting=0 offset=0
   x1: cost -1 in [-inf, inf]
   r0: -inf <= [-1, 1] <= 0
   r1: 10000000000 <= [1, 0] <= 10000000000
+## optimum_beside_parallel_columns_priced_through_a_direction_of_rounding
+max setting=0 offset=0
+  x0: cost 6 in [-inf, 6]
+  x1: cost 0 in [-8, inf]
+  x2: cost -8 in [2, 4]
+  x3: cost 0 in [-8, -8]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -3 <= [-7, -5, 0, 8, 5, 8] <= 3
+  r1: -7 <= [28, 20, 0, -32, -20, -32] <= inf
+  r2: 4 <= [16, 10, 0, -16, -10, -16] <= 5
+  r3: -inf <= [-23, -15, 0, 24, 15, 24] <= 1
 ## optimum_of_values_near_1e10_whose_residual_is_only_rounding
 max setting=0 offset=0
   x0: cost 6 in [-inf, 80000000001]

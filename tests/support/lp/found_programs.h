@@ -136,7 +136,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // its dual on rounded costs, could only call DUAL_INFEASIBLE; and an optimum of 0 at a vertex of
 // 1e10, taken for one between the points that doubles hold for the half step of its values; and an
 // optimum at values near 1e10, between the points that doubles hold, whose residuals of 1e-5 are
-// only the rounding of its terms. Each must be decided under every setting.
+// only the rounding of its terms; and an optimum beside a free column parallel to a basic one,
+// whose direction the basis solves with a part of 1e-16 on a costly column that it leaves alone.
+// Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -281,13 +281,19 @@ class BasisPricing {
 
   // B^-1 times the variable's column, by position.
   DenseVector InverseTimes(Variable variable) {
-    DenseVector direction(lp_.num_rows(), 0.0);
-    for (const auto [row, a] : ColumnOf(variable)) direction[row] = row_scales_[row] * a;
-    lu_.SolveRight(direction);
+    DenseVector column(lp_.num_rows(), 0.0);
+    for (const auto [row, a] : ColumnOf(variable)) column[row] = a;
+    return InverseTimes(std::move(column));
+  }
+
+  // B^-1 times a vector by row, by position.
+  DenseVector InverseTimes(DenseVector vector) {
+    for (int row = 0; row < lp_.num_rows(); ++row) vector[row] *= row_scales_[row];
+    lu_.SolveRight(vector);
     for (int position = 0; position < lp_.num_rows(); ++position) {
-      direction[position] *= column_scales_[position];
+      vector[position] *= column_scales_[position];
     }
-    return direction;
+    return vector;
   }
 
   // The entering variable of a step of the dual simplex on a basic variable's row of the inverse:
@@ -605,19 +611,44 @@ class BasisPricing {
   }
 
   // The reduced cost as the variable's cost less the basic costs along its direction, where that
-  // lies beyond the rounding of its terms; 0 otherwise.
+  // lies beyond the rounding of its terms and of the direction itself; 0 otherwise.
   double PriceAlongDirection(Variable variable) {
-    const DenseVector direction = InverseTimes(variable);
+    // The solve leaves rounding in the direction, which a basic column that it truly leaves alone
+    // may get as a part of 1e-16, and its cost then as a price of rounding. The direction is
+    // corrected once by what B times it, summed nearly exactly, still misses of the column, and
+    // the correction's size is what it was known to.
+    DenseVector direction = InverseTimes(variable);
+    std::vector<ExactishSum> misses(lp_.num_rows());
+    for (const auto [row, a] : ColumnOf(variable)) misses[row].Add(a);
+    for (int position = 0; position < Size(heads_); ++position) {
+      if (direction[position] == 0.0) continue;
+      for (const auto [row, a] : ColumnOf(heads_[position])) {
+        misses[row].AddProduct(-a, direction[position]);
+      }
+    }
+    DenseVector residual(lp_.num_rows());
+    for (int row = 0; row < lp_.num_rows(); ++row) residual[row] = misses[row].value();
+    DenseVector correction = InverseTimes(std::move(residual));
+    // A residual past the doubles corrects nothing: the direction stands as solved.
+    if (!std::all_of(correction.begin(), correction.end(),
+                     [](double part) { return std::isfinite(part); })) {
+      correction.assign(correction.size(), 0.0);
+    }
     ExactishSum sum;
     sum.Add(CostOf(variable));
     double terms = std::abs(CostOf(variable));
+    double direction_doubt = 0.0;
     for (int position = 0; position < Size(heads_); ++position) {
       const double basic_cost = CostOf(heads_[position]);
-      if (basic_cost == 0.0 || direction[position] == 0.0) continue;
-      sum.AddProduct(-basic_cost, direction[position]);
-      terms += std::abs(basic_cost * direction[position]);
+      if (basic_cost == 0.0) continue;
+      const double part = direction[position] + correction[position];
+      direction_doubt += std::abs(basic_cost * correction[position]);
+      if (part == 0.0) continue;
+      sum.AddProduct(-basic_cost, part);
+      terms += std::abs(basic_cost * part);
     }
-    const double doubt = kUnitRoundoff * (lp_.num_rows() + 1) * terms + sum.doubt();
+    const double doubt =
+        kUnitRoundoff * (lp_.num_rows() + 1) * terms + direction_doubt + sum.doubt();
     return std::abs(sum.value()) > doubt ? sum.value() : 0.0;
   }
 

@@ -32,6 +32,9 @@ const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
+      // x5 = 8/5 x4 exactly: a direction that moves the one against the other costs nothing.
+      {"optimum_beside_parallel_columns_priced_through_a_direction_of_rounding",
+       {Truth::kOptimal, 9.5}},
       {"optimum_of_values_near_1e10_whose_residual_is_only_rounding",
        {Truth::kOptimal, 619200000006.31995}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
