@@ -2400,4 +2400,14 @@ max setting=0 offset=0
   r0: -1e-15 <= [-1e-15, -0.25] <= 1e-05
 )text";
 
+const char kProgramsOfNearMultiples[] =
+    R"text(## near_multiple_columns_whose_rows_stop_their_ray
+min setting=0 offset=0
+  x0: cost 1000 in [-inf, 10.007999999999999]
+  x1: cost -100 in [-inf, inf]
+  r0: 49.999989999999997 <= [-9.9999999999999995e-07, 0.001] <= 50.008989999999997
+  r1: -4999999 <= [0.10000000000000199, -100] <= inf
+  r2: 499999.90000000002 <= [-0.010000000000000599, 10] <= 500009.90000000002
+)text";
+
 }  // namespace optimization::trelp

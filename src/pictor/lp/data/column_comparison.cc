@@ -57,7 +57,64 @@ int CountEntriesAbove(int row, const Column& column) {
   return count;
 }
 
+// The exact product of two finite doubles, as (high + low) * 2^exponent with high the rounded
+// product of their fractions (Dekker's product by halves, without fused multiply-adds) and low its
+// exact error. The fractions lie in [0.5, 1), so nothing overflows or underflows.
+struct ExactProduct {
+  double high;
+  double low;
+  int exponent;
+};
+
+double HighHalf(double x) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double scaled = kSplitter * x;
+  return scaled - (scaled - x);
+}
+
+ExactProduct ExactProductOf(double a, double b) {
+  int a_exponent = 0;
+  int b_exponent = 0;
+  const double a_fraction = std::frexp(a, &a_exponent);
+  const double b_fraction = std::frexp(b, &b_exponent);
+  const double high = a_fraction * b_fraction;
+  const double a_high = HighHalf(a_fraction);
+  const double b_high = HighHalf(b_fraction);
+  const double a_low = a_fraction - a_high;
+  const double b_low = b_fraction - b_high;
+  const double low = ((a_high * b_high - high) + a_high * b_low + a_low * b_high) + a_low * b_low;
+  return {high, low, a_exponent + b_exponent};
+}
+
+int SignOf(double x) { return (x > 0.0) - (x < 0.0); }
+
 }  // namespace
+
+int CompareProducts(double a, double b, double c, double d) {
+  ExactProduct left = ExactProductOf(a, b);
+  ExactProduct right = ExactProductOf(c, d);
+  const int left_sign = SignOf(left.high);
+  const int right_sign = SignOf(right.high);
+  if (left_sign != right_sign || left_sign == 0) return SignOf(left_sign - right_sign);
+  // The rounded products of fractions lie in [0.25, 1) in magnitude: exponents further apart than
+  // this decide by magnitude alone.
+  constexpr int kDecidingGap = 3;
+  const int gap = left.exponent - right.exponent;
+  if (gap >= kDecidingGap) return left_sign;
+  if (gap <= -kDecidingGap) return -left_sign;
+  // Scaling by a few powers of two is exact. Rounding never reverses an order, so the rounded
+  // products differ only where the exact ones do, and in the same order; where they are equal,
+  // the errors decide.
+  if (gap > 0) {
+    left.high = std::ldexp(left.high, gap);
+    left.low = std::ldexp(left.low, gap);
+  } else {
+    right.high = std::ldexp(right.high, -gap);
+    right.low = std::ldexp(right.low, -gap);
+  }
+  if (left.high != right.high) return left.high > right.high ? 1 : -1;
+  return SignOf(left.low - right.low);
+}
 
 bool AreColumnsProportional(const SparseVector& a, const SparseVector& b, double tolerance) {
   if (a.size() != b.size()) return false;

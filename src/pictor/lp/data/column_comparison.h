@@ -12,6 +12,10 @@ namespace optimization::trelp {
 // applies to the ratio taken the way round that makes it at least 1.
 bool AreColumnsProportional(const SparseVector& a, const SparseVector& b, double tolerance);
 
+// How a * b compares with c * d as real numbers, exactly, for finite doubles: -1, 0 or 1. Nothing
+// overflows or underflows.
+int CompareProducts(double a, double b, double c, double d);
+
 // For each column, the smallest column of its class of proportional columns. That column itself,
 // and one that has no class, get kNone.
 IndexList GroupProportionalColumns(const SparseMatrix& matrix, double tolerance);

@@ -124,6 +124,10 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   for (const auto [other_row, magnitude] : dropped) {
     ChargeDroppedEntry(other_row, magnitude, ReachOf(bounds));
   }
+  NoteRewrittenEntries(
+      modified.index,
+      LargestTerm(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index)),
+      deleted.index, for_deleted.slope, lp.num_cols());
   lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);

@@ -59,11 +59,29 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   for (const auto [other, magnitude] : dropped) {
     ChargeDroppedEntry(kept.index, magnitude, ReachOf(lp.VariableBounds(other)));
   }
+  NoteRewrittenRow(lp, col, deleted, kept, saved_row);
   lp.ReplaceRow(kept.index, std::move(kept_row));
   for (int k = 0; k < saved_row.size(); ++k) {
     if (saved_row[k].index != col) lp.SetObjectiveCoefficient(saved_row[k].index, costs[k]);
   }
   rows_.MarkRow(deleted.index);
+}
+
+// Each column of the deleted row gets, on the kept row, its own entry there plus a multiple of its
+// entry on the deleted one, both of which may have been rewritten before.
+void DoubletonFreeColumnPreprocessor::NoteRewrittenRow(const LinearProgram& lp, int col,
+                                                       SparseEntry deleted, SparseEntry kept,
+                                                       const SparseVector& deleted_row) {
+  const double multiplier = -kept.coefficient / deleted.coefficient;
+  const SparseVector& kept_row = lp.TransposeMatrix().column(kept.index);
+  auto own = kept_row.begin();
+  for (const auto [other, a] : deleted_row) {
+    if (other == col) continue;
+    while (own != kept_row.end() && own->index < other) ++own;
+    const double own_entry = own != kept_row.end() && own->index == other ? own->coefficient : 0.0;
+    NoteRewrittenEntries(other, std::max(std::abs(own_entry), std::abs(multiplier * a)), other,
+                         1.0 + std::abs(multiplier), lp.num_cols());
+  }
 }
 
 // Of the bounds of the deleted row over the column's entry there (see QuotientBounds).

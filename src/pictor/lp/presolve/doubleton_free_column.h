@@ -24,6 +24,8 @@ class DoubletonFreeColumnPreprocessor : public ContinuousPreprocessor {
 
   void EliminateRow(LinearProgram& lp, int col);
   BoundError ErrorOfQuotientBounds(const LinearProgram& lp, SparseEntry deleted);
+  void NoteRewrittenRow(const LinearProgram& lp, int col, SparseEntry deleted, SparseEntry kept,
+                        const SparseVector& deleted_row);
 
   RowRemovalRecord rows_;
   std::vector<Record> records_;

@@ -108,6 +108,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.
     SetMovedCostMagnitudes({});
+    SetRewrittenEntryMagnitudes({});
     SetBoundErrors({});
     RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
              EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
@@ -126,10 +127,12 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetParameters(parameters());
   step->SetMagnitudeOfTerms(given_magnitude_);
   step->SetMovedCostMagnitudes(TakeMovedCostMagnitudes());
+  step->SetRewrittenEntryMagnitudes(TakeRewrittenEntryMagnitudes());
   step->SetBoundErrors(TakeBoundErrors());
   const bool changed = step->Run(&lp, time_limit());
 
   SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
+  SetRewrittenEntryMagnitudes(step->TakeRewrittenEntryMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
   has_endless_change_ |= bound_errors().HasEndlessChange();
   // A step that met such numbers decided nothing, whatever it concluded.

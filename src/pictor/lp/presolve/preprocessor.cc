@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/logging.h"
 #include "pictor/lp/presolve/substitution.h"
@@ -14,6 +15,10 @@ namespace {
 // 2e-12 beside one of 4 that a row hands on to a column of endless range still makes the program
 // unbounded.
 constexpr double kCancellationResidue = 1e-13;
+
+// A sum of an entry and a rounded multiple of another rounds three times, each by half a unit in
+// the last place of its terms at most; the rewrites of a few steps in a row add up.
+constexpr double kEntryRounding = 32 * std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
@@ -93,8 +98,24 @@ void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio
   moved_costs_[col] = largest;
 }
 
+void Preprocessor::NoteRewrittenEntries(int col, double magnitude, int source, double ratio,
+                                        int num_cols) {
+  const auto of = [&](int index) {
+    return index < Size(rewritten_entries_) ? rewritten_entries_[index] : 0.0;
+  };
+  const double largest = std::max({magnitude, of(col), of(source) * std::abs(ratio)});
+  if (largest == 0.0) return;
+  if (rewritten_entries_.empty()) rewritten_entries_.assign(num_cols, 0.0);
+  rewritten_entries_[col] = largest;
+}
+
+double Preprocessor::EntryError(int col) const {
+  return col < Size(rewritten_entries_) ? kEntryRounding * rewritten_entries_[col] : 0.0;
+}
+
 bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
   if (!moved_costs_.empty()) EraseMarked(columns.marked(), moved_costs_);
+  if (!rewritten_entries_.empty()) EraseMarked(columns.marked(), rewritten_entries_);
   bound_errors_.EraseColumns(columns.marked());
   return columns.DeleteMarkedColumns(lp);
 }

@@ -27,6 +27,14 @@ class Preprocessor {
   // Steps that move costs raise them, and steps that delete columns keep them in step.
   void SetMovedCostMagnitudes(DenseVector magnitudes) { moved_costs_ = std::move(magnitudes); }
   DenseVector TakeMovedCostMagnitudes() { return std::move(moved_costs_); }
+  // By column, the largest magnitude of the terms that earlier steps summed into its entries when
+  // they rewrote them; empty when none did. Each such entry lies within kEntryRounding times this
+  // of what exact arithmetic gives. Steps that rewrite entries raise them, and steps that delete
+  // columns keep them in step.
+  void SetRewrittenEntryMagnitudes(DenseVector magnitudes) {
+    rewritten_entries_ = std::move(magnitudes);
+  }
+  DenseVector TakeRewrittenEntryMagnitudes() { return std::move(rewritten_entries_); }
   // The rounding that earlier steps left in the bounds. Steps that rewrite bounds add theirs, and
   // steps that delete rows or columns keep them in step.
   void SetBoundErrors(BoundErrors errors) { bound_errors_ = std::move(errors); }
@@ -73,6 +81,11 @@ class Preprocessor {
   bool IsResidueOfMovedCosts(int col, double cost) const;
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
+  // For entries of column `col` that the step sums from terms up to `magnitude`, over entries that
+  // may have been rewritten before (see SetRewrittenEntryMagnitudes), these times `ratio`.
+  void NoteRewrittenEntries(int col, double magnitude, int source, double ratio, int num_cols);
+  // How far any entry of the column may lie from its exact value: 0.0 where no step rewrote it.
+  double EntryError(int col) const;
   // Deletes the marked columns, and their moved costs and errors. Returns whether any was marked.
   bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
   // Deletes the marked rows, and their errors. Returns whether any was marked.
@@ -119,6 +132,7 @@ class Preprocessor {
   TimeLimit* time_limit_ = nullptr;
   double magnitude_of_terms_ = 0.0;
   DenseVector moved_costs_;
+  DenseVector rewritten_entries_;
   BoundErrors bound_errors_;
   ProblemStatus status_ = ProblemStatus::INIT;
   bool integer_mode_ = false;

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "base/logging.h"
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+}  // namespace
 
 bool ProportionalColumnPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
@@ -30,6 +37,8 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
                                                               const IndexList& columns) {
   const auto unit_cost = [&](int col) { return lp.MinimizationCost(col) / factors_[col]; };
   Bounds price;
+  int falling = kNone;  // The column that sets the window's lower end, and the one of its upper.
+  int rising = kNone;
   for (const int col : columns) {
     // From the column's own bounds: a finite one times a large factor may overflow, and would then
     // pass for a supply without limit.
@@ -37,11 +46,33 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     const bool positive = factors_[col] > 0.0;
     const bool supply_has_lower = positive ? bounds.HasLower() : bounds.HasUpper();
     const bool supply_has_upper = positive ? bounds.HasUpper() : bounds.HasLower();
-    if (!supply_has_lower) price.lower = std::max(price.lower, unit_cost(col));
-    if (!supply_has_upper) price.upper = std::min(price.upper, unit_cost(col));
+    if (!supply_has_lower && unit_cost(col) >= price.lower) {
+      price.lower = unit_cost(col);
+      falling = col;
+    }
+    if (!supply_has_upper && unit_cost(col) <= price.upper) {
+      price.upper = unit_cost(col);
+      rising = col;
+    }
   }
   if (!FeasiblyAtMost(price.lower, price.upper)) {
-    Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+    // Supplying more of the direction through one column and less through the other gains without
+    // end, but only where no row stops it. Columns that are multiples of each other only to within
+    // the tolerance (entries of 0.1 and 0.100000000000005 beside 1 and 1) move their rows a little
+    // along it, and the rows' bounds may stop it far out, at an optimum that the doubles can hardly
+    // reach: presolve gives up on such a program.
+    const RayEnd end = EndOfRay(lp, falling, rising);
+    if (end == RayEnd::kNone) {
+      Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
+    } else if (end == RayEnd::kWithinRounding) {
+      // The simplex weighs the ray on the numbers that presolve leaves, and the class stays.
+    } else {
+      LOG(WARNING) << "Columns " << falling << " and " << rising << " supply a direction without "
+                   << "limit at different costs, but are multiples of each other only to within "
+                   << "the tolerance, and their rows' bounds may stop them: whether the program "
+                   << "has an optimum is not decided.";
+      Conclude(ProblemStatus::ABNORMAL);
+    }
     return {};
   }
 
@@ -58,6 +89,43 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     }
   }
   return remaining;
+}
+
+// A unit of the direction moves the rising column by 1 / its factor and the falling one by -1 / its
+// factor, and so each row by a_rising / f_rising - a_falling / f_falling, whose sign is that of
+// a_rising * f_falling - a_falling * f_rising times the sign of the factors' product. The columns
+// have the same rows. Entries that earlier steps rewrote are known only to within their rounding
+// (a third as 0.33333333333333331), and a move within what that leaves open may be none: columns
+// that were exact multiples of each other in the program as given come out of such steps a few
+// units in the last place apart.
+ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
+    const LinearProgram& lp, int falling, int rising) const {
+  const SparseVector& up = lp.Column(rising);
+  const SparseVector& down = lp.Column(falling);
+  if (up.size() != down.size()) return RayEnd::kBound;
+  const double up_error = EntryError(rising);
+  const double down_error = EntryError(falling);
+  const double f_up = factors_[rising];
+  const double f_down = factors_[falling];
+  const int factor_sign = (f_up > 0.0) == (f_down > 0.0) ? 1 : -1;
+  RayEnd end = RayEnd::kNone;
+  for (int i = 0; i < up.size(); ++i) {
+    if (up[i].index != down[i].index) return RayEnd::kBound;
+    const double a_up = up[i].coefficient;
+    const double a_down = down[i].coefficient;
+    const int drift = factor_sign * CompareProducts(a_up, f_down, a_down, f_up);
+    const Bounds bounds = lp.ConstraintBounds(up[i].index);
+    if (!((drift > 0 && bounds.HasUpper()) || (drift < 0 && bounds.HasLower()))) continue;
+    if (up_error == 0.0 && down_error == 0.0) return RayEnd::kBound;
+    const double left = a_up * f_down;
+    const double right = a_down * f_up;
+    const double open = up_error * (std::abs(f_down) + std::abs(a_down)) +
+                        down_error * (std::abs(f_up) + std::abs(a_up)) +
+                        kEpsilon * (std::abs(left) + std::abs(right));
+    if (!(std::abs(left - right) <= open)) return RayEnd::kBound;
+    end = RayEnd::kWithinRounding;
+  }
+  return end;
 }
 
 void ProportionalColumnPreprocessor::MergeEqualCosts(LinearProgram& lp, IndexList columns) {

@@ -30,6 +30,11 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
 
   // Returns the other columns of the class.
   IndexList FixDominatedColumns(LinearProgram& lp, const IndexList& columns);
+  // Where the ray that supplies the class's direction through `rising` and takes it back through
+  // `falling` ends: nowhere, at a row's bound, or at a row's bound only by moves within the
+  // rounding of entries that earlier steps rewrote.
+  enum class RayEnd { kNone, kWithinRounding, kBound };
+  RayEnd EndOfRay(const LinearProgram& lp, int falling, int rising) const;
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
   bool AreEqualUnitCosts(double a, double b) const;
   void MergeGroup(LinearProgram& lp, IndexList columns);

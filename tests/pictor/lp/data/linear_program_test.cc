@@ -105,6 +105,36 @@ TEST(LinearProgram, GroupsProportionalColumnsUnderTheSmallest) {
   EXPECT_EQ(classes[0], kNone);
 }
 
+// Products whose doubles round alike, overflow or fall below the normal doubles are still told
+// apart, or found equal, as real numbers.
+TEST(LinearProgram, ComparesProductsExactly) {
+  const double above_one = std::nextafter(1.0, 2.0);  // 1 + 2^-52
+  const double huge = 3e300;
+  const struct {
+    double a, b, c, d;
+    int order;
+  } kCases[] = {
+      {3, 1, 1, 3, 0},
+      {-2, 3, 2, -3, 0},
+      {-2, 3, 1, 1, -1},
+      {0, 5, 0, -7, 0},
+      {0, 5, 1, -1, 1},
+      // 1 + 2^-51 + 2^-104 rounds to 1 + 2^-51.
+      {above_one, above_one, 1 + 2 * (above_one - 1), 1, 1},
+      {1e300, huge, huge, 1e300, 0},
+      {1e300, huge, 1e300, std::nextafter(huge, 0.0), 1},
+      {std::ldexp(3, -600), std::ldexp(1, -500), std::ldexp(1, -550), std::ldexp(3, -550), 0},
+      {std::ldexp(3, -600), std::ldexp(1, -500), std::ldexp(1, -550), std::ldexp(5, -551), 1},
+      {std::ldexp(1, -600), 4, std::ldexp(1, -598), 1, 0},
+  };
+  for (const auto& [a, b, c, d, order] : kCases) {
+    EXPECT_EQ(CompareProducts(a, b, c, d), order)
+        << a << " * " << b << " against " << c << " * " << d;
+    EXPECT_EQ(CompareProducts(c, d, a, b), -order)
+        << c << " * " << d << " against " << a << " * " << b;
+  }
+}
+
 // The dual of min x + 2y, x in [0, 4], y >= 1, over 3 <= x + y <= 5 and x - y = 0.
 TEST(LinearProgram, TheDualHasAColumnPerRowAndPerBound) {
   LinearProgram primal;

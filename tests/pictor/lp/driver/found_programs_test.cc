@@ -436,6 +436,9 @@ const std::map<std::string, Truth>& Truths() {
       {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
        {Truth::kOptimal, -0.6875}},
       {"column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15", {Truth::kOptimal, -0.6875}},
+      // x0 and x1 are multiples of each other but for parts of 1e-14 of their entries: the ray
+      // that presolve took them for moves r1 and r2 by those parts, and their bounds stop it.
+      {"near_multiple_columns_whose_rows_stop_their_ray", {Truth::kOptimal, -216077660.51289865}},
   };
   return *truths;
 }
@@ -453,7 +456,8 @@ std::vector<FoundProgram> FoundPrograms() {
         kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
-        kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound}) {
+        kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
+        kProgramsOfNearMultiples}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

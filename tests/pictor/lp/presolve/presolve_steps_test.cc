@@ -285,6 +285,31 @@ TEST(PresolveSteps, ProportionalColumnsOfDifferentCostsStayApart) {
   EXPECT_NEAR(solver.objective_value(), -1.0, 1e-9);
 }
 
+// Two free columns a multiple of each other at different costs make a ray along which the
+// objective falls for ever: x0 less t and x1 more t / 2. Where the second column is that multiple
+// only to within the tolerance, the ray moves r1 by 5e-13 t, and r1 stops it if it has an upper
+// bound: the program then has an optimum, far out.
+TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlongAFreeRay) {
+  const struct {
+    double entry;
+    Bounds r1;
+    const char* status;
+  } kCases[] = {
+      {4, {-kInf, 10}, "INFEASIBLE_OR_UNBOUNDED"},
+      {4.000000000001, {-kInf, 10}, "ABNORMAL"},
+      {4.000000000001, {-10, kInf}, "INFEASIBLE_OR_UNBOUNDED"},
+      {3.999999999999, {-kInf, 10}, "INFEASIBLE_OR_UNBOUNDED"},
+  };
+  for (const auto& [entry, r1, status] : kCases) {
+    LinearProgram lp =
+        MakeProgram({1, 1}, {{-kInf, kInf}, {-kInf, kInf}}, {{{-5, 5}, {1, 2}}, {r1, {2, entry}}});
+    ProportionalColumnPreprocessor step;
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), status) << entry << " " << r1.lower;
+  }
+}
+
 // A row that lost all its terms keeps bounds with the rounding errors of the terms, which are
 // in proportion to the largest term of the program as given: they prove nothing.
 TEST(PresolveSteps, AnEmptyRowMissesZeroOnlyByRoundingOfLargeTerms) {
