@@ -126,21 +126,21 @@ CheckedSolution::CheckedSolution(const LinearProgram& lp, const SolutionRecord& 
       reduced_costs_(lp.num_cols()),
       activities_(lp.num_rows(), 0.0),
       accurate_activities_(lp.num_rows(), 0.0),
-      activity_doubts_(lp.num_rows(), 0.0) {
-  std::vector<ExactishSum> sums(lp.num_rows());
+      activity_doubts_(lp.num_rows(), 0.0),
+      activity_sums_(lp.num_rows()) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     reduced_costs_[col] = lp.Cost(col) - lp.Column(col).Dot(solution.dual_values);
     const double value = solution.primal_values[col];
     if (value == 0.0) continue;
     for (const auto [row, a] : lp.Column(col)) {
       activities_[row] += a * value;
-      sums[row].AddProduct(a, value);
+      activity_sums_[row].AddProduct(a, value);
     }
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    const double accurate = sums[row].value();
-    accurate_activities_[row] = accurate;
-    activity_doubts_[row] = sums[row].doubt() + sums[row].rounding();
+    const ExactishSum& sum = activity_sums_[row];
+    accurate_activities_[row] = sum.value();
+    activity_doubts_[row] = sum.doubt() + sum.rounding();
   }
 }
 
@@ -148,13 +148,10 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   // Each row's activity again, nearly exactly: where the one that the checks read is further from
   // it than the row's allowance, and either lies near the bound, the checks cannot tell whether the
   // bound holds.
-  std::vector<ExactishSum> sums(lp_.num_rows());
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    const double value = solution_.primal_values[col];
-    if (!std::isfinite(value)) return true;
-    if (value == 0.0) continue;
-    for (const auto [row, a] : lp_.Column(col)) sums[row].AddProduct(a, value);
+    if (!std::isfinite(solution_.primal_values[col])) return true;
   }
+  const std::vector<ExactishSum>& sums = activity_sums_;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const double accurate = sums[row].value();
     if (!std::isfinite(activities_[row]) || !std::isfinite(accurate)) return true;
@@ -258,12 +255,7 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
   DenseVector cheapest_repair(lp_.num_rows(), kInfinity);
   // Each row's miss, from its nearly exact activity less its bound: in doubles, an activity of
   // 3e38 + 64 rounds onto its bound of 3e38, and the miss of 64 is lost.
-  std::vector<ExactishSum> sums(lp_.num_rows());
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    const double value = solution_.primal_values[col];
-    if (value == 0.0) continue;
-    for (const auto [row, a] : lp_.Column(col)) sums[row].AddProduct(a, value);
-  }
+  const std::vector<ExactishSum>& sums = activity_sums_;
   DenseVector misses(lp_.num_rows());
   DenseVector needed(lp_.num_rows());  // The sign of the change that meets the row.
   for (int row = 0; row < lp_.num_rows(); ++row) {

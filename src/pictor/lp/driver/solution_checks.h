@@ -141,6 +141,8 @@ class CheckedSolution {
   // Each row's activity nearly exactly, and how far the exact one may lie from it.
   DenseVector accurate_activities_;
   DenseVector activity_doubts_;
+  // The nearly exact sums themselves, which several checks carry on from.
+  std::vector<ExactishSum> activity_sums_;
 };
 
 }  // namespace optimization::trelp
