@@ -111,12 +111,17 @@ void MTRandom::SeedFromKey(const uint32_t* seed, int seed_length) {
   state_[0] = kTopBit;
 }
 
+// In place, word by word: the words past the offset, and the next one of the last word, are those
+// already twisted. The three ranges spare every index its wrap around the state.
 void MTRandom::Twist() {
-  for (int i = 0; i < kStateSize; ++i) {
-    const uint32_t joined = (state_[i] & kTopBit) | (state_[(i + 1) % kStateSize] & ~kTopBit);
-    state_[i] =
-        state_[(i + kTwistOffset) % kStateSize] ^ joined >> 1 ^ (joined & 1 ? kTwistMatrix : 0);
-  }
+  const auto twist = [this](int i, int next, int far) {
+    const uint32_t joined = (state_[i] & kTopBit) | (state_[next] & ~kTopBit);
+    state_[i] = state_[far] ^ joined >> 1 ^ (joined & 1 ? kTwistMatrix : 0);
+  };
+  int i = 0;
+  for (; i < kStateSize - kTwistOffset; ++i) twist(i, i + 1, i + kTwistOffset);
+  for (; i < kStateSize - 1; ++i) twist(i, i + 1, i + kTwistOffset - kStateSize);
+  twist(kStateSize - 1, 0, kTwistOffset - 1);
   index_ = 0;
 }
 
