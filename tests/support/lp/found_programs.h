@@ -170,11 +170,13 @@ extern const char kProgramsThatPresolveRightlyLeavesUndecided[];
 // room is worth 5, and the column's bound, not the row, holds at the optimum.
 extern const char kRowsMadeTightBeyondAColumnsBound[];
 
-// Programs of entries from 1e-8 to 1e8 whose columns are multiples of each other only to within
-// the presolve tolerance (ratios of 1000 and 999.99999999998): two of them supply and take back
-// their common direction without limit at different costs, which presolve took for a ray and
-// called INFEASIBLE_OR_UNBOUNDED, but along it the rows move a little, and their bounds stop it at
-// an optimum far out.
+// Programs of entries from 1e-8 to 1e8 whose columns or rows are multiples of each other only to
+// within the presolve tolerance (ratios of 1000 and 999.99999999998): two columns that supply and
+// take back their common direction without limit at different costs, which presolve took for a ray
+// and called INFEASIBLE_OR_UNBOUNDED, but along which the rows move a little, and their bounds stop
+// it at an optimum far out; and two rows that presolve merged into one, leaving a ray along a free
+// column that the row it dropped stops, which the simplex then called PRIMAL_UNBOUNDED or, on the
+// dual, DUAL_INFEASIBLE.
 extern const char kProgramsOfNearMultiples[];
 
 }  // namespace optimization::trelp

@@ -179,12 +179,14 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     }
     preprocessor.Postsolve(&solution);
   }
-  if (!preprocessor.KeepsInfeasibility() &&
+  if (!preprocessor.KeepsInfeasibilityAndRays() &&
       (solution.status == ProblemStatus::PRIMAL_INFEASIBLE ||
        solution.status == ProblemStatus::DUAL_UNBOUNDED ||
-       solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)) {
-    LOG(WARNING) << "Presolve dropped entries as rounding over columns without a bound; the answer "
-                 << ProblemStatusName(solution.status)
+       solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
+       solution.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+       solution.status == ProblemStatus::DUAL_INFEASIBLE)) {
+    LOG(WARNING) << "Presolve changed rows by amounts that grow without bound along columns "
+                 << "without a bound; the answer " << ProblemStatusName(solution.status)
                  << " may hold only of the program it left, and is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
   }

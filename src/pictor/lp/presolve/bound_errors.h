@@ -32,9 +32,10 @@ class BoundErrors {
   void SetColumn(int col, BoundError error) { Set(columns_, col, error); }
 
   // Whether a step changed a row by an amount that no bound limits: an entry that it dropped as
-  // rounding, over a column without a bound. The program that presolve leaves may then be
-  // infeasible where the given one is not, far out along that column, and no claim of
-  // infeasibility follows from it. Deleting rows keeps this.
+  // rounding, or rows merged that are multiples of each other only to within the tolerance, over a
+  // column without a bound. The program that presolve leaves may then be infeasible where the
+  // given one is not, or have a ray that the given one's rows stop, far out along that column, and
+  // no claim of either follows from it. Deleting rows keeps this.
   bool HasEndlessChange() const { return has_endless_change_; }
   void NoteEndlessChange() { has_endless_change_ = true; }
 

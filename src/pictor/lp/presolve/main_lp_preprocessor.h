@@ -25,10 +25,10 @@ class MainLpPreprocessor : public Preprocessor {
   // in the units of the program before scaling is the scaled one times its factor. Empty when the
   // program was not scaled.
   const DenseVector& row_units() const { return row_units_; }
-  // Whether a claim of infeasibility made of the program that Run() left, or by presolve itself,
-  // holds of the given program: not once a step changed a row without bound (see
-  // BoundErrors::HasEndlessChange).
-  bool KeepsInfeasibility() const { return !has_endless_change_; }
+  // Whether a claim of infeasibility, or of a ray along which the objective gains for ever, made of
+  // the program that Run() left, or by presolve itself, holds of the given program: not once a step
+  // changed a row without bound (see BoundErrors::HasEndlessChange).
+  bool KeepsInfeasibilityAndRays() const { return !has_endless_change_; }
   // Whether the program was dualized with costs that are bounds known only to within their
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "base/logging.h"
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+}  // namespace
 
 bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
   rows_.Reset(lp.num_rows());
@@ -18,6 +25,14 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
        ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
     // Bounds carried from one row to another by a ratio past the doubles would be lost.
     if (!HaveNormalRatios(members, factors_) || !KeepsBoundsWithinDoubles(lp, members)) continue;
+    const double deviation = LargestDeviation(lp, transpose, members);
+    if (!std::isfinite(deviation) && !bound_errors().HasEndlessChange()) {
+      LOG(WARNING) << "Rows " << members.front() << " and " << members.back() << " are multiples "
+                   << "of each other only to within the tolerance, over a column without a "
+                   << "bound: no claim of infeasibility or of an endless ray follows from the "
+                   << "program that presolve leaves.";
+      bound_errors().NoteEndlessChange();
+    }
     SourcedBounds tightest;
     for (const int row : members) AddToClass(lp, row, members.front(), tightest);
     // Bounds that earlier steps rewrote give way by their errors, carried by the same ratio.
@@ -29,13 +44,51 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     };
     if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&
         !ExceedsOnlyByRounding(tightest.bounds.lower, tightest.bounds.upper) &&
-        !FeasiblyAtMost(tightest.bounds.lower - error(tightest.lower_source, true),
-                        tightest.bounds.upper + error(tightest.upper_source, false))) {
+        !FeasiblyAtMost(tightest.bounds.lower - error(tightest.lower_source, true) - deviation,
+                        tightest.bounds.upper + error(tightest.upper_source, false) + deviation)) {
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
-    rows_.ClearRowMark(ChooseSurvivor(lp, tightest));
+    const int survivor = ChooseSurvivor(lp, tightest);
+    rows_.ClearRowMark(survivor);
+    // A bound taken from another row holds of the survivor's activity to within both rows'
+    // deviations, in the survivor's units.
+    if (deviation > 0.0 && std::isfinite(deviation)) {
+      const double charge =
+          2.0 * deviation * std::abs(factors_[survivor] / factors_[members.front()]);
+      const BoundError error = bound_errors().OfRow(survivor);
+      bound_errors().SetRow(survivor, {error.lower + charge, error.upper + charge});
+    }
   }
   return DeleteMarkedRows(rows_, lp);
+}
+
+// Rows that are multiples of each other only to within the tolerance (0.1 and 0.100000000000005
+// beside 1 and 1) part along the columns of the entries where they differ, which may go far out,
+// where one row's bounds no longer hold of the other's activity. Over columns with bounds, a row's
+// activity times its ratio lies within its deviation of the representative's.
+double ProportionalRowPreprocessor::LargestDeviation(const LinearProgram& lp,
+                                                     const SparseMatrix& transpose,
+                                                     const IndexList& members) const {
+  const int representative = members.front();
+  const SparseVector& reference = transpose.column(representative);
+  double largest = 0.0;
+  for (const int row : members) {
+    const SparseVector& entries = transpose.column(row);
+    const double ratio = factors_[representative] / factors_[row];
+    double deviation = 0.0;
+    for (int i = 0; i < entries.size(); ++i) {
+      const double entry = entries[i].coefficient;
+      const double own = reference[i].coefficient;
+      if (CompareProducts(entry, factors_[representative], own, factors_[row]) == 0) continue;
+      const double scaled = ratio * entry;
+      // The scaled entry and the difference each round by an ulp at most.
+      const double rounding = kEpsilon * (std::abs(scaled) + std::abs(own));
+      deviation +=
+          (std::abs(own - scaled) + rounding) * ReachOf(lp.VariableBounds(entries[i].index));
+    }
+    largest = std::max(largest, deviation);
+  }
+  return largest;
 }
 
 // A finite bound that the larger entries of another row of the class take past the largest

@@ -27,6 +27,11 @@ class ProportionalRowPreprocessor : public Preprocessor {
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
+  // How far, at most, the activity of a row of the class times its ratio to the first row may lie
+  // from the first row's: 0.0 where every row is an exact multiple of it, infinite where they
+  // differ over a column without a bound.
+  double LargestDeviation(const LinearProgram& lp, const SparseMatrix& transpose,
+                          const IndexList& members) const;
   bool KeepsBoundsWithinDoubles(const LinearProgram& lp, const IndexList& members) const;
   // The bounds of `row`, as bounds of `scale_row`.
   Bounds ScaledBounds(const LinearProgram& lp, int row, int scale_row) const;

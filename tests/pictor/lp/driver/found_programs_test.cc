@@ -439,6 +439,9 @@ const std::map<std::string, Truth>& Truths() {
       // x0 and x1 are multiples of each other but for parts of 1e-14 of their entries: the ray
       // that presolve took them for moves r1 and r2 by those parts, and their bounds stop it.
       {"near_multiple_columns_whose_rows_stop_their_ray", {Truth::kOptimal, -216077660.51289865}},
+      // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
+      // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
+      {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
   };
   return *truths;
 }

@@ -310,6 +310,34 @@ TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlong
   }
 }
 
+// Rows that are multiples of each other only to within the tolerance still merge, but the bound
+// that one takes from the other holds of its activity only to within their deviation: over
+// bounded columns that is a rounding error of the merged row's bounds, and over a column without
+// a bound it has no limit, which no claim of infeasibility or of a ray survives.
+TEST(PresolveSteps, RowsMultiplesOfEachOtherOnlyWithinTheToleranceMergeWithTheirDeviation) {
+  const struct {
+    double entry;
+    Bounds y;
+    bool rounded;
+    bool endless;
+  } kCases[] = {
+      {4, {-kInf, kInf}, false, false},
+      {4.000000000001, {-10, 10}, true, false},
+      {4.000000000001, {-10, kInf}, false, true},
+  };
+  for (const auto& [entry, y, rounded, endless] : kCases) {
+    LinearProgram lp =
+        MakeProgram({1, 1}, {{0, 1}, y}, {{{-kInf, 5}, {1, 2}}, {{1, kInf}, {2, entry}}});
+    ProportionalRowPreprocessor step;
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.num_rows(), 1);
+    const BoundErrors errors = step.TakeBoundErrors();
+    EXPECT_EQ(!errors.AreAllExact(), rounded) << entry << " " << y.upper;
+    EXPECT_EQ(errors.HasEndlessChange(), endless) << entry << " " << y.upper;
+  }
+}
+
 // A row that lost all its terms keeps bounds with the rounding errors of the terms, which are
 // in proportion to the largest term of the program as given: they prove nothing.
 TEST(PresolveSteps, AnEmptyRowMissesZeroOnlyByRoundingOfLargeTerms) {
