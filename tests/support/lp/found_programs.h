@@ -53,8 +53,10 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // past what doubles decide, one whose feasibility phase stops at a free column's reduced cost
 // of 8e-12, below the tolerance, which its long step makes worth 3e-11 of violations, and one on
 // which the dual simplex leaves a row that it cannot repair, the free column's pivot there
-// rejected as too small, whose proof then fails (the primal simplex decides it). Each must be
-// decided under every setting.
+// rejected as too small, whose proof then fails (the primal simplex decides it), and one of an
+// empty row whose bounds miss 0 by less than the rounding of the program's largest terms, which
+// presolve drops, so that the simplex's optimum misses it. Each must be decided under every
+// setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a
@@ -178,5 +180,10 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // column that the row it dropped stops, which the simplex then called PRIMAL_UNBOUNDED or, on the
 // dual, DUAL_INFEASIBLE.
 extern const char kProgramsOfNearMultiples[];
+
+// Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss
+// (2.93 where it is 4.224; -4.1e-6 where it is 0), and at which the presolved settings once failed
+// their checks: solved again without presolve, they would have taken that optimum.
+extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 
 }  // namespace optimization::trelp

@@ -62,16 +62,20 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   }
   dual_optimum_doubted_ = false;
   SolutionRecord solution = PresolveAndSolve(lp, *time_limit);
-  // Only where presolve or the simplex gave up: an answer that its checks doubt may pass them on
-  // the program as given, where no check sees the bounds that presolve derived. A solve that
-  // stopped at a limit is not tried again either: the limit holds for the whole solve.
-  const bool may_try_again = presolve_simplified_ && !stopped_short_ &&
-                             !MakesAClaim(solution.status) && !IterationLimitSpent();
+  // Where presolve or the simplex gave up: an answer that its checks doubt may pass them on the
+  // program as given, where no check sees the bounds that presolve derived. A solve that stopped
+  // at a limit is not tried again either: the limit holds for the whole solve.
+  const bool may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
+  const bool gave_up = !MakesAClaim(solution.status);
   const ProblemStatus status = AdoptSolution(lp, std::move(solution));
   if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) {
     ProblemStatus result = status;
     if (!MakesAClaim(status) && may_try_again && !time_limit->IsOverLimit()) {
-      result = SolveAgainWithoutPresolve(lp, status, *time_limit);
+      if (gave_up) {
+        result = SolveAgainWithoutPresolve(lp, status, *time_limit);
+      } else if (answer_misses_rows_) {
+        result = SolveAgainForAProof(lp, *time_limit);
+      }
     }
     if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit->IsOverLimit()) {
       result = SolveAgainByThePrimalSimplex(lp, result, *time_limit);
@@ -120,6 +124,26 @@ ProblemStatus LPSolver::SolveAgainWithoutPresolve(const LinearProgram& lp, Probl
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
   return AdoptSolution(lp, std::move(again));
+}
+
+// A point that the simplex found for the program that presolve simplified, and that misses the
+// given program's rows or bounds by more than the tolerance, shows presolve to have taken for
+// rounding what is not so (a row that it found without terms, whose bounds miss 0 by less than the
+// rounding of the program's largest terms). The program as given may then prove itself infeasible,
+// or unbounded, by a proof that holds of its own rows. An optimum that the second solve finds
+// stands on the checks that optima of widely spread numbers still pass at times where they should
+// not, and presolve's has already failed them: it is not taken.
+ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, TimeLimit& time_limit) {
+  LOG(WARNING) << "The answer to the program that presolve simplified misses the program's rows "
+               << "beyond the tolerance; the program is solved again without presolve, for a "
+               << "proof.";
+  const ProblemStatus again = SolveAgainWithoutPresolve(lp, ProblemStatus::IMPRECISE, time_limit);
+  if (again != ProblemStatus::OPTIMAL) return again;
+  LOG(WARNING) << "Solved without presolve, the program has an optimum that presolve's answer "
+               << "missed; the answer is imprecise.";
+  solution_.status = ProblemStatus::IMPRECISE;
+  may_have_multiple_solutions_ = false;
+  return solution_.status;
 }
 
 // The dual simplex gives up where a row that it cannot repair proves nothing beyond rounding, as
@@ -399,6 +423,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   max_dual_infeasibility_ = std::max(duals.largest, reduced_costs.largest);
 
   const ProblemStatus status = solution_.status;
+  answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
   bool is_imprecise = is_optimal && duality_gap > checked.ObjectiveErrorBound();
   if (is_optimal && parameters_.move_values_within_bounds()) {
@@ -416,8 +441,9 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // An unbounded objective needs a feasible point as much as an optimum does.
   if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE ||
       status == ProblemStatus::PRIMAL_UNBOUNDED) {
-    is_imprecise |= values.too_large || activities.too_large ||
-                    checked.MaxActivityViolationInRowUnits().too_large;
+    answer_misses_rows_ = values.too_large || activities.too_large ||
+                          checked.MaxActivityViolationInRowUnits().too_large;
+    is_imprecise |= answer_misses_rows_;
   }
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
     is_imprecise |= duals.too_large || reduced_costs.too_large ||

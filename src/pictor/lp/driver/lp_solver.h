@@ -56,6 +56,10 @@ class LPSolver {
   // The answer of the second solve stands, whatever it is.
   ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
                                           TimeLimit& time_limit);
+  // Where the answer of the program that presolve simplified misses the given program's rows: the
+  // program solved without presolve, whose answer stands unless it is an optimum, which is left
+  // IMPRECISE.
+  ProblemStatus SolveAgainForAProof(const LinearProgram& lp, TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // The answer of the primal simplex stands, whatever it is.
@@ -91,6 +95,9 @@ class LPSolver {
   // Whether the simplex's optimum, on the program that presolve simplified, misses that program's
   // bounds by more than the objective may be off by.
   bool simplified_answer_misses_ = false;
+  // Whether the last verified answer's point misses the given program's rows or bounds by more
+  // than the tolerance.
+  bool answer_misses_rows_ = false;
   // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
   bool presolve_simplified_ = false;
   // Whether the simplex stopped at its iteration limit or turn budget in the last solve.

@@ -137,6 +137,9 @@ const std::map<std::string, Truth>& Truths() {
       // r1 with x5 <= -0.00067 holds x0 below -2790, where r0 cannot be met: x4, at -540 or
       // below, only lifts the least x0 that r0 allows.
       {"infeasible_program_whose_row_the_dual_simplex_cannot_repair", {Truth::kInfeasible}},
+      // r2 alone: no entries and r2 <= -1800, which presolve takes for the rounding of terms of
+      // 2e13.
+      {"infeasible_by_an_empty_row_that_presolve_takes_for_rounding", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
@@ -442,6 +445,10 @@ const std::map<std::string, Truth>& Truths() {
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
+      // The exact simplex's optima.
+      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
+       {Truth::kOptimal, 4.2239999997450841}},
+      {"optimum_of_0_called_negative_without_presolve", {Truth::kOptimal, 0.0}},
   };
   return *truths;
 }
@@ -460,7 +467,7 @@ std::vector<FoundProgram> FoundPrograms() {
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
         kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
-        kProgramsOfNearMultiples}) {
+        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -491,6 +498,21 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
        "no presolve, no scaling, devex first, slack basis"},
       {"column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15",
+       "no presolve, no scaling, devex first, slack basis"},
+      // Optima that the tolerance's checks pass without presolve, 2.93 where the optimum is 4.224.
+      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3", "no presolve, dual"},
+      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
+       "no presolve, dual, perturbed, slack basis"},
+      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
+       "no presolve, plain Dantzig, by columns"},
+      // -4.1e-6 where the optimum is 0, more than twice the tolerance off.
+      {"optimum_of_0_called_negative_without_presolve", "no presolve"},
+      {"optimum_of_0_called_negative_without_presolve", "no presolve, dual"},
+      {"optimum_of_0_called_negative_without_presolve",
+       "no presolve, dual, perturbed, slack basis"},
+      {"optimum_of_0_called_negative_without_presolve", "no presolve, Bixby, eta"},
+      {"optimum_of_0_called_negative_without_presolve", "no presolve, plain Dantzig, by columns"},
+      {"optimum_of_0_called_negative_without_presolve",
        "no presolve, no scaling, devex first, slack basis"},
   };
   return open->count({program, setting}) > 0;
