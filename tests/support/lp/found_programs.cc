@@ -2453,4 +2453,17 @@ min setting=0 offset=0
   r5: -1.3999999999999998e-07 <= [3800000, 170000] <= 3500000
 )text";
 
+const char kEntriesThatUnderflow[] =
+    R"text(## entry_of_1e-470_lost_over_a_column_without_a_bound
+min setting=0 offset=0
+  x0: cost 1 in [-1e-100, 1]
+  x1: cost 7 in [-inf, inf]
+  x2: cost 1 in [1e-100, 2]
+  x3: cost 3 in [-1, inf]
+  x4: cost -3 in [-1e+100, inf]
+  r0: 7 <= [-1e+270, 9.9999999999999997e+199, -1e-270, 0, -1e-270] <= 1.0000000000000001e+300
+  r1: -3 <= [9.9999999999999998e+149, 0, -9.9999999999999998e+149, 1.0000000000000001e+300, -3] <= 3
+  r2: -2 <= [1.0000000000000001e+300, 1, -7, 0, 0] <= 9.9999999999999998e+149
+)text";
+
 }  // namespace optimization::trelp

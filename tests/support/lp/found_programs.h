@@ -186,4 +186,10 @@ extern const char kProgramsOfNearMultiples[];
 // their checks: solved again without presolve, they would have taken that optimum.
 extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 
+// A program whose elimination of a free column through its entry of 1e200 moves another column's
+// entry of -1e-270 onto a row as 1e-470, which no double holds: presolve lost the entry, and with
+// it the only row of a column that its cost drives without a bound, and called the program
+// INFEASIBLE_OR_UNBOUNDED, where its optimum lies past the largest double.
+extern const char kEntriesThatUnderflow[];
+
 }  // namespace optimization::trelp

@@ -138,7 +138,8 @@ void Preprocessor::ChargeDroppedEntry(int row, double magnitude, double reach) {
     LOG_IF(WARNING, !bound_errors_.HasEndlessChange())
         << "Row " << row << " lost an entry of up to " << magnitude
         << " to rounding, over a column "
-        << "without a bound: no claim of infeasibility follows from the program that presolve "
+        << "without a bound: no claim of infeasibility or of an endless ray follows from the "
+           "program that presolve "
         << "leaves.";
     bound_errors_.NoteEndlessChange();
     return;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "pictor/lp/data/column_comparison.h"
+
 namespace optimization::trelp {
 namespace {
 
@@ -84,13 +86,18 @@ void ShiftColumn(LinearProgram& lp, int col, double offset) {
 namespace {
 
 // The magnitude of own + numerator / denominator * a in exact arithmetic, from the products' own
-// rounding errors: 0.0 where they cancel exactly.
+// rounding errors: 0.0 where they cancel exactly. A remainder below the smallest normal double
+// keeps few of its digits, or none (1e-200 times 1e-270 is no double at all): it is at most that
+// smallest normal double, which is not 0 unless the products cancel.
 double ExactRemainder(double own, double numerator, double denominator, double a) {
+  if (CompareProducts(own, denominator, -numerator, a) == 0) return 0.0;
   const double p = own * denominator;
   const double q = numerator * a;
   const double remainder =
       ((p + q) + (std::fma(own, denominator, -p) + std::fma(numerator, a, -q))) / denominator;
-  if (std::isfinite(remainder)) return std::abs(remainder) * (1.0 + 0x1p-50);
+  if (std::isfinite(remainder)) {
+    return std::max(std::abs(remainder) * (1.0 + 0x1p-50), std::numeric_limits<double>::min());
+  }
   return 2.0 * kNoiseRatio * std::max(std::abs(own), std::abs(numerator / denominator * a));
 }
 

@@ -449,6 +449,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
        {Truth::kOptimal, 4.2239999997450841}},
       {"optimum_of_0_called_negative_without_presolve", {Truth::kOptimal, 0.0}},
+      // x4 rises at a gain of 3 a unit, held only by its entry of -1e-270 on r0, which x1 makes up
+      // through its entry of 1e200 while r2 holds x1: the optimum lies past the largest double.
+      {"entry_of_1e-470_lost_over_a_column_without_a_bound", {Truth::kOptimal, -kInfinity}},
   };
   return *truths;
 }
@@ -467,7 +470,8 @@ std::vector<FoundProgram> FoundPrograms() {
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
         kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
-        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss}) {
+        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss,
+        kEntriesThatUnderflow}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -338,6 +338,20 @@ TEST(PresolveSteps, RowsMultiplesOfEachOtherOnlyWithinTheToleranceMergeWithTheir
   }
 }
 
+// Eliminating r0 through the free x moves y's entry of -1e-270 onto r1 times -1 / 1e200: 1e-470,
+// which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
+// passes the largest double: the program that presolve leaves, where y has no row, proves nothing
+// of the program.
+TEST(PresolveSteps, AnEntryThatUnderflowsOverAColumnWithoutABoundDecidesNothing) {
+  LinearProgram lp = MakeProgram({0, -1}, {{-kInf, kInf}, {0, kInf}},
+                                 {{{0, 0}, {1e200, -1e-270}}, {{-1, 1}, {1, 0}}});
+  DoubletonFreeColumnPreprocessor step;
+  TimeLimit time_limit;
+  EXPECT_TRUE(step.Run(&lp, &time_limit));
+  EXPECT_TRUE(lp.Column(1).empty());
+  EXPECT_TRUE(step.TakeBoundErrors().HasEndlessChange());
+}
+
 // A row that lost all its terms keeps bounds with the rounding errors of the terms, which are
 // in proportion to the largest term of the program as given: they prove nothing.
 TEST(PresolveSteps, AnEmptyRowMissesZeroOnlyByRoundingOfLargeTerms) {
