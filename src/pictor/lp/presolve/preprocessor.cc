@@ -38,15 +38,15 @@ bool Preprocessor::Conclude(ProblemStatus status) {
 }
 
 bool Preprocessor::FeasiblyAtMost(double a, double b) const {
-  return LessOrEqualWithinTolerance(a, b, parameters_.solution_check_tolerance());
+  return LessOrEqualWithinTolerance(a, b, parameters().solution_check_tolerance());
 }
 
 bool Preprocessor::NearlyAtMost(double a, double b) const {
-  return LessOrEqualWithinTolerance(a, b, parameters_.presolve_zero_tolerance());
+  return LessOrEqualWithinTolerance(a, b, parameters().presolve_zero_tolerance());
 }
 
 bool Preprocessor::ExceedsOnlyByRounding(double a, double b) const {
-  return a - b <= parameters_.presolve_zero_tolerance() * magnitude_of_terms_;
+  return a - b <= parameters().presolve_zero_tolerance() * magnitude_of_terms_;
 }
 
 double MagnitudeOfTerms(const LinearProgram& lp) {
@@ -127,7 +127,7 @@ bool Preprocessor::DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram&
 
 bool Preprocessor::IsKnownDespiteRounding(double bound, double error) const {
   return !std::isfinite(bound) ||
-         error <= parameters_.solution_check_tolerance() * std::max(1.0, std::abs(bound));
+         error <= parameters().solution_check_tolerance() * std::max(1.0, std::abs(bound));
 }
 
 double ReachOf(Bounds bounds) { return std::max(std::abs(bounds.lower), std::abs(bounds.upper)); }

@@ -2,6 +2,7 @@
 // it needs to turn a solution of that into a solution of the program it received, basis included.
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "pictor/lp/control/time_limit.h"
@@ -18,7 +19,7 @@ class Preprocessor {
  public:
   virtual ~Preprocessor() = default;
 
-  void SetParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
+  void SetParameters(const TrelpParameters& parameters) { parameters_.emplace(parameters); }
   // The largest magnitude among the terms of the program that presolve was given (see
   // MagnitudeOfTerms). Bounds that earlier steps rewrote carry rounding errors in proportion to it.
   void SetMagnitudeOfTerms(double magnitude) { magnitude_of_terms_ = magnitude; }
@@ -55,7 +56,10 @@ class Preprocessor {
   virtual bool Reduce(LinearProgram& lp) = 0;
   virtual void Recover(SolutionRecord& solution) = 0;
 
-  const TrelpParameters& parameters() const { return parameters_; }
+  // The defaults until SetParameters().
+  const TrelpParameters& parameters() const {
+    return parameters_ ? *parameters_ : TrelpParameters::default_instance();
+  }
   bool integer_mode() const { return integer_mode_; }
   TimeLimit* time_limit() const { return time_limit_; }
 
@@ -128,7 +132,9 @@ class Preprocessor {
   bool ConcludePastDoubles();
 
  private:
-  TrelpParameters parameters_;
+  // Built only by SetParameters(): a step is made for every pass, and building the parameters
+  // with their defaults first would cost a small solve as much as copying them.
+  std::optional<TrelpParameters> parameters_;
   TimeLimit* time_limit_ = nullptr;
   double magnitude_of_terms_ = 0.0;
   DenseVector moved_costs_;
