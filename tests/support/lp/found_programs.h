@@ -139,8 +139,10 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // 1e10, taken for one between the points that doubles hold for the half step of its values; and an
 // optimum at values near 1e10, between the points that doubles hold, whose residuals of 1e-5 are
 // only the rounding of its terms; and an optimum beside a free column parallel to a basic one,
-// whose direction the basis solves with a part of 1e-16 on a costly column that it leaves alone.
-// Each must be decided under every setting.
+// whose direction the basis solves with a part of 1e-16 on a costly column that it leaves alone;
+// and optima at values near 1e10 whose row of bound 0 the plain sum of its terms seems to miss, or
+// to lie off, by more than 1e-6, where the nearly exact sum shows no more than the point's last
+// digits leave. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -444,15 +444,38 @@ double CheckedSolution::ObjectiveErrorBound() const {
 }
 
 Violation CheckedSolution::MaxBoundShift() const {
+  // Half a step of each basic value, times its entry: a point of doubles next to a vertex between
+  // them (values of 1e10 beside small integers) lies that far off the vertex's rows at the least,
+  // which no bound's shift can make up.
+  DenseVector half_steps(lp_.num_rows(), 0.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const double value = std::abs(solution_.primal_values[col]);
+    const double half_step = 0.5 * (std::nextafter(value, kInfinity) - value);
+    for (const auto [row, a] : lp_.Column(col)) half_steps[row] += std::abs(a) * half_step;
+  }
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const auto [lower, upper] = lp_.ConstraintBounds(row);
     const ConstraintStatus status = solution_.constraint_statuses[row];
+    double bound = 0.0;
     if (status == ConstraintStatus::AT_LOWER_BOUND || activities_[row] < lower) {
-      Note(std::abs(activities_[row] - lower), lower, worst);
+      bound = lower;
     } else if (status == ConstraintStatus::AT_UPPER_BOUND || activities_[row] > upper) {
-      Note(std::abs(activities_[row] - upper), upper, worst);
+      bound = upper;
+    } else {
+      continue;
     }
+    double shift = std::abs(activities_[row] - bound);
+    // Where the activity summed nearly exactly is known to within the allowance, a shift that it
+    // does not show beyond what the point's last digits leave is the rounding of the plain sum,
+    // which terms of 1e11 make larger than an allowance of 1e-6.
+    const double allowance = tolerance_ * std::max(1.0, std::abs(bound));
+    if (activity_doubts_[row] <= allowance) {
+      shift = std::min(shift, std::max(0.0, std::abs(accurate_activities_[row] - bound) -
+                                                activity_doubts_[row] - half_steps[row]));
+    }
+    Note(shift, bound, worst);
   }
   return worst;
 }
@@ -480,7 +503,6 @@ Violation CheckedSolution::MaxActivityViolation() const {
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const Bounds bounds = lp_.ConstraintBounds(row);
-    NoteBounds(activities_[row], bounds, worst);
     // A miss at the allowance to the last bit of the activity, as doubles round it, may be one
     // beyond it: 1e9 x -1e-12 rounds to -1e-3 and meets 0 <= r within 1e-3 only as it rounds. The
     // activity worked out again, with what it is still not known to, must meet the row too. A
@@ -492,6 +514,8 @@ Violation CheckedSolution::MaxActivityViolation() const {
     if (doubt <= tolerance_ * std::max(1.0, std::abs(bound))) {
       NoteBounds(accurate - doubt, bounds, worst);
       NoteBounds(accurate + doubt, bounds, worst);
+    } else {
+      NoteBounds(activities_[row], bounds, worst);
     }
   }
   return worst;
@@ -507,11 +531,20 @@ Violation CheckedSolution::MaxActivityViolationInRowUnits() const {
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const Bounds bounds = lp_.ConstraintBounds(row);
-    const double miss = bounds.Violation(activities_[row]);
+    double miss = bounds.Violation(activities_[row]);
     if (!(miss > 0.0)) continue;
     const double bound = activities_[row] > bounds.upper ? bounds.upper : bounds.lower;
-    worst.largest = std::max(worst.largest, miss);
     const double size = std::max(std::abs(bound), std::min(1.0, largest_entries[row]));
+    // As above: where the nearly exact activity is known to within the allowance, a miss that it
+    // does not show is the plain sum's rounding.
+    const double doubt = activity_doubts_[row];
+    if (doubt <= tolerance_ * size) {
+      const double accurate = accurate_activities_[row];
+      miss = std::min(
+          miss, std::max(bounds.Violation(accurate - doubt), bounds.Violation(accurate + doubt)));
+      if (!(miss > 0.0)) continue;
+    }
+    worst.largest = std::max(worst.largest, miss);
     if (miss > tolerance_ * size) worst.too_large = true;
   }
   return worst;

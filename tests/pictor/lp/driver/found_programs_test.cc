@@ -32,6 +32,10 @@ const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
+      {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
+       {Truth::kOptimal, 8000000000.3999996}},
+      {"optimum_off_a_row_bound_of_0_by_the_last_digits_of_values_near_1e10",
+       {Truth::kOptimal, -316666666665.66663}},
       // x5 = 8/5 x4 exactly: a direction that moves the one against the other costs nothing.
       {"optimum_beside_parallel_columns_priced_through_a_direction_of_rounding",
        {Truth::kOptimal, 9.5}},
