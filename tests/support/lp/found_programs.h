@@ -55,8 +55,9 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // which the dual simplex leaves a row that it cannot repair, the free column's pivot there
 // rejected as too small, whose proof then fails (the primal simplex decides it), and one of an
 // empty row whose bounds miss 0 by less than the rounding of the program's largest terms, which
-// presolve drops, so that the simplex's optimum misses it. Each must be decided under every
-// setting.
+// presolve drops, so that the simplex's optimum misses it, and one whose proof without presolve
+// once counted the doubt of a zero weight on a slack of bounds up to 6e12, whose row the proof
+// does not weigh. Each must be decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

@@ -220,7 +220,10 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     // The largest term that the column adds to a row's activity, per unit of its value, in the
     // units of the program before scaling.
     double largest_own_entry = 0.0;
+    // Products that fall below the smallest double say nothing of that: the weights must be 0.
+    bool meets_only_unweighted_rows = true;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      meets_only_unweighted_rows &= row_weights[row] == 0.0 && change[row] == 0.0;
       exact_weight.AddProduct(a, row_weights[row]);
       exact_weight.AddProduct(-a, change[row]);
       terms += std::abs(a * row_weights[row]);
@@ -231,6 +234,10 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       largest_own_entry = std::max(largest_own_entry, std::abs(a) * RowUnit(row));
     }
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
+    // A column off the basis that meets only rows whose weights, and their changes, are exactly 0
+    // has no part in the combination, however far its bounds reach: the weights are the proof's,
+    // whatever they miss of the prices.
+    if (!basic && meets_only_unweighted_rows) continue;
     // A basic column has the weight that the basis meant it to have, unless the change was lost
     // (below what the solves with the basis keep): then the weights prove nothing.
     const double basic_allowance = rows_rounding * (terms + change_terms) + exact_weight.doubt();

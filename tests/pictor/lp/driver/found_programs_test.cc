@@ -144,6 +144,9 @@ const std::map<std::string, Truth>& Truths() {
       // r2 alone: no entries and r2 <= -1800, which presolve takes for the rounding of terms of
       // 2e13.
       {"infeasible_by_an_empty_row_that_presolve_takes_for_rounding", {Truth::kInfeasible}},
+      // r1 alone: x0 <= -0.015 makes -360000 x0 at least 5400, which x2 lowers by 0.011 at most,
+      // far past r1's upper bound of 0.42.
+      {"infeasible_beside_a_slack_of_far_bounds_whose_row_has_no_weight", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
