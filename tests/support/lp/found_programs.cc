@@ -2499,4 +2499,18 @@ min setting=0 offset=0
   r2: -2 <= [1.0000000000000001e+300, 1, -7, 0, 0] <= 9.9999999999999998e+149
 )text";
 
+const char kOptimaPutBackOnTheirBoundsPastTheirBasis[] =
+    R"text(## costly_column_put_back_on_its_bound_where_the_basis_meets_it_for_nothing
+min setting=0 offset=1e15
+  x0: cost 1e15 in [-1e9, 1]
+  x1: cost -1e15 in [-1e9, -1e-12]
+  r0: -1e-05 <= [-1e-05, 1e-05] <= 1e-07
+## costly_column_put_back_on_its_bound_past_a_step_through_a_rate_of_1e-16
+max setting=11 offset=0
+  x0: cost -0.25 in [-1e9, -1e-15]
+  x1: cost 1e18 in [-inf, -1e-12]
+  r0: -inf <= [-1e-15, 4] <= 1e-15
+  r1: -1e250 <= [2, 0] <= -1
+)text";
+
 }  // namespace optimization::trelp

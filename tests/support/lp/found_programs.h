@@ -195,4 +195,12 @@ extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 // INFEASIBLE_OR_UNBOUNDED, where its optimum lies past the largest double.
 extern const char kEntriesThatUnderflow[];
 
+// Programs that a setting called optimal where the simplex's basic values missed bounds within the
+// tolerance, and putting them back onto those bounds moved the objective far past what meeting
+// them through the basis costs: x0 at 0.01 below its bound of -1e9, put back at a cost of 1e15 a
+// unit, where x1 rising from its bound meets the row for nothing; and x1 at 1e-12 above its bound,
+// put back at a cost of 1e18 a unit, where the step that meets it for less goes through a rate
+// of 1.25e-16, within the rounding of entries of 0.25 beside it.
+extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
+
 }  // namespace optimization::trelp

@@ -47,8 +47,10 @@ class ColumnEntries {
 
 class BasisPricing {
  public:
-  explicit BasisPricing(const CheckedSolution& checked)
-      : lp_(checked.program()),
+  explicit BasisPricing(const CheckedSolution& checked,
+                        DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut)
+      : doubtful_rates_(doubtful_rates),
+        lp_(checked.program()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
         row_values_(checked.activities()) {}
@@ -158,6 +160,11 @@ class BasisPricing {
     }
     if (cheapest.entering.index < 0) return 0.0;
     if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
+    // A free step through a rate in doubt moves the basic values by a length that nothing sets.
+    if (doubtful_rates_ == DoubtfulRates::kAtTheirLeast &&
+        std::abs(cheapest.rate) <= cheapest.rate_doubt) {
+      return 0.0;
+    }
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
 
@@ -344,7 +351,21 @@ class BasisPricing {
         scaled_entries += std::abs(a) * row_scales_[row];
       }
       const double rate_doubt = rounding * largest_scaled * scaled_entries;
-      if (std::abs(rate) <= rate_doubt) return;
+      if (std::abs(rate) <= rate_doubt) {
+        if (doubtful_rates_ == DoubtfulRates::kLeftOut) return;
+        // The true rate may be as large as the doubt, of either sign: each way that the
+        // variable may move, at the least cost that such a rate gives.
+        const double largest_rate = std::abs(rate) + rate_doubt;
+        const double price = priced_at_zero ? 0.0 : Price(other);
+        for (const bool rising : {true, false}) {
+          if (rising ? !free_to.rise : !free_to.fall) continue;
+          const double cost = std::max(0.0, rising ? price : -price) / largest_rate;
+          // The sign that moves the basic variable the way `up` says.
+          const double signed_rate = (rising == up) ? -largest_rate : largest_rate;
+          visit(Step{other, signed_rate, rising, cost, rate_doubt});
+        }
+        return;
+      }
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
       const double price = priced_at_zero ? 0.0 : Price(other);
@@ -665,6 +686,7 @@ class BasisPricing {
     return kUnitRoundoff * (lp_.num_rows() + 1) * terms;
   }
 
+  const DoubtfulRates doubtful_rates_;
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
@@ -687,7 +709,7 @@ class BasisPricing {
 
 }  // namespace
 
-double BasisRiseToMeetBounds(const CheckedSolution& checked) {
+double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
   // The basic columns and rows that miss their bounds beyond the rounding of their terms (a
@@ -742,7 +764,7 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked) {
   }
   if (misses.empty() && !non_basic_row_missed) return 0.0;
 
-  BasisPricing pricing(checked);
+  BasisPricing pricing(checked, doubtful_rates);
   if (!pricing.Factorize()) return 0.0;
   if (non_basic_row_missed) {
     pricing.FindBasisValueMisses([&](Variable variable, double miss, bool up) {

@@ -43,6 +43,14 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 // values, put back within their bounds, hide them. Only the largest misses are priced, and the
 // basis is factorised only where some are. 0 where nothing is missed, or the
 // statuses make no basis, or a singular one.
-double BasisRiseToMeetBounds(const CheckedSolution& checked);
+//
+// A step through a rate within the rounding of its row of the inverse may not be there at all: the
+// check of a claimed optimum leaves it out (`kLeftOut`), so that rounding cannot make the claim
+// seem to miss. A bound below the rise, that an objective moved past the dual one must be made up
+// by, counts it at the least that it may truly cost (`kAtTheirLeast`): the cheapest step of 1e-15
+// per unit beside entries of 0.25 is as real as rounding.
+enum class DoubtfulRates { kLeftOut, kAtTheirLeast };
+double BasisRiseToMeetBounds(const CheckedSolution& checked,
+                             DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut);
 
 }  // namespace optimization::trelp

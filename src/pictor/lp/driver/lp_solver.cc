@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "base/logging.h"
@@ -16,11 +17,22 @@
 namespace optimization::trelp {
 namespace {
 
+// How much narrower the primal tolerance is where the first one let basic values miss their bounds
+// by more than the answer may be off by.
+constexpr double kNarrowerPrimalTolerance = 1e-2;
+
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
         std::clamp(values[col], lp.VariableBounds(col).lower, lp.VariableBounds(col).upper);
   }
+}
+
+bool AnyValueOutsideBounds(const LinearProgram& lp, const DenseVector& values) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (lp.VariableBounds(col).Violation(values[col]) > 0.0) return true;
+  }
+  return false;
 }
 
 void MoveDualValuesWithinBounds(const LinearProgram& lp, DenseVector& duals) {
@@ -60,25 +72,50 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
         << "Path following method is not currently supported with ANDROID_JNI";
     return AdoptSolution(lp, SolutionRecord(lp.num_rows(), lp.num_cols()));
   }
+  // The attempts of a solve may narrow its tolerances; the next solve starts from the given ones.
+  const TrelpParameters given = parameters_;
+  const ProblemStatus status = SolveInAttempts(lp, *time_limit);
+  parameters_ = given;
+  return status;
+}
+
+ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
   dual_optimum_doubted_ = false;
-  SolutionRecord solution = PresolveAndSolve(lp, *time_limit);
+  SolutionRecord solution = PresolveAndSolve(lp, time_limit);
   // Where presolve or the simplex gave up: an answer that its checks doubt may pass them on the
   // program as given, where no check sees the bounds that presolve derived. A solve that stopped
   // at a limit is not tried again either: the limit holds for the whole solve.
-  const bool may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
-  const bool gave_up = !MakesAClaim(solution.status);
-  const ProblemStatus status = AdoptSolution(lp, std::move(solution));
-  if (!dual_optimum_doubted_ || time_limit->IsOverLimit()) {
+  bool may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
+  bool gave_up = !MakesAClaim(solution.status);
+  ProblemStatus status = AdoptSolution(lp, std::move(solution));
+  // The simplex's tolerance let basic values miss their bounds by more than the answer may be off
+  // by, once they are put back onto them: with a narrower one, it goes on from its basis to one
+  // whose values meet them nearly exactly. The later attempts of this solve keep it.
+  if (values_moved_past_basis_ && !time_limit.IsOverLimit() && !IterationLimitSpent()) {
+    const double narrower = parameters_.primal_tolerance() * kNarrowerPrimalTolerance;
+    LOG(WARNING) << "The program is solved again with the simplex's primal tolerance narrowed from "
+                 << parameters_.primal_tolerance() << " to " << narrower << ".";
+    parameters_.set_primal_tolerance(narrower);
+    dual_optimum_doubted_ = false;
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    gave_up = !MakesAClaim(again.status);
+    status = AdoptSolution(lp, std::move(again));
+    may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
+    // Values that postsolve worked out from presolve's rounded steps may miss their bounds
+    // whatever the simplex's tolerance: the program as given has no such steps.
+    gave_up |= values_moved_past_basis_;
+  }
+  if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
-    if (!MakesAClaim(status) && may_try_again && !time_limit->IsOverLimit()) {
+    if (!MakesAClaim(status) && may_try_again && !time_limit.IsOverLimit()) {
       if (gave_up) {
-        result = SolveAgainWithoutPresolve(lp, status, *time_limit);
+        result = SolveAgainWithoutPresolve(lp, status, time_limit);
       } else if (answer_misses_rows_) {
-        result = SolveAgainForAProof(lp, *time_limit);
+        result = SolveAgainForAProof(lp, time_limit);
       }
     }
-    if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit->IsOverLimit()) {
-      result = SolveAgainByThePrimalSimplex(lp, result, *time_limit);
+    if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
+      result = SolveAgainByThePrimalSimplex(lp, result, time_limit);
     }
     return result;
   }
@@ -96,7 +133,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   const bool first_on_facet = may_have_multiple_solutions_;
   const double first_primal_infeasibility = max_primal_infeasibility_;
   const double first_dual_infeasibility = max_dual_infeasibility_;
-  const ProblemStatus again = AdoptSolution(lp, PresolveAndSolve(lp, *time_limit));
+  const ProblemStatus again = AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
   parameters_ = given;
   if (MakesAClaim(again)) return again;
   // Where the program as it is decides nothing, the dual's answer is all there is to go on.
@@ -342,7 +379,11 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   const double tolerance = parameters_.solution_check_tolerance();
   const CheckedSolution as_found(lp, solution_, tolerance);
   const double duality_gap = as_found.DualityGap();
+  // The simplex's own point, where putting its values back within their bounds moves it.
+  std::optional<SolutionRecord> found;
+  const double found_objective = as_found.PrimalObjective();
   if (solution_.status == ProblemStatus::OPTIMAL && parameters_.move_values_within_bounds()) {
+    if (AnyValueOutsideBounds(lp, solution_.primal_values)) found = solution_;
     MovePrimalValuesWithinBounds(lp, solution_.primal_values);
     MoveDualValuesWithinBounds(lp, solution_.dual_values);
   }
@@ -353,6 +394,10 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
+  values_moved_past_basis_ =
+      solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
+      MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap);
+  if (values_moved_past_basis_) solution_.status = ProblemStatus::IMPRECISE;
   if (solution_.status == ProblemStatus::OPTIMAL && !parameters_.move_values_within_bounds() &&
       PricesWithinBoundsLeaveGains(lp)) {
     LOG(WARNING) << "Prices of the wrong sign within the tolerance hide reduced costs beyond it; "
@@ -500,6 +545,29 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
         solved_dual_ && (gain.beyond_allowance || gain.behind_short_step || gain.undecided);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
+}
+
+// A basic value put back onto the bound that it missed within the tolerance moves the objective,
+// by its miss times its cost, away from the dual objective that the answer's prices prove at the
+// simplex's own point. The optimum lies that far from it only where meeting the miss through the
+// basis costs as much: a column of cost 1e15 that misses its bound of -1e-15 by 5e-15 moves the
+// objective by 5, where the change of basis that meets it costs 4.6875, and the optimum lies
+// between the two.
+bool LPSolver::MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
+                                                const CheckedSolution& moved,
+                                                double duality_gap) const {
+  const LinearProgram& lp = moved.program();
+  const double allowance =
+      Tolerance() * std::max(1.0, std::abs(moved.PrimalObjective() + lp.objective_offset()));
+  const double moved_by = lp.DirectionSign() * (moved.PrimalObjective() - found_objective);
+  if (!(moved_by > allowance + duality_gap)) return false;
+  const double accounted =
+      BasisRiseToMeetBounds(CheckedSolution(lp, found, Tolerance()), DoubtfulRates::kAtTheirLeast);
+  if (!(moved_by - accounted > allowance + duality_gap)) return false;
+  LOG(WARNING) << "Putting the optimum's values back within their bounds moves its objective by "
+               << moved_by << ", of which meeting those bounds through its basis accounts for "
+               << accounted << "; the answer is imprecise.";
+  return true;
 }
 
 ProblemStatus LPSolver::PublishNothing(const LinearProgram& lp, ProblemStatus status) {

@@ -48,6 +48,8 @@ class LPSolver {
   int num_solves() const { return num_solves_; }
 
  private:
+  // The solve proper, with every attempt that its checks call for.
+  ProblemStatus SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit);
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
   // In place of a dual's proof that rests on rounded costs: solves the program without dualizing
   // it, and where that decides nothing and `widen_dual`, its dual on bounds widened by their
@@ -69,6 +71,10 @@ class LPSolver {
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
+  // Whether the objective moved, from the simplex's point `found` to the one within the bounds,
+  // past what meeting the bounds through the basis accounts for, beyond the answer's allowance.
+  bool MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
+                                        const CheckedSolution& moved, double duality_gap) const;
   bool PricesWithinBoundsLeaveGains(const LinearProgram& lp) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
   bool IterationLimitSpent() const {
@@ -112,6 +118,9 @@ class LPSolver {
   // program, leaves a gain that only the program's own simplex can follow.
   bool solved_dual_ = false;
   bool dual_optimum_doubted_ = false;
+  // Whether the last answer's basic values, put back onto the bounds that they missed within the
+  // simplex's tolerance, moved the objective past what its basis accounts for.
+  bool values_moved_past_basis_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

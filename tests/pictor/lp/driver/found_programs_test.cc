@@ -459,6 +459,12 @@ const std::map<std::string, Truth>& Truths() {
       // x4 rises at a gain of 3 a unit, held only by its entry of -1e-270 on r0, which x1 makes up
       // through its entry of 1e200 while r2 holds x1: the optimum lies past the largest double.
       {"entry_of_1e-470_lost_over_a_column_without_a_bound", {Truth::kOptimal, -kInfinity}},
+      // x0 - x1 >= -0.01 at a cost of 1e15 a unit: x1 rises 0.01 off its bound of -1e9.
+      {"costly_column_put_back_on_its_bound_where_the_basis_meets_it_for_nothing",
+       {Truth::kOptimal, 990000000000000.0, 0.125}},
+      // x0 falls to -4001, where r0 lets x1 reach its bound of -1e-12.
+      {"costly_column_put_back_on_its_bound_past_a_step_through_a_rate_of_1e-16",
+       {Truth::kOptimal, -998999.74999999988}},
   };
   return *truths;
 }
@@ -477,8 +483,8 @@ std::vector<FoundProgram> FoundPrograms() {
         kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
         kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
-        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss,
-        kEntriesThatUnderflow}) {
+        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss, kEntriesThatUnderflow,
+        kOptimaPutBackOnTheirBoundsPastTheirBasis}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -501,15 +507,6 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
   static const auto* const open = new std::set<std::pair<std::string, std::string>>{
-      // The dual simplex without presolve takes the gain of 1e-15 on x0, endless, for none.
-      {"endless_column_of_a_cost_within_rounding_of_zero", "no presolve, dual"},
-      {"endless_column_of_a_cost_within_rounding_of_zero",
-       "no presolve, dual, perturbed, slack basis"},
-      // From a slack basis without scaling, the primal simplex stops at once at x0 = 1e-15.
-      {"row_made_tight_where_a_costly_column_passes_its_bound_by_5e-15",
-       "no presolve, no scaling, devex first, slack basis"},
-      {"column_freed_where_its_cost_drives_it_past_its_bound_by_5e-15",
-       "no presolve, no scaling, devex first, slack basis"},
       // Optima that the tolerance's checks pass without presolve, 2.93 where the optimum is 4.224.
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3", "no presolve, dual"},
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
