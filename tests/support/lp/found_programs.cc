@@ -2513,4 +2513,51 @@ max setting=11 offset=0
   r1: -1e250 <= [2, 0] <= -1
 )text";
 
+const char kRaysGainingWithinTheRoundingOfTheirPrices[] =
+    R"text(## ray_through_an_entry_of_1e15_gaining_within_the_rounding_of_its_prices
+min setting=0 offset=0
+  x0: cost -1.0000000000000001e-15 in [-inf, inf]
+  x1: cost -1 in [-inf, 0]
+  x2: cost 4 in [1.0000000000000001e-05, inf]
+  x3: cost 3.0000000000000001e+38 in [-4, 1000000000000000]
+  x4: cost -1000000000 in [-1.0000000000000001e+300, 9.9999999999999998e-13]
+  r0: 0 <= [0.25, 0, -1000000000000000, 3, 0] <= 1000000000000000
+## ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices
+min setting=0 offset=0
+  x0: cost 1 in [-inf, 4]
+  x1: cost -9.9999999999999995e-08 in [-inf, 9.9999999999999995e-08]
+  x2: cost -1000000000000000 in [-inf, 2]
+  x3: cost 1.0000000000000001e-15 in [-inf, 9.9999999999999995e-08]
+  r0: -2 <= [0, 0, 0, -0.25] <= 1e+18
+  r1: -9.9999999999999995e-08 <= [1000000000000000, -100000000, 0, 1.0000000000000001e-15] <= -1.0000000000000001e-15
+## ray_of_a_maximum_gaining_within_the_rounding_of_its_prices
+max setting=0 offset=0
+  x0: cost 100000000 in [1.0000000000000001e-05, inf]
+  x1: cost 9.9999999999999995e-08 in [-inf, -3]
+  x2: cost 1000000000000000 in [-3, 3.0000000000000001e+38]
+  r0: -inf <= [0, 0, 3] <= 0
+  r1: -4 <= [-1000000000000000, -1, 4] <= 2
+  r2: -2 <= [0, 0, 0] <= 9.9999999999999998e-13
+## ray_of_a_rate_of_6e-517_through_a_chain_of_entries_of_1e250
+min setting=6 offset=0
+  x0: cost 1 in [-6.9999999999999995e+100, 0]
+  x1: cost -6.9999999999999999e-06 in [-4000000000, inf]
+  x2: cost 0 in [-9, inf]
+  x3: cost 0 in [-6000000, inf]
+  r0: -inf <= [0, -5.0000000000000001e-09, 0, 0] <= 4.0000000000000001e+100
+  r1: -inf <= [0, 0, -9.0000000000000012e-09, 0] <= -9
+  r2: 4.0000000000000002e+300 <= [0, 9.9999999999999992e+249, 0, -2e-12] <= 5.0000000000000003e+300
+  r3: 0 <= [0, 0, 4, -9.9999999999999992e+249] <= 0
+## gain_along_a_direction_whose_residual_overflows
+max setting=11 offset=0
+  x0: cost 9.9999999999999995e-08 in [0, 1000000000000000]
+  x1: cost 8 in [-inf, 0]
+  x2: cost -9.9999999999999995e-08 in [-inf, inf]
+  r0: -inf <= [0, -4, -1.0000000000000001e-05] <= inf
+  r1: -1.0000000000000001e-05 <= [0, 2, 0] <= inf
+  r2: -1.0000000000000001e-15 <= [-4, 8, 0] <= inf
+  r3: -inf <= [-1000000000000000, 1e+18, 1.0000000000000001e+300] <= -1000000000000000
+  r4: 0 <= [0, -3.0000000000000001e+38, 1e+18] <= 1.0000000000000001e+300
+)text";
+
 }  // namespace optimization::trelp

@@ -164,6 +164,15 @@ extern const char kOptimaBehindMissesThatRoundingHides[];
 // rounds to nothing, and the answer's prices of 1e-312 cannot tell it from 0.
 extern const char kRaysOfRatesBelowTheNormalDoubles[];
 
+// Unbounded programs that settings called optimal, where the ray's gain lies within the rounding
+// of the answer's prices: x2 rises from its bound and x0 with it, 4e15 times as fast, through r0's
+// entries of 0.25 and -1e15, at a gain of 4 - 4e15 x 1.0000000000000001e-15 = -3.1e-16 a unit,
+// which the prices, rounded to 4e-15, leave at exactly 0; or x2 rises without end, and x3 and x1
+// with it through entries of 1e250, x1 by 8e-512 a unit, for a gain of 5.6e-517 that no double
+// holds. And a program with an optimum where the gain of a column is weighed along a direction
+// whose residual passes the largest double: the direction as solved must still show it.
+extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
+
 // A program on which presolve rightly decides nothing, a gain of 1e-15 on a column of endless
 // range beside a cost of 1e300, and which the dualized settings once solved again without presolve
 // and called optimal.

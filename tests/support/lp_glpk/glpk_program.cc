@@ -601,4 +601,20 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp) {
   }
 }
 
+bool GainsAlongARay(const LinearProgram& lp) {
+  const auto cone_of = [](Bounds bounds) -> Bounds {
+    return {bounds.HasLower() ? 0.0 : -kInfinity, bounds.HasUpper() ? 0.0 : kInfinity};
+  };
+  LinearProgram cone;
+  cone.CopyFrom(lp);
+  cone.SetObjectiveOffset(0.0);
+  for (int col = 0; col < cone.num_cols(); ++col) {
+    cone.SetVariableBounds(col, cone_of(lp.VariableBounds(col)));
+  }
+  for (int row = 0; row < cone.num_rows(); ++row) {
+    cone.SetConstraintBounds(row, cone_of(lp.ConstraintBounds(row)));
+  }
+  return SolveExactlyWithGlpk(cone).kind == ExactAnswer::kUnbounded;
+}
+
 }  // namespace optimization::trelp

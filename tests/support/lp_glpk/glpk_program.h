@@ -36,6 +36,13 @@ struct ExactAnswer {
 };
 ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 
+// Whether some direction that no bound of the program stops, however far it goes, improves the
+// objective, decided exactly on the numbers as written (the program's recession cone: every finite
+// bound moved to 0). Such a program has no optimum where it is feasible, and where it is infeasible
+// only by rounding, none at any point within a tolerance of its rows either. False where the exact
+// simplex leaves it undecided.
+bool GainsAlongARay(const LinearProgram& lp);
+
 // What GLPK's simplex decided. With its presolver on, GLPK tells an infeasible program from an
 // unbounded one only when the presolver finds no feasible point (INFEASIBLE); a program without a
 // bounded dual is INFEASIBLE_OR_UNBOUNDED.

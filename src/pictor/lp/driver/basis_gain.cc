@@ -76,9 +76,10 @@ class BasisPricing {
     bool rising = false;
     double step = 0.0;
     int stopping_position = -1;
+    bool ray = false;  // Whether no bound of a basic variable, nor its own, stops the step.
   };
   Gain GainOf(Variable variable, double allowance) {
-    double price = Price(variable);
+    const double price = Price(variable);
     const double underflow = UnderflowDoubt(variable);
     if (underflow > 0.0 && std::abs(price) <= underflow && EndlessEitherWay(variable)) {
       return {Gain::kUndecided, price};
@@ -92,21 +93,34 @@ class BasisPricing {
       if (bounds.HasLower() && bounds.HasUpper()) return {};
       if (directions_priced_ == kMostDirectionsPriced) return {};
       ++directions_priced_;
-      price = PriceAlongDirection(variable);
-      if (price == 0.0) return {};
+      RateAlongDirection rate = PriceAlongDirection(variable);
+      if (rate.IsCoarselyDecided()) return GainAt(variable, rate.Value(), allowance);
+      // A rate that only the residual of the corrected direction decides is weighed on a ray
+      // alone: over a long step that a basic variable's bound ends, its sign and the step's
+      // length, which a tiny part of the direction sets, are the rounding of numbers that are
+      // meant to cancel. The ray must hold of the corrected direction: a basic part that rounds
+      // to 0, of rows that nearly cancel, may still meet a bound.
+      const bool endless_rise = std::isinf(Room(variable, true)) && !DirectionMeetsABound(true);
+      const bool endless_fall = std::isinf(Room(variable, false)) && !DirectionMeetsABound(false);
+      if (!endless_rise && !endless_fall) return {};
+      WeighAgainstResidual(rate);
+      if (!rate.IsDecided()) return {};
+      const Gain gain = GainAt(variable, rate.Value(), allowance);
+      if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
+      return {};
     }
-    const bool rising = price < 0.0;
-    // No step is longer than the variable's own range: most end where they start.
-    const double room = Room(variable, rising);
-    if (!(std::abs(price) * room > allowance)) return {};
-    const Reach step = LongestStep(variable, rising, room);
-    Gain gain = {Gain::kNone, price, rising, step.length, step.stopping_position};
-    if (std::isinf(step.length) || std::abs(price) * step.length > allowance) {
-      gain.kind = Gain::kBeyondAllowance;
-    } else if (std::isinf(room)) {
-      gain.kind = Gain::kBehindShortStep;
-    }
-    return gain;
+    const Gain gain = GainAt(variable, price, allowance);
+    if (!gain.ray || directions_priced_ == kMostDirectionsPriced) return gain;
+    // A ray is taken on its rate along its direction, where that is known more closely than the
+    // price: the prices' rounding grows with the basis's condition, and a price of -1.3e-15 may be
+    // all rounding on an endless face of optima.
+    ++directions_priced_;
+    RateAlongDirection rate = PriceAlongDirection(variable);
+    WeighAgainstResidual(rate);
+    if (!(rate.Doubt() < std::abs(price))) return gain;
+    if (!rate.IsDecided()) return {};
+    if ((rate.value < 0.0) == gain.rising) return gain;
+    return GainAt(variable, rate.Value(), allowance);
   }
 
   bool IsBasic(Variable variable) const {
@@ -295,12 +309,53 @@ class BasisPricing {
 
   // B^-1 times a vector by row, by position.
   DenseVector InverseTimes(DenseVector vector) {
-    for (int row = 0; row < lp_.num_rows(); ++row) vector[row] *= row_scales_[row];
-    lu_.SolveRight(vector);
+    vector = ScaledInverseTimes(std::move(vector));
     for (int position = 0; position < lp_.num_rows(); ++position) {
       vector[position] *= column_scales_[position];
     }
     return vector;
+  }
+
+  // The same in the units of the scaled basis's columns: each part is to be multiplied by its
+  // position's column scale, which may carry a part of a direction below the smallest double
+  // (4e-386 of a column of cost 7e300, worth 3e-85) or past the largest.
+  DenseVector ScaledInverseTimes(DenseVector vector) {
+    for (int row = 0; row < lp_.num_rows(); ++row) vector[row] *= row_scales_[row];
+    lu_.SolveRight(vector);
+    return vector;
+  }
+
+  // Adds a times the power of two `scale` times b, the scale taken into whichever factor it
+  // brings toward 1.
+  static void AddScaledProduct(ExactishSum& sum, double a, double scale, double b) {
+    if ((std::abs(a) >= 1.0) == (scale <= 1.0)) {
+      sum.AddProduct(a * scale, b);
+    } else {
+      sum.AddProduct(a, scale * b);
+    }
+  }
+  // The same product, as doubles round it.
+  static double ScaledProduct(double a, double scale, double b) {
+    return (std::abs(a) >= 1.0) == (scale <= 1.0) ? (a * scale) * b : a * (scale * b);
+  }
+
+  // What `column` less B times the direction leaves in each row, nearly exactly: the direction's
+  // halves `high` and `low`, by position in the scaled basis's units, are multiplied out with their
+  // rounding.
+  std::vector<ExactishSum> DirectionResidual(const DenseVector& column, const DenseVector& high,
+                                             const DenseVector& low) const {
+    std::vector<ExactishSum> residual(lp_.num_rows());
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (column[row] != 0.0) residual[row].Add(column[row]);
+    }
+    for (int position = 0; position < Size(heads_); ++position) {
+      const double scale = column_scales_[position];
+      for (const auto [row, b] : ColumnOf(heads_[position])) {
+        if (high[position] != 0.0) AddScaledProduct(residual[row], -b, scale, high[position]);
+        if (low[position] != 0.0) AddScaledProduct(residual[row], -b, scale, low[position]);
+      }
+    }
+    return residual;
   }
 
   // The entering variable of a step of the dual simplex on a basic variable's row of the inverse:
@@ -458,6 +513,28 @@ class BasisPricing {
     return next.entering.index >= 0 ? worst_miss * next.price : 0.0;
   }
 
+  // The gain of moving the variable at the reduced cost `price`, in minimising form.
+  Gain GainAt(Variable variable, double price, double allowance) {
+    const bool rising = price < 0.0;
+    // No step is longer than the variable's own range: most end where they start.
+    const double room = Room(variable, rising);
+    if (!(std::abs(price) * room > allowance)) return {};
+    const Reach step = LongestStep(variable, rising, room);
+    Gain gain = {Gain::kNone, price, rising, step.length, step.stopping_position, !step.bounded};
+    // A step that a bound ends past the largest double gains its price times that length, as the
+    // exponents tell it, one more for their rounding.
+    const bool gains_past_the_doubles =
+        step.bounded && std::isinf(step.length) &&
+        std::logb(std::abs(price)) + step.length_exponent > std::logb(allowance) + 1.0;
+    if (gain.ray || gains_past_the_doubles ||
+        (std::isfinite(step.length) && std::abs(price) * step.length > allowance)) {
+      gain.kind = Gain::kBeyondAllowance;
+    } else if (std::isinf(room)) {
+      gain.kind = Gain::kBehindShortStep;
+    }
+    return gain;
+  }
+
   bool FindBasis() {
     for (int row = 0; row < lp_.num_rows(); ++row) {
       if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
@@ -500,9 +577,13 @@ class BasisPricing {
     int stopping_position;
     // Whether a basic variable's bound stops it at all, however far off, past the doubles too.
     bool bounded = false;
+    // The binary exponent of the shortest length that a basic variable's bound sets, which stays
+    // known where the length itself passes the largest double (a room of 1 at a rate of 1e-312).
+    double length_exponent = kInfinity;
   };
   Reach LongestStep(Variable variable, bool rising, double room) {
     Reach step = {room, -1, !std::isinf(room)};
+    if (!std::isinf(room)) step.length_exponent = room > 0.0 ? std::logb(room) : -kInfinity;
     SparseVector column;
     for (const auto [row, a] : ColumnOf(variable)) column.AppendEntry(row, row_scales_[row] * a);
     direction_.Reset(lp_.num_rows());
@@ -519,6 +600,9 @@ class BasisPricing {
       if (std::isinf(basic_room)) continue;
       step.bounded = true;
       const double length = std::max(basic_room, 0.0) / std::abs(rate);
+      step.length_exponent =
+          std::min(step.length_exponent,
+                   basic_room > 0.0 ? std::logb(basic_room) - std::logb(rate) : -kInfinity);
       if (length < step.length) {
         step.length = length;
         step.stopping_position = position;
@@ -631,46 +715,149 @@ class BasisPricing {
     return false;
   }
 
-  // The reduced cost as the variable's cost less the basic costs along its direction, where that
-  // lies beyond the rounding of its terms and of the direction itself; 0 otherwise.
-  double PriceAlongDirection(Variable variable) {
-    // The solve leaves rounding in the direction, which a basic column that it truly leaves alone
-    // may get as a part of 1e-16, and its cost then as a price of rounding. The direction is
-    // corrected once by what B times it, summed nearly exactly, still misses of the column, and
-    // the correction's size is what it was known to.
-    DenseVector direction = InverseTimes(variable);
-    std::vector<ExactishSum> misses(lp_.num_rows());
-    for (const auto [row, a] : ColumnOf(variable)) misses[row].Add(a);
-    for (int position = 0; position < Size(heads_); ++position) {
-      if (direction[position] == 0.0) continue;
-      for (const auto [row, a] : ColumnOf(heads_[position])) {
-        misses[row].AddProduct(-a, direction[position]);
-      }
+  // A reduced cost worked out along the variable's direction: its value, what the direction's
+  // rounding leaves unknown of it once corrected (`coarse_doubt`), and what is left unknown once
+  // that correction is weighed in turn against its own residual (`doubt`, where it has been).
+  // All in units of 2^-lift: the direction is solved for the variable's column times 2^lift.
+  struct RateAlongDirection {
+    double value = 0.0;
+    double coarse_doubt = kInfinity;
+    double doubt = kInfinity;
+    double sum_rounding = kInfinity;  // Of the nearly exact sum of the value's terms.
+    int lift = 0;
+    bool IsCoarselyDecided() const { return std::abs(value) > coarse_doubt; }
+    // Whether the rate is known to differ from 0, and so its sign.
+    bool IsDecided() const { return std::abs(value) > doubt; }
+    // In the program's units; a rate below the smallest double keeps its sign as that double.
+    double Value() const {
+      const double rate = std::ldexp(value, -lift);
+      return rate == 0.0 && value != 0.0
+                 ? std::copysign(std::numeric_limits<double>::denorm_min(), value)
+                 : rate;
     }
-    DenseVector residual(lp_.num_rows());
-    for (int row = 0; row < lp_.num_rows(); ++row) residual[row] = misses[row].value();
-    DenseVector correction = InverseTimes(std::move(residual));
-    // A residual past the doubles corrects nothing: the direction stands as solved.
-    if (!std::all_of(correction.begin(), correction.end(),
+    double Doubt() const { return std::ldexp(doubt, -lift); }
+  };
+
+  // The reduced cost as the variable's cost less the basic costs along its direction. The solve
+  // leaves rounding in the direction, which a basic column that it truly leaves alone may get as a
+  // part of 1e-16, and its cost then as a price of rounding. The direction is corrected once by
+  // what B times it, summed nearly exactly, still misses of the column, and the correction's size
+  // is what it was known to. A part of the direction may lie far below the smallest double and
+  // still count, as 4e-386 does on a column of cost 7e300: the direction is solved again for the
+  // column lifted by a power of two that brings its largest part, and its largest term of cost,
+  // near the largest doubles. Nothing is decided where the products pass the largest double; a
+  // residual past it corrects nothing.
+  RateAlongDirection PriceAlongDirection(Variable variable) {
+    DenseVector column(lp_.num_rows(), 0.0);
+    for (const auto [row, a] : ColumnOf(variable)) column[row] = a;
+    refined_high_ = ScaledInverseTimes(column);
+    const int lift = DirectionLift(variable, column, refined_high_);
+    if (lift > 0) {
+      for (double& entry : column) entry = std::ldexp(entry, lift);
+      refined_high_ = ScaledInverseTimes(column);
+    }
+    const DenseVector& high = refined_high_;
+    DenseVector residual(lp_.num_rows(), 0.0);
+    {
+      const std::vector<ExactishSum> misses =
+          DirectionResidual(column, high, DenseVector(lp_.num_rows(), 0.0));
+      for (int row = 0; row < lp_.num_rows(); ++row) residual[row] = misses[row].value();
+    }
+    refined_low_ = ScaledInverseTimes(std::move(residual));
+    if (!std::all_of(refined_low_.begin(), refined_low_.end(),
                      [](double part) { return std::isfinite(part); })) {
-      correction.assign(correction.size(), 0.0);
+      refined_low_.assign(lp_.num_rows(), 0.0);
     }
+    refined_column_ = std::move(column);
+    const DenseVector& low = refined_low_;
     ExactishSum sum;
-    sum.Add(CostOf(variable));
-    double terms = std::abs(CostOf(variable));
+    sum.Add(std::ldexp(CostOf(variable), lift));
+    double terms = std::abs(std::ldexp(CostOf(variable), lift));
     double direction_doubt = 0.0;
     for (int position = 0; position < Size(heads_); ++position) {
       const double basic_cost = CostOf(heads_[position]);
       if (basic_cost == 0.0) continue;
-      const double part = direction[position] + correction[position];
-      direction_doubt += std::abs(basic_cost * correction[position]);
-      if (part == 0.0) continue;
-      sum.AddProduct(-basic_cost, part);
-      terms += std::abs(basic_cost * part);
+      const double scale = column_scales_[position];
+      direction_doubt += std::abs(ScaledProduct(basic_cost, scale, low[position]));
+      terms += std::abs(ScaledProduct(basic_cost, scale, high[position] + low[position]));
+      if (high[position] != 0.0) AddScaledProduct(sum, -basic_cost, scale, high[position]);
+      if (low[position] != 0.0) AddScaledProduct(sum, -basic_cost, scale, low[position]);
     }
-    const double doubt =
+    if (!std::isfinite(sum.value())) return {};
+    RateAlongDirection rate;
+    rate.value = sum.value();
+    rate.coarse_doubt =
         kUnitRoundoff * (lp_.num_rows() + 1) * terms + direction_doubt + sum.doubt();
-    return std::abs(sum.value()) > doubt ? sum.value() : 0.0;
+    rate.sum_rounding = sum.doubt() + sum.rounding();
+    rate.lift = lift;
+    return rate;
+  }
+
+  // The exponent of the power of two by which the column is lifted, from its direction solved as
+  // it is, so that its entries, its cost, its direction's parts and their products with the basic
+  // costs all stay below 2^960: 0 where no part below the smallest double could count, times its
+  // basic cost, beside the rounding of the rate's largest term.
+  int DirectionLift(Variable variable, const DenseVector& column,
+                    const DenseVector& direction) const {
+    constexpr int kHeadroom = 960;
+    constexpr double kSmallestExponent = -1074.0;  // Of the smallest subnormal double.
+    int largest = std::numeric_limits<int>::min();
+    const auto note = [&](double magnitude) {
+      if (magnitude != 0.0 && std::isfinite(magnitude)) {
+        largest = std::max(largest, static_cast<int>(std::logb(magnitude)));
+      }
+    };
+    for (const double entry : column) note(std::abs(entry));
+    note(std::abs(CostOf(variable)));
+    double largest_term = std::logb(std::abs(CostOf(variable)));
+    double largest_lost = -kInfinity;
+    for (int position = 0; position < Size(heads_); ++position) {
+      const double part = std::abs(direction[position]);
+      if (!std::isfinite(part)) return 0;
+      note(part);
+      const double basic_cost = std::abs(CostOf(heads_[position]));
+      if (basic_cost == 0.0) continue;
+      const double cost_exponent = std::logb(basic_cost) + std::logb(column_scales_[position]);
+      largest_lost = std::max(largest_lost, cost_exponent + kSmallestExponent);
+      if (part == 0.0) continue;
+      const double term = cost_exponent + std::logb(part);
+      largest_term = std::max(largest_term, term);
+      largest = std::max(largest, static_cast<int>(term));
+    }
+    // A double's rounding is 2^-53 of it.
+    if (largest == std::numeric_limits<int>::min() || largest_lost < largest_term - 53.0) {
+      return 0;
+    }
+    return std::max(0, kHeadroom - 2 - largest);
+  }
+
+  // A gain too small even for the corrected direction to show, such as
+  // 4 - 4e15 x 1.0000000000000001e-15 along a ray, may still go on for ever. The exact direction
+  // differs from the corrected one of the last PriceAlongDirection() by B^-1 times the corrected
+  // one's residual, summed nearly exactly: what remains unknown of the rate is the prices times
+  // that residual, here counted twice over for the prices' own rounding.
+  void WeighAgainstResidual(RateAlongDirection& rate) const {
+    double doubt = rate.sum_rounding;
+    const std::vector<ExactishSum> left =
+        DirectionResidual(refined_column_, refined_high_, refined_low_);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      doubt += 2.0 * std::abs(prices_[row]) *
+               (std::abs(left[row].value()) + left[row].rounding() + left[row].doubt());
+    }
+    rate.doubt = std::isfinite(doubt) ? doubt : rate.coarse_doubt;
+  }
+
+  // Whether, along the direction that the last PriceAlongDirection() took, some basic variable
+  // moves toward a bound that it has, the way that a rising or falling step moves it.
+  bool DirectionMeetsABound(bool rising) const {
+    for (int position = 0; position < Size(heads_); ++position) {
+      const double part = refined_high_[position] + refined_low_[position];
+      const double rate = rising ? -part : part;
+      if (rate == 0.0) continue;
+      const Bounds bounds = BoundsOf(heads_[position]);
+      if (rate > 0.0 ? bounds.HasUpper() : bounds.HasLower()) return true;
+    }
+    return false;
   }
 
   // How far rounding of the prices, which the solves leave in proportion to the largest of them,
@@ -701,6 +888,11 @@ class BasisPricing {
   DenseVector rhs_;
   DenseVector basic_values_;  // By position in the basis.
   IndexedVector direction_;   // Of the last step, by position in the basis.
+  // The last direction that PriceAlongDirection() took, as solved and its correction, by
+  // position, in the scaled basis's units.
+  DenseVector refined_high_;
+  DenseVector refined_low_;
+  DenseVector refined_column_;  // The variable's column, lifted as its direction was.
   double largest_price_ = 0.0;
   std::vector<bool> basic_rows_;
   std::vector<bool> basic_columns_;

@@ -638,6 +638,90 @@ bool CheckedSolution::PricedBelowTheNormalDoubles() const {
   return false;
 }
 
+bool CheckedSolution::EndlessStepPricedWithinRounding() const {
+  const double largest_dual = LargestDual();
+  // Prices that give every basic column a reduced cost of exactly 0 are the basis's own to the
+  // last bit (small integers and most rounded decimals make such): the reduced costs that they
+  // give, summed nearly exactly, are then known to the rounding of that sum, which alone can leave
+  // a sign undecided. Asked only where some column or row might need it.
+  int exact_prices = -1;
+  const auto prices_are_exact = [&] {
+    if (exact_prices < 0) exact_prices = PricesAreTheBasisOwnExactly() ? 1 : 0;
+    return exact_prices == 1;
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const VariableStatus status = solution_.variable_statuses[col];
+    const Bounds bounds = lp_.VariableBounds(col);
+    if (!(status == VariableStatus::AT_LOWER_BOUND && !bounds.HasUpper()) &&
+        !(status == VariableStatus::AT_UPPER_BOUND && !bounds.HasLower())) {
+      continue;
+    }
+    // A reduced cost of no terms, a cost of 0 and prices of 0 on each of the column's rows, is 0
+    // exactly.
+    bool has_terms = lp_.Cost(col) != 0.0;
+    for (const auto [row, a] : lp_.Column(col)) has_terms |= solution_.dual_values[row] != 0.0;
+    if (!has_terms) continue;
+    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
+    if (!(rounding > 0.0 && std::abs(reduced_costs_[col]) <= rounding)) continue;
+    if (prices_are_exact()) {
+      const ExactishSum exact = ReducedCostSum(col);
+      const double doubt = exact.rounding() + exact.doubt() + exact.lost();
+      if (exact.value() == 0.0 && doubt == 0.0) continue;
+      if (std::abs(exact.value()) > doubt) {
+        if (UnsupportedPrice(lp_.DirectionSign() * exact.value(), bounds) > 0.0) return true;
+        continue;
+      }
+    }
+    return true;
+  }
+  // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
+  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const ConstraintStatus status = solution_.constraint_statuses[row];
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    if (!(status == ConstraintStatus::AT_LOWER_BOUND && !bounds.HasUpper()) &&
+        !(status == ConstraintStatus::AT_UPPER_BOUND && !bounds.HasLower())) {
+      continue;
+    }
+    const double price = solution_.dual_values[row];
+    if (price == 0.0 || std::abs(price) > row_rounding) continue;
+    // An exact price presses toward the bound that is there, or gains.
+    if (prices_are_exact() && UnsupportedPrice(lp_.DirectionSign() * price, bounds) == 0.0) {
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+ExactishSum CheckedSolution::ReducedCostSum(int col) const {
+  ExactishSum sum;
+  sum.Add(lp_.Cost(col));
+  for (const auto [row, a] : lp_.Column(col)) {
+    const double dual = solution_.dual_values[row];
+    if (dual != 0.0) sum.AddProduct(-dual, a);
+  }
+  return sum;
+}
+
+bool CheckedSolution::PricesAreTheBasisOwnExactly() const {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const ExactishSum exact = ReducedCostSum(col);
+    if (exact.value() != 0.0 || exact.rounding() != 0.0 || exact.doubt() != 0.0 ||
+        exact.lost() != 0.0) {
+      return false;
+    }
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC &&
+        solution_.dual_values[row] != 0.0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CheckedSolution::FreeColumnPricedWithinRounding() const {
   const double largest_dual = LargestDual();
   for (int col = 0; col < lp_.num_cols(); ++col) {

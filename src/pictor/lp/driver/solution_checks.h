@@ -104,6 +104,11 @@ class CheckedSolution {
   // may hide a gain that only the costs along its direction show (FindBasisGain).
   bool FreeColumnPricedWithinRounding() const;
 
+  // Whether a column or row at a bound, free to leave it towards a side without a bound, has a
+  // reduced cost within the rounding of its prices: a gain too small for them to show may still go
+  // on for ever, which only the costs along its direction can tell (FindBasisGain).
+  bool EndlessStepPricedWithinRounding() const;
+
   // Whether a basic column has a reduced cost that says it gains along a side without a bound,
   // beyond the rounding of its own terms: the answer's prices are then not its basis's, where the
   // rounding of the largest price elsewhere cannot excuse that (FindBasisGain).
@@ -120,6 +125,11 @@ class CheckedSolution {
   // Whether the point solves its basis's rows exactly, from each row's activity summed nearly
   // exactly: every column and row off the basis on its bound to the last bit.
   bool IsExactVertex(const std::vector<ExactishSum>& activities) const;
+  // A column's reduced cost, in the program's own sign, summed nearly exactly.
+  ExactishSum ReducedCostSum(int col) const;
+  // Whether the prices give every basic column a reduced cost of exactly 0, and every basic row
+  // none: they are then the basis's own prices to the last bit.
+  bool PricesAreTheBasisOwnExactly() const;
   // The reduced cost's part, in minimising form, that presses toward a missing bound.
   double EndlessGain(int col) const;
   double LargestDual() const;

@@ -144,6 +144,37 @@ TEST(FindBasisGain, LeavesUndecidedAnEndlessGainThatProductsBelowTheNormalDouble
   }
 }
 
+// min -7e300 x0 + 4 x3 with x0 and x3 basic, r1 at its upper bound and r2 at its lower: r1
+// falling moves x3 by 3.3e-101 a unit and x0 by 4.4e-386, below the smallest double, which its
+// cost turns into 3.1e-85 a unit, far more than x3's 1.3e-100 gain. r1 falling costs; it gains
+// nothing, though x3 falls without end.
+TEST(FindBasisGain, WeighsAPartOfTheDirectionBelowTheSmallestDouble) {
+  LinearProgram lp;
+  const int x0 = lp.CreateNewVariable();
+  const int x3 = lp.CreateNewVariable();
+  lp.SetVariableBounds(x0, {-3e18, 7e250});
+  lp.SetVariableBounds(x3, {-kInfinity, 0.0});
+  lp.SetObjectiveCoefficient(x0, -7e300);
+  lp.SetObjectiveCoefficient(x3, 4.0);
+  const int r1 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r1, {-kInfinity, -5e38});
+  lp.SetCoefficient(r1, x0, -1e38);
+  lp.SetCoefficient(r1, x3, 3e100);
+  const int r2 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r2, {0.003, kInfinity});
+  lp.SetCoefficient(r2, x0, -3e300);
+  lp.SetCoefficient(r2, x3, 4e15);
+  lp.CleanUp();
+  SolutionRecord solution(2, 2);
+  solution.status = ProblemStatus::OPTIMAL;
+  solution.SetColumn(x0, -9.9999999999999993e-304, VariableStatus::BASIC);
+  solution.SetColumn(x3, -1.6666666666666665e-62, VariableStatus::BASIC);
+  solution.SetRow(r1, -3.1111111111111091e-85, ConstraintStatus::AT_UPPER_BOUND);
+  solution.SetRow(r2, 2.333333333333333, ConstraintStatus::AT_LOWER_BOUND);
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_FALSE(FindBasisGain(checked, 1e-6 * 0.007).beyond_allowance);
+}
+
 // Statuses that make no basis leave the answer to the other checks.
 TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   const LinearProgram lp = FollowingColumn(kInfinity);

@@ -465,6 +465,13 @@ const std::map<std::string, Truth>& Truths() {
       // x0 falls to -4001, where r0 lets x1 reach its bound of -1e-12.
       {"costly_column_put_back_on_its_bound_past_a_step_through_a_rate_of_1e-16",
        {Truth::kOptimal, -998999.74999999988}},
+      // x2 rises and x0 with it, 4e15 times as fast, at a gain of 4 - 4e15 x c0 = -3.1e-16 a unit.
+      {"ray_through_an_entry_of_1e15_gaining_within_the_rounding_of_its_prices",
+       {Truth::kUnbounded}},
+      {"ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
+      {"ray_of_a_maximum_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
+      {"ray_of_a_rate_of_6e-517_through_a_chain_of_entries_of_1e250", {Truth::kUnbounded}},
+      {"gain_along_a_direction_whose_residual_overflows", {Truth::kOptimal, 0.0037499999999990002}},
   };
   return *truths;
 }
@@ -484,7 +491,7 @@ std::vector<FoundProgram> FoundPrograms() {
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
         kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
         kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss, kEntriesThatUnderflow,
-        kOptimaPutBackOnTheirBoundsPastTheirBasis}) {
+        kOptimaPutBackOnTheirBoundsPastTheirBasis, kRaysGainingWithinTheRoundingOfTheirPrices}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
