@@ -88,10 +88,11 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   bool may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
   bool gave_up = !MakesAClaim(solution.status);
   ProblemStatus status = AdoptSolution(lp, std::move(solution));
-  // The simplex's tolerance let basic values miss their bounds by more than the answer may be off
-  // by, once they are put back onto them: with a narrower one, it goes on from its basis to one
-  // whose values meet them nearly exactly. The later attempts of this solve keep it.
-  if (values_moved_past_basis_ && !time_limit.IsOverLimit() && !IterationLimitSpent()) {
+  // The simplex's tolerance let basic values miss their bounds where meeting them costs more than
+  // the answer may be off by, or where putting them back onto them moves the objective so far:
+  // with a narrower one, it goes on from its basis to one whose values meet them nearly exactly.
+  // The later attempts of this solve keep it.
+  if (basic_misses_too_costly_ && !time_limit.IsOverLimit() && !IterationLimitSpent()) {
     const double narrower = parameters_.primal_tolerance() * kNarrowerPrimalTolerance;
     LOG(WARNING) << "The program is solved again with the simplex's primal tolerance narrowed from "
                  << parameters_.primal_tolerance() << " to " << narrower << ".";
@@ -103,7 +104,7 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
     // Values that postsolve worked out from presolve's rounded steps may miss their bounds
     // whatever the simplex's tolerance: the program as given has no such steps.
-    gave_up |= values_moved_past_basis_;
+    gave_up |= basic_misses_too_costly_;
   }
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
@@ -373,6 +374,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
 }
 
 ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
+  basic_misses_too_costly_ = false;
   if (!SolutionIsConsistent(lp, solution)) return PublishNothing(lp, ProblemStatus::ABNORMAL);
   solution_ = std::move(solution);
 
@@ -394,10 +396,11 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap);
-  values_moved_past_basis_ =
-      solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
-      MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap);
-  if (values_moved_past_basis_) solution_.status = ProblemStatus::IMPRECISE;
+  if (solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
+      MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap)) {
+    solution_.status = ProblemStatus::IMPRECISE;
+    basic_misses_too_costly_ = true;
+  }
   if (solution_.status == ProblemStatus::OPTIMAL && !parameters_.move_values_within_bounds() &&
       PricesWithinBoundsLeaveGains(lp)) {
     LOG(WARNING) << "Prices of the wrong sign within the tolerance hide reduced costs beyond it; "
@@ -515,6 +518,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                    << "tolerance raises its objective by at least " << rise
                    << "; the answer is imprecise.";
       is_imprecise = true;
+      basic_misses_too_costly_ = true;
     }
   }
   // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer

@@ -118,9 +118,10 @@ class LPSolver {
   // program, leaves a gain that only the program's own simplex can follow.
   bool solved_dual_ = false;
   bool dual_optimum_doubted_ = false;
-  // Whether the last answer's basic values, put back onto the bounds that they missed within the
-  // simplex's tolerance, moved the objective past what its basis accounts for.
-  bool values_moved_past_basis_ = false;
+  // Whether the last answer's basic values miss their bounds within the simplex's tolerance where
+  // meeting them costs more than the answer may be off by, or, put back onto those bounds, moved
+  // the objective past what its basis accounts for.
+  bool basic_misses_too_costly_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/lp/claims.h"
 #include "tests/support/lp/oracles.h"
 #include "tests/support/lp/program_text.h"
 #include "tests/support/lp/sample_programs.h"
@@ -157,6 +158,24 @@ TEST_P(CameraPaths, AreSolved) {
       EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "")
           << name << ", " << frames << " frames, seed " << seed;
     }
+  }
+}
+
+// Camera paths of 10 frames, whose L1 terms weigh up to 1e4 a unit: without presolve, the
+// simplex's tolerance of 1e-8 lets basic values miss their bounds where meeting them costs more
+// than the optimum of about 1e-3 may be off by. Solved again with a narrower tolerance, each is
+// decided, at its exact optimum (by the exact simplex).
+TEST(LPSolver, CameraPathsWhoseBasicMissesCostTooMuchAreSolvedWithANarrowerTolerance) {
+  const double kExactOptima[] = {0.00091854122908698889, 0.00036604855937129874,
+                                 0.0013333939412590442};
+  TrelpParameters without_presolve;
+  without_presolve.set_enable_presolve(false);
+  for (int seed = 0; seed < 3; ++seed) {
+    const LinearProgram lp = CameraPathProgram(10, seed);
+    LPSolver solver;
+    EXPECT_EQ(ProblemStatusName(Solve(lp, without_presolve, solver)), "OPTIMAL") << "seed " << seed;
+    const Claim claim = {ProblemStatus::OPTIMAL, solver.objective_value(), &solver.primal_values()};
+    EXPECT_EQ(WrongClaim(lp, claim, {Truth::kOptimal, kExactOptima[seed]}), "") << "seed " << seed;
   }
 }
 
