@@ -57,7 +57,8 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // empty row whose bounds miss 0 by less than the rounding of the program's largest terms, which
 // presolve drops, so that the simplex's optimum misses it, and one whose proof without presolve
 // once counted the doubt of a zero weight on a slack of bounds up to 6e12, whose row the proof
-// does not weigh. Each must be decided under every setting.
+// does not weigh, and one whose bounds scaling carries past the largest double, which the simplex
+// proves infeasible unscaled. Each must be decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a
@@ -195,7 +196,9 @@ extern const char kProgramsOfNearMultiples[];
 
 // Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss
 // (2.93 where it is 4.224; -4.1e-6 where it is 0), and at which the presolved settings once failed
-// their checks: solved again without presolve, they would have taken that optimum.
+// their checks: solved again without presolve, they would have taken that optimum. And one whose
+// optimum lies past the doubles, on which scaling gives up, and which the dual simplex without
+// presolve or scaling calls optimal at -1e285, at a point that meets r0 only within the tolerance.
 extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 
 // A program whose elimination of a free column through its entry of 1e200 moves another column's

@@ -112,11 +112,20 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
       if (gave_up) {
         result = SolveAgainWithoutPresolve(lp, status, time_limit);
       } else if (answer_misses_rows_) {
-        result = SolveAgainForAProof(lp, time_limit);
+        LOG(WARNING) << "The answer to the program that presolve simplified misses the program's "
+                     << "rows beyond the tolerance; the program is solved again without presolve, "
+                     << "for a proof.";
+        result = SolveAgainForAProof(lp, /*unscaled=*/false, time_limit);
       }
     }
     if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
       result = SolveAgainByThePrimalSimplex(lp, result, time_limit);
+    }
+    if (!MakesAClaim(result) && scaling_gave_up_ && parameters_.enable_scaling() &&
+        !IterationLimitSpent() && !time_limit.IsOverLimit()) {
+      LOG(WARNING) << "Scaling carries a bound of the program past what doubles hold; the "
+                   << "program is solved again without presolve or scaling, for a proof.";
+      result = SolveAgainForAProof(lp, /*unscaled=*/true, time_limit);
     }
     return result;
   }
@@ -167,18 +176,23 @@ ProblemStatus LPSolver::SolveAgainWithoutPresolve(const LinearProgram& lp, Probl
 // A point that the simplex found for the program that presolve simplified, and that misses the
 // given program's rows or bounds by more than the tolerance, shows presolve to have taken for
 // rounding what is not so (a row that it found without terms, whose bounds miss 0 by less than the
-// rounding of the program's largest terms). The program as given may then prove itself infeasible,
-// or unbounded, by a proof that holds of its own rows. An optimum that the second solve finds
-// stands on the checks that optima of widely spread numbers still pass at times where they should
-// not, and presolve's has already failed them: it is not taken.
-ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, TimeLimit& time_limit) {
-  LOG(WARNING) << "The answer to the program that presolve simplified misses the program's rows "
-               << "beyond the tolerance; the program is solved again without presolve, for a "
-               << "proof.";
-  const ProblemStatus again = SolveAgainWithoutPresolve(lp, ProblemStatus::IMPRECISE, time_limit);
-  if (again != ProblemStatus::OPTIMAL) return again;
-  LOG(WARNING) << "Solved without presolve, the program has an optimum that presolve's answer "
-               << "missed; the answer is imprecise.";
+// rounding of the program's largest terms); and scaling that carries a bound past what doubles
+// hold leaves the program to the simplex's absolute tolerances unscaled. The program as given may
+// then prove itself infeasible, or unbounded, by a proof that holds of its own rows. An optimum
+// that the second solve finds stands on the checks that optima of widely spread numbers still
+// pass at times where they should not (unscaled, -1e285 where the true one lies past the
+// doubles): it is not taken.
+ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, bool unscaled,
+                                            TimeLimit& time_limit) {
+  const TrelpParameters given = parameters_;
+  parameters_.set_enable_presolve(false);
+  if (unscaled) parameters_.set_enable_scaling(false);
+  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  parameters_ = given;
+  const ProblemStatus status = AdoptSolution(lp, std::move(again));
+  if (status != ProblemStatus::OPTIMAL) return status;
+  LOG(WARNING) << "Solved again, the program has an optimum that the first answer's doubt leaves "
+               << "unproven; the answer is imprecise.";
   solution_.status = ProblemStatus::IMPRECISE;
   may_have_multiple_solutions_ = false;
   return solution_.status;
@@ -218,6 +232,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
+  scaling_gave_up_ = preprocessor.scaling_gave_up();
   // Presolve's own ABNORMAL is a doubt of the numbers that its steps worked out (a cost within
   // rounding of zero on a column of endless range, a bound that overflowed), which the program as
   // given may not share: the simplex may decide that, and its answer has the same checks as any.

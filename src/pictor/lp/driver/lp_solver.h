@@ -58,10 +58,10 @@ class LPSolver {
   // The answer of the second solve stands, whatever it is.
   ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
                                           TimeLimit& time_limit);
-  // Where the answer of the program that presolve simplified misses the given program's rows: the
-  // program solved without presolve, whose answer stands unless it is an optimum, which is left
-  // IMPRECISE.
-  ProblemStatus SolveAgainForAProof(const LinearProgram& lp, TimeLimit& time_limit);
+  // Where the answer of the program that presolve simplified misses the given program's rows, or
+  // scaling gave up: the program solved without presolve, and where `unscaled` without scaling,
+  // whose answer stands unless it is an optimum, which is left IMPRECISE.
+  ProblemStatus SolveAgainForAProof(const LinearProgram& lp, bool unscaled, TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // The answer of the primal simplex stands, whatever it is.
@@ -104,6 +104,8 @@ class LPSolver {
   // Whether the last verified answer's point misses the given program's rows or bounds by more
   // than the tolerance.
   bool answer_misses_rows_ = false;
+  // Whether scaling, in the last PresolveAndSolve(), carried a bound past what doubles hold.
+  bool scaling_gave_up_ = false;
   // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
   bool presolve_simplified_ = false;
   // Whether the simplex stopped at its iteration limit or turn budget in the last solve.

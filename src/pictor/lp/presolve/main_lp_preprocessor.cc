@@ -62,7 +62,9 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   RunSteps<SingletonColumnSignPreprocessor>(lp);
   auto scaling = std::make_unique<ScalingPreprocessor>();
   const ScalingPreprocessor& scaled = *scaling;
+  const bool undecided_before_scaling = IsUndecided();
   if (RunStep(std::move(scaling), lp)) row_units_ = scaled.row_factors();
+  scaling_gave_up_ = undecided_before_scaling && status() == ProblemStatus::ABNORMAL;
   RunSteps<AddSlackVariablesPreprocessor>(lp);
   return !kept_steps_.empty();
 }

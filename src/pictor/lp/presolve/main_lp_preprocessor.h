@@ -42,6 +42,9 @@ class MainLpPreprocessor : public Preprocessor {
   // Before Run(): a dual whose costs would be rounded is taken of the program with its rounded
   // bounds moved outwards by their errors (see DualizerPreprocessor::WidenRoundedBounds).
   void WidenRoundedDualCosts() { widens_rounded_dual_costs_ = true; }
+  // Whether scaling carried a bound of the program past what doubles hold (or below the smallest
+  // normal one) and so decided nothing, of a program that the simplex may solve unscaled.
+  bool scaling_gave_up() const { return scaling_gave_up_; }
   // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
   // only to within their rounding: such a program may be infeasible by that rounding alone.
   bool bounds_rounded() const { return bounds_rounded_; }
@@ -71,6 +74,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool widens_rounded_dual_costs_ = false;
   bool bounds_rounded_ = false;
   bool bounds_give_way_ = false;
+  bool scaling_gave_up_ = false;
 };
 
 }  // namespace optimization::trelp

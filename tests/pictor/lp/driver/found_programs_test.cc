@@ -147,6 +147,9 @@ const std::map<std::string, Truth>& Truths() {
       // r1 alone: x0 <= -0.015 makes -360000 x0 at least 5400, which x2 lowers by 0.011 at most,
       // far past r1's upper bound of 0.42.
       {"infeasible_beside_a_slack_of_far_bounds_whose_row_has_no_weight", {Truth::kInfeasible}},
+      // r3 alone: x2 >= 2 puts 2e300 into r3, which x0 and x1 within their bounds lower by 1e235
+      // at most, far past its upper bound of 1e-12.
+      {"infeasible_where_scaling_carries_a_bound_past_the_doubles", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
@@ -456,6 +459,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
        {Truth::kOptimal, 4.2239999997450841}},
       {"optimum_of_0_called_negative_without_presolve", {Truth::kOptimal, 0.0}},
+      // r0 needs x0 >= 1e-23, which r2 lets be only where 8 x1 >= 1e277: the objective rises
+      // past 1e576.
+      {"optimum_past_the_doubles_called_minus_1e285_unscaled", {Truth::kOptimal, kInfinity}},
       // x4 rises at a gain of 3 a unit, held only by its entry of -1e-270 on r0, which x1 makes up
       // through its entry of 1e200 while r2 holds x1: the optimum lies past the largest double.
       {"entry_of_1e-470_lost_over_a_column_without_a_bound", {Truth::kOptimal, -kInfinity}},
