@@ -215,4 +215,11 @@ extern const char kEntriesThatUnderflow[];
 // of 1.25e-16, within the rounding of entries of 0.25 beside it.
 extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 
+// Programs that some setting called optimal at a point that misses a row within the tolerance,
+// where the cheapest column that meets the row carries another row far past its bound, which only
+// a costly column meets in turn: a miss of 1e-15 whose cheap repair moves a row of an entry of
+// 3e38 by 3e28, which a column of cost 1e250 then meets, and a miss of 9e-15 whose repair moves a
+// row by 1e300 times itself.
+extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
+
 }  // namespace optimization::trelp

@@ -17,6 +17,9 @@ namespace {
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 constexpr int kMostMissesPriced = 16;
 constexpr int kMostDirectionsPriced = 16;
+// The misses whose dual simplex is followed past its first step, and how many steps it takes.
+constexpr int kMostMissesFollowed = 4;
+constexpr int kMostDualSteps = 16;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -53,7 +56,8 @@ class BasisPricing {
         lp_(checked.program()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
-        row_values_(checked.activities()) {}
+        row_values_(checked.activities()),
+        tolerance_(checked.tolerance()) {}
 
   // False when the statuses make no basis, or one that cannot be factorised.
   bool Factorize() {
@@ -160,8 +164,13 @@ class BasisPricing {
   // least cost per unit of the move over the variables at a bound that can make it (the basic
   // variable falls by its row of the inverse times their column per unit of their rise). The
   // prices stay feasible along such a step, so the optimum lies that far past the dual objective
-  // at least. 0 where nothing can make the move.
-  double RiseToMeetBound(Variable variable, double miss, bool up) {
+  // at least. 0 where nothing can make the move. Where `carries_past_bounds` is given, it says
+  // whether that step carries another basic variable, or the entering one, past its own bound by
+  // more than the tolerance allows: the rise of the step alone then says little, for meeting that
+  // bound in turn may cost far more.
+  double RiseToMeetBound(Variable variable, double miss, bool up,
+                         bool* carries_past_bounds = nullptr) {
+    if (carries_past_bounds != nullptr) *carries_past_bounds = false;
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
     const DenseVector inverse_row = InverseRow(position);
@@ -173,6 +182,12 @@ class BasisPricing {
       if (step.price < cheapest.price) cheapest = step;
     }
     if (cheapest.entering.index < 0) return 0.0;
+    if (carries_past_bounds != nullptr) {
+      const DenseVector direction = InverseTimes(cheapest.entering);
+      const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
+      *carries_past_bounds =
+          WorstMissAlong(position, direction, move, cheapest.entering, tolerance_).position >= 0;
+    }
     if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
     // A free step through a rate in doubt moves the basic values by a length that nothing sets.
     if (doubtful_rates_ == DoubtfulRates::kAtTheirLeast &&
@@ -180,6 +195,37 @@ class BasisPricing {
       return 0.0;
     }
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
+  }
+
+  // How much, at the least, the objective rises where the dual simplex goes on from this basis
+  // until the basic variable and every one that its steps carry past their bounds by more than
+  // the tolerance allows meet them: the sum over its steps of what the leaving variable misses
+  // times the step's rate, each step from the basis that the one before left, with its own
+  // prices. The prices stay feasible all the way, so the optimum lies that far past the dual
+  // objective at least. A miss of 1e-15 that a cheap column meets only by carrying a row of an
+  // entry of 3e38 past its bound by 3e28 is met in the end by a column of cost 1e250. Takes at
+  // most a few steps, each factorised and priced; the basis and values are those of the steps
+  // afterwards.
+  double RiseAlongDualSteps(Variable variable, double miss, bool up) {
+    int position = PositionOf(variable);
+    double rise = 0.0;
+    for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
+      const Step step = CheapestStep(InverseRow(position), up, kNone);
+      if (step.entering.index < 0) break;
+      rise += miss * step.price;
+      // A step through a price of the wrong sign, taken as 0, would leave prices past it that
+      // are not feasible, by as much as that price over the step's rate: no bound follows from
+      // them.
+      if (!step.priced_feasibly) break;
+      const DenseVector direction = InverseTimes(step.entering);
+      const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
+      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance_);
+      if (!DualPivot(position, step.entering, direction, move, up)) break;
+      position = next.position;
+      miss = next.miss;
+      up = next.up;
+    }
+    return rise;
   }
 
   // The basic variables whose values, as the basis gives them from the non-basic ones at their
@@ -370,6 +416,9 @@ class BasisPricing {
     bool rising = false;
     double price = kInfinity;
     double rate_doubt = 0.0;  // How far rounding may have moved the rate.
+    // Whether the variable's reduced cost has the sign that makes the step's price feasible: a
+    // price of the wrong sign within the tolerance counts as 0.
+    bool priced_feasibly = true;
   };
   Step CheapestStep(const DenseVector& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone) {
@@ -425,18 +474,18 @@ class BasisPricing {
       if (rising ? !free_to.rise : !free_to.fall) return;
       const double price = priced_at_zero ? 0.0 : Price(other);
       const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);
-      visit(Step{other, rate, rising, cost, rate_doubt});
+      visit(Step{other, rate, rising, cost, rate_doubt, (rising ? price : -price) >= 0.0});
     };
     const auto is = [](Variable a, bool is_row, int index) {
       return a.is_row == is_row && a.index == index;
     };
     for (int col = 0; col < lp_.num_cols(); ++col) {
       if (is(left, false, col) || is(entered, false, col)) continue;
-      consider({false, col}, DirectionsOf(solution_.variable_statuses[col]), false);
+      consider({false, col}, FreeTo({false, col}), false);
     }
     for (int row = 0; row < lp_.num_rows(); ++row) {
       if (is(left, true, row) || is(entered, true, row)) continue;
-      consider({true, row}, DirectionsOf(solution_.constraint_statuses[row]), false);
+      consider({true, row}, FreeTo({true, row}), false);
     }
     if (left.index >= 0) consider(left, left_free_to, true);
   }
@@ -479,24 +528,7 @@ class BasisPricing {
     const DenseVector direction = InverseTimes(step.entering);
     if (direction[position] == 0.0) return 0.0;
     const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
-    int worst = -1;
-    double worst_miss = 0.0;
-    bool worst_up = false;
-    for (int other = 0; other < lp_.num_rows(); ++other) {
-      if (other == position || direction[other] == 0.0) continue;
-      const Bounds bounds = BoundsOf(heads_[other]);
-      const double change = direction[other] * move;
-      const double value = ValueOf(heads_[other]) - change;
-      const double new_miss = bounds.Violation(value);
-      if (new_miss > std::max(0.0, bounds.Violation(ValueOf(heads_[other]))) +
-                         rounding * (std::abs(value) + std::abs(change)) &&
-          new_miss > worst_miss) {
-        worst = other;
-        worst_miss = new_miss;
-        worst_up = value < bounds.lower;
-      }
-    }
+    const auto [worst, worst_miss, worst_up] = WorstMissAlong(position, direction, move);
     if (worst < 0) return 0.0;
     // Row `worst` of the new inverse: that of the old, less its share of the entering column
     // times the old row of the position that the entering variable takes.
@@ -535,6 +567,73 @@ class BasisPricing {
     return gain;
   }
 
+  // The basic variable, other than the one at `position`, that a move of `move` of the entering
+  // variable, of `direction` through the basis, carries furthest past its bound beyond rounding
+  // and beyond where it already was, with its miss and whether it must rise; position -1 where
+  // none. Given `entering`, the entering variable's own miss of its range counts too, at
+  // `position`, which it takes; given a `tolerance`, only a miss beyond that of its bound's size
+  // does.
+  struct CarriedMiss {
+    int position = -1;
+    double miss = 0.0;
+    bool up = false;
+  };
+  CarriedMiss WorstMissAlong(int position, const DenseVector& direction, double move,
+                             Variable entering = kNone, double tolerance = 0.0) const {
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    CarriedMiss worst;
+    const auto weigh = [&](int at, Variable variable, double change) {
+      const Bounds bounds = BoundsOf(variable);
+      const double value = ValueOf(variable) - change;
+      const double new_miss = bounds.Violation(value);
+      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+      if (new_miss > std::max(0.0, bounds.Violation(ValueOf(variable))) +
+                         rounding * (std::abs(value) + std::abs(change)) &&
+          new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
+        worst = {at, new_miss, value < bounds.lower};
+      }
+    };
+    for (int other = 0; other < lp_.num_rows(); ++other) {
+      if (other == position || direction[other] == 0.0) continue;
+      weigh(other, heads_[other], direction[other] * move);
+    }
+    if (entering.index >= 0) weigh(position, entering, -move);
+    return worst;
+  }
+
+  // A step of the dual simplex: the entering variable moves by `move`, the basic ones along
+  // `direction`, and the one at `position` leaves at the bound that it missed (its lower one where
+  // it had to rise), free to go back into its range. False where the new basis cannot be
+  // factorised.
+  bool DualPivot(int position, Variable entering, const DenseVector& direction, double move,
+                 bool up) {
+    SetValue(entering, ValueOf(entering) + move);
+    for (int other = 0; other < lp_.num_rows(); ++other) {
+      if (other == position || direction[other] == 0.0) continue;
+      SetValue(heads_[other], ValueOf(heads_[other]) - direction[other] * move);
+    }
+    const Variable leaving = heads_[position];
+    const Bounds bounds = BoundsOf(leaving);
+    SetValue(leaving, up ? bounds.lower : bounds.upper);
+    const bool ranged = bounds.lower < bounds.upper;
+    FreeTo(leaving) = {up && ranged, !up && ranged};
+    FreeTo(entering) = {false, false};
+    if (!leaving.is_row) basic_columns_[leaving.index] = false;
+    if (!entering.is_row) basic_columns_[entering.index] = true;
+    heads_[position] = entering;
+    ScaleBasis();
+    BuildScaledBasis();
+    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    ComputePrices();
+    return true;
+  }
+
+  // Which ways a non-basic variable may leave its bound, as the steps of the dual simplex leave
+  // them; the answer's statuses at first.
+  Directions& FreeTo(Variable variable) {
+    return free_to_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
+  }
+
   bool FindBasis() {
     for (int row = 0; row < lp_.num_rows(); ++row) {
       if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
@@ -547,6 +646,13 @@ class BasisPricing {
     basic_columns_.assign(lp_.num_cols(), false);
     for (const Variable head : heads_) {
       if (!head.is_row) basic_columns_[head.index] = true;
+    }
+    free_to_.clear();
+    for (const VariableStatus status : solution_.variable_statuses) {
+      free_to_.push_back(DirectionsOf(status));
+    }
+    for (const ConstraintStatus status : solution_.constraint_statuses) {
+      free_to_.push_back(DirectionsOf(status));
     }
     return Size(heads_) == lp_.num_rows();
   }
@@ -879,6 +985,7 @@ class BasisPricing {
   // The answer's values, as the steps of FindBasisGain() move them.
   DenseVector column_values_;
   DenseVector row_values_;
+  const double tolerance_;
   std::vector<Variable> heads_;
   SparseMatrix basis_;
   LuFactorization lu_;
@@ -896,6 +1003,7 @@ class BasisPricing {
   double largest_price_ = 0.0;
   std::vector<bool> basic_rows_;
   std::vector<bool> basic_columns_;
+  std::vector<Directions> free_to_;  // Columns, then rows.
   int directions_priced_ = 0;
 };
 
@@ -967,8 +1075,20 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
             [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
   if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
   double rise = 0.0;
-  for (const Miss& miss : misses) {
-    rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up));
+  for (int i = 0; i < Size(misses); ++i) {
+    const Miss& miss = misses[i];
+    // The dual simplex is followed past its first step, from a basis of its own, for the largest
+    // few misses, where that step carries another basic variable, or the entering one, past its
+    // bound.
+    bool carries_past_bounds = false;
+    rise = std::max(
+        rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
+                                      i < kMostMissesFollowed ? &carries_past_bounds : nullptr));
+    if (!carries_past_bounds) continue;
+    BasisPricing steps(checked);
+    if (steps.Factorize()) {
+      rise = std::max(rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up));
+    }
   }
   return rise;
 }

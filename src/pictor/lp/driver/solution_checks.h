@@ -28,6 +28,7 @@ class CheckedSolution {
   CheckedSolution(const LinearProgram& lp, const SolutionRecord& solution, double tolerance);
 
   const LinearProgram& program() const { return lp_; }
+  double tolerance() const { return tolerance_; }
   const SolutionRecord& solution() const { return solution_; }
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }

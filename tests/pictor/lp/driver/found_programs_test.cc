@@ -478,6 +478,13 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_maximum_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_6e-517_through_a_chain_of_entries_of_1e250", {Truth::kUnbounded}},
       {"gain_along_a_direction_whose_residual_overflows", {Truth::kOptimal, 0.0037499999999990002}},
+      // r4 holds x0 at -3.3e-39 or more, so r3 needs x2 <= -1e-10: x0, cheap, meets the miss of
+      // 1e-15 only by taking r4 to 3e28.
+      {"miss_of_1e-15_whose_repair_carries_a_row_of_3e38_past_its_bound",
+       {Truth::kOptimal, 9.9999999999999983e+239}},
+      // r0 needs x1 <= -1.25e-16, and r2 then x4 <= -4.2e283.
+      {"miss_of_9e-15_whose_repair_carries_a_row_by_1e300_times_itself",
+       {Truth::kOptimal, -4.1666667083333333e+276}},
   };
   return *truths;
 }
@@ -497,7 +504,8 @@ std::vector<FoundProgram> FoundPrograms() {
         kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
         kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
         kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss, kEntriesThatUnderflow,
-        kOptimaPutBackOnTheirBoundsPastTheirBasis, kRaysGainingWithinTheRoundingOfTheirPrices}) {
+        kOptimaPutBackOnTheirBoundsPastTheirBasis, kRaysGainingWithinTheRoundingOfTheirPrices,
+        kOptimaBehindRepairsThatCarryRowsPastTheirBounds}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
