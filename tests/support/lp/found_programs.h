@@ -216,10 +216,14 @@ extern const char kEntriesThatUnderflow[];
 extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 
 // Programs that some setting called optimal at a point that misses a row within the tolerance,
-// where the cheapest column that meets the row carries another row far past its bound, which only
-// a costly column meets in turn: a miss of 1e-15 whose cheap repair moves a row of an entry of
-// 3e38 by 3e28, which a column of cost 1e250 then meets, and a miss of 9e-15 whose repair moves a
-// row by 1e300 times itself.
+// where the cheapest column that meets the row carries another row, or its own value, far past a
+// bound, which only a costly column meets in turn: a miss of 1e-15 whose cheap repair moves a
+// row of an entry of 3e38 by 3e28, which a column of cost 1e250 then meets; a miss of 9e-15
+// whose repair moves a row by 1e300 times itself; misses of 1e-12 and 9e-13 whose repair goes
+// through a rate of 5e-30 beside one of 4 in its row of the inverse, or of 2.5e-23 beside 1,
+// exact, which the rounding of the larger one seemed to excuse; a miss met for nothing by a row
+// whose range makes up only a share of 4e-14 of it; and misses that a range makes up to within
+// rounding, where what rounding may leave costs 1e307 or 3e278 a unit to meet.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
 }  // namespace optimization::trelp

@@ -20,6 +20,8 @@ constexpr int kMostDirectionsPriced = 16;
 // The misses whose dual simplex is followed past its first step, and how many steps it takes.
 constexpr int kMostMissesFollowed = 4;
 constexpr int kMostDualSteps = 16;
+// How many times its correction a rate from a refined row of the inverse must be, to count.
+constexpr double kRefinedRateShare = 1e3;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -173,7 +175,7 @@ class BasisPricing {
     if (carries_past_bounds != nullptr) *carries_past_bounds = false;
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
-    const DenseVector inverse_row = InverseRow(position);
+    InverseRowEntries inverse_row = InverseRow(position);
     std::vector<Step> steps;
     ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
                 [&](const Step& step) { steps.push_back(step); });
@@ -194,6 +196,11 @@ class BasisPricing {
         std::abs(cheapest.rate) <= cheapest.rate_doubt) {
       return 0.0;
     }
+    // A step for nothing through a variable whose range makes up only part of the miss is the
+    // first of a long step, like any other.
+    if (MakesUpOnlyPart(cheapest, miss)) {
+      return RiseAcrossRanges(steps, miss);
+    }
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
 
@@ -210,7 +217,8 @@ class BasisPricing {
     int position = PositionOf(variable);
     double rise = 0.0;
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
-      const Step step = CheapestStep(InverseRow(position), up, kNone);
+      InverseRowEntries inverse_row = InverseRow(position);
+      const Step step = CheapestStep(inverse_row, up, kNone);
       if (step.entering.index < 0) break;
       rise += miss * step.price;
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
@@ -335,15 +343,64 @@ class BasisPricing {
     return -1;
   }
 
-  // Row `position` of the inverse of B = R^-1 (R B D) D^-1: D times that of R B D, times R.
-  DenseVector InverseRow(int position) {
-    DenseVector inverse_row(lp_.num_rows(), 0.0);
-    inverse_row[position] = 1.0;
-    lu_.SolveLeft(inverse_row);
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      inverse_row[row] *= column_scales_[position] * row_scales_[row];
+  // A row of the inverse, and how far each entry may lie from the exact one where that is known;
+  // where it is not (`doubts` empty), only the rounding of its largest entry bounds each. The
+  // position of the basis whose row it is, or -1 for a row of another basis.
+  struct InverseRowEntries {
+    DenseVector entries;
+    DenseVector doubts;
+    int position = -1;
+  };
+
+  // Row `position` of the inverse, to be refined where the rounding of its largest entry may hide
+  // a rate (Refine).
+  InverseRowEntries InverseRow(int position) { return {LeftSolve(UnitAt(position)), {}, position}; }
+
+  // Refines a row of the inverse once: the residual of its product with the basis, summed nearly
+  // exactly, is solved for again, and the correction says how far each entry was off. An entry
+  // far below the largest one is then known to its own size, not to the largest one's: a rate of
+  // 5e-30 beside one of 4 may be exact, and the only way to meet a miss. A basic row's entry is
+  // exact: it is minus the row's share of the unit row. A row that is not one of this basis's
+  // inverse, or is refined already, is left as it is.
+  void Refine(InverseRowEntries& row_of_inverse) {
+    const int position = row_of_inverse.position;
+    if (position < 0 || !row_of_inverse.doubts.empty()) return;
+    DenseVector& entries = row_of_inverse.entries;
+    DenseVector residuals(lp_.num_rows(), 0.0);
+    for (int at = 0; at < Size(heads_); ++at) {
+      ExactishSum residual;
+      if (at == position) residual.Add(1.0);
+      for (const auto [row, a] : ColumnOf(heads_[at])) residual.AddProduct(-a, entries[row]);
+      residuals[at] = residual.value();
     }
-    return inverse_row;
+    const DenseVector correction = LeftSolve(residuals);
+    row_of_inverse.doubts.assign(lp_.num_rows(), 0.0);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      entries[row] += correction[row];
+      row_of_inverse.doubts[row] =
+          std::abs(correction[row]) + kUnitRoundoff * std::abs(entries[row]);
+    }
+    for (int at = 0; at < Size(heads_); ++at) {
+      if (!heads_[at].is_row) continue;
+      entries[heads_[at].index] = at == position ? -1.0 : 0.0;
+      row_of_inverse.doubts[heads_[at].index] = 0.0;
+    }
+  }
+
+  DenseVector UnitAt(int position) const {
+    DenseVector unit(lp_.num_rows(), 0.0);
+    unit[position] = 1.0;
+    return unit;
+  }
+
+  // v B^-1 for v by position, by row: B^-1 = D (R B D)^-1 R.
+  DenseVector LeftSolve(DenseVector by_position) {
+    for (int position = 0; position < lp_.num_rows(); ++position) {
+      by_position[position] *= column_scales_[position];
+    }
+    lu_.SolveLeft(by_position);
+    for (int row = 0; row < lp_.num_rows(); ++row) by_position[row] *= row_scales_[row];
+    return by_position;
   }
 
   // B^-1 times the variable's column, by position.
@@ -420,7 +477,7 @@ class BasisPricing {
     // price of the wrong sign within the tolerance counts as 0.
     bool priced_feasibly = true;
   };
-  Step CheapestStep(const DenseVector& inverse_row, bool up, Variable left,
+  Step CheapestStep(InverseRowEntries& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone) {
     Step cheapest;
     ForEachStep(inverse_row, up, left, left_free_to, entered, [&](const Step& step) {
@@ -431,11 +488,14 @@ class BasisPricing {
 
   // Each step of the dual simplex that the row of the inverse allows, priced as above.
   template <typename Visit>
-  void ForEachStep(const DenseVector& inverse_row, bool up, Variable left, Directions left_free_to,
-                   Variable entered, Visit visit) {
-    // The row of the inverse is known only to the rounding of its largest entry in the scaled
-    // program: a rate within that, over the column's scaled entries, may be 0, and a step through
-    // it would be priced at the miss over nothing but rounding.
+  void ForEachStep(InverseRowEntries& row_of_inverse, bool up, Variable left,
+                   Directions left_free_to, Variable entered, Visit visit) {
+    // Unrefined, the row of the inverse is known only to the rounding of its largest entry in the
+    // scaled program: a rate within that, over the column's scaled entries, may be 0, and a step
+    // through it would be priced at the miss over nothing but rounding. Where some rate that is
+    // not 0 lies within that, the row is refined, and those rates are weighed again: each entry is
+    // then known to its own doubt, and the rate to those of its terms and their rounding.
+    const DenseVector& inverse_row = row_of_inverse.entries;
     const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     double largest_scaled = 0.0;
     for (int row = 0; row < lp_.num_rows(); ++row) {
@@ -445,17 +505,39 @@ class BasisPricing {
     // inverse is 0 there exactly: an entry of the column on such a row brings in no rounding.
     // Most variables of a program are basic, or cannot move the way that the step needs: only
     // those that can are priced.
+    struct Doubted {
+      Variable variable;
+      Directions free_to;
+      bool priced_at_zero;
+    };
+    std::vector<Doubted> doubted;
     const auto consider = [&](Variable other, Directions free_to, bool priced_at_zero) {
       if (!free_to.rise && !free_to.fall) return;
+      const bool refined = !row_of_inverse.doubts.empty();
       double rate = 0.0;
       double scaled_entries = 0.0;
+      double terms = 0.0;
+      double entry_doubts = 0.0;
       for (const auto [row, a] : ColumnOf(other)) {
         if (basic_rows_[row] && inverse_row[row] == 0.0) continue;
         rate += a * inverse_row[row];
         scaled_entries += std::abs(a) * row_scales_[row];
+        if (!refined) continue;
+        terms += std::abs(a * inverse_row[row]);
+        entry_doubts += std::abs(a) * row_of_inverse.doubts[row];
       }
-      const double rate_doubt = rounding * largest_scaled * scaled_entries;
+      // A refined rate counts only where the correction moved it by a small share of itself:
+      // one that moved further may be off by as much again.
+      double rate_doubt = rounding * largest_scaled * scaled_entries;
+      if (refined) {
+        rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
+      }
       if (std::abs(rate) <= rate_doubt) {
+        // Where the row can be refined, the rate is weighed again once it is.
+        if (!refined && rate != 0.0 && row_of_inverse.position >= 0) {
+          doubted.push_back({other, free_to, priced_at_zero});
+          return;
+        }
         if (doubtful_rates_ == DoubtfulRates::kLeftOut) return;
         // The true rate may be as large as the doubt, of either sign: each way that the
         // variable may move, at the least cost that such a rate gives.
@@ -488,6 +570,11 @@ class BasisPricing {
       consider({true, row}, FreeTo({true, row}), false);
     }
     if (left.index >= 0) consider(left, left_free_to, true);
+    if (doubted.empty() || row_of_inverse.position < 0) return;
+    Refine(row_of_inverse);
+    for (const auto& [other, free_to, priced_at_zero] : doubted) {
+      consider(other, free_to, priced_at_zero);
+    }
   }
 
   // The rise of the dual simplex's long step: where the entering variable's range makes up only
@@ -500,22 +587,50 @@ class BasisPricing {
   double RiseAcrossRanges(std::vector<Step>& steps, double miss) {
     std::sort(steps.begin(), steps.end(),
               [](const Step& a, const Step& b) { return a.price < b.price; });
-    // What the crossed ranges leave of the miss counts only beyond the rounding of their rates.
-    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     double rise = 0.0;
     double price = 0.0;
     double left = miss;
-    for (const Step& step : steps) {
+    for (int i = 0; i < Size(steps); ++i) {
+      const Step& step = steps[i];
       rise += left * (step.price - price);
       price = step.price;
-      // From the bound that its status puts it at, as the basic values priced here have it.
-      const Bounds bounds = BoundsOf(step.entering);
-      const double room = bounds.upper - bounds.lower;
-      const double made_up = room * std::abs(step.rate);
-      if (!(left - made_up > room * step.rate_doubt + rounding * left)) break;
-      left -= made_up;
+      if (MakesUpOnlyPart(step, left)) {
+        left -= MadeUp(step);
+        continue;
+      }
+      // A range that makes up the miss only to within rounding may leave some of it, which
+      // doubles cannot show, to the next step: at a far higher price, that may be worth more than
+      // the answer may be off by. A basic value of 1e-282 past its bound of 0, met by a row's
+      // range of 1e18 over an entry of 1e300, leaves 1.2e-299 that rounding hides, for a column
+      // of 1e307 a unit.
+      // That is no rise that the optimum is known to lie past: where the least is asked for, it
+      // does not count.
+      const double unknown = std::max(0.0, left + RangeRounding(step, left) - MadeUp(step));
+      if (i + 1 < Size(steps) && doubtful_rates_ == DoubtfulRates::kLeftOut) {
+        rise += unknown * (steps[i + 1].price - price);
+      }
+      break;
     }
     return rise;
+  }
+
+  // How much of a miss the step's entering variable makes up as it crosses its whole range, from
+  // the bound that its status puts it at, as the basic values priced here have it.
+  double MadeUp(const Step& step) const {
+    const Bounds bounds = BoundsOf(step.entering);
+    return (bounds.upper - bounds.lower) * std::abs(step.rate);
+  }
+
+  // Whether that leaves some of `miss` beyond the rounding of the rate and of the miss itself.
+  bool MakesUpOnlyPart(const Step& step, double miss) const {
+    return miss - MadeUp(step) > RangeRounding(step, miss);
+  }
+
+  double RangeRounding(const Step& step, double miss) const {
+    const Bounds bounds = BoundsOf(step.entering);
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    const double range = bounds.upper - bounds.lower;
+    return (range == 0.0 ? 0.0 : range * step.rate_doubt) + rounding * miss;
   }
 
   // Where the cheapest step meets the bound for nothing (its entering variable's price is 0), the
@@ -523,7 +638,7 @@ class BasisPricing {
   // missed one's place, which goes to its bound, and the others move along the entering column.
   // A basic value that this carries past its bound beyond rounding then needs a step of its own,
   // on its row of the new basis's inverse, whose rise counts instead.
-  double RiseAfterDegenerateStep(int position, const DenseVector& inverse_row, double miss,
+  double RiseAfterDegenerateStep(int position, const InverseRowEntries& inverse_row, double miss,
                                  const Step& step) {
     const DenseVector direction = InverseTimes(step.entering);
     if (direction[position] == 0.0) return 0.0;
@@ -532,9 +647,11 @@ class BasisPricing {
     if (worst < 0) return 0.0;
     // Row `worst` of the new inverse: that of the old, less its share of the entering column
     // times the old row of the position that the entering variable takes.
-    DenseVector new_row = InverseRow(worst);
+    InverseRowEntries new_row = {InverseRow(worst).entries, {}, -1};
     const double share = direction[worst] / direction[position];
-    for (int row = 0; row < lp_.num_rows(); ++row) new_row[row] -= share * inverse_row[row];
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      new_row.entries[row] -= share * inverse_row.entries[row];
+    }
     // The variable that left sits at the bound it missed, and may move back into its range.
     const Variable left = heads_[position];
     const Bounds bounds = BoundsOf(left);
@@ -1079,11 +1196,11 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     const Miss& miss = misses[i];
     // The dual simplex is followed past its first step, from a basis of its own, for the largest
     // few misses, where that step carries another basic variable, or the entering one, past its
-    // bound.
+    // bound; not where the least rise is asked for.
+    const bool followed = i < kMostMissesFollowed && doubtful_rates == DoubtfulRates::kLeftOut;
     bool carries_past_bounds = false;
-    rise = std::max(
-        rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
-                                      i < kMostMissesFollowed ? &carries_past_bounds : nullptr));
+    rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
+                                                  followed ? &carries_past_bounds : nullptr));
     if (!carries_past_bounds) continue;
     BasisPricing steps(checked);
     if (steps.Factorize()) {

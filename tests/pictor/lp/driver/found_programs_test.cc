@@ -485,6 +485,24 @@ const std::map<std::string, Truth>& Truths() {
       // r0 needs x1 <= -1.25e-16, and r2 then x4 <= -4.2e283.
       {"miss_of_9e-15_whose_repair_carries_a_row_by_1e300_times_itself",
        {Truth::kOptimal, -4.1666667083333333e+276}},
+      // r0 needs x0 >= 2.5e-13, beyond which r3 runs past its bound of 2 unless x1 rises to 7.5e17.
+      {"miss_of_1e-12_whose_repair_runs_past_its_range_to_a_rate_of_5e-30",
+       {Truth::kOptimal, -6e18}},
+      // r2 needs x1 >= 1e-20, and r1 then x3 <= -9e-5.
+      {"miss_of_9e-13_whose_repair_carries_a_row_of_an_entry_of_1e9_past_its_bound",
+       {Truth::kOptimal, -2.2500002250000145e-05}},
+      // x3's miss of 7e-15 is met for nothing by r0, whose range makes up only 2.5e-28 of it; x0
+      // makes up the rest at 4e265 a unit.
+      {"miss_of_7e-15_whose_free_step_runs_past_a_range_of_1e-5",
+       {Truth::kOptimal, -3.5999999999998992e+251}},
+      // x1 <= 0 leaves r1 to hold x2 at -4, and r0 then needs x0 >= 1.225e8: r0's range of 1e18
+      // over x1's entry of 1e300 makes up the miss of 1e-282 but for 1.2e-299.
+      {"miss_of_1e-282_whose_repair_leaves_to_rounding_what_costs_1e307_a_unit",
+       {Truth::kOptimal, 122500000.0000004}},
+      // r0 needs x1 >= 0, and r1 then x2 >= 1e-7: r1's range makes up the miss of 3.3e-9 but for
+      // 3.4e-34.
+      {"miss_of_3e-9_whose_repair_leaves_to_rounding_what_costs_3e278_a_unit",
+       {Truth::kOptimal, -9.999999999999997e+242}},
   };
   return *truths;
 }
