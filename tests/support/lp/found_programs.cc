@@ -2343,6 +2343,17 @@ min setting=0 offset=0
   r2: -inf <= [21, -7, 0, -4, 0] <= 0
   r3: -90000000001 <= [-1, 0, -1, -3, -1] <= 0
   r4: 79999999999 <= [-8, 0, -5, 0, -9] <= inf
+## optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10
+max setting=0 offset=0
+  x0: cost 0 in [90000000000, 110000000000]
+  x1: cost 8 in [-inf, 40000000000]
+  x2: cost -6 in [-80000000000, -39999999999]
+  x3: cost 8 in [20000000001, 20000000001]
+  x4: cost -4 in [20000000000, 29999999999]
+  x5: cost 0 in [-inf, 150000000001]
+  r0: 30000000001 <= [0, 0, 2, 5, 7, 0] <= inf
+  r1: -inf <= [0, 4, 0, 8, 0, -2] <= -70000000001
+  r2: -10000000001 <= [5, 2, 0, 0, -5, 6] <= 59999999999
 ## optimum_beside_parallel_columns_priced_through_a_direction_of_rounding
 max setting=0 offset=0
   x0: cost 6 in [-inf, 6]

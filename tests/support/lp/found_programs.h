@@ -144,7 +144,8 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // whose direction the basis solves with a part of 1e-16 on a costly column that it leaves alone;
 // and optima at values near 1e10 whose row of bound 0 the plain sum of its terms seems to miss, or
 // to lie off, by more than 1e-6, where the nearly exact sum shows no more than the point's last
-// digits leave. Each must be decided under every setting.
+// digits leave; and an optimum of -8 whose prices of sevenths leave a basic column at -2.5e10 a
+// reduced cost of 4e-16, a duality gap of 1e-5. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -396,6 +396,7 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   const double tolerance = parameters_.solution_check_tolerance();
   const CheckedSolution as_found(lp, solution_, tolerance);
   const double duality_gap = as_found.DualityGap();
+  const double gap_of_price_rounding = as_found.GapOfPriceRounding();
   // The simplex's own point, where putting its values back within their bounds moves it.
   std::optional<SolutionRecord> found;
   const double found_objective = as_found.PrimalObjective();
@@ -410,7 +411,7 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
       lp.objective_scaling_factor() * (checked.PrimalObjective() + lp.objective_offset());
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
-  solution_.status = Verify(checked, duality_gap);
+  solution_.status = Verify(checked, duality_gap, gap_of_price_rounding);
   if (solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
       MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap)) {
     solution_.status = ProblemStatus::IMPRECISE;
@@ -477,7 +478,8 @@ bool LPSolver::IsProofWithoutPoint(ProblemStatus status) {
   return status == ProblemStatus::PRIMAL_INFEASIBLE || status == ProblemStatus::DUAL_UNBOUNDED;
 }
 
-ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap) {
+ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_gap,
+                               double gap_of_price_rounding) {
   const Violation values = checked.MaxVariableBoundViolation();
   const Violation activities = checked.MaxActivityViolation();
   const Violation duals = checked.MaxDualSignViolation();
@@ -488,7 +490,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   const ProblemStatus status = solution_.status;
   answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
-  bool is_imprecise = is_optimal && duality_gap > checked.ObjectiveErrorBound();
+  bool is_imprecise =
+      is_optimal && duality_gap > checked.ObjectiveErrorBound() + gap_of_price_rounding;
   if (is_optimal && parameters_.move_values_within_bounds()) {
     LOG_IF(ERROR, values.largest != 0.0 || duals.largest != 0.0)
         << "Primal/dual values have been moved to their bounds. Therefore the primal/dual "

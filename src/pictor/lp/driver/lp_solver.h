@@ -69,7 +69,9 @@ class LPSolver {
                                              TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
-  ProblemStatus Verify(const CheckedSolution& checked, double duality_gap);
+  // `gap_of_price_rounding` is the part of the gap that the rounding of the prices alone makes.
+  ProblemStatus Verify(const CheckedSolution& checked, double duality_gap,
+                       double gap_of_price_rounding);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
   // Whether the objective moved, from the simplex's point `found` to the one within the bounds,
   // past what meeting the bounds through the basis accounts for, beyond the answer's allowance.

@@ -443,6 +443,24 @@ double CheckedSolution::ObjectiveErrorBound() const {
   return tolerance_ * std::max(std::abs(PrimalObjective() + lp_.objective_offset()), 1.0);
 }
 
+double CheckedSolution::GapOfPriceRounding() const {
+  const double largest_dual = LargestDual();
+  double gap = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
+    // The reduced cost as the gap, which is summed nearly exactly, has it: its double may be 0.
+    ExactishSum reduced_cost;
+    reduced_cost.Add(lp_.Cost(col));
+    for (const auto [row, a] : lp_.Column(col)) {
+      reduced_cost.AddProduct(-a, solution_.dual_values[row]);
+    }
+    const double rounding = PriceRounding(col, largest_dual);
+    gap +=
+        std::abs(solution_.primal_values[col]) * std::min(std::abs(reduced_cost.value()), rounding);
+  }
+  return gap;
+}
+
 Violation CheckedSolution::MaxBoundShift() const {
   // Half a step of each basic value, times its entry: a point of doubles next to a vertex between
   // them (values of 1e10 beside small integers) lies that far off the vertex's rows at the least,

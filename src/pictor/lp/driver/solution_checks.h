@@ -67,6 +67,10 @@ class CheckedSolution {
   // How far apart the two may be at an optimum: the tolerance times the magnitude of the primal
   // objective, its constant included, and at least the tolerance.
   double ObjectiveErrorBound() const;
+  // How much of the gap the basic columns' reduced costs within the rounding of their prices make,
+  // each times the column's value: prices of thirds leave a basic column a reduced cost of 1e-15,
+  // which at a value of 1e10 is a gap of 1e-5 that says nothing of how far the optimum is.
+  double GapOfPriceRounding() const;
 
   // How far row bounds, and costs, would have to move for the solution to be exactly optimal.
   Violation MaxBoundShift() const;

@@ -36,6 +36,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 8000000000.3999996}},
       {"optimum_off_a_row_bound_of_0_by_the_last_digits_of_values_near_1e10",
        {Truth::kOptimal, -316666666665.66663}},
+      // Prices of 12/7 and 4/7 leave the basic x5 = -2.5e10 a reduced cost of 4e-16.
+      {"optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10",
+       {Truth::kOptimal, -8.0}},
       // x5 = 8/5 x4 exactly: a direction that moves the one against the other costs nothing.
       {"optimum_beside_parallel_columns_priced_through_a_direction_of_rounding",
        {Truth::kOptimal, 9.5}},
