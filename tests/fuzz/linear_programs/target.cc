@@ -144,7 +144,11 @@ Claim SolveThroughFacade(const LinearProgram& lp, DenseVector& values) {
     values = driver.primal_values();
     return {status, 0.0, &values};
   }
-  if (status != ProblemStatus::OPTIMAL) return {status, 0.0};
+  if (status != ProblemStatus::OPTIMAL && status != ProblemStatus::PRIMAL_FEASIBLE) {
+    return {status, 0.0};
+  }
+  // A feasible point is judged as the driver's is: on a program infeasible only by rounding, it
+  // must meet every row and bound within the tolerance.
   for (int col = 0; col < lp.num_cols(); ++col) values[col] = variables[col]->SolutionValue();
   return {status, solver.Objective().Value(), &values};
 }
