@@ -227,4 +227,10 @@ extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 // rounding, where what rounding may leave costs 1e307 or 3e278 a unit to meet.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
+// Programs that some setting called optimal at a basis that leaves a column a gain within the
+// rounding of its prices, which its range turns into far more than the answer may be off by: x1
+// falls to -5e-15 and x0 rises by 7/9 of that, at 7.0000000000000001e250 - 8.9999999999999987e250 x
+// 7/9 = 1.1e235 a unit, prices of 1e250 leaving 3e235 unknown; the optimum is 5.7e220, not 0.
+extern const char kGainsWithinRoundingOverARange[];
+
 }  // namespace optimization::trelp

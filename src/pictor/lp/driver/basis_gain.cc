@@ -96,11 +96,23 @@ class BasisPricing {
     // variables of endless range have it.
     if (std::abs(price) <= Rounding(variable)) {
       const Bounds bounds = BoundsOf(variable);
-      if (bounds.HasLower() && bounds.HasUpper()) return {};
+      const bool within_range = bounds.HasLower() && bounds.HasUpper();
+      if (within_range && !(Rounding(variable) * (bounds.upper - bounds.lower) > allowance)) {
+        return {};
+      }
       if (directions_priced_ == kMostDirectionsPriced) return {};
       ++directions_priced_;
       RateAlongDirection rate = PriceAlongDirection(variable);
       if (rate.IsCoarselyDecided()) return GainAt(variable, rate.Value(), allowance);
+      // Over the variable's own range, which a rate within the prices' rounding may turn into a
+      // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range; a step
+      // that a basic variable's bound ends sooner is left as above.
+      if (within_range) {
+        WeighAgainstResidual(rate);
+        if (!rate.IsDecided()) return {};
+        const Gain gain = GainAt(variable, rate.Value(), allowance);
+        return gain.stopping_position < 0 ? gain : Gain{};
+      }
       // A rate that only the residual of the corrected direction decides is weighed on a ray
       // alone: over a long step that a basic variable's bound ends, its sign and the step's
       // length, which a tiny part of the direction sets, are the rounding of numbers that are

@@ -547,11 +547,13 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // The dual's optimum gives the program prices of its own, which need not be its basis's.
   // Products below the smallest normal double may hide a reduced cost altogether, and so may the
   // rounding of large prices that a free column off the basis meets, or one at a bound whose
-  // other side has none.
+  // other side has none, or whose range turns a rate within that rounding into a gain beyond the
+  // allowance.
   if (is_optimal && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
-       checked.BasicColumnOffItsOwnPrices() || (solved_dual_ && checked.BasicColumnPricedOff()))) {
+       checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||
+       (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "

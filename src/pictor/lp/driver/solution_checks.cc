@@ -712,6 +712,52 @@ bool CheckedSolution::EndlessStepPricedWithinRounding() const {
   return false;
 }
 
+bool CheckedSolution::RangeGainWithinRounding(double allowance) const {
+  const double largest_dual = LargestDual();
+  int exact_prices = -1;
+  const auto prices_are_exact = [&] {
+    if (exact_prices < 0) exact_prices = PricesAreTheBasisOwnExactly() ? 1 : 0;
+    return exact_prices == 1;
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const VariableStatus status = solution_.variable_statuses[col];
+    const Bounds bounds = lp_.VariableBounds(col);
+    if ((status != VariableStatus::AT_LOWER_BOUND && status != VariableStatus::AT_UPPER_BOUND) ||
+        !bounds.HasLower() || !bounds.HasUpper()) {
+      continue;
+    }
+    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
+    if (!(std::abs(reduced_costs_[col]) <= rounding &&
+          rounding * (bounds.upper - bounds.lower) > allowance)) {
+      continue;
+    }
+    if (prices_are_exact()) {
+      const ExactishSum exact = ReducedCostSum(col);
+      const double doubt = exact.rounding() + exact.doubt() + exact.lost();
+      // The exact rate, as far as it may gain toward the other bound.
+      const double toward = status == VariableStatus::AT_LOWER_BOUND ? -1.0 : 1.0;
+      const double gain = toward * lp_.DirectionSign() * exact.value() + doubt;
+      if (!(gain * (bounds.upper - bounds.lower) > allowance)) continue;
+    }
+    return true;
+  }
+  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const ConstraintStatus status = solution_.constraint_statuses[row];
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    if ((status != ConstraintStatus::AT_LOWER_BOUND &&
+         status != ConstraintStatus::AT_UPPER_BOUND) ||
+        !bounds.HasLower() || !bounds.HasUpper() || bounds.IsFixed()) {
+      continue;
+    }
+    if (std::abs(solution_.dual_values[row]) <= row_rounding &&
+        row_rounding * (bounds.upper - bounds.lower) > allowance && !prices_are_exact()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 ExactishSum CheckedSolution::ReducedCostSum(int col) const {
   ExactishSum sum;
   sum.Add(lp_.Cost(col));

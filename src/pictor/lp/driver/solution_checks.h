@@ -114,6 +114,11 @@ class CheckedSolution {
   // on for ever, which only the costs along its direction can tell (FindBasisGain).
   bool EndlessStepPricedWithinRounding() const;
 
+  // Whether a column or row at a bound, whose reduced cost lies within its prices' rounding, could
+  // still gain more than `allowance` over its range at a rate that the rounding hides: prices of
+  // 1e250 leave a rate of 1e235 unknown, worth 5e220 over a range of 5e-15 (FindBasisGain).
+  bool RangeGainWithinRounding(double allowance) const;
+
   // Whether a basic column has a reduced cost that says it gains along a side without a bound,
   // beyond the rounding of its own terms: the answer's prices are then not its basis's, where the
   // rounding of the largest price elsewhere cannot excuse that (FindBasisGain).

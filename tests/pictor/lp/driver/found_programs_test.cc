@@ -480,6 +480,10 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       {"ray_of_a_maximum_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_6e-517_through_a_chain_of_entries_of_1e250", {Truth::kUnbounded}},
+      {"gain_of_1e235_a_unit_within_the_rounding_of_prices_of_1e250",
+       {Truth::kOptimal, 5.652545872056626e+220}},
+      {"gain_within_the_rounding_of_prices_over_a_range_of_1e250",
+       {Truth::kOptimal, -8.0645161290322563e+228}},
       {"gain_along_a_direction_whose_residual_overflows", {Truth::kOptimal, 0.0037499999999990002}},
       // r4 holds x0 at -3.3e-39 or more, so r3 needs x2 <= -1e-10: x0, cheap, meets the miss of
       // 1e-15 only by taking r4 to 3e28.
@@ -517,16 +521,26 @@ std::vector<FoundProgram> FoundPrograms() {
   };
   add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
   add("optimum_off", ReadFreeMps(kOptimumOffMps));
-  for (const char* text :
-       {kSmallFaultyPrograms, kSmallProgramsFoundByFuzzing, kSmallProgramsOfWidelySpreadEntries,
-        kProgramsWhoseDualsRestOnRoundedCosts, kOptimaMissingTheLowerBoundOfARangedRow,
-        kSmallProgramsFoundUnderTheCameraPathSetting, kOptimaBetweenPointsOfDoubles,
-        kFeasibleProgramsOnceCalledInfeasible, kSmallProgramsOfGainsBehindBasicBounds,
-        kOptimaBehindMissesThatRoundingHides, kRaysOfRatesBelowTheNormalDoubles,
-        kProgramsThatPresolveRightlyLeavesUndecided, kRowsMadeTightBeyondAColumnsBound,
-        kProgramsOfNearMultiples, kOptimaThatTheSettingsWithoutPresolveMiss, kEntriesThatUnderflow,
-        kOptimaPutBackOnTheirBoundsPastTheirBasis, kRaysGainingWithinTheRoundingOfTheirPrices,
-        kOptimaBehindRepairsThatCarryRowsPastTheirBounds}) {
+  for (const char* text : {kSmallFaultyPrograms,
+                           kSmallProgramsFoundByFuzzing,
+                           kSmallProgramsOfWidelySpreadEntries,
+                           kProgramsWhoseDualsRestOnRoundedCosts,
+                           kOptimaMissingTheLowerBoundOfARangedRow,
+                           kSmallProgramsFoundUnderTheCameraPathSetting,
+                           kOptimaBetweenPointsOfDoubles,
+                           kFeasibleProgramsOnceCalledInfeasible,
+                           kSmallProgramsOfGainsBehindBasicBounds,
+                           kOptimaBehindMissesThatRoundingHides,
+                           kRaysOfRatesBelowTheNormalDoubles,
+                           kProgramsThatPresolveRightlyLeavesUndecided,
+                           kRowsMadeTightBeyondAColumnsBound,
+                           kProgramsOfNearMultiples,
+                           kOptimaThatTheSettingsWithoutPresolveMiss,
+                           kEntriesThatUnderflow,
+                           kOptimaPutBackOnTheirBoundsPastTheirBasis,
+                           kRaysGainingWithinTheRoundingOfTheirPrices,
+                           kOptimaBehindRepairsThatCarryRowsPastTheirBounds,
+                           kGainsWithinRoundingOverARange}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
