@@ -175,6 +175,12 @@ extern const char kRaysOfRatesBelowTheNormalDoubles[];
 // whose residual passes the largest double: the direction as solved must still show it.
 extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
 
+// Programs on which a second solve, where the first gave up, once made a wrong claim that its
+// checks passed: an optimum at 1e300 whose duality gap overflows where the true one lies past the
+// largest double; and a feasible program called infeasible by the primal simplex, whose proof took
+// a free basic column's weight of 1e-191 for none.
+extern const char kWrongClaimsOnceTakenFromASecondSolve[];
+
 // A program on which presolve rightly decides nothing, a gain of 1e-15 on a column of endless
 // range beside a cost of 1e300, and which the dualized settings once solved again without presolve
 // and called optimal.

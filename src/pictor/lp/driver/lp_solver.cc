@@ -491,7 +491,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
   bool is_imprecise =
-      is_optimal && duality_gap > checked.ObjectiveErrorBound() + gap_of_price_rounding;
+      is_optimal && !(duality_gap <= checked.ObjectiveErrorBound() + gap_of_price_rounding);
   if (is_optimal && parameters_.move_values_within_bounds()) {
     LOG_IF(ERROR, values.largest != 0.0 || duals.largest != 0.0)
         << "Primal/dual values have been moved to their bounds. Therefore the primal/dual "

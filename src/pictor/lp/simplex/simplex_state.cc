@@ -214,6 +214,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     ExactishSum exact_weight;
     double terms = 0.0;
     double change_terms = 0.0;
+    double corrected_terms = 0.0;
     double entries = 0.0;
     double changed_entries = 0.0;  // Those on rows whose weights the change moves.
     double largest_entry = 0.0;
@@ -227,6 +228,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       exact_weight.AddProduct(a, row_weights[row]);
       exact_weight.AddProduct(-a, change[row]);
       terms += std::abs(a * row_weights[row]);
+      corrected_terms += std::abs(a * (row_weights[row] - change[row]));
       change_terms += std::abs(a * change[row]);
       entries += std::abs(a);
       if (change[row] != 0.0) changed_entries += std::abs(a);
@@ -246,6 +248,18 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     }
     double weight = basic ? basic_weight_of[col] : exact_weight.value();
     if (!std::isfinite(weight)) return false;
+    // On a basic column without a bound on some side, the weight that the basis meant stands in
+    // for the weights' own only as far as the rounding of the terms that they leave it: where the
+    // change cancels a row's weight exactly, the allowance above counts that row's terms, and can
+    // hide a true weight (1e-191 on a free column beside terms of 1e-16) that lets the column make
+    // up any gap.
+    const Bounds col_bounds = problem.BoundsOf(col);
+    if (basic && !(col_bounds.HasLower() && col_bounds.HasUpper()) &&
+        std::abs(exact_weight.value() - weight) >
+            rows_rounding * corrected_terms + exact_weight.doubt() + exact_weight.rounding() +
+                exact_weight.lost()) {
+      weight = exact_weight.value();
+    }
     // What the weight may be off by, as the prices' errors go (in proportion to the largest of
     // them): the measure of the bounds' share of the doubt.
     const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry);

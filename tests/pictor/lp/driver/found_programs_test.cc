@@ -510,6 +510,11 @@ const std::map<std::string, Truth>& Truths() {
       // 3.4e-34.
       {"miss_of_3e-9_whose_repair_leaves_to_rounding_what_costs_3e278_a_unit",
        {Truth::kOptimal, -9.999999999999997e+242}},
+      // x2 rises to 1e257 along r0 at a gain of 1e250 a unit.
+      {"optimum_past_the_doubles_whose_duality_gap_overflows", {Truth::kOptimal, -kInfinity}},
+      // x0 = 3e241 meets r0 beside x4's term of -3e250.
+      {"feasible_program_whose_free_basic_column_keeps_a_weight_of_1e-191",
+       {Truth::kOptimal, 9.999999999999999e+299}},
   };
   return *truths;
 }
@@ -540,7 +545,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaPutBackOnTheirBoundsPastTheirBasis,
                            kRaysGainingWithinTheRoundingOfTheirPrices,
                            kOptimaBehindRepairsThatCarryRowsPastTheirBounds,
-                           kGainsWithinRoundingOverARange}) {
+                           kGainsWithinRoundingOverARange,
+                           kWrongClaimsOnceTakenFromASecondSolve}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
