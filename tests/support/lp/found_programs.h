@@ -177,8 +177,10 @@ extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
 
 // Programs on which a second solve, where the first gave up, once made a wrong claim that its
 // checks passed: an optimum at 1e300 whose duality gap overflows where the true one lies past the
-// largest double; and a feasible program called infeasible by the primal simplex, whose proof took
-// a free basic column's weight of 1e-191 for none.
+// largest double; a feasible program called infeasible by the primal simplex, whose proof took a
+// free basic column's weight of 1e-191 for none; an unbounded program of near-multiple rows that
+// presolve gives up on, called optimal without presolve; and an optimum that the primal simplex
+// misses on near-multiple rows, taken where the dual simplex had given up.
 extern const char kWrongClaimsOnceTakenFromASecondSolve[];
 
 // A program on which presolve rightly decides nothing, a gain of 1e-15 on a column of endless

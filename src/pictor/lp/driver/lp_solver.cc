@@ -109,7 +109,14 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
     if (!MakesAClaim(status) && may_try_again && !time_limit.IsOverLimit()) {
-      if (gave_up) {
+      if (gave_up && presolve_gave_up_) {
+        // Presolve's own doubt of the numbers (a cost within rounding of zero on an endless column,
+        // a sum that overflowed) is often the program's too: rows near multiples of each other, or
+        // entries far apart, where an optimum passes its checks at times though it is far off.
+        LOG(WARNING) << "Presolve gives up on the program; it is solved again without presolve, "
+                     << "for a proof.";
+        result = SolveAgainForAProof(lp, /*unscaled=*/false, time_limit);
+      } else if (gave_up) {
         result = SolveAgainWithoutPresolve(lp, status, time_limit);
       } else if (answer_misses_rows_) {
         LOG(WARNING) << "The answer to the program that presolve simplified misses the program's "
@@ -217,7 +224,17 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   parameters_.set_run_dual_simplex(false);
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
-  return AdoptSolution(lp, std::move(again));
+  const ProblemStatus status = AdoptSolution(lp, std::move(again));
+  if (status == ProblemStatus::PRIMAL_INFEASIBLE || !MakesAClaim(status)) return status;
+  // Where the dual simplex cannot take the pivots that the program needs (rows near multiples of
+  // each other, entries far apart), the primal simplex meets the same numbers, and its optimum or
+  // ray passes checks that such programs still pass at times where they should not.
+  LOG(WARNING) << "Solved by the primal simplex after the dual simplex gave up, the program ends "
+               << ProblemStatusName(status) << ", which is left unproven; the answer is "
+               << ProblemStatusName(undecided) << ".";
+  solution_.status = undecided;
+  may_have_multiple_solutions_ = false;
+  return solution_.status;
 }
 
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
@@ -233,6 +250,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
   scaling_gave_up_ = preprocessor.scaling_gave_up();
+  presolve_gave_up_ = preprocessor.status() == ProblemStatus::ABNORMAL;
   // Presolve's own ABNORMAL is a doubt of the numbers that its steps worked out (a cost within
   // rounding of zero on a column of endless range, a bound that overflowed), which the program as
   // given may not share: the simplex may decide that, and its answer has the same checks as any.
@@ -333,14 +351,17 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
   // simplex does not tell apart: the primal simplex does. Where it decides nothing, the dual
   // simplex's claim, which rests on no point, stands. Where the dual simplex decides nothing (a
   // row that it cannot repair, whose proof fails to rounding), the primal simplex's own loop and
-  // proof may still decide, and its answer has the same checks.
-  if ((again.status == ProblemStatus::DUAL_INFEASIBLE || !MakesAClaim(again.status)) &&
+  // proof may still show the program infeasible; its optimum or ray on such numbers is not taken.
+  const bool dual_decided_nothing = !MakesAClaim(again.status);
+  if ((again.status == ProblemStatus::DUAL_INFEASIBLE || dual_decided_nothing) &&
       parameters_.run_dual_simplex() && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "Solved as it is by the dual simplex, the program ends "
                  << ProblemStatusName(again.status) << "; the primal simplex tells what it is.";
     parameters_.set_run_dual_simplex(false);
     SolutionRecord primal = PresolveAndSolve(lp, time_limit);
-    if (MakesAClaim(primal.status)) again = std::move(primal);
+    const bool taken = dual_decided_nothing ? primal.status == ProblemStatus::PRIMAL_INFEASIBLE
+                                            : MakesAClaim(primal.status);
+    if (taken) again = std::move(primal);
   }
   parameters_ = given;
   if (widen_dual && !MakesAClaim(again.status) && !time_limit.IsOverLimit()) {

@@ -64,7 +64,8 @@ class LPSolver {
   ProblemStatus SolveAgainForAProof(const LinearProgram& lp, bool unscaled, TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
-  // The answer of the primal simplex stands, whatever it is.
+  // A proof of the primal simplex that the program is infeasible stands; any other claim is left
+  // as the undecided answer given.
   ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
                                              TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
@@ -108,6 +109,8 @@ class LPSolver {
   bool answer_misses_rows_ = false;
   // Whether scaling, in the last PresolveAndSolve(), carried a bound past what doubles hold.
   bool scaling_gave_up_ = false;
+  // Whether presolve itself gave up on the program in the last PresolveAndSolve().
+  bool presolve_gave_up_ = false;
   // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
   bool presolve_simplified_ = false;
   // Whether the simplex stopped at its iteration limit or turn budget in the last solve.

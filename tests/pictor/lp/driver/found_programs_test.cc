@@ -515,6 +515,10 @@ const std::map<std::string, Truth>& Truths() {
       // x0 = 3e241 meets r0 beside x4's term of -3e250.
       {"feasible_program_whose_free_basic_column_keeps_a_weight_of_1e-191",
        {Truth::kOptimal, 9.999999999999999e+299}},
+      {"unbounded_program_that_presolve_gives_up_on_called_optimal_without_it",
+       {Truth::kUnbounded}},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
+       {Truth::kOptimal, 79789.976970310978}},
   };
   return *truths;
 }
@@ -584,6 +588,19 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_of_0_called_negative_without_presolve", "no presolve, plain Dantzig, by columns"},
       {"optimum_of_0_called_negative_without_presolve",
        "no presolve, no scaling, devex first, slack basis"},
+      // 3.2e9 where the optimum is 79790: the primal simplex's optimum on rows near multiples of
+      // each other, a part of 1e-14 off.
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "default"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "dualized"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
+       "dualized, Bixby, devex"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "Dantzig"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "no presolve"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
+       "no presolve, Bixby, eta"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
+       "no presolve, plain Dantzig, by columns"},
+      {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
   };
   return open->count({program, setting}) > 0;
 }
