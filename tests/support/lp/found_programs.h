@@ -179,7 +179,8 @@ extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
 // checks passed: an optimum at 1e300 whose duality gap overflows where the true one lies past the
 // largest double; a feasible program called infeasible by the primal simplex, whose proof took a
 // free basic column's weight of 1e-191 for none; an unbounded program of near-multiple rows that
-// presolve gives up on, called optimal without presolve; and an optimum that the primal simplex
+// presolve gives up on, called optimal without presolve, and another whose ray presolve found
+// through rows that it merged as multiples of each other; and an optimum that the primal simplex
 // misses on near-multiple rows, taken where the dual simplex had given up.
 extern const char kWrongClaimsOnceTakenFromASecondSolve[];
 

@@ -111,8 +111,9 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     if (!MakesAClaim(status) && may_try_again && !time_limit.IsOverLimit()) {
       if (gave_up && presolve_gave_up_) {
         // Presolve's own doubt of the numbers (a cost within rounding of zero on an endless column,
-        // a sum that overflowed) is often the program's too: rows near multiples of each other, or
-        // entries far apart, where an optimum passes its checks at times though it is far off.
+        // a sum that overflowed, rows merged that are multiples of each other only to within the
+        // tolerance) is often the program's too: rows near multiples of each other, or entries far
+        // apart, where an optimum passes its checks at times though it is far off.
         LOG(WARNING) << "Presolve gives up on the program; it is solved again without presolve, "
                      << "for a proof.";
         result = SolveAgainForAProof(lp, /*unscaled=*/false, time_limit);
@@ -284,6 +285,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
                  << "without a bound; the answer " << ProblemStatusName(solution.status)
                  << " may hold only of the program it left, and is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
+    presolve_gave_up_ = true;
   }
   // A dual's presolve that finds a column of the dual free to run away at a cost calls the
   // program infeasible or unbounded on that cost's sign alone.

@@ -109,7 +109,8 @@ class LPSolver {
   bool answer_misses_rows_ = false;
   // Whether scaling, in the last PresolveAndSolve(), carried a bound past what doubles hold.
   bool scaling_gave_up_ = false;
-  // Whether presolve itself gave up on the program in the last PresolveAndSolve().
+  // Whether presolve itself gave up on the program in the last PresolveAndSolve(), or on the claim
+  // of infeasibility or of an endless ray that the simplex made of the program that it left.
   bool presolve_gave_up_ = false;
   // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
   bool presolve_simplified_ = false;

@@ -519,6 +519,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        {Truth::kOptimal, 79789.976970310978}},
+      {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
+       {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -601,6 +603,15 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        "no presolve, plain Dantzig, by columns"},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
+      // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
+      {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
+       "no presolve"},
+      {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
+       "no presolve, dual"},
+      {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
+       "no presolve, dual, perturbed, slack basis"},
+      {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
+       "no presolve, Bixby, eta"},
   };
   return open->count({program, setting}) > 0;
 }
