@@ -2354,6 +2354,18 @@ max setting=0 offset=0
   r0: 30000000001 <= [0, 0, 2, 5, 7, 0] <= inf
   r1: -inf <= [0, 4, 0, 8, 0, -2] <= -70000000001
   r2: -10000000001 <= [5, 2, 0, 0, -5, 6] <= 59999999999
+## optimum_beside_an_endless_face_that_a_direction_of_rounding_seemed_to_price
+max setting=0 offset=0
+  x0: cost 0 in [-2, 1]
+  x1: cost 0 in [-8, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 4 in [5, 14]
+  x4: cost 0 in [-inf, 6]
+  r0: -inf <= [-4, 0, -5, 0, 3] <= inf
+  r1: -inf <= [-16, 1, -20, 0, 12] <= 3
+  r2: -2 <= [0, -2, 3, 0, -7] <= inf
+  r3: 1 <= [-52, 3, -65, -1, 39] <= 6
+  r4: -inf <= [1, -9, 0, 7, 6] <= -1
 ## optimum_beside_parallel_columns_priced_through_a_direction_of_rounding
 max setting=0 offset=0
   x0: cost 6 in [-inf, 6]

@@ -145,7 +145,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // and optima at values near 1e10 whose row of bound 0 the plain sum of its terms seems to miss, or
 // to lie off, by more than 1e-6, where the nearly exact sum shows no more than the point's last
 // digits leave; and an optimum of -8 whose prices of sevenths leave a basic column at -2.5e10 a
-// reduced cost of 4e-16, a duality gap of 1e-5. Each must be decided under every setting.
+// reduced cost of 4e-16, a duality gap of 1e-5; and an optimum of 43 beside a face of optima
+// without end, along which the primal simplex's direction of a row's slack got a part of rounding
+// on a column of cost 4. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -334,19 +334,38 @@ int PrimalSimplex::ColumnWorthEntering() {
 
 // The reduced cost again, from the costs along the direction rather than from the prices: where
 // the direction meets only rows whose basic columns cost little, it is known far better, and may
-// show a gain that the prices could not tell from rounding.
-bool PrimalSimplex::GainsAlongDirection(int col, double reduced_cost) const {
+// show a gain that the prices could not tell from rounding. The solve leaves rounding in the
+// direction too, which a costly basic column that the direction truly leaves alone may get as a
+// part of 1e-16: the direction is corrected once by what A makes of it, nearly exactly, and is
+// known only to that correction.
+bool PrimalSimplex::GainsAlongDirection(int col, double reduced_cost) {
   const DenseVector& objective = state_.problem.objective;
+  DenseVector full_direction(state_.problem.num_cols, 0.0);
+  full_direction[col] = 1.0;
+  for (const int row : state_.direction.non_zeros) {
+    full_direction[state_.basis[row]] = -state_.direction[row];
+  }
+  DenseVector correction = state_.BasicCorrectionOf(full_direction);
+  // A residual past the doubles corrects nothing: the direction stands as solved.
+  if (!std::all_of(correction.begin(), correction.end(),
+                   [](double part) { return std::isfinite(part); })) {
+    correction.assign(correction.size(), 0.0);
+  }
   ExactishSum sum;
   sum.Add(objective[col]);
   double terms = std::abs(objective[col]);
-  for (const int row : state_.direction.non_zeros) {
+  double direction_doubt = 0.0;
+  for (int row = 0; row < state_.problem.num_rows; ++row) {
     const double basic_cost = objective[state_.basis[row]];
     if (basic_cost == 0.0) continue;
-    sum.AddProduct(-basic_cost, state_.direction[row]);
-    terms += std::abs(basic_cost * state_.direction[row]);
+    const double part = state_.direction[row] + correction[row];
+    direction_doubt += std::abs(basic_cost * correction[row]);
+    if (part == 0.0) continue;
+    sum.AddProduct(-basic_cost, part);
+    terms += std::abs(basic_cost * part);
   }
-  const double doubt = kUnitRoundoff * (state_.problem.num_rows + 1) * terms + sum.doubt();
+  const double doubt =
+      kUnitRoundoff * (state_.problem.num_rows + 1) * terms + direction_doubt + sum.doubt();
   return reduced_cost > 0.0 ? sum.value() > doubt : sum.value() < -doubt;
 }
 

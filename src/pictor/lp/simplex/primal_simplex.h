@@ -56,7 +56,7 @@ class PrimalSimplex {
   // allows, where the violations are beyond doubt and unproven; kNone otherwise.
   int ColumnReducingViolations();
   void ConcludeUnbounded(int entering_col, double sign, const PrimalStep& step);
-  bool GainsAlongDirection(int col, double reduced_cost) const;
+  bool GainsAlongDirection(int col, double reduced_cost);
 
   void FlipBound(int entering_col, double move);
   Status Pivot(int entering_col, const PrimalStep& step, double move);

@@ -39,6 +39,8 @@ const std::map<std::string, Truth>& Truths() {
       // Prices of 12/7 and 4/7 leave the basic x5 = -2.5e10 a reduced cost of 4e-16.
       {"optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10",
        {Truth::kOptimal, -8.0}},
+      {"optimum_beside_an_endless_face_that_a_direction_of_rounding_seemed_to_price",
+       {Truth::kOptimal, 43.0}},
       // x5 = 8/5 x4 exactly: a direction that moves the one against the other costs nothing.
       {"optimum_beside_parallel_columns_priced_through_a_direction_of_rounding",
        {Truth::kOptimal, 9.5}},
