@@ -2590,6 +2590,13 @@ min setting=6 offset=0
   r1: -inf <= [0, 0, -9.0000000000000012e-09, 0] <= -9
   r2: 4.0000000000000002e+300 <= [0, 9.9999999999999992e+249, 0, -2e-12] <= 5.0000000000000003e+300
   r3: 0 <= [0, 0, 4, -9.9999999999999992e+249] <= 0
+## ray_of_a_free_basic_column_whose_row_price_of_1e-400_underflows
+max setting=6 offset=0
+  x0: cost 9.9999999999999997e+199 in [-inf, 1e-270]
+  x1: cost 1e-100 in [-inf, inf]
+  x2: cost -7 in [7, inf]
+  x3: cost -9.9999999999999997e+199 in [1, 1e+270]
+  r0: -1e+270 <= [0, 1.0000000000000001e+300, -3, 0] <= inf
 ## gain_along_a_direction_whose_residual_overflows
 max setting=11 offset=0
   x0: cost 9.9999999999999995e-08 in [0, 1000000000000000]

@@ -173,8 +173,10 @@ extern const char kRaysOfRatesBelowTheNormalDoubles[];
 // entries of 0.25 and -1e15, at a gain of 4 - 4e15 x 1.0000000000000001e-15 = -3.1e-16 a unit,
 // which the prices, rounded to 4e-15, leave at exactly 0; or x2 rises without end, and x3 and x1
 // with it through entries of 1e250, x1 by 8e-512 a unit, for a gain of 5.6e-517 that no double
-// holds. And a program with an optimum where the gain of a column is weighed along a direction
-// whose residual passes the largest double: the direction as solved must still show it.
+// holds; or x1 rises without end at a gain of 1e-100 a unit, basic at the bound of a row whose
+// price, 1e-100 over x1's entry of 1e300, no double holds. And a program with an optimum where the
+// gain of a column is weighed along a direction whose residual passes the largest double: the
+// direction as solved must still show it.
 extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
 
 // Programs on which a second solve, where the first gave up, once made a wrong claim that its

@@ -85,6 +85,13 @@ class BasisPricing {
     bool ray = false;  // Whether no bound of a basic variable, nor its own, stops the step.
   };
   Gain GainOf(Variable variable, double allowance) {
+    // A row's own reduced cost is its price, whose sign the scaled solve keeps where its value
+    // falls below the doubles: it gains, or not, by that sign, at a rate too small for any double.
+    if (variable.is_row && prices_underflowed_[variable.index]) {
+      return GainAt(variable,
+                    underflowed_signs_[variable.index] * std::numeric_limits<double>::denorm_min(),
+                    allowance);
+    }
     const double price = Price(variable);
     const double underflow = UnderflowDoubt(variable);
     if (underflow > 0.0 && std::abs(price) <= underflow && EndlessEitherWay(variable)) {
@@ -904,8 +911,15 @@ class BasisPricing {
       prices_[position] = column_scales_[position] * CostOf(heads_[position]);
     }
     lu_.SolveLeft(prices_);
+    prices_underflowed_.assign(lp_.num_rows(), false);
+    underflowed_signs_.assign(lp_.num_rows(), 0.0);
     for (int row = 0; row < lp_.num_rows(); ++row) {
+      const double scaled = prices_[row];
       prices_[row] *= row_scales_[row];
+      // A price of 1e-400, a cost of 1e-100 over an entry of 1e300, is 0 in doubles: the price is
+      // known only to the smallest subnormal, however exact its scaled value.
+      prices_underflowed_[row] = scaled != 0.0 && !std::isnormal(prices_[row]);
+      underflowed_signs_[row] = prices_underflowed_[row] ? std::copysign(1.0, scaled) : 0.0;
       largest_price_ = std::max(largest_price_, std::abs(prices_[row]));
     }
     basic_rows_.assign(lp_.num_rows(), false);
@@ -933,7 +947,7 @@ class BasisPricing {
     double doubt = 0.0;
     for (const auto [row, a] : ColumnOf(variable)) {
       const double price = prices_[row];
-      if (price == 0.0) continue;
+      if (price == 0.0 && !prices_underflowed_[row]) continue;
       if (std::abs(a * price) < kSmallestNormal || std::abs(price) < kSmallestNormal) {
         doubt += (1.0 + std::abs(a)) * kSmallestSubnormal;
       }
@@ -1121,6 +1135,9 @@ class BasisPricing {
   DenseVector row_scales_;
   DenseVector column_scales_;  // By position in the basis.
   DenseVector prices_;
+  // Rows whose price, scaled back, fell below the smallest normal double, and that price's sign.
+  std::vector<bool> prices_underflowed_;
+  DenseVector underflowed_signs_;
   DenseVector rhs_;
   DenseVector basic_values_;  // By position in the basis.
   IndexedVector direction_;   // Of the last step, by position in the basis.

@@ -486,6 +486,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 5.652545872056626e+220}},
       {"gain_within_the_rounding_of_prices_over_a_range_of_1e250",
        {Truth::kOptimal, -8.0645161290322563e+228}},
+      // x1 rises without end at a gain of 1e-100 a unit, r0 with it; the basis that holds x1 at
+      // r0's bound prices r0 at 1e-100 / 1e300, which no double holds.
+      {"ray_of_a_free_basic_column_whose_row_price_of_1e-400_underflows", {Truth::kUnbounded}},
       {"gain_along_a_direction_whose_residual_overflows", {Truth::kOptimal, 0.0037499999999990002}},
       // r4 holds x0 at -3.3e-39 or more, so r3 needs x2 <= -1e-10: x0, cheap, meets the miss of
       // 1e-15 only by taking r4 to 3e28.
