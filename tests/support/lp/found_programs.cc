@@ -2539,6 +2539,13 @@ min setting=0 offset=0
   r0: 7 <= [-1e+270, 9.9999999999999997e+199, -1e-270, 0, -1e-270] <= 1.0000000000000001e+300
   r1: -3 <= [9.9999999999999998e+149, 0, -9.9999999999999998e+149, 1.0000000000000001e+300, -3] <= 3
   r2: -2 <= [1.0000000000000001e+300, 1, -7, 0, 0] <= 9.9999999999999998e+149
+## entry_of_1e-100_that_scaling_carried_below_the_doubles_off_a_free_column
+min setting=6 offset=0
+  x0: cost 1e+270 in [-9.9999999999999997e+199, 2]
+  x1: cost 3 in [-inf, -1.0000000000000001e+300]
+  x2: cost 2 in [-inf, inf]
+  x3: cost 7 in [-2, 2]
+  r0: -9.9999999999999997e+199 <= [0, 3, 1e-100, -1e+270] <= inf
 )text";
 
 const char kOptimaPutBackOnTheirBoundsPastTheirBasis[] =

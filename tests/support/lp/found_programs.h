@@ -218,7 +218,10 @@ extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 // A program whose elimination of a free column through its entry of 1e200 moves another column's
 // entry of -1e-270 onto a row as 1e-470, which no double holds: presolve lost the entry, and with
 // it the only row of a column that its cost drives without a bound, and called the program
-// INFEASIBLE_OR_UNBOUNDED, where its optimum lies past the largest double.
+// INFEASIBLE_OR_UNBOUNDED, where its optimum lies past the largest double. And one whose row of
+// entries from 1e-100 to 1e270, divided by its largest in scaling, lost its entry of 1e-100, the
+// only one of a free column: the settings that scale called the program infeasible, where its
+// points lie past the largest double.
 extern const char kEntriesThatUnderflow[];
 
 // Programs that a setting called optimal where the simplex's basic values missed bounds within the

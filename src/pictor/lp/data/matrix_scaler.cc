@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace optimization::trelp {
 namespace {
@@ -30,7 +31,16 @@ struct Extremes {
   }
   bool empty() const { return largest == 0.0; }
   double GeometricFactor() const { return NearestPowerOfTwo(std::sqrt(largest * smallest)); }
-  double LargestFactor() const { return PowerOfTwoAtLeast(largest); }
+  // Dividing by the largest entry would carry one of 1e-100 beside 1e270 below the smallest
+  // normal double, where it loses its digits or vanishes, and what it asks of its column with it:
+  // the factor stops short of that, leaving the largest above 1.
+  double LargestFactor() const {
+    const double factor = PowerOfTwoAtLeast(largest);
+    if (!std::isnormal(smallest)) return factor;
+    const double room = smallest / std::numeric_limits<double>::min();
+    if (!(room < factor)) return factor;
+    return std::max(1.0, std::ldexp(1.0, std::ilogb(room)));
+  }
 };
 
 void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector_to_scale) {

@@ -23,7 +23,8 @@ class MatrixScaler {
   void Attach(SparseMatrix* matrix);
 
   // Computes the factors and divides the matrix by them. Afterwards the largest magnitude of each
-  // non-empty column lies in ]0.5, 1].
+  // non-empty column lies in ]0.5, 1], but where that would carry a normal entry below the
+  // smallest normal double: no factor does that.
   void ComputeAndApply();
 
   // Multiplies or divides by the row or column factors, as far as both reach. A null vector is

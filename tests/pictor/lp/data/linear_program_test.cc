@@ -311,5 +311,31 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   scaler.ApplyToRowVector(true, nullptr);
 }
 
+// Entries of 1e-100 and 1e270 on one row, the first the only one of its column: dividing the row
+// by its largest would leave 1e-370, which no double holds.
+TEST(MatrixScaler, CarriesNoEntryBelowTheNormalDoubles) {
+  SparseMatrix matrix;
+  matrix.Reset(2, 3);
+  matrix.mutable_column(0).SetCoefficient(0, 1e-100);
+  matrix.mutable_column(1).SetCoefficient(0, -1e270);
+  matrix.mutable_column(1).SetCoefficient(1, 3.0);
+  matrix.mutable_column(2).SetCoefficient(1, 1e-300);
+  const SparseMatrix original = matrix;
+  MatrixScaler scaler;
+  scaler.Attach(&matrix);
+  scaler.ComputeAndApply();
+  DenseVector row_factor(2, 1.0), col_factor(3, 1.0);
+  scaler.ApplyToRowVector(true, &row_factor);
+  scaler.ApplyToColumnVector(true, &col_factor);
+  for (int col = 0; col < 3; ++col) {
+    for (int i = 0; i < matrix.column(col).size(); ++i) {
+      const SparseEntry entry = matrix.column(col)[i];
+      EXPECT_TRUE(std::isnormal(entry.coefficient)) << col << " " << entry.coefficient;
+      EXPECT_EQ(entry.coefficient * row_factor[entry.index] * col_factor[col],
+                original.column(col)[i].coefficient);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace optimization::trelp

@@ -470,6 +470,10 @@ const std::map<std::string, Truth>& Truths() {
       // x4 rises at a gain of 3 a unit, held only by its entry of -1e-270 on r0, which x1 makes up
       // through its entry of 1e200 while r2 holds x1: the optimum lies past the largest double.
       {"entry_of_1e-470_lost_over_a_column_without_a_bound", {Truth::kOptimal, -kInfinity}},
+      // x1 at or below -1e300 takes 3e300 off r0, which only x2 makes up, at 3e400 through its
+      // entry of 1e-100: feasible past the doubles, and x0 at -1e200 costs -1e470.
+      {"entry_of_1e-100_that_scaling_carried_below_the_doubles_off_a_free_column",
+       {Truth::kOptimal, -kInfinity}},
       // x0 - x1 >= -0.01 at a cost of 1e15 a unit: x1 rises 0.01 off its bound of -1e9.
       {"costly_column_put_back_on_its_bound_where_the_basis_meets_it_for_nothing",
        {Truth::kOptimal, 990000000000000.0, 0.125}},
