@@ -103,8 +103,10 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     status = AdoptSolution(lp, std::move(again));
     may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
     // Values that postsolve worked out from presolve's rounded steps may miss their bounds
-    // whatever the simplex's tolerance: the program as given has no such steps.
-    gave_up |= basic_misses_too_costly_;
+    // whatever the simplex's tolerance: the program as given has no such steps. Misses that
+    // merely cost too much to meet through the basis are no sign of those steps, and the program
+    // as given is not solved again for them: its own optimum would stand on the same checks.
+    gave_up |= values_moved_past_basis_;
   }
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
@@ -413,6 +415,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
 
 ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
   basic_misses_too_costly_ = false;
+  values_moved_past_basis_ = false;
   if (!SolutionIsConsistent(lp, solution)) return PublishNothing(lp, ProblemStatus::ABNORMAL);
   solution_ = std::move(solution);
 
@@ -439,6 +442,7 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
       MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap)) {
     solution_.status = ProblemStatus::IMPRECISE;
     basic_misses_too_costly_ = true;
+    values_moved_past_basis_ = true;
   }
   if (solution_.status == ProblemStatus::OPTIMAL && !parameters_.move_values_within_bounds() &&
       PricesWithinBoundsLeaveGains(lp)) {

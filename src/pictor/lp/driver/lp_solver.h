@@ -130,6 +130,9 @@ class LPSolver {
   // meeting them costs more than the answer may be off by, or, put back onto those bounds, moved
   // the objective past what its basis accounts for.
   bool basic_misses_too_costly_ = false;
+  // Of those, whether its values, put back onto their bounds, moved the objective past what its
+  // basis accounts for: values that postsolve worked out from presolve's rounded steps.
+  bool values_moved_past_basis_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

@@ -464,6 +464,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
        {Truth::kOptimal, 4.2239999997450841}},
       {"optimum_of_0_called_negative_without_presolve", {Truth::kOptimal, 0.0}},
+      // Presolve's answer misses basic bounds that cost 1.7e9 to meet through its basis, and is
+      // left imprecise; without presolve the same checks pass -28200.
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
+       {Truth::kOptimal, 139416480.84201917}},
       // r0 needs x0 >= 1e-23, which r2 lets be only where 8 x1 >= 1e277: the objective rises
       // past 1e576.
       {"optimum_past_the_doubles_called_minus_1e285_unscaled", {Truth::kOptimal, kInfinity}},
@@ -621,6 +625,17 @@ bool StillWrong(const std::string& program, const std::string& setting) {
        "no presolve, dual, perturbed, slack basis"},
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve, Bixby, eta"},
+      // -28200 where the optimum is 1.39e8.
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss", "no presolve"},
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss", "no presolve, dual"},
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
+       "no presolve, dual, perturbed, slack basis"},
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
+       "no presolve, Bixby, eta"},
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
+       "no presolve, plain Dantzig, by columns"},
+      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
+       "no presolve, no scaling, devex first, slack basis"},
   };
   return open->count({program, setting}) > 0;
 }
