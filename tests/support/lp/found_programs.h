@@ -249,4 +249,14 @@ extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 // 7/9 = 1.1e235 a unit, prices of 1e250 leaving 3e235 unknown; the optimum is 5.7e220, not 0.
 extern const char kGainsWithinRoundingOverARange[];
 
+// Programs that the settings without presolve called optimal at a point whose basic column or
+// row misses a bound within the tolerance, where meeting it exactly costs far more than the answer
+// may be off by: the steps that make up the miss for nothing reach only part of it within their
+// ranges (a range of 3 moves r0 by 1.2e-37 of a miss of 1e-15, and the rest costs 1.9e32 a
+// unit), or the only step's rate, 3e-243, lies far below the rounding of the largest entry of its
+// row of the inverse, or the cheap step that meets the miss pushes another row past its bound,
+// which only a column of 3e38 a unit brings back; and a program whose duality gap overflows,
+// where a price of 5e299 meets an entry of 1e9, called optimal 1.7e291 from its optimum.
+extern const char kOptimaShortOfBoundsThatOnlyCostlyStepsMeet[];
+
 }  // namespace optimization::trelp

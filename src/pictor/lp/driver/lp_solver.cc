@@ -517,6 +517,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   const ProblemStatus status = solution_.status;
   answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
+  // A gap that overflows, where a price of 5e299 meets an entry of 1e9, shows nothing of the
+  // optimum: it cannot vouch for it either.
   bool is_imprecise =
       is_optimal && !(duality_gap <= checked.ObjectiveErrorBound() + gap_of_price_rounding);
   if (is_optimal && parameters_.move_values_within_bounds()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -396,26 +397,56 @@ double CheckedSolution::DualObjective() const {
 }
 
 double CheckedSolution::DualityGap() const {
+  // Terms past the largest double, a price of 5e299 at a bound of 1e300, would leave no sum at
+  // all: the gap is the same sum with every cost and price scaled down by a power of two, which
+  // the gap, a sum of costs and prices times values and bounds, follows exactly, and is scaled back
+  // at the end (to infinity, where it is that large).
+  int largest_exponent = 0;
+  const auto note = [&](std::initializer_list<double> factors) {
+    int exponent = 0;
+    for (const double factor : factors) {
+      if (factor == 0.0 || !std::isfinite(factor)) return;
+      exponent += std::ilogb(factor) + 1;
+    }
+    largest_exponent = std::max(largest_exponent, exponent);
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    note({lp_.Cost(col), solution_.primal_values[col]});
+  }
+  ForEachPricedBound([&](int col, double price, double bound) {
+    if (col < 0) {
+      note({price, bound});
+      return;
+    }
+    note({lp_.Cost(col), bound});
+    for (const auto [row, a] : lp_.Column(col)) note({a, bound, solution_.dual_values[row]});
+  });
+  // Room for the sum of the terms and its doubt.
+  constexpr int kHeadroom = 64;
+  const int shift =
+      std::max(0, largest_exponent + kHeadroom - std::numeric_limits<double>::max_exponent);
+  const double scale = std::ldexp(1.0, -shift);
+
   // Nearly exactly, each reduced cost as its cost less its prices' terms: where a reduced cost of
   // 1e220 loses a cost of 3, its terms beside a row's price of 1e220 cancel to nothing in doubles,
   // and leave 12 of a true gap of 0.
   ExactishSum gap;
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    gap.AddProduct(lp_.Cost(col), solution_.primal_values[col]);
+    gap.AddProduct(scale * lp_.Cost(col), solution_.primal_values[col]);
   }
   ForEachPricedBound([&](int col, double price, double bound) {
     if (col < 0) {
-      gap.AddProduct(-price, bound);
+      gap.AddProduct(-scale * price, bound);
       return;
     }
-    gap.AddProduct(-lp_.Cost(col), bound);
+    gap.AddProduct(-scale * lp_.Cost(col), bound);
     for (const auto [row, a] : lp_.Column(col)) {
-      gap.AddProduct(a, bound, solution_.dual_values[row]);
+      gap.AddProduct(a, bound, scale * solution_.dual_values[row]);
     }
   });
   // What double-double cannot resolve counts too: a gap of 1e8 beside terms of 7e52 that cancel
   // is lost in the low part's own rounding.
-  return std::abs(gap.value()) + gap.doubt() + gap.rounding();
+  return std::ldexp(std::abs(gap.value()) + gap.doubt() + gap.rounding(), shift);
 }
 
 template <typename Visit>

@@ -213,5 +213,78 @@ TEST(BasisRiseToMeetBounds, WeighsTheMissOfTheBasisValueThatTheAnswerHides) {
   }
 }
 
+// min x2 with x0 - x1 - x2 = -1e-9, x0 >= 0, x1 in [0, range] at no cost, x2 >= 0, answered at
+// x1 = x2 = 0 with x0 basic at -1e-9: x1 rising brings x0 back for nothing, but only as far as its
+// range goes; x2 makes up the rest at 1 a unit.
+TEST(BasisRiseToMeetBounds, PricesWhatAFreeStepsRangeLeavesOfTheMiss) {
+  const struct {
+    double range;
+    double rise;
+  } kCases[] = {
+      {1e-10, 9e-10},
+      {1e-9, 0.0},
+      {kInfinity, 0.0},
+  };
+  for (const auto& [range, rise] : kCases) {
+    LinearProgram lp;
+    const int x0 = lp.CreateNewVariable();
+    const int x1 = lp.CreateNewVariable();
+    const int x2 = lp.CreateNewVariable();
+    lp.SetVariableBounds(x0, {0.0, kInfinity});
+    lp.SetVariableBounds(x1, {0.0, range});
+    lp.SetVariableBounds(x2, {0.0, kInfinity});
+    lp.SetObjectiveCoefficient(x2, 1.0);
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-1e-9, -1e-9});
+    lp.SetCoefficient(row, x0, 1.0);
+    lp.SetCoefficient(row, x1, -1.0);
+    lp.SetCoefficient(row, x2, -1.0);
+    lp.CleanUp();
+    SolutionRecord solution(1, 3);
+    solution.status = ProblemStatus::OPTIMAL;
+    solution.SetColumn(x0, -1e-9, VariableStatus::BASIC);
+    solution.SetColumn(x1, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetColumn(x2, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetRow(row, 0.0, ConstraintStatus::FIXED_VALUE);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_NEAR(BasisRiseToMeetBounds(checked), rise, 1e-6 * rise) << "range " << range;
+  }
+}
+
+// min -x0 with r0: -0.25 x0 - 1e250 x1 >= 1, r1: 1e9 x1 in [0, 1e15], r2: -8 x0 + 1e-7 x1 >= 2,
+// answered at x0 = -0.25 and x1 = -9.375e-251, which misses r1 by 9.4e-242, within the tolerance.
+// Only r2 rising brings r1 back, at a rate of 3.125e-243, far below the rounding of the largest
+// entry of r1's row of the inverse (1e-241, on r0), and at r2's price of 0.125 that makes x0
+// fall to -4: the objective rises by 3.75.
+TEST(BasisRiseToMeetBounds, PricesAStepWhoseRateLiesFarBelowTheRowsLargestEntry) {
+  LinearProgram lp;
+  const int x0 = lp.CreateNewVariable();
+  const int x1 = lp.CreateNewVariable();
+  lp.SetVariableBounds(x0, {-1e300, -1e-12});
+  lp.SetVariableBounds(x1, {-1e9, 1e18});
+  lp.SetObjectiveCoefficient(x0, -1.0);
+  const int r0 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r0, {1.0, kInfinity});
+  lp.SetCoefficient(r0, x0, -0.25);
+  lp.SetCoefficient(r0, x1, -1e250);
+  const int r1 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r1, {0.0, 1e15});
+  lp.SetCoefficient(r1, x1, 1e9);
+  const int r2 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r2, {2.0, kInfinity});
+  lp.SetCoefficient(r2, x0, -8.0);
+  lp.SetCoefficient(r2, x1, 1e-7);
+  lp.CleanUp();
+  SolutionRecord solution(3, 2);
+  solution.status = ProblemStatus::OPTIMAL;
+  solution.SetColumn(x0, -0.25, VariableStatus::BASIC);
+  solution.SetColumn(x1, -9.375e-251, VariableStatus::BASIC);
+  solution.SetRow(r0, 0.0, ConstraintStatus::AT_LOWER_BOUND);
+  solution.SetRow(r1, 0.0, ConstraintStatus::BASIC);
+  solution.SetRow(r2, 0.125, ConstraintStatus::AT_LOWER_BOUND);
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_NEAR(BasisRiseToMeetBounds(checked), 3.75, 1e-6);
+}
+
 }  // namespace
 }  // namespace optimization::trelp

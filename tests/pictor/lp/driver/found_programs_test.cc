@@ -534,6 +534,17 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 79789.976970310978}},
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        {Truth::kUnbounded}},
+      // r0 holds x1 >= 2.5e-16, and r1 then x0 >= 1.875e22 at a cost of 1e-5 a unit.
+      {"miss_of_1e-15_that_a_free_range_of_3_meets_only_in_part",
+       {Truth::kOptimal, -1.8749999750000003e+17}},
+      {"miss_of_2e-15_that_a_free_row_meets_only_in_part", {Truth::kOptimal, -9.9999999999999982}},
+      // r2 holds x1 >= 0, and r0 then x0 <= -4.
+      {"miss_of_9e-242_whose_only_step_has_a_rate_of_3e-243", {Truth::kOptimal, 0.0}},
+      // r0 holds x2 >= 1.25e-6 at x1 = -1, x0 = 0.25.
+      {"optimum_whose_duality_gap_overflows", {Truth::kOptimal, -1.2500000000000001e+294}},
+      // r1 holds x0 >= -5e-16, and r0 then x1 <= -1.24e-6 at a gain of 3e38 a unit.
+      {"cheap_step_that_pushes_a_row_that_only_a_costly_column_meets",
+       {Truth::kOptimal, -3.7312499999999999e+32}},
   };
   return *truths;
 }
@@ -565,7 +576,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysGainingWithinTheRoundingOfTheirPrices,
                            kOptimaBehindRepairsThatCarryRowsPastTheirBounds,
                            kGainsWithinRoundingOverARange,
-                           kWrongClaimsOnceTakenFromASecondSolve}) {
+                           kWrongClaimsOnceTakenFromASecondSolve,
+                           kOptimaShortOfBoundsThatOnlyCostlyStepsMeet}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
