@@ -239,8 +239,9 @@ extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 // whose repair moves a row by 1e300 times itself; misses of 1e-12 and 9e-13 whose repair goes
 // through a rate of 5e-30 beside one of 4 in its row of the inverse, or of 2.5e-23 beside 1,
 // exact, which the rounding of the larger one seemed to excuse; a miss met for nothing by a row
-// whose range makes up only a share of 4e-14 of it; and misses that a range makes up to within
-// rounding, where what rounding may leave costs 1e307 or 3e278 a unit to meet.
+// whose range makes up only a share of 4e-14 of it; misses that a range makes up to within
+// rounding, where what rounding may leave costs 1e307 or 3e278 a unit to meet; and a basic row's
+// miss of 5e-38 beside its bound of -1e-7, which only the nearly exact sum less the bound shows.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
 // Programs that some setting called optimal at a basis that leaves a column a gain within the

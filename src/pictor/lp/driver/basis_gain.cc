@@ -1193,17 +1193,31 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     const double activity = checked.activities()[row];
     const bool basic = solution.constraint_statuses[row] == ConstraintStatus::BASIC;
     double miss = bounds.Violation(activity);
-    double missed_at = activity;
+    bool below = activity < bounds.lower;
     if (!(miss > rounding * row_terms[row])) {
       // Within the rounding of its terms, a basic row's miss may still be one that the nearly
       // exact sum shows beyond its doubt: 3 x0 - x1 = 3 at x0 = 1 and x1 = 1e-15.
       if (!basic) continue;
-      missed_at = checked.accurate_activities()[row];
-      miss = bounds.Violation(missed_at);
-      if (!(miss > checked.activity_doubts()[row])) continue;
+      // The sum less the bound, nearly exactly too: a miss of 5e-38 beside a bound of -1e-7,
+      // which no double of the activity holds, is known to the doubt of that difference, and
+      // which bound it misses to the sign of that difference alone.
+      bool missed = false;
+      for (const bool lower : {true, false}) {
+        const double bound = lower ? bounds.lower : bounds.upper;
+        if (!std::isfinite(bound)) continue;
+        ExactishSum beyond = checked.activity_sums()[row];
+        beyond.Add(-bound);
+        const double past = lower ? -beyond.value() : beyond.value();
+        if (past > beyond.doubt() + beyond.rounding()) {
+          miss = past;
+          below = lower;
+          missed = true;
+        }
+      }
+      if (!missed) continue;
     }
     if (basic) {
-      misses.push_back({{true, row}, miss, missed_at < bounds.lower});
+      misses.push_back({{true, row}, miss, below});
     } else {
       non_basic_row_missed = true;
     }

@@ -35,6 +35,7 @@ class CheckedSolution {
   // Each row's activity summed nearly exactly, and how far from it the true sum may lie.
   const DenseVector& accurate_activities() const { return accurate_activities_; }
   const DenseVector& activity_doubts() const { return activity_doubts_; }
+  const std::vector<ExactishSum>& activity_sums() const { return activity_sums_; }
 
   // Whether the numbers at this point are beyond what doubles can settle: a value, activity or
   // objective that is not finite, a row whose activity lies so near its bound that its rounding

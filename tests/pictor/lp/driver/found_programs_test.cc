@@ -545,6 +545,10 @@ const std::map<std::string, Truth>& Truths() {
       // r1 holds x0 >= -5e-16, and r0 then x1 <= -1.24e-6 at a gain of 3e38 a unit.
       {"cheap_step_that_pushes_a_row_that_only_a_costly_column_meets",
        {Truth::kOptimal, -3.7312499999999999e+32}},
+      // r2 and r3 between them need x1 <= 0: at x1 = 6.7e-39 r3's activity, -1e-7 + 5.3e-38,
+      // rounds onto its bound, and only x1's cost of 1e250 meets the miss.
+      {"miss_of_5e-38_beside_a_bound_of_1e-7_that_no_double_of_the_activity_holds",
+       {Truth::kOptimal, -2.5e17}},
   };
   return *truths;
 }
