@@ -2049,7 +2049,28 @@ min setting=12 offset=0
   r0: 1.0000000000000001e-05 <= [-8, 1, 3, -1.0000000000000001e+300, -8, 0] <= 1
 )text";
 
-const char kOptimaBetweenPointsOfDoubles[] = R"text(## optimum_of_1_beside_terms_of_3e38
+const char kOptimaBetweenPointsOfDoubles[] =
+    R"text(## optimum_of_16_ninths_called_off_by_its_gap_beside_bounds_near_1e10
+min setting=0 offset=0
+  x0: cost -6 in [-10000000000, 60000000003]
+  x1: cost 0 in [-89999999997, 19999999999]
+  x2: cost 0 in [-70000000001, 89999999998]
+  r0: -10000000002 <= [0, 0, 0] <= inf
+  r1: 89999999998 <= [0, -9, 0] <= inf
+  r2: 10000000000 <= [-3, 5, 3] <= inf
+  r3: -49999999998 <= [-3, 5, 0] <= inf
+## optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10
+max setting=0 offset=0
+  x0: cost 0 in [90000000000, 110000000000]
+  x1: cost 8 in [-inf, 40000000000]
+  x2: cost -6 in [-80000000000, -39999999999]
+  x3: cost 8 in [20000000001, 20000000001]
+  x4: cost -4 in [20000000000, 29999999999]
+  x5: cost 0 in [-inf, 150000000001]
+  r0: 30000000001 <= [0, 0, 2, 5, 7, 0] <= inf
+  r1: -inf <= [0, 4, 0, 8, 0, -2] <= -70000000001
+  r2: -10000000001 <= [5, 2, 0, 0, -5, 6] <= 59999999999
+## optimum_of_1_beside_terms_of_3e38
 max setting=0 offset=0
   x0: cost -1 in [-inf, -9.9999999999999995e-08]
   x1: cost -3.0000000000000001e+38 in [1, inf]
@@ -2343,17 +2364,6 @@ min setting=0 offset=0
   r2: -inf <= [21, -7, 0, -4, 0] <= 0
   r3: -90000000001 <= [-1, 0, -1, -3, -1] <= 0
   r4: 79999999999 <= [-8, 0, -5, 0, -9] <= inf
-## optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10
-max setting=0 offset=0
-  x0: cost 0 in [90000000000, 110000000000]
-  x1: cost 8 in [-inf, 40000000000]
-  x2: cost -6 in [-80000000000, -39999999999]
-  x3: cost 8 in [20000000001, 20000000001]
-  x4: cost -4 in [20000000000, 29999999999]
-  x5: cost 0 in [-inf, 150000000001]
-  r0: 30000000001 <= [0, 0, 2, 5, 7, 0] <= inf
-  r1: -inf <= [0, 4, 0, 8, 0, -2] <= -70000000001
-  r2: -10000000001 <= [5, 2, 0, 0, -5, 6] <= 59999999999
 ## optimum_beside_an_endless_face_that_a_direction_of_rounding_seemed_to_price
 max setting=0 offset=0
   x0: cost 0 in [-2, 1]

@@ -518,9 +518,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
   // A gap that overflows, where a price of 5e299 meets an entry of 1e9, shows nothing of the
-  // optimum: it cannot vouch for it either.
-  bool is_imprecise =
-      is_optimal && !(duality_gap <= checked.ObjectiveErrorBound() + gap_of_price_rounding);
+  // optimum: it cannot vouch for it either. The rounding of the basic columns' prices excuses no
+  // more of it than the objective's tolerance over again, the most a claimed optimum may be off.
+  bool is_imprecise = is_optimal && !(duality_gap <= checked.ObjectiveErrorBound() +
+                                                         std::min(gap_of_price_rounding,
+                                                                  checked.ObjectiveErrorBound()));
   if (is_optimal && parameters_.move_values_within_bounds()) {
     LOG_IF(ERROR, values.largest != 0.0 || duals.largest != 0.0)
         << "Primal/dual values have been moved to their bounds. Therefore the primal/dual "

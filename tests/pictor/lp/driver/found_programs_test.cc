@@ -36,6 +36,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 8000000000.3999996}},
       {"optimum_off_a_row_bound_of_0_by_the_last_digits_of_values_near_1e10",
        {Truth::kOptimal, -316666666665.66663}},
+      // An optimum of 16/9 beside bounds near 1e10, once called 1.7777863, 4.8e-6 off, where the
+      // rounding of its prices at those values excused the whole of its duality gap.
+      {"optimum_of_16_ninths_called_off_by_its_gap_beside_bounds_near_1e10",
+       {Truth::kOptimal, 1.7777777777777777}},
       // Prices of 12/7 and 4/7 leave the basic x5 = -2.5e10 a reduced cost of 4e-16.
       {"optimum_whose_gap_is_the_rounding_of_prices_of_sevenths_at_values_near_1e10",
        {Truth::kOptimal, -8.0}},
