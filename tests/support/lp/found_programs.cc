@@ -2567,6 +2567,16 @@ min setting=6 offset=0
   x2: cost 2 in [-inf, inf]
   x3: cost 7 in [-2, 2]
   r0: -9.9999999999999997e+199 <= [0, 3, 1e-100, -1e+270] <= inf
+## row_weight_of_1e-150_on_an_entry_of_1e-270_off_an_endless_column_unscaled
+min setting=6 offset=0
+  x0: cost -1.0000000000000001e+300 in [-inf, -9.9999999999999998e+149]
+  x1: cost -3 in [1.0000000000000001e+300, inf]
+  x2: cost -1e+100 in [-1e+270, inf]
+  x3: cost 0 in [1e+270, inf]
+  x4: cost 1e-270 in [-1, -1e-100]
+  r0: -1.0000000000000001e+300 <= [0, -9.9999999999999998e+149, 0, 1e-270, 0] <= 0
+  r1: -3 <= [0, 0, 0, 0, 1] <= 1.0000000000000001e+300
+  r2: -1e-100 <= [7, 0, 1.0000000000000001e+300, -1e-270, -3] <= 9.9999999999999997e+199
 )text";
 
 const char kOptimaPutBackOnTheirBoundsPastTheirBasis[] =

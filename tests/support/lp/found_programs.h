@@ -221,7 +221,9 @@ extern const char kOptimaThatTheSettingsWithoutPresolveMiss[];
 // INFEASIBLE_OR_UNBOUNDED, where its optimum lies past the largest double. And one whose row of
 // entries from 1e-100 to 1e270, divided by its largest in scaling, lost its entry of 1e-100, the
 // only one of a free column: the settings that scale called the program infeasible, where its
-// points lie past the largest double.
+// points lie past the largest double. And one that, solved without scaling, a proof called
+// infeasible through a row's weight of 1e-150 on an entry of 1e-270 of a column without an upper
+// bound: their product, 1e-420, fell to 0, and the column seemed to have no part in the proof.
 extern const char kEntriesThatUnderflow[];
 
 // Programs that a setting called optimal where the simplex's basic values missed bounds within the

@@ -293,7 +293,9 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       taken_for_zero = std::abs(exact.value()) <= doubt_of_exact;
       if (!taken_for_zero) weight = exact.value();
     }
-    if (weight == 0.0 && weight_doubt == 0.0) continue;
+    // A weight of 0 whose products fell below the smallest double (1e-270 times a row's weight of
+    // 1e-150) may be a true one that no double holds: over an endless range it decides the proof.
+    if (weight == 0.0 && weight_doubt == 0.0 && exact_weight.lost() == 0.0) continue;
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
     if (std::isfinite(reach)) {
       weight_doubt_total +=

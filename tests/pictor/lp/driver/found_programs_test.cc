@@ -482,6 +482,11 @@ const std::map<std::string, Truth>& Truths() {
       // entry of 1e-100: feasible past the doubles, and x0 at -1e200 costs -1e470.
       {"entry_of_1e-100_that_scaling_carried_below_the_doubles_off_a_free_column",
        {Truth::kOptimal, -kInfinity}},
+      // x1 at 1e300 or more takes 1e450 off r0, which only x3 makes up, at 1e720 through its
+      // entry of 1e-270; x0 then falls without end. Solved unscaled, a proof weighs r0 by 1e-150,
+      // which leaves x3 a weight of 1e-420 that no double holds.
+      {"row_weight_of_1e-150_on_an_entry_of_1e-270_off_an_endless_column_unscaled",
+       {Truth::kUnbounded}},
       // x0 - x1 >= -0.01 at a cost of 1e15 a unit: x1 rises 0.01 off its bound of -1e9.
       {"costly_column_put_back_on_its_bound_where_the_basis_meets_it_for_nothing",
        {Truth::kOptimal, 990000000000000.0, 0.125}},
