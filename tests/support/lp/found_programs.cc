@@ -2593,6 +2593,32 @@ max setting=11 offset=0
   r1: -1e250 <= [2, 0] <= -1
 )text";
 
+const char kOptimaThatANarrowerToleranceStopsAtAgain[] =
+    R"text(## optimum_whose_misses_a_narrower_tolerance_leaves_too_small_to_price
+min setting=8 offset=0
+  x0: cost 1e-08 in [30, inf]
+  x1: cost -0.0001 in [-inf, -10]
+  x2: cost -9.0000000000000002e-06 in [400000, 400000.00099999999]
+  x3: cost 0 in [-699999.99999998999, 1e-08]
+  x4: cost 100000000 in [-9.9999999999999995e-08, inf]
+  r0: -29995999.999003001 <= [-1000000, 0, 0.01, 100000, 0.10000000000000001] <= -29995999.999000002
+  r1: 29995999998.98 <= [1000000000, 0, -10.000000050000001, -100000000, -100] <= 29995999998.980099
+  r2: -29995999998980008 <= [-1000000000000000, 0, 10000000.050000001, 100000000100000.02, 100000000] <= inf
+  r3: -1500000100.0000999 <= [-50000000, 10, 0, -10000, 10] <= -1500000099.9991
+  r4: 300359999989.99988 <= [10000000000, -40000000, -100, -1000000000, -1000] <= inf
+## optimum_that_a_narrower_tolerance_without_presolve_passes_for_9001000_too_low
+min setting=12 offset=0
+  x0: cost -9000 in [-inf, 1000]
+  x1: cost -0.001 in [0, 1000000]
+  x2: cost 0.10000000000000001 in [-inf, inf]
+  x3: cost 0 in [-100, 0]
+  x4: cost -100000 in [-90, 0]
+  r0: 10 <= [0.01, -0.0001, -100000000, 400000, -7000000] <= 10.00006
+  r1: -inf <= [-9.9999999999999995e-07, 9.9999999999999995e-07, 0, 1.0000000000000001e-05, -0.001] <= 100000
+  r2: -inf <= [1, 0, 0, 1000, 5.0000000000000002e-05] <= 1
+  r3: -10000000 <= [-10000.0000000002, 100, 100000000000000, -400000000000, 7000000000000] <= -9900000
+)text";
+
 const char kRaysGainingWithinTheRoundingOfTheirPrices[] =
     R"text(## ray_through_an_entry_of_1e15_gaining_within_the_rounding_of_its_prices
 min setting=0 offset=0

@@ -262,4 +262,12 @@ extern const char kGainsWithinRoundingOverARange[];
 // where a price of 5e299 meets an entry of 1e9, called optimal 1.7e291 from its optimum.
 extern const char kOptimaShortOfBoundsThatOnlyCostlyStepsMeet[];
 
+// Programs whose first answer's basic values missed bounds within the tolerance where meeting them
+// through the basis cost more than the answer may be off by, and that the solve's later attempts
+// then called optimal too low: solved again with a narrower tolerance, the simplex stopped where
+// its misses lay within the rounding of their rows' terms, no longer priced (-13.599 where the
+// optimum is -12.572, below what the first answer's misses were priced at); and, under the camera
+// path's setting, solved once more without presolve, at -9001000 where it is -0.04.
+extern const char kOptimaThatANarrowerToleranceStopsAtAgain[];
+
 }  // namespace optimization::trelp

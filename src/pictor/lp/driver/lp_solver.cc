@@ -74,6 +74,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   }
   // The attempts of a solve may narrow its tolerances; the next solve starts from the given ones.
   const TrelpParameters given = parameters_;
+  least_objective_ = -kInfinity;
   const ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
   return status;
@@ -438,11 +439,25 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap, gap_of_price_rounding);
+  if (basic_misses_too_costly_) {
+    // Priced at the simplex's own point, whose basic values are its basis's: put back within their
+    // bounds, their rows' misses grow by the moves.
+    const CheckedSolution at_found(lp, found.has_value() ? *found : solution_, tolerance);
+    NoteLeastObjective(lp, found_objective,
+                       BasisRiseToMeetBounds(at_found, DoubtfulRates::kAtTheirLeast), duality_gap);
+  }
   if (solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
       MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap)) {
     solution_.status = ProblemStatus::IMPRECISE;
     basic_misses_too_costly_ = true;
     values_moved_past_basis_ = true;
+  }
+  if (solution_.status == ProblemStatus::OPTIMAL &&
+      lp.DirectionSign() * checked.PrimalObjective() <
+          least_objective_ - Tolerance() * std::max(1.0, std::abs(least_objective_))) {
+    LOG(WARNING) << "The optimum's objective lies below what meeting an earlier answer's misses "
+                 << "through its basis proved it to reach; the answer is imprecise.";
+    solution_.status = ProblemStatus::IMPRECISE;
   }
   if (solution_.status == ProblemStatus::OPTIMAL && !parameters_.move_values_within_bounds() &&
       PricesWithinBoundsLeaveGains(lp)) {
@@ -610,8 +625,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
 // objective by 5, where the change of basis that meets it costs 4.6875, and the optimum lies
 // between the two.
 bool LPSolver::MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
-                                                const CheckedSolution& moved,
-                                                double duality_gap) const {
+                                                const CheckedSolution& moved, double duality_gap) {
   const LinearProgram& lp = moved.program();
   const double allowance =
       Tolerance() * std::max(1.0, std::abs(moved.PrimalObjective() + lp.objective_offset()));
@@ -619,11 +633,23 @@ bool LPSolver::MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, dou
   if (!(moved_by > allowance + duality_gap)) return false;
   const double accounted =
       BasisRiseToMeetBounds(CheckedSolution(lp, found, Tolerance()), DoubtfulRates::kAtTheirLeast);
+  NoteLeastObjective(lp, found_objective, accounted, duality_gap);
   if (!(moved_by - accounted > allowance + duality_gap)) return false;
   LOG(WARNING) << "Putting the optimum's values back within their bounds moves its objective by "
                << moved_by << ", of which meeting those bounds through its basis accounts for "
                << accounted << "; the answer is imprecise.";
   return true;
+}
+
+// A step of the dual simplex out of a basic value's miss keeps its prices feasible and raises the
+// dual objective by the step's cost: an optimum of the program lies no lower than the answer's
+// objective, less its duality gap, plus what meeting those misses through its basis costs. The
+// answer that a later attempt of the solve gives is held to that (a narrower tolerance may let the
+// simplex stop at the same vertex, its misses now too small to price).
+void LPSolver::NoteLeastObjective(const LinearProgram& lp, double objective, double rise,
+                                  double duality_gap) {
+  least_objective_ =
+      std::max(least_objective_, lp.DirectionSign() * objective + rise - duality_gap);
 }
 
 ProblemStatus LPSolver::PublishNothing(const LinearProgram& lp, ProblemStatus status) {

@@ -77,7 +77,11 @@ class LPSolver {
   // Whether the objective moved, from the simplex's point `found` to the one within the bounds,
   // past what meeting the bounds through the basis accounts for, beyond the answer's allowance.
   bool MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
-                                        const CheckedSolution& moved, double duality_gap) const;
+                                        const CheckedSolution& moved, double duality_gap);
+  // Raises least_objective_ to an answer's objective, found from that answer's basis to rise by at
+  // least `rise`.
+  void NoteLeastObjective(const LinearProgram& lp, double objective, double rise,
+                          double duality_gap);
   bool PricesWithinBoundsLeaveGains(const LinearProgram& lp) const;
   double Tolerance() const { return parameters_.solution_check_tolerance(); }
   bool IterationLimitSpent() const {
@@ -133,6 +137,9 @@ class LPSolver {
   // Of those, whether its values, put back onto their bounds, moved the objective past what its
   // basis accounts for: values that postsolve worked out from presolve's rounded steps.
   bool values_moved_past_basis_ = false;
+  // Of this solve, the least that its optimum's objective (as one to minimise) may be, by what the
+  // checks of its attempts' answers proved meeting their misses to cost.
+  double least_objective_ = -kInfinity;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

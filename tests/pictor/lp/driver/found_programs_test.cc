@@ -488,6 +488,10 @@ const std::map<std::string, Truth>& Truths() {
       {"row_weight_of_1e-150_on_an_entry_of_1e-270_off_an_endless_column_unscaled",
        {Truth::kUnbounded}},
       // x0 - x1 >= -0.01 at a cost of 1e15 a unit: x1 rises 0.01 off its bound of -1e9.
+      {"optimum_whose_misses_a_narrower_tolerance_leaves_too_small_to_price",
+       {Truth::kOptimal, -12.571874500677451}},
+      {"optimum_that_a_narrower_tolerance_without_presolve_passes_for_9001000_too_low",
+       {Truth::kOptimal, -0.040000009999999996}},
       {"costly_column_put_back_on_its_bound_where_the_basis_meets_it_for_nothing",
        {Truth::kOptimal, 990000000000000.0, 0.125}},
       // x0 falls to -4001, where r0 lets x1 reach its bound of -1e-12.
@@ -590,7 +594,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindRepairsThatCarryRowsPastTheirBounds,
                            kGainsWithinRoundingOverARange,
                            kWrongClaimsOnceTakenFromASecondSolve,
-                           kOptimaShortOfBoundsThatOnlyCostlyStepsMeet}) {
+                           kOptimaShortOfBoundsThatOnlyCostlyStepsMeet,
+                           kOptimaThatANarrowerToleranceStopsAtAgain}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
