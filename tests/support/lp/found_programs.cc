@@ -1535,6 +1535,24 @@ max setting=12 offset=0
   r6: 5 <= [2, 4, 0, -4, 0, 4, 4] <= 6
   r7: 0 <= [0, 4, -2, -3, 0, -4, 0] <= 0
   r8: 3 <= [0, -1, 0, -2, 4, 0, -4] <= 5
+## optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
+min setting=0 offset=0
+  x0: cost -4 in [-inf, -79999999998]
+  x1: cost 0 in [-inf, 60000000002]
+  x2: cost 0 in [-70000000002, 90000000000]
+  x3: cost 0 in [10000000001, inf]
+  x4: cost -1 in [-9999999998, inf]
+  r0: -9999999999 <= [0, 0, -5, 8, 0] <= -1
+  r1: -inf <= [7, 4, 7, 0, 0] <= inf
+  r2: 39999999998 <= [0, 0, 0, 2, 8] <= 80000000001
+## optimum_of_ninths_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
+max setting=0 offset=0
+  x0: cost -5 in [-50000000000, 50000000002]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-90000000000, 70000000002]
+  x3: cost 0 in [-89999999997, -30000000003]
+  r0: -30000000002 <= [-3, -4, -1, -8] <= -1
+  r1: -40000000003 <= [3, -2, -3, -1] <= 49999999998
 )text";
 
 const char kSmallProgramsOfWidelySpreadEntries[] = R"text(## ray_within_the_tolerance_of_the_dual

@@ -63,8 +63,10 @@ extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a
 // ray's part of 1e-32, made of nothing but the rounding of its own correction, as a true one, or
-// the check of an optimum's missed bounds priced a step through a rate of rounding. Each must be
-// decided under every setting.
+// the check of an optimum's missed bounds priced a step through a rate of rounding, or the basis's
+// solves left values near 1e10 that miss a row of bound -1 by their rounding, 1e-5, beyond the
+// tolerance, where the nearest points of doubles meet it. Each must be decided under every
+// setting.
 extern const char kSmallIntegerProgramsLeftUndecided[];
 
 // Programs of entries from 1e-8 to 1e8 that some setting called optimal, though the answer's basis

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "pictor/lp/driver/basis_gain.h"
 #include "pictor/lp/driver/solution_checks.h"
+#include "pictor/lp/driver/vertex_refinement.h"
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 #include "pictor/lp/simplex/revised_simplex.h"
 
@@ -421,6 +422,8 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   solution_ = std::move(solution);
 
   const double tolerance = parameters_.solution_check_tolerance();
+  // The checks below weigh the point that the basis stands for, not the rounding of its solves.
+  if (solution_.status == ProblemStatus::OPTIMAL) RefineBasicValues(lp, tolerance, solution_);
   const CheckedSolution as_found(lp, solution_, tolerance);
   const double duality_gap = as_found.DualityGap();
   const double gap_of_price_rounding = as_found.GapOfPriceRounding();

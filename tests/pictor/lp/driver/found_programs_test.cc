@@ -50,6 +50,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 9.5}},
       {"optimum_of_values_near_1e10_whose_residual_is_only_rounding",
        {Truth::kOptimal, 619200000006.31995}},
+      {"optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding",
+       {Truth::kOptimal, 312499999992.125}},
+      {"optimum_of_ninths_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_"
+       "rounding",
+       {Truth::kOptimal, 194444444437.2222}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
       {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
       {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},
