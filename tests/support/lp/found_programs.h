@@ -128,7 +128,9 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // through a part of 2.7e-39 beside a correction of 1e-16 on another row; and a dual ray whose
 // combination of rows leaves a column a true weight of 1e-129, below the error that the largest
 // correction of its weights allows, through which every feasible point lies past the largest
-// double.
+// double; and proofs on bounds that presolve's shifts rounded, whose gap lies within those
+// bounds' errors (6e-10 short of a bound known to within 1e-9), where the program solved without
+// presolve decides nothing.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "base/logging.h"
@@ -252,6 +253,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
   if (widens_rounded_dual_costs_) preprocessor.WidenRoundedDualCosts();
+  if (widens_rounded_bounds_) preprocessor.WidenRoundedBounds();
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
   solved_dual_ = preprocessor.dualized();
   scaling_gave_up_ = preprocessor.scaling_gave_up();
@@ -312,9 +314,11 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       return SolveAsItIs(lp, time_limit, /*widen_dual=*/false);
     }
     // The simplex proved infeasible the program that presolve left, whose bounds may be
-    // infeasible by the rounding of the steps that derived them alone. Those steps followed that
-    // rounding, and left no bound that it decides: where the program without presolve decides
-    // nothing, the proof stands.
+    // infeasible by the rounding of the steps that derived them alone: a gap of 6e-10 below a
+    // bound of 0 that is known to within 1e-9. Where the program without presolve decides
+    // nothing, the proof stands unless the program that presolve leaves, each rounded bound moved
+    // outwards by its error, has a point: then the proof is of that rounding alone. Where the
+    // widened program decides nothing either, nothing shows the proof wrong, and it stands.
     if (preprocessor.bounds_rounded() && simplex_status_ == solution.status &&
         parameters_.enable_presolve()) {
       LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
@@ -328,6 +332,17 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       parameters_ = given;
       // A proof on bounds that give way by more than an answer may miss them proves nothing.
       if (MakesAClaim(again.status) || preprocessor.bounds_give_way()) return again;
+      if (FeasibleOnWidenedBounds(lp, time_limit)) {
+        LOG(WARNING) << "Solved without presolve, the program ends "
+                     << ProblemStatusName(again.status) << ", and the program that presolve "
+                     << "leaves has a point once its rounded bounds are widened by their errors: "
+                     << "the proof that it is " << ProblemStatusName(solution.status)
+                     << " rests on their rounding, and the answer is "
+                     << ProblemStatusName(again.status) << ".";
+        simplex_status_ = again.status;
+        proof_holds_only_scaled_ = false;
+        return again;
+      }
       LOG(WARNING) << "Solved without presolve, the program ends "
                    << ProblemStatusName(again.status) << "; the first proof stands.";
       simplex_status_ = first_simplex_status;
@@ -335,6 +350,24 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     }
   }
   return solution;
+}
+
+bool LPSolver::FeasibleOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit) {
+  if (time_limit.IsOverLimit()) return false;
+  // What the checks know of the attempt before stays that attempt's.
+  const auto kept = std::make_tuple(simplified_answer_misses_, simplex_status_,
+                                    proof_holds_only_scaled_, stopped_short_, solved_dual_,
+                                    scaling_gave_up_, presolve_gave_up_, presolve_simplified_);
+  const TrelpParameters given = parameters_;
+  parameters_.set_dualize(TrelpParameters::NEVER);
+  widens_rounded_bounds_ = true;
+  const ProblemStatus widened = PresolveAndSolve(lp, time_limit).status;
+  widens_rounded_bounds_ = false;
+  parameters_ = given;
+  std::tie(simplified_answer_misses_, simplex_status_, proof_holds_only_scaled_, stopped_short_,
+           solved_dual_, scaling_gave_up_, presolve_gave_up_, presolve_simplified_) = kept;
+  return widened == ProblemStatus::OPTIMAL || widened == ProblemStatus::PRIMAL_FEASIBLE ||
+         widened == ProblemStatus::PRIMAL_UNBOUNDED;
 }
 
 // A proof of the dual's on rounded costs proves nothing of the program, however the program solved

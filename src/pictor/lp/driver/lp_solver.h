@@ -62,6 +62,10 @@ class LPSolver {
   // scaling gave up: the program solved without presolve, and where `unscaled` without scaling,
   // whose answer stands unless it is an optimum, which is left IMPRECISE.
   ProblemStatus SolveAgainForAProof(const LinearProgram& lp, bool unscaled, TimeLimit& time_limit);
+  // Whether the program that presolve leaves, each bound that its steps rounded moved outwards by
+  // its error and not taken to its dual, has a point by the simplex's answer (an optimum, a
+  // feasible point or a ray): a proof that the unwidened one has none then rests on the rounding.
+  bool FeasibleOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // A proof of the primal simplex that the program is infeasible stands; any other claim is left
@@ -124,6 +128,9 @@ class LPSolver {
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether presolve is to take the dual of the program with its rounded bounds moved outwards.
   bool widens_rounded_dual_costs_ = false;
+  // Whether presolve is to move the bounds that it knows only to within their rounding outwards by
+  // their errors.
+  bool widens_rounded_bounds_ = false;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
   bool proof_holds_only_scaled_ = false;
   // Whether the simplex solved the program's dual, and whether the dual's optimum, checked on the

@@ -98,6 +98,11 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
                         !IsKnownDespiteRounding(bounds.upper, error.upper);
   }
+  if (widens_rounded_bounds_ && bounds_rounded_) {
+    WidenByErrors(lp);
+    bounds_rounded_ = false;
+    bounds_give_way_ = false;
+  }
   // The dual has a singleton column for every bound.
   auto dualizer = std::make_unique<DualizerPreprocessor>();
   if (widens_rounded_dual_costs_) dualizer->WidenRoundedBounds();
@@ -119,6 +124,26 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     DenseVector moved = TakeMovedCostMagnitudes();
     dual_costs_moved_ = !moved.empty();
     SetMovedCostMagnitudes(std::move(moved));
+  }
+}
+
+// Each rounded bound moves outwards past its error, by one more step of the doubles for the
+// rounding of the move itself.
+void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
+  const auto widened = [](Bounds bounds, BoundError error) {
+    if (error.lower > 0.0 && std::isfinite(bounds.lower)) {
+      bounds.lower = std::nextafter(bounds.lower - error.lower, -kInfinity);
+    }
+    if (error.upper > 0.0 && std::isfinite(bounds.upper)) {
+      bounds.upper = std::nextafter(bounds.upper + error.upper, kInfinity);
+    }
+    return bounds;
+  };
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    lp.SetConstraintBounds(row, widened(lp.ConstraintBounds(row), bound_errors().OfRow(row)));
+  }
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    lp.SetVariableBounds(col, widened(lp.VariableBounds(col), bound_errors().OfColumn(col)));
   }
 }
 

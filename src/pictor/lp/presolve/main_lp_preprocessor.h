@@ -42,6 +42,10 @@ class MainLpPreprocessor : public Preprocessor {
   // Before Run(): a dual whose costs would be rounded is taken of the program with its rounded
   // bounds moved outwards by their errors (see DualizerPreprocessor::WidenRoundedBounds).
   void WidenRoundedDualCosts() { widens_rounded_dual_costs_ = true; }
+  // Before Run(): the bounds that the simplifying steps know only to within their rounding are
+  // moved outwards by their errors, so that a proof that the program left has no point holds of
+  // the given program too. bounds_rounded() is then false.
+  void WidenRoundedBounds() { widens_rounded_bounds_ = true; }
   // Whether scaling carried a bound of the program past what doubles hold (or below the smallest
   // normal one) and so decided nothing, of a program that the simplex may solve unscaled.
   bool scaling_gave_up() const { return scaling_gave_up_; }
@@ -56,6 +60,7 @@ class MainLpPreprocessor : public Preprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void Simplify(LinearProgram& lp);
+  void WidenByErrors(LinearProgram& lp) const;
 
   // Each returns whether a step changed the program.
   template <typename... Steps>
@@ -72,6 +77,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool dual_costs_moved_ = false;
   bool dualized_ = false;
   bool widens_rounded_dual_costs_ = false;
+  bool widens_rounded_bounds_ = false;
   bool bounds_rounded_ = false;
   bool bounds_give_way_ = false;
   bool scaling_gave_up_ = false;

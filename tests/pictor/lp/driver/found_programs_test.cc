@@ -379,6 +379,14 @@ const std::map<std::string, Truth>& Truths() {
       // a basic row, once counted as rounding of its rate, as if the inverse were not 0 there.
       {"miss_whose_only_repair_meets_3e38_on_a_basic_row",
        {Truth::kOptimal, -1.0000000099999999e-07}},
+      // Presolve fixes x3 and x4 and leaves 0 <= 6.0000005723e-14 x0 <= 0.006 over x0 in
+      // [-10000, -9998]: 6e-10 short of a lower bound of 0 that its shifts know to within 1e-9.
+      {"proof_on_presolved_bounds_whose_gap_of_6e-10_lies_within_their_error_of_1e-9",
+       {Truth::kOptimal, 901195600.25492406}},
+      // Rows near multiples of each other, whose bounds presolve's shifts rounded by up to 6e-4:
+      // with each moved outwards by its error, the program that presolve leaves is feasible.
+      {"dual_ray_on_presolved_bounds_that_their_errors_leave_feasible",
+       {Truth::kOptimal, -99590.000829071301}},
       // Feasible only at x0 = x1 = 0: forcing x1 to 5e-7 by r2 takes r0 to -0.0035.
       {"row_left_out_of_reach_by_a_column_that_another_row_forced", {Truth::kOptimal, 0.0}},
       // About -1.3e426, at x1 = -4e201.
