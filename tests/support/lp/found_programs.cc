@@ -2546,6 +2546,14 @@ min setting=0 offset=0
   x1: cost -9.9999999999999995e-08 in [-1e-08, inf]
   r0: -4.0000000000000003e-05 <= [2.0000000000000002e-05, 7000000] <= inf
   r1: -inf <= [0.20000000000000001, 70000000000.002792] <= 0
+## column_sent_to_its_bound_by_a_near_multiple_that_its_rows_need_off_it
+min setting=0 offset=0
+  x0: cost -0.001 in [0, inf]
+  x1: cost 0 in [-5000, inf]
+  x2: cost -0.10000000000000001 in [-inf, inf]
+  r0: -inf <= [-1, 0.01, 9.0000000000000002e-06] <= 8.9999999999999999e-08
+  r1: -inf <= [-10000000, 100000, 90.000000000003595] <= 0.90000000000003599
+  r2: -inf <= [0.010000000030000001, -0.0001, -8.9999999999999999e-08] <= -8.9999999999999999e-10
 )text";
 
 const char kOptimaThatTheSettingsWithoutPresolveMiss[] =

@@ -209,7 +209,9 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // and called INFEASIBLE_OR_UNBOUNDED, but along which the rows move a little, and their bounds stop
 // it at an optimum far out; and two rows that presolve merged into one, leaving a ray along a free
 // column that the row it dropped stops, which the simplex then called PRIMAL_UNBOUNDED or, on the
-// dual, DUAL_INFEASIBLE.
+// dual, DUAL_INFEASIBLE; and a column that costs more along its direction than a free one that
+// it is a multiple of only to within 1e-14, which presolve sent to its bound, where the rows,
+// nearly parallel, meet nowhere: the program left was proved infeasible.
 extern const char kProgramsOfNearMultiples[];
 
 // Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss

@@ -76,12 +76,28 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     return {};
   }
 
-  // With a valid window, the bound that a dominated column goes to is finite.
+  // With a valid window, the bound that a dominated column goes to is finite. A point with the
+  // column short of it moves there at no loss, the column of the window's end taking up the
+  // difference without limit. Columns that are multiples of each other only to within the
+  // tolerance move their rows a little as they do, and where a row's bound stops that, the point
+  // may be the only feasible one (rows nearly parallel, 1e-14 apart, that meet only off the
+  // bound): the program left may then be infeasible where the given one is not, and no claim of
+  // infeasibility or of an endless ray follows from it. An optimum of it is checked on the given
+  // program as any is.
   IndexList remaining;
   for (const int col : columns) {
     const bool is_cheap = !FeasiblyAtMost(price.lower, unit_cost(col));
     const bool is_dear = !FeasiblyAtMost(unit_cost(col), price.upper);
     if (is_cheap || is_dear) {
+      const RayEnd end = is_cheap ? EndOfRay(lp, falling, col) : EndOfRay(lp, col, rising);
+      if (end == RayEnd::kBound && !bound_errors().HasEndlessChange()) {
+        LOG(WARNING) << "Column " << col << " goes to a bound as it costs more along its class's "
+                     << "direction than column " << (is_cheap ? falling : rising) << ", but they "
+                     << "are multiples of each other only to within the tolerance: no claim of "
+                     << "infeasibility or of an endless ray follows from the program that "
+                     << "presolve leaves.";
+        bound_errors().NoteEndlessChange();
+      }
       const Bounds bounds = lp.VariableBounds(col);
       FixColumn(columns_, lp, col, is_cheap == (factors_[col] > 0.0) ? bounds.upper : bounds.lower);
     } else {

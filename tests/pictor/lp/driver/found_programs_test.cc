@@ -379,6 +379,10 @@ const std::map<std::string, Truth>& Truths() {
       // a basic row, once counted as rounding of its rate, as if the inverse were not 0 there.
       {"miss_whose_only_repair_meets_3e38_on_a_basic_row",
        {Truth::kOptimal, -1.0000000099999999e-07}},
+      // No point has x1 at its bound of -5000: r0 and r2 are nearly parallel over x1 and x2,
+      // which are multiples of each other to within 1e-14.
+      {"column_sent_to_its_bound_by_a_near_multiple_that_its_rows_need_off_it",
+       {Truth::kOptimal, -0.00026236216402481042}},
       // Presolve fixes x3 and x4 and leaves 0 <= 6.0000005723e-14 x0 <= 0.006 over x0 in
       // [-10000, -9998]: 6e-10 short of a lower bound of 0 that its shifts know to within 1e-9.
       {"proof_on_presolved_bounds_whose_gap_of_6e-10_lies_within_their_error_of_1e-9",
