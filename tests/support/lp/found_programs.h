@@ -189,7 +189,9 @@ extern const char kRaysGainingWithinTheRoundingOfTheirPrices[];
 // free basic column's weight of 1e-191 for none; an unbounded program of near-multiple rows that
 // presolve gives up on, called optimal without presolve, and another whose ray presolve found
 // through rows that it merged as multiples of each other; and an optimum that the primal simplex
-// misses on near-multiple rows, taken where the dual simplex had given up.
+// misses on near-multiple rows, taken where the dual simplex had given up; and an unbounded
+// program whose second solve, without presolve or scaling, called its prices DUAL_FEASIBLE,
+// though they hid a gain along a column without an upper bound.
 extern const char kWrongClaimsOnceTakenFromASecondSolve[];
 
 // A program on which presolve rightly decides nothing, a gain of 1e-15 on a column of endless

@@ -630,8 +630,10 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // Products below the smallest normal double may hide a reduced cost altogether, and so may the
   // rounding of large prices that a free column off the basis meets, or one at a bound whose
   // other side has none, or whose range turns a rate within that rounding into a gain beyond the
-  // allowance.
-  if (is_optimal && !is_imprecise &&
+  // allowance. Prices called feasible where the optimum lost its point's feasibility claim as much
+  // of the dual: a gain that they hide along an endless direction makes the program unbounded.
+  const bool claims_prices = is_optimal || status == ProblemStatus::DUAL_FEASIBLE;
+  if (claims_prices && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
        checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||
@@ -648,8 +650,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       is_imprecise = true;
     }
     // The dual's simplex cannot follow a gain of the program's past a degenerate vertex.
-    dual_optimum_doubted_ =
-        solved_dual_ && (gain.beyond_allowance || gain.behind_short_step || gain.undecided);
+    dual_optimum_doubted_ = is_optimal && solved_dual_ &&
+                            (gain.beyond_allowance || gain.behind_short_step || gain.undecided);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }

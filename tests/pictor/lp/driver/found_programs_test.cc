@@ -383,6 +383,8 @@ const std::map<std::string, Truth>& Truths() {
       // which are multiples of each other to within 1e-14.
       {"column_sent_to_its_bound_by_a_near_multiple_that_its_rows_need_off_it",
        {Truth::kOptimal, -0.00026236216402481042}},
+      // x1 rises without end at a gain of 1e-12 a unit, which r2 and r4 let it.
+      {"prices_called_feasible_by_a_second_solve_of_an_unbounded_program", {Truth::kUnbounded}},
       // Presolve fixes x3 and x4 and leaves 0 <= 6.0000005723e-14 x0 <= 0.006 over x0 in
       // [-10000, -9998]: 6e-10 short of a lower bound of 0 that its shifts know to within 1e-9.
       {"proof_on_presolved_bounds_whose_gap_of_6e-10_lies_within_their_error_of_1e-9",
