@@ -2268,7 +2268,16 @@ min setting=0 offset=0
 )text";
 
 const char kSmallIntegerProgramsGivenUpOnRounding[] =
-    R"text(## row_priced_by_rounding_in_the_dual_feasibility_phase
+    R"text(## optimum_at_thirds_whose_rounded_point_misses_a_row_that_its_vertex_meets
+max setting=0 offset=0
+  x0: cost -1 in [-3, inf]
+  x1: cost 0 in [-4, inf]
+  r0: -inf <= [-1, 0] <= 4
+  r1: -1 <= [0, 3] <= 1
+  r2: 1 <= [-2, -1] <= 2
+  r3: -1 <= [2, 1] <= inf
+  r4: -1 <= [0, -1] <= 2
+## row_priced_by_rounding_in_the_dual_feasibility_phase
 max setting=7 offset=0
   x0: cost 0 in [-inf, inf]
   x1: cost 0 in [-inf, inf]
@@ -2554,6 +2563,14 @@ min setting=0 offset=0
   r0: -inf <= [-1, 0.01, 9.0000000000000002e-06] <= 8.9999999999999999e-08
   r1: -inf <= [-10000000, 100000, 90.000000000003595] <= 0.90000000000003599
   r2: -inf <= [0.010000000030000001, -0.0001, -8.9999999999999999e-08] <= -8.9999999999999999e-10
+## optimum_of_near_multiple_rows_whose_vertex_misses_a_row_by_8e-13
+max setting=0 offset=0
+  x0: cost 0 in [-inf, 99999999.999999002]
+  x1: cost -90000 in [-1, -1]
+  x2: cost -10000000 in [-inf, -1000]
+  r0: 1000000 <= [0, -1000000, 0] <= inf
+  r1: -inf <= [-7000, 0, -10] <= 10000.007
+  r2: -0.099699999790000007 <= [-0.00021000000000000004, 0.10000000000000001, -3.0000000000000004e-07] <= 0.90030000021000001
 )text";
 
 const char kOptimaThatTheSettingsWithoutPresolveMiss[] =

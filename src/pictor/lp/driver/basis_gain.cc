@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -202,7 +203,7 @@ class BasisPricing {
     for (const Step& step : steps) {
       if (step.price < cheapest.price) cheapest = step;
     }
-    if (cheapest.entering.index < 0) return 0.0;
+    if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable, up);
     if (carries_past_bounds != nullptr) {
       const DenseVector direction = InverseTimes(cheapest.entering);
       const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
@@ -211,7 +212,7 @@ class BasisPricing {
     }
     if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
     // A free step through a rate in doubt moves the basic values by a length that nothing sets.
-    if (doubtful_rates_ == DoubtfulRates::kAtTheirLeast &&
+    if ((doubtful_rates_ == DoubtfulRates::kAtTheirLeast || precise_rates_) &&
         std::abs(cheapest.rate) <= cheapest.rate_doubt) {
       return 0.0;
     }
@@ -221,6 +222,135 @@ class BasisPricing {
       return RiseAcrossRanges(steps, miss);
     }
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
+  }
+
+  // Where no rate beyond its doubt can move a basic variable back to its bound, the point's miss
+  // may be only the rounding of its values about a vertex that meets the bound: 1 - 2 x0 - x1 at
+  // x0 = -2/3 and x1 = 1/3, each rounded. Where the basis's own vertex misses it too, beyond
+  // what the solves leave in doubt, the rates are worked out again to about twice the digits of
+  // a double, rates that cancel to 0 included: two rows that are multiples but for 4e-17 of their
+  // entries may leave no other way to meet a miss of 1e-12 than a step of 1e18 a unit, through a
+  // rate that doubles round to 0. A miss that no rate meets even then is one of a program that
+  // only the tolerance makes feasible: 0, as where the vertex meets the bound, or may.
+  //
+  // Such a step bounds the optimum only where the basis's prices are feasible: to double-doubles,
+  // a reduced cost of -9e-16 of a free column off the basis, which rounding hides, leaves no bound
+  // at all, and one of a column with a range, as much less as it gains across that range.
+  double RiseThroughDoubtfulRates(Variable variable, bool up) {
+    if (precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) return 0.0;
+    const double vertex_miss = VertexMiss(variable, up);
+    if (!(vertex_miss > 0.0)) return 0.0;
+    if (!gain_of_infeasible_prices_.has_value()) {
+      gain_of_infeasible_prices_ = GainOfInfeasiblePrices();
+    }
+    if (!(*gain_of_infeasible_prices_ < kInfinity)) return 0.0;
+    precise_rates_ = true;
+    const double rise = RiseToMeetBound(variable, vertex_miss, up);
+    precise_rates_ = false;
+    return std::max(0.0, rise - *gain_of_infeasible_prices_);
+  }
+
+  // What the reduced costs of the wrong sign, beyond their doubt, of the basis's prices refined
+  // to double-doubles gain across the ranges of their variables: infinite where one of them has
+  // no bound the way that it gains.
+  double GainOfInfeasiblePrices() {
+    DenseVector costs(lp_.num_rows(), 0.0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      costs[position] = CostOf(heads_[position]);
+    }
+    const auto residuals_of = [&](const DenseVector& high, const DenseVector& low) {
+      DenseVector residuals(lp_.num_rows(), 0.0);
+      for (int at = 0; at < Size(heads_); ++at) {
+        ExactishSum residual;
+        residual.Add(costs[at]);
+        for (const auto [row, a] : ColumnOf(heads_[at])) {
+          residual.AddProduct(-a, high[row]);
+          residual.AddProduct(-a, low[row]);
+        }
+        residuals[at] = residual.value();
+      }
+      return residuals;
+    };
+    DenseVector high = LeftSolve(costs);
+    DenseVector low(lp_.num_rows(), 0.0);
+    const DenseVector correction = LeftSolve(residuals_of(high, low));
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      low[row] = AddKeepingRounding(high[row], correction[row]);
+    }
+    const DenseVector last = LeftSolve(residuals_of(high, low));
+    DenseVector doubts(lp_.num_rows(), 0.0);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      low[row] += last[row];
+      doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(low[row]);
+    }
+    // A basic row's price is 0 exactly.
+    for (const Variable head : heads_) {
+      if (!head.is_row) continue;
+      high[head.index] = low[head.index] = doubts[head.index] = 0.0;
+    }
+    double gain = 0.0;
+    const auto weigh = [&](Variable variable) {
+      if (IsBasic(variable)) return;
+      const Directions free_to = FreeTo(variable);
+      if (!free_to.rise && !free_to.fall) return;
+      ExactishSum price;
+      price.Add(CostOf(variable));
+      double doubt = 0.0;
+      for (const auto [row, a] : ColumnOf(variable)) {
+        price.AddProduct(-a, high[row]);
+        price.AddProduct(-a, low[row]);
+        doubt += std::abs(a) * doubts[row];
+      }
+      doubt = kRefinedRateShare * doubt + price.doubt() + price.rounding();
+      const double reduced_cost = price.value();
+      const bool rising = reduced_cost < 0.0;
+      if (!(std::abs(reduced_cost) > doubt) || (rising ? !free_to.rise : !free_to.fall)) return;
+      gain += std::abs(reduced_cost) * Room(variable, rising);
+    };
+    for (int col = 0; col < lp_.num_cols(); ++col) weigh({false, col});
+    for (int row = 0; row < lp_.num_rows(); ++row) weigh({true, row});
+    return std::isnan(gain) ? kInfinity : gain;
+  }
+
+  // How far the basis's vertex, with the non-basic variables at the bounds that their statuses
+  // say, misses the bound of the basic variable that must rise (`up`) or fall to it: the answer's
+  // values corrected twice through the basis against the rows' residuals, summed nearly exactly;
+  // 0 where the last correction leaves that within its doubt.
+  double VertexMiss(Variable variable, bool up) {
+    const int position = PositionOf(variable);
+    if (position < 0) return 0.0;
+    const auto point_value = [&](Variable of) {
+      return IsBasic(of) ? ValueOf(of) : NonbasicValueOf(of);
+    };
+    // Minus what each row of A x - r = 0 leaves at the point.
+    std::vector<ExactishSum> residuals(lp_.num_rows());
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      const double value = point_value({false, col});
+      if (value == 0.0) continue;
+      for (const auto [row, a] : lp_.Column(col)) residuals[row].AddProduct(-a, value);
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) residuals[row].Add(point_value({true, row}));
+    const auto residual_values = [&]() {
+      DenseVector values(lp_.num_rows(), 0.0);
+      for (int row = 0; row < lp_.num_rows(); ++row) values[row] = residuals[row].value();
+      return values;
+    };
+    const DenseVector first = InverseTimes(residual_values());
+    for (int at = 0; at < Size(heads_); ++at) {
+      for (const auto [row, a] : ColumnOf(heads_[at])) residuals[row].AddProduct(-a, first[at]);
+    }
+    const DenseVector second = InverseTimes(residual_values());
+    const Bounds bounds = BoundsOf(variable);
+    ExactishSum past;
+    past.Add(up ? bounds.lower : -bounds.upper);
+    past.Add(up ? -ValueOf(variable) : ValueOf(variable));
+    past.Add(up ? -first[position] : first[position]);
+    past.Add(up ? -second[position] : second[position]);
+    if (!std::isfinite(past.value())) return 0.0;
+    // The second correction stands for how far the first was off; the one after it, unknown, is
+    // taken to be no larger.
+    const double doubt = 2.0 * std::abs(second[position]) + past.doubt() + past.rounding();
+    return past.value() > doubt ? past.value() : 0.0;
   }
 
   // How much, at the least, the objective rises where the dual simplex goes on from this basis
@@ -369,6 +499,8 @@ class BasisPricing {
     DenseVector entries;
     DenseVector doubts;
     int position = -1;
+    // Where refined to double-doubles, the low part of each entry.
+    DenseVector lows;
   };
 
   // Row `position` of the inverse, to be refined where the rounding of its largest entry may hide
@@ -394,15 +526,56 @@ class BasisPricing {
     }
     const DenseVector correction = LeftSolve(residuals);
     row_of_inverse.doubts.assign(lp_.num_rows(), 0.0);
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      entries[row] += correction[row];
-      row_of_inverse.doubts[row] =
-          std::abs(correction[row]) + kUnitRoundoff * std::abs(entries[row]);
+    if (precise_rates_) {
+      RefineToDoubleDoubles(row_of_inverse, correction);
+    } else {
+      for (int row = 0; row < lp_.num_rows(); ++row) {
+        entries[row] += correction[row];
+        row_of_inverse.doubts[row] =
+            std::abs(correction[row]) + kUnitRoundoff * std::abs(entries[row]);
+      }
     }
     for (int at = 0; at < Size(heads_); ++at) {
       if (!heads_[at].is_row) continue;
       entries[heads_[at].index] = at == position ? -1.0 : 0.0;
       row_of_inverse.doubts[heads_[at].index] = 0.0;
+      if (precise_rates_) row_of_inverse.lows[heads_[at].index] = 0.0;
+    }
+  }
+
+  // Adds `term` to `sum` and returns what the addition rounded off, exactly.
+  static double AddKeepingRounding(double& sum, double term) {
+    const double rounded = sum + term;
+    const double virtual_term = rounded - sum;
+    const double rounding = (sum - (rounded - virtual_term)) + (term - virtual_term);
+    sum = rounded;
+    return rounding;
+  }
+
+  // The entries plus `correction`, kept as double-doubles, and corrected once more against their
+  // residual, summed nearly exactly: that last correction stands for how far each entry may still
+  // be off.
+  void RefineToDoubleDoubles(InverseRowEntries& row_of_inverse, const DenseVector& correction) {
+    DenseVector& entries = row_of_inverse.entries;
+    DenseVector& lows = row_of_inverse.lows;
+    lows.assign(lp_.num_rows(), 0.0);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      lows[row] = AddKeepingRounding(entries[row], correction[row]);
+    }
+    DenseVector residuals(lp_.num_rows(), 0.0);
+    for (int at = 0; at < Size(heads_); ++at) {
+      ExactishSum residual;
+      if (at == row_of_inverse.position) residual.Add(1.0);
+      for (const auto [row, a] : ColumnOf(heads_[at])) {
+        residual.AddProduct(-a, entries[row]);
+        residual.AddProduct(-a, lows[row]);
+      }
+      residuals[at] = residual.value();
+    }
+    const DenseVector last = LeftSolve(residuals);
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      lows[row] += last[row];
+      row_of_inverse.doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(lows[row]);
     }
   }
 
@@ -514,6 +687,9 @@ class BasisPricing {
     // through it would be priced at the miss over nothing but rounding. Where some rate that is
     // not 0 lies within that, the row is refined, and those rates are weighed again: each entry is
     // then known to its own doubt, and the rate to those of its terms and their rounding.
+    // To double-doubles, the row is refined before any rate is weighed: an entry that the solve
+    // left at 0 may be one of 1e-20.
+    if (precise_rates_) Refine(row_of_inverse);
     const DenseVector& inverse_row = row_of_inverse.entries;
     const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     double largest_scaled = 0.0;
@@ -537,6 +713,8 @@ class BasisPricing {
       double scaled_entries = 0.0;
       double terms = 0.0;
       double entry_doubts = 0.0;
+      const bool double_doubles = !row_of_inverse.lows.empty();
+      ExactishSum precise_rate;
       for (const auto [row, a] : ColumnOf(other)) {
         if (basic_rows_[row] && inverse_row[row] == 0.0) continue;
         rate += a * inverse_row[row];
@@ -544,11 +722,18 @@ class BasisPricing {
         if (!refined) continue;
         terms += std::abs(a * inverse_row[row]);
         entry_doubts += std::abs(a) * row_of_inverse.doubts[row];
+        if (!double_doubles) continue;
+        precise_rate.AddProduct(a, inverse_row[row]);
+        precise_rate.AddProduct(a, row_of_inverse.lows[row]);
       }
       // A refined rate counts only where the correction moved it by a small share of itself:
       // one that moved further may be off by as much again.
       double rate_doubt = rounding * largest_scaled * scaled_entries;
-      if (refined) {
+      if (double_doubles) {
+        rate = precise_rate.value();
+        rate_doubt =
+            kRefinedRateShare * entry_doubts + precise_rate.doubt() + precise_rate.rounding();
+      } else if (refined) {
         rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
       }
       if (std::abs(rate) <= rate_doubt) {
@@ -557,11 +742,15 @@ class BasisPricing {
           doubted.push_back({other, free_to, priced_at_zero});
           return;
         }
-        if (doubtful_rates_ == DoubtfulRates::kLeftOut) return;
+        // To double-doubles, a rate within its doubt may still be 0, or as small as rounding can
+        // leave: it stands for a step only where its price may be 0 too, one for nothing.
+        const bool for_nothing = precise_rates_ && rate_doubt > 0.0 &&
+                                 (priced_at_zero || !(std::abs(Price(other)) > Rounding(other)));
+        if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) return;
         // The true rate may be as large as the doubt, of either sign: each way that the
         // variable may move, at the least cost that such a rate gives.
         const double largest_rate = std::abs(rate) + rate_doubt;
-        const double price = priced_at_zero ? 0.0 : Price(other);
+        const double price = priced_at_zero || for_nothing ? 0.0 : Price(other);
         for (const bool rising : {true, false}) {
           if (rising ? !free_to.rise : !free_to.fall) continue;
           const double cost = std::max(0.0, rising ? price : -price) / largest_rate;
@@ -574,7 +763,11 @@ class BasisPricing {
       const bool rising = (rate < 0.0) == up;
       if (rising ? !free_to.rise : !free_to.fall) return;
       const double price = priced_at_zero ? 0.0 : Price(other);
-      const double cost = std::max(0.0, rising ? price : -price) / std::abs(rate);
+      // Over a rate of 1e-20, the rounding of the basis's prices is worth more than the price of
+      // most steps: where the rates are worked out to double-doubles, a price counts only beyond
+      // that rounding.
+      const double price_doubt = precise_rates_ && !priced_at_zero ? Rounding(other) : 0.0;
+      const double cost = std::max(0.0, (rising ? price : -price) - price_doubt) / std::abs(rate);
       visit(Step{other, rate, rising, cost, rate_doubt, (rising ? price : -price) >= 0.0});
     };
     const auto is = [](Variable a, bool is_row, int index) {
@@ -1123,6 +1316,10 @@ class BasisPricing {
   }
 
   const DoubtfulRates doubtful_rates_;
+  // Whether rows of the inverse are refined to double-doubles before any rate is weighed, for
+  // RiseThroughDoubtfulRates(), and what its check of the basis's prices found.
+  bool precise_rates_ = false;
+  std::optional<double> gain_of_infeasible_prices_;
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.

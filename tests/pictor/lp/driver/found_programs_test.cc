@@ -483,6 +483,16 @@ const std::map<std::string, Truth>& Truths() {
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
+      // r2 is 3e-8 times r1, and 0.1 x1, but for 4e-17 of x0's entry: with x0 at its bound of
+      // 1e8 and r1 at its own, the vertex misses r2's lower bound by 8e-13, which only a fall of
+      // x0 meets, through a rate of 8e-21 that doubles round to 0, at 7e9 a unit of x0. The
+      // vertex of 7e17 is no optimum.
+      {"optimum_of_near_multiple_rows_whose_vertex_misses_a_row_by_8e-13",
+       {Truth::kOptimal, 1548019069869.407}},
+      // At x0 = -2/3 and x1 = 1/3, each rounded, r2 = -2 x0 - x1 misses its bound of 1 by 6e-17,
+      // which its vertex, where r2 = -r3, meets exactly: no step could make it up.
+      {"optimum_at_thirds_whose_rounded_point_misses_a_row_that_its_vertex_meets",
+       {Truth::kOptimal, 0.66666666666666663}},
       // The exact simplex's optima.
       {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
        {Truth::kOptimal, 4.2239999997450841}},
