@@ -2498,6 +2498,15 @@ min setting=6 offset=-8
   x0: cost -8 in [1, 1]
   x1: cost -100000000 in [-3, 1.0000000000000001e-05]
   r0: -3.0000000000000001e+38 <= [-8, 1.0000000000000001e-15] <= -8
+## vertex_that_misses_a_row_of_0.01_by_2e-19_where_its_rounded_values_meet_it
+max setting=0 offset=0
+  x0: cost -1 in [-inf, inf]
+  x1: cost -1.0000000000000001e-05 in [-inf, inf]
+  x2: cost -1000 in [0, 0.10000000000000001]
+  r0: -inf <= [-1, 0, 0.0001] <= -0.01
+  r1: -100000 <= [-10000000, 0, 1000.0000000000499] <= -100000
+  r2: -inf <= [4000000.0000001597, 0, -400.00000000002001] <= 40000.000000001601
+  r3: -inf <= [-60, -0.10000000000000001, 9.9999999999999995e-08] <= -0.59999990000000003
 )text";
 
 const char kRaysOfRatesBelowTheNormalDoubles[] =

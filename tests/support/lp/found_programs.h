@@ -164,7 +164,10 @@ extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
 // Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the
 // rounding of its activity hides, while the row's price turns it into a far larger error of the
-// objective: a miss of 64 beside 3e38 at a price of 3.75e37, and of 1e-20 beside 8 at 1e23.
+// objective: a miss of 64 beside 3e38 at a price of 3.75e37, and of 1e-20 beside 8 at 1e23; and
+// one of rows that are multiples of each other but for a part of 1e-14, which every setting called
+// optimal at -0.01 where the optimum is -41.76: the answer's rounded values meet every row, while
+// the vertex of its basis misses r0's bound of -0.01 by 2e-19, and meeting that costs 41.7.
 extern const char kOptimaBehindMissesThatRoundingHides[];
 
 // Unbounded programs that some setting called optimal, where the ray's rate lies below the

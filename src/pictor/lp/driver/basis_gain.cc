@@ -23,6 +23,8 @@ constexpr int kMostMissesFollowed = 4;
 constexpr int kMostDualSteps = 16;
 // How many times its correction a rate from a refined row of the inverse must be, to count.
 constexpr double kRefinedRateShare = 1e3;
+// How many times the basis's vertex is refined against its residual.
+constexpr int kVertexRefinements = 2;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -422,6 +424,104 @@ class BasisPricing {
       }
     }
   }
+
+  // What the basis's own vertex, the non-basic variables at the bounds that their statuses give
+  // them, makes of a basic variable: whether its value there is known more closely than a double
+  // of it holds, and if so, how far it misses a bound (0 where it meets them) and which way it
+  // must move to meet it.
+  struct VertexValue {
+    bool known = false;
+    double miss = 0.0;
+    bool up = false;
+    // Whether the answer's value misses the same bound by more, and the miss is the answer's.
+    bool from_answer = false;
+  };
+
+  // The vertex's misses, by variable: the columns, then the rows; those of non-basic variables
+  // are not known. The answer's values, each rounded to a double, hide what the vertex misses
+  // by less than their rounding, and may show misses that are only that rounding. Rows that are
+  // multiples of each other but for 1e-14 hold a vertex that misses a row of activity 10 by
+  // 4e-21, which no double beside 10 holds, and which only a change of basis costing 400 mends.
+  // The basic values are solved for the non-basic ones' part of each row, summed nearly exactly,
+  // and refined twice against their residual, also summed nearly exactly, as two halves; what the
+  // last correction moved them by, twice over, is what they are known to.
+  std::vector<VertexValue> VertexMisses() {
+    const int num_rows = lp_.num_rows();
+    std::vector<VertexValue> found(lp_.num_cols() + num_rows);
+    std::vector<ExactishSum> rhs(num_rows);
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (solution_.variable_statuses[col] == VariableStatus::BASIC) continue;
+      const double value = NonbasicValueOf({false, col});
+      if (value == 0.0) continue;
+      for (const auto [row, a] : lp_.Column(col)) rhs[row].AddProduct(-a, value);
+    }
+    for (int row = 0; row < num_rows; ++row) {
+      if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) {
+        rhs[row].Add(NonbasicValueOf({true, row}));
+      }
+    }
+    DenseVector high(num_rows, 0.0);
+    for (int row = 0; row < num_rows; ++row) high[row] = rhs[row].value();
+    high = InverseTimes(std::move(high));
+    DenseVector low(num_rows, 0.0);
+    DenseVector correction;
+    for (int pass = 0; pass < kVertexRefinements; ++pass) {
+      std::vector<ExactishSum> residual = rhs;
+      for (int position = 0; position < num_rows; ++position) {
+        for (const auto [row, b] : ColumnOf(heads_[position])) {
+          if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);
+          if (low[position] != 0.0) residual[row].AddProduct(-b, low[position]);
+        }
+      }
+      DenseVector left(num_rows, 0.0);
+      for (int row = 0; row < num_rows; ++row) left[row] = residual[row].value();
+      correction = InverseTimes(std::move(left));
+      for (int position = 0; position < num_rows; ++position) low[position] += correction[position];
+    }
+    // The answer's objective less the vertex's, in minimising form: the prices of the basis meet
+    // the vertex's objective, from which a step of the dual simplex rises.
+    ExactishSum excess;
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      const double cost = lp_.MinimizationCost(col);
+      if (cost == 0.0) continue;
+      excess.AddProduct(cost, solution_.primal_values[col]);
+      if (solution_.variable_statuses[col] != VariableStatus::BASIC) {
+        excess.AddProduct(-cost, NonbasicValueOf({false, col}));
+      }
+    }
+    for (int position = 0; position < num_rows; ++position) {
+      const double cost = CostOf(heads_[position]);
+      if (cost == 0.0) continue;
+      excess.AddProduct(-cost, high[position]);
+      excess.AddProduct(-cost, low[position]);
+    }
+    answer_above_vertex_ = excess.value();
+    for (int position = 0; position < num_rows; ++position) {
+      const Variable head = heads_[position];
+      const Bounds bounds = BoundsOf(head);
+      const double doubt = 2.0 * std::abs(correction[position]);
+      VertexValue& vertex = found[head.is_row ? lp_.num_cols() + head.index : head.index];
+      vertex.known = std::isfinite(high[position]) && std::isfinite(low[position]) &&
+                     doubt <= kUnitRoundoff * std::abs(high[position]);
+      if (!vertex.known) continue;
+      for (const bool lower : {true, false}) {
+        const double bound = lower ? bounds.lower : bounds.upper;
+        if (!std::isfinite(bound)) continue;
+        ExactishSum beyond;
+        beyond.Add(high[position]);
+        beyond.Add(low[position]);
+        beyond.Add(-bound);
+        const double past = lower ? -beyond.value() : beyond.value();
+        if (past > doubt + beyond.rounding()) vertex = {true, past, lower};
+      }
+    }
+    return found;
+  }
+
+  // How far the answer's objective lies above that of the basis's vertex, in minimising form, as
+  // the last VertexMisses() found it: what a rise from the vertex must make up before it lifts the
+  // optimum above the answer.
+  double answer_above_vertex() const { return answer_above_vertex_; }
 
  private:
   // The value that a non-basic variable's status gives it.
@@ -1320,6 +1420,8 @@ class BasisPricing {
   // RiseThroughDoubtfulRates(), and what its check of the basis's prices found.
   bool precise_rates_ = false;
   std::optional<double> gain_of_infeasible_prices_;
+  // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
+  double answer_above_vertex_ = 0.0;
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
@@ -1350,6 +1452,154 @@ class BasisPricing {
   int directions_priced_ = 0;
 };
 
+// A basic column or row that misses a bound, by how much, and whether it must rise to meet it.
+struct Miss {
+  Variable variable;
+  double miss;
+  bool up;
+  // What the answer's objective lies above the objective that the rise starts from.
+  double head_start = 0.0;
+};
+
+// Whether the answer's point is its basis's vertex: each non-basic column at the value that its
+// status names, and each non-basic row's activity, summed nearly exactly, on that bound. The
+// misses of the one are then those of the other, as on programs of small integers.
+bool PointIsItsBasisVertex(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    const double value = solution.primal_values[col];
+    switch (solution.variable_statuses[col]) {
+      case VariableStatus::BASIC:
+        break;
+      case VariableStatus::AT_UPPER_BOUND:
+        if (value != bounds.upper) return false;
+        break;
+      case VariableStatus::AT_LOWER_BOUND:
+      case VariableStatus::FIXED_VALUE:
+        if (value != bounds.lower) return false;
+        break;
+      default:
+        if (value != 0.0) return false;
+        break;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    ExactishSum beyond = checked.activity_sums()[row];
+    switch (solution.constraint_statuses[row]) {
+      case ConstraintStatus::BASIC:
+        continue;
+      case ConstraintStatus::AT_UPPER_BOUND:
+        beyond.Add(-bounds.upper);
+        break;
+      case ConstraintStatus::AT_LOWER_BOUND:
+      case ConstraintStatus::FIXED_VALUE:
+        beyond.Add(-bounds.lower);
+        break;
+      default:
+        break;
+    }
+    if (beyond.value() != 0.0) return false;
+  }
+  return true;
+}
+
+// At the vertex itself, a basic column's value is exact, and any miss of its is the vertex's, and
+// a basic row misses by what its activity, summed nearly exactly, does: the rounding of the
+// activity to a double may leave a share of the miss that a cheap range makes up, and hide the
+// rest, which only a costly step meets. Makes `misses` those of the vertex.
+void TakeMissesAtTheVertex(const CheckedSolution& checked, std::vector<Miss>& misses) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  const double rounding = kUnitRoundoff * (lp.num_rows() + 1);
+  for (Miss& miss : misses) {
+    if (!miss.variable.is_row) continue;
+    const Bounds bounds = lp.ConstraintBounds(miss.variable.index);
+    ExactishSum beyond = checked.activity_sums()[miss.variable.index];
+    beyond.Add(miss.up ? -bounds.lower : -bounds.upper);
+    const double past = miss.up ? -beyond.value() : beyond.value();
+    if (past > 0.0) miss.miss = past;
+  }
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (solution.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const Bounds bounds = lp.VariableBounds(col);
+    const double value = solution.primal_values[col];
+    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+    const double miss = bounds.Violation(value);
+    // Beyond this rounding, the miss is counted already.
+    if (miss > 0.0 && !(miss > rounding * std::max(std::abs(value), std::abs(bound)))) {
+      misses.push_back({{false, col}, miss, value < bounds.lower});
+    }
+  }
+}
+
+// Whether some basic column or row lies within the tolerance of a bound: it may stand for a vertex
+// that misses the bound by less than the value's rounding, which only the basis's own values,
+// worked out more closely, tell.
+bool BasicValueNearABound(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  const double tolerance = checked.tolerance();
+  const auto near = [&](double value, const Bounds& bounds) {
+    for (const double bound : {bounds.lower, bounds.upper}) {
+      if (std::isfinite(bound) &&
+          std::abs(value - bound) <= tolerance * std::max(1.0, std::abs(bound))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (solution.variable_statuses[col] == VariableStatus::BASIC &&
+        near(solution.primal_values[col], lp.VariableBounds(col))) {
+      return true;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (solution.constraint_statuses[row] == ConstraintStatus::BASIC &&
+        near(checked.activities()[row], lp.ConstraintBounds(row))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The vertex's own misses count beside the answer's: where it misses a bound by less than the
+// rounding of the answer's values, only it shows the miss; where both miss the same bound, the
+// larger counts, once, and a rise from the vertex's counts beyond how far the answer's objective
+// lies above the vertex's. The answer's misses in `misses`, and those of the basis's values where
+// `non_basic_row_missed` says that they are not the answer's, become the misses to price.
+void AddVertexMisses(BasisPricing& pricing, bool non_basic_row_missed, int num_cols,
+                     std::vector<Miss>& misses) {
+  std::vector<BasisPricing::VertexValue> vertex = pricing.VertexMisses();
+  const auto weigh = [&](Variable variable, double miss, bool up) {
+    BasisPricing::VertexValue& at_vertex =
+        vertex[variable.is_row ? num_cols + variable.index : variable.index];
+    if (at_vertex.miss > 0.0 && at_vertex.up == up) {
+      if (miss > at_vertex.miss) {
+        at_vertex.miss = miss;
+        at_vertex.from_answer = true;
+      }
+    } else {
+      misses.push_back({variable, miss, up});
+    }
+  };
+  std::vector<Miss> from_answer;
+  from_answer.swap(misses);
+  for (const Miss& miss : from_answer) weigh(miss.variable, miss.miss, miss.up);
+  if (non_basic_row_missed) pricing.FindBasisValueMisses(weigh);
+  const double head_start = pricing.answer_above_vertex();
+  for (int slot = 0; slot < Size(vertex); ++slot) {
+    if (vertex[slot].miss == 0.0) continue;
+    const Variable variable =
+        slot < num_cols ? Variable{false, slot} : Variable{true, slot - num_cols};
+    misses.push_back({variable, vertex[slot].miss, vertex[slot].up,
+                      vertex[slot].from_answer ? 0.0 : head_start});
+  }
+}
+
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
@@ -1366,11 +1616,6 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     if (value == 0.0) continue;
     for (const auto [row, a] : lp.Column(col)) row_terms[row] += std::abs(a * value);
   }
-  struct Miss {
-    Variable variable;
-    double miss;
-    bool up;
-  };
   std::vector<Miss> misses;
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (solution.variable_statuses[col] != VariableStatus::BASIC) continue;
@@ -1419,15 +1664,16 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
       non_basic_row_missed = true;
     }
   }
-  if (misses.empty() && !non_basic_row_missed) return 0.0;
+  // Where the point is not its basis's vertex, a basic value near a bound calls for the basis too.
+  const bool at_vertex = PointIsItsBasisVertex(checked);
+  if (at_vertex) TakeMissesAtTheVertex(checked, misses);
+  const bool near_bound = !at_vertex && BasicValueNearABound(checked);
+  if (misses.empty() && !non_basic_row_missed && !near_bound) return 0.0;
 
   BasisPricing pricing(checked, doubtful_rates);
   if (!pricing.Factorize()) return 0.0;
-  if (non_basic_row_missed) {
-    pricing.FindBasisValueMisses([&](Variable variable, double miss, bool up) {
-      misses.push_back({variable, miss, up});
-    });
-  }
+  // The basis gives its basic variables other values than the answer's only off the vertex.
+  if (!at_vertex) AddVertexMisses(pricing, non_basic_row_missed, lp.num_cols(), misses);
   std::sort(misses.begin(), misses.end(),
             [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
   if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
@@ -1440,11 +1686,13 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     const bool followed = i < kMostMissesFollowed && doubtful_rates == DoubtfulRates::kLeftOut;
     bool carries_past_bounds = false;
     rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
-                                                  followed ? &carries_past_bounds : nullptr));
+                                                  followed ? &carries_past_bounds : nullptr) -
+                              miss.head_start);
     if (!carries_past_bounds) continue;
     BasisPricing steps(checked);
     if (steps.Factorize()) {
-      rise = std::max(rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up));
+      rise = std::max(
+          rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up) - miss.head_start);
     }
   }
   return rise;

@@ -40,9 +40,13 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 // costs nothing, the next, on the basic value that it carries past its bound, counts instead. Where
 // the answer leaves a non-basic row off its bound, the misses of the values that the basis gives
 // its basic columns and rows from the non-basic ones at their bounds count too: the answer's
-// values, put back within their bounds, hide them. Only the largest misses are priced, and the
-// basis is factorised only where some are. 0 where nothing is missed, or the
-// statuses make no basis, or a singular one.
+// values, put back within their bounds, hide them. So do the misses of the basis's own vertex,
+// worked out more closely than a double holds, where a basic value lies within the tolerance of
+// a bound: rows that are multiples of each other but for a part of 1e-14 may leave the answer's
+// values, rounded, on a bound that the vertex misses by 4e-21, which only a costly change of basis
+// mends. A rise from the vertex counts beyond how far the answer's objective lies above the
+// vertex's. Only the largest misses are priced, and the basis is factorised only where some are,
+// or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one.
 //
 // A step through a rate within the rounding of its row of the inverse may not be there at all: the
 // check of a claimed optimum leaves it out (`kLeftOut`), so that rounding cannot make the claim

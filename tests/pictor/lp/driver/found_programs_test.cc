@@ -308,6 +308,8 @@ const std::map<std::string, Truth>& Truths() {
       {"miss_of_64_beside_3e38_at_a_price_of_4e37", {Truth::kOptimal, -3.9999999999989999}},
       // r0 holds x1 at 0 or less; at x1 = 1e-5 its activity, -8 + 1e-20, rounds onto its bound.
       {"miss_of_1e-20_beside_8_at_a_price_of_1e23", {Truth::kOptimal, -16.0}},
+      {"vertex_that_misses_a_row_of_0.01_by_2e-19_where_its_rounded_values_meet_it",
+       {Truth::kOptimal, -41.759765889245202}},
       // x1 rising from 0 to 2 lowers x0 from 4e7 to -2e16 through r0; r1's price of 2e-284 is
       // all that says so, and prices that lose it leave x1 a reduced cost of 2e16.
       {"basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300",
@@ -684,17 +686,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
        "no presolve, dual, perturbed, slack basis"},
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve, Bixby, eta"},
-      // -28200 where the optimum is 1.39e8.
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss", "no presolve"},
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss", "no presolve, dual"},
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
-       "no presolve, dual, perturbed, slack basis"},
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
-       "no presolve, Bixby, eta"},
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
-       "no presolve, plain Dantzig, by columns"},
-      {"optimum_behind_costly_misses_that_the_settings_without_presolve_miss",
-       "no presolve, no scaling, devex first, slack basis"},
   };
   return open->count({program, setting}) > 0;
 }
