@@ -1,0 +1,275 @@
+#include "pictor/lp/data/exact_signs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace optimization::trelp {
+namespace {
+
+// The primes lie in [2^31 - kPrimeWindow, 2^31), so that each holds more than 30 bits of a
+// determinant and a product of two residues fits 64 bits on every target.
+constexpr uint32_t kPrimeCeiling = 1u << 31;
+constexpr uint32_t kPrimeWindow = 1u << 17;
+constexpr double kBitsPerPrime = 30.0;
+
+const std::vector<uint32_t>& Primes() {
+  static const std::vector<uint32_t>* const primes = [] {
+    const uint32_t low = kPrimeCeiling - kPrimeWindow;
+    std::vector<bool> composite(kPrimeWindow, false);
+    // Every composite below 2^31 has a factor below 46341.
+    constexpr uint32_t kLargestFactor = 46341;
+    std::vector<bool> small_composite(kLargestFactor + 1, false);
+    for (uint32_t factor = 2; factor <= kLargestFactor; ++factor) {
+      if (small_composite[factor]) continue;
+      for (uint32_t multiple = factor * factor; multiple <= kLargestFactor; multiple += factor) {
+        small_composite[multiple] = true;
+      }
+      uint64_t first = (static_cast<uint64_t>(low) + factor - 1) / factor * factor;
+      for (uint64_t multiple = first; multiple < kPrimeCeiling; multiple += factor) {
+        composite[multiple - low] = true;
+      }
+    }
+    auto* found = new std::vector<uint32_t>;
+    for (uint32_t offset = kPrimeWindow; offset-- > 0;) {
+      if (!composite[offset]) found->push_back(low + offset);
+    }
+    return found;
+  }();
+  return *primes;
+}
+
+uint64_t MulMod(uint64_t a, uint64_t b, uint64_t p) { return a * b % p; }
+
+uint64_t PowMod(uint64_t base, uint64_t exponent, uint64_t p) {
+  uint64_t result = 1 % p;
+  base %= p;
+  while (exponent > 0) {
+    if (exponent & 1) result = MulMod(result, base, p);
+    base = MulMod(base, base, p);
+    exponent >>= 1;
+  }
+  return result;
+}
+
+uint64_t InverseMod(uint64_t value, uint64_t p) { return PowMod(value, p - 2, p); }
+
+int BitLength(uint64_t value) {
+  int bits = 0;
+  while (value != 0) {
+    ++bits;
+    value >>= 1;
+  }
+  return bits;
+}
+
+// |value| = mantissa * 2^exponent with an odd mantissa below 2^53.
+void Decompose(double value, uint64_t& mantissa, int& exponent) {
+  int binary_exponent = 0;
+  const double fraction = std::frexp(std::abs(value), &binary_exponent);
+  mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  exponent = binary_exponent - 53;
+  while ((mantissa & 1) == 0) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+}
+
+// The sign of the integer whose residues modulo the first primes are `residues`, known to lie
+// within half their product: its mixed-radix digits (Garner's), compared from the top with those
+// of half the product, which are (p - 1) / 2 in every place.
+int SignFromResidues(const std::vector<uint64_t>& residues, const std::vector<uint64_t>& primes,
+                     const std::vector<uint64_t>& prefix_inverses) {
+  const size_t count = residues.size();
+  std::vector<uint64_t> digits(count);
+  for (size_t k = 0; k < count; ++k) {
+    const uint64_t p = primes[k];
+    uint64_t prefix = 0;
+    for (size_t i = k; i-- > 0;) prefix = (MulMod(prefix, primes[i] % p, p) + digits[i]) % p;
+    digits[k] = MulMod((residues[k] % p + p - prefix) % p, prefix_inverses[k], p);
+  }
+  if (std::all_of(digits.begin(), digits.end(), [](uint64_t digit) { return digit == 0; })) {
+    return 0;
+  }
+  for (size_t k = count; k-- > 0;) {
+    const uint64_t half = (primes[k] - 1) / 2;
+    if (digits[k] > half) return -1;
+    if (digits[k] < half) return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+ExactSystem::ExactSystem(int size) : size_(size) {}
+
+void ExactSystem::AddProduct(int row, int col, double a, double b) {
+  if (!std::isfinite(a) || !std::isfinite(b)) {
+    finite_ = false;
+    return;
+  }
+  if (a == 0.0 || b == 0.0) return;
+  Term term{row, col, (a < 0.0) != (b < 0.0), 0, 0, 0};
+  int exponent_a = 0;
+  int exponent_b = 0;
+  Decompose(a, term.mantissa_a, exponent_a);
+  Decompose(b, term.mantissa_b, exponent_b);
+  term.exponent = exponent_a + exponent_b;
+  terms_.push_back(term);
+}
+
+int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
+  // Each row, then each column, is divided by the least power of two of its terms, which leaves
+  // every entry an integer and as few bits as that allows.
+  constexpr int kNone = std::numeric_limits<int>::max();
+  std::vector<int> row_least(size_, kNone);
+  std::vector<int> col_least(size_ + 1, kNone);
+  for (const Term& term : terms_) {
+    row_least[term.row] = std::min(row_least[term.row], term.exponent);
+  }
+  for (const Term& term : terms_) {
+    col_least[term.col] = std::min(col_least[term.col], term.exponent - row_least[term.row]);
+  }
+  // Bits of each entry: of its largest term, and one more for each doubling of their count.
+  std::vector<size_t> order(terms_.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto key = [&](size_t index) {
+    return static_cast<int64_t>(terms_[index].row) * (size_ + 1) + terms_[index].col;
+  };
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
+  shifts.assign(terms_.size(), 0);
+  std::vector<double> row_bits(size_, 0.0);
+  std::vector<double> col_bits(size_ + 1, 0.0);
+  std::vector<int> row_entries(size_, 0);
+  std::vector<int> col_entries(size_ + 1, 0);
+  for (size_t start = 0; start < order.size();) {
+    size_t end = start;
+    double bits = 0.0;
+    while (end < order.size() && key(order[end]) == key(order[start])) {
+      const Term& term = terms_[order[end]];
+      const int shift = term.exponent - row_least[term.row] - col_least[term.col];
+      shifts[order[end]] = shift;
+      bits = std::max(bits, static_cast<double>(BitLength(term.mantissa_a) +
+                                                BitLength(term.mantissa_b) + shift));
+      ++end;
+    }
+    bits += std::ceil(std::log2(static_cast<double>(end - start)));
+    const Term& first = terms_[order[start]];
+    row_bits[first.row] = std::max(row_bits[first.row], bits);
+    col_bits[first.col] = std::max(col_bits[first.col], bits);
+    ++row_entries[first.row];
+    ++col_entries[first.col];
+    start = end;
+  }
+  // Hadamard's bound: a determinant of any `size_` of the columns is at most the product of the
+  // rows' lengths, and at most the product of the lengths of all columns that are not 0.
+  double by_rows = 0.0;
+  for (int row = 0; row < size_; ++row) {
+    if (row_entries[row] > 0) by_rows += row_bits[row] + 0.5 * std::log2(row_entries[row]) + 1.0;
+  }
+  double by_cols = 0.0;
+  for (int col = 0; col <= size_; ++col) {
+    if (col_entries[col] > 0) by_cols += col_bits[col] + 0.5 * std::log2(col_entries[col]) + 1.0;
+  }
+  // The primes' product must pass twice the bound, so that the residues tell the sign.
+  const double bits = std::min(by_rows, by_cols) + 2.0;
+  return static_cast<int>(std::ceil(bits / kBitsPerPrime));
+}
+
+double ExactSystem::WorkFor(int unknowns) const {
+  std::vector<int> shifts;
+  const double primes = PrimesNeeded(shifts);
+  const double n = size_;
+  const double per_prime = n * n * (n + 1) / 3.0 + n * 64.0 + terms_.size() * 40.0;
+  return primes * per_prime + primes * primes * (1 + unknowns);
+}
+
+bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_work,
+                                std::vector<int>& signs) const {
+  if (!finite_ || size_ == 0) return false;
+  const double n = size_;
+  if (n * n * n / 3.0 > max_work) return false;
+  std::vector<int> shifts;
+  const int prime_count = PrimesNeeded(shifts);
+  if (prime_count > static_cast<int>(Primes().size()) ||
+      WorkFor(static_cast<int>(unknowns.size())) > max_work) {
+    return false;
+  }
+  std::vector<uint64_t> primes(Primes().begin(), Primes().begin() + prime_count);
+  // The residues of the determinant, and of each asked-for unknown times it (the determinant of
+  // the matrix with that unknown's column replaced by the right-hand side).
+  std::vector<uint64_t> determinant_residues(prime_count);
+  std::vector<std::vector<uint64_t>> numerator_residues(unknowns.size(),
+                                                        std::vector<uint64_t>(prime_count));
+  const int width = size_ + 1;
+  std::vector<uint64_t> matrix(static_cast<size_t>(size_) * width);
+  std::vector<uint64_t> pivot_inverses(size_);
+  std::vector<uint64_t> solution(size_);
+  for (int k = 0; k < prime_count; ++k) {
+    const uint64_t p = primes[k];
+    std::fill(matrix.begin(), matrix.end(), 0);
+    for (size_t index = 0; index < terms_.size(); ++index) {
+      const Term& term = terms_[index];
+      uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
+      value = MulMod(value, PowMod(2, shifts[index], p), p);
+      if (term.negative) value = (p - value) % p;
+      uint64_t& entry = matrix[static_cast<size_t>(term.row) * width + term.col];
+      entry = (entry + value) % p;
+    }
+    // Gaussian elimination modulo p, with the right-hand side carried along.
+    uint64_t determinant = 1;
+    for (int col = 0; col < size_; ++col) {
+      int pivot_row = col;
+      while (pivot_row < size_ && matrix[static_cast<size_t>(pivot_row) * width + col] == 0) {
+        ++pivot_row;
+      }
+      // Singular modulo p: the matrix is singular, or p divides its determinant, which no
+      // determinant of the size of a basis does but by a chance of about one in 2^31.
+      if (pivot_row == size_) return false;
+      if (pivot_row != col) {
+        for (int j = 0; j < width; ++j) {
+          std::swap(matrix[static_cast<size_t>(pivot_row) * width + j],
+                    matrix[static_cast<size_t>(col) * width + j]);
+        }
+        determinant = (p - determinant) % p;
+      }
+      const uint64_t* pivot_line = &matrix[static_cast<size_t>(col) * width];
+      determinant = MulMod(determinant, pivot_line[col], p);
+      pivot_inverses[col] = InverseMod(pivot_line[col], p);
+      for (int row = col + 1; row < size_; ++row) {
+        uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+        if (line[col] == 0) continue;
+        const uint64_t factor = MulMod(line[col], pivot_inverses[col], p);
+        for (int j = col; j < width; ++j) {
+          line[j] = (line[j] + p - MulMod(factor, pivot_line[j], p)) % p;
+        }
+      }
+    }
+    for (int row = size_; row-- > 0;) {
+      const uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+      uint64_t sum = line[size_];
+      for (int j = row + 1; j < size_; ++j) sum = (sum + p - MulMod(line[j], solution[j], p)) % p;
+      solution[row] = MulMod(sum, pivot_inverses[row], p);
+    }
+    determinant_residues[k] = determinant;
+    for (size_t u = 0; u < unknowns.size(); ++u) {
+      numerator_residues[u][k] = MulMod(determinant, solution[unknowns[u]], p);
+    }
+  }
+  std::vector<uint64_t> prefix_inverses(prime_count);
+  for (int k = 0; k < prime_count; ++k) {
+    uint64_t prefix = 1;
+    for (int i = 0; i < k; ++i) prefix = MulMod(prefix, primes[i] % primes[k], primes[k]);
+    prefix_inverses[k] = InverseMod(prefix, primes[k]);
+  }
+  const int determinant_sign = SignFromResidues(determinant_residues, primes, prefix_inverses);
+  if (determinant_sign == 0) return false;
+  signs.resize(unknowns.size());
+  for (size_t u = 0; u < unknowns.size(); ++u) {
+    signs[u] = determinant_sign * SignFromResidues(numerator_residues[u], primes, prefix_inverses);
+  }
+  return true;
+}
+
+}  // namespace optimization::trelp

@@ -1,0 +1,55 @@
+// The exact signs of the solution of a small square system whose entries are sums of products of
+// doubles, for the few questions that rounding cannot answer: whether a part that the solves in
+// doubles cancel down to their rounding is truly 0, or a true part (1e-245 beside 1) of one sign.
+//
+// Every double is an integer times a power of two, so the system scaled by powers of two is one of
+// integers, whose solution is a ratio of determinants (Cramer's rule). The determinants are worked
+// out modulo enough primes below 2^31 to hold them (Hadamard's bound) and their signs read from
+// the mixed-radix digits of the residues; no number is ever rounded. The work grows with the cube
+// of the size and with the spread of the exponents, so a caller gives it a budget.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace optimization::trelp {
+
+class ExactSystem {
+ public:
+  // A system of `size` equations in as many unknowns, all entries 0.
+  explicit ExactSystem(int size);
+
+  // Adds a * b, exactly, to the matrix's entry at (row, col), or to the right-hand side's at the
+  // row where col == size. A term that is not finite makes the system undecidable.
+  void AddProduct(int row, int col, double a, double b);
+
+  // The work that SolutionSigns would take, in multiplications modulo a prime, for that many
+  // unknowns asked for.
+  double WorkFor(int unknowns) const;
+
+  // Sets the sign (-1, 0 or 1) of each asked-for unknown of the exact solution. Returns false,
+  // with `signs` unset, where a term was not finite, where the matrix is singular (no solution to
+  // take signs of), or where the work would exceed `max_work`.
+  bool SolutionSigns(const std::vector<int>& unknowns, double max_work,
+                     std::vector<int>& signs) const;
+
+ private:
+  struct Term {
+    int row;
+    int col;
+    bool negative;
+    uint64_t mantissa_a;
+    uint64_t mantissa_b;
+    int exponent;  // Of the product of the two integer mantissas.
+  };
+
+  // How many primes the determinants need, from Hadamard's bound on the scaled integers, with the
+  // shift of each term to its integer.
+  int PrimesNeeded(std::vector<int>& shifts) const;
+
+  int size_;
+  bool finite_ = true;
+  std::vector<Term> terms_;
+};
+
+}  // namespace optimization::trelp

@@ -1,0 +1,126 @@
+#include "pictor/lp/data/exact_signs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace optimization::trelp {
+namespace {
+
+constexpr double kNoLimit = 1e12;
+
+std::vector<int> AllUnknowns(int size) {
+  std::vector<int> unknowns(size);
+  for (int i = 0; i < size; ++i) unknowns[i] = i;
+  return unknowns;
+}
+
+// A matrix of the given rows and the right-hand side that the planted solution makes of it, each
+// entry of it the exact sum of the products.
+ExactSystem PlantedSystem(const std::vector<std::vector<double>>& matrix,
+                          const std::vector<double>& solution) {
+  const int size = static_cast<int>(matrix.size());
+  ExactSystem system(size);
+  for (int row = 0; row < size; ++row) {
+    for (int col = 0; col < size; ++col) {
+      system.AddProduct(row, col, matrix[row][col], 1.0);
+      system.AddProduct(row, size, matrix[row][col], solution[col]);
+    }
+  }
+  return system;
+}
+
+int SignOf(double value) { return value > 0.0 ? 1 : value < 0.0 ? -1 : 0; }
+
+TEST(ExactSystem, TellsPartsThatDoublesCancelFromZero) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> matrix;
+    std::vector<double> solution;
+  };
+  const double nudge = 1.0 + std::numeric_limits<double>::epsilon();
+  const std::vector<Case> cases = {
+      {"a part of 0 beside rows that differ in the last bit", {{1, 1}, {1, nudge}}, {1, 0}},
+      {"a part of 1e-300 beside rows that differ in the last bit",
+       {{1, 1}, {1, nudge}},
+       {1, 1e-300}},
+      {"a part of -1e-245 through entries from 1e-12 to 1e300",
+       {{1e300, 1e-12, 0}, {3e38, -1e18, 8}, {0, 1, -1e-7}},
+       {2, -1e-245, 5}},
+      {"parts that only products past the largest double hold",
+       {{1e300, 1e300}, {1e-300, 2}},
+       {1e300, -1e300}},
+      {"parts below the smallest normal double", {{1, 0}, {1, 1}}, {4e-320, -3e-310}},
+  };
+  for (const Case& c : cases) {
+    const int size = static_cast<int>(c.matrix.size());
+    std::vector<int> signs;
+    ASSERT_TRUE(
+        PlantedSystem(c.matrix, c.solution).SolutionSigns(AllUnknowns(size), kNoLimit, signs))
+        << c.name;
+    for (int i = 0; i < size; ++i) EXPECT_EQ(signs[i], SignOf(c.solution[i])) << c.name << " " << i;
+  }
+}
+
+TEST(ExactSystem, SignsOfPlantedSolutionsOverWideExponents) {
+  std::mt19937 random(73);
+  const double tiny[] = {0.0, 1.0, -3.0, 1e-250, -7e-200, 0x1p-1000, 5e-324};
+  int decided = 0;
+  constexpr int kSystems = 300;
+  for (int trial = 0; trial < kSystems; ++trial) {
+    const int size = 1 + static_cast<int>(random() % 6);
+    std::vector<std::vector<double>> matrix(size, std::vector<double>(size, 0.0));
+    for (int row = 0; row < size; ++row) {
+      for (int col = 0; col < size; ++col) {
+        if (row != col && random() % 2 == 0) continue;
+        const double mantissa = 1.0 + static_cast<double>(random() % 9);
+        const int power = static_cast<int>(random() % 316) - 15;
+        matrix[row][col] = (random() % 2 == 0 ? -1.0 : 1.0) * mantissa * std::pow(10.0, power);
+      }
+    }
+    std::vector<double> solution(size);
+    for (double& part : solution) part = tiny[random() % 7] * (random() % 2 == 0 ? -1.0 : 1.0);
+    std::vector<int> signs;
+    if (!PlantedSystem(matrix, solution).SolutionSigns(AllUnknowns(size), kNoLimit, signs)) {
+      continue;
+    }
+    ++decided;
+    for (int i = 0; i < size; ++i) ASSERT_EQ(signs[i], SignOf(solution[i])) << trial << " " << i;
+  }
+  // Only a matrix that is singular in exact numbers goes undecided.
+  EXPECT_GT(decided, kSystems * 9 / 10);
+}
+
+TEST(ExactSystem, LeavesUndecidedWhatHasNoSignToTell) {
+  std::vector<int> signs;
+  // Columns that are equal: no solution to take signs of.
+  ExactSystem singular(2);
+  for (int row = 0; row < 2; ++row) {
+    singular.AddProduct(row, 0, 2.5, 1e-7);
+    singular.AddProduct(row, 1, 1.25, 2e-7);
+    singular.AddProduct(row, 2, 1.0, 1.0);
+  }
+  EXPECT_FALSE(singular.SolutionSigns({0, 1}, kNoLimit, signs));
+
+  ExactSystem endless(1);
+  endless.AddProduct(0, 0, 1.0, 1.0);
+  endless.AddProduct(0, 1, std::numeric_limits<double>::infinity(), 1.0);
+  EXPECT_FALSE(endless.SolutionSigns({0}, kNoLimit, signs));
+
+  // Within its budget a system is decided, beyond it not.
+  ExactSystem wide(6);
+  for (int i = 0; i < 6; ++i) {
+    wide.AddProduct(i, i, 1e300, 1.0);
+    wide.AddProduct(i, (i + 1) % 6, 1e-300, 1.0);
+    wide.AddProduct(i, 6, 1.0, 1.0);
+  }
+  const double work = wide.WorkFor(6);
+  EXPECT_TRUE(wide.SolutionSigns(AllUnknowns(6), work, signs));
+  EXPECT_FALSE(wide.SolutionSigns(AllUnknowns(6), work / 2, signs));
+}
+
+}  // namespace
+}  // namespace optimization::trelp
