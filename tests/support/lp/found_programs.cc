@@ -3035,4 +3035,32 @@ max setting=6 offset=1
   r2: -inf <= [0, -9.9999999999999995e-08] <= 8
 )text";
 
+const char kRaysStoppedByPartsThatRoundingCancels[] =
+    R"text(## ray_stopped_by_a_part_that_the_correction_cancels_below_a_bound_of_1e250
+max setting=6 offset=-8
+  x0: cost 0.25 in [-4, 9.9999999999999992e+249]
+  x1: cost 2 in [1.0000000000000001e-15, inf]
+  x2: cost 8 in [-inf, inf]
+  x3: cost 1000000000 in [-inf, -9.9999999999999995e-08]
+  r0: 4 <= [-1.0000000000000001e+300, 0, 9.9999999999999995e-08, 0] <= 3.0000000000000001e+38
+  r1: 1 <= [3.0000000000000001e+38, -1e+18, 9.9999999999999998e-13, -8] <= 1000000000
+## ray_stopped_by_a_part_whose_rounding_has_the_wrong_sign
+max setting=0 offset=-8
+  x0: cost 100000000 in [-1, 4]
+  x1: cost 9.9999999999999992e+249 in [-1.0000000000000001e+300, inf]
+  x2: cost 1000000000000000 in [-100000000, 1]
+  r0: -3.0000000000000001e+38 <= [-9.9999999999999992e+249, -1, 8] <= 1.0000000000000001e-05
+  r1: 8 <= [8, 1.0000000000000001e-05, -9.9999999999999998e-13] <= inf
+## ray_stopped_at_a_row_bound_by_a_part_that_the_correction_cancels
+max setting=6 offset=3.0000000000000001e+38
+  x0: cost 3 in [-inf, 100000000]
+  x1: cost -1.0000000000000001e-15 in [-1000000000, inf]
+  x2: cost -1 in [-1.0000000000000001e+300, 100000000]
+  x3: cost -3.0000000000000001e+38 in [-1, 9.9999999999999995e-08]
+  x4: cost -1.0000000000000001e-05 in [-inf, 100000000]
+  r0: 2 <= [1e+18, -3, 3, 0, 0] <= inf
+  r1: -9.9999999999999998e-13 <= [0, -9.9999999999999992e+249, 0, 0, -2] <= 9.9999999999999992e+249
+  r2: -8 <= [0, 3.0000000000000001e+38, -2, -1, -1.0000000000000001e-05] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -281,4 +281,10 @@ extern const char kOptimaShortOfBoundsThatOnlyCostlyStepsMeet[];
 // path's setting, solved once more without presolve, at -9001000 where it is -0.04.
 extern const char kOptimaThatANarrowerToleranceStopsAtAgain[];
 
+// Programs whose optimum lies near or past the largest double, which the settings without presolve
+// called unbounded: the ray's basic part on a column or row with a bound was cancelled by the
+// correction down to its rounding, where the exact part, far below it (about 1e-245 of the ray's
+// largest), runs into that bound; on one of them the rounding even had the wrong sign.
+extern const char kRaysStoppedByPartsThatRoundingCancels[];
+
 }  // namespace optimization::trelp

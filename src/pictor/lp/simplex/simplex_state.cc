@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "pictor/lp/data/exact_signs.h"
 #include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
@@ -18,6 +19,10 @@ constexpr int64_t kLeastTurns = 10000;
 constexpr int64_t kTurnsPerRowOrColumn = 50;
 // How many weights a proof of infeasibility works out again, each by a solve with the basis.
 constexpr int kMaxRefinedWeights = 64;
+// The most work, in multiplications modulo a prime, that the exact signs of a direction's basic
+// parts may take: tens of milliseconds at most, spent only where rounding cannot tell a part's
+// sign. A basis of six rows whose entries spread from 1e-300 to 1e300 takes a quarter of it.
+constexpr double kMaxExactSignWork = 1e7;
 
 }  // namespace
 
@@ -363,11 +368,62 @@ DenseVector SimplexState::BasicCorrectionOf(const DenseVector& direction) {
 // alone, which solving once more for what A makes of the corrected direction takes back. A second
 // solve may also lose what the first found (below 1e-46, say): either proof will do.
 bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
-  return DirectionProvesUnbounded(direction, /*solves=*/1) ||
-         DirectionProvesUnbounded(direction, /*solves=*/2);
+  ExactPartSigns exact_signs;
+  return DirectionProvesUnbounded(direction, /*solves=*/1, exact_signs) ||
+         DirectionProvesUnbounded(direction, /*solves=*/2, exact_signs);
 }
 
-bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves) {
+bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction,
+                                              const std::vector<int>& rows,
+                                              ExactPartSigns& exact_signs) {
+  if (exact_signs.signs.empty())
+    exact_signs.signs.assign(problem.num_rows, ExactPartSigns::kUnknown);
+  std::vector<int> unknown_rows;
+  for (const int row : rows) {
+    if (exact_signs.signs[row] == ExactPartSigns::kUnknown) unknown_rows.push_back(row);
+  }
+  if (!unknown_rows.empty() && !exact_signs.undecided) {
+    std::vector<int> signs;
+    if (ExactBasicPartSigns(direction, unknown_rows, signs)) {
+      for (size_t i = 0; i < unknown_rows.size(); ++i)
+        exact_signs.signs[unknown_rows[i]] = signs[i];
+    } else {
+      exact_signs.undecided = true;
+    }
+  }
+  if (exact_signs.undecided) return false;
+  for (const int row : rows) {
+    const Bounds bounds = problem.BoundsOf(basis[row]);
+    const int sign = exact_signs.signs[row];
+    if ((sign > 0 && bounds.HasUpper()) || (sign < 0 && bounds.HasLower())) return false;
+  }
+  return true;
+}
+
+// The basic parts solve B d_B = -N d_N; each is the ratio of two determinants of integers, once
+// every double is written as an integer times a power of two.
+bool SimplexState::ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
+                                       std::vector<int>& signs) {
+  const int size = problem.num_rows;
+  ExactSystem system(size);
+  std::vector<bool> is_basic(problem.num_cols, false);
+  for (int row = 0; row < size; ++row) {
+    is_basic[basis[row]] = true;
+    for (const auto [entry_row, a] : problem.packed_matrix.ColumnRange(basis[row])) {
+      system.AddProduct(entry_row, row, a, 1.0);
+    }
+  }
+  for (int col = 0; col < problem.num_cols; ++col) {
+    if (is_basic[col] || direction[col] == 0.0) continue;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      system.AddProduct(row, size, a, -direction[col]);
+    }
+  }
+  return system.SolutionSigns(rows, kMaxExactSignWork, signs);
+}
+
+bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves,
+                                            ExactPartSigns& exact_signs) {
   constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   proof_holds_only_scaled = false;
   for (const double part : direction) {
@@ -463,6 +519,23 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
     }
     --refinements_left;
     basic_doubt[col] = std::min(doubt[col], refined_doubt(row) + kUnitRoundoff * std::abs(value));
+  }
+  // A basic part that the correction cancels down to its rounding may be 0 or a true part far
+  // below it (1e-245 beside 1, through entries from 1e-12 to 1e300), which a bound on its side
+  // stops; the exact solution's signs tell them apart.
+  std::vector<int> doubtful_rows;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const int col = basis[row];
+    const Bounds bounds = problem.BoundsOf(col);
+    if ((bounds.HasLower() || bounds.HasUpper()) &&
+        (direction[col] != 0.0 || correction[row] != 0.0) &&
+        std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col])) {
+      doubtful_rows.push_back(row);
+    }
+  }
+  if (!doubtful_rows.empty() &&
+      !ExactBasicPartsLeaveBounds(direction, doubtful_rows, exact_signs)) {
+    return false;
   }
   ExactishSum change;
   double change_doubt = 0.0;

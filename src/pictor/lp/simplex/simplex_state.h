@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/random.h"
 #include "pictor/lp/control/time_limit.h"
@@ -94,11 +95,26 @@ struct SimplexState {
   // Whether `direction`, a change of every column that A turns into nothing, proves that no prices
   // meet the costs: along it no bound is ever met and the costs fall. It is worked out again first,
   // its basic part made to cancel the rest nearly exactly; a part that still leaves a bound, or
-  // costs that do not fall, beyond what rounding could account for, prove nothing. A claim of an
-  // unbounded objective or of infeasible prices needs it.
+  // costs that do not fall, beyond what rounding could account for, prove nothing. Where rounding
+  // cannot tell a basic part with a bound from 0, the exact part's sign decides, and a proof whose
+  // exact parts are too costly to work out proves nothing. A claim of an unbounded objective or of
+  // infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
   // The steps of the two proofs.
-  bool DirectionProvesUnbounded(const DenseVector& direction, int solves);
+  // The exact basic parts' signs that a proof has worked out, kept for its second try.
+  struct ExactPartSigns {
+    static constexpr int kUnknown = 2;
+    std::vector<int> signs;  // By basis row: -1, 0, 1 or kUnknown.
+    bool undecided = false;  // Whether some could not be worked out within the work allowed.
+  };
+  bool DirectionProvesUnbounded(const DenseVector& direction, int solves,
+                                ExactPartSigns& exact_signs);
+  // Whether the exact basic parts of the direction at the basis rows, given its non-basic parts,
+  // meet no bound of their columns; false where they cannot be told.
+  bool ExactBasicPartsLeaveBounds(const DenseVector& direction, const std::vector<int>& rows,
+                                  ExactPartSigns& exact_signs);
+  bool ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
+                           std::vector<int>& signs);
   bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector BasicCorrectionOf(const DenseVector& direction);

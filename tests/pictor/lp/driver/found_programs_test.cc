@@ -593,6 +593,13 @@ const std::map<std::string, Truth>& Truths() {
       // rounds onto its bound, and only x1's cost of 1e250 meets the miss.
       {"miss_of_5e-38_beside_a_bound_of_1e-7_that_no_double_of_the_activity_holds",
        {Truth::kOptimal, -2.5e17}},
+      // x1 and x2 would run for ever but for r0, which x0 meets only up to its bound of 1e250: x2
+      // ends near 1e557. The basis's ray moves x0 by 1e-307 of what it moves x2.
+      {"ray_stopped_by_a_part_that_the_correction_cancels_below_a_bound_of_1e250",
+       {Truth::kOptimal, kInfinity}},
+      {"ray_stopped_by_a_part_whose_rounding_has_the_wrong_sign", {Truth::kOptimal, kInfinity}},
+      {"ray_stopped_at_a_row_bound_by_a_part_that_the_correction_cancels",
+       {Truth::kOptimal, 1.6666666666666667e+270}},
   };
   return *truths;
 }
@@ -626,7 +633,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kGainsWithinRoundingOverARange,
                            kWrongClaimsOnceTakenFromASecondSolve,
                            kOptimaShortOfBoundsThatOnlyCostlyStepsMeet,
-                           kOptimaThatANarrowerToleranceStopsAtAgain}) {
+                           kOptimaThatANarrowerToleranceStopsAtAgain,
+                           kRaysStoppedByPartsThatRoundingCancels}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
