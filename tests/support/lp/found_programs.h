@@ -284,7 +284,10 @@ extern const char kOptimaThatANarrowerToleranceStopsAtAgain[];
 // Programs whose optimum lies near or past the largest double, which the settings without presolve
 // called unbounded: the ray's basic part on a column or row with a bound was cancelled by the
 // correction down to its rounding, where the exact part, far below it (about 1e-245 of the ray's
-// largest), runs into that bound; on one of them the rounding even had the wrong sign.
+// largest), runs into that bound; on one of them the rounding even had the wrong sign. And one of
+// rows that are nearly multiples of each other, unbounded under every setting where its optimum
+// is -2.8e37, whose ray's part at a row with an upper bound the solve without presolve makes
+// exactly 0, where the exact part is positive.
 extern const char kRaysStoppedByPartsThatRoundingCancels[];
 
 }  // namespace optimization::trelp

@@ -23,6 +23,11 @@ constexpr int kMaxRefinedWeights = 64;
 // parts may take: tens of milliseconds at most, spent only where rounding cannot tell a part's
 // sign. A basis of six rows whose entries spread from 1e-300 to 1e300 takes a quarter of it.
 constexpr double kMaxExactSignWork = 1e7;
+// The most that they may take where rounding leaves every part's sign beyond doubt: under a
+// millisecond, which bases of ten rows of entries from 1e-8 to 1e10 stay within. The doubt is an
+// estimate: on rows that are nearly multiples of each other, a part of a sign beyond it, or one
+// that the solve makes exactly 0, may be a true part of the other sign.
+constexpr double kMaxUncalledForExactSignWork = 1e5;
 
 }  // namespace
 
@@ -373,28 +378,27 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
          DirectionProvesUnbounded(direction, /*solves=*/2, exact_signs);
 }
 
-bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction,
-                                              const std::vector<int>& rows,
+bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction, bool doubtful,
                                               ExactPartSigns& exact_signs) {
-  if (exact_signs.signs.empty())
-    exact_signs.signs.assign(problem.num_rows, ExactPartSigns::kUnknown);
-  std::vector<int> unknown_rows;
-  for (const int row : rows) {
-    if (exact_signs.signs[row] == ExactPartSigns::kUnknown) unknown_rows.push_back(row);
-  }
-  if (!unknown_rows.empty() && !exact_signs.undecided) {
-    std::vector<int> signs;
-    if (ExactBasicPartSigns(direction, unknown_rows, signs)) {
-      for (size_t i = 0; i < unknown_rows.size(); ++i)
-        exact_signs.signs[unknown_rows[i]] = signs[i];
-    } else {
-      exact_signs.undecided = true;
+  // Where rounding leaves no part in doubt, the doubles' signs stand unless a cheap exact check
+  // says otherwise; a part that the solve made exactly 0 may be a true one too.
+  const double budget = doubtful ? kMaxExactSignWork : kMaxUncalledForExactSignWork;
+  if (exact_signs.signs.empty() && budget > exact_signs.budget_tried) {
+    exact_signs.budget_tried = budget;
+    exact_signs.rows.clear();
+    for (int row = 0; row < problem.num_rows; ++row) {
+      const Bounds bounds = problem.BoundsOf(basis[row]);
+      if (bounds.HasLower() || bounds.HasUpper()) exact_signs.rows.push_back(row);
+    }
+    if (!exact_signs.rows.empty() &&
+        !ExactBasicPartSigns(direction, exact_signs.rows, budget, exact_signs.signs)) {
+      exact_signs.signs.clear();
     }
   }
-  if (exact_signs.undecided) return false;
-  for (const int row : rows) {
-    const Bounds bounds = problem.BoundsOf(basis[row]);
-    const int sign = exact_signs.signs[row];
+  if (exact_signs.signs.empty()) return !doubtful || exact_signs.rows.empty();
+  for (size_t i = 0; i < exact_signs.rows.size(); ++i) {
+    const Bounds bounds = problem.BoundsOf(basis[exact_signs.rows[i]]);
+    const int sign = exact_signs.signs[i];
     if ((sign > 0 && bounds.HasUpper()) || (sign < 0 && bounds.HasLower())) return false;
   }
   return true;
@@ -403,7 +407,7 @@ bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction,
 // The basic parts solve B d_B = -N d_N; each is the ratio of two determinants of integers, once
 // every double is written as an integer times a power of two.
 bool SimplexState::ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
-                                       std::vector<int>& signs) {
+                                       double max_work, std::vector<int>& signs) {
   const int size = problem.num_rows;
   ExactSystem system(size);
   std::vector<bool> is_basic(problem.num_cols, false);
@@ -419,7 +423,7 @@ bool SimplexState::ExactBasicPartSigns(const DenseVector& direction, const std::
       system.AddProduct(row, size, a, -direction[col]);
     }
   }
-  return system.SolutionSigns(rows, kMaxExactSignWork, signs);
+  return system.SolutionSigns(rows, max_work, signs);
 }
 
 bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves,
@@ -523,20 +527,15 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
   // A basic part that the correction cancels down to its rounding may be 0 or a true part far
   // below it (1e-245 beside 1, through entries from 1e-12 to 1e300), which a bound on its side
   // stops; the exact solution's signs tell them apart.
-  std::vector<int> doubtful_rows;
-  for (int row = 0; row < problem.num_rows; ++row) {
+  bool doubtful = false;
+  for (int row = 0; row < problem.num_rows && !doubtful; ++row) {
     const int col = basis[row];
     const Bounds bounds = problem.BoundsOf(col);
-    if ((bounds.HasLower() || bounds.HasUpper()) &&
-        (direction[col] != 0.0 || correction[row] != 0.0) &&
-        std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col])) {
-      doubtful_rows.push_back(row);
-    }
+    doubtful = (bounds.HasLower() || bounds.HasUpper()) &&
+               (direction[col] != 0.0 || correction[row] != 0.0) &&
+               std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col]);
   }
-  if (!doubtful_rows.empty() &&
-      !ExactBasicPartsLeaveBounds(direction, doubtful_rows, exact_signs)) {
-    return false;
-  }
+  if (!ExactBasicPartsLeaveBounds(direction, doubtful, exact_signs)) return false;
   ExactishSum change;
   double change_doubt = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {

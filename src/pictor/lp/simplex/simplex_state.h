@@ -101,20 +101,23 @@ struct SimplexState {
   // infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
   // The steps of the two proofs.
-  // The exact basic parts' signs that a proof has worked out, kept for its second try.
+  // The exact signs of the basic parts on columns with a bound that a proof has worked out, kept
+  // for its second try.
   struct ExactPartSigns {
-    static constexpr int kUnknown = 2;
-    std::vector<int> signs;  // By basis row: -1, 0, 1 or kUnknown.
-    bool undecided = false;  // Whether some could not be worked out within the work allowed.
+    std::vector<int> rows;   // The basis rows of those columns.
+    std::vector<int> signs;  // Of each: -1, 0 or 1; empty while not worked out.
+    double budget_tried = 0.0;
   };
   bool DirectionProvesUnbounded(const DenseVector& direction, int solves,
                                 ExactPartSigns& exact_signs);
-  // Whether the exact basic parts of the direction at the basis rows, given its non-basic parts,
-  // meet no bound of their columns; false where they cannot be told.
-  bool ExactBasicPartsLeaveBounds(const DenseVector& direction, const std::vector<int>& rows,
+  // Whether the exact basic parts of the direction, given its non-basic parts, meet no bound of
+  // their columns. Where some part is `doubtful`, they must be worked out, within the larger
+  // budget, or the answer is false; otherwise only within the smaller one, and the answer is true
+  // where they are not.
+  bool ExactBasicPartsLeaveBounds(const DenseVector& direction, bool doubtful,
                                   ExactPartSigns& exact_signs);
   bool ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
-                           std::vector<int>& signs);
+                           double max_work, std::vector<int>& signs);
   bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector BasicCorrectionOf(const DenseVector& direction);

@@ -600,6 +600,8 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_stopped_by_a_part_whose_rounding_has_the_wrong_sign", {Truth::kOptimal, kInfinity}},
       {"ray_stopped_at_a_row_bound_by_a_part_that_the_correction_cancels",
        {Truth::kOptimal, 1.6666666666666667e+270}},
+      {"ray_on_near_multiple_rows_stopped_by_a_part_that_the_solve_makes_exactly_0",
+       {Truth::kOptimal, -2.767011358407086e+37}},
   };
   return *truths;
 }
