@@ -287,7 +287,9 @@ extern const char kOptimaThatANarrowerToleranceStopsAtAgain[];
 // largest), runs into that bound; on one of them the rounding even had the wrong sign. And one of
 // rows that are nearly multiples of each other, unbounded under every setting where its optimum
 // is -2.8e37, whose ray's part at a row with an upper bound the solve without presolve makes
-// exactly 0, where the exact part is positive.
+// exactly 0, where the exact part is positive; and one that the dualized settings called dual
+// infeasible, its optimum 2.0e40, the dual's proof of infeasibility taking for zero the weight of a
+// column without a bound on one side whose exact weight is not 0.
 extern const char kRaysStoppedByPartsThatRoundingCancels[];
 
 }  // namespace optimization::trelp

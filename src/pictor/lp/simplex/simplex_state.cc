@@ -20,8 +20,9 @@ constexpr int64_t kTurnsPerRowOrColumn = 50;
 // How many weights a proof of infeasibility works out again, each by a solve with the basis.
 constexpr int kMaxRefinedWeights = 64;
 // The most work, in multiplications modulo a prime, that the exact signs of a direction's basic
-// parts may take: tens of milliseconds at most, spent only where rounding cannot tell a part's
-// sign. A basis of six rows whose entries spread from 1e-300 to 1e300 takes a quarter of it.
+// parts, or of a proof's weights, may take: up to about a tenth of a second, spent only where
+// rounding cannot tell a sign. A basis of six rows whose entries spread from 1e-300 to 1e300 takes
+// a quarter of it.
 constexpr double kMaxExactSignWork = 1e7;
 // The most that they may take where rounding leaves every part's sign beyond doubt: under a
 // millisecond, which bases of ten rows of entries from 1e-8 to 1e10 stay within. The doubt is an
@@ -220,6 +221,9 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // The same where the rounding of the entries by scaling counts too: terms that cancel exactly in
   // the scaled program may leave a weight of that rounding in the program's own.
   double own_reach_per_gap = 0.0;
+  // Columns off the basis, without a bound on some side, whose weights are taken for zero where
+  // their terms do not vanish: a true weight there, however small, lets the column make up any gap.
+  std::vector<int> endless_cols_taken_for_zero;
   for (int col = 0; col < problem.num_cols; ++col) {
     ExactishSum exact_weight;
     double terms = 0.0;
@@ -329,6 +333,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                                         exact_weight.doubt());
       const double lost = exact_weight.lost();
       const double hidden = resolved + (basic && lost <= basic_allowance ? 0.0 : lost);
+      if (!basic && terms + change_terms > 0.0) endless_cols_taken_for_zero.push_back(col);
       // The point is judged by its cost and activities in the program's own units: scaling may
       // have made them small enough for doubles where the program's are not.
       const double own_cost = std::abs(problem.objective[col] * problem.cost_scale);
@@ -349,7 +354,50 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // that makes up the gap through it would hold a cost or an activity past the largest double, in
   // the program's own units, nothing is decided.
   proof_holds_only_scaled = !std::isfinite(gap * own_reach_per_gap);
-  return gap > 0.0 && std::isfinite(gap * reach_per_gap);
+  if (!(gap > 0.0 && std::isfinite(gap * reach_per_gap))) return false;
+  // Where rounding cannot tell those weights from 0, their exact signs decide: the proof holds on
+  // a side of the combination that none of them opens.
+  bool least_holds = std::isfinite(least) && least - least_doubt > 0.0;
+  bool largest_holds = std::isfinite(largest) && -(largest + largest_doubt) > 0.0;
+  double work_left = kMaxExactSignWork;
+  for (const int col : endless_cols_taken_for_zero) {
+    int sign = 0;
+    if (!ExactWeightSign(col, basic_weights, work_left, sign)) return false;
+    const Bounds bounds = problem.BoundsOf(col);
+    // A weight w on a column without a lower bound takes the combination to -inf where w > 0 and
+    // to +inf where w < 0; without an upper bound the other way round.
+    least_holds &= !((sign > 0 && !bounds.HasLower()) || (sign < 0 && !bounds.HasUpper()));
+    largest_holds &= !((sign > 0 && !bounds.HasUpper()) || (sign < 0 && !bounds.HasLower()));
+    if (!least_holds && !largest_holds) return false;
+  }
+  return true;
+}
+
+// The weight w that the combination of rows meeting the basic weights exactly gives the column:
+// with y the rows' weights, B^T y = the basic weights and w = y . (the column), one system of one
+// more row and unknown, whose last unknown is w.
+bool SimplexState::ExactWeightSign(int col, const DenseVector& basic_weights, double& work_left,
+                                   int& sign) {
+  const int size = problem.num_rows + 1;
+  const int weight_unknown = problem.num_rows;
+  ExactSystem system(size);
+  for (int row = 0; row < problem.num_rows; ++row) {
+    for (const auto [entry_row, a] : problem.packed_matrix.ColumnRange(basis[row])) {
+      system.AddProduct(row, entry_row, a, 1.0);
+    }
+    system.AddProduct(row, size, basic_weights[row], 1.0);
+  }
+  for (const auto [entry_row, a] : problem.packed_matrix.ColumnRange(col)) {
+    system.AddProduct(weight_unknown, entry_row, a, 1.0);
+  }
+  system.AddProduct(weight_unknown, weight_unknown, -1.0, 1.0);
+  const double work = system.WorkFor(1);
+  if (work > work_left) return false;
+  work_left -= work;
+  std::vector<int> signs;
+  if (!system.SolutionSigns({weight_unknown}, work, signs)) return false;
+  sign = signs[0];
+  return true;
 }
 
 // What A makes of the direction, nearly exactly, solved with the basis: the change of the basic

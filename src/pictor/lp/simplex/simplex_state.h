@@ -82,8 +82,10 @@ struct SimplexState {
   // Whether the rows weighed by `row_weights` prove that no point meets them within the bounds:
   // the combination of the rows is 0 at every point that meets them, so it proves infeasibility
   // when its least value over the bounds lies above 0, or its largest below, by more than the
-  // rounding of its weights, terms and sum could account for. A claim of infeasibility needs it.
-  // `basic_weights` are the weights that the basis meant each row's basic column to get.
+  // rounding of its weights, terms and sum could account for; where rounding cannot tell the
+  // weight of a column without a bound on some side from 0, the exact weight's sign decides. A
+  // claim of infeasibility needs it. `basic_weights` are the weights that the basis meant each
+  // row's basic column to get.
   bool ProvesInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
   // The weight that the combination of rows meeting the basis exactly gives the column, from its
   // weight under the corrected weights and what those still miss of the basic columns' weights
@@ -120,6 +122,9 @@ struct SimplexState {
                            double max_work, std::vector<int>& signs);
   bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
+  // The exact sign of the weight that the rows meeting the basic weights exactly give the column,
+  // within the work left, which it takes from; false where it cannot be told.
+  bool ExactWeightSign(int col, const DenseVector& basic_weights, double& work_left, int& sign);
   DenseVector BasicCorrectionOf(const DenseVector& direction);
 
   double DeterministicWork() const;

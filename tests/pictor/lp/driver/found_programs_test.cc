@@ -602,6 +602,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1.6666666666666667e+270}},
       {"ray_on_near_multiple_rows_stopped_by_a_part_that_the_solve_makes_exactly_0",
        {Truth::kOptimal, -2.767011358407086e+37}},
+      {"infeasible_dual_claimed_through_a_weight_taken_for_zero_on_near_multiple_rows",
+       {Truth::kOptimal, 2.0420870672759646e+40}},
   };
   return *truths;
 }
