@@ -292,4 +292,11 @@ extern const char kOptimaThatANarrowerToleranceStopsAtAgain[];
 // column without a bound on one side whose exact weight is not 0.
 extern const char kRaysStoppedByPartsThatRoundingCancels[];
 
+// Programs of rounded decimals, built round a planted solution, that settings called optimal where
+// the rounded numbers gain, at rates within the rounding of the answer's prices that the costs
+// along each direction show: two free columns that gain together, where each alone is stopped at a
+// basic column's bound (their ray starts behind it); a column whose step a part of 2e-21 that the
+// solve leaves out ends only 4e21 units on, beyond which a ray lies. Each may be given up on.
+extern const char kGainsOfRoundedPricesBehindBasicBounds[];
+
 }  // namespace optimization::trelp

@@ -86,6 +86,9 @@ class BasisPricing {
     double step = 0.0;
     int stopping_position = -1;
     bool ray = false;  // Whether no bound of a basic variable, nor its own, stops the step.
+    // Whether only the rate along the variable's direction, within its prices' rounding, shows
+    // the gain: such a step is followed for what may lie behind it, and says nothing by itself.
+    bool within_rounding = false;
   };
   Gain GainOf(Variable variable, double allowance) {
     // A row's own reduced cost is its price, whose sign the scaled solve keeps where its value
@@ -113,7 +116,11 @@ class BasisPricing {
       if (directions_priced_ == kMostDirectionsPriced) return {};
       ++directions_priced_;
       RateAlongDirection rate = PriceAlongDirection(variable);
-      if (rate.IsCoarselyDecided()) return GainAt(variable, rate.Value(), allowance);
+      if (rate.IsCoarselyDecided()) {
+        const Gain gain = GainAt(variable, rate.Value(), allowance);
+        return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                                  : gain;
+      }
       // Over the variable's own range, which a rate within the prices' rounding may turn into a
       // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range; a step
       // that a basic variable's bound ends sooner is left as above.
@@ -123,19 +130,9 @@ class BasisPricing {
         const Gain gain = GainAt(variable, rate.Value(), allowance);
         return gain.stopping_position < 0 ? gain : Gain{};
       }
-      // A rate that only the residual of the corrected direction decides is weighed on a ray
-      // alone: over a long step that a basic variable's bound ends, its sign and the step's
-      // length, which a tiny part of the direction sets, are the rounding of numbers that are
-      // meant to cancel. The ray must hold of the corrected direction: a basic part that rounds
-      // to 0, of rows that nearly cancel, may still meet a bound.
-      const bool endless_rise = std::isinf(Room(variable, true)) && !DirectionMeetsABound(true);
-      const bool endless_fall = std::isinf(Room(variable, false)) && !DirectionMeetsABound(false);
-      if (!endless_rise && !endless_fall) return {};
       WeighAgainstResidual(rate);
       if (!rate.IsDecided()) return {};
-      const Gain gain = GainAt(variable, rate.Value(), allowance);
-      if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
-      return {};
+      return GainAlongCorrectedDirection(variable, rate, allowance);
     }
     const Gain gain = GainAt(variable, price, allowance);
     if (!gain.ray || directions_priced_ == kMostDirectionsPriced) return gain;
@@ -147,18 +144,73 @@ class BasisPricing {
     WeighAgainstResidual(rate);
     if (!(rate.Doubt() < std::abs(price))) return gain;
     if (!rate.IsDecided()) return {};
-    if ((rate.value < 0.0) == gain.rising) return gain;
+    if ((rate.value < 0.0) == gain.rising) {
+      return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                                : gain;
+    }
     return GainAt(variable, rate.Value(), allowance);
   }
+
+  // A ray that the direction as solved shows holds where the corrected direction of the last
+  // PriceAlongDirection() shows one too, or meets a bound only past the doubles. Where it meets
+  // one sooner, parts of 1e-16 that the solve left out carry a basic variable to its bound, and
+  // the step gains its price times the corrected length (LongStepGain). Asked only past a step
+  // that a gain within rounding took: at the answer's own basis, and past steps of gains beyond
+  // rounding, a ray of the direction as solved is taken as it is, since beside rows that are
+  // nearly multiples of each other the corrected direction may itself be rounding.
+  Gain RayOnTheCorrectedDirection(Variable variable, const Gain& gain, int lift,
+                                  double allowance) const {
+    if (!gain.ray || !DirectionMeetsABound(gain.rising)) return gain;
+    const double length = CorrectedStepLength(variable, gain.rising, lift);
+    if (!std::isfinite(length)) return gain;
+    return LongStepGain(gain.price, gain.rising, length, allowance);
+  }
+
+  // The gain of a step of the corrected direction's length, where it is beyond the allowance.
+  Gain LongStepGain(double price, bool rising, double length, double allowance) const {
+    if (!std::isfinite(length) || !(std::abs(price) * length > allowance)) return {};
+    return {Gain::kBeyondAllowance, price, rising, length};
+  }
+
+  // The basic variable at a position of the basis.
+  Variable HeadAt(int position) const { return heads_[position]; }
 
   bool IsBasic(Variable variable) const {
     return (variable.is_row ? basic_rows_ : basic_columns_)[variable.index];
   }
 
   // Takes the step of `gain` with `variable` entering: the basic variable that ends it leaves at
-  // the bound that it meets, and the basis is factorised and priced again. False where the new
-  // basis cannot be factorised.
-  bool Pivot(Variable variable, const Gain& gain) {
+  // the bound that it meets, and the basis is factorised and priced again, with a new allowance
+  // of directions to price past a step of a gain within rounding. Where the new basis cannot be
+  // factorised, the basis and values are put back as they were: false, and `restored` says
+  // whether that basis is factorised again.
+  bool Pivot(Variable variable, const Gain& gain, bool* restored) {
+    const std::vector<Variable> heads = heads_;
+    const std::vector<bool> basic_columns = basic_columns_;
+    const DenseVector column_values = column_values_;
+    const DenseVector row_values = row_values_;
+    const int directions_priced = directions_priced_;
+    if (TakeStep(variable, gain)) {
+      if (gain.within_rounding) {
+        directions_priced_ = 0;
+        followed_rounding_ = true;
+      }
+      return true;
+    }
+    heads_ = heads;
+    basic_columns_ = basic_columns;
+    column_values_ = column_values;
+    row_values_ = row_values;
+    directions_priced_ = directions_priced;
+    ScaleBasis();
+    BuildScaledBasis();
+    *restored = lu_.Factorize(ColumnListView(basis_)).ok();
+    if (*restored) ComputePrices();
+    return false;
+  }
+
+  // The step of Pivot(); false where the new basis cannot be factorised.
+  bool TakeStep(Variable variable, const Gain& gain) {
     // Again, for the direction of the step.
     LongestStep(variable, gain.rising, Room(variable, gain.rising));
     const double move = gain.rising ? gain.step : -gain.step;
@@ -1389,6 +1441,50 @@ class BasisPricing {
     rate.doubt = std::isfinite(doubt) ? doubt : rate.coarse_doubt;
   }
 
+  // The gain of a rate that the residual of the corrected direction decides. It counts on a ray
+  // that the corrected direction confirms, and on a step that the corrected direction's parts
+  // end: a part of 2e-21 that the solve leaves out ends a step of 4e21 at the bound of its basic
+  // column. The step that the direction as solved ends sooner is the rounding of numbers that are
+  // meant to cancel, and its gain counts for nothing; where its side has no bound, the basis
+  // follows it, since a ray may start behind that bound, as where two free columns gain together
+  // and neither alone.
+  Gain GainAlongCorrectedDirection(Variable variable, const RateAlongDirection& rate,
+                                   double allowance) {
+    Gain gain = GainAt(variable, rate.Value(), allowance);
+    if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
+    const bool rising = rate.Value() < 0.0;
+    const Gain long_step = LongStepGain(
+        rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift), allowance);
+    if (long_step.kind != Gain::kNone) return long_step;
+    if (gain.ray || gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) {
+      return {};
+    }
+    gain.kind = Gain::kBehindShortStep;
+    gain.within_rounding = true;
+    return gain;
+  }
+
+  // How far the variable may go, the way that a rising or falling step moves it, before a basic
+  // variable that the direction of the last PriceAlongDirection(), corrected, moves meets a bound,
+  // or its own range ends: without end where nothing stops it.
+  double CorrectedStepLength(Variable variable, bool rising, int lift) const {
+    double length = Room(variable, rising);
+    for (int position = 0; position < Size(heads_); ++position) {
+      // The scales are powers of two: the part is the corrected one, in the program's units.
+      const double part = std::ldexp(
+          (refined_high_[position] + refined_low_[position]) * column_scales_[position], -lift);
+      const double rate = rising ? -part : part;
+      if (rate == 0.0) continue;
+      const Variable head = heads_[position];
+      const Bounds bounds = BoundsOf(head);
+      if (!(rate > 0.0 ? bounds.HasUpper() : bounds.HasLower())) continue;
+      const double room =
+          std::max(0.0, rate > 0.0 ? bounds.upper - ValueOf(head) : ValueOf(head) - bounds.lower);
+      length = std::min(length, room / std::abs(rate));
+    }
+    return length;
+  }
+
   // Whether, along the direction that the last PriceAlongDirection() took, some basic variable
   // moves toward a bound that it has, the way that a rising or falling step moves it.
   bool DirectionMeetsABound(bool rising) const {
@@ -1450,6 +1546,8 @@ class BasisPricing {
   std::vector<bool> basic_columns_;
   std::vector<Directions> free_to_;  // Columns, then rows.
   int directions_priced_ = 0;
+  // Whether a step of a gain within rounding led to this basis.
+  bool followed_rounding_ = false;
 };
 
 // A basic column or row that misses a bound, by how much, and whether it must rise to meet it.
@@ -1708,25 +1806,44 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   // show one. The basis takes such steps, the largest price first, for a few pivots; each costs a
   // factorisation, and what hides behind a few bounds shows within as many.
   constexpr int kMostSteps = 16;
+  // A variable whose step leads to a basis that cannot be factorised is not taken again.
+  std::vector<bool> refused_columns(lp.num_cols(), false);
+  std::vector<bool> refused_rows(lp.num_rows(), false);
+  const auto refused = [&](Variable variable) -> std::vector<bool>::reference {
+    return (variable.is_row ? refused_rows : refused_columns)[variable.index];
+  };
   for (int steps = 0; steps <= kMostSteps; ++steps) {
+    // A gain beyond rounding enters before one that only the costs along its direction show.
     Variable entering = {false, -1};
     BasisPricing::Gain best;
+    Variable entering_within_rounding = {false, -1};
+    BasisPricing::Gain best_within_rounding;
     const auto weigh = [&](Variable variable) {
       if (pricing.IsBasic(variable)) return;
       const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
       if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
       if (gain.kind == BasisPricing::Gain::kUndecided) found.undecided = true;
       if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
-      if (steps == 0) found.behind_short_step = true;
-      if (gain.stopping_position >= 0 && std::abs(gain.price) > std::abs(best.price)) {
-        entering = variable;
-        best = gain;
+      if (steps == 0 && !gain.within_rounding) found.behind_short_step = true;
+      if (gain.stopping_position < 0 || refused(variable)) return;
+      Variable& chosen = gain.within_rounding ? entering_within_rounding : entering;
+      BasisPricing::Gain& chosen_gain = gain.within_rounding ? best_within_rounding : best;
+      if (std::abs(gain.price) > std::abs(chosen_gain.price)) {
+        chosen = variable;
+        chosen_gain = gain;
       }
     };
     for (int col = 0; col < lp.num_cols() && !found.beyond_allowance; ++col) weigh({false, col});
     for (int row = 0; row < lp.num_rows() && !found.beyond_allowance; ++row) weigh({true, row});
+    if (entering.index < 0) {
+      entering = entering_within_rounding;
+      best = best_within_rounding;
+    }
     if (found.beyond_allowance || entering.index < 0 || steps == kMostSteps) break;
-    if (!pricing.Pivot(entering, best)) break;
+    bool restored = false;
+    if (pricing.Pivot(entering, best, &restored)) continue;
+    if (!restored) break;
+    refused(entering) = true;
   }
   return found;
 }

@@ -93,15 +93,32 @@ struct ShapeAndSeed {
 constexpr ShapeAndSeed kPlantedWithRoundedRays[] = {{1, 1}, {1, 3}, {1, 4}, {1, 5},
                                                     {3, 0}, {3, 1}, {3, 4}};
 
+// The planted programs whose numbers, rounded as doubles, leave no feasible point, and whose
+// answer within the tolerance lies on an edge along which rounding leaves a gain: on seed 2 the
+// planted prices meet the edge's column only to 7e-15 a unit, and a basic column that moves by
+// 2e-12 a unit alone ends the edge, 1e14 units on, 0.76 past the planted optimum. Within the
+// tolerance there is no optimum to claim, nor exactly.
+constexpr ShapeAndSeed kPlantedInfeasibleWithRoundedEdges[] = {{3, 2}, {3, 3}, {3, 5}};
+
+bool Listed(const ShapeAndSeed* first, const ShapeAndSeed* last, int shape, int seed) {
+  return std::any_of(first, last, [&](ShapeAndSeed listed) {
+    return listed.shape == shape && listed.seed == seed;
+  });
+}
+
 bool HasRoundedRay(int shape, int seed) {
-  return std::any_of(
-      std::begin(kPlantedWithRoundedRays), std::end(kPlantedWithRoundedRays),
-      [&](ShapeAndSeed listed) { return listed.shape == shape && listed.seed == seed; });
+  return Listed(std::begin(kPlantedWithRoundedRays), std::end(kPlantedWithRoundedRays), shape,
+                seed);
+}
+
+bool HasRoundedEdge(int shape, int seed) {
+  return Listed(std::begin(kPlantedInfeasibleWithRoundedEdges),
+                std::end(kPlantedInfeasibleWithRoundedEdges), shape, seed);
 }
 
 // A wrong postsolve or unscaling shows as ABNORMAL or IMPRECISE, so nothing less than OPTIMAL
-// passes, but on a program whose rounded numbers gain along a ray, where giving up is the honest
-// answer.
+// passes, but on a program whose rounded numbers gain along a ray, or along an edge of a program
+// that they leave infeasible, where giving up is the honest answer.
 TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
   for (const auto& [name, parameters] : AllSettings()) {
     for (int shape_index = 0; shape_index < static_cast<int>(std::size(kPlantedShapes));
@@ -114,7 +131,7 @@ TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
         const PlantedProgram planted = MakePlantedProgram(shape, seed);
         LPSolver solver;
         const ProblemStatus status = Solve(planted.lp, parameters, solver);
-        if (HasRoundedRay(shape_index, seed) &&
+        if ((HasRoundedRay(shape_index, seed) || HasRoundedEdge(shape_index, seed)) &&
             (status == ProblemStatus::IMPRECISE || status == ProblemStatus::ABNORMAL)) {
           continue;
         }
@@ -139,6 +156,14 @@ TEST(LPSolver, PlantedProgramsGainAlongARayExactlyWhereListed) {
         EXPECT_TRUE(GainsAlongARay(planted.lp)) << "shape " << shape_index << ", seed " << seed;
       }
     }
+  }
+}
+
+TEST(LPSolver, PlantedProgramsWithRoundedEdgesAreInfeasibleExactly) {
+  for (const auto [shape_index, seed] : kPlantedInfeasibleWithRoundedEdges) {
+    const PlantedProgram planted = MakePlantedProgram(kPlantedShapes[shape_index], seed);
+    EXPECT_EQ(SolveExactlyWithGlpk(planted.lp).kind, ExactAnswer::kInfeasible)
+        << "shape " << shape_index << ", seed " << seed;
   }
 }
 #endif
