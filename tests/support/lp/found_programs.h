@@ -296,7 +296,11 @@ extern const char kRaysStoppedByPartsThatRoundingCancels[];
 // the rounded numbers gain, at rates within the rounding of the answer's prices that the costs
 // along each direction show: two free columns that gain together, where each alone is stopped at a
 // basic column's bound (their ray starts behind it); a column whose step a part of 2e-21 that the
-// solve leaves out ends only 4e21 units on, beyond which a ray lies. Each may be given up on.
+// solve leaves out ends only 4e21 units on, beyond which a ray lies; and a column, and a row, at
+// a bound whose prices of exactly 0 are not the basis's own, since the answer's basic columns keep
+// reduced costs of their own (1e-10 on one of them): the one gains along a ray, the other, beside
+// rows that are multiples of each other but for their last digits, leaves an optimum of 2.65
+// where 5 was claimed. Each may be given up on.
 extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 
 }  // namespace optimization::trelp

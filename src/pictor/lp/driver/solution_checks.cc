@@ -706,12 +706,14 @@ bool CheckedSolution::EndlessStepPricedWithinRounding() const {
       continue;
     }
     // A reduced cost of no terms, a cost of 0 and prices of 0 on each of the column's rows, is 0
-    // exactly.
+    // exactly, but only of the basis's own prices: prices that leave a basic column a reduced
+    // cost of 1e-10 may owe their zeros to rounding too.
     bool has_terms = lp_.Cost(col) != 0.0;
     for (const auto [row, a] : lp_.Column(col)) has_terms |= solution_.dual_values[row] != 0.0;
-    if (!has_terms) continue;
+    if (!has_terms && prices_are_exact()) continue;
     const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
     if (!(rounding > 0.0 && std::abs(reduced_costs_[col]) <= rounding)) continue;
+    if (!has_terms) return true;
     if (prices_are_exact()) {
       const ExactishSum exact = ReducedCostSum(col);
       const double doubt = exact.rounding() + exact.doubt() + exact.lost();
@@ -733,8 +735,9 @@ bool CheckedSolution::EndlessStepPricedWithinRounding() const {
       continue;
     }
     const double price = solution_.dual_values[row];
-    if (price == 0.0 || std::abs(price) > row_rounding) continue;
-    // An exact price presses toward the bound that is there, or gains.
+    if (std::abs(price) > row_rounding) continue;
+    // An exact price presses toward the bound that is there, or gains; a price of 0 is exact only
+    // where all of the prices are.
     if (prices_are_exact() && UnsupportedPrice(lp_.DirectionSign() * price, bounds) == 0.0) {
       continue;
     }

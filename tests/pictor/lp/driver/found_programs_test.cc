@@ -534,9 +534,14 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       // x1 rises, x4 falls 0.45 as fast and x0 rises, x3 stays: a gain of 2.2e-13 a unit.
       {"ray_of_two_free_columns_that_gain_together_behind_a_basic_bound", {Truth::kUnbounded}},
+      // x1 rises, x5 and x7 with it, at a gain of 1.1e-10 a unit.
+      {"ray_behind_a_column_of_no_priced_terms_beside_prices_not_the_basis_own",
+       {Truth::kUnbounded}},
       // x6 rises and x4 falls 0.75 as fast, a gain of 6.7e-20 a unit; the answer's basis moves x3
       // with them, by 2.4e-21 a unit, to its bound 4e21 units on.
       {"ray_behind_a_step_of_4e21_that_a_part_of_2e-21_ends", {Truth::kUnbounded}},
+      {"optimum_beside_a_row_priced_at_0_by_prices_not_the_basis_own",
+       {Truth::kOptimal, 2.6488585355138135}},
       {"ray_of_a_maximum_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       {"ray_of_a_rate_of_6e-517_through_a_chain_of_entries_of_1e250", {Truth::kUnbounded}},
       {"gain_of_1e235_a_unit_within_the_rounding_of_prices_of_1e250",
