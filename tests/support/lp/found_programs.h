@@ -300,7 +300,11 @@ extern const char kRaysStoppedByPartsThatRoundingCancels[];
 // a bound whose prices of exactly 0 are not the basis's own, since the answer's basic columns keep
 // reduced costs of their own (1e-10 on one of them): the one gains along a ray, the other, beside
 // rows that are multiples of each other but for their last digits, leaves an optimum of 2.65
-// where 5 was claimed. Each may be given up on.
+// where 5 was claimed. And programs of rows that are multiples of each other but for a part in 1e9
+// or less, where such a direction, corrected, meets a bound that the direction as solved does not,
+// beside rows whose rounding the correction cannot undo: the ray as solved stands, two of them
+// unbounded and one bounded only far out, at 5.5e12 where 8e11 was claimed. Each may be given up
+// on.
 extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 
 }  // namespace optimization::trelp
