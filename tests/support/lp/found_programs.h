@@ -260,7 +260,11 @@ extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 // exact, which the rounding of the larger one seemed to excuse; a miss met for nothing by a row
 // whose range makes up only a share of 4e-14 of it; misses that a range makes up to within
 // rounding, where what rounding may leave costs 1e307 or 3e278 a unit to meet; and a basic row's
-// miss of 5e-38 beside its bound of -1e-7, which only the nearly exact sum less the bound shows.
+// miss of 5e-38 beside its bound of -1e-7, which only the nearly exact sum less the bound shows;
+// and misses whose cheap repair carries another row or column past its bound by less than the
+// tolerance lets pass, where meeting that bound in turn costs far more than the answer may be off
+// by: a row carried 5e-9 past its bound of 0, which only a column of cost 0.57 rising by 1e-4
+// meets, and optima 1.6e-3, 20 and 4e-5 off.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
 // Programs that some setting called optimal at a basis that leaves a column a gain within the

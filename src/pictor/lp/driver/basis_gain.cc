@@ -61,8 +61,7 @@ class BasisPricing {
         lp_(checked.program()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
-        row_values_(checked.activities()),
-        tolerance_(checked.tolerance()) {}
+        row_values_(checked.activities()) {}
 
   // False when the statuses make no basis, or one that cannot be factorised.
   bool Factorize() {
@@ -241,9 +240,10 @@ class BasisPricing {
   // variable falls by its row of the inverse times their column per unit of their rise). The
   // prices stay feasible along such a step, so the optimum lies that far past the dual objective
   // at least. 0 where nothing can make the move. Where `carries_past_bounds` is given, it says
-  // whether that step carries another basic variable, or the entering one, past its own bound by
-  // more than the tolerance allows: the rise of the step alone then says little, for meeting that
-  // bound in turn may cost far more.
+  // whether that step carries another basic variable, or the entering one, past its own bound
+  // beyond rounding: the rise of the step alone then says little, for meeting that bound in turn
+  // may cost far more, even where the tolerance would let the new miss pass. A row carried 5e-9
+  // past its bound of 0 may be met only by a column of cost 0.57 moving by 1e-4.
   double RiseToMeetBound(Variable variable, double miss, bool up,
                          bool* carries_past_bounds = nullptr) {
     if (carries_past_bounds != nullptr) *carries_past_bounds = false;
@@ -262,7 +262,7 @@ class BasisPricing {
       const DenseVector direction = InverseTimes(cheapest.entering);
       const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
       *carries_past_bounds =
-          WorstMissAlong(position, direction, move, cheapest.entering, tolerance_).position >= 0;
+          WorstMissAlong(position, direction, move, cheapest.entering).position >= 0;
     }
     if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
     // A free step through a rate in doubt moves the basic values by a length that nothing sets.
@@ -408,8 +408,8 @@ class BasisPricing {
   }
 
   // How much, at the least, the objective rises where the dual simplex goes on from this basis
-  // until the basic variable and every one that its steps carry past their bounds by more than
-  // the tolerance allows meet them: the sum over its steps of what the leaving variable misses
+  // until the basic variable and every one that its steps carry past their bounds beyond rounding
+  // meet them: the sum over its steps of what the leaving variable misses
   // times the step's rate, each step from the basis that the one before left, with its own
   // prices. The prices stay feasible all the way, so the optimum lies that far past the dual
   // objective at least. A miss of 1e-15 that a cheap column meets only by carrying a row of an
@@ -430,13 +430,42 @@ class BasisPricing {
       if (!step.priced_feasibly) break;
       const DenseVector direction = InverseTimes(step.entering);
       const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance_);
+      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering);
       if (!DualPivot(position, step.entering, direction, move, up)) break;
       position = next.position;
       miss = next.miss;
       up = next.up;
     }
     return rise;
+  }
+
+  // Puts every variable at the value that the basis gives it: the non-basic ones at the bounds
+  // that their statuses name, the basic ones solved for from those. Where the answer leaves a
+  // non-basic row off its bound, its values are not the basis's, and a step priced from the one
+  // and moved from the other carries rows past bounds that the basis's own values meet. Returns
+  // how far `variable`, basic, then misses its bound, 0 where it meets it within the rounding of
+  // its value, and through `up` whether it must rise.
+  double MoveToBasisValues(Variable variable, bool& up) {
+    ComputeBasicValues();
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (!basic_columns_[col]) SetValue({false, col}, NonbasicValueOf({false, col}));
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (!basic_rows_[row]) SetValue({true, row}, NonbasicValueOf({true, row}));
+    }
+    for (int position = 0; position < Size(heads_); ++position) {
+      SetValue(heads_[position], basic_values_[position]);
+    }
+    const int position = PositionOf(variable);
+    if (position < 0) return 0.0;
+    const Bounds bounds = BoundsOf(variable);
+    const double value = ValueOf(variable);
+    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+    const double miss = bounds.Violation(value);
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    if (!(miss > rounding * std::max(std::abs(value), std::abs(bound)))) return 0.0;
+    up = value < bounds.lower;
+    return miss;
   }
 
   // The basic variables whose values, as the basis gives them from the non-basic ones at their
@@ -1062,25 +1091,23 @@ class BasisPricing {
   // variable, of `direction` through the basis, carries furthest past its bound beyond rounding
   // and beyond where it already was, with its miss and whether it must rise; position -1 where
   // none. Given `entering`, the entering variable's own miss of its range counts too, at
-  // `position`, which it takes; given a `tolerance`, only a miss beyond that of its bound's size
-  // does.
+  // `position`, which it takes.
   struct CarriedMiss {
     int position = -1;
     double miss = 0.0;
     bool up = false;
   };
   CarriedMiss WorstMissAlong(int position, const DenseVector& direction, double move,
-                             Variable entering = kNone, double tolerance = 0.0) const {
+                             Variable entering = kNone) const {
     const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     CarriedMiss worst;
     const auto weigh = [&](int at, Variable variable, double change) {
       const Bounds bounds = BoundsOf(variable);
       const double value = ValueOf(variable) - change;
       const double new_miss = bounds.Violation(value);
-      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
       if (new_miss > std::max(0.0, bounds.Violation(ValueOf(variable))) +
                          rounding * (std::abs(value) + std::abs(change)) &&
-          new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
+          new_miss > worst.miss) {
         worst = {at, new_miss, value < bounds.lower};
       }
     };
@@ -1535,7 +1562,6 @@ class BasisPricing {
   // The answer's values, as the steps of FindBasisGain() move them.
   DenseVector column_values_;
   DenseVector row_values_;
-  const double tolerance_;
   std::vector<Variable> heads_;
   SparseMatrix basis_;
   LuFactorization lu_;
@@ -1817,9 +1843,19 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
                               miss.head_start);
     if (!carries_past_bounds) continue;
     BasisPricing steps(checked);
-    if (steps.Factorize()) {
-      rise = std::max(
-          rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up) - miss.head_start);
+    if (!steps.Factorize()) continue;
+    // Off the vertex, the steps go from the values that the basis gives, and the rise counts from
+    // the vertex's objective, which the answer's lies above by its head start.
+    double steps_miss = miss.miss;
+    bool steps_up = miss.up;
+    double head_start = miss.head_start;
+    if (!at_vertex) {
+      steps_miss = steps.MoveToBasisValues(miss.variable, steps_up);
+      head_start = pricing.answer_above_vertex();
+    }
+    if (steps_miss > 0.0) {
+      rise = std::max(rise,
+                      steps.RiseAlongDualSteps(miss.variable, steps_miss, steps_up) - head_start);
     }
   }
   return rise;

@@ -482,7 +482,10 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
     NoteLeastObjective(lp, found_objective,
                        BasisRiseToMeetBounds(at_found, DoubtfulRates::kAtTheirLeast), duality_gap);
   }
-  if (solution_.status == ProblemStatus::OPTIMAL && found.has_value() &&
+  // Where the costly misses are given up on already, values moved past what their basis accounts
+  // for still say that presolve's rounded steps put them there, which the program as given lacks.
+  if ((solution_.status == ProblemStatus::OPTIMAL || basic_misses_too_costly_) &&
+      found.has_value() &&
       MovedPastWhatItsBasisAccountsFor(*found, found_objective, checked, duality_gap)) {
     solution_.status = ProblemStatus::IMPRECISE;
     basic_misses_too_costly_ = true;

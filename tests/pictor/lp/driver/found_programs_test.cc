@@ -622,6 +622,16 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -2.767011358407086e+37}},
       {"infeasible_dual_claimed_through_a_weight_taken_for_zero_on_near_multiple_rows",
        {Truth::kOptimal, 2.0420870672759646e+40}},
+      // r1 and r3 between them hold x0 >= 0: at x0 = -1e-4, r1 misses its bound by 7e-11, and
+      // its cheap repair through r3 carries r3 5e-9 past its own, within the tolerance.
+      {"row_carried_5e-9_past_its_bound_of_0_that_only_a_column_of_cost_0.57_meets",
+       {Truth::kOptimal, 0.0}},
+      {"rows_carried_past_their_bounds_within_the_tolerance_by_repairs_that_end_1.6e-3_off",
+       {Truth::kOptimal, 0.0}},
+      {"repair_within_the_tolerance_that_ends_at_a_column_of_cost_1e5_20_past_the_optimum",
+       {Truth::kOptimal, 73.999999999391335}},
+      {"repair_of_a_row_of_entries_of_1e-7_whose_column_of_cost_7_it_carries_past_its_bound",
+       {Truth::kOptimal, 0.0}},
   };
   return *truths;
 }
@@ -681,21 +691,6 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
   static const auto* const open = new std::set<std::pair<std::string, std::string>>{
-      // Optima that the tolerance's checks pass without presolve, 2.93 where the optimum is 4.224.
-      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3", "no presolve, dual"},
-      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
-       "no presolve, dual, perturbed, slack basis"},
-      {"optimum_that_the_dual_simplex_without_presolve_misses_by_1.3",
-       "no presolve, plain Dantzig, by columns"},
-      // -4.1e-6 where the optimum is 0, more than twice the tolerance off.
-      {"optimum_of_0_called_negative_without_presolve", "no presolve"},
-      {"optimum_of_0_called_negative_without_presolve", "no presolve, dual"},
-      {"optimum_of_0_called_negative_without_presolve",
-       "no presolve, dual, perturbed, slack basis"},
-      {"optimum_of_0_called_negative_without_presolve", "no presolve, Bixby, eta"},
-      {"optimum_of_0_called_negative_without_presolve", "no presolve, plain Dantzig, by columns"},
-      {"optimum_of_0_called_negative_without_presolve",
-       "no presolve, no scaling, devex first, slack basis"},
       // 3.2e9 where the optimum is 79790: the primal simplex's optimum on rows near multiples of
       // each other, a part of 1e-14 off.
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "default"},
