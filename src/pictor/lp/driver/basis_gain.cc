@@ -419,6 +419,7 @@ class BasisPricing {
   double RiseAlongDualSteps(Variable variable, double miss, bool up) {
     int position = PositionOf(variable);
     double rise = 0.0;
+    double shifted_away = 0.0;
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
       InverseRowEntries inverse_row = InverseRow(position);
       const Step step = CheapestStep(inverse_row, up, kNone);
@@ -426,8 +427,19 @@ class BasisPricing {
       rise += miss * step.price;
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
       // are not feasible, by as much as that price over the step's rate: no bound follows from
-      // them.
-      if (!step.priced_feasibly) break;
+      // them. Unless the variable has a bound either way: then its cost moves by that price, to
+      // make it 0, which moves the program's optimum and the dual objective that the rise counts
+      // from by no more than the price times the variable's largest value each. A row's miss that
+      // a column of price -1e-13 within the range of 8e-8 repairs may push another row past its
+      // bound by 0.1, which only a column of cost 1e7 meets.
+      if (!step.priced_feasibly) {
+        const Bounds bounds = BoundsOf(step.entering);
+        const double largest = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
+        if (!std::isfinite(largest)) break;
+        const double price = Price(step.entering);
+        ShiftCost(step.entering, -price);
+        shifted_away += 2.0 * std::abs(price) * largest;
+      }
       const DenseVector direction = InverseTimes(step.entering);
       const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
       const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering);
@@ -436,7 +448,12 @@ class BasisPricing {
       miss = next.miss;
       up = next.up;
     }
-    return rise;
+    return std::max(0.0, rise - shifted_away);
+  }
+
+  void ShiftCost(Variable variable, double shift) {
+    if (cost_shifts_.empty()) cost_shifts_.assign(lp_.num_cols() + lp_.num_rows(), 0.0);
+    cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index] += shift;
   }
 
   // Puts every variable at the value that the basis gives it: the non-basic ones at the bounds
@@ -1240,8 +1257,12 @@ class BasisPricing {
                            : ColumnEntries(lp_.Column(variable.index));
   }
 
+  // The cost that the steps of RiseAlongDualSteps() price the variable at: its own, moved by
+  // whatever took a price of the wrong sign out of the way.
   double CostOf(Variable variable) const {
-    return variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
+    const double cost = variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
+    if (cost_shifts_.empty()) return cost;
+    return cost + cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
   }
 
   Bounds BoundsOf(Variable variable) const {
@@ -1562,6 +1583,7 @@ class BasisPricing {
   // The answer's values, as the steps of FindBasisGain() move them.
   DenseVector column_values_;
   DenseVector row_values_;
+  DenseVector cost_shifts_;  // By column, then by row; empty while nothing is shifted.
   std::vector<Variable> heads_;
   SparseMatrix basis_;
   LuFactorization lu_;
