@@ -416,15 +416,18 @@ class BasisPricing {
   // entry of 3e38 past its bound by 3e28 is met in the end by a column of cost 1e250. Takes at
   // most a few steps, each factorised and priced; the basis and values are those of the steps
   // afterwards.
-  double RiseAlongDualSteps(Variable variable, double miss, bool up) {
+  double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0) {
     int position = PositionOf(variable);
     double rise = 0.0;
     double shifted_away = 0.0;
+    // The most that the steps so far prove: a later shift of a cost takes nothing from them.
+    double best = 0.0;
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
       InverseRowEntries inverse_row = InverseRow(position);
       const Step step = CheapestStep(inverse_row, up, kNone);
       if (step.entering.index < 0) break;
       rise += miss * step.price;
+      best = std::max(best, rise - shifted_away);
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
       // are not feasible, by as much as that price over the step's rate: no bound follows from
       // them. Unless the variable has a bound either way: then its cost moves by that price, to
@@ -442,13 +445,13 @@ class BasisPricing {
       }
       const DenseVector direction = InverseTimes(step.entering);
       const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering);
+      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance);
       if (!DualPivot(position, step.entering, direction, move, up)) break;
       position = next.position;
       miss = next.miss;
       up = next.up;
     }
-    return std::max(0.0, rise - shifted_away);
+    return best;
   }
 
   void ShiftCost(Variable variable, double shift) {
@@ -1108,23 +1111,25 @@ class BasisPricing {
   // variable, of `direction` through the basis, carries furthest past its bound beyond rounding
   // and beyond where it already was, with its miss and whether it must rise; position -1 where
   // none. Given `entering`, the entering variable's own miss of its range counts too, at
-  // `position`, which it takes.
+  // `position`, which it takes; given a `tolerance`, only a miss beyond that of its bound's size
+  // does.
   struct CarriedMiss {
     int position = -1;
     double miss = 0.0;
     bool up = false;
   };
   CarriedMiss WorstMissAlong(int position, const DenseVector& direction, double move,
-                             Variable entering = kNone) const {
+                             Variable entering = kNone, double tolerance = 0.0) const {
     const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     CarriedMiss worst;
     const auto weigh = [&](int at, Variable variable, double change) {
       const Bounds bounds = BoundsOf(variable);
       const double value = ValueOf(variable) - change;
       const double new_miss = bounds.Violation(value);
+      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
       if (new_miss > std::max(0.0, bounds.Violation(ValueOf(variable))) +
                          rounding * (std::abs(value) + std::abs(change)) &&
-          new_miss > worst.miss) {
+          new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
         worst = {at, new_miss, value < bounds.lower};
       }
     };
@@ -1866,18 +1871,23 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     if (!carries_past_bounds) continue;
     BasisPricing steps(checked);
     if (!steps.Factorize()) continue;
-    // Off the vertex, the steps go from the values that the basis gives, and the rise counts from
-    // the vertex's objective, which the answer's lies above by its head start.
-    double steps_miss = miss.miss;
-    bool steps_up = miss.up;
-    double head_start = miss.head_start;
-    if (!at_vertex) {
-      steps_miss = steps.MoveToBasisValues(miss.variable, steps_up);
-      head_start = pricing.answer_above_vertex();
-    }
-    if (steps_miss > 0.0) {
-      rise = std::max(rise,
-                      steps.RiseAlongDualSteps(miss.variable, steps_miss, steps_up) - head_start);
+    // Off the vertex, the answer's values are not the basis's, and a step priced at the one and
+    // moved from the other may carry a row past a bound that the vertex meets: from the answer's
+    // values, only misses carried beyond the tolerance are followed, and the steps go again from
+    // the values that the basis gives, where the rise counts from the vertex's objective, which
+    // the answer's lies above by its head start.
+    const double carried_tolerance = at_vertex ? 0.0 : checked.tolerance();
+    rise = std::max(rise,
+                    steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up, carried_tolerance) -
+                        miss.head_start);
+    if (at_vertex) continue;
+    BasisPricing from_vertex(checked);
+    if (!from_vertex.Factorize()) continue;
+    bool vertex_up = miss.up;
+    const double vertex_miss = from_vertex.MoveToBasisValues(miss.variable, vertex_up);
+    if (vertex_miss > 0.0) {
+      rise = std::max(rise, from_vertex.RiseAlongDualSteps(miss.variable, vertex_miss, vertex_up) -
+                                pricing.answer_above_vertex());
     }
   }
   return rise;
