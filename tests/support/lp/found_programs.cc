@@ -1553,6 +1553,17 @@ max setting=0 offset=0
   x3: cost 0 in [-89999999997, -30000000003]
   r0: -30000000002 <= [-3, -4, -1, -8] <= -1
   r1: -40000000003 <= [3, -2, -3, -1] <= 49999999998
+## optimum_near_1e10_whose_row_of_bound_1_only_points_a_whole_step_off_their_vertex_meet
+max setting=0 offset=0
+  x0: cost -2 in [-90000000002, 40000000003]
+  x1: cost -6 in [-inf, 20000000003]
+  x2: cost -6 in [-80000000000, 89999999999]
+  x3: cost -2 in [-49999999999, 50000000000]
+  r0: -70000000003 <= [0, 5, 0, 0] <= inf
+  r1: -30000000002 <= [4, 0, 0, 0] <= inf
+  r2: -9999999997 <= [5, -6, -1, -9] <= inf
+  r3: 1 <= [0, 5, 8, -9] <= 60000000003
+  r4: 9999999997 <= [-4, 9, 3, -5] <= 20000000000
 )text";
 
 const char kSmallProgramsOfWidelySpreadEntries[] = R"text(## ray_within_the_tolerance_of_the_dual

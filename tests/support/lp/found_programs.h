@@ -65,7 +65,8 @@ extern const char kInfeasibleProgramsOfClearProofs[];
 // ray's part of 1e-32, made of nothing but the rounding of its own correction, as a true one, or
 // the check of an optimum's missed bounds priced a step through a rate of rounding, or the basis's
 // solves left values near 1e10 that miss a row of bound -1 by their rounding, 1e-5, beyond the
-// tolerance, where the nearest points of doubles meet it. Each must be decided under every
+// tolerance, where the nearest points of doubles meet it, or where only a point a whole step of
+// its basic values off the vertex meets its row of bound 1. Each must be decided under every
 // setting.
 extern const char kSmallIntegerProgramsLeftUndecided[];
 

@@ -94,6 +94,12 @@ double CostOfMeeting(std::vector<Repair>& repairs, double miss, double cheapest_
 
 }  // namespace
 
+double RowRounding(int num_terms, double magnitude) {
+  constexpr double kRoundingUnitsPerTerm = 8.0;
+  return kRoundingUnitsPerTerm * (num_terms + 1) * std::numeric_limits<double>::epsilon() *
+         magnitude;
+}
+
 bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution) {
   const auto& [status, values, column_statuses, duals, row_statuses] = solution;
   if (Size(values) != lp.num_cols() || Size(column_statuses) != lp.num_cols()) return false;
@@ -492,16 +498,47 @@ double CheckedSolution::GapOfPriceRounding() const {
   return gap;
 }
 
+bool CheckedSolution::BasicPartsClearOfTheirBounds() const {
+  DenseVector magnitudes(lp_.num_rows(), 0.0);
+  std::vector<int> num_terms(lp_.num_rows(), 0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = solution_.primal_values[col];
+    if (solution_.variable_statuses[col] == VariableStatus::BASIC &&
+        lp_.VariableBounds(col).Violation(value) > 0.0) {
+      return false;
+    }
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) {
+      magnitudes[row] += std::abs(a * value);
+      ++num_terms[row];
+    }
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) continue;
+    const Bounds bounds = lp_.ConstraintBounds(row);
+    const double activity = accurate_activities_[row];
+    if (bounds.Violation(activity) > 0.0) return false;
+    const double rounding = RowRounding(num_terms[row], magnitudes[row]);
+    for (const double bound : {bounds.lower, bounds.upper}) {
+      if (std::isfinite(bound) && std::abs(activity - bound) <= rounding) return false;
+    }
+  }
+  return true;
+}
+
 Violation CheckedSolution::MaxBoundShift() const {
-  // Half a step of each basic value, times its entry: a point of doubles next to a vertex between
-  // them (values of 1e10 beside small integers) lies that far off the vertex's rows at the least,
-  // which no bound's shift can make up.
-  DenseVector half_steps(lp_.num_rows(), 0.0);
+  // A step of each basic value, times its entry: a point of doubles next to a vertex between them
+  // (values of 1e10 beside small integers) lies half that far off the vertex's rows at the least,
+  // and the nearest one that meets the rows' bounds up to all of it, which no bound's shift can
+  // make up. Only half a step where a basic column or row lies on a bound within rounding: its
+  // rows may hold the point off its vertex by rounding's luck alone.
+  const double share = BasicPartsClearOfTheirBounds() ? 1.0 : 0.5;
+  DenseVector value_steps(lp_.num_rows(), 0.0);
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
     const double value = std::abs(solution_.primal_values[col]);
-    const double half_step = 0.5 * (std::nextafter(value, kInfinity) - value);
-    for (const auto [row, a] : lp_.Column(col)) half_steps[row] += std::abs(a) * half_step;
+    const double step = share * (std::nextafter(value, kInfinity) - value);
+    for (const auto [row, a] : lp_.Column(col)) value_steps[row] += std::abs(a) * step;
   }
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
@@ -522,7 +559,7 @@ Violation CheckedSolution::MaxBoundShift() const {
     const double allowance = tolerance_ * std::max(1.0, std::abs(bound));
     if (activity_doubts_[row] <= allowance) {
       shift = std::min(shift, std::max(0.0, std::abs(accurate_activities_[row] - bound) -
-                                                activity_doubts_[row] - half_steps[row]));
+                                                activity_doubts_[row] - value_steps[row]));
     }
     Note(shift, bound, worst);
   }

@@ -14,6 +14,11 @@ namespace optimization::trelp {
 // that agree with its values and make up a basis.
 bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution);
 
+// How far the rounding of the simplex's solves and sums may carry the activity of a row of
+// `num_terms` terms whose magnitudes add up to `magnitude`: a few units in the last place of that
+// sum per term.
+double RowRounding(int num_terms, double magnitude);
+
 // The worst violation of one kind, and whether any exceeds its allowance.
 struct Violation {
   double largest = 0.0;
@@ -72,6 +77,12 @@ class CheckedSolution {
   // each times the column's value: prices of thirds leave a basic column a reduced cost of 1e-15,
   // which at a value of 1e10 is a gap of 1e-5 that says nothing of how far the optimum is.
   double GapOfPriceRounding() const;
+
+  // Whether every basic column lies within its bounds, and every basic row further from each of
+  // its bounds than the rounding of its terms (RowRounding): where one lies on a bound only within
+  // that rounding, whether it holds there is the rounding's luck (rows near multiples of each
+  // other put a basic one on the bound that another, at a bound, holds it to).
+  bool BasicPartsClearOfTheirBounds() const;
 
   // How far row bounds, and costs, would have to move for the solution to be exactly optimal.
   Violation MaxBoundShift() const;

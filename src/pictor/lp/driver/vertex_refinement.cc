@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -16,13 +14,6 @@
 namespace optimization::trelp {
 namespace {
 
-// A point that meets the checks of a vertex within their allowances is left as it is.
-constexpr double kShareWorthRefining = 1.0;
-// How many units of rounding, per term of a row and one more, of the sum of its terms' magnitudes
-// a row at a bound may miss it by, or any row's activity move by, for the miss to be the
-// rounding of the basis's solves: a point further off than that is one that the simplex left
-// there, which is for the checks to judge.
-constexpr double kRoundingUnitsPerTerm = 8.0;
 // Each step at least halves the misses of a well-conditioned basis; a few are all it takes.
 constexpr int kMaxRefinementSteps = 3;
 
@@ -148,9 +139,9 @@ class Refinement {
 
   // How far the point fails the checks of a vertex, as a share of their allowances (the tolerance
   // relative to each bound, at least 1): the largest miss of a bound of any row or column, and the
-  // largest distance of a row at a bound from it, beyond the half step of its basic values' last
-  // digits by which the nearest point of doubles may miss it. Activities are summed nearly
-  // exactly.
+  // largest distance of a row at a bound from it, beyond the step of its basic values' last
+  // digits by which a point of doubles within the rows may miss it (half of it where the checks
+  // allow no more). Activities are summed nearly exactly.
   double Failure(const DenseVector& values) const {
     std::vector<ExactishSum> sums(lp_.num_rows());
     double largest = 0.0;
@@ -161,6 +152,8 @@ class Refinement {
       if (value == 0.0) continue;
       for (const auto [row, a] : lp_.Column(col)) sums[row].AddProduct(a, value);
     }
+    // The checks allow a whole step where no basic part lies on a bound within rounding.
+    const double share = BasicPartsClearOfTheirBounds(values) ? 1.0 : 0.5;
     const DenseVector steps = RowSteps(values);
     for (int row = 0; row < lp_.num_rows(); ++row) {
       const double activity = sums[row].value();
@@ -169,7 +162,7 @@ class Refinement {
       const int position = position_of_row_[row];
       if (position < 0) continue;
       const double bound = rows_[position].bound;
-      const double distance = std::abs(activity - bound) - 0.5 * steps[position];
+      const double distance = std::abs(activity - bound) - share * steps[position];
       largest = std::max(largest, distance / Allowance(bound));
     }
     return largest;
@@ -185,26 +178,12 @@ class Refinement {
     return true;
   }
 
-  // Whether every basic column lies within its bounds, and every basic row further from each of
-  // its bounds than the rounding of its terms: where a basic row or column meets its bound only
-  // within the tolerance, whether the program holds there is for the checks to weigh, and a step
-  // must not be the one to decide it (rows near multiples of each other put a basic one on the
-  // bound that another, at a bound, holds it to, and their optimum moves far on such a miss).
-  bool BasicValuesClearOfBounds(const DenseVector& values) const {
-    for (const int col : columns_) {
-      if (lp_.VariableBounds(col).Violation(values[col]) > 0.0) return false;
-    }
-    const Rows rows = RowsAt(values);
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      if (position_of_row_[row] >= 0) continue;
-      const Bounds bounds = lp_.ConstraintBounds(row);
-      for (const double bound : {bounds.lower, bounds.upper}) {
-        if (!std::isfinite(bound)) continue;
-        if (std::abs(rows.activities[row] - bound) <= rows.rounding[row]) return false;
-      }
-      if (bounds.Violation(rows.activities[row]) > 0.0) return false;
-    }
-    return true;
+  // Whether no basic column or row lies on or past a bound within rounding at these values
+  // (CheckedSolution::BasicPartsClearOfTheirBounds()).
+  bool BasicPartsClearOfTheirBounds(const DenseVector& values) const {
+    SolutionRecord at_values = solution_;
+    at_values.primal_values = values;
+    return CheckedSolution(lp_, at_values, tolerance_).BasicPartsClearOfTheirBounds();
   }
 
   // Whether no value moved by more than the tolerance of its size, and no row's activity by more
@@ -253,8 +232,7 @@ class Refinement {
     Rows rows{DenseVector(lp_.num_rows()), DenseVector(lp_.num_rows())};
     for (int row = 0; row < lp_.num_rows(); ++row) {
       rows.activities[row] = sums[row].value();
-      rows.rounding[row] = kRoundingUnitsPerTerm * (num_terms[row] + 1) *
-                           std::numeric_limits<double>::epsilon() * magnitudes[row];
+      rows.rounding[row] = RowRounding(num_terms[row], magnitudes[row]);
     }
     return rows;
   }
@@ -330,26 +308,31 @@ bool RefineBasicValues(const LinearProgram& lp, double tolerance, SolutionRecord
   if (MeetsThePrimalChecks(lp, tolerance, solution)) return false;
   Refinement refinement(lp, tolerance, solution);
   const DenseVector& given = solution.primal_values;
-  if (!refinement.FindSystem()) return false;
-  double best_failure = refinement.Failure(given);
-  if (!(best_failure > kShareWorthRefining) || !refinement.MissesAreRounding(given) ||
-      !refinement.BasicValuesClearOfBounds(given) || !refinement.Factorize()) {
+  if (!refinement.FindSystem() || !refinement.MissesAreRounding(given) ||
+      !refinement.BasicPartsClearOfTheirBounds(given) || !refinement.Factorize()) {
     return false;
   }
-  DenseVector best = given;
+  // Whether a point is one to take in place of the given one.
+  const auto acceptable = [&](const DenseVector& values, SolutionRecord& refined) {
+    if (values == given || !refinement.CloseTo(values, given) ||
+        !refinement.BasicPartsClearOfTheirBounds(values)) {
+      return false;
+    }
+    refined.primal_values = values;
+    return MeetsThePrimalChecks(lp, tolerance, refined);
+  };
   // The vertex itself first, whose rounding moves the objective least; where that rounding falls
-  // outside a row, the vertex met from within.
-  StepToward(refinement, refinement.AtBounds(), best, best_failure);
-  if (best_failure > kShareWorthRefining) {
-    StepToward(refinement, refinement.WithinBounds(best), best, best_failure);
-  }
-  if (best == given || !refinement.CloseTo(best, given) ||
-      !refinement.BasicValuesClearOfBounds(best)) {
-    return false;
-  }
+  // outside a row, the vertex met from within. The given point fails the checks, so each aim's
+  // first step is taken, and further ones while they lower the failure.
   SolutionRecord refined = solution;
-  refined.primal_values = std::move(best);
-  if (!MeetsThePrimalChecks(lp, tolerance, refined)) return false;
+  DenseVector best = given;
+  double best_failure = kInfinity;
+  StepToward(refinement, refinement.AtBounds(), best, best_failure);
+  if (!acceptable(best, refined)) {
+    best_failure = kInfinity;
+    StepToward(refinement, refinement.WithinBounds(best), best, best_failure);
+    if (!acceptable(best, refined)) return false;
+  }
   solution = std::move(refined);
   return true;
 }

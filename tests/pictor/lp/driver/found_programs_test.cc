@@ -55,6 +55,8 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_ninths_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_"
        "rounding",
        {Truth::kOptimal, 194444444437.2222}},
+      {"optimum_near_1e10_whose_row_of_bound_1_only_points_a_whole_step_off_their_vertex_meet",
+       {Truth::kOptimal, 483999999992.84998}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
       {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
       {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},

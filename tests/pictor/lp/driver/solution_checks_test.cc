@@ -151,5 +151,42 @@ max setting=0 offset=0
   }
 }
 
+// The optimum puts x2 at -47499999998.375, between points of doubles 7.6e-6 apart: through r3's
+// entry of 8, the point of doubles nearest it misses r3's bound of 1 from outside, and the next one
+// meets it, 6.1e-5 off the vertex, a whole step of its basic values. With r4 on its bound, as a
+// basic row, within the rounding of its terms, only half a step is allowed: whether r4 holds at
+// that point is rounding's luck.
+constexpr char kWholeStepOffAVertexNear1e10[] = R"text(## whole_step_off_a_vertex_near_1e10
+max setting=0 offset=0
+  x0: cost -2 in [-90000000002, 40000000003]
+  x1: cost -6 in [-inf, 20000000003]
+  x2: cost -6 in [-80000000000, 89999999999]
+  x3: cost -2 in [-49999999999, 50000000000]
+  r0: -70000000003 <= [0, 5, 0, 0] <= inf
+  r1: -30000000002 <= [4, 0, 0, 0] <= inf
+  r2: -9999999997 <= [5, -6, -1, -9] <= inf
+  r3: 1 <= [0, 5, 8, -9] <= 60000000003
+  r4: 9999999997 <= [-4, 9, 3, -5] <= 20000000000
+)text";
+
+TEST(CheckedSolution, AllowsARowAtItsBoundAWholeStepOfItsBasicValuesWhereNoBasicPartIsOnABound) {
+  LinearProgram lp = ReadOne(kWholeStepOffAVertexNear1e10);
+  const SolutionRecord solution =
+      Answer({-7500000000.5, -14000000000.6, -47499999998.374992, -49999999999},
+             {VS::BASIC, VS::BASIC, VS::BASIC, VS::AT_LOWER_BOUND}, {-0.45, -0.5, 0, -0.75, 0},
+             {CS::AT_LOWER_BOUND, CS::AT_LOWER_BOUND, CS::BASIC, CS::AT_LOWER_BOUND, CS::BASIC});
+  {
+    const CheckedSolution checked(lp, solution, 1e-6);
+    EXPECT_TRUE(checked.BasicPartsClearOfTheirBounds());
+    EXPECT_FALSE(checked.MaxActivityViolation().too_large);
+    EXPECT_GT(checked.activities()[3] - 1.0, 5e-5);
+    EXPECT_FALSE(checked.MaxBoundShift().too_large);
+  }
+  lp.SetConstraintBounds(4, {11499999996.475037, 20000000000});
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_FALSE(checked.BasicPartsClearOfTheirBounds());
+  EXPECT_TRUE(checked.MaxBoundShift().too_large);
+}
+
 }  // namespace
 }  // namespace optimization::trelp
