@@ -455,14 +455,17 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   solution_ = std::move(solution);
 
   const double tolerance = parameters_.solution_check_tolerance();
+  std::optional<CheckedSolution> as_found(std::in_place, lp, solution_, tolerance);
   // The checks below weigh the point that the basis stands for, not the rounding of its solves.
-  if (solution_.status == ProblemStatus::OPTIMAL) RefineBasicValues(lp, tolerance, solution_);
-  const CheckedSolution as_found(lp, solution_, tolerance);
-  const double duality_gap = as_found.DualityGap();
-  const double gap_of_price_rounding = as_found.GapOfPriceRounding();
+  if (solution_.status == ProblemStatus::OPTIMAL && !MeetsThePrimalChecks(*as_found) &&
+      RefineBasicValues(lp, tolerance, solution_)) {
+    as_found.emplace(lp, solution_, tolerance);
+  }
+  const double duality_gap = as_found->DualityGap();
+  const double gap_of_price_rounding = as_found->GapOfPriceRounding();
   // The simplex's own point, where putting its values back within their bounds moves it.
   std::optional<SolutionRecord> found;
-  const double found_objective = as_found.PrimalObjective();
+  const double found_objective = as_found->PrimalObjective();
   if (solution_.status == ProblemStatus::OPTIMAL && parameters_.move_values_within_bounds()) {
     if (AnyValueOutsideBounds(lp, solution_.primal_values)) found = solution_;
     MovePrimalValuesWithinBounds(lp, solution_.primal_values);

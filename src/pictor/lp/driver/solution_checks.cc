@@ -532,7 +532,12 @@ Violation CheckedSolution::MaxBoundShift() const {
   // and the nearest one that meets the rows' bounds up to all of it, which no bound's shift can
   // make up. Only half a step where a basic column or row lies on a bound within rounding: its
   // rows may hold the point off its vertex by rounding's luck alone.
-  const double share = BasicPartsClearOfTheirBounds() ? 1.0 : 0.5;
+  const Violation within_half_steps = BoundShiftBeyondSteps(0.5);
+  if (!within_half_steps.too_large || !BasicPartsClearOfTheirBounds()) return within_half_steps;
+  return BoundShiftBeyondSteps(1.0);
+}
+
+Violation CheckedSolution::BoundShiftBeyondSteps(double share) const {
   DenseVector value_steps(lp_.num_rows(), 0.0);
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;

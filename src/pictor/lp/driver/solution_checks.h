@@ -144,6 +144,9 @@ class CheckedSolution {
   bool SolutionOnFacet() const;
 
  private:
+  // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
+  // digits times their entries.
+  Violation BoundShiftBeyondSteps(double share) const;
   // Whether the point solves its basis's rows exactly, from each row's activity summed nearly
   // exactly: every column and row off the basis on its bound to the last bit.
   bool IsExactVertex(const std::vector<ExactishSum>& activities) const;

@@ -281,13 +281,9 @@ class Refinement {
   LuFactorization lu_;
 };
 
-// Whether the point meets what the checks of an optimum ask of its rows, bounds and vertex.
 bool MeetsThePrimalChecks(const LinearProgram& lp, double tolerance,
                           const SolutionRecord& solution) {
-  const CheckedSolution checked(lp, solution, tolerance);
-  return !checked.MaxVariableBoundViolation().too_large &&
-         !checked.MaxActivityViolation().too_large &&
-         !checked.MaxActivityViolationInRowUnits().too_large && !checked.MaxBoundShift().too_large;
+  return MeetsThePrimalChecks(CheckedSolution(lp, solution, tolerance));
 }
 
 // Steps toward the targets from `best` while they lower its failure.
@@ -303,6 +299,12 @@ void StepToward(Refinement& refinement, const DenseVector& targets, DenseVector&
 }
 
 }  // namespace
+
+bool MeetsThePrimalChecks(const CheckedSolution& checked) {
+  return !checked.MaxVariableBoundViolation().too_large &&
+         !checked.MaxActivityViolation().too_large &&
+         !checked.MaxActivityViolationInRowUnits().too_large && !checked.MaxBoundShift().too_large;
+}
 
 bool RefineBasicValues(const LinearProgram& lp, double tolerance, SolutionRecord& solution) {
   if (MeetsThePrimalChecks(lp, tolerance, solution)) return false;

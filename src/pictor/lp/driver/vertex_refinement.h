@@ -9,8 +9,12 @@
 
 #include "pictor/lp/data/linear_program.h"
 #include "pictor/lp/data/solution_record.h"
+#include "pictor/lp/driver/solution_checks.h"
 
 namespace optimization::trelp {
+
+// Whether the point meets what the checks of an optimum ask of its rows, bounds and vertex.
+bool MeetsThePrimalChecks(const CheckedSolution& checked);
 
 // Where the point fails what the checks of an optimum ask of its rows, bounds and vertex (with
 // `tolerance`), and the rows that its statuses put at a bound miss it by no more than the rounding
