@@ -2463,7 +2463,19 @@ max setting=0 offset=0
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =
-    R"text(## ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting
+    R"text(## ray_of_a_free_column_at_0_priced_within_the_tolerance_beyond_its_rounding
+min setting=3 offset=-1000000000000000
+  x0: cost -8 in [4, 100000000]
+  x1: cost 1.0000000000000001e-05 in [-1.0000000000000001e-05, 1]
+  x2: cost 8 in [9.9999999999999995e-08, inf]
+  x3: cost -9.9999999999999998e-13 in [0, 9.9999999999999998e-13]
+  x4: cost 1.0000000000000001e-15 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -inf <= [0, 0, 0, 0, 0, 9.9999999999999992e+249] <= inf
+  r1: 0 <= [0, 0, 1.0000000000000001e-15, 0.25, -8, -8] <= inf
+  r2: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
+  r3: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
+## ray_behind_a_row_that_stops_a_gain_of_1e-5_under_the_camera_path_setting
 max setting=12 offset=-4
   x0: cost 0 in [-1.0000000000000001e-05, inf]
   x1: cost 100000000 in [-8, 1000000000000000]

@@ -160,7 +160,9 @@ extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 // and the ray lies behind that bound, where the column's entering gives another column a price; or
 // a free column rests at 0 off the basis, where prices of 1.3e14 that cancel hide its gain of
 // 1e-12 a unit; or the answer's prices, beside one of 1e15, leave a basic free column a reduced
-// cost of 1e-12 that the rounding of that price seems to excuse.
+// cost of 1e-12 that the rounding of that price seems to excuse; or a free column rests at 0 off
+// the basis with a reduced cost of 1e-15, within the tolerance but far beyond its prices' rounding,
+// along a ray that a basic free column follows (the dual's optimum of the dualized settings).
 extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
 // Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the

@@ -679,10 +679,7 @@ Violation CheckedSolution::MaxReducedCostViolationInColumnUnits() const {
 bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
   const double largest_dual = LargestDual();
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.variable_statuses[col] != VariableStatus::FREE &&
-        EndlessGain(col) > PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) {
-      return true;
-    }
+    if (EndlessGain(col) > PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) return true;
   }
   // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
   const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;

@@ -104,10 +104,12 @@ class CheckedSolution {
   // 1e-15 and no price cannot keep its cost as its reduced cost. Never looser than the check above.
   Violation MaxReducedCostViolationInColumnUnits() const;
 
-  // Whether a column of another status, basic or at a bound, has a reduced cost beyond the
-  // rounding of its prices that says the objective improves in a direction in which the column has
-  // no bound, or a row such a price. It may gain for ever, or only until its step meets the bound
-  // of a basic column or row, which only the basis can tell (BasisMayStillGain).
+  // Whether a column, basic, at a bound or free at 0, has a reduced cost beyond the rounding of its
+  // prices that says the objective improves in a direction in which the column has no bound, or a
+  // row such a price. It may gain for ever, or only until its step meets the bound of a basic
+  // column or row, which only the basis can tell (BasisMayStillGain): a free column at 0 whose
+  // reduced cost of 1e-15 lies within the tolerance but far beyond its prices' rounding of 1e-30
+  // may lie along a ray.
   bool MayGainAlongAnEndlessDirection() const;
 
   // Whether a column of endless range meets a price whose product with its entry falls below the

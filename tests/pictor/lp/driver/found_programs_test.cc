@@ -538,6 +538,9 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       // x1 rises, x4 falls 0.45 as fast and x0 rises, x3 stays: a gain of 2.2e-13 a unit.
       {"ray_of_two_free_columns_that_gain_together_behind_a_basic_bound", {Truth::kUnbounded}},
+      // x5 rises and x4 falls as fast, at a gain of 1e-15 a unit.
+      {"ray_of_a_free_column_at_0_priced_within_the_tolerance_beyond_its_rounding",
+       {Truth::kUnbounded}},
       // x1 rises, x5 and x7 with it, at a gain of 1.1e-10 a unit.
       {"ray_behind_a_column_of_no_priced_terms_beside_prices_not_the_basis_own",
        {Truth::kUnbounded}},
