@@ -2907,6 +2907,13 @@ max setting=0 offset=0
   r1: -inf <= [430000, 0] <= 0
   r2: -10000 <= [-100, 0.00013999999999999999] <= 100
   r3: 0 <= [0, 0.0077000000000000002] <= 0.57999999999999996
+## repair_that_carries_a_row_1e-15_past_its_bound_beside_a_column_of_cost_1e250
+max setting=0 offset=0
+  x0: cost -8 in [-inf, inf]
+  x1: cost 9.9999999999999992e+249 in [-8, 1.0000000000000001e-15]
+  r0: 3 <= [3, 3] <= inf
+  r1: 1.0000000000000001e-15 <= [3, 0] <= 3
+  r2: 3 <= [3, -1] <= 3
 ## repair_through_a_price_of_the_wrong_sign_that_pushes_a_row_0.1_past_its_bound
 max setting=0 offset=0
   x0: cost 10000000 in [0, 9.9999999999999995e-07]

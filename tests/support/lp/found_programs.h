@@ -267,9 +267,11 @@ extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 // and misses whose cheap repair carries another row or column past its bound by less than the
 // tolerance lets pass, where meeting that bound in turn costs far more than the answer may be off
 // by: a row carried 5e-9 past its bound of 0, which only a column of cost 0.57 rising by 1e-4
-// meets, and optima 1.6e-3, 20 and 4e-5 off; and a miss of 1e-21 whose repair goes through a
-// column whose price, -1e-13, has the wrong sign within the tolerance, and pushes a row 0.1 past
-// its bound, which only a column of cost 1e7 meets: 9.97 called optimal where the optimum is 0.
+// meets, and optima 1.6e-3, 20 and 4e-5 off, and a row carried 9e-16 past its bound of 3, a
+// few units in its last place, which only x1 of cost 1e250 at 1e-15 meets; and a miss of 1e-21
+// whose repair goes through a column whose price, -1e-13, has the wrong sign within the
+// tolerance, and pushes a row 0.1 past its bound, which only a column of cost 1e7 meets: 9.97
+// called optimal where the optimum is 0.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
 // Programs that some setting called optimal at a basis that leaves a column a gain within the

@@ -1127,8 +1127,10 @@ class BasisPricing {
       const double value = ValueOf(variable) - change;
       const double new_miss = bounds.Violation(value);
       const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+      // The value is known to its own last place, the change to the rounding of its solve: a
+      // row of 3 carried 9e-16 past its bound may be met only by a column of cost 1e250.
       if (new_miss > std::max(0.0, bounds.Violation(ValueOf(variable))) +
-                         rounding * (std::abs(value) + std::abs(change)) &&
+                         kUnitRoundoff * std::abs(value) + rounding * std::abs(change) &&
           new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
         worst = {at, new_miss, value < bounds.lower};
       }

@@ -637,6 +637,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 73.999999999391335}},
       {"repair_of_a_row_of_entries_of_1e-7_whose_column_of_cost_7_it_carries_past_its_bound",
        {Truth::kOptimal, 0.0}},
+      // r2 holds x0 = 1 + x1 / 3, r1 then x1 <= 0 and r0 x1 >= 0.
+      {"repair_that_carries_a_row_1e-15_past_its_bound_beside_a_column_of_cost_1e250",
+       {Truth::kOptimal, -8.0}},
       // r3 holds x1 <= -7.6e-4 x0; r1 then needs x3 <= -0.01 x0, and r2 x3 >= -5.9e-7 x0: only
       // x0 = 0 meets both.
       {"repair_through_a_price_of_the_wrong_sign_that_pushes_a_row_0.1_past_its_bound",
