@@ -1564,6 +1564,17 @@ max setting=0 offset=0
   r2: -9999999997 <= [5, -6, -1, -9] <= inf
   r3: 1 <= [0, 5, 8, -9] <= 60000000003
   r4: 9999999997 <= [-4, 9, 3, -5] <= 20000000000
+## endless_objective_near_1e10_whose_point_the_basis_solves_leave_off_a_row_of_bound_minus_3
+min setting=0 offset=0
+  x0: cost 1 in [29999999999, 80000000003]
+  x1: cost 0 in [39999999998, 60000000002]
+  x2: cost -4 in [60000000002, inf]
+  x3: cost -5 in [90000000002, inf]
+  x4: cost 1 in [-inf, inf]
+  r0: -10000000003 <= [0, 0, 0, -1, 1] <= 49999999999
+  r1: -19999999998 <= [9, -3, 7, 0, -3] <= -3
+  r2: -inf <= [0, -7, 9, 0, -7] <= 20000000002
+  r3: -inf <= [0, 0, 0, -4, -6] <= -19999999998
 )text";
 
 const char kSmallProgramsOfWidelySpreadEntries[] = R"text(## ray_within_the_tolerance_of_the_dual

@@ -66,8 +66,8 @@ extern const char kInfeasibleProgramsOfClearProofs[];
 // the check of an optimum's missed bounds priced a step through a rate of rounding, or the basis's
 // solves left values near 1e10 that miss a row of bound -1 by their rounding, 1e-5, beyond the
 // tolerance, where the nearest points of doubles meet it, or where only a point a whole step of
-// its basic values off the vertex meets its row of bound 1. Each must be decided under every
-// setting.
+// its basic values off the vertex meets its row of bound 1, or the point of an endless ray's
+// vertex missed a row of bound -3 so. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsLeftUndecided[];
 
 // Programs of entries from 1e-8 to 1e8 that some setting called optimal, though the answer's basis

@@ -456,8 +456,12 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
 
   const double tolerance = parameters_.solution_check_tolerance();
   std::optional<CheckedSolution> as_found(std::in_place, lp, solution_, tolerance);
-  // The checks below weigh the point that the basis stands for, not the rounding of its solves.
-  if (solution_.status == ProblemStatus::OPTIMAL && !MeetsThePrimalChecks(*as_found) &&
+  // The checks below weigh the point that the basis stands for, not the rounding of its solves:
+  // an optimum's, a feasible point's, or the vertex from which an endless ray leaves.
+  const bool claims_a_point = solution_.status == ProblemStatus::OPTIMAL ||
+                              solution_.status == ProblemStatus::PRIMAL_FEASIBLE ||
+                              solution_.status == ProblemStatus::PRIMAL_UNBOUNDED;
+  if (claims_a_point && !MeetsThePrimalChecks(*as_found) &&
       RefineBasicValues(lp, tolerance, solution_)) {
     as_found.emplace(lp, solution_, tolerance);
   }

@@ -57,6 +57,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 194444444437.2222}},
       {"optimum_near_1e10_whose_row_of_bound_1_only_points_a_whole_step_off_their_vertex_meet",
        {Truth::kOptimal, 483999999992.84998}},
+      {"endless_objective_near_1e10_whose_point_the_basis_solves_leave_off_a_row_of_bound_minus_3",
+       {Truth::kUnbounded}},
       {"optimum_off", {Truth::kOptimal, -1345386388.2768788}},
       {"F1_mpsolver_default_hang", {Truth::kUnbounded}},
       {"F2_no_presolve_dual_perturbed_hang", {Truth::kInfeasible}},
