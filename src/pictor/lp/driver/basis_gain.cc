@@ -239,11 +239,12 @@ class BasisPricing {
   // least cost per unit of the move over the variables at a bound that can make it (the basic
   // variable falls by its row of the inverse times their column per unit of their rise). The
   // prices stay feasible along such a step, so the optimum lies that far past the dual objective
-  // at least. 0 where nothing can make the move. Where `carries_past_bounds` is given, it says
-  // whether that step carries another basic variable, or the entering one, past its own bound
-  // beyond rounding: the rise of the step alone then says little, for meeting that bound in turn
-  // may cost far more, even where the tolerance would let the new miss pass. A row carried 5e-9
-  // past its bound of 0 may be met only by a column of cost 0.57 moving by 1e-4.
+  // at least; where no rate beyond rounding can make the move, RiseThroughDoubtfulRates(). Where
+  // `carries_past_bounds` is given, it says whether that step carries another basic variable, or
+  // the entering one, past its own bound beyond rounding: the rise of the step alone then says
+  // little, for meeting that bound in turn may cost far more, even where the tolerance would let
+  // the new miss pass. A row carried 5e-9 past its bound of 0 may be met only by a column of cost
+  // 0.57 moving by 1e-4.
   double RiseToMeetBound(Variable variable, double miss, bool up,
                          bool* carries_past_bounds = nullptr) {
     if (carries_past_bounds != nullptr) *carries_past_bounds = false;
@@ -257,7 +258,7 @@ class BasisPricing {
     for (const Step& step : steps) {
       if (step.price < cheapest.price) cheapest = step;
     }
-    if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable, up);
+    if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable);
     if (carries_past_bounds != nullptr) {
       const DenseVector direction = InverseTimes(cheapest.entering);
       const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
@@ -290,16 +291,16 @@ class BasisPricing {
   // Such a step bounds the optimum only where the basis's prices are feasible: to double-doubles,
   // a reduced cost of -9e-16 of a free column off the basis, which rounding hides, leaves no bound
   // at all, and one of a column with a range, as much less as it gains across that range.
-  double RiseThroughDoubtfulRates(Variable variable, bool up) {
+  double RiseThroughDoubtfulRates(Variable variable) {
     if (precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) return 0.0;
-    const double vertex_miss = VertexMiss(variable, up);
-    if (!(vertex_miss > 0.0)) return 0.0;
+    const BoundMiss vertex = VertexMiss(variable);
+    if (!(vertex.miss > 0.0)) return 0.0;
     if (!gain_of_infeasible_prices_.has_value()) {
       gain_of_infeasible_prices_ = GainOfInfeasiblePrices();
     }
     if (!(*gain_of_infeasible_prices_ < kInfinity)) return 0.0;
     precise_rates_ = true;
-    const double rise = RiseToMeetBound(variable, vertex_miss, up);
+    const double rise = RiseToMeetBound(variable, vertex.miss, vertex.up);
     precise_rates_ = false;
     return std::max(0.0, rise - *gain_of_infeasible_prices_);
   }
@@ -367,12 +368,18 @@ class BasisPricing {
   }
 
   // How far the basis's vertex, with the non-basic variables at the bounds that their statuses
-  // say, misses the bound of the basic variable that must rise (`up`) or fall to it: the answer's
-  // values corrected twice through the basis against the rows' residuals, summed nearly exactly;
-  // 0 where the last correction leaves that within its doubt.
-  double VertexMiss(Variable variable, bool up) {
+  // say, misses a bound of a basic variable, and whether it must rise to it: the answer's values
+  // corrected twice through the basis against the rows' residuals, summed nearly exactly; a miss
+  // of 0 where the last correction leaves each bound met within its doubt. The vertex may miss
+  // the other side of a row of equal bounds than the point: -200000002 - 1.4e-6 at the point,
+  // -200000002 + 7e-13 at the vertex.
+  struct BoundMiss {
+    double miss = 0.0;
+    bool up = false;
+  };
+  BoundMiss VertexMiss(Variable variable) {
     const int position = PositionOf(variable);
-    if (position < 0) return 0.0;
+    if (position < 0) return {};
     const auto point_value = [&](Variable of) {
       return IsBasic(of) ? ValueOf(of) : NonbasicValueOf(of);
     };
@@ -395,16 +402,21 @@ class BasisPricing {
     }
     const DenseVector second = InverseTimes(residual_values());
     const Bounds bounds = BoundsOf(variable);
-    ExactishSum past;
-    past.Add(up ? bounds.lower : -bounds.upper);
-    past.Add(up ? -ValueOf(variable) : ValueOf(variable));
-    past.Add(up ? -first[position] : first[position]);
-    past.Add(up ? -second[position] : second[position]);
-    if (!std::isfinite(past.value())) return 0.0;
-    // The second correction stands for how far the first was off; the one after it, unknown, is
-    // taken to be no larger.
-    const double doubt = 2.0 * std::abs(second[position]) + past.doubt() + past.rounding();
-    return past.value() > doubt ? past.value() : 0.0;
+    for (const bool up : {true, false}) {
+      const double bound = up ? bounds.lower : bounds.upper;
+      if (!std::isfinite(bound)) continue;
+      ExactishSum past;
+      past.Add(up ? bound : -bound);
+      past.Add(up ? -ValueOf(variable) : ValueOf(variable));
+      past.Add(up ? -first[position] : first[position]);
+      past.Add(up ? -second[position] : second[position]);
+      if (!std::isfinite(past.value())) return {};
+      // The second correction stands for how far the first was off; the one after it, unknown,
+      // is taken to be no larger.
+      const double doubt = 2.0 * std::abs(second[position]) + past.doubt() + past.rounding();
+      if (past.value() > doubt) return {past.value(), up};
+    }
+    return {};
   }
 
   // How much, at the least, the objective rises where the dual simplex goes on from this basis

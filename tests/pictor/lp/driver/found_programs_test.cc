@@ -499,6 +499,12 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1548019069869.407}},
       // At x0 = -2/3 and x1 = 1/3, each rounded, r2 = -2 x0 - x1 misses its bound of 1 by 6e-17,
       // which its vertex, where r2 = -r3, meets exactly: no step could make it up.
+      // r2 and r3 are rows of equal bounds, multiples of r1 but for parts of 1e-9 of x1's and
+      // x4's entries: at the vertex of 1.0e14 the point misses one of them on one side within
+      // rounding and the vertex on the other, which only steps through rates of 1e-25 to 1e-30
+      // meet, at 1e28 a unit and more.
+      {"optimum_off_the_far_side_of_rows_of_equal_bounds_from_its_point",
+       {Truth::kOptimal, 77432402965.90799}},
       {"optimum_at_thirds_whose_rounded_point_misses_a_row_that_its_vertex_meets",
        {Truth::kOptimal, 0.66666666666666663}},
       // The exact simplex's optima.
@@ -705,6 +711,9 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
   static const auto* const open = new std::set<std::pair<std::string, std::string>>{
+      // 1.0e14 where the optimum is 7.7e10, without presolve or scaling.
+      {"optimum_off_the_far_side_of_rows_of_equal_bounds_from_its_point",
+       "no presolve, no scaling, devex first, slack basis"},
       // 3.2e9 where the optimum is 79790: the primal simplex's optimum on rows near multiples of
       // each other, a part of 1e-14 off.
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "default"},
