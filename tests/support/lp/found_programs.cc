@@ -2543,21 +2543,6 @@ max setting=0 offset=0
   r3: -inf <= [-60, -0.10000000000000001, 9.9999999999999995e-08] <= -0.59999990000000003
 )text";
 
-const char kOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss[] =
-    R"text(## row_of_1e18_missed_by_9e-7_only_by_the_rounding_of_values_whose_vertex_meets_it
-max setting=0 offset=0
-  x0: cost -3.0000000000000001e+38 in [-100000000, inf]
-  x1: cost 100000000 in [-8, 4]
-  x2: cost -3.0000000000000001e+38 in [-inf, inf]
-  x3: cost -2 in [-1.0000000000000001e-15, 1e+18]
-  x4: cost 100000000 in [-100000000, 1.0000000000000001e-15]
-  r0: -4 <= [1.0000000000000001e-05, 0, 4, 0, 3] <= 0.25
-  r1: -inf <= [-9.9999999999999998e-13, 0, 0, -4, 9.9999999999999995e-08] <= -1e+18
-  r2: -3.0000000000000001e+38 <= [0, 0, 0, -1000000000, 1000000000] <= 3.0000000000000001e+38
-  r3: -4 <= [0, 0.25, -4, 0, 9.9999999999999995e-08] <= -2
-  r4: -1e+18 <= [0, 0, 2, -4, 1.0000000000000001e-15] <= -3
-)text";
-
 const char kRaysOfRatesBelowTheNormalDoubles[] =
     R"text(## ray_of_a_rate_of_1e-312_under_the_defaults
 max setting=0 offset=0

@@ -173,12 +173,6 @@ extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 // the vertex of its basis misses r0's bound of -0.01 by 2e-19, and meeting that costs 41.7.
 extern const char kOptimaBehindMissesThatRoundingHides[];
 
-// Optima that some settings gave up on, where the exact sum of a basic row's terms at the answer's
-// rounded values misses the row by less than the rounding of those terms, while the vertex of the
-// answer's basis meets every bound: a miss of 9e-7 beside a bound of -1e18, at prices of 3e43,
-// seemed to cost 2.3e44 of an optimum of 2.7e44.
-extern const char kOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss[];
-
 // Unbounded programs that some setting called optimal, where the ray's rate lies below the
 // smallest normal double (x1 rises by 1e-312 for each unit of x0): its gain per unit, 1e-324,
 // rounds to nothing, and the answer's prices of 1e-312 cannot tell it from 0.

@@ -609,7 +609,6 @@ class BasisPricing {
       excess.AddProduct(-cost, low[position]);
     }
     answer_above_vertex_ = excess.value();
-    vertex_known_feasible_ = true;
     for (int position = 0; position < num_rows; ++position) {
       const Variable head = heads_[position];
       const Bounds bounds = BoundsOf(head);
@@ -617,10 +616,7 @@ class BasisPricing {
       VertexValue& vertex = found[head.is_row ? lp_.num_cols() + head.index : head.index];
       vertex.known = std::isfinite(high[position]) && std::isfinite(low[position]) &&
                      doubt <= kUnitRoundoff * std::abs(high[position]);
-      if (!vertex.known) {
-        vertex_known_feasible_ = false;
-        continue;
-      }
+      if (!vertex.known) continue;
       for (const bool lower : {true, false}) {
         const double bound = lower ? bounds.lower : bounds.upper;
         if (!std::isfinite(bound)) continue;
@@ -629,17 +625,11 @@ class BasisPricing {
         beyond.Add(low[position]);
         beyond.Add(-bound);
         const double past = lower ? -beyond.value() : beyond.value();
-        if (past > doubt + beyond.rounding()) {
-          vertex = {true, past, lower};
-          vertex_known_feasible_ = false;
-        }
+        if (past > doubt + beyond.rounding()) vertex = {true, past, lower};
       }
     }
     return found;
   }
-
-  // Whether the last VertexMisses() knew every basic value and found none of them missing a bound.
-  bool VertexKnownFeasible() const { return vertex_known_feasible_; }
 
   // How far the answer's objective lies above that of the basis's vertex, in minimising form, as
   // the last VertexMisses() found it: what a rise from the vertex must make up before it lifts the
@@ -1595,8 +1585,6 @@ class BasisPricing {
   std::optional<double> gain_of_infeasible_prices_;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;
-  // Whether VertexMisses() knew every basic value and found each within its bounds.
-  bool vertex_known_feasible_ = false;
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
@@ -1636,9 +1624,6 @@ struct Miss {
   bool up;
   // What the answer's objective lies above the objective that the rise starts from.
   double head_start = 0.0;
-  // Whether only the activity summed nearly exactly shows the miss, within the rounding of the
-  // row's terms at the point.
-  bool within_rounding = false;
 };
 
 // Whether the answer's point is its basis's vertex: each non-basic column at the value that its
@@ -1749,21 +1734,14 @@ bool BasicValueNearABound(const CheckedSolution& checked) {
 // The vertex's own misses count beside the answer's: where it misses a bound by less than the
 // rounding of the answer's values, only it shows the miss; where both miss the same bound, the
 // larger counts, once, and a rise from the vertex's counts beyond how far the answer's objective
-// lies above the vertex's. Where the vertex is known to meet every bound, a basic row's miss that
-// only its activity summed nearly exactly shows, within the rounding of its terms, is the rounding
-// of the answer's values: 9e-7 beside a bound of -1e18, at prices of 3e43, is no miss to price. The
-// answer's misses in `misses`, and those of the basis's values where `non_basic_row_missed` says
-// that they are not the answer's, become the misses to price.
+// lies above the vertex's. The answer's misses in `misses`, and those of the basis's values where
+// `non_basic_row_missed` says that they are not the answer's, become the misses to price.
 void AddVertexMisses(BasisPricing& pricing, bool non_basic_row_missed, int num_cols,
                      std::vector<Miss>& misses) {
   std::vector<BasisPricing::VertexValue> vertex = pricing.VertexMisses();
-  const bool vertex_feasible = pricing.VertexKnownFeasible();
-  const auto weigh = [&](Variable variable, double miss, bool up, bool within_rounding) {
+  const auto weigh = [&](Variable variable, double miss, bool up) {
     BasisPricing::VertexValue& at_vertex =
         vertex[variable.is_row ? num_cols + variable.index : variable.index];
-    // A miss within the rounding of the row's terms at the point, of a vertex that meets every
-    // bound, is the rounding of the answer's values alone.
-    if (within_rounding && vertex_feasible) return;
     if (at_vertex.miss > 0.0 && at_vertex.up == up) {
       if (miss > at_vertex.miss) {
         at_vertex.miss = miss;
@@ -1775,13 +1753,8 @@ void AddVertexMisses(BasisPricing& pricing, bool non_basic_row_missed, int num_c
   };
   std::vector<Miss> from_answer;
   from_answer.swap(misses);
-  for (const Miss& miss : from_answer) {
-    weigh(miss.variable, miss.miss, miss.up, miss.within_rounding);
-  }
-  if (non_basic_row_missed) {
-    pricing.FindBasisValueMisses(
-        [&](Variable variable, double miss, bool up) { weigh(variable, miss, up, false); });
-  }
+  for (const Miss& miss : from_answer) weigh(miss.variable, miss.miss, miss.up);
+  if (non_basic_row_missed) pricing.FindBasisValueMisses(weigh);
   const double head_start = pricing.answer_above_vertex();
   for (int slot = 0; slot < Size(vertex); ++slot) {
     if (vertex[slot].miss == 0.0) continue;
@@ -1849,8 +1822,6 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
         }
       }
       if (!missed) continue;
-      misses.push_back({{true, row}, miss, below, 0.0, true});
-      continue;
     }
     if (basic) {
       misses.push_back({{true, row}, miss, below});
