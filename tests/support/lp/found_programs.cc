@@ -2474,7 +2474,19 @@ max setting=0 offset=0
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =
-    R"text(## ray_of_a_free_column_at_0_priced_within_the_tolerance_beyond_its_rounding
+    R"text(## ray_of_free_columns_whose_unit_costs_differ_by_2e-16
+min setting=0 offset=0
+  x0: cost -1 in [-inf, inf]
+  x1: cost 1 in [-inf, inf]
+  x2: cost 0 in [-1, 1]
+  r0: 0 <= [1, -1.0000000000000002, 1] <= 0
+## ray_of_free_columns_whose_unit_costs_differ_by_1e-14
+min setting=0 offset=0
+  x0: cost -1 in [-inf, inf]
+  x1: cost 1 in [-inf, inf]
+  x2: cost 0 in [-1, 1]
+  r0: 0 <= [1, -1.00000000000001, 1] <= 0
+## ray_of_a_free_column_at_0_priced_within_the_tolerance_beyond_its_rounding
 min setting=3 offset=-1000000000000000
   x0: cost -8 in [4, 100000000]
   x1: cost 1.0000000000000001e-05 in [-1.0000000000000001e-05, 1]

@@ -162,7 +162,10 @@ extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 // 1e-12 a unit; or the answer's prices, beside one of 1e15, leave a basic free column a reduced
 // cost of 1e-12 that the rounding of that price seems to excuse; or a free column rests at 0 off
 // the basis with a reduced cost of 1e-15, within the tolerance but far beyond its prices' rounding,
-// along a ray that a basic free column follows (the dual's optimum of the dualized settings).
+// along a ray that a basic free column follows (the dual's optimum of the dualized settings); or
+// two free columns of one row whose unit costs differ in their last digits, -1 against
+// 1 / -1.0000000000000002, which presolve's elimination of one of them, or the basis's prices,
+// took for costs that rounding alone set apart.
 extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 
 // Programs that a setting called optimal at a point whose miss of a row, within the tolerance, the

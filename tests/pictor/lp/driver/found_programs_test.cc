@@ -544,6 +544,10 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_a_bounded_row_gaining_within_the_rounding_of_its_prices", {Truth::kUnbounded}},
       // x1 rises, x4 falls 0.45 as fast and x0 rises, x3 stays: a gain of 2.2e-13 a unit.
       {"ray_of_two_free_columns_that_gain_together_behind_a_basic_bound", {Truth::kUnbounded}},
+      // x1 rises and x0 rises 1.0000000000000002 times as fast, x2 stays: a gain of 2.2e-16 a
+      // unit, and of 1e-14 where x0 rises 1.00000000000001 times as fast.
+      {"ray_of_free_columns_whose_unit_costs_differ_by_2e-16", {Truth::kUnbounded}},
+      {"ray_of_free_columns_whose_unit_costs_differ_by_1e-14", {Truth::kUnbounded}},
       // x5 rises and x4 falls as fast, at a gain of 1e-15 a unit.
       {"ray_of_a_free_column_at_0_priced_within_the_tolerance_beyond_its_rounding",
        {Truth::kUnbounded}},
