@@ -3308,4 +3308,18 @@ max setting=0 offset=0
   r4: -0.00099946000002700008 <= [8.9999999999999996e-12, 0, -0.089999999999999997, -2.7000000000000267e-09, 9.0000000000003595e-13] <= inf
 )text";
 
+const char kBoundsAtTheLargestDouble[] =
+    R"text(## optimum_at_the_largest_double_through_a_free_column_equal_to_it
+max setting=0 offset=0
+  x0: cost 1 in [0, 1.7976931348623157e+308]
+  x1: cost 0 in [-inf, inf]
+  r0: 0 <= [1, -1] <= 0
+## optimum_of_4.5e307_where_a_column_rises_to_the_largest_double
+max setting=0 offset=0
+  x0: cost 3 in [-inf, 0]
+  x1: cost 1 in [-inf, 1.7976931348623157e+308]
+  r0: -1.3482698511467367e+308 <= [3, 0] <= -1.3482698511467367e+308
+  r1: -inf <= [1, -1] <= 0
+)text";
+
 }  // namespace optimization::trelp

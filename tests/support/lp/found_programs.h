@@ -321,4 +321,9 @@ extern const char kRaysStoppedByPartsThatRoundingCancels[];
 // on.
 extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 
+// Programs whose columns may rise to the largest double, which presolve called infeasible or
+// unbounded under most settings: the tolerance of its comparisons, added to a bound that large,
+// overflowed, and so let a row of no upper bound pass for one that stops its column there.
+extern const char kBoundsAtTheLargestDouble[];
+
 }  // namespace optimization::trelp

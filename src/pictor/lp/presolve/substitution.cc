@@ -49,7 +49,8 @@ Bounds QuotientBounds(Bounds bounds, double coefficient) {
 }
 
 bool LessOrEqualWithinTolerance(double a, double b, double tolerance) {
-  if (std::isinf(b)) return a <= b;
+  // Beside the largest doubles the tolerance overflows, and would let an endless a pass under b.
+  if (std::isinf(a) || std::isinf(b)) return a <= b;
   return a <= b + tolerance * std::max(1.0, std::min(std::abs(a), std::abs(b)));
 }
 

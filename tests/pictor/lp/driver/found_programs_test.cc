@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -486,6 +487,12 @@ const std::map<std::string, Truth>& Truths() {
       // x0 and x1 are multiples of each other but for parts of 1e-14 of their entries: the ray
       // that presolve took them for moves r1 and r2 by those parts, and their bounds stop it.
       {"near_multiple_columns_whose_rows_stop_their_ray", {Truth::kOptimal, -216077660.51289865}},
+      // x0 = x1 rises to its bound, the largest double.
+      {"optimum_at_the_largest_double_through_a_free_column_equal_to_it",
+       {Truth::kOptimal, std::numeric_limits<double>::max()}},
+      // r0 fixes x0 at -4.5e307, and r1 lets x1 rise to its bound: 3 x0 + x1 is 4.5e307.
+      {"optimum_of_4.5e307_where_a_column_rises_to_the_largest_double",
+       {Truth::kOptimal, 4.4942328371557898e+307}},
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
@@ -689,7 +696,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaShortOfBoundsThatOnlyCostlyStepsMeet,
                            kOptimaThatANarrowerToleranceStopsAtAgain,
                            kRaysStoppedByPartsThatRoundingCancels,
-                           kGainsOfRoundedPricesBehindBasicBounds}) {
+                           kGainsOfRoundedPricesBehindBasicBounds,
+                           kBoundsAtTheLargestDouble}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "pictor/lp/presolve/proportional_column.h"
 #include "pictor/lp/presolve/proportional_row.h"
 #include "pictor/lp/presolve/singleton.h"
+#include "pictor/lp/presolve/substitution.h"
 #include "pictor/lp/presolve/trivial_parts.h"
 #include "pictor/lp/presolve/unconstrained_variable.h"
 #include "tests/support/lp/claims.h"
@@ -228,6 +231,32 @@ TEST(PresolveSteps, NumbersPastTheDoublesDecideNothing) {
               "")
         << step_case.name;
   }
+}
+
+// Beside the largest double, the tolerance of a comparison overflows: an endless end of a row's
+// room must still not pass for one at most that bound. Here the singleton x1 frees r0, which then
+// leaves x0 to rise to its own bound.
+TEST(PresolveSteps, ABoundAtTheLargestDoubleIsNoEndlessOne) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  EXPECT_FALSE(LessOrEqualWithinTolerance(kInf, kLargest, 1e-9));
+  EXPECT_TRUE(LessOrEqualWithinTolerance(-kInf, kLargest, 1e-9));
+  EXPECT_TRUE(LessOrEqualWithinTolerance(kLargest, kLargest, 1e-9));
+  EXPECT_TRUE(LessOrEqualWithinTolerance(std::nextafter(kLargest, 0.0), kLargest, 1e-9));
+
+  const LinearProgram given =
+      Maximizing(MakeProgram({1, 0}, {{0, kLargest}, {-kInf, kInf}}, {{{0, 0}, {1, -1}}}));
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  SingletonPreprocessor step;
+  TimeLimit time_limit;
+  EXPECT_TRUE(step.Run(&lp, &time_limit));
+  EXPECT_EQ(ProblemStatusName(step.status()), "INIT");
+
+  LPSolver solver;
+  const ProblemStatus status = solver.SolveWithTimeLimit(given, &time_limit);
+  EXPECT_EQ(WrongClaim(given, {status, solver.objective_value(), &solver.primal_values()},
+                       {Truth::kOptimal, kLargest}),
+            "");
 }
 
 // Cancelling costs in earlier steps leaves residues of the order of a rounding error beside the
