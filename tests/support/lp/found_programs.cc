@@ -3322,4 +3322,17 @@ max setting=0 offset=0
   r1: -inf <= [1, -1] <= 0
 )text";
 
+const char kCostlyMissesThatUnderflowOrOverflowHid[] =
+    R"text(## optimum_of_1_called_minus_4e235_where_its_vertex_misses_a_row_of_1e300_by_4e-27
+min setting=6 offset=1
+  x0: cost 0 in [-inf, inf]
+  x1: cost -9.9999999999999992e+249 in [-inf, inf]
+  r0: -inf <= [0, -8] <= inf
+  r1: -4 <= [0, -8] <= 1.0000000000000001e-15
+  r2: 1.0000000000000001e+300 <= [1.0000000000000001e+300, 9.9999999999999998e-13] <= 1.0000000000000001e+300
+  r3: 1.0000000000000001e+300 <= [1.0000000000000001e+300, 0] <= inf
+  r4: -1 <= [0, 1000000000000000] <= 4
+  r5: 0 <= [0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

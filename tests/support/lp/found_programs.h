@@ -326,4 +326,10 @@ extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 // overflowed, and so let a row of no upper bound pass for one that stops its column there.
 extern const char kBoundsAtTheLargestDouble[];
 
+// Programs of entries and costs near the ends of the doubles that the settings without presolve
+// called optimal far from their optimum, at a point within the tolerance whose misses only a costly
+// change of basis meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve
+// of its residual lost below the smallest double.
+extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
+
 }  // namespace optimization::trelp

@@ -396,11 +396,11 @@ class BasisPricing {
       for (int row = 0; row < lp_.num_rows(); ++row) values[row] = residuals[row].value();
       return values;
     };
-    const DenseVector first = InverseTimes(residual_values());
+    const DenseVector first = InverseTimesResidual(residual_values());
     for (int at = 0; at < Size(heads_); ++at) {
       for (const auto [row, a] : ColumnOf(heads_[at])) residuals[row].AddProduct(-a, first[at]);
     }
-    const DenseVector second = InverseTimes(residual_values());
+    const DenseVector second = InverseTimesResidual(residual_values());
     const Bounds bounds = BoundsOf(variable);
     for (const bool up : {true, false}) {
       const double bound = up ? bounds.lower : bounds.upper;
@@ -588,7 +588,7 @@ class BasisPricing {
       }
       DenseVector left(num_rows, 0.0);
       for (int row = 0; row < num_rows; ++row) left[row] = residual[row].value();
-      correction = InverseTimes(std::move(left));
+      correction = InverseTimesResidual(std::move(left));
       for (int position = 0; position < num_rows; ++position) low[position] += correction[position];
     }
     // The answer's objective less the vertex's, in minimising form: the prices of the basis meet
@@ -822,6 +822,24 @@ class BasisPricing {
       vector[position] *= column_scales_[position];
     }
     return vector;
+  }
+
+  // B^-1 times a residual by row, by position. A residual is small beside the values it corrects,
+  // and the row scales of entries of 1e300 would carry a part of 4e-27 below the smallest double,
+  // and with it the miss of 4e-27 that it makes in a basic row of those entries: the solve is of
+  // the residual lifted by the power of two that brings its largest part to about 1, and the
+  // result is scaled back, exactly wherever it stays above the smallest normal double.
+  DenseVector InverseTimesResidual(DenseVector residual) {
+    double largest = 0.0;
+    for (const double part : residual) largest = std::max(largest, std::abs(part));
+    if (!(largest > 0.0) || !std::isfinite(largest) || largest >= 1.0) {
+      return InverseTimes(std::move(residual));
+    }
+    const int lift = -std::ilogb(largest);
+    for (double& part : residual) part = std::ldexp(part, lift);
+    DenseVector solved = InverseTimes(std::move(residual));
+    for (double& part : solved) part = std::ldexp(part, -lift);
+    return solved;
   }
 
   // The same in the units of the scaled basis's columns: each part is to be multiplied by its

@@ -32,6 +32,8 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      {"optimum_of_1_called_minus_4e235_where_its_vertex_misses_a_row_of_1e300_by_4e-27",
+       {Truth::kOptimal, 1.0}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
@@ -697,7 +699,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaThatANarrowerToleranceStopsAtAgain,
                            kRaysStoppedByPartsThatRoundingCancels,
                            kGainsOfRoundedPricesBehindBasicBounds,
-                           kBoundsAtTheLargestDouble}) {
+                           kBoundsAtTheLargestDouble,
+                           kCostlyMissesThatUnderflowOrOverflowHid}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
