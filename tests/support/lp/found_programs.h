@@ -329,7 +329,9 @@ extern const char kBoundsAtTheLargestDouble[];
 // Programs of entries and costs near the ends of the doubles that the settings without presolve
 // called optimal far from their optimum, at a point within the tolerance whose misses only a costly
 // change of basis meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve
-// of its residual lost below the smallest double.
+// of its residual lost below the smallest double; and misses of 1e-15 met only at a cost of 1e300
+// over a rate of 1e-15, a price past the largest double that the search for the cheapest step
+// passed over.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
 }  // namespace optimization::trelp

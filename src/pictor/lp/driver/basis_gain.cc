@@ -256,7 +256,7 @@ class BasisPricing {
                 [&](const Step& step) { steps.push_back(step); });
     Step cheapest;
     for (const Step& step : steps) {
-      if (step.price < cheapest.price) cheapest = step;
+      if (Cheaper(step, cheapest)) cheapest = step;
     }
     if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable);
     if (carries_past_bounds != nullptr) {
@@ -438,7 +438,7 @@ class BasisPricing {
       InverseRowEntries inverse_row = InverseRow(position);
       const Step step = CheapestStep(inverse_row, up, kNone);
       if (step.entering.index < 0) break;
-      rise += miss * step.price;
+      rise += CostOfMove(step, miss);
       best = std::max(best, rise - shifted_away);
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
       // are not feasible, by as much as that price over the step's rate: no bound follows from
@@ -899,12 +899,35 @@ class BasisPricing {
     // Whether the variable's reduced cost has the sign that makes the step's price feasible: a
     // price of the wrong sign within the tolerance counts as 0.
     bool priced_feasibly = true;
+    // The reduced cost that the price is of, per unit of the entering variable's move: a cost of
+    // 1e300 over a rate of 1e-15 is a price past the largest double, and a miss of 1e-15 at it
+    // still a rise of 1e300.
+    double cost_rate = 0.0;
   };
+  // Whether `a` is a cheaper step than `b`: any step is cheaper than none, and of two prices past
+  // the largest double the smaller reduced cost per unit of the basic variable's move.
+  static bool Cheaper(const Step& a, const Step& b) {
+    if (b.entering.index < 0) return a.entering.index >= 0;
+    if (std::isfinite(a.price) || std::isfinite(b.price)) return a.price < b.price;
+    return a.cost_rate * std::abs(b.rate) < b.cost_rate * std::abs(a.rate);
+  }
+  // What `amount` of the basic variable's move costs at the step's price, worked out from its
+  // reduced cost and rate where the price itself is past the largest double.
+  static double CostOfMove(const Step& step, double amount) {
+    if (std::isfinite(step.price) || amount == 0.0) return amount * step.price;
+    const double rate = std::abs(step.rate);
+    const double by_cost = amount * step.cost_rate / rate;
+    return std::isfinite(by_cost) ? by_cost : amount / rate * step.cost_rate;
+  }
+  // What `amount` costs at the price of `to` beyond that of `from`.
+  static double CostOfMoveBeyond(const Step& to, const Step& from, double amount) {
+    return CostOfMove(to, amount) - CostOfMove(from, amount);
+  }
   Step CheapestStep(InverseRowEntries& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone) {
     Step cheapest;
     ForEachStep(inverse_row, up, left, left_free_to, entered, [&](const Step& step) {
-      if (step.price < cheapest.price) cheapest = step;
+      if (Cheaper(step, cheapest)) cheapest = step;
     });
     return cheapest;
   }
@@ -984,10 +1007,11 @@ class BasisPricing {
         const double price = priced_at_zero || for_nothing ? 0.0 : Price(other);
         for (const bool rising : {true, false}) {
           if (rising ? !free_to.rise : !free_to.fall) continue;
-          const double cost = std::max(0.0, rising ? price : -price) / largest_rate;
+          const double cost_rate = std::max(0.0, rising ? price : -price);
           // The sign that moves the basic variable the way `up` says.
           const double signed_rate = (rising == up) ? -largest_rate : largest_rate;
-          visit(Step{other, signed_rate, rising, cost, rate_doubt});
+          visit(Step{other, signed_rate, rising, cost_rate / largest_rate, rate_doubt, true,
+                     cost_rate});
         }
         return;
       }
@@ -998,8 +1022,9 @@ class BasisPricing {
       // most steps: where the rates are worked out to double-doubles, a price counts only beyond
       // that rounding.
       const double price_doubt = precise_rates_ && !priced_at_zero ? Rounding(other) : 0.0;
-      const double cost = std::max(0.0, (rising ? price : -price) - price_doubt) / std::abs(rate);
-      visit(Step{other, rate, rising, cost, rate_doubt, (rising ? price : -price) >= 0.0});
+      const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
+      visit(Step{other, rate, rising, cost_rate / std::abs(rate), rate_doubt,
+                 (rising ? price : -price) >= 0.0, cost_rate});
     };
     const auto is = [](Variable a, bool is_row, int index) {
       return a.is_row == is_row && a.index == index;
@@ -1028,15 +1053,16 @@ class BasisPricing {
   // a short range meets only in part may need a costly column for the rest. `steps` holds every
   // step that the row of the inverse allows; it is left sorted by price.
   double RiseAcrossRanges(std::vector<Step>& steps, double miss) {
-    std::sort(steps.begin(), steps.end(),
-              [](const Step& a, const Step& b) { return a.price < b.price; });
+    std::sort(steps.begin(), steps.end(), Cheaper);
     double rise = 0.0;
-    double price = 0.0;
+    // The step of the price reached so far; at first none, of price 0.
+    Step reached;
+    reached.price = 0.0;
     double left = miss;
     for (int i = 0; i < Size(steps); ++i) {
       const Step& step = steps[i];
-      rise += left * (step.price - price);
-      price = step.price;
+      rise += CostOfMoveBeyond(step, reached, left);
+      reached = step;
       if (MakesUpOnlyPart(step, left)) {
         left -= MadeUp(step);
         continue;
@@ -1050,7 +1076,7 @@ class BasisPricing {
       // does not count.
       const double unknown = std::max(0.0, left + RangeRounding(step, left) - MadeUp(step));
       if (i + 1 < Size(steps) && doubtful_rates_ == DoubtfulRates::kLeftOut) {
-        rise += unknown * (steps[i + 1].price - price);
+        rise += CostOfMoveBeyond(steps[i + 1], reached, unknown);
       }
       break;
     }
@@ -1102,7 +1128,7 @@ class BasisPricing {
     const Directions left_free_to = {was_below && bounds.lower < bounds.upper,
                                      !was_below && bounds.lower < bounds.upper};
     const Step next = CheapestStep(new_row, worst_up, left, left_free_to, step.entering);
-    return next.entering.index >= 0 ? worst_miss * next.price : 0.0;
+    return next.entering.index >= 0 ? CostOfMove(next, worst_miss) : 0.0;
   }
 
   // The gain of moving the variable at the reduced cost `price`, in minimising form.
