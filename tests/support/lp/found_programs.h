@@ -329,9 +329,10 @@ extern const char kBoundsAtTheLargestDouble[];
 // Programs of entries and costs near the ends of the doubles that the settings without presolve
 // called optimal far from their optimum, at a point within the tolerance whose misses only a costly
 // change of basis meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve
-// of its residual lost below the smallest double; and misses of 1e-15 met only at a cost of 1e300
-// over a rate of 1e-15, a price past the largest double that the search for the cheapest step
-// passed over.
+// of its residual lost below the smallest double; misses of 1e-15 met only at a cost of 1e300 over
+// a rate of 1e-15, a price past the largest double that the search for the cheapest step passed
+// over; and a basis that scaling its rows first made seem singular (entries of -8 beside 3e38 and
+// 1e18), so that its misses went unpriced.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
 }  // namespace optimization::trelp

@@ -66,10 +66,8 @@ class BasisPricing {
   // False when the statuses make no basis, or one that cannot be factorised.
   bool Factorize() {
     if (!FindBasis()) return false;
-    ScaleBasis();
-    BuildScaledBasis();
     lu_.ApplyParameters(TrelpParameters());
-    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    if (!FactorizeScaledBasis()) return false;
     ComputePrices();
     return true;
   }
@@ -201,9 +199,7 @@ class BasisPricing {
     column_values_ = column_values;
     row_values_ = row_values;
     directions_priced_ = directions_priced;
-    ScaleBasis();
-    BuildScaledBasis();
-    *restored = lu_.Factorize(ColumnListView(basis_)).ok();
+    *restored = FactorizeScaledBasis();
     if (*restored) ComputePrices();
     return false;
   }
@@ -227,9 +223,7 @@ class BasisPricing {
     if (!leaving.is_row) basic_columns_[leaving.index] = false;
     if (!variable.is_row) basic_columns_[variable.index] = true;
     heads_[gain.stopping_position] = variable;
-    ScaleBasis();
-    BuildScaledBasis();
-    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    if (!FactorizeScaledBasis()) return false;
     ComputePrices();
     return true;
   }
@@ -1209,9 +1203,7 @@ class BasisPricing {
     if (!leaving.is_row) basic_columns_[leaving.index] = false;
     if (!entering.is_row) basic_columns_[entering.index] = true;
     heads_[position] = entering;
-    ScaleBasis();
-    BuildScaledBasis();
-    if (!lu_.Factorize(ColumnListView(basis_)).ok()) return false;
+    if (!FactorizeScaledBasis()) return false;
     ComputePrices();
     return true;
   }
@@ -1331,29 +1323,57 @@ class BasisPricing {
     (variable.is_row ? row_values_ : column_values_)[variable.index] = value;
   }
 
+  // Factorises the basis of `heads_`, scaled. Scaling the rows first can leave a column that the
+  // basic rows' slacks hold elsewhere only parts far below 1 in the rows left to it: entries of -8
+  // beside 3e38 and 1e18, scaled to 2e-38 and 7e-18, make a pivot that the factorisation calls
+  // singular in a basis that is not. The columns are then scaled first.
+  bool FactorizeScaledBasis() {
+    for (const bool rows_first : {true, false}) {
+      ScaleBasis(rows_first);
+      BuildScaledBasis();
+      if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
+    }
+    return false;
+  }
+
   // Powers of two that bring the largest entry of each row of the basis, and then of each of its
-  // columns, to about 1, so that the factorisation's thresholds mean the same for every program.
-  // The program's own numbers may spread over many orders.
-  void ScaleBasis() {
+  // columns, to about 1 (or the columns first, then the rows), so that the factorisation's
+  // thresholds mean the same for every program. The program's own numbers may spread over many
+  // orders.
+  void ScaleBasis(bool rows_first) {
     const auto power_of_two_near = [](double magnitude) {
       int exponent = 0;
       std::frexp(magnitude, &exponent);
       return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
     };
-    DenseVector largest(lp_.num_rows(), 0.0);
-    for (const Variable head : heads_) {
-      for (const auto [row, a] : ColumnOf(head)) largest[row] = std::max(largest[row], std::abs(a));
-    }
-    row_scales_.resize(lp_.num_rows());
-    for (int row = 0; row < lp_.num_rows(); ++row)
-      row_scales_[row] = power_of_two_near(largest[row]);
-    column_scales_.resize(heads_.size());
-    for (int position = 0; position < Size(heads_); ++position) {
-      double column_largest = 0.0;
-      for (const auto [row, a] : ColumnOf(heads_[position])) {
-        column_largest = std::max(column_largest, std::abs(row_scales_[row] * a));
+    row_scales_.assign(lp_.num_rows(), 1.0);
+    column_scales_.assign(heads_.size(), 1.0);
+    const auto scale_rows = [&]() {
+      DenseVector largest(lp_.num_rows(), 0.0);
+      for (int position = 0; position < Size(heads_); ++position) {
+        for (const auto [row, a] : ColumnOf(heads_[position])) {
+          largest[row] = std::max(largest[row], std::abs(a * column_scales_[position]));
+        }
       }
-      column_scales_[position] = power_of_two_near(column_largest);
+      for (int row = 0; row < lp_.num_rows(); ++row) {
+        row_scales_[row] = power_of_two_near(largest[row]);
+      }
+    };
+    const auto scale_columns = [&]() {
+      for (int position = 0; position < Size(heads_); ++position) {
+        double column_largest = 0.0;
+        for (const auto [row, a] : ColumnOf(heads_[position])) {
+          column_largest = std::max(column_largest, std::abs(row_scales_[row] * a));
+        }
+        column_scales_[position] = power_of_two_near(column_largest);
+      }
+    };
+    if (rows_first) {
+      scale_rows();
+      scale_columns();
+    } else {
+      scale_columns();
+      scale_rows();
     }
   }
 

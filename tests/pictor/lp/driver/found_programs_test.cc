@@ -38,6 +38,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -64000000000008000.0}},
       {"optimum_called_minus_1e285_behind_a_miss_met_at_a_price_past_the_doubles",
        {Truth::kOptimal, -8000000000000001.0}},
+      {"optimum_of_2_called_minus_1e8_where_its_basis_scaled_by_rows_seemed_singular",
+       {Truth::kOptimal, 1.9999999999989999}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
