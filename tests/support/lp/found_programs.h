@@ -131,7 +131,8 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // correction of its weights allows, through which every feasible point lies past the largest
 // double; and proofs on bounds that presolve's shifts rounded, whose gap lies within those
 // bounds' errors (6e-10 short of a bound known to within 1e-9), where the program solved without
-// presolve decides nothing.
+// presolve decides nothing; and a program feasible only where x1 = 1 + 2.7e-38 x0, which no double
+// holds, whose proof's weights cancel only in its scaled entries.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number

@@ -224,6 +224,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // Columns off the basis, without a bound on some side, whose weights are taken for zero where
   // their terms do not vanish: a true weight there, however small, lets the column make up any gap.
   std::vector<int> endless_cols_taken_for_zero;
+  // For each of them, how far its weight may move the combination at its finite bound.
+  std::vector<double> endless_reach_of_weight;
   for (int col = 0; col < problem.num_cols; ++col) {
     ExactishSum exact_weight;
     double terms = 0.0;
@@ -333,7 +335,17 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                                         exact_weight.doubt());
       const double lost = exact_weight.lost();
       const double hidden = resolved + (basic && lost <= basic_allowance ? 0.0 : lost);
-      if (!basic && terms + change_terms > 0.0) endless_cols_taken_for_zero.push_back(col);
+      if (!basic && terms + change_terms > 0.0) {
+        endless_cols_taken_for_zero.push_back(col);
+        // Where its exact sign below is not 0, the weight, as large as what is hidden, meets the
+        // column's finite bound, if it has one: a weight of 3e-39 at a bound of -3e38 takes 1
+        // from the combination.
+        double finite_reach = 0.0;
+        if (bounds.HasLower()) finite_reach = std::abs(bounds.lower);
+        if (bounds.HasUpper()) finite_reach = std::max(finite_reach, std::abs(bounds.upper));
+        endless_reach_of_weight.push_back((std::abs(weight) + hidden + weight_doubt) *
+                                          finite_reach);
+      }
       // The point is judged by its cost and activities in the program's own units: scaling may
       // have made them small enough for doubles where the program's are not.
       const double own_cost = std::abs(problem.objective[col] * problem.cost_scale);
@@ -360,9 +372,16 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   bool least_holds = std::isfinite(least) && least - least_doubt > 0.0;
   bool largest_holds = std::isfinite(largest) && -(largest + largest_doubt) > 0.0;
   double work_left = kMaxExactSignWork;
-  for (const int col : endless_cols_taken_for_zero) {
+  double reach_of_weights = 0.0;
+  for (int i = 0; i < Size(endless_cols_taken_for_zero); ++i) {
+    const int col = endless_cols_taken_for_zero[i];
     int sign = 0;
     if (!ExactWeightSign(col, basic_weights, work_left, sign)) return false;
+    if (sign != 0) {
+      reach_of_weights += endless_reach_of_weight[i];
+      least_holds &= least - least_doubt - reach_of_weights > 0.0;
+      largest_holds &= -(largest + largest_doubt + reach_of_weights) > 0.0;
+    }
     const Bounds bounds = problem.BoundsOf(col);
     // A weight w on a column without a lower bound takes the combination to -inf where w > 0 and
     // to +inf where w < 0; without an upper bound the other way round.

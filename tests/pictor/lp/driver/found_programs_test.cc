@@ -32,6 +32,9 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      // Its optimum lies where x1 = 1 + 2.7e-38 x0, past what doubles decide.
+      {"feasible_only_where_no_double_holds_called_infeasible_by_weights_cancelling_when_scaled",
+       {Truth::kOptimal, 1e300}},
       {"optimum_of_1_called_minus_4e235_where_its_vertex_misses_a_row_of_1e300_by_4e-27",
        {Truth::kOptimal, 1.0}},
       {"optimum_called_minus_1e300_behind_a_miss_of_1e-15_met_at_a_price_past_the_doubles",
