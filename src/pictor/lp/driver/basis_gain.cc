@@ -257,9 +257,9 @@ class BasisPricing {
       const DenseVector direction = InverseTimes(cheapest.entering);
       const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
       *carries_past_bounds =
-          WorstMissAlong(position, direction, move, cheapest.entering).position >= 0;
+          WorstMissAlong(position, direction, move, cheapest.entering, 0.0, true).position >= 0;
     }
-    if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss);
+    if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss, position, up);
     // A free step through a rate in doubt moves the basic values by a length that nothing sets.
     if ((doubtful_rates_ == DoubtfulRates::kAtTheirLeast || precise_rates_) &&
         std::abs(cheapest.rate) <= cheapest.rate_doubt) {
@@ -268,7 +268,7 @@ class BasisPricing {
     // A step for nothing through a variable whose range makes up only part of the miss is the
     // first of a long step, like any other.
     if (MakesUpOnlyPart(cheapest, miss)) {
-      return RiseAcrossRanges(steps, miss);
+      return RiseAcrossRanges(steps, miss, position, up);
     }
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
@@ -372,11 +372,19 @@ class BasisPricing {
     bool up = false;
   };
   BoundMiss VertexMiss(Variable variable) {
+    return MissThroughResiduals(
+        variable, [&](Variable of) { return IsBasic(of) ? ValueOf(of) : NonbasicValueOf(of); });
+  }
+
+  // The same, where the non-basic variables keep the values that the steps so far left them at.
+  BoundMiss MissAtTheseValues(Variable variable) {
+    return MissThroughResiduals(variable, [&](Variable of) { return ValueOf(of); });
+  }
+
+  template <typename PointValue>
+  BoundMiss MissThroughResiduals(Variable variable, PointValue point_value) {
     const int position = PositionOf(variable);
     if (position < 0) return {};
-    const auto point_value = [&](Variable of) {
-      return IsBasic(of) ? ValueOf(of) : NonbasicValueOf(of);
-    };
     // Minus what each row of A x - r = 0 leaves at the point.
     std::vector<ExactishSum> residuals(lp_.num_rows());
     for (int col = 0; col < lp_.num_cols(); ++col) {
@@ -430,8 +438,23 @@ class BasisPricing {
     double best = 0.0;
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
       InverseRowEntries inverse_row = InverseRow(position);
-      const Step step = CheapestStep(inverse_row, up, kNone);
+      std::vector<Step> all_steps;
+      ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
+                  [&](const Step& step) { all_steps.push_back(step); });
+      Step step;
+      bool priced_feasibly = true;
+      for (const Step& each : all_steps) {
+        if (Cheaper(each, step)) step = each;
+        priced_feasibly &= each.priced_feasibly;
+      }
       if (step.entering.index < 0) break;
+      // Where the entering variable's range makes up only part of the miss, the step is a long
+      // one, which the prices of this basis price on: the basis that the step leads to may hold
+      // the rest only through a pivot that doubles cannot solve with.
+      if (priced_feasibly && MakesUpOnlyPart(step, miss)) {
+        best =
+            std::max(best, rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away);
+      }
       rise += CostOfMove(step, miss);
       best = std::max(best, rise - shifted_away);
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
@@ -451,11 +474,20 @@ class BasisPricing {
       }
       const DenseVector direction = InverseTimes(step.entering);
       const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-      const CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance);
+      const CarriedMiss next =
+          WorstMissAlong(position, direction, move, step.entering, tolerance, true);
       if (!DualPivot(position, step.entering, direction, move, up)) break;
       position = next.position;
       miss = next.miss;
       up = next.up;
+      // A miss across the other bound may be no more than the rounding of the value, worked out
+      // by a solve: a row of 3.6e11 carried a unit in its last place across. It is priced as the
+      // new basis's residuals, summed nearly exactly, give it.
+      if (position >= 0 && next.crossed) {
+        const BoundMiss exact = MissAtTheseValues(HeadAt(position));
+        if (!(exact.miss > 0.0) || exact.up != up) break;
+        miss = exact.miss;
+      }
     }
     return best;
   }
@@ -1046,7 +1078,7 @@ class BasisPricing {
   // its other bound, so the optimum lies beyond the largest such rise. A miss that a cheap row of
   // a short range meets only in part may need a costly column for the rest. `steps` holds every
   // step that the row of the inverse allows; it is left sorted by price.
-  double RiseAcrossRanges(std::vector<Step>& steps, double miss) {
+  double RiseAcrossRanges(std::vector<Step>& steps, double miss, int position, bool up) {
     std::sort(steps.begin(), steps.end(), Cheaper);
     double rise = 0.0;
     // The step of the price reached so far; at first none, of price 0.
@@ -1059,6 +1091,9 @@ class BasisPricing {
       reached = step;
       if (MakesUpOnlyPart(step, left)) {
         left -= MadeUp(step);
+        if (i + 1 == Size(steps)) {
+          rise += RiseOfTheRestThroughPreciseRates(steps, reached, position, up);
+        }
         continue;
       }
       // A range that makes up the miss only to within rounding may leave some of it, which
@@ -1075,6 +1110,53 @@ class BasisPricing {
       break;
     }
     return rise;
+  }
+
+  // Where every variable whose rate doubles show crosses its whole range and some of the miss is
+  // still left, rows that are multiples of each other but for their last digits may leave rates
+  // that doubles round to 0 exactly: a row's range of 8e-4 at a rate of 5e-28 makes up little of
+  // a miss of 2.5e-25, whose rest only a column of cost 1e7 meets, at a rate of 1e-32. Worked out
+  // to double-doubles, the cheapest of those rates that the steps before left out prices the rest,
+  // as far as the basis's prices are feasible to double-doubles too. Nothing where none meets it,
+  // or the least is asked for: the rest is then as unknown as rounding.
+  double RiseOfTheRestThroughPreciseRates(const std::vector<Step>& crossed, const Step& reached,
+                                          int position, bool up) {
+    if (position < 0 || precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) {
+      return 0.0;
+    }
+    // The miss, as the values carried by a solve give it, is known only to the rounding of its
+    // terms: 2.5e-25 where it is 9.6e-26. Worked out against the residuals, it is known to the
+    // last correction's doubt, at the values as they are: a row at a bound whose activity lies a
+    // unit in the last place beyond it makes up its whole way across to the other bound.
+    const BoundMiss exact = MissAtTheseValues(HeadAt(position));
+    if (!(exact.miss > 0.0) || exact.up != up) return 0.0;
+    double left = exact.miss;
+    for (const Step& step : crossed) {
+      const Bounds bounds = BoundsOf(step.entering);
+      const double value = ValueOf(step.entering);
+      left -= (step.rising ? bounds.upper - value : value - bounds.lower) * std::abs(step.rate);
+    }
+    if (!(left > 0.0)) return 0.0;
+    const double infeasible_gain = GainOfInfeasiblePrices();
+    if (!(infeasible_gain < kInfinity)) return 0.0;
+    const auto was_crossed = [&](Variable variable) {
+      for (const Step& step : crossed) {
+        if (step.entering.is_row == variable.is_row && step.entering.index == variable.index) {
+          return true;
+        }
+      }
+      return false;
+    };
+    precise_rates_ = true;
+    InverseRowEntries inverse_row = InverseRow(position);
+    Step cheapest;
+    ForEachStep(inverse_row, up, kNone, {false, false}, kNone, [&](const Step& step) {
+      if (was_crossed(step.entering) || !(std::abs(step.rate) > step.rate_doubt)) return;
+      if (Cheaper(step, cheapest)) cheapest = step;
+    });
+    precise_rates_ = false;
+    if (cheapest.entering.index < 0 || !Cheaper(reached, cheapest)) return 0.0;
+    return std::max(0.0, CostOfMoveBeyond(cheapest, reached, left) - infeasible_gain);
   }
 
   // How much of a miss the step's entering variable makes up as it crosses its whole range, from
@@ -1106,7 +1188,8 @@ class BasisPricing {
     const DenseVector direction = InverseTimes(step.entering);
     if (direction[position] == 0.0) return 0.0;
     const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-    const auto [worst, worst_miss, worst_up] = WorstMissAlong(position, direction, move);
+    const CarriedMiss carried = WorstMissAlong(position, direction, move);
+    const int worst = carried.position;
     if (worst < 0) return 0.0;
     // Row `worst` of the new inverse: that of the old, less its share of the entering column
     // times the old row of the position that the entering variable takes.
@@ -1121,8 +1204,8 @@ class BasisPricing {
     const bool was_below = ValueOf(left) < bounds.lower;
     const Directions left_free_to = {was_below && bounds.lower < bounds.upper,
                                      !was_below && bounds.lower < bounds.upper};
-    const Step next = CheapestStep(new_row, worst_up, left, left_free_to, step.entering);
-    return next.entering.index >= 0 ? CostOfMove(next, worst_miss) : 0.0;
+    const Step next = CheapestStep(new_row, carried.up, left, left_free_to, step.entering);
+    return next.entering.index >= 0 ? CostOfMove(next, carried.miss) : 0.0;
   }
 
   // The gain of moving the variable at the reduced cost `price`, in minimising form.
@@ -1157,9 +1240,12 @@ class BasisPricing {
     int position = -1;
     double miss = 0.0;
     bool up = false;
+    // Whether the value missed the other bound before: a row of equal bounds carried across.
+    bool crossed = false;
   };
   CarriedMiss WorstMissAlong(int position, const DenseVector& direction, double move,
-                             Variable entering = kNone, double tolerance = 0.0) const {
+                             Variable entering = kNone, double tolerance = 0.0,
+                             bool across = false) const {
     const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
     CarriedMiss worst;
     const auto weigh = [&](int at, Variable variable, double change) {
@@ -1167,12 +1253,19 @@ class BasisPricing {
       const double value = ValueOf(variable) - change;
       const double new_miss = bounds.Violation(value);
       const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+      // Where asked, what the value missed before counts against the new miss only on the same
+      // side: a row of equal bounds that the step carries from 3e-18 above to 1e-25 below misses
+      // anew, by as much as its terms summed nearly exactly say (MissAtTheseValues).
+      const double old_value = ValueOf(variable);
+      const bool old_miss_exists = bounds.Violation(old_value) > 0.0;
+      const bool crossed =
+          across && old_miss_exists && (value < bounds.lower) != (old_value < bounds.lower);
+      const double old_miss = crossed ? 0.0 : std::max(0.0, bounds.Violation(old_value));
       // The value is known to its own last place, the change to the rounding of its solve: a
       // row of 3 carried 9e-16 past its bound may be met only by a column of cost 1e250.
-      if (new_miss > std::max(0.0, bounds.Violation(ValueOf(variable))) +
-                         kUnitRoundoff * std::abs(value) + rounding * std::abs(change) &&
+      if (new_miss > old_miss + kUnitRoundoff * std::abs(value) + rounding * std::abs(change) &&
           new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
-        worst = {at, new_miss, value < bounds.lower};
+        worst = {at, new_miss, value < bounds.lower, crossed};
       }
     };
     for (int other = 0; other < lp_.num_rows(); ++other) {

@@ -518,7 +518,10 @@ const std::map<std::string, Truth>& Truths() {
       // r2 and r3 are rows of equal bounds, multiples of r1 but for parts of 1e-9 of x1's and
       // x4's entries: at the vertex of 1.0e14 the point misses one of them on one side within
       // rounding and the vertex on the other, which only steps through rates of 1e-25 to 1e-30
-      // meet, at 1e28 a unit and more.
+      // meet, at 1e28 a unit and more. Without scaling, the point misses r2 by 3e-15 and r3 by
+      // 3e-18: the step that meets r2 carries r3 across to 9.6e-26 below, which x4's range of
+      // 8e-4 meets only in part, and x0 for the rest, through a rate of 9.6e-33 that doubles
+      // round to 0, at 1e39 a unit.
       {"optimum_off_the_far_side_of_rows_of_equal_bounds_from_its_point",
        {Truth::kOptimal, 77432402965.90799}},
       {"optimum_at_thirds_whose_rounded_point_misses_a_row_that_its_vertex_meets",
@@ -732,9 +735,6 @@ std::vector<NamedSetting> SettingsAndCameraPath() {
 // Claims that some setting still gets wrong, left out of the judgement until they are mended.
 bool StillWrong(const std::string& program, const std::string& setting) {
   static const auto* const open = new std::set<std::pair<std::string, std::string>>{
-      // 1.0e14 where the optimum is 7.7e10, without presolve or scaling.
-      {"optimum_off_the_far_side_of_rows_of_equal_bounds_from_its_point",
-       "no presolve, no scaling, devex first, slack basis"},
       // 3.2e9 where the optimum is 79790: the primal simplex's optimum on rows near multiples of
       // each other, a part of 1e-14 off.
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "default"},
