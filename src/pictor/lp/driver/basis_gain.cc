@@ -427,15 +427,19 @@ class BasisPricing {
   // times the step's rate, each step from the basis that the one before left, with its own
   // prices. The prices stay feasible all the way, so the optimum lies that far past the dual
   // objective at least. A miss of 1e-15 that a cheap column meets only by carrying a row of an
-  // entry of 3e38 past its bound by 3e28 is met in the end by a column of cost 1e250. Takes at
-  // most a few steps, each factorised and priced; the basis and values are those of the steps
-  // afterwards.
-  double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0) {
+  // entry of 3e38 past its bound by 3e28 is met in the end by a column of cost 1e250. From the
+  // basis's own values, where asked (`go_on`), the steps go on with the largest miss left once
+  // they carry none. Takes at most a few steps, each factorised and priced; the basis and values
+  // are those of the steps afterwards.
+  double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0,
+                            bool go_on = false) {
     int position = PositionOf(variable);
     double rise = 0.0;
     double shifted_away = 0.0;
     // The most that the steps so far prove: a later shift of a cost takes nothing from them.
     double best = 0.0;
+    // Whether the steps went on past the misses that the first one carried.
+    bool went_on = false;
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
       InverseRowEntries inverse_row = InverseRow(position);
       std::vector<Step> all_steps;
@@ -482,11 +486,27 @@ class BasisPricing {
       up = next.up;
       // A miss across the other bound may be no more than the rounding of the value, worked out
       // by a solve: a row of 3.6e11 carried a unit in its last place across. It is priced as the
-      // new basis's residuals, summed nearly exactly, give it.
-      if (position >= 0 && next.crossed) {
+      // new basis's residuals, summed nearly exactly, give it; so is every miss carried once the
+      // steps went on past the first one's, through values that many steps have moved.
+      if (position >= 0 && (next.crossed || went_on)) {
         const BoundMiss exact = MissAtTheseValues(HeadAt(position));
         if (!(exact.miss > 0.0) || exact.up != up) break;
         miss = exact.miss;
+      }
+      // From the basis's own values, every miss is one that the optimum must meet: once the
+      // steps carry none past a bound, the dual simplex goes on with the largest miss left. Many
+      // rows missed by 1e-9 each, at prices of 1e3, may together lie as far from the optimum as
+      // none of them alone. The values that the steps carried are known only to the rounding of
+      // each change: the miss counts as their residuals, summed nearly exactly, give it.
+      if (position < 0 && go_on) {
+        const CarriedMiss left = LargestBasicMiss();
+        if (left.position < 0) break;
+        const BoundMiss exact = MissAtTheseValues(HeadAt(left.position));
+        if (!(exact.miss > 0.0) || exact.up != left.up) break;
+        position = left.position;
+        miss = exact.miss;
+        up = left.up;
+        went_on = true;
       }
     }
     return best;
@@ -1276,6 +1296,23 @@ class BasisPricing {
     return worst;
   }
 
+  // The basic variable that misses its bound by the most beyond the rounding of its value, at
+  // the values as they are; none where every one meets its bounds so.
+  CarriedMiss LargestBasicMiss() const {
+    const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+    CarriedMiss largest;
+    for (int position = 0; position < Size(heads_); ++position) {
+      const Bounds bounds = BoundsOf(heads_[position]);
+      const double value = ValueOf(heads_[position]);
+      const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+      const double miss = bounds.Violation(value);
+      if (miss > rounding * std::max(std::abs(value), std::abs(bound)) && miss > largest.miss) {
+        largest = {position, miss, value < bounds.lower};
+      }
+    }
+    return largest;
+  }
+
   // A step of the dual simplex: the entering variable moves by `move`, the basic ones along
   // `direction`, and the one at `position` leaves at the bound that it missed (its lower one where
   // it had to rise), free to go back into its range. False where the new basis cannot be
@@ -2000,6 +2037,9 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
             [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
   if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
   double rise = 0.0;
+  // From the basis's own values the dual simplex goes on past the misses that its steps carry,
+  // once: every miss that it meets then is met on that one way, whichever it started from.
+  bool may_go_on = true;
   for (int i = 0; i < Size(misses); ++i) {
     const Miss& miss = misses[i];
     // The dual simplex is followed past its first step, from a basis of its own, for the largest
@@ -2019,17 +2059,22 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     // the values that the basis gives, where the rise counts from the vertex's objective, which
     // the answer's lies above by its head start.
     const double carried_tolerance = at_vertex ? 0.0 : checked.tolerance();
-    rise = std::max(rise,
-                    steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up, carried_tolerance) -
-                        miss.head_start);
-    if (at_vertex) continue;
+    rise = std::max(rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up,
+                                                   carried_tolerance, at_vertex && may_go_on) -
+                              miss.head_start);
+    if (at_vertex) {
+      may_go_on = false;
+      continue;
+    }
     BasisPricing from_vertex(checked);
     if (!from_vertex.Factorize()) continue;
     bool vertex_up = miss.up;
     const double vertex_miss = from_vertex.MoveToBasisValues(miss.variable, vertex_up);
     if (vertex_miss > 0.0) {
-      rise = std::max(rise, from_vertex.RiseAlongDualSteps(miss.variable, vertex_miss, vertex_up) -
+      rise = std::max(rise, from_vertex.RiseAlongDualSteps(miss.variable, vertex_miss, vertex_up,
+                                                           0.0, may_go_on) -
                                 pricing.answer_above_vertex());
+      may_go_on = false;
     }
   }
   return rise;

@@ -221,6 +221,23 @@ TEST(LPSolver, CameraPathsWhoseBasicMissesCostTooMuchAreSolvedWithANarrowerToler
   }
 }
 
+// The path of 11 frames of seed 28: without presolve or scaling, from a slack basis, the simplex
+// once stopped 2.8e-6 below the exact optimum, at a vertex that misses a dozen rows by about 1e-9
+// each, where meeting any one of them through its basis costs less than the optimum may be off
+// by. Met one after another by the dual simplex from that vertex, they cost the whole way to the
+// optimum. No setting may call such a vertex optimal.
+TEST(LPSolver, CameraPathWhoseManySmallMissesTogetherCostTooMuchIsNotCalledOptimalOffThem) {
+  constexpr double kExactOptimum = 0.0013628107815517466;
+  const LinearProgram lp = CameraPathProgram(11, 28);
+  for (const auto& [name, parameters] : AllSettings()) {
+    LPSolver solver;
+    const ProblemStatus status = Solve(lp, parameters, solver);
+    const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                         parameters.solution_check_tolerance()};
+    EXPECT_EQ(WrongClaim(lp, claim, {Truth::kOptimal, kExactOptimum}), "") << name;
+  }
+}
+
 NamedSetting Dualized() {
   TrelpParameters dualized;
   dualized.set_dualize(TrelpParameters::ALWAYS);
