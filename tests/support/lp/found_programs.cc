@@ -3381,4 +3381,29 @@ min setting=11 offset=-9.9999999999999998e-13
   r5: -8 <= [-1e+18, -8] <= -8
 )text";
 
+const char kOptimaPastTheLargestDouble[] =
+    R"text(## optimum_13_past_the_largest_double_whose_objective_rounds_onto_it
+min setting=0 offset=0
+  x0: cost -3 in [-1, inf]
+  x1: cost -1 in [-inf, 1.7976931348623157e+308]
+  x2: cost -2 in [-4, 2]
+  r0: -3 <= [-1, 0, 0] <= -1
+## optimum_half_a_unit_past_the_largest_double_beside_a_point_just_short_of_it
+max setting=0 offset=0
+  x0: cost -1 in [-1, 2]
+  x1: cost 2 in [-inf, 1e+308]
+  r0: -inf <= [0, 0] <= inf
+  r1: -1.3482698511467367e+308 <= [-1, 0] <= 2
+  r2: -1.7976931348623157e+308 <= [0.5, -2] <= 1.3482698511467367e+308
+)text";
+
+const char kOptimaOfValuesPastTheSplitOfDoubles[] =
+    R"text(## optimum_of_9e307_beside_a_column_at_minus_the_largest_double
+min setting=0 offset=0
+  x0: cost 0 in [-4, 4.4942328371557893e+307]
+  x1: cost -1 in [-inf, inf]
+  x2: cost 0 in [-inf, -1.7976931348623157e+308]
+  r0: -8.9884656743115785e+307 <= [0, -1, 1] <= inf
+)text";
+
 }  // namespace optimization::trelp

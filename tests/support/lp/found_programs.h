@@ -336,4 +336,15 @@ extern const char kBoundsAtTheLargestDouble[];
 // 1e18), so that its misses went unpriced.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
+// Programs whose optimum lies past the largest double, by less than its last digit's step or
+// within the tolerance of a point just short of it, that settings called optimal at or just below
+// the largest double: no double holds the optimum.
+extern const char kOptimaPastTheLargestDouble[];
+
+// A program whose optimum of 9e307 lies beside a column at minus the largest double, left
+// undecided under every setting: the checks took the exact products of entries and costs of 1
+// with values past 1.3e300 for ones known only to within their rounding. It must be decided under
+// every setting.
+extern const char kOptimaOfValuesPastTheSplitOfDoubles[];
+
 }  // namespace optimization::trelp

@@ -65,6 +65,16 @@ class ExactishSum {
   // that is not in proportion to the terms, so that where every term is that small, the value may
   // be all rounding. 0 unless some product fell that low.
   double lost() const { return lost_; }
+  // Whether the exact sum of what was added may lie past the largest double: the value may round
+  // back onto it (1.8e308 less 13 is 1.8e308 again), and only the low part tells which side the
+  // sum lies on.
+  bool MayPassLargestDouble() const {
+    if (!std::isfinite(high_) || !std::isfinite(low_)) return true;
+    // Exact where the high part is that large.
+    const double room = std::numeric_limits<double>::max() - std::abs(high_);
+    const double outwards = high_ < 0.0 ? -low_ : low_;
+    return outwards + rounding_ + doubt_ > room;
+  }
   // How far an estimate of the sum may lie from the exact sum of what was added: their
   // difference, itself kept to the double-double, and what rounding may have left in it. For the
   // sum as another way of adding rounded it, that is what the rounding dropped, and no more.
@@ -88,7 +98,10 @@ class ExactishSum {
   double ProductError(double a, double b, double product) {
     const double a_high = Split(a), b_high = Split(b);
     if (!std::isfinite(a_high) || !std::isfinite(b_high)) {
-      doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
+      // A power of two times a number is exact, where the product is a normal double: a cost of 1
+      // times a value of 1.8e308 is no doubt at all.
+      const bool exact = std::isnormal(product) && (IsPowerOfTwo(a) || IsPowerOfTwo(b));
+      if (!exact) doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
       return 0.0;
     }
     // Near the smallest doubles the parts of the error underflow, each by half a subnormal step at
@@ -100,6 +113,11 @@ class ExactishSum {
     }
     const double a_low = a - a_high, b_low = b - b_high;
     return ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+  }
+
+  static bool IsPowerOfTwo(double x) {
+    int exponent = 0;
+    return std::isnormal(x) && std::abs(std::frexp(x, &exponent)) == 0.5;
   }
 
   static double Split(double x) {

@@ -189,6 +189,14 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   }
   accurate.Add(lp_.objective_offset());
   const double error = std::abs(objective - accurate.value()) + accurate.doubt();
+  // An optimum lies within the answer's allowance of its objective: where that reaches past the
+  // largest double, so may the optimum, which no double then holds.
+  if (solution_.status == ProblemStatus::OPTIMAL &&
+      (accurate.MayPassLargestDouble() ||
+       !(std::abs(accurate.value()) + error + ObjectiveErrorBound() <
+         std::numeric_limits<double>::max()))) {
+    return true;
+  }
   // A basic column's value is a double: its cost moves the objective by half a step of it at the
   // least, and where that is more than the allowance, an optimum lies between points of doubles.
   // Not where the point is its basis's vertex exactly, every row and column off the basis on its

@@ -504,6 +504,15 @@ const std::map<std::string, Truth>& Truths() {
       // r0 fixes x0 at -4.5e307, and r1 lets x1 rise to its bound: 3 x0 + x1 is 4.5e307.
       {"optimum_of_4.5e307_where_a_column_rises_to_the_largest_double",
        {Truth::kOptimal, 4.4942328371557898e+307}},
+      // -3 x0 - x1 - 2 x2 at x0 = 3, x1 = 1.8e308, x2 = 2: the largest double and 13 more.
+      {"optimum_13_past_the_largest_double_whose_objective_rounds_onto_it",
+       {Truth::kOptimal, -kInfinity}},
+      // r2 caps x1 at half of the largest double and x0 / 4: -x0 + 2 x1 is 0.5 past it at x0 = -1.
+      {"optimum_half_a_unit_past_the_largest_double_beside_a_point_just_short_of_it",
+       {Truth::kOptimal, kInfinity}},
+      // r0 holds x1 at most x2 + 9e307, and x2 at most -1.8e308.
+      {"optimum_of_9e307_beside_a_column_at_minus_the_largest_double",
+       {Truth::kOptimal, 8.9884656743115785e+307}},
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
@@ -712,7 +721,9 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysStoppedByPartsThatRoundingCancels,
                            kGainsOfRoundedPricesBehindBasicBounds,
                            kBoundsAtTheLargestDouble,
-                           kCostlyMissesThatUnderflowOrOverflowHid}) {
+                           kCostlyMissesThatUnderflowOrOverflowHid,
+                           kOptimaPastTheLargestDouble,
+                           kOptimaOfValuesPastTheSplitOfDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -807,8 +818,9 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
 // numbers that are no part of them.
 TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
   std::vector<FoundProgram> programs;
-  for (const char* text : {kSmallIntegerProgramsLeftUndecided, kInfeasibleProgramsOfClearProofs,
-                           kSmallIntegerProgramsGivenUpOnRounding}) {
+  for (const char* text :
+       {kSmallIntegerProgramsLeftUndecided, kInfeasibleProgramsOfClearProofs,
+        kSmallIntegerProgramsGivenUpOnRounding, kOptimaOfValuesPastTheSplitOfDoubles}) {
     for (FoundProgram& program : ProgramsOf(text)) programs.push_back(std::move(program));
   }
   for (const FoundProgram& program : programs) {
