@@ -347,4 +347,11 @@ extern const char kOptimaPastTheLargestDouble[];
 // every setting.
 extern const char kOptimaOfValuesPastTheSplitOfDoubles[];
 
+// Programs of near-multiple rows in which presolve's substitutions left two columns exact
+// multiples of each other in doubles, an entry of one having lost a part of 0.0007 or 1.4e-7 to
+// the rounding of its sum: at different costs they seemed a ray, and presolve called the programs
+// INFEASIBLE_OR_UNBOUNDED, or the simplex PRIMAL_UNBOUNDED, where each has an optimum, far out
+// where that part meets an equality row.
+extern const char kColumnsMadeMultiplesByRounding[];
+
 }  // namespace optimization::trelp

@@ -293,6 +293,15 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     solution.status = ProblemStatus::ABNORMAL;
     presolve_gave_up_ = true;
   }
+  if (!preprocessor.KeepsRays() && (solution.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+                                    solution.status == ProblemStatus::DUAL_INFEASIBLE ||
+                                    solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)) {
+    LOG(WARNING) << "Presolve left columns that are multiples of each other in doubles, whose "
+                 << "entries it rewrote; the answer " << ProblemStatusName(solution.status)
+                 << " may hold only of the program it left, and is abnormal.";
+    solution.status = ProblemStatus::ABNORMAL;
+    presolve_gave_up_ = true;
+  }
   // A dual's presolve that finds a column of the dual free to run away at a cost calls the
   // program infeasible or unbounded on that cost's sign alone.
   const bool claims_infeasible_rows =

@@ -38,6 +38,12 @@ class BoundErrors {
   // no claim of either follows from it. Deleting rows keeps this.
   bool HasEndlessChange() const { return has_endless_change_; }
   void NoteEndlessChange() { has_endless_change_ = true; }
+  // Whether a step left columns that are multiples of each other in doubles, though the entries
+  // that earlier steps rewrote in them may not be so exactly: the program that presolve leaves may
+  // have a ray along them that the given one's rows stop, and no claim of one follows from it.
+  // Its rows and bounds are as good as ever. Deleting rows keeps this.
+  bool HasDoubtfulRay() const { return has_doubtful_ray_; }
+  void NoteDoubtfulRay() { has_doubtful_ray_ = true; }
 
   // Whether no step rewrote a bound with a rounding error.
   bool AreAllExact() const;
@@ -55,6 +61,7 @@ class BoundErrors {
   std::vector<BoundError> rows_;
   std::vector<BoundError> columns_;
   bool has_endless_change_ = false;
+  bool has_doubtful_ray_ = false;
 };
 
 // The error of the bound that a column at this bound of its own leaves (see SubstituteColumn): 0.0

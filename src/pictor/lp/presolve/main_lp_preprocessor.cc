@@ -162,6 +162,7 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   SetRewrittenEntryMagnitudes(step->TakeRewrittenEntryMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
   has_endless_change_ |= bound_errors().HasEndlessChange();
+  has_doubtful_ray_ |= bound_errors().HasDoubtfulRay();
   // A step that met such numbers decided nothing, whatever it concluded.
   if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());

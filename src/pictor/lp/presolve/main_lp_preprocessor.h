@@ -29,6 +29,10 @@ class MainLpPreprocessor : public Preprocessor {
   // the program that Run() left, or by presolve itself, holds of the given program: not once a step
   // changed a row without bound (see BoundErrors::HasEndlessChange).
   bool KeepsInfeasibilityAndRays() const { return !has_endless_change_; }
+  // Whether a claim of a ray holds of the given program: not once a step left columns whose exact
+  // entries may not be the multiples of each other that they are in doubles (see
+  // BoundErrors::HasDoubtfulRay).
+  bool KeepsRays() const { return !has_doubtful_ray_; }
   // Whether the program was dualized with costs that are bounds known only to within their
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.
@@ -73,6 +77,7 @@ class MainLpPreprocessor : public Preprocessor {
   double given_magnitude_ = 0.0;  // Of the program as given.
   DenseVector row_units_;
   bool has_endless_change_ = false;
+  bool has_doubtful_ray_ = false;
   bool dual_costs_rounded_ = false;
   bool dual_costs_moved_ = false;
   bool dualized_ = false;

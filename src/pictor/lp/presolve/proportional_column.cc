@@ -66,6 +66,9 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
       Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
     } else if (end == RayEnd::kWithinRounding) {
       // The simplex weighs the ray on the numbers that presolve leaves, and the class stays.
+    } else if (end == RayEnd::kHiddenByRounding) {
+      // So too where the program left has the ray exactly; no claim of one follows from it.
+      bound_errors().NoteDoubtfulRay();
     } else {
       LOG(WARNING) << "Columns " << falling << " and " << rising << " supply a direction without "
                    << "limit at different costs, but are multiples of each other only to within "
@@ -90,7 +93,8 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     const bool is_dear = !FeasiblyAtMost(unit_cost(col), price.upper);
     if (is_cheap || is_dear) {
       const RayEnd end = is_cheap ? EndOfRay(lp, falling, col) : EndOfRay(lp, col, rising);
-      if (end == RayEnd::kBound && !bound_errors().HasEndlessChange()) {
+      if ((end == RayEnd::kBound || end == RayEnd::kHiddenByRounding) &&
+          !bound_errors().HasEndlessChange()) {
         LOG(WARNING) << "Column " << col << " goes to a bound as it costs more along its class's "
                      << "direction than column " << (is_cheap ? falling : rising) << ", but they "
                      << "are multiples of each other only to within the tolerance: no claim of "
@@ -131,15 +135,25 @@ ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
     const double a_down = down[i].coefficient;
     const int drift = factor_sign * CompareProducts(a_up, f_down, a_down, f_up);
     const Bounds bounds = lp.ConstraintBounds(up[i].index);
+    const bool is_rewritten = up_error != 0.0 || down_error != 0.0;
+    if (drift == 0) {
+      // Rewritten entries that came out exact multiples may have lost their difference to the
+      // rounding of the sums that made them (6e10 less 1.4e-7 is 6e10 in doubles): the exact ones
+      // may drift either way, into either bound of the row, where the program left shows no drift
+      // at all. Not on the first row, whose entries are the factors: any two columns are multiples
+      // of each other there.
+      if (i > 0 && is_rewritten && !bounds.IsFree()) end = RayEnd::kHiddenByRounding;
+      continue;
+    }
     if (!((drift > 0 && bounds.HasUpper()) || (drift < 0 && bounds.HasLower()))) continue;
-    if (up_error == 0.0 && down_error == 0.0) return RayEnd::kBound;
+    if (!is_rewritten) return RayEnd::kBound;
     const double left = a_up * f_down;
     const double right = a_down * f_up;
     const double open = up_error * (std::abs(f_down) + std::abs(a_down)) +
                         down_error * (std::abs(f_up) + std::abs(a_up)) +
                         kEpsilon * (std::abs(left) + std::abs(right));
     if (!(std::abs(left - right) <= open)) return RayEnd::kBound;
-    end = RayEnd::kWithinRounding;
+    if (end == RayEnd::kNone) end = RayEnd::kWithinRounding;
   }
   return end;
 }

@@ -31,9 +31,10 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
   // Returns the other columns of the class.
   IndexList FixDominatedColumns(LinearProgram& lp, const IndexList& columns);
   // Where the ray that supplies the class's direction through `rising` and takes it back through
-  // `falling` ends: nowhere, at a row's bound, or at a row's bound only by moves within the
-  // rounding of entries that earlier steps rewrote.
-  enum class RayEnd { kNone, kWithinRounding, kBound };
+  // `falling` ends: nowhere, at a row's bound, at a row's bound only by moves within the rounding
+  // of entries that earlier steps rewrote, or perhaps at a row's bound, where such entries are
+  // exact multiples in doubles but may not be so exactly.
+  enum class RayEnd { kNone, kWithinRounding, kHiddenByRounding, kBound };
   RayEnd EndOfRay(const LinearProgram& lp, int falling, int rising) const;
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
   bool AreEqualUnitCosts(double a, double b) const;

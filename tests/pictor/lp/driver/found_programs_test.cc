@@ -513,6 +513,10 @@ const std::map<std::string, Truth>& Truths() {
       // r0 holds x1 at most x2 + 9e307, and x2 at most -1.8e308.
       {"optimum_of_9e307_beside_a_column_at_minus_the_largest_double",
        {Truth::kOptimal, 8.9884656743115785e+307}},
+      {"free_column_made_a_multiple_of_another_where_a_doubleton_row_drops_0.0007_of_5e13",
+       {Truth::kOptimal, 8999989982.9899979}},
+      {"column_made_a_multiple_of_another_where_a_free_column_drops_1.4e-7_of_6e10",
+       {Truth::kOptimal, -9.9999992023136564e+22}},
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
@@ -723,7 +727,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kBoundsAtTheLargestDouble,
                            kCostlyMissesThatUnderflowOrOverflowHid,
                            kOptimaPastTheLargestDouble,
-                           kOptimaOfValuesPastTheSplitOfDoubles}) {
+                           kOptimaOfValuesPastTheSplitOfDoubles,
+                           kColumnsMadeMultiplesByRounding}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

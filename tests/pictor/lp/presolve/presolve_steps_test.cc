@@ -339,6 +339,24 @@ TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlong
   }
 }
 
+// Free columns that are exact multiples of each other in doubles, at different costs, are a ray,
+// unless earlier steps rewrote their entries: then the exact entries may lose the multiple to the
+// rounding of the sums that made them, and move the rows into their bounds. The class stays for
+// the simplex, whose claim of a ray along it would hold of the program left alone.
+TEST(PresolveSteps, ColumnsThatRewritingMayHaveMadeMultiplesAreNoRay) {
+  for (const double rewritten : {0.0, 1e10}) {
+    LinearProgram lp =
+        MakeProgram({1, 3}, {{-kInf, kInf}, {-kInf, kInf}}, {{{-5, 5}, {1, 2}}, {{-5, 5}, {2, 4}}});
+    ProportionalColumnPreprocessor step;
+    if (rewritten != 0.0) step.SetRewrittenEntryMagnitudes({rewritten, rewritten});
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()),
+              rewritten == 0.0 ? "INFEASIBLE_OR_UNBOUNDED" : "INIT");
+    EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), rewritten != 0.0);
+  }
+}
+
 // Rows that are multiples of each other only to within the tolerance still merge, but the bound
 // that one takes from the other holds of its activity only to within their deviation: over
 // bounded columns that is a rounding error of the merged row's bounds, and over a column without
