@@ -177,6 +177,12 @@ extern const char kSmallProgramsOfGainsBehindBasicBounds[];
 // the vertex of its basis misses r0's bound of -0.01 by 2e-19, and meeting that costs 41.7.
 extern const char kOptimaBehindMissesThatRoundingHides[];
 
+// Optima that some settings gave up on, where the exact sum of a basic row's terms at the answer's
+// rounded values misses the row by less than the rounding of those terms, while the vertex of the
+// answer's basis meets every bound: a miss of 9e-7 beside a bound of -1e18, at prices of 3e43,
+// seemed to cost 2.3e44 of an optimum of 2.7e44.
+extern const char kOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss[];
+
 // Unbounded programs that some setting called optimal, where the ray's rate lies below the
 // smallest normal double (x1 rises by 1e-312 for each unit of x0): its gain per unit, 1e-324,
 // rounds to nothing, and the answer's prices of 1e-312 cannot tell it from 0.
@@ -223,7 +229,10 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // column that the row it dropped stops, which the simplex then called PRIMAL_UNBOUNDED or, on the
 // dual, DUAL_INFEASIBLE; and a column that costs more along its direction than a free one that
 // it is a multiple of only to within 1e-14, which presolve sent to its bound, where the rows,
-// nearly parallel, meet nowhere: the program left was proved infeasible.
+// nearly parallel, meet nowhere: the program left was proved infeasible. And one whose basis's
+// vertex, proven to meet every bound, lies at the answer, while x3, of endless range, still gains
+// 2.25e-13 a unit past a degenerate vertex, which a basic bound cuts short: the optimum lies 32
+// above the answer of 1000350, which must not be called optimal for its vertex alone.
 extern const char kProgramsOfNearMultiples[];
 
 // Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss

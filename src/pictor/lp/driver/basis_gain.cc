@@ -25,6 +25,9 @@ constexpr int kMostDualSteps = 16;
 constexpr double kRefinedRateShare = 1e3;
 // How many times the basis's vertex is refined against its residual.
 constexpr int kVertexRefinements = 2;
+// The most rows of a basis whose inverse, worked out whole, bounds how far its refined vertex may
+// lie from the exact one: each row costs a solve and a pass over the basis.
+constexpr int kMostRowsOfABoundedInverse = 64;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -655,6 +658,10 @@ class BasisPricing {
       excess.AddProduct(-cost, low[position]);
     }
     answer_above_vertex_ = excess.value();
+    answer_above_vertex_rounding_ = excess.rounding() + excess.doubt();
+    vertex_rhs_ = std::move(rhs);
+    vertex_high_ = high;
+    vertex_low_ = low;
     for (int position = 0; position < num_rows; ++position) {
       const Variable head = heads_[position];
       const Bounds bounds = BoundsOf(head);
@@ -682,7 +689,142 @@ class BasisPricing {
   // optimum above the answer.
   double answer_above_vertex() const { return answer_above_vertex_; }
 
+  // Whether the vertex of the last VertexMisses() is proven to be a point of the program whose
+  // objective lies no more than `allowance` above the answer's: the optimum then lies no higher
+  // either. Its values, refined as two halves, leave a residual of each row that is summed nearly
+  // exactly, with what that sum may be off by. Where that residual is exactly 0, they are the
+  // vertex; otherwise, on a basis of a few rows and where `bound_by_inverse` says so, the whole
+  // inverse bounds how far they may lie from it (the residual mapped through it, and what the
+  // inverse misses of the basis's). Each value, that far off either way, must lie within its
+  // bounds beyond the rounding of its distance to each.
+  bool VertexProvenWithin(double allowance, bool bound_by_inverse) {
+    const int num_rows = lp_.num_rows();
+    if (Size(vertex_high_) != num_rows || !NonbasicValuesWithinBounds()) return false;
+    std::vector<ExactishSum> residual = vertex_rhs_;
+    for (int position = 0; position < num_rows; ++position) {
+      const double high = vertex_high_[position];
+      const double low = vertex_low_[position];
+      if (!std::isfinite(high) || !std::isfinite(low)) return false;
+      for (const auto [row, b] : ColumnOf(heads_[position])) {
+        if (high != 0.0) residual[row].AddProduct(-b, high);
+        if (low != 0.0) residual[row].AddProduct(-b, low);
+      }
+    }
+    DenseVector left(num_rows, 0.0);
+    DenseVector left_doubt(num_rows, 0.0);
+    bool exact = true;
+    for (int row = 0; row < num_rows; ++row) {
+      left[row] = residual[row].value();
+      left_doubt[row] = residual[row].rounding() + residual[row].doubt();
+      if (!std::isfinite(left[row]) || !std::isfinite(left_doubt[row])) return false;
+      exact = exact && left[row] == 0.0 && left_doubt[row] == 0.0;
+    }
+    DenseVector off(num_rows, 0.0);
+    if (!exact && !(bound_by_inverse && BoundVertexErrors(left, left_doubt, off))) return false;
+    double objective_doubt = answer_above_vertex_rounding_;
+    for (int position = 0; position < num_rows; ++position) {
+      if (!WithinBoundsBy(BoundsOf(heads_[position]), vertex_high_[position], vertex_low_[position],
+                          off[position])) {
+        return false;
+      }
+      objective_doubt += std::abs(CostOf(heads_[position])) * off[position];
+    }
+    objective_doubt *= 1.0 + 2.0 * (num_rows + 2) * kUnitRoundoff;
+    return std::isfinite(objective_doubt) && -answer_above_vertex_ + objective_doubt <= allowance;
+  }
+
  private:
+  // How far, at the most, each basic value of the exact vertex lies from the refined one, by
+  // position, where the refined values leave the residual `left` of each row, off by
+  // `left_doubt` at the most. With R the inverse as the solves give it and E = I - R B, where
+  // every row of E sums below 1/2 in magnitude, B^-1 = (I - E)^-1 R, and each part of
+  // (I - E)^-1 v lies within |v| + |E| |v|max / (1 - |E|) of 0, for v = R times the residual.
+  // False where the basis has too many rows, or R is too far off for that.
+  bool BoundVertexErrors(const DenseVector& left, const DenseVector& left_doubt, DenseVector& off) {
+    const int num_rows = lp_.num_rows();
+    if (num_rows > kMostRowsOfABoundedInverse) return false;
+    // Sums of magnitudes, each rounded, fall short of the exact ones by a share of this at most;
+    // products below the normal doubles by the smallest subnormal each.
+    const double sum_share = 1.0 + 4.0 * (num_rows + 2) * kUnitRoundoff;
+    const double underflow = (num_rows + 1) * std::numeric_limits<double>::denorm_min();
+    // The inverse, by row of the program (its columns), each by position.
+    std::vector<DenseVector> inverse(num_rows);
+    for (int row = 0; row < num_rows; ++row) {
+      DenseVector unit(num_rows, 0.0);
+      unit[row] = 1.0;
+      inverse[row] = InverseTimes(std::move(unit));
+      for (const double part : inverse[row]) {
+        if (!std::isfinite(part)) return false;
+      }
+    }
+    DenseVector miss_of_inverse(num_rows, 0.0);  // Each row of E, summed in magnitude.
+    for (int column = 0; column < num_rows; ++column) {
+      for (int position = 0; position < num_rows; ++position) {
+        ExactishSum part;
+        if (position == column) part.Add(1.0);
+        for (const auto [row, b] : ColumnOf(heads_[column])) {
+          part.AddProduct(-inverse[row][position], b);
+        }
+        miss_of_inverse[position] += std::abs(part.value()) + part.rounding() + part.doubt();
+      }
+    }
+    double largest_miss = 0.0;
+    for (const double miss : miss_of_inverse) largest_miss = std::max(largest_miss, miss);
+    largest_miss = largest_miss * sum_share + underflow;
+    if (!(largest_miss <= 0.5)) return false;
+    double largest_part = 0.0;
+    for (int position = 0; position < num_rows; ++position) {
+      ExactishSum part;
+      double spread = 0.0;
+      for (int row = 0; row < num_rows; ++row) {
+        const double rate = inverse[row][position];
+        if (left[row] != 0.0) part.AddProduct(rate, left[row]);
+        spread += std::abs(rate) * left_doubt[row];
+      }
+      off[position] =
+          (std::abs(part.value()) + part.rounding() + part.doubt() + spread) * sum_share +
+          underflow;
+      if (!std::isfinite(off[position])) return false;
+      largest_part = std::max(largest_part, off[position]);
+    }
+    const double carried = largest_miss * largest_part / (1.0 - largest_miss) * sum_share;
+    for (double& value_off : off) value_off = (value_off + carried) * sum_share;
+    return std::isfinite(carried);
+  }
+
+  // Whether the value that each non-basic variable's status gives it lies within its bounds.
+  bool NonbasicValuesWithinBounds() const {
+    const auto within = [&](Variable variable) {
+      const Bounds bounds = BoundsOf(variable);
+      const double value = NonbasicValueOf(variable);
+      return bounds.lower <= value && value <= bounds.upper;
+    };
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (!basic_columns_[col] && !within({false, col})) return false;
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      if (!basic_rows_[row] && !within({true, row})) return false;
+    }
+    return true;
+  }
+
+  // Whether `high` + `low`, moved by up to `off` either way, lies within `bounds`: its distance
+  // to each, summed nearly exactly, exceeds `off` and that sum's rounding, or all three are 0.
+  static bool WithinBoundsBy(const Bounds& bounds, double high, double low, double off) {
+    for (const bool lower : {true, false}) {
+      const double bound = lower ? bounds.lower : bounds.upper;
+      if (!std::isfinite(bound)) continue;
+      ExactishSum inside;
+      inside.Add(lower ? high : -high);
+      inside.Add(lower ? low : -low);
+      inside.Add(lower ? -bound : bound);
+      const double margin =
+          (inside.rounding() + inside.doubt() + off) * (1.0 + 4.0 * kUnitRoundoff);
+      if (!(inside.value() >= margin)) return false;
+    }
+    return true;
+  }
+
   // The value that a non-basic variable's status gives it.
   double NonbasicValueOf(Variable variable) const {
     const Bounds bounds = BoundsOf(variable);
@@ -1779,6 +1921,12 @@ class BasisPricing {
   std::optional<double> gain_of_infeasible_prices_;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;
+  // What that difference may be off by, and the vertex as VertexMisses() refined it: the
+  // non-basic part of each row, and the basic values' two halves, by position.
+  double answer_above_vertex_rounding_ = 0.0;
+  std::vector<ExactishSum> vertex_rhs_;
+  DenseVector vertex_high_;
+  DenseVector vertex_low_;
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
@@ -1959,6 +2107,37 @@ void AddVertexMisses(BasisPricing& pricing, bool non_basic_row_missed, int num_c
   }
 }
 
+// How far a claimed optimum's objective may lie from the optimum.
+double AllowanceOfTheClaim(const CheckedSolution& checked) {
+  return checked.tolerance() *
+         std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
+}
+
+// Whether the answer's prices, as they stand, bound the optimum from below: none leaves the basis
+// to decide whether a column or row could still gain, along a side without a bound, through a
+// rounding that hides its rate, or at prices that are not the basis's own.
+bool PricesLeaveNoGainToTheBasis(const CheckedSolution& checked, double allowance) {
+  return !checked.MayGainAlongAnEndlessDirection() && !checked.PricedBelowTheNormalDoubles() &&
+         !checked.FreeColumnPricedWithinRounding() && !checked.EndlessStepPricedWithinRounding() &&
+         !checked.RangeGainWithinRounding(allowance) && !checked.BasicColumnOffItsOwnPrices() &&
+         !checked.BasicColumnPricedOff();
+}
+
+// Whether the check of a claim may rest on the vertex of `pricing`, proven to be a point of the
+// program near the answer (as VertexProvenWithin() says), in place of pricing the misses: where
+// the prices also bound the optimum from below, it lies within the allowance of the answer. Where
+// they leave that to the basis, the basis must find no gain, nor one that a basic bound cuts
+// short over an endless range (a reduced cost of 2e-13 at a degenerate vertex, past which the
+// optimum lies 32 further on), nor one that it cannot decide.
+bool VertexSettlesTheClaim(const CheckedSolution& checked, BasisPricing& pricing,
+                           bool bound_by_inverse) {
+  const double allowance = AllowanceOfTheClaim(checked);
+  if (!pricing.VertexProvenWithin(0.5 * allowance, bound_by_inverse)) return false;
+  if (PricesLeaveNoGainToTheBasis(checked, allowance)) return true;
+  const BasisGain gain = FindBasisGain(checked, allowance);
+  return !gain.beyond_allowance && !gain.behind_short_step && !gain.undecided;
+}
+
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
@@ -2032,7 +2211,20 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   BasisPricing pricing(checked, doubtful_rates);
   if (!pricing.Factorize()) return 0.0;
   // The basis gives its basic variables other values than the answer's only off the vertex.
-  if (!at_vertex) AddVertexMisses(pricing, non_basic_row_missed, lp.num_cols(), misses);
+  if (!at_vertex) {
+    AddVertexMisses(pricing, non_basic_row_missed, lp.num_cols(), misses);
+    // A vertex proven to be a point of the program bounds the optimum from above by its
+    // objective: where that lies within half the allowance above the answer's, meeting the
+    // misses, which are then the rounding of the answer's values (rows of 0/1 entries at
+    // 1 - 9e-16), costs no more than that, and no rise past the allowance can be found. A rise
+    // asked for at its least is a bound from below, which such a point does not give. The
+    // vertex that solves its rows exactly is proven here; one that needs the whole inverse to
+    // bound its error, only where the misses priced seem to cost more than the allowance.
+    if (doubtful_rates == DoubtfulRates::kLeftOut && !misses.empty() &&
+        VertexSettlesTheClaim(checked, pricing, false)) {
+      return 0.0;
+    }
+  }
   std::sort(misses.begin(), misses.end(),
             [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
   if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
@@ -2076,6 +2268,11 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
                                 pricing.answer_above_vertex());
       may_go_on = false;
     }
+  }
+  // The steps above leave the basis of `pricing`, and the vertex that it refined, as they were.
+  if (!at_vertex && doubtful_rates == DoubtfulRates::kLeftOut &&
+      rise > AllowanceOfTheClaim(checked) && VertexSettlesTheClaim(checked, pricing, true)) {
+    return 0.0;
   }
   return rise;
 }

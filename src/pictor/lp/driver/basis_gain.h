@@ -46,7 +46,11 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 // values, rounded, on a bound that the vertex misses by 4e-21, which only a costly change of basis
 // mends. A rise from the vertex counts beyond how far the answer's objective lies above the
 // vertex's. Only the largest misses are priced, and the basis is factorised only where some are,
-// or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one.
+// or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one; and, in
+// the check of a claim, where the vertex is proven to meet every bound with an objective within
+// half the allowance above the answer's, and the prices, or the basis's look at them
+// (FindBasisGain), leave no gain: the optimum then lies no further off, and the misses are the
+// rounding of the answer's values.
 //
 // A step through a rate within the rounding of its row of the inverse may not be there at all: the
 // check of a claimed optimum leaves it out (`kLeftOut`), so that rounding cannot make the claim

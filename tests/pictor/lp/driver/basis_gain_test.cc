@@ -286,5 +286,52 @@ TEST(BasisRiseToMeetBounds, PricesAStepWhoseRateLiesFarBelowTheRowsLargestEntry)
   EXPECT_NEAR(BasisRiseToMeetBounds(checked), 3.75, 1e-6);
 }
 
+// min x1 + 1e12 x2 with r0: x0 + x1 - x2 = 1 and r1: x0 >= lower, answered with x0 basic one
+// unit in the last place below 1, as rounded solves leave it, and r1 basic: at the basis's vertex
+// x0 = 1 exactly. Only x2, at 1e12 a unit, brings x0 up; where the vertex meets r1, the answer's
+// miss of 1.1e-16 is its rounding alone, and costs nothing.
+TEST(BasisRiseToMeetBounds, CountsNothingWhereTheVertexIsProvenToMeetEveryBound) {
+  const struct {
+    double lower;  // of r1
+    bool priced;
+  } kCases[] = {
+      {1.0, false}, {0.5, false}, {1.0 + 2.220446049250313e-16, true},  // the vertex misses r1 too
+  };
+  for (const auto& [lower, priced] : kCases) {
+    LinearProgram lp;
+    const int x0 = lp.CreateNewVariable();
+    const int x1 = lp.CreateNewVariable();
+    const int x2 = lp.CreateNewVariable();
+    lp.SetVariableBounds(x0, {0.0, kInfinity});
+    lp.SetVariableBounds(x1, {0.0, kInfinity});
+    lp.SetVariableBounds(x2, {0.0, kInfinity});
+    lp.SetObjectiveCoefficient(x1, 1.0);
+    lp.SetObjectiveCoefficient(x2, 1e12);
+    const int r0 = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(r0, {1.0, 1.0});
+    lp.SetCoefficient(r0, x0, 1.0);
+    lp.SetCoefficient(r0, x1, 1.0);
+    lp.SetCoefficient(r0, x2, -1.0);
+    const int r1 = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(r1, {lower, kInfinity});
+    lp.SetCoefficient(r1, x0, 1.0);
+    lp.CleanUp();
+    SolutionRecord solution(2, 3);
+    solution.status = ProblemStatus::OPTIMAL;
+    solution.SetColumn(x0, 1.0 - 1.1102230246251565e-16, VariableStatus::BASIC);
+    solution.SetColumn(x1, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetColumn(x2, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetRow(r0, 0.0, ConstraintStatus::FIXED_VALUE);
+    solution.SetRow(r1, 0.0, ConstraintStatus::BASIC);
+    const CheckedSolution checked(lp, solution, 1e-6);
+    const double rise = BasisRiseToMeetBounds(checked);
+    if (priced) {
+      EXPECT_GT(rise, 1e-4) << "lower " << lower;
+    } else {
+      EXPECT_EQ(rise, 0.0) << "lower " << lower;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace optimization::trelp

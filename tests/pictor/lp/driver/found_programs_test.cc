@@ -326,6 +326,10 @@ const std::map<std::string, Truth>& Truths() {
       {"miss_of_1e-20_beside_8_at_a_price_of_1e23", {Truth::kOptimal, -16.0}},
       {"vertex_that_misses_a_row_of_0.01_by_2e-19_where_its_rounded_values_meet_it",
        {Truth::kOptimal, -41.759765889245202}},
+      {"row_of_1e18_missed_by_9e-7_only_by_the_rounding_of_values_whose_vertex_meets_it",
+       {Truth::kOptimal, 2.6999962500000007e+44}},
+      {"optimum_32_past_a_degenerate_vertex_whose_gain_of_2e-13_a_basic_bound_cuts_short",
+       {Truth::kOptimal, 1000381.9346122572}},
       // x1 rising from 0 to 2 lowers x0 from 4e7 to -2e16 through r0; r1's price of 2e-284 is
       // all that says so, and prices that lose it leave x1 a reduced cost of 2e16.
       {"basic_column_left_a_reduced_cost_by_a_price_lost_beside_1e300",
@@ -709,6 +713,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kFeasibleProgramsOnceCalledInfeasible,
                            kSmallProgramsOfGainsBehindBasicBounds,
                            kOptimaBehindMissesThatRoundingHides,
+                           kOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss,
                            kRaysOfRatesBelowTheNormalDoubles,
                            kProgramsThatPresolveRightlyLeavesUndecided,
                            kRowsMadeTightBeyondAColumnsBound,
@@ -860,6 +865,24 @@ TEST(FoundPrograms, DecideThroughTheDualOnWidenedBoundsUnderTheDualizedSettings)
       EXPECT_TRUE(status == ProblemStatus::PRIMAL_INFEASIBLE ||
                   status == ProblemStatus::DUAL_UNBOUNDED)
           << program.name << ", " << setting.name << ": " << ProblemStatusName(status);
+    }
+  }
+}
+
+// The default settings, and the camera path's, find these optima: no change of basis has to mend
+// what only the rounding of the answer's values seems to miss.
+TEST(FoundPrograms, SolveOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss) {
+  for (const FoundProgram& program :
+       ProgramsOf(kOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss)) {
+    for (const TrelpParameters& parameters : {TrelpParameters(), CameraPathSetting()}) {
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit(kSeconds);
+      EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)), "OPTIMAL")
+          << program.name;
+      EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
+                  kOptimumTolerance * std::abs(program.truth.optimum))
+          << program.name;
     }
   }
 }
