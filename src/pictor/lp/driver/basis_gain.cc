@@ -2228,6 +2228,20 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   std::sort(misses.begin(), misses.end(),
             [](const Miss& a, const Miss& b) { return a.miss > b.miss; });
   if (Size(misses) > kMostMissesPriced) misses.resize(kMostMissesPriced);
+  // The dual simplex that follows a miss starts from this basis as factorised afresh: once, and
+  // copied for each start, whose steps change the copy.
+  std::optional<BasisPricing> factorized;
+  bool unfactorized = false;
+  const auto start_of_steps = [&]() -> const BasisPricing* {
+    if (!factorized.has_value() && !unfactorized) {
+      factorized.emplace(checked);
+      if (!factorized->Factorize()) {
+        factorized.reset();
+        unfactorized = true;
+      }
+    }
+    return factorized.has_value() ? &*factorized : nullptr;
+  };
   double rise = 0.0;
   // From the basis's own values the dual simplex goes on past the misses that its steps carry,
   // once: every miss that it meets then is met on that one way, whichever it started from.
@@ -2243,8 +2257,8 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
                                                   followed ? &carries_past_bounds : nullptr) -
                               miss.head_start);
     if (!carries_past_bounds) continue;
-    BasisPricing steps(checked);
-    if (!steps.Factorize()) continue;
+    if (start_of_steps() == nullptr) continue;
+    BasisPricing steps = *start_of_steps();
     // Off the vertex, the answer's values are not the basis's, and a step priced at the one and
     // moved from the other may carry a row past a bound that the vertex meets: from the answer's
     // values, only misses carried beyond the tolerance are followed, and the steps go again from
@@ -2258,8 +2272,7 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
       may_go_on = false;
       continue;
     }
-    BasisPricing from_vertex(checked);
-    if (!from_vertex.Factorize()) continue;
+    BasisPricing from_vertex = *start_of_steps();
     bool vertex_up = miss.up;
     const double vertex_miss = from_vertex.MoveToBasisValues(miss.variable, vertex_up);
     if (vertex_miss > 0.0) {

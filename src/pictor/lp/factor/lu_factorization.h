@@ -14,6 +14,12 @@ namespace optimization::trelp {
 
 class LuFactorization {
  public:
+  LuFactorization() = default;
+  // The factors and permutations of `other`, to solve with as it does; the elimination's own
+  // workspace and the statistics start afresh, with its parameters.
+  LuFactorization(const LuFactorization& other);
+  LuFactorization& operator=(const LuFactorization&) = delete;
+
   void ApplyParameters(const TrelpParameters& parameters) {
     markowitz_.ApplyParameters(parameters);
   }

@@ -21,6 +21,7 @@ namespace optimization::trelp {
 class Markowitz {
  public:
   void ApplyParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
+  const TrelpParameters& parameters() const { return parameters_; }
 
   // Finds the step at which each row and column is eliminated, and a unit lower and an upper factor
   // whose product is the basis so permuted. A singular basis gives ERROR_LU and unusable outputs.

@@ -1,0 +1,67 @@
+#include "pictor/lp/factor/lu_factorization.h"
+
+#include <gtest/gtest.h>
+
+#include "base/random.h"
+
+namespace optimization::trelp {
+namespace {
+
+constexpr int kRows = 40;
+
+// A square basis of a unit diagonal and a few random entries below and beside it.
+SparseMatrix MakeBasis(base::MTRandom& random) {
+  SparseMatrix matrix;
+  matrix.Reset(kRows, kRows);
+  for (int col = 0; col < kRows; ++col) {
+    matrix.mutable_column(col).SetCoefficient(col, 1.0 + random.RandDouble());
+    for (int count = random.Uniform(3); count > 0; --count) {
+      matrix.mutable_column(col).SetCoefficient(random.Uniform(kRows),
+                                                random.RandDouble() * 2.0 - 1.0);
+    }
+  }
+  matrix.CleanUp();
+  return matrix;
+}
+
+DenseVector RandomVector(base::MTRandom& random) {
+  DenseVector vector(kRows);
+  for (double& value : vector) value = random.RandDouble() - 0.5;
+  return vector;
+}
+
+// A copy solves exactly as the factorisation that it was copied from, and factorising another
+// basis into it leaves that one as it was.
+TEST(LuFactorization, ACopySolvesAsItsOriginalAndFactorisesOnItsOwn) {
+  base::MTRandom random("copies");
+  const SparseMatrix first = MakeBasis(random);
+  const SparseMatrix second = MakeBasis(random);
+  LuFactorization original;
+  ASSERT_TRUE(original.Factorize(ColumnListView(first)).ok());
+  LuFactorization copy(original);
+  const DenseVector rhs = RandomVector(random);
+  for (const bool left : {false, true}) {
+    DenseVector from_original = rhs;
+    DenseVector from_copy = rhs;
+    if (left) {
+      original.SolveLeft(from_original);
+      copy.SolveLeft(from_copy);
+    } else {
+      original.SolveRight(from_original);
+      copy.SolveRight(from_copy);
+    }
+    EXPECT_EQ(from_copy, from_original) << (left ? "left" : "right");
+  }
+  DenseVector before = rhs;
+  original.SolveRight(before);
+  ASSERT_TRUE(copy.Factorize(ColumnListView(second)).ok());
+  DenseVector after = rhs;
+  original.SolveRight(after);
+  EXPECT_EQ(after, before);
+  DenseVector from_copy = rhs;
+  copy.SolveRight(from_copy);
+  EXPECT_NE(from_copy, before);
+}
+
+}  // namespace
+}  // namespace optimization::trelp
