@@ -3463,4 +3463,18 @@ min setting=0 offset=0
   r4: 3499999989999900 <= [-1, 60000000, 60000000000, -10000000, 1000000000, 1e-08] <= inf
 )text";
 
+const char kCostsThatCancelBelowTheirRounding[] =
+    R"text(## column_bounded_only_by_rows_of_a_free_column_whose_cost_of_1_cancelled_beside_1e47
+min setting=0 offset=0.25
+  x0: cost -1 in [-3, inf]
+  x1: cost -1000000000000000 in [-1e+18, 3.0000000000000001e+38]
+  x2: cost -1000000000 in [-inf, inf]
+  x3: cost 1 in [-inf, inf]
+  x4: cost -1000000000 in [-inf, inf]
+  r0: 100000000 <= [8, 0, -1, -2, 0] <= 100000000
+  r1: -1.0000000000000001e-15 <= [1.0000000000000001e-15, 0, 0, 0, -1] <= 1.0000000000000001e-15
+  r2: 1e+18 <= [0, 0, 3, 3.0000000000000001e+38, 0] <= inf
+  r3: 1e+18 <= [-9.9999999999999992e+249, 0, 0, 1.0000000000000001e-15, 1] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -363,4 +363,10 @@ extern const char kOptimaOfValuesPastTheSplitOfDoubles[];
 // where that part meets an equality row.
 extern const char kColumnsMadeMultiplesByRounding[];
 
+// A program whose free column's cost of 1 came back 0 in doubles after presolve moved costs of
+// 1e47 into it and out again: taken for a column of cost 0, it took its rows with it, the only
+// rows that bound another column, and presolve called the program INFEASIBLE_OR_UNBOUNDED where
+// its optimum is -3e53.
+extern const char kCostsThatCancelBelowTheirRounding[];
+
 }  // namespace optimization::trelp

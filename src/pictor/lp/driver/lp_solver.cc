@@ -293,12 +293,17 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     solution.status = ProblemStatus::ABNORMAL;
     presolve_gave_up_ = true;
   }
-  if (!preprocessor.KeepsRays() && (solution.status == ProblemStatus::PRIMAL_UNBOUNDED ||
-                                    solution.status == ProblemStatus::DUAL_INFEASIBLE ||
-                                    solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)) {
-    LOG(WARNING) << "Presolve left columns that are multiples of each other in doubles, whose "
-                 << "entries it rewrote; the answer " << ProblemStatusName(solution.status)
-                 << " may hold only of the program it left, and is abnormal.";
+  const bool doubtful_ray =
+      (!preprocessor.KeepsRays() && (solution.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+                                     solution.status == ProblemStatus::DUAL_INFEASIBLE)) ||
+      (!preprocessor.KeepsDualRays() && (solution.status == ProblemStatus::PRIMAL_INFEASIBLE ||
+                                         solution.status == ProblemStatus::DUAL_UNBOUNDED));
+  const bool doubtful_either = (!preprocessor.KeepsRays() || !preprocessor.KeepsDualRays()) &&
+                               solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
+  if (doubtful_ray || doubtful_either) {
+    LOG(WARNING) << "Presolve left columns whose entries or costs it rounded into what may be a "
+                 << "ray of the program it left alone; the answer "
+                 << ProblemStatusName(solution.status) << " is abnormal.";
     solution.status = ProblemStatus::ABNORMAL;
     presolve_gave_up_ = true;
   }

@@ -33,6 +33,9 @@ class MainLpPreprocessor : public Preprocessor {
   // entries may not be the multiples of each other that they are in doubles (see
   // BoundErrors::HasDoubtfulRay).
   bool KeepsRays() const { return !has_doubtful_ray_; }
+  // The same of the dual's own steps, whose rays are the proofs that the given program is
+  // infeasible.
+  bool KeepsDualRays() const { return !has_doubtful_dual_ray_; }
   // Whether the program was dualized with costs that are bounds known only to within their
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.
@@ -78,6 +81,7 @@ class MainLpPreprocessor : public Preprocessor {
   DenseVector row_units_;
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
+  bool has_doubtful_dual_ray_ = false;
   bool dual_costs_rounded_ = false;
   bool dual_costs_moved_ = false;
   bool dualized_ = false;

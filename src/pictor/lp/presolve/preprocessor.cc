@@ -85,6 +85,10 @@ bool Preprocessor::IsResidueOfMovedCosts(int col, double cost) const {
   return std::abs(cost) <= kCancellationResidue * moved;
 }
 
+void Preprocessor::DoubtRaysOfCancelledCost(int col) {
+  if (col < Size(moved_costs_) && moved_costs_[col] > 0.0) bound_errors_.NoteDoubtfulRay();
+}
+
 // What was moved into the source's cost comes along in proportion.
 void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio,
                                  const LinearProgram& lp) {

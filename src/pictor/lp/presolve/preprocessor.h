@@ -83,6 +83,11 @@ class Preprocessor {
   // Whether a cost that moved costs left on the column is within their rounding (see
   // IsNegligibleCost): what is left of costs that cancelled, not a price.
   bool IsResidueOfMovedCosts(int col, double cost) const;
+  // For a column of cost 0 that earlier steps moved costs into: what is left of them may be a cost
+  // of either sign below their rounding (1 + 1e47 less 1e47 is 0 in doubles), along which a ray
+  // of the program that presolve leaves would not be one of the given program's, nor its rows'
+  // removal keep one from it. Notes a doubtful ray (see BoundErrors::HasDoubtfulRay).
+  void DoubtRaysOfCancelledCost(int col);
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
   // For entries of column `col` that the step sums from terms up to `magnitude`, over entries that

@@ -64,6 +64,7 @@ void SingletonPreprocessor::HandleSingletonColumn(LinearProgram& lp, int col) {
   const Entry entry = {found->index, col, found->coefficient};
 
   if (lp.Cost(col) == 0.0) {
+    DoubtRaysOfCancelledCost(col);
     AddRecord(SingletonRecord::ZERO_COST_COLUMN, lp, entry);
   } else if (MakeRowAnEquality(lp, entry)) {
     AddRecord(SingletonRecord::COLUMN_IN_EQUALITY, lp, entry);

@@ -37,6 +37,7 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
     if (std::isinf(*value)) {
       if (lp.Cost(col) != 0.0) return ConcludeEndlessColumn(lp, col);
       if (integer_mode()) continue;
+      DoubtRaysOfCancelledCost(col);
       AbsorbRows(lp, col);
       value = NearerToZero(lp.VariableBounds(col));
     }

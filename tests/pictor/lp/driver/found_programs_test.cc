@@ -521,6 +521,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 8999989982.9899979}},
       {"column_made_a_multiple_of_another_where_a_free_column_drops_1.4e-7_of_6e10",
        {Truth::kOptimal, -9.9999992023136564e+22}},
+      // x1 at its bound of 3e38 at a cost of -1e15; r3 holds x3 above 1e265 x0, whose cost then
+      // keeps x0 from rising.
+      {"column_bounded_only_by_rows_of_a_free_column_whose_cost_of_1_cancelled_beside_1e47",
+       {Truth::kOptimal, -3e+53}},
       // r1 is 10000 times r0 but for 0.002792 on x1's entry: x0 falls and x1 rises holding r0,
       // where r1 rises by 2.8e-3 of each unit of x1 until it meets its bound of 0.
       {"near_multiple_rows_merged_over_a_free_direction", {Truth::kOptimal, -5010380736.5266323}},
@@ -733,7 +737,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostlyMissesThatUnderflowOrOverflowHid,
                            kOptimaPastTheLargestDouble,
                            kOptimaOfValuesPastTheSplitOfDoubles,
-                           kColumnsMadeMultiplesByRounding}) {
+                           kColumnsMadeMultiplesByRounding,
+                           kCostsThatCancelBelowTheirRounding}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

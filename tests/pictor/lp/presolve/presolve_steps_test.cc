@@ -357,6 +357,21 @@ TEST(PresolveSteps, ColumnsThatRewritingMayHaveMadeMultiplesAreNoRay) {
   }
 }
 
+// A free column of cost 0 takes its rows with it, which only holds where its cost is 0 indeed:
+// where earlier steps moved costs into it that cancelled, what is left may be a cost of either
+// sign below their rounding, and the rows it takes may be all that bound the others. The step
+// goes ahead, but a ray of the program it leaves is no proof.
+TEST(PresolveSteps, AFreeColumnWhoseMovedCostsCancelledLeavesNoProofOfARay) {
+  for (const double moved : {0.0, 1e47}) {
+    LinearProgram lp = MakeProgram({0, -1}, {{-kInf, kInf}, {0, kInf}}, {{{-kInf, 4}, {1, 1}}});
+    UnconstrainedVariablePreprocessor step;
+    if (moved != 0.0) step.SetMovedCostMagnitudes({moved, 0.0});
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), moved != 0.0) << moved;
+  }
+}
+
 // Rows that are multiples of each other only to within the tolerance still merge, but the bound
 // that one takes from the other holds of its activity only to within their deviation: over
 // bounded columns that is a rounding error of the merged row's bounds, and over a column without
