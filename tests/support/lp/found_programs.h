@@ -369,4 +369,11 @@ extern const char kColumnsMadeMultiplesByRounding[];
 // its optimum is -3e53.
 extern const char kCostsThatCancelBelowTheirRounding[];
 
+// Programs of rows near multiples of each other on which a simplex loop went round until the turn
+// budget ran out, its steps lowering neither the sum of violations nor the objective: the primal
+// simplex's feasibility phase between two bases whose values rounding moves past each other's
+// bounds, and the dual simplex, whose perturbed costs stalled too, started again from the same
+// basis by pass after pass. Each must stop well before the budget.
+extern const char kProgramsWhoseLoopsMakeNoProgress[];
+
 }  // namespace optimization::trelp

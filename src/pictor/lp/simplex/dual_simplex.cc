@@ -72,11 +72,17 @@ void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
 }
 
 // A stalled loop gets perturbed costs, which break the ties that let it go round. Should it stall
-// even so, it stops with the status that it has, rather than never.
+// even so, it stops with the status that it has, and the next pass starts it again, on the true
+// costs and values worked out afresh, which often ends the stall. A second such stall in one solve
+// shows rounding to be what keeps it going (StalledTwice).
 void DualSimplex::WatchForStall() {
   if (!stall_watch_.Stalled(-state_.PhaseObjective(), state_.iteration_count)) return;
   if (perturbed_against_stall_) {
     finished_ = true;
+    if (++stalled_loops_ == 2) {
+      LOG(WARNING) << "The dual simplex made no progress in " << state_.iteration_count
+                   << " iterations, twice, with its costs perturbed or not; it stops.";
+    }
     return;
   }
   perturbed_against_stall_ = true;

@@ -20,6 +20,13 @@ class DualSimplex {
   // factorised.
   Status DualMinimize(TimeLimit& time_limit);
 
+  // Starts a solve: no loop of it has stalled yet.
+  void StartSolve() { stalled_loops_ = 0; }
+
+  // Whether two loops of this solve stopped on a stall that their perturbed costs did not end: the
+  // passes that would start the loop again from the same basis would only stall again.
+  bool StalledTwice() const { return stalled_loops_ >= 2; }
+
   // Puts every non-basic boxed column on the bound that suits its reduced cost, and recomputes the
   // basic values and their infeasibilities.
   void MakeBoxedColumnsDualFeasible();
@@ -59,6 +66,7 @@ class DualSimplex {
   bool refactorize_ = false;
   StallWatch stall_watch_;
   bool perturbed_against_stall_ = false;
+  int stalled_loops_ = 0;  // Loops of this solve that stalled with their costs perturbed too.
 };
 
 }  // namespace optimization::trelp

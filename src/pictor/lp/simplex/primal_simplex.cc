@@ -26,6 +26,9 @@ Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   finished_ = false;
   refactorize_ = false;
   violations_past_tolerance_ = kInfinity;
+  stall_watch_.Start(state_.problem.num_rows, state_.problem.num_cols, state_.iteration_count);
+  stalled_once_ = false;
+  last_stall_reading_ = state_.iteration_count;
   Status status;
   // A turn that returns early leaves the basis as it was and repeats the choice with better
   // numbers; it reads no time limit. In the feasibility phase every turn may also change the
@@ -60,6 +63,8 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   TRELP_RETURN_IF_ERROR(state_.RefactorIfRequested(RefactorizationWanted()));
   refactorize_ = false;
   if (state_.factorization.IsFresh()) CorrectDriftedValues();
+  WatchForStall();
+  if (finished_) return Status();
   if (state_.seeking_feasibility) UpdatePhaseOneCosts();
   if (ReachedObjectiveLimit()) return Status();
 
@@ -121,6 +126,32 @@ void PrimalSimplex::CorrectDriftedValues() {
   const TrelpParameters& parameters = state_.parameters;
   const double allowed = parameters.harris_relaxation_ratio() * parameters.primal_tolerance();
   if (state_.values.MaxPrimalResidual() >= allowed) state_.values.RecomputeBasicValues();
+}
+
+// Steps that lower neither the sum of violations nor the objective can go round the same few
+// bases for ever, on degenerate vertices or where rounding undoes what each step gains. The loop
+// gets twice what an honest run of such steps takes; then it stops, and the answer is imprecise.
+void PrimalSimplex::WatchForStall() {
+  // Read on fresh factors, and otherwise now and then: a run of bound flips keeps the factors
+  // as they were. Each reading takes a pass over the columns.
+  constexpr int64_t kIterationsBetweenReadings = 64;
+  if (!state_.factorization.IsFresh() &&
+      state_.iteration_count - last_stall_reading_ < kIterationsBetweenReadings) {
+    return;
+  }
+  last_stall_reading_ = state_.iteration_count;
+  const double measure = state_.seeking_feasibility ? state_.values.SumPrimalInfeasibilities()
+                                                    : state_.PhaseObjective();
+  if (!stall_watch_.Stalled(measure, state_.iteration_count)) return;
+  if (!stalled_once_) {
+    stalled_once_ = true;
+    stall_watch_.Forgive(state_.iteration_count);
+    return;
+  }
+  LOG(ERROR) << "The primal simplex made no progress in " << state_.iteration_count
+             << " iterations; the answer is imprecise.";
+  state_.problem_status = ProblemStatus::IMPRECISE;
+  finished_ = true;
 }
 
 // Between factorisations, only the values along the last direction have changed.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "pictor/lp/simplex/primal_ratio_test.h"
+#include "pictor/lp/simplex/stall_watch.h"
 
 namespace optimization::trelp {
 
@@ -40,6 +41,7 @@ class PrimalSimplex {
   Status Iterate(TimeLimit& time_limit);
   bool RefactorizationWanted() const;
   void CorrectDriftedValues();
+  void WatchForStall();
   void UpdatePhaseOneCosts();
   void UpdatePhaseOneCost(int col);
   bool ReachedObjectiveLimit();
@@ -73,6 +75,9 @@ class PrimalSimplex {
   double violations_past_tolerance_ = 0.0;
   int64_t turn_limit_ = -1;  // For the turns of one Minimize(), when not negative.
   int degenerate_streak_ = 0;
+  StallWatch stall_watch_;
+  bool stalled_once_ = false;
+  int64_t last_stall_reading_ = 0;  // The iteration of the last reading of the stall watch.
 };
 
 }  // namespace optimization::trelp

@@ -42,6 +42,7 @@ Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_lim
   state_.problem_status = ProblemStatus::INIT;
   state_.iteration_count = 0;
   state_.StartTurnBudget();
+  dual_.StartSolve();
 
   state_.seeking_feasibility = true;
   state_.entering_variable.UsePricingMethod(state_.parameters.feasibility_phase_pricing());
@@ -144,6 +145,7 @@ Status RevisedSimplex::Optimize(TimeLimit& time_limit) {
     if (status == ProblemStatus::OPTIMAL && primal_.ColumnWorthEntering() != kNone) {
       state_.problem_status = ProblemStatus::PRIMAL_FEASIBLE;
     }
+    if (dual_.StalledTwice()) break;
   }
   return Status();
 }

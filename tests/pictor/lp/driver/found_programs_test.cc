@@ -62,6 +62,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 9.5}},
       {"optimum_of_values_near_1e10_whose_residual_is_only_rounding",
        {Truth::kOptimal, 619200000006.31995}},
+      {"optimum_behind_a_feasibility_phase_that_rounding_takes_round_two_bases",
+       {Truth::kOptimal, 3345000050.1046042}},
+      {"infeasible_behind_a_dual_simplex_that_stalls_with_its_costs_perturbed",
+       {Truth::kInfeasible}},
       {"optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding",
        {Truth::kOptimal, 312499999992.125}},
       {"optimum_of_ninths_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_"
@@ -738,7 +742,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaPastTheLargestDouble,
                            kOptimaOfValuesPastTheSplitOfDoubles,
                            kColumnsMadeMultiplesByRounding,
-                           kCostsThatCancelBelowTheirRounding}) {
+                           kCostsThatCancelBelowTheirRounding,
+                           kProgramsWhoseLoopsMakeNoProgress}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -805,6 +810,21 @@ TEST(FoundPrograms, EndUnderEverySetting) {
       const bool budget_spent = log.find("turns on") != std::string::npos;
       EXPECT_TRUE(!budget_spent || status == ProblemStatus::ABNORMAL)
           << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// A loop that makes no progress stops long before the turn budget, whatever its answer.
+TEST(FoundPrograms, LoopsWithoutProgressStopBeforeTheTurnBudget) {
+  for (const FoundProgram& program : ProgramsOf(kProgramsWhoseLoopsMakeNoProgress)) {
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      ::testing::internal::CaptureStderr();
+      solver.SolveWithTimeLimit(program.lp, &time_limit);
+      const std::string log = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(log.find("turns on"), std::string::npos) << program.name << ", " << setting.name;
     }
   }
 }
