@@ -21,6 +21,10 @@ constexpr int kMostDirectionsPriced = 16;
 // The misses whose dual simplex is followed past its first step, and how many steps it takes.
 constexpr int kMostMissesFollowed = 4;
 constexpr int kMostDualSteps = 16;
+// The most rows of a basis that the dual steps go on through every miss on: each step past the
+// misses that the first one carries costs a factorisation, which on the stabiliser's camera paths
+// of 30 frames and more takes longer than the solve's own pivots.
+constexpr int kMostRowsToGoOn = 512;
 // How many times its correction a rate from a refined row of the inverse must be, to count.
 constexpr double kRefinedRateShare = 1e3;
 // How many times the basis's vertex is refined against its residual.
@@ -501,7 +505,7 @@ class BasisPricing {
       // rows missed by 1e-9 each, at prices of 1e3, may together lie as far from the optimum as
       // none of them alone. The values that the steps carried are known only to the rounding of
       // each change: the miss counts as their residuals, summed nearly exactly, give it.
-      if (position < 0 && go_on) {
+      if (position < 0 && go_on && lp_.num_rows() <= kMostRowsToGoOn) {
         const CarriedMiss left = LargestBasicMiss();
         if (left.position < 0) break;
         const BoundMiss exact = MissAtTheseValues(HeadAt(left.position));
