@@ -3408,6 +3408,17 @@ min setting=11 offset=-9.9999999999999998e-13
   r3: -8 <= [-8, -8] <= -8
   r4: -8 <= [-8, -8] <= -8
   r5: -8 <= [-1e+18, -8] <= -8
+## optimum_called_2.4e39_where_a_cheap_range_leaves_a_miss_to_a_rate_that_doubles_round_away
+max setting=8 offset=-3
+  x0: cost -8 in [-inf, inf]
+  x1: cost -3.0000000000000001e+38 in [-8, 100000000]
+  x2: cost -1000000000000000 in [-1.0000000000000001e-05, 0]
+  r0: -3.0000000000000001e+38 <= [-1e+18, 0, 100000000] <= -9.9999999999999995e-08
+  r1: -3 <= [-9.9999999999999998e-13, -8, 3.0000000000000001e+38] <= 3
+  r2: 0 <= [0, 0, -8] <= inf
+  r3: -8 <= [-8, -8, -8] <= -8
+  r4: -8 <= [-8, -8, 0] <= -8
+  r5: -inf <= [-8, -1.0000000000000001e-15, 1] <= inf
 )text";
 
 const char kOptimaPastTheLargestDouble[] =

@@ -341,8 +341,10 @@ extern const char kBoundsAtTheLargestDouble[];
 // change of basis meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve
 // of its residual lost below the smallest double; misses of 1e-15 met only at a cost of 1e300 over
 // a rate of 1e-15, a price past the largest double that the search for the cheapest step passed
-// over; and a basis that scaling its rows first made seem singular (entries of -8 beside 3e38 and
-// 1e18), so that its misses went unpriced.
+// over; a basis that scaling its rows first made seem singular (entries of -8 beside 3e38 and
+// 1e18), so that its misses went unpriced; and a miss of 1.8e-36 that a row's range makes up only
+// in part, the rest met only through a rate of 2e-37 that cancels from entries of 8, for a column
+// of cost 3e38.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
 // Programs whose optimum lies past the largest double, by less than its last digit's step or

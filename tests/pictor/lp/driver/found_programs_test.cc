@@ -43,6 +43,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -8000000000000001.0}},
       {"optimum_of_2_called_minus_1e8_where_its_basis_scaled_by_rows_seemed_singular",
        {Truth::kOptimal, 1.9999999999989999}},
+      {"optimum_called_2.4e39_where_a_cheap_range_leaves_a_miss_to_a_rate_that_doubles_round_away",
+       {Truth::kOptimal, 1.1250000000005156e+38}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
