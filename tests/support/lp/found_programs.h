@@ -336,15 +336,16 @@ extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 // overflowed, and so let a row of no upper bound pass for one that stops its column there.
 extern const char kBoundsAtTheLargestDouble[];
 
-// Programs of entries and costs near the ends of the doubles that the settings without presolve
-// called optimal far from their optimum, at a point within the tolerance whose misses only a costly
-// change of basis meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve
-// of its residual lost below the smallest double; misses of 1e-15 met only at a cost of 1e300 over
-// a rate of 1e-15, a price past the largest double that the search for the cheapest step passed
-// over; a basis that scaling its rows first made seem singular (entries of -8 beside 3e38 and
-// 1e18), so that its misses went unpriced; and a miss of 1.8e-36 that a row's range makes up only
-// in part, the rest met only through a rate of 2e-37 that cancels from entries of 8, for a column
-// of cost 3e38.
+// Programs of entries and costs near the ends of the doubles that settings called optimal far
+// from their optimum, at a point within the tolerance whose misses only a costly change of basis
+// meets: a vertex that misses a row of entries of 1e300 by 4e-27, which the solve of its residual
+// lost below the smallest double; misses of 1e-15 met only at a cost of 1e300 over a rate of
+// 1e-15, a price past the largest double that the search for the cheapest step passed over; bases
+// that scaling made seem singular, so that their misses went unpriced: scaled rows first (entries
+// of -8 beside 3e38 and 1e18), and either way (an entry of -2 beside 3e38 in its column and -1e18
+// in its row, on the basis that a repair of a miss of 1e-7 leads to, which carries a row of 3e38
+// past its bound); and a miss of 1.8e-36 that a row's range makes up only in part, the rest met
+// only through a rate of 2e-37 that cancels from entries of 8, for a column of cost 3e38.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
 // Programs whose optimum lies past the largest double, by less than its last digit's step or

@@ -1602,10 +1602,12 @@ class BasisPricing {
   // Factorises the basis of `heads_`, scaled. Scaling the rows first can leave a column that the
   // basic rows' slacks hold elsewhere only parts far below 1 in the rows left to it: entries of -8
   // beside 3e38 and 1e18, scaled to 2e-38 and 7e-18, make a pivot that the factorisation calls
-  // singular in a basis that is not. The columns are then scaled first.
+  // singular in a basis that is not. The columns are then scaled first, and where that fails too
+  // (an entry of -2 beside 3e38 in its column and -1e18 in its row), the basis is taken unscaled.
   bool FactorizeScaledBasis() {
-    for (const bool rows_first : {true, false}) {
-      ScaleBasis(rows_first);
+    for (const BasisScaling scaling :
+         {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
+      ScaleBasis(scaling);
       BuildScaledBasis();
       if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
     }
@@ -1616,7 +1618,8 @@ class BasisPricing {
   // columns, to about 1 (or the columns first, then the rows), so that the factorisation's
   // thresholds mean the same for every program. The program's own numbers may spread over many
   // orders.
-  void ScaleBasis(bool rows_first) {
+  enum class BasisScaling { kRowsFirst, kColumnsFirst, kNone };
+  void ScaleBasis(BasisScaling scaling) {
     const auto power_of_two_near = [](double magnitude) {
       int exponent = 0;
       std::frexp(magnitude, &exponent);
@@ -1644,10 +1647,10 @@ class BasisPricing {
         column_scales_[position] = power_of_two_near(column_largest);
       }
     };
-    if (rows_first) {
+    if (scaling == BasisScaling::kRowsFirst) {
       scale_rows();
       scale_columns();
-    } else {
+    } else if (scaling == BasisScaling::kColumnsFirst) {
       scale_columns();
       scale_rows();
     }

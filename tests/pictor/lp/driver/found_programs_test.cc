@@ -45,6 +45,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1.9999999999989999}},
       {"optimum_called_2.4e39_where_a_cheap_range_leaves_a_miss_to_a_rate_that_doubles_round_away",
        {Truth::kOptimal, 1.1250000000005156e+38}},
+      {"optimum_of_4.7e29_called_1e15_where_each_scaling_of_a_basis_made_it_seem_singular",
+       {Truth::kOptimal, 4.6875000000007908e+29}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
