@@ -379,4 +379,13 @@ extern const char kCostsThatCancelBelowTheirRounding[];
 // basis by pass after pass. Each must stop well before the budget.
 extern const char kProgramsWhoseLoopsMakeNoProgress[];
 
+// Optima behind misses that a chain of steps of the dual simplex through rows that are multiples
+// of each other but for a part of 1e-9 or less must meet: a row missed by 9e-11 beside a bound of
+// -1e5, whose repair carries a column 4.2e-6 past its bound, which only a column of cost 4e7
+// meets, through a rate of 1e-5 that the doubles of the new basis's inverse leave in doubt
+// (39999 called optimal where the optimum is 1.7e7); and a row missed by 1.8e-10 that a row of
+// price 0 meets, but only by carrying a third row 12 past its bound of -5.874e17, less than a
+// double there holds, which only a change of basis costing 2.7e11 mends.
+extern const char kOptimaBehindChainsOfNearMultipleRows[];
+
 }  // namespace optimization::trelp

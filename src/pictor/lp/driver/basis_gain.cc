@@ -32,6 +32,9 @@ constexpr int kVertexRefinements = 2;
 // The most rows of a basis whose inverse, worked out whole, bounds how far its refined vertex may
 // lie from the exact one: each row costs a solve and a pass over the basis.
 constexpr int kMostRowsOfABoundedInverse = 64;
+// A vertex's value whose last correction is this far below the one before converges, and is known
+// to twice that last correction.
+constexpr double kVertexContraction = 1e-4;
 
 // The program as A x - r = 0, with the row activities r as variables of their own: a variable is
 // column `index` of A when `is_row` is false, and row `index`'s activity otherwise, whose column is
@@ -41,6 +44,16 @@ struct Variable {
   int index;
 };
 constexpr Variable kNone = {false, -1};
+
+// A basic variable, by its position in the basis, that misses its bound: by how much, and whether
+// it must rise to meet it; position -1 for none.
+struct CarriedMiss {
+  int position = -1;
+  double miss = 0.0;
+  bool up = false;
+  // Whether the value missed the other bound before: a row of equal bounds carried across.
+  bool crossed = false;
+};
 
 // The entries of a variable's column, read in place: those of a column of A, or the single -1 of a
 // row's activity. The checks walk columns many times over, once for each miss that they price.
@@ -247,8 +260,9 @@ class BasisPricing {
   // the new miss pass. A row carried 5e-9 past its bound of 0 may be met only by a column of cost
   // 0.57 moving by 1e-4.
   double RiseToMeetBound(Variable variable, double miss, bool up,
-                         bool* carries_past_bounds = nullptr) {
+                         bool* carries_past_bounds = nullptr, bool* for_nothing = nullptr) {
     if (carries_past_bounds != nullptr) *carries_past_bounds = false;
+    if (for_nothing != nullptr) *for_nothing = false;
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
     InverseRowEntries inverse_row = InverseRow(position);
@@ -277,6 +291,7 @@ class BasisPricing {
     if (MakesUpOnlyPart(cheapest, miss)) {
       return RiseAcrossRanges(steps, miss, position, up);
     }
+    if (for_nothing != nullptr) *for_nothing = true;
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
 
@@ -438,8 +453,15 @@ class BasisPricing {
   // basis's own values, where asked (`go_on`), the steps go on with the largest miss left once
   // they carry none. Takes at most a few steps, each factorised and priced; the basis and values
   // are those of the steps afterwards.
+  //
+  // `from_vertex` says that the values are the basis's vertex: each step then leaves a vertex
+  // too, whose values are refined (WorstMissOfTheVertex()), and where no rate beyond its doubt
+  // meets a miss, the row of the inverse is worked out again to double-doubles. Beside rows that
+  // are multiples of each other but for a part of 1e-9, the doubt of a rate of 1e-5 may be put
+  // at 0.8 from the rounding of the row's largest entries, where it is known to 3e-8; a rate left
+  // in doubt even then counts only as a step for nothing, and ends the steps.
   double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0,
-                            bool go_on = false) {
+                            bool go_on = false, bool from_vertex = false) {
     int position = PositionOf(variable);
     double rise = 0.0;
     double shifted_away = 0.0;
@@ -450,13 +472,27 @@ class BasisPricing {
     for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
       InverseRowEntries inverse_row = InverseRow(position);
       std::vector<Step> all_steps;
-      ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
-                  [&](const Step& step) { all_steps.push_back(step); });
       Step step;
       bool priced_feasibly = true;
-      for (const Step& each : all_steps) {
-        if (Cheaper(each, step)) step = each;
-        priced_feasibly &= each.priced_feasibly;
+      const auto choose = [&](InverseRowEntries& row) {
+        all_steps.clear();
+        ForEachStep(row, up, kNone, {false, false}, kNone,
+                    [&](const Step& each) { all_steps.push_back(each); });
+        step = Step();
+        priced_feasibly = true;
+        for (const Step& each : all_steps) {
+          if (Cheaper(each, step)) step = each;
+          priced_feasibly &= each.priced_feasibly;
+        }
+      };
+      choose(inverse_row);
+      bool through_doubt = false;
+      if (step.entering.index < 0 && from_vertex) {
+        precise_rates_ = true;
+        InverseRowEntries precise_row = InverseRow(position);
+        choose(precise_row);
+        precise_rates_ = false;
+        through_doubt = step.entering.index >= 0 && std::abs(step.rate) <= step.rate_doubt;
       }
       if (step.entering.index < 0) break;
       // Where the entering variable's range makes up only part of the miss, the step is a long
@@ -468,6 +504,7 @@ class BasisPricing {
       }
       rise += CostOfMove(step, miss);
       best = std::max(best, rise - shifted_away);
+      if (through_doubt) break;
       // A step through a price of the wrong sign, taken as 0, would leave prices past it that
       // are not feasible, by as much as that price over the step's rate: no bound follows from
       // them. Unless the variable has a bound either way: then its cost moves by that price, to
@@ -485,9 +522,9 @@ class BasisPricing {
       }
       const DenseVector direction = InverseTimes(step.entering);
       const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
-      const CarriedMiss next =
-          WorstMissAlong(position, direction, move, step.entering, tolerance, true);
+      CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance, true);
       if (!DualPivot(position, step.entering, direction, move, up)) break;
+      if (from_vertex) next = WorstMissOfTheVertex(next);
       position = next.position;
       miss = next.miss;
       up = next.up;
@@ -530,7 +567,7 @@ class BasisPricing {
   // and moved from the other carries rows past bounds that the basis's own values meet. Returns
   // how far `variable`, basic, then misses its bound, 0 where it meets it within the rounding of
   // its value, and through `up` whether it must rise.
-  double MoveToBasisValues(Variable variable, bool& up) {
+  double MoveToBasisValues(Variable variable, bool& up, bool refined = false) {
     ComputeBasicValues();
     for (int col = 0; col < lp_.num_cols(); ++col) {
       if (!basic_columns_[col]) SetValue({false, col}, NonbasicValueOf({false, col}));
@@ -544,6 +581,14 @@ class BasisPricing {
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
     const Bounds bounds = BoundsOf(variable);
+    if (refined) {
+      const RefinedVertex vertex = RefineTheVertex();
+      if (vertex.exact[position]) {
+        const CarriedMiss miss = vertex.MissAt(position, bounds);
+        up = miss.up;
+        return miss.miss;
+      }
+    }
     const double value = ValueOf(variable);
     const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
     const double miss = bounds.Violation(value);
@@ -626,24 +671,7 @@ class BasisPricing {
         rhs[row].Add(NonbasicValueOf({true, row}));
       }
     }
-    DenseVector high(num_rows, 0.0);
-    for (int row = 0; row < num_rows; ++row) high[row] = rhs[row].value();
-    high = InverseTimes(std::move(high));
-    DenseVector low(num_rows, 0.0);
-    DenseVector correction;
-    for (int pass = 0; pass < kVertexRefinements; ++pass) {
-      std::vector<ExactishSum> residual = rhs;
-      for (int position = 0; position < num_rows; ++position) {
-        for (const auto [row, b] : ColumnOf(heads_[position])) {
-          if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);
-          if (low[position] != 0.0) residual[row].AddProduct(-b, low[position]);
-        }
-      }
-      DenseVector left(num_rows, 0.0);
-      for (int row = 0; row < num_rows; ++row) left[row] = residual[row].value();
-      correction = InverseTimesResidual(std::move(left));
-      for (int position = 0; position < num_rows; ++position) low[position] += correction[position];
-    }
+    const RefinedVertex vertex = SolveForVertex(rhs);
     // The answer's objective less the vertex's, in minimising form: the prices of the basis meet
     // the vertex's objective, from which a step of the dual simplex rises.
     ExactishSum excess;
@@ -658,22 +686,51 @@ class BasisPricing {
     for (int position = 0; position < num_rows; ++position) {
       const double cost = CostOf(heads_[position]);
       if (cost == 0.0) continue;
-      excess.AddProduct(-cost, high[position]);
-      excess.AddProduct(-cost, low[position]);
+      excess.AddProduct(-cost, vertex.high[position]);
+      excess.AddProduct(-cost, vertex.low[position]);
     }
     answer_above_vertex_ = excess.value();
     answer_above_vertex_rounding_ = excess.rounding() + excess.doubt();
     vertex_rhs_ = std::move(rhs);
-    vertex_high_ = high;
-    vertex_low_ = low;
+    vertex_high_ = vertex.high;
+    vertex_low_ = vertex.low;
+    vertex_meets_bounds_.assign(lp_.num_cols() + num_rows, false);
     for (int position = 0; position < num_rows; ++position) {
       const Variable head = heads_[position];
-      const Bounds bounds = BoundsOf(head);
-      const double doubt = 2.0 * std::abs(correction[position]);
-      VertexValue& vertex = found[head.is_row ? lp_.num_cols() + head.index : head.index];
-      vertex.known = std::isfinite(high[position]) && std::isfinite(low[position]) &&
-                     doubt <= kUnitRoundoff * std::abs(high[position]);
-      if (!vertex.known) continue;
+      const int slot = head.is_row ? lp_.num_cols() + head.index : head.index;
+      VertexValue& value = found[slot];
+      value.known = vertex.known[position];
+      const CarriedMiss miss = vertex.MissAt(position, BoundsOf(head));
+      if (miss.position >= 0) value = {true, miss.miss, miss.up};
+      vertex_meets_bounds_[slot] = vertex.exact[position] && miss.position < 0;
+    }
+    return found;
+  }
+
+  // Whether the last VertexMisses() knew the basic variable's value at the vertex to the rounding
+  // of a double, within its bounds: no step from the vertex starts from a miss of it.
+  bool VertexMeetsBounds(Variable variable) const {
+    const int slot = variable.is_row ? lp_.num_cols() + variable.index : variable.index;
+    return slot < Size(vertex_meets_bounds_) && vertex_meets_bounds_[slot];
+  }
+
+  // The basic values of a vertex, solved for the non-basic variables' part of each row, `rhs`,
+  // and refined against their residual, summed nearly exactly, as two halves: each is known where
+  // twice what the last correction moved it by is within the rounding of a double of it, or far
+  // below what the correction before moved it by, so that the refinement is seen to converge.
+  struct RefinedVertex {
+    DenseVector high;
+    DenseVector low;
+    DenseVector doubt;
+    std::vector<bool> known;
+    // Known to the rounding of a double of it: the value, not only its misses.
+    std::vector<bool> exact;
+
+    // How far the basic variable at `position` misses a bound beyond its doubt, where it is known:
+    // position -1 where it meets them, or may.
+    CarriedMiss MissAt(int position, const Bounds& bounds) const {
+      CarriedMiss found;
+      if (!known[position]) return found;
       for (const bool lower : {true, false}) {
         const double bound = lower ? bounds.lower : bounds.upper;
         if (!std::isfinite(bound)) continue;
@@ -682,10 +739,90 @@ class BasisPricing {
         beyond.Add(low[position]);
         beyond.Add(-bound);
         const double past = lower ? -beyond.value() : beyond.value();
-        if (past > doubt + beyond.rounding()) vertex = {true, past, lower};
+        if (past > doubt[position] + beyond.rounding()) found = {position, past, lower};
       }
+      return found;
     }
-    return found;
+  };
+  RefinedVertex SolveForVertex(const std::vector<ExactishSum>& rhs) {
+    const int num_rows = lp_.num_rows();
+    RefinedVertex vertex;
+    DenseVector& high = vertex.high;
+    DenseVector& low = vertex.low;
+    high.assign(num_rows, 0.0);
+    for (int row = 0; row < num_rows; ++row) high[row] = rhs[row].value();
+    high = InverseTimes(std::move(high));
+    low.assign(num_rows, 0.0);
+    DenseVector correction;
+    DenseVector previous_correction;
+    for (int pass = 0; pass < kVertexRefinements; ++pass) {
+      previous_correction = correction;
+      std::vector<ExactishSum> residual = rhs;
+      for (int position = 0; position < num_rows; ++position) {
+        for (const auto [row, b] : ColumnOf(heads_[position])) {
+          if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);
+          if (low[position] != 0.0) residual[row].AddProduct(-b, low[position]);
+        }
+      }
+      DenseVector left(num_rows, 0.0);
+      for (int row = 0; row < num_rows; ++row) left[row] = residual[row].value();
+      correction = InverseTimesResidual(std::move(left));
+      for (int position = 0; position < num_rows; ++position) low[position] += correction[position];
+    }
+    vertex.doubt.assign(num_rows, 0.0);
+    vertex.known.assign(num_rows, false);
+    vertex.exact.assign(num_rows, false);
+    for (int position = 0; position < num_rows; ++position) {
+      if (!std::isfinite(high[position]) || !std::isfinite(low[position])) continue;
+      const double doubt = 2.0 * std::abs(correction[position]);
+      const bool converged = !previous_correction.empty() &&
+                             doubt <= kVertexContraction * std::abs(previous_correction[position]);
+      vertex.doubt[position] = doubt;
+      vertex.exact[position] = doubt <= kUnitRoundoff * std::abs(high[position]);
+      vertex.known[position] = vertex.exact[position] || converged;
+    }
+    return vertex;
+  }
+
+  // The vertex of the basis as the steps of the dual simplex left it, its non-basic variables at
+  // their values: the basic values become the vertex's, worked out more closely than the steps'
+  // own updates hold them, and the basic variable that misses its bound furthest beyond its
+  // doubt is the next to leave. Beside a bound of -1e5, a miss of 9e-11 or of 8.7e-11 may decide
+  // whether a column that only a cost of 4e7 a unit moves goes past its own bound, which the
+  // steps' doubles cannot tell apart. A basic value that the refinement does not know to the
+  // rounding of a double keeps the step's own update, and `along`, the miss that the step carried
+  // it to, counts where it is one of those: on a basis that a step leaves nearly singular, the
+  // refined values may be known only to far more than the miss.
+  CarriedMiss WorstMissOfTheVertex(const CarriedMiss& along) {
+    const RefinedVertex vertex = RefineTheVertex();
+    CarriedMiss worst;
+    if (along.position >= 0 && !vertex.exact[along.position]) worst = along;
+    for (int at = 0; at < lp_.num_rows(); ++at) {
+      const CarriedMiss miss = vertex.MissAt(at, BoundsOf(heads_[at]));
+      if (miss.position >= 0 && miss.miss > worst.miss) worst = miss;
+    }
+    return worst;
+  }
+
+  // The basic values of the vertex of the non-basic variables' values, refined; those known to
+  // the rounding of a double become the basic variables' values.
+  RefinedVertex RefineTheVertex() {
+    const int num_rows = lp_.num_rows();
+    std::vector<ExactishSum> rhs(num_rows);
+    for (int col = 0; col < lp_.num_cols(); ++col) {
+      if (basic_columns_[col]) continue;
+      const double value = ValueOf({false, col});
+      if (value == 0.0) continue;
+      for (const auto [row, a] : lp_.Column(col)) rhs[row].AddProduct(-a, value);
+    }
+    for (int row = 0; row < num_rows; ++row) {
+      if (!basic_rows_[row]) rhs[row].Add(ValueOf({true, row}));
+    }
+    const RefinedVertex vertex = SolveForVertex(rhs);
+    for (int at = 0; at < num_rows; ++at) {
+      if (vertex.exact[at]) SetValue(heads_[at], vertex.high[at] + vertex.low[at]);
+    }
+    return vertex;
   }
 
   // How far the answer's objective lies above that of the basis's vertex, in minimising form, as
@@ -1402,13 +1539,6 @@ class BasisPricing {
   // none. Given `entering`, the entering variable's own miss of its range counts too, at
   // `position`, which it takes; given a `tolerance`, only a miss beyond that of its bound's size
   // does.
-  struct CarriedMiss {
-    int position = -1;
-    double miss = 0.0;
-    bool up = false;
-    // Whether the value missed the other bound before: a row of equal bounds carried across.
-    bool crossed = false;
-  };
   CarriedMiss WorstMissAlong(int position, const DenseVector& direction, double move,
                              Variable entering = kNone, double tolerance = 0.0,
                              bool across = false) const {
@@ -1934,6 +2064,7 @@ class BasisPricing {
   std::vector<ExactishSum> vertex_rhs_;
   DenseVector vertex_high_;
   DenseVector vertex_low_;
+  std::vector<bool> vertex_meets_bounds_;  // By variable: the columns, then the rows.
   const LinearProgram& lp_;
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
@@ -2145,6 +2276,19 @@ bool VertexSettlesTheClaim(const CheckedSolution& checked, BasisPricing& pricing
   return !gain.beyond_allowance && !gain.behind_short_step && !gain.undecided;
 }
 
+// The steps of the dual simplex from the basis's vertex, refined after each (see
+// BasisPricing::RiseAlongDualSteps): where a miss that the doubles cannot hold decides which bound
+// the next step must meet. On a basis that a step leaves nearly singular, only the doubles' own
+// update may show what it carried past a bound, and the steps as doubles update them count too.
+double RiseAlongRefinedSteps(const CheckedSolution& checked, const Miss& miss) {
+  BasisPricing from_vertex(checked);
+  if (!from_vertex.Factorize()) return 0.0;
+  bool vertex_up = miss.up;
+  const double vertex_miss = from_vertex.MoveToBasisValues(miss.variable, vertex_up, true);
+  if (!(vertex_miss > 0.0)) return 0.0;
+  return from_vertex.RiseAlongDualSteps(miss.variable, vertex_miss, vertex_up, 0.0, false, true);
+}
+
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
@@ -2260,9 +2404,20 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     // bound; not where the least rise is asked for.
     const bool followed = i < kMostMissesFollowed && doubtful_rates == DoubtfulRates::kLeftOut;
     bool carries_past_bounds = false;
+    bool for_nothing = false;
     rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
-                                                  followed ? &carries_past_bounds : nullptr) -
+                                                  followed ? &carries_past_bounds : nullptr,
+                                                  followed ? &for_nothing : nullptr) -
                               miss.head_start);
+    // A step for nothing may carry a row past its bound by less than the doubles of its activity
+    // hold: 12 beside -5.874e17, which only a change of basis costing 2.7e11 mends. Only the
+    // steps from the vertex, refined after each, show it.
+    // Where the vertex is known to meet the missed variable's bounds, no step starts from it.
+    const bool refined_steps = !pricing.VertexMeetsBounds(miss.variable);
+    if (!carries_past_bounds && for_nothing && refined_steps) {
+      rise = std::max(rise, RiseAlongRefinedSteps(checked, miss) - pricing.answer_above_vertex());
+      continue;
+    }
     if (!carries_past_bounds) continue;
     if (start_of_steps() == nullptr) continue;
     BasisPricing steps = *start_of_steps();
@@ -2275,6 +2430,9 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     rise = std::max(rise, steps.RiseAlongDualSteps(miss.variable, miss.miss, miss.up,
                                                    carried_tolerance, at_vertex && may_go_on) -
                               miss.head_start);
+    if (refined_steps) {
+      rise = std::max(rise, RiseAlongRefinedSteps(checked, miss) - pricing.answer_above_vertex());
+    }
     if (at_vertex) {
       may_go_on = false;
       continue;

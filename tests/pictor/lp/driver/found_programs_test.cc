@@ -627,6 +627,13 @@ const std::map<std::string, Truth>& Truths() {
       {"gain_along_a_direction_whose_residual_overflows", {Truth::kOptimal, 0.0037499999999990002}},
       // r4 holds x0 at -3.3e-39 or more, so r3 needs x2 <= -1e-10: x0, cheap, meets the miss of
       // 1e-15 only by taking r4 to 3e28.
+      // r4 is missed by 9e-11; x4 meets it, carrying x1 past 0, which only x0 falling by 0.42
+      // meets.
+      {"optimum_behind_a_chain_of_near_multiple_rows_that_only_refined_rates_follow",
+       {Truth::kOptimal, 17138509.294483125}},
+      // r1 rising for nothing meets r0's miss of 1.8e-10 and carries r3 past -5.874e17 by 12.
+      {"optimum_behind_a_step_for_nothing_that_carries_a_row_of_6e17_past_its_bound_by_12",
+       {Truth::kOptimal, -733510319444.85815}},
       {"miss_of_1e-15_whose_repair_carries_a_row_of_3e38_past_its_bound",
        {Truth::kOptimal, 9.9999999999999983e+239}},
       // r0 needs x1 <= -1.25e-16, and r2 then x4 <= -4.2e283.
@@ -747,7 +754,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaOfValuesPastTheSplitOfDoubles,
                            kColumnsMadeMultiplesByRounding,
                            kCostsThatCancelBelowTheirRounding,
-                           kProgramsWhoseLoopsMakeNoProgress}) {
+                           kProgramsWhoseLoopsMakeNoProgress,
+                           kOptimaBehindChainsOfNearMultipleRows}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
