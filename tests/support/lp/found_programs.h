@@ -385,7 +385,10 @@ extern const char kProgramsWhoseLoopsMakeNoProgress[];
 // meets, through a rate of 1e-5 that the doubles of the new basis's inverse leave in doubt
 // (39999 called optimal where the optimum is 1.7e7); and a row missed by 1.8e-10 that a row of
 // price 0 meets, but only by carrying a third row 12 past its bound of -5.874e17, less than a
-// double there holds, which only a change of basis costing 2.7e11 mends.
+// double there holds, which only a change of basis costing 2.7e11 mends; and a row missed by
+// 8e-14 whose repair, of a cost of 1 a unit, carries a row of 1e9 past its bound by 8e-16, far
+// below the last place of its activity, which only a column of 1e16 a unit meets: 92.00004
+// called optimal where the optimum is 100.00004.
 extern const char kOptimaBehindChainsOfNearMultipleRows[];
 
 }  // namespace optimization::trelp

@@ -260,9 +260,8 @@ class BasisPricing {
   // the new miss pass. A row carried 5e-9 past its bound of 0 may be met only by a column of cost
   // 0.57 moving by 1e-4.
   double RiseToMeetBound(Variable variable, double miss, bool up,
-                         bool* carries_past_bounds = nullptr, bool* for_nothing = nullptr) {
+                         bool* carries_past_bounds = nullptr) {
     if (carries_past_bounds != nullptr) *carries_past_bounds = false;
-    if (for_nothing != nullptr) *for_nothing = false;
     const int position = PositionOf(variable);
     if (position < 0) return 0.0;
     InverseRowEntries inverse_row = InverseRow(position);
@@ -291,7 +290,6 @@ class BasisPricing {
     if (MakesUpOnlyPart(cheapest, miss)) {
       return RiseAcrossRanges(steps, miss, position, up);
     }
-    if (for_nothing != nullptr) *for_nothing = true;
     return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
   }
 
@@ -2404,17 +2402,17 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     // bound; not where the least rise is asked for.
     const bool followed = i < kMostMissesFollowed && doubtful_rates == DoubtfulRates::kLeftOut;
     bool carries_past_bounds = false;
-    bool for_nothing = false;
     rise = std::max(rise, pricing.RiseToMeetBound(miss.variable, miss.miss, miss.up,
-                                                  followed ? &carries_past_bounds : nullptr,
-                                                  followed ? &for_nothing : nullptr) -
+                                                  followed ? &carries_past_bounds : nullptr) -
                               miss.head_start);
-    // A step for nothing may carry a row past its bound by less than the doubles of its activity
-    // hold: 12 beside -5.874e17, which only a change of basis costing 2.7e11 mends. Only the
-    // steps from the vertex, refined after each, show it.
-    // Where the vertex is known to meet the missed variable's bounds, no step starts from it.
+    // A step that carries nothing past a bound as the doubles have it may still carry a row past
+    // its bound by less than the doubles of its activity hold: a step for nothing, 12 beside
+    // -5.874e17, which only a change of basis costing 2.7e11 mends, or a step of 1 a unit, 8e-16
+    // beside 1e9, which only a column of 1e16 a unit meets. Only the steps from the vertex,
+    // refined after each, show it. Where the vertex is known to meet the missed variable's
+    // bounds, no step starts from it.
     const bool refined_steps = !pricing.VertexMeetsBounds(miss.variable);
-    if (!carries_past_bounds && for_nothing && refined_steps) {
+    if (!carries_past_bounds && followed && refined_steps) {
       rise = std::max(rise, RiseAlongRefinedSteps(checked, miss) - pricing.answer_above_vertex());
       continue;
     }

@@ -634,6 +634,9 @@ const std::map<std::string, Truth>& Truths() {
       // r1 rising for nothing meets r0's miss of 1.8e-10 and carries r3 past -5.874e17 by 12.
       {"optimum_behind_a_step_for_nothing_that_carries_a_row_of_6e17_past_its_bound_by_12",
        {Truth::kOptimal, -733510319444.85815}},
+      // x3 rising by 8e-15 meets r2's miss and carries r1 8e-16 past 1e9, which only x0 meets.
+      {"optimum_behind_a_repair_that_carries_a_row_of_1e9_past_its_bound_by_8e-16",
+       {Truth::kOptimal, 100.00004}},
       {"miss_of_1e-15_whose_repair_carries_a_row_of_3e38_past_its_bound",
        {Truth::kOptimal, 9.9999999999999983e+239}},
       // r0 needs x1 <= -1.25e-16, and r2 then x4 <= -4.2e283.
