@@ -2483,6 +2483,38 @@ max setting=0 offset=0
   r1: 79999999999 <= [0, 3, 3, 0] <= 80000000001
   r2: -9999999999 <= [5, 5, 1, 5] <= 70000000000
   r3: 50000000000 <= [-4, -3, 2, 0] <= 119999999999
+## infeasible_row_without_terms_behind_columns_that_leave_bounds_near_1e10_at_once
+max setting=0 offset=0
+  x0: cost -5 in [59999999999, inf]
+  x1: cost -2 in [-inf, 69999999999]
+  r0: -inf <= [-6, 0] <= inf
+  r1: -inf <= [-8, 7] <= 10000000001
+  r2: -inf <= [0, 0] <= -3
+  r3: -inf <= [0, 3] <= 10000000003
+## optimum_behind_columns_that_leave_bounds_near_1e10_at_once
+min setting=0 offset=0
+  x0: cost 6 in [-inf, 80000000001]
+  x1: cost -2 in [-inf, 50000000001]
+  x2: cost 0 in [-30000000000, 50000000001]
+  x3: cost 0 in [-10000000003, inf]
+  x4: cost 3 in [-20000000002, 19999999999]
+  r0: -50000000001 <= [0, -5, 3, 4, 0] <= 10000000000
+  r1: -49999999999 <= [-4, 0, -3, -4, 7] <= 49999999999
+  r2: 80000000002 <= [0, -6, 0, 4, 9] <= inf
+  r3: -inf <= [1, -7, 0, 8, -5] <= -20000000003
+  r4: -40000000002 <= [4, 0, -9, 2, 5] <= -20000000002
+  r5: -inf <= [9, 4, 3, -8, -7] <= -9999999998
+## ray_behind_columns_that_leave_bounds_near_1e10_at_once
+max setting=0 offset=0
+  x0: cost -3 in [-inf, -80000000001]
+  x1: cost 2 in [-29999999997, 50000000000]
+  x2: cost -2 in [-49999999999, -29999999999]
+  x3: cost -6 in [-inf, inf]
+  x4: cost 2 in [-inf, -50000000001]
+  r0: -inf <= [-5, -2, 7, 0, 0] <= -2
+  r1: -inf <= [8, -7, 0, 8, 2] <= 40000000000
+  r2: -19999999999 <= [0, 0, -3, 2, -7] <= inf
+  r3: -30000000000 <= [0, -1, 0, 0, 0] <= 29999999997
 )text";
 
 const char kSmallProgramsOfGainsBehindBasicBounds[] =

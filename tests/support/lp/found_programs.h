@@ -153,7 +153,10 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // digits leave; and an optimum of -8 whose prices of sevenths leave a basic column at -2.5e10 a
 // reduced cost of 4e-16, a duality gap of 1e-5; and an optimum of 43 beside a face of optima
 // without end, along which the primal simplex's direction of a row's slack got a part of rounding
-// on a column of cost 4. Each must be decided under every setting.
+// on a column of cost 4; and programs of bounds near 1e10 whose feasibility phase went between
+// two bases until the turn budget ran out: a column on such a bound, moving away from it, seemed
+// to leave the tolerated range beyond that bound at once, where the bound and the tolerance summed
+// to the bound itself. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -111,13 +111,15 @@ Breakpoint PrimalRatioTests::LargestPivotWithin(double longest_step) {
   return candidates_[choice_.Choose()];
 }
 
-PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double reduced_cost) {
+PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double reduced_cost,
+                                                     bool after_long_degenerate_run) {
   const double sign = MoveSign(reduced_cost);
   const double room = RoomOf(entering_col, sign);
-  CollectPhaseOneBreakpoints(sign, room, state_.parameters.ratio_test_skip_threshold());
+  CollectPhaseOneBreakpoints(sign, room, state_.parameters.ratio_test_skip_threshold(),
+                             after_long_degenerate_run);
   // As in the other test, an endless step must not come of leaving out small rates.
   if (breakpoints_.empty() && !std::isfinite(room)) {
-    CollectPhaseOneBreakpoints(sign, room, RoundingLevel());
+    CollectPhaseOneBreakpoints(sign, room, RoundingLevel(), after_long_degenerate_run);
   }
 
   Breakpoint best = {kNone, room, 0.0};
@@ -138,7 +140,13 @@ PrimalStep PrimalRatioTests::PrimalPhaseOneRatioTest(int entering_col, double re
 // is merely below the feasibility tolerance still moves by a long step, and left out it would be
 // pushed far past its bounds, while the reduced cost that chose the column may owe all its gain to
 // that row. The step would then raise the sum of violations, and the next turn undo it, for ever.
-void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold) {
+// Beside a bound near 1e10 the tolerance is lost in the rounding of the sum of the two, so that a
+// column on that bound, moving away from it, seems to leave its tolerated range at once: the step
+// is then 0 and the column leaves the basis, which a degenerate step may undo, for ever. Such
+// breakpoints are left out only once a run of degenerate steps shows it, so that a solve that ends
+// goes as it always has.
+void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold,
+                                                  bool drop_rounded_breakpoints) {
   const double tolerance = state_.parameters.primal_tolerance();
   breakpoints_.Clear();
   for (const int row : state_.direction.non_zeros) {
@@ -146,6 +154,8 @@ void PrimalRatioTests::CollectPhaseOneBreakpoints(double sign, double room, doub
     if (std::abs(rise_rate) < skip_threshold) continue;
     const int col = state_.basis[row];
     const auto add_breakpoint = [&](double bound, double margin) {
+      const double gap = (bound - state_.values[col]) + margin;
+      if (drop_rounded_breakpoints && gap != 0.0 && (gap > 0.0) != (rise_rate > 0.0)) return;
       const double ratio = (bound + margin - state_.values[col]) / rise_rate;
       if (ratio >= 0.0 && ratio < room) breakpoints_.Add({row, ratio, std::abs(rise_rate), bound});
     };

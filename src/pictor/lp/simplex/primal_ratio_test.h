@@ -28,7 +28,10 @@ class PrimalRatioTests {
   PrimalStep PrimalRatioTest(int entering_col, double reduced_cost);
 
   // Passes bounds while the sum of infeasibilities still falls, and takes the largest pivot met.
-  PrimalStep PrimalPhaseOneRatioTest(int entering_col, double reduced_cost);
+  // After a run of degenerate steps longer than an honest one, it leaves out the breakpoints that
+  // only rounding puts at the step's start (see CollectPhaseOneBreakpoints).
+  PrimalStep PrimalPhaseOneRatioTest(int entering_col, double reduced_cost,
+                                     bool after_long_degenerate_run);
 
  private:
   // `sign` is 1 when the entering column rises and -1 when it falls.
@@ -37,7 +40,8 @@ class PrimalRatioTests {
   // Notes in `overflowed_` a row whose finite bound lies too far away for its step to be a double.
   double CollectCandidates(double sign, double room, double skip_threshold);
   Breakpoint LargestPivotWithin(double longest_step);
-  void CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold);
+  void CollectPhaseOneBreakpoints(double sign, double room, double skip_threshold,
+                                  bool drop_rounded_breakpoints);
   bool IsDoubtfulPivot(double magnitude) const;
   double RoundingLevel() const;
 

@@ -91,9 +91,10 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   finished_ = state_.MustStop(time_limit);
   if (finished_) return Status();
 
-  const PrimalStep step = state_.seeking_feasibility
-                              ? ratio_tests_.PrimalPhaseOneRatioTest(entering_col, reduced_cost)
-                              : ratio_tests_.PrimalRatioTest(entering_col, reduced_cost);
+  const PrimalStep step =
+      state_.seeking_feasibility
+          ? ratio_tests_.PrimalPhaseOneRatioTest(entering_col, reduced_cost, InLongDegenerateRun())
+          : ratio_tests_.PrimalRatioTest(entering_col, reduced_cost);
   refactorize_ = step.refactorize;
   if (refactorize_) return Status();
   const double sign = reduced_cost > 0.0 ? -1.0 : 1.0;
@@ -130,7 +131,9 @@ void PrimalSimplex::CorrectDriftedValues() {
 
 // Steps that lower neither the sum of violations nor the objective can go round the same few
 // bases for ever, on degenerate vertices or where rounding undoes what each step gains. The loop
-// gets twice what an honest run of such steps takes; then it stops, and the answer is imprecise.
+// gets twice what an honest run of such steps takes, so that the feasibility phase's remedy for a
+// run of degenerate steps (InLongDegenerateRun) has its turn; then it stops, and the answer is
+// imprecise.
 void PrimalSimplex::WatchForStall() {
   // Read on fresh factors, and otherwise now and then: a run of bound flips keeps the factors
   // as they were. Each reading takes a pass over the columns.
@@ -270,7 +273,7 @@ int PrimalSimplex::ColumnReducingViolations() {
     terms = std::abs(state_.phase_costs[col]) + std::max(terms, largest_price * largest_entry);
     if (std::abs(cost) <= kUnitRoundoff * (state_.problem.num_rows + 1) * terms) continue;
     state_.ComputeEnteringDirection(col);
-    const PrimalStep step = ratio_tests_.PrimalPhaseOneRatioTest(col, cost);
+    const PrimalStep step = ratio_tests_.PrimalPhaseOneRatioTest(col, cost, InLongDegenerateRun());
     if (step.refactorize || !std::isfinite(step.length)) continue;
     const double gain = std::abs(cost) * step.length;
     if (gain > best_gain) {
@@ -455,6 +458,13 @@ Status PrimalSimplex::Pivot(int entering_col, const PrimalStep& step, double mov
     state_.reduced_costs.SetCostToZero(leaving_col, state_.phase_costs[leaving_col]);
   }
   return Status();
+}
+
+// Longer than any honest run of degenerate steps over the program.
+bool PrimalSimplex::InLongDegenerateRun() const {
+  const int64_t honest_run =
+      1000 + 2 * (int64_t{state_.problem.num_rows} + state_.problem.num_cols);
+  return degenerate_streak_ > honest_run;
 }
 
 void PrimalSimplex::EndDegenerateRun() {

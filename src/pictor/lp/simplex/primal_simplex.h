@@ -62,6 +62,7 @@ class PrimalSimplex {
 
   void FlipBound(int entering_col, double move);
   Status Pivot(int entering_col, const PrimalStep& step, double move);
+  bool InLongDegenerateRun() const;
   void EndDegenerateRun();
 
   SimplexState& state_;

@@ -70,6 +70,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 3345000050.1046042}},
       {"infeasible_behind_a_dual_simplex_that_stalls_with_its_costs_perturbed",
        {Truth::kInfeasible}},
+      {"infeasible_row_without_terms_behind_columns_that_leave_bounds_near_1e10_at_once",
+       {Truth::kInfeasible}},
+      {"optimum_behind_columns_that_leave_bounds_near_1e10_at_once",
+       {Truth::kOptimal, -321934477380.50543}},
+      {"ray_behind_columns_that_leave_bounds_near_1e10_at_once", {Truth::kUnbounded}},
       {"optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding",
        {Truth::kOptimal, 312499999992.125}},
       {"optimum_of_ninths_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_"
