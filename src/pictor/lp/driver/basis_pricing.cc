@@ -1,0 +1,405 @@
+// The basis of an answer, factorised and priced by itself: which columns and rows are basic, the
+// scaling that makes it factorise, its prices and their rounding, and its solves, with rows of its
+// inverse refined where the doubles leave a rate in doubt.
+#include "pictor/lp/driver/basis_pricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace optimization::trelp::basis_check {
+
+bool BasisPricing::Factorize() {
+  if (!FindBasis()) return false;
+  lu_.ApplyParameters(TrelpParameters());
+  if (!FactorizeScaledBasis()) return false;
+  ComputePrices();
+  return true;
+}
+
+bool BasisPricing::IsBasic(Variable variable) const {
+  return (variable.is_row ? basic_rows_ : basic_columns_)[variable.index];
+}
+
+double BasisPricing::NonbasicValueOf(Variable variable) const {
+  const Bounds bounds = BoundsOf(variable);
+  if (variable.is_row) {
+    switch (solution_.constraint_statuses[variable.index]) {
+      case ConstraintStatus::AT_UPPER_BOUND:
+        return bounds.upper;
+      case ConstraintStatus::AT_LOWER_BOUND:
+      case ConstraintStatus::FIXED_VALUE:
+        return bounds.lower;
+      default:
+        return 0.0;
+    }
+  }
+  switch (solution_.variable_statuses[variable.index]) {
+    case VariableStatus::AT_UPPER_BOUND:
+      return bounds.upper;
+    case VariableStatus::AT_LOWER_BOUND:
+    case VariableStatus::FIXED_VALUE:
+      return bounds.lower;
+    default:
+      return 0.0;
+  }
+}
+
+void BasisPricing::ComputeBasicValues() {
+  rhs_.assign(lp_.num_rows(), 0.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] == VariableStatus::BASIC) continue;
+    const double value = NonbasicValueOf({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) rhs_[row] -= a * value;
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) {
+      rhs_[row] += NonbasicValueOf({true, row});
+    }
+  }
+  basic_values_.resize(lp_.num_rows());
+  for (int row = 0; row < lp_.num_rows(); ++row) basic_values_[row] = row_scales_[row] * rhs_[row];
+  lu_.SolveRight(basic_values_);
+  for (int position = 0; position < Size(heads_); ++position) {
+    basic_values_[position] *= column_scales_[position];
+  }
+}
+
+template <typename Status>
+BasisPricing::Directions BasisPricing::DirectionsOf(Status status) {
+  return {status == Status::AT_LOWER_BOUND || status == Status::FREE,
+          status == Status::AT_UPPER_BOUND || status == Status::FREE};
+}
+
+int BasisPricing::PositionOf(Variable variable) const {
+  for (int position = 0; position < Size(heads_); ++position) {
+    if (heads_[position].is_row == variable.is_row && heads_[position].index == variable.index)
+      return position;
+  }
+  return -1;
+}
+
+void BasisPricing::Refine(InverseRowEntries& row_of_inverse) {
+  const int position = row_of_inverse.position;
+  if (position < 0 || !row_of_inverse.doubts.empty()) return;
+  DenseVector& entries = row_of_inverse.entries;
+  DenseVector residuals(lp_.num_rows(), 0.0);
+  for (int at = 0; at < Size(heads_); ++at) {
+    ExactishSum residual;
+    if (at == position) residual.Add(1.0);
+    for (const auto [row, a] : ColumnOf(heads_[at])) residual.AddProduct(-a, entries[row]);
+    residuals[at] = residual.value();
+  }
+  const DenseVector correction = LeftSolve(residuals);
+  row_of_inverse.doubts.assign(lp_.num_rows(), 0.0);
+  if (precise_rates_) {
+    RefineToDoubleDoubles(row_of_inverse, correction);
+  } else {
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      entries[row] += correction[row];
+      row_of_inverse.doubts[row] =
+          std::abs(correction[row]) + kUnitRoundoff * std::abs(entries[row]);
+    }
+  }
+  for (int at = 0; at < Size(heads_); ++at) {
+    if (!heads_[at].is_row) continue;
+    entries[heads_[at].index] = at == position ? -1.0 : 0.0;
+    row_of_inverse.doubts[heads_[at].index] = 0.0;
+    if (precise_rates_) row_of_inverse.lows[heads_[at].index] = 0.0;
+  }
+}
+
+double BasisPricing::AddKeepingRounding(double& sum, double term) {
+  const double rounded = sum + term;
+  const double virtual_term = rounded - sum;
+  const double rounding = (sum - (rounded - virtual_term)) + (term - virtual_term);
+  sum = rounded;
+  return rounding;
+}
+
+void BasisPricing::RefineToDoubleDoubles(InverseRowEntries& row_of_inverse,
+                                         const DenseVector& correction) {
+  DenseVector& entries = row_of_inverse.entries;
+  DenseVector& lows = row_of_inverse.lows;
+  lows.assign(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    lows[row] = AddKeepingRounding(entries[row], correction[row]);
+  }
+  DenseVector residuals(lp_.num_rows(), 0.0);
+  for (int at = 0; at < Size(heads_); ++at) {
+    ExactishSum residual;
+    if (at == row_of_inverse.position) residual.Add(1.0);
+    for (const auto [row, a] : ColumnOf(heads_[at])) {
+      residual.AddProduct(-a, entries[row]);
+      residual.AddProduct(-a, lows[row]);
+    }
+    residuals[at] = residual.value();
+  }
+  const DenseVector last = LeftSolve(residuals);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    lows[row] += last[row];
+    row_of_inverse.doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(lows[row]);
+  }
+}
+
+DenseVector BasisPricing::UnitAt(int position) const {
+  DenseVector unit(lp_.num_rows(), 0.0);
+  unit[position] = 1.0;
+  return unit;
+}
+
+DenseVector BasisPricing::LeftSolve(DenseVector by_position) {
+  for (int position = 0; position < lp_.num_rows(); ++position) {
+    by_position[position] *= column_scales_[position];
+  }
+  lu_.SolveLeft(by_position);
+  for (int row = 0; row < lp_.num_rows(); ++row) by_position[row] *= row_scales_[row];
+  return by_position;
+}
+
+DenseVector BasisPricing::InverseTimes(Variable variable) {
+  DenseVector column(lp_.num_rows(), 0.0);
+  for (const auto [row, a] : ColumnOf(variable)) column[row] = a;
+  return InverseTimes(std::move(column));
+}
+
+DenseVector BasisPricing::InverseTimes(DenseVector vector) {
+  vector = ScaledInverseTimes(std::move(vector));
+  for (int position = 0; position < lp_.num_rows(); ++position) {
+    vector[position] *= column_scales_[position];
+  }
+  return vector;
+}
+
+DenseVector BasisPricing::InverseTimesResidual(DenseVector residual) {
+  double largest = 0.0;
+  for (const double part : residual) largest = std::max(largest, std::abs(part));
+  if (!(largest > 0.0) || !std::isfinite(largest) || largest >= 1.0) {
+    return InverseTimes(std::move(residual));
+  }
+  const int lift = -std::ilogb(largest);
+  for (double& part : residual) part = std::ldexp(part, lift);
+  DenseVector solved = InverseTimes(std::move(residual));
+  for (double& part : solved) part = std::ldexp(part, -lift);
+  return solved;
+}
+
+DenseVector BasisPricing::ScaledInverseTimes(DenseVector vector) {
+  for (int row = 0; row < lp_.num_rows(); ++row) vector[row] *= row_scales_[row];
+  lu_.SolveRight(vector);
+  return vector;
+}
+
+void BasisPricing::AddScaledProduct(ExactishSum& sum, double a, double scale, double b) {
+  if ((std::abs(a) >= 1.0) == (scale <= 1.0)) {
+    sum.AddProduct(a * scale, b);
+  } else {
+    sum.AddProduct(a, scale * b);
+  }
+}
+
+double BasisPricing::ScaledProduct(double a, double scale, double b) {
+  return (std::abs(a) >= 1.0) == (scale <= 1.0) ? (a * scale) * b : a * (scale * b);
+}
+
+std::vector<ExactishSum> BasisPricing::DirectionResidual(const DenseVector& column,
+                                                         const DenseVector& high,
+                                                         const DenseVector& low) const {
+  std::vector<ExactishSum> residual(lp_.num_rows());
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (column[row] != 0.0) residual[row].Add(column[row]);
+  }
+  for (int position = 0; position < Size(heads_); ++position) {
+    const double scale = column_scales_[position];
+    for (const auto [row, b] : ColumnOf(heads_[position])) {
+      if (high[position] != 0.0) AddScaledProduct(residual[row], -b, scale, high[position]);
+      if (low[position] != 0.0) AddScaledProduct(residual[row], -b, scale, low[position]);
+    }
+  }
+  return residual;
+}
+
+BasisPricing::Directions& BasisPricing::FreeTo(Variable variable) {
+  return free_to_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
+}
+
+bool BasisPricing::FindBasis() {
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (solution_.constraint_statuses[row] == ConstraintStatus::BASIC) {
+      heads_.push_back({true, row});
+    }
+  }
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] == VariableStatus::BASIC) heads_.push_back({false, col});
+  }
+  basic_columns_.assign(lp_.num_cols(), false);
+  for (const Variable head : heads_) {
+    if (!head.is_row) basic_columns_[head.index] = true;
+  }
+  free_to_.clear();
+  for (const VariableStatus status : solution_.variable_statuses) {
+    free_to_.push_back(DirectionsOf(status));
+  }
+  for (const ConstraintStatus status : solution_.constraint_statuses) {
+    free_to_.push_back(DirectionsOf(status));
+  }
+  return Size(heads_) == lp_.num_rows();
+}
+
+void BasisPricing::BuildScaledBasis() {
+  basis_.Reset(lp_.num_rows(), 0);
+  for (int position = 0; position < Size(heads_); ++position) {
+    SparseVector& column = basis_.mutable_column(basis_.NewEmptyColumn());
+    for (const auto [row, a] : ColumnOf(heads_[position])) {
+      column.AppendEntry(row, row_scales_[row] * a * column_scales_[position]);
+    }
+  }
+}
+
+double BasisPricing::Room(Variable variable, bool rising) const {
+  const Bounds bounds = BoundsOf(variable);
+  if (bounds.IsFixed()) return 0.0;
+  const double value = ValueOf(variable);
+  return std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
+}
+
+ColumnEntries BasisPricing::ColumnOf(Variable variable) const {
+  return variable.is_row ? ColumnEntries(variable.index)
+                         : ColumnEntries(lp_.Column(variable.index));
+}
+
+double BasisPricing::CostOf(Variable variable) const {
+  const double cost = variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
+  if (cost_shifts_.empty()) return cost;
+  return cost + cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
+}
+
+Bounds BasisPricing::BoundsOf(Variable variable) const {
+  return variable.is_row ? lp_.ConstraintBounds(variable.index)
+                         : lp_.VariableBounds(variable.index);
+}
+
+double BasisPricing::ValueOf(Variable variable) const {
+  return variable.is_row ? row_values_[variable.index] : column_values_[variable.index];
+}
+
+void BasisPricing::SetValue(Variable variable, double value) {
+  (variable.is_row ? row_values_ : column_values_)[variable.index] = value;
+}
+
+bool BasisPricing::FactorizeScaledBasis() {
+  for (const BasisScaling scaling :
+       {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
+    ScaleBasis(scaling);
+    BuildScaledBasis();
+    if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
+  }
+  return false;
+}
+
+void BasisPricing::ScaleBasis(BasisScaling scaling) {
+  const auto power_of_two_near = [](double magnitude) {
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
+  };
+  row_scales_.assign(lp_.num_rows(), 1.0);
+  column_scales_.assign(heads_.size(), 1.0);
+  const auto scale_rows = [&]() {
+    DenseVector largest(lp_.num_rows(), 0.0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      for (const auto [row, a] : ColumnOf(heads_[position])) {
+        largest[row] = std::max(largest[row], std::abs(a * column_scales_[position]));
+      }
+    }
+    for (int row = 0; row < lp_.num_rows(); ++row) {
+      row_scales_[row] = power_of_two_near(largest[row]);
+    }
+  };
+  const auto scale_columns = [&]() {
+    for (int position = 0; position < Size(heads_); ++position) {
+      double column_largest = 0.0;
+      for (const auto [row, a] : ColumnOf(heads_[position])) {
+        column_largest = std::max(column_largest, std::abs(row_scales_[row] * a));
+      }
+      column_scales_[position] = power_of_two_near(column_largest);
+    }
+  };
+  if (scaling == BasisScaling::kRowsFirst) {
+    scale_rows();
+    scale_columns();
+  } else if (scaling == BasisScaling::kColumnsFirst) {
+    scale_columns();
+    scale_rows();
+  }
+}
+
+void BasisPricing::ComputePrices() {
+  prices_.assign(lp_.num_rows(), 0.0);
+  largest_price_ = 0.0;
+  for (int position = 0; position < Size(heads_); ++position) {
+    prices_[position] = column_scales_[position] * CostOf(heads_[position]);
+  }
+  lu_.SolveLeft(prices_);
+  prices_underflowed_.assign(lp_.num_rows(), false);
+  underflowed_signs_.assign(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const double scaled = prices_[row];
+    prices_[row] *= row_scales_[row];
+    // A price of 1e-400, a cost of 1e-100 over an entry of 1e300, is 0 in doubles: the price is
+    // known only to the smallest subnormal, however exact its scaled value.
+    prices_underflowed_[row] = scaled != 0.0 && !std::isnormal(prices_[row]);
+    underflowed_signs_[row] = prices_underflowed_[row] ? std::copysign(1.0, scaled) : 0.0;
+    largest_price_ = std::max(largest_price_, std::abs(prices_[row]));
+  }
+  basic_rows_.assign(lp_.num_rows(), false);
+  for (const Variable head : heads_) {
+    if (head.is_row) {
+      prices_[head.index] = 0.0;
+      basic_rows_[head.index] = true;
+    }
+  }
+}
+
+double BasisPricing::Price(Variable variable) const {
+  double price = CostOf(variable);
+  for (const auto [row, a] : ColumnOf(variable)) price -= a * prices_[row];
+  return price;
+}
+
+double BasisPricing::UnderflowDoubt(Variable variable) const {
+  constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+  constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
+  double doubt = 0.0;
+  for (const auto [row, a] : ColumnOf(variable)) {
+    const double price = prices_[row];
+    if (price == 0.0 && !prices_underflowed_[row]) continue;
+    if (std::abs(a * price) < kSmallestNormal || std::abs(price) < kSmallestNormal) {
+      doubt += (1.0 + std::abs(a)) * kSmallestSubnormal;
+    }
+  }
+  return doubt;
+}
+
+bool BasisPricing::EndlessEitherWay(Variable variable) {
+  for (const bool rising : {true, false}) {
+    if (!LongestStep(variable, rising, Room(variable, rising)).bounded) return true;
+  }
+  return false;
+}
+
+double BasisPricing::Rounding(Variable variable) const {
+  double terms = 0.0;
+  double largest_entry = 0.0;
+  for (const auto [row, a] : ColumnOf(variable)) {
+    terms += std::abs(a * prices_[row]);
+    if (!basic_rows_[row]) largest_entry = std::max(largest_entry, std::abs(a));
+  }
+  terms = std::abs(CostOf(variable)) + std::max(terms, largest_price_ * largest_entry);
+  return kUnitRoundoff * (lp_.num_rows() + 1) * terms;
+}
+
+}  // namespace optimization::trelp::basis_check

@@ -1,0 +1,330 @@
+// Whether a column or row at a bound, priced by the basis, gains by leaving it: the length of its
+// step, the rate along its direction where the prices cannot tell it from rounding, and the pivot
+// that takes such a step to look at what lies behind it.
+#include "pictor/lp/driver/basis_pricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace optimization::trelp::basis_check {
+
+namespace {
+
+// How many columns or rows have their rate along their direction worked out, each at the cost of
+// a solve with the basis, at one basis.
+constexpr int kMostDirectionsPriced = 16;
+
+}  // namespace
+
+BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
+  // A row's own reduced cost is its price, whose sign the scaled solve keeps where its value
+  // falls below the doubles: it gains, or not, by that sign, at a rate too small for any double.
+  if (variable.is_row && prices_underflowed_[variable.index]) {
+    return GainAt(variable,
+                  underflowed_signs_[variable.index] * std::numeric_limits<double>::denorm_min(),
+                  allowance);
+  }
+  const double price = Price(variable);
+  const double underflow = UnderflowDoubt(variable);
+  if (underflow > 0.0 && std::abs(price) <= underflow && EndlessEitherWay(variable)) {
+    return {Gain::kUndecided, price};
+  }
+  // Where the prices cannot tell the reduced cost from rounding, the costs along the
+  // variable's direction may still show it: the basic costs that the direction meets may be
+  // far smaller than the largest price. Each look costs a solve with the basis, so only a few
+  // variables of endless range have it.
+  if (std::abs(price) <= Rounding(variable)) {
+    const Bounds bounds = BoundsOf(variable);
+    const bool within_range = bounds.HasLower() && bounds.HasUpper();
+    if (within_range && !(Rounding(variable) * (bounds.upper - bounds.lower) > allowance)) {
+      return {};
+    }
+    if (directions_priced_ == kMostDirectionsPriced) return {};
+    ++directions_priced_;
+    RateAlongDirection rate = PriceAlongDirection(variable);
+    if (rate.IsCoarselyDecided()) {
+      const Gain gain = GainAt(variable, rate.Value(), allowance);
+      return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                                : gain;
+    }
+    // Over the variable's own range, which a rate within the prices' rounding may turn into a
+    // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range; a step
+    // that a basic variable's bound ends sooner is left as above.
+    if (within_range) {
+      WeighAgainstResidual(rate);
+      if (!rate.IsDecided()) return {};
+      const Gain gain = GainAt(variable, rate.Value(), allowance);
+      return gain.stopping_position < 0 ? gain : Gain{};
+    }
+    WeighAgainstResidual(rate);
+    if (!rate.IsDecided()) return {};
+    return GainAlongCorrectedDirection(variable, rate, allowance);
+  }
+  const Gain gain = GainAt(variable, price, allowance);
+  if (!gain.ray || directions_priced_ == kMostDirectionsPriced) return gain;
+  // A ray is taken on its rate along its direction, where that is known more closely than the
+  // price: the prices' rounding grows with the basis's condition, and a price of -1.3e-15 may be
+  // all rounding on an endless face of optima.
+  ++directions_priced_;
+  RateAlongDirection rate = PriceAlongDirection(variable);
+  WeighAgainstResidual(rate);
+  if (!(rate.Doubt() < std::abs(price))) return gain;
+  if (!rate.IsDecided()) return {};
+  if ((rate.value < 0.0) == gain.rising) {
+    return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                              : gain;
+  }
+  return GainAt(variable, rate.Value(), allowance);
+}
+
+BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, const Gain& gain,
+                                                            int lift, double allowance) const {
+  if (!gain.ray || !DirectionMeetsABound(gain.rising)) return gain;
+  const double length = CorrectedStepLength(variable, gain.rising, lift);
+  if (!std::isfinite(length)) return gain;
+  return LongStepGain(gain.price, gain.rising, length, allowance);
+}
+
+BasisPricing::Gain BasisPricing::LongStepGain(double price, bool rising, double length,
+                                              double allowance) const {
+  if (!std::isfinite(length) || !(std::abs(price) * length > allowance)) return {};
+  return {Gain::kBeyondAllowance, price, rising, length};
+}
+
+bool BasisPricing::Pivot(Variable variable, const Gain& gain, bool* restored) {
+  const std::vector<Variable> heads = heads_;
+  const std::vector<bool> basic_columns = basic_columns_;
+  const DenseVector column_values = column_values_;
+  const DenseVector row_values = row_values_;
+  const int directions_priced = directions_priced_;
+  if (TakeStep(variable, gain)) {
+    if (gain.within_rounding) {
+      directions_priced_ = 0;
+      followed_rounding_ = true;
+    }
+    return true;
+  }
+  heads_ = heads;
+  basic_columns_ = basic_columns;
+  column_values_ = column_values;
+  row_values_ = row_values;
+  directions_priced_ = directions_priced;
+  *restored = FactorizeScaledBasis();
+  if (*restored) ComputePrices();
+  return false;
+}
+
+bool BasisPricing::TakeStep(Variable variable, const Gain& gain) {
+  // Again, for the direction of the step.
+  LongestStep(variable, gain.rising, Room(variable, gain.rising));
+  const double move = gain.rising ? gain.step : -gain.step;
+  SetValue(variable, ValueOf(variable) + move);
+  for (const int position : direction_.non_zeros) {
+    const double part = direction_[position] * column_scales_[position];
+    SetValue(heads_[position], ValueOf(heads_[position]) - part * move);
+  }
+  const Variable leaving = heads_[gain.stopping_position];
+  const Bounds bounds = BoundsOf(leaving);
+  const double part = direction_[gain.stopping_position] * column_scales_[gain.stopping_position];
+  // It falls, to its lower bound, where the step moves it against the direction.
+  const bool falls = gain.rising ? part > 0.0 : part < 0.0;
+  SetValue(leaving, falls ? bounds.lower : bounds.upper);
+  if (!leaving.is_row) basic_columns_[leaving.index] = false;
+  if (!variable.is_row) basic_columns_[variable.index] = true;
+  heads_[gain.stopping_position] = variable;
+  if (!FactorizeScaledBasis()) return false;
+  ComputePrices();
+  return true;
+}
+
+BasisPricing::Gain BasisPricing::GainAt(Variable variable, double price, double allowance) {
+  const bool rising = price < 0.0;
+  // No step is longer than the variable's own range: most end where they start.
+  const double room = Room(variable, rising);
+  if (!(std::abs(price) * room > allowance)) return {};
+  const Reach step = LongestStep(variable, rising, room);
+  Gain gain = {Gain::kNone, price, rising, step.length, step.stopping_position, !step.bounded};
+  // A step that a bound ends past the largest double gains its price times that length, as the
+  // exponents tell it, one more for their rounding.
+  const bool gains_past_the_doubles =
+      step.bounded && std::isinf(step.length) &&
+      std::logb(std::abs(price)) + step.length_exponent > std::logb(allowance) + 1.0;
+  if (gain.ray || gains_past_the_doubles ||
+      (std::isfinite(step.length) && std::abs(price) * step.length > allowance)) {
+    gain.kind = Gain::kBeyondAllowance;
+  } else if (std::isinf(room)) {
+    gain.kind = Gain::kBehindShortStep;
+  }
+  return gain;
+}
+
+BasisPricing::Reach BasisPricing::LongestStep(Variable variable, bool rising, double room) {
+  Reach step = {room, -1, !std::isinf(room)};
+  if (!std::isinf(room)) step.length_exponent = room > 0.0 ? std::logb(room) : -kInfinity;
+  SparseVector column;
+  for (const auto [row, a] : ColumnOf(variable)) column.AppendEntry(row, row_scales_[row] * a);
+  direction_.Reset(lp_.num_rows());
+  lu_.SolveLowerFromSparse(column, direction_);
+  lu_.SolveUpperIndexed(direction_);
+  for (const int position : direction_.non_zeros) {
+    const double part = direction_[position] * column_scales_[position];
+    const double rate = rising ? -part : part;
+    if (rate == 0.0) continue;
+    const Bounds basic_bounds = BoundsOf(heads_[position]);
+    const double basic_value = ValueOf(heads_[position]);
+    const double basic_room =
+        rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
+    if (std::isinf(basic_room)) continue;
+    step.bounded = true;
+    const double length = std::max(basic_room, 0.0) / std::abs(rate);
+    step.length_exponent =
+        std::min(step.length_exponent,
+                 basic_room > 0.0 ? std::logb(basic_room) - std::logb(rate) : -kInfinity);
+    if (length < step.length) {
+      step.length = length;
+      step.stopping_position = position;
+    }
+  }
+  return step;
+}
+
+BasisPricing::RateAlongDirection BasisPricing::PriceAlongDirection(Variable variable) {
+  DenseVector column(lp_.num_rows(), 0.0);
+  for (const auto [row, a] : ColumnOf(variable)) column[row] = a;
+  refined_high_ = ScaledInverseTimes(column);
+  const int lift = DirectionLift(variable, column, refined_high_);
+  if (lift > 0) {
+    for (double& entry : column) entry = std::ldexp(entry, lift);
+    refined_high_ = ScaledInverseTimes(column);
+  }
+  const DenseVector& high = refined_high_;
+  DenseVector residual(lp_.num_rows(), 0.0);
+  {
+    const std::vector<ExactishSum> misses =
+        DirectionResidual(column, high, DenseVector(lp_.num_rows(), 0.0));
+    for (int row = 0; row < lp_.num_rows(); ++row) residual[row] = misses[row].value();
+  }
+  refined_low_ = ScaledInverseTimes(std::move(residual));
+  if (!std::all_of(refined_low_.begin(), refined_low_.end(),
+                   [](double part) { return std::isfinite(part); })) {
+    refined_low_.assign(lp_.num_rows(), 0.0);
+  }
+  refined_column_ = std::move(column);
+  const DenseVector& low = refined_low_;
+  ExactishSum sum;
+  sum.Add(std::ldexp(CostOf(variable), lift));
+  double terms = std::abs(std::ldexp(CostOf(variable), lift));
+  double direction_doubt = 0.0;
+  for (int position = 0; position < Size(heads_); ++position) {
+    const double basic_cost = CostOf(heads_[position]);
+    if (basic_cost == 0.0) continue;
+    const double scale = column_scales_[position];
+    direction_doubt += std::abs(ScaledProduct(basic_cost, scale, low[position]));
+    terms += std::abs(ScaledProduct(basic_cost, scale, high[position] + low[position]));
+    if (high[position] != 0.0) AddScaledProduct(sum, -basic_cost, scale, high[position]);
+    if (low[position] != 0.0) AddScaledProduct(sum, -basic_cost, scale, low[position]);
+  }
+  if (!std::isfinite(sum.value())) return {};
+  RateAlongDirection rate;
+  rate.value = sum.value();
+  rate.coarse_doubt = kUnitRoundoff * (lp_.num_rows() + 1) * terms + direction_doubt + sum.doubt();
+  rate.sum_rounding = sum.doubt() + sum.rounding();
+  rate.lift = lift;
+  return rate;
+}
+
+int BasisPricing::DirectionLift(Variable variable, const DenseVector& column,
+                                const DenseVector& direction) const {
+  constexpr int kHeadroom = 960;
+  constexpr double kSmallestExponent = -1074.0;  // Of the smallest subnormal double.
+  int largest = std::numeric_limits<int>::min();
+  const auto note = [&](double magnitude) {
+    if (magnitude != 0.0 && std::isfinite(magnitude)) {
+      largest = std::max(largest, static_cast<int>(std::logb(magnitude)));
+    }
+  };
+  for (const double entry : column) note(std::abs(entry));
+  note(std::abs(CostOf(variable)));
+  double largest_term = std::logb(std::abs(CostOf(variable)));
+  double largest_lost = -kInfinity;
+  for (int position = 0; position < Size(heads_); ++position) {
+    const double part = std::abs(direction[position]);
+    if (!std::isfinite(part)) return 0;
+    note(part);
+    const double basic_cost = std::abs(CostOf(heads_[position]));
+    if (basic_cost == 0.0) continue;
+    const double cost_exponent = std::logb(basic_cost) + std::logb(column_scales_[position]);
+    largest_lost = std::max(largest_lost, cost_exponent + kSmallestExponent);
+    if (part == 0.0) continue;
+    const double term = cost_exponent + std::logb(part);
+    largest_term = std::max(largest_term, term);
+    largest = std::max(largest, static_cast<int>(term));
+  }
+  // A double's rounding is 2^-53 of it.
+  if (largest == std::numeric_limits<int>::min() || largest_lost < largest_term - 53.0) {
+    return 0;
+  }
+  return std::max(0, kHeadroom - 2 - largest);
+}
+
+void BasisPricing::WeighAgainstResidual(RateAlongDirection& rate) const {
+  double doubt = rate.sum_rounding;
+  const std::vector<ExactishSum> left =
+      DirectionResidual(refined_column_, refined_high_, refined_low_);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    doubt += 2.0 * std::abs(prices_[row]) *
+             (std::abs(left[row].value()) + left[row].rounding() + left[row].doubt());
+  }
+  rate.doubt = std::isfinite(doubt) ? doubt : rate.coarse_doubt;
+}
+
+BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
+                                                             const RateAlongDirection& rate,
+                                                             double allowance) {
+  Gain gain = GainAt(variable, rate.Value(), allowance);
+  if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
+  const bool rising = rate.Value() < 0.0;
+  const Gain long_step = LongStepGain(rate.Value(), rising,
+                                      CorrectedStepLength(variable, rising, rate.lift), allowance);
+  if (long_step.kind != Gain::kNone) return long_step;
+  if (gain.ray || gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) {
+    return {};
+  }
+  gain.kind = Gain::kBehindShortStep;
+  gain.within_rounding = true;
+  return gain;
+}
+
+double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lift) const {
+  double length = Room(variable, rising);
+  for (int position = 0; position < Size(heads_); ++position) {
+    // The scales are powers of two: the part is the corrected one, in the program's units.
+    const double part = std::ldexp(
+        (refined_high_[position] + refined_low_[position]) * column_scales_[position], -lift);
+    const double rate = rising ? -part : part;
+    if (rate == 0.0) continue;
+    const Variable head = heads_[position];
+    const Bounds bounds = BoundsOf(head);
+    if (!(rate > 0.0 ? bounds.HasUpper() : bounds.HasLower())) continue;
+    const double room =
+        std::max(0.0, rate > 0.0 ? bounds.upper - ValueOf(head) : ValueOf(head) - bounds.lower);
+    length = std::min(length, room / std::abs(rate));
+  }
+  return length;
+}
+
+bool BasisPricing::DirectionMeetsABound(bool rising) const {
+  for (int position = 0; position < Size(heads_); ++position) {
+    const double part = refined_high_[position] + refined_low_[position];
+    const double rate = rising ? -part : part;
+    if (rate == 0.0) continue;
+    const Bounds bounds = BoundsOf(heads_[position]);
+    if (rate > 0.0 ? bounds.HasUpper() : bounds.HasLower()) return true;
+  }
+  return false;
+}
+
+}  // namespace optimization::trelp::basis_check

@@ -1,0 +1,588 @@
+// What meeting a bound that a basic value misses costs at the least: the cheapest step of the dual
+// simplex that moves it back, across the ranges of the columns and rows that make it up in part,
+// and past a step for nothing; and the chains of such steps, each from the basis that the one
+// before left, until nothing beyond rounding is missed, so that a cheap first step cannot hide a
+// costly one behind it.
+#include "pictor/lp/driver/basis_pricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace optimization::trelp::basis_check {
+
+namespace {
+
+// How many steps of the dual simplex a followed miss takes at the most.
+constexpr int kMostDualSteps = 16;
+// The most rows of a basis that the dual steps go on through every miss on: each step past the
+// misses that the first one carries costs a factorisation, which on the stabiliser's camera paths
+// of 30 frames and more takes longer than the solve's own pivots.
+constexpr int kMostRowsToGoOn = 512;
+// How many times its correction a rate from a refined row of the inverse must be, to count.
+constexpr double kRefinedRateShare = 1e3;
+
+}  // namespace
+
+double BasisPricing::RiseToMeetBound(Variable variable, double miss, bool up,
+                                     bool* carries_past_bounds) {
+  if (carries_past_bounds != nullptr) *carries_past_bounds = false;
+  const int position = PositionOf(variable);
+  if (position < 0) return 0.0;
+  InverseRowEntries inverse_row = InverseRow(position);
+  std::vector<Step> steps;
+  ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
+              [&](const Step& step) { steps.push_back(step); });
+  Step cheapest;
+  for (const Step& step : steps) {
+    if (Cheaper(step, cheapest)) cheapest = step;
+  }
+  if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable);
+  if (carries_past_bounds != nullptr) {
+    const DenseVector direction = InverseTimes(cheapest.entering);
+    const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
+    *carries_past_bounds =
+        WorstMissAlong(position, direction, move, cheapest.entering, 0.0, true).position >= 0;
+  }
+  if (cheapest.price > 0.0) return RiseAcrossRanges(steps, miss, position, up);
+  // A free step through a rate in doubt moves the basic values by a length that nothing sets.
+  if ((doubtful_rates_ == DoubtfulRates::kAtTheirLeast || precise_rates_) &&
+      std::abs(cheapest.rate) <= cheapest.rate_doubt) {
+    return 0.0;
+  }
+  // A step for nothing through a variable whose range makes up only part of the miss is the
+  // first of a long step, like any other.
+  if (MakesUpOnlyPart(cheapest, miss)) {
+    return RiseAcrossRanges(steps, miss, position, up);
+  }
+  return RiseAfterDegenerateStep(position, inverse_row, miss, cheapest);
+}
+
+double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
+  if (precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) return 0.0;
+  const BoundMiss vertex = VertexMiss(variable);
+  if (!(vertex.miss > 0.0)) return 0.0;
+  if (!gain_of_infeasible_prices_.has_value()) {
+    gain_of_infeasible_prices_ = GainOfInfeasiblePrices();
+  }
+  if (!(*gain_of_infeasible_prices_ < kInfinity)) return 0.0;
+  precise_rates_ = true;
+  const double rise = RiseToMeetBound(variable, vertex.miss, vertex.up);
+  precise_rates_ = false;
+  return std::max(0.0, rise - *gain_of_infeasible_prices_);
+}
+
+double BasisPricing::GainOfInfeasiblePrices() {
+  DenseVector costs(lp_.num_rows(), 0.0);
+  for (int position = 0; position < Size(heads_); ++position) {
+    costs[position] = CostOf(heads_[position]);
+  }
+  const auto residuals_of = [&](const DenseVector& high, const DenseVector& low) {
+    DenseVector residuals(lp_.num_rows(), 0.0);
+    for (int at = 0; at < Size(heads_); ++at) {
+      ExactishSum residual;
+      residual.Add(costs[at]);
+      for (const auto [row, a] : ColumnOf(heads_[at])) {
+        residual.AddProduct(-a, high[row]);
+        residual.AddProduct(-a, low[row]);
+      }
+      residuals[at] = residual.value();
+    }
+    return residuals;
+  };
+  DenseVector high = LeftSolve(costs);
+  DenseVector low(lp_.num_rows(), 0.0);
+  const DenseVector correction = LeftSolve(residuals_of(high, low));
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    low[row] = AddKeepingRounding(high[row], correction[row]);
+  }
+  const DenseVector last = LeftSolve(residuals_of(high, low));
+  DenseVector doubts(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    low[row] += last[row];
+    doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(low[row]);
+  }
+  // A basic row's price is 0 exactly.
+  for (const Variable head : heads_) {
+    if (!head.is_row) continue;
+    high[head.index] = low[head.index] = doubts[head.index] = 0.0;
+  }
+  double gain = 0.0;
+  const auto weigh = [&](Variable variable) {
+    if (IsBasic(variable)) return;
+    const Directions free_to = FreeTo(variable);
+    if (!free_to.rise && !free_to.fall) return;
+    ExactishSum price;
+    price.Add(CostOf(variable));
+    double doubt = 0.0;
+    for (const auto [row, a] : ColumnOf(variable)) {
+      price.AddProduct(-a, high[row]);
+      price.AddProduct(-a, low[row]);
+      doubt += std::abs(a) * doubts[row];
+    }
+    doubt = kRefinedRateShare * doubt + price.doubt() + price.rounding();
+    const double reduced_cost = price.value();
+    const bool rising = reduced_cost < 0.0;
+    if (!(std::abs(reduced_cost) > doubt) || (rising ? !free_to.rise : !free_to.fall)) return;
+    gain += std::abs(reduced_cost) * Room(variable, rising);
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) weigh({false, col});
+  for (int row = 0; row < lp_.num_rows(); ++row) weigh({true, row});
+  return std::isnan(gain) ? kInfinity : gain;
+}
+
+bool BasisPricing::Cheaper(const Step& a, const Step& b) {
+  if (b.entering.index < 0) return a.entering.index >= 0;
+  if (std::isfinite(a.price) || std::isfinite(b.price)) return a.price < b.price;
+  return a.cost_rate * std::abs(b.rate) < b.cost_rate * std::abs(a.rate);
+}
+
+double BasisPricing::CostOfMove(const Step& step, double amount) {
+  if (std::isfinite(step.price) || amount == 0.0) return amount * step.price;
+  const double rate = std::abs(step.rate);
+  const double by_cost = amount * step.cost_rate / rate;
+  return std::isfinite(by_cost) ? by_cost : amount / rate * step.cost_rate;
+}
+
+double BasisPricing::CostOfMoveBeyond(const Step& to, const Step& from, double amount) {
+  return CostOfMove(to, amount) - CostOfMove(from, amount);
+}
+
+BasisPricing::Step BasisPricing::CheapestStep(InverseRowEntries& inverse_row, bool up,
+                                              Variable left, Directions left_free_to,
+                                              Variable entered) {
+  Step cheapest;
+  ForEachStep(inverse_row, up, left, left_free_to, entered, [&](const Step& step) {
+    if (Cheaper(step, cheapest)) cheapest = step;
+  });
+  return cheapest;
+}
+
+template <typename Visit>
+void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Variable left,
+                               Directions left_free_to, Variable entered, Visit visit) {
+  // Unrefined, the row of the inverse is known only to the rounding of its largest entry in the
+  // scaled program: a rate within that, over the column's scaled entries, may be 0, and a step
+  // through it would be priced at the miss over nothing but rounding. Where some rate that is
+  // not 0 lies within that, the row is refined, and those rates are weighed again: each entry is
+  // then known to its own doubt, and the rate to those of its terms and their rounding.
+  // To double-doubles, the row is refined before any rate is weighed: an entry that the solve
+  // left at 0 may be one of 1e-20.
+  if (precise_rates_) Refine(row_of_inverse);
+  const DenseVector& inverse_row = row_of_inverse.entries;
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  double largest_scaled = 0.0;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    largest_scaled = std::max(largest_scaled, std::abs(inverse_row[row] / row_scales_[row]));
+  }
+  // A basic row's column of the inverse is its own unit column, so that every other row of the
+  // inverse is 0 there exactly: an entry of the column on such a row brings in no rounding.
+  // Most variables of a program are basic, or cannot move the way that the step needs: only
+  // those that can are priced.
+  struct Doubted {
+    Variable variable;
+    Directions free_to;
+    bool priced_at_zero;
+  };
+  std::vector<Doubted> doubted;
+  const auto consider = [&](Variable other, Directions free_to, bool priced_at_zero) {
+    if (!free_to.rise && !free_to.fall) return;
+    const bool refined = !row_of_inverse.doubts.empty();
+    double rate = 0.0;
+    double scaled_entries = 0.0;
+    double terms = 0.0;
+    double entry_doubts = 0.0;
+    const bool double_doubles = !row_of_inverse.lows.empty();
+    ExactishSum precise_rate;
+    for (const auto [row, a] : ColumnOf(other)) {
+      if (basic_rows_[row] && inverse_row[row] == 0.0) continue;
+      rate += a * inverse_row[row];
+      scaled_entries += std::abs(a) * row_scales_[row];
+      if (!refined) continue;
+      terms += std::abs(a * inverse_row[row]);
+      entry_doubts += std::abs(a) * row_of_inverse.doubts[row];
+      if (!double_doubles) continue;
+      precise_rate.AddProduct(a, inverse_row[row]);
+      precise_rate.AddProduct(a, row_of_inverse.lows[row]);
+    }
+    // A refined rate counts only where the correction moved it by a small share of itself:
+    // one that moved further may be off by as much again.
+    double rate_doubt = rounding * largest_scaled * scaled_entries;
+    if (double_doubles) {
+      rate = precise_rate.value();
+      rate_doubt =
+          kRefinedRateShare * entry_doubts + precise_rate.doubt() + precise_rate.rounding();
+    } else if (refined) {
+      rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
+    }
+    if (std::abs(rate) <= rate_doubt) {
+      // Where the row can be refined, the rate is weighed again once it is.
+      if (!refined && rate != 0.0 && row_of_inverse.position >= 0) {
+        doubted.push_back({other, free_to, priced_at_zero});
+        return;
+      }
+      // To double-doubles, a rate within its doubt may still be 0, or as small as rounding can
+      // leave: it stands for a step only where its price may be 0 too, one for nothing.
+      const bool for_nothing = precise_rates_ && rate_doubt > 0.0 &&
+                               (priced_at_zero || !(std::abs(Price(other)) > Rounding(other)));
+      if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) return;
+      // The true rate may be as large as the doubt, of either sign: each way that the
+      // variable may move, at the least cost that such a rate gives.
+      const double largest_rate = std::abs(rate) + rate_doubt;
+      const double price = priced_at_zero || for_nothing ? 0.0 : Price(other);
+      for (const bool rising : {true, false}) {
+        if (rising ? !free_to.rise : !free_to.fall) continue;
+        const double cost_rate = std::max(0.0, rising ? price : -price);
+        // The sign that moves the basic variable the way `up` says.
+        const double signed_rate = (rising == up) ? -largest_rate : largest_rate;
+        visit(Step{other, signed_rate, rising, cost_rate / largest_rate, rate_doubt, true,
+                   cost_rate});
+      }
+      return;
+    }
+    const bool rising = (rate < 0.0) == up;
+    if (rising ? !free_to.rise : !free_to.fall) return;
+    const double price = priced_at_zero ? 0.0 : Price(other);
+    // Over a rate of 1e-20, the rounding of the basis's prices is worth more than the price of
+    // most steps: where the rates are worked out to double-doubles, a price counts only beyond
+    // that rounding.
+    const double price_doubt = precise_rates_ && !priced_at_zero ? Rounding(other) : 0.0;
+    const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
+    visit(Step{other, rate, rising, cost_rate / std::abs(rate), rate_doubt,
+               (rising ? price : -price) >= 0.0, cost_rate});
+  };
+  const auto is = [](Variable a, bool is_row, int index) {
+    return a.is_row == is_row && a.index == index;
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (is(left, false, col) || is(entered, false, col)) continue;
+    consider({false, col}, FreeTo({false, col}), false);
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (is(left, true, row) || is(entered, true, row)) continue;
+    consider({true, row}, FreeTo({true, row}), false);
+  }
+  if (left.index >= 0) consider(left, left_free_to, true);
+  if (doubted.empty() || row_of_inverse.position < 0) return;
+  Refine(row_of_inverse);
+  for (const auto& [other, free_to, priced_at_zero] : doubted) {
+    consider(other, free_to, priced_at_zero);
+  }
+}
+
+double BasisPricing::RiseAcrossRanges(std::vector<Step>& steps, double miss, int position,
+                                      bool up) {
+  std::sort(steps.begin(), steps.end(), Cheaper);
+  double rise = 0.0;
+  // The step of the price reached so far; at first none, of price 0.
+  Step reached;
+  reached.price = 0.0;
+  double left = miss;
+  for (int i = 0; i < Size(steps); ++i) {
+    const Step& step = steps[i];
+    rise += CostOfMoveBeyond(step, reached, left);
+    reached = step;
+    if (MakesUpOnlyPart(step, left)) {
+      left -= MadeUp(step);
+      if (i + 1 == Size(steps)) {
+        rise += RiseOfTheRestThroughPreciseRates(steps, reached, position, up);
+      }
+      continue;
+    }
+    // A range that makes up the miss only to within rounding may leave some of it, which
+    // doubles cannot show, to the next step: at a far higher price, that may be worth more than
+    // the answer may be off by. A basic value of 1e-282 past its bound of 0, met by a row's
+    // range of 1e18 over an entry of 1e300, leaves 1.2e-299 that rounding hides, for a column
+    // of 1e307 a unit.
+    // That is no rise that the optimum is known to lie past: where the least is asked for, it
+    // does not count.
+    const double unknown = std::max(0.0, left + RangeRounding(step, left) - MadeUp(step));
+    if (i + 1 < Size(steps) && doubtful_rates_ == DoubtfulRates::kLeftOut) {
+      rise += CostOfMoveBeyond(steps[i + 1], reached, unknown);
+    }
+    break;
+  }
+  return rise;
+}
+
+double BasisPricing::RiseOfTheRestThroughPreciseRates(const std::vector<Step>& crossed,
+                                                      const Step& reached, int position, bool up) {
+  if (position < 0 || precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) {
+    return 0.0;
+  }
+  // The miss, as the values carried by a solve give it, is known only to the rounding of its
+  // terms: 2.5e-25 where it is 9.6e-26. Worked out against the residuals, it is known to the
+  // last correction's doubt, at the values as they are: a row at a bound whose activity lies a
+  // unit in the last place beyond it makes up its whole way across to the other bound.
+  const BoundMiss exact = MissAtTheseValues(HeadAt(position));
+  if (!(exact.miss > 0.0) || exact.up != up) return 0.0;
+  double left = exact.miss;
+  for (const Step& step : crossed) {
+    const Bounds bounds = BoundsOf(step.entering);
+    const double value = ValueOf(step.entering);
+    left -= (step.rising ? bounds.upper - value : value - bounds.lower) * std::abs(step.rate);
+  }
+  if (!(left > 0.0)) return 0.0;
+  const double infeasible_gain = GainOfInfeasiblePrices();
+  if (!(infeasible_gain < kInfinity)) return 0.0;
+  const auto was_crossed = [&](Variable variable) {
+    for (const Step& step : crossed) {
+      if (step.entering.is_row == variable.is_row && step.entering.index == variable.index) {
+        return true;
+      }
+    }
+    return false;
+  };
+  precise_rates_ = true;
+  InverseRowEntries inverse_row = InverseRow(position);
+  Step cheapest;
+  ForEachStep(inverse_row, up, kNone, {false, false}, kNone, [&](const Step& step) {
+    if (was_crossed(step.entering) || !(std::abs(step.rate) > step.rate_doubt)) return;
+    if (Cheaper(step, cheapest)) cheapest = step;
+  });
+  precise_rates_ = false;
+  if (cheapest.entering.index < 0 || !Cheaper(reached, cheapest)) return 0.0;
+  return std::max(0.0, CostOfMoveBeyond(cheapest, reached, left) - infeasible_gain);
+}
+
+double BasisPricing::MadeUp(const Step& step) const {
+  const Bounds bounds = BoundsOf(step.entering);
+  return (bounds.upper - bounds.lower) * std::abs(step.rate);
+}
+
+bool BasisPricing::MakesUpOnlyPart(const Step& step, double miss) const {
+  return miss - MadeUp(step) > RangeRounding(step, miss);
+}
+
+double BasisPricing::RangeRounding(const Step& step, double miss) const {
+  const Bounds bounds = BoundsOf(step.entering);
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  const double range = bounds.upper - bounds.lower;
+  return (range == 0.0 ? 0.0 : range * step.rate_doubt) + rounding * miss;
+}
+
+double BasisPricing::RiseAfterDegenerateStep(int position, const InverseRowEntries& inverse_row,
+                                             double miss, const Step& step) {
+  const DenseVector direction = InverseTimes(step.entering);
+  if (direction[position] == 0.0) return 0.0;
+  const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
+  const CarriedMiss carried = WorstMissAlong(position, direction, move);
+  const int worst = carried.position;
+  if (worst < 0) return 0.0;
+  // Row `worst` of the new inverse: that of the old, less its share of the entering column
+  // times the old row of the position that the entering variable takes.
+  InverseRowEntries new_row = {InverseRow(worst).entries, {}, -1};
+  const double share = direction[worst] / direction[position];
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    new_row.entries[row] -= share * inverse_row.entries[row];
+  }
+  // The variable that left sits at the bound it missed, and may move back into its range.
+  const Variable left = heads_[position];
+  const Bounds bounds = BoundsOf(left);
+  const bool was_below = ValueOf(left) < bounds.lower;
+  const Directions left_free_to = {was_below && bounds.lower < bounds.upper,
+                                   !was_below && bounds.lower < bounds.upper};
+  const Step next = CheapestStep(new_row, carried.up, left, left_free_to, step.entering);
+  return next.entering.index >= 0 ? CostOfMove(next, carried.miss) : 0.0;
+}
+
+double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance,
+                                        bool go_on, bool from_vertex) {
+  int position = PositionOf(variable);
+  double rise = 0.0;
+  double shifted_away = 0.0;
+  // The most that the steps so far prove: a later shift of a cost takes nothing from them.
+  double best = 0.0;
+  // Whether the steps went on past the misses that the first one carried.
+  bool went_on = false;
+  for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
+    InverseRowEntries inverse_row = InverseRow(position);
+    std::vector<Step> all_steps;
+    Step step;
+    bool priced_feasibly = true;
+    const auto choose = [&](InverseRowEntries& row) {
+      all_steps.clear();
+      ForEachStep(row, up, kNone, {false, false}, kNone,
+                  [&](const Step& each) { all_steps.push_back(each); });
+      step = Step();
+      priced_feasibly = true;
+      for (const Step& each : all_steps) {
+        if (Cheaper(each, step)) step = each;
+        priced_feasibly &= each.priced_feasibly;
+      }
+    };
+    choose(inverse_row);
+    bool through_doubt = false;
+    if (step.entering.index < 0 && from_vertex) {
+      precise_rates_ = true;
+      InverseRowEntries precise_row = InverseRow(position);
+      choose(precise_row);
+      precise_rates_ = false;
+      through_doubt = step.entering.index >= 0 && std::abs(step.rate) <= step.rate_doubt;
+    }
+    if (step.entering.index < 0) break;
+    // Where the entering variable's range makes up only part of the miss, the step is a long
+    // one, which the prices of this basis price on: the basis that the step leads to may hold
+    // the rest only through a pivot that doubles cannot solve with.
+    if (priced_feasibly && MakesUpOnlyPart(step, miss)) {
+      best = std::max(best, rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away);
+    }
+    rise += CostOfMove(step, miss);
+    best = std::max(best, rise - shifted_away);
+    if (through_doubt) break;
+    // A step through a price of the wrong sign, taken as 0, would leave prices past it that
+    // are not feasible, by as much as that price over the step's rate: no bound follows from
+    // them. Unless the variable has a bound either way: then its cost moves by that price, to
+    // make it 0, which moves the program's optimum and the dual objective that the rise counts
+    // from by no more than the price times the variable's largest value each. A row's miss that
+    // a column of price -1e-13 within the range of 8e-8 repairs may push another row past its
+    // bound by 0.1, which only a column of cost 1e7 meets.
+    if (!step.priced_feasibly) {
+      const Bounds bounds = BoundsOf(step.entering);
+      const double largest = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
+      if (!std::isfinite(largest)) break;
+      const double price = Price(step.entering);
+      ShiftCost(step.entering, -price);
+      shifted_away += 2.0 * std::abs(price) * largest;
+    }
+    const DenseVector direction = InverseTimes(step.entering);
+    const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
+    CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance, true);
+    if (!DualPivot(position, step.entering, direction, move, up)) break;
+    if (from_vertex) next = WorstMissOfTheVertex(next);
+    position = next.position;
+    miss = next.miss;
+    up = next.up;
+    // A miss across the other bound may be no more than the rounding of the value, worked out
+    // by a solve: a row of 3.6e11 carried a unit in its last place across. It is priced as the
+    // new basis's residuals, summed nearly exactly, give it; so is every miss carried once the
+    // steps went on past the first one's, through values that many steps have moved.
+    if (position >= 0 && (next.crossed || went_on)) {
+      const BoundMiss exact = MissAtTheseValues(HeadAt(position));
+      if (!(exact.miss > 0.0) || exact.up != up) break;
+      miss = exact.miss;
+    }
+    // From the basis's own values, every miss is one that the optimum must meet: once the
+    // steps carry none past a bound, the dual simplex goes on with the largest miss left. Many
+    // rows missed by 1e-9 each, at prices of 1e3, may together lie as far from the optimum as
+    // none of them alone. The values that the steps carried are known only to the rounding of
+    // each change: the miss counts as their residuals, summed nearly exactly, give it.
+    if (position < 0 && go_on && lp_.num_rows() <= kMostRowsToGoOn) {
+      const CarriedMiss left = LargestBasicMiss();
+      if (left.position < 0) break;
+      const BoundMiss exact = MissAtTheseValues(HeadAt(left.position));
+      if (!(exact.miss > 0.0) || exact.up != left.up) break;
+      position = left.position;
+      miss = exact.miss;
+      up = left.up;
+      went_on = true;
+    }
+  }
+  return best;
+}
+
+void BasisPricing::ShiftCost(Variable variable, double shift) {
+  if (cost_shifts_.empty()) cost_shifts_.assign(lp_.num_cols() + lp_.num_rows(), 0.0);
+  cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index] += shift;
+}
+
+double BasisPricing::MoveToBasisValues(Variable variable, bool& up, bool refined) {
+  ComputeBasicValues();
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (!basic_columns_[col]) SetValue({false, col}, NonbasicValueOf({false, col}));
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (!basic_rows_[row]) SetValue({true, row}, NonbasicValueOf({true, row}));
+  }
+  for (int position = 0; position < Size(heads_); ++position) {
+    SetValue(heads_[position], basic_values_[position]);
+  }
+  const int position = PositionOf(variable);
+  if (position < 0) return 0.0;
+  const Bounds bounds = BoundsOf(variable);
+  if (refined) {
+    const RefinedVertex vertex = RefineTheVertex();
+    if (vertex.exact[position]) {
+      const CarriedMiss miss = vertex.MissAt(position, bounds);
+      up = miss.up;
+      return miss.miss;
+    }
+  }
+  const double value = ValueOf(variable);
+  const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+  const double miss = bounds.Violation(value);
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  if (!(miss > rounding * std::max(std::abs(value), std::abs(bound)))) return 0.0;
+  up = value < bounds.lower;
+  return miss;
+}
+
+CarriedMiss BasisPricing::WorstMissAlong(int position, const DenseVector& direction, double move,
+                                         Variable entering, double tolerance, bool across) const {
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  CarriedMiss worst;
+  const auto weigh = [&](int at, Variable variable, double change) {
+    const Bounds bounds = BoundsOf(variable);
+    const double value = ValueOf(variable) - change;
+    const double new_miss = bounds.Violation(value);
+    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+    // Where asked, what the value missed before counts against the new miss only on the same
+    // side: a row of equal bounds that the step carries from 3e-18 above to 1e-25 below misses
+    // anew, by as much as its terms summed nearly exactly say (MissAtTheseValues).
+    const double old_value = ValueOf(variable);
+    const bool old_miss_exists = bounds.Violation(old_value) > 0.0;
+    const bool crossed =
+        across && old_miss_exists && (value < bounds.lower) != (old_value < bounds.lower);
+    const double old_miss = crossed ? 0.0 : std::max(0.0, bounds.Violation(old_value));
+    // The value is known to its own last place, the change to the rounding of its solve: a
+    // row of 3 carried 9e-16 past its bound may be met only by a column of cost 1e250.
+    if (new_miss > old_miss + kUnitRoundoff * std::abs(value) + rounding * std::abs(change) &&
+        new_miss > tolerance * std::max(1.0, std::abs(bound)) && new_miss > worst.miss) {
+      worst = {at, new_miss, value < bounds.lower, crossed};
+    }
+  };
+  for (int other = 0; other < lp_.num_rows(); ++other) {
+    if (other == position || direction[other] == 0.0) continue;
+    weigh(other, heads_[other], direction[other] * move);
+  }
+  if (entering.index >= 0) weigh(position, entering, -move);
+  return worst;
+}
+
+CarriedMiss BasisPricing::LargestBasicMiss() const {
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  CarriedMiss largest;
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Bounds bounds = BoundsOf(heads_[position]);
+    const double value = ValueOf(heads_[position]);
+    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+    const double miss = bounds.Violation(value);
+    if (miss > rounding * std::max(std::abs(value), std::abs(bound)) && miss > largest.miss) {
+      largest = {position, miss, value < bounds.lower};
+    }
+  }
+  return largest;
+}
+
+bool BasisPricing::DualPivot(int position, Variable entering, const DenseVector& direction,
+                             double move, bool up) {
+  SetValue(entering, ValueOf(entering) + move);
+  for (int other = 0; other < lp_.num_rows(); ++other) {
+    if (other == position || direction[other] == 0.0) continue;
+    SetValue(heads_[other], ValueOf(heads_[other]) - direction[other] * move);
+  }
+  const Variable leaving = heads_[position];
+  const Bounds bounds = BoundsOf(leaving);
+  SetValue(leaving, up ? bounds.lower : bounds.upper);
+  const bool ranged = bounds.lower < bounds.upper;
+  FreeTo(leaving) = {up && ranged, !up && ranged};
+  FreeTo(entering) = {false, false};
+  if (!leaving.is_row) basic_columns_[leaving.index] = false;
+  if (!entering.is_row) basic_columns_[entering.index] = true;
+  heads_[position] = entering;
+  if (!FactorizeScaledBasis()) return false;
+  ComputePrices();
+  return true;
+}
+
+}  // namespace optimization::trelp::basis_check

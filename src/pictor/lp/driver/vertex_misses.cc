@@ -1,0 +1,319 @@
+// The basis's own vertex, worked out more closely than a double holds: what it misses of each
+// bound, and whether it is proven to be a point of the program near the answer.
+#include "pictor/lp/driver/basis_pricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace optimization::trelp::basis_check {
+
+namespace {
+
+// How many times the basis's vertex is refined against its residual.
+constexpr int kVertexRefinements = 2;
+// The most rows of a basis whose inverse, worked out whole, bounds how far its refined vertex may
+// lie from the exact one: each row costs a solve and a pass over the basis.
+constexpr int kMostRowsOfABoundedInverse = 64;
+// A vertex's value whose last correction is this far below the one before converges, and is known
+// to twice that last correction.
+constexpr double kVertexContraction = 1e-4;
+
+}  // namespace
+
+BasisPricing::BoundMiss BasisPricing::VertexMiss(Variable variable) {
+  return MissThroughResiduals(
+      variable, [&](Variable of) { return IsBasic(of) ? ValueOf(of) : NonbasicValueOf(of); });
+}
+
+BasisPricing::BoundMiss BasisPricing::MissAtTheseValues(Variable variable) {
+  return MissThroughResiduals(variable, [&](Variable of) { return ValueOf(of); });
+}
+
+template <typename PointValue>
+BasisPricing::BoundMiss BasisPricing::MissThroughResiduals(Variable variable,
+                                                           PointValue point_value) {
+  const int position = PositionOf(variable);
+  if (position < 0) return {};
+  // Minus what each row of A x - r = 0 leaves at the point.
+  std::vector<ExactishSum> residuals(lp_.num_rows());
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = point_value({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) residuals[row].AddProduct(-a, value);
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) residuals[row].Add(point_value({true, row}));
+  const auto residual_values = [&]() {
+    DenseVector values(lp_.num_rows(), 0.0);
+    for (int row = 0; row < lp_.num_rows(); ++row) values[row] = residuals[row].value();
+    return values;
+  };
+  const DenseVector first = InverseTimesResidual(residual_values());
+  for (int at = 0; at < Size(heads_); ++at) {
+    for (const auto [row, a] : ColumnOf(heads_[at])) residuals[row].AddProduct(-a, first[at]);
+  }
+  const DenseVector second = InverseTimesResidual(residual_values());
+  const Bounds bounds = BoundsOf(variable);
+  for (const bool up : {true, false}) {
+    const double bound = up ? bounds.lower : bounds.upper;
+    if (!std::isfinite(bound)) continue;
+    ExactishSum past;
+    past.Add(up ? bound : -bound);
+    past.Add(up ? -ValueOf(variable) : ValueOf(variable));
+    past.Add(up ? -first[position] : first[position]);
+    past.Add(up ? -second[position] : second[position]);
+    if (!std::isfinite(past.value())) return {};
+    // The second correction stands for how far the first was off; the one after it, unknown,
+    // is taken to be no larger.
+    const double doubt = 2.0 * std::abs(second[position]) + past.doubt() + past.rounding();
+    if (past.value() > doubt) return {past.value(), up};
+  }
+  return {};
+}
+
+std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
+  const int num_rows = lp_.num_rows();
+  std::vector<VertexValue> found(lp_.num_cols() + num_rows);
+  std::vector<ExactishSum> rhs(num_rows);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] == VariableStatus::BASIC) continue;
+    const double value = NonbasicValueOf({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) rhs[row].AddProduct(-a, value);
+  }
+  for (int row = 0; row < num_rows; ++row) {
+    if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) {
+      rhs[row].Add(NonbasicValueOf({true, row}));
+    }
+  }
+  const RefinedVertex vertex = SolveForVertex(rhs);
+  // The answer's objective less the vertex's, in minimising form: the prices of the basis meet
+  // the vertex's objective, from which a step of the dual simplex rises.
+  ExactishSum excess;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double cost = lp_.MinimizationCost(col);
+    if (cost == 0.0) continue;
+    excess.AddProduct(cost, solution_.primal_values[col]);
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) {
+      excess.AddProduct(-cost, NonbasicValueOf({false, col}));
+    }
+  }
+  for (int position = 0; position < num_rows; ++position) {
+    const double cost = CostOf(heads_[position]);
+    if (cost == 0.0) continue;
+    excess.AddProduct(-cost, vertex.high[position]);
+    excess.AddProduct(-cost, vertex.low[position]);
+  }
+  answer_above_vertex_ = excess.value();
+  answer_above_vertex_rounding_ = excess.rounding() + excess.doubt();
+  vertex_rhs_ = std::move(rhs);
+  vertex_high_ = vertex.high;
+  vertex_low_ = vertex.low;
+  vertex_meets_bounds_.assign(lp_.num_cols() + num_rows, false);
+  for (int position = 0; position < num_rows; ++position) {
+    const Variable head = heads_[position];
+    const int slot = head.is_row ? lp_.num_cols() + head.index : head.index;
+    VertexValue& value = found[slot];
+    value.known = vertex.known[position];
+    const CarriedMiss miss = vertex.MissAt(position, BoundsOf(head));
+    if (miss.position >= 0) value = {true, miss.miss, miss.up};
+    vertex_meets_bounds_[slot] = vertex.exact[position] && miss.position < 0;
+  }
+  return found;
+}
+
+bool BasisPricing::VertexMeetsBounds(Variable variable) const {
+  const int slot = variable.is_row ? lp_.num_cols() + variable.index : variable.index;
+  return slot < Size(vertex_meets_bounds_) && vertex_meets_bounds_[slot];
+}
+
+BasisPricing::RefinedVertex BasisPricing::SolveForVertex(const std::vector<ExactishSum>& rhs) {
+  const int num_rows = lp_.num_rows();
+  RefinedVertex vertex;
+  DenseVector& high = vertex.high;
+  DenseVector& low = vertex.low;
+  high.assign(num_rows, 0.0);
+  for (int row = 0; row < num_rows; ++row) high[row] = rhs[row].value();
+  high = InverseTimes(std::move(high));
+  low.assign(num_rows, 0.0);
+  DenseVector correction;
+  DenseVector previous_correction;
+  for (int pass = 0; pass < kVertexRefinements; ++pass) {
+    previous_correction = correction;
+    std::vector<ExactishSum> residual = rhs;
+    for (int position = 0; position < num_rows; ++position) {
+      for (const auto [row, b] : ColumnOf(heads_[position])) {
+        if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);
+        if (low[position] != 0.0) residual[row].AddProduct(-b, low[position]);
+      }
+    }
+    DenseVector left(num_rows, 0.0);
+    for (int row = 0; row < num_rows; ++row) left[row] = residual[row].value();
+    correction = InverseTimesResidual(std::move(left));
+    for (int position = 0; position < num_rows; ++position) low[position] += correction[position];
+  }
+  vertex.doubt.assign(num_rows, 0.0);
+  vertex.known.assign(num_rows, false);
+  vertex.exact.assign(num_rows, false);
+  for (int position = 0; position < num_rows; ++position) {
+    if (!std::isfinite(high[position]) || !std::isfinite(low[position])) continue;
+    const double doubt = 2.0 * std::abs(correction[position]);
+    const bool converged = !previous_correction.empty() &&
+                           doubt <= kVertexContraction * std::abs(previous_correction[position]);
+    vertex.doubt[position] = doubt;
+    vertex.exact[position] = doubt <= kUnitRoundoff * std::abs(high[position]);
+    vertex.known[position] = vertex.exact[position] || converged;
+  }
+  return vertex;
+}
+
+CarriedMiss BasisPricing::WorstMissOfTheVertex(const CarriedMiss& along) {
+  const RefinedVertex vertex = RefineTheVertex();
+  CarriedMiss worst;
+  if (along.position >= 0 && !vertex.exact[along.position]) worst = along;
+  for (int at = 0; at < lp_.num_rows(); ++at) {
+    const CarriedMiss miss = vertex.MissAt(at, BoundsOf(heads_[at]));
+    if (miss.position >= 0 && miss.miss > worst.miss) worst = miss;
+  }
+  return worst;
+}
+
+BasisPricing::RefinedVertex BasisPricing::RefineTheVertex() {
+  const int num_rows = lp_.num_rows();
+  std::vector<ExactishSum> rhs(num_rows);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (basic_columns_[col]) continue;
+    const double value = ValueOf({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) rhs[row].AddProduct(-a, value);
+  }
+  for (int row = 0; row < num_rows; ++row) {
+    if (!basic_rows_[row]) rhs[row].Add(ValueOf({true, row}));
+  }
+  const RefinedVertex vertex = SolveForVertex(rhs);
+  for (int at = 0; at < num_rows; ++at) {
+    if (vertex.exact[at]) SetValue(heads_[at], vertex.high[at] + vertex.low[at]);
+  }
+  return vertex;
+}
+
+bool BasisPricing::VertexProvenWithin(double allowance, bool bound_by_inverse) {
+  const int num_rows = lp_.num_rows();
+  if (Size(vertex_high_) != num_rows || !NonbasicValuesWithinBounds()) return false;
+  std::vector<ExactishSum> residual = vertex_rhs_;
+  for (int position = 0; position < num_rows; ++position) {
+    const double high = vertex_high_[position];
+    const double low = vertex_low_[position];
+    if (!std::isfinite(high) || !std::isfinite(low)) return false;
+    for (const auto [row, b] : ColumnOf(heads_[position])) {
+      if (high != 0.0) residual[row].AddProduct(-b, high);
+      if (low != 0.0) residual[row].AddProduct(-b, low);
+    }
+  }
+  DenseVector left(num_rows, 0.0);
+  DenseVector left_doubt(num_rows, 0.0);
+  bool exact = true;
+  for (int row = 0; row < num_rows; ++row) {
+    left[row] = residual[row].value();
+    left_doubt[row] = residual[row].rounding() + residual[row].doubt();
+    if (!std::isfinite(left[row]) || !std::isfinite(left_doubt[row])) return false;
+    exact = exact && left[row] == 0.0 && left_doubt[row] == 0.0;
+  }
+  DenseVector off(num_rows, 0.0);
+  if (!exact && !(bound_by_inverse && BoundVertexErrors(left, left_doubt, off))) return false;
+  double objective_doubt = answer_above_vertex_rounding_;
+  for (int position = 0; position < num_rows; ++position) {
+    if (!WithinBoundsBy(BoundsOf(heads_[position]), vertex_high_[position], vertex_low_[position],
+                        off[position])) {
+      return false;
+    }
+    objective_doubt += std::abs(CostOf(heads_[position])) * off[position];
+  }
+  objective_doubt *= 1.0 + 2.0 * (num_rows + 2) * kUnitRoundoff;
+  return std::isfinite(objective_doubt) && -answer_above_vertex_ + objective_doubt <= allowance;
+}
+
+bool BasisPricing::BoundVertexErrors(const DenseVector& left, const DenseVector& left_doubt,
+                                     DenseVector& off) {
+  const int num_rows = lp_.num_rows();
+  if (num_rows > kMostRowsOfABoundedInverse) return false;
+  // Sums of magnitudes, each rounded, fall short of the exact ones by a share of this at most;
+  // products below the normal doubles by the smallest subnormal each.
+  const double sum_share = 1.0 + 4.0 * (num_rows + 2) * kUnitRoundoff;
+  const double underflow = (num_rows + 1) * std::numeric_limits<double>::denorm_min();
+  // The inverse, by row of the program (its columns), each by position.
+  std::vector<DenseVector> inverse(num_rows);
+  for (int row = 0; row < num_rows; ++row) {
+    DenseVector unit(num_rows, 0.0);
+    unit[row] = 1.0;
+    inverse[row] = InverseTimes(std::move(unit));
+    for (const double part : inverse[row]) {
+      if (!std::isfinite(part)) return false;
+    }
+  }
+  DenseVector miss_of_inverse(num_rows, 0.0);  // Each row of E, summed in magnitude.
+  for (int column = 0; column < num_rows; ++column) {
+    for (int position = 0; position < num_rows; ++position) {
+      ExactishSum part;
+      if (position == column) part.Add(1.0);
+      for (const auto [row, b] : ColumnOf(heads_[column])) {
+        part.AddProduct(-inverse[row][position], b);
+      }
+      miss_of_inverse[position] += std::abs(part.value()) + part.rounding() + part.doubt();
+    }
+  }
+  double largest_miss = 0.0;
+  for (const double miss : miss_of_inverse) largest_miss = std::max(largest_miss, miss);
+  largest_miss = largest_miss * sum_share + underflow;
+  if (!(largest_miss <= 0.5)) return false;
+  double largest_part = 0.0;
+  for (int position = 0; position < num_rows; ++position) {
+    ExactishSum part;
+    double spread = 0.0;
+    for (int row = 0; row < num_rows; ++row) {
+      const double rate = inverse[row][position];
+      if (left[row] != 0.0) part.AddProduct(rate, left[row]);
+      spread += std::abs(rate) * left_doubt[row];
+    }
+    off[position] =
+        (std::abs(part.value()) + part.rounding() + part.doubt() + spread) * sum_share + underflow;
+    if (!std::isfinite(off[position])) return false;
+    largest_part = std::max(largest_part, off[position]);
+  }
+  const double carried = largest_miss * largest_part / (1.0 - largest_miss) * sum_share;
+  for (double& value_off : off) value_off = (value_off + carried) * sum_share;
+  return std::isfinite(carried);
+}
+
+bool BasisPricing::NonbasicValuesWithinBounds() const {
+  const auto within = [&](Variable variable) {
+    const Bounds bounds = BoundsOf(variable);
+    const double value = NonbasicValueOf(variable);
+    return bounds.lower <= value && value <= bounds.upper;
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (!basic_columns_[col] && !within({false, col})) return false;
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (!basic_rows_[row] && !within({true, row})) return false;
+  }
+  return true;
+}
+
+bool BasisPricing::WithinBoundsBy(const Bounds& bounds, double high, double low, double off) {
+  for (const bool lower : {true, false}) {
+    const double bound = lower ? bounds.lower : bounds.upper;
+    if (!std::isfinite(bound)) continue;
+    ExactishSum inside;
+    inside.Add(lower ? high : -high);
+    inside.Add(lower ? low : -low);
+    inside.Add(lower ? -bound : bound);
+    const double margin = (inside.rounding() + inside.doubt() + off) * (1.0 + 4.0 * kUnitRoundoff);
+    if (!(inside.value() >= margin)) return false;
+  }
+  return true;
+}
+
+}  // namespace optimization::trelp::basis_check
