@@ -375,11 +375,14 @@ extern const char kColumnsMadeMultiplesByRounding[];
 // its optimum is -3e53.
 extern const char kCostsThatCancelBelowTheirRounding[];
 
-// Programs of rows near multiples of each other on which a simplex loop went round until the turn
-// budget ran out, its steps lowering neither the sum of violations nor the objective: the primal
-// simplex's feasibility phase between two bases whose values rounding moves past each other's
-// bounds, and the dual simplex, whose perturbed costs stalled too, started again from the same
-// basis by pass after pass. Each must stop well before the budget.
+// Programs of rows near multiples of each other, or of entries from 1e-8 to 1e8, on which a simplex
+// loop went round until the turn budget ran out, its steps lowering neither the sum of violations
+// nor the objective: the primal simplex's feasibility phase between two bases whose values rounding
+// moves past each other's bounds; the dual simplex, whose perturbed costs stalled too, started
+// again from the same basis by pass after pass; the dual simplex stalling in pass after pass, each
+// stall ended by perturbed costs, or not, and undone by the pass that removed them; and the dual
+// simplex's feasibility phase, going round bases whose rows' prices of 1e-8 leave a wrong-signed
+// reduced cost of 1e-5 as it was. Each must stop well before the budget.
 extern const char kProgramsWhoseLoopsMakeNoProgress[];
 
 // Optima behind misses that a chain of steps of the dual simplex through rows that are multiples

@@ -17,6 +17,7 @@ Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
   refactorize_ = false;
   stall_watch_.Start(state_.problem.num_rows, state_.problem.num_cols, state_.iteration_count);
   perturbed_against_stall_ = false;
+  last_stall_reading_ = state_.iteration_count;
   phase_one_prices_.ClearDroppedPrices();
   Status status;
   while (status.ok() && !finished_ && state_.TakeTurn()) status = Iterate(time_limit);
@@ -34,6 +35,7 @@ Status DualSimplex::Iterate(TimeLimit& time_limit) {
   } else if (!state_.seeking_feasibility) {
     CatchUpAfterPivot();
   }
+  if (state_.seeking_feasibility) WatchFeasibilityPhase();
   if (finished_) return Status();
 
   const LeavingRow leaving =
@@ -73,22 +75,59 @@ void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
 
 // A stalled loop gets perturbed costs, which break the ties that let it go round. Should it stall
 // even so, it stops with the status that it has, and the next pass starts it again, on the true
-// costs and values worked out afresh, which often ends the stall. A second such stall in one solve
-// shows rounding to be what keeps it going (StalledTwice).
+// costs and values worked out afresh, which often ends the stall. Where a later loop of the same
+// solve stalls too, perturbed costs having ended the first stall or not, the passes go round
+// between the same bases: a step that only the perturbation allows, undone by the pass that
+// removes it. Rounding is then what keeps them going, and the passes stop starting the loop again
+// (StalledTwice). Costs perturbed once in vain are not perturbed again: the loop stops at once.
 void DualSimplex::WatchForStall() {
   if (!stall_watch_.Stalled(-state_.PhaseObjective(), state_.iteration_count)) return;
   if (perturbed_against_stall_) {
+    perturbation_stalled_ = true;
     finished_ = true;
-    if (++stalled_loops_ == 2) {
-      LOG(WARNING) << "The dual simplex made no progress in " << state_.iteration_count
-                   << " iterations, twice, with its costs perturbed or not; it stops.";
-    }
+    return;
+  }
+  if (++stalled_loops_ == 2) {
+    LOG(WARNING) << "The dual simplex made no progress in " << state_.iteration_count
+                 << " iterations, in a second loop of its solve; the passes stop starting it "
+                 << "again.";
+  }
+  if (perturbation_stalled_) {
+    finished_ = true;
     return;
   }
   perturbed_against_stall_ = true;
+  PerturbAgainstStall();
+}
+
+void DualSimplex::PerturbAgainstStall() {
   stall_watch_.Forgive(state_.iteration_count);
   state_.reduced_costs.PerturbCostVector();
   state_.reduced_costs.RequestExactRecompute();
+}
+
+// The feasibility phase drives down the sum of the wrong-signed reduced costs. Where rounding
+// gives a column a reduced cost of the one sign in one basis and of the other in the next, just
+// beyond the tolerance, each step repairs what the step before spoilt, for ever. Read on fresh
+// factors, and otherwise now and then, as a run of steps need not refactorise.
+void DualSimplex::WatchFeasibilityPhase() {
+  constexpr int64_t kIterationsBetweenReadings = 64;
+  if (!state_.factorization.IsFresh() &&
+      state_.iteration_count - last_stall_reading_ < kIterationsBetweenReadings) {
+    return;
+  }
+  last_stall_reading_ = state_.iteration_count;
+  const double infeasibility = state_.reduced_costs.SumDualInfeasibilities();
+  if (!stall_watch_.Stalled(infeasibility, state_.iteration_count)) return;
+  if (!perturbed_against_stall_) {
+    perturbed_against_stall_ = true;
+    PerturbAgainstStall();
+    return;
+  }
+  LOG(ERROR) << "The dual simplex's feasibility phase made no progress in "
+             << state_.iteration_count << " iterations, with its costs perturbed or not; the "
+             << "answer is imprecise.";
+  Finish(ProblemStatus::IMPRECISE);
 }
 
 void DualSimplex::CatchUpAfterPivot() {

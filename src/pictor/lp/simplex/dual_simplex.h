@@ -1,8 +1,9 @@
 // The loop of the dual simplex.
 //
 // While seeking feasibility it minimises the sum of wrong-signed reduced costs, and ends
-// DUAL_FEASIBLE or DUAL_INFEASIBLE. Afterwards it removes bound violations, and ends OPTIMAL or
-// DUAL_UNBOUNDED. A limit leaves the status alone.
+// DUAL_FEASIBLE or DUAL_INFEASIBLE, or IMPRECISE where that sum stops falling, its costs perturbed
+// or not. Afterwards it removes bound violations, and ends OPTIMAL or DUAL_UNBOUNDED. A limit
+// leaves the status alone.
 #pragma once
 
 #include "pictor/lp/simplex/candidate_choice.h"
@@ -21,10 +22,13 @@ class DualSimplex {
   Status DualMinimize(TimeLimit& time_limit);
 
   // Starts a solve: no loop of it has stalled yet.
-  void StartSolve() { stalled_loops_ = 0; }
+  void StartSolve() {
+    stalled_loops_ = 0;
+    perturbation_stalled_ = false;
+  }
 
-  // Whether two loops of this solve stopped on a stall that their perturbed costs did not end: the
-  // passes that would start the loop again from the same basis would only stall again.
+  // Whether two loops of this solve stalled, whether or not their perturbed costs then ended the
+  // stall: the passes that would start the loop again would only stall again.
   bool StalledTwice() const { return stalled_loops_ >= 2; }
 
   // Puts every non-basic boxed column on the bound that suits its reduced cost, and recomputes the
@@ -42,6 +46,8 @@ class DualSimplex {
   void CatchUpOnFreshFactors(bool was_requested);
   void CatchUpAfterPivot();
   void WatchForStall();
+  void WatchFeasibilityPhase();
+  void PerturbAgainstStall();
 
   template <typename Columns>
   void FlipBoxedToDualFeasibleBounds(const Columns& columns, bool update_basic_values);
@@ -66,7 +72,9 @@ class DualSimplex {
   bool refactorize_ = false;
   StallWatch stall_watch_;
   bool perturbed_against_stall_ = false;
-  int stalled_loops_ = 0;  // Loops of this solve that stalled with their costs perturbed too.
+  int64_t last_stall_reading_ = 0;
+  int stalled_loops_ = 0;              // Loops of this solve that stalled.
+  bool perturbation_stalled_ = false;  // A loop of this solve stalled with its costs perturbed.
 };
 
 }  // namespace optimization::trelp

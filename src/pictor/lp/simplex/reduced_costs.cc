@@ -198,6 +198,15 @@ double ReducedCosts::MaxDualInfeasibility() {
   return largest;
 }
 
+double ReducedCosts::SumDualInfeasibilities() {
+  const DenseVector& values = Values();
+  double sum = 0.0;
+  for (const int col : statuses_.relevant_columns()) {
+    if (ImprovingSign(col) != 0) sum += std::abs(values[col]);
+  }
+  return sum;
+}
+
 double ReducedCosts::MaxDualResidual() {
   const DenseVector& values = Values();
   DenseVector implied_multipliers(problem_.num_rows);

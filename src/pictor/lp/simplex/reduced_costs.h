@@ -71,6 +71,9 @@ class ReducedCosts {
 
   // The largest reduced cost of the wrong sign, without tolerance.
   double MaxDualInfeasibility();
+  // The sum of the reduced costs whose ImprovingSign() is not 0: what the dual simplex's
+  // feasibility phase drives down.
+  double SumDualInfeasibilities();
   // How far the basic columns are from a zero reduced cost, under the multipliers that the reduced
   // costs of the slacks imply.
   double MaxDualResidual();
