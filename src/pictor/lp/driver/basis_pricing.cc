@@ -2,6 +2,7 @@
 // scaling that makes it factorise, its prices and their rounding, and its solves, with rows of its
 // inverse refined where the doubles leave a rate in doubt.
 #include "pictor/lp/driver/basis_pricing.h"
+#include "pictor/lp/driver/basis_scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,16 +250,6 @@ bool BasisPricing::FindBasis() {
   return Size(heads_) == lp_.num_rows();
 }
 
-void BasisPricing::BuildScaledBasis() {
-  basis_.Reset(lp_.num_rows(), 0);
-  for (int position = 0; position < Size(heads_); ++position) {
-    SparseVector& column = basis_.mutable_column(basis_.NewEmptyColumn());
-    for (const auto [row, a] : ColumnOf(heads_[position])) {
-      column.AppendEntry(row, row_scales_[row] * a * column_scales_[position]);
-    }
-  }
-}
-
 double BasisPricing::Room(Variable variable, bool rising) const {
   const Bounds bounds = BoundsOf(variable);
   if (bounds.IsFixed()) return 0.0;
@@ -291,50 +282,16 @@ void BasisPricing::SetValue(Variable variable, double value) {
 }
 
 bool BasisPricing::FactorizeScaledBasis() {
+  const auto for_each_entry = [&](int position, const auto& visit) {
+    for (const auto [row, a] : ColumnOf(heads_[position])) visit(row, a);
+  };
   for (const BasisScaling scaling :
        {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
-    ScaleBasis(scaling);
-    BuildScaledBasis();
+    ScaleBasis(scaling, Size(heads_), for_each_entry, row_scales_, column_scales_);
+    BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis_);
     if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
   }
   return false;
-}
-
-void BasisPricing::ScaleBasis(BasisScaling scaling) {
-  const auto power_of_two_near = [](double magnitude) {
-    int exponent = 0;
-    std::frexp(magnitude, &exponent);
-    return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
-  };
-  row_scales_.assign(lp_.num_rows(), 1.0);
-  column_scales_.assign(heads_.size(), 1.0);
-  const auto scale_rows = [&]() {
-    DenseVector largest(lp_.num_rows(), 0.0);
-    for (int position = 0; position < Size(heads_); ++position) {
-      for (const auto [row, a] : ColumnOf(heads_[position])) {
-        largest[row] = std::max(largest[row], std::abs(a * column_scales_[position]));
-      }
-    }
-    for (int row = 0; row < lp_.num_rows(); ++row) {
-      row_scales_[row] = power_of_two_near(largest[row]);
-    }
-  };
-  const auto scale_columns = [&]() {
-    for (int position = 0; position < Size(heads_); ++position) {
-      double column_largest = 0.0;
-      for (const auto [row, a] : ColumnOf(heads_[position])) {
-        column_largest = std::max(column_largest, std::abs(row_scales_[row] * a));
-      }
-      column_scales_[position] = power_of_two_near(column_largest);
-    }
-  };
-  if (scaling == BasisScaling::kRowsFirst) {
-    scale_rows();
-    scale_columns();
-  } else if (scaling == BasisScaling::kColumnsFirst) {
-    scale_columns();
-    scale_rows();
-  }
 }
 
 void BasisPricing::ComputePrices() {

@@ -174,8 +174,6 @@ class BasisPricing {
 
   bool FindBasis();
 
-  void BuildScaledBasis();
-
   // How far the variable may go from its value before it meets its own bound.
   double Room(Variable variable, bool rising) const;
 
@@ -197,14 +195,6 @@ class BasisPricing {
   // singular in a basis that is not. The columns are then scaled first, and where that fails too
   // (an entry of -2 beside 3e38 in its column and -1e18 in its row), the basis is taken unscaled.
   bool FactorizeScaledBasis();
-
-  // Powers of two that bring the largest entry of each row of the basis, and then of each of its
-  // columns, to about 1 (or the columns first, then the rows), so that the factorisation's
-  // thresholds mean the same for every program. The program's own numbers may spread over many
-  // orders.
-  enum class BasisScaling { kRowsFirst, kColumnsFirst, kNone };
-
-  void ScaleBasis(BasisScaling scaling);
 
   // The prices that make every basic variable's reduced cost zero. With the basis scaled as
   // R B D, they are R times the solution for D times the basic costs. A basic row's price is 0

@@ -7,6 +7,7 @@
 
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/data/sparse_matrix.h"
+#include "pictor/lp/driver/basis_scaling.h"
 #include "pictor/lp/driver/solution_checks.h"
 #include "pictor/lp/factor/lu_factorization.h"
 #include "pictor/lp/schemas/trelp_parameters.pb.h"
@@ -16,12 +17,6 @@ namespace {
 
 // Each step at least halves the misses of a well-conditioned basis; a few are all it takes.
 constexpr int kMaxRefinementSteps = 3;
-
-double PowerOfTwoNear(double magnitude) {
-  int exponent = 0;
-  std::frexp(magnitude, &exponent);
-  return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
-}
 
 double StepOf(double value) {
   const double magnitude = std::abs(value);
@@ -74,30 +69,16 @@ class Refinement {
   }
 
   bool Factorize() {
-    row_scales_.assign(rows_.size(), 0.0);
-    for (const int col : columns_) {
-      for (const auto [row, a] : lp_.Column(col)) {
-        const int position = position_of_row_[row];
-        if (position >= 0) row_scales_[position] = std::max(row_scales_[position], std::abs(a));
+    // The basis restricted to the rows at a bound, by their positions.
+    const auto for_each_entry = [&](int position, const auto& visit) {
+      for (const auto [row, a] : lp_.Column(columns_[position])) {
+        const int at = position_of_row_[row];
+        if (at >= 0) visit(at, a);
       }
-    }
-    for (double& scale : row_scales_) scale = PowerOfTwoNear(scale);
-    column_scales_.assign(columns_.size(), 1.0);
+    };
+    ScaleBasis(BasisScaling::kRowsFirst, Size(rows_), for_each_entry, row_scales_, column_scales_);
     SparseMatrix basis;
-    basis.Reset(Size(rows_), 0);
-    for (size_t position = 0; position < columns_.size(); ++position) {
-      double largest = 0.0;
-      for (const auto [row, a] : lp_.Column(columns_[position])) {
-        const int at = position_of_row_[row];
-        if (at >= 0) largest = std::max(largest, std::abs(row_scales_[at] * a));
-      }
-      column_scales_[position] = PowerOfTwoNear(largest);
-      SparseVector& column = basis.mutable_column(basis.NewEmptyColumn());
-      for (const auto [row, a] : lp_.Column(columns_[position])) {
-        const int at = position_of_row_[row];
-        if (at >= 0) column.AppendEntry(at, row_scales_[at] * a * column_scales_[position]);
-      }
-    }
+    BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis);
     lu_.ApplyParameters(TrelpParameters());
     return lu_.Factorize(ColumnListView(basis)).ok();
   }
