@@ -42,6 +42,22 @@ inline VariableStatus StatusOfValue(Bounds bounds, double value) {
   return value == bounds.upper ? VariableStatus::AT_UPPER_BOUND : VariableStatus::FREE;
 }
 
+// The value at which a non-basic variable or row of this status rests: its lower bound at
+// AT_LOWER_BOUND and FIXED_VALUE, its upper one at AT_UPPER_BOUND, 0 where FREE. A basic one's
+// status names no value: 0 too. Either VariableStatus or ConstraintStatus.
+template <typename BasisStatus>
+double ValueOfStatus(Bounds bounds, BasisStatus status) {
+  switch (status) {
+    case BasisStatus::AT_UPPER_BOUND:
+      return bounds.upper;
+    case BasisStatus::AT_LOWER_BOUND:
+    case BasisStatus::FIXED_VALUE:
+      return bounds.lower;
+    default:
+      return 0.0;
+  }
+}
+
 // False for a NaN, for crossed bounds, and for two infinities of the same sign.
 inline bool BoundsAreValid(double lower, double upper) {
   return lower <= upper && lower != kInfinity && upper != -kInfinity;

@@ -34,39 +34,17 @@ bool PointIsItsBasisVertex(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
   for (int col = 0; col < lp.num_cols(); ++col) {
-    const Bounds bounds = lp.VariableBounds(col);
-    const double value = solution.primal_values[col];
-    switch (solution.variable_statuses[col]) {
-      case VariableStatus::BASIC:
-        break;
-      case VariableStatus::AT_UPPER_BOUND:
-        if (value != bounds.upper) return false;
-        break;
-      case VariableStatus::AT_LOWER_BOUND:
-      case VariableStatus::FIXED_VALUE:
-        if (value != bounds.lower) return false;
-        break;
-      default:
-        if (value != 0.0) return false;
-        break;
-    }
+    const VariableStatus status = solution.variable_statuses[col];
+    if (status == VariableStatus::BASIC) continue;
+    if (solution.primal_values[col] != ValueOfStatus(lp.VariableBounds(col), status)) return false;
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
-    const Bounds bounds = lp.ConstraintBounds(row);
+    const ConstraintStatus status = solution.constraint_statuses[row];
+    if (status == ConstraintStatus::BASIC) continue;
     ExactishSum beyond = checked.activity_sums()[row];
-    switch (solution.constraint_statuses[row]) {
-      case ConstraintStatus::BASIC:
-        continue;
-      case ConstraintStatus::AT_UPPER_BOUND:
-        beyond.Add(-bounds.upper);
-        break;
-      case ConstraintStatus::AT_LOWER_BOUND:
-      case ConstraintStatus::FIXED_VALUE:
-        beyond.Add(-bounds.lower);
-        break;
-      default:
-        break;
-    }
+    // A free row rests at 0: its activity is what lies beyond.
+    if (status != ConstraintStatus::FREE)
+      beyond.Add(-ValueOfStatus(lp.ConstraintBounds(row), status));
     if (beyond.value() != 0.0) return false;
   }
   return true;

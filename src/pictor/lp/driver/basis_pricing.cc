@@ -26,26 +26,8 @@ bool BasisPricing::IsBasic(Variable variable) const {
 
 double BasisPricing::NonbasicValueOf(Variable variable) const {
   const Bounds bounds = BoundsOf(variable);
-  if (variable.is_row) {
-    switch (solution_.constraint_statuses[variable.index]) {
-      case ConstraintStatus::AT_UPPER_BOUND:
-        return bounds.upper;
-      case ConstraintStatus::AT_LOWER_BOUND:
-      case ConstraintStatus::FIXED_VALUE:
-        return bounds.lower;
-      default:
-        return 0.0;
-    }
-  }
-  switch (solution_.variable_statuses[variable.index]) {
-    case VariableStatus::AT_UPPER_BOUND:
-      return bounds.upper;
-    case VariableStatus::AT_LOWER_BOUND:
-    case VariableStatus::FIXED_VALUE:
-      return bounds.lower;
-    default:
-      return 0.0;
-  }
+  return variable.is_row ? ValueOfStatus(bounds, solution_.constraint_statuses[variable.index])
+                         : ValueOfStatus(bounds, solution_.variable_statuses[variable.index]);
 }
 
 void BasisPricing::ComputeBasicValues() {

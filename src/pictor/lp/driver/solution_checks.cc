@@ -214,36 +214,18 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
 
 bool CheckedSolution::IsExactVertex(const std::vector<ExactishSum>& activities) const {
   for (int col = 0; col < lp_.num_cols(); ++col) {
-    const Bounds bounds = lp_.VariableBounds(col);
-    const double value = solution_.primal_values[col];
-    switch (solution_.variable_statuses[col]) {
-      case VariableStatus::AT_LOWER_BOUND:
-      case VariableStatus::FIXED_VALUE:
-        if (value != bounds.lower) return false;
-        break;
-      case VariableStatus::AT_UPPER_BOUND:
-        if (value != bounds.upper) return false;
-        break;
-      default:
-        break;
+    // A column at a bound must sit on it; the basic and free ones are left to the rows.
+    const VariableStatus status = solution_.variable_statuses[col];
+    if (status == VariableStatus::BASIC || status == VariableStatus::FREE) continue;
+    if (solution_.primal_values[col] != ValueOfStatus(lp_.VariableBounds(col), status)) {
+      return false;
     }
   }
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    const Bounds bounds = lp_.ConstraintBounds(row);
-    double bound = 0.0;
-    switch (solution_.constraint_statuses[row]) {
-      case ConstraintStatus::BASIC:
-        continue;
-      case ConstraintStatus::AT_LOWER_BOUND:
-      case ConstraintStatus::FIXED_VALUE:
-        bound = bounds.lower;
-        break;
-      case ConstraintStatus::AT_UPPER_BOUND:
-        bound = bounds.upper;
-        break;
-      default:
-        return false;
-    }
+    const ConstraintStatus status = solution_.constraint_statuses[row];
+    if (status == ConstraintStatus::BASIC) continue;
+    if (status == ConstraintStatus::FREE) return false;
+    const double bound = ValueOfStatus(lp_.ConstraintBounds(row), status);
     if (!std::isfinite(bound)) return false;
     ExactishSum beyond = activities[row];
     beyond.Add(-bound);

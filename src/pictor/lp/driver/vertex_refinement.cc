@@ -31,19 +31,21 @@ struct BoundRow {
 };
 
 bool BoundRowOf(int row, ConstraintStatus status, Bounds bounds, BoundRow& bound_row) {
+  double inward = 0.0;
   switch (status) {
     case ConstraintStatus::AT_LOWER_BOUND:
-      bound_row = {row, bounds.lower, bounds.IsFixed() ? 0.0 : 1.0};
-      return std::isfinite(bounds.lower);
+      inward = bounds.IsFixed() ? 0.0 : 1.0;
+      break;
     case ConstraintStatus::AT_UPPER_BOUND:
-      bound_row = {row, bounds.upper, bounds.IsFixed() ? 0.0 : -1.0};
-      return std::isfinite(bounds.upper);
+      inward = bounds.IsFixed() ? 0.0 : -1.0;
+      break;
     case ConstraintStatus::FIXED_VALUE:
-      bound_row = {row, bounds.lower, 0.0};
-      return std::isfinite(bounds.lower);
+      break;
     default:
       return false;
   }
+  bound_row = {row, ValueOfStatus(bounds, status), inward};
+  return std::isfinite(bound_row.bound);
 }
 
 class Refinement {
