@@ -162,9 +162,15 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   SetRewrittenEntryMagnitudes(step->TakeRewrittenEntryMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
   has_endless_change_ |= bound_errors().HasEndlessChange();
-  // The dual's rays are proofs that the program has no feasible point.
-  if (bound_errors().HasDoubtfulRay())
-    (dualized_ ? has_doubtful_dual_ray_ : has_doubtful_ray_) = true;
+  // The dual's rays are proofs that the program has no feasible point: a doubtful one is noted
+  // apart from the program's own.
+  if (bound_errors().HasDoubtfulRay()) {
+    if (dualized_) {
+      has_doubtful_dual_ray_ = true;
+    } else {
+      has_doubtful_ray_ = true;
+    }
+  }
   // A step that met such numbers decided nothing, whatever it concluded.
   if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());
