@@ -179,7 +179,11 @@ int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
 
 double ExactSystem::WorkFor(int unknowns) const {
   std::vector<int> shifts;
-  const double primes = PrimesNeeded(shifts);
+  return WorkWith(PrimesNeeded(shifts), unknowns);
+}
+
+double ExactSystem::WorkWith(int prime_count, int unknowns) const {
+  const double primes = prime_count;
   const double n = size_;
   const double per_prime = n * n * (n + 1) / 3.0 + n * 64.0 + terms_.size() * 40.0;
   return primes * per_prime + primes * primes * (1 + unknowns);
@@ -193,7 +197,7 @@ bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_wor
   std::vector<int> shifts;
   const int prime_count = PrimesNeeded(shifts);
   if (prime_count > static_cast<int>(Primes().size()) ||
-      WorkFor(static_cast<int>(unknowns.size())) > max_work) {
+      WorkWith(prime_count, static_cast<int>(unknowns.size())) > max_work) {
     return false;
   }
   std::vector<uint64_t> primes(Primes().begin(), Primes().begin() + prime_count);

@@ -47,6 +47,9 @@ class ExactSystem {
   // shift of each term to its integer.
   int PrimesNeeded(std::vector<int>& shifts) const;
 
+  // WorkFor(), where the determinants need `primes` primes.
+  double WorkWith(int prime_count, int unknowns) const;
+
   int size_;
   bool finite_ = true;
   std::vector<Term> terms_;
