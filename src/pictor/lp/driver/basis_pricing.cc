@@ -1,6 +1,8 @@
-// The basis of an answer, factorised and priced by itself: which columns and rows are basic, the
-// scaling that makes it factorise, its prices and their rounding, and its solves, with rows of its
-// inverse refined where the doubles leave a rate in doubt.
+// The basis of an answer, factorised and priced by itself, which every other look at the basis
+// stands on: the answer's own prices and values come from presolve and the simplex, which the
+// checks do not trust. Which columns and rows are basic, the scaling that lets the basis
+// factorise, its prices and their rounding, and its solves, with rows of its inverse refined where
+// the doubles leave a rate in doubt.
 #include "pictor/lp/driver/basis_pricing.h"
 #include "pictor/lp/driver/basis_scaling.h"
 

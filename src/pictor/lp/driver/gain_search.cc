@@ -1,6 +1,8 @@
-// Whether a column or row at a bound, priced by the basis, gains by leaving it: the length of its
-// step, the rate along its direction where the prices cannot tell it from rounding, and the pivot
-// that takes such a step to look at what lies behind it.
+// Whether a column or row at a bound, priced by the basis, gains by leaving it. An answer's prices
+// may hide a gain in their rounding, or show one that is only rounding: the basis's own prices,
+// the rate along a direction where even those cannot tell, and the length of the step that the
+// basic bounds allow decide it. A gain that a basic bound cuts short may go on past it, so such a
+// step is taken (Pivot) to look at the basis behind it.
 #include "pictor/lp/driver/basis_pricing.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
-// What meeting a bound that a basic value misses costs at the least: the cheapest step of the dual
-// simplex that moves it back, across the ranges of the columns and rows that make it up in part,
-// and past a step for nothing; and the chains of such steps, each from the basis that the one
-// before left, until nothing beyond rounding is missed, so that a cheap first step cannot hide a
-// costly one behind it.
+// What meeting a bound that a basic value misses costs at the least. A miss within the tolerance
+// lets an answer pass for feasible, but the optimum may lie far past its objective where only a
+// costly step meets that bound: the cheapest step of the dual simplex that moves the value back,
+// from prices that stay feasible, bounds how far. Here are that step, across the ranges of the
+// columns and rows that make up only part of the miss and past a step for nothing, and the chains
+// of such steps, each from the basis that the one before left, until nothing beyond rounding is
+// missed, so that a cheap first step cannot hide a costly one behind it.
 #include "pictor/lp/driver/basis_pricing.h"
 
 #include <algorithm>

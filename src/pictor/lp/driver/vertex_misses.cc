@@ -1,5 +1,8 @@
-// The basis's own vertex, worked out more closely than a double holds: what it misses of each
-// bound, and whether it is proven to be a point of the program near the answer.
+// The basis's own vertex, worked out more closely than a double holds. An answer's values, each
+// rounded to a double, can hide a miss of its basis's vertex below their rounding, or show one
+// that is only that rounding; the checks of a claimed optimum weigh what the vertex itself misses
+// of each bound, and rest on the vertex in place of pricing the misses where it is proven to be a
+// point of the program near the answer.
 #include "pictor/lp/driver/basis_pricing.h"
 
 #include <algorithm>
