@@ -22,10 +22,6 @@ bool BasisPricing::Factorize() {
   return true;
 }
 
-bool BasisPricing::IsBasic(Variable variable) const {
-  return (variable.is_row ? basic_rows_ : basic_columns_)[variable.index];
-}
-
 double BasisPricing::NonbasicValueOf(Variable variable) const {
   const Bounds bounds = BoundsOf(variable);
   return variable.is_row ? ValueOfStatus(bounds, solution_.constraint_statuses[variable.index])
@@ -57,14 +53,6 @@ template <typename Status>
 BasisPricing::Directions BasisPricing::DirectionsOf(Status status) {
   return {status == Status::AT_LOWER_BOUND || status == Status::FREE,
           status == Status::AT_UPPER_BOUND || status == Status::FREE};
-}
-
-int BasisPricing::PositionOf(Variable variable) const {
-  for (int position = 0; position < Size(heads_); ++position) {
-    if (heads_[position].is_row == variable.is_row && heads_[position].index == variable.index)
-      return position;
-  }
-  return -1;
 }
 
 void BasisPricing::Refine(InverseRowEntries& row_of_inverse) {
@@ -130,12 +118,6 @@ void BasisPricing::RefineToDoubleDoubles(InverseRowEntries& row_of_inverse,
   }
 }
 
-DenseVector BasisPricing::UnitAt(int position) const {
-  DenseVector unit(lp_.num_rows(), 0.0);
-  unit[position] = 1.0;
-  return unit;
-}
-
 DenseVector BasisPricing::LeftSolve(DenseVector by_position) {
   for (int position = 0; position < lp_.num_rows(); ++position) {
     by_position[position] *= column_scales_[position];
@@ -178,18 +160,6 @@ DenseVector BasisPricing::ScaledInverseTimes(DenseVector vector) {
   return vector;
 }
 
-void BasisPricing::AddScaledProduct(ExactishSum& sum, double a, double scale, double b) {
-  if ((std::abs(a) >= 1.0) == (scale <= 1.0)) {
-    sum.AddProduct(a * scale, b);
-  } else {
-    sum.AddProduct(a, scale * b);
-  }
-}
-
-double BasisPricing::ScaledProduct(double a, double scale, double b) {
-  return (std::abs(a) >= 1.0) == (scale <= 1.0) ? (a * scale) * b : a * (scale * b);
-}
-
 std::vector<ExactishSum> BasisPricing::DirectionResidual(const DenseVector& column,
                                                          const DenseVector& high,
                                                          const DenseVector& low) const {
@@ -205,10 +175,6 @@ std::vector<ExactishSum> BasisPricing::DirectionResidual(const DenseVector& colu
     }
   }
   return residual;
-}
-
-BasisPricing::Directions& BasisPricing::FreeTo(Variable variable) {
-  return free_to_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
 }
 
 bool BasisPricing::FindBasis() {
@@ -232,37 +198,6 @@ bool BasisPricing::FindBasis() {
     free_to_.push_back(DirectionsOf(status));
   }
   return Size(heads_) == lp_.num_rows();
-}
-
-double BasisPricing::Room(Variable variable, bool rising) const {
-  const Bounds bounds = BoundsOf(variable);
-  if (bounds.IsFixed()) return 0.0;
-  const double value = ValueOf(variable);
-  return std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
-}
-
-ColumnEntries BasisPricing::ColumnOf(Variable variable) const {
-  return variable.is_row ? ColumnEntries(variable.index)
-                         : ColumnEntries(lp_.Column(variable.index));
-}
-
-double BasisPricing::CostOf(Variable variable) const {
-  const double cost = variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
-  if (cost_shifts_.empty()) return cost;
-  return cost + cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
-}
-
-Bounds BasisPricing::BoundsOf(Variable variable) const {
-  return variable.is_row ? lp_.ConstraintBounds(variable.index)
-                         : lp_.VariableBounds(variable.index);
-}
-
-double BasisPricing::ValueOf(Variable variable) const {
-  return variable.is_row ? row_values_[variable.index] : column_values_[variable.index];
-}
-
-void BasisPricing::SetValue(Variable variable, double value) {
-  (variable.is_row ? row_values_ : column_values_)[variable.index] = value;
 }
 
 bool BasisPricing::FactorizeScaledBasis() {
@@ -303,12 +238,6 @@ void BasisPricing::ComputePrices() {
       basic_rows_[head.index] = true;
     }
   }
-}
-
-double BasisPricing::Price(Variable variable) const {
-  double price = CostOf(variable);
-  for (const auto [row, a] : ColumnOf(variable)) price -= a * prices_[row];
-  return price;
 }
 
 double BasisPricing::UnderflowDoubt(Variable variable) const {

@@ -696,6 +696,79 @@ class BasisPricing {
   bool followed_rounding_ = false;
 };
 
+// The accessors that the looks at the basis call in their inner loops, inline for them all.
+
+inline bool BasisPricing::IsBasic(Variable variable) const {
+  return (variable.is_row ? basic_rows_ : basic_columns_)[variable.index];
+}
+
+inline int BasisPricing::PositionOf(Variable variable) const {
+  for (int position = 0; position < Size(heads_); ++position) {
+    if (heads_[position].is_row == variable.is_row && heads_[position].index == variable.index)
+      return position;
+  }
+  return -1;
+}
+
+inline DenseVector BasisPricing::UnitAt(int position) const {
+  DenseVector unit(lp_.num_rows(), 0.0);
+  unit[position] = 1.0;
+  return unit;
+}
+
+inline void BasisPricing::AddScaledProduct(ExactishSum& sum, double a, double scale, double b) {
+  if ((std::abs(a) >= 1.0) == (scale <= 1.0)) {
+    sum.AddProduct(a * scale, b);
+  } else {
+    sum.AddProduct(a, scale * b);
+  }
+}
+
+inline double BasisPricing::ScaledProduct(double a, double scale, double b) {
+  return (std::abs(a) >= 1.0) == (scale <= 1.0) ? (a * scale) * b : a * (scale * b);
+}
+
+inline BasisPricing::Directions& BasisPricing::FreeTo(Variable variable) {
+  return free_to_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
+}
+
+inline double BasisPricing::Room(Variable variable, bool rising) const {
+  const Bounds bounds = BoundsOf(variable);
+  if (bounds.IsFixed()) return 0.0;
+  const double value = ValueOf(variable);
+  return std::max(0.0, rising ? bounds.upper - value : value - bounds.lower);
+}
+
+inline ColumnEntries BasisPricing::ColumnOf(Variable variable) const {
+  return variable.is_row ? ColumnEntries(variable.index)
+                         : ColumnEntries(lp_.Column(variable.index));
+}
+
+inline double BasisPricing::CostOf(Variable variable) const {
+  const double cost = variable.is_row ? 0.0 : lp_.MinimizationCost(variable.index);
+  if (cost_shifts_.empty()) return cost;
+  return cost + cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index];
+}
+
+inline Bounds BasisPricing::BoundsOf(Variable variable) const {
+  return variable.is_row ? lp_.ConstraintBounds(variable.index)
+                         : lp_.VariableBounds(variable.index);
+}
+
+inline double BasisPricing::ValueOf(Variable variable) const {
+  return variable.is_row ? row_values_[variable.index] : column_values_[variable.index];
+}
+
+inline void BasisPricing::SetValue(Variable variable, double value) {
+  (variable.is_row ? row_values_ : column_values_)[variable.index] = value;
+}
+
+inline double BasisPricing::Price(Variable variable) const {
+  double price = CostOf(variable);
+  for (const auto [row, a] : ColumnOf(variable)) price -= a * prices_[row];
+  return price;
+}
+
 template <typename Append>
 void BasisPricing::FindBasisValueMisses(Append append) {
   ComputeBasicValues();
