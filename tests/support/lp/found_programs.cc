@@ -3637,4 +3637,19 @@ min setting=0 offset=0
   r5: -110 <= [-1.0000000010000003e-10, 0, 0, -1, 10] <= 9990
 )text";
 
+const char kGainsBelowTheRoundingOfTheirPrices[] =
+    R"text(## optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends
+min setting=0 offset=-0.25
+  x0: cost 2 in [-inf, inf]
+  x1: cost -100000000 in [-1e+18, -9.9999999999999998e-13]
+  x2: cost 0 in [-1.0000000000000001e-15, 2]
+  x3: cost -8 in [-1e+18, 1e+18]
+  x4: cost -1 in [2, 1.0000000000000001e+300]
+  r0: -1000000000 <= [-2, 0, 0, 0, 1] <= 0
+  r1: 0 <= [1, 0, 1e+18, -1000000000, 0] <= 9.9999999999999992e+249
+  r2: -inf <= [0, 0, 0, 0, 0] <= inf
+  r3: 1.0000000000000001e-05 <= [1, 0, 0, -9.9999999999999992e+249, 100000000] <= 9.9999999999999992e+249
+  r4: -inf <= [0, 0, 0, 0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -397,4 +397,9 @@ extern const char kProgramsWhoseLoopsMakeNoProgress[];
 // called optimal where the optimum is 100.00004.
 extern const char kOptimaBehindChainsOfNearMultipleRows[];
 
+// Programs that settings called optimal far from their optimum, or without one, where the gain
+// lies along a direction at a rate that the prices' rounding hides: 8e-242 a unit, beside prices
+// of 1, over a step of 2e250 that a row's bound ends before the column's own bound of 1e300.
+extern const char kGainsBelowTheRoundingOfTheirPrices[];
+
 }  // namespace optimization::trelp

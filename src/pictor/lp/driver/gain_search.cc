@@ -53,13 +53,18 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
                                 : gain;
     }
     // Over the variable's own range, which a rate within the prices' rounding may turn into a
-    // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range; a step
-    // that a basic variable's bound ends sooner is left as above.
+    // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range. A step
+    // that a basic variable's bound ends sooner gains the rate over the corrected direction's
+    // length: a rate of 8e-242, which prices of 1 hide, over a step of 2e250 that a row's bound
+    // of 1e250 ends is a gain of 1.6e9.
     if (within_range) {
       WeighAgainstResidual(rate);
       if (!rate.IsDecided()) return {};
       const Gain gain = GainAt(variable, rate.Value(), allowance);
-      return gain.stopping_position < 0 ? gain : Gain{};
+      if (gain.stopping_position < 0) return gain;
+      const bool rising = rate.Value() < 0.0;
+      return LongStepGain(rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift),
+                          allowance);
     }
     WeighAgainstResidual(rate);
     if (!rate.IsDecided()) return {};

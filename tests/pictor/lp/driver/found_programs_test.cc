@@ -47,6 +47,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1.1250000000005156e+38}},
       {"optimum_of_4.7e29_called_1e15_where_each_scaling_of_a_basis_made_it_seem_singular",
        {Truth::kOptimal, 4.6875000000007908e+29}},
+      {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
+       {Truth::kOptimal, -1600000008.2498999}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
@@ -769,7 +771,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kColumnsMadeMultiplesByRounding,
                            kCostsThatCancelBelowTheirRounding,
                            kProgramsWhoseLoopsMakeNoProgress,
-                           kOptimaBehindChainsOfNearMultipleRows}) {
+                           kOptimaBehindChainsOfNearMultipleRows,
+                           kGainsBelowTheRoundingOfTheirPrices}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -805,6 +808,10 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        "no presolve, plain Dantzig, by columns"},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
+      // -0.25 where the optimum is -1.6e9: the basis leaves the column of the gain a step of 2000
+      // that another column's bound ends, past which no check goes on a column with a range.
+      {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
+       "no presolve, no scaling, devex first, slack basis"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
