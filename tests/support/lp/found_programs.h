@@ -132,7 +132,10 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // double; and proofs on bounds that presolve's shifts rounded, whose gap lies within those
 // bounds' errors (6e-10 short of a bound known to within 1e-9), where the program solved without
 // presolve decides nothing; and a program feasible only where x1 = 1 + 2.7e-38 x0, which no double
-// holds, whose proof's weights cancel only in its scaled entries.
+// holds, whose proof's weights cancel only in its scaled entries; and one feasible only where a
+// free column reaches -6.4e38, whose proof kept that column, basic, at the weight of 0 that its
+// basis meant, where the weights that meet the basis exactly give a row whose slack has no lower
+// bound a weight of its own.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number

@@ -202,6 +202,23 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   for (int row = 0; row < problem.num_rows; ++row) {
     misses |= miss[row] != 0.0 || miss_rounding[row] != 0.0;
   }
+  // A basic column without a bound on some side keeps the weight that the basis meant where the
+  // corrected weights leave it one within their rounding (below): the proof is then that of the
+  // weights that meet the basis exactly, which may weight rows that these leave at 0. A basic free
+  // column of -8 at rows of weights 1 and -1 and of -2.7e-38 at a third keeps its meant 0 only
+  // where a row that the doubles leave unweighted, whose slack has no lower bound, gets 3e-38.
+  bool meant_weights_stand_in = false;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const int col = basis[row];
+    const Bounds bounds = problem.BoundsOf(col);
+    if (bounds.HasLower() && bounds.HasUpper()) continue;
+    ExactishSum exact_weight;
+    for (const auto [r, a] : problem.packed_matrix.ColumnRange(col)) {
+      exact_weight.AddProduct(a, row_weights[r]);
+      exact_weight.AddProduct(-a, change[r]);
+    }
+    meant_weights_stand_in |= exact_weight.value() != basic_weights[row];
+  }
   // Each costs a solve with the basis: enough for the few columns that rounding leaves in doubt.
   int refinements_left = kMaxRefinedWeights;
   double doubt_of_exact = 0.0;
@@ -254,8 +271,11 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
     // A column off the basis that meets only rows whose weights, and their changes, are exactly 0
     // has no part in the combination, however far its bounds reach: the weights are the proof's,
-    // whatever they miss of the prices.
-    if (!basic && meets_only_unweighted_rows) continue;
+    // whatever they miss of the prices. Where the basis's meant weights stand in, the exact sign
+    // of its weight decides one without a bound on some side, as for any taken for zero.
+    const Bounds bounds = problem.BoundsOf(col);
+    const bool endless = !(bounds.HasLower() && bounds.HasUpper());
+    if (!basic && meets_only_unweighted_rows && !(endless && meant_weights_stand_in)) continue;
     // A basic column has the weight that the basis meant it to have, unless the change was lost
     // (below what the solves with the basis keep): then the weights prove nothing.
     const double basic_allowance = rows_rounding * (terms + change_terms) + exact_weight.doubt();
@@ -269,8 +289,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     // change cancels a row's weight exactly, the allowance above counts that row's terms, and can
     // hide a true weight (1e-191 on a free column beside terms of 1e-16) that lets the column make
     // up any gap.
-    const Bounds col_bounds = problem.BoundsOf(col);
-    if (basic && !(col_bounds.HasLower() && col_bounds.HasUpper()) &&
+    if (basic && endless &&
         std::abs(exact_weight.value() - weight) >
             rows_rounding * corrected_terms + exact_weight.doubt() + exact_weight.rounding() +
                 exact_weight.lost()) {
@@ -295,14 +314,13 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     };
     const double zero_doubt = zero_doubt_within(change_error + exact_weight.rounding());
     bool taken_for_zero = basic ? weight == 0.0 : std::abs(weight) <= zero_doubt;
-    const Bounds bounds = problem.BoundsOf(col);
     // Where the column has no bound on one side, a weight taken for zero decides the proof: the
     // weight that the combination meeting the basis exactly gives it says whether it may be one.
     // That one may be a true weight where these give none (a correction of 1e-129 that the
     // weights of 2e-16 cannot carry), and may be far below the error that the largest change
     // allows at every row (8e-40 beside a change of 2e-18 on another row).
-    if (taken_for_zero && !basic && misses && terms + change_terms > 0.0 &&
-        !(bounds.HasLower() && bounds.HasUpper()) && refinements_left > 0) {
+    if (taken_for_zero && !basic && misses && terms + change_terms > 0.0 && endless &&
+        refinements_left > 0) {
       --refinements_left;
       const ExactishSum exact = WeightMeetingTheBasis(col, exact_weight, miss, miss_rounding,
                                                       rows_rounding, doubt_of_exact);
@@ -335,7 +353,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                                         exact_weight.doubt());
       const double lost = exact_weight.lost();
       const double hidden = resolved + (basic && lost <= basic_allowance ? 0.0 : lost);
-      if (!basic && terms + change_terms > 0.0) {
+      if (!basic && (terms + change_terms > 0.0 || meets_only_unweighted_rows)) {
         endless_cols_taken_for_zero.push_back(col);
         // Where its exact sign below is not 0, the weight, as large as what is hidden, meets the
         // column's finite bound, if it has one: a weight of 3e-39 at a bound of -3e38 takes 1

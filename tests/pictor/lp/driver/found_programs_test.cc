@@ -49,6 +49,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 4.6875000000007908e+29}},
       {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
        {Truth::kOptimal, -1600000008.2498999}},
+      // x4 = 3.75e37 x0 and x5 = 8 - x4: the optimum lies at x0 = 1e300, past the doubles.
+      {"feasible_at_minus_6.4e38_called_infeasible_where_a_free_basic_column_kept_its_meant_weight",
+       {Truth::kOptimal, -kInfinity}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
