@@ -294,8 +294,15 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
   Gain gain = GainAt(variable, rate.Value(), allowance);
   if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
   const bool rising = rate.Value() < 0.0;
-  const Gain long_step = LongStepGain(rate.Value(), rising,
-                                      CorrectedStepLength(variable, rising, rate.lift), allowance);
+  const double length = CorrectedStepLength(variable, rising, rate.lift);
+  // A step that a bound ends only past the largest double, as solved and as corrected, gains its
+  // rate times a length that no double holds: 2.75e-265 a unit until a column of 1e-15 beside one
+  // of 1e250 in a row carries the latter to its bound of 1e250, at a move of 1e515.
+  if (gain.kind == Gain::kBeyondAllowance && !gain.ray && std::isinf(gain.step) &&
+      std::isinf(length)) {
+    return gain;
+  }
+  const Gain long_step = LongStepGain(rate.Value(), rising, length, allowance);
   if (long_step.kind != Gain::kNone) return long_step;
   if (gain.ray || gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) {
     return {};

@@ -52,6 +52,9 @@ const std::map<std::string, Truth>& Truths() {
       // x4 = 3.75e37 x0 and x5 = 8 - x4: the optimum lies at x0 = 1e300, past the doubles.
       {"feasible_at_minus_6.4e38_called_infeasible_where_a_free_basic_column_kept_its_meant_weight",
        {Truth::kOptimal, -kInfinity}},
+      // The optimum needs x0 = -1e515, which no double holds.
+      {"optimum_of_minus_2.75e250_called_21.75_behind_a_step_that_a_bound_ends_past_the_doubles",
+       {Truth::kOptimal, -2.7499999999999996e+250}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
