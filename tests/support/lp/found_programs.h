@@ -402,8 +402,10 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 
 // Programs that settings called optimal far from their optimum, or without one, where the gain
 // lies along a direction at a rate that the prices' rounding hides: 8e-242 a unit, beside prices
-// of 1, over a step of 2e250 that a row's bound ends before the column's own bound of 1e300; and
-// 2.75e-265 a unit over a step that a bound ends only at a move of 1e515, past the doubles.
+// of 1, over a step of 2e250 that a row's bound ends before the column's own bound of 1e300;
+// 2.75e-265 a unit over a step that a bound ends only at a move of 1e515, past the doubles; and a
+// ray of 3.3e-84 a unit, of costs of 1e-30 over moves of 1e-18 that cancel, past what
+// double-doubles resolve.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
 }  // namespace optimization::trelp

@@ -247,6 +247,20 @@ class BasisPricing {
   Gain RayOnTheCorrectedDirection(Variable variable, const Gain& gain, int lift,
                                   double allowance) const;
 
+  // Where even the rate along its direction, corrected, cannot tell the reduced cost of a
+  // variable of endless range from 0, the exact signs of that rate and of the direction's parts
+  // (ExactDirectionSigns) still decide a ray: one that gains at any rate, and that moves no basic
+  // variable toward a bound, has no end. A gain of 3.3e-84 a unit, of costs of 1e-12 over moves
+  // of 1e-18 that cancel, is past what double-doubles resolve; a part of 8e-252 that the solve
+  // loses may still stop the step.
+  Gain RayOfExactSign(Variable variable) const;
+
+  // The exact signs of the variable's direction through the basis, by position, and last of its
+  // reduced cost, in minimising form: with d the direction (B d = its column) and r the reduced
+  // cost, one system of one more row and unknown, whose last row is c_B . d + r = its cost. False
+  // where that takes too much work, or the basis is singular.
+  bool ExactDirectionSigns(Variable variable, std::vector<int>& signs) const;
+
   // The gain of a step of the corrected direction's length, where it is beyond the allowance.
   Gain LongStepGain(double price, bool rising, double length, double allowance) const;
 

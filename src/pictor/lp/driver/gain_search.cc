@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pictor/lp/data/exact_signs.h"
+
 namespace optimization::trelp::basis_check {
 
 namespace {
@@ -18,6 +20,9 @@ namespace {
 // How many columns or rows have their rate along their direction worked out, each at the cost of
 // a solve with the basis, at one basis.
 constexpr int kMostDirectionsPriced = 16;
+// The most work, in multiplications modulo a prime, that the exact signs of a direction and its
+// rate may take: a basis of a few dozen rows of moderate exponents.
+constexpr double kMostExactRateWork = 1e7;
 
 }  // namespace
 
@@ -67,7 +72,7 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
                           allowance);
     }
     WeighAgainstResidual(rate);
-    if (!rate.IsDecided()) return {};
+    if (!rate.IsDecided()) return RayOfExactSign(variable);
     return GainAlongCorrectedDirection(variable, rate, allowance);
   }
   const Gain gain = GainAt(variable, price, allowance);
@@ -79,7 +84,7 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
   RateAlongDirection rate = PriceAlongDirection(variable);
   WeighAgainstResidual(rate);
   if (!(rate.Doubt() < std::abs(price))) return gain;
-  if (!rate.IsDecided()) return {};
+  if (!rate.IsDecided()) return RayOfExactSign(variable);
   if ((rate.value < 0.0) == gain.rising) {
     return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
                               : gain;
@@ -93,6 +98,48 @@ BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, c
   const double length = CorrectedStepLength(variable, gain.rising, lift);
   if (!std::isfinite(length)) return gain;
   return LongStepGain(gain.price, gain.rising, length, allowance);
+}
+
+BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
+  std::vector<int> signs;
+  for (const bool rising : {true, false}) {
+    if (!std::isinf(Room(variable, rising))) continue;
+    if (signs.empty() && !ExactDirectionSigns(variable, signs)) return {};
+    const int rate_sign = signs.back();
+    if (rate_sign == 0 || (rate_sign < 0) != rising) continue;
+    // The basic variables move by -d per unit of a rising step, by d per unit of a falling one.
+    bool meets_a_bound = false;
+    for (int position = 0; position < Size(heads_) && !meets_a_bound; ++position) {
+      const int move = rising ? -signs[position] : signs[position];
+      const Bounds bounds = BoundsOf(heads_[position]);
+      meets_a_bound = (move > 0 && bounds.HasUpper()) || (move < 0 && bounds.HasLower());
+    }
+    if (meets_a_bound) continue;
+    Gain gain = {Gain::kBeyondAllowance,
+                 std::copysign(std::numeric_limits<double>::denorm_min(), rate_sign), rising,
+                 kInfinity};
+    gain.ray = true;
+    return gain;
+  }
+  return {};
+}
+
+bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
+  const int size = Size(heads_) + 1;
+  const int rate_unknown = size - 1;
+  ExactSystem system(size);
+  for (int position = 0; position < Size(heads_); ++position) {
+    for (const auto [row, a] : ColumnOf(heads_[position])) system.AddProduct(row, position, a, 1.0);
+    system.AddProduct(rate_unknown, position, CostOf(heads_[position]), 1.0);
+  }
+  for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
+  system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
+  system.AddProduct(rate_unknown, size, CostOf(variable), 1.0);
+  const double work = system.WorkFor(size);
+  if (!(work <= kMostExactRateWork)) return false;
+  std::vector<int> unknowns(size);
+  for (int unknown = 0; unknown < size; ++unknown) unknowns[unknown] = unknown;
+  return system.SolutionSigns(unknowns, work, signs);
 }
 
 BasisPricing::Gain BasisPricing::LongStepGain(double price, bool rising, double length,
