@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "pictor/lp/data/norms.h"
@@ -14,6 +16,21 @@ namespace {
 constexpr double kAtBoundTolerance = 1e-7;
 constexpr double kZeroPriceTolerance = 1e-9;
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
+// A question that only some columns or rows need answered, and then at most once.
+template <typename Ask>
+class AskedOnce {
+ public:
+  explicit AskedOnce(Ask ask) : ask_(std::move(ask)) {}
+  bool operator()() {
+    if (!answer_.has_value()) answer_ = ask_();
+    return *answer_;
+  }
+
+ private:
+  Ask ask_;
+  std::optional<bool> answer_;
+};
 
 bool IsAt(double value, double bound) {
   return value == bound || std::abs(value - bound) <= kAtBoundTolerance;
@@ -722,11 +739,7 @@ bool CheckedSolution::EndlessStepPricedWithinRounding() const {
   // last bit (small integers and most rounded decimals make such): the reduced costs that they
   // give, summed nearly exactly, are then known to the rounding of that sum, which alone can leave
   // a sign undecided. Asked only where some column or row might need it.
-  int exact_prices = -1;
-  const auto prices_are_exact = [&] {
-    if (exact_prices < 0) exact_prices = PricesAreTheBasisOwnExactly() ? 1 : 0;
-    return exact_prices == 1;
-  };
+  AskedOnce prices_are_exact([&] { return PricesAreTheBasisOwnExactly(); });
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const VariableStatus status = solution_.variable_statuses[col];
     const Bounds bounds = lp_.VariableBounds(col);
@@ -777,11 +790,7 @@ bool CheckedSolution::EndlessStepPricedWithinRounding() const {
 
 bool CheckedSolution::RangeGainWithinRounding(double allowance) const {
   const double largest_dual = LargestDual();
-  int exact_prices = -1;
-  const auto prices_are_exact = [&] {
-    if (exact_prices < 0) exact_prices = PricesAreTheBasisOwnExactly() ? 1 : 0;
-    return exact_prices == 1;
-  };
+  AskedOnce prices_are_exact([&] { return PricesAreTheBasisOwnExactly(); });
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const VariableStatus status = solution_.variable_statuses[col];
     const Bounds bounds = lp_.VariableBounds(col);
