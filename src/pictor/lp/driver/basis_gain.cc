@@ -27,6 +27,23 @@ struct Miss {
   double head_start = 0.0;
 };
 
+// How far a column's value misses its bounds (less than 0 within them), whether it must rise to
+// meet them, and whether the miss lies beyond `rounding` times the larger of the value and the
+// bound: within that, it may be the rounding of the value alone.
+struct ColumnMiss {
+  double miss;
+  bool up;
+  bool beyond_rounding;
+};
+ColumnMiss MissOfColumn(const LinearProgram& lp, const SolutionRecord& solution, int col,
+                        double rounding) {
+  const Bounds bounds = lp.VariableBounds(col);
+  const double value = solution.primal_values[col];
+  const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
+  const double miss = bounds.Violation(value);
+  return {miss, value<bounds.lower, miss> rounding * std::max(std::abs(value), std::abs(bound))};
+}
+
 // Whether the answer's point is its basis's vertex: each non-basic column at the value that its
 // status names, and each non-basic row's activity, summed nearly exactly, on that bound. The
 // misses of the one are then those of the other, as on programs of small integers.
@@ -68,13 +85,10 @@ void TakeMissesAtTheVertex(const CheckedSolution& checked, std::vector<Miss>& mi
   }
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (solution.variable_statuses[col] != VariableStatus::BASIC) continue;
-    const Bounds bounds = lp.VariableBounds(col);
-    const double value = solution.primal_values[col];
-    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
-    const double miss = bounds.Violation(value);
-    // Beyond this rounding, the miss is counted already.
-    if (miss > 0.0 && !(miss > rounding * std::max(std::abs(value), std::abs(bound)))) {
-      misses.push_back({{false, col}, miss, value < bounds.lower});
+    const ColumnMiss column = MissOfColumn(lp, solution, col, rounding);
+    // Beyond the rounding, the miss is counted already.
+    if (column.miss > 0.0 && !column.beyond_rounding) {
+      misses.push_back({{false, col}, column.miss, column.up});
     }
   }
 }
@@ -207,13 +221,8 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   std::vector<Miss> misses;
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (solution.variable_statuses[col] != VariableStatus::BASIC) continue;
-    const Bounds bounds = lp.VariableBounds(col);
-    const double value = solution.primal_values[col];
-    const double bound = value < bounds.lower ? bounds.lower : bounds.upper;
-    const double miss = bounds.Violation(value);
-    if (miss > rounding * std::max(std::abs(value), std::abs(bound))) {
-      misses.push_back({{false, col}, miss, value < bounds.lower});
-    }
+    const ColumnMiss column = MissOfColumn(lp, solution, col, rounding);
+    if (column.beyond_rounding) misses.push_back({{false, col}, column.miss, column.up});
   }
   // A non-basic row off its bound says that the basis gives its basic variables other values than
   // the answer's.
