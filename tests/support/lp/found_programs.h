@@ -408,4 +408,12 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 // double-doubles resolve.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
+// Feasible programs of near-multiple rows that presolve called PRIMAL_INFEASIBLE: a bound over an
+// entry that is a remainder of cancellation (2.2e-13 over 3.6e-20, each known to a part in a few
+// hundred), a singleton row's rounded bound that met its column's own and took that one's error, a
+// column fixed at bounds of different errors that passed on the smaller, a range of 1.3e21 - 40000
+// less an error of 1.3e21 that left only rounding: each proof rested on rounding that the steps
+// knew, or should have, and did not weigh.
+extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
+
 }  // namespace optimization::trelp

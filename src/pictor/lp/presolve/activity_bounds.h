@@ -56,6 +56,22 @@ class RowRoom {
     most_.Add(negated_term.upper);
   }
 
+  // Moves the row's bounds outwards by these, within the sum: a bound of 3.4e15 less 0.19 is the
+  // same bound in doubles.
+  void Widen(double lower_by, double upper_by) {
+    least_.Add(-lower_by);
+    most_.Add(upper_by);
+  }
+  // A term of this range.
+  void AddTermBounds(Bounds term) {
+    least_.Add(-term.upper);
+    most_.Add(-term.lower);
+  }
+  // The range that the row leaves a term that was added with AddTermBounds().
+  Bounds TermBoundsExcept(Bounds term) const {
+    return {least_.SumExcept(-term.upper), most_.SumExcept(-term.lower)};
+  }
+
   // For a term that was added. Its column's bounds may have tightened since.
   Bounds ImpliedBounds(double coefficient, Bounds column) const {
     const Bounds negated_term = column.Times(-coefficient);

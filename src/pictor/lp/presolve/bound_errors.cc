@@ -1,5 +1,6 @@
 #include "pictor/lp/presolve/bound_errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace optimization::trelp {
@@ -35,6 +36,57 @@ void BoundErrors::Set(std::vector<BoundError>& errors, int index, BoundError err
   errors[index] = error;
 }
 
+double BoundErrors::OfEntry(int row, int col) const {
+  if (col >= Size(entries_)) return 0.0;
+  const std::vector<EntryError>& column = entries_[col];
+  const auto found = std::lower_bound(column.begin(), column.end(), row,
+                                      [](const EntryError& entry, int r) { return entry.row < r; });
+  return found != column.end() && found->row == row ? found->error : 0.0;
+}
+
+void BoundErrors::SetEntry(int row, int col, double error) {
+  if (col >= Size(entries_)) {
+    if (error == 0.0) return;
+    entries_.resize(col + 1);
+  }
+  std::vector<EntryError>& column = entries_[col];
+  const auto found = std::lower_bound(column.begin(), column.end(), row,
+                                      [](const EntryError& entry, int r) { return entry.row < r; });
+  if (found != column.end() && found->row == row) {
+    if (error == 0.0) {
+      column.erase(found);
+    } else {
+      found->error = error;
+    }
+  } else if (error != 0.0) {
+    column.insert(found, {row, error});
+  }
+}
+
+void BoundErrors::EraseRows(const BitSet& marked) {
+  EraseMarked(marked, rows_);
+  if (entries_.empty()) return;
+  // What each kept row's index becomes.
+  std::vector<int> new_index(marked.size());
+  int kept = 0;
+  for (int row = 0; row < Size(new_index); ++row) {
+    new_index[row] = marked.Contains(row) ? kNone : kept++;
+  }
+  for (std::vector<EntryError>& column : entries_) {
+    size_t left = 0;
+    for (const EntryError& entry : column) {
+      const int row = new_index[entry.row];
+      if (row != kNone) column[left++] = {row, entry.error};
+    }
+    column.resize(left);
+  }
+}
+
+void BoundErrors::EraseColumns(const BitSet& marked) {
+  EraseMarked(marked, columns_);
+  EraseMarked(marked, entries_);
+}
+
 bool BoundErrors::AreAllExact() const {
   for (const std::vector<BoundError>* errors : {&rows_, &columns_}) {
     for (const BoundError& error : *errors) {
@@ -45,6 +97,8 @@ bool BoundErrors::AreAllExact() const {
 }
 
 double ErrorOfValue(Bounds bounds, BoundError error, double value) {
+  // A column fixed by bounds of different errors lies anywhere between them.
+  if (value == bounds.lower && value == bounds.upper) return std::max(error.lower, error.upper);
   if (value == bounds.lower) return error.lower;
   return value == bounds.upper ? error.upper : 0.0;
 }
@@ -87,6 +141,26 @@ double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient
 double ErrorOfQuotient(double bound, double bound_error, double coefficient) {
   if (!std::isfinite(bound)) return 0.0;
   return bound_error / std::abs(coefficient) + RoundingOfQuotient(bound, coefficient);
+}
+
+double ErrorOfRatio(double numerator, double numerator_error, double denominator,
+                    double denominator_error) {
+  if (numerator_error == 0.0 && denominator_error == 0.0) {
+    return RoundingOfQuotient(numerator, denominator);
+  }
+  const double room = std::abs(denominator) - denominator_error;
+  if (!(room > 0.0)) return kInfinity;
+  const double quotient = numerator / denominator;
+  return (numerator_error + std::abs(quotient) * denominator_error) / room +
+         RoundingOfQuotient(numerator, denominator);
+}
+
+double ErrorOfScaledSum(double own, double own_error, double multiplier, double multiplier_error,
+                        double other, double other_error) {
+  const double term = multiplier * other;
+  return own_error + std::abs(multiplier) * other_error + std::abs(other) * multiplier_error +
+         multiplier_error * other_error + RoundingOfProduct(multiplier, other) +
+         RoundingOfSum(term, own);
 }
 
 }  // namespace optimization::trelp

@@ -5,9 +5,12 @@
 // bound of 1e16 + 2 less a term of 1e16 leaves 2), but only the rounding of the two when either
 // was itself rounded (a shifted bound of 6e38 less a quotient of 6e38 may leave 7.5e22 where the
 // truth is -3.7). The steps carry, for every row and column, a bound on that error, so that a step
-// can tell the two apart and leave out a reduction whose result the rounding decides.
+// can tell the two apart and leave out a reduction whose result the rounding decides; and the same
+// of the entries that they rewrite, so that a proof that rests on such an entry is weighed within
+// that rounding.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "pictor/lp/data/bit_set.h"
@@ -22,14 +25,23 @@ struct BoundError {
   double upper = 0.0;
 };
 
-// For every row and column. Rows and columns that no step rewrote are exact; so is everything while
-// no step did.
+// For every row and column, and every entry. Rows, columns and entries that no step rewrote are
+// exact; so is everything while no step did.
 class BoundErrors {
  public:
   BoundError OfRow(int row) const { return At(rows_, row); }
   BoundError OfColumn(int col) const { return At(columns_, col); }
   void SetRow(int row, BoundError error) { Set(rows_, row, error); }
   void SetColumn(int col, BoundError error) { Set(columns_, col, error); }
+
+  // How far an entry may lie from what exact arithmetic makes of the given program's: a step that
+  // adds a multiple of one row or column to another sums rounded terms into it, and a remainder of
+  // terms that nearly cancel (3.6e-20 of terms of 9e-7) may be off by a good part of itself. An
+  // entry that a step sets anew takes the error that step gives it, 0.0 where it is exact.
+  double OfEntry(int row, int col) const;
+  void SetEntry(int row, int col, double error);
+  // Whether a step left any entry rounded.
+  bool HasRoundedEntries() const { return !entries_.empty(); }
 
   // Whether a step changed a row by an amount that no bound limits: an entry that it dropped as
   // rounding, or rows merged that are multiples of each other only to within the tolerance, over a
@@ -48,9 +60,9 @@ class BoundErrors {
   // Whether no step rewrote a bound with a rounding error.
   bool AreAllExact() const;
 
-  // For the rows and columns that a step deletes.
-  void EraseRows(const BitSet& marked) { EraseMarked(marked, rows_); }
-  void EraseColumns(const BitSet& marked) { EraseMarked(marked, columns_); }
+  // For the rows and columns that a step deletes, with their entries.
+  void EraseRows(const BitSet& marked);
+  void EraseColumns(const BitSet& marked);
 
  private:
   static BoundError At(const std::vector<BoundError>& errors, int index) {
@@ -58,14 +70,22 @@ class BoundErrors {
   }
   static void Set(std::vector<BoundError>& errors, int index, BoundError error);
 
+  struct EntryError {
+    int row;
+    double error;
+  };
+
   std::vector<BoundError> rows_;
   std::vector<BoundError> columns_;
+  // By column, in increasing order of rows; only the rounded entries, and empty while there are
+  // none.
+  std::vector<std::vector<EntryError>> entries_;
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
 };
 
 // The error of the bound that a column at this bound of its own leaves (see SubstituteColumn): 0.0
-// for a value that is no bound of it.
+// for a value that is no bound of it, the larger of the two for a fixed column.
 double ErrorOfValue(Bounds bounds, BoundError error, double value);
 
 // The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
@@ -79,7 +99,23 @@ double RoundingOfQuotient(double a, double b);
 double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient, double value,
                             double value_error);
 
+// How far coefficient * value may lie from its exact value through a coefficient known to within
+// this error: 0.0 at an endless value, whose term bounds nothing.
+inline double ErrorOfTerm(double coefficient_error, double value) {
+  return coefficient_error == 0.0 || std::isinf(value) ? 0.0 : coefficient_error * std::abs(value);
+}
+
 // The error of bound / coefficient.
 double ErrorOfQuotient(double bound, double bound_error, double coefficient);
+
+// The error of numerator / denominator, for numbers known to within these errors: infinite where
+// the denominator's error reaches itself, whose sign is then not known.
+double ErrorOfRatio(double numerator, double numerator_error, double denominator,
+                    double denominator_error);
+
+// The error of own + multiplier * other, as summed in doubles, for numbers known to within these
+// errors.
+double ErrorOfScaledSum(double own, double own_error, double multiplier, double multiplier_error,
+                        double other, double other_error);
 
 }  // namespace optimization::trelp

@@ -14,14 +14,16 @@ namespace optimization::trelp {
 namespace {
 
 // One column of the equality, as offset + slope * the other, with what rounding leaves of the
-// offset (for a right-hand side known to within its error) and of the slope.
+// offset (for a right-hand side known to within its error) and of the slope, for entries known to
+// within theirs.
 struct Solved {
-  Solved(double right_hand_side, double right_hand_side_error, double own_coefficient,
-         double other_coefficient)
-      : offset(right_hand_side / own_coefficient),
-        slope(-other_coefficient / own_coefficient),
-        offset_error(ErrorOfQuotient(right_hand_side, right_hand_side_error, own_coefficient)),
-        slope_error(RoundingOfQuotient(-other_coefficient, own_coefficient)) {}
+  Solved(double right_hand_side, double right_hand_side_error, SparseEntry own, double own_error,
+         SparseEntry other, double other_error)
+      : offset(right_hand_side / own.coefficient),
+        slope(-other.coefficient / own.coefficient),
+        offset_error(
+            ErrorOfRatio(right_hand_side, right_hand_side_error, own.coefficient, own_error)),
+        slope_error(ErrorOfRatio(-other.coefficient, other_error, own.coefficient, own_error)) {}
 
   bool IsUsable() const { return std::isfinite(offset) && std::isfinite(slope) && slope != 0.0; }
 
@@ -71,10 +73,12 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   const double right_hand_side = lp.ConstraintBounds(row).lower;
   const BoundError row_error = bound_errors().OfRow(row);
   const double right_hand_side_error = std::max(row_error.lower, row_error.upper);
-  const Solved for_modified(right_hand_side, right_hand_side_error, modified.coefficient,
-                            deleted.coefficient);
-  const Solved for_deleted(right_hand_side, right_hand_side_error, deleted.coefficient,
-                           modified.coefficient);
+  const double modified_error = EntryError(row, modified.index);
+  const double deleted_error = EntryError(row, deleted.index);
+  const Solved for_modified(right_hand_side, right_hand_side_error, modified, modified_error,
+                            deleted, deleted_error);
+  const Solved for_deleted(right_hand_side, right_hand_side_error, deleted, deleted_error, modified,
+                           modified_error);
   if (!for_modified.IsUsable() || !for_deleted.IsUsable()) {
     ConcludePastDoubles();
     return;
@@ -93,8 +97,8 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   const Bounds bounds = {std::max(own.lower, carried.lower), std::min(own.upper, carried.upper)};
   if (NearlyAtMost(bounds.upper, bounds.lower)) return;  // A forcing or infeasible row.
 
-  const BoundError deleted_error = bound_errors().OfColumn(deleted.index);
-  const BoundError carried_error = for_modified.ErrorOfCarried(deleted_bounds, deleted_error);
+  const BoundError carried_error =
+      for_modified.ErrorOfCarried(deleted_bounds, bound_errors().OfColumn(deleted.index));
   const BoundError own_error = bound_errors().OfColumn(modified.index);
   const BoundError error = {carried.lower > own.lower ? carried_error.lower : own_error.lower,
                             carried.upper < own.upper ? carried_error.upper : own_error.upper};
@@ -124,10 +128,8 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   for (const auto [other_row, magnitude] : dropped) {
     ChargeDroppedEntry(other_row, magnitude, ReachOf(bounds));
   }
-  NoteRewrittenEntries(
-      modified.index,
-      LargestTerm(lp.Column(modified.index), for_deleted.slope, lp.Column(deleted.index)),
-      deleted.index, for_deleted.slope, lp.num_cols());
+  NoteScaledSum(Along::kColumn, modified.index, lp.Column(modified.index), for_deleted.slope,
+                for_deleted.slope_error, deleted.index, lp.Column(deleted.index), row);
   lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);

@@ -37,6 +37,7 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   SparseVector kept_row =
       ScaledSum(rows.column(kept.index), -kept.coefficient, deleted.coefficient, row, col, dropped);
   DenseVector costs;
+  const double pivot_error = EntryError(deleted.index, col);
   for (const auto [other, a] : row) {
     if (other == col) {
       costs.push_back(0.0);
@@ -55,42 +56,36 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   records_.push_back({col, lp.Cost(col), deleted, kept, row});
   const SparseVector& saved_row = records_.back().deleted_row;
   lp.SetVariableBounds(col, bounds);
-  bound_errors().SetColumn(col, ErrorOfQuotientBounds(lp, deleted));
+  bound_errors().SetColumn(col, ErrorOfQuotientBounds(lp, col, deleted));
   for (const auto [other, magnitude] : dropped) {
     ChargeDroppedEntry(kept.index, magnitude, ReachOf(lp.VariableBounds(other)));
   }
-  NoteRewrittenRow(lp, col, deleted, kept, saved_row);
+  const double multiplier = -kept.coefficient / deleted.coefficient;
+  NoteScaledSum(Along::kRow, kept.index, rows.column(kept.index), multiplier,
+                ErrorOfRatio(-kept.coefficient, EntryError(kept.index, col), deleted.coefficient,
+                             pivot_error),
+                deleted.index, saved_row, col);
   lp.ReplaceRow(kept.index, std::move(kept_row));
   for (int k = 0; k < saved_row.size(); ++k) {
-    if (saved_row[k].index != col) lp.SetObjectiveCoefficient(saved_row[k].index, costs[k]);
+    const int other = saved_row[k].index;
+    if (other == col) continue;
+    lp.SetObjectiveCoefficient(other, costs[k]);
   }
   rows_.MarkRow(deleted.index);
 }
 
-// Each column of the deleted row gets, on the kept row, its own entry there plus a multiple of its
-// entry on the deleted one, both of which may have been rewritten before.
-void DoubletonFreeColumnPreprocessor::NoteRewrittenRow(const LinearProgram& lp, int col,
-                                                       SparseEntry deleted, SparseEntry kept,
-                                                       const SparseVector& deleted_row) {
-  const double multiplier = -kept.coefficient / deleted.coefficient;
-  const SparseVector& kept_row = lp.TransposeMatrix().column(kept.index);
-  auto own = kept_row.begin();
-  for (const auto [other, a] : deleted_row) {
-    if (other == col) continue;
-    while (own != kept_row.end() && own->index < other) ++own;
-    const double own_entry = own != kept_row.end() && own->index == other ? own->coefficient : 0.0;
-    NoteRewrittenEntries(other, std::max(std::abs(own_entry), std::abs(multiplier * a)), other,
-                         1.0 + std::abs(multiplier), lp.num_cols());
-  }
-}
-
 // Of the bounds of the deleted row over the column's entry there (see QuotientBounds).
-BoundError DoubletonFreeColumnPreprocessor::ErrorOfQuotientBounds(const LinearProgram& lp,
+BoundError DoubletonFreeColumnPreprocessor::ErrorOfQuotientBounds(const LinearProgram& lp, int col,
                                                                   SparseEntry deleted) {
   const Bounds row = lp.ConstraintBounds(deleted.index);
   const BoundError error = bound_errors().OfRow(deleted.index);
-  const BoundError quotients = {ErrorOfQuotient(row.lower, error.lower, deleted.coefficient),
-                                ErrorOfQuotient(row.upper, error.upper, deleted.coefficient)};
+  const double entry_error = EntryError(deleted.index, col);
+  const auto quotient_error = [&](double bound, double bound_error) {
+    if (!std::isfinite(bound)) return 0.0;
+    return ErrorOfRatio(bound, bound_error, deleted.coefficient, entry_error);
+  };
+  const BoundError quotients = {quotient_error(row.lower, error.lower),
+                                quotient_error(row.upper, error.upper)};
   return deleted.coefficient > 0.0 ? quotients : BoundError{quotients.upper, quotients.lower};
 }
 

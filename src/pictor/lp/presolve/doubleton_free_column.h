@@ -23,9 +23,7 @@ class DoubletonFreeColumnPreprocessor : public ContinuousPreprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void EliminateRow(LinearProgram& lp, int col);
-  BoundError ErrorOfQuotientBounds(const LinearProgram& lp, SparseEntry deleted);
-  void NoteRewrittenRow(const LinearProgram& lp, int col, SparseEntry deleted, SparseEntry kept,
-                        const SparseVector& deleted_row);
+  BoundError ErrorOfQuotientBounds(const LinearProgram& lp, int col, SparseEntry deleted);
 
   RowRemovalRecord rows_;
   std::vector<Record> records_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "pictor/lp/data/norms.h"
+#include "pictor/lp/presolve/activity_bounds.h"
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
@@ -70,14 +72,15 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
     // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors:
     // those of the program's largest terms, and those that the steps followed, of the row's
     // bounds and of its columns', each over its entry.
+    // The range is taken again of the columns' bounds so moved, and not from the range less its
+    // error: a range of 1.3e21 - 40000, less an error of 1.3e21, leaves only rounding.
     const BoundError row_error = bound_errors().OfRow(row);
-    const BoundError range_error = ErrorOfRange(entries);
-    const bool below =
-        !ExceedsOnlyByRounding(bounds.lower, range.upper) &&
-        !FeasiblyAtMost(bounds.lower - row_error.lower, range.upper + range_error.upper);
-    const bool above =
-        !ExceedsOnlyByRounding(range.lower, bounds.upper) &&
-        !FeasiblyAtMost(range.lower - range_error.lower, bounds.upper + row_error.upper);
+    const Bounds loosest = LoosestRange(lp, row, entries);
+    if (std::isnan(loosest.lower) || std::isnan(loosest.upper)) return;
+    const bool below = !ExceedsOnlyByRounding(bounds.lower, range.upper) &&
+                       !FeasiblyAtMost(bounds.lower - row_error.lower, loosest.upper);
+    const bool above = !ExceedsOnlyByRounding(range.lower, bounds.upper) &&
+                       !FeasiblyAtMost(loosest.lower, bounds.upper + row_error.upper);
     if (below || above) Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
   } else if (NearlyAtMost(range.upper, bounds.lower)) {
     const double slack = SlackOfForcing(lp, row, ConstraintStatus::AT_LOWER_BOUND);
@@ -96,15 +99,39 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   }
 }
 
+// The row's activity range over the loosest terms that the program as given may have (see
+// LoosestTerm), summed nearly exactly. NaN where a term goes past the doubles.
+Bounds ForcingAndImpliedFreeConstraintPreprocessor::LoosestRange(
+    const LinearProgram& lp, int row, const SparseVector& entries) const {
+  ActivityBoundSum lower(-kInfinity);
+  ActivityBoundSum upper(kInfinity);
+  for (const auto [col, a] : entries) {
+    const LooseTerm loose = LoosestTerm(lp, row, col, a);
+    if (std::isnan(loose.term.lower) || std::isnan(loose.term.upper)) {
+      return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    }
+    lower.Add(loose.term.lower);
+    lower.Add(-loose.slack.lower);
+    upper.Add(loose.term.upper);
+    upper.Add(loose.slack.upper);
+  }
+  return {lower.SumExcept(0.0), upper.SumExcept(0.0)};
+}
+
 // How far each end of the row's activity range may lie from the one that the given program
-// implies, through the errors of the column bounds that make it.
+// implies, through the errors of the column bounds that make it, and those of the entries that
+// earlier steps rewrote, at those bounds.
 BoundError ForcingAndImpliedFreeConstraintPreprocessor::ErrorOfRange(
-    const SparseVector& entries) const {
+    const LinearProgram& lp, int row, const SparseVector& entries) const {
   BoundError error;
   for (const auto [col, a] : entries) {
     const BoundError column = bound_errors().OfColumn(col);
-    error.lower += std::abs(a) * (a > 0.0 ? column.lower : column.upper);
-    error.upper += std::abs(a) * (a > 0.0 ? column.upper : column.lower);
+    const Bounds bounds = lp.VariableBounds(col);
+    const double entry_error = EntryError(row, col);
+    error.lower += std::abs(a) * (a > 0.0 ? column.lower : column.upper) +
+                   ErrorOfTerm(entry_error, a > 0.0 ? bounds.lower : bounds.upper);
+    error.upper += std::abs(a) * (a > 0.0 ? column.upper : column.lower) +
+                   ErrorOfTerm(entry_error, a > 0.0 ? bounds.upper : bounds.lower);
   }
   return error;
 }
@@ -126,7 +153,7 @@ double ForcingAndImpliedFreeConstraintPreprocessor::SlackOfForcing(const LinearP
   }
   sum.Add(at_lower ? -bounds.lower : -bounds.upper);
   const BoundError row_error = bound_errors().OfRow(row);
-  const BoundError range_error = ErrorOfRange(entries);
+  const BoundError range_error = ErrorOfRange(lp, row, entries);
   return std::max(0.0, at_lower ? sum.value() : -sum.value()) + sum.rounding() + sum.doubt() +
          (at_lower ? row_error.lower + range_error.upper : row_error.upper + range_error.lower);
 }

@@ -30,7 +30,8 @@ class ForcingAndImpliedFreeConstraintPreprocessor : public Preprocessor {
   void Recover(SolutionRecord& solution) override;
 
   void ExamineRow(LinearProgram& lp, int row);
-  BoundError ErrorOfRange(const SparseVector& entries) const;
+  Bounds LoosestRange(const LinearProgram& lp, int row, const SparseVector& entries) const;
+  BoundError ErrorOfRange(const LinearProgram& lp, int row, const SparseVector& entries) const;
   bool CutsNoColumn(const LinearProgram& lp, int row, double excess, ConstraintStatus side) const;
   double SlackOfForcing(const LinearProgram& lp, int row, ConstraintStatus side) const;
   bool HoldsEveryColumn(const LinearProgram& lp, int row, double slack,

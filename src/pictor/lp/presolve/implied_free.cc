@@ -46,40 +46,19 @@ Bounds ImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom
   return tightest;
 }
 
-// How far each row's room may be off through the rounding of the bounds that earlier steps
-// rewrote: the error of the row's own bound, and those of its columns' bounds times their entries.
-std::vector<BoundError> ErrorsOfRooms(const LinearProgram& lp, const BoundErrors& errors) {
-  std::vector<BoundError> rooms;
-  rooms.reserve(lp.num_rows());
-  for (int row = 0; row < lp.num_rows(); ++row) rooms.push_back(errors.OfRow(row));
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    const BoundError own = errors.OfColumn(col);
-    if (own.lower == 0.0 && own.upper == 0.0) continue;
-    for (const auto [row, a] : lp.Column(col)) {
-      // The least of the room takes the term at its largest, the most at its smallest.
-      rooms[row].lower += std::abs(a) * (a > 0.0 ? own.upper : own.lower);
-      rooms[row].upper += std::abs(a) * (a > 0.0 ? own.lower : own.upper);
-    }
+// The values x for which entry * x lies in `term`, for an entry known to within its error: all of
+// them where that error leaves the entry's sign open.
+Bounds QuotientOverEntry(Bounds term, double entry, double entry_error) {
+  if (entry_error == 0.0) return term.DividedBy(entry);
+  const double nearest = std::abs(entry) - entry_error;
+  if (!(nearest > 0.0)) return Bounds();
+  const double sign = entry > 0.0 ? 1.0 : -1.0;
+  Bounds range = {kInfinity, -kInfinity};
+  for (const double magnitude : {nearest, std::abs(entry) + entry_error}) {
+    const Bounds quotient = term.DividedBy(sign * magnitude);
+    range = {std::min(range.lower, quotient.lower), std::max(range.upper, quotient.upper)};
   }
-  return rooms;
-}
-
-// The bounds that the rows imply for the column, each moved outwards by what the rounding of the
-// rooms it came of may leave in it. An entry that is itself what is left of entries that cancelled
-// divides that rounding into a wide margin.
-Bounds LoosestImpliedBounds(const LinearProgram& lp, int col, const std::vector<RowRoom>& rooms,
-                            const std::vector<BoundError>& room_errors, const BitSet& used_rows) {
-  Bounds tightest;
-  for (const auto [row, a] : lp.Column(col)) {
-    if (used_rows[row]) continue;
-    const Bounds implied = rooms[row].ImpliedBounds(a, lp.VariableBounds(col));
-    const BoundError error = room_errors[row];
-    const double lower_error = (a > 0.0 ? error.lower : error.upper) / std::abs(a);
-    const double upper_error = (a > 0.0 ? error.upper : error.lower) / std::abs(a);
-    tightest = {std::max(tightest.lower, implied.lower - lower_error),
-                std::min(tightest.upper, implied.upper + upper_error)};
-  }
-  return tightest;
+  return range;
 }
 
 }  // namespace
@@ -90,8 +69,6 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
   const std::vector<RowRoom> rooms = RoomsOfRows(lp);
   // The rows of freed columns. What they implied rested on bounds that are gone.
   BitSet used_rows(lp.num_rows());
-  // Worked out only where bounds cross.
-  std::vector<BoundError> room_errors;
 
   for (const int col : candidates) {
     const Bounds own = lp.VariableBounds(col);
@@ -100,8 +77,7 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     const double highest = std::min(own.upper, implied.upper);
     if (!FeasiblyAtMost(lowest, highest)) {
       if (ExceedsOnlyByRounding(lowest, highest)) continue;
-      if (room_errors.empty()) room_errors = ErrorsOfRooms(lp, bound_errors());
-      const Bounds loosest = LoosestImpliedBounds(lp, col, rooms, room_errors, used_rows);
+      const Bounds loosest = LoosestImpliedBounds(lp, col, used_rows);
       const BoundError own_error = bound_errors().OfColumn(col);
       if (FeasiblyAtMost(std::max(own.lower - own_error.lower, loosest.lower),
                          std::min(own.upper + own_error.upper, loosest.upper))) {
@@ -125,6 +101,44 @@ bool ImpliedFreePreprocessor::Reduce(LinearProgram& lp) {
     for (const SparseEntry& entry : lp.Column(col)) used_rows.Set(entry.index);
   }
   return !freed_columns_.empty();
+}
+
+// The bounds that the rows imply for the column where every bound and entry is the loosest that
+// its rounding allows (see LoosestTerm): the program as given lets the column range at least this
+// far. Each room is summed again of those, not taken as the room less its error: a room of
+// 1.3e21 - 40000, less an error of 1.3e21, leaves only rounding. An entry that is itself what is
+// left of entries that cancelled (3.6e-20, of terms of 9e-7) is known only to within a good part
+// of itself, and so is the quotient over it.
+Bounds ImpliedFreePreprocessor::LoosestImpliedBounds(const LinearProgram& lp, int col,
+                                                     const BitSet& used_rows) const {
+  Bounds tightest;
+  const SparseMatrix& rows = lp.TransposeMatrix();
+  for (const auto [row, a] : lp.Column(col)) {
+    if (used_rows[row]) continue;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const BoundError error = bound_errors().OfRow(row);
+    RowRoom room(bounds);
+    room.Widen(error.lower, error.upper);
+    Bounds own_term;
+    for (const auto [other, b] : rows.column(row)) {
+      LooseTerm loose = LoosestTerm(lp, row, other, b);
+      // A term that overflows bounds nothing, as in the rooms of the implied bounds.
+      if (std::isnan(loose.term.lower)) loose.term.lower = -kInfinity;
+      if (std::isnan(loose.term.upper)) loose.term.upper = kInfinity;
+      room.AddTermBounds(loose.term);
+      if (other == col) {
+        own_term = loose.term;
+      } else {
+        // The others' terms reach further by their slack, and leave the column more room.
+        room.Widen(loose.slack.upper, loose.slack.lower);
+      }
+    }
+    const Bounds implied =
+        QuotientOverEntry(room.TermBoundsExcept(own_term), a, EntryError(row, col));
+    if (std::isnan(implied.lower) || std::isnan(implied.upper)) return Bounds();
+    tightest = {std::max(tightest.lower, implied.lower), std::min(tightest.upper, implied.upper)};
+  }
+  return tightest;
 }
 
 // The column is substituted at its bound: where that bound's terms dwarf a row's own bounds, the

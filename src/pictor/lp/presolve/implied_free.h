@@ -20,6 +20,7 @@ class ImpliedFreePreprocessor : public ContinuousPreprocessor {
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
 
+  Bounds LoosestImpliedBounds(const LinearProgram& lp, int col, const BitSet& used_rows) const;
   bool MakesRedundant(Bounds implied, Bounds own, double cost) const;
   bool ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset, double reach) const;
 

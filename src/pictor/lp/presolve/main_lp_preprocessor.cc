@@ -82,7 +82,6 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   }
   RunSteps<EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
   RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
-
   bounds_rounded_ = !bound_errors().AreAllExact();
   // A bound whose error exceeds what an answer may miss it by says nothing that the program does.
   bounds_give_way_ = false;
@@ -115,7 +114,6 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.
     SetMovedCostMagnitudes({});
-    SetRewrittenEntryMagnitudes({});
     SetBoundErrors({});
     RunSteps<SingletonPreprocessor, FreeConstraintPreprocessor, UnconstrainedVariablePreprocessor,
              EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
@@ -154,12 +152,10 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
   step->SetParameters(parameters());
   step->SetMagnitudeOfTerms(given_magnitude_);
   step->SetMovedCostMagnitudes(TakeMovedCostMagnitudes());
-  step->SetRewrittenEntryMagnitudes(TakeRewrittenEntryMagnitudes());
   step->SetBoundErrors(TakeBoundErrors());
   const bool changed = step->Run(&lp, time_limit());
 
   SetMovedCostMagnitudes(step->TakeMovedCostMagnitudes());
-  SetRewrittenEntryMagnitudes(step->TakeRewrittenEntryMagnitudes());
   SetBoundErrors(step->TakeBoundErrors());
   has_endless_change_ |= bound_errors().HasEndlessChange();
   // The dual's rays are proofs that the program has no feasible point: a doubtful one is noted

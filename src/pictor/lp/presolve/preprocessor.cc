@@ -16,9 +16,7 @@ namespace {
 // unbounded.
 constexpr double kCancellationResidue = 1e-13;
 
-// A sum of an entry and a rounded multiple of another rounds three times, each by half a unit in
-// the last place of its terms at most; the rewrites of a few steps in a row add up.
-constexpr double kEntryRounding = 32 * std::numeric_limits<double>::epsilon();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -102,24 +100,70 @@ void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio
   moved_costs_[col] = largest;
 }
 
-void Preprocessor::NoteRewrittenEntries(int col, double magnitude, int source, double ratio,
-                                        int num_cols) {
-  const auto of = [&](int index) {
-    return index < Size(rewritten_entries_) ? rewritten_entries_[index] : 0.0;
+void Preprocessor::NoteScaledSum(Along along, int target, const SparseVector& target_entries,
+                                 double multiplier, double multiplier_error, int source,
+                                 const SparseVector& source_entries, int kept_index) {
+  const auto error_at = [&](int owner, int index) {
+    return along == Along::kColumn ? bound_errors_.OfEntry(index, owner)
+                                   : bound_errors_.OfEntry(owner, index);
   };
-  const double largest = std::max({magnitude, of(col), of(source) * std::abs(ratio)});
-  if (largest == 0.0) return;
-  if (rewritten_entries_.empty()) rewritten_entries_.assign(num_cols, 0.0);
-  rewritten_entries_[col] = largest;
+  auto own = target_entries.begin();
+  for (const auto [index, a] : source_entries) {
+    if (index == kept_index) continue;
+    while (own != target_entries.end() && own->index < index) ++own;
+    const bool is_common = own != target_entries.end() && own->index == index;
+    const double own_entry = is_common ? own->coefficient : 0.0;
+    // An entry that cancels down to its rounding is left out (see ScaledSum), and with it its
+    // error: what it leaves is charged to the bounds of its row instead.
+    const bool is_kept = SumWithoutNoise(multiplier * a, own_entry) != 0.0;
+    const double error = is_kept ? ErrorOfScaledSum(own_entry, error_at(target, index), multiplier,
+                                                    multiplier_error, a, error_at(source, index))
+                                 : 0.0;
+    if (along == Along::kColumn) {
+      bound_errors_.SetEntry(index, target, error);
+    } else {
+      bound_errors_.SetEntry(target, index, error);
+    }
+  }
 }
 
-double Preprocessor::EntryError(int col) const {
-  return col < Size(rewritten_entries_) ? kEntryRounding * rewritten_entries_[col] : 0.0;
+Preprocessor::LooseTerm Preprocessor::LoosestTerm(const LinearProgram& lp, int row, int col,
+                                                  double coefficient) const {
+  const Bounds column = lp.VariableBounds(col);
+  const BoundError column_error = bound_errors_.OfColumn(col);
+  const double entry_error = bound_errors_.OfEntry(row, col);
+  if (entry_error < std::abs(coefficient)) {
+    const auto slack = [&](double value, double value_error) {
+      if (std::isinf(value)) return 0.0;
+      return std::abs(coefficient) * value_error + entry_error * (std::abs(value) + value_error) +
+             RoundingOfProduct(coefficient, value);
+    };
+    const double at_lower = slack(column.lower, column_error.lower);
+    const double at_upper = slack(column.upper, column_error.upper);
+    return {TermBounds(coefficient, column),
+            coefficient > 0.0 ? BoundError{at_lower, at_upper} : BoundError{at_upper, at_lower}};
+  }
+  // The term is bilinear in the entry and the value: its ends lie at corners of the two ranges,
+  // each bound moved outwards by its error and past the rounding of that move.
+  Bounds loosest = column;
+  if (column_error.lower > 0.0 && loosest.HasLower()) {
+    loosest.lower = std::nextafter(loosest.lower - column_error.lower, -kInfinity);
+  }
+  if (column_error.upper > 0.0 && loosest.HasUpper()) {
+    loosest.upper = std::nextafter(loosest.upper + column_error.upper, kInfinity);
+  }
+  Bounds range = {kInfinity, -kInfinity};
+  for (const double entry : {coefficient - entry_error, coefficient + entry_error}) {
+    const Bounds term = entry == 0.0 ? Bounds{0.0, 0.0} : TermBounds(entry, loosest);
+    if (std::isnan(term.lower) || std::isnan(term.upper)) return {{kNotANumber, kNotANumber}, {}};
+    range = {std::min(range.lower, std::nextafter(term.lower, -kInfinity)),
+             std::max(range.upper, std::nextafter(term.upper, kInfinity))};
+  }
+  return {range, {}};
 }
 
 bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
   if (!moved_costs_.empty()) EraseMarked(columns.marked(), moved_costs_);
-  if (!rewritten_entries_.empty()) EraseMarked(columns.marked(), rewritten_entries_);
   bound_errors_.EraseColumns(columns.marked());
   return columns.DeleteMarkedColumns(lp);
 }
@@ -157,9 +201,10 @@ void Preprocessor::SubstituteColumnAt(LinearProgram& lp, int col, double value,
   for (const auto [row, a] : lp.Column(col)) {
     const Bounds bounds = lp.ConstraintBounds(row);
     const BoundError error = bound_errors_.OfRow(row);
-    bound_errors_.SetRow(row,
-                         {ErrorOfBoundLessTerm(bounds.lower, error.lower, a, value, value_error),
-                          ErrorOfBoundLessTerm(bounds.upper, error.upper, a, value, value_error)});
+    const double term_error = ErrorOfTerm(bound_errors_.OfEntry(row, col), value);
+    bound_errors_.SetRow(
+        row, {ErrorOfBoundLessTerm(bounds.lower, error.lower + term_error, a, value, value_error),
+              ErrorOfBoundLessTerm(bounds.upper, error.upper + term_error, a, value, value_error)});
   }
   SubstituteColumn(lp, col, value);
 }

@@ -28,16 +28,8 @@ class Preprocessor {
   // Steps that move costs raise them, and steps that delete columns keep them in step.
   void SetMovedCostMagnitudes(DenseVector magnitudes) { moved_costs_ = std::move(magnitudes); }
   DenseVector TakeMovedCostMagnitudes() { return std::move(moved_costs_); }
-  // By column, the largest magnitude of the terms that earlier steps summed into its entries when
-  // they rewrote them; empty when none did. Each such entry lies within kEntryRounding times this
-  // of what exact arithmetic gives. Steps that rewrite entries raise them, and steps that delete
-  // columns keep them in step.
-  void SetRewrittenEntryMagnitudes(DenseVector magnitudes) {
-    rewritten_entries_ = std::move(magnitudes);
-  }
-  DenseVector TakeRewrittenEntryMagnitudes() { return std::move(rewritten_entries_); }
-  // The rounding that earlier steps left in the bounds. Steps that rewrite bounds add theirs, and
-  // steps that delete rows or columns keep them in step.
+  // The rounding that earlier steps left in the bounds, entries and costs. Steps that rewrite them
+  // add theirs, and steps that delete rows or columns keep them in step.
   void SetBoundErrors(BoundErrors errors) { bound_errors_ = std::move(errors); }
   BoundErrors TakeBoundErrors() { return std::move(bound_errors_); }
 
@@ -90,11 +82,28 @@ class Preprocessor {
   void DoubtRaysOfCancelledCost(int col);
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
-  // For entries of column `col` that the step sums from terms up to `magnitude`, over entries that
-  // may have been rewritten before (see SetRewrittenEntryMagnitudes), these times `ratio`.
-  void NoteRewrittenEntries(int col, double magnitude, int source, double ratio, int num_cols);
-  // How far any entry of the column may lie from its exact value: 0.0 where no step rewrote it.
-  double EntryError(int col) const;
+  // How far the row's entry on the column may lie from its exact value (see BoundErrors::OfEntry).
+  double EntryError(int row, int col) const { return bound_errors_.OfEntry(row, col); }
+  // For a vector (a column, whose indices are rows, or a row, whose indices are columns) that the
+  // step replaces by what ScaledSum() makes of `target_entries` + multiplier * `source_entries`,
+  // the multiplier known to within `multiplier_error`: the errors of its entries, each from those
+  // of the two that made it. Call it before the vector is replaced; the entry at `kept_index`
+  // stays as it was.
+  enum class Along { kColumn, kRow };
+  void NoteScaledSum(Along along, int target, const SparseVector& target_entries, double multiplier,
+                     double multiplier_error, int source, const SparseVector& source_entries,
+                     int kept_index);
+  // The range of the row's term of the column (entry `coefficient`) at the column's bounds, and
+  // how far each end may lie outwards of that in the program as given: through the errors of the
+  // bounds and of the entry, and the rounding of the product. The two are summed apart, as a
+  // slack of 0.19 beside a term of 3.4e15 is lost once added to it. Where the entry's error leaves
+  // its sign open, the range is that of every entry within it, and the slack 0. NaN where a
+  // product goes past the doubles.
+  struct LooseTerm {
+    Bounds term;
+    BoundError slack;
+  };
+  LooseTerm LoosestTerm(const LinearProgram& lp, int row, int col, double coefficient) const;
   // Deletes the marked columns, and their moved costs and errors. Returns whether any was marked.
   bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
   // Deletes the marked rows, and their errors. Returns whether any was marked.
@@ -143,7 +152,6 @@ class Preprocessor {
   TimeLimit* time_limit_ = nullptr;
   double magnitude_of_terms_ = 0.0;
   DenseVector moved_costs_;
-  DenseVector rewritten_entries_;
   BoundErrors bound_errors_;
   ProblemStatus status_ = ProblemStatus::INIT;
   bool integer_mode_ = false;

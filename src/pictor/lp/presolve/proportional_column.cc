@@ -123,8 +123,6 @@ ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
   const SparseVector& up = lp.Column(rising);
   const SparseVector& down = lp.Column(falling);
   if (up.size() != down.size()) return RayEnd::kBound;
-  const double up_error = EntryError(rising);
-  const double down_error = EntryError(falling);
   const double f_up = factors_[rising];
   const double f_down = factors_[falling];
   const int factor_sign = (f_up > 0.0) == (f_down > 0.0) ? 1 : -1;
@@ -134,8 +132,15 @@ ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
     const double a_up = up[i].coefficient;
     const double a_down = down[i].coefficient;
     const int drift = factor_sign * CompareProducts(a_up, f_down, a_down, f_up);
-    const Bounds bounds = lp.ConstraintBounds(up[i].index);
-    const bool is_rewritten = up_error != 0.0 || down_error != 0.0;
+    const int row = up[i].index;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    // The factors are the entries of the first row, rewritten as the others may be.
+    const double up_error = EntryError(row, rising);
+    const double down_error = EntryError(row, falling);
+    const double f_up_error = EntryError(up[0].index, rising);
+    const double f_down_error = EntryError(up[0].index, falling);
+    const bool is_rewritten =
+        up_error != 0.0 || down_error != 0.0 || f_up_error != 0.0 || f_down_error != 0.0;
     if (drift == 0) {
       // Rewritten entries that came out exact multiples may have lost their difference to the
       // rounding of the sums that made them (6e10 less 1.4e-7 is 6e10 in doubles): the exact ones
@@ -149,8 +154,9 @@ ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
     if (!is_rewritten) return RayEnd::kBound;
     const double left = a_up * f_down;
     const double right = a_down * f_up;
-    const double open = up_error * (std::abs(f_down) + std::abs(a_down)) +
-                        down_error * (std::abs(f_up) + std::abs(a_up)) +
+    const double open = up_error * (std::abs(f_down) + f_down_error) +
+                        f_down_error * std::abs(a_up) + down_error * (std::abs(f_up) + f_up_error) +
+                        f_up_error * std::abs(a_down) +
                         kEpsilon * (std::abs(left) + std::abs(right));
     if (!(std::abs(left - right) <= open)) return RayEnd::kBound;
     if (end == RayEnd::kNone) end = RayEnd::kWithinRounding;

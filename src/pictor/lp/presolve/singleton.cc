@@ -97,12 +97,14 @@ Bounds SingletonPreprocessor::RelaxedRow(const LinearProgram& lp, const Entry& e
   const BoundError row_error = bound_errors().OfRow(entry.row);
   const Bounds column = lp.VariableBounds(entry.col);
   const BoundError column_error = bound_errors().OfColumn(entry.col);
+  const double entry_error = EntryError(entry.row, entry.col);
   const bool rises = entry.coefficient > 0.0;
   const auto relaxed = [&](double bound, double bound_error, bool is_lower) {
     const bool takes_upper = rises == is_lower;
     const double end = takes_upper ? column.upper : column.lower;
     const double end_error = takes_upper ? column_error.upper : column_error.lower;
-    return DerivedBound(bound, bound_error, entry.coefficient, end, end_error, is_lower);
+    return DerivedBound(bound, bound_error + ErrorOfTerm(entry_error, end), entry.coefficient, end,
+                        end_error, is_lower);
   };
   const auto [lower, lower_error] = relaxed(row.lower, row_error.lower, true);
   const auto [upper, upper_error] = relaxed(row.upper, row_error.upper, false);
@@ -134,24 +136,36 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
   // Bounds that cross within the tolerance meet at the column's own.
   const Bounds bounds = {std::clamp(implied.lower, own.lower, own.upper),
                          std::clamp(implied.upper, own.lower, own.upper)};
-  bound_errors().SetColumn(entry.col, ErrorOfImpliedBounds(lp, entry, bounds));
+  bound_errors().SetColumn(entry.col, ErrorOfImpliedBounds(lp, entry, implied));
   ForgetRoomsOfOverflowingTerms(lp, entry.col, bounds);
   lp.SetVariableBounds(entry.col, bounds);
   rows_.MarkRow(row);
   column_degrees_.Lower(entry.col);
 }
 
-// Of the column's new bounds, each either one of its own or a quotient of a bound of the row.
+// Of the column's new bounds, each either one of its own or a quotient of a bound of the row. A
+// quotient that lies beyond the column's other bound (within the tolerance) stops there, and is
+// known no better than either.
 BoundError SingletonPreprocessor::ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry,
-                                                       Bounds bounds) {
+                                                       Bounds implied) {
   const Bounds own = lp.VariableBounds(entry.col);
   const BoundError own_error = bound_errors().OfColumn(entry.col);
-  const auto error = [&](double bound, bool is_lower) {
-    if (bound == own.lower) return own_error.lower;
-    if (bound == own.upper) return own_error.upper;
-    return ErrorOfImpliedBound(lp, entry, is_lower);
-  };
-  return {error(bounds.lower, true), error(bounds.upper, false)};
+  // The new bounds lie within the column's own, which they miss by no more than the own ones'
+  // errors.
+  BoundError error = {own_error.lower, own_error.upper};
+  if (implied.lower > own.lower) {
+    error.lower = ErrorOfImpliedBound(lp, entry, true);
+    if (implied.lower > own.upper) error.lower = std::max(error.lower, own_error.upper);
+    error.lower =
+        std::min(error.lower, std::min(implied.lower, own.upper) - own.lower + own_error.lower);
+  }
+  if (implied.upper < own.upper) {
+    error.upper = ErrorOfImpliedBound(lp, entry, false);
+    if (implied.upper < own.lower) error.upper = std::max(error.upper, own_error.lower);
+    error.upper =
+        std::min(error.upper, own.upper - std::max(implied.upper, own.lower) + own_error.upper);
+  }
+  return error;
 }
 
 // Of the lower or upper bound that the row implies for the column: a quotient of one of its own.
@@ -160,14 +174,17 @@ double SingletonPreprocessor::ErrorOfImpliedBound(const LinearProgram& lp, const
   const Bounds row = lp.ConstraintBounds(entry.row);
   const BoundError row_error = bound_errors().OfRow(entry.row);
   const bool from_lower = is_lower == (entry.coefficient > 0.0);
-  return ErrorOfQuotient(from_lower ? row.lower : row.upper,
-                         from_lower ? row_error.lower : row_error.upper, entry.coefficient);
+  const double bound = from_lower ? row.lower : row.upper;
+  if (!std::isfinite(bound)) return 0.0;
+  return ErrorOfRatio(bound, from_lower ? row_error.lower : row_error.upper, entry.coefficient,
+                      EntryError(entry.row, entry.col));
 }
 
 // Whether the column's bounds and those that the row implies still cross once each is moved
 // outwards by what rounding may have left in it. A row of a bound of 0 less terms that cancelled,
 // over an entry that is itself what is left of entries that cancelled (1.5e-15 over 1.7e-16), may
-// imply anything within a wide margin.
+// imply anything within a wide margin, the more so where that entry is known only to within a
+// good part of itself.
 bool SingletonPreprocessor::CrossDespiteRounding(const LinearProgram& lp, const Entry& entry,
                                                  Bounds implied) {
   const Bounds own = lp.VariableBounds(entry.col);

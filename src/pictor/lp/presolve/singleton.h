@@ -44,7 +44,7 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
                                        const char* kind);
 
   Bounds RelaxedRow(const LinearProgram& lp, const Entry& entry, BoundError& error);
-  BoundError ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry, Bounds bounds);
+  BoundError ErrorOfImpliedBounds(const LinearProgram& lp, const Entry& entry, Bounds implied);
   double ErrorOfImpliedBound(const LinearProgram& lp, const Entry& entry, bool is_lower);
   bool CrossDespiteRounding(const LinearProgram& lp, const Entry& entry, Bounds implied);
 

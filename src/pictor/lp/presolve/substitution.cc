@@ -130,15 +130,6 @@ SparseVector ScaledSum(const SparseVector& target, double numerator, double deno
   return sum;
 }
 
-double LargestTerm(const SparseVector& target, double multiplier, const SparseVector& source) {
-  double largest = 0.0;
-  for (const SparseEntry& entry : target) largest = std::max(largest, std::abs(entry.coefficient));
-  for (const SparseEntry& entry : source) {
-    largest = std::max(largest, std::abs(multiplier * entry.coefficient));
-  }
-  return largest;
-}
-
 bool HaveNormalRatios(const IndexList& indices, const DenseVector& factors) {
   double smallest = kInfinity;
   double largest = 0.0;

@@ -55,9 +55,6 @@ SparseVector ScaledSum(const SparseVector& target, double numerator, double deno
                        const SparseVector& source, int kept_index,
                        std::vector<SparseEntry>& dropped);
 
-// The largest magnitude among the terms of target + multiplier * source, entry by entry.
-double LargestTerm(const SparseVector& target, double multiplier, const SparseVector& source);
-
 // Whether the ratio of any two of these factors is a normal number, so that bounds scaled by it
 // keep their meaning.
 bool HaveNormalRatios(const IndexList& indices, const DenseVector& factors);

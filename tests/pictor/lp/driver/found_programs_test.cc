@@ -32,6 +32,29 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      {"optimum_of_2350_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, 2349.9915716212213}},
+      {"optimum_behind_a_singleton_row_whose_rounded_bound_met_its_columns_own",
+       {Truth::kOptimal, 400000089996000.0}},
+      {"optimum_behind_a_range_of_1e21_less_an_error_of_1e21", {Truth::kOptimal, -449099998.875}},
+      {"optimum_of_6e7_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, 59902459.599642523}},
+      {"optimum_of_minus_3.5e6_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, -3499999.9999999912}},
+      {"optimum_behind_a_column_fixed_by_bounds_of_different_errors",
+       {Truth::kOptimal, -399999999.90010697}},
+      {"optimum_of_minus_1e-6_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, -9.9999999999998979e-07}},
+      {"optimum_of_0.07_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, 0.069999999999999993}},
+      {"optimum_of_minus_1e7_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, -10050000.6}},
+      {"optimum_of_3e7_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, 30099998.000005398}},
+      {"optimum_of_1e6_once_called_infeasible_through_rounded_entries",
+       {Truth::kOptimal, 1000000.0}},
+      {"ray_whose_bound_over_a_remainder_of_3.6e-20_seemed_to_pass_its_columns",
+       {Truth::kUnbounded}},
       // Its optimum lies where x1 = 1 + 2.7e-38 x0, past what doubles decide.
       {"feasible_only_where_no_double_holds_called_infeasible_by_weights_cancelling_when_scaled",
        {Truth::kOptimal, 1e300}},
@@ -780,7 +803,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostsThatCancelBelowTheirRounding,
                            kProgramsWhoseLoopsMakeNoProgress,
                            kOptimaBehindChainsOfNearMultipleRows,
-                           kGainsBelowTheRoundingOfTheirPrices}) {
+                           kGainsBelowTheRoundingOfTheirPrices,
+                           kFeasibleProgramsOfRoundedBoundsAndEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -41,5 +41,51 @@ TEST(BoundErrors, RowsAndColumnsStayInStepWithDeletions) {
   EXPECT_EQ(errors.OfRow(2).upper, 4.0);
 }
 
+TEST(BoundErrors, ARatioOfNumbersKnownToWithinErrorsIsKnownToWithinTheirSpread) {
+  // Exact numbers leave the quotient's rounding alone.
+  EXPECT_EQ(ErrorOfRatio(1.0, 0.0, 3.0, 0.0), 0x1p-54 / 3.0);
+  // (6 +- 1) / (2 +- 1) reaches 7, 4 from 3: (1 + 3 * 1) / (2 - 1).
+  EXPECT_EQ(ErrorOfRatio(6.0, 1.0, 2.0, 1.0), 4.0);
+  // A denominator within its error of 0 has no known sign.
+  EXPECT_EQ(ErrorOfRatio(6.0, 0.0, 2.0, 2.0), kInfinity);
+  // 1 + 3 * 2, each known to within 0.5, 0.25 and 0.125: 0.5 + 3 * 0.125 + 2 * 0.25 + 0.25 * 0.125.
+  EXPECT_EQ(ErrorOfScaledSum(1.0, 0.5, 3.0, 0.25, 2.0, 0.125), 1.40625);
+  // Exact numbers leave the roundings: 0.1 + 0.2, as 1 * 0.2, rounds by 2^-55.
+  EXPECT_EQ(ErrorOfScaledSum(0.1, 0.0, 1.0, 0.0, 0.2, 0.0), 0x1p-55);
+  // A column fixed at bounds of different errors lies anywhere between them.
+  EXPECT_EQ(ErrorOfValue({0.0, 0.0}, {1e-18, 10.0}, 0.0), 10.0);
+  EXPECT_EQ(ErrorOfValue({0.0, 5.0}, {1e-18, 10.0}, 0.0), 1e-18);
+}
+
+TEST(BoundErrors, EntriesStayInStepWithDeletions) {
+  BoundErrors errors;
+  EXPECT_FALSE(errors.HasRoundedEntries());
+  errors.SetEntry(0, 1, 1.0);
+  errors.SetEntry(2, 1, 2.0);
+  errors.SetEntry(3, 2, 3.0);
+  errors.SetEntry(1, 1, 4.0);
+  errors.SetEntry(1, 1, 0.0);  // Rewritten exactly.
+  EXPECT_TRUE(errors.HasRoundedEntries());
+  EXPECT_EQ(errors.OfEntry(1, 1), 0.0);
+  EXPECT_EQ(errors.OfEntry(2, 1), 2.0);
+  EXPECT_EQ(errors.OfEntry(9, 9), 0.0);
+
+  BitSet rows;
+  rows.Reset(4);
+  rows.Set(0);
+  rows.Set(1);
+  errors.EraseRows(rows);
+  EXPECT_EQ(errors.OfEntry(0, 1), 2.0);
+  EXPECT_EQ(errors.OfEntry(1, 2), 3.0);
+  EXPECT_EQ(errors.OfEntry(2, 1), 0.0);
+
+  BitSet columns;
+  columns.Reset(3);
+  columns.Set(1);
+  errors.EraseColumns(columns);
+  EXPECT_EQ(errors.OfEntry(1, 1), 3.0);
+  EXPECT_EQ(errors.OfEntry(0, 1), 0.0);
+}
+
 }  // namespace
 }  // namespace optimization::trelp

@@ -343,17 +343,26 @@ TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlong
 // unless earlier steps rewrote their entries: then the exact entries may lose the multiple to the
 // rounding of the sums that made them, and move the rows into their bounds. The class stays for
 // the simplex, whose claim of a ray along it would hold of the program left alone.
+// Rounding of an entry elsewhere in the program says nothing of these two.
 TEST(PresolveSteps, ColumnsThatRewritingMayHaveMadeMultiplesAreNoRay) {
-  for (const double rewritten : {0.0, 1e10}) {
+  const struct {
+    int row;
+    int col;
+    bool is_ray;
+  } kRoundedEntries[] = {{kNone, kNone, true}, {1, 1, false}, {0, 0, false}, {2, 2, true}};
+  for (const auto [row, col, is_ray] : kRoundedEntries) {
     LinearProgram lp =
-        MakeProgram({1, 3}, {{-kInf, kInf}, {-kInf, kInf}}, {{{-5, 5}, {1, 2}}, {{-5, 5}, {2, 4}}});
+        MakeProgram({1, 3, 0}, {{-kInf, kInf}, {-kInf, kInf}, {0, 1}},
+                    {{{-5, 5}, {1, 2, 0}}, {{-5, 5}, {2, 4, 0}}, {{0, 1}, {0, 0, 1}}});
     ProportionalColumnPreprocessor step;
-    if (rewritten != 0.0) step.SetRewrittenEntryMagnitudes({rewritten, rewritten});
+    BoundErrors errors;
+    if (row != kNone) errors.SetEntry(row, col, 1e-16);
+    step.SetBoundErrors(std::move(errors));
     TimeLimit time_limit;
     step.Run(&lp, &time_limit);
-    EXPECT_EQ(ProblemStatusName(step.status()),
-              rewritten == 0.0 ? "INFEASIBLE_OR_UNBOUNDED" : "INIT");
-    EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), rewritten != 0.0);
+    EXPECT_EQ(ProblemStatusName(step.status()), is_ray ? "INFEASIBLE_OR_UNBOUNDED" : "INIT")
+        << row << " " << col;
+    EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), !is_ray) << row << " " << col;
   }
 }
 
@@ -369,6 +378,42 @@ TEST(PresolveSteps, AFreeColumnWhoseMovedCostsCancelledLeavesNoProofOfARay) {
     TimeLimit time_limit;
     EXPECT_TRUE(step.Run(&lp, &time_limit));
     EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), moved != 0.0) << moved;
+  }
+}
+
+// Eliminating a free column sums a multiple of one row into the other, and a remainder of terms
+// that nearly cancel keeps the rounding of those terms: 1 less (3 + 2^-30) / 3 is -2^-30 / 3, which
+// the rewritten entry, summed of a rounded third, misses by up to its error.
+TEST(PresolveSteps, ARowSummedIntoAnotherKeepsTheRoundingOfEachEntry) {
+  const double near_three = 3.0 + 0x1p-30;
+  LinearProgram lp = MakeProgram({0, 1, 1}, {{-kInf, kInf}, {0, 1}, {0, 1}},
+                                 {{{-kInf, 1}, {1, 1, 1}}, {{-kInf, 3}, {3, near_three, 3}}});
+  DoubletonFreeColumnPreprocessor step;
+  TimeLimit time_limit;
+  EXPECT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_rows(), 1);
+  ASSERT_EQ(lp.Column(1).size(), 1);
+  const BoundErrors errors = step.TakeBoundErrors();
+  const double exact = -0x1p-30 / 3.0;
+  EXPECT_LE(std::abs(lp.Column(1)[0].coefficient - exact), errors.OfEntry(0, 1));
+  EXPECT_LT(errors.OfEntry(0, 1), 1e-15);
+  // 1 less 3 / 3: exact, and left out.
+  EXPECT_EQ(errors.OfEntry(0, 2), 0.0);
+}
+
+// A bound over an entry that is a remainder of cancellation, known only to a part in a hundred,
+// may pass the column's own by less than that: no proof that the program has no point.
+TEST(PresolveSteps, BoundsThatCrossWithinTheErrorOfAnEntryProveNoInfeasibility) {
+  for (const double entry_error : {0.0, 1e-18}) {
+    LinearProgram lp = MakeProgram({1}, {{0, 1}}, {{{1.005e-16, 1.005e-16}, {1e-16}}});
+    ImpliedFreePreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(0, 0, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), entry_error == 0.0 ? "PRIMAL_INFEASIBLE" : "INIT")
+        << entry_error;
   }
 }
 
