@@ -408,6 +408,13 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 // double-doubles resolve.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
+// Programs of near-multiple rows in which a free column was eliminated through near-multiple rows,
+// leaving entries that are remainders of cancellation, known only to within the rounding of the
+// terms that made them; a singleton column's cost then moved through them left another column a
+// cost within that rounding of 0, on which presolve called the programs INFEASIBLE_OR_UNBOUNDED
+// where each has an optimum.
+extern const char kCostsMovedThroughRoundedEntries[];
+
 // Feasible programs of near-multiple rows that presolve called PRIMAL_INFEASIBLE: a bound over an
 // entry that is a remainder of cancellation (2.2e-13 over 3.6e-20, each known to a part in a few
 // hundred), a singleton row's rounded bound that met its column's own and took that one's error, a

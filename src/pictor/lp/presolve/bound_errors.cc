@@ -63,6 +63,14 @@ void BoundErrors::SetEntry(int row, int col, double error) {
   }
 }
 
+void BoundErrors::SetCost(int col, double error) {
+  if (col >= Size(costs_)) {
+    if (error == 0.0) return;
+    costs_.resize(col + 1, 0.0);
+  }
+  costs_[col] = error;
+}
+
 void BoundErrors::EraseRows(const BitSet& marked) {
   EraseMarked(marked, rows_);
   if (entries_.empty()) return;
@@ -85,6 +93,7 @@ void BoundErrors::EraseRows(const BitSet& marked) {
 void BoundErrors::EraseColumns(const BitSet& marked) {
   EraseMarked(marked, columns_);
   EraseMarked(marked, entries_);
+  EraseMarked(marked, costs_);
 }
 
 bool BoundErrors::AreAllExact() const {

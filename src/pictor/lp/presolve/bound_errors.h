@@ -6,8 +6,8 @@
 // was itself rounded (a shifted bound of 6e38 less a quotient of 6e38 may leave 7.5e22 where the
 // truth is -3.7). The steps carry, for every row and column, a bound on that error, so that a step
 // can tell the two apart and leave out a reduction whose result the rounding decides; and the same
-// of the entries that they rewrite, so that a proof that rests on such an entry is weighed within
-// that rounding.
+// of the entries that they rewrite and of the costs that they move through those, so that a proof
+// that rests on such an entry, or on such a cost's sign, is weighed within that rounding.
 #pragma once
 
 #include <cmath>
@@ -42,6 +42,11 @@ class BoundErrors {
   void SetEntry(int row, int col, double error);
   // Whether a step left any entry rounded.
   bool HasRoundedEntries() const { return !entries_.empty(); }
+  // How far a column's cost may lie from what exact arithmetic makes of the given program's, for
+  // costs moved from column to column through rounded entries: the rounding of the moves alone is
+  // what IsResidueOfMovedCosts() takes in.
+  double OfCost(int col) const { return col < Size(costs_) ? costs_[col] : 0.0; }
+  void SetCost(int col, double error);
 
   // Whether a step changed a row by an amount that no bound limits: an entry that it dropped as
   // rounding, or rows merged that are multiples of each other only to within the tolerance, over a
@@ -56,6 +61,12 @@ class BoundErrors {
   // Its rows and bounds are as good as ever. Deleting rows keeps this.
   bool HasDoubtfulRay() const { return has_doubtful_ray_; }
   void NoteDoubtfulRay() { has_doubtful_ray_ = true; }
+
+  // Whether a step left a column that goes without end the way its cost drives it, where that
+  // cost's sign is not known (see Preprocessor::IsCostOfUnknownSign): unless another step proves
+  // the program INFEASIBLE_OR_UNBOUNDED, or decides it, presolve decides nothing of it.
+  bool HasEndlessColumnOfUnknownCost() const { return has_endless_column_of_unknown_cost_; }
+  void NoteEndlessColumnOfUnknownCost() { has_endless_column_of_unknown_cost_ = true; }
 
   // Whether no step rewrote a bound with a rounding error.
   bool AreAllExact() const;
@@ -80,8 +91,10 @@ class BoundErrors {
   // By column, in increasing order of rows; only the rounded entries, and empty while there are
   // none.
   std::vector<std::vector<EntryError>> entries_;
+  std::vector<double> costs_;  // By column; empty while all are exact.
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
+  bool has_endless_column_of_unknown_cost_ = false;
 };
 
 // The error of the bound that a column at this bound of its own leaves (see SubstituteColumn): 0.0

@@ -130,6 +130,13 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   }
   NoteScaledSum(Along::kColumn, modified.index, lp.Column(modified.index), for_deleted.slope,
                 for_deleted.slope_error, deleted.index, lp.Column(deleted.index), row);
+  // The slope's own rounding is that of any moved cost (see ErrorOfMovedCost).
+  const double slope_error =
+      modified_error == 0.0 && deleted_error == 0.0 ? 0.0 : for_deleted.slope_error;
+  NoteCostError(modified.index,
+                bound_errors().OfCost(modified.index) +
+                    ErrorOfMovedCost(lp.Cost(deleted.index), bound_errors().OfCost(deleted.index),
+                                     for_deleted.slope, slope_error, 1.0, 0.0));
   lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);

@@ -37,15 +37,21 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   SparseVector kept_row =
       ScaledSum(rows.column(kept.index), -kept.coefficient, deleted.coefficient, row, col, dropped);
   DenseVector costs;
+  DenseVector cost_errors;
   const double pivot_error = EntryError(deleted.index, col);
+  const double cost_error = bound_errors().OfCost(col);
   for (const auto [other, a] : row) {
     if (other == col) {
       costs.push_back(0.0);
+      cost_errors.push_back(0.0);
       continue;
     }
     const double moved = -a * lp.Cost(col) / deleted.coefficient;
     NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
     costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
+    cost_errors.push_back(bound_errors().OfCost(other) +
+                          ErrorOfMovedCost(a, EntryError(deleted.index, other), lp.Cost(col),
+                                           cost_error, deleted.coefficient, pivot_error));
   }
   if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !IsMadeOfNumbers(kept_row) ||
       std::any_of(costs.begin(), costs.end(), [](double cost) { return std::isnan(cost); })) {
@@ -70,6 +76,7 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     const int other = saved_row[k].index;
     if (other == col) continue;
     lp.SetObjectiveCoefficient(other, costs[k]);
+    NoteCostError(other, cost_errors[k]);
   }
   rows_.MarkRow(deleted.index);
 }

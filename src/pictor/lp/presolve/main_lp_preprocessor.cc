@@ -82,6 +82,21 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   }
   RunSteps<EmptyColumnPreprocessor, EmptyConstraintPreprocessor>(lp);
   RunSteps<ProportionalColumnPreprocessor, ProportionalRowPreprocessor>(lp);
+  // A ray that the simplex finds, or the dual's proof that its rows have no point, may gain along
+  // a cost whose sign the rounding of the entries it was moved through leaves open, unless the
+  // column is free and has no rows, and so goes without end whichever way its cost drives it. A
+  // step that decided the program weighed its own claim.
+  for (int col = 0; IsUndecided() && col < lp.num_cols() && !has_doubtful_ray_; ++col) {
+    const bool either_way = lp.Column(col).empty() && lp.VariableBounds(col).IsFree();
+    has_doubtful_ray_ = !either_way && IsCostOfUnknownSign(col, lp.Cost(col));
+  }
+  if (IsUndecided() && bound_errors().HasEndlessColumnOfUnknownCost()) {
+    LOG(WARNING) << "Presolve left a column that goes without end the way its cost drives it, a "
+                 << "cost of no known sign, and found no other proof: it decides nothing.";
+    Conclude(ProblemStatus::ABNORMAL);
+    return;
+  }
+
   bounds_rounded_ = !bound_errors().AreAllExact();
   // A bound whose error exceeds what an answer may miss it by says nothing that the program does.
   bounds_give_way_ = false;

@@ -84,7 +84,9 @@ bool Preprocessor::IsResidueOfMovedCosts(int col, double cost) const {
 }
 
 void Preprocessor::DoubtRaysOfCancelledCost(int col) {
-  if (col < Size(moved_costs_) && moved_costs_[col] > 0.0) bound_errors_.NoteDoubtfulRay();
+  if ((col < Size(moved_costs_) && moved_costs_[col] > 0.0) || bound_errors_.OfCost(col) > 0.0) {
+    bound_errors_.NoteDoubtfulRay();
+  }
 }
 
 // What was moved into the source's cost comes along in proportion.
@@ -127,6 +129,18 @@ void Preprocessor::NoteScaledSum(Along along, int target, const SparseVector& ta
   }
 }
 
+// Each input's error in proportion to what it moves, so that no product of two of the inputs, which
+// may pass the doubles where the moved cost does not (1e300 times 1e300 over 1e300), is formed.
+double Preprocessor::ErrorOfMovedCost(double entry, double entry_error, double cost,
+                                      double cost_error, double pivot, double pivot_error) {
+  if (entry_error == 0.0 && cost_error == 0.0 && pivot_error == 0.0) return 0.0;
+  const double room = std::abs(pivot) - pivot_error;
+  if (!(room > 0.0)) return kInfinity;
+  const double moved = std::abs(entry / pivot * cost);
+  return std::abs(cost / pivot) * entry_error + std::abs(entry / pivot) * cost_error +
+         entry_error / std::abs(pivot) * cost_error + moved / room * pivot_error;
+}
+
 Preprocessor::LooseTerm Preprocessor::LoosestTerm(const LinearProgram& lp, int row, int col,
                                                   double coefficient) const {
   const Bounds column = lp.VariableBounds(col);
@@ -160,6 +174,11 @@ Preprocessor::LooseTerm Preprocessor::LoosestTerm(const LinearProgram& lp, int r
              std::max(range.upper, std::nextafter(term.upper, kInfinity))};
   }
   return {range, {}};
+}
+
+bool Preprocessor::IsCostOfUnknownSign(int col, double cost) const {
+  const double error = bound_errors_.OfCost(col);
+  return error > 0.0 && std::abs(cost) <= error;
 }
 
 bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
@@ -232,6 +251,15 @@ void Preprocessor::FixColumn(ColumnRemovalRecord& columns, LinearProgram& lp, in
                              double value) {
   SubstituteColumnAtBound(lp, col, value);
   columns.MarkColumn(col, value, StatusOfValue(lp.VariableBounds(col), value));
+}
+
+bool Preprocessor::LeavesEndlessColumn(const LinearProgram& lp, int col) {
+  if (IsNegligibleCost(lp, col) || !IsCostOfUnknownSign(col, lp.Cost(col))) return false;
+  LOG(WARNING) << "Column " << col << " may go as far as it likes, at a cost of " << lp.Cost(col)
+               << " whose sign the rounding of the entries it was moved through leaves open; it "
+               << "stays.";
+  bound_errors_.NoteEndlessColumnOfUnknownCost();
+  return true;
 }
 
 bool Preprocessor::ConcludeEndlessColumn(const LinearProgram& lp, int col) {

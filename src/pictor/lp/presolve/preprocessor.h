@@ -76,9 +76,10 @@ class Preprocessor {
   // IsNegligibleCost): what is left of costs that cancelled, not a price.
   bool IsResidueOfMovedCosts(int col, double cost) const;
   // For a column of cost 0 that earlier steps moved costs into: what is left of them may be a cost
-  // of either sign below their rounding (1 + 1e47 less 1e47 is 0 in doubles), along which a ray
-  // of the program that presolve leaves would not be one of the given program's, nor its rows'
-  // removal keep one from it. Notes a doubtful ray (see BoundErrors::HasDoubtfulRay).
+  // of either sign below their rounding (1 + 1e47 less 1e47 is 0 in doubles), or below that of the
+  // entries they were moved through, along which a ray of the program that presolve leaves would
+  // not be one of the given program's, nor its rows' removal keep one from it. Notes a doubtful ray
+  // (see BoundErrors::HasDoubtfulRay).
   void DoubtRaysOfCancelledCost(int col);
   // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
   void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
@@ -93,6 +94,11 @@ class Preprocessor {
   void NoteScaledSum(Along along, int target, const SparseVector& target_entries, double multiplier,
                      double multiplier_error, int source, const SparseVector& source_entries,
                      int kept_index);
+  // The error of entry * cost / pivot, a cost moved from one column to another through two entries
+  // of a row, from the errors of the three (see BoundErrors::OfEntry and OfCost): 0.0 where they
+  // are exact, as the rounding of the move is IsResidueOfMovedCosts()'s.
+  static double ErrorOfMovedCost(double entry, double entry_error, double cost, double cost_error,
+                                 double pivot, double pivot_error);
   // The range of the row's term of the column (entry `coefficient`) at the column's bounds, and
   // how far each end may lie outwards of that in the program as given: through the errors of the
   // bounds and of the entry, and the rounding of the product. The two are summed apart, as a
@@ -104,6 +110,13 @@ class Preprocessor {
     BoundError slack;
   };
   LooseTerm LoosestTerm(const LinearProgram& lp, int row, int col, double coefficient) const;
+  // For a cost that the step sets on the column, known to within `error` through rounded entries
+  // (see BoundErrors::OfCost).
+  void NoteCostError(int col, double error) { bound_errors_.SetCost(col, error); }
+  // Whether the rounding of the entries that the column's cost was moved through reaches the cost:
+  // its sign is then not known, and a ray or an endless column that gains along it proves nothing
+  // of the given program.
+  bool IsCostOfUnknownSign(int col, double cost) const;
   // Deletes the marked columns, and their moved costs and errors. Returns whether any was marked.
   bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
   // Deletes the marked rows, and their errors. Returns whether any was marked.
@@ -137,6 +150,11 @@ class Preprocessor {
   void SubstituteColumnAtBound(LinearProgram& lp, int col, double value);
   // Substitutes the column at this bound, and marks it with the value and its status.
   void FixColumn(ColumnRemovalRecord& columns, LinearProgram& lp, int col, double value);
+  // Whether a column that can go as far as it likes in the way its cost drives it is left as it
+  // is, as its cost is of unknown sign (see IsCostOfUnknownSign) and not negligible: another may
+  // still prove the program INFEASIBLE_OR_UNBOUNDED, and where none does, presolve decides
+  // nothing (see BoundErrors::HasEndlessColumnOfUnknownCost).
+  bool LeavesEndlessColumn(const LinearProgram& lp, int col);
   // For a column with a cost that can go as far as it likes in the way the cost drives it: the
   // program is INFEASIBLE_OR_UNBOUNDED, unless the cost is negligible, which leaves both that and
   // an optimum open: then ABNORMAL, logged. Returns false, as Conclude() does.

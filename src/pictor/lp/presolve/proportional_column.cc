@@ -63,6 +63,11 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     // reach: presolve gives up on such a program.
     const RayEnd end = EndOfRay(lp, falling, rising);
     if (end == RayEnd::kNone) {
+      // Costs moved through rounded entries may close the gap between the two.
+      if (FeasiblyAtMost(price.lower - ErrorOfUnitCost(lp, falling),
+                         price.upper + ErrorOfUnitCost(lp, rising))) {
+        bound_errors().NoteDoubtfulRay();
+      }
       Conclude(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
     } else if (end == RayEnd::kWithinRounding) {
       // The simplex weighs the ray on the numbers that presolve leaves, and the class stays.
@@ -109,6 +114,15 @@ IndexList ProportionalColumnPreprocessor::FixDominatedColumns(LinearProgram& lp,
     }
   }
   return remaining;
+}
+
+// How far the column's cost per unit of the direction may lie from the exact one, through the
+// rounding of the entries that its cost and its factor were moved or summed through.
+double ProportionalColumnPreprocessor::ErrorOfUnitCost(const LinearProgram& lp, int col) const {
+  const double cost_error = bound_errors().OfCost(col);
+  const double factor_error = EntryError(lp.Column(col)[0].index, col);
+  if (cost_error == 0.0 && factor_error == 0.0) return 0.0;
+  return ErrorOfRatio(lp.MinimizationCost(col), cost_error, factors_[col], factor_error);
 }
 
 // A unit of the direction moves the rising column by 1 / its factor and the falling one by -1 / its

@@ -35,6 +35,7 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
   // of entries that earlier steps rewrote, or perhaps at a row's bound, where such entries are
   // exact multiples in doubles but may not be so exactly.
   enum class RayEnd { kNone, kWithinRounding, kHiddenByRounding, kBound };
+  double ErrorOfUnitCost(const LinearProgram& lp, int col) const;
   RayEnd EndOfRay(const LinearProgram& lp, int falling, int rising) const;
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
   bool AreEqualUnitCosts(double a, double b) const;

@@ -234,7 +234,14 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   }
   const bool at_upper = rises == (entry.coefficient > 0.0);
   const double activity = at_upper ? row.upper : row.lower;
-  if (std::isinf(activity)) return ConcludeEndlessColumn(lp, entry.col);
+  if (std::isinf(activity)) {
+    return !LeavesEndlessColumn(lp, entry.col) && ConcludeEndlessColumn(lp, entry.col);
+  }
+  // The row holds at that bound only where the cost drives the column that way, which a cost of
+  // unknown sign may not.
+  if (IsCostOfUnknownSign(entry.col, lp.Cost(entry.col)) && !IsNegligibleCost(lp, entry.col)) {
+    return false;
+  }
 
   AddRecord(SingletonRecord::ROW_MADE_EQUALITY, lp, entry).row_status =
       at_upper ? ConstraintStatus::AT_UPPER_BOUND : ConstraintStatus::AT_LOWER_BOUND;
@@ -301,6 +308,8 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
       lp.objective_offset() + times_multiplier(lp.ConstraintBounds(entry.row).upper);
   if (!std::isfinite(offset)) return ConcludePastDoubles();
   lp.SetObjectiveOffset(offset);
+  const double pivot_error = EntryError(entry.row, entry.col);
+  const double cost_error = bound_errors().OfCost(entry.col);
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
     const double moved = times_multiplier(a);
@@ -309,6 +318,11 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
     if (!std::isfinite(left)) return ConcludePastDoubles();
     const bool residue = std::abs(left) < tolerance && IsResidueOfMovedCosts(col, left);
     lp.SetObjectiveCoefficient(col, residue ? 0.0 : left);
+    // The column's own cost goes whole, with the column.
+    if (col == entry.col) continue;
+    NoteCostError(col, bound_errors().OfCost(col) +
+                           ErrorOfMovedCost(a, EntryError(entry.row, col), cost, cost_error,
+                                            entry.coefficient, pivot_error));
   }
   return true;
 }

@@ -31,7 +31,13 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
     const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
-    if (std::isinf(value)) return ConcludeEndlessColumn(lp, col);
+    if (std::isinf(value)) {
+      // A free column goes without end whichever way its cost drives it.
+      const bool either_way =
+          std::isinf(BestValue(lp.VariableBounds(col), -lp.MinimizationCost(col)));
+      if (!either_way && LeavesEndlessColumn(lp, col)) continue;
+      return ConcludeEndlessColumn(lp, col);
+    }
     FixColumn(columns_, lp, col, value);
   }
   return DeleteMarkedColumns(columns_, lp);

@@ -35,7 +35,10 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
     std::optional<double> value = UnhinderedBound(lp, col);
     if (!value) continue;
     if (std::isinf(*value)) {
-      if (lp.Cost(col) != 0.0) return ConcludeEndlessColumn(lp, col);
+      if (lp.Cost(col) != 0.0) {
+        if (LeavesEndlessColumn(lp, col)) continue;
+        return ConcludeEndlessColumn(lp, col);
+      }
       if (integer_mode()) continue;
       DoubtRaysOfCancelledCost(col);
       AbsorbRows(lp, col);

@@ -32,6 +32,16 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      {"cost_moved_through_a_remainder_of_1e-25_left_of_no_known_sign",
+       {Truth::kOptimal, 1.2886723199884171e+19}},
+      {"cost_moved_through_a_remainder_of_4.5e-5_left_of_no_known_sign",
+       {Truth::kOptimal, -143225334810829.09}},
+      {"cost_moved_through_rounded_remainders_beside_an_optimum_of_minus_0.4",
+       {Truth::kOptimal, -0.40379999999999994}},
+      {"cost_moved_through_rounded_remainders_beside_an_optimum_of_minus_1e12",
+       {Truth::kOptimal, -1003979434667.167}},
+      {"cost_moved_through_rounded_remainders_beside_an_optimum_of_3e19",
+       {Truth::kOptimal, 3.0007494120054518e+19}},
       {"optimum_of_2350_once_called_infeasible_through_rounded_entries",
        {Truth::kOptimal, 2349.9915716212213}},
       {"optimum_behind_a_singleton_row_whose_rounded_bound_met_its_columns_own",
@@ -804,6 +814,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kProgramsWhoseLoopsMakeNoProgress,
                            kOptimaBehindChainsOfNearMultipleRows,
                            kGainsBelowTheRoundingOfTheirPrices,
+                           kCostsMovedThroughRoundedEntries,
                            kFeasibleProgramsOfRoundedBoundsAndEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }

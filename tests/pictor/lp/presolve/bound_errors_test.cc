@@ -57,7 +57,7 @@ TEST(BoundErrors, ARatioOfNumbersKnownToWithinErrorsIsKnownToWithinTheirSpread) 
   EXPECT_EQ(ErrorOfValue({0.0, 5.0}, {1e-18, 10.0}, 0.0), 1e-18);
 }
 
-TEST(BoundErrors, EntriesStayInStepWithDeletions) {
+TEST(BoundErrors, EntriesAndCostsStayInStepWithDeletions) {
   BoundErrors errors;
   EXPECT_FALSE(errors.HasRoundedEntries());
   errors.SetEntry(0, 1, 1.0);
@@ -65,6 +65,7 @@ TEST(BoundErrors, EntriesStayInStepWithDeletions) {
   errors.SetEntry(3, 2, 3.0);
   errors.SetEntry(1, 1, 4.0);
   errors.SetEntry(1, 1, 0.0);  // Rewritten exactly.
+  errors.SetCost(2, 5.0);
   EXPECT_TRUE(errors.HasRoundedEntries());
   EXPECT_EQ(errors.OfEntry(1, 1), 0.0);
   EXPECT_EQ(errors.OfEntry(2, 1), 2.0);
@@ -85,6 +86,8 @@ TEST(BoundErrors, EntriesStayInStepWithDeletions) {
   errors.EraseColumns(columns);
   EXPECT_EQ(errors.OfEntry(1, 1), 3.0);
   EXPECT_EQ(errors.OfEntry(0, 1), 0.0);
+  EXPECT_EQ(errors.OfCost(1), 5.0);
+  EXPECT_EQ(errors.OfCost(2), 0.0);
 }
 
 }  // namespace

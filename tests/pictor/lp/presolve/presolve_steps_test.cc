@@ -401,6 +401,24 @@ TEST(PresolveSteps, ARowSummedIntoAnotherKeepsTheRoundingOfEachEntry) {
   EXPECT_EQ(errors.OfEntry(0, 2), 0.0);
 }
 
+// A cost moved through an entry known only to within its error may leave another column a cost of
+// no known sign: a column that goes without end the way that cost drives it proves nothing then,
+// and is left to the simplex.
+TEST(PresolveSteps, AColumnWhoseCostHasNoKnownSignIsNoEndlessOne) {
+  for (const double entry_error : {0.0, 1e-3}) {
+    LinearProgram lp = MakeProgram({1 + 1e-12, 1}, {{-kInf, 0}, {-kInf, kInf}}, {{{1, 1}, {1, 1}}});
+    SingletonPreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(0, 0, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()),
+              entry_error == 0.0 ? "INFEASIBLE_OR_UNBOUNDED" : "INIT")
+        << entry_error;
+  }
+}
+
 // A bound over an entry that is a remainder of cancellation, known only to a part in a hundred,
 // may pass the column's own by less than that: no proof that the program has no point.
 TEST(PresolveSteps, BoundsThatCrossWithinTheErrorOfAnEntryProveNoInfeasibility) {
