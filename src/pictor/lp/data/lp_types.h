@@ -15,6 +15,10 @@ inline constexpr int kNone = -1;
 // The bound of an unbounded side.
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The unit roundoff of doubles: the most by which rounding the exact result of one operation to
+// the nearest double moves it, relative to its size (half the gap between 1 and the next double).
+inline constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
 using DenseVector = std::vector<double>;
 using IndexList = std::vector<int>;
 

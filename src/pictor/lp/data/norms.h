@@ -88,7 +88,6 @@ class ExactishSum {
   }
 
  private:
-  static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   static constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
   static constexpr double kSmallestNormal = std::numeric_limits<double>::min();
   // 2^-860: below it, the parts of a product's error come near the subnormal doubles.

@@ -12,7 +12,6 @@ namespace {
 
 using basis_check::BasisPricing;
 using basis_check::kMostMissesPriced;
-using basis_check::kUnitRoundoff;
 using basis_check::Variable;
 
 // The misses whose dual simplex is followed past its first step, and how many steps it takes.

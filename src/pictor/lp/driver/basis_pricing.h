@@ -21,7 +21,6 @@
 
 namespace optimization::trelp::basis_check {
 
-constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 // How many of the largest misses are priced: each costs a solve and a pass over the matrix.
 constexpr int kMostMissesPriced = 16;
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kAtBoundTolerance = 1e-7;
 constexpr double kZeroPriceTolerance = 1e-9;
-constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 // A question that only some columns or rows need answered, and then at most once.
 template <typename Ask>

@@ -152,7 +152,7 @@ Bounds ImpliedFreePreprocessor::LoosestImpliedBounds(const LinearProgram& lp, in
 // column keeps its bounds.
 bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int col, double offset,
                                                   double reach) const {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon();
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
   // How many times its own rounding a row's bound may take from the shift.
   constexpr double kRoundingsOfTheRow = 16.0;
   const double allowance = parameters().solution_check_tolerance();
@@ -162,7 +162,7 @@ bool ImpliedFreePreprocessor::ShiftKeepsRowBounds(const LinearProgram& lp, int c
     const Bounds bounds = lp.ConstraintBounds(row);
     for (const double bound : {bounds.lower, bounds.upper}) {
       if (std::isinf(bound)) continue;
-      const double rounding = kUnitRoundoff * std::max(std::abs(bound), term);
+      const double rounding = kEpsilon * std::max(std::abs(bound), term);
       if (rounding > allowance * std::max(1.0, std::abs(bound))) return false;
       if (term > kRoundingsOfTheRow * std::max({1.0, std::abs(bound), least_term})) return false;
     }

@@ -53,7 +53,6 @@ double DualPhaseOnePrices::PriceThrough(const DenseVector& inverse_row) const {
 }
 
 double DualPhaseOnePrices::PriceRounding(const DenseVector& inverse_row) const {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   double terms = 0.0;
   for (int col = 0; col < state_.problem.num_cols; ++col) {
     if (improvement_signs_[col] == 0) continue;

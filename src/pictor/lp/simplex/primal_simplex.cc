@@ -9,11 +9,6 @@
 #include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
-namespace {
-
-constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-
-}  // namespace
 
 Status PrimalSimplex::Minimize(TimeLimit& time_limit) {
   state_.dual_norms.Invalidate();  // These pivots do not keep them up to date.

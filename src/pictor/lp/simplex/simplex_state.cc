@@ -169,7 +169,6 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
 
 bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                              const DenseVector& basic_weights) {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   const double rows_rounding = kUnitRoundoff * (problem.num_rows + 1);
   // The weights come of solves with the basis and miss what the basis meant its columns to get by
   // residues; the change that takes those back, B^-T of them, gives the weights that meet the basis
@@ -513,7 +512,6 @@ bool SimplexState::ExactBasicPartSigns(const DenseVector& direction, const std::
 
 bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves,
                                             ExactPartSigns& exact_signs) {
-  constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   proof_holds_only_scaled = false;
   for (const double part : direction) {
     if (!std::isfinite(part)) return false;
