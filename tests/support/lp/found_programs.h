@@ -333,8 +333,13 @@ extern const char kRaysStoppedByPartsThatRoundingCancels[];
 // where 5 was claimed. And programs of rows that are multiples of each other but for a part in 1e9
 // or less, where such a direction, corrected, meets a bound that the direction as solved does not,
 // beside rows whose rounding the correction cannot undo: the ray as solved stands, two of them
-// unbounded and one bounded only far out, at 5.5e12 where 8e11 was claimed. Each may be given up
-// on.
+// unbounded and one bounded only far out, at 5.5e12 where 8e11 was claimed. And an unbounded
+// program, its ray gaining 0.038 a unit from costs of 1e9, that the settings called optimal at
+// 8.8e10, where the basis's step towards it ends at a row whose parts of 550 cancel to a part of
+// 9e-14: the basis beyond is singular in all but its last bits, and its prices of 1e10 show
+// nothing; the ray shows to steps past that part. And one whose steps towards its ray went back
+// and forth between two degenerate bases, a column of cost -1.8e8 entering for one of cost
+// -1.4e6 and back, until they ran out. Each may be given up on.
 extern const char kGainsOfRoundedPricesBehindBasicBounds[];
 
 // Programs whose columns may rise to the largest double, which presolve called infeasible or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -362,9 +363,15 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   return rise;
 }
 
-BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
+namespace {
+
+// One look of FindBasisGain(), taking the steps that end at faint parts or passing those parts,
+// and whether it took such a step or one back to a basis that it had been at.
+BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, bool pass_faint_parts,
+                           bool* looked_short) {
   BasisGain found;
   BasisPricing pricing(checked);
+  if (pass_faint_parts) pricing.PassFaintParts();
   if (!pricing.Factorize()) return found;
   const LinearProgram& lp = checked.program();
   // A variable of endless range that a basic variable's bound stops too soon may hide an endless
@@ -372,13 +379,37 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   // show one. The basis takes such steps, the largest price first, for a few pivots; each costs a
   // factorisation, and what hides behind a few bounds shows within as many.
   constexpr int kMostSteps = 16;
-  // A variable whose step leads to a basis that cannot be factorised is not taken again.
+  // A variable whose step leads to a basis that cannot be factorised is not taken again; where
+  // faint parts are passed, not again from the same basis.
   std::vector<bool> refused_columns(lp.num_cols(), false);
   std::vector<bool> refused_rows(lp.num_rows(), false);
   const auto refused = [&](Variable variable) -> std::vector<bool>::reference {
     return (variable.is_row ? refused_rows : refused_columns)[variable.index];
   };
+  // The bases that the steps have been at, each by a key of its basic variables: the steps may go
+  // round among degenerate bases, entering at each what the one before took out, until they run
+  // out. The second look takes no step back to a basis that it has been at.
+  const auto variable_key = [&](Variable variable) {
+    uint64_t key =
+        static_cast<uint64_t>(variable.is_row ? lp.num_cols() + variable.index : variable.index) +
+        0x9e3779b97f4a7c15ULL;
+    key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    key = (key ^ (key >> 27)) * 0x94d049bb133111ebULL;
+    return key ^ (key >> 31);
+  };
+  std::vector<uint64_t> visited;
+  bool went_back = false;
   for (int steps = 0; steps <= kMostSteps; ++steps) {
+    uint64_t basis_key = 0;
+    for (int position = 0; position < lp.num_rows(); ++position) {
+      basis_key += variable_key(pricing.HeadAt(position));
+    }
+    visited.push_back(basis_key);
+    const auto leads_back = [&](Variable variable, int stopping_position) {
+      const uint64_t key =
+          basis_key - variable_key(pricing.HeadAt(stopping_position)) + variable_key(variable);
+      return std::find(visited.begin(), visited.end(), key) != visited.end();
+    };
     // A gain beyond rounding enters before one that only the costs along its direction show.
     Variable entering = {false, -1};
     BasisPricing::Gain best;
@@ -392,6 +423,7 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
       if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
       if (steps == 0 && !gain.within_rounding) found.behind_short_step = true;
       if (gain.stopping_position < 0 || refused(variable)) return;
+      if (pass_faint_parts && leads_back(variable, gain.stopping_position)) return;
       Variable& chosen = gain.within_rounding ? entering_within_rounding : entering;
       BasisPricing::Gain& chosen_gain = gain.within_rounding ? best_within_rounding : best;
       if (std::abs(gain.price) > std::abs(chosen_gain.price)) {
@@ -406,12 +438,37 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
       best = best_within_rounding;
     }
     if (found.beyond_allowance || entering.index < 0 || steps == kMostSteps) break;
+    if (leads_back(entering, best.stopping_position)) went_back = true;
     bool restored = false;
-    if (pricing.Pivot(entering, best, &restored)) continue;
+    if (pricing.Pivot(entering, best, &restored)) {
+      if (pass_faint_parts) {
+        refused_columns.assign(lp.num_cols(), false);
+        refused_rows.assign(lp.num_rows(), false);
+      }
+      continue;
+    }
     if (!restored) break;
     refused(entering) = true;
   }
+  *looked_short = pricing.TookFaintStep() || went_back;
   return found;
+}
+
+}  // namespace
+
+// Where the steps took a faint one, or one back to a basis that they had been at, and found
+// nothing, they are taken again, past faint parts and with directions priced afresh at each
+// basis, never back. A gain may lie behind a faint step that only the basis beyond it shows, or
+// one that only steps past it reach, where the basis beyond it is too near singular for its
+// prices to show anything; and steps that go round among degenerate bases see no others.
+BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
+  bool looked_short = false;
+  const BasisGain found =
+      LookForBasisGain(checked, allowance, /*pass_faint_parts=*/false, &looked_short);
+  if (found.beyond_allowance || found.undecided || !looked_short) return found;
+  BasisGain again = LookForBasisGain(checked, allowance, /*pass_faint_parts=*/true, &looked_short);
+  again.behind_short_step |= found.behind_short_step;
+  return again;
 }
 
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {

@@ -68,6 +68,7 @@ class BasisPricing {
                         DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut)
       : doubtful_rates_(doubtful_rates),
         lp_(checked.program()),
+        tolerance_(checked.tolerance()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
         row_values_(checked.activities()) {}
@@ -265,13 +266,25 @@ class BasisPricing {
 
   // Takes the step of `gain` with `variable` entering: the basic variable that ends it leaves at
   // the bound that it meets, and the basis is factorised and priced again, with a new allowance
-  // of directions to price past a step of a gain within rounding. Where the new basis cannot be
-  // factorised, the basis and values are put back as they were: false, and `restored` says
-  // whether that basis is factorised again.
+  // of directions to price past a step of a gain within rounding (past every step, taken or not,
+  // where faint parts are passed). Where the new basis cannot be factorised, the basis and values
+  // are put back as they were: false, and `restored` says whether that basis is factorised again.
   bool Pivot(Variable variable, const Gain& gain, bool* restored);
 
   // The step of Pivot(); false where the new basis cannot be factorised.
   bool TakeStep(Variable variable, const Gain& gain);
+
+  // A step may end at a basic variable that the direction moves by a faint part, within the
+  // solve's rounding of its largest part, such as a row whose parts of 550 cancel to 9e-14. The
+  // basis that it leads to is singular as far as the solve can tell: its prices come out near
+  // 1e10, every reduced cost lies within their rounding, and no direction decides a rate. Such
+  // steps are taken, since they often lead on to a gain all the same; once PassFaintParts() is
+  // called, the steps go on past a faint part instead, as far as the tolerance of the bound that
+  // it carries its basic variable past allows.
+  void PassFaintParts() { pass_faint_parts_ = true; }
+
+  // Whether a step taken ended at a faint part.
+  bool TookFaintStep() const { return took_faint_step_; }
 
  private:
   // The gain of leaving a bound (gain_search.cc).
@@ -292,6 +305,9 @@ class BasisPricing {
   };
 
   Reach LongestStep(Variable variable, bool rising, double room);
+
+  // How small a part of the direction of the last LongestStep() is faint.
+  double FaintPart() const;
 
   // A reduced cost worked out along the variable's direction: its value, what the direction's
   // rounding leaves unknown of it once corrected (`coarse_doubt`), and what is left unknown once
@@ -678,6 +694,7 @@ class BasisPricing {
   DenseVector vertex_low_;
   std::vector<bool> vertex_meets_bounds_;  // By variable: the columns, then the rows.
   const LinearProgram& lp_;
+  const double tolerance_;  // Of the check: how far a point may miss a bound, relative to it.
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
   DenseVector column_values_;
@@ -707,6 +724,8 @@ class BasisPricing {
   int directions_priced_ = 0;
   // Whether a step of a gain within rounding led to this basis.
   bool followed_rounding_ = false;
+  bool pass_faint_parts_ = false;
+  bool took_faint_step_ = false;
 };
 
 // The accessors that the looks at the basis call in their inner loops, inline for them all.

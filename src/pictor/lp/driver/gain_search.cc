@@ -155,17 +155,15 @@ bool BasisPricing::Pivot(Variable variable, const Gain& gain, bool* restored) {
   const DenseVector row_values = row_values_;
   const int directions_priced = directions_priced_;
   if (TakeStep(variable, gain)) {
-    if (gain.within_rounding) {
-      directions_priced_ = 0;
-      followed_rounding_ = true;
-    }
+    if (gain.within_rounding || pass_faint_parts_) directions_priced_ = 0;
+    if (gain.within_rounding) followed_rounding_ = true;
     return true;
   }
   heads_ = heads;
   basic_columns_ = basic_columns;
   column_values_ = column_values;
   row_values_ = row_values;
-  directions_priced_ = directions_priced;
+  directions_priced_ = pass_faint_parts_ ? 0 : directions_priced;
   *restored = FactorizeScaledBasis();
   if (*restored) ComputePrices();
   return false;
@@ -174,6 +172,7 @@ bool BasisPricing::Pivot(Variable variable, const Gain& gain, bool* restored) {
 bool BasisPricing::TakeStep(Variable variable, const Gain& gain) {
   // Again, for the direction of the step.
   LongestStep(variable, gain.rising, Room(variable, gain.rising));
+  if (std::abs(direction_[gain.stopping_position]) <= FaintPart()) took_faint_step_ = true;
   const double move = gain.rising ? gain.step : -gain.step;
   SetValue(variable, ValueOf(variable) + move);
   for (const int position : direction_.non_zeros) {
@@ -223,16 +222,24 @@ BasisPricing::Reach BasisPricing::LongestStep(Variable variable, bool rising, do
   direction_.Reset(lp_.num_rows());
   lu_.SolveLowerFromSparse(column, direction_);
   lu_.SolveUpperIndexed(direction_);
-  for (const int position : direction_.non_zeros) {
+  const double faint = pass_faint_parts_ ? FaintPart() : -1.0;
+  // Where faint parts are passed, they come last: one stops the step only where the length that
+  // the others leave carries its basic variable past its bound by more than the tolerance.
+  const auto weigh = [&](int position, bool faint_part) {
     const double part = direction_[position] * column_scales_[position];
     const double rate = rising ? -part : part;
-    if (rate == 0.0) continue;
+    if (rate == 0.0) return;
     const Bounds basic_bounds = BoundsOf(heads_[position]);
     const double basic_value = ValueOf(heads_[position]);
     const double basic_room =
         rate > 0.0 ? basic_bounds.upper - basic_value : basic_value - basic_bounds.lower;
-    if (std::isinf(basic_room)) continue;
+    if (std::isinf(basic_room)) return;
     step.bounded = true;
+    if (faint_part) {
+      const double bound = rate > 0.0 ? basic_bounds.upper : basic_bounds.lower;
+      const double slack = tolerance_ * std::max(1.0, std::abs(bound));
+      if (!(std::abs(rate) * step.length > std::max(basic_room, 0.0) + slack)) return;
+    }
     const double length = std::max(basic_room, 0.0) / std::abs(rate);
     step.length_exponent =
         std::min(step.length_exponent,
@@ -241,8 +248,24 @@ BasisPricing::Reach BasisPricing::LongestStep(Variable variable, bool rising, do
       step.length = length;
       step.stopping_position = position;
     }
+  };
+  for (const int position : direction_.non_zeros) {
+    if (!(std::abs(direction_[position]) <= faint)) weigh(position, false);
+  }
+  if (faint >= 0.0) {
+    for (const int position : direction_.non_zeros) {
+      if (std::abs(direction_[position]) <= faint) weigh(position, true);
+    }
   }
   return step;
+}
+
+double BasisPricing::FaintPart() const {
+  double largest_part = 0.0;
+  for (const int position : direction_.non_zeros) {
+    largest_part = std::max(largest_part, std::abs(direction_[position]));
+  }
+  return kUnitRoundoff * (lp_.num_rows() + 1) * largest_part;
 }
 
 BasisPricing::RateAlongDirection BasisPricing::PriceAlongDirection(Variable variable) {

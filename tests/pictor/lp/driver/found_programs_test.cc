@@ -665,6 +665,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 2.6488585355138135}},
       {"optimum_of_5.5e12_beside_near_multiple_rows_whose_corrected_direction_is_rounding",
        {Truth::kOptimal, 5497627190886.3682}},
+      {"ray_behind_a_step_on_a_part_of_9e-14_that_parts_of_550_cancel_to", {Truth::kUnbounded}},
+      {"ray_behind_steps_that_go_back_and_forth_between_two_degenerate_bases", {Truth::kUnbounded}},
       {"ray_beside_near_multiple_rows_whose_corrected_direction_meets_a_bound",
        {Truth::kUnbounded}},
       {"ray_of_a_maximum_beside_near_multiple_rows_whose_corrected_direction_meets_a_bound",
@@ -855,6 +857,9 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // that another column's bound ends, past which no check goes on a column with a range.
       {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
        "no presolve, no scaling, devex first, slack basis"},
+      // 8.8e10 on a program without an optimum: the steps towards its ray, beyond a faint one,
+      // run out of directions to price.
+      {"ray_behind_a_step_on_a_part_of_9e-14_that_parts_of_550_cancel_to", "no presolve, dual"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
