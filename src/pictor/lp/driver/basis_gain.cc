@@ -202,15 +202,12 @@ double RiseAlongRefinedSteps(const CheckedSolution& checked, const Miss& miss) {
   return from_vertex.RiseAlongDualSteps(miss.variable, vertex_miss, vertex_up, 0.0, false, true);
 }
 
-}  // namespace
-
-double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
+// The basic columns and rows that miss their bounds beyond the rounding of their terms (a
+// column's value or bound, a row's terms at the point), and whether some non-basic row misses its
+// bound so: the basis then gives its basic variables other values than the answer's.
+std::vector<Miss> MissesBeyondRounding(const CheckedSolution& checked, bool& non_basic_row_missed) {
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
-  // The basic columns and rows that miss their bounds beyond the rounding of their terms (a
-  // column's value or bound, a row's terms at the point), largest miss first. Only a few are
-  // priced: each costs a solve and a pass over the matrix, and a basis is factorised only where
-  // something is missed.
   const double rounding = kUnitRoundoff * (lp.num_rows() + 1);
   DenseVector row_terms(lp.num_rows(), 0.0);
   for (int col = 0; col < lp.num_cols(); ++col) {
@@ -226,7 +223,7 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   }
   // A non-basic row off its bound says that the basis gives its basic variables other values than
   // the answer's.
-  bool non_basic_row_missed = false;
+  non_basic_row_missed = false;
   for (int row = 0; row < lp.num_rows(); ++row) {
     const Bounds bounds = lp.ConstraintBounds(row);
     const double activity = checked.activities()[row];
@@ -261,6 +258,17 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
       non_basic_row_missed = true;
     }
   }
+  return misses;
+}
+
+}  // namespace
+
+double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
+  const LinearProgram& lp = checked.program();
+  // Only the largest few misses are priced: each costs a solve and a pass over the matrix, and a
+  // basis is factorised only where something is missed.
+  bool non_basic_row_missed = false;
+  std::vector<Miss> misses = MissesBeyondRounding(checked, non_basic_row_missed);
   // Where the point is not its basis's vertex, a basic value near a bound calls for the basis too.
   const bool at_vertex = PointIsItsBasisVertex(checked);
   if (at_vertex) TakeMissesAtTheVertex(checked, misses);
