@@ -508,6 +508,11 @@ class BasisPricing {
   // are multiples of each other but for a part of 1e-9, the doubt of a rate of 1e-5 may be put
   // at 0.8 from the rounding of the row's largest entries, where it is known to 3e-8; a rate left
   // in doubt even then counts only as a step for nothing, and ends the steps.
+  //
+  // Past a step through a price of the wrong sign, within the tolerance, of a variable that has
+  // no bound the way that it moves, the prices prove nothing; the steps go on, and what they rise
+  // by counts as well: a claim that such a price and the misses together keep cheap is one that
+  // the tolerance alone makes. Only the check of a claim follows the steps.
   double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0,
                             bool go_on = false, bool from_vertex = false);
 

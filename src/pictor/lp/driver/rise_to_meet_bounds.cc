@@ -395,6 +395,14 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
   double shifted_away = 0.0;
   // The most that the steps so far prove: a later shift of a cost takes nothing from them.
   double best = 0.0;
+  // Whether a step went through a price of the wrong sign that no bound lets the cost shift
+  // away, and the most that the steps rise by from there on, which they do not prove.
+  bool past_infeasible_price = false;
+  double best_past_infeasible_price = 0.0;
+  const auto reach = [&](double rise_so_far) {
+    double& most = past_infeasible_price ? best_past_infeasible_price : best;
+    most = std::max(most, rise_so_far);
+  };
   // Whether the steps went on past the misses that the first one carried.
   bool went_on = false;
   for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
@@ -427,10 +435,10 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // one, which the prices of this basis price on: the basis that the step leads to may hold
     // the rest only through a pivot that doubles cannot solve with.
     if (priced_feasibly && MakesUpOnlyPart(step, miss)) {
-      best = std::max(best, rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away);
+      reach(rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away);
     }
     rise += CostOfMove(step, miss);
-    best = std::max(best, rise - shifted_away);
+    reach(rise - shifted_away);
     if (through_doubt) break;
     // A step through a price of the wrong sign, taken as 0, would leave prices past it that
     // are not feasible, by as much as that price over the step's rate: no bound follows from
@@ -439,13 +447,21 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // from by no more than the price times the variable's largest value each. A row's miss that
     // a column of price -1e-13 within the range of 8e-8 repairs may push another row past its
     // bound by 0.1, which only a column of cost 1e7 meets.
+    // A variable with no bound the way that it moves leaves no such shift: the steps go on with
+    // its price taken as 0, which the tolerance allows, and what they rise by from there on
+    // counts too, unproven. The claim rests on that price and the misses together: a free
+    // column priced 1e-6 the wrong way that meets a row's miss of 3e-11 may carry another row
+    // past its bound, whose repair costs 24.
     if (!step.priced_feasibly) {
       const Bounds bounds = BoundsOf(step.entering);
       const double largest = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
-      if (!std::isfinite(largest)) break;
-      const double price = Price(step.entering);
-      ShiftCost(step.entering, -price);
-      shifted_away += 2.0 * std::abs(price) * largest;
+      if (std::isfinite(largest)) {
+        const double price = Price(step.entering);
+        ShiftCost(step.entering, -price);
+        shifted_away += 2.0 * std::abs(price) * largest;
+      } else {
+        past_infeasible_price = true;
+      }
     }
     const DenseVector direction = InverseTimes(step.entering);
     const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
@@ -480,7 +496,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       went_on = true;
     }
   }
-  return best;
+  return std::max(best, best_past_infeasible_price);
 }
 
 void BasisPricing::ShiftCost(Variable variable, double shift) {

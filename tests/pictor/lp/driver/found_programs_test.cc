@@ -693,6 +693,11 @@ const std::map<std::string, Truth>& Truths() {
       // x3 rising by 8e-15 meets r2's miss and carries r1 8e-16 past 1e9, which only x0 meets.
       {"optimum_behind_a_repair_that_carries_a_row_of_1e9_past_its_bound_by_8e-16",
        {Truth::kOptimal, 100.00004}},
+      // x0 is priced 1e-6 the wrong way, within the tolerance, and has no bound the way that
+      // meeting r1's miss of 3e-11 moves it: past that step no price bounds the optimum, and
+      // meeting what it carries costs 24.
+      {"optimum_behind_a_free_column_priced_1e-6_the_wrong_way_that_meets_a_miss_of_3e-11",
+       {Truth::kOptimal, -11989.998065555783}},
       {"miss_of_1e-15_whose_repair_carries_a_row_of_3e38_past_its_bound",
        {Truth::kOptimal, 9.9999999999999983e+239}},
       // r0 needs x1 <= -1.25e-16, and r2 then x4 <= -4.2e283.
