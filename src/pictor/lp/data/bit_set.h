@@ -1,6 +1,7 @@
 // A set of rows or columns. Iterating over it yields its members in increasing order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -81,15 +82,26 @@ class BitSet {
   std::vector<uint64_t> words_;
 };
 
-// Removes the items whose index is in `marked`, and keeps the order of the others.
+// Removes the items whose index is in `marked`, and keeps the order of the others. The items
+// before the first marked one stay where they are, untouched.
 template <typename Item>
 void EraseMarked(const BitSet& marked, std::vector<Item>& items) {
-  size_t kept = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (marked.Contains(i)) continue;
-    if (kept != i) items[kept] = std::move(items[i]);
-    ++kept;
+  const size_t count = items.size();
+  size_t kept = 0;  // Items in their final place.
+  size_t next = 0;  // The first item not yet looked at.
+  for (const int member : marked) {
+    const size_t gone = member;
+    if (gone >= count) break;
+    if (kept == next) {
+      kept = gone;
+    } else {
+      kept = std::move(items.begin() + next, items.begin() + gone, items.begin() + kept) -
+             items.begin();
+    }
+    next = gone + 1;
   }
+  if (next == 0) return;
+  kept = std::move(items.begin() + next, items.end(), items.begin() + kept) - items.begin();
   items.resize(kept);
 }
 
