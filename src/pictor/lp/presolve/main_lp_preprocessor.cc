@@ -182,8 +182,11 @@ bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgr
       has_doubtful_ray_ = true;
     }
   }
-  // A step that met such numbers decided nothing, whatever it concluded.
-  if (step->status() == ProblemStatus::ABNORMAL || HoldsOnlyNumbers(lp)) {
+  // A step that met such numbers decided nothing, whatever it concluded. One that reports no
+  // change and decided nothing wrote no bound or cost that could be such a number (a row that it
+  // made free has none), and the program held only numbers before it.
+  const bool left_as_it_was = !changed && step->status() == ProblemStatus::INIT;
+  if (step->status() == ProblemStatus::ABNORMAL || left_as_it_was || HoldsOnlyNumbers(lp)) {
     Conclude(step->status());
   } else {
     ConcludePastDoubles();

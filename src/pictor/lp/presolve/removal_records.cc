@@ -20,10 +20,12 @@ void Reinsert(const BitSet& marked, Filler filler, std::vector<Item>& items) {
 
 void ColumnRemovalRecord::Reset(int num_cols) {
   marked_.Reset(num_cols);
-  stored_.Resize(0, num_cols);
+  stored_.Resize(0, 0);
+  num_cols_ = num_cols;
 }
 
 void ColumnRemovalRecord::MarkColumn(int col, double value, VariableStatus status) {
+  if (Size(stored_.primal_values) != num_cols_) stored_.Resize(0, num_cols_);
   marked_.Set(col);
   stored_.SetColumn(col, value, status);
 }

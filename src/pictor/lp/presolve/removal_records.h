@@ -25,7 +25,9 @@ class ColumnRemovalRecord {
 
  private:
   BitSet marked_;
+  // Sized to the program's columns at the first mark only: most steps mark none.
   SolutionRecord stored_{0, 0};
+  int num_cols_ = 0;
 };
 
 class RowRemovalRecord {

@@ -42,7 +42,7 @@ bool SingletonPreprocessor::Reduce(LinearProgram& lp) {
   rows_.Reset(lp.num_rows());
   column_degrees_.Reset(lp.matrix());
   row_degrees_.Reset(lp.TransposeMatrix());
-  row_rooms_.resize(lp.num_rows());
+  row_rooms_.clear();
 
   while (IsUndecided() && (column_degrees_.HasSingletons() || row_degrees_.HasSingletons())) {
     for (int col; IsUndecided() && (col = column_degrees_.PopSingleton()) != kNone;) {
@@ -251,7 +251,7 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
   lp.SetConstraintBounds(entry.row, {activity, activity});
   lp.SetVariableBounds(entry.col,
                        rises ? Bounds{own.lower, kInfinity} : Bounds{-kInfinity, own.upper});
-  row_rooms_[entry.row].reset();  // It relied on the bound that is now gone.
+  row_rooms_.erase(entry.row);  // It relied on the bound that is now gone.
   return true;
 }
 
@@ -262,27 +262,27 @@ bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& en
 // again.
 void SingletonPreprocessor::ForgetRoomsOfOverflowingTerms(const LinearProgram& lp, int col,
                                                           Bounds bounds) {
+  if (row_rooms_.empty()) return;
   const Bounds old_bounds = lp.VariableBounds(col);
   for (const auto [row, a] : lp.Column(col)) {
-    if (!row_rooms_[row]) continue;
+    if (row_rooms_.count(row) == 0) continue;
     const Bounds old_term = old_bounds.Times(a);
     const Bounds new_term = bounds.Times(a);
     if ((std::isfinite(old_term.lower) && !std::isfinite(new_term.lower)) ||
         (std::isfinite(old_term.upper) && !std::isfinite(new_term.upper))) {
-      row_rooms_[row].reset();
+      row_rooms_.erase(row);
     }
   }
 }
 
 const RowRoom& SingletonPreprocessor::RoomOfRow(const LinearProgram& lp, int row) {
-  std::optional<RowRoom>& room = row_rooms_[row];
-  if (!room) {
-    room.emplace(lp.ConstraintBounds(row));
+  auto [room, is_new] = row_rooms_.try_emplace(row, lp.ConstraintBounds(row));
+  if (is_new) {
     for (const auto [col, a] : lp.TransposeMatrix().column(row)) {
-      if (!columns_.marked()[col]) room->AddTerm(a, lp.VariableBounds(col));
+      if (!columns_.marked()[col]) room->second.AddTerm(a, lp.VariableBounds(col));
     }
   }
-  return *room;
+  return room->second;
 }
 
 // Subtracts from the objective the multiple of the equality that cancels the column's cost. A

@@ -1,7 +1,7 @@
 // Removes rows and columns that have a single entry, and those that this leaves with one.
 #pragma once
 
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "pictor/lp/presolve/activity_bounds.h"
@@ -57,7 +57,8 @@ class SingletonPreprocessor : public ContinuousPreprocessor {
 
   Degrees column_degrees_;
   Degrees row_degrees_;
-  std::vector<std::optional<RowRoom>> row_rooms_;
+  // Only the rows of singleton columns with a cost need one.
+  std::unordered_map<int, RowRoom> row_rooms_;
 
   ColumnRemovalRecord columns_;
   RowRemovalRecord rows_;
