@@ -27,6 +27,15 @@ IndexList IndicesAfterDeleting(const BitSet& deleted, int count) {
   return new_indices;
 }
 
+// Moves the marked columns of the matrix out, in increasing order; they are left empty.
+void TakeLines(const BitSet& marked, SparseMatrix& lines, std::vector<SparseVector>& taken) {
+  for (const int line : marked) {
+    if (line >= lines.num_cols()) break;
+    taken.push_back(std::move(lines.mutable_column(line)));
+    lines.mutable_column(line).Clear();
+  }
+}
+
 // Sets, in each crossing line of `crossing`, the entry of `line` to what `now` holds where it
 // differs from `before`. Both are clean.
 void CarryOverChanges(const SparseVector& before, const SparseVector& now, int line,
@@ -204,17 +213,19 @@ void LinearProgram::AdoptTransposeAsMatrix() {
   transpose_is_current_ = true;
 }
 
-void LinearProgram::ReplaceColumn(int col, SparseVector entries) {
+SparseVector LinearProgram::ReplaceColumn(int col, SparseVector entries) {
   SparseVector& column = matrix_.mutable_column(col);
   if (transpose_is_current_) CarryOverChanges(column, entries, col, transpose_);
-  column = std::move(entries);
+  std::swap(column, entries);
+  return entries;
 }
 
-void LinearProgram::ReplaceRow(int row, SparseVector entries) {
+SparseVector LinearProgram::ReplaceRow(int row, SparseVector entries) {
   TransposeMatrix();
   SparseVector& line = transpose_.mutable_column(row);
   CarryOverChanges(line, entries, row, matrix_);
-  line = std::move(entries);
+  std::swap(line, entries);
+  return entries;
 }
 
 void LinearProgram::ClearTranspose() {
@@ -231,9 +242,11 @@ void LinearProgram::CopyFrom(const LinearProgram& other) {
 
 void LinearProgram::Swap(LinearProgram& other) { std::swap(*this, other); }
 
-void LinearProgram::DeleteColumns(const BitSet& columns) {
+void LinearProgram::DeleteColumns(const BitSet& columns, std::vector<SparseVector>* deleted_lines) {
+  if (deleted_lines != nullptr) deleted_lines->clear();
   if (!columns.Any()) return;
   const IndexList new_indices = IndicesAfterDeleting(columns, num_cols());
+  if (deleted_lines != nullptr) TakeLines(columns, matrix_, *deleted_lines);
   matrix_.DeleteColumns(columns);
   EraseMarked(columns, objective_coefficients_);
   EraseMarked(columns, variable_lower_bounds_);
@@ -243,9 +256,14 @@ void LinearProgram::DeleteColumns(const BitSet& columns) {
   if (transpose_is_current_) transpose_.RemapRows(new_indices, num_cols());
 }
 
-void LinearProgram::DeleteRows(const BitSet& rows) {
+void LinearProgram::DeleteRows(const BitSet& rows, std::vector<SparseVector>* deleted_lines) {
+  if (deleted_lines != nullptr) deleted_lines->clear();
   if (!rows.Any()) return;
   const IndexList new_indices = IndicesAfterDeleting(rows, num_rows());
+  if (deleted_lines != nullptr) {
+    TransposeMatrix();
+    TakeLines(rows, transpose_, *deleted_lines);
+  }
   EraseMarked(rows, constraint_lower_bounds_);
   EraseMarked(rows, constraint_upper_bounds_);
   constraint_names_.Delete(rows, new_indices);

@@ -93,9 +93,9 @@ class LinearProgram {
   // Replace one clean column or row of a clean program by a clean one. Only the entries that
   // change are carried over to the other orientation, so a current transpose stays current; a
   // presolve step that edits a few lines of a large program then costs what it changes. The row
-  // form computes the transpose first when it is not current.
-  void ReplaceColumn(int col, SparseVector entries);
-  void ReplaceRow(int row, SparseVector entries);
+  // form computes the transpose first when it is not current. Both return the line replaced.
+  SparseVector ReplaceColumn(int col, SparseVector entries);
+  SparseVector ReplaceRow(int row, SparseVector entries);
 
   // Whole programs.
 
@@ -104,9 +104,11 @@ class LinearProgram {
   void Swap(LinearProgram& other);
   void Clear() { *this = LinearProgram(); }
 
-  // The other rows and columns keep their order.
-  void DeleteColumns(const BitSet& columns);
-  void DeleteRows(const BitSet& rows);
+  // The other rows and columns keep their order. Given `deleted_lines`, each hands over the
+  // entries of the deleted columns, or rows, in increasing order of them, with the indices that
+  // they had: a step that keeps them for postsolve copies none.
+  void DeleteColumns(const BitSet& columns, std::vector<SparseVector>* deleted_lines = nullptr);
+  void DeleteRows(const BitSet& rows, std::vector<SparseVector>* deleted_lines = nullptr);
 
   // Brings the program into equations form: each row's bounds move, negated, to a new column. With
   // `detect_integrality`, a slack that can only take integer values is marked as integer.

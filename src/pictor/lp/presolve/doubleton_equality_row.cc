@@ -64,8 +64,18 @@ bool DoubletonEqualityRowPreprocessor::Reduce(LinearProgram& lp) {
       EliminateRow(lp, row, entries[0], entries[1]);
     if (!IsUndecided()) return false;
   }
+  // The deleted columns' entries go to their records as they stood: before the rows go.
+  std::vector<SparseVector> deleted_columns;
+  const bool changed = DeleteMarkedColumns(columns_, lp, &deleted_columns);
+  std::vector<Record*> by_column;
+  for (Record& record : records_) by_column.push_back(&record);
+  std::sort(by_column.begin(), by_column.end(),
+            [](const Record* a, const Record* b) { return a->deleted.col < b->deleted.col; });
+  for (int i = 0; i < Size(by_column); ++i) {
+    by_column[i]->deleted.entries = std::move(deleted_columns[i]);
+  }
   DeleteMarkedRows(rows_, lp);
-  return DeleteMarkedColumns(columns_, lp);
+  return changed;
 }
 
 void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, SparseEntry deleted,
@@ -116,9 +126,11 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
     return;
   }
 
+  // The record takes both columns' entries later: the modified one's as it is replaced, the
+  // deleted one's as it goes.
   const auto term = [&](SparseEntry entry) {
     const int col = entry.index;
-    return Term{col, entry.coefficient, lp.VariableBounds(col), lp.Cost(col), lp.Column(col)};
+    return Term{col, entry.coefficient, lp.VariableBounds(col), lp.Cost(col), {}};
   };
   records_.push_back({row, right_hand_side, term(deleted), term(modified),
                       carried.lower > own.lower, carried.upper < own.upper});
@@ -137,7 +149,7 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                 bound_errors().OfCost(modified.index) +
                     ErrorOfMovedCost(lp.Cost(deleted.index), bound_errors().OfCost(deleted.index),
                                      for_deleted.slope, slope_error, 1.0, 0.0));
-  lp.ReplaceColumn(modified.index, std::move(merged));
+  records_.back().modified.entries = lp.ReplaceColumn(modified.index, std::move(merged));
   lp.SetObjectiveCoefficient(modified.index, cost);
   SubstituteColumnAt(lp, deleted.index, for_deleted.offset, for_deleted.offset_error);
   columns_.MarkColumn(deleted.index, 0.0, VariableStatus::FREE);

@@ -21,7 +21,15 @@ bool DoubletonFreeColumnPreprocessor::Reduce(LinearProgram& lp) {
     EliminateRow(lp, col);
   }
   if (!IsUndecided() || records_.empty()) return false;
-  return DeleteMarkedRows(rows_, lp);
+  // The deleted rows go to their records as they stood.
+  std::vector<SparseVector> deleted_rows;
+  const bool changed = DeleteMarkedRows(rows_, lp, &deleted_rows);
+  std::vector<Record*> by_row;
+  for (Record& record : records_) by_row.push_back(&record);
+  std::sort(by_row.begin(), by_row.end(),
+            [](const Record* a, const Record* b) { return a->deleted.index < b->deleted.index; });
+  for (int i = 0; i < Size(by_row); ++i) by_row[i]->deleted_row = std::move(deleted_rows[i]);
+  return changed;
 }
 
 void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
@@ -37,7 +45,9 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   SparseVector kept_row =
       ScaledSum(rows.column(kept.index), -kept.coefficient, deleted.coefficient, row, col, dropped);
   DenseVector costs;
+  costs.reserve(row.size());
   DenseVector cost_errors;
+  cost_errors.reserve(row.size());
   const double pivot_error = EntryError(deleted.index, col);
   const double cost_error = bound_errors().OfCost(col);
   for (const auto [other, a] : row) {
@@ -59,8 +69,10 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     return;
   }
 
-  records_.push_back({col, lp.Cost(col), deleted, kept, row});
-  const SparseVector& saved_row = records_.back().deleted_row;
+  // The row itself goes to the record as it is deleted, unchanged by the steps in between: they
+  // skip the columns of a row that is marked.
+  records_.push_back({col, lp.Cost(col), deleted, kept, {}});
+  const SparseVector& saved_row = row;
   lp.SetVariableBounds(col, bounds);
   bound_errors().SetColumn(col, ErrorOfQuotientBounds(lp, col, deleted));
   for (const auto [other, magnitude] : dropped) {

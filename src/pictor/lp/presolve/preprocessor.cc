@@ -181,15 +181,17 @@ bool Preprocessor::IsCostOfUnknownSign(int col, double cost) const {
   return error > 0.0 && std::abs(cost) <= error;
 }
 
-bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp) {
+bool Preprocessor::DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp,
+                                       std::vector<SparseVector>* deleted_lines) {
   if (!moved_costs_.empty()) EraseMarked(columns.marked(), moved_costs_);
   bound_errors_.EraseColumns(columns.marked());
-  return columns.DeleteMarkedColumns(lp);
+  return columns.DeleteMarkedColumns(lp, deleted_lines);
 }
 
-bool Preprocessor::DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp) {
+bool Preprocessor::DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp,
+                                    std::vector<SparseVector>* deleted_lines) {
   bound_errors_.EraseRows(rows.marked());
-  return rows.DeleteMarkedRows(lp);
+  return rows.DeleteMarkedRows(lp, deleted_lines);
 }
 
 bool Preprocessor::IsKnownDespiteRounding(double bound, double error) const {

@@ -118,9 +118,13 @@ class Preprocessor {
   // of the given program.
   bool IsCostOfUnknownSign(int col, double cost) const;
   // Deletes the marked columns, and their moved costs and errors. Returns whether any was marked.
-  bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp);
-  // Deletes the marked rows, and their errors. Returns whether any was marked.
-  bool DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp);
+  // Given `deleted_lines`, hands over the deleted columns' entries (see LinearProgram).
+  bool DeleteMarkedColumns(const ColumnRemovalRecord& columns, LinearProgram& lp,
+                           std::vector<SparseVector>* deleted_lines = nullptr);
+  // Deletes the marked rows, and their errors. Returns whether any was marked. Given
+  // `deleted_lines`, hands over the deleted rows' entries.
+  bool DeleteMarkedRows(const RowRemovalRecord& rows, LinearProgram& lp,
+                        std::vector<SparseVector>* deleted_lines = nullptr);
 
   BoundErrors& bound_errors() { return bound_errors_; }
   const BoundErrors& bound_errors() const { return bound_errors_; }

@@ -30,8 +30,9 @@ void ColumnRemovalRecord::MarkColumn(int col, double value, VariableStatus statu
   stored_.SetColumn(col, value, status);
 }
 
-bool ColumnRemovalRecord::DeleteMarkedColumns(LinearProgram& lp) const {
-  lp.DeleteColumns(marked_);
+bool ColumnRemovalRecord::DeleteMarkedColumns(LinearProgram& lp,
+                                              std::vector<SparseVector>* deleted_lines) const {
+  lp.DeleteColumns(marked_, deleted_lines);
   return marked_.Any();
 }
 
@@ -42,8 +43,9 @@ void ColumnRemovalRecord::RestoreColumns(SolutionRecord& solution) const {
       marked_, [&](int col) { return stored_.variable_statuses[col]; }, solution.variable_statuses);
 }
 
-bool RowRemovalRecord::DeleteMarkedRows(LinearProgram& lp) const {
-  lp.DeleteRows(marked_);
+bool RowRemovalRecord::DeleteMarkedRows(LinearProgram& lp,
+                                        std::vector<SparseVector>* deleted_lines) const {
+  lp.DeleteRows(marked_, deleted_lines);
   return marked_.Any();
 }
 

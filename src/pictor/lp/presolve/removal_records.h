@@ -19,8 +19,9 @@ class ColumnRemovalRecord {
   const BitSet& marked() const { return marked_; }
   double StoredValue(int col) const { return stored_.primal_values[col]; }
 
-  // Returns whether any column is marked.
-  bool DeleteMarkedColumns(LinearProgram& lp) const;
+  // Returns whether any column is marked. See LinearProgram for `deleted_lines`.
+  bool DeleteMarkedColumns(LinearProgram& lp,
+                           std::vector<SparseVector>* deleted_lines = nullptr) const;
   void RestoreColumns(SolutionRecord& solution) const;
 
  private:
@@ -39,8 +40,9 @@ class RowRemovalRecord {
   void ClearRowMark(int row) { marked_.Clear(row); }
   const BitSet& marked() const { return marked_; }
 
-  // Returns whether any row is marked.
-  bool DeleteMarkedRows(LinearProgram& lp) const;
+  // Returns whether any row is marked. See LinearProgram for `deleted_lines`.
+  bool DeleteMarkedRows(LinearProgram& lp,
+                        std::vector<SparseVector>* deleted_lines = nullptr) const;
   // The marked rows come back BASIC, with a dual value of 0.
   void RestoreRows(SolutionRecord& solution) const;
 
