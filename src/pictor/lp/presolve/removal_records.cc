@@ -3,17 +3,25 @@
 namespace optimization::trelp {
 namespace {
 
-// Spreads the items over the unmarked positions; the marked ones get filler(position).
+// Spreads the items over the unmarked positions; the marked ones that the items and the fillers
+// before them reach get filler(position). In place: the items move up from the back, and those
+// before the first marked position stay.
 template <typename Item, typename Filler>
 void Reinsert(const BitSet& marked, Filler filler, std::vector<Item>& items) {
-  std::vector<Item> all;
-  all.reserve(marked.size());
-  for (const Item& item : items) {
-    while (marked.Contains(Size(all))) all.push_back(filler(Size(all)));
-    all.push_back(item);
+  const int count = Size(items);
+  int size = count;
+  int first_marked = -1;
+  for (const int position : marked) {
+    if (position > size) break;
+    if (first_marked < 0) first_marked = position;
+    ++size;
   }
-  while (marked.Contains(Size(all))) all.push_back(filler(Size(all)));
-  items.swap(all);
+  if (first_marked < 0) return;
+  items.resize(size);
+  int from = count - 1;
+  for (int position = size - 1; position >= first_marked; --position) {
+    items[position] = marked.Contains(position) ? filler(position) : items[from--];
+  }
 }
 
 }  // namespace
