@@ -240,6 +240,17 @@ void LinearProgram::CopyFrom(const LinearProgram& other) {
   constraint_names_.indices.clear();
 }
 
+void LinearProgram::CopyWithoutTranspose(const LinearProgram& other) {
+  // The transpose is a cache, and `other` gets its own back unchanged.
+  SparseMatrix transpose = std::move(other.transpose_);
+  const bool transpose_is_current = other.transpose_is_current_;
+  other.transpose_ = SparseMatrix();
+  other.transpose_is_current_ = false;
+  CopyFrom(other);
+  other.transpose_ = std::move(transpose);
+  other.transpose_is_current_ = transpose_is_current;
+}
+
 void LinearProgram::Swap(LinearProgram& other) { std::swap(*this, other); }
 
 void LinearProgram::DeleteColumns(const BitSet& columns, std::vector<SparseVector>* deleted_lines) {

@@ -101,6 +101,8 @@ class LinearProgram {
 
   // Copies all but the look-up of variables and constraints by name.
   void CopyFrom(const LinearProgram& other);
+  // The same without the transpose, which the copy works out again should it need it.
+  void CopyWithoutTranspose(const LinearProgram& other);
   void Swap(LinearProgram& other);
   void Clear() { *this = LinearProgram(); }
 

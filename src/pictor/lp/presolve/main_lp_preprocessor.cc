@@ -56,7 +56,7 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   if (parameters().enable_presolve()) Simplify(lp);
   if (!kept_steps_.empty() && IsUndecided()) {
     simplified_program_ = std::make_unique<LinearProgram>();
-    simplified_program_->CopyFrom(lp);
+    simplified_program_->CopyWithoutTranspose(lp);
     num_simplifying_steps_ = kept_steps_.size();
   }
   RunSteps<SingletonColumnSignPreprocessor>(lp);
