@@ -28,14 +28,19 @@ void Reinsert(const BitSet& marked, Filler filler, std::vector<Item>& items) {
 
 void ColumnRemovalRecord::Reset(int num_cols) {
   marked_.Reset(num_cols);
-  stored_.Resize(0, 0);
+  values_.reset();
+  statuses_.reset();
   num_cols_ = num_cols;
 }
 
 void ColumnRemovalRecord::MarkColumn(int col, double value, VariableStatus status) {
-  if (Size(stored_.primal_values) != num_cols_) stored_.Resize(0, num_cols_);
+  if (values_ == nullptr) {
+    values_.reset(new double[num_cols_]);
+    statuses_.reset(new VariableStatus[num_cols_]);
+  }
   marked_.Set(col);
-  stored_.SetColumn(col, value, status);
+  values_[col] = value;
+  statuses_[col] = status;
 }
 
 bool ColumnRemovalRecord::DeleteMarkedColumns(LinearProgram& lp,
@@ -46,9 +51,9 @@ bool ColumnRemovalRecord::DeleteMarkedColumns(LinearProgram& lp,
 
 void ColumnRemovalRecord::RestoreColumns(SolutionRecord& solution) const {
   Reinsert(
-      marked_, [&](int col) { return stored_.primal_values[col]; }, solution.primal_values);
+      marked_, [&](int col) { return values_[col]; }, solution.primal_values);
   Reinsert(
-      marked_, [&](int col) { return stored_.variable_statuses[col]; }, solution.variable_statuses);
+      marked_, [&](int col) { return statuses_[col]; }, solution.variable_statuses);
 }
 
 bool RowRemovalRecord::DeleteMarkedRows(LinearProgram& lp,

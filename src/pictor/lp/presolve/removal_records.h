@@ -1,6 +1,7 @@
 // The columns and rows that a step takes out of a program, and how they go back into a solution.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -17,7 +18,8 @@ class ColumnRemovalRecord {
   void MarkColumn(int col, double value, VariableStatus status);
 
   const BitSet& marked() const { return marked_; }
-  double StoredValue(int col) const { return stored_.primal_values[col]; }
+  // For a marked column.
+  double StoredValue(int col) const { return values_[col]; }
 
   // Returns whether any column is marked. See LinearProgram for `deleted_lines`.
   bool DeleteMarkedColumns(LinearProgram& lp,
@@ -26,8 +28,10 @@ class ColumnRemovalRecord {
 
  private:
   BitSet marked_;
-  // Sized to the program's columns at the first mark only: most steps mark none.
-  SolutionRecord stored_{0, 0};
+  // By column, read only where marked: made at the first mark, since most steps mark none, and
+  // left unset, so that a step that marks a few columns of a large program touches only theirs.
+  std::unique_ptr<double[]> values_;
+  std::unique_ptr<VariableStatus[]> statuses_;
   int num_cols_ = 0;
 };
 
