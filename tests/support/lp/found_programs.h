@@ -159,7 +159,9 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // on a column of cost 4; and programs of bounds near 1e10 whose feasibility phase went between
 // two bases until the turn budget ran out: a column on such a bound, moving away from it, seemed
 // to leave the tolerated range beyond that bound at once, where the bound and the tolerance summed
-// to the bound itself. Each must be decided under every setting.
+// to the bound itself; and an optimum near 5e10 beside rows of 1.5e12 and 4.5e14, whose basic
+// values the solve with its basis left off a row by more than the rounding of its terms, so that
+// the settings without presolve gave up on it. Each must be decided under every setting.
 extern const char kSmallIntegerProgramsGivenUpOnRounding[];
 
 // Programs that some setting called optimal, though they are unbounded: the answer's basis stops a

@@ -177,6 +177,13 @@ void RevisedSimplex::ReviewDualUnbounded() {
 
 // An optimum that has lost one kind of feasibility is left for the loop that restores that kind.
 void RevisedSimplex::ReviewOptimum() {
+  // A basis of rows whose terms differ by many orders leaves the basic values errors beyond the
+  // rounding of some rows' terms, which one correction through the basis takes back to about that
+  // rounding. Not on a program that is not scaled: there the tolerances, in the program's units,
+  // fall below the last place of values of 1e11 and more, the loops' choices among such values
+  // are rounding, and the large residual is all that shows it (optima of programs without one).
+  const bool scaled = state_.parameters.enable_scaling();
+  if (scaled && HasLargeResidual()) state_.values.RefineBasicValues();
   if (HasLargeResidual()) {
     LOG(WARNING) << "OPTIMAL was reported, yet one of the residuals is above the solution "
                  << "feasibility tolerance after the shift/perturbation are removed.";

@@ -57,6 +57,12 @@ void VariableValues::RecomputeBasicValues() {
   for (int row = 0; row < problem_.num_rows; ++row) values_[basis_[row]] = basic_values[row];
 }
 
+void VariableValues::RefineBasicValues() {
+  DenseVector correction = RowResiduals();
+  factorization_.Ftran(correction);
+  for (int row = 0; row < problem_.num_rows; ++row) values_[basis_[row]] += correction[row];
+}
+
 void VariableValues::UpdateOnPivot(const IndexedVector& direction, int entering_col, double step) {
   for (const int row : direction.non_zeros) values_[basis_[row]] -= step * direction[row];
   values_[entering_col] += step;

@@ -29,6 +29,10 @@ class VariableValues {
 
   // Solves A x = 0 for the basic values.
   void RecomputeBasicValues();
+  // Corrects the basic values once by what the basis makes of their rows' residuals: where the
+  // solve with an ill-conditioned basis left errors far beyond the rounding of the rows' terms,
+  // this brings them back to about that rounding.
+  void RefineBasicValues();
 
   // Moves the entering column by `step`, and the basic ones along. Comes before the basis changes.
   void UpdateOnPivot(const IndexedVector& direction, int entering_col, double step);

@@ -119,6 +119,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -113510.01504624999}},
       {"infeasible_behind_a_dual_feasibility_phase_that_rounding_takes_round_two_bases",
        {Truth::kInfeasible}},
+      {"optimum_near_5e10_whose_basic_values_the_solve_leaves_off_rows_of_small_terms",
+       {Truth::kOptimal, 49999999823.462273}},
       {"infeasible_row_without_terms_behind_columns_that_leave_bounds_near_1e10_at_once",
        {Truth::kInfeasible}},
       {"optimum_behind_columns_that_leave_bounds_near_1e10_at_once",
