@@ -412,7 +412,8 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 // of 1, over a step of 2e250 that a row's bound ends before the column's own bound of 1e300;
 // 2.75e-265 a unit over a step that a bound ends only at a move of 1e515, past the doubles; and a
 // ray of 3.3e-84 a unit, of costs of 1e-30 over moves of 1e-18 that cancel, past what
-// double-doubles resolve.
+// double-doubles resolve; and a ray of 2e-30 a unit that only the corrected direction shows, the
+// direction as solved stopping at once at a part of rounding.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
 // Programs of near-multiple rows in which a free column was eliminated through near-multiple rows,

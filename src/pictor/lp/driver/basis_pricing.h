@@ -360,7 +360,8 @@ class BasisPricing {
   // The gain of a rate that the residual of the corrected direction decides. It counts on a ray
   // that the corrected direction confirms, and on a step that the corrected direction's parts
   // end: a part of 2e-21 that the solve leaves out ends a step of 4e21 at the bound of its basic
-  // column; so does one that both end only past the largest double. The step that the direction
+  // column; so does one that both end only past the largest double, and a ray that only the
+  // corrected direction shows, where the exact signs show it too. The step that the direction
   // as solved ends sooner is the rounding of numbers that are meant to cancel, and its gain counts
   // for nothing; where its side has no bound, the basis follows it, since a ray may start behind
   // that bound, as where two free columns gain together and neither alone.

@@ -372,6 +372,14 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
       std::isinf(length)) {
     return gain;
   }
+  // A ray that only the corrected direction shows, where the direction as solved stops at a
+  // part of rounding, may itself be rounding beside rows that are nearly multiples of each other:
+  // it counts where the exact signs show it too. A fall of a column of cost 2 that another of cost
+  // 2 makes up but for 1e-30 through a row of 1e15 beside 1e-15 gains 2e-30 a unit for ever.
+  if (!gain.ray && std::isinf(length)) {
+    const Gain ray = RayOfExactSign(variable);
+    if (ray.kind != Gain::kNone) return ray;
+  }
   const Gain long_step = LongStepGain(rate.Value(), rising, length, allowance);
   if (long_step.kind != Gain::kNone) return long_step;
   if (gain.ray || gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) {

@@ -90,6 +90,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -2.7499999999999996e+250}},
       // x2 = -1, x0 = 3e53 and x1 = -3e53 gains 1e-12 a unit.
       {"ray_of_3.3e-84_a_unit_of_costs_of_1e-30_that_cancel_called_optimal", {Truth::kUnbounded}},
+      // x1 = -t, x3 = 1e30 t and x2 = t - x3 gains 2t.
+      {"ray_of_2e-30_a_unit_that_only_the_corrected_direction_shows_called_optimal",
+       {Truth::kUnbounded}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
