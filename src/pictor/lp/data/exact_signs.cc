@@ -189,6 +189,68 @@ double ExactSystem::WorkWith(int prime_count, int unknowns) const {
   return primes * per_prime + primes * primes * (1 + unknowns);
 }
 
+bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64_t& determinant,
+                              std::vector<uint64_t>& solution) const {
+  const int width = size_ + 1;
+  std::vector<uint64_t> matrix(static_cast<size_t>(size_) * width, 0);
+  std::vector<uint64_t> pivot_inverses(size_);
+  solution.assign(size_, 0);
+  for (size_t index = 0; index < terms_.size(); ++index) {
+    const Term& term = terms_[index];
+    uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
+    value = MulMod(value, PowMod(2, shifts[index], p), p);
+    if (term.negative) value = (p - value) % p;
+    uint64_t& entry = matrix[static_cast<size_t>(term.row) * width + term.col];
+    entry = (entry + value) % p;
+  }
+  // Gaussian elimination modulo p, with the right-hand side carried along.
+  determinant = 1;
+  for (int col = 0; col < size_; ++col) {
+    int pivot_row = col;
+    while (pivot_row < size_ && matrix[static_cast<size_t>(pivot_row) * width + col] == 0) {
+      ++pivot_row;
+    }
+    // Singular modulo p: the matrix is singular, or p divides its determinant, which no
+    // determinant of the size of a basis does but by a chance of about one in 2^31.
+    if (pivot_row == size_) return false;
+    if (pivot_row != col) {
+      for (int j = 0; j < width; ++j) {
+        std::swap(matrix[static_cast<size_t>(pivot_row) * width + j],
+                  matrix[static_cast<size_t>(col) * width + j]);
+      }
+      determinant = (p - determinant) % p;
+    }
+    const uint64_t* pivot_line = &matrix[static_cast<size_t>(col) * width];
+    determinant = MulMod(determinant, pivot_line[col], p);
+    pivot_inverses[col] = InverseMod(pivot_line[col], p);
+    for (int row = col + 1; row < size_; ++row) {
+      uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+      if (line[col] == 0) continue;
+      const uint64_t factor = MulMod(line[col], pivot_inverses[col], p);
+      for (int j = col; j < width; ++j) {
+        line[j] = (line[j] + p - MulMod(factor, pivot_line[j], p)) % p;
+      }
+    }
+  }
+  for (int row = size_; row-- > 0;) {
+    const uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+    uint64_t sum = line[size_];
+    for (int j = row + 1; j < size_; ++j) sum = (sum + p - MulMod(line[j], solution[j], p)) % p;
+    solution[row] = MulMod(sum, pivot_inverses[row], p);
+  }
+  return true;
+}
+
+bool ExactSystem::MayDifferFromZero(int unknown) const {
+  if (!finite_ || size_ == 0) return true;
+  std::vector<int> shifts;
+  PrimesNeeded(shifts);
+  uint64_t determinant = 0;
+  std::vector<uint64_t> solution;
+  if (!SolveModulo(Primes().front(), shifts, determinant, solution)) return true;
+  return solution[unknown] != 0;
+}
+
 bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_work,
                                 std::vector<int>& signs) const {
   if (!finite_ || size_ == 0) return false;
@@ -206,56 +268,11 @@ bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_wor
   std::vector<uint64_t> determinant_residues(prime_count);
   std::vector<std::vector<uint64_t>> numerator_residues(unknowns.size(),
                                                         std::vector<uint64_t>(prime_count));
-  const int width = size_ + 1;
-  std::vector<uint64_t> matrix(static_cast<size_t>(size_) * width);
-  std::vector<uint64_t> pivot_inverses(size_);
-  std::vector<uint64_t> solution(size_);
+  std::vector<uint64_t> solution;
   for (int k = 0; k < prime_count; ++k) {
     const uint64_t p = primes[k];
-    std::fill(matrix.begin(), matrix.end(), 0);
-    for (size_t index = 0; index < terms_.size(); ++index) {
-      const Term& term = terms_[index];
-      uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
-      value = MulMod(value, PowMod(2, shifts[index], p), p);
-      if (term.negative) value = (p - value) % p;
-      uint64_t& entry = matrix[static_cast<size_t>(term.row) * width + term.col];
-      entry = (entry + value) % p;
-    }
-    // Gaussian elimination modulo p, with the right-hand side carried along.
-    uint64_t determinant = 1;
-    for (int col = 0; col < size_; ++col) {
-      int pivot_row = col;
-      while (pivot_row < size_ && matrix[static_cast<size_t>(pivot_row) * width + col] == 0) {
-        ++pivot_row;
-      }
-      // Singular modulo p: the matrix is singular, or p divides its determinant, which no
-      // determinant of the size of a basis does but by a chance of about one in 2^31.
-      if (pivot_row == size_) return false;
-      if (pivot_row != col) {
-        for (int j = 0; j < width; ++j) {
-          std::swap(matrix[static_cast<size_t>(pivot_row) * width + j],
-                    matrix[static_cast<size_t>(col) * width + j]);
-        }
-        determinant = (p - determinant) % p;
-      }
-      const uint64_t* pivot_line = &matrix[static_cast<size_t>(col) * width];
-      determinant = MulMod(determinant, pivot_line[col], p);
-      pivot_inverses[col] = InverseMod(pivot_line[col], p);
-      for (int row = col + 1; row < size_; ++row) {
-        uint64_t* line = &matrix[static_cast<size_t>(row) * width];
-        if (line[col] == 0) continue;
-        const uint64_t factor = MulMod(line[col], pivot_inverses[col], p);
-        for (int j = col; j < width; ++j) {
-          line[j] = (line[j] + p - MulMod(factor, pivot_line[j], p)) % p;
-        }
-      }
-    }
-    for (int row = size_; row-- > 0;) {
-      const uint64_t* line = &matrix[static_cast<size_t>(row) * width];
-      uint64_t sum = line[size_];
-      for (int j = row + 1; j < size_; ++j) sum = (sum + p - MulMod(line[j], solution[j], p)) % p;
-      solution[row] = MulMod(sum, pivot_inverses[row], p);
-    }
+    uint64_t determinant = 0;
+    if (!SolveModulo(p, shifts, determinant, solution)) return false;
     determinant_residues[k] = determinant;
     for (size_t u = 0; u < unknowns.size(); ++u) {
       numerator_residues[u][k] = MulMod(determinant, solution[unknowns[u]], p);

@@ -33,6 +33,12 @@ class ExactSystem {
   bool SolutionSigns(const std::vector<int>& unknowns, double max_work,
                      std::vector<int>& signs) const;
 
+  // Whether an unknown of the exact solution may differ from 0, by the system solved modulo a
+  // single prime, at a small share of the work of its sign: false says that it is 0, but by a
+  // chance of about one in 2^31 that the prime divides it. True where that solve cannot tell (a
+  // term that is not finite, or a matrix singular modulo the prime).
+  bool MayDifferFromZero(int unknown) const;
+
  private:
   struct Term {
     int row;
@@ -46,6 +52,11 @@ class ExactSystem {
   // How many primes the determinants need, from Hadamard's bound on the scaled integers, with the
   // shift of each term to its integer.
   int PrimesNeeded(std::vector<int>& shifts) const;
+
+  // The determinant and the solution modulo p, with each term shifted to its integer by
+  // `shifts`; false where the matrix is singular modulo p.
+  bool SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64_t& determinant,
+                   std::vector<uint64_t>& solution) const;
 
   // WorkFor(), where the determinants need `primes` primes.
   double WorkWith(int prime_count, int unknowns) const;

@@ -258,7 +258,8 @@ class BasisPricing {
   // The exact signs of the variable's direction through the basis, by position, and last of its
   // reduced cost, in minimising form: with d the direction (B d = its column) and r the reduced
   // cost, one system of one more row and unknown, whose last row is c_B . d + r = its cost. False
-  // where that takes too much work, or the basis is singular.
+  // where that takes too much work, or the basis is singular, or where one prime shows the rate
+  // to be 0.
   bool ExactDirectionSigns(Variable variable, std::vector<int>& signs) const;
 
   // The gain of a step of the corrected direction's length, where it is beyond the allowance.

@@ -103,7 +103,8 @@ BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, c
 BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
   std::vector<int> signs;
   for (const bool rising : {true, false}) {
-    if (!std::isinf(Room(variable, rising))) continue;
+    // Only a ray that the corrected direction shows is worth the exact solve.
+    if (!std::isinf(Room(variable, rising)) || DirectionMeetsABound(rising)) continue;
     if (signs.empty() && !ExactDirectionSigns(variable, signs)) return {};
     const int rate_sign = signs.back();
     if (rate_sign == 0 || (rate_sign < 0) != rising) continue;
@@ -126,6 +127,7 @@ BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
 
 bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
   const int size = Size(heads_) + 1;
+  if (static_cast<double>(size) * size * size / 3.0 > kMostExactRateWork) return false;
   const int rate_unknown = size - 1;
   ExactSystem system(size);
   for (int position = 0; position < Size(heads_); ++position) {
@@ -135,6 +137,9 @@ bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& sign
   for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
   system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
   system.AddProduct(rate_unknown, size, CostOf(variable), 1.0);
+  // At a degenerate optimum most such rates are truly 0: one prime says so, at a share of the
+  // work of the signs.
+  if (!system.MayDifferFromZero(rate_unknown)) return false;
   const double work = system.WorkFor(size);
   if (!(work <= kMostExactRateWork)) return false;
   std::vector<int> unknowns(size);

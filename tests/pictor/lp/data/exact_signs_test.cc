@@ -62,6 +62,11 @@ TEST(ExactSystem, TellsPartsThatDoublesCancelFromZero) {
         PlantedSystem(c.matrix, c.solution).SolutionSigns(AllUnknowns(size), kNoLimit, signs))
         << c.name;
     for (int i = 0; i < size; ++i) EXPECT_EQ(signs[i], SignOf(c.solution[i])) << c.name << " " << i;
+    // One prime tells a true 0 from a part however small.
+    const ExactSystem system = PlantedSystem(c.matrix, c.solution);
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(system.MayDifferFromZero(i), c.solution[i] != 0.0) << c.name << " " << i;
+    }
   }
 }
 
