@@ -413,7 +413,9 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 // 2.75e-265 a unit over a step that a bound ends only at a move of 1e515, past the doubles; and a
 // ray of 3.3e-84 a unit, of costs of 1e-30 over moves of 1e-18 that cancel, past what
 // double-doubles resolve; and a ray of 2e-30 a unit that only the corrected direction shows, the
-// direction as solved stopping at once at a part of rounding.
+// direction as solved stopping at once at a part of rounding; and a ray of rows that are nearly
+// multiples of each other, on which the corrected direction shows a part toward a bound that
+// only the exact one shows to be 0.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
 // Programs of near-multiple rows in which a free column was eliminated through near-multiple rows,

@@ -23,6 +23,9 @@ constexpr int kMostDirectionsPriced = 16;
 // The most work, in multiplications modulo a prime, that the exact signs of a direction and its
 // rate may take: a basis of a few dozen rows of moderate exponents.
 constexpr double kMostExactRateWork = 1e7;
+// The most rows of a basis whose directions are worked out exactly even where the corrected one
+// shows a part toward a bound.
+constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
 
 }  // namespace
 
@@ -103,8 +106,10 @@ BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, c
 BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
   std::vector<int> signs;
   for (const bool rising : {true, false}) {
-    // Only a ray that the corrected direction shows is worth the exact solve.
-    if (!std::isinf(Room(variable, rising)) || DirectionMeetsABound(rising)) continue;
+    if (!std::isinf(Room(variable, rising))) continue;
+    // On a basis of more than a few rows only a ray that the corrected direction shows is worth
+    // the exact solve; on a smaller one, a part toward a bound that it shows may be rounding.
+    if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway && DirectionMeetsABound(rising)) continue;
     if (signs.empty() && !ExactDirectionSigns(variable, signs)) return {};
     const int rate_sign = signs.back();
     if (rate_sign == 0 || (rate_sign < 0) != rising) continue;

@@ -93,6 +93,8 @@ const std::map<std::string, Truth>& Truths() {
       // x1 = -t, x3 = 1e30 t and x2 = t - x3 gains 2t.
       {"ray_of_2e-30_a_unit_that_only_the_corrected_direction_shows_called_optimal",
        {Truth::kUnbounded}},
+      {"ray_of_near_multiple_rows_whose_corrected_direction_shows_a_part_toward_a_bound",
+       {Truth::kUnbounded}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
