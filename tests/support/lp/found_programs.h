@@ -415,7 +415,9 @@ extern const char kOptimaBehindChainsOfNearMultipleRows[];
 // double-doubles resolve; and a ray of 2e-30 a unit that only the corrected direction shows, the
 // direction as solved stopping at once at a part of rounding; and a ray of rows that are nearly
 // multiples of each other, on which the corrected direction shows a part toward a bound that
-// only the exact one shows to be 0.
+// only the exact one shows to be 0; and a rate of 1.4e-249 a unit, beside prices of 0.34, that
+// not even the corrected direction tells from 0, over a step of 7e249 that a column's bound of
+// -1e250 ends.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
 // Programs of near-multiple rows in which a free column was eliminated through near-multiple rows,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pictor/lp/data/exact_signs.h"
 #include "pictor/lp/data/indexed_vector.h"
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/data/sparse_matrix.h"
@@ -261,6 +262,16 @@ class BasisPricing {
   // where that takes too much work, or the basis is singular, or where one prime shows the rate
   // to be 0.
   bool ExactDirectionSigns(Variable variable, std::vector<int>& signs) const;
+
+  // That system, with `shift` taken from the variable's cost: its last unknown is the reduced
+  // cost less `shift`.
+  ExactSystem RateSystem(Variable variable, double shift) const;
+
+  // Where the rate along a variable's direction is too small for the corrected direction to
+  // decide, but the step that it takes before a basic variable meets a bound is long, the exact
+  // sign of the rate less the least rate that gains the allowance over half that step decides
+  // the gain: 1.4e-249 a unit over a step of 7e249 that a column's bound of -1e250 ends.
+  Gain LongStepOfExactRate(Variable variable, int lift, double allowance) const;
 
   // The gain of a step of the corrected direction's length, where it is beyond the allowance.
   Gain LongStepGain(double price, bool rising, double length, double allowance) const;

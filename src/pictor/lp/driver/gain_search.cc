@@ -75,7 +75,10 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
                           allowance);
     }
     WeighAgainstResidual(rate);
-    if (!rate.IsDecided()) return RayOfExactSign(variable);
+    if (!rate.IsDecided()) {
+      const Gain ray = RayOfExactSign(variable);
+      return ray.kind != Gain::kNone ? ray : LongStepOfExactRate(variable, rate.lift, allowance);
+    }
     return GainAlongCorrectedDirection(variable, rate, allowance);
   }
   const Gain gain = GainAt(variable, price, allowance);
@@ -130,9 +133,8 @@ BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
   return {};
 }
 
-bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
+ExactSystem BasisPricing::RateSystem(Variable variable, double shift) const {
   const int size = Size(heads_) + 1;
-  if (static_cast<double>(size) * size * size / 3.0 > kMostExactRateWork) return false;
   const int rate_unknown = size - 1;
   ExactSystem system(size);
   for (int position = 0; position < Size(heads_); ++position) {
@@ -142,6 +144,43 @@ bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& sign
   for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
   system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
   system.AddProduct(rate_unknown, size, CostOf(variable), 1.0);
+  if (shift != 0.0) system.AddProduct(rate_unknown, size, -shift, 1.0);
+  return system;
+}
+
+BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift,
+                                                     double allowance) const {
+  // Only on a basis of a few rows, and only where one prime leaves the rate itself other than 0.
+  if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
+  const int size = Size(heads_) + 1;
+  if (!RateSystem(variable, 0.0).MayDifferFromZero(size - 1)) return {};
+  for (const bool rising : {true, false}) {
+    if (!(Room(variable, rising) > 0.0)) continue;
+    // Half the corrected step, for what its length may be off by.
+    const double length = CorrectedStepLength(variable, rising, lift) / 2.0;
+    const double least_rate = allowance / length;
+    if (!std::isfinite(least_rate) || !(least_rate >= std::numeric_limits<double>::min())) {
+      continue;
+    }
+    // The sign of the reduced cost less the least rate that gains the allowance, the way that
+    // the step gains: a rising step gains where the reduced cost lies below -least_rate.
+    const ExactSystem system = RateSystem(variable, rising ? -least_rate : least_rate);
+    if (!system.MayDifferFromZero(size - 1)) continue;
+    const double work = system.WorkFor(1);
+    if (!(work <= kMostExactRateWork)) return {};
+    std::vector<int> signs;
+    if (!system.SolutionSigns({size - 1}, work, signs)) return {};
+    if (signs[0] == 0 || (signs[0] < 0) != rising) continue;
+    return {Gain::kBeyondAllowance, rising ? -least_rate : least_rate, rising, length};
+  }
+  return {};
+}
+
+bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
+  const int size = Size(heads_) + 1;
+  if (static_cast<double>(size) * size * size / 3.0 > kMostExactRateWork) return false;
+  const int rate_unknown = size - 1;
+  const ExactSystem system = RateSystem(variable, 0.0);
   // At a degenerate optimum most such rates are truly 0: one prime says so, at a share of the
   // work of the signs.
   if (!system.MayDifferFromZero(rate_unknown)) return false;

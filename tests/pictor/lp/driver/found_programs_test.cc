@@ -95,6 +95,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"ray_of_near_multiple_rows_whose_corrected_direction_shows_a_part_toward_a_bound",
        {Truth::kUnbounded}},
+      {"optimum_of_minus_10.66_called_minus_0.16_behind_a_rate_of_1.4e-249_over_a_step_of_7e249",
+       {Truth::kOptimal, -10.664062325}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
