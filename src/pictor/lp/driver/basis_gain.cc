@@ -374,7 +374,8 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
 namespace {
 
 // One look of FindBasisGain(), taking the steps that end at faint parts or passing those parts,
-// and whether it took such a step or one back to a basis that it had been at.
+// and whether it took such a step or one back to a basis that it had been at, or left directions
+// unpriced.
 BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, bool pass_faint_parts,
                            bool* looked_short) {
   BasisGain found;
@@ -458,17 +459,19 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, boo
     if (!restored) break;
     refused(entering) = true;
   }
-  *looked_short = pricing.TookFaintStep() || went_back;
+  *looked_short = pricing.LookedShort() || went_back;
   return found;
 }
 
 }  // namespace
 
-// Where the steps took a faint one, or one back to a basis that they had been at, and found
-// nothing, they are taken again, past faint parts and with directions priced afresh at each
-// basis, never back. A gain may lie behind a faint step that only the basis beyond it shows, or
-// one that only steps past it reach, where the basis beyond it is too near singular for its
-// prices to show anything; and steps that go round among degenerate bases see no others.
+// Where the steps took a faint one, or one back to a basis that they had been at, or left
+// directions unpriced, and found nothing, they are taken again, past faint parts and with
+// directions priced afresh at each basis, never back. A gain may lie behind a faint step that
+// only the basis beyond it shows, or one that only steps past it reach, where the basis beyond it
+// is too near singular for its prices to show anything; steps that go round among degenerate
+// bases see no others; and a basis that a step reaches once the allowance of directions is spent
+// can show only the gains that its prices leave beyond their rounding.
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   bool looked_short = false;
   const BasisGain found =

@@ -295,8 +295,9 @@ class BasisPricing {
   // it carries its basic variable past allows.
   void PassFaintParts() { pass_faint_parts_ = true; }
 
-  // Whether a step taken ended at a faint part.
-  bool TookFaintStep() const { return took_faint_step_; }
+  // Whether a step taken ended at a faint part, or a direction went unpriced for want of
+  // allowance: what the steps found may then not be all there is.
+  bool LookedShort() const { return took_faint_step_ || left_directions_unpriced_; }
 
  private:
   // The gain of leaving a bound (gain_search.cc).
@@ -744,6 +745,7 @@ class BasisPricing {
   bool followed_rounding_ = false;
   bool pass_faint_parts_ = false;
   bool took_faint_step_ = false;
+  bool left_directions_unpriced_ = false;
 };
 
 // The accessors that the looks at the basis call in their inner loops, inline for them all.

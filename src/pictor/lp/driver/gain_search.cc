@@ -52,7 +52,10 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
     if (within_range && !(Rounding(variable) * (bounds.upper - bounds.lower) > allowance)) {
       return {};
     }
-    if (directions_priced_ == kMostDirectionsPriced) return {};
+    if (directions_priced_ == kMostDirectionsPriced) {
+      left_directions_unpriced_ = true;
+      return {};
+    }
     ++directions_priced_;
     RateAlongDirection rate = PriceAlongDirection(variable);
     if (rate.IsCoarselyDecided()) {

@@ -871,9 +871,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       // that another column's bound ends, past which no check goes on a column with a range.
       {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
        "no presolve, no scaling, devex first, slack basis"},
-      // 8.8e10 on a program without an optimum: the steps towards its ray, beyond a faint one,
-      // run out of directions to price.
-      {"ray_behind_a_step_on_a_part_of_9e-14_that_parts_of_550_cancel_to", "no presolve, dual"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
