@@ -119,7 +119,7 @@ void ExactSystem::AddProduct(int row, int col, double a, double b) {
   terms_.push_back(term);
 }
 
-int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
+void ExactSystem::Shifts(std::vector<int>& shifts) const {
   // Each row, then each column, is divided by the least power of two of its terms, which leaves
   // every entry an integer and as few bits as that allows.
   constexpr int kNone = std::numeric_limits<int>::max();
@@ -131,6 +131,15 @@ int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
   for (const Term& term : terms_) {
     col_least[term.col] = std::min(col_least[term.col], term.exponent - row_least[term.row]);
   }
+  shifts.resize(terms_.size());
+  for (size_t index = 0; index < terms_.size(); ++index) {
+    const Term& term = terms_[index];
+    shifts[index] = term.exponent - row_least[term.row] - col_least[term.col];
+  }
+}
+
+int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
+  Shifts(shifts);
   // Bits of each entry: of its largest term, and one more for each doubling of their count.
   std::vector<size_t> order(terms_.size());
   std::iota(order.begin(), order.end(), 0);
@@ -138,7 +147,6 @@ int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
     return static_cast<int64_t>(terms_[index].row) * (size_ + 1) + terms_[index].col;
   };
   std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
-  shifts.assign(terms_.size(), 0);
   std::vector<double> row_bits(size_, 0.0);
   std::vector<double> col_bits(size_ + 1, 0.0);
   std::vector<int> row_entries(size_, 0);
@@ -148,8 +156,7 @@ int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
     double bits = 0.0;
     while (end < order.size() && key(order[end]) == key(order[start])) {
       const Term& term = terms_[order[end]];
-      const int shift = term.exponent - row_least[term.row] - col_least[term.col];
-      shifts[order[end]] = shift;
+      const int shift = shifts[order[end]];
       bits = std::max(bits, static_cast<double>(BitLength(term.mantissa_a) +
                                                 BitLength(term.mantissa_b) + shift));
       ++end;
@@ -228,7 +235,8 @@ bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64
       if (line[col] == 0) continue;
       const uint64_t factor = MulMod(line[col], pivot_inverses[col], p);
       for (int j = col; j < width; ++j) {
-        line[j] = (line[j] + p - MulMod(factor, pivot_line[j], p)) % p;
+        const uint64_t product = MulMod(factor, pivot_line[j], p);
+        line[j] = line[j] >= product ? line[j] - product : line[j] + p - product;
       }
     }
   }
@@ -244,7 +252,7 @@ bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64
 bool ExactSystem::MayDifferFromZero(int unknown) const {
   if (!finite_ || size_ == 0) return true;
   std::vector<int> shifts;
-  PrimesNeeded(shifts);
+  Shifts(shifts);
   uint64_t determinant = 0;
   std::vector<uint64_t> solution;
   if (!SolveModulo(Primes().front(), shifts, determinant, solution)) return true;

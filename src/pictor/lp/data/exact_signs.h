@@ -49,6 +49,9 @@ class ExactSystem {
     int exponent;  // Of the product of the two integer mantissas.
   };
 
+  // The shift of each term to its integer, once each row and then each column is divided by the
+  // least power of two of its terms.
+  void Shifts(std::vector<int>& shifts) const;
   // How many primes the determinants need, from Hadamard's bound on the scaled integers, with the
   // shift of each term to its integer.
   int PrimesNeeded(std::vector<int>& shifts) const;
