@@ -420,6 +420,11 @@ class BasisPricing {
   // at all, and one of a column with a range, as much less as it gains across that range.
   double RiseThroughDoubtfulRates(Variable variable);
 
+  // Whether the part at `position` of the basis's direction for `variable`, B^-1 times its
+  // column, may differ from 0: false where one prime says that it is 0 exactly (see
+  // ExactSystem::MayDifferFromZero), on a basis of at most a few rows; true on a larger one.
+  bool RateIsOtherThanZero(Variable variable, int position) const;
+
   // What the reduced costs of the wrong sign, beyond their doubt, of the basis's prices refined
   // to double-doubles gain across the ranges of their variables: infinite where one of them has
   // no bound the way that it gains.
@@ -693,6 +698,18 @@ class BasisPricing {
   // Whether the value that each non-basic variable's status gives it lies within its bounds.
   bool NonbasicValuesWithinBounds() const;
 
+  // Where the refined vertex puts the basic variable at `position` on a bound within its doubt,
+  // how far the exact vertex lies past that bound at the least, by the exact signs of its value
+  // less the bound less trial misses: 0 where it meets the bound, or where a basis too large, a
+  // miss too faint or the work cannot tell. Rows that are multiples of each other but for 1e-15
+  // hold a vertex that misses a row of activity -8 by 1.6e-36, beyond what even its value's two
+  // halves hold, and which only a change of basis costing 1.25e242 mends.
+  CarriedMiss ExactMissWithinDoubt(int position, const RefinedVertex& vertex) const;
+
+  // The vertex's system B x = rhs for the basic values, with one more unknown: the value at
+  // `position` less `bound` less `shift`.
+  ExactSystem VertexBoundSystem(int position, double bound, double shift) const;
+
   // Whether `high` + `low`, moved by up to `off` either way, lies within `bounds`: its distance
   // to each, summed nearly exactly, exceeds `off` and that sum's rounding, or all three are 0.
   static bool WithinBoundsBy(const Bounds& bounds, double high, double low, double off);
@@ -702,6 +719,8 @@ class BasisPricing {
   // Whether rows of the inverse are refined to double-doubles before any rate is weighed, for
   // RiseThroughDoubtfulRates(), and what its check of the basis's prices found.
   bool precise_rates_ = false;
+  // Whether rates refined to double-doubles within a few times their doubt are decided exactly.
+  bool exact_rates_ = false;
   std::optional<double> gain_of_infeasible_prices_;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;
@@ -712,6 +731,9 @@ class BasisPricing {
   DenseVector vertex_high_;
   DenseVector vertex_low_;
   std::vector<bool> vertex_meets_bounds_;  // By variable: the columns, then the rows.
+  // The misses of the last VertexMisses() that only the exact vertex showed, by variable, until
+  // the basis changes: the refined vertex of a miss's rise through doubtful rates shows none.
+  std::vector<BoundMiss> exact_vertex_misses_;
   const LinearProgram& lp_;
   const double tolerance_;  // Of the check: how far a point may miss a bound, relative to it.
   const SolutionRecord& solution_;

@@ -240,6 +240,7 @@ bool BasisPricing::TakeStep(Variable variable, const Gain& gain) {
   if (!leaving.is_row) basic_columns_[leaving.index] = false;
   if (!variable.is_row) basic_columns_[variable.index] = true;
   heads_[gain.stopping_position] = variable;
+  exact_vertex_misses_.clear();
   if (!FactorizeScaledBasis()) return false;
   ComputePrices();
   return true;

@@ -23,6 +23,11 @@ constexpr int kMostDualSteps = 16;
 constexpr int kMostRowsToGoOn = 512;
 // How many times its correction a rate from a refined row of the inverse must be, to count.
 constexpr double kRefinedRateShare = 1e3;
+// How many times its doubt a rate refined to double-doubles may be and still be taken for what
+// its exact value says, where that is asked for.
+constexpr double kExactRateShare = 4.0;
+// The most rows of a basis whose rates are decided exactly.
+constexpr int kMostRowsOfExactRates = 8;
 
 }  // namespace
 
@@ -62,16 +67,32 @@ double BasisPricing::RiseToMeetBound(Variable variable, double miss, bool up,
 
 double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
   if (precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) return 0.0;
-  const BoundMiss vertex = VertexMiss(variable);
+  BoundMiss vertex = VertexMiss(variable);
+  // A miss that only the exact vertex shows is beyond what the refined prices and rates hold as
+  // well: rates within a few times their doubt are taken for what their exact signs say, and
+  // prices that gain without end at a reduced cost within the tolerance (a copy of a basic column
+  // that costs 1e-7 less, held off only by that column's bound) do not excuse the rise: the
+  // answer rests on that miss, and no claim is proven where meeting it costs more than the
+  // allowance. Such a rise is no bound on the optimum, and the least rise is never asked here.
+  bool exact_miss = false;
+  const int slot = variable.is_row ? lp_.num_cols() + variable.index : variable.index;
+  if (!(vertex.miss > 0.0) && slot < Size(exact_vertex_misses_)) {
+    vertex = exact_vertex_misses_[slot];
+    exact_miss = vertex.miss > 0.0;
+  }
   if (!(vertex.miss > 0.0)) return 0.0;
   if (!gain_of_infeasible_prices_.has_value()) {
     gain_of_infeasible_prices_ = GainOfInfeasiblePrices();
   }
-  if (!(*gain_of_infeasible_prices_ < kInfinity)) return 0.0;
+  const double infeasible_gain = *gain_of_infeasible_prices_;
+  if (!(infeasible_gain < kInfinity) && !exact_miss) return 0.0;
   precise_rates_ = true;
+  exact_rates_ = exact_miss;
   const double rise = RiseToMeetBound(variable, vertex.miss, vertex.up);
   precise_rates_ = false;
-  return std::max(0.0, rise - *gain_of_infeasible_prices_);
+  exact_rates_ = false;
+  if (!(infeasible_gain < kInfinity)) return rise;
+  return std::max(0.0, rise - infeasible_gain);
 }
 
 double BasisPricing::GainOfInfeasiblePrices() {
@@ -216,6 +237,10 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
           kRefinedRateShare * entry_doubts + precise_rate.doubt() + precise_rate.rounding();
     } else if (refined) {
       rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
+    }
+    if (exact_rates_ && double_doubles && std::abs(rate) <= kExactRateShare * rate_doubt &&
+        !RateIsOtherThanZero(other, row_of_inverse.position)) {
+      return;
     }
     if (std::abs(rate) <= rate_doubt) {
       // Where the row can be refined, the rate is weighed again once it is.
@@ -598,9 +623,15 @@ bool BasisPricing::DualPivot(int position, Variable entering, const DenseVector&
   if (!leaving.is_row) basic_columns_[leaving.index] = false;
   if (!entering.is_row) basic_columns_[entering.index] = true;
   heads_[position] = entering;
+  exact_vertex_misses_.clear();
   if (!FactorizeScaledBasis()) return false;
   ComputePrices();
   return true;
+}
+
+bool BasisPricing::RateIsOtherThanZero(Variable variable, int position) const {
+  if (position < 0 || Size(heads_) > kMostRowsOfExactRates) return true;
+  return RateSystem(variable, 0.0).MayDifferFromZero(position);
 }
 
 }  // namespace optimization::trelp::basis_check

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pictor/lp/data/exact_signs.h"
+
 namespace optimization::trelp::basis_check {
 
 namespace {
@@ -23,6 +25,14 @@ constexpr int kMostRowsOfABoundedInverse = 64;
 // A vertex's value whose last correction is this far below the one before converges, and is known
 // to twice that last correction.
 constexpr double kVertexContraction = 1e-4;
+// The most rows of a basis whose vertex values are compared with their bounds exactly, where the
+// refinement leaves that in doubt, and the most work, in multiplications modulo a prime, of each
+// such comparison.
+constexpr int kMostRowsOfVerticesSolvedExactly = 8;
+constexpr double kMostExactVertexWork = 1e6;
+// The trial misses below the doubt, each this factor below the one before, down to the last.
+constexpr double kTrialMissFactor = 1.0 / 16.0;
+constexpr int kTrialMisses = 8;
 
 }  // namespace
 
@@ -115,16 +125,80 @@ std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
   vertex_high_ = vertex.high;
   vertex_low_ = vertex.low;
   vertex_meets_bounds_.assign(lp_.num_cols() + num_rows, false);
+  exact_vertex_misses_.assign(lp_.num_cols() + num_rows, {});
   for (int position = 0; position < num_rows; ++position) {
     const Variable head = heads_[position];
     const int slot = head.is_row ? lp_.num_cols() + head.index : head.index;
     VertexValue& value = found[slot];
     value.known = vertex.known[position];
-    const CarriedMiss miss = vertex.MissAt(position, BoundsOf(head));
+    CarriedMiss miss = vertex.MissAt(position, BoundsOf(head));
+    if (miss.position < 0) {
+      miss = ExactMissWithinDoubt(position, vertex);
+      if (miss.position >= 0) exact_vertex_misses_[slot] = {miss.miss, miss.up};
+    }
     if (miss.position >= 0) value = {true, miss.miss, miss.up};
     vertex_meets_bounds_[slot] = vertex.exact[position] && miss.position < 0;
   }
   return found;
+}
+
+CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex& vertex) const {
+  if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !vertex.known[position]) return {};
+  const Bounds bounds = BoundsOf(heads_[position]);
+  const int distance_unknown = Size(heads_);
+  for (const bool lower : {true, false}) {
+    const double bound = lower ? bounds.lower : bounds.upper;
+    if (!std::isfinite(bound)) continue;
+    ExactishSum beyond;
+    beyond.Add(vertex.high[position]);
+    beyond.Add(vertex.low[position]);
+    beyond.Add(-bound);
+    const double within = vertex.doubt[position] + beyond.rounding();
+    if (!(within > 0.0) || !(std::abs(beyond.value()) <= within)) continue;
+    // The exact value lies past the bound by more than `trial` where its distance beyond the bound
+    // less the trial has the sign of the side past it: below a lower bound, above an upper one.
+    const auto past_by_more_than = [&](double trial) {
+      const ExactSystem system = VertexBoundSystem(position, bound, lower ? -trial : trial);
+      if (!system.MayDifferFromZero(distance_unknown)) return false;
+      const double work = system.WorkFor(1);
+      std::vector<int> signs;
+      if (!(work <= kMostExactVertexWork) ||
+          !system.SolutionSigns({distance_unknown}, work, signs)) {
+        return false;
+      }
+      return lower ? signs[0] < 0 : signs[0] > 0;
+    };
+    if (!past_by_more_than(0.0)) continue;
+    double trial = std::max(within, std::abs(beyond.value()));
+    for (int i = 0; i < kTrialMisses; ++i, trial *= kTrialMissFactor) {
+      if (past_by_more_than(trial)) return {position, trial, lower};
+    }
+  }
+  return {};
+}
+
+ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double shift) const {
+  const int size = Size(heads_) + 1;
+  const int distance_unknown = size - 1;
+  ExactSystem system(size);
+  for (int at = 0; at < Size(heads_); ++at) {
+    for (const auto [row, b] : ColumnOf(heads_[at])) system.AddProduct(row, at, b, 1.0);
+  }
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (basic_columns_[col]) continue;
+    const double value = NonbasicValueOf({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) system.AddProduct(row, size, -a, value);
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (!basic_rows_[row]) system.AddProduct(row, size, NonbasicValueOf({true, row}), 1.0);
+  }
+  // value - distance = bound + shift.
+  system.AddProduct(distance_unknown, position, 1.0, 1.0);
+  system.AddProduct(distance_unknown, distance_unknown, -1.0, 1.0);
+  system.AddProduct(distance_unknown, size, bound, 1.0);
+  if (shift != 0.0) system.AddProduct(distance_unknown, size, shift, 1.0);
+  return system;
 }
 
 bool BasisPricing::VertexMeetsBounds(Variable variable) const {
