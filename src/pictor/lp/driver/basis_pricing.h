@@ -719,8 +719,6 @@ class BasisPricing {
   // Whether rows of the inverse are refined to double-doubles before any rate is weighed, for
   // RiseThroughDoubtfulRates(), and what its check of the basis's prices found.
   bool precise_rates_ = false;
-  // Whether rates refined to double-doubles within a few times their doubt are decided exactly.
-  bool exact_rates_ = false;
   std::optional<double> gain_of_infeasible_prices_;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;

@@ -24,7 +24,7 @@ constexpr int kMostRowsToGoOn = 512;
 // How many times its correction a rate from a refined row of the inverse must be, to count.
 constexpr double kRefinedRateShare = 1e3;
 // How many times its doubt a rate refined to double-doubles may be and still be taken for what
-// its exact value says, where that is asked for.
+// its exact value says.
 constexpr double kExactRateShare = 4.0;
 // The most rows of a basis whose rates are decided exactly.
 constexpr int kMostRowsOfExactRates = 8;
@@ -68,8 +68,7 @@ double BasisPricing::RiseToMeetBound(Variable variable, double miss, bool up,
 double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
   if (precise_rates_ || doubtful_rates_ == DoubtfulRates::kAtTheirLeast) return 0.0;
   BoundMiss vertex = VertexMiss(variable);
-  // A miss that only the exact vertex shows is beyond what the refined prices and rates hold as
-  // well: rates within a few times their doubt are taken for what their exact signs say, and
+  // A miss that only the exact vertex shows is beyond what the refined prices hold as well:
   // prices that gain without end at a reduced cost within the tolerance (a copy of a basic column
   // that costs 1e-7 less, held off only by that column's bound) do not excuse the rise: the
   // answer rests on that miss, and no claim is proven where meeting it costs more than the
@@ -87,10 +86,8 @@ double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
   const double infeasible_gain = *gain_of_infeasible_prices_;
   if (!(infeasible_gain < kInfinity) && !exact_miss) return 0.0;
   precise_rates_ = true;
-  exact_rates_ = exact_miss;
   const double rise = RiseToMeetBound(variable, vertex.miss, vertex.up);
   precise_rates_ = false;
-  exact_rates_ = false;
   if (!(infeasible_gain < kInfinity)) return rise;
   return std::max(0.0, rise - infeasible_gain);
 }
@@ -238,7 +235,10 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
     } else if (refined) {
       rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
     }
-    if (exact_rates_ && double_doubles && std::abs(rate) <= kExactRateShare * rate_doubt &&
+    // Worked out to double-doubles, a rate within a few times its doubt may still be exactly 0,
+    // as that of a copy of a basic column is: no step at all, at any price. On a basis of a few
+    // rows, one prime tells.
+    if (double_doubles && std::abs(rate) <= kExactRateShare * rate_doubt &&
         !RateIsOtherThanZero(other, row_of_inverse.position)) {
       return;
     }
