@@ -30,9 +30,10 @@ constexpr double kVertexContraction = 1e-4;
 // such comparison.
 constexpr int kMostRowsOfVerticesSolvedExactly = 8;
 constexpr double kMostExactVertexWork = 1e6;
-// The trial misses below the doubt, each this factor below the one before, down to the last.
-constexpr double kTrialMissFactor = 1.0 / 16.0;
-constexpr int kTrialMisses = 8;
+// The trial misses below the doubt, or above it, each this factor beyond the one before, as far as
+// the last.
+constexpr double kTrialMissFactor = 0x1p-20;
+constexpr int kTrialMisses = 16;
 
 }  // namespace
 
@@ -169,10 +170,25 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
       return lower ? signs[0] < 0 : signs[0] > 0;
     };
     if (!past_by_more_than(0.0)) continue;
+    // A trial that the miss exceeds: the doubt, or one the factor beyond it at a time, up where
+    // the refinement fell short of its doubt (its products below the normal doubles: a miss of
+    // 9e-276 beside -8 that it took for 1e-307), down where the miss is fainter still.
     double trial = std::max(within, std::abs(beyond.value()));
-    for (int i = 0; i < kTrialMisses; ++i, trial *= kTrialMissFactor) {
-      if (past_by_more_than(trial)) return {position, trial, lower};
+    bool exceeded = past_by_more_than(trial);
+    for (int i = 0; i < kTrialMisses && exceeded; ++i) {
+      if (!past_by_more_than(trial / kTrialMissFactor)) break;
+      trial /= kTrialMissFactor;
     }
+    for (int i = 0; i < kTrialMisses && !exceeded; ++i) {
+      trial *= kTrialMissFactor;
+      exceeded = past_by_more_than(trial);
+    }
+    if (!exceeded) continue;
+    // Then the largest power of two times it that the miss still exceeds, within a factor of 2.
+    for (const int exponent : {16, 8, 4, 2, 1}) {
+      if (past_by_more_than(std::ldexp(trial, exponent))) trial = std::ldexp(trial, exponent);
+    }
+    return {position, trial, lower};
   }
   return {};
 }
