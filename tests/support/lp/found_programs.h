@@ -435,4 +435,12 @@ extern const char kCostsMovedThroughRoundedEntries[];
 // knew, or should have, and did not weigh.
 extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 
+// Programs that settings called optimal far from their optimum, where the basis's vertex misses a
+// bound by less than even its refined values can hold, and only a costly change of basis meets it:
+// rows that are multiples of each other but for 1e-15 leave a row of activity -8 missed by 1.6e-36,
+// met only at a cost of 1.25e242; a miss of 8e-30 whose one step through a copy of a basic column,
+// of rate exactly 0, hid a step costing 3e23; and a miss of 9e-276 beside -8 that a refinement
+// whose products fall below the normal doubles took for 1e-307, met only at a cost of 9e9.
+extern const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[];
+
 }  // namespace optimization::trelp

@@ -32,6 +32,15 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      // r1 and r2 hold x0 + x1 + x3 = 1 and x2 = 0; r5 then 1000 x3 = -x3: x3 = 0.
+      {"optimum_of_minus_7.5e-8_called_minus_1.25e242_where_its_vertex_misses_a_row_of_minus_8_by_"
+       "1.6e-36",
+       {Truth::kOptimal, -7.499974999999999e-08}},
+      // r2 and r3 hold x2 = 0; r0 then x3 = 0, at the constant alone.
+      {"optimum_of_minus_1e-15_called_minus_3e23_behind_a_step_through_a_copy_of_a_basic_column",
+       {Truth::kOptimal, -1.0000000000000001e-15}},
+      {"optimum_called_minus_1e15_where_its_vertex_misses_a_row_of_minus_8_by_9e-276",
+       {Truth::kOptimal, -999991000000007.88}},
       {"cost_moved_through_a_remainder_of_1e-25_left_of_no_known_sign",
        {Truth::kOptimal, 1.2886723199884171e+19}},
       {"cost_moved_through_a_remainder_of_4.5e-5_left_of_no_known_sign",
@@ -831,7 +840,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindChainsOfNearMultipleRows,
                            kGainsBelowTheRoundingOfTheirPrices,
                            kCostsMovedThroughRoundedEntries,
-                           kFeasibleProgramsOfRoundedBoundsAndEntries}) {
+                           kFeasibleProgramsOfRoundedBoundsAndEntries,
+                           kOptimaOfVerticesThatMissABoundBelowTheirDoubt}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
