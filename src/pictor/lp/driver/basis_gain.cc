@@ -186,7 +186,8 @@ bool VertexSettlesTheClaim(const CheckedSolution& checked, BasisPricing& pricing
   if (!pricing.VertexProvenWithin(0.5 * allowance, bound_by_inverse)) return false;
   if (PricesLeaveNoGainToTheBasis(checked, allowance)) return true;
   const BasisGain gain = FindBasisGain(checked, allowance);
-  return !gain.beyond_allowance && !gain.behind_short_step && !gain.undecided;
+  return !gain.beyond_allowance && !gain.behind_short_step && !gain.undecided &&
+         !gain.past_the_doubles;
 }
 
 // The steps of the dual simplex from the basis's vertex, refined after each (see
@@ -450,6 +451,10 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, boo
     if (leads_back(entering, best.stopping_position)) went_back = true;
     bool restored = false;
     if (pricing.Pivot(entering, best, &restored)) {
+      if (pricing.SteppedPastTheDoubles()) {
+        found.past_the_doubles = true;
+        break;
+      }
       if (pass_faint_parts) {
         refused_columns.assign(lp.num_cols(), false);
         refused_rows.assign(lp.num_rows(), false);
@@ -476,7 +481,9 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   bool looked_short = false;
   const BasisGain found =
       LookForBasisGain(checked, allowance, /*pass_faint_parts=*/false, &looked_short);
-  if (found.beyond_allowance || found.undecided || !looked_short) return found;
+  if (found.beyond_allowance || found.undecided || found.past_the_doubles || !looked_short) {
+    return found;
+  }
   BasisGain again = LookForBasisGain(checked, allowance, /*pass_faint_parts=*/true, &looked_short);
   again.behind_short_step |= found.behind_short_step;
   return again;

@@ -24,11 +24,14 @@ bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 // past that step, at a degenerate vertex, the gain may go on, which only pivots further can show.
 // It also tells whether a column or row of the basis that nothing stops, either way, has a
 // price that products of its entries and the basis's prices below the smallest normal double
-// leave undecided: it may gain for ever, at a rate that doubles cannot show.
+// leave undecided: it may gain for ever, at a rate that doubles cannot show. And whether a step
+// behind a short one carried a basic value past the largest double: whatever lies beyond it, a
+// ray that gains 1e-12 a unit through moves of 3e300 a unit among them, doubles cannot follow.
 struct BasisGain {
   bool beyond_allowance = false;
   bool behind_short_step = false;
   bool undecided = false;
+  bool past_the_doubles = false;
 };
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 

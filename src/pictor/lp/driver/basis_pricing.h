@@ -299,6 +299,10 @@ class BasisPricing {
   // allowance: what the steps found may then not be all there is.
   bool LookedShort() const { return took_faint_step_ || left_directions_unpriced_; }
 
+  // Whether a step that Pivot() took carried the entering variable or a basic one past the
+  // largest double: the values beyond it, and any gain that they show, are past what doubles hold.
+  bool SteppedPastTheDoubles() const { return stepped_past_the_doubles_; }
+
  private:
   // The gain of leaving a bound (gain_search.cc).
   // The gain of moving the variable at the reduced cost `price`, in minimising form.
@@ -765,6 +769,7 @@ class BasisPricing {
   bool followed_rounding_ = false;
   bool pass_faint_parts_ = false;
   bool took_faint_step_ = false;
+  bool stepped_past_the_doubles_ = false;
   bool left_directions_unpriced_ = false;
 };
 

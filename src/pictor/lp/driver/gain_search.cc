@@ -226,10 +226,14 @@ bool BasisPricing::TakeStep(Variable variable, const Gain& gain) {
   LongestStep(variable, gain.rising, Room(variable, gain.rising));
   if (std::abs(direction_[gain.stopping_position]) <= FaintPart()) took_faint_step_ = true;
   const double move = gain.rising ? gain.step : -gain.step;
-  SetValue(variable, ValueOf(variable) + move);
+  const auto move_to = [&](Variable moved, double value) {
+    if (!std::isfinite(value)) stepped_past_the_doubles_ = true;
+    SetValue(moved, value);
+  };
+  move_to(variable, ValueOf(variable) + move);
   for (const int position : direction_.non_zeros) {
     const double part = direction_[position] * column_scales_[position];
-    SetValue(heads_[position], ValueOf(heads_[position]) - part * move);
+    move_to(heads_[position], ValueOf(heads_[position]) - part * move);
   }
   const Variable leaving = heads_[gain.stopping_position];
   const Bounds bounds = BoundsOf(leaving);

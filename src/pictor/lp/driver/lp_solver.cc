@@ -672,10 +672,17 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                    << "its prices' products below the smallest normal double cannot show; the "
                    << "answer is imprecise.";
       is_imprecise = true;
+    } else if (gain.past_the_doubles) {
+      LOG(WARNING)
+          << "A step that a column or row of the optimum's basis takes for a gain behind a "
+          << "short one carries a basic value past the largest double; the answer is "
+          << "imprecise.";
+      is_imprecise = true;
     }
     // The dual's simplex cannot follow a gain of the program's past a degenerate vertex.
     dual_optimum_doubted_ = is_optimal && solved_dual_ &&
-                            (gain.beyond_allowance || gain.behind_short_step || gain.undecided);
+                            (gain.beyond_allowance || gain.behind_short_step || gain.undecided ||
+                             gain.past_the_doubles);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }
