@@ -4066,4 +4066,19 @@ min setting=11 offset=-1000000000000000
   r3: -8 <= [-8, -8, 0, 0, -8, -8] <= 1000000000
 )text";
 
+const char kRaysBehindStepsPastTheLargestDouble[] =
+    R"text(## ray_gaining_1e-12_a_unit_through_moves_of_3e300_a_unit_called_optimal
+max setting=11 offset=-2
+  x0: cost 0 in [-inf, inf]
+  x1: cost 9.9999999999999992e+249 in [-inf, 3.0000000000000001e+38]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost -9.9999999999999998e-13 in [-inf, 9.9999999999999998e-13]
+  r0: 9.9999999999999998e-13 <= [9.9999999999999998e-13, 0, -3, 0, -2, 0] <= inf
+  r1: 9.9999999999999998e-13 <= [9.9999999999999998e-13, -8, 1.0000000000000001e+300, 9.9999999999999995e-08, -1, 1.0000000000000001e+300] <= inf
+  r2: -1000000000000000 <= [-1.0000000000000001e-15, 0, 0, 0, 9.9999999999999995e-08, 0] <= 1.0000000000000001e-15
+  r3: -1 <= [0, 0, -1.0000000000000001e+300, -3, 0, 0] <= -9.9999999999999995e-08
+)text";
+
 }  // namespace optimization::trelp

@@ -443,4 +443,9 @@ extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 // whose products fall below the normal doubles took for 1e-307, met only at a cost of 9e9.
 extern const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[];
 
+// An unbounded program that a setting called optimal: x5 falls without end at a gain of 1e-12 a
+// unit, through moves of 3e300 a unit of the columns that make up its rows, which carry the steps
+// of the basis's look behind short ones past the largest double.
+extern const char kRaysBehindStepsPastTheLargestDouble[];
+
 }  // namespace optimization::trelp

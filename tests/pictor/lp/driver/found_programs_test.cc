@@ -99,6 +99,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -2.7499999999999996e+250}},
       // x2 = -1, x0 = 3e53 and x1 = -3e53 gains 1e-12 a unit.
       {"ray_of_3.3e-84_a_unit_of_costs_of_1e-30_that_cancel_called_optimal", {Truth::kUnbounded}},
+      // x5 falls without end at 1e-12 a unit; the columns that keep the rows met move by up to
+      // 3.3e300 a unit.
+      {"ray_gaining_1e-12_a_unit_through_moves_of_3e300_a_unit_called_optimal",
+       {Truth::kUnbounded}},
       // x1 = -t, x3 = 1e30 t and x2 = t - x3 gains 2t.
       {"ray_of_2e-30_a_unit_that_only_the_corrected_direction_shows_called_optimal",
        {Truth::kUnbounded}},
@@ -841,7 +845,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kGainsBelowTheRoundingOfTheirPrices,
                            kCostsMovedThroughRoundedEntries,
                            kFeasibleProgramsOfRoundedBoundsAndEntries,
-                           kOptimaOfVerticesThatMissABoundBelowTheirDoubt}) {
+                           kOptimaOfVerticesThatMissABoundBelowTheirDoubt,
+                           kRaysBehindStepsPastTheLargestDouble}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
