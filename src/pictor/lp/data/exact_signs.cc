@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "pictor/lp/data/prime_modulus.h"
+
 namespace optimization::trelp {
 namespace {
 
@@ -98,6 +100,93 @@ int SignFromResidues(const std::vector<uint64_t>& residues, const std::vector<ui
     if (digits[k] < half) return 1;
   }
   return 1;
+}
+
+// Solves the system of `size` rows of `size` + 1 entries each, the last one the right-hand
+// side's, by Gaussian elimination modulo the prime, with the determinant of the matrix; false
+// where the matrix is singular modulo the prime. `matrix` is used up.
+template <typename Prime>
+bool Eliminate(const Prime prime, int size, std::vector<uint64_t>& matrix, uint64_t& determinant,
+               std::vector<uint64_t>& solution) {
+  const uint64_t p = prime.p;
+  const int width = size + 1;
+  std::vector<uint64_t> pivot_inverses(size);
+  // The entries of the pivot's row that are not 0, from its pivot on: only they change the rows
+  // below it.
+  std::vector<int> pivot_entries;
+  pivot_entries.reserve(width);
+  solution.assign(size, 0);
+  determinant = 1;
+  for (int col = 0; col < size; ++col) {
+    int pivot_row = col;
+    while (pivot_row < size && matrix[static_cast<size_t>(pivot_row) * width + col] == 0) {
+      ++pivot_row;
+    }
+    // Singular modulo p: the matrix is singular, or p divides its determinant, which no
+    // determinant of the size of a basis does but by a chance of about one in 2^31.
+    if (pivot_row == size) return false;
+    if (pivot_row != col) {
+      for (int j = 0; j < width; ++j) {
+        std::swap(matrix[static_cast<size_t>(pivot_row) * width + j],
+                  matrix[static_cast<size_t>(col) * width + j]);
+      }
+      determinant = (p - determinant) % p;
+    }
+    const uint64_t* pivot_line = &matrix[static_cast<size_t>(col) * width];
+    determinant = prime.Mul(determinant, pivot_line[col]);
+    pivot_inverses[col] = InverseMod(pivot_line[col], p);
+    pivot_entries.clear();
+    for (int j = col; j < width; ++j) {
+      if (pivot_line[j] != 0) pivot_entries.push_back(j);
+    }
+    for (int row = col + 1; row < size; ++row) {
+      uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+      if (line[col] == 0) continue;
+      const uint64_t factor = prime.Mul(line[col], pivot_inverses[col]);
+      for (const int j : pivot_entries) {
+        const uint64_t product = prime.Mul(factor, pivot_line[j]);
+        line[j] = line[j] >= product ? line[j] - product : line[j] + p - product;
+      }
+    }
+  }
+  for (int row = size; row-- > 0;) {
+    const uint64_t* line = &matrix[static_cast<size_t>(row) * width];
+    uint64_t sum = line[size];
+    for (int j = row + 1; j < size; ++j) {
+      if (line[j] != 0) sum = (sum + p - prime.Mul(line[j], solution[j])) % p;
+    }
+    solution[row] = prime.Mul(sum, pivot_inverses[row]);
+  }
+  return true;
+}
+
+bool EliminateModulo(uint64_t p, int size, std::vector<uint64_t>& matrix, uint64_t& determinant,
+                     std::vector<uint64_t>& solution) {
+  if (p == MersennePrime::p) return Eliminate(MersennePrime{}, size, matrix, determinant, solution);
+  return Eliminate(AnyPrime{p}, size, matrix, determinant, solution);
+}
+
+// The exponents that a product of two doubles' odd mantissas may carry: each double's lies
+// within [-1074, 1023].
+constexpr int kLeastProductExponent = -2 * 1074;
+constexpr int kMostProductExponent = 2 * 1023;
+
+// 2^exponent modulo the first prime, for any exponent of a product of two doubles. A power of
+// two is invertible modulo an odd prime, so that a term need not be shifted to an integer.
+uint64_t PowerOfTwoModuloFirstPrime(int exponent) {
+  static const std::vector<uint64_t>* const powers = [] {
+    const uint64_t p = Primes().front();
+    const uint64_t half = InverseMod(2, p);
+    auto* table = new std::vector<uint64_t>(kMostProductExponent - kLeastProductExponent + 1);
+    const auto at = [&](int power) -> uint64_t& { return (*table)[power - kLeastProductExponent]; };
+    at(0) = 1;
+    for (int power = 1; power <= kMostProductExponent; ++power) at(power) = at(power - 1) * 2 % p;
+    for (int power = -1; power >= kLeastProductExponent; --power) {
+      at(power) = MulMod(at(power + 1), half, p);
+    }
+    return table;
+  }();
+  return (*powers)[exponent - kLeastProductExponent];
 }
 
 }  // namespace
@@ -200,8 +289,6 @@ bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64
                               std::vector<uint64_t>& solution) const {
   const int width = size_ + 1;
   std::vector<uint64_t> matrix(static_cast<size_t>(size_) * width, 0);
-  std::vector<uint64_t> pivot_inverses(size_);
-  solution.assign(size_, 0);
   for (size_t index = 0; index < terms_.size(); ++index) {
     const Term& term = terms_[index];
     uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
@@ -210,43 +297,7 @@ bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64
     uint64_t& entry = matrix[static_cast<size_t>(term.row) * width + term.col];
     entry = (entry + value) % p;
   }
-  // Gaussian elimination modulo p, with the right-hand side carried along.
-  determinant = 1;
-  for (int col = 0; col < size_; ++col) {
-    int pivot_row = col;
-    while (pivot_row < size_ && matrix[static_cast<size_t>(pivot_row) * width + col] == 0) {
-      ++pivot_row;
-    }
-    // Singular modulo p: the matrix is singular, or p divides its determinant, which no
-    // determinant of the size of a basis does but by a chance of about one in 2^31.
-    if (pivot_row == size_) return false;
-    if (pivot_row != col) {
-      for (int j = 0; j < width; ++j) {
-        std::swap(matrix[static_cast<size_t>(pivot_row) * width + j],
-                  matrix[static_cast<size_t>(col) * width + j]);
-      }
-      determinant = (p - determinant) % p;
-    }
-    const uint64_t* pivot_line = &matrix[static_cast<size_t>(col) * width];
-    determinant = MulMod(determinant, pivot_line[col], p);
-    pivot_inverses[col] = InverseMod(pivot_line[col], p);
-    for (int row = col + 1; row < size_; ++row) {
-      uint64_t* line = &matrix[static_cast<size_t>(row) * width];
-      if (line[col] == 0) continue;
-      const uint64_t factor = MulMod(line[col], pivot_inverses[col], p);
-      for (int j = col; j < width; ++j) {
-        const uint64_t product = MulMod(factor, pivot_line[j], p);
-        line[j] = line[j] >= product ? line[j] - product : line[j] + p - product;
-      }
-    }
-  }
-  for (int row = size_; row-- > 0;) {
-    const uint64_t* line = &matrix[static_cast<size_t>(row) * width];
-    uint64_t sum = line[size_];
-    for (int j = row + 1; j < size_; ++j) sum = (sum + p - MulMod(line[j], solution[j], p)) % p;
-    solution[row] = MulMod(sum, pivot_inverses[row], p);
-  }
-  return true;
+  return EliminateModulo(p, size_, matrix, determinant, solution);
 }
 
 bool ExactSystem::MayDifferFromZero(int unknown) const {
@@ -299,6 +350,42 @@ bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_wor
     signs[u] = determinant_sign * SignFromResidues(numerator_residues[u], primes, prefix_inverses);
   }
   return true;
+}
+
+ModularUnknown::ModularUnknown(const ExactSystem& matrix, int unknown) {
+  const int size = matrix.size_;
+  if (!matrix.finite_ || size == 0) return;
+  const uint64_t p = Primes().front();
+  // The unknown is w . b for the right-hand side b, where w solves M^T w = e_unknown.
+  const int width = size + 1;
+  std::vector<uint64_t> transposed(static_cast<size_t>(size) * width, 0);
+  for (const ExactSystem::Term& term : matrix.terms_) {
+    if (term.col == size) continue;
+    uint64_t& entry = transposed[static_cast<size_t>(term.col) * width + term.row];
+    entry = (entry + Residue(term)) % p;
+  }
+  transposed[static_cast<size_t>(unknown) * width + size] = 1;
+  uint64_t determinant = 0;
+  decidable_ = EliminateModulo(p, size, transposed, determinant, row_of_inverse_);
+}
+
+bool ModularUnknown::MayDifferFromZero(const ExactSystem& right_hand_side) const {
+  if (!decidable_ || !right_hand_side.finite_) return true;
+  const uint64_t p = Primes().front();
+  const int size = static_cast<int>(row_of_inverse_.size());
+  uint64_t unknown = 0;
+  for (const ExactSystem::Term& term : right_hand_side.terms_) {
+    if (term.col != size) continue;
+    unknown = (unknown + MulMod(row_of_inverse_[term.row], Residue(term), p)) % p;
+  }
+  return unknown != 0;
+}
+
+uint64_t ModularUnknown::Residue(const ExactSystem::Term& term) {
+  const uint64_t p = Primes().front();
+  const uint64_t value = MulMod(MulMod(term.mantissa_a % p, term.mantissa_b % p, p),
+                                PowerOfTwoModuloFirstPrime(term.exponent), p);
+  return term.negative ? (p - value) % p : value;
 }
 
 }  // namespace optimization::trelp

@@ -40,6 +40,8 @@ class ExactSystem {
   bool MayDifferFromZero(int unknown) const;
 
  private:
+  friend class ModularUnknown;
+
   struct Term {
     int row;
     int col;
@@ -67,6 +69,29 @@ class ExactSystem {
   int size_;
   bool finite_ = true;
   std::vector<Term> terms_;
+};
+
+// One unknown of the systems that share a matrix and differ in their right-hand sides, modulo the
+// prime of ExactSystem::MayDifferFromZero(): the row of the inverse that gives the unknown is
+// worked out once, at the work of one such call, and each right-hand side then costs a product
+// over its few entries. The answers are those of MayDifferFromZero() on the whole system.
+class ModularUnknown {
+ public:
+  // For the matrix of `matrix`, a system whose right-hand side is left 0.
+  ModularUnknown(const ExactSystem& matrix, int unknown);
+
+  // ExactSystem::MayDifferFromZero(unknown) of the system of this matrix whose right-hand side
+  // is that of `right_hand_side`, a system of the same size whose other terms are not taken.
+  bool MayDifferFromZero(const ExactSystem& right_hand_side) const;
+
+ private:
+  // A term's product modulo the prime, its exponent taken as it is.
+  static uint64_t Residue(const ExactSystem::Term& term);
+
+  // False where a term of the matrix is not finite, or the matrix is singular modulo the prime.
+  bool decidable_ = false;
+  // By row of the right-hand side: what each contributes to the unknown, modulo the prime.
+  std::vector<uint64_t> row_of_inverse_;
 };
 
 }  // namespace optimization::trelp

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -266,6 +268,16 @@ class BasisPricing {
   // That system, with `shift` taken from the variable's cost: its last unknown is the reduced
   // cost less `shift`.
   ExactSystem RateSystem(Variable variable, double shift) const;
+
+  // Its basis's part, the same for every variable at a basis: the basic columns and costs.
+  void AddBasisRateTerms(ExactSystem& system) const;
+
+  // Its variable's part: the right-hand side.
+  void AddRateRightHandSide(Variable variable, double shift, ExactSystem& system) const;
+
+  // RateSystem(variable, shift).MayDifferFromZero() of its rate, with the basis's part solved
+  // modulo the prime once for all the variables priced at one basis.
+  bool RateMayDifferFromZero(Variable variable, double shift) const;
 
   // Where the rate along a variable's direction is too small for the corrected direction to
   // decide, but the step that it takes before a basic variable meets a bound is long, the exact
@@ -771,6 +783,17 @@ class BasisPricing {
   bool took_faint_step_ = false;
   bool stepped_past_the_doubles_ = false;
   bool left_directions_unpriced_ = false;
+  // The rate of RateSystem() modulo the prime, for RateMayDifferFromZero(), of the bases that it
+  // met: each by its heads and basic costs, the last met last. Copies of a pricing share them, so
+  // that a look from the same basis finds what another worked out.
+  struct ModularRateOfBasis {
+    uint64_t key;
+    std::vector<Variable> heads;
+    DenseVector head_costs;
+    ModularUnknown rate;
+  };
+  std::shared_ptr<std::vector<ModularRateOfBasis>> modular_rates_ =
+      std::make_shared<std::vector<ModularRateOfBasis>>();
 };
 
 // The accessors that the looks at the basis call in their inner loops, inline for them all.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -26,6 +28,19 @@ constexpr double kMostExactRateWork = 1e7;
 // The most rows of a basis whose directions are worked out exactly even where the corrected one
 // shows a part toward a bound.
 constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
+// How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
+constexpr int kMostBasesOfModularRatesKept = 40;
+
+uint64_t BitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+uint64_t MixedKey(uint64_t key, uint64_t value) {
+  key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+  return key;
+}
 
 }  // namespace
 
@@ -137,18 +152,64 @@ BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
 }
 
 ExactSystem BasisPricing::RateSystem(Variable variable, double shift) const {
-  const int size = Size(heads_) + 1;
-  const int rate_unknown = size - 1;
-  ExactSystem system(size);
+  ExactSystem system(Size(heads_) + 1);
+  AddBasisRateTerms(system);
+  AddRateRightHandSide(variable, shift, system);
+  return system;
+}
+
+void BasisPricing::AddBasisRateTerms(ExactSystem& system) const {
+  const int rate_unknown = Size(heads_);
   for (int position = 0; position < Size(heads_); ++position) {
     for (const auto [row, a] : ColumnOf(heads_[position])) system.AddProduct(row, position, a, 1.0);
     system.AddProduct(rate_unknown, position, CostOf(heads_[position]), 1.0);
   }
-  for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
   system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
+}
+
+void BasisPricing::AddRateRightHandSide(Variable variable, double shift,
+                                        ExactSystem& system) const {
+  const int rate_unknown = Size(heads_);
+  const int size = rate_unknown + 1;
+  for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
   system.AddProduct(rate_unknown, size, CostOf(variable), 1.0);
   if (shift != 0.0) system.AddProduct(rate_unknown, size, -shift, 1.0);
-  return system;
+}
+
+bool BasisPricing::RateMayDifferFromZero(Variable variable, double shift) const {
+  uint64_t key = 0;
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Variable head = heads_[position];
+    key = MixedKey(key, (static_cast<uint64_t>(head.index) << 1) | (head.is_row ? 1 : 0));
+    key = MixedKey(key, BitsOf(CostOf(head)));
+  }
+  const auto same_basis = [&](const ModularRateOfBasis& kept) {
+    if (kept.key != key || Size(kept.heads) != Size(heads_)) return false;
+    for (int position = 0; position < Size(heads_); ++position) {
+      const Variable head = heads_[position];
+      if (head.is_row != kept.heads[position].is_row || head.index != kept.heads[position].index ||
+          !(CostOf(head) == kept.head_costs[position])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<ModularRateOfBasis>& bases = *modular_rates_;
+  auto found = std::find_if(bases.begin(), bases.end(), same_basis);
+  if (found == bases.end()) {
+    if (Size(bases) == kMostBasesOfModularRatesKept) bases.erase(bases.begin());
+    DenseVector head_costs(Size(heads_));
+    for (int position = 0; position < Size(heads_); ++position) {
+      head_costs[position] = CostOf(heads_[position]);
+    }
+    ExactSystem matrix(Size(heads_) + 1);
+    AddBasisRateTerms(matrix);
+    bases.push_back({key, heads_, std::move(head_costs), ModularUnknown(matrix, Size(heads_))});
+    found = bases.end() - 1;
+  }
+  ExactSystem right_hand_side(Size(heads_) + 1);
+  AddRateRightHandSide(variable, shift, right_hand_side);
+  return found->rate.MayDifferFromZero(right_hand_side);
 }
 
 BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift,
@@ -156,7 +217,7 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
   // Only on a basis of a few rows, and only where one prime leaves the rate itself other than 0.
   if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
   const int size = Size(heads_) + 1;
-  if (!RateSystem(variable, 0.0).MayDifferFromZero(size - 1)) return {};
+  if (!RateMayDifferFromZero(variable, 0.0)) return {};
   for (const bool rising : {true, false}) {
     if (!(Room(variable, rising) > 0.0)) continue;
     // Half the corrected step, for what its length may be off by.
@@ -167,8 +228,9 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
     }
     // The sign of the reduced cost less the least rate that gains the allowance, the way that
     // the step gains: a rising step gains where the reduced cost lies below -least_rate.
-    const ExactSystem system = RateSystem(variable, rising ? -least_rate : least_rate);
-    if (!system.MayDifferFromZero(size - 1)) continue;
+    const double shift = rising ? -least_rate : least_rate;
+    if (!RateMayDifferFromZero(variable, shift)) continue;
+    const ExactSystem system = RateSystem(variable, shift);
     const double work = system.WorkFor(1);
     if (!(work <= kMostExactRateWork)) return {};
     std::vector<int> signs;
@@ -182,11 +244,10 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
 bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
   const int size = Size(heads_) + 1;
   if (static_cast<double>(size) * size * size / 3.0 > kMostExactRateWork) return false;
-  const int rate_unknown = size - 1;
-  const ExactSystem system = RateSystem(variable, 0.0);
   // At a degenerate optimum most such rates are truly 0: one prime says so, at a share of the
   // work of the signs.
-  if (!system.MayDifferFromZero(rate_unknown)) return false;
+  if (!RateMayDifferFromZero(variable, 0.0)) return false;
+  const ExactSystem system = RateSystem(variable, 0.0);
   const double work = system.WorkFor(size);
   if (!(work <= kMostExactRateWork)) return false;
   std::vector<int> unknowns(size);

@@ -127,5 +127,65 @@ TEST(ExactSystem, LeavesUndecidedWhatHasNoSignToTell) {
   EXPECT_FALSE(wide.SolutionSigns(AllUnknowns(6), work / 2, signs));
 }
 
+// The row of the inverse that a shared matrix gives one unknown, modulo the prime, answers as the
+// whole system does for every right-hand side: random matrices of entries from 1e-300 to 1e300,
+// singular ones among them, and right-hand sides whose unknowns cancel to 0 or to a part of
+// 1e-250.
+TEST(ModularUnknown, AnswersAsTheWholeSystemForEachRightHandSide) {
+  std::mt19937 random(31);
+  const double parts[] = {0.0, 1.0, -3.0, 1e-250, -7e-200, 0x1p-1000, 5e-324, 1e300};
+  const auto entry = [&] {
+    const double mantissa = 1.0 + static_cast<double>(random() % 9);
+    const int power = static_cast<int>(random() % 601) - 300;
+    return (random() % 2 == 0 ? -1.0 : 1.0) * mantissa * std::pow(10.0, power);
+  };
+  int zeros = 0;
+  int others = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const int size = 1 + static_cast<int>(random() % 7);
+    std::vector<std::vector<double>> matrix(size, std::vector<double>(size, 0.0));
+    for (int row = 0; row < size; ++row) {
+      for (int col = 0; col < size; ++col) {
+        if (row == col || random() % 3 == 0) matrix[row][col] = entry();
+      }
+    }
+    // A column that repeats another makes the matrix singular.
+    if (size > 1 && random() % 8 == 0) {
+      for (int row = 0; row < size; ++row) matrix[row][size - 1] = matrix[row][0];
+    }
+    ExactSystem shared(size);
+    for (int row = 0; row < size; ++row) {
+      for (int col = 0; col < size; ++col) shared.AddProduct(row, col, matrix[row][col], 1.0);
+    }
+    for (int unknown = 0; unknown < size; ++unknown) {
+      const ModularUnknown fast(shared, unknown);
+      for (int rhs = 0; rhs < 4; ++rhs) {
+        std::vector<double> solution(size);
+        for (double& part : solution) part = parts[random() % 8];
+        ExactSystem whole = PlantedSystem(matrix, solution);
+        ExactSystem right_hand_side(size);
+        for (int row = 0; row < size; ++row) {
+          for (int col = 0; col < size; ++col) {
+            right_hand_side.AddProduct(row, size, matrix[row][col], solution[col]);
+          }
+        }
+        // A right-hand side beyond the doubles leaves either one undecided.
+        if (rhs == 3 && random() % 4 == 0) {
+          const double endless = std::numeric_limits<double>::infinity();
+          whole.AddProduct(0, size, endless, 1.0);
+          right_hand_side.AddProduct(0, size, endless, 1.0);
+        }
+        const bool expected = whole.MayDifferFromZero(unknown);
+        ASSERT_EQ(fast.MayDifferFromZero(right_hand_side), expected)
+            << trial << " " << unknown << " " << rhs;
+        ++(expected ? others : zeros);
+      }
+    }
+  }
+  // Both answers are met often.
+  EXPECT_GT(zeros, 100);
+  EXPECT_GT(others, 100);
+}
+
 }  // namespace
 }  // namespace optimization::trelp
