@@ -377,12 +377,11 @@ namespace {
 // One look of FindBasisGain(), taking the steps that end at faint parts or passing those parts,
 // and whether it took such a step or one back to a basis that it had been at, or left directions
 // unpriced.
-BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, bool pass_faint_parts,
-                           bool* looked_short) {
+BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& start,
+                           double allowance, bool pass_faint_parts, bool* looked_short) {
   BasisGain found;
-  BasisPricing pricing(checked);
+  BasisPricing pricing = start;
   if (pass_faint_parts) pricing.PassFaintParts();
-  if (!pricing.Factorize()) return found;
   const LinearProgram& lp = checked.program();
   // A variable of endless range that a basic variable's bound stops too soon may hide an endless
   // step, or a long gain, behind that bound: once it has entered, the prices of the new basis may
@@ -478,13 +477,18 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, double allowance, boo
 // bases see no others; and a basis that a step reaches once the allowance of directions is spent
 // can show only the gains that its prices leave beyond their rounding.
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
+  // Both looks start from the answer's basis, factorised and priced once.
+  BasisPricing start(checked);
+  if (!start.Factorize()) return {};
+  start.KeepDirectionPrices();
   bool looked_short = false;
   const BasisGain found =
-      LookForBasisGain(checked, allowance, /*pass_faint_parts=*/false, &looked_short);
+      LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/false, &looked_short);
   if (found.beyond_allowance || found.undecided || found.past_the_doubles || !looked_short) {
     return found;
   }
-  BasisGain again = LookForBasisGain(checked, allowance, /*pass_faint_parts=*/true, &looked_short);
+  BasisGain again =
+      LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/true, &looked_short);
   again.behind_short_step |= found.behind_short_step;
   return again;
 }

@@ -201,6 +201,7 @@ bool BasisPricing::FindBasis() {
 }
 
 bool BasisPricing::FactorizeScaledBasis() {
+  at_kept_basis_ = false;
   const auto for_each_entry = [&](int position, const auto& visit) {
     for (const auto [row, a] : ColumnOf(heads_[position])) visit(row, a);
   };

@@ -307,6 +307,11 @@ class BasisPricing {
   // it carries its basic variable past allows.
   void PassFaintParts() { pass_faint_parts_ = true; }
 
+  // Keeps the directions priced at this basis, and by the copies of this pricing made from here
+  // on while at it, for each of them to take again: looks that start from one basis price the
+  // same directions there. A copy keeps them until it factorises a basis again.
+  void KeepDirectionPrices();
+
   // Whether a step taken ended at a faint part, or a direction went unpriced for want of
   // allowance: what the steps found may then not be all there is.
   bool LookedShort() const { return took_faint_step_ || left_directions_unpriced_; }
@@ -369,8 +374,12 @@ class BasisPricing {
   // still count, as 4e-386 does on a column of cost 7e300: the direction is solved again for the
   // column lifted by a power of two that brings its largest part, and its largest term of cost,
   // near the largest doubles. Nothing is decided where the products pass the largest double; a
-  // residual past it corrects nothing.
+  // residual past it corrects nothing. At a basis whose directions are kept
+  // (KeepDirectionPrices()), one priced before is taken as it was.
   RateAlongDirection PriceAlongDirection(Variable variable);
+
+  // PriceAlongDirection(), worked out.
+  RateAlongDirection SolveAlongDirection(Variable variable);
 
   // The exponent of the power of two by which the column is lifted, from its direction solved as
   // it is, so that its entries, its cost, its direction's parts and their products with the basic
@@ -794,6 +803,22 @@ class BasisPricing {
   };
   std::shared_ptr<std::vector<ModularRateOfBasis>> modular_rates_ =
       std::make_shared<std::vector<ModularRateOfBasis>>();
+  // The directions that PriceAlongDirection() priced at the basis of KeepDirectionPrices(), with
+  // what it left of each; null where none are kept. Whether this pricing is still at that basis,
+  // with the factorisation that it had there.
+  struct PricedDirection {
+    Variable variable;
+    RateAlongDirection rate;
+    DenseVector high;
+    DenseVector low;
+    DenseVector column;
+  };
+  struct KeptDirections {
+    std::vector<PricedDirection> priced;
+    size_t doubles = 0;  // Held by the vectors of `priced`.
+  };
+  std::shared_ptr<KeptDirections> kept_directions_;
+  bool at_kept_basis_ = false;
 };
 
 // The accessors that the looks at the basis call in their inner loops, inline for them all.

@@ -30,6 +30,8 @@ constexpr double kMostExactRateWork = 1e7;
 constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
 constexpr int kMostBasesOfModularRatesKept = 40;
+// How many doubles the directions kept at one basis may hold: 16 MiB.
+constexpr size_t kMostDoublesOfDirectionsKept = size_t{1} << 21;
 
 uint64_t BitsOf(double value) {
   uint64_t bits = 0;
@@ -386,7 +388,32 @@ double BasisPricing::FaintPart() const {
   return kUnitRoundoff * (lp_.num_rows() + 1) * largest_part;
 }
 
+void BasisPricing::KeepDirectionPrices() {
+  kept_directions_ = std::make_shared<KeptDirections>();
+  at_kept_basis_ = true;
+}
+
 BasisPricing::RateAlongDirection BasisPricing::PriceAlongDirection(Variable variable) {
+  if (!at_kept_basis_) return SolveAlongDirection(variable);
+  for (const PricedDirection& kept : kept_directions_->priced) {
+    if (kept.variable.is_row == variable.is_row && kept.variable.index == variable.index) {
+      refined_high_ = kept.high;
+      refined_low_ = kept.low;
+      refined_column_ = kept.column;
+      return kept.rate;
+    }
+  }
+  const RateAlongDirection rate = SolveAlongDirection(variable);
+  const size_t doubles = refined_high_.size() + refined_low_.size() + refined_column_.size();
+  if (kept_directions_->doubles + doubles <= kMostDoublesOfDirectionsKept) {
+    kept_directions_->priced.push_back(
+        {variable, rate, refined_high_, refined_low_, refined_column_});
+    kept_directions_->doubles += doubles;
+  }
+  return rate;
+}
+
+BasisPricing::RateAlongDirection BasisPricing::SolveAlongDirection(Variable variable) {
   DenseVector column(lp_.num_rows(), 0.0);
   for (const auto [row, a] : ColumnOf(variable)) column[row] = a;
   refined_high_ = ScaledInverseTimes(column);

@@ -525,6 +525,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
 }
 
 void BasisPricing::ShiftCost(Variable variable, double shift) {
+  at_kept_basis_ = false;
   if (cost_shifts_.empty()) cost_shifts_.assign(lp_.num_cols() + lp_.num_rows(), 0.0);
   cost_shifts_[variable.is_row ? lp_.num_cols() + variable.index : variable.index] += shift;
 }
