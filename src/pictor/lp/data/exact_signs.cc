@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -66,16 +67,22 @@ int BitLength(uint64_t value) {
   return bits;
 }
 
-// |value| = mantissa * 2^exponent with an odd mantissa below 2^53.
+// |value| = mantissa * 2^exponent with an odd mantissa below 2^53, for a finite value other
+// than 0.
 void Decompose(double value, uint64_t& mantissa, int& exponent) {
-  int binary_exponent = 0;
-  const double fraction = std::frexp(std::abs(value), &binary_exponent);
-  mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  exponent = binary_exponent - 53;
-  while ((mantissa & 1) == 0) {
-    mantissa >>= 1;
-    ++exponent;
-  }
+  // The fields of the double: 52 bits of fraction, 11 of biased exponent; a subnormal one has no
+  // leading bit and the least exponent.
+  constexpr int kFractionBits = 52;
+  constexpr int kLeastExponent = -1074;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint64_t fraction = bits & ((uint64_t{1} << kFractionBits) - 1);
+  const int biased = static_cast<int>((bits >> kFractionBits) & 0x7ff);
+  mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << kFractionBits);
+  exponent = biased == 0 ? kLeastExponent : kLeastExponent + biased - 1;
+  const int trailing_zeros = __builtin_ctzll(mantissa);
+  mantissa >>= trailing_zeros;
+  exponent += trailing_zeros;
 }
 
 // The sign of the integer whose residues modulo the first primes are `residues`, known to lie

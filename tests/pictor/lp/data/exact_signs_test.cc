@@ -99,6 +99,32 @@ TEST(ExactSystem, SignsOfPlantedSolutionsOverWideExponents) {
   EXPECT_GT(decided, kSystems * 9 / 10);
 }
 
+// Subnormal doubles beside products of normal ones that fall below them: x = a - b * c, each term
+// exact, whose difference is 0 or the smallest subnormal.
+TEST(ExactSystem, TakesSubnormalsBesideProductsBelowTheNormalsExactly) {
+  struct Case {
+    double a, b, c;
+    int sign;
+  };
+  const double largest_subnormal = 0x1p-1022 - 0x1p-1074;
+  const Case cases[] = {
+      {0x1p-1073, 0x1p-537, 0x1p-536, 0},
+      {largest_subnormal, 0x1p-511, 0x1p-511, -1},
+      {0x1p-1022, 0x1p-600, 0x1.ffffffffffffep-473, 1},
+      {-0x1p-1074, -0x1p-1000, 0x1p-74, 0},
+  };
+  for (const Case& c : cases) {
+    ExactSystem system(1);
+    system.AddProduct(0, 0, 1.0, 1.0);
+    system.AddProduct(0, 1, c.a, 1.0);
+    system.AddProduct(0, 1, -c.b, c.c);
+    std::vector<int> signs;
+    ASSERT_TRUE(system.SolutionSigns({0}, kNoLimit, signs)) << c.a;
+    EXPECT_EQ(signs[0], c.sign) << c.a;
+    EXPECT_EQ(system.MayDifferFromZero(0), c.sign != 0) << c.a;
+  }
+}
+
 TEST(ExactSystem, LeavesUndecidedWhatHasNoSignToTell) {
   std::vector<int> signs;
   // Columns that are equal: no solution to take signs of.
