@@ -812,6 +812,8 @@ class BasisPricing {
     DenseVector high;
     DenseVector low;
     DenseVector column;
+    // Its doubt, once WeighAgainstResidual() has weighed it.
+    std::optional<double> weighed_doubt;
   };
   struct KeptDirections {
     std::vector<PricedDirection> priced;
@@ -819,6 +821,8 @@ class BasisPricing {
   };
   std::shared_ptr<KeptDirections> kept_directions_;
   bool at_kept_basis_ = false;
+  // The kept direction that the last PriceAlongDirection() took or kept, or -1.
+  int kept_direction_ = -1;
 };
 
 // The accessors that the looks at the basis call in their inner loops, inline for them all.

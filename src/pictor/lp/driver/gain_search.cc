@@ -394,20 +394,24 @@ void BasisPricing::KeepDirectionPrices() {
 }
 
 BasisPricing::RateAlongDirection BasisPricing::PriceAlongDirection(Variable variable) {
+  kept_direction_ = -1;
   if (!at_kept_basis_) return SolveAlongDirection(variable);
-  for (const PricedDirection& kept : kept_directions_->priced) {
+  std::vector<PricedDirection>& priced = kept_directions_->priced;
+  for (int index = 0; index < Size(priced); ++index) {
+    const PricedDirection& kept = priced[index];
     if (kept.variable.is_row == variable.is_row && kept.variable.index == variable.index) {
       refined_high_ = kept.high;
       refined_low_ = kept.low;
       refined_column_ = kept.column;
+      kept_direction_ = index;
       return kept.rate;
     }
   }
   const RateAlongDirection rate = SolveAlongDirection(variable);
   const size_t doubles = refined_high_.size() + refined_low_.size() + refined_column_.size();
   if (kept_directions_->doubles + doubles <= kMostDoublesOfDirectionsKept) {
-    kept_directions_->priced.push_back(
-        {variable, rate, refined_high_, refined_low_, refined_column_});
+    kept_direction_ = Size(priced);
+    priced.push_back({variable, rate, refined_high_, refined_low_, refined_column_, {}});
     kept_directions_->doubles += doubles;
   }
   return rate;
@@ -493,6 +497,12 @@ int BasisPricing::DirectionLift(Variable variable, const DenseVector& column,
 }
 
 void BasisPricing::WeighAgainstResidual(RateAlongDirection& rate) const {
+  PricedDirection* const kept =
+      at_kept_basis_ && kept_direction_ >= 0 ? &kept_directions_->priced[kept_direction_] : nullptr;
+  if (kept != nullptr && kept->weighed_doubt.has_value()) {
+    rate.doubt = *kept->weighed_doubt;
+    return;
+  }
   double doubt = rate.sum_rounding;
   const std::vector<ExactishSum> left =
       DirectionResidual(refined_column_, refined_high_, refined_low_);
@@ -501,6 +511,7 @@ void BasisPricing::WeighAgainstResidual(RateAlongDirection& rate) const {
              (std::abs(left[row].value()) + left[row].rounding() + left[row].doubt());
   }
   rate.doubt = std::isfinite(doubt) ? doubt : rate.coarse_doubt;
+  if (kept != nullptr) kept->weighed_doubt = rate.doubt;
 }
 
 BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
