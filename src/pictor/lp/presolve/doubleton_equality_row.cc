@@ -140,11 +140,16 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   for (const auto [other_row, magnitude] : dropped) {
     ChargeDroppedEntry(other_row, magnitude, ReachOf(bounds));
   }
-  NoteScaledSum(Along::kColumn, modified.index, lp.Column(modified.index), for_deleted.slope,
-                for_deleted.slope_error, deleted.index, lp.Column(deleted.index), row);
-  // The slope's own rounding is that of any moved cost (see ErrorOfMovedCost).
+  // The slope's own rounding is that of any moved cost (see ErrorOfMovedCost), and of any entry
+  // that ScaledSum() works out.
   const double slope_error =
       modified_error == 0.0 && deleted_error == 0.0 ? 0.0 : for_deleted.slope_error;
+  const std::vector<SparseEntry> dropped_errors = NoteScaledSum(
+      Along::kColumn, modified.index, lp.Column(modified.index), for_deleted.slope,
+      for_deleted.slope_error, deleted.index, lp.Column(deleted.index), row, slope_error);
+  for (const auto [other_row, error] : dropped_errors) {
+    ChargeDroppedEntry(other_row, error, ReachOf(bounds));
+  }
   NoteCostError(modified.index,
                 bound_errors().OfCost(modified.index) +
                     ErrorOfMovedCost(lp.Cost(deleted.index), bound_errors().OfCost(deleted.index),

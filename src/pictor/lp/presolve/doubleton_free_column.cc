@@ -79,10 +79,15 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     ChargeDroppedEntry(kept.index, magnitude, ReachOf(lp.VariableBounds(other)));
   }
   const double multiplier = -kept.coefficient / deleted.coefficient;
-  NoteScaledSum(Along::kRow, kept.index, rows.column(kept.index), multiplier,
-                ErrorOfRatio(-kept.coefficient, EntryError(kept.index, col), deleted.coefficient,
-                             pivot_error),
-                deleted.index, saved_row, col);
+  const double kept_error = EntryError(kept.index, col);
+  const double multiplier_error =
+      ErrorOfRatio(-kept.coefficient, kept_error, deleted.coefficient, pivot_error);
+  const std::vector<SparseEntry> dropped_errors = NoteScaledSum(
+      Along::kRow, kept.index, rows.column(kept.index), multiplier, multiplier_error, deleted.index,
+      saved_row, col, kept_error == 0.0 && pivot_error == 0.0 ? 0.0 : multiplier_error);
+  for (const auto [other, error] : dropped_errors) {
+    ChargeDroppedEntry(kept.index, error, ReachOf(lp.VariableBounds(other)));
+  }
   lp.ReplaceRow(kept.index, std::move(kept_row));
   for (int k = 0; k < saved_row.size(); ++k) {
     const int other = saved_row[k].index;

@@ -102,9 +102,13 @@ void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio
   moved_costs_[col] = largest;
 }
 
-void Preprocessor::NoteScaledSum(Along along, int target, const SparseVector& target_entries,
-                                 double multiplier, double multiplier_error, int source,
-                                 const SparseVector& source_entries, int kept_index) {
+std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
+                                                     const SparseVector& target_entries,
+                                                     double multiplier, double multiplier_error,
+                                                     int source, const SparseVector& source_entries,
+                                                     int kept_index,
+                                                     double dropped_multiplier_error) {
+  std::vector<SparseEntry> dropped_errors;
   const auto error_at = [&](int owner, int index) {
     return along == Along::kColumn ? bound_errors_.OfEntry(index, owner)
                                    : bound_errors_.OfEntry(owner, index);
@@ -116,17 +120,26 @@ void Preprocessor::NoteScaledSum(Along along, int target, const SparseVector& ta
     const bool is_common = own != target_entries.end() && own->index == index;
     const double own_entry = is_common ? own->coefficient : 0.0;
     // An entry that cancels down to its rounding is left out (see ScaledSum), and with it its
-    // error: what it leaves is charged to the bounds of its row instead.
+    // error: what it leaves, and what the errors of the two that made it may leave, the step
+    // charges to the bounds of its row instead.
     const bool is_kept = SumWithoutNoise(multiplier * a, own_entry) != 0.0;
-    const double error = is_kept ? ErrorOfScaledSum(own_entry, error_at(target, index), multiplier,
-                                                    multiplier_error, a, error_at(source, index))
+    const double own_error = error_at(target, index);
+    const double source_error = error_at(source, index);
+    const double error = is_kept ? ErrorOfScaledSum(own_entry, own_error, multiplier,
+                                                    multiplier_error, a, source_error)
                                  : 0.0;
+    // Only the inputs' errors: the rounding of the sum itself is the remainder of ScaledSum().
+    const double inputs_error = own_error + std::abs(multiplier) * source_error +
+                                std::abs(a) * dropped_multiplier_error +
+                                dropped_multiplier_error * source_error;
+    if (!is_kept && inputs_error > 0.0) dropped_errors.push_back({index, inputs_error});
     if (along == Along::kColumn) {
       bound_errors_.SetEntry(index, target, error);
     } else {
       bound_errors_.SetEntry(target, index, error);
     }
   }
+  return dropped_errors;
 }
 
 // Each input's error in proportion to what it moves, so that no product of two of the inputs, which

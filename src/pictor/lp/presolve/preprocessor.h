@@ -89,11 +89,18 @@ class Preprocessor {
   // step replaces by what ScaledSum() makes of `target_entries` + multiplier * `source_entries`,
   // the multiplier known to within `multiplier_error`: the errors of its entries, each from those
   // of the two that made it. Call it before the vector is replaced; the entry at `kept_index`
-  // stays as it was.
+  // stays as it was. Returns, for each entry that ScaledSum() leaves out, how far the errors of
+  // the two that made it, and the error that the multiplier's own entries give it
+  // (`dropped_multiplier_error`: 0.0 where they are exact, since ScaledSum()'s remainder takes in
+  // the rounding of their quotient), may carry it from 0: two entries of -8e250 cancel exactly in
+  // doubles where one is truly -8e250 - 8. The step charges that to the row's bounds, as it does
+  // the remainder that ScaledSum() reports (see ChargeDroppedEntry).
   enum class Along { kColumn, kRow };
-  void NoteScaledSum(Along along, int target, const SparseVector& target_entries, double multiplier,
-                     double multiplier_error, int source, const SparseVector& source_entries,
-                     int kept_index);
+  std::vector<SparseEntry> NoteScaledSum(Along along, int target,
+                                         const SparseVector& target_entries, double multiplier,
+                                         double multiplier_error, int source,
+                                         const SparseVector& source_entries, int kept_index,
+                                         double dropped_multiplier_error);
   // The error of entry * cost / pivot, a cost moved from one column to another through two entries
   // of a row, from the errors of the three (see BoundErrors::OfEntry and OfCost): 0.0 where they
   // are exact, as the rounding of the move is IsResidueOfMovedCosts()'s.
