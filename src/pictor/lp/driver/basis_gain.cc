@@ -461,6 +461,15 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
       continue;
     }
     if (!restored) break;
+    // The step ends at a basic variable whose part of the direction the solve cannot tell from
+    // 0, and the basis beyond is singular: the exact signs of the direction decide whether that
+    // part is there at all, as where two rows that are equal on the basic columns hold a basic
+    // one at its bound.
+    if (pricing.GainPastADoubtfulStop(entering, allowance).kind ==
+        BasisPricing::Gain::kBeyondAllowance) {
+      found.beyond_allowance = true;
+      break;
+    }
     refused(entering) = true;
   }
   *looked_short = pricing.LookedShort() || went_back;

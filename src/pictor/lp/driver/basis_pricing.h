@@ -283,7 +283,20 @@ class BasisPricing {
   // decide, but the step that it takes before a basic variable meets a bound is long, the exact
   // sign of the rate less the least rate that gains the allowance over half that step decides
   // the gain: 1.4e-249 a unit over a step of 7e249 that a column's bound of -1e250 ends.
-  Gain LongStepOfExactRate(Variable variable, int lift, double allowance) const;
+  // Where `exact_signs` (ExactDirectionSigns) are given, only the basic variables that they move
+  // toward a bound end the step.
+  Gain LongStepOfExactRate(Variable variable, int lift, double allowance,
+                           const std::vector<int>* exact_signs = nullptr) const;
+
+  // Where the step of a gain ends at once at a basic variable whose part of the direction the
+  // solve cannot tell from rounding, and the basis beyond cannot be factorised, the exact signs
+  // of the direction's parts say which basic variables truly move toward a bound: the step has no
+  // end where none does (RayOfExactSign), and otherwise ends at the first of those that do, as
+  // far as the corrected direction puts it, with a gain that the exact rate decides
+  // (LongStepOfExactRate). A row held at its bound of 1e300 by a part of rounding of 1e-16, whose
+  // true part of -1e-300 moves it away, leaves a rate of 6.7e-316 a unit until another row meets
+  // its bound 1.5e607 further on.
+  Gain GainPastADoubtfulStop(Variable variable, double allowance);
 
   // The gain of a step of the corrected direction's length, where it is beyond the allowance.
   Gain LongStepGain(double price, bool rising, double length, double allowance) const;
@@ -409,7 +422,27 @@ class BasisPricing {
   // How far the variable may go, the way that a rising or falling step moves it, before a basic
   // variable that the direction of the last PriceAlongDirection(), corrected, moves meets a bound,
   // or its own range ends: without end where nothing stops it.
-  double CorrectedStepLength(Variable variable, bool rising, int lift) const;
+  // Where `exact_signs` are given, only the basic variables that they move toward a bound count,
+  // and one whose corrected part has not the exact sign leaves the length unknown: 0.
+  double CorrectedStepLength(Variable variable, bool rising, int lift,
+                             const std::vector<int>* exact_signs = nullptr) const;
+
+  // The binary exponent of a length that the step of CorrectedStepLength() reaches at the least
+  // before a basic variable meets a bound, which stays known where the length itself passes the
+  // largest double (a room of 1e300 at a rate of 3e-84): +infinity where no such bound stops it.
+  double CorrectedStepExponent(Variable variable, bool rising, int lift,
+                               const std::vector<int>* exact_signs = nullptr) const;
+
+  // The part of the corrected direction at `position` that a rising or falling step moves its
+  // basic variable by, per unit, in the program's units times 2^lift, and whether that part ends
+  // the step at a bound of its: with `exact_signs`, only where they move the variable toward
+  // that bound; `known` is false where the corrected part has not their sign.
+  struct StepPart {
+    double rate = 0.0;
+    bool meets_a_bound = false;
+    bool known = true;
+  };
+  StepPart CorrectedStepPart(int position, bool rising, const std::vector<int>* exact_signs) const;
 
   // Whether, along the direction that the last PriceAlongDirection() took, some basic variable
   // moves toward a bound that it has, the way that a rising or falling step moves it.

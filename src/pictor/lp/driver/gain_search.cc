@@ -214,8 +214,19 @@ bool BasisPricing::RateMayDifferFromZero(Variable variable, double shift) const 
   return found->rate.MayDifferFromZero(right_hand_side);
 }
 
-BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift,
-                                                     double allowance) const {
+BasisPricing::Gain BasisPricing::GainPastADoubtfulStop(Variable variable, double allowance) {
+  // The corrected direction, which both weigh, is this variable's on this basis.
+  const RateAlongDirection rate = PriceAlongDirection(variable);
+  const Gain ray = RayOfExactSign(variable);
+  if (ray.kind != Gain::kNone) return ray;
+  if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
+  std::vector<int> signs;
+  if (!ExactDirectionSigns(variable, signs)) return {};
+  return LongStepOfExactRate(variable, rate.lift, allowance, &signs);
+}
+
+BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift, double allowance,
+                                                     const std::vector<int>* exact_signs) const {
   // Only on a basis of a few rows, and only where one prime leaves the rate itself other than 0.
   if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
   const int size = Size(heads_) + 1;
@@ -223,11 +234,24 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
   for (const bool rising : {true, false}) {
     if (!(Room(variable, rising) > 0.0)) continue;
     // Half the corrected step, for what its length may be off by.
-    const double length = CorrectedStepLength(variable, rising, lift) / 2.0;
-    const double least_rate = allowance / length;
-    if (!std::isfinite(least_rate) || !(least_rate >= std::numeric_limits<double>::min())) {
-      continue;
+    const double length = CorrectedStepLength(variable, rising, lift, exact_signs) / 2.0;
+    double least_rate = allowance / length;
+    double smallest_rate = std::numeric_limits<double>::min();
+    if (std::isinf(length) && std::isinf(Room(variable, rising))) {
+      // A step that a bound ends past the largest double is as long as its exponent says, and
+      // the least rate that gains the allowance over half of it may lie below the normal
+      // doubles, where the exact system still holds it as it is: rounded up, so that it gains
+      // no less, and at least the smallest double, past which a gain is past the doubles too.
+      const double exponent = CorrectedStepExponent(variable, rising, lift, exact_signs) - 1.0;
+      if (std::isfinite(exponent)) {
+        least_rate = std::ldexp(allowance, -exponent);
+        if (least_rate < std::numeric_limits<double>::min()) {
+          least_rate = std::nextafter(least_rate, kInfinity);
+        }
+        smallest_rate = std::numeric_limits<double>::denorm_min();
+      }
     }
+    if (!std::isfinite(least_rate) || !(least_rate >= smallest_rate)) continue;
     // The sign of the reduced cost less the least rate that gains the allowance, the way that
     // the step gains: a rising step gains where the reduced cost lies below -least_rate.
     const double shift = rising ? -least_rate : least_rate;
@@ -546,22 +570,59 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
   return gain;
 }
 
-double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lift) const {
+BasisPricing::StepPart BasisPricing::CorrectedStepPart(int position, bool rising,
+                                                       const std::vector<int>* exact_signs) const {
+  StepPart step_part;
+  const double part = (refined_high_[position] + refined_low_[position]) * column_scales_[position];
+  step_part.rate = rising ? -part : part;
+  const Bounds bounds = BoundsOf(heads_[position]);
+  if (exact_signs == nullptr) {
+    step_part.meets_a_bound =
+        step_part.rate != 0.0 && (step_part.rate > 0.0 ? bounds.HasUpper() : bounds.HasLower());
+    return step_part;
+  }
+  const int move = rising ? -(*exact_signs)[position] : (*exact_signs)[position];
+  step_part.meets_a_bound = move > 0 ? bounds.HasUpper() : move < 0 && bounds.HasLower();
+  step_part.known = !step_part.meets_a_bound || step_part.rate * move > 0.0;
+  return step_part;
+}
+
+double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lift,
+                                         const std::vector<int>* exact_signs) const {
   double length = Room(variable, rising);
   for (int position = 0; position < Size(heads_); ++position) {
+    const StepPart step_part = CorrectedStepPart(position, rising, exact_signs);
+    if (!step_part.known) return 0.0;
+    if (!step_part.meets_a_bound) continue;
     // The scales are powers of two: the part is the corrected one, in the program's units.
-    const double part = std::ldexp(
-        (refined_high_[position] + refined_low_[position]) * column_scales_[position], -lift);
-    const double rate = rising ? -part : part;
+    const double rate = std::ldexp(step_part.rate, -lift);
     if (rate == 0.0) continue;
     const Variable head = heads_[position];
     const Bounds bounds = BoundsOf(head);
-    if (!(rate > 0.0 ? bounds.HasUpper() : bounds.HasLower())) continue;
     const double room =
         std::max(0.0, rate > 0.0 ? bounds.upper - ValueOf(head) : ValueOf(head) - bounds.lower);
     length = std::min(length, room / std::abs(rate));
   }
   return length;
+}
+
+double BasisPricing::CorrectedStepExponent(Variable variable, bool rising, int lift,
+                                           const std::vector<int>* exact_signs) const {
+  double exponent = kInfinity;
+  for (int position = 0; position < Size(heads_); ++position) {
+    // Unlifted only by the exponent, so that a part below the doubles keeps its size.
+    const StepPart step_part = CorrectedStepPart(position, rising, exact_signs);
+    if (!step_part.known) return -kInfinity;
+    if (!step_part.meets_a_bound) continue;
+    const double rate = step_part.rate;
+    const Variable head = heads_[position];
+    const Bounds bounds = BoundsOf(head);
+    const double room = rate > 0.0 ? bounds.upper - ValueOf(head) : ValueOf(head) - bounds.lower;
+    if (!(room > 0.0)) return -kInfinity;
+    // room / |rate| lies within a factor of 2 above 2^(logb(room) - logb(|rate|) - 1).
+    exponent = std::min(exponent, std::logb(room) - (std::logb(std::abs(rate)) - lift) - 1.0);
+  }
+  return exponent;
 }
 
 bool BasisPricing::DirectionMeetsABound(bool rising) const {
