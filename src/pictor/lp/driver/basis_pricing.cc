@@ -239,6 +239,36 @@ void BasisPricing::ComputePrices() {
       basic_rows_[head.index] = true;
     }
   }
+  price_doubts_.clear();
+  doubtful_directions_priced_ = 0;
+}
+
+void BasisPricing::ComputePriceDoubts() {
+  // Each basic column's reduced cost, which the basis's own prices make 0, in the scaled units of
+  // the solve; a basic row's price is 0 exactly.
+  DenseVector residuals(lp_.num_rows(), 0.0);
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Variable head = heads_[position];
+    if (head.is_row) continue;
+    ExactishSum reduced_cost;
+    reduced_cost.Add(CostOf(head));
+    for (const auto [row, a] : ColumnOf(head)) reduced_cost.AddProduct(-a, prices_[row]);
+    residuals[position] = column_scales_[position] * reduced_cost.value();
+  }
+  lu_.SolveLeft(residuals);
+  price_doubts_.assign(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (!basic_rows_[row]) price_doubts_[row] = 2.0 * std::abs(residuals[row] * row_scales_[row]);
+  }
+}
+
+double BasisPricing::PriceDoubt(Variable variable) {
+  // Worked out at the first ask of each pricing: most pricings, those of the rise to meet a bound,
+  // never ask.
+  if (price_doubts_.empty()) ComputePriceDoubts();
+  double doubt = 0.0;
+  for (const auto [row, a] : ColumnOf(variable)) doubt += std::abs(a) * price_doubts_[row];
+  return doubt;
 }
 
 double BasisPricing::UnderflowDoubt(Variable variable) const {

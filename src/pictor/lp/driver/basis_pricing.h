@@ -203,6 +203,8 @@ class BasisPricing {
   // R B D, they are R times the solution for D times the basic costs. A basic row's price is 0
   // exactly: its activity's reduced cost is minus that price.
   void ComputePrices();
+  // The doubts of PriceDoubt(), for the prices of the last ComputePrices().
+  void ComputePriceDoubts();
 
   // The reduced cost, in minimising form.
   double Price(Variable variable) const;
@@ -219,6 +221,12 @@ class BasisPricing {
   // How far rounding of the prices, which the solves leave in proportion to the largest of them,
   // may move a reduced cost.
   double Rounding(Variable variable) const;
+
+  // How far the prices may lie from the basis's own where its condition, not the largest price,
+  // sets that: twice what their residual on the basic columns, summed nearly exactly and taken
+  // back through the basis once, moves the reduced cost. Entries from 1e-15 to 3e38 leave a
+  // price of a row 1e-10 off, where the basis's own is -8.9e-32.
+  double PriceDoubt(Variable variable);
 
  public:
   // The gain of leaving a bound (gain_search.cc).
@@ -337,6 +345,10 @@ class BasisPricing {
   // The gain of leaving a bound (gain_search.cc).
   // The gain of moving the variable at the reduced cost `price`, in minimising form.
   Gain GainAt(Variable variable, double price, double allowance);
+
+  // The gain of a variable whose price lies within `doubt` of 0, from the costs along its
+  // direction, as far as the allowance of directions to price lets them be asked.
+  Gain GainOfAPriceInDoubt(Variable variable, double doubt, double allowance);
 
   // How far it may go, from `room`, before a basic variable meets a bound, and the position of
   // the first one that does (-1 where its own bound comes first). The basic variables move by
@@ -803,6 +815,10 @@ class BasisPricing {
   DenseVector row_scales_;
   DenseVector column_scales_;  // By position in the basis.
   DenseVector prices_;
+  // By row: how far each price may lie from the basis's own (see PriceDoubt); empty until asked.
+  DenseVector price_doubts_;
+  // Directions priced, at these prices, for prices within that doubt alone.
+  int doubtful_directions_priced_ = 0;
   // Rows whose price, scaled back, fell below the smallest normal double, and that price's sign.
   std::vector<bool> prices_underflowed_;
   DenseVector underflowed_signs_;

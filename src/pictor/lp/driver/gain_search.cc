@@ -64,44 +64,25 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
   // far smaller than the largest price. Each look costs a solve with the basis, so only a few
   // variables of endless range have it.
   if (std::abs(price) <= Rounding(variable)) {
-    const Bounds bounds = BoundsOf(variable);
-    const bool within_range = bounds.HasLower() && bounds.HasUpper();
-    if (within_range && !(Rounding(variable) * (bounds.upper - bounds.lower) > allowance)) {
-      return {};
-    }
-    if (directions_priced_ == kMostDirectionsPriced) {
-      left_directions_unpriced_ = true;
-      return {};
-    }
-    ++directions_priced_;
-    RateAlongDirection rate = PriceAlongDirection(variable);
-    if (rate.IsCoarselyDecided()) {
-      const Gain gain = GainAt(variable, rate.Value(), allowance);
-      return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
-                                : gain;
-    }
-    // Over the variable's own range, which a rate within the prices' rounding may turn into a
-    // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range. A step
-    // that a basic variable's bound ends sooner gains the rate over the corrected direction's
-    // length: a rate of 8e-242, which prices of 1 hide, over a step of 2e250 that a row's bound
-    // of 1e250 ends is a gain of 1.6e9.
-    if (within_range) {
-      WeighAgainstResidual(rate);
-      if (!rate.IsDecided()) return {};
-      const Gain gain = GainAt(variable, rate.Value(), allowance);
-      if (gain.stopping_position < 0) return gain;
-      const bool rising = rate.Value() < 0.0;
-      return LongStepGain(rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift),
-                          allowance);
-    }
-    WeighAgainstResidual(rate);
-    if (!rate.IsDecided()) {
-      const Gain ray = RayOfExactSign(variable);
-      return ray.kind != Gain::kNone ? ray : LongStepOfExactRate(variable, rate.lift, allowance);
-    }
-    return GainAlongCorrectedDirection(variable, rate, allowance);
+    return GainOfAPriceInDoubt(variable, Rounding(variable), allowance);
   }
   const Gain gain = GainAt(variable, price, allowance);
+  // Prices that the basis leaves far from its own, as a basis of entries from 1e-15 to 3e38
+  // does, may give a reduced cost beyond their rounding the wrong sign: the costs along the
+  // variable's direction tell it where the prices' own residual leaves that sign open. Such a
+  // look has an allowance of its own, so that it takes none of the directions that the others
+  // are priced along, and only a gain beyond the allowance counts: the steps that the basis takes
+  // are the prices' own.
+  if (gain.kind == Gain::kNone && doubtful_directions_priced_ < kMostDirectionsPriced &&
+      std::abs(price) <= PriceDoubt(variable)) {
+    ++doubtful_directions_priced_;
+    const int directions_priced = directions_priced_;
+    directions_priced_ = 0;
+    const Gain in_doubt = GainOfAPriceInDoubt(variable, PriceDoubt(variable), allowance);
+    directions_priced_ = directions_priced;
+    if (in_doubt.kind == Gain::kBeyondAllowance) return in_doubt;
+    return gain;
+  }
   if (!gain.ray || directions_priced_ == kMostDirectionsPriced) return gain;
   // A ray is taken on its rate along its direction, where that is known more closely than the
   // price: the prices' rounding grows with the basis's condition, and a price of -1.3e-15 may be
@@ -116,6 +97,46 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
                               : gain;
   }
   return GainAt(variable, rate.Value(), allowance);
+}
+
+BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double doubt,
+                                                     double allowance) {
+  const Bounds bounds = BoundsOf(variable);
+  const bool within_range = bounds.HasLower() && bounds.HasUpper();
+  if (within_range && !(doubt * (bounds.upper - bounds.lower) > allowance)) {
+    return {};
+  }
+  if (directions_priced_ == kMostDirectionsPriced) {
+    left_directions_unpriced_ = true;
+    return {};
+  }
+  ++directions_priced_;
+  RateAlongDirection rate = PriceAlongDirection(variable);
+  if (rate.IsCoarselyDecided()) {
+    const Gain gain = GainAt(variable, rate.Value(), allowance);
+    return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                              : gain;
+  }
+  // Over the variable's own range, which a rate within the prices' rounding may turn into a
+  // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range. A step
+  // that a basic variable's bound ends sooner gains the rate over the corrected direction's
+  // length: a rate of 8e-242, which prices of 1 hide, over a step of 2e250 that a row's bound
+  // of 1e250 ends is a gain of 1.6e9.
+  if (within_range) {
+    WeighAgainstResidual(rate);
+    if (!rate.IsDecided()) return {};
+    const Gain gain = GainAt(variable, rate.Value(), allowance);
+    if (gain.stopping_position < 0) return gain;
+    const bool rising = rate.Value() < 0.0;
+    return LongStepGain(rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift),
+                        allowance);
+  }
+  WeighAgainstResidual(rate);
+  if (!rate.IsDecided()) {
+    const Gain ray = RayOfExactSign(variable);
+    return ray.kind != Gain::kNone ? ray : LongStepOfExactRate(variable, rate.lift, allowance);
+  }
+  return GainAlongCorrectedDirection(variable, rate, allowance);
 }
 
 BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, const Gain& gain,
