@@ -448,4 +448,10 @@ extern const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[];
 // of the basis's look behind short ones past the largest double.
 extern const char kRaysBehindStepsPastTheLargestDouble[];
 
+// Bounded programs built round a degenerate optimum that presolve left unbounded: a free column
+// of two entries, or a singleton column, moved costs through entries in thirds and rewrote
+// entries, and an edge of the optimum that gains nothing in the given program gained that rounding
+// in the program left. The simplex proved each ray exactly on the program that presolve left.
+extern const char kRaysOfRoundedCostsAndEntries[];
+
 }  // namespace optimization::trelp

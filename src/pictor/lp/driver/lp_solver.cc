@@ -307,6 +307,33 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     solution.status = ProblemStatus::ABNORMAL;
     presolve_gave_up_ = true;
   }
+  // The simplex proved its ray exactly, but of the program that presolve left, whose steps may
+  // have moved costs or rewritten entries with rounding: a direction that gains nothing in the
+  // given program (a degenerate vertex's edge of cost 0) may gain that rounding there. The
+  // program is solved again without presolve, whose ray, if it finds one, is the program's own.
+  const bool claims_a_ray = solution.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+                            solution.status == ProblemStatus::DUAL_INFEASIBLE;
+  if (claims_a_ray && simplex_status_ == solution.status && !preprocessor.dualized() &&
+      preprocessor.rays_rest_on_rounding() && parameters_.enable_presolve() &&
+      !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "The ray that makes the program " << ProblemStatusName(solution.status)
+                 << " may gain only by the rounding of the costs or entries that presolve "
+                 << "rewrote; the program is solved again without presolve.";
+    const TrelpParameters given = parameters_;
+    parameters_.set_enable_presolve(false);
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    parameters_ = given;
+    const bool again_a_ray = again.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+                             again.status == ProblemStatus::DUAL_INFEASIBLE;
+    if (again_a_ray) return again;
+    // An optimum found without presolve stands on the checks that optima next to a ray still
+    // pass at times (a ray that rests on digits below 1e-9): with an exact ray against it,
+    // neither answer is taken.
+    LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)
+                 << "; the ray is left unproven, and the answer is imprecise.";
+    again.status = ProblemStatus::IMPRECISE;
+    return again;
+  }
   // A dual's presolve that finds a column of the dual free to run away at a cost calls the
   // program infeasible or unbounded on that cost's sign alone.
   const bool claims_infeasible_rows =

@@ -61,6 +61,12 @@ class BoundErrors {
   // Its rows and bounds are as good as ever. Deleting rows keeps this.
   bool HasDoubtfulRay() const { return has_doubtful_ray_; }
   void NoteDoubtfulRay() { has_doubtful_ray_ = true; }
+  // Whether a step moved a cost from column to column with rounding (a third of a cost carried as
+  // 0.33333333333333331 of it), or moved one through rounded entries: a direction that gains
+  // nothing in the given program may gain that rounding in the program that presolve leaves, and
+  // so pass there for a ray. Deleting rows and columns keeps this.
+  bool HasRoundedCosts() const { return has_rounded_costs_ || !costs_.empty(); }
+  void NoteCostRounding(double rounding) { has_rounded_costs_ |= rounding != 0.0; }
 
   // Whether a step left a column that goes without end the way its cost drives it, where that
   // cost's sign is not known (see Preprocessor::IsCostOfUnknownSign): unless another step proves
@@ -94,6 +100,7 @@ class BoundErrors {
   std::vector<double> costs_;  // By column; empty while all are exact.
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
+  bool has_rounded_costs_ = false;
   bool has_endless_column_of_unknown_cost_ = false;
 };
 

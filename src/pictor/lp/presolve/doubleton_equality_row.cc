@@ -119,8 +119,14 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                                   deleted.coefficient, lp.Column(deleted.index), row, dropped);
   NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
                 for_deleted.slope, lp);
-  const double cost =
-      SumWithoutNoise(lp.Cost(modified.index), for_deleted.slope * lp.Cost(deleted.index));
+  const double moved_cost = for_deleted.slope * lp.Cost(deleted.index);
+  const double cost = SumWithoutNoise(lp.Cost(modified.index), moved_cost);
+  if (lp.Cost(deleted.index) != 0.0) {
+    bound_errors().NoteCostRounding(for_deleted.slope_error +
+                                    RoundingOfProduct(for_deleted.slope, lp.Cost(deleted.index)) +
+                                    RoundingOfSum(lp.Cost(modified.index), moved_cost) +
+                                    (cost != lp.Cost(modified.index) + moved_cost ? 1.0 : 0.0));
+  }
   if (!IsMadeOfNumbers(merged) || std::isnan(cost)) {
     ConcludePastDoubles();
     return;

@@ -56,9 +56,14 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
       cost_errors.push_back(0.0);
       continue;
     }
-    const double moved = -a * lp.Cost(col) / deleted.coefficient;
+    const double product = -a * lp.Cost(col);
+    const double moved = product / deleted.coefficient;
     NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
     costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
+    bound_errors().NoteCostRounding(RoundingOfProduct(-a, lp.Cost(col)) +
+                                    RoundingOfQuotient(product, deleted.coefficient) +
+                                    RoundingOfSum(lp.Cost(other), moved) +
+                                    (costs.back() != lp.Cost(other) + moved ? 1.0 : 0.0));
     cost_errors.push_back(bound_errors().OfCost(other) +
                           ErrorOfMovedCost(a, EntryError(deleted.index, other), lp.Cost(col),
                                            cost_error, deleted.coefficient, pivot_error));

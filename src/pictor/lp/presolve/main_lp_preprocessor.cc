@@ -98,6 +98,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   }
 
   bounds_rounded_ = !bound_errors().AreAllExact();
+  rays_rest_on_rounding_ = bound_errors().HasRoundedCosts() || bound_errors().HasRoundedEntries();
   // A bound whose error exceeds what an answer may miss it by says nothing that the program does.
   bounds_give_way_ = false;
   for (int row = 0; bounds_rounded_ && row < lp.num_rows(); ++row) {
@@ -124,6 +125,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   if (RunStep(std::move(dualizer), lp)) {
     dualized_ = true;
     bounds_rounded_ = false;
+    rays_rest_on_rounding_ = false;
     bounds_give_way_ = false;
     dual_costs_rounded_ = dualized.costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its

@@ -36,6 +36,10 @@ class MainLpPreprocessor : public Preprocessor {
   // The same of the dual's own steps, whose rays are the proofs that the given program is
   // infeasible.
   bool KeepsDualRays() const { return !has_doubtful_dual_ray_; }
+  // Whether the program that Run() left, not taken to its dual, has costs that its steps moved
+  // with rounding, or entries that they rewrote with it: a ray of that program may gain by that
+  // rounding alone, along a direction that gains nothing in the given program.
+  bool rays_rest_on_rounding() const { return rays_rest_on_rounding_; }
   // Whether the program was dualized with costs that are bounds known only to within their
   // rounding: a proof that the dual's objective is unbounded, or that no prices of the dual hold,
   // rests on those costs, and so proves nothing of the given program.
@@ -82,6 +86,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
   bool has_doubtful_dual_ray_ = false;
+  bool rays_rest_on_rounding_ = false;
   bool dual_costs_rounded_ = false;
   bool dual_costs_moved_ = false;
   bool dualized_ = false;

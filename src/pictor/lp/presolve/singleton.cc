@@ -314,12 +314,22 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
     if (columns_.marked()[col]) continue;
     const double moved = times_multiplier(a);
     NoteMovedCost(col, moved, entry.col, a / entry.coefficient, lp);
-    const double left = lp.Cost(col) - moved;
+    const double own_cost = lp.Cost(col);
+    const double left = own_cost - moved;
     if (!std::isfinite(left)) return ConcludePastDoubles();
     const bool residue = std::abs(left) < tolerance && IsResidueOfMovedCosts(col, left);
     lp.SetObjectiveCoefficient(col, residue ? 0.0 : left);
     // The column's own cost goes whole, with the column.
     if (col == entry.col) continue;
+    if (cost != 0.0) {
+      const double rounding_of_move =
+          keeps_digits
+              ? RoundingOfQuotient(cost, entry.coefficient) + RoundingOfProduct(a, multiplier)
+              : RoundingOfQuotient(a, entry.coefficient) +
+                    RoundingOfProduct(a / entry.coefficient, cost);
+      bound_errors().NoteCostRounding(rounding_of_move + RoundingOfSum(own_cost, -moved) +
+                                      (residue && left != 0.0 ? 1.0 : 0.0));
+    }
     NoteCostError(col, bound_errors().OfCost(col) +
                            ErrorOfMovedCost(a, EntryError(entry.row, col), cost, cost_error,
                                             entry.coefficient, pivot_error));

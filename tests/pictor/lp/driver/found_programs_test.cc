@@ -41,6 +41,12 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -1.0000000000000001e-15}},
       {"optimum_called_minus_1e15_where_its_vertex_misses_a_row_of_minus_8_by_9e-276",
        {Truth::kOptimal, -999991000000007.88}},
+      {"optimum_called_unbounded_on_costs_moved_in_thirds_through_a_free_doubleton_column",
+       {Truth::kOptimal, -1340282.125}},
+      {"optimum_called_unbounded_on_entries_that_a_free_doubleton_column_rounded",
+       {Truth::kOptimal, 15785241596.5625}},
+      {"optimum_called_unbounded_on_costs_rounded_through_a_singleton_column",
+       {Truth::kOptimal, -2590722410676187}},
       {"cost_moved_through_a_remainder_of_1e-25_left_of_no_known_sign",
        {Truth::kOptimal, 1.2886723199884171e+19}},
       {"cost_moved_through_a_remainder_of_4.5e-5_left_of_no_known_sign",
@@ -846,7 +852,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostsMovedThroughRoundedEntries,
                            kFeasibleProgramsOfRoundedBoundsAndEntries,
                            kOptimaOfVerticesThatMissABoundBelowTheirDoubt,
-                           kRaysBehindStepsPastTheLargestDouble}) {
+                           kRaysBehindStepsPastTheLargestDouble,
+                           kRaysOfRoundedCostsAndEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -339,6 +339,22 @@ TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlong
   }
 }
 
+// A singleton column's cost moved into the costs of its row's columns over its entry: a third of
+// it is rounded, a half is not. A ray of what presolve leaves may gain by that rounding alone.
+TEST(PresolveSteps, CostsMovedWithRoundingLeaveRaysResting) {
+  for (const double entry : {2.0, 3.0}) {
+    LinearProgram lp = MakeProgram(
+        {1, 1, 2, 1}, {{-kInf, kInf}, {0, 10}, {0, 10}, {0, 10}},
+        {{{1, 1}, {entry, 1, 1, 0}}, {{1, kInf}, {0, 1, 1, 1}}, {{-kInf, 3}, {0, 1, -1, 1}}});
+    MainLpPreprocessor preprocessor;
+    preprocessor.SetParameters(TrelpParameters());
+    TimeLimit time_limit;
+    preprocessor.Run(&lp, &time_limit);
+    EXPECT_EQ(preprocessor.status(), ProblemStatus::INIT) << entry;
+    EXPECT_EQ(preprocessor.rays_rest_on_rounding(), entry == 3.0) << entry;
+  }
+}
+
 // Free columns that are exact multiples of each other in doubles, at different costs, are a ray,
 // unless earlier steps rewrote their entries: then the exact entries may lose the multiple to the
 // rounding of the sums that made them, and move the rows into their bounds. The class stays for
