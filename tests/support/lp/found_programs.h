@@ -451,7 +451,9 @@ extern const char kRaysBehindStepsPastTheLargestDouble[];
 // Bounded programs built round a degenerate optimum that presolve left unbounded: a free column
 // of two entries, or a singleton column, moved costs through entries in thirds and rewrote
 // entries, and an edge of the optimum that gains nothing in the given program gained that rounding
-// in the program left. The simplex proved each ray exactly on the program that presolve left.
+// in the program left; and columns proportional to each other, merged at unit costs 2e-10 apart,
+// or at entries of 1e-5 and 1e-4 beside 10 and 100, which gave a column of endless range the
+// other's cost or entries. The simplex proved each ray exactly on the program that presolve left.
 extern const char kRaysOfRoundedCostsAndEntries[];
 
 }  // namespace optimization::trelp

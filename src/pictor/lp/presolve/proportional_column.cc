@@ -186,8 +186,40 @@ void ProportionalColumnPreprocessor::MergeEqualCosts(LinearProgram& lp, IndexLis
     const auto end = std::find_if(first + 1, columns.end(), [&](int col) {
       return !AreEqualUnitCosts(unit_cost(*first), unit_cost(col));
     });
-    if (end - first > 1) MergeGroup(lp, IndexList(first, end));
+    if (end - first > 1) {
+      DoubtClaimsOfInexactMembers(lp, IndexList(first, end));
+      MergeGroup(lp, IndexList(first, end));
+    }
     first = end;
+  }
+}
+
+// The merged column moves along the common direction at the target's cost, and moves the rows by
+// the target's entries. A member whose own cost or entries are not exactly that multiple of the
+// target's, however little they differ, is charged that difference times how far it moves: a
+// finite amount over a finite range, but without end over an endless one. The program left may
+// then gain for ever where the given one does not, and a ray of it proves nothing of the given
+// program; or its rows may move without end where the given one's do not (entries of 1e-5 and 1e-4
+// beside 10 and 100, which are not a multiple in doubles), and no proof of infeasibility or of a
+// ray follows from it.
+void ProportionalColumnPreprocessor::DoubtClaimsOfInexactMembers(const LinearProgram& lp,
+                                                                 const IndexList& columns) {
+  const int target = columns.front();
+  const SparseVector& target_entries = lp.Column(target);
+  for (const int col : columns) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (col == target || (bounds.HasLower() && bounds.HasUpper())) continue;
+    if (CompareProducts(lp.Cost(col), factors_[target], lp.Cost(target), factors_[col]) != 0) {
+      bound_errors().NoteDoubtfulRay();
+    }
+    const SparseVector& entries = lp.Column(col);
+    for (int k = 0; k < entries.size(); ++k) {
+      if (CompareProducts(entries[k].coefficient, factors_[target], target_entries[k].coefficient,
+                          factors_[col]) != 0) {
+        bound_errors().NoteEndlessChange();
+        break;
+      }
+    }
   }
 }
 

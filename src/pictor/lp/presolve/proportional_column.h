@@ -39,6 +39,7 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
   RayEnd EndOfRay(const LinearProgram& lp, int falling, int rising) const;
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
   bool AreEqualUnitCosts(double a, double b) const;
+  void DoubtClaimsOfInexactMembers(const LinearProgram& lp, const IndexList& columns);
   void MergeGroup(LinearProgram& lp, IndexList columns);
 
   static void ShareOutFromBound(const Group& group, double value, bool is_basic,

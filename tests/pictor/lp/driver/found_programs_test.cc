@@ -47,6 +47,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 15785241596.5625}},
       {"optimum_called_unbounded_on_costs_rounded_through_a_singleton_column",
        {Truth::kOptimal, -2590722410676187}},
+      {"optimum_called_unbounded_through_proportional_columns_merged_at_unequal_costs",
+       {Truth::kOptimal, 15381636790489.438}},
+      {"optimum_called_unbounded_through_proportional_columns_merged_at_entries_that_differ_by_"
+       "rounding",
+       {Truth::kOptimal, 2.6564286009857321e+18}},
       {"cost_moved_through_a_remainder_of_1e-25_left_of_no_known_sign",
        {Truth::kOptimal, 1.2886723199884171e+19}},
       {"cost_moved_through_a_remainder_of_4.5e-5_left_of_no_known_sign",

@@ -339,6 +339,35 @@ TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlong
   }
 }
 
+// Columns merged at unit costs, or entries, that are a multiple of each other only to within the
+// tolerance leave the merged column the target's: over a member's endless range the difference
+// adds up without end. A ray of the program left (2 a unit where the member's own cost is
+// 2 + 2e-10) is then no proof, nor is any claim of rows moved by 3e-15 a unit of the member.
+// Exactly the same multiple, or a member's finite range, keeps them.
+TEST(PresolveSteps, ColumnsMergedAtInexactMultiplesOverAnEndlessRangeLeaveNoProof) {
+  const struct {
+    double cost;
+    double entry;
+    double upper;
+    bool doubtful_ray;
+    bool endless_change;
+  } kCases[] = {{2.0, 3.0, kInf, false, false},
+                {2.0 + 2e-10, 3.0, kInf, true, false},
+                {2.0, 3.0 + 3e-15, kInf, false, true},
+                {2.0 + 2e-10, 3.0 + 3e-15, 5.0, false, false}};
+  for (const auto [cost, entry, upper, doubtful_ray, endless_change] : kCases) {
+    LinearProgram lp = MakeProgram({2, cost}, {{0, 3}, {0, upper}},
+                                   {{{1, kInf}, {1, 1}}, {{-kInf, 20}, {3, entry}}});
+    ProportionalColumnPreprocessor step;
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit)) << cost << " " << entry << " " << upper;
+    EXPECT_EQ(lp.num_cols(), 1) << cost << " " << entry << " " << upper;
+    const BoundErrors errors = step.TakeBoundErrors();
+    EXPECT_EQ(errors.HasDoubtfulRay(), doubtful_ray) << cost << " " << entry << " " << upper;
+    EXPECT_EQ(errors.HasEndlessChange(), endless_change) << cost << " " << entry << " " << upper;
+  }
+}
+
 // A singleton column's cost moved into the costs of its row's columns over its entry: a third of
 // it is rounded, a half is not. A ray of what presolve leaves may gain by that rounding alone.
 TEST(PresolveSteps, CostsMovedWithRoundingLeaveRaysResting) {
