@@ -495,6 +495,15 @@ class BasisPricing {
   // ExactSystem::MayDifferFromZero), on a basis of at most a few rows; true on a larger one.
   bool RateIsOtherThanZero(Variable variable, int position) const;
 
+  // The exact sign of that part, on a basis of at most a few rows: 0 where it is 0, or where the
+  // basis is larger or the work would be too much.
+  int ExactRateSign(Variable variable, int position) const;
+
+  // How large that part, of exact sign `sign`, is at the most: the least trial, from `start` up by
+  // a few factors at a time and then down to within a factor of 2, that its size stays below;
+  // infinite where none within reach does, or the work is too much.
+  double ExactRateBound(Variable variable, int position, int sign, double start) const;
+
   // What the reduced costs of the wrong sign, beyond their doubt, of the basis's prices refined
   // to double-doubles gain across the ranges of their variables: infinite where one of them has
   // no bound the way that it gains.
@@ -789,6 +798,9 @@ class BasisPricing {
   // Whether rows of the inverse are refined to double-doubles before any rate is weighed, for
   // RiseThroughDoubtfulRates(), and what its check of the basis's prices found.
   bool precise_rates_ = false;
+  // Whether rates that double-doubles leave within their doubt are taken by their exact signs:
+  // only where no other rate gives a step, so that the rise never falls below what it was.
+  bool exact_rates_in_doubt_ = false;
   std::optional<double> gain_of_infeasible_prices_;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace optimization::trelp::basis_check {
@@ -26,8 +27,13 @@ constexpr double kRefinedRateShare = 1e3;
 // How many times its doubt a rate refined to double-doubles may be and still be taken for what
 // its exact value says.
 constexpr double kExactRateShare = 4.0;
-// The most rows of a basis whose rates are decided exactly.
+// The most rows of a basis whose rates are decided exactly, and the most work, in multiplications
+// modulo a prime, of each sign.
 constexpr int kMostRowsOfExactRates = 8;
+constexpr double kMostExactStepRateWork = 1e6;
+// The trial sizes of an exact part, each this factor above the one before, as far as the last.
+constexpr double kExactRateTrialFactor = 0x1p-20;
+constexpr int kExactRateTrials = 16;
 
 }  // namespace
 
@@ -40,6 +46,13 @@ double BasisPricing::RiseToMeetBound(Variable variable, double miss, bool up,
   std::vector<Step> steps;
   ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
               [&](const Step& step) { steps.push_back(step); });
+  // Where not even the rates worked out to double-doubles give a step, their exact signs may.
+  if (steps.empty() && precise_rates_) {
+    exact_rates_in_doubt_ = true;
+    ForEachStep(inverse_row, up, kNone, {false, false}, kNone,
+                [&](const Step& step) { steps.push_back(step); });
+    exact_rates_in_doubt_ = false;
+  }
   Step cheapest;
   for (const Step& step : steps) {
     if (Cheaper(step, cheapest)) cheapest = step;
@@ -252,7 +265,30 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
       // leave: it stands for a step only where its price may be 0 too, one for nothing.
       const bool for_nothing = precise_rates_ && rate_doubt > 0.0 &&
                                (priced_at_zero || !(std::abs(Price(other)) > Rounding(other)));
-      if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) return;
+      if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) {
+        // On a basis of a few rows, the exact sign of such a rate says whether the step is there
+        // and which way it goes, and the exact part how large the rate may be at the most: the
+        // least that the step may cost. A miss of 8e-15 of a row of -8 that only a column of cost
+        // 11 meets, through a rate that double-doubles leave at 0, is no rounding of a program
+        // that the tolerance alone makes feasible: meeting it costs 2.9e271.
+        if (double_doubles && exact_rates_in_doubt_) {
+          const int position = row_of_inverse.position;
+          const int sign = ExactRateSign(other, position);
+          const bool rising = (sign < 0) == up;
+          if (sign == 0 || (rising ? !free_to.rise : !free_to.fall)) return;
+          // The doubt itself may have fallen below the doubles with the rate: the exact part
+          // bounds the rate's size too.
+          const double largest_rate =
+              ExactRateBound(other, position, sign, std::abs(rate) + rate_doubt);
+          if (!std::isfinite(largest_rate)) return;
+          const double price = priced_at_zero ? 0.0 : Price(other);
+          const double price_doubt = priced_at_zero ? 0.0 : Rounding(other);
+          const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
+          visit(Step{other, sign * largest_rate, rising, cost_rate / largest_rate, rate_doubt,
+                     (rising ? price : -price) >= 0.0, cost_rate});
+        }
+        return;
+      }
       // The true rate may be as large as the doubt, of either sign: each way that the
       // variable may move, at the least cost that such a rate gives.
       const double largest_rate = std::abs(rate) + rate_doubt;
@@ -363,10 +399,17 @@ double BasisPricing::RiseOfTheRestThroughPreciseRates(const std::vector<Step>& c
   precise_rates_ = true;
   InverseRowEntries inverse_row = InverseRow(position);
   Step cheapest;
-  ForEachStep(inverse_row, up, kNone, {false, false}, kNone, [&](const Step& step) {
+  const auto weigh = [&](const Step& step) {
     if (was_crossed(step.entering) || !(std::abs(step.rate) > step.rate_doubt)) return;
     if (Cheaper(step, cheapest)) cheapest = step;
-  });
+  };
+  ForEachStep(inverse_row, up, kNone, {false, false}, kNone, weigh);
+  // Where none of those rates gives a step, their exact signs may.
+  if (cheapest.entering.index < 0) {
+    exact_rates_in_doubt_ = true;
+    ForEachStep(inverse_row, up, kNone, {false, false}, kNone, weigh);
+    exact_rates_in_doubt_ = false;
+  }
   precise_rates_ = false;
   if (cheapest.entering.index < 0 || !Cheaper(reached, cheapest)) return 0.0;
   return std::max(0.0, CostOfMoveBeyond(cheapest, reached, left) - infeasible_gain);
@@ -628,6 +671,47 @@ bool BasisPricing::DualPivot(int position, Variable entering, const DenseVector&
   if (!FactorizeScaledBasis()) return false;
   ComputePrices();
   return true;
+}
+
+int BasisPricing::ExactRateSign(Variable variable, int position) const {
+  if (position < 0 || Size(heads_) > kMostRowsOfExactRates) return 0;
+  const ExactSystem system = RateSystem(variable, 0.0);
+  if (!system.MayDifferFromZero(position)) return 0;
+  const double work = system.WorkFor(1);
+  std::vector<int> signs;
+  if (!(work <= kMostExactStepRateWork) || !system.SolutionSigns({position}, work, signs)) return 0;
+  return signs[0];
+}
+
+double BasisPricing::ExactRateBound(Variable variable, int position, int sign, double start) const {
+  // The part less the trial, on the part's side: below 0 where the part's size is below it.
+  const int size = Size(heads_) + 1;
+  const int excess_unknown = size - 1;
+  const auto below = [&](double trial) {
+    ExactSystem system(size);
+    for (int at = 0; at < Size(heads_); ++at) {
+      for (const auto [row, b] : ColumnOf(heads_[at])) system.AddProduct(row, at, b, 1.0);
+    }
+    for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
+    // sign * part - excess = trial.
+    system.AddProduct(excess_unknown, position, sign, 1.0);
+    system.AddProduct(excess_unknown, excess_unknown, -1.0, 1.0);
+    system.AddProduct(excess_unknown, size, trial, 1.0);
+    if (!system.MayDifferFromZero(excess_unknown)) return false;
+    const double work = system.WorkFor(1);
+    std::vector<int> signs;
+    return work <= kMostExactStepRateWork && system.SolutionSigns({excess_unknown}, work, signs) &&
+           signs[0] < 0;
+  };
+  double trial = std::max(start, std::numeric_limits<double>::min());
+  for (int i = 0; !below(trial); ++i) {
+    if (i == kExactRateTrials || !std::isfinite(trial)) return kInfinity;
+    trial /= kExactRateTrialFactor;
+  }
+  for (const int exponent : {16, 8, 4, 2, 1}) {
+    if (below(std::ldexp(trial, -exponent))) trial = std::ldexp(trial, -exponent);
+  }
+  return trial;
 }
 
 bool BasisPricing::RateIsOtherThanZero(Variable variable, int position) const {
