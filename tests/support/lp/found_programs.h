@@ -440,7 +440,9 @@ extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 // rows that are multiples of each other but for 1e-15 leave a row of activity -8 missed by 1.6e-36,
 // met only at a cost of 1.25e242; a miss of 8e-30 whose one step through a copy of a basic column,
 // of rate exactly 0, hid a step costing 3e23; and a miss of 9e-276 beside -8 that a refinement
-// whose products fall below the normal doubles took for 1e-307, met only at a cost of 9e9.
+// whose products fall below the normal doubles took for 1e-307, met only at a cost of 9e9; and a
+// miss of 8e-15 of a row of -8 met only through a rate that double-doubles leave at 0, at a cost
+// that puts the optimum at 2.9e271.
 extern const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[];
 
 // An unbounded program that a setting called optimal: x5 falls without end at a gain of 1e-12 a

@@ -52,6 +52,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_called_unbounded_through_proportional_columns_merged_at_entries_that_differ_by_"
        "rounding",
        {Truth::kOptimal, 2.6564286009857321e+18}},
+      {"optimum_of_2.9e271_called_minus_1e15_where_a_miss_of_8e-15_is_met_through_a_rate_that_"
+       "double-doubles_leave_at_0",
+       {Truth::kOptimal, 2.9333333333333452e+271}},
       {"cost_moved_through_a_remainder_of_1e-25_left_of_no_known_sign",
        {Truth::kOptimal, 1.2886723199884171e+19}},
       {"cost_moved_through_a_remainder_of_4.5e-5_left_of_no_known_sign",
