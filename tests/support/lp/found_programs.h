@@ -404,7 +404,10 @@ extern const char kProgramsWhoseLoopsMakeNoProgress[];
 // double there holds, which only a change of basis costing 2.7e11 mends; and a row missed by
 // 8e-14 whose repair, of a cost of 1 a unit, carries a row of 1e9 past its bound by 8e-16, far
 // below the last place of its activity, which only a column of 1e16 a unit meets: 92.00004
-// called optimal where the optimum is 100.00004.
+// called optimal where the optimum is 100.00004; and a row missed by 7.7e-7 whose repair, at
+// 2e7 a unit, carries another row 1.9e10 past its bound into a basis of two rows that are
+// multiples of each other but for 4e-10 of an entry of 1e4, which doubles cannot factorise
+// (-4.01e10 called optimal where the optimum is -2.6e10).
 extern const char kOptimaBehindChainsOfNearMultipleRows[];
 
 // Programs that settings called optimal far from their optimum, or without one, where the gain

@@ -647,6 +647,18 @@ class BasisPricing {
   bool DualPivot(int position, Variable entering, const DenseVector& direction, double move,
                  bool up);
 
+  // Where the basis that a step of the dual simplex leads to cannot be factorised (rows that are
+  // multiples of each other but for 4e-10 of an entry of 1e4 leave a pivot of 3e-24 in the
+  // scaled basis, though it is not singular), whether the miss that the step carried lies beyond
+  // what the move's doubt leaves open, and beyond what the check's tolerance lets pass: the move
+  // is known to the rate's doubt, and the entering column's direction through the basis to twice
+  // what a correction against its residual, summed nearly exactly, moves it by. A row carried
+  // 1.9e10 past its bound of -5600, which only a column of 2e7 a unit meets, is such a miss. Puts
+  // back the basis that the step left, `leaving` at `position`, and factorises it again; true
+  // where that fails.
+  bool CarriedBeyondDoubt(int position, Variable leaving, const Step& step,
+                          const DenseVector& direction, double move, const CarriedMiss& carried);
+
  public:
   // The vertex and its misses (vertex_misses.cc).
   // How far the basis's vertex, with the non-basic variables at the bounds that their statuses

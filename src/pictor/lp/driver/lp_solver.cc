@@ -664,10 +664,16 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
   if (is_optimal && !is_imprecise) {
     const double rise = BasisRiseToMeetBounds(checked);
-    if (rise > allowance + duality_gap) {
+    if (std::isinf(rise)) {
+      LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
+                   << "tolerance takes a step to a basis that doubles cannot factorise, past "
+                   << "which a miss is left; the answer is imprecise.";
+    } else if (rise > allowance + duality_gap) {
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance raises its objective by at least " << rise
                    << "; the answer is imprecise.";
+    }
+    if (rise > allowance + duality_gap) {
       is_imprecise = true;
       basic_misses_too_costly_ = true;
     }

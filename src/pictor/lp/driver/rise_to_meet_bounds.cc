@@ -22,6 +22,12 @@ constexpr int kMostDualSteps = 16;
 // misses that the first one carries costs a factorisation, which on the stabiliser's camera paths
 // of 30 frames and more takes longer than the solve's own pivots.
 constexpr int kMostRowsToGoOn = 512;
+// The most rows of a basis on which the steps give up where a pivot leads to a basis that doubles
+// cannot factorise: on the stabiliser's camera paths, of hundreds of rows, a chain that follows
+// misses of a unit in the last place for a dozen steps meets such bases where the optimum holds.
+constexpr int kMostRowsToGiveUpPastAFailedPivot = 64;
+// How many times what its correction moves it by a part of a direction may be off by.
+constexpr double kDirectionDoubtShare = 2.0;
 // How many times its correction a rate from a refined row of the inverse must be, to count.
 constexpr double kRefinedRateShare = 1e3;
 // How many times its doubt a rate refined to double-doubles may be and still be taken for what
@@ -456,6 +462,43 @@ double BasisPricing::RiseAfterDegenerateStep(int position, const InverseRowEntri
   return next.entering.index >= 0 ? CostOfMove(next, carried.miss) : 0.0;
 }
 
+bool BasisPricing::CarriedBeyondDoubt(int position, Variable leaving, const Step& step,
+                                      const DenseVector& direction, double move,
+                                      const CarriedMiss& carried) {
+  // Back to the basis that the step left, which factorised before.
+  const Variable entering = heads_[position];
+  heads_[position] = leaving;
+  if (!entering.is_row) basic_columns_[entering.index] = false;
+  if (!leaving.is_row) basic_columns_[leaving.index] = true;
+  if (!FactorizeScaledBasis()) return true;
+  // The direction's residual, summed nearly exactly, solved: what the direction is off by.
+  std::vector<ExactishSum> residual(lp_.num_rows());
+  for (const auto [row, a] : ColumnOf(entering)) residual[row].Add(a);
+  for (int at = 0; at < Size(heads_); ++at) {
+    if (direction[at] == 0.0) continue;
+    for (const auto [row, b] : ColumnOf(heads_[at])) residual[row].AddProduct(-b, direction[at]);
+  }
+  DenseVector residual_values(lp_.num_rows(), 0.0);
+  for (int row = 0; row < lp_.num_rows(); ++row) residual_values[row] = residual[row].value();
+  const DenseVector correction = InverseTimesResidual(std::move(residual_values));
+  // The move is known to the rate's doubt, and each basic value's change to that and to twice
+  // what the correction moves its part of the direction by. A rate within its doubt may be 0,
+  // and the step carry nothing.
+  const double rate = std::abs(step.rate);
+  if (!(rate > step.rate_doubt)) return false;
+  const double move_share = step.rate_doubt / (rate - step.rate_doubt);
+  const int at = carried.position;
+  const double part = at == position ? -1.0 : direction[at];
+  const double part_doubt = at == position ? 0.0 : kDirectionDoubtShare * std::abs(correction[at]);
+  const double change_doubt = std::abs(move) * (part_doubt + std::abs(part) * move_share);
+  if (!(carried.miss > change_doubt)) return false;
+  // A miss that the tolerance lets pass may be what the claim rests on, priced by steps that
+  // doubles cannot take; one beyond it is not.
+  const Bounds bounds = BoundsOf(at == position ? entering : heads_[at]);
+  const double bound = carried.up ? bounds.lower : bounds.upper;
+  return carried.miss > tolerance_ * std::max(1.0, std::abs(bound));
+}
+
 double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance,
                                         bool go_on, bool from_vertex) {
   int position = PositionOf(variable);
@@ -534,7 +577,19 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     const DenseVector direction = InverseTimes(step.entering);
     const double move = (step.rising ? 1.0 : -1.0) * miss / std::abs(step.rate);
     CarriedMiss next = WorstMissAlong(position, direction, move, step.entering, tolerance, true);
-    if (!DualPivot(position, step.entering, direction, move, up)) break;
+    // A basis that doubles cannot factorise ends the steps. Where the step, priced feasibly as
+    // every one before it, carried a basic value past its bound beyond what the move's doubt
+    // leaves open, through a rate that is not 0, what meeting that miss costs is unknown, on a
+    // basis of a few rows.
+    const Variable leaving = heads_[position];
+    if (!DualPivot(position, step.entering, direction, move, up)) {
+      if (next.position >= 0 && step.priced_feasibly && !past_infeasible_price &&
+          Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
+          CarriedBeyondDoubt(position, leaving, step, direction, move, next)) {
+        return kInfinity;
+      }
+      break;
+    }
     if (from_vertex) next = WorstMissOfTheVertex(next);
     position = next.position;
     miss = next.miss;

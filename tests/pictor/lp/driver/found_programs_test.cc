@@ -729,6 +729,12 @@ const std::map<std::string, Truth>& Truths() {
       // x3 rising by 8e-15 meets r2's miss and carries r1 8e-16 past 1e9, which only x0 meets.
       {"optimum_behind_a_repair_that_carries_a_row_of_1e9_past_its_bound_by_8e-16",
        {Truth::kOptimal, 100.00004}},
+      // r2 is missed by 7.7e-7; x3 meets it at 2e7 a unit, through a rate of 4e-10 that carries r0
+      // 1.9e10 past its bound of -5600.7, into a basis whose rows r1 and r2 are multiples of each
+      // other but for 4e-10 of an entry of 1e4, which doubles cannot factorise.
+      {"optimum_behind_a_step_that_carries_a_row_1.9e10_past_its_bound_into_a_basis_that_doubles_"
+       "cannot_factorise",
+       {Truth::kOptimal, -26249999868.110882}},
       // x0 is priced 1e-6 the wrong way, within the tolerance, and has no bound the way that
       // meeting r1's miss of 3e-11 moves it: past that step no price bounds the optimum, and
       // meeting what it carries costs 24.
