@@ -4297,4 +4297,17 @@ max setting=0 offset=0
   r1: -8991000.0007010009 <= [-100, 100, -100000, -3.0000000000000001e-05, 0.0001, 100] <= -8990999.6007000003
 )text";
 
+const char kGainsBehindShortStepsOfColumnsWithARange[] =
+    R"text(## optimum_of_5.55_called_minus_0.0015_behind_a_column_with_a_range_that_a_basic_bound_stops
+max setting=0 offset=0
+  x0: cost 0 in [0, 98000000]
+  x1: cost 1 in [-8600, -0.0015]
+  x2: cost 0 in [-inf, -0.00021000000000000001]
+  x3: cost -1.0000000000000001e-05 in [-10000000, 0]
+  x4: cost 8.4999999999999991e-07 in [-1000, 0]
+  r0: -0.10000000000000001 <= [0, 9.9999999999999995e-08, 45, -4.9999999999999998e-08, -100000000] <= inf
+  r1: 0 <= [-0.001, 0, -0.01, 40, -0.002] <= 1000000
+  r2: -290 <= [-7900000, 100000, 0, -10000000, 0] <= 0
+)text";
+
 }  // namespace optimization::trelp

@@ -461,4 +461,11 @@ extern const char kRaysBehindStepsPastTheLargestDouble[];
 // other's cost or entries. The simplex proved each ray exactly on the program that presolve left.
 extern const char kRaysOfRoundedCostsAndEntries[];
 
+// A program that the settings without presolve called optimal at -0.0015 where the optimum is
+// 5.55: at the answer's basis only a column of endless range gains, for too little, until a basic
+// row's bound stops it; once it has entered, a column with a range of 1000 gains 0.0056 a unit,
+// but a basic column's bound stops it after 2.6e-8, and only behind that step does the gain
+// beyond the allowance show.
+extern const char kGainsBehindShortStepsOfColumnsWithARange[];
+
 }  // namespace optimization::trelp

@@ -408,6 +408,14 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
   };
   std::vector<uint64_t> visited;
   bool went_back = false;
+  // Steps short of a range are followed in the first look only, and what the steps do once one
+  // has been taken calls for no second look: passing a faint part over a range carries a basic
+  // value as far past its bound as the tolerance allows, which over a long range gains what only
+  // that tolerance makes (4.7 where the optimum lies 0.17 off).
+  const bool follows_ranges =
+      !pass_faint_parts && checked.solution().status == ProblemStatus::OPTIMAL;
+  bool took_range_step = false;
+  bool looked_short_before_ranges = false;
   for (int steps = 0; steps <= kMostSteps; ++steps) {
     uint64_t basis_key = 0;
     for (int position = 0; position < lp.num_rows(); ++position) {
@@ -424,17 +432,28 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     BasisPricing::Gain best;
     Variable entering_within_rounding = {false, -1};
     BasisPricing::Gain best_within_rounding;
+    Variable entering_short_of_range = {false, -1};
+    BasisPricing::Gain best_short_of_range;
     const auto weigh = [&](Variable variable) {
       if (pricing.IsBasic(variable)) return;
       const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
       if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
       if (gain.kind == BasisPricing::Gain::kUndecided) found.undecided = true;
       if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
-      if (steps == 0 && !gain.within_rounding) found.behind_short_step = true;
+      // What the rest of a range gains counts against a claimed optimum's point; prices claimed
+      // feasible claim no point, whose values off their bounds give such ranges no meaning.
+      if (gain.short_of_its_range && !follows_ranges) return;
+      if (steps == 0 && !gain.within_rounding && !gain.short_of_its_range) {
+        found.behind_short_step = true;
+      }
       if (gain.stopping_position < 0 || refused(variable)) return;
       if (pass_faint_parts && leads_back(variable, gain.stopping_position)) return;
-      Variable& chosen = gain.within_rounding ? entering_within_rounding : entering;
-      BasisPricing::Gain& chosen_gain = gain.within_rounding ? best_within_rounding : best;
+      Variable& chosen = gain.short_of_its_range ? entering_short_of_range
+                         : gain.within_rounding  ? entering_within_rounding
+                                                 : entering;
+      BasisPricing::Gain& chosen_gain = gain.short_of_its_range ? best_short_of_range
+                                        : gain.within_rounding  ? best_within_rounding
+                                                                : best;
       if (std::abs(gain.price) > std::abs(chosen_gain.price)) {
         chosen = variable;
         chosen_gain = gain;
@@ -446,7 +465,15 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
       entering = entering_within_rounding;
       best = best_within_rounding;
     }
+    if (entering.index < 0) {
+      entering = entering_short_of_range;
+      best = best_short_of_range;
+    }
     if (found.beyond_allowance || entering.index < 0 || steps == kMostSteps) break;
+    if (best.short_of_its_range && !took_range_step) {
+      took_range_step = true;
+      looked_short_before_ranges = pricing.LookedShort() || went_back;
+    }
     if (leads_back(entering, best.stopping_position)) went_back = true;
     bool restored = false;
     if (pricing.Pivot(entering, best, &restored)) {
@@ -472,7 +499,7 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     }
     refused(entering) = true;
   }
-  *looked_short = pricing.LookedShort() || went_back;
+  *looked_short = took_range_step ? looked_short_before_ranges : pricing.LookedShort() || went_back;
   return found;
 }
 

@@ -244,6 +244,10 @@ class BasisPricing {
     // Whether only the rate along the variable's direction, within its prices' rounding, shows
     // the gain: such a step is followed for what may lie behind it, and says nothing by itself.
     bool within_rounding = false;
+    // Whether the variable has a range that a basic variable's bound cuts short: the rest of it
+    // may still gain beyond the allowance past that bound, so the step is followed too, but only
+    // where no step over an endless range is left, and it says nothing by itself either.
+    bool short_of_its_range = false;
   };
 
   Gain GainOf(Variable variable, double allowance);

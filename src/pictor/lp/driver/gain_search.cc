@@ -73,7 +73,8 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
   // look has an allowance of its own, so that it takes none of the directions that the others
   // are priced along, and only a gain beyond the allowance counts: the steps that the basis takes
   // are the prices' own.
-  if (gain.kind == Gain::kNone && doubtful_directions_priced_ < kMostDirectionsPriced &&
+  if ((gain.kind == Gain::kNone || gain.short_of_its_range) &&
+      doubtful_directions_priced_ < kMostDirectionsPriced &&
       std::abs(price) <= PriceDoubt(variable)) {
     ++doubtful_directions_priced_;
     const int directions_priced = directions_priced_;
@@ -125,11 +126,14 @@ BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double d
   if (within_range) {
     WeighAgainstResidual(rate);
     if (!rate.IsDecided()) return {};
-    const Gain gain = GainAt(variable, rate.Value(), allowance);
+    Gain gain = GainAt(variable, rate.Value(), allowance);
     if (gain.stopping_position < 0) return gain;
     const bool rising = rate.Value() < 0.0;
-    return LongStepGain(rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift),
-                        allowance);
+    const Gain long_step = LongStepGain(
+        rate.Value(), rising, CorrectedStepLength(variable, rising, rate.lift), allowance);
+    if (long_step.kind != Gain::kNone || gain.kind != Gain::kBehindShortStep) return long_step;
+    gain.within_rounding = true;
+    return gain;
   }
   WeighAgainstResidual(rate);
   if (!rate.IsDecided()) {
@@ -375,6 +379,11 @@ BasisPricing::Gain BasisPricing::GainAt(Variable variable, double price, double 
     gain.kind = Gain::kBeyondAllowance;
   } else if (std::isinf(room)) {
     gain.kind = Gain::kBehindShortStep;
+  } else if (step.stopping_position >= 0) {
+    // A basic variable's bound ends the step long before the variable's own: 2.6e-8 of a range
+    // of 1000, at a gain of 0.0056 a unit, behind which the rest of that range may still gain.
+    gain.kind = Gain::kBehindShortStep;
+    gain.short_of_its_range = true;
   }
   return gain;
 }

@@ -105,6 +105,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 4.6875000000007908e+29}},
       {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
        {Truth::kOptimal, -1600000008.2498999}},
+      // x4 = -1000 lets r0 take x2 down to -2.2e9, which lets r1 take x3 down to about -5.55e5.
+      {"optimum_of_5.55_called_minus_0.0015_behind_a_column_with_a_range_that_a_basic_bound_stops",
+       {Truth::kOptimal, 5.5530302523901147}},
       // x4 = 3.75e37 x0 and x5 = 8 - x4: the optimum lies at x0 = 1e300, past the doubles.
       {"feasible_at_minus_6.4e38_called_infeasible_where_a_free_basic_column_kept_its_meant_weight",
        {Truth::kOptimal, -kInfinity}},
@@ -867,7 +870,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kFeasibleProgramsOfRoundedBoundsAndEntries,
                            kOptimaOfVerticesThatMissABoundBelowTheirDoubt,
                            kRaysBehindStepsPastTheLargestDouble,
-                           kRaysOfRoundedCostsAndEntries}) {
+                           kRaysOfRoundedCostsAndEntries,
+                           kGainsBehindShortStepsOfColumnsWithARange}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -903,10 +907,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        "no presolve, plain Dantzig, by columns"},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
-      // -0.25 where the optimum is -1.6e9: the basis leaves the column of the gain a step of 2000
-      // that another column's bound ends, past which no check goes on a column with a range.
-      {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
-       "no presolve, no scaling, devex first, slack basis"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
