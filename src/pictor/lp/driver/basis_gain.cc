@@ -264,7 +264,8 @@ std::vector<Miss> MissesBeyondRounding(const CheckedSolution& checked, bool& non
 
 }  // namespace
 
-double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates) {
+double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates,
+                             double enough) {
   const LinearProgram& lp = checked.program();
   // Only the largest few misses are priced: each costs a solve and a pass over the matrix, and a
   // basis is factorised only where something is missed.
@@ -314,7 +315,7 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   // From the basis's own values the dual simplex goes on past the misses that its steps carry,
   // once: every miss that it meets then is met on that one way, whichever it started from.
   bool may_go_on = true;
-  for (int i = 0; i < Size(misses); ++i) {
+  for (int i = 0; i < Size(misses) && !(rise > enough); ++i) {
     const Miss& miss = misses[i];
     // The dual simplex is followed past its first step, from a basis of its own, for the largest
     // few misses, where that step carries another basic variable, or the entering one, past its

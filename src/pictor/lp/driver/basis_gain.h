@@ -60,8 +60,11 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 // seem to miss. A bound below the rise, that an objective moved past the dual one must be made up
 // by, counts it at the least that it may truly cost (`kAtTheirLeast`): the cheapest step of 1e-15
 // per unit beside entries of 0.25 is as real as rounding.
+// The misses are priced one after another, largest first, until the rise passes `enough`: a claim
+// that the rise so far refutes needs no further steps, each of which costs a factorisation.
 enum class DoubtfulRates { kLeftOut, kAtTheirLeast };
 double BasisRiseToMeetBounds(const CheckedSolution& checked,
-                             DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut);
+                             DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut,
+                             double enough = kInfinity);
 
 }  // namespace optimization::trelp

@@ -72,6 +72,7 @@ class BasisPricing {
       : doubtful_rates_(doubtful_rates),
         lp_(checked.program()),
         tolerance_(checked.tolerance()),
+        allowance_(checked.ObjectiveErrorBound()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
         row_values_(checked.activities()) {}
@@ -832,6 +833,7 @@ class BasisPricing {
   std::vector<BoundMiss> exact_vertex_misses_;
   const LinearProgram& lp_;
   const double tolerance_;  // Of the check: how far a point may miss a bound, relative to it.
+  const double allowance_;  // How far the claimed optimum's objective may lie from the optimum.
   const SolutionRecord& solution_;
   // The answer's values, as the steps of FindBasisGain() move them.
   DenseVector column_values_;

@@ -663,7 +663,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
   // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
   if (is_optimal && !is_imprecise) {
-    const double rise = BasisRiseToMeetBounds(checked);
+    const double rise =
+        BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap);
     if (std::isinf(rise)) {
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance takes a step to a basis that doubles cannot factorise, past "

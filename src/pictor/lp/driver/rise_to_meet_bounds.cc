@@ -16,8 +16,16 @@ namespace optimization::trelp::basis_check {
 
 namespace {
 
-// How many steps of the dual simplex a followed miss takes at the most.
-constexpr int kMostDualSteps = 16;
+// How many steps of the dual simplex a followed miss takes at the most: a few, or, while the
+// rise so far is a share of the claim's allowance, one for every few rows of the program, up to a
+// cap. On a camera path each step may carry the miss on by a frame only: over the 304 rows of 11
+// frames, 16 steps rise by 3.5e-7 of an allowance of 1e-6, and 35 by 2.8e-6; over the 912 rows of
+// 30 frames, 120 steps rise by 1.15e-4 of an allowance of 2.3e-5. A rise far below the allowance
+// is not followed so far, since each step costs a factorisation.
+constexpr int kLeastDualSteps = 16;
+constexpr int kRowsPerDualStep = 4;
+constexpr int kMostDualSteps = 256;
+constexpr double kShareOfAllowanceToGoOn = 0.125;
 // The most rows of a basis that the dual steps go on through every miss on: each step past the
 // misses that the first one carries costs a factorisation, which on the stabiliser's camera paths
 // of 30 frames and more takes longer than the solve's own pivots.
@@ -516,7 +524,13 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
   };
   // Whether the steps went on past the misses that the first one carried.
   bool went_on = false;
-  for (int steps = 0; steps < kMostDualSteps && position >= 0; ++steps) {
+  const int most_steps =
+      std::clamp(lp_.num_rows() / kRowsPerDualStep, kLeastDualSteps, kMostDualSteps);
+  for (int steps = 0; steps < most_steps && position >= 0; ++steps) {
+    if (steps >= kLeastDualSteps &&
+        !(std::max(best, best_past_infeasible_price) >= kShareOfAllowanceToGoOn * allowance_)) {
+      break;
+    }
     InverseRowEntries inverse_row = InverseRow(position);
     std::vector<Step> all_steps;
     Step step;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/oracles.h"
@@ -175,10 +177,24 @@ class CameraPaths : public testing::TestWithParam<NamedSetting> {};
 // With presolve, the defaults stop on the path of 10 frames of seed 1 at a vertex whose basic rows
 // miss their bounds by 1e-7, within the tolerance, where meeting them through its basis costs
 // 1.4e-6 at the least, more than the optimum may be off by: its objective, 3.6417e-4, lies 1.9e-6
-// below the exact optimum. They may give that answer up, or find the optimum.
-constexpr double kExactOptimumOfTenFramesOfSeedOne = 0.00036604855937129874;
-bool MayGiveUpOnACostlyVertex(const std::string& setting, int frames, int seed) {
-  return setting != "stabiliser's" && frames == 10 && seed == 1;
+// below the exact optimum. On the paths of 30 and 100 frames of seed 3 they stop 1.15e-4 and
+// 2.1e-4 below it, five and 1.2 times what the optimum may be off by, where the misses carry each
+// other on along a hundred steps of the dual simplex and more. They may give such answers up, or
+// find the optimum.
+struct CostlyVertex {
+  int frames;
+  int seed;
+  double exact_optimum;  // NaN where the exact simplex takes too long to tell.
+};
+constexpr CostlyVertex kCostlyVertices[] = {{10, 1, 0.00036604855937129874},
+                                            {30, 3, std::numeric_limits<double>::quiet_NaN()},
+                                            {100, 3, std::numeric_limits<double>::quiet_NaN()}};
+const CostlyVertex* CostlyVertexOf(const std::string& setting, int frames, int seed) {
+  if (setting == "stabiliser's") return nullptr;
+  for (const CostlyVertex& vertex : kCostlyVertices) {
+    if (vertex.frames == frames && vertex.seed == seed) return &vertex;
+  }
+  return nullptr;
 }
 
 TEST_P(CameraPaths, AreSolved) {
@@ -187,12 +203,17 @@ TEST_P(CameraPaths, AreSolved) {
     for (int seed = 0; seed < 4; ++seed) {
       const LinearProgram lp = CameraPathProgram(frames, seed);
       LPSolver solver;
-      if (MayGiveUpOnACostlyVertex(name, frames, seed)) {
+      if (const CostlyVertex* vertex = CostlyVertexOf(name, frames, seed)) {
         const ProblemStatus status = Solve(lp, parameters, solver);
-        EXPECT_THAT(ProblemStatusName(status), testing::AnyOf("OPTIMAL", "IMPRECISE")) << name;
-        if (status == ProblemStatus::OPTIMAL) {
-          EXPECT_NEAR(solver.objective_value(), kExactOptimumOfTenFramesOfSeedOne, 1e-6) << name;
-        }
+        EXPECT_THAT(ProblemStatusName(status), testing::AnyOf("OPTIMAL", "IMPRECISE"))
+            << name << ", " << frames << " frames, seed " << seed;
+        if (status != ProblemStatus::OPTIMAL) continue;
+        EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "")
+            << name << ", " << frames << " frames, seed " << seed;
+        if (std::isnan(vertex->exact_optimum)) continue;
+        const Claim claim = {status, solver.objective_value(), &solver.primal_values()};
+        EXPECT_EQ(WrongClaim(lp, claim, {Truth::kOptimal, vertex->exact_optimum}), "")
+            << name << ", " << frames << " frames, seed " << seed;
         continue;
       }
       ASSERT_EQ(ProblemStatusName(Solve(lp, parameters, solver)), "OPTIMAL")
@@ -230,6 +251,24 @@ TEST(LPSolver, CameraPathWhoseManySmallMissesTogetherCostTooMuchIsNotCalledOptim
   constexpr double kExactOptimum = 0.0013628107815517466;
   const LinearProgram lp = CameraPathProgram(11, 28);
   for (const auto& [name, parameters] : AllSettings()) {
+    LPSolver solver;
+    const ProblemStatus status = Solve(lp, parameters, solver);
+    const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                         parameters.solution_check_tolerance()};
+    EXPECT_EQ(WrongClaim(lp, claim, {Truth::kOptimal, kExactOptimum}), "") << name;
+  }
+}
+
+// The path of 11 frames of seed 18: with presolve the simplex stops 2.8e-6 below the exact
+// optimum, at a vertex whose misses each carry the next one on, frame by frame, along 22 to 37
+// steps of the dual simplex, whose rise reaches 3.5e-7 after 16 of them and the whole way to the
+// optimum only at their end. Its basis's dual steps are followed that far.
+TEST(LPSolver, CameraPathWhoseMissesCostTooMuchOnlyFarAlongTheDualStepsIsNotCalledOptimalOffThem) {
+  constexpr double kExactOptimum = 0.0026486399909926;
+  const LinearProgram lp = CameraPathProgram(11, 18);
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.push_back({"camera path", CameraPathSetting()});
+  for (const auto& [name, parameters] : settings) {
     LPSolver solver;
     const ProblemStatus status = Solve(lp, parameters, solver);
     const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
