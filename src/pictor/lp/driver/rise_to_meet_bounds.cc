@@ -594,10 +594,13 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // A basis that doubles cannot factorise ends the steps. Where the step, priced feasibly as
     // every one before it, carried a basic value past its bound beyond what the move's doubt
     // leaves open, through a rate that is not 0, what meeting that miss costs is unknown, on a
-    // basis of a few rows.
+    // basis of a few rows. Unknown counts as endless only where the rise is to refute a claim:
+    // the least rise (kAtTheirLeast) excuses a move of the objective, and there it is what the
+    // steps before proved.
     const Variable leaving = heads_[position];
     if (!DualPivot(position, step.entering, direction, move, up)) {
-      if (next.position >= 0 && step.priced_feasibly && !past_infeasible_price &&
+      if (doubtful_rates_ == DoubtfulRates::kLeftOut && next.position >= 0 &&
+          step.priced_feasibly && !past_infeasible_price &&
           Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
           CarriedBeyondDoubt(position, leaving, step, direction, move, next)) {
         return kInfinity;
