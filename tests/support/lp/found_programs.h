@@ -410,6 +410,15 @@ extern const char kProgramsWhoseLoopsMakeNoProgress[];
 // (-4.01e10 called optimal where the optimum is -2.6e10).
 extern const char kOptimaBehindChainsOfNearMultipleRows[];
 
+// Programs built round a degenerate optimum, with rows that are multiples of each other but for the
+// rounding of their entries, which every setting called optimal: the answer's basis, as doubles
+// solve it, leaves a vertex that misses a row by about 1e-15, which only a column whose rate there
+// doubles round to 0 meets (3.5e-18, known to 1e-30 in double-doubles), by a long move for
+// nothing, and the bases past that step are singular in doubles too. One claimed 32 where the
+// optimum is 28.29, one an optimum where the program has none, and one 2353179104538259.5 where the
+// optimum is 2353293619195559.5.
+extern const char kOptimaOfVerticesMetOnlyThroughRatesThatDoublesRoundAway[];
+
 // Programs that settings called optimal far from their optimum, or without one, where the gain
 // lies along a direction at a rate that the prices' rounding hides: 8e-242 a unit, beside prices
 // of 1, over a step of 2e250 that a row's bound ends before the column's own bound of 1e300;

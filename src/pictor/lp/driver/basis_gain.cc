@@ -265,7 +265,8 @@ std::vector<Miss> MissesBeyondRounding(const CheckedSolution& checked, bool& non
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates,
-                             double enough) {
+                             double enough, bool* undecided) {
+  if (undecided != nullptr) *undecided = false;
   const LinearProgram& lp = checked.program();
   // Only the largest few misses are priced: each costs a solve and a pass over the matrix, and a
   // basis is factorised only where something is missed.
@@ -370,6 +371,7 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
       rise > AllowanceOfTheClaim(checked) && VertexSettlesTheClaim(checked, pricing, true)) {
     return 0.0;
   }
+  if (undecided != nullptr) *undecided = pricing.miss_undecided();
   return rise;
 }
 

@@ -62,9 +62,14 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 // per unit beside entries of 0.25 is as real as rounding.
 // The misses are priced one after another, largest first, until the rise passes `enough`: a claim
 // that the rise so far refutes needs no further steps, each of which costs a factorisation.
+//
+// Where the basis's vertex misses a bound that only a rate that doubles round away can meet (one
+// that double-doubles show), the rise is infinite and `undecided`, where given, is set: the basis
+// that meets the miss holds that rate as a pivot, which doubles cannot factorise, and the
+// optimum may lie far past the claim.
 enum class DoubtfulRates { kLeftOut, kAtTheirLeast };
 double BasisRiseToMeetBounds(const CheckedSolution& checked,
                              DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut,
-                             double enough = kInfinity);
+                             double enough = kInfinity, bool* undecided = nullptr);
 
 }  // namespace optimization::trelp

@@ -485,15 +485,25 @@ class BasisPricing {
   // may be only the rounding of its values about a vertex that meets the bound: 1 - 2 x0 - x1 at
   // x0 = -2/3 and x1 = 1/3, each rounded. Where the basis's own vertex misses it too, beyond
   // what the solves leave in doubt, the rates are worked out again to about twice the digits of
-  // a double, rates that cancel to 0 included: two rows that are multiples but for 4e-17 of their
-  // entries may leave no other way to meet a miss of 1e-12 than a step of 1e18 a unit, through a
-  // rate that doubles round to 0. A miss that no rate meets even then is one of a program that
-  // only the tolerance makes feasible: 0, as where the vertex meets the bound, or may.
+  // a double, rates that cancel to 0 included. A miss that no rate meets even then is one of a
+  // program that only the tolerance makes feasible: 0, as where the vertex meets the bound, or
+  // may. A miss that such a rate, known far beyond its doubt, meets leaves the optimum undecided
+  // (kInfinity): the basis that meets it holds a pivot below the rounding of doubles, and the
+  // optimum of the program as it stands may lie far past the claim. Two rows that are multiples
+  // but for 1e-17 of their entries leave a vertex that misses one by 2.3e-15, met only by a step
+  // for nothing through a rate of 3.5e-18, a move of 660, and the bases past it are singular in
+  // doubles too; the claim of 32 lies 3.7 past the optimum. A rate within a few times its doubt
+  // prices the miss.
   //
   // Such a step bounds the optimum only where the basis's prices are feasible: to double-doubles,
   // a reduced cost of -9e-16 of a free column off the basis, which rounding hides, leaves no bound
   // at all, and one of a column with a range, as much less as it gains across that range.
   double RiseThroughDoubtfulRates(Variable variable);
+  // Whether a rate worked out to double-doubles, far beyond its doubt there, can move the basic
+  // variable the way that `up` says.
+  bool MetOnlyThroughPreciseRates(Variable variable, bool up);
+  // Whether RiseThroughDoubtfulRates() found a miss so met.
+  bool miss_undecided() const { return miss_undecided_; }
 
   // Whether the part at `position` of the basis's direction for `variable`, B^-1 times its
   // column, may differ from 0: false where one prime says that it is 0 exactly (see
@@ -819,6 +829,7 @@ class BasisPricing {
   // only where no other rate gives a step, so that the rise never falls below what it was.
   bool exact_rates_in_doubt_ = false;
   std::optional<double> gain_of_infeasible_prices_;
+  bool miss_undecided_ = false;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;
   // What that difference may be off by, and the vertex as VertexMisses() refined it: the

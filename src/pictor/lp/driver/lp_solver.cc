@@ -663,9 +663,14 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
   // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
   if (is_optimal && !is_imprecise) {
-    const double rise =
-        BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap);
-    if (std::isinf(rise)) {
+    bool undecided = false;
+    const double rise = BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut,
+                                              allowance + duality_gap, &undecided);
+    if (undecided) {
+      LOG(WARNING) << "A bound that the optimum's basis misses within the tolerance can be met "
+                   << "only through a rate below the rounding of doubles, so where the optimum "
+                   << "lies is not decided; the answer is imprecise.";
+    } else if (std::isinf(rise)) {
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance takes a step to a basis that doubles cannot factorise, past "
                    << "which a miss is left; the answer is imprecise.";

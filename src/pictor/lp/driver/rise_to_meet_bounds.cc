@@ -48,6 +48,9 @@ constexpr double kMostExactStepRateWork = 1e6;
 // The trial sizes of an exact part, each this factor above the one before, as far as the last.
 constexpr double kExactRateTrialFactor = 0x1p-20;
 constexpr int kExactRateTrials = 16;
+// How many times its doubt a rate worked out to double-doubles must be to show that a miss can be
+// met through it: one barely beyond its doubt may still be 0.
+constexpr double kPreciseRateMargin = 1e3;
 
 }  // namespace
 
@@ -107,6 +110,15 @@ double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
     exact_miss = vertex.miss > 0.0;
   }
   if (!(vertex.miss > 0.0)) return 0.0;
+  // The basis that meets the miss through a rate that only double-doubles show holds that rate
+  // as a pivot, which no factorisation in doubles holds: where the optimum lies then, doubles
+  // cannot tell.
+  if (MetOnlyThroughPreciseRates(variable, vertex.up)) {
+    miss_undecided_ = true;
+    return kInfinity;
+  }
+  // A rate within a few times its doubt still prices the miss, where the basis's prices are
+  // feasible.
   if (!gain_of_infeasible_prices_.has_value()) {
     gain_of_infeasible_prices_ = GainOfInfeasiblePrices();
   }
@@ -117,6 +129,17 @@ double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
   precise_rates_ = false;
   if (!(infeasible_gain < kInfinity)) return rise;
   return std::max(0.0, rise - infeasible_gain);
+}
+
+bool BasisPricing::MetOnlyThroughPreciseRates(Variable variable, bool up) {
+  precise_rates_ = true;
+  InverseRowEntries inverse_row = InverseRow(PositionOf(variable));
+  bool met = false;
+  ForEachStep(inverse_row, up, kNone, {false, false}, kNone, [&](const Step& step) {
+    met |= std::abs(step.rate) > kPreciseRateMargin * step.rate_doubt;
+  });
+  precise_rates_ = false;
+  return met;
 }
 
 double BasisPricing::GainOfInfeasiblePrices() {

@@ -726,6 +726,12 @@ const std::map<std::string, Truth>& Truths() {
       // meets.
       {"optimum_behind_a_chain_of_near_multiple_rows_that_only_refined_rates_follow",
        {Truth::kOptimal, 17138509.294483125}},
+      {"optimum_below_a_vertex_that_only_a_rate_of_3.5e-18_brings_onto_a_row_of_near_multiples",
+       {Truth::kOptimal, 28.291295824933229}},
+      {"ray_beside_a_vertex_that_only_a_rate_that_doubles_round_away_brings_onto_its_bounds",
+       {Truth::kUnbounded}},
+      {"optimum_above_a_vertex_that_only_a_rate_that_doubles_round_away_brings_onto_its_bounds",
+       {Truth::kOptimal, 2353293619195559.5}},
       // r1 rising for nothing meets r0's miss of 1.8e-10 and carries r3 past -5.874e17 by 12.
       {"optimum_behind_a_step_for_nothing_that_carries_a_row_of_6e17_past_its_bound_by_12",
        {Truth::kOptimal, -733510319444.85815}},
@@ -865,6 +871,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostsThatCancelBelowTheirRounding,
                            kProgramsWhoseLoopsMakeNoProgress,
                            kOptimaBehindChainsOfNearMultipleRows,
+                           kOptimaOfVerticesMetOnlyThroughRatesThatDoublesRoundAway,
                            kGainsBelowTheRoundingOfTheirPrices,
                            kCostsMovedThroughRoundedEntries,
                            kFeasibleProgramsOfRoundedBoundsAndEntries,
