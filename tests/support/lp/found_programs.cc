@@ -4468,4 +4468,17 @@ max setting=0 offset=0
   r2: -290 <= [-7900000, 100000, 0, -10000000, 0] <= 0
 )text";
 
+const char kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice[] =
+    R"text(## optimum_of_minus_3_called_minus_1e24_where_the_column_that_meets_a_miss_costs_less_than_the_largest_prices_rounding
+min setting=0 offset=0
+  x0: cost 1000000000 in [-1000000000000000, inf]
+  x1: cost -8 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: -2 <= [-9.9999999999999998e-13, 0, 0] <= 1.0000000000000001e+300
+  r1: -3 <= [1000000000, 3.0000000000000001e+38, 0] <= 1000000000
+  r2: 9.9999999999999992e+249 <= [9.9999999999999992e+249, 1, 9.9999999999999992e+249] <= inf
+  r3: 9.9999999999999992e+249 <= [9.9999999999999992e+249, 9.9999999999999992e+249, 9.9999999999999992e+249] <= 9.9999999999999992e+249
+  r4: -inf <= [9.9999999999999992e+249, 9.9999999999999992e+249, 9.9999999999999992e+249] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -477,4 +477,13 @@ extern const char kRaysOfRoundedCostsAndEntries[];
 // beyond the allowance show.
 extern const char kGainsBehindShortStepsOfColumnsWithARange[];
 
+// A program that every setting with presolve called optimal at -1e24 where the optimum is -3: two
+// rows of entries of 1e250 differ only in one column's entry (1 against 1e250), so that column
+// must stay at 0, but the answer's point takes it at 3.3e-15, which through an entry of 3e38
+// lets another column fall to -1e15. The basic row that this misses by 3.3e235, within its
+// tolerance, is met only by that column rising back, at a rate of 3.3e220 that only double-doubles
+// show and a cost of 1e9 a unit, which the rounding of a price of 2.7e-38 over an entry of 1e250
+// would take for nothing.
+extern const char kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice[];
+
 }  // namespace optimization::trelp

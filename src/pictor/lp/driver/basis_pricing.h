@@ -561,6 +561,15 @@ class BasisPricing {
   Step CheapestStep(InverseRowEntries& inverse_row, bool up, Variable left,
                     Directions left_free_to = {false, false}, Variable entered = kNone);
 
+  // How far rounding may move the price of a step whose rate is worked out to double-doubles: the
+  // prices' rounding in proportion to the largest of them (Rounding), unless their residual on the
+  // basic columns, taken back through the basis, shows them known far better, as a refined row of
+  // the inverse knows its rates (a thousand times its correction, and the rounding of the reduced
+  // cost's own terms). A price of 2.7e-38 beside an entry of 1e250 on a row priced at 0 leaves a
+  // reduced cost of 1e9 unknown by the first, which the second knows to a part in 1e15: the only
+  // column that meets a miss of rows near multiples of each other does so at that cost.
+  double PreciseRounding(Variable variable);
+
   // Each step of the dual simplex that the row of the inverse allows, priced as above.
   template <typename Visit>
   void ForEachStep(InverseRowEntries& row_of_inverse, bool up, Variable left,

@@ -228,6 +228,16 @@ BasisPricing::Step BasisPricing::CheapestStep(InverseRowEntries& inverse_row, bo
   return cheapest;
 }
 
+double BasisPricing::PreciseRounding(Variable variable) {
+  const double rounding = Rounding(variable);
+  double terms = std::abs(CostOf(variable));
+  for (const auto [row, a] : ColumnOf(variable)) terms += std::abs(a * prices_[row]);
+  // PriceDoubt() is twice the correction.
+  const double refined =
+      0.5 * kRefinedRateShare * PriceDoubt(variable) + kUnitRoundoff * (lp_.num_rows() + 1) * terms;
+  return std::min(rounding, refined);
+}
+
 template <typename Visit>
 void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Variable left,
                                Directions left_free_to, Variable entered, Visit visit) {
@@ -300,8 +310,9 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
       }
       // To double-doubles, a rate within its doubt may still be 0, or as small as rounding can
       // leave: it stands for a step only where its price may be 0 too, one for nothing.
-      const bool for_nothing = precise_rates_ && rate_doubt > 0.0 &&
-                               (priced_at_zero || !(std::abs(Price(other)) > Rounding(other)));
+      const bool for_nothing =
+          precise_rates_ && rate_doubt > 0.0 &&
+          (priced_at_zero || !(std::abs(Price(other)) > PreciseRounding(other)));
       if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) {
         // On a basis of a few rows, the exact sign of such a rate says whether the step is there
         // and which way it goes, and the exact part how large the rate may be at the most: the
@@ -319,7 +330,7 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
               ExactRateBound(other, position, sign, std::abs(rate) + rate_doubt);
           if (!std::isfinite(largest_rate)) return;
           const double price = priced_at_zero ? 0.0 : Price(other);
-          const double price_doubt = priced_at_zero ? 0.0 : Rounding(other);
+          const double price_doubt = priced_at_zero ? 0.0 : PreciseRounding(other);
           const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
           visit(Step{other, sign * largest_rate, rising, cost_rate / largest_rate, rate_doubt,
                      (rising ? price : -price) >= 0.0, cost_rate});
@@ -346,7 +357,7 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
     // Over a rate of 1e-20, the rounding of the basis's prices is worth more than the price of
     // most steps: where the rates are worked out to double-doubles, a price counts only beyond
     // that rounding.
-    const double price_doubt = precise_rates_ && !priced_at_zero ? Rounding(other) : 0.0;
+    const double price_doubt = precise_rates_ && !priced_at_zero ? PreciseRounding(other) : 0.0;
     const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
     visit(Step{other, rate, rising, cost_rate / std::abs(rate), rate_doubt,
                (rising ? price : -price) >= 0.0, cost_rate});

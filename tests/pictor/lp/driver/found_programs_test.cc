@@ -37,6 +37,9 @@ const std::map<std::string, Truth>& Truths() {
        "1.6e-36",
        {Truth::kOptimal, -7.499974999999999e-08}},
       // r2 and r3 hold x2 = 0; r0 then x3 = 0, at the constant alone.
+      {"optimum_of_minus_3_called_minus_1e24_where_the_column_that_meets_a_miss_costs_less_than_"
+       "the_largest_prices_rounding",
+       {Truth::kOptimal, -3.0}},
       {"optimum_of_minus_1e-15_called_minus_3e23_behind_a_step_through_a_copy_of_a_basic_column",
        {Truth::kOptimal, -1.0000000000000001e-15}},
       {"optimum_called_minus_1e15_where_its_vertex_misses_a_row_of_minus_8_by_9e-276",
@@ -878,7 +881,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaOfVerticesThatMissABoundBelowTheirDoubt,
                            kRaysBehindStepsPastTheLargestDouble,
                            kRaysOfRoundedCostsAndEntries,
-                           kGainsBehindShortStepsOfColumnsWithARange}) {
+                           kGainsBehindShortStepsOfColumnsWithARange,
+                           kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
