@@ -4481,4 +4481,17 @@ min setting=0 offset=0
   r4: -inf <= [9.9999999999999992e+249, 9.9999999999999992e+249, 9.9999999999999992e+249] <= inf
 )text";
 
+const char kPricesOffTheirBasisBeyondTheTolerance[] =
+    R"text(## optimum_of_1.25e15_called_1e15_at_prices_that_leave_a_free_basic_column_a_cost_that_their_plain_sum_rounds_away
+max setting=3 offset=-0.25
+  x0: cost 0.25 in [1.0000000000000001e-15, 1000000000000000]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-inf, inf]
+  x3: cost 1000000000000000 in [-inf, inf]
+  r0: -100000000 <= [1000000000, -0.25, 1.0000000000000001e-05, -8] <= 9.9999999999999992e+249
+  r1: -8 <= [-8, -9.9999999999999995e-08, 0, -8] <= -8
+  r2: -8 <= [0, -8, -8, -8] <= 1.0000000000000001e-15
+  r3: -8 <= [0, -8, -8, 0] <= -9.9999999999999995e-08
+)text";
+
 }  // namespace optimization::trelp

@@ -486,4 +486,12 @@ extern const char kGainsBehindShortStepsOfColumnsWithARange[];
 // would take for nothing.
 extern const char kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice[];
 
+// A program that a dualized setting called optimal at 1e15 where the optimum is 1.25e15: the
+// answer's prices of -1.25e14 and 1.25e14 cancel over two free basic columns whose entries differ
+// by 1e-7 in one row, so that a third row's price of -3.5e5, where the basis's own is 1e-8, leaves
+// one of them -0.035 a unit, which the plain sum of its terms of 1e15 rounds to 0, and a column at
+// its bound seemingly losing 2.8e6 a unit, where the basis's own prices leave it a gain of 0.25
+// over a range of 1e15.
+extern const char kPricesOffTheirBasisBeyondTheTolerance[];
+
 }  // namespace optimization::trelp

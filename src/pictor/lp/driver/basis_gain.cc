@@ -171,7 +171,7 @@ bool PricesLeaveNoGainToTheBasis(const CheckedSolution& checked, double allowanc
   return !checked.MayGainAlongAnEndlessDirection() && !checked.PricedBelowTheNormalDoubles() &&
          !checked.FreeColumnPricedWithinRounding() && !checked.EndlessStepPricedWithinRounding() &&
          !checked.RangeGainWithinRounding(allowance) && !checked.BasicColumnOffItsOwnPrices() &&
-         !checked.BasicColumnPricedOff();
+         !checked.BasicColumnOffItsPricesBeyondTolerance() && !checked.BasicColumnPricedOff();
 }
 
 // Whether the check of a claim may rest on the vertex of `pricing`, proven to be a point of the

@@ -693,13 +693,16 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // Products below the smallest normal double may hide a reduced cost altogether, and so may the
   // rounding of large prices that a free column off the basis meets, or one at a bound whose
   // other side has none, or whose range turns a rate within that rounding into a gain beyond the
-  // allowance. Prices called feasible where the optimum lost its point's feasibility claim as much
-  // of the dual: a gain that they hide along an endless direction makes the program unbounded.
+  // allowance, or, for an optimum, prices so much larger than a basic column's cost that only
+  // their sum worked out nearly exactly shows it gaining beyond the tolerance. Prices called
+  // feasible where the optimum lost its point's feasibility claim as much of the dual: a gain that
+  // they hide along an endless direction makes the program unbounded.
   const bool claims_prices = is_optimal || status == ProblemStatus::DUAL_FEASIBLE;
   if (claims_prices && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
        checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||
+       (is_optimal && checked.BasicColumnOffItsPricesBeyondTolerance()) ||
        (solved_dual_ && checked.BasicColumnPricedOff()))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {

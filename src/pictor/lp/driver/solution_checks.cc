@@ -720,6 +720,25 @@ bool CheckedSolution::BasicColumnOffItsOwnPrices() const {
   return false;
 }
 
+bool CheckedSolution::BasicColumnOffItsPricesBeyondTolerance() const {
+  const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const Bounds bounds = lp_.VariableBounds(col);
+    if (bounds.HasLower() && bounds.HasUpper()) continue;
+    const double allowance = tolerance_ * std::max(1.0, std::abs(lp_.Cost(col)));
+    double terms = std::abs(lp_.Cost(col));
+    for (const auto [row, a] : lp_.Column(col)) terms += std::abs(a * solution_.dual_values[row]);
+    // Where the plain sum is known to within the allowance, the checks of the reduced costs
+    // have weighed it already; only prices far larger than the costs leave more unknown.
+    if (!(rounding * terms > allowance)) continue;
+    const ExactishSum exact = ReducedCostSum(col);
+    const double gain = UnsupportedPrice(lp_.DirectionSign() * exact.value(), bounds);
+    if (gain > allowance && gain > exact.doubt() + exact.rounding() + exact.lost()) return true;
+  }
+  return false;
+}
+
 bool CheckedSolution::PricedBelowTheNormalDoubles() const {
   for (int col = 0; col < lp_.num_cols(); ++col) {
     const Bounds bounds = lp_.VariableBounds(col);

@@ -138,6 +138,16 @@ class CheckedSolution {
   // rounding of the largest price elsewhere cannot excuse that (FindBasisGain).
   bool BasicColumnOffItsOwnPrices() const;
 
+  // Whether a basic column has a reduced cost, summed nearly exactly, that says it gains along a
+  // side without a bound by more than a reduced cost may be off by (the tolerance times its cost,
+  // and at least the tolerance), where the rounding of the plain sum's terms could hide that: the
+  // answer's prices are then no prices of its basis, however well each column's plain sum agrees
+  // with them. Prices of 1.25e14 that cancel over a free basic column leave it -0.035 a unit,
+  // which the plain sum rounds to 0, and a price of -3.5e5 where the basis's own is 1e-8, so that
+  // a column at a bound seems to lose 2.8e6 a unit where it gains 0.25 over a range of 1e15
+  // (FindBasisGain).
+  bool BasicColumnOffItsPricesBeyondTolerance() const;
+
   // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
   // prices are then not its basis's, whose own may leave a column at a bound a gain.
   bool BasicColumnPricedOff() const;

@@ -37,6 +37,9 @@ const std::map<std::string, Truth>& Truths() {
        "1.6e-36",
        {Truth::kOptimal, -7.499974999999999e-08}},
       // r2 and r3 hold x2 = 0; r0 then x3 = 0, at the constant alone.
+      {"optimum_of_1.25e15_called_1e15_at_prices_that_leave_a_free_basic_column_a_cost_that_their_"
+       "plain_sum_rounds_away",
+       {Truth::kOptimal, 1250000067499999.8}},
       {"optimum_of_minus_3_called_minus_1e24_where_the_column_that_meets_a_miss_costs_less_than_"
        "the_largest_prices_rounding",
        {Truth::kOptimal, -3.0}},
@@ -882,7 +885,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysBehindStepsPastTheLargestDouble,
                            kRaysOfRoundedCostsAndEntries,
                            kGainsBehindShortStepsOfColumnsWithARange,
-                           kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice}) {
+                           kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice,
+                           kPricesOffTheirBasisBeyondTheTolerance}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
