@@ -494,4 +494,10 @@ extern const char kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice[];
 // over a range of 1e15.
 extern const char kPricesOffTheirBasisBeyondTheTolerance[];
 
+// Programs built round a degenerate optimum whose face of optima the rounding of their entries
+// tilts into a ray, of 3e-18 and 2e-15 a unit of a direction whose moves are at most 1: settings
+// called them optimal, the answer's basis pricing the face within rounding, and the steps that
+// look behind it met a basis that doubles call singular, which solved exactly holds the ray.
+extern const char kRaysPastStepsToBasesThatDoublesCallSingular[];
+
 }  // namespace optimization::trelp

@@ -490,6 +490,11 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
       }
       continue;
     }
+    // Doubles may call singular a basis that is not: solved exactly, it may hold a ray.
+    if (pricing.ExactRayPastAStep(entering, best.stopping_position)) {
+      found.beyond_allowance = true;
+      break;
+    }
     if (!restored) break;
     // The step ends at a basic variable whose part of the direction the solve cannot tell from
     // 0, and the basis beyond is singular: the exact signs of the direction decide whether that

@@ -274,9 +274,11 @@ class BasisPricing {
   // The exact signs of the variable's direction through the basis, by position, and last of its
   // reduced cost, in minimising form: with d the direction (B d = its column) and r the reduced
   // cost, one system of one more row and unknown, whose last row is c_B . d + r = its cost. False
-  // where that takes too much work, or the basis is singular, or where one prime shows the rate
-  // to be 0.
-  bool ExactDirectionSigns(Variable variable, std::vector<int>& signs) const;
+  // where that takes too much work (more than `most_work`, or than any exact rate may take), or
+  // the basis is singular, or where one prime shows the rate to be 0. The work that the signs
+  // take, or would take, is added to `work_taken` where one is given.
+  bool ExactDirectionSigns(Variable variable, std::vector<int>& signs, double most_work = kInfinity,
+                           double* work_taken = nullptr) const;
 
   // That system, with `shift` taken from the variable's cost: its last unknown is the reduced
   // cost less `shift`.
@@ -310,6 +312,18 @@ class BasisPricing {
   // true part of -1e-300 moves it away, leaves a rate of 6.7e-316 a unit until another row meets
   // its bound 1.5e607 further on.
   Gain GainPastADoubtfulStop(Variable variable, double allowance);
+
+  // Where the step of `variable` into the basis at `position` leads to a basis that doubles
+  // cannot factorise, whether that basis, solved exactly, holds an endless ray: a column or row
+  // off it of endless range whose exact rate gains along a direction whose exact signs move no
+  // basic variable toward a bound. The rounding of a program's entries may tilt a face of optima
+  // that the answer's basis prices within rounding into a ray, of 3e-18 a unit, that only such a
+  // basis shows. The basis is left as it was.
+  bool ExactRayPastAStep(Variable variable, int position);
+
+  // Whether the exact signs of a direction (ExactDirectionSigns) move a basic variable toward a
+  // bound on a rising step, or a falling one.
+  bool ExactDirectionMeetsABound(const std::vector<int>& signs, bool rising) const;
 
   // The gain of a step of the corrected direction's length, where it is beyond the allowance.
   Gain LongStepGain(double price, bool rising, double length, double allowance) const;

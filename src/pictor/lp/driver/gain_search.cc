@@ -28,6 +28,10 @@ constexpr double kMostExactRateWork = 1e7;
 // The most rows of a basis whose directions are worked out exactly even where the corrected one
 // shows a part toward a bound.
 constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
+// The most work that the exact signs of the directions of the columns and rows off a basis
+// beyond a step that doubles cannot factorise may take, for a ray that the basis holds: a few
+// tenths of a second, on a basis of a few dozen rows that holds a few dozen of endless range.
+constexpr double kMostExactRayWorkPastAStep = 4e7;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
 constexpr int kMostBasesOfModularRatesKept = 40;
 // How many doubles the directions kept at one basis may hold: 16 MiB.
@@ -161,14 +165,7 @@ BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
     if (signs.empty() && !ExactDirectionSigns(variable, signs)) return {};
     const int rate_sign = signs.back();
     if (rate_sign == 0 || (rate_sign < 0) != rising) continue;
-    // The basic variables move by -d per unit of a rising step, by d per unit of a falling one.
-    bool meets_a_bound = false;
-    for (int position = 0; position < Size(heads_) && !meets_a_bound; ++position) {
-      const int move = rising ? -signs[position] : signs[position];
-      const Bounds bounds = BoundsOf(heads_[position]);
-      meets_a_bound = (move > 0 && bounds.HasUpper()) || (move < 0 && bounds.HasLower());
-    }
-    if (meets_a_bound) continue;
+    if (ExactDirectionMeetsABound(signs, rising)) continue;
     Gain gain = {Gain::kBeyondAllowance,
                  std::copysign(std::numeric_limits<double>::denorm_min(), rate_sign), rising,
                  kInfinity};
@@ -176,6 +173,45 @@ BasisPricing::Gain BasisPricing::RayOfExactSign(Variable variable) const {
     return gain;
   }
   return {};
+}
+
+bool BasisPricing::ExactDirectionMeetsABound(const std::vector<int>& signs, bool rising) const {
+  // The basic variables move by -d per unit of a rising step, by d per unit of a falling one.
+  for (int position = 0; position < Size(heads_); ++position) {
+    const int move = rising ? -signs[position] : signs[position];
+    const Bounds bounds = BoundsOf(heads_[position]);
+    if ((move > 0 && bounds.HasUpper()) || (move < 0 && bounds.HasLower())) return true;
+  }
+  return false;
+}
+
+bool BasisPricing::ExactRayPastAStep(Variable entering, int position) {
+  const std::vector<Variable> heads = heads_;
+  heads_[position] = entering;
+  std::vector<bool> basic(lp_.num_cols() + lp_.num_rows(), false);
+  for (const Variable head : heads_) {
+    basic[head.is_row ? lp_.num_cols() + head.index : head.index] = true;
+  }
+  bool ray = false;
+  double work = 0.0;
+  for (int k = 0; k < Size(basic) && !ray && work < kMostExactRayWorkPastAStep; ++k) {
+    if (basic[k]) continue;
+    const Variable variable =
+        k < lp_.num_cols() ? Variable{false, k} : Variable{true, k - lp_.num_cols()};
+    const bool rises_without_end = std::isinf(Room(variable, true));
+    const bool falls_without_end = std::isinf(Room(variable, false));
+    if (!rises_without_end && !falls_without_end) continue;
+    std::vector<int> signs;
+    if (!ExactDirectionSigns(variable, signs, kMostExactRayWorkPastAStep - work, &work) ||
+        signs.back() == 0) {
+      continue;
+    }
+    const bool rising = signs.back() < 0;
+    if (rising ? !rises_without_end : !falls_without_end) continue;
+    ray = !ExactDirectionMeetsABound(signs, rising);
+  }
+  heads_ = heads;
+  return ray;
 }
 
 ExactSystem BasisPricing::RateSystem(Variable variable, double shift) const {
@@ -292,15 +328,18 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
   return {};
 }
 
-bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs) const {
+bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs, double most_work,
+                                       double* work_taken) const {
   const int size = Size(heads_) + 1;
-  if (static_cast<double>(size) * size * size / 3.0 > kMostExactRateWork) return false;
+  most_work = std::min(most_work, kMostExactRateWork);
+  if (static_cast<double>(size) * size * size / 3.0 > most_work) return false;
   // At a degenerate optimum most such rates are truly 0: one prime says so, at a share of the
   // work of the signs.
   if (!RateMayDifferFromZero(variable, 0.0)) return false;
   const ExactSystem system = RateSystem(variable, 0.0);
   const double work = system.WorkFor(size);
-  if (!(work <= kMostExactRateWork)) return false;
+  if (work_taken != nullptr) *work_taken += work;
+  if (!(work <= most_work)) return false;
   std::vector<int> unknowns(size);
   for (int unknown = 0; unknown < size; ++unknown) unknowns[unknown] = unknown;
   return system.SolutionSigns(unknowns, work, signs);

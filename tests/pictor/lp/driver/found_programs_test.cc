@@ -732,6 +732,11 @@ const std::map<std::string, Truth>& Truths() {
       // meets.
       {"optimum_behind_a_chain_of_near_multiple_rows_that_only_refined_rates_follow",
        {Truth::kOptimal, 17138509.294483125}},
+      {"ray_of_3e-18_a_unit_past_a_step_to_a_basis_that_doubles_call_singular",
+       {Truth::kUnbounded}},
+      {"ray_of_2e-15_a_unit_that_thirteen_solves_called_optimal_past_a_step_to_a_basis_that_"
+       "doubles_call_singular",
+       {Truth::kUnbounded}},
       {"optimum_below_a_vertex_that_only_a_rate_of_3.5e-18_brings_onto_a_row_of_near_multiples",
        {Truth::kOptimal, 28.291295824933229}},
       {"ray_beside_a_vertex_that_only_a_rate_that_doubles_round_away_brings_onto_its_bounds",
@@ -886,7 +891,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysOfRoundedCostsAndEntries,
                            kGainsBehindShortStepsOfColumnsWithARange,
                            kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice,
-                           kPricesOffTheirBasisBeyondTheTolerance}) {
+                           kPricesOffTheirBasisBeyondTheTolerance,
+                           kRaysPastStepsToBasesThatDoublesCallSingular}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
