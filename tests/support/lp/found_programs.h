@@ -500,4 +500,15 @@ extern const char kPricesOffTheirBasisBeyondTheTolerance[];
 // look behind it met a basis that doubles call singular, which solved exactly holds the ray.
 extern const char kRaysPastStepsToBasesThatDoublesCallSingular[];
 
+// Entries, costs and products below the smallest normal double. Scaling once divided a row or
+// column that held an entry of 5e-324, which then became 0, and a cost of 5e-324 by a factor that
+// took it to 0; products of such entries with weights, with a ray's parts or with an answer's
+// values fall to 0 where their true value is not, and a ray or a proof of infeasibility or an
+// optimum's miss resting on them held only in doubles: each program is feasible, bounded or
+// unbounded only through points or rays past the largest double or through those products. Last,
+// a cost that presolve moved through a free column of two entries as 1e-250 times 2.1e-237, over
+// 3e-250, which underflowed before the division and left a column of cost 7e-238 that should have
+// none, and through it a ray.
+extern const char kProofsThroughProductsBelowTheNormalDoubles[];
+
 }  // namespace optimization::trelp

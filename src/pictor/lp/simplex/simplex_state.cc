@@ -618,6 +618,30 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
                (direction[col] != 0.0 || correction[row] != 0.0) &&
                std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col]);
   }
+  // A product below the smallest normal double loses digits that no doubt in proportion to the
+  // terms covers, and one that vanishes leaves its row nothing at all: through an entry of 5e-324,
+  // a part of 1e-18 moves a row by 5e-342, which stops the ray at the row's bound however far out.
+  // So does a residual below the normal doubles, whose correction the solve loses (6e-317 over an
+  // entry of 1e250 is 0). A bounded basic part that lies within what was lost so, taken back
+  // through its row of the inverse, is in doubt even where the solve made it exactly 0.
+  DenseVector underflow(problem.num_rows, 0.0);
+  bool underflowed = false;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const double value = std::abs(left[row].value());
+    underflow[row] = left[row].lost() + (value < std::numeric_limits<double>::min() ? value : 0.0);
+    underflowed |= underflow[row] > 0.0;
+  }
+  for (int row = 0; row < problem.num_rows && underflowed && !doubtful; ++row) {
+    const int col = basis[row];
+    const Bounds bounds = problem.BoundsOf(col);
+    if (!bounds.HasLower() && !bounds.HasUpper()) continue;
+    DenseVector inverse_row(problem.num_rows, 0.0);
+    inverse_row[row] = 1.0;
+    factorization.Btran(inverse_row);
+    double lost = 0.0;
+    for (int r = 0; r < problem.num_rows; ++r) lost += std::abs(inverse_row[r]) * underflow[r];
+    doubtful = std::abs(corrected[col]) <= lost;
+  }
   if (!ExactBasicPartsLeaveBounds(direction, doubtful, exact_signs)) return false;
   ExactishSum change;
   double change_doubt = 0.0;

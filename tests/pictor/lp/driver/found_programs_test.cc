@@ -837,6 +837,14 @@ const std::map<std::string, Truth>& Truths() {
       // x0 = 0 meets both.
       {"repair_through_a_price_of_the_wrong_sign_that_pushes_a_row_0.1_past_its_bound",
        {Truth::kOptimal, 0.0}},
+      // r1 less r0 needs 5e-324 x2 <= -1/3: x2 lies past the largest double.
+      {"optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_"
+       "underflows",
+       {Truth::kOptimal, -kInfinity}},
+      // r4 needs x3 below -6e572, r0 near 1e-250.
+      {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
+       "correction",
+       {Truth::kInfeasible}},
   };
   return *truths;
 }
@@ -892,7 +900,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kGainsBehindShortStepsOfColumnsWithARange,
                            kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice,
                            kPricesOffTheirBasisBeyondTheTolerance,
-                           kRaysPastStepsToBasesThatDoublesCallSingular}) {
+                           kRaysPastStepsToBasesThatDoublesCallSingular,
+                           kProofsThroughProductsBelowTheNormalDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
