@@ -4568,6 +4568,12 @@ min setting=0 offset=0
   r2: 1.0000000000000001e+300 <= [8.6736173798840355e-19, 0, -1e+18, 9.9999999999999694e-311, 1] <= 1.0000000000000001e+300
   r3: -inf <= [2.8912057932946783e-19, 0, -3.3333333333333331e+17, 1.9999999999999939e-310, 2] <= 9.9999999999999992e+249
   r4: -8 <= [0, 1.0000000000000001e-15, 0, 8, 8] <= -8
+## optimum_of_0_called_1.5e38_where_a_miss_of_2.5e-324_rounds_to_0
+max setting=0 offset=0
+  x0: cost 3.0000000000000001e+38 in [0, 0.5]
+  r0: 0 <= [0.33333333333333331] <= 1
+  r1: -10000000000 <= [0] <= inf
+  r2: 0 <= [4.9406564584124654e-324] <= 0
 ## infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_correction
 max setting=0 offset=0
   x0: cost 0.33333333333333331 in [-inf, inf]

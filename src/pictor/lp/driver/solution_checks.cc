@@ -282,8 +282,11 @@ double CheckedSolution::ObjectiveMovedByMisses() const {
       if (!std::isfinite(bound)) continue;
       ExactishSum beyond = sums[row];
       beyond.Add(-bound);
-      if (sign * -beyond.value() > miss) {
-        miss = sign * -beyond.value();
+      // Products below the normal doubles may have lost what misses the bound: 5e-324 times 0.5
+      // is 0, on a row of bound 0.
+      const double past = sign * -beyond.value() + beyond.lost();
+      if (past > miss) {
+        miss = past;
         needed[row] = sign;
       }
     }

@@ -841,6 +841,8 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_"
        "underflows",
        {Truth::kOptimal, -kInfinity}},
+      // r2 holds x0 = 0.
+      {"optimum_of_0_called_1.5e38_where_a_miss_of_2.5e-324_rounds_to_0", {Truth::kOptimal, 0.0}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",
