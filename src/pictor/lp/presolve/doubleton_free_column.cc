@@ -56,13 +56,21 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
       cost_errors.push_back(0.0);
       continue;
     }
+    // A product below the smallest normal double has lost its digits, or all of it, before the
+    // division by the pivot brings it back up (1e-250 times a cost of 2.1e-237, over 3e-250, moves
+    // 7e-238): there the entry's ratio to the pivot goes first.
     const double product = -a * lp.Cost(col);
-    const double moved = product / deleted.coefficient;
+    const bool keeps_digits =
+        lp.Cost(col) == 0.0 || std::isnormal(product) || !std::isfinite(product);
+    const double ratio = -a / deleted.coefficient;
+    const double moved = keeps_digits ? product / deleted.coefficient : ratio * lp.Cost(col);
     NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
     costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
-    bound_errors().NoteCostRounding(RoundingOfProduct(-a, lp.Cost(col)) +
-                                    RoundingOfQuotient(product, deleted.coefficient) +
-                                    RoundingOfSum(lp.Cost(other), moved) +
+    const double rounding_of_move =
+        keeps_digits
+            ? RoundingOfProduct(-a, lp.Cost(col)) + RoundingOfQuotient(product, deleted.coefficient)
+            : RoundingOfQuotient(-a, deleted.coefficient) + RoundingOfProduct(ratio, lp.Cost(col));
+    bound_errors().NoteCostRounding(rounding_of_move + RoundingOfSum(lp.Cost(other), moved) +
                                     (costs.back() != lp.Cost(other) + moved ? 1.0 : 0.0));
     cost_errors.push_back(bound_errors().OfCost(other) +
                           ErrorOfMovedCost(a, EntryError(deleted.index, other), lp.Cost(col),

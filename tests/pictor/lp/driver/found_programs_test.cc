@@ -847,6 +847,10 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",
        {Truth::kInfeasible}},
+      // x8 goes to -1e300, and x2 makes up its rows at a cost 4e-7 a unit lower.
+      {"optimum_of_minus_4e293_called_infeasible_or_unbounded_where_presolve_lost_a_cost_moved_"
+       "through_a_product_of_2e-487",
+       {Truth::kOptimal, -3.9999999978945768e+293}},
   };
   return *truths;
 }
