@@ -4556,7 +4556,13 @@ max setting=0 offset=0
 )text";
 
 const char kProofsThroughProductsBelowTheNormalDoubles[] =
-    R"text(## optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_underflows
+    R"text(## feasible_program_called_infeasible_where_scaling_a_row_by_4_takes_its_entries_of_5e-324_to_0
+max setting=0 offset=0
+  x0: cost 1.0000000000000002 in [1e-300, 1e-300]
+  x1: cost 0 in [-inf, -1]
+  r0: 1 <= [3, -4.9406564584124654e-324] <= 10000000000
+  r1: 1 <= [2.9999999999999991, -4.9406564584124654e-324] <= 1
+## optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_underflows
 min setting=0 offset=0
   x0: cost 3 in [-inf, 1.0000000000000001e+300]
   x1: cost 3 in [3, 10000000000]

@@ -33,10 +33,12 @@ struct Extremes {
   double GeometricFactor() const { return NearestPowerOfTwo(std::sqrt(largest * smallest)); }
   // Dividing by the largest entry would carry one of 1e-100 beside 1e270 below the smallest
   // normal double, where it loses its digits or vanishes, and what it asks of its column with it:
-  // the factor stops short of that, leaving the largest above 1.
+  // the factor stops short of that, leaving the largest above 1. An entry that is already below
+  // the normal doubles keeps no digit to spare, so a row or column that holds one is divided by
+  // nothing larger than 1 (5e-324 over 4 is 0).
   double LargestFactor() const {
     const double factor = PowerOfTwoAtLeast(largest);
-    if (!std::isnormal(smallest)) return factor;
+    if (!(factor > 1.0)) return factor;
     const double room = smallest / std::numeric_limits<double>::min();
     if (!(room < factor)) return factor;
     return std::max(1.0, std::ldexp(1.0, std::ilogb(room)));

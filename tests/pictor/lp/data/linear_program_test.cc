@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -333,6 +334,38 @@ TEST(MatrixScaler, CarriesNoEntryBelowTheNormalDoubles) {
       EXPECT_TRUE(std::isnormal(entry.coefficient)) << col << " " << entry.coefficient;
       EXPECT_EQ(entry.coefficient * row_factor[entry.index] * col_factor[col],
                 original.column(col)[i].coefficient);
+    }
+  }
+}
+
+// Entries of 5e-324 beside 3 and 2.9999999999999991: dividing their rows by 4 would take them to
+// 0. A row or column that holds an entry below the normal doubles keeps it whole; the column of
+// such entries alone may still be multiplied up, which is exact.
+TEST(MatrixScaler, KeepsEntriesBelowTheNormalDoublesWhole) {
+  constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+  SparseMatrix matrix;
+  matrix.Reset(3, 3);
+  matrix.mutable_column(0).SetCoefficient(0, 3.0);
+  matrix.mutable_column(0).SetCoefficient(1, 2.9999999999999991);
+  matrix.mutable_column(1).SetCoefficient(0, -kSmallest);
+  matrix.mutable_column(1).SetCoefficient(1, -kSmallest);
+  matrix.mutable_column(2).SetCoefficient(2, 1e-310);
+  matrix.mutable_column(2).SetCoefficient(1, 5.0);
+  const SparseMatrix original = matrix;
+  MatrixScaler scaler;
+  scaler.Attach(&matrix);
+  scaler.ComputeAndApply();
+  DenseVector row_factor(3, 1.0), col_factor(3, 1.0);
+  scaler.ApplyToRowVector(true, &row_factor);
+  scaler.ApplyToColumnVector(true, &col_factor);
+  for (int col = 0; col < 3; ++col) {
+    for (int i = 0; i < matrix.column(col).size(); ++i) {
+      const SparseEntry entry = matrix.column(col)[i];
+      EXPECT_NE(entry.coefficient, 0.0) << col << " " << i;
+      // The column's factor first: the row's alone leads back below the normal doubles.
+      EXPECT_EQ(entry.coefficient * col_factor[col] * row_factor[entry.index],
+                original.column(col)[i].coefficient)
+          << col << " " << i;
     }
   }
 }

@@ -837,6 +837,10 @@ const std::map<std::string, Truth>& Truths() {
       // x0 = 0 meets both.
       {"repair_through_a_price_of_the_wrong_sign_that_pushes_a_row_0.1_past_its_bound",
        {Truth::kOptimal, 0.0}},
+      // r1 holds x1 near -2e323: feasible only past the largest double.
+      {"feasible_program_called_infeasible_where_scaling_a_row_by_4_takes_its_entries_of_"
+       "5e-324_to_0",
+       {Truth::kOptimal, 1.0000000000000002e-300}},
       // r1 less r0 needs 5e-324 x2 <= -1/3: x2 lies past the largest double.
       {"optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_"
        "underflows",
