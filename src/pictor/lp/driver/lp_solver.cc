@@ -136,7 +136,7 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     }
     if (!MakesAClaim(result) && scaling_gave_up_ && parameters_.enable_scaling() &&
         !IterationLimitSpent() && !time_limit.IsOverLimit()) {
-      LOG(WARNING) << "Scaling carries a bound of the program past what doubles hold; the "
+      LOG(WARNING) << "Scaling carries a bound or cost of the program past what doubles hold; the "
                    << "program is solved again without presolve or scaling, for a proof.";
       result = SolveAgainForAProof(lp, /*unscaled=*/true, time_limit);
     }
@@ -269,6 +269,16 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   solution.status = preprocessor.status();
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
     RunSimplex(solution, preprocessor.row_units(), time_limit);
+    // Only a proof that the rows and bounds have no point holds where scaling lost costs; any
+    // other claim is taken again without scaling.
+    if (preprocessor.scaling_lost_costs() && MakesAClaim(solution.status) &&
+        !IsProofWithoutPoint(solution.status)) {
+      LOG(ERROR) << "Scaling carries a cost of the program below the smallest normal double, "
+                 << "where it loses digits; the answer " << ProblemStatusName(solution.status)
+                 << " is not decided.";
+      solution.status = ProblemStatus::ABNORMAL;
+      scaling_gave_up_ = true;
+    }
   }
   if (needs_recovery) {
     // Bounds that presolve derived hold only in the program it simplified: postsolve carries a

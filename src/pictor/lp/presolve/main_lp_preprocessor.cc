@@ -63,7 +63,10 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   auto scaling = std::make_unique<ScalingPreprocessor>();
   const ScalingPreprocessor& scaled = *scaling;
   const bool undecided_before_scaling = IsUndecided();
-  if (RunStep(std::move(scaling), lp)) row_units_ = scaled.row_factors();
+  if (RunStep(std::move(scaling), lp)) {
+    row_units_ = scaled.row_factors();
+    scaling_lost_costs_ = scaled.costs_lost();
+  }
   scaling_gave_up_ = undecided_before_scaling && status() == ProblemStatus::ABNORMAL;
   RunSteps<AddSlackVariablesPreprocessor>(lp);
   return !kept_steps_.empty();

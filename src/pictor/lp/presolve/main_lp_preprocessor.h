@@ -60,6 +60,10 @@ class MainLpPreprocessor : public Preprocessor {
   // Whether scaling carried a bound of the program past what doubles hold (or below the smallest
   // normal one) and so decided nothing, of a program that the simplex may solve unscaled.
   bool scaling_gave_up() const { return scaling_gave_up_; }
+  // Whether scaling took a cost below the smallest normal double, or some of its digits there
+  // (5e-324 over 2 is 0): the scaled program's optima and rays are not the program's, though its
+  // proofs that the rows have no point still are.
+  bool scaling_lost_costs() const { return scaling_lost_costs_; }
   // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
   // only to within their rounding: such a program may be infeasible by that rounding alone.
   bool bounds_rounded() const { return bounds_rounded_; }
@@ -95,6 +99,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool bounds_rounded_ = false;
   bool bounds_give_way_ = false;
   bool scaling_gave_up_ = false;
+  bool scaling_lost_costs_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -133,12 +133,15 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   if (!parameters().enable_scaling()) return false;
   old_bounds_ = lp.AllVariableBounds();
   const std::vector<Bounds> old_row_bounds = AllConstraintBounds(lp);
+  const DenseVector old_costs = lp.objective_coefficients();
   lp.Scale(scaler_);
   // A bound that the factors carry past the largest double would vanish, and with it what it
   // stops; one that they carry below the smallest normal double keeps too few of its digits to
-  // say where it lies.
+  // say where it lies, and one already there loses what it had left (a bound of 5e-324 over 2 is
+  // 0).
   if (LostBound(old_bounds_, lp.AllVariableBounds()) ||
-      LostBound(old_row_bounds, AllConstraintBounds(lp))) {
+      LostBound(old_row_bounds, AllConstraintBounds(lp)) ||
+      !ScalesBackExactly(lp, old_bounds_, old_row_bounds)) {
     LOG(ERROR) << "Scaling carries a bound of the program past the largest double or below the "
                << "smallest normal one; the program is not decided.";
     return Conclude(ProblemStatus::ABNORMAL);
@@ -146,12 +149,66 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
 
   // A power of two, like the scaler's factors, so that costs and duals survive the round trip.
   const double largest_cost = InfinityNorm(lp.objective_coefficients());
-  cost_factor_ = largest_cost == 0.0 ? 1.0 : PowerOfTwoAtLeast(largest_cost);
+  cost_factor_ =
+      largest_cost == 0.0 || !std::isfinite(largest_cost) ? 1.0 : PowerOfTwoAtLeast(largest_cost);
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetObjectiveCoefficient(col, lp.Cost(col) / cost_factor_);
   }
   lp.SetObjectiveScalingFactor(lp.objective_scaling_factor() * cost_factor_);
   lp.SetObjectiveOffset(lp.objective_offset() / cost_factor_);
+  // So with a cost: one carried past the largest double is no cost, and one of 5e-324 that the
+  // factors take to 0 leaves a ray of the program that gains at that cost none. That spoils only
+  // claims that rest on the costs, not a proof that the rows and bounds have no point, and only
+  // on a column of endless range: over a finite one the answer's own reduced costs, priced on the
+  // program as given, show what the lost digits are worth.
+  DenseVector costs_back = lp.objective_coefficients();
+  for (double& cost : costs_back) cost *= cost_factor_;
+  scaler_.ApplyToColumnVector(/*multiply=*/true, &costs_back);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (!std::isfinite(lp.Cost(col))) {
+      LOG(ERROR) << "Scaling carries a cost of the program past the largest double; the program "
+                 << "is not decided.";
+      return Conclude(ProblemStatus::ABNORMAL);
+    }
+    const Bounds bounds = lp.VariableBounds(col);
+    if (bounds.HasLower() && bounds.HasUpper()) continue;
+    costs_lost_ |= costs_back[col] != old_costs[col] ||
+                   (std::isnormal(old_costs[col]) && !std::isnormal(lp.Cost(col)));
+  }
+  return true;
+}
+
+// Whether every finite bound, taken back through the factors, is what it was: a power of two
+// changes no digit of a normal double, but takes some from one below the normal ones.
+bool ScalingPreprocessor::ScalesBackExactly(const LinearProgram& lp,
+                                            const std::vector<Bounds>& old_bounds,
+                                            const std::vector<Bounds>& old_row_bounds) const {
+  DenseVector lower = lp.variable_lower_bounds();
+  DenseVector upper = lp.variable_upper_bounds();
+  scaler_.ApplyToColumnVector(/*multiply=*/false, &lower);
+  scaler_.ApplyToColumnVector(/*multiply=*/false, &upper);
+  DenseVector row_lower(lp.num_rows());
+  DenseVector row_upper(lp.num_rows());
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    row_lower[row] = lp.ConstraintBounds(row).lower;
+    row_upper[row] = lp.ConstraintBounds(row).upper;
+  }
+  scaler_.ApplyToRowVector(/*multiply=*/true, &row_lower);
+  scaler_.ApplyToRowVector(/*multiply=*/true, &row_upper);
+  const auto same = [](double back, double old_bound) {
+    return !std::isfinite(old_bound) || back == old_bound;
+  };
+  for (int col = 0; col < Size(old_bounds); ++col) {
+    if (!same(lower[col], old_bounds[col].lower) || !same(upper[col], old_bounds[col].upper)) {
+      return false;
+    }
+  }
+  for (int row = 0; row < Size(old_row_bounds); ++row) {
+    if (!same(row_lower[row], old_row_bounds[row].lower) ||
+        !same(row_upper[row], old_row_bounds[row].upper)) {
+      return false;
+    }
+  }
   return true;
 }
 

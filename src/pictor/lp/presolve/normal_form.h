@@ -30,14 +30,21 @@ class ScalingPreprocessor : public ContinuousPreprocessor {
  public:
   // What each row was divided by (see MatrixScaler::row_factors).
   const DenseVector& row_factors() const { return scaler_.row_factors(); }
+  // Whether a cost of a column of endless range came out of the factors below the smallest
+  // normal double, or lost digits there: the scaled program's optima and rays are then not the
+  // program's.
+  bool costs_lost() const { return costs_lost_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
+  bool ScalesBackExactly(const LinearProgram& lp, const std::vector<Bounds>& old_bounds,
+                         const std::vector<Bounds>& old_row_bounds) const;
 
   std::vector<Bounds> old_bounds_;
   MatrixScaler scaler_;
   double cost_factor_ = 1.0;
+  bool costs_lost_ = false;
 };
 
 // Brings the program into equations form.

@@ -845,6 +845,7 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_"
        "underflows",
        {Truth::kOptimal, -kInfinity}},
+      {"ray_called_optimal_where_scaling_takes_a_cost_of_5e-324_to_0", {Truth::kUnbounded}},
       // r2 holds x0 = 0.
       {"optimum_of_0_called_1.5e38_where_a_miss_of_2.5e-324_rounds_to_0", {Truth::kOptimal, 0.0}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
