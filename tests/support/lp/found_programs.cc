@@ -4574,6 +4574,15 @@ min setting=0 offset=0
   r2: 1.0000000000000001e+300 <= [8.6736173798840355e-19, 0, -1e+18, 9.9999999999999694e-311, 1] <= 1.0000000000000001e+300
   r3: -inf <= [2.8912057932946783e-19, 0, -3.3333333333333331e+17, 1.9999999999999939e-310, 2] <= 9.9999999999999992e+249
   r4: -8 <= [0, 1.0000000000000001e-15, 0, 8, 8] <= -8
+## feasible_program_called_infeasible_through_a_free_column_whose_weight_of_5e-324_times_9e-18_underflows
+min setting=0 offset=0
+  x0: cost -7 in [1e-300, inf]
+  x1: cost 0 in [-1.0000000000000001e+300, inf]
+  x2: cost 7.9999999999999994e+250 in [-8, 3]
+  x3: cost 1e-300 in [-inf, inf]
+  x4: cost -1e-300 in [3, inf]
+  r0: 8 <= [-2, 0.10000000000000001, -1, 4.9406564584124654e-324, -1.0000000000000001e-15] <= 8
+  r1: -8 <= [1e-08, 8.6736173798840355e-19, 1, 0, 0.99999999999999989] <= -8
 ## ray_called_optimal_where_scaling_takes_a_cost_of_5e-324_to_0
 min setting=0 offset=0
   x0: cost 0 in [8, 8]

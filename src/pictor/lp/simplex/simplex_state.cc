@@ -352,7 +352,9 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                                         exact_weight.doubt());
       const double lost = exact_weight.lost();
       const double hidden = resolved + (basic && lost <= basic_allowance ? 0.0 : lost);
-      if (!basic && (terms + change_terms > 0.0 || meets_only_unweighted_rows)) {
+      // Products that fell below the smallest double leave terms of 0 where the true weight is
+      // not (5e-324 times a row's weight of 8.7e-18): its exact sign decides it too.
+      if (!basic && (terms + change_terms > 0.0 || lost > 0.0 || meets_only_unweighted_rows)) {
         endless_cols_taken_for_zero.push_back(col);
         // Where its exact sign below is not 0, the weight, as large as what is hidden, meets the
         // column's finite bound, if it has one: a weight of 3e-39 at a bound of -3e38 takes 1

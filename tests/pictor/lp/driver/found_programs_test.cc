@@ -845,6 +845,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_past_the_doubles_called_unbounded_along_a_ray_that_moves_a_row_by_5e-342_which_"
        "underflows",
        {Truth::kOptimal, -kInfinity}},
+      // x3 makes up r0 at a value near 7e340.
+      {"feasible_program_called_infeasible_through_a_free_column_whose_weight_of_5e-324_times_"
+       "9e-18_underflows",
+       {Truth::kOptimal, -6.3999999999999985e+251}},
       {"ray_called_optimal_where_scaling_takes_a_cost_of_5e-324_to_0", {Truth::kUnbounded}},
       // r2 holds x0 = 0.
       {"optimum_of_0_called_1.5e38_where_a_miss_of_2.5e-324_rounds_to_0", {Truth::kOptimal, 0.0}},
