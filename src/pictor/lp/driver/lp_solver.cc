@@ -659,10 +659,15 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                     checked.MaxReducedCostViolationInColumnUnits().too_large;
   }
   // Misses that each bound allows can still move an objective of large costs far from the optimum.
-  is_imprecise |=
-      is_optimal && checked.ObjectiveMovedByMisses() + checked.ObjectiveMovedByBoundMisses() >
-                        parameters_.solution_check_tolerance() *
-                            std::max(1.0, std::abs(checked.PrimalObjective()));
+  if (is_optimal && !is_imprecise) {
+    const double moved = checked.ObjectiveMovedByMisses() + checked.ObjectiveMovedByBoundMisses();
+    if (moved > parameters_.solution_check_tolerance() *
+                    std::max(1.0, std::abs(checked.PrimalObjective()))) {
+      LOG(WARNING) << "Meeting the rows and bounds that the optimum misses within the tolerance "
+                   << "moves its objective by " << moved << "; the answer is imprecise.";
+      is_imprecise = true;
+    }
+  }
   if (is_optimal && simplified_answer_misses_) {
     LOG(WARNING) << "The answer misses bounds that presolve derived by more than its objective may "
                  << "be off by; the answer is imprecise.";
