@@ -444,7 +444,10 @@ extern const char kCostsMovedThroughRoundedEntries[];
 // hundred), a singleton row's rounded bound that met its column's own and took that one's error, a
 // column fixed at bounds of different errors that passed on the smaller, a range of 1.3e21 - 40000
 // less an error of 1.3e21 that left only rounding: each proof rested on rounding that the steps
-// knew, or should have, and did not weigh.
+// knew, or should have, and did not weigh; and rows that are multiples of each other but for a
+// part in 1e14, whose remainders of cancellation, known only to a part in a hundred, left the
+// program that presolve leaves infeasible even with its bounds widened by their errors, or
+// undecided there.
 extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 
 // Programs that settings called optimal far from their optimum, where the basis's vertex misses a
@@ -510,5 +513,10 @@ extern const char kRaysPastStepsToBasesThatDoublesCallSingular[];
 // 3e-250, which underflowed before the division and left a column of cost 7e-238 that should have
 // none, and through it a ray.
 extern const char kProofsThroughProductsBelowTheNormalDoubles[];
+
+// Bounded programs of near-multiple rows that the dualized settings called unbounded: the dual
+// simplex, or the primal simplex on the dual, proved the dual's rows infeasible by weights that
+// meet its free and one-sided columns only within their rounding.
+extern const char kOptimaThatTheDualCalledRays[];
 
 }  // namespace optimization::trelp

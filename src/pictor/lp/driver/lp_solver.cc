@@ -344,6 +344,38 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     again.status = ProblemStatus::IMPRECISE;
     return again;
   }
+  // The dual's proof that its rows have no point is the program's ray: a combination of the
+  // dual's rows, which are the program's columns, weighted by the ray's parts. On rows that are
+  // multiples of each other but for their last digits, the dual's weights meet its free and
+  // one-sided columns within their rounding where the program's rows stop every such direction
+  // far out (an optimum of 9.6e18 called unbounded). The program as it is, not dualized, proves
+  // its ray on its own rows, by the setting's simplex or, where that decides nothing, by the
+  // other one; the claim stands only where that finds a ray too, or proves the program
+  // infeasible, whose dual may have no point either.
+  if (claims_a_ray && preprocessor.dualized() && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
+                 << " is checked on the program as it is.";
+    const TrelpParameters given = parameters_;
+    parameters_.set_dualize(TrelpParameters::NEVER);
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    if (!MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
+      LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                   << "; it is solved again by the other simplex.";
+      parameters_.set_run_dual_simplex(!given.run_dual_simplex());
+      again = PresolveAndSolve(lp, time_limit);
+    }
+    parameters_ = given;
+    const bool again_no_optimum = again.status == ProblemStatus::PRIMAL_UNBOUNDED ||
+                                  again.status == ProblemStatus::DUAL_INFEASIBLE ||
+                                  again.status == ProblemStatus::PRIMAL_INFEASIBLE ||
+                                  again.status == ProblemStatus::DUAL_UNBOUNDED ||
+                                  again.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
+    if (again_no_optimum) return again;
+    LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                 << "; the dual's ray is left unproven, and the answer is imprecise.";
+    again.status = ProblemStatus::IMPRECISE;
+    return again;
+  }
   // A dual's presolve that finds a column of the dual free to run away at a cost calls the
   // program infeasible or unbounded on that cost's sign alone.
   const bool claims_infeasible_rows =
@@ -367,9 +399,11 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     // The simplex proved infeasible the program that presolve left, whose bounds may be
     // infeasible by the rounding of the steps that derived them alone: a gap of 6e-10 below a
     // bound of 0 that is known to within 1e-9. Where the program without presolve decides
-    // nothing, the proof stands unless the program that presolve leaves, each rounded bound moved
-    // outwards by its error, has a point: then the proof is of that rounding alone. Where the
-    // widened program decides nothing either, nothing shows the proof wrong, and it stands.
+    // nothing, the proof stands only where the program that presolve leaves, each rounded bound
+    // and entry moved outwards by its error, has no point either, which then holds of the program
+    // itself. Where the widened program has a point, or decides nothing, the proof may rest on
+    // that rounding alone (rows near multiples of each other, whose remainders are known to a few
+    // parts in a hundred, that are feasible only at one vertex).
     if (preprocessor.bounds_rounded() && simplex_status_ == solution.status &&
         parameters_.enable_presolve()) {
       LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
@@ -383,12 +417,14 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       parameters_ = given;
       // A proof on bounds that give way by more than an answer may miss them proves nothing.
       if (MakesAClaim(again.status) || preprocessor.bounds_give_way()) return again;
-      if (FeasibleOnWidenedBounds(lp, time_limit)) {
+      const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
+      if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
         LOG(WARNING) << "Solved without presolve, the program ends "
                      << ProblemStatusName(again.status) << ", and the program that presolve "
-                     << "leaves has a point once its rounded bounds are widened by their errors: "
-                     << "the proof that it is " << ProblemStatusName(solution.status)
-                     << " rests on their rounding, and the answer is "
+                     << "leaves, its rounded bounds and entries widened by their errors, ends "
+                     << ProblemStatusName(widened) << ": the proof that it is "
+                     << ProblemStatusName(solution.status)
+                     << " may rest on their rounding, and the answer is "
                      << ProblemStatusName(again.status) << ".";
         simplex_status_ = again.status;
         proof_holds_only_scaled_ = false;
@@ -403,8 +439,8 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   return solution;
 }
 
-bool LPSolver::FeasibleOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit) {
-  if (time_limit.IsOverLimit()) return false;
+ProblemStatus LPSolver::SolveOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit) {
+  if (time_limit.IsOverLimit()) return ProblemStatus::ABNORMAL;
   // What the checks know of the attempt before stays that attempt's.
   const auto kept = std::make_tuple(simplified_answer_misses_, simplex_status_,
                                     proof_holds_only_scaled_, stopped_short_, solved_dual_,
@@ -417,8 +453,7 @@ bool LPSolver::FeasibleOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_
   parameters_ = given;
   std::tie(simplified_answer_misses_, simplex_status_, proof_holds_only_scaled_, stopped_short_,
            solved_dual_, scaling_gave_up_, presolve_gave_up_, presolve_simplified_) = kept;
-  return widened == ProblemStatus::OPTIMAL || widened == ProblemStatus::PRIMAL_FEASIBLE ||
-         widened == ProblemStatus::PRIMAL_UNBOUNDED;
+  return widened;
 }
 
 // A proof of the dual's on rounded costs proves nothing of the program, however the program solved

@@ -62,10 +62,11 @@ class LPSolver {
   // scaling gave up: the program solved without presolve, and where `unscaled` without scaling,
   // whose answer stands unless it is an optimum, which is left IMPRECISE.
   ProblemStatus SolveAgainForAProof(const LinearProgram& lp, bool unscaled, TimeLimit& time_limit);
-  // Whether the program that presolve leaves, each bound that its steps rounded moved outwards by
-  // its error and not taken to its dual, has a point by the simplex's answer (an optimum, a
-  // feasible point or a ray): a proof that the unwidened one has none then rests on the rounding.
-  bool FeasibleOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit);
+  // The answer to the program that presolve leaves, each bound that its steps rounded moved
+  // outwards by its error, and by its rounded entries' errors over their columns' reach, and not
+  // taken to its dual: it holds every point of the program as given, so its proof that it has
+  // none holds of that program too.
+  ProblemStatus SolveOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // A proof of the primal simplex that the program is infeasible stands; any other claim is left

@@ -1,7 +1,9 @@
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/lp/presolve/doubleton_equality_row.h"
@@ -146,7 +148,10 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
 }
 
 // Each rounded bound moves outwards past its error, by one more step of the doubles for the
-// rounding of the move itself.
+// rounding of the move itself. A rounded entry moves its row's activity by up to its error times
+// its column's reach, which the row's bounds give way by too: the program's exact points then lie
+// within the widened one (entries of 2e-8 that are what cancelling left of terms of 1e6, known
+// only to within 1e-10, may put a row's one point a part in a hundred past a column's bound).
 void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
   const auto widened = [](Bounds bounds, BoundError error) {
     if (error.lower > 0.0 && std::isfinite(bounds.lower)) {
@@ -157,11 +162,26 @@ void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
     }
     return bounds;
   };
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    lp.SetConstraintBounds(row, widened(lp.ConstraintBounds(row), bound_errors().OfRow(row)));
-  }
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetVariableBounds(col, widened(lp.VariableBounds(col), bound_errors().OfColumn(col)));
+  }
+  std::vector<double> entry_shifts(lp.num_rows(), 0.0);
+  if (bound_errors().HasRoundedEntries()) {
+    for (int col = 0; col < lp.num_cols(); ++col) {
+      const double reach = ReachOf(lp.VariableBounds(col));
+      for (const SparseEntry& entry : lp.Column(col)) {
+        const double error = bound_errors().OfEntry(entry.index, col);
+        if (error > 0.0) entry_shifts[entry.index] += error * reach;
+      }
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    BoundError error = bound_errors().OfRow(row);
+    // The sum of the shifts rounds too: a few steps of the doubles more cover it.
+    const double shift = entry_shifts[row] * (1.0 + 8.0 * std::numeric_limits<double>::epsilon());
+    error.lower += shift;
+    error.upper += shift;
+    lp.SetConstraintBounds(row, widened(lp.ConstraintBounds(row), error));
   }
 }
 

@@ -860,6 +860,18 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_4e293_called_infeasible_or_unbounded_where_presolve_lost_a_cost_moved_"
        "through_a_product_of_2e-487",
        {Truth::kOptimal, -3.9999999978945768e+293}},
+      // r1 + 10000 r0 leaves 2e-14 x2 = 0; r0 then holds x0 = 9 x1 - 1, which x0 >= -1 and
+      // x1 <= 0 meet only at x0 = -1, x1 = 0.
+      {"optimum_of_10_called_infeasible_through_remainders_of_terms_of_1e6_known_to_1e-10",
+       {Truth::kOptimal, 10.0}},
+      {"optimum_called_infeasible_where_the_program_that_presolve_leaves_widened_decides_nothing",
+       {Truth::kOptimal, -189901.08000006704}},
+      {"optimum_of_9.6e18_that_the_dual_of_near_multiple_rows_called_unbounded",
+       {Truth::kOptimal, 9.6102909879589294e+18}},
+      {"optimum_of_4.4e7_that_the_dual_of_near_multiple_rows_called_unbounded",
+       {Truth::kOptimal, 43749998.855040126}},
+      {"optimum_of_1.8e29_that_the_dual_of_near_multiple_rows_called_unbounded",
+       {Truth::kOptimal, 1.7708874310745231e+29}},
   };
   return *truths;
 }
@@ -916,7 +928,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kMissesMetAtCostsBelowTheRoundingOfTheLargestPrice,
                            kPricesOffTheirBasisBeyondTheTolerance,
                            kRaysPastStepsToBasesThatDoublesCallSingular,
-                           kProofsThroughProductsBelowTheNormalDoubles}) {
+                           kProofsThroughProductsBelowTheNormalDoubles,
+                           kOptimaThatTheDualCalledRays}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
