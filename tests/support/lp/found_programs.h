@@ -286,7 +286,10 @@ extern const char kOptimaPutBackOnTheirBoundsPastTheirBasis[];
 // few units in its last place, which only x1 of cost 1e250 at 1e-15 meets; and a miss of 1e-21
 // whose repair goes through a column whose price, -1e-13, has the wrong sign within the
 // tolerance, and pushes a row 0.1 past its bound, which only a column of cost 1e7 meets: 9.97
-// called optimal where the optimum is 0.
+// called optimal where the optimum is 0; and misses of 1e-8 and 4e-14 of rows that are multiples
+// of others but for a part in 1e9, whose repair carries a basic value 2.55 or 5.15 past its bound
+// where, as doubles have the basis's rates, nothing meets it: -1070 called optimal where the
+// optimum is -70, and 8 where it is -9e7.
 extern const char kOptimaBehindRepairsThatCarryRowsPastTheirBounds[];
 
 // Programs that some setting called optimal at a basis that leaves a column a gain within the

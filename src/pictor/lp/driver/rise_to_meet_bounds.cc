@@ -558,6 +558,8 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
   };
   // Whether the steps went on past the misses that the first one carried.
   bool went_on = false;
+  // Whether the miss now followed is one that the step before carried.
+  bool carried = false;
   const int most_steps =
       std::clamp(lp_.num_rows() / kRowsPerDualStep, kLeastDualSteps, kMostDualSteps);
   for (int steps = 0; steps < most_steps && position >= 0; ++steps) {
@@ -582,10 +584,21 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     };
     choose(inverse_row);
     bool through_doubt = false;
-    if (step.entering.index < 0 && from_vertex) {
+    // Where nothing meets a miss that the step before carried, as doubles have the rates, the
+    // program would have no point that meets the bound, where the given one has: the rates worked
+    // out to double-doubles, and on a basis of a few rows their exact signs, say what meeting it
+    // costs at the least (a row carried 2.55 past its bound, on rows that are multiples of each
+    // other but for a part in 1e9, that only a rate below the doubles' rounding meets).
+    const bool look_closer = from_vertex || (carried && doubtful_rates_ == DoubtfulRates::kLeftOut);
+    if (step.entering.index < 0 && look_closer) {
       precise_rates_ = true;
       InverseRowEntries precise_row = InverseRow(position);
       choose(precise_row);
+      if (step.entering.index < 0 && carried) {
+        exact_rates_in_doubt_ = true;
+        choose(precise_row);
+        exact_rates_in_doubt_ = false;
+      }
       precise_rates_ = false;
       through_doubt = step.entering.index >= 0 && std::abs(step.rate) <= step.rate_doubt;
     }
@@ -641,6 +654,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       }
       break;
     }
+    carried = next.position >= 0 && !went_on;
     if (from_vertex) next = WorstMissOfTheVertex(next);
     position = next.position;
     miss = next.miss;

@@ -862,6 +862,13 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -3.9999999978945768e+293}},
       // r1 + 10000 r0 leaves 2e-14 x2 = 0; r0 then holds x0 = 9 x1 - 1, which x0 >= -1 and
       // x1 <= 0 meet only at x0 = -1, x1 = 0.
+      // r1 is 1e5 r0 but for 1e-5 x3, and its upper bound is 1e5 times r0's lower one: x3 = 0.
+      {"optimum_of_minus_70_called_minus_1070_where_nothing_meets_what_a_repair_carries_2.55_past_"
+       "its_bound",
+       {Truth::kOptimal, -70.000099999999989}},
+      {"optimum_of_minus_9e7_called_8_where_nothing_meets_what_a_repair_carries_5.15_past_its_"
+       "bound",
+       {Truth::kOptimal, -89680209.255768821}},
       {"optimum_of_10_called_infeasible_through_remainders_of_terms_of_1e6_known_to_1e-10",
        {Truth::kOptimal, 10.0}},
       {"optimum_called_infeasible_where_the_program_that_presolve_leaves_widened_decides_nothing",
