@@ -460,7 +460,9 @@ extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 // of rate exactly 0, hid a step costing 3e23; and a miss of 9e-276 beside -8 that a refinement
 // whose products fall below the normal doubles took for 1e-307, met only at a cost of 9e9; and a
 // miss of 8e-15 of a row of -8 met only through a rate that double-doubles leave at 0, at a cost
-// that puts the optimum at 2.9e271.
+// that puts the optimum at 2.9e271; and a row of 1e14 that rows of near multiples leave missed by
+// 2.1e-20, below the last place of the double-doubles that its refined vertex solves to, met only
+// by x0 at its other bound, which moves the optimum by 1.4e8.
 extern const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[];
 
 // An unbounded program that a setting called optimal: x5 falls without end at a gain of 1e-12 a

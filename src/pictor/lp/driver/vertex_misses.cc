@@ -154,7 +154,14 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     beyond.Add(vertex.high[position]);
     beyond.Add(vertex.low[position]);
     beyond.Add(-bound);
-    const double within = vertex.doubt[position] + beyond.rounding();
+    // A refinement that converged to a residual of 0 leaves the value known only to the last
+    // place of its double-double, which may hide a miss: 2.1e-20 beside a row of 1e14, the
+    // remainder of rows that are multiples of each other but for 2.1e-17 of an entry. The trials
+    // start from the refinement's own doubt where it has one.
+    const double doubt = vertex.doubt[position] + beyond.rounding();
+    const double double_double_place =
+        kUnitRoundoff * kUnitRoundoff * std::abs(vertex.high[position]);
+    const double within = std::max(doubt, double_double_place);
     if (!(within > 0.0) || !(std::abs(beyond.value()) <= within)) continue;
     // The exact value lies past the bound by more than `trial` where its distance beyond the bound
     // less the trial has the sign of the side past it: below a lower bound, above an upper one.
@@ -173,7 +180,7 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     // A trial that the miss exceeds: the doubt, or one the factor beyond it at a time, up where
     // the refinement fell short of its doubt (its products below the normal doubles: a miss of
     // 9e-276 beside -8 that it took for 1e-307), down where the miss is fainter still.
-    double trial = std::max(within, std::abs(beyond.value()));
+    double trial = std::max(doubt > 0.0 ? doubt : within, std::abs(beyond.value()));
     bool exceeded = past_by_more_than(trial);
     for (int i = 0; i < kTrialMisses && exceeded; ++i) {
       if (!past_by_more_than(trial / kTrialMissFactor)) break;

@@ -869,6 +869,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_9e7_called_8_where_nothing_meets_what_a_repair_carries_5.15_past_its_"
        "bound",
        {Truth::kOptimal, -89680209.255768821}},
+      // r0 + r2 is 2.1e-17 x0, and r2 is fixed at minus r0's upper bound: x0 <= 0.
+      {"optimum_of_2.0141e12_called_2.0143e12_where_its_vertex_misses_a_row_of_1e14_by_2.1e-20",
+       {Truth::kOptimal, 2014143876429.8728}},
       {"optimum_of_10_called_infeasible_through_remainders_of_terms_of_1e6_known_to_1e-10",
        {Truth::kOptimal, 10.0}},
       {"optimum_called_infeasible_where_the_program_that_presolve_leaves_widened_decides_nothing",
