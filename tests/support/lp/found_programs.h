@@ -524,4 +524,11 @@ extern const char kProofsThroughProductsBelowTheNormalDoubles[];
 // meet its free and one-sided columns only within their rounding.
 extern const char kOptimaThatTheDualCalledRays[];
 
+// Optima that the settings called at 1e-12 where the optimum is 1.25e-5, and at 3.1e7 where it is
+// 2.5e14: behind a first step of the basis's look, a column or row gains at a rate that not even
+// the corrected direction tells from 0, over a step that the one basic row moving toward a bound
+// ends, but whose part of the direction the doubles cancel to 0 (exactly -1.6e-249): the step
+// seemed endless and its gain unknown, where a rate of 2e-262 over 6e256 gains 1.25e-5.
+extern const char kLongStepsThatOnlyExactPartsEnd[];
+
 }  // namespace optimization::trelp

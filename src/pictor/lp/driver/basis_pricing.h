@@ -303,6 +303,11 @@ class BasisPricing {
   Gain LongStepOfExactRate(Variable variable, int lift, double allowance,
                            const std::vector<int>* exact_signs = nullptr) const;
 
+  // LongStepOfExactRate() with the direction's exact signs, on a basis of a few rows: the step
+  // ends at the first basic variable that truly moves toward a bound, however small the part
+  // that moves it, or the rounding that leaves that part at 0 or of the other sign.
+  Gain LongStepOfExactSigns(Variable variable, int lift, double allowance) const;
+
   // Where the step of a gain ends at once at a basic variable whose part of the direction the
   // solve cannot tell from rounding, and the basis beyond cannot be factorised, the exact signs
   // of the direction's parts say which basic variables truly move toward a bound: the step has no
@@ -454,7 +459,9 @@ class BasisPricing {
   // variable that the direction of the last PriceAlongDirection(), corrected, moves meets a bound,
   // or its own range ends: without end where nothing stops it.
   // Where `exact_signs` are given, only the basic variables that they move toward a bound count,
-  // and one whose corrected part has not the exact sign leaves the length unknown: 0.
+  // and one whose corrected part has not the exact sign counts at the largest that its exact part
+  // may be (ExactRateBound), which makes the length no longer than the true one; where even that
+  // is out of reach, the length is unknown: 0.
   double CorrectedStepLength(Variable variable, bool rising, int lift,
                              const std::vector<int>* exact_signs = nullptr) const;
 
@@ -467,13 +474,16 @@ class BasisPricing {
   // The part of the corrected direction at `position` that a rising or falling step moves its
   // basic variable by, per unit, in the program's units times 2^lift, and whether that part ends
   // the step at a bound of its: with `exact_signs`, only where they move the variable toward
-  // that bound; `known` is false where the corrected part has not their sign.
+  // that bound. Where the corrected part has not their sign (the rounding of parts that cancel
+  // leaves 0 where the exact part is -1.6e-249), the rate is the largest that the exact part may
+  // be, on a basis of a few rows; `known` is false where that is out of reach too.
   struct StepPart {
     double rate = 0.0;
     bool meets_a_bound = false;
     bool known = true;
   };
-  StepPart CorrectedStepPart(int position, bool rising, const std::vector<int>* exact_signs) const;
+  StepPart CorrectedStepPart(Variable variable, int position, bool rising, int lift,
+                             const std::vector<int>* exact_signs) const;
 
   // Whether, along the direction that the last PriceAlongDirection() took, some basic variable
   // moves toward a bound that it has, the way that a rising or falling step moves it.

@@ -142,7 +142,14 @@ BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double d
   WeighAgainstResidual(rate);
   if (!rate.IsDecided()) {
     const Gain ray = RayOfExactSign(variable);
-    return ray.kind != Gain::kNone ? ray : LongStepOfExactRate(variable, rate.lift, allowance);
+    if (ray.kind != Gain::kNone) return ray;
+    const Gain long_step = LongStepOfExactRate(variable, rate.lift, allowance);
+    if (long_step.kind != Gain::kNone) return long_step;
+    // Where the rounding of parts that cancel leaves the corrected direction no part toward a
+    // bound, the step seems endless and its gain unknown; the exact signs say which basic
+    // variables truly move toward a bound, and how far at the most: a rate of 2e-262 over a step
+    // of 6e256 that a row's part of 1.6e-249 ends, which doubles leave at 0, gains 1.25e-5.
+    return LongStepOfExactSigns(variable, rate.lift, allowance);
   }
   return GainAlongCorrectedDirection(variable, rate, allowance);
 }
@@ -280,10 +287,15 @@ BasisPricing::Gain BasisPricing::GainPastADoubtfulStop(Variable variable, double
   const RateAlongDirection rate = PriceAlongDirection(variable);
   const Gain ray = RayOfExactSign(variable);
   if (ray.kind != Gain::kNone) return ray;
+  return LongStepOfExactSigns(variable, rate.lift, allowance);
+}
+
+BasisPricing::Gain BasisPricing::LongStepOfExactSigns(Variable variable, int lift,
+                                                      double allowance) const {
   if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
   std::vector<int> signs;
   if (!ExactDirectionSigns(variable, signs)) return {};
-  return LongStepOfExactRate(variable, rate.lift, allowance, &signs);
+  return LongStepOfExactRate(variable, lift, allowance, &signs);
 }
 
 BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift, double allowance,
@@ -639,7 +651,8 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
   return gain;
 }
 
-BasisPricing::StepPart BasisPricing::CorrectedStepPart(int position, bool rising,
+BasisPricing::StepPart BasisPricing::CorrectedStepPart(Variable variable, int position, bool rising,
+                                                       int lift,
                                                        const std::vector<int>* exact_signs) const {
   StepPart step_part;
   const double part = (refined_high_[position] + refined_low_[position]) * column_scales_[position];
@@ -653,6 +666,15 @@ BasisPricing::StepPart BasisPricing::CorrectedStepPart(int position, bool rising
   const int move = rising ? -(*exact_signs)[position] : (*exact_signs)[position];
   step_part.meets_a_bound = move > 0 ? bounds.HasUpper() : move < 0 && bounds.HasLower();
   step_part.known = !step_part.meets_a_bound || step_part.rate * move > 0.0;
+  if (step_part.known || Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return step_part;
+  // The exact part is no larger than the bound, so the step that it ends is no shorter than the
+  // one that the bound ends: a length that leaves the gain a lower bound of the true one.
+  const double most = ExactRateBound(variable, position, (*exact_signs)[position],
+                                     std::numeric_limits<double>::min());
+  const double rate = std::ldexp(most, lift);
+  if (!std::isfinite(rate) || !(rate > 0.0)) return step_part;
+  step_part.rate = move > 0 ? rate : -rate;
+  step_part.known = true;
   return step_part;
 }
 
@@ -660,7 +682,7 @@ double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lif
                                          const std::vector<int>* exact_signs) const {
   double length = Room(variable, rising);
   for (int position = 0; position < Size(heads_); ++position) {
-    const StepPart step_part = CorrectedStepPart(position, rising, exact_signs);
+    const StepPart step_part = CorrectedStepPart(variable, position, rising, lift, exact_signs);
     if (!step_part.known) return 0.0;
     if (!step_part.meets_a_bound) continue;
     // The scales are powers of two: the part is the corrected one, in the program's units.
@@ -680,7 +702,7 @@ double BasisPricing::CorrectedStepExponent(Variable variable, bool rising, int l
   double exponent = kInfinity;
   for (int position = 0; position < Size(heads_); ++position) {
     // Unlifted only by the exponent, so that a part below the doubles keeps its size.
-    const StepPart step_part = CorrectedStepPart(position, rising, exact_signs);
+    const StepPart step_part = CorrectedStepPart(variable, position, rising, lift, exact_signs);
     if (!step_part.known) return -kInfinity;
     if (!step_part.meets_a_bound) continue;
     const double rate = step_part.rate;

@@ -882,6 +882,12 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 43749998.855040126}},
       {"optimum_of_1.8e29_that_the_dual_of_near_multiple_rows_called_unbounded",
        {Truth::kOptimal, 1.7708874310745231e+29}},
+      // r3 holds the sum of the columns to 1.25e7, which r4 lets x0 reach only where x3 reaches
+      // 6.25e256, and r2 then holds x1 near -x3.
+      {"optimum_of_1.25e-5_called_1e-12_where_a_part_that_doubles_cancel_to_0_ends_the_gain",
+       {Truth::kOptimal, 1.2499999999999999e-05}},
+      {"optimum_of_2.5e14_called_3.1e7_where_a_part_that_doubles_cancel_to_0_ends_the_gain",
+       {Truth::kOptimal, 249999999999999.72}},
   };
   return *truths;
 }
@@ -939,7 +945,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kPricesOffTheirBasisBeyondTheTolerance,
                            kRaysPastStepsToBasesThatDoublesCallSingular,
                            kProofsThroughProductsBelowTheNormalDoubles,
-                           kOptimaThatTheDualCalledRays}) {
+                           kOptimaThatTheDualCalledRays,
+                           kLongStepsThatOnlyExactPartsEnd}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
