@@ -531,4 +531,11 @@ extern const char kOptimaThatTheDualCalledRays[];
 // seemed endless and its gain unknown, where a rate of 2e-262 over 6e256 gains 1.25e-5.
 extern const char kLongStepsThatOnlyExactPartsEnd[];
 
+// Programs that the settings called optimal where a column of endless range gains along a
+// direction that, as solved, no bound stops, but that the corrected direction stops at a basic
+// variable's part toward a bound: a part of 2e-210 of a row whose terms cancel exactly, which ends
+// a ray of 2.5e-260 a unit after 1.5e248 units; and true parts that end the step only past the
+// largest double, 2.2e-257 a unit over 1e515 (the optima need values past the doubles).
+extern const char kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop[];
+
 }  // namespace optimization::trelp

@@ -643,9 +643,18 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
   }
   const Gain long_step = LongStepGain(rate.Value(), rising, length, allowance);
   if (long_step.kind != Gain::kNone) return long_step;
-  if (gain.ray || gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) {
-    return {};
+  // A ray that the direction as solved shows, where the corrected direction gives a basic
+  // variable a part toward a bound, may be stopped by nothing but the correction's rounding: a
+  // part of 2e-210 of a row whose terms cancel exactly, which ends a step of 2.5e-260 a unit after
+  // 1.5e248 units. On a basis of a few rows the exact signs decide.
+  if (gain.ray) {
+    const Gain ray = RayOfExactSign(variable);
+    if (ray.kind != Gain::kNone) return ray;
+    // Where they show a part toward a bound, that part may end the step only past the largest
+    // double: 2.2e-257 a unit over 1e515.
+    return LongStepOfExactSigns(variable, rate.lift, allowance);
   }
+  if (gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) return {};
   gain.kind = Gain::kBehindShortStep;
   gain.within_rounding = true;
   return gain;

@@ -888,6 +888,15 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1.2499999999999999e-05}},
       {"optimum_of_2.5e14_called_3.1e7_where_a_part_that_doubles_cancel_to_0_ends_the_gain",
        {Truth::kOptimal, 249999999999999.72}},
+      // x1 falls without end and x0 rises a little faster: x0 + x1 gains 2.5e-248 a unit.
+      {"ray_of_2.5e-260_a_unit_that_a_corrected_part_of_rounding_seems_to_stop_called_optimal",
+       {Truth::kUnbounded}},
+      // The optimum needs x2 near 1e515, which no double holds.
+      {"optimum_of_minus_2.2e258_called_minus_1.75e250_behind_a_step_that_ends_past_the_doubles",
+       {Truth::kOptimal, -2.1875000449999997e+258}},
+      // x1 = 3e38 needs x0 near 3e350, through r1's entry of 1e-12 and r2's of -1e-15.
+      {"optimum_of_3e288_called_1e265_behind_a_step_that_ends_past_the_doubles",
+       {Truth::kOptimal, 2.9999999999999998e+288}},
   };
   return *truths;
 }
@@ -946,7 +955,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysPastStepsToBasesThatDoublesCallSingular,
                            kProofsThroughProductsBelowTheNormalDoubles,
                            kOptimaThatTheDualCalledRays,
-                           kLongStepsThatOnlyExactPartsEnd}) {
+                           kLongStepsThatOnlyExactPartsEnd,
+                           kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
