@@ -4781,4 +4781,20 @@ max setting=6 offset=-2
   r3: -1 <= [0, -1.0000000000000001e-15, -1.0000000000000001e-15, -1.0000000000000001e-15, -1.0000000000000001e-15, -1.0000000000000001e-15] <= -1
 )text";
 
+const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[] =
+    R"text(## optimum_of_minus_2.5e299_called_0.5_behind_a_rate_below_the_smallest_double
+min setting=11 offset=0
+  x0: cost -0.25 in [-inf, -2]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost -0.25 in [-inf, 1.0000000000000001e+300]
+  r0: -2 <= [0, 0, 0.25, 0, 1e+18, 100000000] <= inf
+  r1: -1.0000000000000001e+300 <= [-8, -9.9999999999999992e+249, 0, 0.25, -8, -8] <= -1.0000000000000001e-15
+  r2: -8 <= [-8, -8, -8, -8, -8, 0] <= -8
+  r3: -8 <= [-8, 0, -8, -8, 0, 1.0000000000000001e+300] <= -8
+  r4: -inf <= [0, 0, 0, 1.0000000000000001e+300, -8, -8] <= 4
+)text";
+
 }  // namespace optimization::trelp

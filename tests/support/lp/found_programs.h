@@ -538,4 +538,9 @@ extern const char kLongStepsThatOnlyExactPartsEnd[];
 // largest double, 2.2e-257 a unit over 1e515 (the optima need values past the doubles).
 extern const char kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop[];
 
+// A program that a setting called optimal at 0.5 where the optimum is -2.5e299, at values near
+// 1.25e599: a row of the answer's basis gains, by its exact sign, at a rate below the smallest
+// double, over a step of more than 2^2047 that even that double would make gain the allowance.
+extern const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[];
+
 }  // namespace optimization::trelp

@@ -299,9 +299,14 @@ class BasisPricing {
   // sign of the rate less the least rate that gains the allowance over half that step decides
   // the gain: 1.4e-249 a unit over a step of 7e249 that a column's bound of -1e250 ends.
   // Where `exact_signs` (ExactDirectionSigns) are given, only the basic variables that they move
-  // toward a bound end the step.
+  // toward a bound end the step. Where that step is so long that a rate of the smallest double
+  // gains the allowance over it, and the rate gains, but by less, what it gains is undecided.
   Gain LongStepOfExactRate(Variable variable, int lift, double allowance,
                            const std::vector<int>* exact_signs = nullptr) const;
+
+  // Whether the exact sign of the variable's rate, given among `exact_signs` or worked out,
+  // says that a rising or falling step gains.
+  bool RateGains(Variable variable, bool rising, const std::vector<int>* exact_signs) const;
 
   // LongStepOfExactRate() with the direction's exact signs, on a basis of a few rows: the step
   // ends at the first basic variable that truly moves toward a bound, however small the part

@@ -32,6 +32,8 @@ constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
 // beyond a step that doubles cannot factorise may take, for a ray that the basis holds: a few
 // tenths of a second, on a basis of a few dozen rows that holds a few dozen of endless range.
 constexpr double kMostExactRayWorkPastAStep = 4e7;
+// The binary exponent of the smallest double, 2^-1074.
+constexpr double kDenormalMinExponent = -1074.0;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
 constexpr int kMostBasesOfModularRatesKept = 40;
 // How many doubles the directions kept at one basis may hold: 16 MiB.
@@ -310,6 +312,8 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
     const double length = CorrectedStepLength(variable, rising, lift, exact_signs) / 2.0;
     double least_rate = allowance / length;
     double smallest_rate = std::numeric_limits<double>::min();
+    // Whether even the smallest double, as a rate, gains the allowance over the step.
+    bool every_rate_gains = false;
     if (std::isinf(length) && std::isinf(Room(variable, rising))) {
       // A step that a bound ends past the largest double is as long as its exponent says, and
       // the least rate that gains the allowance over half of it may lie below the normal
@@ -322,6 +326,7 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
           least_rate = std::nextafter(least_rate, kInfinity);
         }
         smallest_rate = std::numeric_limits<double>::denorm_min();
+        every_rate_gains = exponent - kDenormalMinExponent >= std::logb(allowance) + 1.0;
       }
     }
     if (!std::isfinite(least_rate) || !(least_rate >= smallest_rate)) continue;
@@ -334,10 +339,34 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
     if (!(work <= kMostExactRateWork)) return {};
     std::vector<int> signs;
     if (!system.SolutionSigns({size - 1}, work, signs)) return {};
-    if (signs[0] == 0 || (signs[0] < 0) != rising) continue;
-    return {Gain::kBeyondAllowance, rising ? -least_rate : least_rate, rising, length};
+    if (signs[0] != 0 && (signs[0] < 0) == rising) {
+      return {Gain::kBeyondAllowance, rising ? -least_rate : least_rate, rising, length};
+    }
+    // A rate that gains, but by less than the smallest double a unit, over a step that even such
+    // a rate makes gain the allowance: 0 < r < 5e-324 a unit over 2^2047 units, to an optimum
+    // whose point lies past the largest double. Doubles cannot tell what it gains.
+    if (every_rate_gains && RateGains(variable, rising, exact_signs)) {
+      return {Gain::kUndecided, 0.0, rising, length};
+    }
   }
   return {};
+}
+
+bool BasisPricing::RateGains(Variable variable, bool rising,
+                             const std::vector<int>* exact_signs) const {
+  int sign = 0;
+  if (exact_signs != nullptr) {
+    sign = exact_signs->back();
+  } else {
+    const ExactSystem system = RateSystem(variable, 0.0);
+    const double work = system.WorkFor(1);
+    std::vector<int> signs;
+    if (!(work <= kMostExactRateWork) || !system.SolutionSigns({Size(heads_)}, work, signs)) {
+      return false;
+    }
+    sign = signs[0];
+  }
+  return sign != 0 && (sign < 0) == rising;
 }
 
 bool BasisPricing::ExactDirectionSigns(Variable variable, std::vector<int>& signs, double most_work,

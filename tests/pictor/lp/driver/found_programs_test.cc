@@ -897,6 +897,9 @@ const std::map<std::string, Truth>& Truths() {
       // x1 = 3e38 needs x0 near 3e350, through r1's entry of 1e-12 and r2's of -1e-15.
       {"optimum_of_3e288_called_1e265_behind_a_step_that_ends_past_the_doubles",
        {Truth::kOptimal, 2.9999999999999998e+288}},
+      // The optimum needs x0 + x2 + x3 near 1.25e599, past the doubles.
+      {"optimum_of_minus_2.5e299_called_0.5_behind_a_rate_below_the_smallest_double",
+       {Truth::kOptimal, -2.4999999999999998e+299}},
   };
   return *truths;
 }
@@ -956,7 +959,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kProofsThroughProductsBelowTheNormalDoubles,
                            kOptimaThatTheDualCalledRays,
                            kLongStepsThatOnlyExactPartsEnd,
-                           kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop}) {
+                           kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop,
+                           kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
