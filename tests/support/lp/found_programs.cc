@@ -4797,4 +4797,19 @@ min setting=11 offset=0
   r4: -inf <= [0, 0, 0, 1.0000000000000001e+300, -8, -8] <= 4
 )text";
 
+const char kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes[] =
+    R"text(## feasible_at_minus_4e285_called_infeasible_on_a_weight_that_only_the_change_makes
+max setting=11 offset=1
+  x0: cost 0 in [0, inf]
+  x1: cost 1000000000000000 in [1.0000000000000001e-15, 1000000000000000]
+  x2: cost 1.0000000000000001e-15 in [-inf, 1e+18]
+  x3: cost -0.25 in [-inf, 3]
+  r0: -8 <= [-8, -8, -8, -8] <= -8
+  r1: -8 <= [-8, -100000000, -8, 2] <= -8
+  r2: 1.0000000000000001e+300 <= [0.25, 0, 0, 0] <= inf
+  r3: -inf <= [0, 0, 0, 0] <= inf
+  r4: -inf <= [0, 0, 0, 0] <= inf
+  r5: -inf <= [0, 0, 0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

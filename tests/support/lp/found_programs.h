@@ -543,4 +543,10 @@ extern const char kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop[];
 // double, over a step of more than 2^2047 that even that double would make gain the allowance.
 extern const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[];
 
+// A feasible program that a setting called infeasible: the weights of the proof, changed to meet
+// their basis, give a row of bound 1e300 a weight of 2.9e-39 that only the change makes, the
+// rounding of its solve grown 32 times by an entry of 0.25 beside entries of 8, where the weights
+// that meet the basis exactly give that row none.
+extern const char kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes[];
+
 }  // namespace optimization::trelp

@@ -221,6 +221,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // Each costs a solve with the basis: enough for the few columns that rounding leaves in doubt.
   int refinements_left = kMaxRefinedWeights;
   double doubt_of_exact = 0.0;
+  // The work that exact signs of weights may take, for the whole proof.
+  double work_left = kMaxExactSignWork;
   DenseVector basic_weight_of(problem.num_cols, 0.0);
   for (int row = 0; row < problem.num_rows; ++row) basic_weight_of[basis[row]] = basic_weights[row];
 
@@ -326,6 +328,21 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       taken_for_zero = std::abs(exact.value()) <= doubt_of_exact;
       if (!taken_for_zero) weight = exact.value();
     }
+    // A weight that the change alone makes, on rows whose weights are 0, is known only to the
+    // error of the solve that made it, which the basis may grow far past the rounding of the
+    // largest change (an entry of 0.25 beside entries of 8 grows it 32 times: a weight of 3e-39
+    // that is all rounding, at a row's bound of 1e300, proves nothing). The exact sign of the
+    // weight in the combination that meets the basis exactly decides it.
+    if (!basic && !taken_for_zero && terms == 0.0 && change_terms > 0.0) {
+      int sign = 0;
+      if (!ExactWeightSign(col, basic_weights, work_left, sign)) return false;
+      if (sign == 0) {
+        weight = 0.0;
+        taken_for_zero = true;
+      } else if ((sign > 0) != (weight > 0.0)) {
+        return false;
+      }
+    }
     // A weight of 0 whose products fell below the smallest double (1e-270 times a row's weight of
     // 1e-150) may be a true one that no double holds: over an endless range it decides the proof.
     if (weight == 0.0 && weight_doubt == 0.0 && exact_weight.lost() == 0.0) continue;
@@ -390,7 +407,6 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // a side of the combination that none of them opens.
   bool least_holds = std::isfinite(least) && least - least_doubt > 0.0;
   bool largest_holds = std::isfinite(largest) && -(largest + largest_doubt) > 0.0;
-  double work_left = kMaxExactSignWork;
   double reach_of_weights = 0.0;
   for (int i = 0; i < Size(endless_cols_taken_for_zero); ++i) {
     const int col = endless_cols_taken_for_zero[i];

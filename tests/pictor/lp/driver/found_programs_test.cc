@@ -900,6 +900,10 @@ const std::map<std::string, Truth>& Truths() {
       // The optimum needs x0 + x2 + x3 near 1.25e599, past the doubles.
       {"optimum_of_minus_2.5e299_called_0.5_behind_a_rate_below_the_smallest_double",
        {Truth::kOptimal, -2.4999999999999998e+299}},
+      // r2 holds x0 >= 4e300; r0 and r1 hold x1 = 10 x3 / (1e8 - 8) and x2 = 1 - x0 - x1 - x3,
+      // whose cost of 1e-15 puts the optimum near -4e285 at x3 = 3.
+      {"feasible_at_minus_4e285_called_infeasible_on_a_weight_that_only_the_change_makes",
+       {Truth::kOptimal, -4.0000000000000004e+285}},
   };
   return *truths;
 }
@@ -960,7 +964,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaThatTheDualCalledRays,
                            kLongStepsThatOnlyExactPartsEnd,
                            kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop,
-                           kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles}) {
+                           kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles,
+                           kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
