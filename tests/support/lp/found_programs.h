@@ -528,7 +528,8 @@ extern const char kOptimaThatTheDualCalledRays[];
 // 2.5e14: behind a first step of the basis's look, a column or row gains at a rate that not even
 // the corrected direction tells from 0, over a step that the one basic row moving toward a bound
 // ends, but whose part of the direction the doubles cancel to 0 (exactly -1.6e-249): the step
-// seemed endless and its gain unknown, where a rate of 2e-262 over 6e256 gains 1.25e-5.
+// seemed endless and its gain unknown, where a rate of 2e-262 over 6e256 gains 1.25e-5; and the
+// same where the column has a range of 1e300, which left the rate's sign undecided.
 extern const char kLongStepsThatOnlyExactPartsEnd[];
 
 // Programs that the settings called optimal where a column of endless range gains along a

@@ -131,7 +131,11 @@ BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double d
   // of 1e250 ends is a gain of 1.6e9.
   if (within_range) {
     WeighAgainstResidual(rate);
-    if (!rate.IsDecided()) return {};
+    // A rate that not even the corrected direction tells from 0 gains by its exact sign over the
+    // step that the range and the basic bounds leave, as the exact signs of the direction end it:
+    // 2e-262 a unit of a range of 1e300 that a basic row, whose part the doubles cancel to 0, ends
+    // after 6.25e256. The corrected direction alone would leave out that end.
+    if (!rate.IsDecided()) return LongStepOfExactSigns(variable, rate.lift, allowance);
     Gain gain = GainAt(variable, rate.Value(), allowance);
     if (gain.stopping_position < 0) return gain;
     const bool rising = rate.Value() < 0.0;
