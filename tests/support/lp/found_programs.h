@@ -529,7 +529,9 @@ extern const char kOptimaThatTheDualCalledRays[];
 // the corrected direction tells from 0, over a step that the one basic row moving toward a bound
 // ends, but whose part of the direction the doubles cancel to 0 (exactly -1.6e-249): the step
 // seemed endless and its gain unknown, where a rate of 2e-262 over 6e256 gains 1.25e-5; and the
-// same where the column has a range of 1e300, which left the rate's sign undecided.
+// same where the column has a range of 1e300, which left the rate's sign undecided, and where
+// the claim lies only 2.5e-6 below the optimum, which a bound of that part within a factor of 2
+// took for a step too short to gain the allowance of 1e-6.
 extern const char kLongStepsThatOnlyExactPartsEnd[];
 
 // Programs that the settings called optimal where a column of endless range gains along a

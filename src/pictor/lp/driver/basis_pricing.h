@@ -546,7 +546,9 @@ class BasisPricing {
   // How large that part, of exact sign `sign`, is at the most: the least trial, from `start` up by
   // a few factors at a time and then down to within a factor of 2, that its size stays below;
   // infinite where none within reach does, or the work is too much.
-  double ExactRateBound(Variable variable, int position, int sign, double start) const;
+  // With `finer_halvings`, the bound is narrowed further, to within 2^(1/2^finer_halvings).
+  double ExactRateBound(Variable variable, int position, int sign, double start,
+                        int finer_halvings = 0) const;
 
   // What the reduced costs of the wrong sign, beyond their doubt, of the basis's prices refined
   // to double-doubles gain across the ranges of their variables: infinite where one of them has

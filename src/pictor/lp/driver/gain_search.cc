@@ -32,6 +32,10 @@ constexpr int kMostRowsOfRaysSolvedExactlyAnyway = 8;
 // beyond a step that doubles cannot factorise may take, for a ray that the basis holds: a few
 // tenths of a second, on a basis of a few dozen rows that holds a few dozen of endless range.
 constexpr double kMostExactRayWorkPastAStep = 4e7;
+// How closely the largest that an exact part of a direction may be is narrowed: to within
+// 2^(1/16), a few exact solves more, so that the step that it ends is not taken for a much shorter
+// one than it is.
+constexpr int kFinerHalvingsOfParts = 4;
 // The binary exponent of the smallest double, 2^-1074.
 constexpr double kDenormalMinExponent = -1074.0;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
@@ -712,7 +716,7 @@ BasisPricing::StepPart BasisPricing::CorrectedStepPart(Variable variable, int po
   // The exact part is no larger than the bound, so the step that it ends is no shorter than the
   // one that the bound ends: a length that leaves the gain a lower bound of the true one.
   const double most = ExactRateBound(variable, position, (*exact_signs)[position],
-                                     std::numeric_limits<double>::min());
+                                     std::numeric_limits<double>::min(), kFinerHalvingsOfParts);
   const double rate = std::ldexp(most, lift);
   if (!std::isfinite(rate) || !(rate > 0.0)) return step_part;
   step_part.rate = move > 0 ? rate : -rate;

@@ -803,7 +803,8 @@ int BasisPricing::ExactRateSign(Variable variable, int position) const {
   return signs[0];
 }
 
-double BasisPricing::ExactRateBound(Variable variable, int position, int sign, double start) const {
+double BasisPricing::ExactRateBound(Variable variable, int position, int sign, double start,
+                                    int finer_halvings) const {
   // The part less the trial, on the part's side: below 0 where the part's size is below it.
   const int size = Size(heads_) + 1;
   const int excess_unknown = size - 1;
@@ -830,6 +831,11 @@ double BasisPricing::ExactRateBound(Variable variable, int position, int sign, d
   }
   for (const int exponent : {16, 8, 4, 2, 1}) {
     if (below(std::ldexp(trial, -exponent))) trial = std::ldexp(trial, -exponent);
+  }
+  double factor = 1.0;
+  for (int halving = 0; halving < finer_halvings; ++halving) {
+    factor = std::sqrt(factor == 1.0 ? 0.5 : factor);
+    if (below(trial * factor)) trial *= factor;
   }
   return trial;
 }

@@ -890,6 +890,8 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 249999999999999.72}},
       {"optimum_of_1.25e-5_called_1e-12_where_a_part_that_doubles_cancel_to_0_ends_a_range",
        {Truth::kOptimal, 1.2499999999999999e-05}},
+      {"optimum_of_1.25e-5_called_1e-5_where_a_part_that_doubles_cancel_ends_a_range_2.5e-6_off",
+       {Truth::kOptimal, 1.2499999999999999e-05}},
       // x1 falls without end and x0 rises a little faster: x0 + x1 gains 2.5e-248 a unit.
       {"ray_of_2.5e-260_a_unit_that_a_corrected_part_of_rounding_seems_to_stop_called_optimal",
        {Truth::kUnbounded}},
