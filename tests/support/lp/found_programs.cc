@@ -4836,4 +4836,19 @@ max setting=11 offset=1
   r5: -inf <= [0, 0, 0, 0] <= inf
 )text";
 
+const char kOptimaBehindRatesBelowTheSmallestDouble[] =
+    R"text(## optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little
+max setting=6 offset=1.0000000000000001e-15
+  x0: cost 1.0000000000000001e-15 in [-inf, inf]
+  x1: cost 1.0000000000000001e-15 in [-inf, inf]
+  x2: cost 2 in [-inf, 1]
+  x3: cost 0 in [-inf, inf]
+  r0: -9.9999999999999998e-13 <= [-1.0000000000000001e-15, 0, -1.0000000000000001e+300, 0] <= 1.0000000000000001e-15
+  r1: -inf <= [4, -8, -1.0000000000000001e-15, 1.0000000000000001e-15] <= 1.0000000000000001e-05
+  r2: -8 <= [0, 0, -8, -1000000000000000] <= 2
+  r3: -1.0000000000000001e+300 <= [-2, -2, -2, 1.0000000000000001e-15] <= 1.0000000000000001e-05
+  r4: -inf <= [0, 0, 0, 0] <= inf
+  r5: -inf <= [0, 0, 0, -8] <= inf
+)text";
+
 }  // namespace optimization::trelp

@@ -552,4 +552,10 @@ extern const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[];
 // that meet the basis exactly give that row none.
 extern const char kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes[];
 
+// A program whose optimum of 5e284 the settings without presolve find, where a column of its
+// basis gains along a step that a bound ends past the largest double, at a rate below the
+// smallest double: weighed exactly against the least rate that would gain the allowance, it gains
+// too little, and the optimum stands.
+extern const char kOptimaBehindRatesBelowTheSmallestDouble[];
+
 }  // namespace optimization::trelp

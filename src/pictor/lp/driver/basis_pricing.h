@@ -299,14 +299,22 @@ class BasisPricing {
   // sign of the rate less the least rate that gains the allowance over half that step decides
   // the gain: 1.4e-249 a unit over a step of 7e249 that a column's bound of -1e250 ends.
   // Where `exact_signs` (ExactDirectionSigns) are given, only the basic variables that they move
-  // toward a bound end the step. Where that step is so long that a rate of the smallest double
-  // gains the allowance over it, and the rate gains, but by less, what it gains is undecided.
+  // toward a bound end the step. Where the least rate that gains the allowance over a step past
+  // the largest double lies below the normal doubles, the rate is weighed against it scaled up
+  // (RateGainsBeyond); where even that cannot hold it, a rate that gains is undecided.
   Gain LongStepOfExactRate(Variable variable, int lift, double allowance,
                            const std::vector<int>* exact_signs = nullptr) const;
 
   // Whether the exact sign of the variable's rate, given among `exact_signs` or worked out,
   // says that a rising or falling step gains.
   bool RateGains(Variable variable, bool rising, const std::vector<int>* exact_signs) const;
+
+  // Whether a rising or falling step gains more than allowance * 2^-exponent a unit, a least rate
+  // that may lie far below the smallest double: the rate's row of the exact system is scaled by a
+  // power of two that brings that least rate among the normal doubles. Nothing where no power of
+  // two that a double holds does, or the work is too much.
+  std::optional<bool> RateGainsBeyond(Variable variable, bool rising, double allowance,
+                                      double exponent) const;
 
   // LongStepOfExactRate() with the direction's exact signs, on a basis of a few rows: the step
   // ends at the first basic variable that truly moves toward a bound, however small the part

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,8 @@ constexpr double kMostExactRayWorkPastAStep = 4e7;
 // 2^(1/16), a few exact solves more, so that the step that it ends is not taken for a much shorter
 // one than it is.
 constexpr int kFinerHalvingsOfParts = 4;
-// The binary exponent of the smallest double, 2^-1074.
-constexpr double kDenormalMinExponent = -1074.0;
+// The binary exponent of the largest power of two that a double holds.
+constexpr double kLargestDoubleExponent = 1023.0;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
 constexpr int kMostBasesOfModularRatesKept = 40;
 // How many doubles the directions kept at one basis may hold: 16 MiB.
@@ -320,8 +321,9 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
     const double length = CorrectedStepLength(variable, rising, lift, exact_signs) / 2.0;
     double least_rate = allowance / length;
     double smallest_rate = std::numeric_limits<double>::min();
-    // Whether even the smallest double, as a rate, gains the allowance over the step.
-    bool every_rate_gains = false;
+    // Whether the least rate lies below what any power of two that a double holds brings among
+    // the normal doubles.
+    bool beyond_every_scale = false;
     if (std::isinf(length) && std::isinf(Room(variable, rising))) {
       // A step that a bound ends past the largest double is as long as its exponent says, and
       // the least rate that gains the allowance over half of it may lie below the normal
@@ -331,10 +333,18 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
       if (std::isfinite(exponent)) {
         least_rate = std::ldexp(allowance, -exponent);
         if (least_rate < std::numeric_limits<double>::min()) {
+          // Below the normal doubles, the rate is weighed against that least rate with both
+          // scaled up by a power of two: 0 < r < 5e-324 a unit over 2^2047 units may gain the
+          // allowance or not.
+          const std::optional<bool> gains = RateGainsBeyond(variable, rising, allowance, exponent);
+          if (gains.has_value()) {
+            if (!*gains) continue;
+            return {Gain::kBeyondAllowance, rising ? -least_rate : least_rate, rising, length};
+          }
+          beyond_every_scale = true;
           least_rate = std::nextafter(least_rate, kInfinity);
         }
         smallest_rate = std::numeric_limits<double>::denorm_min();
-        every_rate_gains = exponent - kDenormalMinExponent >= std::logb(allowance) + 1.0;
       }
     }
     if (!std::isfinite(least_rate) || !(least_rate >= smallest_rate)) continue;
@@ -350,14 +360,45 @@ BasisPricing::Gain BasisPricing::LongStepOfExactRate(Variable variable, int lift
     if (signs[0] != 0 && (signs[0] < 0) == rising) {
       return {Gain::kBeyondAllowance, rising ? -least_rate : least_rate, rising, length};
     }
-    // A rate that gains, but by less than the smallest double a unit, over a step that even such
-    // a rate makes gain the allowance: 0 < r < 5e-324 a unit over 2^2047 units, to an optimum
-    // whose point lies past the largest double. Doubles cannot tell what it gains.
-    if (every_rate_gains && RateGains(variable, rising, exact_signs)) {
+    // Where even the largest such power leaves the least rate below the normal doubles, a rate
+    // that gains at all, but less than that rounded up, gains what doubles cannot tell: the
+    // optimum's point lies far past the largest double.
+    if (beyond_every_scale && RateGains(variable, rising, exact_signs)) {
       return {Gain::kUndecided, 0.0, rising, length};
     }
   }
   return {};
+}
+
+std::optional<bool> BasisPricing::RateGainsBeyond(Variable variable, bool rising, double allowance,
+                                                  double exponent) const {
+  // Scaled by 2^scale, the least rate, allowance * 2^-exponent, lies near 2^-1000.
+  const double scale = std::max(0.0, std::ceil(exponent - std::logb(allowance) - 1000.0));
+  if (scale > kLargestDoubleExponent) return std::nullopt;
+  double scaled_least = std::ldexp(allowance, static_cast<int>(scale - exponent));
+  if (!(scaled_least >= std::numeric_limits<double>::min())) return std::nullopt;
+  // Rounded up, so that a rate beyond it gains no less than the allowance.
+  scaled_least = std::nextafter(scaled_least, kInfinity);
+  const double cost_scale = std::ldexp(1.0, static_cast<int>(scale));
+  // The last unknown is 2^scale times the reduced cost, less the scaled least rate the way that
+  // the step gains.
+  const int rate_unknown = Size(heads_);
+  const int size = rate_unknown + 1;
+  ExactSystem system(size);
+  for (int position = 0; position < Size(heads_); ++position) {
+    for (const auto [row, a] : ColumnOf(heads_[position])) system.AddProduct(row, position, a, 1.0);
+    system.AddProduct(rate_unknown, position, CostOf(heads_[position]), cost_scale);
+  }
+  system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
+  for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
+  system.AddProduct(rate_unknown, size, CostOf(variable), cost_scale);
+  system.AddProduct(rate_unknown, size, rising ? scaled_least : -scaled_least, 1.0);
+  const double work = system.WorkFor(1);
+  std::vector<int> signs;
+  if (!(work <= kMostExactRateWork) || !system.SolutionSigns({rate_unknown}, work, signs)) {
+    return std::nullopt;
+  }
+  return signs[0] != 0 && (signs[0] < 0) == rising;
 }
 
 bool BasisPricing::RateGains(Variable variable, bool rising,

@@ -908,6 +908,8 @@ const std::map<std::string, Truth>& Truths() {
       // whose cost of 1e-15 puts the optimum near -4e285 at x3 = 3.
       {"feasible_at_minus_4e285_called_infeasible_on_a_weight_that_only_the_change_makes",
        {Truth::kOptimal, -4.0000000000000004e+285}},
+      {"optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little",
+       {Truth::kOptimal, 5.0000000000000006e+284}},
   };
   return *truths;
 }
@@ -969,7 +971,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kLongStepsThatOnlyExactPartsEnd,
                            kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop,
                            kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles,
-                           kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes}) {
+                           kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes,
+                           kOptimaBehindRatesBelowTheSmallestDouble}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -1134,6 +1137,24 @@ TEST(FoundPrograms, SolveOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss) {
       EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
                   kOptimumTolerance * std::abs(program.truth.optimum))
           << program.name;
+    }
+  }
+}
+
+// The settings without presolve find this optimum: the rate below the smallest double of a step
+// that a bound ends past the largest double, weighed exactly, gains too little to doubt it.
+TEST(FoundPrograms, KeepOptimaBehindRatesBelowTheSmallestDoubleThatGainTooLittle) {
+  for (const FoundProgram& program : ProgramsOf(kOptimaBehindRatesBelowTheSmallestDouble)) {
+    for (const NamedSetting& setting : AllSettings()) {
+      if (setting.parameters.enable_presolve()) continue;
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << program.name << ", " << setting.name;
+      EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
+                  kOptimumTolerance * std::abs(program.truth.optimum))
+          << program.name << ", " << setting.name;
     }
   }
 }
