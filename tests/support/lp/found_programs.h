@@ -558,4 +558,10 @@ extern const char kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes[];
 // too little, and the optimum stands.
 extern const char kOptimaBehindRatesBelowTheSmallestDouble[];
 
+// Programs built round a degenerate optimum whose face of optima the rounding of their entries
+// tilts into a ray, of 4e-30 and 2e-19 a unit of a direction whose moves are at most 1, that
+// takes several columns off the answer's basis at once: each of them alone meets a bound, and
+// the prices tell none of their rates from 0. Every setting called the first optimal.
+extern const char kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace[];
+
 }  // namespace optimization::trelp

@@ -526,15 +526,18 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
   if (!start.Factorize()) return {};
   start.KeepDirectionPrices();
   bool looked_short = false;
-  const BasisGain found =
+  BasisGain found =
       LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/false, &looked_short);
-  if (found.beyond_allowance || found.undecided || found.past_the_doubles || !looked_short) {
-    return found;
+  if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles && looked_short) {
+    const bool behind_short_step = found.behind_short_step;
+    found = LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/true, &looked_short);
+    found.behind_short_step |= behind_short_step;
   }
-  BasisGain again =
-      LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/true, &looked_short);
-  again.behind_short_step |= found.behind_short_step;
-  return again;
+  if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles &&
+      start.ExactRayOfFlatDirections()) {
+    found.beyond_allowance = true;
+  }
+  return found;
 }
 
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {

@@ -339,6 +339,18 @@ class BasisPricing {
   // basis shows. The basis is left as it was.
   bool ExactRayPastAStep(Variable variable, int position);
 
+  // Whether the program's cone of directions holds a ray that gains, by the primal simplex on
+  // that cone from this basis over the columns and rows off it of endless range whose reduced
+  // cost the prices cannot tell from 0, and those that its steps take out, decided by exact signs
+  // alone. A face of optima that the rounding of the entries tilts into a ray of 7e-28 a unit may
+  // need several such directions together, each of which alone meets a bound. False where none
+  // is found before the work runs out.
+  bool ExactRayOfFlatDirections();
+
+  // The sign of the variable's rate along its corrected direction, priced at the kept basis,
+  // where its residual decides it; 0 otherwise.
+  int DecidedRateSign(Variable variable) const;
+
   // Whether the exact signs of a direction (ExactDirectionSigns) move a basic variable toward a
   // bound on a rising step, or a falling one.
   bool ExactDirectionMeetsABound(const std::vector<int>& signs, bool rising) const;

@@ -39,6 +39,12 @@ constexpr double kMostExactRayWorkPastAStep = 4e7;
 constexpr int kFinerHalvingsOfParts = 4;
 // The binary exponent of the largest power of two that a double holds.
 constexpr double kLargestDoubleExponent = 1023.0;
+// How many steps the simplex on the cone of directions takes, on a basis of at most how many
+// rows, and how much work, in multiplications modulo a prime, the exact signs of its rates and
+// directions may take: a few tenths of a second.
+constexpr int kMostTurnsOnTheCone = 64;
+constexpr int kMostRowsOfTheCone = 64;
+constexpr double kMostExactConeWork = 4e7;
 // How many bases' rates modulo the prime are kept: as many as two looks of the steps meet.
 constexpr int kMostBasesOfModularRatesKept = 40;
 // How many doubles the directions kept at one basis may hold: 16 MiB.
@@ -227,6 +233,104 @@ bool BasisPricing::ExactRayPastAStep(Variable entering, int position) {
     const bool rising = signs.back() < 0;
     if (rising ? !rises_without_end : !falls_without_end) continue;
     ray = !ExactDirectionMeetsABound(signs, rising);
+  }
+  heads_ = heads;
+  return ray;
+}
+
+int BasisPricing::DecidedRateSign(Variable variable) const {
+  if (!at_kept_basis_ || kept_directions_ == nullptr) return 0;
+  for (const PricedDirection& kept : kept_directions_->priced) {
+    if (kept.variable.is_row != variable.is_row || kept.variable.index != variable.index) continue;
+    if (!kept.weighed_doubt.has_value() || !(std::abs(kept.rate.value) > *kept.weighed_doubt)) {
+      return 0;
+    }
+    return kept.rate.value < 0.0 ? -1 : 1;
+  }
+  return 0;
+}
+
+bool BasisPricing::ExactRayOfFlatDirections() {
+  if (Size(heads_) > kMostRowsOfTheCone) return false;
+  const int num_cols = lp_.num_cols();
+  const int num_variables = num_cols + lp_.num_rows();
+  const auto index_of = [&](Variable variable) {
+    return variable.is_row ? num_cols + variable.index : variable.index;
+  };
+  const auto variable_at = [&](int k) {
+    return k < num_cols ? Variable{false, k} : Variable{true, k - num_cols};
+  };
+  // The directions that the answer's prices cannot tell from a face of optima: variables off the
+  // basis of endless range whose reduced cost lies within its rounding or its doubt.
+  std::vector<bool> flat(num_variables, false);
+  std::vector<bool> basic(num_variables, false);
+  for (const Variable head : heads_) basic[index_of(head)] = true;
+  int num_flat = 0;
+  for (int k = 0; k < num_variables; ++k) {
+    const Variable variable = variable_at(k);
+    const Bounds bounds = BoundsOf(variable);
+    if (basic[k] || (bounds.HasLower() && bounds.HasUpper())) continue;
+    const double price = std::abs(Price(variable));
+    if (price <= Rounding(variable) || price <= PriceDoubt(variable)) {
+      flat[k] = true;
+      ++num_flat;
+    }
+  }
+  if (num_flat == 0) return false;
+  const int size = Size(heads_) + 1;
+  const std::vector<Variable> heads = heads_;
+  double work = 0.0;
+  bool ray = false;
+  // The primal simplex on the cone of directions, every bound at 0: each step is degenerate, so
+  // only signs decide, and the least index enters and leaves (Bland's rule), which ends.
+  for (int turn = 0; turn < kMostTurnsOnTheCone && !ray; ++turn) {
+    Variable entering{false, -1};
+    bool rising = false;
+    for (int k = 0; k < num_variables && entering.index < 0; ++k) {
+      if (!flat[k] || basic[k]) continue;
+      const Variable variable = variable_at(k);
+      const Bounds bounds = BoundsOf(variable);
+      // At the answer's basis, a rate along the corrected direction that its residual decides
+      // and that drives the variable into its bound needs no exact sign.
+      const int sign_in_doubles = turn == 0 ? DecidedRateSign(variable) : 0;
+      if (sign_in_doubles < 0 ? bounds.HasUpper() : sign_in_doubles > 0 && bounds.HasLower()) {
+        continue;
+      }
+      if (!RateMayDifferFromZero(variable, 0.0)) continue;
+      const ExactSystem system = RateSystem(variable, 0.0);
+      const double rate_work = system.WorkFor(1);
+      work += rate_work;
+      std::vector<int> signs;
+      if (!(work <= kMostExactConeWork) || !system.SolutionSigns({size - 1}, rate_work, signs)) {
+        heads_ = heads;
+        return false;
+      }
+      if (signs[0] == 0) continue;
+      if (signs[0] < 0 ? bounds.HasUpper() : bounds.HasLower()) continue;
+      entering = variable;
+      rising = signs[0] < 0;
+    }
+    if (entering.index < 0) break;
+    std::vector<int> signs;
+    if (!ExactDirectionSigns(entering, signs, kMostExactConeWork - work, &work)) break;
+    int leaving = -1;
+    for (int position = 0; position < Size(heads_); ++position) {
+      const int move = rising ? -signs[position] : signs[position];
+      const Bounds bounds = BoundsOf(heads_[position]);
+      if (!((move > 0 && bounds.HasUpper()) || (move < 0 && bounds.HasLower()))) continue;
+      if (leaving < 0 || index_of(heads_[position]) < index_of(heads_[leaving])) {
+        leaving = position;
+      }
+    }
+    if (leaving < 0) {
+      ray = true;
+      break;
+    }
+    const int left = index_of(heads_[leaving]);
+    basic[left] = false;
+    flat[left] = true;
+    basic[index_of(entering)] = true;
+    heads_[leaving] = entering;
   }
   heads_ = heads;
   return ray;

@@ -732,6 +732,12 @@ const std::map<std::string, Truth>& Truths() {
       // meets.
       {"optimum_behind_a_chain_of_near_multiple_rows_that_only_refined_rates_follow",
        {Truth::kOptimal, 17138509.294483125}},
+      {"ray_of_4e-30_a_unit_that_every_solve_called_optimal_along_directions_that_each_meet_a_"
+       "bound_alone",
+       {Truth::kUnbounded}},
+      {"ray_of_2e-19_a_unit_along_directions_that_the_optimum_prices_within_rounding_and_that_"
+       "each_meet_a_bound_alone",
+       {Truth::kUnbounded}},
       {"ray_of_3e-18_a_unit_past_a_step_to_a_basis_that_doubles_call_singular",
        {Truth::kUnbounded}},
       {"ray_of_2e-15_a_unit_that_thirteen_solves_called_optimal_past_a_step_to_a_basis_that_"
@@ -972,7 +978,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop,
                            kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles,
                            kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes,
-                           kOptimaBehindRatesBelowTheSmallestDouble}) {
+                           kOptimaBehindRatesBelowTheSmallestDouble,
+                           kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
