@@ -564,4 +564,9 @@ extern const char kOptimaBehindRatesBelowTheSmallestDouble[];
 // the prices tell none of their rates from 0. Every setting called the first optimal.
 extern const char kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace[];
 
+// An unbounded program of near-multiple rows whose ray the dualized settings prove through the
+// dual, and which the program as it is, presolved, proves by neither simplex: the dual simplex
+// without presolve does.
+extern const char kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms[];
+
 }  // namespace optimization::trelp

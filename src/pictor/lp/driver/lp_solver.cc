@@ -350,19 +350,28 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   // one-sided columns within their rounding where the program's rows stop every such direction
   // far out (an optimum of 9.6e18 called unbounded). The program as it is, not dualized, proves
   // its ray on its own rows, by the setting's simplex or, where that decides nothing, by the
-  // other one; the claim stands only where that finds a ray too, or proves the program
-  // infeasible, whose dual may have no point either.
+  // other one, and then by each without presolve; the claim stands only where one of them finds
+  // a ray too, or proves the program infeasible, whose dual may have no point either.
   if (claims_a_ray && preprocessor.dualized() && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
                  << " is checked on the program as it is.";
     const TrelpParameters given = parameters_;
     parameters_.set_dualize(TrelpParameters::NEVER);
     SolutionRecord again = PresolveAndSolve(lp, time_limit);
-    if (!MakesAClaim(again.status) && !time_limit.IsOverLimit()) {
-      LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
-                   << "; it is solved again by the other simplex.";
-      parameters_.set_run_dual_simplex(!given.run_dual_simplex());
-      again = PresolveAndSolve(lp, time_limit);
+    // Each simplex, with presolve as the setting has it and then without, whose rounded steps
+    // may hide the ray from the first.
+    for (const bool presolved : {true, false}) {
+      if (!presolved && !given.enable_presolve()) break;
+      parameters_.set_enable_presolve(presolved && given.enable_presolve());
+      for (const bool own_simplex : {true, false}) {
+        if (presolved && own_simplex) continue;
+        if (MakesAClaim(again.status) || time_limit.IsOverLimit()) break;
+        LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again.status)
+                     << "; it is solved again by the " << (own_simplex ? "same" : "other")
+                     << " simplex" << (presolved ? "" : " without presolve") << ".";
+        parameters_.set_run_dual_simplex(own_simplex == given.run_dual_simplex());
+        again = PresolveAndSolve(lp, time_limit);
+      }
     }
     parameters_ = given;
     const bool again_no_optimum = again.status == ProblemStatus::PRIMAL_UNBOUNDED ||

@@ -878,6 +878,8 @@ const std::map<std::string, Truth>& Truths() {
       // r0 + r2 is 2.1e-17 x0, and r2 is fixed at minus r0's upper bound: x0 <= 0.
       {"optimum_of_2.0141e12_called_2.0143e12_where_its_vertex_misses_a_row_of_1e14_by_2.1e-20",
        {Truth::kOptimal, 2014143876429.8728}},
+      {"ray_of_near_multiple_rows_that_the_program_as_it_is_proves_only_without_presolve",
+       {Truth::kUnbounded}},
       {"optimum_of_10_called_infeasible_through_remainders_of_terms_of_1e6_known_to_1e-10",
        {Truth::kOptimal, 10.0}},
       {"optimum_called_infeasible_where_the_program_that_presolve_leaves_widened_decides_nothing",
@@ -979,7 +981,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles,
                            kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes,
                            kOptimaBehindRatesBelowTheSmallestDouble,
-                           kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace}) {
+                           kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace,
+                           kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -1202,6 +1205,24 @@ TEST(FoundPrograms, DualsProofCheckedOnTheProgramAsItIsEndsInAVerdict) {
     solver.SetParameters(parameters);
     TimeLimit time_limit(kSeconds);
     EXPECT_EQ(solver.SolveWithTimeLimit(program.lp, &time_limit), ProblemStatus::PRIMAL_INFEASIBLE);
+  }
+}
+
+// The dual's proof of a ray is checked on the program as it is, which proves the ray here only
+// without presolve: the dualized settings still claim it.
+TEST(FoundPrograms, DualsRayStandsWhereTheProgramWithoutPresolveProvesIt) {
+  for (const FoundProgram& program :
+       ProgramsOf(kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms)) {
+    for (const NamedSetting& setting : AllSettings()) {
+      if (setting.parameters.dualize() != TrelpParameters::ALWAYS) continue;
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_TRUE(status == ProblemStatus::DUAL_INFEASIBLE ||
+                  status == ProblemStatus::PRIMAL_UNBOUNDED)
+          << program.name << ", " << setting.name << ": " << ProblemStatusName(status);
+    }
   }
 }
 
