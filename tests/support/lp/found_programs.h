@@ -569,4 +569,13 @@ extern const char kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace[];
 // without presolve does.
 extern const char kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms[];
 
+// Optima of bases whose rates along an endless direction the doubles get wrong, which only their
+// exact signs decide: -2.5e-256 called optimal where the optimum is -5.5, on rows of entries of
+// 1e-12 and -8 that leave a free column's rate of 2.75e-257 lost beside parts of 1 (its step stops
+// at once at a row that misses its bound of 0 by 1e-12, and the gain shows only past it); and an
+// unbounded program called optimal, whose edge gains 1.3e-312 a unit until a row's part of
+// 1.3e-305, which the solve leaves as rounding of the other sign, carries it to its bound after a
+// step of 3e315.
+extern const char kGainsThatOnlyExactSignsDecide[];
+
 }  // namespace optimization::trelp

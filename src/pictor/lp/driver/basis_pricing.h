@@ -271,6 +271,28 @@ class BasisPricing {
   // loses may still stop the step.
   Gain RayOfExactSign(Variable variable) const;
 
+  // Where the exact signs of such a rate and its direction (`signs`, ExactDirectionSigns) give
+  // neither a ray nor a long step as the parts solved in doubles place it, the exact parts still
+  // may: a step gains beyond the allowance where, at each basic variable that it truly carries
+  // toward a bound, the rate times half the room to that bound exceeds the allowance times the
+  // variable's part, each compared exactly (GainsPastPart). A rate of 1.3e-312 a unit along an
+  // endless direction, of costs of 1e-12 over a part of 1.3e-300, ends where a row's part of
+  // 1.3e-305, which the solve leaves as rounding of the other sign, carries it to its bound after
+  // a step of 3e315: a gain of 4000.
+  Gain StepOfExactParts(Variable variable, const std::vector<int>& signs, double allowance) const;
+  bool GainsPastPart(Variable variable, int position, int rate_sign, int part_sign, double room,
+                     double allowance) const;
+
+  // Where the exact signs give no gain beyond the allowance, a basic bound may still cut the step
+  // short at once: a degenerate vertex, past which the gain may go on. The step is taken the way
+  // the exact sign gains, as one within rounding is, to look at the basis beyond it: a free
+  // column's gain of 2.75e-257 a unit, lost beside parts of 1, stops at once at a row that misses
+  // its bound of 0 by 1e-12, and past it gains 5.5 over a step of 2e257.
+  // Where the parts solved in doubles stop no such step at all, though the exact ones carry a
+  // basic variable to its bound, the gain is undecided: a ray as solved that a part of 1.3e-305
+  // ends only after a step past the largest double.
+  Gain StepOfExactSign(Variable variable, const std::vector<int>& signs);
+
   // The exact signs of the variable's direction through the basis, by position, and last of its
   // reduced cost, in minimising form: with d the direction (B d = its column) and r the reduced
   // cost, one system of one more row and unknown, whose last row is c_B . d + r = its cost. False
@@ -454,6 +476,12 @@ class BasisPricing {
 
   // PriceAlongDirection(), worked out.
   RateAlongDirection SolveAlongDirection(Variable variable);
+
+  // A rate that its residual leaves in doubt, decided by its exact sign: a ray, a long step of
+  // that rate, one whose end the exact signs of the direction place, one of the exact parts, or
+  // a step that a basic bound cuts short, in that order; the last two on a basis of a few rows
+  // only, as the long step of an exact rate.
+  Gain GainOfExactSign(Variable variable, const RateAlongDirection& rate, double allowance);
 
   // The exponent of the power of two by which the column is lifted, from its direction solved as
   // it is, so that its entries, its cost, its direction's parts and their products with the basic

@@ -132,8 +132,18 @@ BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double d
   RateAlongDirection rate = PriceAlongDirection(variable);
   if (rate.IsCoarselyDecided()) {
     const Gain gain = GainAt(variable, rate.Value(), allowance);
-    return followed_rounding_ ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
-                              : gain;
+    const Gain found = followed_rounding_
+                           ? RayOnTheCorrectedDirection(variable, gain, rate.lift, allowance)
+                           : gain;
+    // The coarse doubt is the rounding of the rate's terms, not of the direction's parts, which
+    // a basis of rows nearly multiples of each other leaves far off: a part of 1e-257 lost beside
+    // parts of 1 may be all the rate there is, of the other sign. On a basis of a few rows the
+    // residual says whether the rate is known, and where it is not, its exact sign decides.
+    if (found.kind != Gain::kNone || Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) {
+      return found;
+    }
+    WeighAgainstResidual(rate);
+    return rate.IsDecided() ? found : GainOfExactSign(variable, rate, allowance);
   }
   // Over the variable's own range, which a rate within the prices' rounding may turn into a
   // gain beyond the allowance (1e235 over 5e-15), the step is as long as that range. A step
@@ -157,18 +167,27 @@ BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double d
     return gain;
   }
   WeighAgainstResidual(rate);
-  if (!rate.IsDecided()) {
-    const Gain ray = RayOfExactSign(variable);
-    if (ray.kind != Gain::kNone) return ray;
-    const Gain long_step = LongStepOfExactRate(variable, rate.lift, allowance);
-    if (long_step.kind != Gain::kNone) return long_step;
-    // Where the rounding of parts that cancel leaves the corrected direction no part toward a
-    // bound, the step seems endless and its gain unknown; the exact signs say which basic
-    // variables truly move toward a bound, and how far at the most: a rate of 2e-262 over a step
-    // of 6e256 that a row's part of 1.6e-249 ends, which doubles leave at 0, gains 1.25e-5.
-    return LongStepOfExactSigns(variable, rate.lift, allowance);
-  }
+  if (!rate.IsDecided()) return GainOfExactSign(variable, rate, allowance);
   return GainAlongCorrectedDirection(variable, rate, allowance);
+}
+
+BasisPricing::Gain BasisPricing::GainOfExactSign(Variable variable, const RateAlongDirection& rate,
+                                                 double allowance) {
+  const Gain ray = RayOfExactSign(variable);
+  if (ray.kind != Gain::kNone) return ray;
+  const Gain long_step = LongStepOfExactRate(variable, rate.lift, allowance);
+  if (long_step.kind != Gain::kNone) return long_step;
+  // Where the rounding of parts that cancel leaves the corrected direction no part toward a
+  // bound, the step seems endless and its gain unknown; the exact signs say which basic
+  // variables truly move toward a bound, and how far at the most: a rate of 2e-262 over a step
+  // of 6e256 that a row's part of 1.6e-249 ends, which doubles leave at 0, gains 1.25e-5.
+  const Gain exact_long_step = LongStepOfExactSigns(variable, rate.lift, allowance);
+  if (exact_long_step.kind != Gain::kNone) return exact_long_step;
+  if (Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) return {};
+  std::vector<int> signs;
+  if (!ExactDirectionSigns(variable, signs)) return {};
+  const Gain exact_step = StepOfExactParts(variable, signs, allowance);
+  return exact_step.kind != Gain::kNone ? exact_step : StepOfExactSign(variable, signs);
 }
 
 BasisPricing::Gain BasisPricing::RayOnTheCorrectedDirection(Variable variable, const Gain& gain,
@@ -334,6 +353,78 @@ bool BasisPricing::ExactRayOfFlatDirections() {
   }
   heads_ = heads;
   return ray;
+}
+
+BasisPricing::Gain BasisPricing::StepOfExactParts(Variable variable, const std::vector<int>& signs,
+                                                  double allowance) const {
+  const int rate_sign = signs.back();
+  if (rate_sign == 0) return {};
+  // A rising step gains where the reduced cost is negative.
+  const bool rising = rate_sign < 0;
+  if (!std::isinf(Room(variable, rising))) return {};
+  bool meets_a_bound = false;
+  for (int position = 0; position < Size(heads_); ++position) {
+    // The basic variables move by -d per unit of a rising step, by d per unit of a falling one.
+    const int move = rising ? -signs[position] : signs[position];
+    const Bounds bounds = BoundsOf(heads_[position]);
+    const bool to_upper = move > 0 && bounds.HasUpper();
+    if (!to_upper && !(move < 0 && bounds.HasLower())) continue;
+    meets_a_bound = true;
+    const double value = ValueOf(heads_[position]);
+    const double room = to_upper ? bounds.upper - value : value - bounds.lower;
+    // Half the room, for what the basic value may be off by.
+    if (!(room > 0.0) ||
+        !GainsPastPart(variable, position, rate_sign, signs[position], room / 2.0, allowance)) {
+      return {};
+    }
+  }
+  if (!meets_a_bound) return {};
+  return {Gain::kBeyondAllowance,
+          std::copysign(std::numeric_limits<double>::denorm_min(), rate_sign), rising, kInfinity};
+}
+
+bool BasisPricing::GainsPastPart(Variable variable, int position, int rate_sign, int part_sign,
+                                 double room, double allowance) const {
+  // The unknowns: the direction's parts by position, the reduced cost r, and last
+  // f = r room - allowance sign(r) sign(d) d, which is sign(r) (|r| room - allowance |d|).
+  const int rate_unknown = Size(heads_);
+  const int excess_unknown = rate_unknown + 1;
+  const int size = excess_unknown + 1;
+  ExactSystem system(size);
+  for (int at = 0; at < Size(heads_); ++at) {
+    for (const auto [row, a] : ColumnOf(heads_[at])) system.AddProduct(row, at, a, 1.0);
+    system.AddProduct(rate_unknown, at, CostOf(heads_[at]), 1.0);
+  }
+  system.AddProduct(rate_unknown, rate_unknown, 1.0, 1.0);
+  for (const auto [row, a] : ColumnOf(variable)) system.AddProduct(row, size, a, 1.0);
+  system.AddProduct(rate_unknown, size, CostOf(variable), 1.0);
+  system.AddProduct(excess_unknown, excess_unknown, 1.0, 1.0);
+  system.AddProduct(excess_unknown, rate_unknown, -room, 1.0);
+  system.AddProduct(excess_unknown, position, allowance, rate_sign * part_sign);
+  const double work = system.WorkFor(1);
+  if (!(work <= kMostExactRateWork)) return false;
+  std::vector<int> excess_sign;
+  if (!system.SolutionSigns({excess_unknown}, work, excess_sign)) return false;
+  return excess_sign[0] == rate_sign;
+}
+
+BasisPricing::Gain BasisPricing::StepOfExactSign(Variable variable, const std::vector<int>& signs) {
+  const int rate_sign = signs.back();
+  if (rate_sign == 0) return {};
+  // A rising step gains where the reduced cost is negative.
+  const bool rising = rate_sign < 0;
+  const double room = Room(variable, rising);
+  if (!std::isinf(room)) return {};
+  const double price = std::copysign(std::numeric_limits<double>::denorm_min(), rate_sign);
+  const Reach step = LongestStep(variable, rising, room);
+  if (step.stopping_position < 0) {
+    // The parts solved in doubles stop nothing where the exact ones meet a bound: how far the
+    // step goes, and what lies past it, doubles cannot follow.
+    return ExactDirectionMeetsABound(signs, rising) ? Gain{Gain::kUndecided, price} : Gain{};
+  }
+  Gain gain = {Gain::kBehindShortStep, price, rising, step.length, step.stopping_position};
+  gain.within_rounding = true;
+  return gain;
 }
 
 ExactSystem BasisPricing::RateSystem(Variable variable, double shift) const {

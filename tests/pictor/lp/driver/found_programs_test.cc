@@ -344,6 +344,15 @@ const std::map<std::string, Truth>& Truths() {
       {"gain_of_free_basic_columns_past_the_allowance", {Truth::kOptimal, -12.004903240024445}},
       {"miss_of_6e-15_that_costs_9e9_to_repair", {Truth::kOptimal, -59998797.060909308}},
       {"bound_missed_by_1e-7_at_a_rate_of_2e9", {Truth::kOptimal, 499.99800021921209}},
+      // x4 = 2 and x5 = -2 through x0 = -2e257, which r0 needs to hold x4 at 2.
+      {"optimum_of_minus_5.5_called_minus_2.5e-256_where_a_rate_lost_beside_parts_of_1_stops_at_"
+       "once",
+       {Truth::kOptimal, -5.5}},
+      // x1 falls without end, x3 rising by 4e-300 a unit of it, x0 rising to keep r4 met and x2
+      // falling to keep r1.
+      {"ray_of_1.3e-312_a_unit_called_optimal_where_a_part_of_1.3e-305_ends_its_edge_past_the_"
+       "doubles",
+       {Truth::kUnbounded}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -982,7 +991,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes,
                            kOptimaBehindRatesBelowTheSmallestDouble,
                            kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace,
-                           kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms}) {
+                           kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms,
+                           kGainsThatOnlyExactSignsDecide}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
