@@ -578,4 +578,9 @@ extern const char kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms[];
 // step of 3e315.
 extern const char kGainsThatOnlyExactSignsDecide[];
 
+// A program whose optimum is 1e-12, called unbounded on a direction whose basic part on a row of
+// entries of 1e300 the solve makes exactly 0, beside parts of 3e12 that cancel: the row truly
+// moves by 1e-15 a unit toward its bound.
+extern const char kRaysThroughBasicPartsThatTheSolveMakesZero[];
+
 }  // namespace optimization::trelp

@@ -613,17 +613,32 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
     return std::abs(taken_back) + doubt_of_it;
   };
   DenseVector basic_doubt = doubt;
+  // A basic part that the solve makes exactly 0, with no correction, on a column with a bound,
+  // meets that bound if it is truly there on that bound's side, however far off: a row of entries
+  // of 1e300 that the direction seems to leave alone may move by 1e-15, beside parts of 3e12 that
+  // cancel. Its doubt is what its row of the inverse makes of what A leaves.
+  std::vector<bool> zero_with_a_bound(problem.num_cols, false);
+  for (int row = 0; row < problem.num_rows; ++row) {
+    const int col = basis[row];
+    const Bounds bounds = problem.BoundsOf(col);
+    zero_with_a_bound[col] =
+        corrected[col] == 0.0 && correction[row] == 0.0 && (bounds.HasLower() || bounds.HasUpper());
+  }
   for (int row = 0; row < problem.num_rows; ++row) {
     const int col = basis[row];
     const double value = corrected[col];
     const Bounds bounds = problem.BoundsOf(col);
     const bool stopped = (value > 0.0 && bounds.HasUpper()) || (value < 0.0 && bounds.HasLower());
     // Only a part that its bound would stop, and that is taken for zero, is worth the solve.
-    if (!stopped || std::abs(value) > std::min(residue[col], doubt[col]) || refinements_left == 0) {
+    if (!(stopped || zero_with_a_bound[col]) ||
+        std::abs(value) > std::min(residue[col], doubt[col]) || refinements_left == 0) {
       continue;
     }
     --refinements_left;
-    basic_doubt[col] = std::min(doubt[col], refined_doubt(row) + kUnitRoundoff * std::abs(value));
+    basic_doubt[col] =
+        zero_with_a_bound[col]
+            ? refined_doubt(row)
+            : std::min(doubt[col], refined_doubt(row) + kUnitRoundoff * std::abs(value));
   }
   // A basic part that the correction cancels down to its rounding may be 0 or a true part far
   // below it (1e-245 beside 1, through entries from 1e-12 to 1e300), which a bound on its side
@@ -633,8 +648,10 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
     const int col = basis[row];
     const Bounds bounds = problem.BoundsOf(col);
     doubtful = (bounds.HasLower() || bounds.HasUpper()) &&
-               (direction[col] != 0.0 || correction[row] != 0.0) &&
-               std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col]);
+               (zero_with_a_bound[col]
+                    ? basic_doubt[col] > 0.0
+                    : (direction[col] != 0.0 || correction[row] != 0.0) &&
+                          std::abs(corrected[col]) <= std::min(residue[col], basic_doubt[col]));
   }
   // A product below the smallest normal double loses digits that no doubt in proportion to the
   // terms covers, and one that vanishes leaves its row nothing at all: through an entry of 5e-324,

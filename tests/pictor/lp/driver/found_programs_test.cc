@@ -353,6 +353,8 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_1.3e-312_a_unit_called_optimal_where_a_part_of_1.3e-305_ends_its_edge_past_the_"
        "doubles",
        {Truth::kUnbounded}},
+      {"optimum_of_1e-12_called_unbounded_on_a_ray_whose_basic_part_the_solve_makes_exactly_0",
+       {Truth::kOptimal, 9.9999999999999998e-13}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -992,7 +994,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindRatesBelowTheSmallestDouble,
                            kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace,
                            kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms,
-                           kGainsThatOnlyExactSignsDecide}) {
+                           kGainsThatOnlyExactSignsDecide,
+                           kRaysThroughBasicPartsThatTheSolveMakesZero}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
