@@ -4966,4 +4966,20 @@ max setting=3 offset=1.0000000000000001e-15
   r5: 1.0000000000000001e-15 <= [0, 0, 9.9999999999999998e-13, -9.9999999999999995e-08] <= 1.0000000000000001e-15
 )text";
 
+const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[] =
+    R"text(## optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329
+min setting=11 offset=8
+  x0: cost -0.25 in [9.9999999999999998e-13, 4]
+  x1: cost 1000000000 in [0, inf]
+  x2: cost 0 in [-100000000, inf]
+  x3: cost 0 in [-1, 0]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -8 <= [-8, -8, 3, 0, -8, -8] <= 0
+  r1: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
+  r2: 0 <= [0, 0, 1.0000000000000001e+300, 4, -8, -8] <= 0
+  r3: -8 <= [-8, -8, -9.9999999999999995e-08, -3.0000000000000001e+38, 1000000000, -8] <= -8
+  r4: -8 <= [-8, -9.9999999999999998e-13, 0, -100000000, 0, -8] <= -8
+)text";
+
 }  // namespace optimization::trelp

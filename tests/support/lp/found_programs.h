@@ -583,4 +583,10 @@ extern const char kGainsThatOnlyExactSignsDecide[];
 // moves by 1e-15 a unit toward its bound.
 extern const char kRaysThroughBasicPartsThatTheSolveMakesZero[];
 
+// A program that the setting without scaling called optimal at 7 where the optimum is 7.75: the
+// basis's vertex puts x3 on its bound of 0 in doubles, with no doubt, where it truly lies 8e-329
+// past it, beside values of 2.4e-299 through an entry of 1e300; only x0 falling back from 4 to 1
+// meets that miss.
+extern const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[];
+
 }  // namespace optimization::trelp

@@ -283,6 +283,12 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   // The basis gives its basic variables other values than the answer's only off the vertex.
   if (!at_vertex) {
     AddVertexMisses(pricing, non_basic_row_missed, lp.num_cols(), misses);
+    // The check of a claim whose vertex misses a bound by less than any double can hold cannot
+    // price that miss, nor the rate that meets it, which lies below the doubles too.
+    if (doubtful_rates == DoubtfulRates::kLeftOut && pricing.vertex_missed_below_the_doubles()) {
+      if (undecided != nullptr) *undecided = true;
+      return kInfinity;
+    }
     // A vertex proven to be a point of the program bounds the optimum from above by its
     // objective: where that lies within half the allowance above the answer's, meeting the
     // misses, which are then the rounding of the answer's values (rows of 0/1 entries at

@@ -581,6 +581,9 @@ class BasisPricing {
   bool MetOnlyThroughPreciseRates(Variable variable, bool up);
   // Whether RiseThroughDoubtfulRates() found a miss so met.
   bool miss_undecided() const { return miss_undecided_; }
+  // Whether the last VertexMisses() found a basic value of the exact vertex past its bound by less
+  // than the smallest double: no double prices that miss, nor the rate that meets it.
+  bool vertex_missed_below_the_doubles() const { return vertex_missed_below_the_doubles_; }
 
   // Whether the part at `position` of the basis's direction for `variable`, B^-1 times its
   // column, may differ from 0: false where one prime says that it is 0 exactly (see
@@ -897,8 +900,13 @@ class BasisPricing {
   // less the bound less trial misses: 0 where it meets the bound, or where a basis too large, a
   // miss too faint or the work cannot tell. Rows that are multiples of each other but for 1e-15
   // hold a vertex that misses a row of activity -8 by 1.6e-36, beyond what even its value's two
-  // halves hold, and which only a change of basis costing 1.25e242 mends.
-  CarriedMiss ExactMissWithinDoubt(int position, const RefinedVertex& vertex) const;
+  // halves hold, and which only a change of basis costing 1.25e242 mends. A value that the
+  // refinement puts on its bound exactly, with no doubt, is compared too, since its corrections
+  // may have fallen below the doubles: where the exact vertex lies past the bound by less than
+  // the smallest double, `below_the_doubles` is set and the miss given is that double (8e-329 past
+  // a bound of 0, beside values of 2.4e-299, which only a change of basis costing 0.75 mends).
+  CarriedMiss ExactMissWithinDoubt(int position, const RefinedVertex& vertex,
+                                   bool& below_the_doubles) const;
 
   // The vertex's system B x = rhs for the basic values, with one more unknown: the value at
   // `position` less `bound` less `shift`.
@@ -918,6 +926,7 @@ class BasisPricing {
   bool exact_rates_in_doubt_ = false;
   std::optional<double> gain_of_infeasible_prices_;
   bool miss_undecided_ = false;
+  bool vertex_missed_below_the_doubles_ = false;
   // What the answer's objective lies above its basis's vertex's, as VertexMisses() found it.
   double answer_above_vertex_ = 0.0;
   // What that difference may be off by, and the vertex as VertexMisses() refined it: the

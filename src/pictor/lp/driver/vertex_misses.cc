@@ -88,6 +88,7 @@ BasisPricing::BoundMiss BasisPricing::MissThroughResiduals(Variable variable,
 }
 
 std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
+  vertex_missed_below_the_doubles_ = false;
   const int num_rows = lp_.num_rows();
   std::vector<VertexValue> found(lp_.num_cols() + num_rows);
   std::vector<ExactishSum> rhs(num_rows);
@@ -134,8 +135,10 @@ std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
     value.known = vertex.known[position];
     CarriedMiss miss = vertex.MissAt(position, BoundsOf(head));
     if (miss.position < 0) {
-      miss = ExactMissWithinDoubt(position, vertex);
+      bool below_the_doubles = false;
+      miss = ExactMissWithinDoubt(position, vertex, below_the_doubles);
       if (miss.position >= 0) exact_vertex_misses_[slot] = {miss.miss, miss.up};
+      vertex_missed_below_the_doubles_ |= below_the_doubles;
     }
     if (miss.position >= 0) value = {true, miss.miss, miss.up};
     vertex_meets_bounds_[slot] = vertex.exact[position] && miss.position < 0;
@@ -143,7 +146,9 @@ std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
   return found;
 }
 
-CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex& vertex) const {
+CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex& vertex,
+                                               bool& below_the_doubles) const {
+  below_the_doubles = false;
   if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !vertex.known[position]) return {};
   const Bounds bounds = BoundsOf(heads_[position]);
   const int distance_unknown = Size(heads_);
@@ -162,7 +167,8 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     const double double_double_place =
         kUnitRoundoff * kUnitRoundoff * std::abs(vertex.high[position]);
     const double within = std::max(doubt, double_double_place);
-    if (!(within > 0.0) || !(std::abs(beyond.value()) <= within)) continue;
+    const bool on_the_bound = beyond.value() == 0.0 && within == 0.0;
+    if (!on_the_bound && (!(within > 0.0) || !(std::abs(beyond.value()) <= within))) continue;
     // The exact value lies past the bound by more than `trial` where its distance beyond the bound
     // less the trial has the sign of the side past it: below a lower bound, above an upper one.
     const auto past_by_more_than = [&](double trial) {
@@ -177,6 +183,18 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
       return lower ? signs[0] < 0 : signs[0] > 0;
     };
     if (!past_by_more_than(0.0)) continue;
+    // A value of 0 on a bound of 0 with no doubt, where even a double-double's last place is 0,
+    // may hide a miss that its corrections lost below the doubles: only such a miss, which no
+    // double holds, is taken. Where a double holds it, the refined value stands for the vertex's
+    // as before, since such misses (a column's 2e-218 past its bound of 0 beside rows of near
+    // multiples), met only through rates that doubles round away, would leave many a right
+    // optimum imprecise.
+    if (on_the_bound) {
+      constexpr double kSmallestDouble = std::numeric_limits<double>::denorm_min();
+      if (past_by_more_than(kSmallestDouble)) continue;
+      below_the_doubles = true;
+      return {position, kSmallestDouble, lower};
+    }
     // A trial that the miss exceeds: the doubt, or one the factor beyond it at a time, up where
     // the refinement fell short of its doubt (its products below the normal doubles: a miss of
     // 9e-276 beside -8 that it took for 1e-307), down where the miss is fainter still.

@@ -355,6 +355,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"optimum_of_1e-12_called_unbounded_on_a_ray_whose_basic_part_the_solve_makes_exactly_0",
        {Truth::kOptimal, 9.9999999999999998e-13}},
+      // At x3 = 0, x2 = x4 = x5 = 0 and r1 and r4 hold x0 = 1; x0 = 4 needs x3 = 8e-329, past its
+      // bound of 0.
+      {"optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329",
+       {Truth::kOptimal, 7.75}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -995,7 +999,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysOfSeveralDirectionsThatPricesCannotTellFromAFace,
                            kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms,
                            kGainsThatOnlyExactSignsDecide,
-                           kRaysThroughBasicPartsThatTheSolveMakesZero}) {
+                           kRaysThroughBasicPartsThatTheSolveMakesZero,
+                           kOptimaOfVerticesThatMissABoundBelowTheDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
