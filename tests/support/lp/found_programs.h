@@ -589,4 +589,11 @@ extern const char kRaysThroughBasicPartsThatTheSolveMakesZero[];
 // meets that miss.
 extern const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[];
 
+// A program that the dualized settings called optimal at -1.25e242 where the optimum is 0.0625:
+// r1 and r2 are multiples of each other but for 1e-15 of x2's entry, and both miss their bound by
+// 1e-7 within the tolerance; the cheapest step meets r1 and leaves r2 missed by 1.6e-36 beside -8,
+// below what the refined values of the basis it reaches hold, and only x3 rising by 1.25e-8, at a
+// cost of 1e250 a unit, meets that.
+extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
+
 }  // namespace optimization::trelp

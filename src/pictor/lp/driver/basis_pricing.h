@@ -905,12 +905,15 @@ class BasisPricing {
   // may have fallen below the doubles: where the exact vertex lies past the bound by less than
   // the smallest double, `below_the_doubles` is set and the miss given is that double (8e-329 past
   // a bound of 0, beside values of 2.4e-299, which only a change of basis costing 0.75 mends).
+  // With `at_these_values`, the non-basic variables keep the values that the steps of the dual
+  // simplex left them at, as in RefineTheVertex().
   CarriedMiss ExactMissWithinDoubt(int position, const RefinedVertex& vertex,
-                                   bool& below_the_doubles) const;
+                                   bool& below_the_doubles, bool at_these_values = false) const;
 
   // The vertex's system B x = rhs for the basic values, with one more unknown: the value at
   // `position` less `bound` less `shift`.
-  ExactSystem VertexBoundSystem(int position, double bound, double shift) const;
+  ExactSystem VertexBoundSystem(int position, double bound, double shift,
+                                bool at_these_values) const;
 
   // Whether `high` + `low`, moved by up to `off` either way, lies within `bounds`: its distance
   // to each, summed nearly exactly, exceeds `off` and that sum's rounding, or all three are 0.

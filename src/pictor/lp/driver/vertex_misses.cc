@@ -147,7 +147,8 @@ std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
 }
 
 CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex& vertex,
-                                               bool& below_the_doubles) const {
+                                               bool& below_the_doubles,
+                                               bool at_these_values) const {
   below_the_doubles = false;
   if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !vertex.known[position]) return {};
   const Bounds bounds = BoundsOf(heads_[position]);
@@ -172,7 +173,8 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     // The exact value lies past the bound by more than `trial` where its distance beyond the bound
     // less the trial has the sign of the side past it: below a lower bound, above an upper one.
     const auto past_by_more_than = [&](double trial) {
-      const ExactSystem system = VertexBoundSystem(position, bound, lower ? -trial : trial);
+      const ExactSystem system =
+          VertexBoundSystem(position, bound, lower ? -trial : trial, at_these_values);
       if (!system.MayDifferFromZero(distance_unknown)) return false;
       const double work = system.WorkFor(1);
       std::vector<int> signs;
@@ -218,7 +220,11 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
   return {};
 }
 
-ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double shift) const {
+ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double shift,
+                                            bool at_these_values) const {
+  const auto nonbasic_value = [&](Variable variable) {
+    return at_these_values ? ValueOf(variable) : NonbasicValueOf(variable);
+  };
   const int size = Size(heads_) + 1;
   const int distance_unknown = size - 1;
   ExactSystem system(size);
@@ -227,12 +233,12 @@ ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double s
   }
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (basic_columns_[col]) continue;
-    const double value = NonbasicValueOf({false, col});
+    const double value = nonbasic_value({false, col});
     if (value == 0.0) continue;
     for (const auto [row, a] : lp_.Column(col)) system.AddProduct(row, size, -a, value);
   }
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    if (!basic_rows_[row]) system.AddProduct(row, size, NonbasicValueOf({true, row}), 1.0);
+    if (!basic_rows_[row]) system.AddProduct(row, size, nonbasic_value({true, row}), 1.0);
   }
   // value - distance = bound + shift.
   system.AddProduct(distance_unknown, position, 1.0, 1.0);
@@ -294,6 +300,17 @@ CarriedMiss BasisPricing::WorstMissOfTheVertex(const CarriedMiss& along) {
   for (int at = 0; at < lp_.num_rows(); ++at) {
     const CarriedMiss miss = vertex.MissAt(at, BoundsOf(heads_[at]));
     if (miss.position >= 0 && miss.miss > worst.miss) worst = miss;
+  }
+  // A miss below what the refined values hold may be all that the step left: rows that are
+  // multiples of each other but for 1e-15 of an entry, one met by the step, leave the other
+  // missed by 1.6e-36 beside -8, which only a change of basis costing 1.25e242 mends. On a basis
+  // of a few rows the exact vertex shows it.
+  if (worst.position >= 0) return worst;
+  for (int at = 0; at < lp_.num_rows(); ++at) {
+    bool below_the_doubles = false;
+    const CarriedMiss miss =
+        ExactMissWithinDoubt(at, vertex, below_the_doubles, /*at_these_values=*/true);
+    if (miss.position >= 0 && !below_the_doubles && miss.miss > worst.miss) worst = miss;
   }
   return worst;
 }

@@ -359,6 +359,9 @@ const std::map<std::string, Truth>& Truths() {
       // bound of 0.
       {"optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329",
        {Truth::kOptimal, 7.75}},
+      // r1, r2 and r5 hold x2 = x3 = 0; then x0 + x1 = 1 at x1's bound of 0.25.
+      {"optimum_of_0.0625_called_minus_1.25e242_where_a_step_meets_one_of_two_near_multiple_rows",
+       {Truth::kOptimal, 0.062500000000749997}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1000,7 +1003,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms,
                            kGainsThatOnlyExactSignsDecide,
                            kRaysThroughBasicPartsThatTheSolveMakesZero,
-                           kOptimaOfVerticesThatMissABoundBelowTheDoubles}) {
+                           kOptimaOfVerticesThatMissABoundBelowTheDoubles,
+                           kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
