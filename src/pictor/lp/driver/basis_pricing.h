@@ -289,8 +289,10 @@ class BasisPricing {
   // column's gain of 2.75e-257 a unit, lost beside parts of 1, stops at once at a row that misses
   // its bound of 0 by 1e-12, and past it gains 5.5 over a step of 2e257.
   // Where the parts solved in doubles stop no such step at all, though the exact ones carry a
-  // basic variable to its bound, the gain is undecided: a ray as solved that a part of 1.3e-305
-  // ends only after a step past the largest double.
+  // basic variable to its bound (a ray as solved that a part of 1.3e-305 ends only after a step
+  // past the largest double), the basis past that step is solved exactly for a ray
+  // (ExactRayPastAStep): one there gains beyond the allowance, or leaves the gain undecided where
+  // several basic variables may end the step.
   Gain StepOfExactSign(Variable variable, const std::vector<int>& signs);
 
   // The exact signs of the variable's direction through the basis, by position, and last of its

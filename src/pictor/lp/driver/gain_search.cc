@@ -418,9 +418,24 @@ BasisPricing::Gain BasisPricing::StepOfExactSign(Variable variable, const std::v
   const double price = std::copysign(std::numeric_limits<double>::denorm_min(), rate_sign);
   const Reach step = LongestStep(variable, rising, room);
   if (step.stopping_position < 0) {
-    // The parts solved in doubles stop nothing where the exact ones meet a bound: how far the
-    // step goes, and what lies past it, doubles cannot follow.
-    return ExactDirectionMeetsABound(signs, rising) ? Gain{Gain::kUndecided, price} : Gain{};
+    // The parts solved in doubles stop nothing where the exact ones carry basic variables to
+    // their bounds, and how far the step goes doubles cannot follow: the basis past it shows
+    // exactly whether a ray starts there. Where several may end the step, a ray past any of them
+    // leaves undecided which basis it is; where none shows one, none lies past the step.
+    std::vector<int> meeting;
+    for (int position = 0; position < Size(heads_); ++position) {
+      const int move = rising ? -signs[position] : signs[position];
+      const Bounds bounds = BoundsOf(heads_[position]);
+      if ((move > 0 && bounds.HasUpper()) || (move < 0 && bounds.HasLower())) {
+        meeting.push_back(position);
+      }
+    }
+    for (const int position : meeting) {
+      if (!ExactRayPastAStep(variable, position)) continue;
+      if (Size(meeting) > 1) return {Gain::kUndecided, price};
+      return {Gain::kBeyondAllowance, price, rising, kInfinity};
+    }
+    return {};
   }
   Gain gain = {Gain::kBehindShortStep, price, rising, step.length, step.stopping_position};
   gain.within_rounding = true;
