@@ -361,7 +361,9 @@ extern const char kBoundsAtTheLargestDouble[];
 // of -8 beside 3e38 and 1e18), and either way (an entry of -2 beside 3e38 in its column and -1e18
 // in its row, on the basis that a repair of a miss of 1e-7 leads to, which carries a row of 3e38
 // past its bound); and a miss of 1.8e-36 that a row's range makes up only in part, the rest met
-// only through a rate of 2e-37 that cancels from entries of 8, for a column of cost 3e38.
+// only through a rate of 2e-37 that cancels from entries of 8, for a column of cost 3e38; and a
+// miss of 1e-15 whose cheap repair carries a row of 1e300 past its bound, to a basis whose rates
+// of meeting that lie past the largest double.
 extern const char kCostlyMissesThatUnderflowOrOverflowHid[];
 
 // Programs whose optimum lies past the largest double, by less than its last digit's step or

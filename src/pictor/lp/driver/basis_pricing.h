@@ -719,6 +719,11 @@ class BasisPricing {
   // no bound the way that it moves, the prices prove nothing; the steps go on, and what they rise
   // by counts as well: a claim that such a price and the misses together keep cheap is one that
   // the tolerance alone makes. Only the check of a claim follows the steps.
+  //
+  // A step that leads to a basis that doubles cannot factorise, or whose row of the inverse at
+  // the miss that the step carried overflows (rates past the largest double), ends the steps;
+  // on a basis of a few rows, where that miss lies beyond the move's doubt and the tolerance,
+  // what meeting it costs is unknown, and the rise is endless for the check of a claim.
   double RiseAlongDualSteps(Variable variable, double miss, bool up, double tolerance = 0.0,
                             bool go_on = false, bool from_vertex = false);
 

@@ -730,9 +730,10 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                    << "only through a rate below the rounding of doubles, so where the optimum "
                    << "lies is not decided; the answer is imprecise.";
     } else if (std::isinf(rise)) {
-      LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
-                   << "tolerance takes a step to a basis that doubles cannot factorise, past "
-                   << "which a miss is left; the answer is imprecise.";
+      LOG(WARNING)
+          << "Meeting the bounds that the optimum's basic values miss within the "
+          << "tolerance takes a step to a basis that doubles cannot factorise or price, past "
+          << "which a miss is left; the answer is imprecise.";
     } else if (rise > allowance + duality_gap) {
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance raises its objective by at least " << rise

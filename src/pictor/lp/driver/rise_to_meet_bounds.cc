@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace optimization::trelp::basis_check {
@@ -560,6 +561,26 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
   bool went_on = false;
   // Whether the miss now followed is one that the step before carried.
   bool carried = false;
+  // The last step taken, while what it carried past a bound is what the steps go on with.
+  struct TakenStep {
+    int position;
+    Variable leaving;
+    Step step;
+    DenseVector direction;
+    double move;
+    CarriedMiss carried;
+  };
+  std::optional<TakenStep> last;
+  // What meeting the miss that the step before carried costs is unknown where the basis that it
+  // led to cannot be priced in doubles: on a basis of a few rows, after steps priced feasibly,
+  // that counts as endless where the rise is to refute a claim, as where a pivot fails.
+  const auto unknown_past_last_step = [&]() {
+    return last.has_value() && doubtful_rates_ == DoubtfulRates::kLeftOut &&
+           last->step.priced_feasibly && !past_infeasible_price &&
+           Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
+           CarriedBeyondDoubt(last->position, last->leaving, last->step, last->direction,
+                              last->move, last->carried);
+  };
   const int most_steps =
       std::clamp(lp_.num_rows() / kRowsPerDualStep, kLeastDualSteps, kMostDualSteps);
   for (int steps = 0; steps < most_steps && position >= 0; ++steps) {
@@ -568,6 +589,14 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       break;
     }
     InverseRowEntries inverse_row = InverseRow(position);
+    // A basis whose inverse holds rates past the largest double (a row of entries of 1e300,
+    // carried past its bound through a rate of 3.75e-13, met only through a rate of 3e311)
+    // overflows in its row of the inverse, and its rates and prices say nothing of the step.
+    if (!std::all_of(inverse_row.entries.begin(), inverse_row.entries.end(),
+                     [](double entry) { return std::isfinite(entry); })) {
+      if (unknown_past_last_step()) return kInfinity;
+      break;
+    }
     std::vector<Step> all_steps;
     Step step;
     bool priced_feasibly = true;
@@ -603,6 +632,10 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       through_doubt = step.entering.index >= 0 && std::abs(step.rate) <= step.rate_doubt;
     }
     if (step.entering.index < 0) break;
+    if (!std::isfinite(step.rate) || std::isnan(step.price)) {
+      if (unknown_past_last_step()) return kInfinity;
+      break;
+    }
     // Where the entering variable's range makes up only part of the miss, the step is a long
     // one, which the prices of this basis price on: the basis that the step leads to may hold
     // the rest only through a pivot that doubles cannot solve with.
@@ -655,6 +688,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       break;
     }
     carried = next.position >= 0 && !went_on;
+    last = TakenStep{position, leaving, step, direction, move, next};
     if (from_vertex) next = WorstMissOfTheVertex(next);
     position = next.position;
     miss = next.miss;
@@ -682,6 +716,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       miss = exact.miss;
       up = left.up;
       went_on = true;
+      last.reset();
     }
   }
   return std::max(best, best_past_infeasible_price);

@@ -109,6 +109,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, 1.1250000000005156e+38}},
       {"optimum_of_4.7e29_called_1e15_where_each_scaling_of_a_basis_made_it_seem_singular",
        {Truth::kOptimal, 4.6875000000007908e+29}},
+      // x0 = 1 meets r0 only within the tolerance: r1, r3 and r4 then hold x1 = x2 = x3 = 0.
+      {"optimum_of_4.2e245_called_9_behind_a_step_to_a_basis_whose_rates_overflow",
+       {Truth::kOptimal, 4.166666666666667e+245}},
       {"optimum_of_minus_1.6e9_called_minus_0.25_behind_a_rate_of_8e-242_that_a_row_bound_ends",
        {Truth::kOptimal, -1600000008.2498999}},
       // x4 = -1000 lets r0 take x2 down to -2.2e9, which lets r1 take x3 down to about -5.55e5.
