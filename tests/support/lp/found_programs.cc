@@ -4243,6 +4243,19 @@ min setting=0 offset=0
   r3: -inf <= [9.9999999999999995e-08, 0, -0.029999999999999999, 0.80000000000000004, 1000000] <= -999999999997
   r4: -29.999999989999999 <= [1.00000000000004e-13, 0, 0, 1000000, -1e-14] <= 1.00000001e-08
   r5: -inf <= [-1, 0, 300000.00000001496, -8000000, -10000000000000] <= 9.9999999999700009e+18
+## feasible_program_called_infeasible_where_a_free_column_left_entries_of_minus_8_plus_2e-37_as_minus_8
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 0 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: 0 <= [-8, 0, 0, 0, 0, 0] <= 0
+  r1: -8 <= [-8, -8, -8, -8, -3.0000000000000001e+38, -9.9999999999999995e-08] <= -8
+  r2: 1 <= [-8, -1, -8, -8, 0, -8] <= inf
+  r3: -8 <= [0, 0, -8, -8, -8, -8] <= 1.0000000000000001e-05
+  r4: -100000000 <= [-8, -8, -8, -8, 0, -8] <= -8
 )text";
 
 const char kOptimaOfVerticesThatMissABoundBelowTheirDoubt[] =

@@ -452,7 +452,9 @@ extern const char kCostsMovedThroughRoundedEntries[];
 // knew, or should have, and did not weigh; and rows that are multiples of each other but for a
 // part in 1e14, whose remainders of cancellation, known only to a part in a hundred, left the
 // program that presolve leaves infeasible even with its bounds widened by their errors, or
-// undecided there.
+// undecided there. And one whose points lie near 1e37, where eliminating a free column through an
+// entry of 3e38 left entries of -8 + 2.1e-37 as -8: a proof of the program that presolve left, or
+// of its dual, rested on those entries over free columns.
 extern const char kFeasibleProgramsOfRoundedBoundsAndEntries[];
 
 // Programs that settings called optimal far from their optimum, where the basis's vertex misses a

@@ -392,6 +392,38 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
       solution.status == ProblemStatus::PRIMAL_INFEASIBLE ||
       (solution.status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED && preprocessor.dualized());
   if (claims_infeasible_rows && !time_limit.IsOverLimit()) {
+    // Rounded entries may move the rows of the program that presolve leaves by more than any
+    // widening of its bounds by their errors takes in: over free columns, whose only points lie
+    // near 1e37, an entry of -8 + 2.1e-37 kept as -8 leaves a program without points where the
+    // given one has them. The program without presolve decides; where it decides nothing, the
+    // proof stands only where the program that presolve leaves, its rows widened by those moves
+    // as well, is proven to have no point either.
+    if (preprocessor.rows_give_way_by_rounded_entries() && parameters_.enable_presolve()) {
+      LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
+                   << " rests on rows that presolve's rounded entries move by more than an answer "
+                   << "may miss them by; the program is solved again without presolve.";
+      const TrelpParameters given = parameters_;
+      const ProblemStatus first_simplex_status = simplex_status_;
+      const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
+      parameters_.set_enable_presolve(false);
+      SolutionRecord again = PresolveAndSolve(lp, time_limit);
+      parameters_ = given;
+      if (MakesAClaim(again.status)) return again;
+      const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
+      if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
+        LOG(WARNING) << "Solved without presolve, the program ends "
+                     << ProblemStatusName(again.status) << ", and the program that presolve "
+                     << "leaves, its rows widened by what its rounded entries move them by, ends "
+                     << ProblemStatusName(widened) << ": the answer is "
+                     << ProblemStatusName(again.status) << ".";
+        return again;
+      }
+      LOG(WARNING) << "Solved without presolve, the program ends "
+                   << ProblemStatusName(again.status) << "; the first proof stands on rows "
+                   << "widened by what their rounded entries move them by.";
+      simplex_status_ = first_simplex_status;
+      proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+    }
     if (preprocessor.dual_costs_rounded()) {
       LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
                    << " rests on costs that are bounds known only to within their rounding; the "

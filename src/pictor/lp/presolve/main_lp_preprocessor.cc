@@ -118,10 +118,13 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
                         !IsKnownDespiteRounding(bounds.upper, error.upper);
   }
-  if (widens_rounded_bounds_ && bounds_rounded_) {
+  const DenseVector entry_moves = RowMovesOfRoundedEntries(lp);
+  rows_give_way_by_rounded_entries_ = RowsGiveWay(lp, entry_moves);
+  if (widens_rounded_bounds_ && (bounds_rounded_ || rows_give_way_by_rounded_entries_)) {
     WidenByErrors(lp);
     bounds_rounded_ = false;
     bounds_give_way_ = false;
+    rows_give_way_by_rounded_entries_ = false;
   }
   // The dual has a singleton column for every bound.
   auto dualizer = std::make_unique<DualizerPreprocessor>();
@@ -147,6 +150,37 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
   }
 }
 
+// A rounded entry moves its row by its error times its column's value: over the column's range,
+// at the most; without end over a column without a bound. Empty where no entry is rounded.
+DenseVector MainLpPreprocessor::RowMovesOfRoundedEntries(const LinearProgram& lp) const {
+  if (!bound_errors().HasRoundedEntries()) return {};
+  DenseVector moves(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const double reach = ReachOf(lp.VariableBounds(col));
+    for (const auto [row, a] : lp.Column(col)) {
+      const double error = bound_errors().OfEntry(row, col);
+      if (error > 0.0) moves[row] += error * reach;
+    }
+  }
+  return moves;
+}
+
+// A row that its rounded entries move by more than an answer may miss its bounds by may have
+// points in the given program where the program left has none (an entry of -8 + 2.1e-37 kept as
+// -8, over a free column, where the only points lie near 1e37).
+bool MainLpPreprocessor::RowsGiveWay(const LinearProgram& lp, const DenseVector& moves) const {
+  for (int row = 0; row < Size(moves); ++row) {
+    if (!(moves[row] > 0.0)) continue;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const BoundError error = bound_errors().OfRow(row);
+    if (!IsKnownDespiteRounding(bounds.lower, error.lower + moves[row]) ||
+        !IsKnownDespiteRounding(bounds.upper, error.upper + moves[row])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Each rounded bound moves outwards past its error, by one more step of the doubles for the
 // rounding of the move itself. A rounded entry moves its row's activity by up to its error times
 // its column's reach, which the row's bounds give way by too: the program's exact points then lie
@@ -165,20 +199,12 @@ void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetVariableBounds(col, widened(lp.VariableBounds(col), bound_errors().OfColumn(col)));
   }
-  std::vector<double> entry_shifts(lp.num_rows(), 0.0);
-  if (bound_errors().HasRoundedEntries()) {
-    for (int col = 0; col < lp.num_cols(); ++col) {
-      const double reach = ReachOf(lp.VariableBounds(col));
-      for (const SparseEntry& entry : lp.Column(col)) {
-        const double error = bound_errors().OfEntry(entry.index, col);
-        if (error > 0.0) entry_shifts[entry.index] += error * reach;
-      }
-    }
-  }
+  const DenseVector entry_shifts = RowMovesOfRoundedEntries(lp);
   for (int row = 0; row < lp.num_rows(); ++row) {
     BoundError error = bound_errors().OfRow(row);
     // The sum of the shifts rounds too: a few steps of the doubles more cover it.
-    const double shift = entry_shifts[row] * (1.0 + 8.0 * std::numeric_limits<double>::epsilon());
+    const double moved = row < Size(entry_shifts) ? entry_shifts[row] : 0.0;
+    const double shift = moved * (1.0 + 8.0 * std::numeric_limits<double>::epsilon());
     error.lower += shift;
     error.upper += shift;
     lp.SetConstraintBounds(row, widened(lp.ConstraintBounds(row), error));

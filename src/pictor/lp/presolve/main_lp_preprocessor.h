@@ -54,8 +54,9 @@ class MainLpPreprocessor : public Preprocessor {
   // bounds moved outwards by their errors (see DualizerPreprocessor::WidenRoundedBounds).
   void WidenRoundedDualCosts() { widens_rounded_dual_costs_ = true; }
   // Before Run(): the bounds that the simplifying steps know only to within their rounding are
-  // moved outwards by their errors, so that a proof that the program left has no point holds of
-  // the given program too. bounds_rounded() is then false.
+  // moved outwards by their errors, and each row's past what its rounded entries move it by, so
+  // that a proof that the program left has no point holds of the given program too.
+  // bounds_rounded() and rows_give_way_by_rounded_entries() are then false.
   void WidenRoundedBounds() { widens_rounded_bounds_ = true; }
   // Whether scaling carried a bound of the program past what doubles hold (or below the smallest
   // normal one) and so decided nothing, of a program that the simplex may solve unscaled.
@@ -69,6 +70,11 @@ class MainLpPreprocessor : public Preprocessor {
   bool bounds_rounded() const { return bounds_rounded_; }
   // Whether one of those bounds is known only to within more than an answer may miss it by.
   bool bounds_give_way() const { return bounds_give_way_; }
+  // Whether the simplifying steps left a row whose rounded entries, over their columns' ranges,
+  // move it by more than an answer may miss it by (an entry of -8 + 2.1e-37 kept as -8, over a
+  // free column): the program that they leave, and its dual, may have no point where the given
+  // program has one, and a proof of theirs that it has none proves nothing.
+  bool rows_give_way_by_rounded_entries() const { return rows_give_way_by_rounded_entries_; }
 
  private:
   bool Reduce(LinearProgram& lp) override;
@@ -76,6 +82,8 @@ class MainLpPreprocessor : public Preprocessor {
 
   void Simplify(LinearProgram& lp);
   void WidenByErrors(LinearProgram& lp) const;
+  DenseVector RowMovesOfRoundedEntries(const LinearProgram& lp) const;
+  bool RowsGiveWay(const LinearProgram& lp, const DenseVector& moves) const;
 
   // Each returns whether a step changed the program.
   template <typename... Steps>
@@ -98,6 +106,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool widens_rounded_bounds_ = false;
   bool bounds_rounded_ = false;
   bool bounds_give_way_ = false;
+  bool rows_give_way_by_rounded_entries_ = false;
   bool scaling_gave_up_ = false;
   bool scaling_lost_costs_ = false;
 };

@@ -136,6 +136,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"optimum_of_minus_10.66_called_minus_0.16_behind_a_rate_of_1.4e-249_over_a_step_of_7e249",
        {Truth::kOptimal, -10.664062325}},
+      // Its points need x5 near 1e37, where the entries that eliminating x4 through r1 left in r3
+      // differ from -8 by 2.1e-37 a unit.
+      {"feasible_program_called_infeasible_where_a_free_column_left_entries_of_minus_8_plus_2e-37_"
+       "as_minus_8",
+       {Truth::kOptimal, 0.0}},
       {"optimum_of_0_at_a_vertex_of_1e10", {Truth::kOptimal, 0.0}},
       {"optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses",
        {Truth::kOptimal, 8000000000.3999996}},
