@@ -434,7 +434,8 @@ extern const char kOptimaOfVerticesMetOnlyThroughRatesThatDoublesRoundAway[];
 // multiples of each other, on which the corrected direction shows a part toward a bound that
 // only the exact one shows to be 0; and a rate of 1.4e-249 a unit, beside prices of 0.34, that
 // not even the corrected direction tells from 0, over a step of 7e249 that a column's bound of
-// -1e250 ends.
+// -1e250 ends; and a row's price of 1.2e-600, which the scaled prices give the wrong sign, over a
+// step past the largest double that gains 0.25.
 extern const char kGainsBelowTheRoundingOfTheirPrices[];
 
 // Programs of near-multiple rows in which a free column was eliminated through near-multiple rows,

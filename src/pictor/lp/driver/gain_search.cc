@@ -67,9 +67,19 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
   // A row's own reduced cost is its price, whose sign the scaled solve keeps where its value
   // falls below the doubles: it gains, or not, by that sign, at a rate too small for any double.
   if (variable.is_row && prices_underflowed_[variable.index]) {
-    return GainAt(variable,
-                  underflowed_signs_[variable.index] * std::numeric_limits<double>::denorm_min(),
-                  allowance);
+    const int row = variable.index;
+    const double sign = underflowed_signs_[row];
+    constexpr double kLeast = std::numeric_limits<double>::denorm_min();
+    const Gain gain = GainAt(variable, sign * kLeast, allowance);
+    // That sign holds only beyond the price's doubt, which the prices' residual tells: prices
+    // that cancel beside entries of 1e300 leave one of 3.3e-316, known to 6.6e-316, where the
+    // true one is 1.2e-600 of the other sign, whose step past the largest double gains 0.25.
+    // Where the other sign would gain beyond the allowance, which way the row gains is not known.
+    if (gain.kind == Gain::kNone && std::abs(prices_[row]) <= PriceDoubt(variable) &&
+        GainAt(variable, -sign * kLeast, allowance).kind == Gain::kBeyondAllowance) {
+      return {Gain::kUndecided, 0.0};
+    }
+    return gain;
   }
   const double price = Price(variable);
   const double underflow = UnderflowDoubt(variable);

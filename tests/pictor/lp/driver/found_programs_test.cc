@@ -134,6 +134,11 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"ray_of_near_multiple_rows_whose_corrected_direction_shows_a_part_toward_a_bound",
        {Truth::kUnbounded}},
+      // r4 and r5 hold x3 = -1.25 x2: x2 = -0.5 gains 0.25, where r2 and r3 then need x1 near
+      // 2e299 and an activity of r3 past the largest double.
+      {"optimum_of_0.25_called_2e-15_behind_a_row_price_of_1.2e-600_whose_sign_the_scaled_prices_"
+       "lose",
+       {Truth::kOptimal, 0.25000000000000183}},
       {"optimum_of_minus_10.66_called_minus_0.16_behind_a_rate_of_1.4e-249_over_a_step_of_7e249",
        {Truth::kOptimal, -10.664062325}},
       // Its points need x5 near 1e37, where the entries that eliminating x4 through r1 left in r3
@@ -1048,6 +1053,11 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        "no presolve, plain Dantzig, by columns"},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
+      // 2e-15 where the optimum is 0.25: unscaled, the basis leaves a free column a rate of
+      // 6e-300 that a degenerate step ends, past which the gain needs values past the doubles.
+      {"optimum_of_0.25_called_2e-15_behind_a_row_price_of_1.2e-600_whose_sign_the_scaled_prices_"
+       "lose",
+       "no presolve, no scaling, devex first, slack basis"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
