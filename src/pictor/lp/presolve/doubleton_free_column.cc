@@ -8,6 +8,38 @@
 #include "pictor/lp/presolve/substitution.h"
 
 namespace optimization::trelp {
+namespace {
+
+// entry * cost / pivot. A product below the smallest normal double has lost its digits, or all of
+// it, before the division by the pivot brings it back up (1e-250 times a cost of 2.1e-237, over
+// 3e-250, moves 7e-238), and the entry's ratio to the pivot may pass the largest double where the
+// move does not (1e15 over a pivot of 1e-295, times a cost of 5e-324, moves 4.9e-14): there the
+// move is worked out on the numbers' fractions apart from their exponents. `rounded` says whether
+// the move is not exact.
+double MovedCost(double entry, double cost, double pivot, bool& rounded) {
+  const double product = entry * cost;
+  if (cost == 0.0 || std::isnormal(product) || !std::isfinite(product)) {
+    rounded = RoundingOfProduct(entry, cost) != 0.0 || RoundingOfQuotient(product, pivot) != 0.0;
+    return product / pivot;
+  }
+  int entry_exponent = 0;
+  int cost_exponent = 0;
+  int pivot_exponent = 0;
+  const double entry_fraction = std::frexp(entry, &entry_exponent);
+  const double cost_fraction = std::frexp(cost, &cost_exponent);
+  const double pivot_fraction = std::frexp(pivot, &pivot_exponent);
+  // Fractions lie within [0.5, 1): their product and quotient stay among the normal doubles.
+  const double fraction_product = entry_fraction * cost_fraction;
+  const double quotient = fraction_product / pivot_fraction;
+  const int exponent = entry_exponent + cost_exponent - pivot_exponent;
+  const double moved = std::ldexp(quotient, exponent);
+  rounded = RoundingOfProduct(entry_fraction, cost_fraction) != 0.0 ||
+            RoundingOfQuotient(fraction_product, pivot_fraction) != 0.0 ||
+            std::ldexp(moved, -exponent) != quotient;
+  return moved;
+}
+
+}  // namespace
 
 bool DoubletonFreeColumnPreprocessor::Reduce(LinearProgram& lp) {
   rows_.Reset(lp.num_rows());
@@ -56,21 +88,12 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
       cost_errors.push_back(0.0);
       continue;
     }
-    // A product below the smallest normal double has lost its digits, or all of it, before the
-    // division by the pivot brings it back up (1e-250 times a cost of 2.1e-237, over 3e-250, moves
-    // 7e-238): there the entry's ratio to the pivot goes first.
-    const double product = -a * lp.Cost(col);
-    const bool keeps_digits =
-        lp.Cost(col) == 0.0 || std::isnormal(product) || !std::isfinite(product);
-    const double ratio = -a / deleted.coefficient;
-    const double moved = keeps_digits ? product / deleted.coefficient : ratio * lp.Cost(col);
+    bool move_rounded = false;
+    const double moved = MovedCost(-a, lp.Cost(col), deleted.coefficient, move_rounded);
     NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
     costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
-    const double rounding_of_move =
-        keeps_digits
-            ? RoundingOfProduct(-a, lp.Cost(col)) + RoundingOfQuotient(product, deleted.coefficient)
-            : RoundingOfQuotient(-a, deleted.coefficient) + RoundingOfProduct(ratio, lp.Cost(col));
-    bound_errors().NoteCostRounding(rounding_of_move + RoundingOfSum(lp.Cost(other), moved) +
+    bound_errors().NoteCostRounding((move_rounded ? 1.0 : 0.0) +
+                                    RoundingOfSum(lp.Cost(other), moved) +
                                     (costs.back() != lp.Cost(other) + moved ? 1.0 : 0.0));
     cost_errors.push_back(bound_errors().OfCost(other) +
                           ErrorOfMovedCost(a, EntryError(deleted.index, other), lp.Cost(col),

@@ -522,6 +522,32 @@ TEST(PresolveSteps, AnEntryThatUnderflowsOverAColumnWithoutABoundDecidesNothing)
   EXPECT_TRUE(step.TakeBoundErrors().HasEndlessChange());
 }
 
+// Eliminating r0 through the free x0 moves x0's cost onto x1 times -a / pivot. Worked out in
+// either order, the product a * cost may fall below the normal doubles (and lose its digits) or
+// the ratio a / pivot pass the largest double, where the move itself lies well among the doubles.
+TEST(PresolveSteps, AFreeColumnsCostMovesWholeWhereItsProductOrRatioLeavesTheDoubles) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double pivot, kept, entry, cost, moved;
+  };
+  for (const Case& c : {
+           // 1e-250 * 2.1e-237 lies below the normal doubles.
+           Case{3e-250, -1e-250, 1e-250, 2.1e-237, -7e-238},
+           // 1e15 / 1e-295 passes the largest double.
+           Case{1e-295, 1e-296, 1e15, tiny, -4.9406564584124654e-14},
+           // Both: 0.1 * 5e-324 rounds to 0, and 0.1 / 1e-310 passes the largest double.
+           Case{1e-310, 1e-311, 0.1, tiny, -0.1 * (tiny / 1e-310)},
+       }) {
+    LinearProgram lp = MakeProgram({c.cost, 0, 0}, {{-kInf, kInf}, {0, 1}, {0, 10}},
+                                   {{{0, 0}, {c.pivot, c.entry, 0}}, {{0, 10}, {c.kept, 0, 1}}});
+    DoubletonFreeColumnPreprocessor step;
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit)) << c.pivot;
+    EXPECT_EQ(ProblemStatusName(step.status()), "INIT") << c.pivot;
+    EXPECT_NEAR(lp.Cost(1), c.moved, 1e-12 * std::abs(c.moved)) << c.pivot;
+  }
+}
+
 // A row that lost all its terms keeps bounds with the rounding errors of the terms, which are
 // in proportion to the largest term of the program as given: they prove nothing.
 TEST(PresolveSteps, AnEmptyRowMissesZeroOnlyByRoundingOfLargeTerms) {
