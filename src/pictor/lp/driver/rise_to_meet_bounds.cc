@@ -575,9 +575,9 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
   // led to cannot be priced in doubles: on a basis of a few rows, after steps priced feasibly,
   // that counts as endless where the rise is to refute a claim, as where a pivot fails.
   const auto unknown_past_last_step = [&]() {
-    return last.has_value() && doubtful_rates_ == DoubtfulRates::kLeftOut &&
-           last->step.priced_feasibly && !past_infeasible_price &&
-           Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
+    return last.has_value() && last->carried.position >= 0 &&
+           doubtful_rates_ == DoubtfulRates::kLeftOut && last->step.priced_feasibly &&
+           !past_infeasible_price && Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
            CarriedBeyondDoubt(last->position, last->leaving, last->step, last->direction,
                               last->move, last->carried);
   };
