@@ -5034,4 +5034,16 @@ min setting=1 offset=0
   r5: -1.0000000000000001e-15 <= [-1.0000000000000001e-15, -1.0000000000000001e-15, -8, 9.9999999999999998e-13] <= -1.0000000000000001e-15
 )text";
 
+const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[] =
+    R"text(## optimum_of_minus_3_called_infeasible_or_unbounded_where_a_row_scaled_by_5e-324_over_3e38_underflows
+min setting=0 offset=0
+  x0: cost 5e-324 in [-inf, inf]
+  x1: cost 1e-08 in [-inf, inf]
+  x2: cost 3.0 in [-1.0, inf]
+  x3: cost 0.0 in [-inf, inf]
+  r0: 1.0 <= [1e-08, 0.0, -1e+250, 1e-08] <= 1.0
+  r1: 1.0 <= [1e-08, 5e-324, -1e+250, 1e-08] <= 1.0
+  r2: 8.0 <= [8.0, 3e+38, -5e-324, -1e+250] <= 8.0
+)text";
+
 }  // namespace optimization::trelp

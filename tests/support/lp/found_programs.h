@@ -601,4 +601,11 @@ extern const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[];
 // cost of 1e250 a unit, meets that.
 extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
 
+// Programs that presolve decided through steps whose numbers fell below the smallest normal
+// double: a free column of two entries eliminated through 3e38 scales its other row by
+// -5e-324 / 3e38, which underflows, and leaves that row an exact copy of another whose difference
+// from it held the program to an optimum of -3; the rounding of that quotient, taken as none, let
+// the merge of the two copies pass for exact.
+extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
+
 }  // namespace optimization::trelp

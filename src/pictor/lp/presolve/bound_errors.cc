@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace optimization::trelp {
 namespace {
+
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+// A result below the smallest normal double keeps fewer digits than its operands, or none: it is
+// off by up to half the smallest double above 0, which no double holds, so that one stands for it
+// (1e-300 times 1.25e-233 is 0, where the product is truly 1.25e-533).
+constexpr double kLeastRounding = std::numeric_limits<double>::denorm_min();
 
 // Dekker's split of a double into two halves of 26 bits, whose products are exact.
 double HighHalf(double x) {
@@ -125,6 +132,17 @@ double RoundingOfProduct(double a, double b) {
   if (a == 0.0 || b == 0.0 || std::abs(a) == 1.0 || std::abs(b) == 1.0) return 0.0;
   const double product = a * b;
   if (!std::isfinite(product)) return 0.0;
+  if (std::abs(product) < kSmallestNormal) {
+    // The fractions' product is normal, and its remainder exact.
+    int a_exponent = 0;
+    int b_exponent = 0;
+    const double a_fraction = std::frexp(a, &a_exponent);
+    const double b_fraction = std::frexp(b, &b_exponent);
+    const double fraction_product = a_fraction * b_fraction;
+    const bool exact = ProductRemainder(a_fraction, b_fraction, fraction_product) == 0.0 &&
+                       std::ldexp(product, -(a_exponent + b_exponent)) == fraction_product;
+    return exact ? 0.0 : kLeastRounding;
+  }
   return std::abs(ProductRemainder(a, b, product));
 }
 
@@ -132,7 +150,20 @@ double RoundingOfProduct(double a, double b) {
 // remainder over b.
 double RoundingOfQuotient(double a, double b) {
   const double quotient = a / b;
-  if (!std::isfinite(quotient) || quotient == 0.0) return 0.0;
+  if (!std::isfinite(quotient) || a == 0.0) return 0.0;
+  if (std::abs(quotient) < kSmallestNormal) {
+    // The fractions' quotient is normal, and what it leaves of the numerator's fraction exact.
+    int a_exponent = 0;
+    int b_exponent = 0;
+    const double a_fraction = std::frexp(a, &a_exponent);
+    const double b_fraction = std::frexp(b, &b_exponent);
+    const double fraction_quotient = a_fraction / b_fraction;
+    const double product = fraction_quotient * b_fraction;
+    const bool exact = a_fraction - product == 0.0 &&
+                       ProductRemainder(fraction_quotient, b_fraction, product) == 0.0 &&
+                       std::ldexp(quotient, b_exponent - a_exponent) == fraction_quotient;
+    return exact ? 0.0 : kLeastRounding;
+  }
   const double product = quotient * b;
   const double remainder = (a - product) - ProductRemainder(quotient, b, product);
   return std::abs(remainder / b);

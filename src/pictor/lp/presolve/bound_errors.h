@@ -109,7 +109,9 @@ class BoundErrors {
 double ErrorOfValue(Bounds bounds, BoundError error, double value);
 
 // The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
-// not finite (such results are judged elsewhere).
+// not finite (such results are judged elsewhere). A product or quotient below the smallest normal
+// double that is not exact is off by less than the smallest double above 0, which it gives: a
+// result that underflowed to 0 is not exact.
 double RoundingOfSum(double a, double b);
 double RoundingOfProduct(double a, double b);
 double RoundingOfQuotient(double a, double b);

@@ -889,6 +889,10 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_called_optimal_where_scaling_takes_a_cost_of_5e-324_to_0", {Truth::kUnbounded}},
       // r2 holds x0 = 0.
       {"optimum_of_0_called_1.5e38_where_a_miss_of_2.5e-324_rounds_to_0", {Truth::kOptimal, 0.0}},
+      // r1 less r0 holds x1 = 0; x2 at -1, x0 and x3 make up r0 and r2.
+      {"optimum_of_minus_3_called_infeasible_or_unbounded_where_a_row_scaled_by_5e-324_over_3e38_"
+       "underflows",
+       {Truth::kOptimal, -3.0}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",
@@ -1017,7 +1021,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kGainsThatOnlyExactSignsDecide,
                            kRaysThroughBasicPartsThatTheSolveMakesZero,
                            kOptimaOfVerticesThatMissABoundBelowTheDoubles,
-                           kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues}) {
+                           kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues,
+                           kPresolveStepsThroughNumbersBelowTheNormalDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -17,6 +17,23 @@ TEST(BoundErrors, RoundingsAreExact) {
   EXPECT_EQ(RoundingOfQuotient(1.0, -3.0), 0x1p-54 / 3.0);
 }
 
+// Below the smallest normal double a result keeps fewer digits, or none; where it is not exact,
+// the smallest double above 0 stands for the rounding, which no double holds.
+TEST(BoundErrors, RoundingsBelowTheNormalDoublesAreNeverLost) {
+  constexpr double kSmallest = 0x1p-1074;
+  // Exact: a subnormal doubled, halved to another subnormal, or a quotient of 0.
+  EXPECT_EQ(RoundingOfProduct(kSmallest, 2.0), 0.0);
+  EXPECT_EQ(RoundingOfProduct(0x1p-1070, 0.5), 0.0);
+  EXPECT_EQ(RoundingOfQuotient(0x1p-1070, 4.0), 0.0);
+  EXPECT_EQ(RoundingOfQuotient(0.0, 3e38), 0.0);
+  // 1e-300 x 1.25e-233 is 0, 5e-324 over 3e38 too; 3e-320 x 0.3 and 1e-320 / 3 lose digits.
+  EXPECT_EQ(RoundingOfProduct(1e-300, 1.25e-233), kSmallest);
+  EXPECT_EQ(RoundingOfQuotient(-kSmallest, 3e38), kSmallest);
+  EXPECT_EQ(RoundingOfProduct(3e-320, 0.3), kSmallest);
+  EXPECT_EQ(RoundingOfQuotient(1e-320, 3.0), kSmallest);
+  EXPECT_EQ(RoundingOfQuotient(3e-320, 3.0), 0.0);  // 6072 of the smallest doubles over 3.
+}
+
 TEST(BoundErrors, AnErrorAddsUpTheInputsAndTheRounding) {
   // 1e16 + 2 less 1e16, both exact: exact.
   EXPECT_EQ(ErrorOfBoundLessTerm(1e16 + 2.0, 0.0, 1.0, 1e16, 0.0), 0.0);
