@@ -5044,6 +5044,13 @@ min setting=0 offset=0
   r0: 1.0 <= [1e-08, 0.0, -1e+250, 1e-08] <= 1.0
   r1: 1.0 <= [1e-08, 5e-324, -1e+250, 1e-08] <= 1.0
   r2: 8.0 <= [8.0, 3e+38, -5e-324, -1e+250] <= 8.0
+## optimum_of_5e17_called_infeasible_or_unbounded_where_a_cost_moved_onto_an_entry_of_1e-300_underflows
+max setting=0 offset=0
+  x0: cost 0.0 in [-inf, inf]
+  x1: cost 0.0 in [-inf, inf]
+  x2: cost 1e+18 in [-inf, 0.5]
+  x3: cost 0.0 in [8.0, 8.0]
+  r0: -8.0 <= [-0.9999999999999999, 1e-300, 8e+250, 0.0] <= -8.0
 )text";
 
 }  // namespace optimization::trelp

@@ -605,7 +605,10 @@ extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
 // double: a free column of two entries eliminated through 3e38 scales its other row by
 // -5e-324 / 3e38, which underflows, and leaves that row an exact copy of another whose difference
 // from it held the program to an optimum of -3; the rounding of that quotient, taken as none, let
-// the merge of the two copies pass for exact.
+// the merge of the two copies pass for exact. A cost of 1e18 moved out of a singleton column
+// through an entry of 8e250 onto one of 1e-300 is 1.25e-551, which underflows too, and the column
+// left, of cost 0, took its row away from a free column that then seemed to gain without end (the
+// optimum is 5e17).
 extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 
 }  // namespace optimization::trelp

@@ -118,7 +118,7 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   SparseVector merged = ScaledSum(lp.Column(modified.index), -modified.coefficient,
                                   deleted.coefficient, lp.Column(deleted.index), row, dropped);
   NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
-                for_deleted.slope, lp);
+                lp.Cost(deleted.index), for_deleted.slope, lp);
   const double moved_cost = for_deleted.slope * lp.Cost(deleted.index);
   const double cost = SumWithoutNoise(lp.Cost(modified.index), moved_cost);
   if (lp.Cost(deleted.index) != 0.0) {

@@ -90,7 +90,7 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     }
     bool move_rounded = false;
     const double moved = MovedCost(-a, lp.Cost(col), deleted.coefficient, move_rounded);
-    NoteMovedCost(other, moved, col, a / deleted.coefficient, lp);
+    NoteMovedCost(other, moved, col, lp.Cost(col), a / deleted.coefficient, lp);
     costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
     bound_errors().NoteCostRounding((move_rounded ? 1.0 : 0.0) +
                                     RoundingOfSum(lp.Cost(other), moved) +

@@ -89,14 +89,21 @@ void Preprocessor::DoubtRaysOfCancelledCost(int col) {
   }
 }
 
-// What was moved into the source's cost comes along in proportion.
-void Preprocessor::NoteMovedCost(int col, double moved, int source, double ratio,
-                                 const LinearProgram& lp) {
+// What was moved into the source's cost comes along in proportion. A move that falls below the
+// smallest normal double has lost its digits, or all of it (a cost of 1e18 over an entry of 8e250,
+// times one of 1e-300, moves 1.25e-551, which is 0 in doubles): it counts as large as the smallest
+// normal double, so that the cost it leaves, 0 included, is one of either sign within its rounding
+// (see DoubtRaysOfCancelledCost).
+void Preprocessor::NoteMovedCost(int col, double moved, int source, double source_cost,
+                                 double ratio, const LinearProgram& lp) {
   const auto magnitude = [&](int index) {
     return index < Size(moved_costs_) ? moved_costs_[index] : 0.0;
   };
-  const double largest = std::max({std::abs(lp.Cost(col)), std::abs(moved), magnitude(col),
-                                   magnitude(source) * std::abs(ratio)});
+  const double carried = magnitude(source) * std::abs(ratio);
+  const bool lost_digits = (source_cost != 0.0 && !std::isnormal(moved)) ||
+                           (magnitude(source) > 0.0 && !std::isnormal(carried));
+  const double largest = std::max({std::abs(lp.Cost(col)), std::abs(moved), magnitude(col), carried,
+                                   lost_digits ? std::numeric_limits<double>::min() : 0.0});
   if (largest == 0.0) return;
   if (moved_costs_.empty()) moved_costs_.assign(lp.num_cols(), 0.0);
   moved_costs_[col] = largest;

@@ -81,8 +81,10 @@ class Preprocessor {
   // not be one of the given program's, nor its rows' removal keep one from it. Notes a doubtful ray
   // (see BoundErrors::HasDoubtfulRay).
   void DoubtRaysOfCancelledCost(int col);
-  // For a cost that the step moves into column `col`'s from column `source`'s, times `ratio`.
-  void NoteMovedCost(int col, double moved, int source, double ratio, const LinearProgram& lp);
+  // For a cost that the step moves into column `col`'s from column `source`'s (of cost
+  // `source_cost` before the step), times `ratio`: `moved` as the step worked it out.
+  void NoteMovedCost(int col, double moved, int source, double source_cost, double ratio,
+                     const LinearProgram& lp);
   // How far the row's entry on the column may lie from its exact value (see BoundErrors::OfEntry).
   double EntryError(int row, int col) const { return bound_errors_.OfEntry(row, col); }
   // For a vector (a column, whose indices are rows, or a row, whose indices are columns) that the

@@ -313,7 +313,7 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
   for (const auto [col, a] : lp.TransposeMatrix().column(entry.row)) {
     if (columns_.marked()[col]) continue;
     const double moved = times_multiplier(a);
-    NoteMovedCost(col, moved, entry.col, a / entry.coefficient, lp);
+    NoteMovedCost(col, moved, entry.col, cost, a / entry.coefficient, lp);
     const double own_cost = lp.Cost(col);
     const double left = own_cost - moved;
     if (!std::isfinite(left)) return ConcludePastDoubles();

@@ -893,6 +893,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_3_called_infeasible_or_unbounded_where_a_row_scaled_by_5e-324_over_3e38_"
        "underflows",
        {Truth::kOptimal, -3.0}},
+      // x2 at 0.5, the free x0 making up r0.
+      {"optimum_of_5e17_called_infeasible_or_unbounded_where_a_cost_moved_onto_an_entry_of_1e-300_"
+       "underflows",
+       {Truth::kOptimal, 5e17}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",
