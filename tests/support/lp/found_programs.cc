@@ -5051,6 +5051,18 @@ max setting=0 offset=0
   x2: cost 1e+18 in [-inf, 0.5]
   x3: cost 0.0 in [8.0, 8.0]
   r0: -8.0 <= [-0.9999999999999999, 1e-300, 8e+250, 0.0] <= -8.0
+## feasible_program_past_the_doubles_called_infeasible_where_near_multiple_rows_part_by_less_than_the_smallest_double
+max setting=0 offset=0
+  x0: cost -1e+300 in [1.0, 1.0]
+  x1: cost -0.3333333333333333 in [-10000000000.0, inf]
+  x2: cost 1e-310 in [-inf, inf]
+  x3: cost -1e-320 in [-0.5, 8.0]
+  x4: cost -100000000.0 in [-0.0, 3.0]
+  x5: cost 0.3333333333333333 in [-0.0, 1e-310]
+  x6: cost 0.0 in [-inf, inf]
+  r0: 1e+300 <= [0.0, 4.450147717014404e-308, -2e-310, 0.0, -1.6e+251, 200000000000000.0, 2e-310] <= 1e+300
+  r1: 0.0 <= [0.0, 2.2250738585072014e-308, -1e-310, 0.0, -8e+250, 100000000000000.0, 1e-310] <= 0.0
+  r2: 0.5 <= [-7.0, 0.0, 1e-250, -1e+300, 3e+38, 0.0, -1e-310] <= 1.0
 )text";
 
 }  // namespace optimization::trelp

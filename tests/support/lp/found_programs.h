@@ -608,7 +608,9 @@ extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
 // the merge of the two copies pass for exact. A cost of 1e18 moved out of a singleton column
 // through an entry of 8e250 onto one of 1e-300 is 1.25e-551, which underflows too, and the column
 // left, of cost 0, took its row away from a free column that then seemed to gain without end (the
-// optimum is 5e17).
+// optimum is 5e17). Two rows that are multiples of each other but for a part in 1e16 of their
+// first entries, which set their ratio, part by less than the smallest double in their entries of
+// 1e-310 over free columns: called infeasible, where their only points lie past 1e600.
 extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 
 }  // namespace optimization::trelp

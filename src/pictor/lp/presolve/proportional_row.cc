@@ -12,6 +12,7 @@ namespace optimization::trelp {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kSmallestDouble = std::numeric_limits<double>::denorm_min();
 
 }  // namespace
 
@@ -81,8 +82,11 @@ double ProportionalRowPreprocessor::LargestDeviation(const LinearProgram& lp,
       const double own = reference[i].coefficient;
       if (CompareProducts(entry, factors_[representative], own, factors_[row]) == 0) continue;
       const double scaled = ratio * entry;
-      // The scaled entry and the difference each round by an ulp at most.
-      const double rounding = kEpsilon * (std::abs(scaled) + std::abs(own));
+      // The scaled entry and the difference each round by an ulp at most, which below the normal
+      // doubles is the smallest double: entries of 2e-310 and 1e-310 beside a ratio of
+      // 2.0000000000000004 differ by less than any double, and still part the rows over a column
+      // without a bound.
+      const double rounding = kEpsilon * (std::abs(scaled) + std::abs(own)) + 2.0 * kSmallestDouble;
       deviation +=
           (std::abs(own - scaled) + rounding) * ReachOf(lp.VariableBounds(entries[i].index));
     }

@@ -897,6 +897,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_5e17_called_infeasible_or_unbounded_where_a_cost_moved_onto_an_entry_of_1e-300_"
        "underflows",
        {Truth::kOptimal, 5e17}},
+      // r0 less twice r1 is 1e-323 x1 = 1e300: x1 lies near 1e623.
+      {"feasible_program_past_the_doubles_called_infeasible_where_near_multiple_rows_part_by_less_"
+       "than_the_smallest_double",
+       {Truth::kOptimal, -kInfinity}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",
