@@ -5065,4 +5065,13 @@ max setting=0 offset=0
   r2: 0.5 <= [-7.0, 0.0, 1e-250, -1e+300, 3e+38, 0.0, -1e-310] <= 1.0
 )text";
 
+const char kOptimaMetOnlyThroughRatesBelowTheSmallestDouble[] =
+    R"text(## optimum_of_minus_0.75_called_minus_2_where_a_miss_of_8e-324_is_met_only_through_a_rate_of_1.6e-324
+min setting=11 offset=0
+  x0: cost 0.25 in [-8.0, inf]
+  x1: cost 0.0 in [-10000000000.0, inf]
+  r0: -0.0 <= [-1e-320, -3e+38] <= 10000000000.0
+  r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
+)text";
+
 }  // namespace optimization::trelp

@@ -613,4 +613,11 @@ extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
 // 1e-310 over free columns: called infeasible, where their only points lie past 1e600.
 extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 
+// A program that the setting without scaling called optimal at -2 where the optimum is -0.75:
+// two rows of entries of 1e-320 and 3.3e-321 beside 3e38 and 1e38 leave the basis's vertex a miss
+// of 8e-324, which only x0 meets, through a rate of 1.6e-324 that no double holds. Its exact sign
+// says the step is there; its size, bounded only by the normal doubles, counted as 1e-317, and
+// the miss at 0.25 a unit, a product that underflows, as costing nothing.
+extern const char kOptimaMetOnlyThroughRatesBelowTheSmallestDouble[];
+
 }  // namespace optimization::trelp

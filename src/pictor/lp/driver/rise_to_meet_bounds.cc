@@ -211,8 +211,12 @@ bool BasisPricing::Cheaper(const Step& a, const Step& b) {
 double BasisPricing::CostOfMove(const Step& step, double amount) {
   if (std::isfinite(step.price) || amount == 0.0) return amount * step.price;
   const double rate = std::abs(step.rate);
-  const double by_cost = amount * step.cost_rate / rate;
-  return std::isfinite(by_cost) ? by_cost : amount / rate * step.cost_rate;
+  // A product below the normal doubles has lost its digits, or all of it, before the division by
+  // the rate brings it back up: a miss of 1e-323 at 0.25 a unit, over a rate of 5e-324, costs 0.5.
+  const double product = amount * step.cost_rate;
+  const double by_cost = product / rate;
+  const bool keeps_digits = std::isnormal(product) || step.cost_rate == 0.0;
+  return keeps_digits && std::isfinite(by_cost) ? by_cost : amount / rate * step.cost_rate;
 }
 
 double BasisPricing::CostOfMoveBeyond(const Step& to, const Step& from, double amount) {
@@ -864,8 +868,14 @@ double BasisPricing::ExactRateBound(Variable variable, int position, int sign, d
     if (i == kExactRateTrials || !std::isfinite(trial)) return kInfinity;
     trial /= kExactRateTrialFactor;
   }
-  for (const int exponent : {16, 8, 4, 2, 1}) {
-    if (below(std::ldexp(trial, -exponent))) trial = std::ldexp(trial, -exponent);
+  // A part below the smallest normal double is sought on down through the subnormal ones, to the
+  // smallest: bounded by the normal ones alone, a rate of 1.6e-324 would count as 1e-317, and a
+  // step through it as costing ten million times less than it does.
+  const bool below_the_normal_doubles = trial == std::numeric_limits<double>::min();
+  for (const int exponent : {32, 16, 8, 4, 2, 1}) {
+    if (exponent == 32 && !below_the_normal_doubles) continue;
+    const double smaller = std::ldexp(trial, -exponent);
+    if (smaller > 0.0 && below(smaller)) trial = smaller;
   }
   double factor = 1.0;
   for (int halving = 0; halving < finer_halvings; ++halving) {

@@ -897,6 +897,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_5e17_called_infeasible_or_unbounded_where_a_cost_moved_onto_an_entry_of_1e-300_"
        "underflows",
        {Truth::kOptimal, 5e17}},
+      // x1 between r0's 1e-320 x0 / -3e38 and r1's: x0 no lower than about -3.
+      {"optimum_of_minus_0.75_called_minus_2_where_a_miss_of_8e-324_is_met_only_through_a_rate_"
+       "of_1.6e-324",
+       {Truth::kOptimal, -0.74999999999990441}},
       // r0 less twice r1 is 1e-323 x1 = 1e300: x1 lies near 1e623.
       {"feasible_program_past_the_doubles_called_infeasible_where_near_multiple_rows_part_by_less_"
        "than_the_smallest_double",
@@ -1030,7 +1034,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysThroughBasicPartsThatTheSolveMakesZero,
                            kOptimaOfVerticesThatMissABoundBelowTheDoubles,
                            kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues,
-                           kPresolveStepsThroughNumbersBelowTheNormalDoubles}) {
+                           kPresolveStepsThroughNumbersBelowTheNormalDoubles,
+                           kOptimaMetOnlyThroughRatesBelowTheSmallestDouble}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
