@@ -620,4 +620,13 @@ extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 // the miss at 0.25 a unit, a product that underflows, as costing nothing.
 extern const char kOptimaMetOnlyThroughRatesBelowTheSmallestDouble[];
 
+// Programs of rows that are multiples of each other but for a part in 1e9 or 1e14 of an entry, or
+// for one entry, which settings called optimal where the steps that meet the bounds their bases
+// miss within the tolerance went through a rate barely beyond its doubt (3.7e3 known to 3.7e3,
+// some at a price of 0) to a basis that doubles call singular: the steps before it proved a rise
+// within the allowance (1.4e-5 of the camera path setting's 1e-3, 103 of 110), where meeting the
+// misses moves the optimum far further (-0.087 called optimal where the optimum is -0.072, 1.1e8
+// where it is 3.1e7, 700 where it is -8.9).
+extern const char kOptimaBehindStepsThroughRatesInDoubtToSingularBases[];
+
 }  // namespace optimization::trelp

@@ -52,6 +52,10 @@ constexpr int kExactRateTrials = 16;
 // How many times its doubt a rate worked out to double-doubles must be to show that a miss can be
 // met through it: one barely beyond its doubt may still be 0.
 constexpr double kPreciseRateMargin = 1e3;
+// How many times its doubt a step's rate must be for its length to be known well enough that a
+// failed pivot past it ends the steps with what they proved: through a rate within that, the
+// step may carry any basic value anywhere.
+constexpr double kKnownStepRateShare = 4.0;
 
 }  // namespace
 
@@ -681,12 +685,18 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // basis of a few rows. Unknown counts as endless only where the rise is to refute a claim:
     // the least rise (kAtTheirLeast) excuses a move of the objective, and there it is what the
     // steps before proved.
+    // So is it where the step went through a rate within a few times its doubt: its length, and
+    // what it carries, are then as unknown as the rate, and the basis that it leads to, singular
+    // in doubles, cannot say either (rows that are multiples of each other but for a part in 1e9,
+    // where a step through a rate of 3.7e3 known to 3.7e3 seems to carry nothing: 1.4e-5 was all
+    // that the steps proved, where meeting the miss costs 0.015).
     const Variable leaving = heads_[position];
     if (!DualPivot(position, step.entering, direction, move, up)) {
-      if (doubtful_rates_ == DoubtfulRates::kLeftOut && next.position >= 0 &&
-          step.priced_feasibly && !past_infeasible_price &&
-          Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
-          CarriedBeyondDoubt(position, leaving, step, direction, move, next)) {
+      if (doubtful_rates_ == DoubtfulRates::kLeftOut && step.priced_feasibly &&
+          !past_infeasible_price && Size(heads_) <= kMostRowsToGiveUpPastAFailedPivot &&
+          (!(std::abs(step.rate) > kKnownStepRateShare * step.rate_doubt) ||
+           (next.position >= 0 &&
+            CarriedBeyondDoubt(position, leaving, step, direction, move, next)))) {
         return kInfinity;
       }
       break;

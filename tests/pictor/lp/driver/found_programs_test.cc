@@ -375,6 +375,15 @@ const std::map<std::string, Truth>& Truths() {
       // r1, r2 and r5 hold x2 = x3 = 0; then x0 + x1 = 1 at x1's bound of 0.25.
       {"optimum_of_0.0625_called_minus_1.25e242_where_a_step_meets_one_of_two_near_multiple_rows",
        {Truth::kOptimal, 0.062500000000749997}},
+      // r5 is r2 over 10 but for x5's entry, and r1 is 1e-8 r0 but for x2's.
+      {"optimum_of_3.1e7_called_1.1e8_behind_a_step_for_nothing_through_a_rate_in_doubt",
+       {Truth::kOptimal, 31274246.639985681}},
+      // r4 is 1e-5 r1 but for 1e-14 of x4's entry, and r5 is 8e7 r0 but for 4e-14 of x3's.
+      {"optimum_of_minus_8.9_called_700_behind_a_step_through_a_rate_in_doubt",
+       {Truth::kOptimal, -8.8786718998297598}},
+      // r2 is 700 r1 but for 2e-9 of x4's entry, and r3 is -1e4 r1 but for 4e-14 of it.
+      {"optimum_of_minus_0.072_called_minus_0.087_behind_a_step_through_a_rate_in_doubt",
+       {Truth::kOptimal, -0.071907648308180389}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1035,7 +1044,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaOfVerticesThatMissABoundBelowTheDoubles,
                            kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues,
                            kPresolveStepsThroughNumbersBelowTheNormalDoubles,
-                           kOptimaMetOnlyThroughRatesBelowTheSmallestDouble}) {
+                           kOptimaMetOnlyThroughRatesBelowTheSmallestDouble,
+                           kOptimaBehindStepsThroughRatesInDoubtToSingularBases}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
