@@ -109,6 +109,74 @@ int SignFromResidues(const std::vector<uint64_t>& residues, const std::vector<ui
   return 1;
 }
 
+// The bits of each entry of a system's terms, each shifted to its integer by `shifts`: of its
+// largest term, and one more for each doubling of their count. Calls take(row, col, bits) once
+// for each entry that has terms; `width` is the count of columns.
+template <typename Term, typename Take>
+void ForEachEntryBits(const std::vector<Term>& terms, const std::vector<int>& shifts, int width,
+                      Take take) {
+  std::vector<size_t> order(terms.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto key = [&](size_t index) {
+    return static_cast<int64_t>(terms[index].row) * width + terms[index].col;
+  };
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
+  for (size_t start = 0; start < order.size();) {
+    size_t end = start;
+    double bits = 0.0;
+    while (end < order.size() && key(order[end]) == key(order[start])) {
+      const Term& term = terms[order[end]];
+      bits = std::max(bits, static_cast<double>(BitLength(term.mantissa_a) +
+                                                BitLength(term.mantissa_b) + shifts[order[end]]));
+      ++end;
+    }
+    bits += std::ceil(std::log2(static_cast<double>(end - start)));
+    take(terms[order[start]].row, terms[order[start]].col, bits);
+    start = end;
+  }
+}
+
+// The bits of the product of the lengths of the lines (rows or columns) that have entries, from
+// the bits of each one's largest entry and their count.
+double LengthBits(const std::vector<double>& line_bits, const std::vector<int>& line_entries) {
+  double bits = 0.0;
+  for (size_t line = 0; line < line_bits.size(); ++line) {
+    if (line_entries[line] > 0) {
+      bits += line_bits[line] + 0.5 * std::log2(line_entries[line]) + 1.0;
+    }
+  }
+  return bits;
+}
+
+// How many primes hold an integer of at most that many bits with its sign: their product must
+// pass twice its bound.
+int PrimesFor(double bound_bits) {
+  return static_cast<int>(std::ceil((bound_bits + 2.0) / kBitsPerPrime));
+}
+
+// A term's value shifted to its integer, modulo p.
+template <typename Term>
+uint64_t ShiftedResidue(const Term& term, int shift, uint64_t p) {
+  uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
+  value = MulMod(value, PowMod(2, shift, p), p);
+  return term.negative ? (p - value) % p : value;
+}
+
+// The inverse modulo primes[k] of the product of the primes before it, for the mixed-radix
+// digits of SignFromResidues().
+uint64_t PrefixInverse(const std::vector<uint64_t>& primes, size_t k) {
+  uint64_t prefix = 1;
+  for (size_t i = 0; i < k; ++i) prefix = MulMod(prefix, primes[i] % primes[k], primes[k]);
+  return InverseMod(prefix, primes[k]);
+}
+
+// The work of an elimination modulo one prime of a system of that size and count of terms, in
+// multiplications.
+double EliminationWork(int size, size_t terms) {
+  const double n = size;
+  return n * n * (n + 1) / 3.0 + n * 64.0 + static_cast<double>(terms) * 40.0;
+}
+
 // Solves the system of `size` rows of `size` + 1 entries each, the last one the right-hand
 // side's, by Gaussian elimination modulo the prime, with the determinant of the matrix; false
 // where the matrix is singular modulo the prime. `matrix` is used up.
@@ -236,48 +304,21 @@ void ExactSystem::Shifts(std::vector<int>& shifts) const {
 
 int ExactSystem::PrimesNeeded(std::vector<int>& shifts) const {
   Shifts(shifts);
-  // Bits of each entry: of its largest term, and one more for each doubling of their count.
-  std::vector<size_t> order(terms_.size());
-  std::iota(order.begin(), order.end(), 0);
-  const auto key = [&](size_t index) {
-    return static_cast<int64_t>(terms_[index].row) * (size_ + 1) + terms_[index].col;
-  };
-  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
   std::vector<double> row_bits(size_, 0.0);
   std::vector<double> col_bits(size_ + 1, 0.0);
   std::vector<int> row_entries(size_, 0);
   std::vector<int> col_entries(size_ + 1, 0);
-  for (size_t start = 0; start < order.size();) {
-    size_t end = start;
-    double bits = 0.0;
-    while (end < order.size() && key(order[end]) == key(order[start])) {
-      const Term& term = terms_[order[end]];
-      const int shift = shifts[order[end]];
-      bits = std::max(bits, static_cast<double>(BitLength(term.mantissa_a) +
-                                                BitLength(term.mantissa_b) + shift));
-      ++end;
-    }
-    bits += std::ceil(std::log2(static_cast<double>(end - start)));
-    const Term& first = terms_[order[start]];
-    row_bits[first.row] = std::max(row_bits[first.row], bits);
-    col_bits[first.col] = std::max(col_bits[first.col], bits);
-    ++row_entries[first.row];
-    ++col_entries[first.col];
-    start = end;
-  }
+  ForEachEntryBits(terms_, shifts, size_ + 1, [&](int row, int col, double bits) {
+    row_bits[row] = std::max(row_bits[row], bits);
+    col_bits[col] = std::max(col_bits[col], bits);
+    ++row_entries[row];
+    ++col_entries[col];
+  });
   // Hadamard's bound: a determinant of any `size_` of the columns is at most the product of the
   // rows' lengths, and at most the product of the lengths of all columns that are not 0.
-  double by_rows = 0.0;
-  for (int row = 0; row < size_; ++row) {
-    if (row_entries[row] > 0) by_rows += row_bits[row] + 0.5 * std::log2(row_entries[row]) + 1.0;
-  }
-  double by_cols = 0.0;
-  for (int col = 0; col <= size_; ++col) {
-    if (col_entries[col] > 0) by_cols += col_bits[col] + 0.5 * std::log2(col_entries[col]) + 1.0;
-  }
-  // The primes' product must pass twice the bound, so that the residues tell the sign.
-  const double bits = std::min(by_rows, by_cols) + 2.0;
-  return static_cast<int>(std::ceil(bits / kBitsPerPrime));
+  const double by_rows = LengthBits(row_bits, row_entries);
+  const double by_cols = LengthBits(col_bits, col_entries);
+  return PrimesFor(std::min(by_rows, by_cols));
 }
 
 double ExactSystem::WorkFor(int unknowns) const {
@@ -287,9 +328,7 @@ double ExactSystem::WorkFor(int unknowns) const {
 
 double ExactSystem::WorkWith(int prime_count, int unknowns) const {
   const double primes = prime_count;
-  const double n = size_;
-  const double per_prime = n * n * (n + 1) / 3.0 + n * 64.0 + terms_.size() * 40.0;
-  return primes * per_prime + primes * primes * (1 + unknowns);
+  return primes * EliminationWork(size_, terms_.size()) + primes * primes * (1 + unknowns);
 }
 
 bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64_t& determinant,
@@ -298,11 +337,8 @@ bool ExactSystem::SolveModulo(uint64_t p, const std::vector<int>& shifts, uint64
   std::vector<uint64_t> matrix(static_cast<size_t>(size_) * width, 0);
   for (size_t index = 0; index < terms_.size(); ++index) {
     const Term& term = terms_[index];
-    uint64_t value = MulMod(term.mantissa_a % p, term.mantissa_b % p, p);
-    value = MulMod(value, PowMod(2, shifts[index], p), p);
-    if (term.negative) value = (p - value) % p;
     uint64_t& entry = matrix[static_cast<size_t>(term.row) * width + term.col];
-    entry = (entry + value) % p;
+    entry = (entry + ShiftedResidue(term, shifts[index], p)) % p;
   }
   return EliminateModulo(p, size_, matrix, determinant, solution);
 }
@@ -345,11 +381,7 @@ bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_wor
     }
   }
   std::vector<uint64_t> prefix_inverses(prime_count);
-  for (int k = 0; k < prime_count; ++k) {
-    uint64_t prefix = 1;
-    for (int i = 0; i < k; ++i) prefix = MulMod(prefix, primes[i] % primes[k], primes[k]);
-    prefix_inverses[k] = InverseMod(prefix, primes[k]);
-  }
+  for (int k = 0; k < prime_count; ++k) prefix_inverses[k] = PrefixInverse(primes, k);
   const int determinant_sign = SignFromResidues(determinant_residues, primes, prefix_inverses);
   if (determinant_sign == 0) return false;
   signs.resize(unknowns.size());
@@ -393,6 +425,129 @@ uint64_t ModularUnknown::Residue(const ExactSystem::Term& term) {
   const uint64_t value = MulMod(MulMod(term.mantissa_a % p, term.mantissa_b % p, p),
                                 PowerOfTwoModuloFirstPrime(term.exponent), p);
   return term.negative ? (p - value) % p : value;
+}
+
+ExactUnknown::ExactUnknown(const ExactSystem& matrix, int unknown)
+    : size_(matrix.size_), unknown_(unknown) {
+  if (!matrix.finite_ || size_ == 0) return;
+  constexpr int kNone = std::numeric_limits<int>::max();
+  for (const ExactSystem::Term& term : matrix.terms_) {
+    if (term.col < size_) terms_.push_back(term);
+  }
+  // Scaled as ExactSystem scales a system, but by the matrix's terms alone, so that every
+  // right-hand side meets the same integers: the right-hand side takes its own column's shift.
+  row_least_.assign(size_, kNone);
+  std::vector<int> col_least(size_, kNone);
+  for (const ExactSystem::Term& term : terms_) {
+    row_least_[term.row] = std::min(row_least_[term.row], term.exponent);
+  }
+  for (const ExactSystem::Term& term : terms_) {
+    col_least[term.col] = std::min(col_least[term.col], term.exponent - row_least_[term.row]);
+  }
+  shifts_.resize(terms_.size());
+  for (size_t index = 0; index < terms_.size(); ++index) {
+    const ExactSystem::Term& term = terms_[index];
+    shifts_[index] = term.exponent - row_least_[term.row] - col_least[term.col];
+  }
+  std::vector<double> col_bits(size_, 0.0);
+  std::vector<int> col_entries(size_, 0);
+  ForEachEntryBits(terms_, shifts_, size_, [&](int, int col, double bits) {
+    col_bits[col] = std::max(col_bits[col], bits);
+    ++col_entries[col];
+  });
+  column_bits_ = LengthBits(col_bits, col_entries);
+  decidable_ = true;
+}
+
+bool ExactUnknown::AddPrime() {
+  const size_t k = primes_.size();
+  if (k >= Primes().size()) return false;
+  const uint64_t p = Primes()[k];
+  // The unknown is w . b for the right-hand side b, where w solves M^T w = e_unknown.
+  const int width = size_ + 1;
+  std::vector<uint64_t> transposed(static_cast<size_t>(size_) * width, 0);
+  for (size_t index = 0; index < terms_.size(); ++index) {
+    const ExactSystem::Term& term = terms_[index];
+    uint64_t& entry = transposed[static_cast<size_t>(term.col) * width + term.row];
+    entry = (entry + ShiftedResidue(term, shifts_[index], p)) % p;
+  }
+  transposed[static_cast<size_t>(unknown_) * width + size_] = 1;
+  uint64_t determinant = 0;
+  std::vector<uint64_t> row_of_inverse;
+  if (!EliminateModulo(p, size_, transposed, determinant, row_of_inverse)) return false;
+  primes_.push_back(p);
+  determinants_.push_back(determinant);
+  rows_of_inverse_.push_back(std::move(row_of_inverse));
+  prefix_inverses_.push_back(PrefixInverse(primes_, k));
+  return true;
+}
+
+bool ExactUnknown::Sign(const ExactSystem& right_hand_side, double max_work, double& work,
+                        int& sign) {
+  if (!decidable_ || !right_hand_side.finite_ || right_hand_side.size_ != size_) return false;
+  constexpr int kNone = std::numeric_limits<int>::max();
+  std::vector<ExactSystem::Term> terms;
+  int least = kNone;
+  for (const ExactSystem::Term& term : right_hand_side.terms_) {
+    if (term.col != size_) continue;
+    // A row without terms of the matrix leaves it singular.
+    if (row_least_[term.row] == kNone) return false;
+    terms.push_back(term);
+    least = std::min(least, term.exponent - row_least_[term.row]);
+  }
+  std::vector<int> shifts(terms.size());
+  for (size_t index = 0; index < terms.size(); ++index) {
+    shifts[index] = terms[index].exponent - row_least_[terms[index].row] - least;
+  }
+  std::vector<double> row_bits(size_, 0.0);
+  std::vector<int> row_entries(size_, 0);
+  ForEachEntryBits(terms, shifts, size_ + 1, [&](int row, int, double bits) {
+    row_bits[row] = bits;
+    ++row_entries[row];
+  });
+  // Bounded by Hadamard's bound on the columns of the matrix with the right-hand side, a column
+  // of which has length 1 at least: both the determinant and the unknown times it.
+  double right_hand_side_bits = 0.0;
+  double entries = 0.0;
+  for (int row = 0; row < size_; ++row) {
+    if (row_entries[row] == 0) continue;
+    right_hand_side_bits = std::max(right_hand_side_bits, row_bits[row]);
+    ++entries;
+  }
+  if (entries > 0) right_hand_side_bits += 0.5 * std::log2(entries) + 1.0;
+  const int needed = PrimesFor(column_bits_ + right_hand_side_bits);
+  if (needed > static_cast<int>(Primes().size())) return false;
+  const int new_primes = std::max(0, needed - static_cast<int>(primes_.size()));
+  const double cost = new_primes * EliminationWork(size_, terms_.size()) +
+                      static_cast<double>(needed) * (static_cast<double>(terms.size()) * 40.0) +
+                      2.0 * needed * needed;
+  if (!(work + cost <= max_work)) return false;
+  work += cost;
+  while (static_cast<int>(primes_.size()) < needed) {
+    if (!AddPrime()) {
+      decidable_ = false;
+      return false;
+    }
+  }
+  if (determinant_sign_ == 0) {
+    determinant_sign_ = SignFromResidues(determinants_, primes_, prefix_inverses_);
+    if (determinant_sign_ == 0) {
+      decidable_ = false;
+      return false;
+    }
+  }
+  std::vector<uint64_t> residues(needed);
+  for (int k = 0; k < needed; ++k) {
+    const uint64_t p = primes_[k];
+    uint64_t unknown = 0;
+    for (size_t index = 0; index < terms.size(); ++index) {
+      const uint64_t value = ShiftedResidue(terms[index], shifts[index], p);
+      unknown = (unknown + MulMod(rows_of_inverse_[k][terms[index].row], value, p)) % p;
+    }
+    residues[k] = MulMod(determinants_[k], unknown, p);
+  }
+  sign = determinant_sign_ * SignFromResidues(residues, primes_, prefix_inverses_);
+  return true;
 }
 
 }  // namespace optimization::trelp

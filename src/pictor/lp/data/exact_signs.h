@@ -41,6 +41,7 @@ class ExactSystem {
 
  private:
   friend class ModularUnknown;
+  friend class ExactUnknown;
 
   struct Term {
     int row;
@@ -92,6 +93,46 @@ class ModularUnknown {
   bool decidable_ = false;
   // By row of the right-hand side: what each contributes to the unknown, modulo the prime.
   std::vector<uint64_t> row_of_inverse_;
+};
+
+// One unknown of the systems that share a matrix and differ in their right-hand sides, by its
+// exact sign: the determinant and the row of the inverse that gives the unknown are worked out
+// modulo each prime that the right-hand sides asked so far need, once for each prime, and each
+// right-hand side then costs a product over its few entries for each prime. The signs are those
+// of ExactSystem::SolutionSigns() on the whole system.
+class ExactUnknown {
+ public:
+  // For the matrix of `matrix`, a system whose right-hand side is left 0.
+  ExactUnknown(const ExactSystem& matrix, int unknown);
+
+  // Sets `sign` (-1, 0 or 1) to that of the unknown of the system of this matrix whose
+  // right-hand side is that of `right_hand_side`, a system of the same size whose other terms
+  // are not taken, and adds the work that it took to `work`. False, with `sign` unset, where a
+  // term was not finite, where the matrix is singular, or where the work would pass `max_work`.
+  bool Sign(const ExactSystem& right_hand_side, double max_work, double& work, int& sign);
+
+ private:
+  // Works out the determinant and the row of the inverse modulo the next prime; false where the
+  // matrix is singular modulo it.
+  bool AddPrime();
+
+  int size_ = 0;
+  int unknown_ = 0;
+  bool decidable_ = false;
+  std::vector<ExactSystem::Term> terms_;
+  // The shift of each term of the matrix to its integer.
+  std::vector<int> shifts_;
+  // The least power of two of each row's terms, by which the right-hand side is shifted too.
+  std::vector<int> row_least_;
+  // Hadamard's bound, in bits, on the product of the lengths of the matrix's columns.
+  double column_bits_ = 0.0;
+  // By prime, the first ones: the determinant of the scaled matrix, and what each row of the
+  // right-hand side contributes to the unknown times that determinant.
+  std::vector<uint64_t> primes_;
+  std::vector<uint64_t> determinants_;
+  std::vector<std::vector<uint64_t>> rows_of_inverse_;
+  std::vector<uint64_t> prefix_inverses_;
+  int determinant_sign_ = 0;
 };
 
 }  // namespace optimization::trelp

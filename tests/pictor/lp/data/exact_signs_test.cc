@@ -153,11 +153,11 @@ TEST(ExactSystem, LeavesUndecidedWhatHasNoSignToTell) {
   EXPECT_FALSE(wide.SolutionSigns(AllUnknowns(6), work / 2, signs));
 }
 
-// The row of the inverse that a shared matrix gives one unknown, modulo the prime, answers as the
-// whole system does for every right-hand side: random matrices of entries from 1e-300 to 1e300,
-// singular ones among them, and right-hand sides whose unknowns cancel to 0 or to a part of
-// 1e-250.
-TEST(ModularUnknown, AnswersAsTheWholeSystemForEachRightHandSide) {
+// The row of the inverse that a shared matrix gives one unknown, modulo the prime and by its exact
+// sign, answers as the whole system does for every right-hand side: random matrices of entries from
+// 1e-300 to 1e300, singular ones among them, and right-hand sides whose unknowns cancel to 0 or to
+// a part of 1e-250.
+TEST(SharedMatrixUnknowns, AnswerAsTheWholeSystemForEachRightHandSide) {
   std::mt19937 random(31);
   const double parts[] = {0.0, 1.0, -3.0, 1e-250, -7e-200, 0x1p-1000, 5e-324, 1e300};
   const auto entry = [&] {
@@ -185,6 +185,7 @@ TEST(ModularUnknown, AnswersAsTheWholeSystemForEachRightHandSide) {
     }
     for (int unknown = 0; unknown < size; ++unknown) {
       const ModularUnknown fast(shared, unknown);
+      ExactUnknown exact(shared, unknown);
       for (int rhs = 0; rhs < 4; ++rhs) {
         std::vector<double> solution(size);
         for (double& part : solution) part = parts[random() % 8];
@@ -204,6 +205,15 @@ TEST(ModularUnknown, AnswersAsTheWholeSystemForEachRightHandSide) {
         const bool expected = whole.MayDifferFromZero(unknown);
         ASSERT_EQ(fast.MayDifferFromZero(right_hand_side), expected)
             << trial << " " << unknown << " " << rhs;
+        std::vector<int> whole_sign;
+        const bool decided = whole.SolutionSigns({unknown}, kNoLimit, whole_sign);
+        double work = 0.0;
+        int sign = 2;
+        ASSERT_EQ(exact.Sign(right_hand_side, kNoLimit, work, sign), decided)
+            << trial << " " << unknown << " " << rhs;
+        if (decided) {
+          ASSERT_EQ(sign, whole_sign[0]) << trial << " " << unknown << " " << rhs;
+        }
         ++(expected ? others : zeros);
       }
     }
@@ -211,6 +221,39 @@ TEST(ModularUnknown, AnswersAsTheWholeSystemForEachRightHandSide) {
   // Both answers are met often.
   EXPECT_GT(zeros, 100);
   EXPECT_GT(others, 100);
+}
+
+// Each right-hand side after the first costs the few products of its entries, not an elimination,
+// and a budget below the first one's work leaves the sign undecided.
+TEST(ExactUnknown, SharesTheEliminationsBetweenRightHandSides) {
+  constexpr int kSize = 12;
+  ExactSystem shared(kSize);
+  for (int i = 0; i < kSize; ++i) {
+    shared.AddProduct(i, i, 3.0 + i, 1e10);
+    shared.AddProduct(i, (i + 1) % kSize, -1e-10, 1.0);
+  }
+  const auto right_hand_side = [&](double part) {
+    ExactSystem system(kSize);
+    system.AddProduct(0, kSize, part, 1.0);
+    system.AddProduct(5, kSize, -1.0, 1.0);
+    return system;
+  };
+  ExactUnknown exact(shared, kSize - 1);
+  double work = 0.0;
+  int sign = 0;
+  EXPECT_FALSE(exact.Sign(right_hand_side(1.0), 1000.0, work, sign));
+  ASSERT_TRUE(exact.Sign(right_hand_side(1.0), kNoLimit, work, sign));
+  const double first = work;
+  ASSERT_TRUE(exact.Sign(right_hand_side(-2.0), kNoLimit, work, sign));
+  EXPECT_LT(work - first, first / 5);
+  std::vector<int> whole_sign;
+  ExactSystem whole = right_hand_side(-2.0);
+  for (int i = 0; i < kSize; ++i) {
+    whole.AddProduct(i, i, 3.0 + i, 1e10);
+    whole.AddProduct(i, (i + 1) % kSize, -1e-10, 1.0);
+  }
+  ASSERT_TRUE(whole.SolutionSigns({kSize - 1}, kNoLimit, whole_sign));
+  EXPECT_EQ(sign, whole_sign[0]);
 }
 
 }  // namespace
