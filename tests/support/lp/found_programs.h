@@ -629,4 +629,11 @@ extern const char kOptimaMetOnlyThroughRatesBelowTheSmallestDouble[];
 // where it is 3.1e7, 700 where it is -8.9).
 extern const char kOptimaBehindStepsThroughRatesInDoubtToSingularBases[];
 
+// Programs built round a degenerate optimum whose face of optima the rounding of their entries
+// tilts into a ray that takes several columns and rows off the answer's basis at once, among them
+// one whose reduced cost at that basis is clearly not 0, though it gains along with the others:
+// a look over only those whose prices cannot be told from 0 finds no ray. Most settings called
+// both optimal.
+extern const char kRaysThatNeedADirectionOfAReducedCostClearlyNotZero[];
+
 }  // namespace optimization::trelp

@@ -540,7 +540,7 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
     found.behind_short_step |= behind_short_step;
   }
   if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles &&
-      start.ExactRayOfFlatDirections()) {
+      start.ExactRayOfTheCone()) {
     found.beyond_allowance = true;
   }
   return found;

@@ -364,16 +364,12 @@ class BasisPricing {
   bool ExactRayPastAStep(Variable variable, int position);
 
   // Whether the program's cone of directions holds a ray that gains, by the primal simplex on
-  // that cone from this basis over the columns and rows off it of endless range whose reduced
-  // cost the prices cannot tell from 0, and those that its steps take out, decided by exact signs
+  // that cone from this basis over the columns and rows of endless range, decided by exact signs
   // alone. A face of optima that the rounding of the entries tilts into a ray of 7e-28 a unit may
-  // need several such directions together, each of which alone meets a bound. False where none
-  // is found before the work runs out.
-  bool ExactRayOfFlatDirections();
-
-  // The sign of the variable's rate along its corrected direction, priced at the kept basis,
-  // where its residual decides it; 0 otherwise.
-  int DecidedRateSign(Variable variable) const;
+  // need several directions together, each of which alone meets a bound, and among them one
+  // whose reduced cost at this basis is clearly not 0. False where none is found before the work
+  // runs out.
+  bool ExactRayOfTheCone();
 
   // Whether the exact signs of a direction (ExactDirectionSigns) move a basic variable toward a
   // bound on a rising step, or a falling one.

@@ -267,19 +267,7 @@ bool BasisPricing::ExactRayPastAStep(Variable entering, int position) {
   return ray;
 }
 
-int BasisPricing::DecidedRateSign(Variable variable) const {
-  if (!at_kept_basis_ || kept_directions_ == nullptr) return 0;
-  for (const PricedDirection& kept : kept_directions_->priced) {
-    if (kept.variable.is_row != variable.is_row || kept.variable.index != variable.index) continue;
-    if (!kept.weighed_doubt.has_value() || !(std::abs(kept.rate.value) > *kept.weighed_doubt)) {
-      return 0;
-    }
-    return kept.rate.value < 0.0 ? -1 : 1;
-  }
-  return 0;
-}
-
-bool BasisPricing::ExactRayOfFlatDirections() {
+bool BasisPricing::ExactRayOfTheCone() {
   if (Size(heads_) > kMostRowsOfTheCone) return false;
   const int num_cols = lp_.num_cols();
   const int num_variables = num_cols + lp_.num_rows();
@@ -289,55 +277,52 @@ bool BasisPricing::ExactRayOfFlatDirections() {
   const auto variable_at = [&](int k) {
     return k < num_cols ? Variable{false, k} : Variable{true, k - num_cols};
   };
-  // The directions that the answer's prices cannot tell from a face of optima: variables off the
-  // basis of endless range whose reduced cost lies within its rounding or its doubt.
-  std::vector<bool> flat(num_variables, false);
   std::vector<bool> basic(num_variables, false);
   for (const Variable head : heads_) basic[index_of(head)] = true;
-  int num_flat = 0;
-  for (int k = 0; k < num_variables; ++k) {
-    const Variable variable = variable_at(k);
-    const Bounds bounds = BoundsOf(variable);
-    if (basic[k] || (bounds.HasLower() && bounds.HasUpper())) continue;
-    const double price = std::abs(Price(variable));
-    if (price <= Rounding(variable) || price <= PriceDoubt(variable)) {
-      flat[k] = true;
-      ++num_flat;
-    }
-  }
-  if (num_flat == 0) return false;
   const int size = Size(heads_) + 1;
   const std::vector<Variable> heads = heads_;
   double work = 0.0;
   bool ray = false;
   // The primal simplex on the cone of directions, every bound at 0: each step is degenerate, so
-  // only signs decide, and the least index enters and leaves (Bland's rule), which ends.
+  // only signs decide, and the least index enters and leaves (Bland's rule), which ends. A column
+  // or row with both bounds has no direction in the cone.
   for (int turn = 0; turn < kMostTurnsOnTheCone && !ray; ++turn) {
+    // Every rate at this basis comes from one row of the inverse, worked out exactly once, at
+    // the first rate that needs it.
+    std::optional<ExactUnknown> rates;
     Variable entering{false, -1};
     bool rising = false;
     for (int k = 0; k < num_variables && entering.index < 0; ++k) {
-      if (!flat[k] || basic[k]) continue;
+      if (basic[k]) continue;
       const Variable variable = variable_at(k);
       const Bounds bounds = BoundsOf(variable);
-      // At the answer's basis, a rate along the corrected direction that its residual decides
-      // and that drives the variable into its bound needs no exact sign.
-      const int sign_in_doubles = turn == 0 ? DecidedRateSign(variable) : 0;
-      if (sign_in_doubles < 0 ? bounds.HasUpper() : sign_in_doubles > 0 && bounds.HasLower()) {
-        continue;
+      if (bounds.HasLower() && bounds.HasUpper()) continue;
+      // At the answer's basis, a reduced cost beyond its rounding and its doubt that drives its
+      // variable into its bound needs no exact sign.
+      if (turn == 0) {
+        const double price = Price(variable);
+        if (std::abs(price) > Rounding(variable) && std::abs(price) > PriceDoubt(variable) &&
+            (price < 0.0 ? bounds.HasUpper() : bounds.HasLower())) {
+          continue;
+        }
       }
       if (!RateMayDifferFromZero(variable, 0.0)) continue;
-      const ExactSystem system = RateSystem(variable, 0.0);
-      const double rate_work = system.WorkFor(1);
-      work += rate_work;
-      std::vector<int> signs;
-      if (!(work <= kMostExactConeWork) || !system.SolutionSigns({size - 1}, rate_work, signs)) {
+      if (!rates.has_value()) {
+        ExactSystem matrix(size);
+        AddBasisRateTerms(matrix);
+        rates.emplace(matrix, size - 1);
+      }
+      ExactSystem right_hand_side(size);
+      AddRateRightHandSide(variable, 0.0, right_hand_side);
+      int rate_sign = 0;
+      if (!rates->Sign(right_hand_side, kMostExactConeWork, work, rate_sign)) {
         heads_ = heads;
         return false;
       }
-      if (signs[0] == 0) continue;
-      if (signs[0] < 0 ? bounds.HasUpper() : bounds.HasLower()) continue;
+      if (rate_sign == 0) continue;
+      if (rate_sign < 0 ? bounds.HasUpper() : bounds.HasLower()) continue;
       entering = variable;
-      rising = signs[0] < 0;
+      rising = rate_sign < 0;
     }
     if (entering.index < 0) break;
     std::vector<int> signs;
@@ -355,9 +340,7 @@ bool BasisPricing::ExactRayOfFlatDirections() {
       ray = true;
       break;
     }
-    const int left = index_of(heads_[leaving]);
-    basic[left] = false;
-    flat[left] = true;
+    basic[index_of(heads_[leaving])] = false;
     basic[index_of(entering)] = true;
     heads_[leaving] = entering;
   }

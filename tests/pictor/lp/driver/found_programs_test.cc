@@ -778,6 +778,12 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_2e-19_a_unit_along_directions_that_the_optimum_prices_within_rounding_and_that_"
        "each_meet_a_bound_alone",
        {Truth::kUnbounded}},
+      {"ray_that_nine_solves_called_optimal_along_directions_of_which_one_has_a_reduced_cost_"
+       "clearly_not_0_at_the_answers_basis",
+       {Truth::kUnbounded}},
+      {"ray_that_thirteen_solves_called_optimal_along_directions_that_each_meet_a_bound_alone_"
+       "beside_one_of_a_reduced_cost_clearly_not_0",
+       {Truth::kUnbounded}},
       {"ray_of_3e-18_a_unit_past_a_step_to_a_basis_that_doubles_call_singular",
        {Truth::kUnbounded}},
       {"ray_of_2e-15_a_unit_that_thirteen_solves_called_optimal_past_a_step_to_a_basis_that_"
@@ -1045,7 +1051,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues,
                            kPresolveStepsThroughNumbersBelowTheNormalDoubles,
                            kOptimaMetOnlyThroughRatesBelowTheSmallestDouble,
-                           kOptimaBehindStepsThroughRatesInDoubtToSingularBases}) {
+                           kOptimaBehindStepsThroughRatesInDoubtToSingularBases,
+                           kRaysThatNeedADirectionOfAReducedCostClearlyNotZero}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
