@@ -134,17 +134,6 @@ int LinearProgram::FindOrCreateConstraint(const std::string& name) {
   return entry->second;
 }
 
-void LinearProgram::SetVariableBounds(int col, Bounds bounds) {
-  variable_lower_bounds_[col] = bounds.lower;
-  variable_upper_bounds_[col] = bounds.upper;
-}
-
-void LinearProgram::SetConstraintBounds(int row, Bounds bounds) {
-  CreateRowsUpTo(row);
-  constraint_lower_bounds_[row] = bounds.lower;
-  constraint_upper_bounds_[row] = bounds.upper;
-}
-
 void LinearProgram::SetCoefficient(int row, int col, double value) {
   CreateRowsUpTo(row);
   MutableColumn(col).SetCoefficient(row, value);

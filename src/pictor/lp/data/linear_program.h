@@ -57,14 +57,21 @@ class LinearProgram {
   int FindOrCreateConstraint(const std::string& name);
 
   void SetName(const std::string& name) { name_ = name; }
-  void SetVariableBounds(int col, Bounds bounds);
+  void SetVariableBounds(int col, Bounds bounds) {
+    variable_lower_bounds_[col] = bounds.lower;
+    variable_upper_bounds_[col] = bounds.upper;
+  }
   void SetObjectiveCoefficient(int col, double value) { objective_coefficients_[col] = value; }
   void SetObjectiveOffset(double value) { objective_offset_ = value; }
   void SetObjectiveScalingFactor(double value) { objective_scaling_factor_ = value; }
   void SetMaximization(bool maximize) { maximize_ = maximize; }
 
   // These two create the rows up to the given one.
-  void SetConstraintBounds(int row, Bounds bounds);
+  void SetConstraintBounds(int row, Bounds bounds) {
+    if (row >= num_rows()) CreateRowsUpTo(row);
+    constraint_lower_bounds_[row] = bounds.lower;
+    constraint_upper_bounds_[row] = bounds.upper;
+  }
   void SetCoefficient(int row, int col, double value);
 
   // Leaves the program to be cleaned up or checked again.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "pictor/lp/data/bit_set.h"
@@ -38,8 +39,14 @@ class BoundErrors {
   // adds a multiple of one row or column to another sums rounded terms into it, and a remainder of
   // terms that nearly cancel (3.6e-20 of terms of 9e-7) may be off by a good part of itself. An
   // entry that a step sets anew takes the error that step gives it, 0.0 where it is exact.
-  double OfEntry(int row, int col) const;
-  void SetEntry(int row, int col, double error);
+  double OfEntry(int row, int col) const {
+    return col < Size(entries_) ? OfEntryOfColumn(entries_[col], row) : 0.0;
+  }
+  void SetEntry(int row, int col, double error) {
+    // Nothing to note of an exact entry in a column that has no rounded one.
+    if (col >= Size(entries_) && error == 0.0) return;
+    SetEntryOfColumn(row, col, error);
+  }
   // Whether a step left any entry rounded.
   bool HasRoundedEntries() const { return !entries_.empty(); }
   // How far a column's cost may lie from what exact arithmetic makes of the given program's, for
@@ -91,6 +98,8 @@ class BoundErrors {
     int row;
     double error;
   };
+  static double OfEntryOfColumn(const std::vector<EntryError>& column, int row);
+  void SetEntryOfColumn(int row, int col, double error);
 
   std::vector<BoundError> rows_;
   std::vector<BoundError> columns_;
@@ -108,18 +117,78 @@ class BoundErrors {
 // for a value that is no bound of it, the larger of the two for a fixed column.
 double ErrorOfValue(Bounds bounds, BoundError error, double value);
 
+// The arithmetic below is inline: the steps work it out for every entry of the lines they rewrite.
+//
+// Dekker's split of a double into two halves of 26 bits, whose products are exact.
+inline double HighHalf(double x) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double scaled = kSplitter * x;
+  return scaled - (scaled - x);
+}
+
+// a * b - fl(a * b), exactly, where the halves stay within the doubles and the product is normal.
+inline double ProductRemainder(double a, double b, double product) {
+  const double a_high = HighHalf(a);
+  const double b_high = HighHalf(b);
+  if (!std::isfinite(a_high) || !std::isfinite(b_high)) {
+    // Too large to split: at most half a unit in the last place of the product.
+    return std::abs(product) * 0x1p-53;
+  }
+  const double a_low = a - a_high;
+  const double b_low = b - b_high;
+  return ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+}
+
+// The roundings of a product and a quotient of finite operands that fell below the smallest normal
+// double (see RoundingOfProduct).
+double RoundingOfSubnormalProduct(double a, double b, double product);
+double RoundingOfSubnormalQuotient(double a, double b, double quotient);
+
 // The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
 // not finite (such results are judged elsewhere). A product or quotient below the smallest normal
 // double that is not exact is off by less than the smallest double above 0, which it gives: a
 // result that underflowed to 0 is not exact.
-double RoundingOfSum(double a, double b);
-double RoundingOfProduct(double a, double b);
-double RoundingOfQuotient(double a, double b);
+//
+// Knuth's two-sum.
+inline double RoundingOfSum(double a, double b) {
+  const double sum = a + b;
+  if (!std::isfinite(sum)) return 0.0;
+  const double virtual_b = sum - a;
+  return std::abs((a - (sum - virtual_b)) + (b - virtual_b));
+}
+inline double RoundingOfProduct(double a, double b) {
+  // Exact without the split, and common.
+  if (a == 0.0 || b == 0.0 || std::abs(a) == 1.0 || std::abs(b) == 1.0) return 0.0;
+  const double product = a * b;
+  if (!std::isfinite(product)) return 0.0;
+  if (std::abs(product) < std::numeric_limits<double>::min()) {
+    return RoundingOfSubnormalProduct(a, b, product);
+  }
+  return std::abs(ProductRemainder(a, b, product));
+}
+// q = fl(a / b) leaves a - q * b, which the two halves of q * b give exactly; q is off by that
+// remainder over b.
+inline double RoundingOfQuotient(double a, double b) {
+  const double quotient = a / b;
+  if (!std::isfinite(quotient) || a == 0.0) return 0.0;
+  if (std::abs(quotient) < std::numeric_limits<double>::min()) {
+    return RoundingOfSubnormalQuotient(a, b, quotient);
+  }
+  const double product = quotient * b;
+  const double remainder = (a - product) - ProductRemainder(quotient, b, product);
+  return std::abs(remainder / b);
+}
 
 // The error of bound - coefficient * value, for a bound and a value known to within these errors.
 // A term of a zero value, or an infinite bound or value, adds no error of its own.
-double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient, double value,
-                            double value_error);
+inline double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient,
+                                   double value, double value_error) {
+  if (!std::isfinite(bound) || !std::isfinite(value)) return 0.0;
+  if (value == 0.0) return bound_error + std::abs(coefficient) * value_error;
+  const double term = coefficient * value;
+  return bound_error + std::abs(coefficient) * value_error + RoundingOfProduct(coefficient, value) +
+         RoundingOfSum(bound, -term);
+}
 
 // How far coefficient * value may lie from its exact value through a coefficient known to within
 // this error: 0.0 at an endless value, whose term bounds nothing.
@@ -137,7 +206,12 @@ double ErrorOfRatio(double numerator, double numerator_error, double denominator
 
 // The error of own + multiplier * other, as summed in doubles, for numbers known to within these
 // errors.
-double ErrorOfScaledSum(double own, double own_error, double multiplier, double multiplier_error,
-                        double other, double other_error);
+inline double ErrorOfScaledSum(double own, double own_error, double multiplier,
+                               double multiplier_error, double other, double other_error) {
+  const double term = multiplier * other;
+  return own_error + std::abs(multiplier) * other_error + std::abs(other) * multiplier_error +
+         multiplier_error * other_error + RoundingOfProduct(multiplier, other) +
+         RoundingOfSum(term, own);
+}
 
 }  // namespace optimization::trelp

@@ -13,32 +13,7 @@ namespace {
 // Two units in the last place.
 constexpr double kNoiseRatio = 0x1p-51;
 
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
-
-// A result of finite operands, or NaN when it went past the doubles.
-double WithinDoubles(double result) { return std::isfinite(result) ? result : kNotANumber; }
-
 }  // namespace
-
-double TermOf(double coefficient, double value) {
-  const double term = coefficient * value;
-  return std::isinf(value) ? term : WithinDoubles(term);
-}
-
-double BoundLess(double bound, double term) {
-  if (std::isinf(bound)) return std::isnan(term) ? bound : bound - term;
-  return std::isinf(term) ? bound - term : WithinDoubles(bound - term);
-}
-
-Bounds TermBounds(double coefficient, Bounds column) {
-  return coefficient > 0.0
-             ? Bounds{TermOf(coefficient, column.lower), TermOf(coefficient, column.upper)}
-             : Bounds{TermOf(coefficient, column.upper), TermOf(coefficient, column.lower)};
-}
-
-Bounds RelaxedBy(Bounds row, Bounds term) {
-  return {BoundLess(row.lower, term.upper), BoundLess(row.upper, term.lower)};
-}
 
 Bounds QuotientBounds(Bounds bounds, double coefficient) {
   const auto quotient = [&](double bound) {
@@ -48,21 +23,9 @@ Bounds QuotientBounds(Bounds bounds, double coefficient) {
                            : Bounds{quotient(bounds.upper), quotient(bounds.lower)};
 }
 
-bool LessOrEqualWithinTolerance(double a, double b, double tolerance) {
-  // Beside the largest doubles the tolerance overflows, and would let an endless a pass under b.
-  if (std::isinf(a) || std::isinf(b)) return a <= b;
-  return a <= b + tolerance * std::max(1.0, std::min(std::abs(a), std::abs(b)));
-}
-
 double NearerToZero(double a, double b) {
   const double nearer = std::abs(a) < std::abs(b) ? a : b;
   return std::isinf(nearer) ? 0.0 : nearer;
-}
-
-double SumWithoutNoise(double a, double b) {
-  const double sum = a + b;
-  if (!std::isfinite(sum)) return kNotANumber;
-  return std::abs(sum) > kNoiseRatio * std::max(std::abs(a), std::abs(b)) ? sum : 0.0;
 }
 
 bool LosesBoundPastDoubles(Bounds implied, Bounds own) {

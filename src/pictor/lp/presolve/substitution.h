@@ -1,6 +1,10 @@
-// The arithmetic that the presolve steps share.
+// The arithmetic that the presolve steps share. What they work out for every entry of a line is
+// inline.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -8,15 +12,30 @@
 namespace optimization::trelp {
 
 // The tolerance is relative, except for numbers below 1.
-bool LessOrEqualWithinTolerance(double a, double b, double tolerance);
+inline bool LessOrEqualWithinTolerance(double a, double b, double tolerance) {
+  // Beside the largest doubles the tolerance overflows, and would let an endless a pass under b.
+  if (std::isinf(a) || std::isinf(b)) return a <= b;
+  return a <= b + tolerance * std::max(1.0, std::min(std::abs(a), std::abs(b)));
+}
 
 // The one of smaller magnitude, b on a tie; 0.0 when that is infinite.
 double NearerToZero(double a, double b);
 inline double NearerToZero(Bounds bounds) { return NearerToZero(bounds.lower, bounds.upper); }
 
+// A result of finite operands, or NaN when it went past the doubles.
+inline double WithinDoubles(double result) {
+  return std::isfinite(result) ? result : std::numeric_limits<double>::quiet_NaN();
+}
+
 // a + b, or 0.0 when they cancel so that only their rounding errors would be left; NaN when the
 // sum is past the doubles, or either is.
-double SumWithoutNoise(double a, double b);
+inline double SumWithoutNoise(double a, double b) {
+  // Two units in the last place.
+  constexpr double kNoiseRatio = 0x1p-51;
+  const double sum = a + b;
+  if (!std::isfinite(sum)) return std::numeric_limits<double>::quiet_NaN();
+  return std::abs(sum) > kNoiseRatio * std::max(std::abs(a), std::abs(b)) ? sum : 0.0;
+}
 
 // Arithmetic on bounds that keeps what overflows apart from what is truly endless. A product or
 // difference of finite numbers that goes past the doubles has no value a double holds: it is NaN,
@@ -24,14 +43,26 @@ double SumWithoutNoise(double a, double b);
 // infinite bound is no bound at all, and stays one.
 //
 // coefficient * value, where the value may be an infinite bound.
-double TermOf(double coefficient, double value);
+inline double TermOf(double coefficient, double value) {
+  const double term = coefficient * value;
+  return std::isinf(value) ? term : WithinDoubles(term);
+}
 // bound - term and bound + term, where either may be infinite; a NaN term leaves an infinite bound
 // as it is.
-double BoundLess(double bound, double term);
+inline double BoundLess(double bound, double term) {
+  if (std::isinf(bound)) return std::isnan(term) ? bound : bound - term;
+  return std::isinf(term) ? bound - term : WithinDoubles(bound - term);
+}
 inline double BoundPlus(double bound, double term) { return -BoundLess(-bound, term); }
 // The range of a column's term, and a row's bounds once that range is taken out of them.
-Bounds TermBounds(double coefficient, Bounds column);
-Bounds RelaxedBy(Bounds row, Bounds term);
+inline Bounds TermBounds(double coefficient, Bounds column) {
+  return coefficient > 0.0
+             ? Bounds{TermOf(coefficient, column.lower), TermOf(coefficient, column.upper)}
+             : Bounds{TermOf(coefficient, column.upper), TermOf(coefficient, column.lower)};
+}
+inline Bounds RelaxedBy(Bounds row, Bounds term) {
+  return {BoundLess(row.lower, term.upper), BoundLess(row.upper, term.lower)};
+}
 // The bounds that the row `bounds` implies for a term of this coefficient alone.
 Bounds QuotientBounds(Bounds bounds, double coefficient);
 // Whether bounds implied for a column (NaN past the doubles) say what its own cannot: a bound past
