@@ -30,9 +30,11 @@ class LinearProgram {
     return {constraint_lower_bounds_[row], constraint_upper_bounds_[row]};
   }
   std::vector<Bounds> AllVariableBounds() const;
+  const DenseVector& constraint_lower_bounds() const { return constraint_lower_bounds_; }
+  const DenseVector& constraint_upper_bounds() const { return constraint_upper_bounds_; }
   const DenseVector& variable_lower_bounds() const { return variable_lower_bounds_; }
   const DenseVector& variable_upper_bounds() const { return variable_upper_bounds_; }
-  bool IsIntegerVariable(int col) const { return variable_is_integer_[col]; }
+  bool IsIntegerVariable(int col) const { return variable_is_integer_[col] != 0; }
 
   const DenseVector& objective_coefficients() const { return objective_coefficients_; }
   double Cost(int col) const { return objective_coefficients_[col]; }
@@ -165,7 +167,8 @@ class LinearProgram {
   DenseVector objective_coefficients_;
   DenseVector variable_lower_bounds_;
   DenseVector variable_upper_bounds_;
-  std::vector<bool> variable_is_integer_;
+  // Bytes rather than bits: deleting columns moves the flags of those after them as a block.
+  std::vector<char> variable_is_integer_;
   NameTable variable_names_;
 
   double objective_offset_ = 0.0;

@@ -30,15 +30,20 @@ bool HoldsOnlyNumbers(Bounds bounds) {
          bounds.upper != -kInfinity;
 }
 
+// Every line is looked at, without a branch per line: the check follows each step that changed
+// the program.
+bool HoldsOnlyNumbers(const DenseVector& lower, const DenseVector& upper) {
+  bool holds = true;
+  for (int i = 0; i < Size(lower); ++i) holds &= HoldsOnlyNumbers(Bounds{lower[i], upper[i]});
+  return holds;
+}
+
 bool HoldsOnlyNumbers(const LinearProgram& lp) {
   if (!std::isfinite(lp.objective_offset())) return false;
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    if (!HoldsOnlyNumbers(lp.VariableBounds(col)) || !std::isfinite(lp.Cost(col))) return false;
-  }
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    if (!HoldsOnlyNumbers(lp.ConstraintBounds(row))) return false;
-  }
-  return true;
+  bool finite_costs = true;
+  for (const double cost : lp.objective_coefficients()) finite_costs &= std::isfinite(cost);
+  return finite_costs && HoldsOnlyNumbers(lp.variable_lower_bounds(), lp.variable_upper_bounds()) &&
+         HoldsOnlyNumbers(lp.constraint_lower_bounds(), lp.constraint_upper_bounds());
 }
 
 }  // namespace
