@@ -14,12 +14,14 @@ namespace {
 // it, before the division by the pivot brings it back up (1e-250 times a cost of 2.1e-237, over
 // 3e-250, moves 7e-238), and the entry's ratio to the pivot may pass the largest double where the
 // move does not (1e15 over a pivot of 1e-295, times a cost of 5e-324, moves 4.9e-14): there the
-// move is worked out on the numbers' fractions apart from their exponents. `rounded` says whether
-// the move is not exact.
-double MovedCost(double entry, double cost, double pivot, bool& rounded) {
+// move is worked out on the numbers' fractions apart from their exponents. `rounded`, where given,
+// says whether the move is not exact.
+double MovedCost(double entry, double cost, double pivot, bool* rounded) {
   const double product = entry * cost;
   if (cost == 0.0 || std::isnormal(product) || !std::isfinite(product)) {
-    rounded = RoundingOfProduct(entry, cost) != 0.0 || RoundingOfQuotient(product, pivot) != 0.0;
+    if (rounded != nullptr) {
+      *rounded = RoundingOfProduct(entry, cost) != 0.0 || RoundingOfQuotient(product, pivot) != 0.0;
+    }
     return product / pivot;
   }
   int entry_exponent = 0;
@@ -33,9 +35,11 @@ double MovedCost(double entry, double cost, double pivot, bool& rounded) {
   const double quotient = fraction_product / pivot_fraction;
   const int exponent = entry_exponent + cost_exponent - pivot_exponent;
   const double moved = std::ldexp(quotient, exponent);
-  rounded = RoundingOfProduct(entry_fraction, cost_fraction) != 0.0 ||
-            RoundingOfQuotient(fraction_product, pivot_fraction) != 0.0 ||
-            std::ldexp(moved, -exponent) != quotient;
+  if (rounded != nullptr) {
+    *rounded = RoundingOfProduct(entry_fraction, cost_fraction) != 0.0 ||
+               RoundingOfQuotient(fraction_product, pivot_fraction) != 0.0 ||
+               std::ldexp(moved, -exponent) != quotient;
+  }
   return moved;
 }
 
@@ -76,31 +80,28 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   std::vector<SparseEntry> dropped;
   SparseVector kept_row =
       ScaledSum(rows.column(kept.index), -kept.coefficient, deleted.coefficient, row, col, dropped);
-  DenseVector costs;
-  costs.reserve(row.size());
-  DenseVector cost_errors;
-  cost_errors.reserve(row.size());
+  // The costs that the row's columns come to: worked out once to see that they lie within the
+  // doubles, and again as they are set, so that no store of a row's length is made for them.
   const double pivot_error = EntryError(deleted.index, col);
   const double cost_error = bound_errors().OfCost(col);
-  for (const auto [other, a] : row) {
-    if (other == col) {
-      costs.push_back(0.0);
-      cost_errors.push_back(0.0);
-      continue;
-    }
+  const auto moved_cost = [&](SparseEntry entry, bool* rounded) {
+    return MovedCost(-entry.coefficient, lp.Cost(col), deleted.coefficient, rounded);
+  };
+  bool costs_are_numbers = true;
+  for (const SparseEntry entry : row) {
+    const int other = entry.index;
+    if (other == col) continue;
     bool move_rounded = false;
-    const double moved = MovedCost(-a, lp.Cost(col), deleted.coefficient, move_rounded);
-    NoteMovedCost(other, moved, col, lp.Cost(col), a / deleted.coefficient, lp);
-    costs.push_back(SumWithoutNoise(lp.Cost(other), moved));
+    const double moved = moved_cost(entry, &move_rounded);
+    NoteMovedCost(other, moved, col, lp.Cost(col), entry.coefficient / deleted.coefficient, lp);
+    const double cost = SumWithoutNoise(lp.Cost(other), moved);
+    costs_are_numbers &= !std::isnan(cost);
     bound_errors().NoteCostRounding((move_rounded ? 1.0 : 0.0) +
                                     RoundingOfSum(lp.Cost(other), moved) +
-                                    (costs.back() != lp.Cost(other) + moved ? 1.0 : 0.0));
-    cost_errors.push_back(bound_errors().OfCost(other) +
-                          ErrorOfMovedCost(a, EntryError(deleted.index, other), lp.Cost(col),
-                                           cost_error, deleted.coefficient, pivot_error));
+                                    (cost != lp.Cost(other) + moved ? 1.0 : 0.0));
   }
   if (std::isnan(bounds.lower) || std::isnan(bounds.upper) || !IsMadeOfNumbers(kept_row) ||
-      std::any_of(costs.begin(), costs.end(), [](double cost) { return std::isnan(cost); })) {
+      !costs_are_numbers) {
     ConcludePastDoubles();
     return;
   }
@@ -125,11 +126,17 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     ChargeDroppedEntry(kept.index, error, ReachOf(lp.VariableBounds(other)));
   }
   lp.ReplaceRow(kept.index, std::move(kept_row));
-  for (int k = 0; k < saved_row.size(); ++k) {
-    const int other = saved_row[k].index;
+  // Neither the row nor the costs and errors that the sums read have changed since.
+  for (const SparseEntry entry : saved_row) {
+    const int other = entry.index;
     if (other == col) continue;
-    lp.SetObjectiveCoefficient(other, costs[k]);
-    NoteCostError(other, cost_errors[k]);
+    const double moved = moved_cost(entry, nullptr);
+    const double cost_error_of_other =
+        bound_errors().OfCost(other) +
+        ErrorOfMovedCost(entry.coefficient, EntryError(deleted.index, other), lp.Cost(col),
+                         cost_error, deleted.coefficient, pivot_error);
+    lp.SetObjectiveCoefficient(other, SumWithoutNoise(lp.Cost(other), moved));
+    NoteCostError(other, cost_error_of_other);
   }
   rows_.MarkRow(deleted.index);
 }
