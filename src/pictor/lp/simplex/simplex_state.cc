@@ -29,6 +29,9 @@ constexpr double kMaxExactSignWork = 1e7;
 // estimate: on rows that are nearly multiples of each other, a part of a sign beyond it, or one
 // that the solve makes exactly 0, may be a true part of the other sign.
 constexpr double kMaxUncalledForExactSignWork = 1e5;
+// A weight is the changes' rather than the solves' where they moved it by more than this share of
+// its size.
+constexpr double kMostlyChanged = 0.5;
 
 }  // namespace
 
@@ -157,18 +160,20 @@ DenseVector SimplexState::WeightChangeOf(const DenseVector& row_weights,
 // changed to meet the basis, and then solved for once more.
 bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
                                        const DenseVector& basic_weights) {
-  if (WeightsProveInfeasibility(row_weights, basic_weights)) return true;
+  if (WeightsProveInfeasibility(row_weights, basic_weights, row_weights)) return true;
   const DenseVector change = WeightChangeOf(row_weights, basic_weights);
   DenseVector changed = row_weights;
   for (int row = 0; row < problem.num_rows; ++row) {
     if (!std::isfinite(change[row])) return false;
     changed[row] -= change[row];
   }
-  return WeightsProveInfeasibility(changed, basic_weights);
+  return WeightsProveInfeasibility(changed, basic_weights, row_weights);
 }
 
+// `solved_weights` are the weights as the solves with the basis gave them, before any change.
 bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
-                                             const DenseVector& basic_weights) {
+                                             const DenseVector& basic_weights,
+                                             const DenseVector& solved_weights) {
   const double rows_rounding = kUnitRoundoff * (problem.num_rows + 1);
   // The weights come of solves with the basis and miss what the basis meant its columns to get by
   // residues; the change that takes those back, B^-T of them, gives the weights that meet the basis
@@ -249,6 +254,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     double terms = 0.0;
     double change_terms = 0.0;
     double corrected_terms = 0.0;
+    // The column's weight as the basis's solves gave the rows' weights, before any change.
+    ExactishSum solved_weight;
     double entries = 0.0;
     double changed_entries = 0.0;  // Those on rows whose weights the change moves.
     double largest_entry = 0.0;
@@ -264,6 +271,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       terms += std::abs(a * row_weights[row]);
       corrected_terms += std::abs(a * (row_weights[row] - change[row]));
       change_terms += std::abs(a * change[row]);
+      solved_weight.AddProduct(a, solved_weights[row]);
       entries += std::abs(a);
       if (change[row] != 0.0) changed_entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
@@ -328,19 +336,33 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       taken_for_zero = std::abs(exact.value()) <= doubt_of_exact;
       if (!taken_for_zero) weight = exact.value();
     }
-    // A weight that the change alone makes, on rows whose weights are 0, is known only to the
-    // error of the solve that made it, which the basis may grow far past the rounding of the
-    // largest change (an entry of 0.25 beside entries of 8 grows it 32 times: a weight of 3e-39
-    // that is all rounding, at a row's bound of 1e300, proves nothing). The exact sign of the
-    // weight in the combination that meets the basis exactly decides it.
-    if (!basic && !taken_for_zero && terms == 0.0 && change_terms > 0.0) {
+    // A weight that the changes make rather than the solves (on rows whose weights are 0, or
+    // moved by more than half its size) is known only to the error of the solve that made it,
+    // which the basis may grow far past the rounding of the largest change (an entry of 0.25
+    // beside entries of 8 grows it 32 times: a weight of 3e-39 that is all rounding, at a row's
+    // bound of 1e300, proves nothing; a basis of entries of 1e300 beside 8 turned a row's weight
+    // of -1e-300 into one of 3e-25, of the other sign, which at that row's bound of -1e300 seemed
+    // to prove rows infeasible that are not). The weight in the combination that meets the basis
+    // exactly decides it: its sign, and whether it lies within twice the weight's size, which the
+    // doubt of its terms then covers.
+    bool made_by_change = false;
+    const bool mostly_changed =
+        std::abs(weight - solved_weight.value()) > kMostlyChanged * std::abs(weight);
+    if (!basic && !taken_for_zero && mostly_changed) {
       int sign = 0;
-      if (!ExactWeightSign(col, basic_weights, work_left, sign)) return false;
+      if (!ExactWeightSign(col, basic_weights, 0.0, work_left, sign)) return false;
       if (sign == 0) {
         weight = 0.0;
         taken_for_zero = true;
       } else if ((sign > 0) != (weight > 0.0)) {
         return false;
+      } else {
+        int beyond_twice = 0;
+        if (!ExactWeightSign(col, basic_weights, 2.0 * weight, work_left, beyond_twice)) {
+          return false;
+        }
+        if (beyond_twice == sign) return false;
+        made_by_change = true;
       }
     }
     // A weight of 0 whose products fell below the smallest double (1e-270 times a row's weight of
@@ -349,7 +371,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
     if (std::isfinite(reach)) {
       weight_doubt_total +=
-          (taken_for_zero ? std::abs(weight) + weight_doubt : weight_doubt) * reach;
+          (taken_for_zero || made_by_change ? std::abs(weight) + weight_doubt : weight_doubt) *
+          reach;
     }
     if (!taken_for_zero) {
       const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
@@ -411,7 +434,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   for (int i = 0; i < Size(endless_cols_taken_for_zero); ++i) {
     const int col = endless_cols_taken_for_zero[i];
     int sign = 0;
-    if (!ExactWeightSign(col, basic_weights, work_left, sign)) return false;
+    if (!ExactWeightSign(col, basic_weights, 0.0, work_left, sign)) return false;
     if (sign != 0) {
       reach_of_weights += endless_reach_of_weight[i];
       least_holds &= least - least_doubt - reach_of_weights > 0.0;
@@ -427,11 +450,11 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   return true;
 }
 
-// The weight w that the combination of rows meeting the basic weights exactly gives the column:
-// with y the rows' weights, B^T y = the basic weights and w = y . (the column), one system of one
-// more row and unknown, whose last unknown is w.
-bool SimplexState::ExactWeightSign(int col, const DenseVector& basic_weights, double& work_left,
-                                   int& sign) {
+// The weight w that the combination of rows meeting the basic weights exactly gives the column,
+// less `less`: with y the rows' weights, B^T y = the basic weights and w - less = y . (the column)
+// - less, one system of one more row and unknown, whose last unknown is w - less.
+ExactSystem SimplexState::WeightSystem(int col, const DenseVector& basic_weights,
+                                       double less) const {
   const int size = problem.num_rows + 1;
   const int weight_unknown = problem.num_rows;
   ExactSystem system(size);
@@ -445,11 +468,18 @@ bool SimplexState::ExactWeightSign(int col, const DenseVector& basic_weights, do
     system.AddProduct(weight_unknown, entry_row, a, 1.0);
   }
   system.AddProduct(weight_unknown, weight_unknown, -1.0, 1.0);
+  system.AddProduct(weight_unknown, size, less, 1.0);
+  return system;
+}
+
+bool SimplexState::ExactWeightSign(int col, const DenseVector& basic_weights, double less,
+                                   double& work_left, int& sign) {
+  const ExactSystem system = WeightSystem(col, basic_weights, less);
   const double work = system.WorkFor(1);
   if (work > work_left) return false;
   work_left -= work;
   std::vector<int> signs;
-  if (!system.SolutionSigns({weight_unknown}, work, signs)) return false;
+  if (!system.SolutionSigns({problem.num_rows}, work, signs)) return false;
   sign = signs[0];
   return true;
 }

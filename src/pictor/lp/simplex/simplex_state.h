@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "pictor/lp/control/time_limit.h"
+#include "pictor/lp/data/exact_signs.h"
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/simplex/dual_edge_norms.h"
 #include "pictor/lp/simplex/entering_variable.h"
@@ -120,11 +121,15 @@ struct SimplexState {
                                   ExactPartSigns& exact_signs);
   bool ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
                            double max_work, std::vector<int>& signs);
-  bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
+  bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights,
+                                 const DenseVector& solved_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);
   // The exact sign of the weight that the rows meeting the basic weights exactly give the column,
-  // within the work left, which it takes from; false where it cannot be told.
-  bool ExactWeightSign(int col, const DenseVector& basic_weights, double& work_left, int& sign);
+  // less `less`, within the work left, which it takes from; false where it cannot be told.
+  bool ExactWeightSign(int col, const DenseVector& basic_weights, double less, double& work_left,
+                       int& sign);
+  // That weight less `less` as one system, whose last unknown it is.
+  ExactSystem WeightSystem(int col, const DenseVector& basic_weights, double less) const;
   DenseVector BasicCorrectionOf(const DenseVector& direction);
 
   double DeterministicWork() const;
