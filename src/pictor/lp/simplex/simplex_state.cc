@@ -210,7 +210,11 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // corrected weights leave it one within their rounding (below): the proof is then that of the
   // weights that meet the basis exactly, which may weight rows that these leave at 0. A basic free
   // column of -8 at rows of weights 1 and -1 and of -2.7e-38 at a third keeps its meant 0 only
-  // where a row that the doubles leave unweighted, whose slack has no lower bound, gets 3e-38.
+  // where a row that the doubles leave unweighted, whose slack has no lower bound, gets 3e-38. So
+  // does one whose weight holds products below the smallest double, which its sum loses: its true
+  // weight may differ from the meant one, and the exact combination may weight a row that the
+  // doubles leave at 0 (-7.75e-285, where weights of -1 and 1 through entries of 8e300 - 8 and
+  // 8e300 - 0.25 cancel in doubles, at a row whose slack has an endless side).
   bool meant_weights_stand_in = false;
   for (int row = 0; row < problem.num_rows; ++row) {
     const int col = basis[row];
@@ -221,7 +225,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       exact_weight.AddProduct(a, row_weights[r]);
       exact_weight.AddProduct(-a, change[r]);
     }
-    meant_weights_stand_in |= exact_weight.value() != basic_weights[row];
+    meant_weights_stand_in |=
+        exact_weight.value() != basic_weights[row] || exact_weight.lost() != 0.0;
   }
   // Each costs a solve with the basis: enough for the few columns that rounding leaves in doubt.
   int refinements_left = kMaxRefinedWeights;
