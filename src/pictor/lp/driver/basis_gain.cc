@@ -501,6 +501,14 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
       found.beyond_allowance = true;
       break;
     }
+    // A ray as solved that only its corrected direction stops, at a basic variable past which
+    // the basis is singular in doubles and exactly holds no ray, may still gain past that stop
+    // (0.25 where the point needs values of 2e599): what it gains is not known.
+    if (best.past_a_solved_ray) {
+      found.undecided = true;
+      found.past_a_singular_stop = true;
+      break;
+    }
     if (!restored) break;
     // The step ends at a basic variable whose part of the direction the solve cannot tell from
     // 0, and the basis beyond is singular: the exact signs of the direction decide whether that

@@ -27,11 +27,14 @@ bool BasisMayStillGain(const CheckedSolution& checked, double allowance);
 // leave undecided: it may gain for ever, at a rate that doubles cannot show. And whether a step
 // behind a short one carried a basic value past the largest double: whatever lies beyond it, a
 // ray that gains 1e-12 a unit through moves of 3e300 a unit among them, doubles cannot follow.
+// A ray as solved that only its corrected direction stops, where the basis past that stop is
+// singular in doubles and holds no ray solved exactly, leaves it undecided too, and says so.
 struct BasisGain {
   bool beyond_allowance = false;
   bool behind_short_step = false;
   bool undecided = false;
   bool past_the_doubles = false;
+  bool past_a_singular_stop = false;
 };
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 

@@ -249,6 +249,10 @@ class BasisPricing {
     // may still gain beyond the allowance past that bound, so the step is followed too, but only
     // where no step over an endless range is left, and it says nothing by itself either.
     bool short_of_its_range = false;
+    // Whether the direction as solved is a ray that only its corrected direction stops: where the
+    // basis past that stop cannot be factorised, nor shows a ray solved exactly, what lies past it
+    // is not known.
+    bool past_a_solved_ray = false;
   };
 
   Gain GainOf(Variable variable, double allowance);
@@ -506,15 +510,26 @@ class BasisPricing {
   Gain GainAlongCorrectedDirection(Variable variable, const RateAlongDirection& rate,
                                    double allowance);
 
+  // Where the direction as solved is a ray and the corrected direction ends it at `position`
+  // after `length`, with no ray nor long step that the exact signs show, the step to that
+  // position, followed as one within rounding, since the ray or a long gain may lie past it: a
+  // free column's rate of 6e-300 that a degenerate equality row stops at once, past which the
+  // gain needs values past the doubles. Only on a basis of a few rows, where the exact signs
+  // carry the basic variable at `position` to its bound and leave the rate other than 0.
+  Gain StepToCorrectedStop(Variable variable, const RateAlongDirection& rate, double length,
+                           int position) const;
+
   // How far the variable may go, the way that a rising or falling step moves it, before a basic
   // variable that the direction of the last PriceAlongDirection(), corrected, moves meets a bound,
   // or its own range ends: without end where nothing stops it.
   // Where `exact_signs` are given, only the basic variables that they move toward a bound count,
   // and one whose corrected part has not the exact sign counts at the largest that its exact part
   // may be (ExactRateBound), which makes the length no longer than the true one; where even that
-  // is out of reach, the length is unknown: 0.
+  // is out of reach, the length is unknown: 0. `stopping_position`, where given, gets the
+  // position of the basic variable that ends the step (-1 where none does).
   double CorrectedStepLength(Variable variable, bool rising, int lift,
-                             const std::vector<int>* exact_signs = nullptr) const;
+                             const std::vector<int>* exact_signs = nullptr,
+                             int* stopping_position = nullptr) const;
 
   // The binary exponent of a length that the step of CorrectedStepLength() reaches at the least
   // before a basic variable meets a bound, which stays known where the length itself passes the

@@ -906,7 +906,8 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
   Gain gain = GainAt(variable, rate.Value(), allowance);
   if (gain.ray && !DirectionMeetsABound(gain.rising)) return gain;
   const bool rising = rate.Value() < 0.0;
-  const double length = CorrectedStepLength(variable, rising, rate.lift);
+  int corrected_stop = -1;
+  const double length = CorrectedStepLength(variable, rising, rate.lift, nullptr, &corrected_stop);
   // A step that a bound ends only past the largest double, as solved and as corrected, gains its
   // rate times a length that no double holds: 2.75e-265 a unit until a column of 1e-15 beside one
   // of 1e250 in a row carries the latter to its bound of 1e250, at a move of 1e515.
@@ -933,11 +934,42 @@ BasisPricing::Gain BasisPricing::GainAlongCorrectedDirection(Variable variable,
     if (ray.kind != Gain::kNone) return ray;
     // Where they show a part toward a bound, that part may end the step only past the largest
     // double: 2.2e-257 a unit over 1e515.
-    return LongStepOfExactSigns(variable, rate.lift, allowance);
+    const Gain exact_long_step = LongStepOfExactSigns(variable, rate.lift, allowance);
+    if (exact_long_step.kind != Gain::kNone) return exact_long_step;
+    return StepToCorrectedStop(variable, rate, length, corrected_stop);
   }
   if (gain.stopping_position < 0 || !std::isinf(Room(variable, gain.rising))) return {};
   gain.kind = Gain::kBehindShortStep;
   gain.within_rounding = true;
+  return gain;
+}
+
+BasisPricing::Gain BasisPricing::StepToCorrectedStop(Variable variable,
+                                                     const RateAlongDirection& rate, double length,
+                                                     int position) const {
+  if (position < 0 || !std::isfinite(length) || Size(heads_) > kMostRowsOfRaysSolvedExactlyAnyway) {
+    return {};
+  }
+  // The stop is a true one only where the exact direction carries the basic variable toward that
+  // bound, and the step gains only at a rate other than 0 (at a degenerate vertex most such rates
+  // are truly 0, and nothing lies past the stop): the exact signs say both.
+  std::vector<int> signs;
+  if (!ExactDirectionSigns(variable, signs) || signs.back() == 0) return {};
+  const bool rising = signs.back() < 0;
+  if (rising != (rate.Value() < 0.0)) return {};
+  // The basic variables move by -d per unit of a rising step, by d per unit of a falling one.
+  const int move = rising ? -signs[position] : signs[position];
+  const Bounds bounds = BoundsOf(heads_[position]);
+  if (!(move > 0 ? bounds.HasUpper() : move < 0 && bounds.HasLower())) return {};
+  // The step puts the basic variable on the bound that its part as solved names, which must be
+  // the one that the exact part carries it to, unless its bounds are one.
+  const double solved = direction_[position];
+  const int solved_move =
+      rising ? (solved < 0.0) - (solved > 0.0) : (solved > 0.0) - (solved < 0.0);
+  if (solved_move != move && bounds.lower != bounds.upper) return {};
+  Gain gain = {Gain::kBehindShortStep, rate.Value(), rising, length, position};
+  gain.within_rounding = true;
+  gain.past_a_solved_ray = true;
   return gain;
 }
 
@@ -969,7 +1001,9 @@ BasisPricing::StepPart BasisPricing::CorrectedStepPart(Variable variable, int po
 }
 
 double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lift,
-                                         const std::vector<int>* exact_signs) const {
+                                         const std::vector<int>* exact_signs,
+                                         int* stopping_position) const {
+  if (stopping_position != nullptr) *stopping_position = -1;
   double length = Room(variable, rising);
   for (int position = 0; position < Size(heads_); ++position) {
     const StepPart step_part = CorrectedStepPart(variable, position, rising, lift, exact_signs);
@@ -982,7 +1016,10 @@ double BasisPricing::CorrectedStepLength(Variable variable, bool rising, int lif
     const Bounds bounds = BoundsOf(head);
     const double room =
         std::max(0.0, rate > 0.0 ? bounds.upper - ValueOf(head) : ValueOf(head) - bounds.lower);
-    length = std::min(length, room / std::abs(rate));
+    if (room / std::abs(rate) < length) {
+      length = room / std::abs(rate);
+      if (stopping_position != nullptr) *stopping_position = position;
+    }
   }
   return length;
 }

@@ -801,6 +801,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "
                    << "gain that its prices within the tolerance hide; the answer is imprecise.";
       is_imprecise = true;
+    } else if (gain.past_a_singular_stop) {
+      LOG(WARNING) << "A column or row of the optimum's basis gains along a ray that only its "
+                   << "corrected direction stops, past which the basis is singular in doubles; "
+                   << "what it gains there is not known, and the answer is imprecise.";
+      is_imprecise = true;
     } else if (gain.undecided) {
       LOG(WARNING) << "A column or row of the optimum's basis may gain for ever at a rate that "
                    << "its prices' products below the smallest normal double cannot show; the "

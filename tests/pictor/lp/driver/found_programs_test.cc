@@ -1088,11 +1088,6 @@ bool StillWrong(const std::string& program, const std::string& setting) {
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up",
        "no presolve, plain Dantzig, by columns"},
       {"optimum_that_the_primal_simplex_misses_after_the_dual_simplex_gives_up", "camera path"},
-      // 2e-15 where the optimum is 0.25: unscaled, the basis leaves a free column a rate of
-      // 6e-300 that a degenerate step ends, past which the gain needs values past the doubles.
-      {"optimum_of_0.25_called_2e-15_behind_a_row_price_of_1.2e-600_whose_sign_the_scaled_prices_"
-       "lose",
-       "no presolve, no scaling, devex first, slack basis"},
       // -1.6e9 on a program without an optimum: the simplex without presolve misses the ray.
       {"ray_of_near_multiple_rows_that_presolve_merges_called_optimal_without_presolve",
        "no presolve"},
