@@ -245,20 +245,35 @@ void BasisPricing::ComputePrices() {
 
 void BasisPricing::ComputePriceDoubts() {
   // Each basic column's reduced cost, which the basis's own prices make 0, in the scaled units of
-  // the solve; a basic row's price is 0 exactly.
-  DenseVector residuals(lp_.num_rows(), 0.0);
+  // the solve; a basic row's price is 0 exactly. The scales are powers of two, and the residuals
+  // are lifted by one more, so that a column's scale cannot carry its residual below the normal
+  // doubles: a residual of 1.7e-16 on a column of entries of 1e300, scaled by 2^-997, leaves
+  // prices 1e-23 off that a doubt of 1e-298 would take for known.
+  std::vector<ExactishSum> reduced_costs(lp_.num_rows());
+  int highest = std::numeric_limits<int>::min();
   for (int position = 0; position < Size(heads_); ++position) {
     const Variable head = heads_[position];
     if (head.is_row) continue;
-    ExactishSum reduced_cost;
+    ExactishSum& reduced_cost = reduced_costs[position];
     reduced_cost.Add(CostOf(head));
     for (const auto [row, a] : ColumnOf(head)) reduced_cost.AddProduct(-a, prices_[row]);
-    residuals[position] = column_scales_[position] * reduced_cost.value();
+    const double value = reduced_cost.value();
+    if (value != 0.0 && std::isfinite(value)) {
+      highest = std::max(highest, std::ilogb(value) + std::ilogb(column_scales_[position]));
+    }
+  }
+  const int lift = highest == std::numeric_limits<int>::min() ? 0 : -highest;
+  DenseVector residuals(lp_.num_rows(), 0.0);
+  for (int position = 0; position < Size(heads_); ++position) {
+    residuals[position] =
+        std::ldexp(reduced_costs[position].value(), std::ilogb(column_scales_[position]) + lift);
   }
   lu_.SolveLeft(residuals);
   price_doubts_.assign(lp_.num_rows(), 0.0);
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    if (!basic_rows_[row]) price_doubts_[row] = 2.0 * std::abs(residuals[row] * row_scales_[row]);
+    if (basic_rows_[row]) continue;
+    price_doubts_[row] =
+        2.0 * std::abs(std::ldexp(residuals[row], std::ilogb(row_scales_[row]) - lift));
   }
 }
 
