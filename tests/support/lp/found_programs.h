@@ -610,7 +610,12 @@ extern const char kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues[];
 // left, of cost 0, took its row away from a free column that then seemed to gain without end (the
 // optimum is 5e17). Two rows that are multiples of each other but for a part in 1e16 of their
 // first entries, which set their ratio, part by less than the smallest double in their entries of
-// 1e-310 over free columns: called infeasible, where their only points lie past 1e600.
+// 1e-310 over free columns: called infeasible, where their only points lie past 1e600. Last, a free
+// column eliminated through 1e-300 beside 5e-324 scales its other row by a multiplier that
+// underflows, known only to within the smallest double; that times an entry of 1e-320 is no
+// double either, and the entry counted as exact: a later merge of that row with a multiple of it
+// but for that entry cancelled it without a charge, and a free column of cost 1e-15, left without
+// rows, seemed to gain without end where the optimum lies past the doubles.
 extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 
 // A program that the setting without scaling called optimal at -2 where the optimum is -0.75:

@@ -121,7 +121,7 @@ double RoundingOfSubnormalQuotient(double a, double b, double quotient) {
 
 double ErrorOfQuotient(double bound, double bound_error, double coefficient) {
   if (!std::isfinite(bound)) return 0.0;
-  return bound_error / std::abs(coefficient) + RoundingOfQuotient(bound, coefficient);
+  return ErrorOver(bound_error, std::abs(coefficient)) + RoundingOfQuotient(bound, coefficient);
 }
 
 double ErrorOfRatio(double numerator, double numerator_error, double denominator,
@@ -132,7 +132,7 @@ double ErrorOfRatio(double numerator, double numerator_error, double denominator
   const double room = std::abs(denominator) - denominator_error;
   if (!(room > 0.0)) return kInfinity;
   const double quotient = numerator / denominator;
-  return (numerator_error + std::abs(quotient) * denominator_error) / room +
+  return ErrorOver(numerator_error + ErrorTimes(denominator_error, std::abs(quotient)), room) +
          RoundingOfQuotient(numerator, denominator);
 }
 

@@ -144,6 +144,20 @@ inline double ProductRemainder(double a, double b, double product) {
 double RoundingOfSubnormalProduct(double a, double b, double product);
 double RoundingOfSubnormalQuotient(double a, double b, double quotient);
 
+// An error times a magnitude, and an error over one: a result that underflows to 0 keeps the
+// smallest double above 0, since an error of 0 says the number is exact (the smallest double
+// times 1e-10 is no double, and a row scaled by a multiplier known to within it is not exact).
+inline double ErrorTimes(double error, double magnitude) {
+  const double product = error * magnitude;
+  const bool lost = product == 0.0 && error != 0.0 && magnitude != 0.0;
+  return lost ? std::numeric_limits<double>::denorm_min() : product;
+}
+inline double ErrorOver(double error, double magnitude) {
+  const double quotient = error / magnitude;
+  const bool lost = quotient == 0.0 && error != 0.0;
+  return lost ? std::numeric_limits<double>::denorm_min() : quotient;
+}
+
 // The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
 // not finite (such results are judged elsewhere). A product or quotient below the smallest normal
 // double that is not exact is off by less than the smallest double above 0, which it gives: a
@@ -184,16 +198,19 @@ inline double RoundingOfQuotient(double a, double b) {
 inline double ErrorOfBoundLessTerm(double bound, double bound_error, double coefficient,
                                    double value, double value_error) {
   if (!std::isfinite(bound) || !std::isfinite(value)) return 0.0;
-  if (value == 0.0) return bound_error + std::abs(coefficient) * value_error;
+  const double value_term_error = ErrorTimes(value_error, std::abs(coefficient));
+  if (value == 0.0) return bound_error + value_term_error;
   const double term = coefficient * value;
-  return bound_error + std::abs(coefficient) * value_error + RoundingOfProduct(coefficient, value) +
+  return bound_error + value_term_error + RoundingOfProduct(coefficient, value) +
          RoundingOfSum(bound, -term);
 }
 
 // How far coefficient * value may lie from its exact value through a coefficient known to within
 // this error: 0.0 at an endless value, whose term bounds nothing.
 inline double ErrorOfTerm(double coefficient_error, double value) {
-  return coefficient_error == 0.0 || std::isinf(value) ? 0.0 : coefficient_error * std::abs(value);
+  return coefficient_error == 0.0 || std::isinf(value)
+             ? 0.0
+             : ErrorTimes(coefficient_error, std::abs(value));
 }
 
 // The error of bound / coefficient.
@@ -209,9 +226,9 @@ double ErrorOfRatio(double numerator, double numerator_error, double denominator
 inline double ErrorOfScaledSum(double own, double own_error, double multiplier,
                                double multiplier_error, double other, double other_error) {
   const double term = multiplier * other;
-  return own_error + std::abs(multiplier) * other_error + std::abs(other) * multiplier_error +
-         multiplier_error * other_error + RoundingOfProduct(multiplier, other) +
-         RoundingOfSum(term, own);
+  return own_error + ErrorTimes(other_error, std::abs(multiplier)) +
+         ErrorTimes(multiplier_error, std::abs(other)) + ErrorTimes(multiplier_error, other_error) +
+         RoundingOfProduct(multiplier, other) + RoundingOfSum(term, own);
 }
 
 }  // namespace optimization::trelp

@@ -136,9 +136,9 @@ std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
                                                     multiplier_error, a, source_error)
                                  : 0.0;
     // Only the inputs' errors: the rounding of the sum itself is the remainder of ScaledSum().
-    const double inputs_error = own_error + std::abs(multiplier) * source_error +
-                                std::abs(a) * dropped_multiplier_error +
-                                dropped_multiplier_error * source_error;
+    const double inputs_error = own_error + ErrorTimes(source_error, std::abs(multiplier)) +
+                                ErrorTimes(dropped_multiplier_error, std::abs(a)) +
+                                ErrorTimes(dropped_multiplier_error, source_error);
     if (!is_kept && inputs_error > 0.0) dropped_errors.push_back({index, inputs_error});
     if (along == Along::kColumn) {
       bound_errors_.SetEntry(index, target, error);

@@ -920,6 +920,10 @@ const std::map<std::string, Truth>& Truths() {
       {"feasible_program_past_the_doubles_called_infeasible_where_near_multiple_rows_part_by_less_"
        "than_the_smallest_double",
        {Truth::kOptimal, -kInfinity}},
+      // Once x0 is taken out through r0, r2 less 1e10 r1 leaves entries below 1e-370.
+      {"optimum_past_the_doubles_called_infeasible_or_unbounded_where_an_entry_error_of_5e-324_"
+       "times_1e-320_underflows",
+       {Truth::kOptimal, -kInfinity}},
       // r4 needs x3 below -6e572, r0 near 1e-250.
       {"infeasible_program_called_unbounded_along_a_ray_whose_residual_of_6e-317_loses_its_"
        "correction",

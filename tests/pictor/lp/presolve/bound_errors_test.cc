@@ -34,6 +34,19 @@ TEST(BoundErrors, RoundingsBelowTheNormalDoublesAreNeverLost) {
   EXPECT_EQ(RoundingOfQuotient(3e-320, 3.0), 0.0);  // 6072 of the smallest doubles over 3.
 }
 
+// An error of 0 says that a number is exact: one that underflows keeps the smallest double.
+TEST(BoundErrors, ErrorsThatUnderflowKeepTheSmallestDouble) {
+  constexpr double kSmallest = 0x1p-1074;
+  EXPECT_EQ(ErrorTimes(kSmallest, 1e-10), kSmallest);
+  EXPECT_EQ(ErrorTimes(0.0, 1e-10), 0.0);
+  EXPECT_EQ(ErrorTimes(3.0, 2.0), 6.0);
+  EXPECT_EQ(ErrorOver(1e-300, 1e300), kSmallest);
+  EXPECT_EQ(ErrorOver(0.0, 1e300), 0.0);
+  // A multiplier known to within the smallest double, times an entry of 1e-320.
+  EXPECT_GT(ErrorOfScaledSum(-3e-310, 0.0, 0.0, kSmallest, 1e-320, 0.0), 0.0);
+  EXPECT_GT(ErrorOfQuotient(1.0, 1e-300, 1e300), 0.0);
+}
+
 TEST(BoundErrors, AnErrorAddsUpTheInputsAndTheRounding) {
   // 1e16 + 2 less 1e16, both exact: exact.
   EXPECT_EQ(ErrorOfBoundLessTerm(1e16 + 2.0, 0.0, 1.0, 1e16, 0.0), 0.0);
