@@ -397,7 +397,9 @@ extern const char kCostsThatCancelBelowTheirRounding[];
 // again from the same basis by pass after pass; the dual simplex stalling in pass after pass, each
 // stall ended by perturbed costs, or not, and undone by the pass that removed them; and the dual
 // simplex's feasibility phase, going round bases whose rows' prices of 1e-8 leave a wrong-signed
-// reduced cost of 1e-5 as it was. Each must stop well before the budget.
+// reduced cost of 1e-5 as it was; and the dual simplex going back and forth between two bases of
+// near-multiple rows, where each step's update claims a rise that fresh factors of the basis it
+// enters, of a condition near 1e12, turn into a fall. Each must stop well before the budget.
 extern const char kProgramsWhoseLoopsMakeNoProgress[];
 
 // Optima behind misses that a chain of steps of the dual simplex through rows that are multiples

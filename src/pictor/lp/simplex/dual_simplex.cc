@@ -19,6 +19,9 @@ Status DualSimplex::DualMinimize(TimeLimit& time_limit) {
   perturbed_against_stall_ = false;
   last_stall_reading_ = state_.iteration_count;
   phase_one_prices_.ClearDroppedPrices();
+  steps_since_fresh_factors_ = 0;
+  objective_on_fresh_factors_ = kInfinity;
+  contradicted_steps_.clear();
   Status status;
   while (status.ok() && !finished_ && state_.TakeTurn()) status = Iterate(time_limit);
   state_.ReportWork(time_limit);
@@ -65,6 +68,7 @@ void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
   if (state_.seeking_feasibility) return;
 
   MakeBoxedColumnsDualFeasible();
+  WatchStepsOnFreshFactors();
   if (state_.PhaseObjective() > state_.dual_stop_value) {
     state_.limit_hit = true;
     Finish(ProblemStatus::DUAL_FEASIBLE);
@@ -98,6 +102,35 @@ void DualSimplex::WatchForStall() {
   }
   perturbed_against_stall_ = true;
   PerturbAgainstStall();
+}
+
+// Only a step taken alone between two fresh factorisations is known to be the one that lowered
+// the objective, and only where the costs stayed as they were: the objective is that of the costs
+// that the loop minimises, shifts included, and a shift moves it by itself. Its fall must pass
+// what the stall watch counts as progress, so that rounding of a well-conditioned basis does not
+// count. A loop that goes round two bases needs one entry; past a few, the list would only slow
+// the choices down, and the stall watch ends the loop.
+void DualSimplex::WatchStepsOnFreshFactors() {
+  constexpr size_t kMostContradictedSteps = 16;
+  const ReducedCosts& costs = state_.reduced_costs;
+  const double objective = costs.ShiftedObjective(state_.values.values());
+  const double fall = objective_on_fresh_factors_ - objective;
+  const bool same_costs = costs.cost_shift_changes() == cost_shift_changes_on_fresh_factors_;
+  if (steps_since_fresh_factors_ == 1 && same_costs && std::isfinite(fall) &&
+      contradicted_steps_.size() < kMostContradictedSteps &&
+      fall > StallWatch::kRelativeProgress * std::max(1.0, std::abs(objective))) {
+    contradicted_steps_.push_back(last_step_);
+  }
+  steps_since_fresh_factors_ = 0;
+  objective_on_fresh_factors_ = objective;
+  cost_shift_changes_on_fresh_factors_ = costs.cost_shift_changes();
+}
+
+void DualSimplex::SkipContradictedSteps(int leaving_row) {
+  const int leaving_col = state_.basis[leaving_row];
+  for (const Step& step : contradicted_steps_) {
+    if (step.leaving_col == leaving_col) state_.update_row.IgnoreColumn(step.entering_col);
+  }
 }
 
 void DualSimplex::PerturbAgainstStall() {
@@ -188,6 +221,7 @@ DualSimplex::LeavingRow DualSimplex::DualPhaseOneSelectLeavingRow() {
 
 int DualSimplex::ChooseEnteringColumn(const LeavingRow& leaving) {
   state_.update_row.Compute(leaving.row);
+  if (!state_.seeking_feasibility) SkipContradictedSteps(leaving.row);
   EnteringVariable& chooser = state_.entering_variable;
   return state_.seeking_feasibility
              ? chooser.DualPhaseOneChoose(state_.update_row, leaving.cost_variation)
@@ -218,6 +252,8 @@ Status DualSimplex::Pivot(int entering_col, const LeavingRow& leaving) {
     state_.values.UpdateOnPivot(state_.direction, entering_col, step);
     // After so long a step, the rounding errors of the values exceed the tolerance.
     refactorize_ = std::abs(step) * state_.parameters.primal_tolerance() > 1.0;
+    last_step_ = {leaving_col, entering_col};
+    ++steps_since_fresh_factors_;
   }
   state_.reduced_costs.UpdateForPivot(entering_col, leaving.row, state_.direction,
                                       state_.update_row);

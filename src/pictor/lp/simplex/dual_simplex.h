@@ -6,6 +6,8 @@
 // leaves the status alone.
 #pragma once
 
+#include <vector>
+
 #include "pictor/lp/simplex/candidate_choice.h"
 #include "pictor/lp/simplex/dual_phase_one_prices.h"
 #include "pictor/lp/simplex/stall_watch.h"
@@ -52,6 +54,12 @@ class DualSimplex {
   template <typename Columns>
   void FlipBoxedToDualFeasibleBounds(const Columns& columns, bool update_basic_values);
 
+  // Each dual step must raise the objective. On a basis whose factors round its values badly, a
+  // step's update may claim a rise that fresh factors of the basis it enters turn into a fall;
+  // from there the loop's best step leads back to where it came from, and round it goes.
+  void WatchStepsOnFreshFactors();
+  void SkipContradictedSteps(int leaving_row);
+
   LeavingRow DualSelectLeavingRow();
   LeavingRow DualPhaseOneSelectLeavingRow();
   int ChooseEnteringColumn(const LeavingRow& leaving);
@@ -75,6 +83,17 @@ class DualSimplex {
   int64_t last_stall_reading_ = 0;
   int stalled_loops_ = 0;              // Loops of this solve that stalled.
   bool perturbation_stalled_ = false;  // A loop of this solve stalled with its costs perturbed.
+
+  // A step from a basis, by the column that leaves it and the column that enters.
+  struct Step {
+    int leaving_col = kNone;
+    int entering_col = kNone;
+  };
+  int steps_since_fresh_factors_ = 0;
+  Step last_step_;
+  double objective_on_fresh_factors_ = kInfinity;  // Of the optimisation phase; none yet: +inf.
+  int64_t cost_shift_changes_on_fresh_factors_ = 0;
+  std::vector<Step> contradicted_steps_;  // This loop does not take them again.
 };
 
 }  // namespace optimization::trelp

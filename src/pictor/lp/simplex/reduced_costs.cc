@@ -135,10 +135,16 @@ void ReducedCosts::ShiftColumnCost(int col, bool rises) {
   const double wanted = rises ? margin : -margin;
   cost_shifts_[col] -= reduced_costs_[col] - wanted;
   reduced_costs_[col] = wanted;
+  ++cost_shift_changes_;
+}
+
+double ReducedCosts::ShiftedObjective(const DenseVector& values) const {
+  return PreciseDot(costs_, values) + PreciseDot(cost_shifts_, values);
 }
 
 void ReducedCosts::PerturbCostVector() {
   ClearCostShifts();
+  ++cost_shift_changes_;
   const double common_part = InfinityNorm(costs_) * parameters_.cost_perturbation_absolute();
   for (int col = 0; col < problem_.slack_start; ++col) {
     const double own_part = std::abs(costs_[col]) * parameters_.cost_perturbation_relative();
@@ -162,6 +168,7 @@ double ReducedCosts::PerturbationSign(int col) const {
 
 void ReducedCosts::ClearCostShifts() {
   cost_shifts_.assign(problem_.num_cols, 0.0);
+  ++cost_shift_changes_;
   ObjectiveChanged();
 }
 

@@ -55,6 +55,10 @@ class ReducedCosts {
   // Moves each structural cost by a small random amount, towards dual feasibility.
   void PerturbCostVector();
   void ClearCostShifts();
+  // The objective of the costs that the loop minimises, shifts included, at these values.
+  double ShiftedObjective(const DenseVector& values) const;
+  // Counts every change of the shifts.
+  int64_t cost_shift_changes() const { return cost_shift_changes_; }
   // `cost` is the non-basic column's entry of the cost vector.
   void SetCostToZero(int col, double& cost);
   void ObjectiveChanged();
@@ -104,6 +108,7 @@ class ReducedCosts {
   TrelpParameters parameters_;
 
   DenseVector cost_shifts_;
+  int64_t cost_shift_changes_ = 0;
   DenseVector basic_costs_;
   DenseVector multipliers_;
   DenseVector reduced_costs_;

@@ -175,6 +175,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -113510.01504624999}},
       {"infeasible_behind_a_dual_feasibility_phase_that_rounding_takes_round_two_bases",
        {Truth::kInfeasible}},
+      // r1 and r2 are multiples of each other but for 4e-11 of x2's entry: both hold only where
+      // x2 <= 0, and the optimum's basis, on both, is of a condition near 1e12.
+      {"optimum_behind_a_dual_step_that_fresh_factors_of_the_basis_it_enters_undo",
+       {Truth::kOptimal, 12.675722695576724}},
       {"optimum_near_5e10_whose_basic_values_the_solve_leaves_off_rows_of_small_terms",
        {Truth::kOptimal, 49999999823.462273}},
       {"infeasible_row_without_terms_behind_columns_that_leave_bounds_near_1e10_at_once",
