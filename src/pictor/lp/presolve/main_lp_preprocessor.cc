@@ -123,7 +123,7 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
                         !IsKnownDespiteRounding(bounds.upper, error.upper);
   }
-  const DenseVector entry_moves = RowMovesOfRoundedEntries(lp);
+  const DenseVector entry_moves = RowMovesOfRoundedEntries(lp, bound_errors());
   rows_give_way_by_rounded_entries_ = RowsGiveWay(lp, entry_moves);
   if (widens_rounded_bounds_ && (bounds_rounded_ || rows_give_way_by_rounded_entries_)) {
     WidenByErrors(lp);
@@ -153,21 +153,6 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     dual_costs_moved_ = !moved.empty();
     SetMovedCostMagnitudes(std::move(moved));
   }
-}
-
-// A rounded entry moves its row by its error times its column's value: over the column's range,
-// at the most; without end over a column without a bound. Empty where no entry is rounded.
-DenseVector MainLpPreprocessor::RowMovesOfRoundedEntries(const LinearProgram& lp) const {
-  if (!bound_errors().HasRoundedEntries()) return {};
-  DenseVector moves(lp.num_rows(), 0.0);
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    const double reach = ReachOf(lp.VariableBounds(col));
-    for (const auto [row, a] : lp.Column(col)) {
-      const double error = bound_errors().OfEntry(row, col);
-      if (error > 0.0) moves[row] += error * reach;
-    }
-  }
-  return moves;
 }
 
 // A row that its rounded entries move by more than an answer may miss its bounds by may have
@@ -204,7 +189,7 @@ void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetVariableBounds(col, widened(lp.VariableBounds(col), bound_errors().OfColumn(col)));
   }
-  const DenseVector entry_shifts = RowMovesOfRoundedEntries(lp);
+  const DenseVector entry_shifts = RowMovesOfRoundedEntries(lp, bound_errors());
   for (int row = 0; row < lp.num_rows(); ++row) {
     BoundError error = bound_errors().OfRow(row);
     // The sum of the shifts rounds too: a few steps of the doubles more cover it.

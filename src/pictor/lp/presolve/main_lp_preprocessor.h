@@ -82,7 +82,6 @@ class MainLpPreprocessor : public Preprocessor {
 
   void Simplify(LinearProgram& lp);
   void WidenByErrors(LinearProgram& lp) const;
-  DenseVector RowMovesOfRoundedEntries(const LinearProgram& lp) const;
   bool RowsGiveWay(const LinearProgram& lp, const DenseVector& moves) const;
 
   // Each returns whether a step changed the program.

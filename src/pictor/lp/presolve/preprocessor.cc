@@ -221,6 +221,22 @@ bool Preprocessor::IsKnownDespiteRounding(double bound, double error) const {
 
 double ReachOf(Bounds bounds) { return std::max(std::abs(bounds.lower), std::abs(bounds.upper)); }
 
+DenseVector RowMovesOfRoundedEntries(const LinearProgram& lp, const BoundErrors& errors) {
+  if (!errors.HasRoundedEntries()) return {};
+  DenseVector moves(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const double reach = ReachOf(lp.VariableBounds(col));
+    // Where the value is 0, so is the term: an entry known to within no bound (infinite) would
+    // make it NaN, and with it the row's move and every bound widened by it.
+    if (reach == 0.0) continue;
+    for (const auto [row, a] : lp.Column(col)) {
+      const double error = errors.OfEntry(row, col);
+      if (error > 0.0) moves[row] += error * reach;
+    }
+  }
+  return moves;
+}
+
 void Preprocessor::ChargeDroppedEntry(int row, double magnitude, double reach) {
   const double charge = magnitude * reach;
   if (!std::isfinite(charge)) {

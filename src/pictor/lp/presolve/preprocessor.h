@@ -195,6 +195,11 @@ double MagnitudeOfTerms(const LinearProgram& lp);
 // The largest magnitude of a column's values: infinite without a bound on either side.
 double ReachOf(Bounds bounds);
 
+// How far the rounded entries of each row may move its activity: each entry's error times its
+// column's reach, without end over a column without a bound, and nothing over a column fixed at 0,
+// whatever its entry. Empty where no entry is rounded.
+DenseVector RowMovesOfRoundedEntries(const LinearProgram& lp, const BoundErrors& errors);
+
 // A step that works on continuous variables only.
 class ContinuousPreprocessor : public Preprocessor {
  public:

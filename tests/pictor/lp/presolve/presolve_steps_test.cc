@@ -605,6 +605,30 @@ TEST(PresolveSteps, TheDualOfWidenedBoundsMovesEachRoundedCostOutwards) {
   EXPECT_NEAR(widened.Cost(2), 0.6, 1e-15);
 }
 
+// Each rounded entry moves its row by its error times its column's reach. Over a column fixed at 0
+// the term is 0 whatever the entry, even one known to within no bound: that must leave the row's
+// move to its other entries, not turn it into NaN, which no widening and no check takes in.
+TEST(PresolveSteps, RoundedEntriesMoveTheirRowsByTheirErrorOverTheirColumnsReach) {
+  // x0 fixed at 0, x1 in [-2, 1], x2 free.
+  const LinearProgram lp = MakeProgram({0, 0, 0}, {{0, 0}, {-2, 1}, {-kInf, kInf}},
+                                       {{{-kInf, 1}, {1, 1, 0}},
+                                        {{-kInf, 1}, {0, 1, 1}},
+                                        {{-kInf, 1}, {1, 0, 0}},
+                                        {{-kInf, 1}, {0, 1, 0}}});
+  BoundErrors errors;
+  errors.SetEntry(0, 0, kInf);
+  errors.SetEntry(0, 1, 0.5);
+  errors.SetEntry(1, 2, 1e-20);
+  errors.SetEntry(2, 0, kInf);
+  const DenseVector moves = RowMovesOfRoundedEntries(lp, errors);
+  ASSERT_EQ(moves.size(), 4u);
+  EXPECT_EQ(moves[0], 1.0);   // 0.5 over a reach of 2; the fixed column adds nothing.
+  EXPECT_EQ(moves[1], kInf);  // Over a free column.
+  EXPECT_EQ(moves[2], 0.0);
+  EXPECT_EQ(moves[3], 0.0);  // Its entry is exact.
+  EXPECT_TRUE(RowMovesOfRoundedEntries(lp, BoundErrors()).empty());
+}
+
 TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
   // A fixed column would be removed by presolve.
   const LinearProgram given = MakeProgram({1, 1}, {{2, 2}, {0, 4}}, {{{3, 5}, {1, 1}}});
