@@ -399,30 +399,10 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     // proof stands only where the program that presolve leaves, its rows widened by those moves
     // as well, is proven to have no point either.
     if (preprocessor.rows_give_way_by_rounded_entries() && parameters_.enable_presolve()) {
-      LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
-                   << " rests on rows that presolve's rounded entries move by more than an answer "
-                   << "may miss them by; the program is solved again without presolve.";
-      const TrelpParameters given = parameters_;
-      const ProblemStatus first_simplex_status = simplex_status_;
-      const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
-      parameters_.set_enable_presolve(false);
-      SolutionRecord again = PresolveAndSolve(lp, time_limit);
-      parameters_ = given;
-      if (MakesAClaim(again.status)) return again;
-      const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
-      if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
-        LOG(WARNING) << "Solved without presolve, the program ends "
-                     << ProblemStatusName(again.status) << ", and the program that presolve "
-                     << "leaves, its rows widened by what its rounded entries move them by, ends "
-                     << ProblemStatusName(widened) << ": the answer is "
-                     << ProblemStatusName(again.status) << ".";
-        return again;
-      }
-      LOG(WARNING) << "Solved without presolve, the program ends "
-                   << ProblemStatusName(again.status) << "; the first proof stands on rows "
-                   << "widened by what their rounded entries move them by.";
-      simplex_status_ = first_simplex_status;
-      proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+      std::optional<SolutionRecord> again =
+          CheckProofWithoutPresolve(lp, solution.status, ProofRounding::kRowsMovedByRoundedEntries,
+                                    /*proof_stands_if_widened=*/true, time_limit);
+      if (again) return *std::move(again);
     }
     if (preprocessor.dual_costs_rounded()) {
       LOG(WARNING) << "The dual's proof that the program is " << ProblemStatusName(solution.status)
@@ -447,37 +427,63 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     // parts in a hundred, that are feasible only at one vertex).
     if (preprocessor.bounds_rounded() && simplex_status_ == solution.status &&
         parameters_.enable_presolve()) {
-      LOG(WARNING) << "The proof that the program is " << ProblemStatusName(solution.status)
-                   << " rests on bounds that presolve knows only to within their rounding; the "
-                   << "program is solved again without presolve.";
-      const TrelpParameters given = parameters_;
-      const ProblemStatus first_simplex_status = simplex_status_;
-      const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
-      parameters_.set_enable_presolve(false);
-      SolutionRecord again = PresolveAndSolve(lp, time_limit);
-      parameters_ = given;
       // A proof on bounds that give way by more than an answer may miss them proves nothing.
-      if (MakesAClaim(again.status) || preprocessor.bounds_give_way()) return again;
-      const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
-      if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
-        LOG(WARNING) << "Solved without presolve, the program ends "
-                     << ProblemStatusName(again.status) << ", and the program that presolve "
-                     << "leaves, its rounded bounds and entries widened by their errors, ends "
-                     << ProblemStatusName(widened) << ": the proof that it is "
-                     << ProblemStatusName(solution.status)
-                     << " may rest on their rounding, and the answer is "
-                     << ProblemStatusName(again.status) << ".";
-        simplex_status_ = again.status;
-        proof_holds_only_scaled_ = false;
-        return again;
-      }
-      LOG(WARNING) << "Solved without presolve, the program ends "
-                   << ProblemStatusName(again.status) << "; the first proof stands.";
-      simplex_status_ = first_simplex_status;
-      proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+      std::optional<SolutionRecord> again = CheckProofWithoutPresolve(
+          lp, solution.status, ProofRounding::kRoundedBounds,
+          /*proof_stands_if_widened=*/!preprocessor.bounds_give_way(), time_limit);
+      if (again) return *std::move(again);
     }
   }
   return solution;
+}
+
+// Solves the program again without presolve, for a proof of infeasible rows that the program that
+// presolve left gave, where that proof may rest on what presolve rounded. The answer without
+// presolve replaces the proof where it claims something, and where `proof_stands_if_widened` is
+// false; otherwise the proof stands only where the program that presolve leaves, widened by that
+// rounding, is proven to have no point either (nothing is returned), and the answer without
+// presolve replaces it where the widened program has a point or decides nothing.
+std::optional<SolutionRecord> LPSolver::CheckProofWithoutPresolve(const LinearProgram& lp,
+                                                                  ProblemStatus proof,
+                                                                  ProofRounding rounding,
+                                                                  bool proof_stands_if_widened,
+                                                                  TimeLimit& time_limit) {
+  const bool of_entries = rounding == ProofRounding::kRowsMovedByRoundedEntries;
+  const char* const rests_on =
+      of_entries
+          ? "rows that presolve's rounded entries move by more than an answer may miss them by"
+          : "bounds that presolve knows only to within their rounding";
+  const char* const widened_by = of_entries
+                                     ? "rows widened by what its rounded entries move them by"
+                                     : "rounded bounds and entries widened by their errors";
+  LOG(WARNING) << "The proof that the program is " << ProblemStatusName(proof) << " rests on "
+               << rests_on << "; the program is solved again without presolve.";
+  const TrelpParameters given = parameters_;
+  const ProblemStatus first_simplex_status = simplex_status_;
+  const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
+  parameters_.set_enable_presolve(false);
+  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  parameters_ = given;
+  if (MakesAClaim(again.status) || !proof_stands_if_widened) return again;
+  const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
+  if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
+    LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)
+                 << ", and the program that presolve leaves, its " << widened_by << ", ends "
+                 << ProblemStatusName(widened) << ": the proof that it is "
+                 << ProblemStatusName(proof) << " may rest on that rounding, and the answer is "
+                 << ProblemStatusName(again.status) << ".";
+    // The answer stands as what this attempt concluded: where it gives up, the later attempts
+    // (the primal simplex's, where the dual simplex gave up) have their turn.
+    simplex_status_ = again.status;
+    proof_holds_only_scaled_ = false;
+    return again;
+  }
+  LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)
+               << "; the first proof stands on the program that presolve leaves, its " << widened_by
+               << ".";
+  simplex_status_ = first_simplex_status;
+  proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+  return std::nullopt;
 }
 
 ProblemStatus LPSolver::SolveOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit) {

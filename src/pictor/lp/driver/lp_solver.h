@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pictor/lp/control/time_limit.h"
@@ -67,6 +68,14 @@ class LPSolver {
   // taken to its dual: it holds every point of the program as given, so its proof that it has
   // none holds of that program too.
   ProblemStatus SolveOnWidenedBounds(const LinearProgram& lp, TimeLimit& time_limit);
+  // What a proof of infeasible rows, made of the program that presolve leaves, may rest on beyond
+  // the given program's own numbers.
+  enum class ProofRounding { kRowsMovedByRoundedEntries, kRoundedBounds };
+  std::optional<SolutionRecord> CheckProofWithoutPresolve(const LinearProgram& lp,
+                                                          ProblemStatus proof,
+                                                          ProofRounding rounding,
+                                                          bool proof_stands_if_widened,
+                                                          TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // A proof of the primal simplex that the program is infeasible stands; any other claim is left
