@@ -643,4 +643,11 @@ extern const char kOptimaBehindStepsThroughRatesInDoubtToSingularBases[];
 // both optimal.
 extern const char kRaysThatNeedADirectionOfAReducedCostClearlyNotZero[];
 
+// A program that the dual setting without presolve called optimal at 7.5e37 where the optimum is
+// -6e38: r0 and r1 differ only in x2's entry (0 and -1e-12), and the vertex misses r1 by 1e-12;
+// r5 across its range meets that for nothing but carries r4 2.25 past its bound, which only x1
+// meets, at 3e38 a unit, through a rate of 1 that the basis beyond leaves within a doubt of
+// 2.4e19 (prices of 8e12 over entries of 3e38 that cancel).
+extern const char kCarriedMissesMetThroughRatesFarBelowTheirDoubt[];
+
 }  // namespace optimization::trelp

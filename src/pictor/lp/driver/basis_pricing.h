@@ -608,8 +608,9 @@ class BasisPricing {
   int ExactRateSign(Variable variable, int position) const;
 
   // How large that part, of exact sign `sign`, is at the most: the least trial, from `start` up by
-  // a few factors at a time and then down to within a factor of 2, that its size stays below;
-  // infinite where none within reach does, or the work is too much.
+  // a few factors at a time, or down so where the part lies far below it, and then down to within
+  // a factor of 2, that its size stays below; infinite where none within reach does, or the work
+  // is too much.
   // With `finer_halvings`, the bound is narrowed further, to within 2^(1/2^finer_halvings).
   double ExactRateBound(Variable variable, int position, int sign, double start,
                         int finer_halvings = 0) const;

@@ -874,9 +874,22 @@ double BasisPricing::ExactRateBound(Variable variable, int position, int sign, d
            signs[0] < 0;
   };
   double trial = std::max(start, std::numeric_limits<double>::min());
-  for (int i = 0; !below(trial); ++i) {
-    if (i == kExactRateTrials || !std::isfinite(trial)) return kInfinity;
-    trial /= kExactRateTrialFactor;
+  if (below(trial)) {
+    // The start may lie far above the part: a doubt of 2.4e19, left by prices of 8e12 over
+    // entries of 3e38 that cancel, beside a rate of 1. Down a factor at a time while the part
+    // stays below, as far as the smallest normal double, past which the search below goes on.
+    bool still_below = true;
+    for (int i = 0; i < kExactRateTrials && still_below; ++i) {
+      const double lower =
+          std::max(trial * kExactRateTrialFactor, std::numeric_limits<double>::min());
+      still_below = lower < trial && below(lower);
+      if (still_below) trial = lower;
+    }
+  } else {
+    for (int i = 0; !below(trial); ++i) {
+      if (i == kExactRateTrials || !std::isfinite(trial)) return kInfinity;
+      trial /= kExactRateTrialFactor;
+    }
   }
   // A part below the smallest normal double is sought on down through the subnormal ones, to the
   // smallest: bounded by the normal ones alone, a rate of 1.6e-324 would count as 1e-317, and a

@@ -388,6 +388,10 @@ const std::map<std::string, Truth>& Truths() {
       // r2 is 700 r1 but for 2e-9 of x4's entry, and r3 is -1e4 r1 but for 4e-14 of it.
       {"optimum_of_minus_0.072_called_minus_0.087_behind_a_step_through_a_rate_in_doubt",
        {Truth::kOptimal, -0.071907648308180389}},
+      // r0 and r1 hold x2 = 0 and x0 + x1 = 1, and r4 then x0 <= -1: x1 = 2 at the best.
+      {"optimum_of_minus_6e38_called_7.5e37_where_a_carried_miss_is_met_through_a_rate_of_1_beside_"
+       "a_doubt_of_2e19",
+       {Truth::kOptimal, -5.9999999999999995e+38}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1060,7 +1064,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kPresolveStepsThroughNumbersBelowTheNormalDoubles,
                            kOptimaMetOnlyThroughRatesBelowTheSmallestDouble,
                            kOptimaBehindStepsThroughRatesInDoubtToSingularBases,
-                           kRaysThatNeedADirectionOfAReducedCostClearlyNotZero}) {
+                           kRaysThatNeedADirectionOfAReducedCostClearlyNotZero,
+                           kCarriedMissesMetThroughRatesFarBelowTheirDoubt}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
