@@ -5212,4 +5212,17 @@ max setting=0 offset=-3
   r5: 0 <= [2, 2, 2] <= 2
 )text";
 
+const char kVertexValuesPastABoundThatTheirRefinementDoesNotSettle[] =
+    R"text(## optimum_of_minus_1.25e8_called_minus_8e6_where_the_vertex_puts_x0_below_its_bound_by_9.4e-16
+max setting=6 offset=-0.25
+  x0: cost 0.25 in [1.0000000000000001e-15, 1000000000000000]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-inf, inf]
+  x3: cost 1000000000000000 in [-inf, inf]
+  r0: 1.0000000000000001e-15 <= [0, -8, 0, -8] <= 1.0000000000000001e-15
+  r1: -1.0000000000000001e+300 <= [-1.0000000000000001e-05, 0, 0, 1000000000] <= -8
+  r2: 1000000000 <= [1000000000, 1000000000, 1000000000, 0] <= 1000000000
+  r3: 1000000000 <= [0, 1000000000, 1000000000, -8] <= 1000000000
+)text";
+
 }  // namespace optimization::trelp

@@ -650,4 +650,11 @@ extern const char kRaysThatNeedADirectionOfAReducedCostClearlyNotZero[];
 // 2.4e19 (prices of 8e12 over entries of 3e38 that cancel).
 extern const char kCarriedMissesMetThroughRatesFarBelowTheirDoubt[];
 
+// A program that the settings without presolve called optimal at -8e6 where the optimum is
+// -1.25e8: r2 and r3 hold x3 = -1.25e8 x0, and r1 puts x0 at 6.4e-17 at the basis's vertex, 9.4e-16
+// below its bound of 1e-15, within the tolerance; the refinement's corrections of x0 shrink by too
+// little from one to the next for its value to count as known, and only x0 rising back to its
+// bound, at 1.2e8 over the move, meets that miss.
+extern const char kVertexValuesPastABoundThatTheirRefinementDoesNotSettle[];
+
 }  // namespace optimization::trelp

@@ -150,7 +150,12 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
                                                bool& below_the_doubles,
                                                bool at_these_values) const {
   below_the_doubles = false;
-  if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !vertex.known[position]) return {};
+  if (Size(heads_) > kMostRowsOfVerticesSolvedExactly) return {};
+  // A value whose refinement did not converge is compared too where it lies past a bound beyond
+  // what its last correction moved it by: the corrections of 6.4e-17 shrink by only a hundred
+  // times from one to the next, and its bound of 1e-15, which the exact vertex misses by 9.4e-16,
+  // is then met only by a change of basis costing 1.2e8.
+  const bool known = vertex.known[position];
   const Bounds bounds = BoundsOf(heads_[position]);
   const int distance_unknown = Size(heads_);
   for (const bool lower : {true, false}) {
@@ -168,8 +173,13 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     const double double_double_place =
         kUnitRoundoff * kUnitRoundoff * std::abs(vertex.high[position]);
     const double within = std::max(doubt, double_double_place);
-    const bool on_the_bound = beyond.value() == 0.0 && within == 0.0;
-    if (!on_the_bound && (!(within > 0.0) || !(std::abs(beyond.value()) <= within))) continue;
+    const bool on_the_bound = known && beyond.value() == 0.0 && within == 0.0;
+    if (!known) {
+      const double past = lower ? -beyond.value() : beyond.value();
+      if (!std::isfinite(past) || !(past > doubt)) continue;
+    } else if (!on_the_bound && (!(within > 0.0) || !(std::abs(beyond.value()) <= within))) {
+      continue;
+    }
     // The exact value lies past the bound by more than `trial` where its distance beyond the bound
     // less the trial has the sign of the side past it: below a lower bound, above an upper one.
     const auto past_by_more_than = [&](double trial) {

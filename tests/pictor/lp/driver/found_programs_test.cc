@@ -392,6 +392,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_6e38_called_7.5e37_where_a_carried_miss_is_met_through_a_rate_of_1_beside_"
        "a_doubt_of_2e19",
        {Truth::kOptimal, -5.9999999999999995e+38}},
+      // r2 and r3 hold x3 = -1.25e8 x0, so x0 stays at its bound of 1e-15.
+      {"optimum_of_minus_1.25e8_called_minus_8e6_where_the_vertex_puts_x0_below_its_bound_by_"
+       "9.4e-16",
+       {Truth::kOptimal, -125000000.25}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1065,7 +1069,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaMetOnlyThroughRatesBelowTheSmallestDouble,
                            kOptimaBehindStepsThroughRatesInDoubtToSingularBases,
                            kRaysThatNeedADirectionOfAReducedCostClearlyNotZero,
-                           kCarriedMissesMetThroughRatesFarBelowTheirDoubt}) {
+                           kCarriedMissesMetThroughRatesFarBelowTheirDoubt,
+                           kVertexValuesPastABoundThatTheirRefinementDoesNotSettle}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
