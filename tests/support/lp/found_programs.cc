@@ -5225,4 +5225,31 @@ max setting=6 offset=-0.25
   r3: 1000000000 <= [0, 1000000000, 1000000000, -8] <= 1000000000
 )text";
 
+const char kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue[] =
+    R"text(## optimum_of_minus_1.125e8_called_minus_1.2e-7_where_the_vertex_misses_a_row_of_minus_8_by_6.4e-299
+max setting=0 offset=0
+  x0: cost 4 in [1.0000000000000001e-15, 4]
+  x1: cost 100000000 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-1, 4]
+  x3: cost 1.0000000000000001e-15 in [-inf, inf]
+  r0: -inf <= [0, 0, 2, -8] <= inf
+  r1: -8 <= [-8, -8, -8, -8] <= -8
+  r2: -8 <= [1, 0, -8, -8] <= -8
+  r3: -8 <= [-8, -8, 0, -8] <= -8
+  r4: -8 <= [-8, -9.9999999999999998e-13, -1.0000000000000001e+300, 0] <= -8
+  r5: -1.0000000000000001e+300 <= [-8, -8, -8, -8] <= inf
+## optimum_of_minus_9.99991e14_called_minus_1e15_where_the_vertex_misses_a_row_of_minus_8_by_2.5e-271
+min setting=1 offset=-1000000000000000
+  x0: cost -8 in [1.0000000000000001e-05, 0.25]
+  x1: cost -8 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 3 in [0, inf]
+  x4: cost 1000000000 in [-inf, inf]
+  x5: cost 1.0000000000000001e-15 in [1.0000000000000001e-15, inf]
+  r0: -8 <= [1000000000000000, 0, 0, 0, -1.0000000000000001e+300, -8] <= 1000000000
+  r1: -8 <= [-8, -8, -8, -8, -1000000000000000, -8] <= -8
+  r2: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
+  r3: -8 <= [9.9999999999999998e-13, -8, 1, 0, 0, -8] <= 1000000000
+)text";
+
 }  // namespace optimization::trelp

@@ -915,9 +915,10 @@ class BasisPricing {
   bool NonbasicValuesWithinBounds() const;
 
   // Where the refined vertex puts the basic variable at `position` on a bound within its doubt,
-  // how far the exact vertex lies past that bound at the least, by the exact signs of its value
-  // less the bound less trial misses: 0 where it meets the bound, or where a basis too large, a
-  // miss too faint or the work cannot tell. Rows that are multiples of each other but for 1e-15
+  // or past it where the refinement did not converge, how far the exact vertex lies past that
+  // bound at the least, by the exact signs of its value less the bound less trial misses, down to
+  // the smallest double: 0 where it meets the bound, or where a basis too large, a miss fainter
+  // than that or the work cannot tell. Rows that are multiples of each other but for 1e-15
   // hold a vertex that misses a row of activity -8 by 1.6e-36, beyond what even its value's two
   // halves hold, and which only a change of basis costing 1.25e242 mends. A value that the
   // refinement puts on its bound exactly, with no doubt, is compared too, since its corrections
@@ -958,8 +959,9 @@ class BasisPricing {
   DenseVector vertex_high_;
   DenseVector vertex_low_;
   std::vector<bool> vertex_meets_bounds_;  // By variable: the columns, then the rows.
-  // The misses of the last VertexMisses() that only the exact vertex showed, by variable, until
-  // the basis changes: the refined vertex of a miss's rise through doubtful rates shows none.
+  // The misses of the last VertexMisses() that only the exact vertex showed, or showed in place
+  // of one within the last place of the refined value, by variable, until the basis changes: the
+  // refined vertex of a miss's rise through doubtful rates shows none, or that rounding.
   std::vector<BoundMiss> exact_vertex_misses_;
   const LinearProgram& lp_;
   const double tolerance_;  // Of the check: how far a point may miss a bound, relative to it.

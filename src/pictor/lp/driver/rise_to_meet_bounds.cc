@@ -108,11 +108,12 @@ double BasisPricing::RiseThroughDoubtfulRates(Variable variable) {
   // that costs 1e-7 less, held off only by that column's bound) do not excuse the rise: the
   // answer rests on that miss, and no claim is proven where meeting it costs more than the
   // allowance. Such a rise is no bound on the optimum, and the least rise is never asked here.
+  // It counts in place of the miss that the residuals show, which may be their rounding.
   bool exact_miss = false;
   const int slot = variable.is_row ? lp_.num_cols() + variable.index : variable.index;
-  if (!(vertex.miss > 0.0) && slot < Size(exact_vertex_misses_)) {
+  if (slot < Size(exact_vertex_misses_) && exact_vertex_misses_[slot].miss > 0.0) {
     vertex = exact_vertex_misses_[slot];
-    exact_miss = vertex.miss > 0.0;
+    exact_miss = true;
   }
   if (!(vertex.miss > 0.0)) return 0.0;
   // The basis that meets the miss through a rate that only double-doubles show holds that rate

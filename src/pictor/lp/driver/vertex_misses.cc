@@ -139,6 +139,17 @@ std::vector<BasisPricing::VertexValue> BasisPricing::VertexMisses() {
       miss = ExactMissWithinDoubt(position, vertex, below_the_doubles);
       if (miss.position >= 0) exact_vertex_misses_[slot] = {miss.miss, miss.up};
       vertex_missed_below_the_doubles_ |= below_the_doubles;
+    } else if (miss.miss <= kUnitRoundoff * kUnitRoundoff * std::abs(vertex.high[position])) {
+      // A miss within the last place of the value's double-double may be the rounding of the
+      // residuals that refined it, which their sums round off beside terms of 8: -8 + 5.3e-315,
+      // with no doubt, where the exact vertex lies below -8 by 6.4e-299. The exact vertex, where
+      // it shows a miss, says which.
+      bool below_the_doubles = false;
+      const CarriedMiss exact = ExactMissWithinDoubt(position, vertex, below_the_doubles);
+      if (exact.position >= 0 && !below_the_doubles) {
+        miss = exact;
+        exact_vertex_misses_[slot] = {miss.miss, miss.up};
+      }
     }
     if (miss.position >= 0) value = {true, miss.miss, miss.up};
     vertex_meets_bounds_[slot] = vertex.exact[position] && miss.position < 0;
@@ -220,7 +231,20 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
       trial *= kTrialMissFactor;
       exceeded = past_by_more_than(trial);
     }
-    if (!exceeded) continue;
+    // Fainter still, the largest power of two down to the smallest double that the miss
+    // exceeds, by halving the range of exponents: a miss of 6.4e-299 beside -8, left by a column
+    // of 8e-300 through an entry of -8, lies some 900 binary places below the doubt.
+    if (!exceeded) {
+      int beyond_exponent = std::ilogb(trial) + 1;
+      int within_exponent = std::numeric_limits<double>::min_exponent -
+                            std::numeric_limits<double>::digits;  // The smallest double's.
+      if (!past_by_more_than(std::ldexp(1.0, within_exponent))) continue;
+      while (beyond_exponent - within_exponent > 1) {
+        const int middle = within_exponent + (beyond_exponent - within_exponent) / 2;
+        (past_by_more_than(std::ldexp(1.0, middle)) ? within_exponent : beyond_exponent) = middle;
+      }
+      trial = std::ldexp(1.0, within_exponent);
+    }
     // Then the largest power of two times it that the miss still exceeds, within a factor of 2.
     for (const int exponent : {16, 8, 4, 2, 1}) {
       if (past_by_more_than(std::ldexp(trial, exponent))) trial = std::ldexp(trial, exponent);

@@ -396,6 +396,14 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_1.25e8_called_minus_8e6_where_the_vertex_puts_x0_below_its_bound_by_"
        "9.4e-16",
        {Truth::kOptimal, -125000000.25}},
+      // r1 and r3 hold x2 = 0; r2, r3 and r4 then x0 = 1 + 1.4e-13 and x1 = -1.125 x0.
+      {"optimum_of_minus_1.125e8_called_minus_1.2e-7_where_the_vertex_misses_a_row_of_minus_8_by_"
+       "6.4e-299",
+       {Truth::kOptimal, -112499996.00001581}},
+      // r1 and r2 hold x4 = 0.
+      {"optimum_of_minus_9.99991e14_called_minus_1e15_where_the_vertex_misses_a_row_of_minus_8_by_"
+       "2.5e-271",
+       {Truth::kOptimal, -999991000000008.0}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1070,7 +1078,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindStepsThroughRatesInDoubtToSingularBases,
                            kRaysThatNeedADirectionOfAReducedCostClearlyNotZero,
                            kCarriedMissesMetThroughRatesFarBelowTheirDoubt,
-                           kVertexValuesPastABoundThatTheirRefinementDoesNotSettle}) {
+                           kVertexValuesPastABoundThatTheirRefinementDoesNotSettle,
+                           kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
