@@ -657,12 +657,13 @@ extern const char kCarriedMissesMetThroughRatesFarBelowTheirDoubt[];
 // bound, at 1.2e8 over the move, meets that miss.
 extern const char kVertexValuesPastABoundThatTheirRefinementDoesNotSettle[];
 
-// Programs that every setting called optimal at -1.2e-7 where the optimum is -1.125e8, and two
-// dualized ones at -1e15 - 9.8 where it is -999991000000008: two rows that differ only in one
-// column's entry hold that column at 0, and the basis's vertex takes it at 8e-300 (2.5e-286),
-// which through an entry of -1e300 relaxes a third row. The vertex then misses one of the two rows
-// by 6.4e-299 (2.5e-271) beside -8, which its refined values, whose residuals round to 0, put at
-// -8 + 5.3e-315 on the other side; only a change of basis costing 1.1e8 (9e9) meets it.
+// Programs that every setting called optimal at -1.2e-7 where the optimum is -1.125e8, two
+// dualized ones at -1e15 - 9.8 where it is -999991000000008, and the setting without scaling at
+// 8.531e9 where it is 8.508e9: two rows that differ only in one column's entry hold that column at
+// 0, and the basis's vertex takes it at 8e-300 (2.5e-286, -2.5e-30), which through an entry of
+// -1e300 (-1e300, -3e38) relaxes a third row. The vertex then misses one of the two rows by
+// 6.4e-299 (2.5e-271, 2e-29) beside -8, which its refined values, whose residuals round to 0, put
+// at -8 + 5.3e-315 on the other side; only a costly change of basis meets it.
 extern const char kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue[];
 
 }  // namespace optimization::trelp

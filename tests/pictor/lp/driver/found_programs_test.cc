@@ -404,6 +404,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_9.99991e14_called_minus_1e15_where_the_vertex_misses_a_row_of_minus_8_by_"
        "2.5e-271",
        {Truth::kOptimal, -999991000000008.0}},
+      // r1 and r2 hold x1 = 0.
+      {"optimum_of_8.508e9_called_8.531e9_where_the_vertex_misses_a_row_of_minus_8_by_2e-29",
+       {Truth::kOptimal, 8507812492.0}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
