@@ -4882,6 +4882,18 @@ max setting=11 offset=1
   r3: -inf <= [0, 0, 0, 0] <= inf
   r4: -inf <= [0, 0, 0, 0] <= inf
   r5: -inf <= [0, 0, 0, 0] <= inf
+## feasible_past_the_doubles_called_infeasible_on_a_free_weight_of_products_near_the_subnormals
+max setting=3 offset=0
+  x0: cost -4.9406564584124654e-324 in [-0, 1]
+  x1: cost 1 in [-inf, inf]
+  x2: cost 0 in [-3, 10000000000]
+  x3: cost -3 in [-inf, inf]
+  x4: cost 0 in [-inf, 8]
+  x5: cost -1.0000000000000001e-15 in [-inf, 1.0000000000000001e+300]
+  r0: 1 <= [-8, 4.9406564584124654e-324, 1, 1.0000000000000001e-295, -1e+100, 0] <= 3
+  r1: 0 <= [0.25, 0, 0, 0, -1.0000000000000001e-295, 1] <= 0
+  r2: 1 <= [-7, 1, -1e-300, -3.0000000000000001e+38, 0, -3] <= 1
+  r3: 1.0000000000000001e+300 <= [2500000000, 0, 0, 0, -1.0000000000000001e-285, 10000000000] <= 1.0000000000000001e+300
 )text";
 
 const char kOptimaBehindRatesBelowTheSmallestDouble[] =

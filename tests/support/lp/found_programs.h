@@ -556,7 +556,9 @@ extern const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[];
 // A feasible program that a setting called infeasible: the weights of the proof, changed to meet
 // their basis, give a row of bound 1e300 a weight of 2.9e-39 that only the change makes, the
 // rounding of its solve grown 32 times by an entry of 0.25 beside entries of 8, where the weights
-// that meet the basis exactly give that row none.
+// that meet the basis exactly give that row none; and one whose proof's weights give a column of
+// endless range a weight of products so near the subnormal doubles (1e10 times an entry of
+// -1e-295 against one of -1e-285) that their sum is 0 only within the rounding of those products.
 extern const char kFeasibleProgramsOfWeightsThatOnlyTheChangeMakes[];
 
 // A program whose optimum of 5e284 the settings without presolve find, where a column of its

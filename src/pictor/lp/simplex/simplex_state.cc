@@ -211,10 +211,12 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   // weights that meet the basis exactly, which may weight rows that these leave at 0. A basic free
   // column of -8 at rows of weights 1 and -1 and of -2.7e-38 at a third keeps its meant 0 only
   // where a row that the doubles leave unweighted, whose slack has no lower bound, gets 3e-38. So
-  // does one whose weight holds products below the smallest double, which its sum loses: its true
+  // does one whose weight holds products below the smallest double, which its sum loses, or so
+  // near the subnormal doubles that the sum is exact only to within their rounding: its true
   // weight may differ from the meant one, and the exact combination may weight a row that the
   // doubles leave at 0 (-7.75e-285, where weights of -1 and 1 through entries of 8e300 - 8 and
-  // 8e300 - 0.25 cancel in doubles, at a row whose slack has an endless side).
+  // 8e300 - 0.25 cancel in doubles, at a row whose slack has an endless side; or weights of 1e10
+  // and -1 through entries of -1e-295 and -1e-285, scaled to near the subnormals, whose sum is 0).
   bool meant_weights_stand_in = false;
   for (int row = 0; row < problem.num_rows; ++row) {
     const int col = basis[row];
@@ -226,7 +228,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       exact_weight.AddProduct(-a, change[r]);
     }
     meant_weights_stand_in |=
-        exact_weight.value() != basic_weights[row] || exact_weight.lost() != 0.0;
+        exact_weight.value() != basic_weights[row] || exact_weight.lost() != 0.0 ||
+        exact_weight.rounding() > kUnitRoundoff * std::abs(exact_weight.value());
   }
   // Each costs a solve with the basis: enough for the few columns that rounding leaves in doubt.
   int refinements_left = kMaxRefinedWeights;

@@ -1005,6 +1005,11 @@ const std::map<std::string, Truth>& Truths() {
       // whose cost of 1e-15 puts the optimum near -4e285 at x3 = 3.
       {"feasible_at_minus_4e285_called_infeasible_on_a_weight_that_only_the_change_makes",
        {Truth::kOptimal, -4.0000000000000004e+285}},
+      // Feasible only where 1e10 r1 - r3 leaves x4's entries -1e-295 * 1e10 and -1e-285 a
+      // remainder, which puts the points past the doubles.
+      {"feasible_past_the_doubles_called_infeasible_on_a_free_weight_of_products_near_the_"
+       "subnormals",
+       {Truth::kOptimal, -kInfinity}},
       {"optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little",
        {Truth::kOptimal, 5.0000000000000006e+284}},
   };
