@@ -5275,4 +5275,37 @@ max setting=11 offset=4
   r3: -8 <= [-8, -3.0000000000000001e+38, 0.25, 0, -2] <= -8
 )text";
 
+const char kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding[] =
+    R"text(## optimum_of_minus_6.1e15_called_minus_2.4e18_at_a_point_that_misses_a_row_held_at_its_bound_within_the_rounding_of_its_terms
+min setting=0 offset=0
+  x0: cost 0.00080000000000000004 in [-10000.6, inf]
+  x1: cost -40000000 in [-inf, 70.004999999999995]
+  x2: cost 8000 in [-inf, 100000]
+  x3: cost -30000000 in [-inf, inf]
+  x4: cost 0 in [-inf, 100000]
+  x5: cost 0 in [10000, 10000]
+  r0: -49000000.004000008 <= [80000000, 0, -0.059999999999999998, 10, 0.002, 0] <= -48000000.004000001
+  r1: -0.4800000000400001 <= [0.80000000000000004, 0, -6e-10, 9.9999999999999995e-08, 2.0000000020000005e-11, 0] <= -0.4800000000400001
+## optimum_of_0.028_called_1.4e9_at_a_point_that_misses_a_row_held_at_its_bound_within_the_rounding_of_its_terms
+max setting=0 offset=0
+  x0: cost -9.9999999999999995e-08 in [-inf, 1999999.9999500001]
+  x1: cost 0 in [-100.001, -99.599999999999994]
+  x2: cost 0 in [-0.029999999999999999, 1]
+  x3: cost 0.0001 in [-1, inf]
+  x4: cost 0 in [-0.0001, 0.60000000000000009]
+  x5: cost 0 in [-inf, inf]
+  r0: -inf <= [-70, 0, 8000000, 1.0000000000000001e-05, -9.9999999999999995e-08, 0] <= 0.0035000000000000001
+  r1: -44 <= [700000, 0, -80000000000, -0.10000000000000001, 0.00100000000000002, 0] <= -35
+## optimum_of_minus_5e12_called_minus_1e18_at_a_point_that_misses_a_row_held_at_its_bound_within_the_rounding_of_its_terms
+min setting=0 offset=0
+  x0: cost -9.9999999999999995e-08 in [-inf, 0.69996000000000003]
+  x1: cost -1 in [-99999.999989999997, 1.0000000000000001e-05]
+  x2: cost 0 in [0, 0]
+  x3: cost 9.9999999999999995e-07 in [-10, -9.9999990000000007]
+  x4: cost 0.10000000000000001 in [-inf, inf]
+  r0: -10000000000000 <= [0, 0, 100000, 0, -10000000] <= inf
+  r1: -99.89999610000001 <= [-0.10000000000000001, -10000000, 0.0001, 1e-08, 9.9999999999999995e-08] <= -99.89999610000001
+  r2: 9989.9996099999989 <= [10.000000030000001, 1000000000, -0.01, -9.9999999999999995e-07, -9.9999999999999991e-06] <= 9989.9996099999989
+)text";
+
 }  // namespace optimization::trelp

@@ -668,4 +668,12 @@ extern const char kVertexValuesPastABoundThatTheirRefinementDoesNotSettle[];
 // at -8 + 5.3e-315 on the other side; only a costly change of basis meets it.
 extern const char kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue[];
 
+// Programs of two rows that are multiples of each other but for a part in 1e9 or 1e14 of an
+// entry, which settings called optimal at points that meet every row as doubles sum it: the rows
+// that the basis holds at their bounds are missed only within the rounding of their terms (7e-5
+// beside terms of 8e11), and the basis's vertex lies far from the point (a basic column 4e7 past
+// its bound of 1e5), where meeting the rows moves the optimum from the claimed -2.4e18 to -6.1e15,
+// from 1.4e9 to 0.028, from -1e18 to -5e12.
+extern const char kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding[];
+
 }  // namespace optimization::trelp

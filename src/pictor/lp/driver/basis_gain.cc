@@ -17,6 +17,9 @@ using basis_check::Variable;
 
 // The misses whose dual simplex is followed past its first step, and how many steps it takes.
 constexpr int kMostMissesFollowed = 4;
+// The most rows of a program on which a non-basic row's miss within the rounding of its terms is
+// weighed by its nearly exact sum: a factorisation of the basis follows wherever one shows.
+constexpr int kMostRowsOfNonBasicMissesSummedExactly = 8;
 
 // A basic column or row that misses a bound, by how much, and whether it must rise to meet it.
 struct Miss {
@@ -233,8 +236,12 @@ std::vector<Miss> MissesBeyondRounding(const CheckedSolution& checked, bool& non
     bool below = activity < bounds.lower;
     if (!(miss > rounding * row_terms[row])) {
       // Within the rounding of its terms, a basic row's miss may still be one that the nearly
-      // exact sum shows beyond its doubt: 3 x0 - x1 = 3 at x0 = 1 and x1 = 1e-15.
-      if (!basic) continue;
+      // exact sum shows beyond its doubt: 3 x0 - x1 = 3 at x0 = 1 and x1 = 1e-15. So may a
+      // non-basic row's, on a program of a few rows: a point that misses the bound that a row is
+      // held at by 7e-5 beside terms of 8e11 may lie far from its basis's vertex, where rows are
+      // multiples of each other but for a part in 1e9 (a vertex that puts a basic column 4e7 past
+      // its bound of 1e5, where -2.4e18 was called optimal and the optimum is -6.1e15).
+      if (!basic && lp.num_rows() > kMostRowsOfNonBasicMissesSummedExactly) continue;
       // The sum less the bound, nearly exactly too: a miss of 5e-38 beside a bound of -1e-7,
       // which no double of the activity holds, is known to the doubt of that difference, and
       // which bound it misses to the sign of that difference alone.

@@ -407,6 +407,18 @@ const std::map<std::string, Truth>& Truths() {
       // r1 and r2 hold x1 = 0.
       {"optimum_of_8.508e9_called_8.531e9_where_the_vertex_misses_a_row_of_minus_8_by_2e-29",
        {Truth::kOptimal, 8507812492.0}},
+      // r1 is 1e-8 r0 but for 1e-9 of x4's entry.
+      {"optimum_of_minus_6.1e15_called_minus_2.4e18_at_a_point_that_misses_a_row_held_at_its_bound_"
+       "within_the_rounding_of_its_terms",
+       {Truth::kOptimal, -6143231648395987}},
+      // r1 is -1e4 r0 but for 2e-14 of x4's entry.
+      {"optimum_of_0.028_called_1.4e9_at_a_point_that_misses_a_row_held_at_its_bound_within_the_"
+       "rounding_of_its_terms",
+       {Truth::kOptimal, 0.028054273477661255}},
+      // r2 is -100 r1 but for 3e-9 of x0's entry.
+      {"optimum_of_minus_5e12_called_minus_1e18_at_a_point_that_misses_a_row_held_at_its_bound_"
+       "within_the_rounding_of_its_terms",
+       {Truth::kOptimal, -4958684673758.0723}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1087,7 +1099,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysThatNeedADirectionOfAReducedCostClearlyNotZero,
                            kCarriedMissesMetThroughRatesFarBelowTheirDoubt,
                            kVertexValuesPastABoundThatTheirRefinementDoesNotSettle,
-                           kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue}) {
+                           kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue,
+                           kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
