@@ -93,19 +93,23 @@ double ErrorOfValue(Bounds bounds, BoundError error, double value) {
   return value == bounds.upper ? error.upper : 0.0;
 }
 
-double RoundingOfSubnormalProduct(double a, double b, double product) {
+double RoundingOfTinyProduct(double a, double b, double product) {
   // The fractions' product is normal, and its remainder exact.
   int a_exponent = 0;
   int b_exponent = 0;
   const double a_fraction = std::frexp(a, &a_exponent);
   const double b_fraction = std::frexp(b, &b_exponent);
   const double fraction_product = a_fraction * b_fraction;
-  const bool exact = ProductRemainder(a_fraction, b_fraction, fraction_product) == 0.0 &&
-                     std::ldexp(product, -(a_exponent + b_exponent)) == fraction_product;
-  return exact ? 0.0 : kLeastRounding;
+  const double remainder = ProductRemainder(a_fraction, b_fraction, fraction_product);
+  const int exponent = a_exponent + b_exponent;
+  if (remainder == 0.0 && std::ldexp(product, -exponent) == fraction_product) return 0.0;
+  // A normal product is off by the remainder at its scale alone; one below the normal doubles
+  // rounds once more, to them, by less than the smallest.
+  const double scaled = std::isnormal(product) ? std::ldexp(std::abs(remainder), exponent) : 0.0;
+  return scaled + kLeastRounding;
 }
 
-double RoundingOfSubnormalQuotient(double a, double b, double quotient) {
+double RoundingOfTinyQuotient(double a, double b, double quotient) {
   // The fractions' quotient is normal, and what it leaves of the numerator's fraction exact.
   int a_exponent = 0;
   int b_exponent = 0;
@@ -113,10 +117,13 @@ double RoundingOfSubnormalQuotient(double a, double b, double quotient) {
   const double b_fraction = std::frexp(b, &b_exponent);
   const double fraction_quotient = a_fraction / b_fraction;
   const double product = fraction_quotient * b_fraction;
-  const bool exact = a_fraction - product == 0.0 &&
-                     ProductRemainder(fraction_quotient, b_fraction, product) == 0.0 &&
-                     std::ldexp(quotient, b_exponent - a_exponent) == fraction_quotient;
-  return exact ? 0.0 : kLeastRounding;
+  const double remainder =
+      (a_fraction - product) - ProductRemainder(fraction_quotient, b_fraction, product);
+  const int exponent = a_exponent - b_exponent;
+  if (remainder == 0.0 && std::ldexp(quotient, -exponent) == fraction_quotient) return 0.0;
+  const double scaled =
+      std::isnormal(quotient) ? std::ldexp(std::abs(remainder / b_fraction), exponent) : 0.0;
+  return scaled + kLeastRounding;
 }
 
 double ErrorOfQuotient(double bound, double bound_error, double coefficient) {

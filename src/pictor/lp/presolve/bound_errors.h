@@ -139,10 +139,15 @@ inline double ProductRemainder(double a, double b, double product) {
   return ((a_high * b_high - product) + a_high * b_low + a_low * b_high) + a_low * b_low;
 }
 
-// The roundings of a product and a quotient of finite operands that fell below the smallest normal
-// double (see RoundingOfProduct).
-double RoundingOfSubnormalProduct(double a, double b, double product);
-double RoundingOfSubnormalQuotient(double a, double b, double quotient);
+// Below this, a product's remainder, or a quotient's, may lie below the smallest double, or fall
+// between the subnormal ones: the two halves of the operands no longer give it exactly.
+inline constexpr double kLeastExactRemainderScale = 0x1p-967;
+
+// The roundings of a product and a quotient of finite operands whose remainder the halves cannot
+// give (see kLeastExactRemainderScale and RoundingOfProduct), worked out on the operands'
+// fractions apart from their exponents.
+double RoundingOfTinyProduct(double a, double b, double product);
+double RoundingOfTinyQuotient(double a, double b, double quotient);
 
 // An error times a magnitude, and an error over one: a result that underflows to 0 keeps the
 // smallest double above 0, since an error of 0 says the number is exact (the smallest double
@@ -159,9 +164,9 @@ inline double ErrorOver(double error, double magnitude) {
 }
 
 // The exact rounding error of each operation in doubles, as a magnitude; 0.0 where the result is
-// not finite (such results are judged elsewhere). A product or quotient below the smallest normal
-// double that is not exact is off by less than the smallest double above 0, which it gives: a
-// result that underflowed to 0 is not exact.
+// not finite (such results are judged elsewhere). A product or quotient near or below the
+// smallest normal double that is not exact is off by its remainder, which may be no double, plus
+// the smallest double above 0: a result that underflowed to 0 is not exact.
 //
 // Knuth's two-sum.
 inline double RoundingOfSum(double a, double b) {
@@ -175,9 +180,7 @@ inline double RoundingOfProduct(double a, double b) {
   if (a == 0.0 || b == 0.0 || std::abs(a) == 1.0 || std::abs(b) == 1.0) return 0.0;
   const double product = a * b;
   if (!std::isfinite(product)) return 0.0;
-  if (std::abs(product) < std::numeric_limits<double>::min()) {
-    return RoundingOfSubnormalProduct(a, b, product);
-  }
+  if (std::abs(product) < kLeastExactRemainderScale) return RoundingOfTinyProduct(a, b, product);
   return std::abs(ProductRemainder(a, b, product));
 }
 // q = fl(a / b) leaves a - q * b, which the two halves of q * b give exactly; q is off by that
@@ -185,8 +188,8 @@ inline double RoundingOfProduct(double a, double b) {
 inline double RoundingOfQuotient(double a, double b) {
   const double quotient = a / b;
   if (!std::isfinite(quotient) || a == 0.0) return 0.0;
-  if (std::abs(quotient) < std::numeric_limits<double>::min()) {
-    return RoundingOfSubnormalQuotient(a, b, quotient);
+  if (std::abs(quotient) < kLeastExactRemainderScale || std::abs(a) < kLeastExactRemainderScale) {
+    return RoundingOfTinyQuotient(a, b, quotient);
   }
   const double product = quotient * b;
   const double remainder = (a - product) - ProductRemainder(quotient, b, product);

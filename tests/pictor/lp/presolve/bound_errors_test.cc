@@ -32,6 +32,16 @@ TEST(BoundErrors, RoundingsBelowTheNormalDoublesAreNeverLost) {
   EXPECT_EQ(RoundingOfProduct(3e-320, 0.3), kSmallest);
   EXPECT_EQ(RoundingOfQuotient(1e-320, 3.0), kSmallest);
   EXPECT_EQ(RoundingOfQuotient(3e-320, 3.0), 0.0);  // 6072 of the smallest doubles over 3.
+  // Normal results near the smallest normal double, whose remainders the halves of the operands
+  // no longer give: exact ones, and ones off by a remainder below the smallest double.
+  EXPECT_EQ(RoundingOfProduct(0x1p-1000, 0.5), 0.0);
+  EXPECT_EQ(RoundingOfQuotient(1.0, 0x1p1021), 0.0);
+  EXPECT_GT(RoundingOfProduct(1.0 / 3.0, 3 * 0x1p-1022), 0.0);
+  EXPECT_GT(RoundingOfProduct(0.1, 3 * 0x1p-1020), 0.0);
+  EXPECT_GT(RoundingOfQuotient(0x1p-500, 3 * 0x1p520), 0.0);
+  EXPECT_GT(RoundingOfQuotient(7 * 0x1p-1022, 3.0), 0.0);
+  // fl(1/3) times 3 x 2^-1000 is 2^-1000 less 2^-1054, a tie that rounds to 2^-1000.
+  EXPECT_GE(RoundingOfProduct(1.0 / 3.0, 3 * 0x1p-1000), 0x1p-1054);
 }
 
 // An error of 0 says that a number is exact: one that underflows keeps the smallest double.
