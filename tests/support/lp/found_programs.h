@@ -240,8 +240,18 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // nearly parallel, meet nowhere: the program left was proved infeasible. And one whose basis's
 // vertex, proven to meet every bound, lies at the answer, while x3, of endless range, still gains
 // 2.25e-13 a unit past a degenerate vertex, which a basic bound cuts short: the optimum lies 32
-// above the answer of 1000350, which must not be called optimal for its vertex alone.
+// above the answer of 1000350, which must not be called optimal for its vertex alone. And one of
+// two rows equal but for an entry of 1e-300 of a free column, which the dual setting with a slack
+// basis called optimal at -100 where the optimum is -1.
 extern const char kProgramsOfNearMultiples[];
+
+// Programs whose bases hold a row of entries below the smallest normal double, which the settings
+// without presolve (or the setting without scaling, past a step of the look for a gain) called
+// optimal at -8 where the optimum is -7.75, and at -1e-50 where it is -1e110: the power of two that
+// scaled such a row was infinite, every rate through it came out no number, and the one step that
+// meets a miss of 2e-290 (a rise of 0.25, through a cost of 1e300), or the step toward the gain,
+// was left out.
+extern const char kOptimaOfBasesWithRowsOfSubnormalEntries[];
 
 // Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss
 // (2.93 where it is 4.224; -4.1e-6 where it is 0), and at which the presolved settings once failed

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pictor/lp/data/lp_types.h"
 #include "pictor/lp/data/sparse_matrix.h"
@@ -16,11 +17,15 @@
 namespace optimization::trelp {
 
 // 2^-e for a magnitude in [2^(e-1), 2^e): the power of two that takes it into [0.5, 1) exactly. 1
-// for a magnitude of 0, which no scale brings nearer.
+// for a magnitude of 0, which no scale brings nearer. Below 2^-1024 that power lies past the
+// doubles: the largest power of two that a double holds stands for it, which still takes every
+// subnormal entry among the normal doubles (a scale of infinity made every rate through a row of
+// entries of 1e-310 no number, and the step that it stood for was left out).
 inline double InversePowerOfTwoNear(double magnitude) {
+  if (!(magnitude > 0.0) || !std::isfinite(magnitude)) return 1.0;
   int exponent = 0;
   std::frexp(magnitude, &exponent);
-  return magnitude > 0.0 ? std::ldexp(1.0, -exponent) : 1.0;
+  return std::ldexp(1.0, std::min(-exponent, std::numeric_limits<double>::max_exponent - 1));
 }
 
 // Which scales are worked out first, the others then from the basis scaled by them. Rows first

@@ -32,6 +32,15 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      {"optimum_of_minus_1_called_minus_100_on_rows_equal_but_for_an_entry_of_1e-300",
+       {Truth::kOptimal, -1.0}},
+      // r1 holds x4 = 1e10 + 8e310 x2, and r2 then 8e10 x2 + 2e-290 <= 0: x2 at -2.5e-301.
+      {"optimum_of_minus_7.75_called_minus_8_where_a_basis_row_of_an_entry_of_1e-310_had_no_"
+       "finite_scale",
+       {Truth::kOptimal, -7.7499999999999991}},
+      {"optimum_of_minus_1e110_called_minus_1e-50_behind_a_step_to_a_basis_with_a_row_of_entries_"
+       "of_1e-320",
+       {Truth::kOptimal, -9.9999999999999986e+109}},
       // r1 and r2 hold x0 + x1 + x3 = 1 and x2 = 0; r5 then 1000 x3 = -x3: x3 = 0.
       {"optimum_of_minus_7.5e-8_called_minus_1.25e242_where_its_vertex_misses_a_row_of_minus_8_by_"
        "1.6e-36",
@@ -1100,7 +1109,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCarriedMissesMetThroughRatesFarBelowTheirDoubt,
                            kVertexValuesPastABoundThatTheirRefinementDoesNotSettle,
                            kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue,
-                           kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding}) {
+                           kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding,
+                           kOptimaOfBasesWithRowsOfSubnormalEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
