@@ -5343,4 +5343,16 @@ min setting=0 offset=0
   r2: 9989.9996099999989 <= [10.000000030000001, 1000000000, -0.01, -9.9999999999999995e-07, -9.9999999999999991e-06] <= 9989.9996099999989
 )text";
 
+const char kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles[] =
+    R"text(## optimum_of_0_called_3_where_a_basis_row_of_6e-320_scaled_past_the_doubles_hid_a_vertex_miss_of_1e-323
+max setting=0 offset=0
+  x0: cost 0.0 in [-inf, inf]
+  x1: cost -3.0 in [-1.0, -0.0]
+  r0: -1.0 <= [1e-320, 3.5601181736115224e-308] <= -0.0
+  r1: -0.5 <= [0.0, 0.0] <= inf
+  r2: -0.5 <= [1e-323, -100000000.0] <= inf
+  r3: 0.0 <= [6e-320, 2.136070904166914e-307] <= 0.0
+  r4: -1e-300 <= [2e-310, 0.0] <= inf
+)text";
+
 }  // namespace optimization::trelp

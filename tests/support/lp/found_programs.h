@@ -686,4 +686,11 @@ extern const char kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue[];
 // from 1.4e9 to 0.028, from -1e18 to -5e12.
 extern const char kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding[];
 
+// A program that the defaults, ten settings and the camera path's called optimal at 3 where the
+// optimum is 0: r3 holds x0 = -2.136e-307 x1 / 6e-320, and r0 then leaves -1e-323 x1 <= -0,
+// exactly, so x1 = 0. The basis that holds x0 scaled r3, whose only entry is 6e-320, by a power of
+// two past the largest double, its vertex came out as NaN, and, worked out, it misses r0 by 1e-323
+// only within its doubt.
+extern const char kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles[];
+
 }  // namespace optimization::trelp

@@ -165,7 +165,10 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
   // A value whose refinement did not converge is compared too where it lies past a bound beyond
   // what its last correction moved it by: the corrections of 6.4e-17 shrink by only a hundred
   // times from one to the next, and its bound of 1e-15, which the exact vertex misses by 9.4e-16,
-  // is then met only by a change of basis costing 1.2e8.
+  // is then met only by a change of basis costing 1.2e8. So is one that lies within that doubt
+  // of a bound, on either side: corrections among the subnormal doubles cannot converge, and a
+  // row at 4.9e-324 known to 9.9e-324 may lie past its bound of 0 by 9.9e-324 exactly, where the
+  // optimum is 0 and 3 was called optimal.
   const bool known = vertex.known[position];
   const Bounds bounds = BoundsOf(heads_[position]);
   const int distance_unknown = Size(heads_);
@@ -187,7 +190,7 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
     const bool on_the_bound = known && beyond.value() == 0.0 && within == 0.0;
     if (!known) {
       const double past = lower ? -beyond.value() : beyond.value();
-      if (!std::isfinite(past) || !(past > doubt)) continue;
+      if (!std::isfinite(past) || !(past >= -doubt)) continue;
     } else if (!on_the_bound && (!(within > 0.0) || !(std::abs(beyond.value()) <= within))) {
       continue;
     }
@@ -227,7 +230,10 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
       if (!past_by_more_than(trial / kTrialMissFactor)) break;
       trial /= kTrialMissFactor;
     }
+    // A trial that rounds to 0 would be exceeded by any miss at all, and the miss found would be
+    // 0: below the smallest double the halving of exponents goes on.
     for (int i = 0; i < kTrialMisses && !exceeded; ++i) {
+      if (trial * kTrialMissFactor == 0.0) break;
       trial *= kTrialMissFactor;
       exceeded = past_by_more_than(trial);
     }

@@ -1033,6 +1033,10 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -kInfinity}},
       {"optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little",
        {Truth::kOptimal, 5.0000000000000006e+284}},
+      // r0 less r3 over 6 leaves -1e-323 x1 <= 0: x1 = 0.
+      {"optimum_of_0_called_3_where_a_basis_row_of_6e-320_scaled_past_the_doubles_hid_a_vertex_"
+       "miss_of_1e-323",
+       {Truth::kOptimal, 0.0}},
   };
   return *truths;
 }
@@ -1110,7 +1114,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kVertexValuesPastABoundThatTheirRefinementDoesNotSettle,
                            kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue,
                            kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding,
-                           kOptimaOfBasesWithRowsOfSubnormalEntries}) {
+                           kOptimaOfBasesWithRowsOfSubnormalEntries,
+                           kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
