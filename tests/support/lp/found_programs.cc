@@ -5355,4 +5355,26 @@ max setting=0 offset=0
   r4: -1e-300 <= [2e-310, 0.0] <= inf
 )text";
 
+const char kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot[] =
+    R"text(## optimum_of_minus_0.75_called_minus_2_where_a_step_of_1e-300_carries_a_row_8e-324_past_its_bound_that_only_the_vertex_shows
+min setting=11 offset=0
+  x0: cost 0.25 in [-8.0, inf]
+  x1: cost 0.0 in [-10000000000.0, 1e-300]
+  r0: -0.0 <= [-1e-320, -3e+38] <= 10000000000.0
+  r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
+## optimum_of_minus_0.75_called_minus_2e250_where_a_step_carries_a_row_8e-324_past_its_bound_that_only_the_vertex_shows
+min setting=11 offset=0
+  x0: cost 0.25 in [-8e+250, inf]
+  x1: cost 0.0 in [-10000000000.0, inf]
+  r0: -0.0 <= [-1e-320, -3e+38] <= 10000000000.0
+  r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
+  r2: -3.0 <= [-1.0005e-320, -3.458764513820541e+56] <= 1.5e-323
+## optimum_of_minus_0.75_called_minus_2.5e9_where_a_step_of_1e-308_carries_a_row_8e-324_past_its_bound_that_only_the_vertex_shows
+min setting=11 offset=0
+  x0: cost 0.25 in [-10000000000.0, -1.9279358920823073e-180]
+  x1: cost 0.0 in [-10000000000.0, 1e-308]
+  r0: -0.0 <= [-1e-320, -3e+38] <= 10000000000.0
+  r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
+)text";
+
 }  // namespace optimization::trelp

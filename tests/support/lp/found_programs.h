@@ -693,4 +693,12 @@ extern const char kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding[];
 // only within its doubt.
 extern const char kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles[];
 
+// Programs that the setting without presolve or scaling called optimal at -2, -2e250 and -2.5e9
+// where the optimum is -0.75: x1's upper bound of 1e-300 (or x0's of -8e250, or x1's of 1e-308)
+// puts the answer's vertex 3e-262 below r0's bound of 0. Meeting that through x1 costs nothing, and
+// the doubles' update of r1, -1e-262 + 1e-262 beside 2.7e-320, carries nothing past its bound; the
+// vertex of the basis that the step leads to misses r1 by 8e-324, which only x0 meets, through a
+// rate of 1.6e-324.
+extern const char kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot[];
+
 }  // namespace optimization::trelp

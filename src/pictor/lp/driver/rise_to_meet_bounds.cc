@@ -704,7 +704,13 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     }
     carried = next.position >= 0 && !went_on;
     last = TakenStep{position, leaving, step, direction, move, next};
-    if (from_vertex) next = WorstMissOfTheVertex(next);
+    // From the vertex, the miss that the step carried is what the vertex it led to misses, which
+    // the doubles' update of its values may not show at all: a row of 2.7e-320 less 1e-262 that a
+    // step of 1e-300 through an entry of 1e38 carries 8e-324 past its bound of 5e-324.
+    if (from_vertex) {
+      next = WorstMissOfTheVertex(next);
+      carried = next.position >= 0 && !went_on;
+    }
     position = next.position;
     miss = next.miss;
     up = next.up;

@@ -1033,6 +1033,16 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -kInfinity}},
       {"optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little",
        {Truth::kOptimal, 5.0000000000000006e+284}},
+      // x1 between r0's 1e-320 x0 / -3e38 and r1's: x0 no lower than about -3.
+      {"optimum_of_minus_0.75_called_minus_2_where_a_step_of_1e-300_carries_a_row_8e-324_past_its_"
+       "bound_that_only_the_vertex_shows",
+       {Truth::kOptimal, -0.74999999999990441}},
+      {"optimum_of_minus_0.75_called_minus_2e250_where_a_step_carries_a_row_8e-324_past_its_bound_"
+       "that_only_the_vertex_shows",
+       {Truth::kOptimal, -0.74999999999990441}},
+      {"optimum_of_minus_0.75_called_minus_2.5e9_where_a_step_of_1e-308_carries_a_row_8e-324_past_"
+       "its_bound_that_only_the_vertex_shows",
+       {Truth::kOptimal, -0.74999999999990441}},
       // r0 less r3 over 6 leaves -1e-323 x1 <= 0: x1 = 0.
       {"optimum_of_0_called_3_where_a_basis_row_of_6e-320_scaled_past_the_doubles_hid_a_vertex_"
        "miss_of_1e-323",
@@ -1115,7 +1125,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kVerticesThatMissARowFarBelowTheLastPlaceOfItsValue,
                            kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding,
                            kOptimaOfBasesWithRowsOfSubnormalEntries,
-                           kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles}) {
+                           kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles,
+                           kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
