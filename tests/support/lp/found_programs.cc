@@ -5377,4 +5377,19 @@ min setting=11 offset=0
   r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
 )text";
 
+const char kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt[] =
+    R"text(## ray_of_2.5e-16_a_unit_called_optimal_where_a_row_priced_far_beyond_rounding_is_rounding_alone
+max setting=6 offset=1.0000000000000001e-15
+  x0: cost 1.0000000000000001e-15 in [-inf, inf]
+  x1: cost 1.0000000000000001e-15 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-8, -1]
+  r0: -8 <= [0, 1.0000000000000001e-15, -8, -8] <= -8
+  r1: -8 <= [-8, -8, 2, 0] <= -8
+  r2: -inf <= [0, 0, 9.9999999999999998e-13, -9.9999999999999995e-08] <= inf
+  r3: 8 <= [-9.9999999999999995e-08, 0, 0, 0] <= inf
+  r4: -inf <= [0, 0, 0, 0] <= inf
+  r5: -3 <= [-8, 0, 0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

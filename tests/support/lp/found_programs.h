@@ -701,4 +701,11 @@ extern const char kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles[];
 // rate of 1.6e-324.
 extern const char kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot[];
 
+// A program that the settings without presolve called optimal at 4.25e-15 where it has no
+// optimum: x0 + x1 = 1 + x2 / 4 along r1, and r0 takes x1 = 8e15 (x2 + x3 - 1), so x2 gains
+// 2.5e-16 a unit without end as r3 leaves its bound. The prices of 1e-15 cancel in x0's column
+// beside r3's entry of -1e-7, which leaves r3 a price of -1.7e-24: far beyond the rounding of
+// prices of 1.25e-16, and of the wrong sign, since the true one gains 3.1e-25 a unit.
+extern const char kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt[];
+
 }  // namespace optimization::trelp

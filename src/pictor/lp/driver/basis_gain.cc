@@ -20,6 +20,10 @@ constexpr int kMostMissesFollowed = 4;
 // The most rows of a program on which a non-basic row's miss within the rounding of its terms is
 // weighed by its nearly exact sum: a factorisation of the basis follows wherever one shows.
 constexpr int kMostRowsOfNonBasicMissesSummedExactly = 8;
+// The most rows of a program whose claimed optimum has its basis factorised to weigh its prices
+// against the doubt that the basis's condition leaves them, where nothing else asks for it: a
+// basis of a million rows would pay seconds for it.
+constexpr int kMostRowsOfPricesWeighedAgainstTheirDoubt = 64;
 
 // A basic column or row that misses a bound, by how much, and whether it must rise to meet it.
 struct Miss {
@@ -559,6 +563,17 @@ BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
     found.beyond_allowance = true;
   }
   return found;
+}
+
+bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance) {
+  // Prices that are the basis's own to the last bit leave no price in doubt, and most programs of
+  // small integers and rounded decimals have such: they pay no factorisation here.
+  if (checked.program().num_rows() > kMostRowsOfPricesWeighedAgainstTheirDoubt ||
+      checked.PricesAreTheBasisOwnExactly()) {
+    return false;
+  }
+  BasisPricing pricing(checked);
+  return pricing.Factorize() && pricing.PriceInDoubtOverALongRoom(allowance);
 }
 
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {

@@ -38,6 +38,15 @@ struct BasisGain {
 };
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
 
+// Whether the basis's own prices leave a column or row at a bound, priced as gaining nothing
+// beyond their rounding, within how far the basis's condition may leave its price from the
+// basis's exact one, over an endless room or one that the doubt makes worth more than
+// `allowance`: the answer's prices, weighed against the rounding of the largest price alone, say
+// nothing of such a price, and only the basis's look (FindBasisGain) can tell whether it gains.
+// False where the statuses make no basis, or a singular one, where the answer's prices are the
+// basis's own to the last bit, and on programs of more than 64 rows.
+bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance);
+
 // How far, at the least, the optimum lies past the dual objective where a basic column or row
 // misses its bound beyond rounding: the largest miss times the rate of a step of the dual simplex
 // from the basis that meets it (the least reduced cost, priced by the basis, per unit of the move,

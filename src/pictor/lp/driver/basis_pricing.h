@@ -257,6 +257,14 @@ class BasisPricing {
 
   Gain GainOf(Variable variable, double allowance);
 
+  // Whether a variable off the basis whose price says that leaving its bound gains nothing lies
+  // within how far the basis's condition may leave that price from its own (PriceDoubt), where the
+  // other sign would move it without end, or over a room that the doubt makes worth more than
+  // `allowance`: only the costs along its direction tell which (GainOf). Prices that cancel beside
+  // an entry of 1e-7 leave a row's price of -1.7e-24, which looks far beyond the rounding of prices
+  // of 1e-16, where its true price of 3.1e-25 gains along an endless ray.
+  bool PriceInDoubtOverALongRoom(double allowance);
+
   // A ray that the direction as solved shows holds where the corrected direction of the last
   // PriceAlongDirection() shows one too, or meets a bound only past the doubles. Where it meets
   // one sooner, parts of 1e-16 that the solve left out carry a basic variable to its bound, and

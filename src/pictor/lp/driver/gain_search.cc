@@ -127,6 +127,32 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
   return GainAt(variable, rate.Value(), allowance);
 }
 
+bool BasisPricing::PriceInDoubtOverALongRoom(double allowance) {
+  const auto in_doubt = [&](Variable variable) {
+    if (IsBasic(variable)) return false;
+    const double price = Price(variable);
+    const double doubt = PriceDoubt(variable);
+    if (!(doubt > 0.0) || !(std::abs(price) <= doubt)) return false;
+    const Directions directions = FreeTo(variable);
+    for (const bool rising : {true, false}) {
+      // A way that the price says gains is weighed by the checks of the answer's prices.
+      if (!(rising ? directions.rise : directions.fall) || (rising ? price : -price) < 0.0) {
+        continue;
+      }
+      const double room = Room(variable, rising);
+      if (std::isinf(room) || doubt * room > allowance) return true;
+    }
+    return false;
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (in_doubt({false, col})) return true;
+  }
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    if (in_doubt({true, row})) return true;
+  }
+  return false;
+}
+
 BasisPricing::Gain BasisPricing::GainOfAPriceInDoubt(Variable variable, double doubt,
                                                      double allowance) {
   const Bounds bounds = BoundsOf(variable);

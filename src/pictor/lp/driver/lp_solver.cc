@@ -794,14 +794,17 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // allowance, or, for an optimum, prices so much larger than a basic column's cost that only
   // their sum worked out nearly exactly shows it gaining beyond the tolerance. Prices called
   // feasible where the optimum lost its point's feasibility claim as much of the dual: a gain that
-  // they hide along an endless direction makes the program unbounded.
+  // they hide along an endless direction makes the program unbounded. Prices that cancel beside a
+  // small entry may lie beyond the rounding of the largest price and still be rounding alone,
+  // which only the basis's condition tells.
   const bool claims_prices = is_optimal || status == ProblemStatus::DUAL_FEASIBLE;
   if (claims_prices && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
        checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||
        (is_optimal && checked.BasicColumnOffItsPricesBeyondTolerance()) ||
-       (solved_dual_ && checked.BasicColumnPricedOff()))) {
+       (solved_dual_ && checked.BasicColumnPricedOff()) ||
+       PricesInDoubtOverALongRoom(checked, allowance))) {
     const BasisGain gain = FindBasisGain(checked, allowance);
     if (gain.beyond_allowance) {
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "

@@ -155,6 +155,10 @@ class CheckedSolution {
   // Whether something is at a bound without a price, so that other optima may exist.
   bool SolutionOnFacet() const;
 
+  // Whether the prices give every basic column a reduced cost of exactly 0, and every basic row
+  // none: they are then the basis's own prices to the last bit.
+  bool PricesAreTheBasisOwnExactly() const;
+
  private:
   // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
   // digits times their entries.
@@ -164,9 +168,6 @@ class CheckedSolution {
   bool IsExactVertex(const std::vector<ExactishSum>& activities) const;
   // A column's reduced cost, in the program's own sign, summed nearly exactly.
   ExactishSum ReducedCostSum(int col) const;
-  // Whether the prices give every basic column a reduced cost of exactly 0, and every basic row
-  // none: they are then the basis's own prices to the last bit.
-  bool PricesAreTheBasisOwnExactly() const;
   // The reduced cost's part, in minimising form, that presses toward a missing bound.
   double EndlessGain(int col) const;
   double LargestDual() const;

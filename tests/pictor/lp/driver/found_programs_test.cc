@@ -416,6 +416,10 @@ const std::map<std::string, Truth>& Truths() {
       // r1 and r2 hold x1 = 0.
       {"optimum_of_8.508e9_called_8.531e9_where_the_vertex_misses_a_row_of_minus_8_by_2e-29",
        {Truth::kOptimal, 8507812492.0}},
+      // r0 and r1 leave x0 + x1 = 1 + x2 / 4 for any x2, and r3 and r5 bound x0 from above only.
+      {"ray_of_2.5e-16_a_unit_called_optimal_where_a_row_priced_far_beyond_rounding_is_rounding_"
+       "alone",
+       {Truth::kUnbounded}},
       // r1 is 1e-8 r0 but for 1e-9 of x4's entry.
       {"optimum_of_minus_6.1e15_called_minus_2.4e18_at_a_point_that_misses_a_row_held_at_its_bound_"
        "within_the_rounding_of_its_terms",
@@ -1126,7 +1130,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaAtPointsOffTheirVertexThatHeldRowsMissWithinRounding,
                            kOptimaOfBasesWithRowsOfSubnormalEntries,
                            kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles,
-                           kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot}) {
+                           kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot,
+                           kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
