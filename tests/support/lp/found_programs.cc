@@ -5257,6 +5257,17 @@ max setting=0 offset=-3
   r3: -inf <= [0, 0, 8] <= 0
   r4: 1 <= [-1, 0, -8] <= 8
   r5: 0 <= [2, 2, 2] <= 2
+## optimum_of_minus_3e38_called_3e33_where_a_vertex_miss_of_1e-292_is_met_through_a_rate_of_2e-292
+max setting=11 offset=-3
+  x0: cost -8 in [-inf, inf]
+  x1: cost -3.0000000000000001e+38 in [-1.0000000000000001e-05, 9.9999999999999992e+249]
+  x2: cost 1000000000 in [-9.9999999999999998e-13, 1.0000000000000001e-15]
+  r0: 100000000 <= [100000000, 100000000, 2] <= 100000000
+  r1: 2 <= [2, 2, 2] <= 2
+  r2: 2 <= [2, 2, 2] <= 2
+  r3: 2 <= [2, 2, 2] <= 2
+  r4: 2 <= [100000000, 0, 1.0000000000000001e+300] <= 2
+  r5: 0 <= [0, 0, 0] <= inf
 )text";
 
 const char kVertexValuesPastABoundThatTheirRefinementDoesNotSettle[] =

@@ -659,7 +659,11 @@ extern const char kRaysThatNeedADirectionOfAReducedCostClearlyNotZero[];
 // -6e38: r0 and r1 differ only in x2's entry (0 and -1e-12), and the vertex misses r1 by 1e-12;
 // r5 across its range meets that for nothing but carries r4 2.25 past its bound, which only x1
 // meets, at 3e38 a unit, through a rate of 1 that the basis beyond leaves within a doubt of
-// 2.4e19 (prices of 8e12 over entries of 3e38 that cancel).
+// 2.4e19 (prices of 8e12 over entries of 3e38 that cancel). And one that the setting without
+// scaling called optimal at 3e33 where the optimum is -3e38: r0 and r1 hold x2 = 0, and r4 then
+// x0 = 2e-8, but the basis's vertex takes x2 at -1e-292, which through r4's entry of 1e300 lets
+// x1 rest at its lower bound; the vertex misses r1 by 1e-292, which only x1 meets, at 3e38 a unit,
+// through a rate of 2e-292 that double-doubles leave within a doubt of 4.4e-32.
 extern const char kCarriedMissesMetThroughRatesFarBelowTheirDoubt[];
 
 // A program that the settings without presolve called optimal at -8e6 where the optimum is

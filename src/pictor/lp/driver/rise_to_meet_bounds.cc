@@ -892,6 +892,25 @@ double BasisPricing::ExactRateBound(Variable variable, int position, int sign, d
       still_below = lower < trial && below(lower);
       if (still_below) trial = lower;
     }
+    // Fainter still, the least power of two down to the smallest double that the part stays
+    // below, by halving the range of exponents: a rate of 2e-292, what is left of entries of 1e8
+    // and 1e300 beside 2 that cancel, lies some 650 binary places below a doubt of 4.4e-32, and
+    // bounded 320 places down, a miss of 1e-292 through it seemed to cost 1e-126 where it costs
+    // 1.5e38.
+    if (still_below && trial > std::numeric_limits<double>::min()) {
+      int below_exponent = std::ilogb(trial) + 1;
+      int above_exponent = std::numeric_limits<double>::min_exponent -
+                           std::numeric_limits<double>::digits;  // The smallest double's.
+      if (!below(std::ldexp(1.0, above_exponent))) {
+        while (below_exponent - above_exponent > 1) {
+          const int middle = above_exponent + (below_exponent - above_exponent) / 2;
+          (below(std::ldexp(1.0, middle)) ? below_exponent : above_exponent) = middle;
+        }
+        trial = std::min(trial, std::ldexp(1.0, below_exponent));
+      } else {
+        trial = std::numeric_limits<double>::denorm_min();
+      }
+    }
   } else {
     for (int i = 0; !below(trial); ++i) {
       if (i == kExactRateTrials || !std::isfinite(trial)) return kInfinity;

@@ -401,6 +401,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_6e38_called_7.5e37_where_a_carried_miss_is_met_through_a_rate_of_1_beside_"
        "a_doubt_of_2e19",
        {Truth::kOptimal, -5.9999999999999995e+38}},
+      // r0 and r1 hold x2 = 0, and r4 then x0 = 2e-8: x1 = 1 - 2e-8.
+      {"optimum_of_minus_3e38_called_3e33_where_a_vertex_miss_of_1e-292_is_met_through_a_rate_of_"
+       "2e-292",
+       {Truth::kOptimal, -2.99999994e+38}},
       // r2 and r3 hold x3 = -1.25e8 x0, so x0 stays at its bound of 1e-15.
       {"optimum_of_minus_1.25e8_called_minus_8e6_where_the_vertex_puts_x0_below_its_bound_by_"
        "9.4e-16",
