@@ -58,7 +58,10 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // presolve drops, so that the simplex's optimum misses it, and one whose proof without presolve
 // once counted the doubt of a zero weight on a slack of bounds up to 6e12, whose row the proof
 // does not weigh, and one whose bounds scaling carries past the largest double, which the simplex
-// proves infeasible unscaled. Each must be decided under every setting.
+// proves infeasible unscaled, and three whose proofs every setting once took for rounding: an
+// empty row of bound 1e15 beside terms of 1e27, an empty row that misses its bound by 7.8e-7,
+// within the tolerance, and rows near multiples of each other. Each must be decided under every
+// setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "pictor/lp/driver/basis_gain.h"
+#include "pictor/lp/driver/exact_infeasibility_proof.h"
 #include "pictor/lp/driver/solution_checks.h"
 #include "pictor/lp/driver/vertex_refinement.h"
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
@@ -77,9 +78,43 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   // The attempts of a solve may narrow its tolerances; the next solve starts from the given ones.
   const TrelpParameters given = parameters_;
   least_objective_ = -kInfinity;
-  const ProblemStatus status = SolveInAttempts(lp, *time_limit);
+  infeasibility_weights_.clear();
+  ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
+  if (!MakesAClaim(status) && !time_limit->IsOverLimit()) status = ClaimExactProof(lp, status);
   return status;
+}
+
+// The checks of a proof of infeasible rows weigh it in doubles, on the program that the simplex
+// solved, and give up where rounding could account for it. Weights that an attempt on the program
+// as given offered may still prove it exactly, with nothing rounded: a program infeasible by 1e-9
+// beside entries of 1e300, or through a column whose weight cancelled in the scaled entries.
+ProblemStatus LPSolver::ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided) {
+  for (const DenseVector& weights : infeasibility_weights_) {
+    if (!RowWeightsProveNoPoint(lp, weights)) continue;
+    LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but weights of the "
+                 << "program's rows that an attempt offered prove exactly that no point meets "
+                 << "them: the program is infeasible.";
+    solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
+    may_have_multiple_solutions_ = false;
+    return solution_.status;
+  }
+  return undecided;
+}
+
+// Weights of the simplex's rows are weights of the given program's rows only where presolve left
+// the rows as they were but for scaling: a scaled row is the given one over its row's factor.
+void LPSolver::KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows) {
+  const DenseVector& weights = revised_simplex_->InfeasibilityWeights();
+  if (static_cast<int>(weights.size()) != num_rows) return;
+  DenseVector given(num_rows);
+  for (int row = 0; row < num_rows; ++row) {
+    given[row] = row_units.empty() ? weights[row] : weights[row] / row_units[row];
+  }
+  if (Size(infeasibility_weights_) >= kMaxKeptInfeasibilityWeights) {
+    infeasibility_weights_.erase(infeasibility_weights_.begin());
+  }
+  infeasibility_weights_.push_back(std::move(given));
 }
 
 ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
@@ -269,6 +304,10 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   solution.status = preprocessor.status();
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
     RunSimplex(solution, preprocessor.row_units(), time_limit);
+    if (preprocessor.simplified_program() == nullptr && !preprocessor.dualized() &&
+        revised_simplex_ != nullptr) {
+      KeepInfeasibilityWeights(preprocessor.row_units(), lp.num_rows());
+    }
     // Only a proof that the rows and bounds have no point holds where scaling lost costs; any
     // other claim is taken again without scaling.
     if (preprocessor.scaling_lost_costs() && MakesAClaim(solution.status) &&

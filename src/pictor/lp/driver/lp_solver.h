@@ -102,6 +102,12 @@ class LPSolver {
     return parameters_.iteration_limit() >= 0 && iteration_count_ >= parameters_.iteration_limit();
   }
   static bool MakesAClaim(ProblemStatus status);
+  // Where weights that an attempt on the program as given offered for its rows prove exactly that
+  // they have no point, PRIMAL_INFEASIBLE; `undecided` otherwise.
+  ProblemStatus ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided);
+  // Keeps the weights that the last simplex offered for infeasible rows, as weights of the given
+  // program's `num_rows` rows, where that simplex solved the given program scaled by `row_units`.
+  void KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows);
   // Whether the status claims infeasible rows: the simplex proves such a claim by a combination of
   // rows, checked where it ends, on the program it solved. A direction that proves infeasible
   // prices is judged with the point where it was found: its rows' products may hide, past the
@@ -157,6 +163,10 @@ class LPSolver {
   // Of this solve, the least that its optimum's objective (as one to minimise) may be, by what the
   // checks of its attempts' answers proved meeting their misses to cost.
   double least_objective_ = -kInfinity;
+  // Of this solve, the weights of the given program's rows that its attempts offered as proofs of
+  // infeasible rows, the latest few.
+  static constexpr int kMaxKeptInfeasibilityWeights = 4;
+  std::vector<DenseVector> infeasibility_weights_;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
   int64_t iteration_count_ = 0;

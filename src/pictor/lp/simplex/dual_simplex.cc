@@ -304,13 +304,16 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     } else {
       Finish(ProblemStatus::ABNORMAL);
     }
-  } else if (!state_.ViolatesBeyondDoubt(state_.basis[leaving.row])) {
-    // No column can repair the row, but its violation may be rounding: that proves nothing.
-    Finish(ProblemStatus::IMPRECISE);
   } else {
     const double sign = leaving.cost_variation < 0.0 ? -1.0 : 1.0;
-    state_.dual_ray = state_.update_row.UnitRowLeftInverse().values;
-    for (double& value : state_.dual_ray) value *= sign;
+    state_.infeasibility_weights = state_.update_row.UnitRowLeftInverse().values;
+    for (double& value : state_.infeasibility_weights) value *= sign;
+    // No column can repair the row, but its violation may be rounding: that proves nothing.
+    if (!state_.ViolatesBeyondDoubt(state_.basis[leaving.row])) {
+      Finish(ProblemStatus::IMPRECISE);
+      return;
+    }
+    state_.dual_ray = state_.infeasibility_weights;
     // The row of the inverse is the proof; on numbers that rounding has spoilt it proves nothing.
     DenseVector unit_row(state_.problem.num_rows, 0.0);
     unit_row[leaving.row] = sign;

@@ -197,6 +197,7 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   } else {
     // Violations that the phase cannot reduce, but that rounding may explain, prove nothing.
     state_.problem_status = ProblemStatus::IMPRECISE;
+    state_.infeasibility_weights = state_.reduced_costs.Multipliers();
     const bool violated = ViolatesBeyondDoubt();
     if (violated && ProvesInfeasibility()) {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;

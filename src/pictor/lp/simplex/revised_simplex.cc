@@ -41,6 +41,7 @@ Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_lim
   TRELP_RETURN_IF_ERROR(LoadProblem(lp));
   state_.problem_status = ProblemStatus::INIT;
   state_.iteration_count = 0;
+  state_.infeasibility_weights.clear();
   state_.StartTurnBudget();
   dual_.StartSolve();
 

@@ -178,6 +178,9 @@ struct SimplexState {
   // The proof of PRIMAL_UNBOUNDED, by column, and of DUAL_UNBOUNDED, by row.
   DenseVector primal_ray;
   DenseVector dual_ray;
+  // Where a loop ended on rows that it cannot meet, the weights of the rows that it offered as
+  // their proof, whether or not they proved it beyond rounding; empty otherwise.
+  DenseVector infeasibility_weights;
 
   IterationStats iteration_stats;
   RatioTestStats ratio_test_stats;

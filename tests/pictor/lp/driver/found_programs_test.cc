@@ -313,6 +313,15 @@ const std::map<std::string, Truth>& Truths() {
       // r3 alone: x2 >= 2 puts 2e300 into r3, which x0 and x1 within their bounds lower by 1e235
       // at most, far past its upper bound of 1e-12.
       {"infeasible_where_scaling_carries_a_bound_past_the_doubles", {Truth::kInfeasible}},
+      // r5 alone: no entries and r5 >= 1e15, beside x0 fixed at -1e18 at a cost of 1e9.
+      {"infeasible_by_an_empty_row_of_bound_1e15_beside_terms_of_1e27", {Truth::kInfeasible}},
+      // r1 alone: no entries and r1 <= -7.8e-7.
+      {"infeasible_by_an_empty_row_that_misses_its_bound_within_the_tolerance",
+       {Truth::kInfeasible}},
+      // r2 is r1 over 100, and r3 is r1 times -3, but for parts of 4e-9 and 2e-14 of some
+      // entries, beside a column without an upper bound: GLPK's exact simplex finds no point.
+      {"infeasible_on_rows_near_multiples_of_each_other_whose_proof_seems_rounding",
+       {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},

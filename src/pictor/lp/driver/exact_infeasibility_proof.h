@@ -1,0 +1,20 @@
+// The exact check of a proof that a program's rows and bounds have no point: a combination of the
+// rows, weighted by doubles, judged with nothing rounded.
+//
+// With weights w on the rows and d = A^T w the combination's entries, every point x within the
+// column bounds whose activities r = A x lie within the row bounds has d.x - w.r = 0. Where that
+// sum, over every x and r within their bounds, stays below 0 (or above), no such point exists.
+// The sum's extreme is a sum of products of doubles, whose sign is taken exactly; the weights need
+// not meet any basis, and their own rounding does not matter: any weights that pass are a proof.
+#pragma once
+
+#include "pictor/lp/data/linear_program.h"
+
+namespace optimization::trelp {
+
+// Whether the rows of `lp`, weighted by `row_weights` (one for each row), prove exactly that no
+// point meets every row and column bound. False where they do not, or where a weight is not
+// finite.
+bool RowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& row_weights);
+
+}  // namespace optimization::trelp
