@@ -24,6 +24,10 @@ namespace {
 // by more than the answer may be off by.
 constexpr double kNarrowerPrimalTolerance = 1e-2;
 
+// How much narrower the primal tolerance is where the primal simplex looks for weights of the rows
+// that prove a program exactly to have no point, after a solve that decided nothing.
+constexpr double kProofSearchPrimalTolerance = 1e-6;
+
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
@@ -81,8 +85,36 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   infeasibility_weights_.clear();
   ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
-  if (!MakesAClaim(status) && !time_limit->IsOverLimit()) status = ClaimExactProof(lp, status);
+  if (!MakesAClaim(status) && !time_limit->IsOverLimit()) {
+    status = ClaimExactProof(lp, status);
+    if (!MakesAClaim(status)) status = LookForAnExactProof(lp, status, *time_limit);
+  }
+  parameters_ = given;
   return status;
+}
+
+// An answer left undecided may be an optimum that misses rows within the tolerance, of a program
+// that has no point at all (an empty row that misses its bound by 1e-9): the simplex never looked
+// for a proof there. The primal simplex's feasibility phase on the program as given, with a primal
+// tolerance that leaves such misses standing, offers weights of its rows; nothing but an exact
+// proof of them is taken from that attempt, whose answer is otherwise dropped.
+ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStatus undecided,
+                                            TimeLimit& time_limit) {
+  if (IterationLimitSpent() || time_limit.IsOverLimit()) return undecided;
+  const auto kept = std::make_tuple(simplified_answer_misses_, simplex_status_,
+                                    proof_holds_only_scaled_, stopped_short_, solved_dual_,
+                                    scaling_gave_up_, presolve_gave_up_, presolve_simplified_);
+  parameters_.set_enable_presolve(false);
+  parameters_.set_run_dual_simplex(false);
+  parameters_.set_primal_tolerance(parameters_.primal_tolerance() * kProofSearchPrimalTolerance);
+  infeasibility_weights_.clear();
+  // The next solve resumes from the basis of this one's answer, not of this attempt.
+  std::unique_ptr<RevisedSimplex> answers_simplex = std::move(revised_simplex_);
+  PresolveAndSolve(lp, time_limit);
+  revised_simplex_ = std::move(answers_simplex);
+  std::tie(simplified_answer_misses_, simplex_status_, proof_holds_only_scaled_, stopped_short_,
+           solved_dual_, scaling_gave_up_, presolve_gave_up_, presolve_simplified_) = kept;
+  return ClaimExactProof(lp, undecided);
 }
 
 // The checks of a proof of infeasible rows weigh it in doubles, on the program that the simplex
@@ -105,16 +137,17 @@ ProblemStatus LPSolver::ClaimExactProof(const LinearProgram& lp, ProblemStatus u
 // Weights of the simplex's rows are weights of the given program's rows only where presolve left
 // the rows as they were but for scaling: a scaled row is the given one over its row's factor.
 void LPSolver::KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows) {
-  const DenseVector& weights = revised_simplex_->InfeasibilityWeights();
-  if (static_cast<int>(weights.size()) != num_rows) return;
-  DenseVector given(num_rows);
-  for (int row = 0; row < num_rows; ++row) {
-    given[row] = row_units.empty() ? weights[row] : weights[row] / row_units[row];
+  for (const DenseVector& weights : revised_simplex_->InfeasibilityWeights()) {
+    if (Size(weights) != num_rows) continue;
+    DenseVector given(num_rows);
+    for (int row = 0; row < num_rows; ++row) {
+      given[row] = row_units.empty() ? weights[row] : weights[row] / row_units[row];
+    }
+    if (Size(infeasibility_weights_) >= kMaxKeptInfeasibilityWeights) {
+      infeasibility_weights_.erase(infeasibility_weights_.begin());
+    }
+    infeasibility_weights_.push_back(std::move(given));
   }
-  if (Size(infeasibility_weights_) >= kMaxKeptInfeasibilityWeights) {
-    infeasibility_weights_.erase(infeasibility_weights_.begin());
-  }
-  infeasibility_weights_.push_back(std::move(given));
 }
 
 ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {

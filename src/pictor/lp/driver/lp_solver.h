@@ -105,6 +105,10 @@ class LPSolver {
   // Where weights that an attempt on the program as given offered for its rows prove exactly that
   // they have no point, PRIMAL_INFEASIBLE; `undecided` otherwise.
   ProblemStatus ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided);
+  // Where no attempt's weights prove that: the primal simplex run once more on the program as
+  // given, with a narrower primal tolerance, for weights that do; its answer is not taken.
+  ProblemStatus LookForAnExactProof(const LinearProgram& lp, ProblemStatus undecided,
+                                    TimeLimit& time_limit);
   // Keeps the weights that the last simplex offered for infeasible rows, as weights of the given
   // program's `num_rows` rows, where that simplex solved the given program scaled by `row_units`.
   void KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows);
@@ -165,7 +169,7 @@ class LPSolver {
   double least_objective_ = -kInfinity;
   // Of this solve, the weights of the given program's rows that its attempts offered as proofs of
   // infeasible rows, the latest few.
-  static constexpr int kMaxKeptInfeasibilityWeights = 4;
+  static constexpr int kMaxKeptInfeasibilityWeights = 8;
   std::vector<DenseVector> infeasibility_weights_;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;

@@ -306,17 +306,17 @@ void DualSimplex::ConcludeWithoutEnteringColumn(const LeavingRow& leaving) {
     }
   } else {
     const double sign = leaving.cost_variation < 0.0 ? -1.0 : 1.0;
-    state_.infeasibility_weights = state_.update_row.UnitRowLeftInverse().values;
-    for (double& value : state_.infeasibility_weights) value *= sign;
+    state_.dual_ray = state_.update_row.UnitRowLeftInverse().values;
+    for (double& value : state_.dual_ray) value *= sign;
+    DenseVector unit_row(state_.problem.num_rows, 0.0);
+    unit_row[leaving.row] = sign;
+    state_.OfferInfeasibilityWeights(state_.dual_ray, unit_row);
     // No column can repair the row, but its violation may be rounding: that proves nothing.
     if (!state_.ViolatesBeyondDoubt(state_.basis[leaving.row])) {
       Finish(ProblemStatus::IMPRECISE);
       return;
     }
-    state_.dual_ray = state_.infeasibility_weights;
     // The row of the inverse is the proof; on numbers that rounding has spoilt it proves nothing.
-    DenseVector unit_row(state_.problem.num_rows, 0.0);
-    unit_row[leaving.row] = sign;
     if (state_.ProvesInfeasibility(state_.dual_ray, unit_row)) {
       Finish(ProblemStatus::DUAL_UNBOUNDED);
     } else {

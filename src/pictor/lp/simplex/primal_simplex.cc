@@ -197,7 +197,7 @@ void PrimalSimplex::ConcludeWithoutEnteringColumn() {
   } else {
     // Violations that the phase cannot reduce, but that rounding may explain, prove nothing.
     state_.problem_status = ProblemStatus::IMPRECISE;
-    state_.infeasibility_weights = state_.reduced_costs.Multipliers();
+    state_.OfferInfeasibilityWeights(state_.reduced_costs.Multipliers(), BasicPhaseCosts());
     const bool violated = ViolatesBeyondDoubt();
     if (violated && ProvesInfeasibility()) {
       state_.problem_status = ProblemStatus::PRIMAL_INFEASIBLE;
@@ -217,11 +217,15 @@ bool PrimalSimplex::ViolatesBeyondDoubt() const {
 
 // The prices of the sum of violations weigh the rows into the proof.
 bool PrimalSimplex::ProvesInfeasibility() {
+  return state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), BasicPhaseCosts());
+}
+
+DenseVector PrimalSimplex::BasicPhaseCosts() const {
   DenseVector basic_costs(state_.problem.num_rows);
   for (int row = 0; row < state_.problem.num_rows; ++row) {
     basic_costs[row] = state_.phase_costs[state_.basis[row]];
   }
-  return state_.ProvesInfeasibility(state_.reduced_costs.Multipliers(), basic_costs);
+  return basic_costs;
 }
 
 // A column that the tolerance passes over may still lower the violations: over a long step, a

@@ -53,6 +53,8 @@ class PrimalSimplex {
   // check allows, and whether the prices of the sum of violations prove the rows infeasible.
   bool ViolatesBeyondDoubt() const;
   bool ProvesInfeasibility();
+  // The phase's cost of each row's basic column: the weights that the basis means them to get.
+  DenseVector BasicPhaseCosts() const;
   // In the feasibility phase, past the tolerance's reach, on fresh factors: the column whose
   // reduced cost, more than rounding, lowers the violations most along the step that its ratio test
   // allows, where the violations are beyond doubt and unproven; kNone otherwise.

@@ -64,8 +64,11 @@ class RevisedSimplex {
   // For DUAL_UNBOUNDED, a combination of the rows that no values within the bounds satisfy.
   const DenseVector& dual_ray() const { return state_.dual_ray; }
   // Where the loop ended on rows that it cannot meet, the weights of its rows that it offered as a
-  // proof (whatever its verdict on them), in the units of the program it solved; empty otherwise.
-  const DenseVector& InfeasibilityWeights() const { return state_.infeasibility_weights; }
+  // proof (whatever its verdict on them), as solved and as changed to meet the basis, in the units
+  // of the program it solved; empty otherwise.
+  const std::vector<DenseVector>& InfeasibilityWeights() const {
+    return state_.infeasibility_weights;
+  }
 
  private:
   Status LoadAndSolve(const LinearProgram& lp, TimeLimit& time_limit);

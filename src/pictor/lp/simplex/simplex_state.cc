@@ -170,6 +170,18 @@ bool SimplexState::ProvesInfeasibility(const DenseVector& row_weights,
   return WeightsProveInfeasibility(changed, basic_weights, row_weights);
 }
 
+void SimplexState::OfferInfeasibilityWeights(const DenseVector& row_weights,
+                                             const DenseVector& basic_weights) {
+  infeasibility_weights.assign(1, row_weights);
+  const DenseVector change = WeightChangeOf(row_weights, basic_weights);
+  DenseVector changed = row_weights;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (!std::isfinite(change[row])) return;
+    changed[row] -= change[row];
+  }
+  infeasibility_weights.push_back(std::move(changed));
+}
+
 // `solved_weights` are the weights as the solves with the basis gave them, before any change.
 bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
                                              const DenseVector& basic_weights,

@@ -88,6 +88,8 @@ struct SimplexState {
   // claim of infeasibility needs it. `basic_weights` are the weights that the basis meant each
   // row's basic column to get.
   bool ProvesInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights);
+  // Keeps those weights, and the same changed to meet the basis, as the loop's offer of a proof.
+  void OfferInfeasibilityWeights(const DenseVector& row_weights, const DenseVector& basic_weights);
   // The weight that the combination of rows meeting the basis exactly gives the column, from its
   // weight under the corrected weights and what those still miss of the basic columns' weights
   // (by basis row, with the rounding of each), and how far it may lie from the truth.
@@ -179,8 +181,9 @@ struct SimplexState {
   DenseVector primal_ray;
   DenseVector dual_ray;
   // Where a loop ended on rows that it cannot meet, the weights of the rows that it offered as
-  // their proof, whether or not they proved it beyond rounding; empty otherwise.
-  DenseVector infeasibility_weights;
+  // their proof, whether or not they proved it beyond rounding, as solved and as changed to meet
+  // the basis; empty otherwise.
+  std::vector<DenseVector> infeasibility_weights;
 
   IterationStats iteration_stats;
   RatioTestStats ratio_test_stats;

@@ -118,9 +118,20 @@ bool HasRoundedEdge(int shape, int seed) {
                 std::end(kPlantedInfeasibleWithRoundedEdges), shape, seed);
 }
 
+// Of those, the ones whose doubles leave no point at all, by GLPK's exact simplex: a combination
+// of their rows that the doubles hold may prove it exactly.
+constexpr ShapeAndSeed kPlantedInfeasibleExactly[] = {{1, 4}, {1, 5}, {3, 0}, {3, 1},
+                                                      {3, 2}, {3, 3}, {3, 4}, {3, 5}};
+
+bool IsInfeasibleExactly(int shape, int seed) {
+  return Listed(std::begin(kPlantedInfeasibleExactly), std::end(kPlantedInfeasibleExactly), shape,
+                seed);
+}
+
 // A wrong postsolve or unscaling shows as ABNORMAL or IMPRECISE, so nothing less than OPTIMAL
 // passes, but on a program whose rounded numbers gain along a ray, or along an edge of a program
-// that they leave infeasible, where giving up is the honest answer.
+// that they leave infeasible, where giving up is the honest answer, and so is an exact proof that
+// the rounded numbers leave no point.
 TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
   for (const auto& [name, parameters] : AllSettings()) {
     for (int shape_index = 0; shape_index < static_cast<int>(std::size(kPlantedShapes));
@@ -134,7 +145,9 @@ TEST(LPSolver, PlantedProgramsAreSolvedUnderEverySetting) {
         LPSolver solver;
         const ProblemStatus status = Solve(planted.lp, parameters, solver);
         if ((HasRoundedRay(shape_index, seed) || HasRoundedEdge(shape_index, seed)) &&
-            (status == ProblemStatus::IMPRECISE || status == ProblemStatus::ABNORMAL)) {
+            (status == ProblemStatus::IMPRECISE || status == ProblemStatus::ABNORMAL ||
+             (status == ProblemStatus::PRIMAL_INFEASIBLE &&
+              IsInfeasibleExactly(shape_index, seed)))) {
           continue;
         }
         ASSERT_EQ(ProblemStatusName(status), "OPTIMAL") << label;
@@ -161,8 +174,12 @@ TEST(LPSolver, PlantedProgramsGainAlongARayExactlyWhereListed) {
   }
 }
 
-TEST(LPSolver, PlantedProgramsWithRoundedEdgesAreInfeasibleExactly) {
+TEST(LPSolver, PlantedProgramsListedAsInfeasibleAreInfeasibleExactly) {
   for (const auto [shape_index, seed] : kPlantedInfeasibleWithRoundedEdges) {
+    EXPECT_TRUE(IsInfeasibleExactly(shape_index, seed))
+        << "shape " << shape_index << ", seed " << seed;
+  }
+  for (const auto [shape_index, seed] : kPlantedInfeasibleExactly) {
     const PlantedProgram planted = MakePlantedProgram(kPlantedShapes[shape_index], seed);
     EXPECT_EQ(SolveExactlyWithGlpk(planted.lp).kind, ExactAnswer::kInfeasible)
         << "shape " << shape_index << ", seed " << seed;
