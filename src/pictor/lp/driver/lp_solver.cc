@@ -27,6 +27,8 @@ constexpr double kNarrowerPrimalTolerance = 1e-2;
 // How much narrower the primal tolerance is where the primal simplex looks for weights of the rows
 // that prove a program exactly to have no point, after a solve that decided nothing.
 constexpr double kProofSearchPrimalTolerance = 1e-6;
+// The most rows and columns together of a program on which that search runs.
+constexpr int kMaxProofSearchSize = 20;
 
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
@@ -100,13 +102,23 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
 // proof of them is taken from that attempt, whose answer is otherwise dropped.
 ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStatus undecided,
                                             TimeLimit& time_limit) {
-  if (IterationLimitSpent() || time_limit.IsOverLimit()) return undecided;
+  // On larger programs most such solves end on optima of feasible programs, where the search finds
+  // nothing and costs more than the solve did.
+  if (lp.num_rows() + lp.num_cols() > kMaxProofSearchSize || IterationLimitSpent() ||
+      time_limit.IsOverLimit()) {
+    return undecided;
+  }
   const auto kept = std::make_tuple(simplified_answer_misses_, simplex_status_,
                                     proof_holds_only_scaled_, stopped_short_, solved_dual_,
                                     scaling_gave_up_, presolve_gave_up_, presolve_simplified_);
   parameters_.set_enable_presolve(false);
   parameters_.set_run_dual_simplex(false);
   parameters_.set_primal_tolerance(parameters_.primal_tolerance() * kProofSearchPrimalTolerance);
+  // It may take half as many turns as the solve took to give up, or one for each row and column.
+  const int64_t limit =
+      iteration_count_ + std::max<int64_t>(iteration_count_ / 2, lp.num_rows() + lp.num_cols());
+  parameters_.set_iteration_limit(
+      parameters_.iteration_limit() >= 0 ? std::min(parameters_.iteration_limit(), limit) : limit);
   infeasibility_weights_.clear();
   // The next solve resumes from the basis of this one's answer, not of this attempt.
   std::unique_ptr<RevisedSimplex> answers_simplex = std::move(revised_simplex_);
