@@ -151,6 +151,29 @@ TEST(MPSolver, ReportsEachKindOfOutcome) {
   }
 }
 
+// max x0 + 2 x1 over x1 in [1, 4], x2 in [-4, -3], x0 free and on a free row alone, with x1 = -2:
+// presolve finds x0 free to run away at a cost, which leaves the program infeasible or unbounded,
+// and the rows' own combination tells which.
+TEST(MPSolver, AProgramThatPresolveKnowsOnlyToBeInfeasibleOrUnboundedIsInfeasibleOnAnExactProof) {
+  MPSolver solver("Endless column beside rows without a point", MPSolver::TRELP_LP);
+  MPSolverVariable* x0 = solver.NewContinuousVariable(-kInf, kInf, "x0");
+  MPSolverVariable* x1 = solver.NewContinuousVariable(1, 4, "x1");
+  MPSolverVariable* x2 = solver.NewContinuousVariable(-4, -3, "x2");
+  MPSolverConstraint* pinned = solver.NewUnnamedRowConstraint(-2, -2);
+  pinned->SetVariableCoefficient(x1, 1);
+  MPSolverConstraint* tied = solver.NewUnnamedRowConstraint(1, 1);
+  tied->SetVariableCoefficient(x1, 2);
+  tied->SetVariableCoefficient(x2, -2);
+  MPSolverConstraint* free_row = solver.NewUnnamedRowConstraint(-kInf, kInf);
+  free_row->SetVariableCoefficient(x0, -1);
+  free_row->SetVariableCoefficient(x1, 3);
+  free_row->SetVariableCoefficient(x2, 2);
+  solver.Objective().SetVariableCoefficient(x0, 1);
+  solver.Objective().SetVariableCoefficient(x1, 2);
+  solver.Objective().SetDirection(/*maximize=*/true);
+  EXPECT_EQ(solver.Solve(), MPResultStatus::INFEASIBLE);
+}
+
 TEST(MPSolver, MapsTheGenericParametersAndLetsTheirOwnWin) {
   Segment segment(false);
   ASSERT_EQ(segment.solver.Solve(), MPResultStatus::OPTIMAL);

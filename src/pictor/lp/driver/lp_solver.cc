@@ -87,9 +87,14 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   infeasibility_weights_.clear();
   ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
-  if (!MakesAClaim(status) && !time_limit->IsOverLimit()) {
+  // A program known only to be infeasible or unbounded (presolve's column that may run away at a
+  // cost, with rows of no known point) is as undecided for a caller who must tell the two apart.
+  const auto undecided = [](ProblemStatus status) {
+    return !MakesAClaim(status) || status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
+  };
+  if (undecided(status) && !time_limit->IsOverLimit()) {
     status = ClaimExactProof(lp, status);
-    if (!MakesAClaim(status)) status = LookForAnExactProof(lp, status, *time_limit);
+    if (undecided(status)) status = LookForAnExactProof(lp, status, *time_limit);
   }
   parameters_ = given;
   return status;
