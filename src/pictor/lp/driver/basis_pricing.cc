@@ -205,16 +205,11 @@ bool BasisPricing::FactorizeScaledBasis() {
   const auto for_each_entry = [&](int position, const auto& visit) {
     for (const auto [row, a] : ColumnOf(heads_[position])) visit(row, a);
   };
-  // Scales that take an entry to few digits, or none, factorise another basis than the answer's:
-  // they serve only where no scaling that keeps every entry lets the basis factorise.
-  for (const bool keeping_entries : {true, false}) {
-    for (const BasisScaling scaling :
-         {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
-      ScaleBasis(scaling, Size(heads_), for_each_entry, row_scales_, column_scales_);
-      const bool kept = BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis_);
-      if (kept != keeping_entries) continue;
-      if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
-    }
+  for (const BasisScaling scaling :
+       {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
+    ScaleBasis(scaling, Size(heads_), for_each_entry, row_scales_, column_scales_);
+    BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis_);
+    if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
   }
   return false;
 }

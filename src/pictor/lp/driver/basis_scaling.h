@@ -68,28 +68,16 @@ void ScaleBasis(BasisScaling scaling, int size, const ForEachEntry& for_each_ent
 }
 
 // The basis with each entry times its row's scale and its column's, in that order, into `basis`.
-// Whether every entry keeps most of its digits: one that the scales take far below the normal
-// doubles keeps few of them, or none (2.97e-308 in a row scaled by 2^-128 for its entry of -3e38
-// is 0, and a basis factorised with that 0 as a pivot priced every column at NaN).
 template <typename ForEachEntry>
-bool BuildScaledBasis(const ForEachEntry& for_each_entry, const DenseVector& row_scales,
+void BuildScaledBasis(const ForEachEntry& for_each_entry, const DenseVector& row_scales,
                       const DenseVector& column_scales, SparseMatrix& basis) {
-  // Half a double's digits above the smallest one.
-  constexpr double kLeastKept = 0x1p-1048;
   basis.Reset(Size(row_scales), 0);
-  bool kept = true;
   for (int position = 0; position < Size(column_scales); ++position) {
     SparseVector& column = basis.mutable_column(basis.NewEmptyColumn());
     for_each_entry(position, [&](int row, double a) {
-      const double scaled = row_scales[row] * a * column_scales[position];
-      // Times a power of two, an entry that grows, or whose result is a normal double, is exact.
-      if (a != 0.0 && std::abs(scaled) < std::abs(a) && std::abs(scaled) < kLeastKept) {
-        kept = false;
-      }
-      column.AppendEntry(row, scaled);
+      column.AppendEntry(row, row_scales[row] * a * column_scales[position]);
     });
   }
-  return kept;
 }
 
 }  // namespace optimization::trelp

@@ -78,21 +78,10 @@ class Refinement {
         if (at >= 0) visit(at, a);
       }
     };
-    // Scales that take an entry to few digits, or none, would refine the point onto another
-    // basis's vertex: the columns' scales first, or none, stand in for the rows' there, and
-    // serve only where they let the basis factorise.
-    lu_.ApplyParameters(TrelpParameters());
-    SparseMatrix basis;
-    for (const BasisScaling scaling :
-         {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
-      ScaleBasis(scaling, Size(rows_), for_each_entry, row_scales_, column_scales_);
-      if (BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis)) {
-        if (lu_.Factorize(ColumnListView(basis)).ok()) return true;
-        if (scaling == BasisScaling::kRowsFirst) return false;
-      }
-    }
     ScaleBasis(BasisScaling::kRowsFirst, Size(rows_), for_each_entry, row_scales_, column_scales_);
+    SparseMatrix basis;
     BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis);
+    lu_.ApplyParameters(TrelpParameters());
     return lu_.Factorize(ColumnListView(basis)).ok();
   }
 
