@@ -6,16 +6,16 @@
 #include <limits>
 #include <numeric>
 
+#include "pictor/lp/data/exact_residues.h"
 #include "pictor/lp/data/prime_modulus.h"
 
 namespace optimization::trelp {
-namespace {
+namespace exact_residues {
 
 // The primes lie in [2^31 - kPrimeWindow, 2^31), so that each holds more than 30 bits of a
 // determinant and a product of two residues fits 64 bits on every target.
 constexpr uint32_t kPrimeCeiling = 1u << 31;
 constexpr uint32_t kPrimeWindow = 1u << 17;
-constexpr double kBitsPerPrime = 30.0;
 
 const std::vector<uint32_t>& Primes() {
   static const std::vector<uint32_t>* const primes = [] {
@@ -169,6 +169,11 @@ uint64_t PrefixInverse(const std::vector<uint64_t>& primes, size_t k) {
   for (size_t i = 0; i < k; ++i) prefix = MulMod(prefix, primes[i] % primes[k], primes[k]);
   return InverseMod(prefix, primes[k]);
 }
+
+}  // namespace exact_residues
+
+namespace {
+using namespace exact_residues;
 
 // The work of an elimination modulo one prime of a system of that size and count of terms, in
 // multiplications.
