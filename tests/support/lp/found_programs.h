@@ -715,4 +715,12 @@ extern const char kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot[];
 // prices of 1.25e-16, and of the wrong sign, since the true one gains 3.1e-25 a unit.
 extern const char kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt[];
 
+// Programs that settings called optimal at a degenerate vertex whose basis doubles take for an
+// optimum: at 1.48e12 where the optimum is 1.62e12 (the defaults too), at -37 where it is -26.4,
+// at -3.33e12 where it is -3.7e12, and at -14 where it is -12.04. Exact pivots from that basis
+// take steps of length 0, through bases that doubles call singular, to a step through a rate of
+// 3.5e-10 that runs 6.4e13 and further ones that gain 1.4e11; or, from a vertex that misses fixed
+// rows near multiples of each other by 1e-14, back onto them at a cost of 2.
+extern const char kOptimaBehindStepsThatOnlyExactPivotsFollow[];
+
 }  // namespace optimization::trelp

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "pictor/lp/data/exact_descent.h"
 #include "pictor/lp/driver/basis_gain.h"
 #include "pictor/lp/driver/exact_infeasibility_proof.h"
 #include "pictor/lp/driver/solution_checks.h"
@@ -29,6 +30,89 @@ constexpr double kNarrowerPrimalTolerance = 1e-2;
 constexpr double kProofSearchPrimalTolerance = 1e-6;
 // The most rows and columns together of a program on which that search runs.
 constexpr int kMaxProofSearchSize = 20;
+
+// The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs on
+// programs of at most this many rows, within this many turns and multiplications modulo a prime
+// (about a tenth of a second).
+constexpr int kMostRowsFollowedExactly = 32;
+constexpr int kMostExactTurns = 200;
+constexpr double kMostExactWork = 1e8;
+
+// Whether the optimum's basis is in doubt in doubles: a basic column or row on a bound, or past
+// it, within the tolerance (the vertex may be degenerate, or miss it exactly), or one at a bound
+// whose reduced cost is of the wrong sign, or within the tolerance of 0 (it may gain). Elsewhere
+// no step of the exact simplex can start, but through numbers that the other checks weigh.
+bool BasisInDoubt(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  const double tolerance = checked.tolerance();
+  double largest_cost = 1.0;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    largest_cost = std::max(largest_cost, std::abs(lp.Cost(col)));
+  }
+  const auto near_bound = [&](Bounds bounds, double value) {
+    const auto near = [&](double bound) {
+      return std::isfinite(bound) &&
+             !(std::abs(value - bound) > tolerance * std::max(1.0, std::abs(bound)));
+    };
+    return near(bounds.lower) || near(bounds.upper) || bounds.Violation(value) > 0.0;
+  };
+  // The reduced cost in minimising form, at a bound or free.
+  const auto may_gain = [&](int status, double reduced_cost) {
+    const double cost = lp.DirectionSign() * reduced_cost;
+    if (!(std::abs(cost) > tolerance * largest_cost)) return true;
+    return (status == static_cast<int>(VariableStatus::AT_LOWER_BOUND) && cost < 0.0) ||
+           (status == static_cast<int>(VariableStatus::AT_UPPER_BOUND) && cost > 0.0) ||
+           status == static_cast<int>(VariableStatus::FREE);
+  };
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const VariableStatus status = solution.variable_statuses[col];
+    if (status == VariableStatus::FIXED_VALUE) continue;
+    if (status == VariableStatus::BASIC
+            ? near_bound(lp.VariableBounds(col), solution.primal_values[col])
+            : may_gain(static_cast<int>(status), checked.reduced_costs()[col])) {
+      return true;
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const ConstraintStatus status = solution.constraint_statuses[row];
+    if (status == ConstraintStatus::FIXED_VALUE) continue;
+    if (status == ConstraintStatus::BASIC
+            ? near_bound(lp.ConstraintBounds(row), checked.activities()[row])
+            : may_gain(static_cast<int>(status), solution.dual_values[row])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the exact optimum of the program lies farther from the claimed one than the answer may
+// be off by, or the program has none since it is unbounded, as the exact simplex from the
+// optimum's basis finds, where that basis is in doubt: at a degenerate vertex a reduced cost that
+// doubles take for 0 may lead, past steps of length 0 into a basis that doubles call singular, to
+// steps long enough to gain far more (a rate of 3.5e-10 over a step of 6.4e13, then a gain of
+// 1.4e11).
+bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  if (lp.num_rows() > kMostRowsFollowedExactly || !BasisInDoubt(checked)) return false;
+  const double objective = checked.PrimalObjective();
+  const double allowance = checked.ObjectiveErrorBound();
+  const SolutionRecord& solution = checked.solution();
+  const ExactOptimumVerdict verdict = ExactOptimumBeside(
+      lp, solution.variable_statuses, solution.constraint_statuses, objective - allowance,
+      objective + allowance, kMostExactWork, kMostExactTurns);
+  if (verdict == ExactOptimumVerdict::kOutside) {
+    LOG(WARNING) << "Followed exactly from the optimum's basis, the program's optimum lies "
+                 << "farther from its objective than " << allowance << "; the answer is imprecise.";
+    return true;
+  }
+  if (verdict == ExactOptimumVerdict::kUnbounded) {
+    LOG(WARNING) << "Followed exactly from the optimum's basis, the program's objective gains "
+                 << "without end; the answer is imprecise.";
+    return true;
+  }
+  return false;
+}
 
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
@@ -731,6 +815,9 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
       PricesWithinBoundsLeaveGains(lp)) {
     LOG(WARNING) << "Prices of the wrong sign within the tolerance hide reduced costs beyond it; "
                  << "the answer is imprecise.";
+    solution_.status = ProblemStatus::IMPRECISE;
+  }
+  if (solution_.status == ProblemStatus::OPTIMAL && ExactOptimumLiesElsewhere(checked)) {
     solution_.status = ProblemStatus::IMPRECISE;
   }
   // A proof of infeasibility that the simplex checked holds of the program's rows, bounds and

@@ -433,6 +433,18 @@ const std::map<std::string, Truth>& Truths() {
       {"ray_of_2.5e-16_a_unit_called_optimal_where_a_row_priced_far_beyond_rounding_is_rounding_"
        "alone",
        {Truth::kUnbounded}},
+      // Each of these is a degenerate vertex whose exact pivots lead on to the optimum.
+      {"optimum_of_1.62e12_called_1.48e12_behind_steps_of_length_0_that_only_exact_pivots_follow",
+       {Truth::kOptimal, 1620934313457.7175}},
+      {"optimum_of_minus_26.4_called_minus_37_behind_a_step_of_length_0_into_a_basis_that_doubles_"
+       "call_singular",
+       {Truth::kOptimal, -26.431877038255678}},
+      {"optimum_of_minus_3.7e12_called_minus_3.33e12_behind_steps_of_length_0_that_only_exact_"
+       "pivots_follow",
+       {Truth::kOptimal, -3699949029649.5903}},
+      {"optimum_of_minus_12.04_called_minus_14_at_a_vertex_that_misses_fixed_rows_near_multiples_"
+       "of_each_other_by_1e-14",
+       {Truth::kOptimal, -12.043517555386876}},
       // r1 is 1e-8 r0 but for 1e-9 of x4's entry.
       {"optimum_of_minus_6.1e15_called_minus_2.4e18_at_a_point_that_misses_a_row_held_at_its_bound_"
        "within_the_rounding_of_its_terms",
@@ -1144,7 +1156,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaOfBasesWithRowsOfSubnormalEntries,
                            kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles,
                            kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot,
-                           kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt}) {
+                           kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt,
+                           kOptimaBehindStepsThatOnlyExactPivotsFollow}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;

@@ -1,0 +1,805 @@
+#include "pictor/lp/data/exact_descent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "pictor/lp/data/exact_residues.h"
+
+namespace optimization::trelp {
+namespace {
+
+using exact_residues::BitLength;
+using exact_residues::Decompose;
+using exact_residues::PrimesFor;
+
+// A double as sign, odd mantissa and power of two; 0 has mantissa 0.
+struct Dyadic {
+  bool negative = false;
+  uint64_t mantissa = 0;
+  int exponent = 0;
+};
+
+Dyadic Split(double value) {
+  Dyadic split;
+  if (value == 0.0) return split;
+  split.negative = value < 0.0;
+  Decompose(value, split.mantissa, split.exponent);
+  return split;
+}
+
+// The bits of the integer that the value is once shifted up by `shift`.
+double BitsOf(const Dyadic& value, int shift) {
+  return value.mantissa == 0 ? 0.0 : BitLength(value.mantissa) + value.exponent + shift;
+}
+
+// Arithmetic modulo a prime below 2^31, the quotient of a product taken in doubles: it is off by
+// at most one, which one correction mends.
+struct Modulus {
+  explicit Modulus(uint64_t prime) : p(prime), inverse(1.0 / static_cast<double>(prime)) {}
+  uint64_t Mul(uint64_t a, uint64_t b) const {
+    // Residues lie below 2^31, so that their product and the quotient's fit a signed integer.
+    const auto x = static_cast<int64_t>(a);
+    const auto y = static_cast<int64_t>(b);
+    const auto quotient =
+        static_cast<int64_t>(static_cast<double>(x) * static_cast<double>(y) * inverse);
+    int64_t remainder = x * y - quotient * static_cast<int64_t>(p);
+    if (remainder < 0) remainder += static_cast<int64_t>(p);
+    if (remainder >= static_cast<int64_t>(p)) remainder -= static_cast<int64_t>(p);
+    return static_cast<uint64_t>(remainder);
+  }
+  uint64_t Add(uint64_t a, uint64_t b) const {
+    const uint64_t sum = a + b;
+    return sum >= p ? sum - p : sum;
+  }
+  uint64_t Sub(uint64_t a, uint64_t b) const { return a >= b ? a - b : a + p - b; }
+  uint64_t Neg(uint64_t a) const { return a == 0 ? 0 : p - a; }
+  uint64_t Pow(uint64_t base, uint64_t exponent) const {
+    uint64_t result = 1;
+    base %= p;
+    for (; exponent > 0; exponent >>= 1) {
+      if (exponent & 1) result = Mul(result, base);
+      base = Mul(base, base);
+    }
+    return result;
+  }
+  uint64_t Inverse(uint64_t value) const { return Pow(value, p - 2); }
+  // The value shifted up by `shift` to an integer, modulo p.
+  uint64_t Of(const Dyadic& value, int shift) const {
+    if (value.mantissa == 0) return 0;
+    const uint64_t magnitude = Mul(value.mantissa % p, Pow(2, value.exponent + shift));
+    return value.negative ? Neg(magnitude) : magnitude;
+  }
+
+  uint64_t p;
+  double inverse;
+};
+
+// Residues of one integer modulo each prime of a turn.
+using Residues = std::vector<uint64_t>;
+
+// A magnitude in base 2^32, least significant digit first.
+using Magnitude = std::vector<uint32_t>;
+
+Magnitude Times(const Magnitude& a, const Magnitude& b) {
+  Magnitude product(a.size() + b.size(), 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    uint64_t carry = 0;
+    for (size_t j = 0; j < b.size(); ++j) {
+      const uint64_t sum = static_cast<uint64_t>(a[i]) * b[j] + product[i + j] + carry;
+      product[i + j] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+    for (size_t k = i + b.size(); carry != 0; ++k) {
+      const uint64_t sum = static_cast<uint64_t>(product[k]) + carry;
+      product[k] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+  }
+  while (!product.empty() && product.back() == 0) product.pop_back();
+  return product;
+}
+
+int Compare(const Magnitude& a, const Magnitude& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t k = a.size(); k-- > 0;) {
+    if (a[k] != b[k]) return a[k] < b[k] ? -1 : 1;
+  }
+  return 0;
+}
+
+enum class Place { kBasic, kLower, kUpper, kFixed, kFree };
+
+// A column, or a row's activity, whose column is -1 in its row: the rows say that their columns'
+// terms less their activities are 0.
+struct Variable {
+  double lower = 0.0;
+  double upper = 0.0;
+  Dyadic lower_split;
+  Dyadic upper_split;
+  Dyadic cost;  // In minimising form; 0 for a row's activity.
+  std::vector<std::pair<int, Dyadic>> entries;
+  Place place = Place::kBasic;
+  bool HasLower() const { return std::isfinite(lower); }
+  bool HasUpper() const { return std::isfinite(upper); }
+};
+
+// The residues of the program's numbers, scaled to integers, modulo one prime.
+struct PrimeResidues {
+  bool ready = false;
+  std::vector<uint64_t> entries;  // By variable, from its offset, in the order of its entries.
+  std::vector<uint64_t> lowers;
+  std::vector<uint64_t> uppers;
+  std::vector<uint64_t> costs;
+};
+
+// The program scaled to integers: each row's entries by a power of two of its own, every bound
+// by one more, every cost by a third, all shifts upwards. Each turn holds the basis's LU factors
+// modulo as many primes as its Hadamard bound asks, and reads every sign from the residues.
+class ExactDescent {
+ public:
+  ExactDescent(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
+               const std::vector<ConstraintStatus>& row_statuses);
+
+  ExactOptimumVerdict Run(double low, double high, double max_work, int max_turns);
+
+ private:
+  // False where the statuses make no basis, or a number is not finite.
+  bool Prepare();
+  const PrimeResidues& ResiduesFor(size_t prime_index);
+  // Picks `count` primes for this turn's basis and factorises it modulo each; false where it is
+  // singular.
+  bool Factorize(int count);
+  // Solves B z = b (transposed: B^T z = b) modulo the turn's prime k, in place.
+  void Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const;
+  // The sign of the integer of these residues, and its magnitude where asked.
+  int Sign(const Residues& residues, Magnitude* magnitude = nullptr) const;
+  uint64_t NonBasicResidue(int variable, size_t k) const;
+  // The sign of sign_ (z - t), where z = numerator / (determinant 2^(bound_shift_ + cost_shift_)).
+  int CompareObjective(const Residues& numerator, double t) const;
+
+  const LinearProgram& lp_;
+  int num_rows_ = 0;
+  std::vector<Variable> variables_;
+  std::vector<size_t> offsets_;  // Of each variable's entries in PrimeResidues::entries.
+  std::vector<int> heads_;       // The basic variable of each position of the basis.
+  std::vector<int> row_shifts_;
+  int bound_shift_ = 0;
+  int cost_shift_ = 0;
+  int sign_ = 1;  // The direction of the given objective.
+  double work_ = 0.0;
+  // Bits of each variable's column bordered by its cost (at least 1, for the sum of the misses),
+  // and of the largest right-hand side, bound, column and cost, scaled to integers.
+  std::vector<double> bordered_bits_;
+  double rhs_bits_ = 0.0;
+  double bound_bits_ = 0.0;
+  double column_bits_ = 0.0;
+  double cost_bits_ = 0.0;
+  std::vector<PrimeResidues> residues_;  // By index in the list of primes, as far as used.
+
+  // Of this turn, by prime: the prime's index in the list, its modulus, the basis's LU factors
+  // (row-major, the row order in `permutations_`), the inverses of their pivots, and the
+  // determinant.
+  std::vector<size_t> prime_indices_;
+  std::vector<Modulus> moduli_;
+  std::vector<std::vector<uint64_t>> factors_;
+  std::vector<std::vector<int>> permutations_;
+  std::vector<std::vector<uint64_t>> pivot_inverses_;
+  std::vector<uint64_t> prefix_inverses_;
+  // Each prime of the turn modulo each other, by the prime modulo which it is taken.
+  std::vector<uint64_t> primes_modulo_;
+  Residues determinant_;
+  int determinant_sign_ = 0;
+};
+
+ExactDescent::ExactDescent(const LinearProgram& lp,
+                           const std::vector<VariableStatus>& column_statuses,
+                           const std::vector<ConstraintStatus>& row_statuses)
+    : lp_(lp), num_rows_(lp.num_rows()) {
+  const int num_cols = lp.num_cols();
+  sign_ = lp.maximize() ? -1 : 1;
+  variables_.resize(num_cols + num_rows_);
+  const auto place_of = [](int status) {
+    // The statuses of columns and of rows share their order.
+    switch (status) {
+      case static_cast<int>(VariableStatus::BASIC):
+        return Place::kBasic;
+      case static_cast<int>(VariableStatus::FIXED_VALUE):
+        return Place::kFixed;
+      case static_cast<int>(VariableStatus::AT_LOWER_BOUND):
+        return Place::kLower;
+      case static_cast<int>(VariableStatus::AT_UPPER_BOUND):
+        return Place::kUpper;
+      default:
+        return Place::kFree;
+    }
+  };
+  for (int col = 0; col < num_cols; ++col) {
+    Variable& variable = variables_[col];
+    const Bounds bounds = lp.VariableBounds(col);
+    variable.lower = bounds.lower;
+    variable.upper = bounds.upper;
+    variable.cost = Split(sign_ * lp.Cost(col));
+    for (const auto [row, a] : lp.Column(col)) variable.entries.emplace_back(row, Split(a));
+    variable.place = place_of(static_cast<int>(column_statuses[col]));
+  }
+  for (int row = 0; row < num_rows_; ++row) {
+    Variable& variable = variables_[num_cols + row];
+    const Bounds bounds = lp.ConstraintBounds(row);
+    variable.lower = bounds.lower;
+    variable.upper = bounds.upper;
+    variable.entries.emplace_back(row, Split(-1.0));
+    variable.place = place_of(static_cast<int>(row_statuses[row]));
+  }
+}
+
+bool ExactDescent::Prepare() {
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (!std::isfinite(lp_.Cost(col))) return false;
+    for (const auto [row, a] : lp_.Column(col)) {
+      if (!std::isfinite(a)) return false;
+    }
+  }
+  int least_bound = 0;
+  int least_cost = 0;
+  row_shifts_.assign(num_rows_, 0);
+  const int count = static_cast<int>(variables_.size());
+  offsets_.assign(count + 1, 0);
+  for (int k = 0; k < count; ++k) {
+    Variable& variable = variables_[k];
+    if (std::isnan(variable.lower) || std::isnan(variable.upper)) return false;
+    switch (variable.place) {
+      case Place::kBasic:
+        heads_.push_back(k);
+        break;
+      case Place::kLower:
+        if (!variable.HasLower()) return false;
+        break;
+      case Place::kUpper:
+        if (!variable.HasUpper()) return false;
+        break;
+      case Place::kFixed:
+        if (!variable.HasLower() || variable.lower != variable.upper) return false;
+        break;
+      case Place::kFree:
+        if (variable.HasLower() || variable.HasUpper()) return false;
+        break;
+    }
+    if (variable.HasLower()) {
+      variable.lower_split = Split(variable.lower);
+      if (variable.lower != 0.0) least_bound = std::min(least_bound, variable.lower_split.exponent);
+    }
+    if (variable.HasUpper()) {
+      variable.upper_split = Split(variable.upper);
+      if (variable.upper != 0.0) least_bound = std::min(least_bound, variable.upper_split.exponent);
+    }
+    if (variable.cost.mantissa != 0) least_cost = std::min(least_cost, variable.cost.exponent);
+    for (const auto& [row, entry] : variable.entries) {
+      row_shifts_[row] = std::max(row_shifts_[row], -entry.exponent);
+    }
+    offsets_[k + 1] = offsets_[k] + variable.entries.size();
+  }
+  if (static_cast<int>(heads_.size()) != num_rows_) return false;
+  bound_shift_ = -least_bound;
+  cost_shift_ = -least_cost;
+
+  // Hadamard's bound on a minor is the product of its columns' lengths, each at least 1 here.
+  bordered_bits_.assign(count, 0.0);
+  for (int k = 0; k < count; ++k) {
+    const Variable& variable = variables_[k];
+    double bits = 0.0;
+    for (const auto& [row, entry] : variable.entries) {
+      bits = std::max(bits, BitsOf(entry, row_shifts_[row]));
+    }
+    bits += 0.5 * std::log2(static_cast<double>(variable.entries.size()) + 1.0);
+    column_bits_ = std::max(column_bits_, bits);
+    const double cost = BitsOf(variable.cost, cost_shift_);
+    cost_bits_ = std::max(cost_bits_, cost);
+    bordered_bits_[k] = std::max(bits, std::max(1.0, cost)) + 0.5;
+    if (variable.HasLower()) {
+      bound_bits_ = std::max(bound_bits_, BitsOf(variable.lower_split, bound_shift_));
+    }
+    if (variable.HasUpper()) {
+      bound_bits_ = std::max(bound_bits_, BitsOf(variable.upper_split, bound_shift_));
+    }
+  }
+  // A right-hand side sums a term of each column at its bound.
+  rhs_bits_ = column_bits_ + bound_bits_ + std::log2(count + 1.0);
+  return true;
+}
+
+const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
+  if (prime_index >= residues_.size()) residues_.resize(prime_index + 1);
+  PrimeResidues& residues = residues_[prime_index];
+  if (residues.ready) return residues;
+  const Modulus modulus(exact_residues::Primes()[prime_index]);
+  const int count = static_cast<int>(variables_.size());
+  residues.entries.resize(offsets_[count]);
+  residues.lowers.assign(count, 0);
+  residues.uppers.assign(count, 0);
+  residues.costs.assign(count, 0);
+  for (int k = 0; k < count; ++k) {
+    const Variable& variable = variables_[k];
+    size_t at = offsets_[k];
+    for (const auto& [row, entry] : variable.entries) {
+      residues.entries[at++] = modulus.Of(entry, row_shifts_[row]);
+    }
+    if (variable.HasLower()) residues.lowers[k] = modulus.Of(variable.lower_split, bound_shift_);
+    if (variable.HasUpper()) residues.uppers[k] = modulus.Of(variable.upper_split, bound_shift_);
+    residues.costs[k] = modulus.Of(variable.cost, cost_shift_);
+  }
+  work_ += 40.0 * (offsets_[count] + 3.0 * count);
+  residues.ready = true;
+  return residues;
+}
+
+bool ExactDescent::Factorize(int count) {
+  const int m = num_rows_;
+  const size_t available = exact_residues::Primes().size();
+  prime_indices_.clear();
+  moduli_.clear();
+  factors_.clear();
+  permutations_.clear();
+  pivot_inverses_.clear();
+  determinant_.clear();
+  int singular = 0;
+  for (size_t next = 0; static_cast<int>(prime_indices_.size()) < count; ++next) {
+    // A determinant other than 0 is a multiple of fewer of the primes than the turn takes.
+    if (next >= available || singular >= count) return false;
+    const PrimeResidues& residues = ResiduesFor(next);
+    const Modulus modulus(exact_residues::Primes()[next]);
+    std::vector<uint64_t> lu(static_cast<size_t>(m) * m, 0);
+    for (int position = 0; position < m; ++position) {
+      const int head = heads_[position];
+      size_t at = offsets_[head];
+      for (const auto& entry : variables_[head].entries) {
+        lu[static_cast<size_t>(entry.first) * m + position] = residues.entries[at++];
+      }
+    }
+    std::vector<int> permutation(m);
+    for (int row = 0; row < m; ++row) permutation[row] = row;
+    std::vector<uint64_t> pivot_inverses(m);
+    uint64_t determinant = 1;
+    bool regular = true;
+    for (int k = 0; k < m; ++k) {
+      int pivot = k;
+      while (pivot < m && lu[static_cast<size_t>(pivot) * m + k] == 0) ++pivot;
+      if (pivot == m) {
+        regular = false;
+        break;
+      }
+      if (pivot != k) {
+        std::swap_ranges(lu.begin() + static_cast<size_t>(pivot) * m,
+                         lu.begin() + static_cast<size_t>(pivot + 1) * m,
+                         lu.begin() + static_cast<size_t>(k) * m);
+        std::swap(permutation[pivot], permutation[k]);
+        determinant = modulus.Neg(determinant);
+      }
+      const uint64_t pivot_value = lu[static_cast<size_t>(k) * m + k];
+      determinant = modulus.Mul(determinant, pivot_value);
+      pivot_inverses[k] = modulus.Inverse(pivot_value);
+      for (int i = k + 1; i < m; ++i) {
+        uint64_t& below = lu[static_cast<size_t>(i) * m + k];
+        if (below == 0) continue;
+        below = modulus.Mul(below, pivot_inverses[k]);
+        const uint64_t minus = modulus.Neg(below);
+        for (int j = k + 1; j < m; ++j) {
+          uint64_t& entry = lu[static_cast<size_t>(i) * m + j];
+          entry = modulus.Add(entry, modulus.Mul(minus, lu[static_cast<size_t>(k) * m + j]));
+        }
+      }
+    }
+    if (!regular) {
+      ++singular;
+      continue;
+    }
+    prime_indices_.push_back(next);
+    moduli_.push_back(modulus);
+    factors_.push_back(std::move(lu));
+    permutations_.push_back(std::move(permutation));
+    pivot_inverses_.push_back(std::move(pivot_inverses));
+    determinant_.push_back(determinant);
+  }
+  const size_t primes = moduli_.size();
+  prefix_inverses_.resize(primes);
+  primes_modulo_.resize(primes * primes);
+  for (size_t k = 0; k < primes; ++k) {
+    uint64_t prefix = 1;
+    for (size_t i = 0; i < primes; ++i) {
+      primes_modulo_[k * primes + i] = moduli_[i].p % moduli_[k].p;
+      if (i < k) prefix = moduli_[k].Mul(prefix, primes_modulo_[k * primes + i]);
+    }
+    prefix_inverses_[k] = moduli_[k].Inverse(prefix);
+  }
+  determinant_sign_ = Sign(determinant_);
+  return determinant_sign_ != 0;
+}
+
+void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const {
+  const int m = num_rows_;
+  const Modulus& modulus = moduli_[k];
+  const std::vector<uint64_t>& lu = factors_[k];
+  const std::vector<int>& permutation = permutations_[k];
+  const std::vector<uint64_t>& pivot_inverses = pivot_inverses_[k];
+  std::vector<uint64_t> z(m);
+  if (!transposed) {
+    // P B = L U: L U z = P b.
+    for (int i = 0; i < m; ++i) {
+      uint64_t sum = b[permutation[i]];
+      for (int j = 0; j < i; ++j) {
+        sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(i) * m + j], z[j]));
+      }
+      z[i] = sum;
+    }
+    for (int i = m; i-- > 0;) {
+      uint64_t sum = z[i];
+      for (int j = i + 1; j < m; ++j) {
+        sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(i) * m + j], z[j]));
+      }
+      z[i] = modulus.Mul(sum, pivot_inverses[i]);
+    }
+    b = std::move(z);
+    return;
+  }
+  // B^T = U^T L^T P: U^T w = b, L^T v = w, and z = P^T v.
+  for (int i = 0; i < m; ++i) {
+    uint64_t sum = b[i];
+    for (int j = 0; j < i; ++j) {
+      sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(j) * m + i], z[j]));
+    }
+    z[i] = modulus.Mul(sum, pivot_inverses[i]);
+  }
+  for (int i = m; i-- > 0;) {
+    uint64_t sum = z[i];
+    for (int j = i + 1; j < m; ++j) {
+      sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(j) * m + i], z[j]));
+    }
+    z[i] = sum;
+  }
+  for (int i = 0; i < m; ++i) b[permutation[i]] = z[i];
+}
+
+int ExactDescent::Sign(const Residues& residues, Magnitude* magnitude) const {
+  // Garner's mixed-radix digits, compared from the top with those of half the primes' product,
+  // which are (p - 1) / 2 in every place.
+  const size_t count = residues.size();
+  if (std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; })) {
+    if (magnitude != nullptr) magnitude->clear();
+    return 0;
+  }
+  const auto digits_of = [&](const Residues& values) {
+    std::vector<uint64_t> digits(count);
+    for (size_t k = 0; k < count; ++k) {
+      const Modulus& modulus = moduli_[k];
+      const uint64_t* primes_below = &primes_modulo_[k * count];
+      uint64_t prefix = 0;
+      for (size_t i = k; i-- > 0;) {
+        // Each digit lies below its own prime, less than twice this one.
+        const uint64_t digit = digits[i] >= modulus.p ? digits[i] - modulus.p : digits[i];
+        prefix = modulus.Add(modulus.Mul(prefix, primes_below[i]), digit);
+      }
+      digits[k] = modulus.Mul(modulus.Sub(values[k], prefix), prefix_inverses_[k]);
+    }
+    return digits;
+  };
+  std::vector<uint64_t> digits = digits_of(residues);
+  int sign = 0;
+  if (std::any_of(digits.begin(), digits.end(), [](uint64_t digit) { return digit != 0; })) {
+    sign = 1;
+    for (size_t k = count; k-- > 0;) {
+      const uint64_t half = (moduli_[k].p - 1) / 2;
+      if (digits[k] != half) {
+        sign = digits[k] > half ? -1 : 1;
+        break;
+      }
+    }
+  }
+  if (magnitude != nullptr) {
+    if (sign < 0) {
+      Residues negated(count);
+      for (size_t k = 0; k < count; ++k) negated[k] = moduli_[k].Neg(residues[k]);
+      digits = digits_of(negated);
+    }
+    // value = d_0 + p_0 (d_1 + p_1 (d_2 + ...)).
+    magnitude->clear();
+    for (size_t k = count; k-- > 0;) {
+      uint64_t carry = digits[k];
+      for (uint32_t& digit : *magnitude) {
+        const uint64_t sum = static_cast<uint64_t>(digit) * moduli_[k].p + carry;
+        digit = static_cast<uint32_t>(sum);
+        carry = sum >> 32;
+      }
+      while (carry != 0) {
+        magnitude->push_back(static_cast<uint32_t>(carry));
+        carry >>= 32;
+      }
+    }
+    while (!magnitude->empty() && magnitude->back() == 0) magnitude->pop_back();
+  }
+  return sign;
+}
+
+uint64_t ExactDescent::NonBasicResidue(int variable, size_t k) const {
+  const PrimeResidues& residues = residues_[prime_indices_[k]];
+  switch (variables_[variable].place) {
+    case Place::kLower:
+    case Place::kFixed:
+      return residues.lowers[variable];
+    case Place::kUpper:
+      return residues.uppers[variable];
+    default:
+      return 0;
+  }
+}
+
+int ExactDescent::CompareObjective(const Residues& numerator, double t) const {
+  // sign_ (z - t) has the sign of (numerator - sign_ t 2^shift determinant) times the
+  // determinant's, with sign_ t 2^shift an integer times 2^f: where f < 0 the numerator is raised
+  // by 2^-f instead.
+  Dyadic mantissa = Split(sign_ * t);
+  const int f = mantissa.exponent + bound_shift_ + cost_shift_;
+  mantissa.exponent = 0;
+  Residues difference(moduli_.size());
+  for (size_t k = 0; k < moduli_.size(); ++k) {
+    const Modulus& modulus = moduli_[k];
+    uint64_t left = numerator[k];
+    uint64_t right = modulus.Mul(modulus.Of(mantissa, 0), determinant_[k]);
+    if (f >= 0) {
+      right = modulus.Mul(right, modulus.Pow(2, f));
+    } else {
+      left = modulus.Mul(left, modulus.Pow(2, -f));
+    }
+    difference[k] = modulus.Sub(left, right);
+  }
+  return Sign(difference) * determinant_sign_;
+}
+
+ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, int max_turns) {
+  if (!std::isfinite(low) || !std::isfinite(high) || !Prepare()) {
+    return ExactOptimumVerdict::kUndecided;
+  }
+  const int m = num_rows_;
+  const int count = static_cast<int>(variables_.size());
+  // The ends of the range in minimising form, where the better one is the lower one.
+  const double better = sign_ > 0 ? low : high;
+  const double worse = sign_ > 0 ? high : low;
+  double threshold_bits = 0.0;
+  for (const double t : {low, high}) {
+    const Dyadic split = Split(t);
+    if (split.mantissa == 0) continue;
+    const int f = split.exponent + bound_shift_ + cost_shift_;
+    threshold_bits = std::max(threshold_bits, BitLength(split.mantissa) + std::abs(f) + 0.0);
+  }
+  const double widest_bordered = *std::max_element(bordered_bits_.begin(), bordered_bits_.end());
+
+  for (int turn = 0; turn < max_turns; ++turn) {
+    // Every integer whose sign is taken is a minor of the basis with one column replaced, or
+    // bordered by a row of costs, or such a minor times a bound, a cost or a threshold: Hadamard's
+    // bound on the basis's columns with the widest of the others.
+    double basis_bits = 0.0;
+    for (const int head : heads_) basis_bits += bordered_bits_[head];
+    const double widest =
+        std::max({rhs_bits_ + 1.0, bound_bits_ + 1.0, widest_bordered, column_bits_,
+                  rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0});
+    const int primes = PrimesFor(basis_bits + widest + 4.0);
+    const double turn_work = primes * (m * m * (m / 3.0 + 8.0) + 4.0 * offsets_[count]) +
+                             (3.0 * m + 4.0) * primes * primes;
+    if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
+    if (!Factorize(primes)) return ExactOptimumVerdict::kUndecided;
+    const size_t k_count = moduli_.size();
+
+    // The basic values, times the determinant, by position.
+    std::vector<Residues> values(m, Residues(k_count));
+    for (size_t k = 0; k < k_count; ++k) {
+      const Modulus& modulus = moduli_[k];
+      const PrimeResidues& residues = residues_[prime_indices_[k]];
+      std::vector<uint64_t> rhs(m, 0);
+      for (int v = 0; v < count; ++v) {
+        if (variables_[v].place == Place::kBasic) continue;
+        const uint64_t value = NonBasicResidue(v, k);
+        if (value == 0) continue;
+        size_t at = offsets_[v];
+        for (const auto& entry : variables_[v].entries) {
+          rhs[entry.first] =
+              modulus.Sub(rhs[entry.first], modulus.Mul(residues.entries[at++], value));
+        }
+      }
+      Solve(k, rhs, false);
+      for (int i = 0; i < m; ++i) values[i][k] = modulus.Mul(rhs[i], determinant_[k]);
+    }
+    // Which basic values miss a bound: the sign of the value less the bound.
+    std::vector<int> misses(m, 0);  // -1 below its lower bound, 1 above its upper one.
+    bool feasible = true;
+    const auto less_bound = [&](int position, bool upper) {
+      Residues difference(k_count);
+      for (size_t k = 0; k < k_count; ++k) {
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        const uint64_t bound = (upper ? residues.uppers : residues.lowers)[heads_[position]];
+        difference[k] = moduli_[k].Sub(values[position][k], moduli_[k].Mul(bound, determinant_[k]));
+      }
+      return difference;
+    };
+    for (int i = 0; i < m; ++i) {
+      const Variable& variable = variables_[heads_[i]];
+      if (variable.HasLower() && Sign(less_bound(i, false)) * determinant_sign_ < 0) misses[i] = -1;
+      if (misses[i] == 0 && variable.HasUpper() &&
+          Sign(less_bound(i, true)) * determinant_sign_ > 0) {
+        misses[i] = 1;
+      }
+      if (misses[i] != 0) feasible = false;
+    }
+    // The objective, times the determinant, in the scaled units.
+    const auto objective = [&]() {
+      Residues numerator(k_count);
+      for (size_t k = 0; k < k_count; ++k) {
+        const Modulus& modulus = moduli_[k];
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        uint64_t basic = 0;
+        for (int i = 0; i < m; ++i) {
+          basic = modulus.Add(basic, modulus.Mul(residues.costs[heads_[i]], values[i][k]));
+        }
+        uint64_t non_basic = 0;
+        for (int v = 0; v < count; ++v) {
+          if (variables_[v].place == Place::kBasic || residues.costs[v] == 0) continue;
+          non_basic = modulus.Add(non_basic, modulus.Mul(residues.costs[v], NonBasicResidue(v, k)));
+        }
+        numerator[k] = modulus.Add(basic, modulus.Mul(non_basic, determinant_[k]));
+      }
+      return numerator;
+    };
+    if (feasible && CompareObjective(objective(), better) < 0) {
+      return ExactOptimumVerdict::kOutside;
+    }
+
+    // The prices, times the determinant: of the sum of the misses, or of the costs.
+    std::vector<Residues> prices(m, Residues(k_count));
+    for (size_t k = 0; k < k_count; ++k) {
+      const Modulus& modulus = moduli_[k];
+      const PrimeResidues& residues = residues_[prime_indices_[k]];
+      std::vector<uint64_t> costs(m);
+      for (int i = 0; i < m; ++i) {
+        costs[i] = feasible ? residues.costs[heads_[i]]
+                            : (misses[i] < 0   ? modulus.p - 1
+                               : misses[i] > 0 ? 1
+                                               : 0);
+      }
+      Solve(k, costs, true);
+      for (int row = 0; row < m; ++row) prices[row][k] = modulus.Mul(costs[row], determinant_[k]);
+    }
+    // The first non-basic variable whose move within its bounds gains.
+    int entering = -1;
+    int direction = 0;
+    for (int candidate = 0; candidate < count && entering < 0; ++candidate) {
+      const Variable& variable = variables_[candidate];
+      if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+      Residues reduced(k_count);
+      for (size_t k = 0; k < k_count; ++k) {
+        const Modulus& modulus = moduli_[k];
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
+        size_t at = offsets_[candidate];
+        for (const auto& entry : variable.entries) {
+          sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], prices[entry.first][k]));
+        }
+        reduced[k] = sum;
+      }
+      const int sign = Sign(reduced) * determinant_sign_;
+      if (sign < 0 && variable.place != Place::kUpper) direction = 1;
+      if (sign > 0 && variable.place != Place::kLower) direction = -1;
+      if (direction != 0) entering = candidate;
+    }
+    if (entering < 0) {
+      if (!feasible) return ExactOptimumVerdict::kInfeasible;
+      const Residues numerator = objective();
+      return CompareObjective(numerator, better) >= 0 && CompareObjective(numerator, worse) <= 0
+                 ? ExactOptimumVerdict::kWithin
+                 : ExactOptimumVerdict::kOutside;
+    }
+
+    // The rates of the basic values, times the determinant, per unit of the entering variable.
+    std::vector<Residues> rates(m, Residues(k_count));
+    const Variable& incoming = variables_[entering];
+    for (size_t k = 0; k < k_count; ++k) {
+      const PrimeResidues& residues = residues_[prime_indices_[k]];
+      std::vector<uint64_t> column(m, 0);
+      size_t at = offsets_[entering];
+      for (const auto& entry : incoming.entries) column[entry.first] = residues.entries[at++];
+      Solve(k, column, false);
+      for (int i = 0; i < m; ++i) rates[i][k] = moduli_[k].Mul(column[i], determinant_[k]);
+    }
+    // Each limit of the step is a ratio of integers, its magnitudes compared exactly; the
+    // entering variable's own range has the denominator 1.
+    struct Limit {
+      Magnitude numerator;
+      Magnitude denominator;
+      int variable = -1;  // -1: the entering variable's other bound.
+      bool upper = false;
+    };
+    std::optional<Limit> best;
+    const auto index_of = [&](const Limit& limit) {
+      return limit.variable < 0 ? entering : limit.variable;
+    };
+    const auto consider = [&](Limit limit) {
+      if (best.has_value()) {
+        const int order = Compare(Times(limit.numerator, best->denominator),
+                                  Times(best->numerator, limit.denominator));
+        if (order > 0 || (order == 0 && index_of(limit) > index_of(*best))) return;
+      }
+      best = std::move(limit);
+    };
+    if (incoming.HasLower() && incoming.HasUpper()) {
+      Limit own;
+      Residues range(k_count);
+      for (size_t k = 0; k < k_count; ++k) {
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        range[k] = moduli_[k].Sub(residues.uppers[entering], residues.lowers[entering]);
+      }
+      Sign(range, &own.numerator);
+      own.denominator = {1};
+      own.upper = direction > 0;
+      consider(std::move(own));
+    }
+    for (int i = 0; i < m; ++i) {
+      // The basic value moves by -direction times its rate for each unit of the step.
+      const int rate_sign = Sign(rates[i]) * determinant_sign_;
+      const int change = -direction * rate_sign;
+      if (change == 0) continue;
+      const Variable& variable = variables_[heads_[i]];
+      bool upper = false;
+      if (change > 0 && misses[i] == 0 && variable.HasUpper()) {
+        upper = true;
+      } else if (change > 0 && misses[i] < 0) {
+        upper = false;
+      } else if (change < 0 && misses[i] == 0 && variable.HasLower()) {
+        upper = false;
+      } else if (change < 0 && misses[i] > 0) {
+        upper = true;
+      } else {
+        continue;
+      }
+      // |bound - value| / |change| = |determinant bound - values[i]| / |rates[i]|.
+      Limit limit;
+      Sign(less_bound(i, upper), &limit.numerator);
+      Sign(rates[i], &limit.denominator);
+      limit.variable = heads_[i];
+      limit.upper = upper;
+      consider(std::move(limit));
+    }
+    work_ += turn_work;
+    if (!best.has_value()) {
+      // A sum of misses never falls for ever: only a feasible point can gain so.
+      return feasible ? ExactOptimumVerdict::kUnbounded : ExactOptimumVerdict::kUndecided;
+    }
+    if (best->variable < 0) {
+      variables_[entering].place = best->upper ? Place::kUpper : Place::kLower;
+      continue;
+    }
+    Variable& leaving = variables_[best->variable];
+    for (int& head : heads_) {
+      if (head == best->variable) head = entering;
+    }
+    variables_[entering].place = Place::kBasic;
+    leaving.place = leaving.lower == leaving.upper ? Place::kFixed
+                    : best->upper                  ? Place::kUpper
+                                                   : Place::kLower;
+  }
+  return ExactOptimumVerdict::kUndecided;
+}
+
+}  // namespace
+
+ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
+                                       const std::vector<VariableStatus>& column_statuses,
+                                       const std::vector<ConstraintStatus>& row_statuses,
+                                       double low, double high, double max_work, int max_turns) {
+  if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
+      static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
+    return ExactOptimumVerdict::kUndecided;
+  }
+  ExactDescent descent(lp, column_statuses, row_statuses);
+  return descent.Run(low, high, max_work, max_turns);
+}
+
+}  // namespace optimization::trelp

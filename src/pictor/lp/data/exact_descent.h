@@ -1,0 +1,47 @@
+// Where the exact optimum of a small program lies beside a range of objectives, found by the
+// bounded primal simplex in exact arithmetic from a basis that doubles took for an optimum.
+//
+// At a degenerate vertex, a reduced cost that doubles cannot tell from 0 may lead, through steps
+// of length 0 into bases that doubles call singular, to steps long enough to gain far more than an
+// answer may be off by. Doubles cannot follow such a path; exact pivots can. Every number of the
+// program is an integer times a power of two, so each basis's determinant, its basic values, its
+// prices and its rates are integers once scaled by powers of two (ratios of determinants), held
+// modulo as many primes below 2^31 as Hadamard's bound asks, and every sign and comparison the
+// simplex makes is read from their residues: nothing is rounded.
+#pragma once
+
+#include <vector>
+
+#include "pictor/lp/data/linear_program.h"
+#include "pictor/lp/data/lp_types.h"
+
+namespace optimization::trelp {
+
+enum class ExactOptimumVerdict {
+  // The statuses make no basis, or a singular one; a number is not finite; or the turns or the
+  // work ran out before the simplex ended.
+  kUndecided,
+  // The exact optimum lies within the range.
+  kWithin,
+  // The exact optimum lies outside the range, or a feasible vertex on the way to it already lies
+  // past the range's better end.
+  kOutside,
+  // The program has points along which its objective gains without end.
+  kUnbounded,
+  // The program has no point.
+  kInfeasible,
+};
+
+// Where the exact optimum of `lp`'s objective, its costs times the columns' values (without the
+// offset or the scaling factor), in the program's own direction, lies beside [low, high]: the
+// primal simplex, with Bland's rule, from the basis of the statuses (each non-basic column and row
+// at the bound that its status names, or at 0 where free), first lowering the sum of the basic
+// values' misses of their bounds, if any, then the objective. Each turn costs about the count of
+// primes times (rows cubed plus entries) multiplications modulo a prime, and the simplex stops,
+// undecided, past `max_turns` turns or past `max_work` such multiplications.
+ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
+                                       const std::vector<VariableStatus>& column_statuses,
+                                       const std::vector<ConstraintStatus>& row_statuses,
+                                       double low, double high, double max_work, int max_turns);
+
+}  // namespace optimization::trelp
