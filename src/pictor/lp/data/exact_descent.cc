@@ -80,6 +80,33 @@ struct Modulus {
 // Residues of one integer modulo each prime of a turn.
 using Residues = std::vector<uint64_t>;
 
+// A number below any prime of the list modulo another: every prime lies within 2^17 of 2^31, less
+// than twice any other.
+uint64_t Below(uint64_t value, uint64_t p) { return value >= p ? value - p : value; }
+
+// For the first primes of the list, the inverse of the product of those before each, modulo it,
+// for the mixed-radix digits.
+const std::vector<uint64_t>& FirstPrefixInverses() {
+  static const std::vector<uint64_t>* const inverses = [] {
+    // As many as a turn of a few thousand bits takes.
+    constexpr size_t kCount = 256;
+    const std::vector<uint32_t>& primes = exact_residues::Primes();
+    auto* found = new std::vector<uint64_t>;
+    for (size_t k = 0; k < std::min(kCount, primes.size()); ++k) {
+      const Modulus modulus(primes[k]);
+      uint64_t prefix = 1;
+      for (size_t i = 0; i < k; ++i) prefix = modulus.Mul(prefix, Below(primes[i], modulus.p));
+      found->push_back(modulus.Inverse(prefix));
+    }
+    return found;
+  }();
+  return *inverses;
+}
+
+bool IsZero(const Residues& residues) {
+  return std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; });
+}
+
 // A magnitude in base 2^32, least significant digit first.
 using Magnitude = std::vector<uint32_t>;
 
@@ -121,6 +148,9 @@ struct Variable {
   Dyadic upper_split;
   Dyadic cost;  // In minimising form; 0 for a row's activity.
   std::vector<std::pair<int, Dyadic>> entries;
+  // The same as doubles, unscaled.
+  double plain_cost = 0.0;
+  std::vector<double> plain_entries;
   Place place = Place::kBasic;
   bool HasLower() const { return std::isfinite(lower); }
   bool HasUpper() const { return std::isfinite(upper); }
@@ -156,6 +186,21 @@ class ExactDescent {
   void Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const;
   // The sign of the integer of these residues, and its magnitude where asked.
   int Sign(const Residues& residues, Magnitude* magnitude = nullptr) const;
+  // The integer of these residues as sign * fraction * 2^exponent, the fraction in [0.5, 1)
+  // within a relative error of estimate_error_ (0 has sign 0).
+  struct Estimate {
+    int sign = 0;
+    double fraction = 0.0;
+    int exponent = 0;
+  };
+  Estimate EstimateOf(const Residues& residues) const;
+  // The ratio of two estimates, times 2^shift, as a double; NaN where it lies so far out of the
+  // normal doubles that it would lose digits.
+  static double Ratio(const Estimate& numerator, const Estimate& denominator, int shift);
+  // Garner's mixed-radix digits of the integer of these residues.
+  std::vector<uint64_t> Digits(const Residues& residues) const;
+  // The digits of the primes' product less the value of these digits, for a value other than 0.
+  void Complement(std::vector<uint64_t>& digits) const;
   uint64_t NonBasicResidue(int variable, size_t k) const;
   // The sign of sign_ (z - t), where z = numerator / (determinant 2^(bound_shift_ + cost_shift_)).
   int CompareObjective(const Residues& numerator, double t) const;
@@ -168,7 +213,8 @@ class ExactDescent {
   std::vector<int> row_shifts_;
   int bound_shift_ = 0;
   int cost_shift_ = 0;
-  int sign_ = 1;  // The direction of the given objective.
+  int largest_exponent_ = 0;  // Of the powers of two that the shifted numbers take.
+  int sign_ = 1;              // The direction of the given objective.
   double work_ = 0.0;
   // Bits of each variable's column bordered by its cost (at least 1, for the sum of the misses),
   // and of the largest right-hand side, bound, column and cost, scaled to integers.
@@ -188,8 +234,11 @@ class ExactDescent {
   std::vector<std::vector<int>> permutations_;
   std::vector<std::vector<uint64_t>> pivot_inverses_;
   std::vector<uint64_t> prefix_inverses_;
-  // Each prime of the turn modulo each other, by the prime modulo which it is taken.
-  std::vector<uint64_t> primes_modulo_;
+  // The product of the turn's primes below each, as fraction * 2^exponent, and the relative
+  // error of an estimate made with them.
+  std::vector<double> product_fractions_;
+  std::vector<int> product_exponents_;
+  double estimate_error_ = 0.0;
   Residues determinant_;
   int determinant_sign_ = 0;
 };
@@ -221,8 +270,12 @@ ExactDescent::ExactDescent(const LinearProgram& lp,
     const Bounds bounds = lp.VariableBounds(col);
     variable.lower = bounds.lower;
     variable.upper = bounds.upper;
-    variable.cost = Split(sign_ * lp.Cost(col));
-    for (const auto [row, a] : lp.Column(col)) variable.entries.emplace_back(row, Split(a));
+    variable.plain_cost = sign_ * lp.Cost(col);
+    variable.cost = Split(variable.plain_cost);
+    for (const auto [row, a] : lp.Column(col)) {
+      variable.entries.emplace_back(row, Split(a));
+      variable.plain_entries.push_back(a);
+    }
     variable.place = place_of(static_cast<int>(column_statuses[col]));
   }
   for (int row = 0; row < num_rows_; ++row) {
@@ -231,6 +284,7 @@ ExactDescent::ExactDescent(const LinearProgram& lp,
     variable.lower = bounds.lower;
     variable.upper = bounds.upper;
     variable.entries.emplace_back(row, Split(-1.0));
+    variable.plain_entries.push_back(-1.0);
     variable.place = place_of(static_cast<int>(row_statuses[row]));
   }
 }
@@ -305,6 +359,18 @@ bool ExactDescent::Prepare() {
       bound_bits_ = std::max(bound_bits_, BitsOf(variable.upper_split, bound_shift_));
     }
   }
+  for (const Variable& variable : variables_) {
+    for (const auto& [row, entry] : variable.entries) {
+      largest_exponent_ = std::max(largest_exponent_, entry.exponent + row_shifts_[row]);
+    }
+    if (variable.HasLower()) {
+      largest_exponent_ = std::max(largest_exponent_, variable.lower_split.exponent + bound_shift_);
+    }
+    if (variable.HasUpper()) {
+      largest_exponent_ = std::max(largest_exponent_, variable.upper_split.exponent + bound_shift_);
+    }
+    largest_exponent_ = std::max(largest_exponent_, variable.cost.exponent + cost_shift_);
+  }
   // A right-hand side sums a term of each column at its bound.
   rhs_bits_ = column_bits_ + bound_bits_ + std::log2(count + 1.0);
   return true;
@@ -316,6 +382,17 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
   if (residues.ready) return residues;
   const Modulus modulus(exact_residues::Primes()[prime_index]);
   const int count = static_cast<int>(variables_.size());
+  // The powers of two that the shifted numbers take, modulo the prime.
+  std::vector<uint64_t> powers(largest_exponent_ + 1);
+  powers[0] = 1;
+  for (int e = 1; e <= largest_exponent_; ++e)
+    powers[e] = modulus.Add(powers[e - 1], powers[e - 1]);
+  const auto residue = [&](const Dyadic& value, int shift) -> uint64_t {
+    if (value.mantissa == 0) return 0;
+    const uint64_t magnitude =
+        modulus.Mul(value.mantissa % modulus.p, powers[value.exponent + shift]);
+    return value.negative ? modulus.Neg(magnitude) : magnitude;
+  };
   residues.entries.resize(offsets_[count]);
   residues.lowers.assign(count, 0);
   residues.uppers.assign(count, 0);
@@ -324,13 +401,13 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
     const Variable& variable = variables_[k];
     size_t at = offsets_[k];
     for (const auto& [row, entry] : variable.entries) {
-      residues.entries[at++] = modulus.Of(entry, row_shifts_[row]);
+      residues.entries[at++] = residue(entry, row_shifts_[row]);
     }
-    if (variable.HasLower()) residues.lowers[k] = modulus.Of(variable.lower_split, bound_shift_);
-    if (variable.HasUpper()) residues.uppers[k] = modulus.Of(variable.upper_split, bound_shift_);
-    residues.costs[k] = modulus.Of(variable.cost, cost_shift_);
+    if (variable.HasLower()) residues.lowers[k] = residue(variable.lower_split, bound_shift_);
+    if (variable.HasUpper()) residues.uppers[k] = residue(variable.upper_split, bound_shift_);
+    residues.costs[k] = residue(variable.cost, cost_shift_);
   }
-  work_ += 40.0 * (offsets_[count] + 3.0 * count);
+  work_ += largest_exponent_ + 4.0 * (offsets_[count] + 3.0 * count);
   residues.ready = true;
   return residues;
 }
@@ -403,16 +480,30 @@ bool ExactDescent::Factorize(int count) {
     determinant_.push_back(determinant);
   }
   const size_t primes = moduli_.size();
+  // The first primes of the list, the turn's unless one divided the determinant, have theirs
+  // worked out once.
+  const std::vector<uint64_t>& first = FirstPrefixInverses();
+  const bool first_primes = prime_indices_.back() + 1 == primes && primes <= first.size();
   prefix_inverses_.resize(primes);
-  primes_modulo_.resize(primes * primes);
   for (size_t k = 0; k < primes; ++k) {
-    uint64_t prefix = 1;
-    for (size_t i = 0; i < primes; ++i) {
-      primes_modulo_[k * primes + i] = moduli_[i].p % moduli_[k].p;
-      if (i < k) prefix = moduli_[k].Mul(prefix, primes_modulo_[k * primes + i]);
+    if (first_primes) {
+      prefix_inverses_[k] = first[k];
+      continue;
     }
+    uint64_t prefix = 1;
+    for (size_t i = 0; i < k; ++i)
+      prefix = moduli_[k].Mul(prefix, Below(moduli_[i].p, moduli_[k].p));
     prefix_inverses_[k] = moduli_[k].Inverse(prefix);
   }
+  product_fractions_.assign(primes + 1, 0.5);
+  product_exponents_.assign(primes + 1, 1);
+  for (size_t k = 0; k < primes; ++k) {
+    product_fractions_[k + 1] = std::frexp(
+        product_fractions_[k] * static_cast<double>(moduli_[k].p), &product_exponents_[k + 1]);
+    product_exponents_[k + 1] += product_exponents_[k];
+  }
+  // Each product rounds once; the three top digits leave out less than 2^-60 of the value.
+  estimate_error_ = (static_cast<double>(primes) + 8.0) * std::ldexp(1.0, -52);
   determinant_sign_ = Sign(determinant_);
   return determinant_sign_ != 0;
 }
@@ -461,47 +552,49 @@ void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) co
   for (int i = 0; i < m; ++i) b[permutation[i]] = z[i];
 }
 
+std::vector<uint64_t> ExactDescent::Digits(const Residues& residues) const {
+  const size_t count = residues.size();
+  std::vector<uint64_t> digits(count);
+  for (size_t k = 0; k < count; ++k) {
+    const Modulus& modulus = moduli_[k];
+    uint64_t prefix = 0;
+    for (size_t i = k; i-- > 0;) {
+      prefix = modulus.Add(modulus.Mul(prefix, Below(moduli_[i].p, modulus.p)),
+                           Below(digits[i], modulus.p));
+    }
+    digits[k] = modulus.Mul(modulus.Sub(residues[k], prefix), prefix_inverses_[k]);
+  }
+  return digits;
+}
+
+void ExactDescent::Complement(std::vector<uint64_t>& digits) const {
+  // P - v = sum (p_k - 1 - d_k) P_k + 1.
+  for (size_t k = 0; k < digits.size(); ++k) digits[k] = moduli_[k].p - 1 - digits[k];
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (++digits[k] < moduli_[k].p) break;
+    digits[k] = 0;
+  }
+}
+
 int ExactDescent::Sign(const Residues& residues, Magnitude* magnitude) const {
-  // Garner's mixed-radix digits, compared from the top with those of half the primes' product,
-  // which are (p - 1) / 2 in every place.
+  // The digits compared from the top with those of half the primes' product, which are
+  // (p - 1) / 2 in every place.
   const size_t count = residues.size();
   if (std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; })) {
     if (magnitude != nullptr) magnitude->clear();
     return 0;
   }
-  const auto digits_of = [&](const Residues& values) {
-    std::vector<uint64_t> digits(count);
-    for (size_t k = 0; k < count; ++k) {
-      const Modulus& modulus = moduli_[k];
-      const uint64_t* primes_below = &primes_modulo_[k * count];
-      uint64_t prefix = 0;
-      for (size_t i = k; i-- > 0;) {
-        // Each digit lies below its own prime, less than twice this one.
-        const uint64_t digit = digits[i] >= modulus.p ? digits[i] - modulus.p : digits[i];
-        prefix = modulus.Add(modulus.Mul(prefix, primes_below[i]), digit);
-      }
-      digits[k] = modulus.Mul(modulus.Sub(values[k], prefix), prefix_inverses_[k]);
-    }
-    return digits;
-  };
-  std::vector<uint64_t> digits = digits_of(residues);
-  int sign = 0;
-  if (std::any_of(digits.begin(), digits.end(), [](uint64_t digit) { return digit != 0; })) {
-    sign = 1;
-    for (size_t k = count; k-- > 0;) {
-      const uint64_t half = (moduli_[k].p - 1) / 2;
-      if (digits[k] != half) {
-        sign = digits[k] > half ? -1 : 1;
-        break;
-      }
+  std::vector<uint64_t> digits = Digits(residues);
+  int sign = 1;
+  for (size_t k = count; k-- > 0;) {
+    const uint64_t half = (moduli_[k].p - 1) / 2;
+    if (digits[k] != half) {
+      sign = digits[k] > half ? -1 : 1;
+      break;
     }
   }
   if (magnitude != nullptr) {
-    if (sign < 0) {
-      Residues negated(count);
-      for (size_t k = 0; k < count; ++k) negated[k] = moduli_[k].Neg(residues[k]);
-      digits = digits_of(negated);
-    }
+    if (sign < 0) Complement(digits);
     // value = d_0 + p_0 (d_1 + p_1 (d_2 + ...)).
     magnitude->clear();
     for (size_t k = count; k-- > 0;) {
@@ -519,6 +612,46 @@ int ExactDescent::Sign(const Residues& residues, Magnitude* magnitude) const {
     while (!magnitude->empty() && magnitude->back() == 0) magnitude->pop_back();
   }
   return sign;
+}
+
+ExactDescent::Estimate ExactDescent::EstimateOf(const Residues& residues) const {
+  Estimate estimate;
+  const size_t count = residues.size();
+  if (std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; })) {
+    return estimate;
+  }
+  std::vector<uint64_t> digits = Digits(residues);
+  estimate.sign = 1;
+  for (size_t k = count; k-- > 0;) {
+    const uint64_t half = (moduli_[k].p - 1) / 2;
+    if (digits[k] != half) {
+      estimate.sign = digits[k] > half ? -1 : 1;
+      break;
+    }
+  }
+  if (estimate.sign < 0) Complement(digits);
+  size_t top = count;
+  while (top > 0 && digits[top - 1] == 0) --top;
+  // The value is d_t P_t + d_(t-1) P_(t-1) + d_(t-2) P_(t-2) and less than P_(t-2) besides.
+  const size_t t = top - 1;
+  double leading = static_cast<double>(digits[t]);
+  if (t >= 1) {
+    double below = static_cast<double>(digits[t - 1]);
+    if (t >= 2) below += static_cast<double>(digits[t - 2]) / static_cast<double>(moduli_[t - 2].p);
+    leading += below / static_cast<double>(moduli_[t - 1].p);
+  }
+  int exponent = 0;
+  estimate.fraction = std::frexp(leading * product_fractions_[t], &exponent);
+  estimate.exponent = exponent + product_exponents_[t];
+  return estimate;
+}
+
+double ExactDescent::Ratio(const Estimate& numerator, const Estimate& denominator, int shift) {
+  if (numerator.sign == 0) return 0.0;
+  const int exponent = numerator.exponent - denominator.exponent + shift;
+  if (exponent < -960 || exponent > 960) return std::nan("");
+  return numerator.sign * denominator.sign *
+         std::ldexp(numerator.fraction / denominator.fraction, exponent);
 }
 
 uint64_t ExactDescent::NonBasicResidue(int variable, size_t k) const {
@@ -621,13 +754,23 @@ ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, 
       }
       return difference;
     };
+    // Most signs are far beyond the estimates' errors; only the others are read exactly.
+    const Estimate determinant = EstimateOf(determinant_);
     for (int i = 0; i < m; ++i) {
       const Variable& variable = variables_[heads_[i]];
-      if (variable.HasLower() && Sign(less_bound(i, false)) * determinant_sign_ < 0) misses[i] = -1;
-      if (misses[i] == 0 && variable.HasUpper() &&
-          Sign(less_bound(i, true)) * determinant_sign_ > 0) {
-        misses[i] = 1;
-      }
+      std::optional<double> value;
+      const auto side = [&](bool upper) {
+        const Residues difference = less_bound(i, upper);
+        if (IsZero(difference)) return 0;
+        if (!value.has_value()) value = Ratio(EstimateOf(values[i]), determinant, -bound_shift_);
+        const double bound = upper ? variable.upper : variable.lower;
+        const double margin = 4.0 * estimate_error_ * std::max(std::abs(*value), std::abs(bound));
+        if (*value - bound > margin) return 1;
+        if (bound - *value > margin) return -1;
+        return Sign(difference) * determinant_sign_;
+      };
+      if (variable.HasLower() && side(false) < 0) misses[i] = -1;
+      if (misses[i] == 0 && variable.HasUpper() && side(true) > 0) misses[i] = 1;
       if (misses[i] != 0) feasible = false;
     }
     // The objective, times the determinant, in the scaled units.
@@ -668,12 +811,47 @@ ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, 
       Solve(k, costs, true);
       for (int row = 0; row < m; ++row) prices[row][k] = modulus.Mul(costs[row], determinant_[k]);
     }
+    // The prices in the program's own units, where their estimates are normal doubles.
+    std::vector<double> plain_prices(m);
+    bool prices_estimated = true;
+    for (int row = 0; row < m && prices_estimated; ++row) {
+      plain_prices[row] = Ratio(EstimateOf(prices[row]), determinant,
+                                row_shifts_[row] - (feasible ? cost_shift_ : 0));
+      prices_estimated = std::isfinite(plain_prices[row]);
+    }
+    // The sign of a reduced cost from the estimated prices, where it lies beyond their errors and
+    // the rounding of its sum; 2 where it does not.
+    const auto estimated_sign = [&](const Variable& variable) {
+      if (!prices_estimated) return 2;
+      const double cost = feasible ? variable.plain_cost : 0.0;
+      double reduced = cost;
+      double size = std::abs(cost);
+      for (size_t e = 0; e < variable.entries.size(); ++e) {
+        const double term = variable.plain_entries[e] * plain_prices[variable.entries[e].first];
+        reduced -= term;
+        size += std::abs(term);
+      }
+      const double terms = static_cast<double>(variable.entries.size()) + 2.0;
+      const double doubt =
+          2.0 * (2.5 * estimate_error_ + terms * std::ldexp(1.0, -53)) * size + terms * 1e-300;
+      if (!(doubt < kInfinity)) return 2;
+      if (reduced > doubt) return 1;
+      if (reduced < -doubt) return -1;
+      return 2;
+    };
     // The first non-basic variable whose move within its bounds gains.
     int entering = -1;
     int direction = 0;
     for (int candidate = 0; candidate < count && entering < 0; ++candidate) {
       const Variable& variable = variables_[candidate];
       if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+      const int estimated = estimated_sign(variable);
+      if (estimated != 2) {
+        if (estimated < 0 && variable.place != Place::kUpper) direction = 1;
+        if (estimated > 0 && variable.place != Place::kLower) direction = -1;
+        if (direction != 0) entering = candidate;
+        continue;
+      }
       Residues reduced(k_count);
       for (size_t k = 0; k < k_count; ++k) {
         const Modulus& modulus = moduli_[k];
@@ -709,43 +887,35 @@ ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, 
       Solve(k, column, false);
       for (int i = 0; i < m; ++i) rates[i][k] = moduli_[k].Mul(column[i], determinant_[k]);
     }
-    // Each limit of the step is a ratio of integers, its magnitudes compared exactly; the
-    // entering variable's own range has the denominator 1.
+    // Each limit of the step is a ratio of integers, estimated, and compared exactly where the
+    // estimates of two come too near each other to tell; the entering variable's own range has
+    // the denominator 1. A numerator of 0, a step of length 0, needs no estimate.
     struct Limit {
-      Magnitude numerator;
-      Magnitude denominator;
-      int variable = -1;  // -1: the entering variable's other bound.
+      Residues numerator;
+      Residues denominator;
+      bool zero = false;
+      double estimate = 0.0;  // NaN where unknown.
+      int variable = -1;      // -1: the entering variable's other bound.
       bool upper = false;
     };
-    std::optional<Limit> best;
-    const auto index_of = [&](const Limit& limit) {
-      return limit.variable < 0 ? entering : limit.variable;
-    };
-    const auto consider = [&](Limit limit) {
-      if (best.has_value()) {
-        const int order = Compare(Times(limit.numerator, best->denominator),
-                                  Times(best->numerator, limit.denominator));
-        if (order > 0 || (order == 0 && index_of(limit) > index_of(*best))) return;
-      }
-      best = std::move(limit);
-    };
+    std::vector<Limit> limits;
     if (incoming.HasLower() && incoming.HasUpper()) {
       Limit own;
-      Residues range(k_count);
+      own.numerator.resize(k_count);
       for (size_t k = 0; k < k_count; ++k) {
         const PrimeResidues& residues = residues_[prime_indices_[k]];
-        range[k] = moduli_[k].Sub(residues.uppers[entering], residues.lowers[entering]);
+        own.numerator[k] = moduli_[k].Sub(residues.uppers[entering], residues.lowers[entering]);
       }
-      Sign(range, &own.numerator);
-      own.denominator = {1};
+      own.denominator.assign(k_count, 1);
+      own.estimate = std::ldexp(incoming.upper - incoming.lower, bound_shift_);
       own.upper = direction > 0;
-      consider(std::move(own));
+      limits.push_back(std::move(own));
     }
     for (int i = 0; i < m; ++i) {
       // The basic value moves by -direction times its rate for each unit of the step.
-      const int rate_sign = Sign(rates[i]) * determinant_sign_;
-      const int change = -direction * rate_sign;
-      if (change == 0) continue;
+      if (IsZero(rates[i])) continue;
+      const Estimate rate = EstimateOf(rates[i]);
+      const int change = -direction * rate.sign * determinant_sign_;
       const Variable& variable = variables_[heads_[i]];
       bool upper = false;
       if (change > 0 && misses[i] == 0 && variable.HasUpper()) {
@@ -761,14 +931,50 @@ ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, 
       }
       // |bound - value| / |change| = |determinant bound - values[i]| / |rates[i]|.
       Limit limit;
-      Sign(less_bound(i, upper), &limit.numerator);
-      Sign(rates[i], &limit.denominator);
+      limit.numerator = less_bound(i, upper);
+      limit.denominator = rates[i];
+      limit.zero = IsZero(limit.numerator);
+      if (!limit.zero) {
+        limit.estimate = std::abs(Ratio(EstimateOf(limit.numerator), rate, 0));
+      }
       limit.variable = heads_[i];
       limit.upper = upper;
-      consider(std::move(limit));
+      limits.push_back(std::move(limit));
+    }
+    const auto index_of = [&](const Limit& limit) {
+      return limit.variable < 0 ? entering : limit.variable;
+    };
+    const Limit* best = nullptr;
+    for (const Limit& limit : limits) {
+      if (limit.zero && (best == nullptr || index_of(limit) < index_of(*best))) best = &limit;
+    }
+    if (best == nullptr && !limits.empty()) {
+      double least = kInfinity;
+      for (const Limit& limit : limits) {
+        if (limit.estimate < least) least = limit.estimate;
+      }
+      // Those that the estimates cannot tell from the least are compared exactly.
+      const double near = least * (1.0 + 16.0 * estimate_error_);
+      Magnitude best_numerator;
+      Magnitude best_denominator;
+      for (const Limit& limit : limits) {
+        if (limit.estimate > near) continue;
+        Magnitude numerator;
+        Magnitude denominator;
+        Sign(limit.numerator, &numerator);
+        Sign(limit.denominator, &denominator);
+        if (best != nullptr) {
+          const int order =
+              Compare(Times(numerator, best_denominator), Times(best_numerator, denominator));
+          if (order > 0 || (order == 0 && index_of(limit) > index_of(*best))) continue;
+        }
+        best = &limit;
+        best_numerator = std::move(numerator);
+        best_denominator = std::move(denominator);
+      }
     }
     work_ += turn_work;
-    if (!best.has_value()) {
+    if (best == nullptr) {
       // A sum of misses never falls for ever: only a feasible point can gain so.
       return feasible ? ExactOptimumVerdict::kUnbounded : ExactOptimumVerdict::kUndecided;
     }
