@@ -173,7 +173,9 @@ class ExactDescent {
   ExactDescent(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
                const std::vector<ConstraintStatus>& row_statuses);
 
-  ExactOptimumVerdict Run(double low, double high, double max_work, int max_turns);
+  // Where the exact optimum plus the program's offset lies beside [claimed - allowance,
+  // claimed + allowance], each end summed exactly.
+  ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns);
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -202,8 +204,11 @@ class ExactDescent {
   // The digits of the primes' product less the value of these digits, for a value other than 0.
   void Complement(std::vector<uint64_t>& digits) const;
   uint64_t NonBasicResidue(int variable, size_t k) const;
-  // The sign of sign_ (z - t), where z = numerator / (determinant 2^(bound_shift_ + cost_shift_)).
-  int CompareObjective(const Residues& numerator, double t) const;
+  // The sign of sign_ (z - t), where z = numerator / (determinant 2^(bound_shift_ + cost_shift_))
+  // and t is the exact sum of the terms.
+  int CompareObjective(const Residues& numerator, const std::vector<double>& t) const;
+  // The least exponent that a threshold's terms take once scaled like the objective, at most 0.
+  int ThresholdExponent(const std::vector<double>& t) const;
 
   const LinearProgram& lp_;
   int num_rows_ = 0;
@@ -667,43 +672,58 @@ uint64_t ExactDescent::NonBasicResidue(int variable, size_t k) const {
   }
 }
 
-int ExactDescent::CompareObjective(const Residues& numerator, double t) const {
+int ExactDescent::ThresholdExponent(const std::vector<double>& t) const {
+  int least = 0;
+  for (const double term : t) {
+    const Dyadic split = Split(term);
+    if (split.mantissa != 0) least = std::min(least, split.exponent + bound_shift_ + cost_shift_);
+  }
+  return least;
+}
+
+int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<double>& t) const {
   // sign_ (z - t) has the sign of (numerator - sign_ t 2^shift determinant) times the
-  // determinant's, with sign_ t 2^shift an integer times 2^f: where f < 0 the numerator is raised
-  // by 2^-f instead.
-  Dyadic mantissa = Split(sign_ * t);
-  const int f = mantissa.exponent + bound_shift_ + cost_shift_;
-  mantissa.exponent = 0;
+  // determinant's, with each term of sign_ t 2^shift an integer times 2^g; where the least g is
+  // f < 0, both sides are raised by 2^-f.
+  const int f = ThresholdExponent(t);
   Residues difference(moduli_.size());
   for (size_t k = 0; k < moduli_.size(); ++k) {
     const Modulus& modulus = moduli_[k];
-    uint64_t left = numerator[k];
-    uint64_t right = modulus.Mul(modulus.Of(mantissa, 0), determinant_[k]);
-    if (f >= 0) {
-      right = modulus.Mul(right, modulus.Pow(2, f));
-    } else {
-      left = modulus.Mul(left, modulus.Pow(2, -f));
+    uint64_t right = 0;
+    for (const double term : t) {
+      Dyadic mantissa = Split(sign_ * term);
+      if (mantissa.mantissa == 0) continue;
+      const int g = mantissa.exponent + bound_shift_ + cost_shift_ - f;
+      mantissa.exponent = 0;
+      right = modulus.Add(right, modulus.Mul(modulus.Of(mantissa, 0), modulus.Pow(2, g)));
     }
-    difference[k] = modulus.Sub(left, right);
+    const uint64_t left = modulus.Mul(numerator[k], modulus.Pow(2, -f));
+    difference[k] = modulus.Sub(left, modulus.Mul(right, determinant_[k]));
   }
   return Sign(difference) * determinant_sign_;
 }
 
-ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, int max_turns) {
-  if (!std::isfinite(low) || !std::isfinite(high) || !Prepare()) {
+ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
+                                      int max_turns) {
+  const double offset = lp_.objective_offset();
+  if (!std::isfinite(claimed) || !std::isfinite(allowance) || !std::isfinite(offset) ||
+      !Prepare()) {
     return ExactOptimumVerdict::kUndecided;
   }
   const int m = num_rows_;
   const int count = static_cast<int>(variables_.size());
-  // The ends of the range in minimising form, where the better one is the lower one.
-  const double better = sign_ > 0 ? low : high;
-  const double worse = sign_ > 0 ? high : low;
-  double threshold_bits = 0.0;
-  for (const double t : {low, high}) {
-    const Dyadic split = Split(t);
+  // The ends of the range, less the offset, in minimising form, where the better one is the
+  // lower one.
+  const double direction = sign_;
+  const std::vector<double> better = {claimed, -direction * allowance, -offset};
+  const std::vector<double> worse = {claimed, direction * allowance, -offset};
+  double threshold_bits = -ThresholdExponent(better);
+  for (const double term : better) {
+    const Dyadic split = Split(term);
     if (split.mantissa == 0) continue;
-    const int f = split.exponent + bound_shift_ + cost_shift_;
-    threshold_bits = std::max(threshold_bits, BitLength(split.mantissa) + std::abs(f) + 0.0);
+    threshold_bits =
+        std::max(threshold_bits,
+                 BitsOf(split, bound_shift_ + cost_shift_ - ThresholdExponent(better)) + 2.0);
   }
   const double widest_bordered = *std::max_element(bordered_bits_.begin(), bordered_bits_.end());
 
@@ -999,13 +1019,14 @@ ExactOptimumVerdict ExactDescent::Run(double low, double high, double max_work, 
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
-                                       double low, double high, double max_work, int max_turns) {
+                                       double claimed, double allowance, double max_work,
+                                       int max_turns) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
-  return descent.Run(low, high, max_work, max_turns);
+  return descent.Run(claimed, allowance, max_work, max_turns);
 }
 
 }  // namespace optimization::trelp

@@ -21,10 +21,10 @@ enum class ExactOptimumVerdict {
   // The statuses make no basis, or a singular one; a number is not finite; or the turns or the
   // work ran out before the simplex ended.
   kUndecided,
-  // The exact optimum lies within the range.
+  // The exact optimum lies within the allowance of the claimed one.
   kWithin,
-  // The exact optimum lies outside the range, or a feasible vertex on the way to it already lies
-  // past the range's better end.
+  // The exact optimum lies farther from the claimed one, or a feasible vertex on the way to it
+  // already lies farther on the better side.
   kOutside,
   // The program has points along which its objective gains without end.
   kUnbounded,
@@ -32,8 +32,10 @@ enum class ExactOptimumVerdict {
   kInfeasible,
 };
 
-// Where the exact optimum of `lp`'s objective, its costs times the columns' values (without the
-// offset or the scaling factor), in the program's own direction, lies beside [low, high]: the
+// Where the exact optimum of `lp`'s objective, its costs times the columns' values and its offset
+// (without the scaling factor), in the program's own direction, lies beside [claimed - allowance,
+// claimed + allowance], each end summed exactly (an allowance of 1e-3 beside an objective of 1e250
+// that an offset of -1e250 cancels is not lost to rounding): the
 // primal simplex, with Bland's rule, from the basis of the statuses (each non-basic column and row
 // at the bound that its status names, or at 0 where free), first lowering the sum of the basic
 // values' misses of their bounds, if any, then the objective. Each turn costs about the count of
@@ -42,6 +44,7 @@ enum class ExactOptimumVerdict {
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
-                                       double low, double high, double max_work, int max_turns);
+                                       double claimed, double allowance, double max_work,
+                                       int max_turns);
 
 }  // namespace optimization::trelp

@@ -95,12 +95,14 @@ bool BasisInDoubt(const CheckedSolution& checked) {
 bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
   if (lp.num_rows() > kMostRowsFollowedExactly || !BasisInDoubt(checked)) return false;
-  const double objective = checked.PrimalObjective();
+  // The objective as the answer gives it, its constant included, which may cancel terms far
+  // larger than the allowance.
+  const double objective = checked.PrimalObjective() + lp.objective_offset();
   const double allowance = checked.ObjectiveErrorBound();
   const SolutionRecord& solution = checked.solution();
-  const ExactOptimumVerdict verdict = ExactOptimumBeside(
-      lp, solution.variable_statuses, solution.constraint_statuses, objective - allowance,
-      objective + allowance, kMostExactWork, kMostExactTurns);
+  const ExactOptimumVerdict verdict =
+      ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses, objective,
+                         allowance, kMostExactWork, kMostExactTurns);
   if (verdict == ExactOptimumVerdict::kOutside) {
     LOG(WARNING) << "Followed exactly from the optimum's basis, the program's optimum lies "
                  << "farther from its objective than " << allowance << "; the answer is imprecise.";

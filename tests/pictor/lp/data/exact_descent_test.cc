@@ -37,7 +37,7 @@ LinearProgram Program(bool maximize, const std::vector<double>& costs,
 }
 
 // Every row's activity basic, every column at its lower bound (or free at 0).
-ExactOptimumVerdict FromRowBasis(const LinearProgram& lp, double low, double high,
+ExactOptimumVerdict FromRowBasis(const LinearProgram& lp, double claimed, double allowance,
                                  double work = kWork) {
   std::vector<VariableStatus> columns;
   for (int col = 0; col < lp.num_cols(); ++col) {
@@ -45,7 +45,7 @@ ExactOptimumVerdict FromRowBasis(const LinearProgram& lp, double low, double hig
                                                                   : VariableStatus::FREE);
   }
   const std::vector<ConstraintStatus> rows(lp.num_rows(), ConstraintStatus::BASIC);
-  return ExactOptimumBeside(lp, columns, rows, low, high, work, kTurns);
+  return ExactOptimumBeside(lp, columns, rows, claimed, allowance, work, kTurns);
 }
 
 constexpr double kInf = kInfinity;
@@ -56,41 +56,51 @@ TEST(ExactOptimumBeside, FollowsTurnsFromABasisToTheOptimum) {
   const std::vector<Row> rows = {{{1, 1}, {-kInf, 4}}, {{1, 3}, {-kInf, 6}}};
   const LinearProgram max = Program(true, {3, 2}, {{0, 3}, {0, kInf}}, rows);
   const LinearProgram min = Program(false, {-3, -2}, {{0, 3}, {0, kInf}}, rows);
-  EXPECT_EQ(FromRowBasis(max, 11, 11), ExactOptimumVerdict::kWithin);
-  EXPECT_EQ(FromRowBasis(max, 10.5, 10.9), ExactOptimumVerdict::kOutside);
-  EXPECT_EQ(FromRowBasis(max, 11.1, 12), ExactOptimumVerdict::kOutside);
-  EXPECT_EQ(FromRowBasis(min, -11, -11), ExactOptimumVerdict::kWithin);
-  EXPECT_EQ(FromRowBasis(min, -12, -11.5), ExactOptimumVerdict::kOutside);
-  EXPECT_EQ(FromRowBasis(min, -10.9, 0), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(max, 11, 0), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(max, 10.5, 0.25), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(max, 11.5, 0.25), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(max, 11.5, 0.5), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(min, -11, 0), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(min, -11.75, 0.25), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(min, -5, 5), ExactOptimumVerdict::kOutside);
 }
 
-// min x0 on 0.1 x0 >= 0.3: the optimum is the ratio of the two doubles, 3 - 2.8e-16, which lies
-// strictly between the double below 3, 3 - 4.4e-16, and 3.
+// min x0 on 0.1 x0 >= 0.3: the optimum is the ratio of the two doubles, 3 less 2.7756e-16, which
+// lies strictly between the double below 3, 3 - 4.4e-16, and 3; each end of the range is summed
+// exactly, and so is the offset, even where it cancels an objective of 1e250.
 TEST(ExactOptimumBeside, ComparesTheOptimumExactlyWithTheRange) {
   const LinearProgram lp = Program(false, {1}, {{-kInf, kInf}}, {{{0.1}, {0.3, kInf}}});
   const double below = std::nextafter(3.0, 0.0);
-  EXPECT_EQ(FromRowBasis(lp, below, 3), ExactOptimumVerdict::kWithin);
-  EXPECT_EQ(FromRowBasis(lp, 3, 3), ExactOptimumVerdict::kOutside);
-  EXPECT_EQ(FromRowBasis(lp, below, below), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(lp, 3, 3 - below), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(lp, 3, 0), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(lp, below, 0), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(lp, 3, 2.775e-16), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(FromRowBasis(lp, 3, 2.776e-16), ExactOptimumVerdict::kWithin);
+  // min 1e250 x0 + 1e-12 x1 - 1e250 for x0 = 1, x1 in [-1e8, 0]: the optimum is near -1e-4.
+  LinearProgram cancelled =
+      Program(false, {1e250, 1e-12}, {{1, 1}, {-1e8, 0}}, {{{1, 1}, {-kInf, 2}}});
+  cancelled.SetObjectiveOffset(-1e250);
+  EXPECT_EQ(FromRowBasis(cancelled, 0, 1e-3), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(cancelled, 0, 1e-5), ExactOptimumVerdict::kOutside);
   // Entries far apart: 1e-300 x0 >= 3e-300 beside 1e300 x1 <= 1e300.
   const LinearProgram spread =
       Program(false, {1, -1}, {{-kInf, kInf}, {0, kInf}},
               {{{1e-300, 0}, {3e-300, kInf}}, {{0, 1e300}, {-kInf, 1e300}}});
-  EXPECT_EQ(FromRowBasis(spread, 2 - 1e-9, 2 + 1e-9), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(FromRowBasis(spread, 2, 1e-9), ExactOptimumVerdict::kWithin);
 }
 
 TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
   // max x0 on x0 - x1 <= 1: x1 carries x0 without end.
   const LinearProgram unbounded =
       Program(true, {1, 0}, {{0, kInf}, {0, kInf}}, {{{1, -1}, {-kInf, 1}}});
-  EXPECT_EQ(FromRowBasis(unbounded, 0, 1), ExactOptimumVerdict::kUnbounded);
+  EXPECT_EQ(FromRowBasis(unbounded, 1, 1), ExactOptimumVerdict::kUnbounded);
   // x0 + x1 <= -1 for x0, x1 >= 0; and a row that misses its bound by the least double.
   const LinearProgram infeasible =
       Program(false, {1, 1}, {{0, kInf}, {0, kInf}}, {{{1, 1}, {-kInf, -1}}});
   EXPECT_EQ(FromRowBasis(infeasible, 0, 1), ExactOptimumVerdict::kInfeasible);
   const LinearProgram barely =
       Program(false, {1}, {{0, 1}}, {{{1}, {1 + 2.220446049250313e-16, kInf}}});
-  EXPECT_EQ(FromRowBasis(barely, 0, 2), ExactOptimumVerdict::kInfeasible);
+  EXPECT_EQ(FromRowBasis(barely, 1, 1), ExactOptimumVerdict::kInfeasible);
 }
 
 TEST(ExactOptimumBeside, LeavesUndecidedWhatItCannotFollow) {
@@ -99,24 +109,24 @@ TEST(ExactOptimumBeside, LeavesUndecidedWhatItCannotFollow) {
   // Statuses that make no basis: a column at an upper bound that it lacks, one basic too many.
   EXPECT_EQ(
       ExactOptimumBeside(lp, {VariableStatus::AT_LOWER_BOUND, VariableStatus::AT_UPPER_BOUND},
-                         {ConstraintStatus::BASIC, ConstraintStatus::BASIC}, 11, 11, kWork, kTurns),
+                         {ConstraintStatus::BASIC, ConstraintStatus::BASIC}, 11, 0, kWork, kTurns),
       ExactOptimumVerdict::kUndecided);
   EXPECT_EQ(
       ExactOptimumBeside(lp, {VariableStatus::BASIC, VariableStatus::AT_LOWER_BOUND},
-                         {ConstraintStatus::BASIC, ConstraintStatus::BASIC}, 11, 11, kWork, kTurns),
+                         {ConstraintStatus::BASIC, ConstraintStatus::BASIC}, 11, 0, kWork, kTurns),
       ExactOptimumVerdict::kUndecided);
   // A singular basis: both rows' activities' columns replaced by x0 and a copy of it.
   const LinearProgram copies =
       Program(true, {1, 1}, {{0, 3}, {0, 3}}, {{{1, 1}, {-kInf, 4}}, {{2, 2}, {-kInf, 8}}});
   EXPECT_EQ(ExactOptimumBeside(copies, {VariableStatus::BASIC, VariableStatus::BASIC},
                                {ConstraintStatus::AT_UPPER_BOUND, ConstraintStatus::AT_UPPER_BOUND},
-                               4, 4, kWork, kTurns),
+                               4, 0, kWork, kTurns),
             ExactOptimumVerdict::kUndecided);
   // Too little work for a turn, or too few turns.
-  EXPECT_EQ(FromRowBasis(lp, 11, 11, 10.0), ExactOptimumVerdict::kUndecided);
+  EXPECT_EQ(FromRowBasis(lp, 11, 0, 10.0), ExactOptimumVerdict::kUndecided);
   std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
   std::vector<ConstraintStatus> basic(2, ConstraintStatus::BASIC);
-  EXPECT_EQ(ExactOptimumBeside(lp, columns, basic, 11, 11, kWork, 1),
+  EXPECT_EQ(ExactOptimumBeside(lp, columns, basic, 11, 0, kWork, 1),
             ExactOptimumVerdict::kUndecided);
 }
 
