@@ -221,9 +221,9 @@ class ExactDescent {
   int largest_exponent_ = 0;  // Of the powers of two that the shifted numbers take.
   int sign_ = 1;              // The direction of the given objective.
   double work_ = 0.0;
-  // Bits of each variable's column bordered by its cost (at least 1, for the sum of the misses),
-  // and of the largest right-hand side, bound, column and cost, scaled to integers.
-  std::vector<double> bordered_bits_;
+  // Bits of the length of each variable's column, and of the largest right-hand side, bound,
+  // column and cost, scaled to integers.
+  std::vector<double> column_length_bits_;
   double rhs_bits_ = 0.0;
   double bound_bits_ = 0.0;
   double column_bits_ = 0.0;
@@ -345,7 +345,7 @@ bool ExactDescent::Prepare() {
   cost_shift_ = -least_cost;
 
   // Hadamard's bound on a minor is the product of its columns' lengths, each at least 1 here.
-  bordered_bits_.assign(count, 0.0);
+  column_length_bits_.assign(count, 0.0);
   for (int k = 0; k < count; ++k) {
     const Variable& variable = variables_[k];
     double bits = 0.0;
@@ -356,7 +356,7 @@ bool ExactDescent::Prepare() {
     column_bits_ = std::max(column_bits_, bits);
     const double cost = BitsOf(variable.cost, cost_shift_);
     cost_bits_ = std::max(cost_bits_, cost);
-    bordered_bits_[k] = std::max(bits, std::max(1.0, cost)) + 0.5;
+    column_length_bits_[k] = bits;
     if (variable.HasLower()) {
       bound_bits_ = std::max(bound_bits_, BitsOf(variable.lower_split, bound_shift_));
     }
@@ -725,16 +725,16 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         std::max(threshold_bits,
                  BitsOf(split, bound_shift_ + cost_shift_ - ThresholdExponent(better)) + 2.0);
   }
-  const double widest_bordered = *std::max_element(bordered_bits_.begin(), bordered_bits_.end());
-
   for (int turn = 0; turn < max_turns; ++turn) {
-    // Every integer whose sign is taken is a minor of the basis with one column replaced, or
-    // bordered by a row of costs, or such a minor times a bound, a cost or a threshold: Hadamard's
-    // bound on the basis's columns with the widest of the others.
+    // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
+    // a minor times a bound, a cost or a threshold, or one bordered by a row of costs, which is
+    // the sum of such minors, each times a cost (phase one's of 1): Hadamard's bound on the
+    // basis's columns with the widest of the others.
     double basis_bits = 0.0;
-    for (const int head : heads_) basis_bits += bordered_bits_[head];
+    for (const int head : heads_) basis_bits += column_length_bits_[head];
     const double widest =
-        std::max({rhs_bits_ + 1.0, bound_bits_ + 1.0, widest_bordered, column_bits_,
+        std::max({rhs_bits_ + 1.0, bound_bits_ + 1.0,
+                  column_bits_ + std::max(1.0, cost_bits_) + std::log2(m + 2.0),
                   rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0});
     const int primes = PrimesFor(basis_bits + widest + 4.0);
     const double turn_work = primes * (m * m * (m / 3.0 + 8.0) + 4.0 * offsets_[count]) +
