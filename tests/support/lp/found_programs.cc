@@ -5553,4 +5553,19 @@ min setting=0 offset=0
   r13: -inf <= [0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0240351836843632, 0, 0, 0, 0, 0, 2.0592675166365688, 0, 0, 0, 0, 0.003414077878611341] <= -0.017005948979750413
 )text";
 
+const char kRaysThatGainOnlyThroughAFreeBasicPartOfRounding[] =
+    R"text(## optimum_of_0_called_unbounded_along_a_ray_whose_only_gain_is_a_free_basic_part_that_near_multiple_rows_hold_at_0
+max setting=8 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost -2 in [-inf, inf]
+  r0: -inf <= [0, 0, -8, 0] <= inf
+  r1: -8 <= [-8, -8, -8, -9.9999999999999995e-08] <= -8
+  r2: 0 <= [-8, 0, -8, -8] <= inf
+  r3: -8 <= [-8, -8, -8, 0] <= -8
+  r4: -8 <= [-8, -8, 100000000, -8] <= -8
+  r5: -8 <= [-8, -8, -9.9999999999999995e-08, 0] <= -8
+)text";
+
 }  // namespace optimization::trelp

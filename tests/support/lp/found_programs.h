@@ -723,4 +723,10 @@ extern const char kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt[];
 // rows near multiples of each other by 1e-14, back onto them at a cost of 2.
 extern const char kOptimaBehindStepsThatOnlyExactPivotsFollow[];
 
+// A program that three settings called unbounded where the optimum is 0: r1 and r3 differ only in
+// x3's entry (-1e-7 and 0), which holds the only costly column, x3, at 0. The ray that the simplex
+// found moves x0 and x1 by 16384 a unit against each other, and x3, free and basic, by -3.8e-10,
+// all rounding: the exact direction of that basis leaves x3 where it is and gains nothing.
+extern const char kRaysThatGainOnlyThroughAFreeBasicPartOfRounding[];
+
 }  // namespace optimization::trelp

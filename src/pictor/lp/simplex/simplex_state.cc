@@ -533,49 +533,64 @@ bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
 bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction, bool doubtful,
                                               ExactPartSigns& exact_signs) {
   // Where rounding leaves no part in doubt, the doubles' signs stand unless a cheap exact check
-  // says otherwise; a part that the solve made exactly 0 may be a true one too.
+  // says otherwise; a part that the solve made exactly 0 may be a true one too. So may the costs'
+  // rate: on rows that are nearly multiples of each other, a free basic column may move by 4e-10 a
+  // unit where its exact part is 0, so that the direction seems to gain where it gains nothing.
   const double budget = doubtful ? kMaxExactSignWork : kMaxUncalledForExactSignWork;
-  if (exact_signs.signs.empty() && budget > exact_signs.budget_tried) {
+  if (!exact_signs.worked_out && budget > exact_signs.budget_tried) {
     exact_signs.budget_tried = budget;
     exact_signs.rows.clear();
     for (int row = 0; row < problem.num_rows; ++row) {
       const Bounds bounds = problem.BoundsOf(basis[row]);
       if (bounds.HasLower() || bounds.HasUpper()) exact_signs.rows.push_back(row);
     }
-    if (!exact_signs.rows.empty() &&
-        !ExactBasicPartSigns(direction, exact_signs.rows, budget, exact_signs.signs)) {
-      exact_signs.signs.clear();
-    }
+    exact_signs.worked_out = ExactBasicPartSigns(direction, exact_signs.rows, budget,
+                                                 exact_signs.signs, exact_signs.rate_sign);
+    if (!exact_signs.worked_out) exact_signs.signs.clear();
   }
-  if (exact_signs.signs.empty()) return !doubtful || exact_signs.rows.empty();
+  if (!exact_signs.worked_out) return !doubtful || exact_signs.rows.empty();
   for (size_t i = 0; i < exact_signs.rows.size(); ++i) {
     const Bounds bounds = problem.BoundsOf(basis[exact_signs.rows[i]]);
     const int sign = exact_signs.signs[i];
     if ((sign > 0 && bounds.HasUpper()) || (sign < 0 && bounds.HasLower())) return false;
   }
-  return true;
+  return exact_signs.rate_sign < 0;
 }
 
 // The basic parts solve B d_B = -N d_N; each is the ratio of two determinants of integers, once
-// every double is written as an integer times a power of two.
+// every double is written as an integer times a power of two. The costs' rate c_B d_B + c_N d_N is
+// one more unknown, of the system bordered by the basic costs.
 bool SimplexState::ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
-                                       double max_work, std::vector<int>& signs) {
+                                       double max_work, std::vector<int>& signs, int& rate_sign) {
   const int size = problem.num_rows;
-  ExactSystem system(size);
+  const int rate = size;
+  ExactSystem system(size + 1);
   std::vector<bool> is_basic(problem.num_cols, false);
   for (int row = 0; row < size; ++row) {
     is_basic[basis[row]] = true;
     for (const auto [entry_row, a] : problem.packed_matrix.ColumnRange(basis[row])) {
       system.AddProduct(entry_row, row, a, 1.0);
     }
+    const double cost = problem.objective[basis[row]];
+    if (cost != 0.0) system.AddProduct(rate, row, cost, -1.0);
   }
+  system.AddProduct(rate, rate, 1.0, 1.0);
   for (int col = 0; col < problem.num_cols; ++col) {
     if (is_basic[col] || direction[col] == 0.0) continue;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
-      system.AddProduct(row, size, a, -direction[col]);
+      system.AddProduct(row, size + 1, a, -direction[col]);
     }
+    const double cost = problem.objective[col];
+    if (cost != 0.0) system.AddProduct(rate, size + 1, cost, direction[col]);
   }
-  return system.SolutionSigns(rows, max_work, signs);
+  std::vector<int> unknowns = rows;
+  unknowns.push_back(rate);
+  std::vector<int> all_signs;
+  if (!system.SolutionSigns(unknowns, max_work, all_signs)) return false;
+  rate_sign = all_signs.back();
+  all_signs.pop_back();
+  signs = all_signs;
+  return true;
 }
 
 bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int solves,

@@ -108,21 +108,25 @@ struct SimplexState {
   // The steps of the two proofs.
   // The exact signs of the basic parts on columns with a bound that a proof has worked out, kept
   // for its second try.
+  // With them, the exact sign of the rate at which the costs change along the direction.
   struct ExactPartSigns {
     std::vector<int> rows;   // The basis rows of those columns.
     std::vector<int> signs;  // Of each: -1, 0 or 1; empty while not worked out.
+    int rate_sign = 0;       // Of the costs' rate: -1, 0 or 1, once the signs are worked out.
+    bool worked_out = false;
     double budget_tried = 0.0;
   };
   bool DirectionProvesUnbounded(const DenseVector& direction, int solves,
                                 ExactPartSigns& exact_signs);
   // Whether the exact basic parts of the direction, given its non-basic parts, meet no bound of
-  // their columns. Where some part is `doubtful`, they must be worked out, within the larger
-  // budget, or the answer is false; otherwise only within the smaller one, and the answer is true
-  // where they are not.
+  // their columns, and lower the costs. Where some part is `doubtful`, they must be worked out,
+  // within the larger budget, or the answer is false; otherwise only within the smaller one, and
+  // the answer is true where they are not.
   bool ExactBasicPartsLeaveBounds(const DenseVector& direction, bool doubtful,
                                   ExactPartSigns& exact_signs);
+  // The signs of the basic parts of those rows, and of the costs' rate along the direction.
   bool ExactBasicPartSigns(const DenseVector& direction, const std::vector<int>& rows,
-                           double max_work, std::vector<int>& signs);
+                           double max_work, std::vector<int>& signs, int& rate_sign);
   bool WeightsProveInfeasibility(const DenseVector& row_weights, const DenseVector& basic_weights,
                                  const DenseVector& solved_weights);
   DenseVector WeightChangeOf(const DenseVector& row_weights, const DenseVector& basic_weights);

@@ -41,6 +41,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_1e110_called_minus_1e-50_behind_a_step_to_a_basis_with_a_row_of_entries_"
        "of_1e-320",
        {Truth::kOptimal, -9.9999999999999986e+109}},
+      // r1 less r3 holds x3 = 0.
+      {"optimum_of_0_called_unbounded_along_a_ray_whose_only_gain_is_a_free_basic_part_that_near_"
+       "multiple_rows_hold_at_0",
+       {Truth::kOptimal, 0.0}},
       // r1 and r2 hold x0 + x1 + x3 = 1 and x2 = 0; r5 then 1000 x3 = -x3: x3 = 0.
       {"optimum_of_minus_7.5e-8_called_minus_1.25e242_where_its_vertex_misses_a_row_of_minus_8_by_"
        "1.6e-36",
@@ -1157,7 +1161,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kVertexMissesOfBasesOfEntriesBelowTheNormalDoubles,
                            kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot,
                            kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt,
-                           kOptimaBehindStepsThatOnlyExactPivotsFollow}) {
+                           kOptimaBehindStepsThatOnlyExactPivotsFollow,
+                           kRaysThatGainOnlyThroughAFreeBasicPartOfRounding}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
