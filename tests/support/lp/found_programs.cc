@@ -5568,4 +5568,31 @@ max setting=8 offset=0
   r5: -8 <= [-8, -8, -9.9999999999999995e-08, 0] <= -8
 )text";
 
+const char kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose[] =
+    R"text(## optimum_of_minus_1.25e264_called_8_where_a_miss_of_1.25e287_carried_past_a_wrong_signed_price_is_met_only_past_a_range_of_1e-12
+max setting=11 offset=1.0000000000000001e-15
+  x0: cost 1.0000000000000001e-15 in [-inf, inf]
+  x1: cost 1.0000000000000001e-15 in [-inf, inf]
+  x2: cost -1 in [-8, 2]
+  x3: cost -8 in [-8, 1]
+  r0: -8 <= [-8, 0, 0, 1.0000000000000001e-15] <= -9.9999999999999998e-13
+  r1: -inf <= [0, 0, 0, 0] <= inf
+  r2: -inf <= [1.0000000000000001e-15, -8, 4, 1e+18] <= inf
+  r3: 1.0000000000000001e-15 <= [0, 0, 1, -1.0000000000000001e+300] <= 9.9999999999999998e-13
+  r4: -0.25 <= [-9.9999999999999998e-13, -1.0000000000000001e+300, 0, 1.0000000000000001e-15] <= inf
+  r5: -inf <= [1.0000000000000001e+300, 100000000, 0, 0] <= 2
+## optimum_of_9.25_called_9_where_the_vertex_misses_a_row_by_6.7e-30_that_only_a_rate_of_2.7e-29_meets_once_the_steps_went_on
+min setting=11 offset=8
+  x0: cost 1 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: 1.0000000000000001e-15 <= [0, -1, -8, 0] <= 9.9999999999999992e+249
+  r1: 0 <= [0, 0, 0, 1.0000000000000001e+300] <= inf
+  r2: 1.0000000000000001e+300 <= [1.0000000000000001e+300, 1.0000000000000001e+300, -8, -8] <= inf
+  r3: -8 <= [-8, -8, -8, -8] <= -8
+  r4: -8 <= [-8, -8, -1000000000, 1000000000000000] <= -8
+  r5: 2 <= [1.0000000000000001e-15, -8, -3.0000000000000001e+38, -8] <= 2
+)text";
+
 }  // namespace optimization::trelp

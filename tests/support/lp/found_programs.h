@@ -729,4 +729,15 @@ extern const char kOptimaBehindStepsThatOnlyExactPivotsFollow[];
 // all rounding: the exact direction of that basis leaves x3 where it is and gains nothing.
 extern const char kRaysThatGainOnlyThroughAFreeBasicPartOfRounding[];
 
+// Programs that the setting without presolve or scaling called optimal far from the optimum,
+// where the steps of the dual simplex that meet the misses of the answer's basis went on through
+// what doubles lose. At 8 where the optimum is -1.25e264: a row missed by 1e-12 is met by a free
+// column of a wrong-signed price within the tolerance, which carries another row 1.25e287 past its
+// bound; that the next step meets, at a price of 0, only across a row's range of 1e-12, which
+// makes up 1e-28 of it, and the column that meets the rest costs 1e-23 a unit of it. At 9 where
+// the optimum is 9.25: the basis's vertex misses a row of -8 by 6.7e-30, met, after two steps
+// that carry misses on, only by a row whose rate of 2.7e-29 is left of terms of 1 that cancel,
+// which doubles take for 0.
+extern const char kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose[];
+
 }  // namespace optimization::trelp

@@ -687,6 +687,10 @@ class BasisPricing {
   // a short range meets only in part may need a costly column for the rest. `steps` holds every
   // step that the row of the inverse allows; it is left sorted by price.
   double RiseAcrossRanges(std::vector<Step>& steps, double miss, int position, bool up);
+  // Whether every step of `steps` whose price has the wrong sign is of a variable with a bound
+  // either way, and `shift`, what moving their costs to make those prices 0 moves the optimum
+  // and the dual objective by, at the most.
+  bool ShiftOfWrongSignedPrices(const std::vector<Step>& steps, double& shift) const;
 
   // Where every variable whose rate doubles show crosses its whole range and some of the miss is
   // still left, rows that are multiples of each other but for their last digits may leave rates

@@ -626,13 +626,17 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // program would have no point that meets the bound, where the given one has: the rates worked
     // out to double-doubles, and on a basis of a few rows their exact signs, say what meeting it
     // costs at the least (a row carried 2.55 past its bound, on rows that are multiples of each
-    // other but for a part in 1e9, that only a rate below the doubles' rounding meets).
-    const bool look_closer = from_vertex || (carried && doubtful_rates_ == DoubtfulRates::kLeftOut);
+    // other but for a part in 1e9, that only a rate below the doubles' rounding meets). So would
+    // it where nothing meets the largest miss left once the steps went on, which the optimum must
+    // meet as much: a row missed by 6.7e-30 that only a row's rate of 2.7e-29 meets, left of terms
+    // of 1 that cancel, for a rise of 0.25.
+    const bool followed_on = (carried || went_on) && doubtful_rates_ == DoubtfulRates::kLeftOut;
+    const bool look_closer = from_vertex || followed_on;
     if (step.entering.index < 0 && look_closer) {
       precise_rates_ = true;
       InverseRowEntries precise_row = InverseRow(position);
       choose(precise_row);
-      if (step.entering.index < 0 && carried) {
+      if (step.entering.index < 0 && (followed_on || from_vertex)) {
         exact_rates_in_doubt_ = true;
         choose(precise_row);
         exact_rates_in_doubt_ = false;
@@ -647,9 +651,18 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     }
     // Where the entering variable's range makes up only part of the miss, the step is a long
     // one, which the prices of this basis price on: the basis that the step leads to may hold
-    // the rest only through a pivot that doubles cannot solve with.
-    if (priced_feasibly && MakesUpOnlyPart(step, miss)) {
-      reach(rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away);
+    // the rest only through a pivot that doubles cannot solve with. So it is where the prices of
+    // the wrong sign are all of variables with a bound either way, whose costs may move to make
+    // them 0 (below), for a rise that refutes a claim: a row's price of 0 taken for its wrong-
+    // signed 8e-300, whose range of 1e-12 makes up 1e-28 of a miss of 1.25e287, is no step that
+    // meets it; a column of 1e-23 a unit of the miss does, for 1.25e264.
+    double wrong_signed_shift = 0.0;
+    const bool long_step_priced =
+        priced_feasibly || (doubtful_rates_ == DoubtfulRates::kLeftOut &&
+                            ShiftOfWrongSignedPrices(all_steps, wrong_signed_shift));
+    if (long_step_priced && MakesUpOnlyPart(step, miss)) {
+      reach(rise + RiseAcrossRanges(all_steps, miss, position, up) - shifted_away -
+            wrong_signed_shift);
     }
     rise += CostOfMove(step, miss);
     reach(rise - shifted_away);
@@ -741,6 +754,18 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     }
   }
   return std::max(best, best_past_infeasible_price);
+}
+
+bool BasisPricing::ShiftOfWrongSignedPrices(const std::vector<Step>& steps, double& shift) const {
+  shift = 0.0;
+  for (const Step& step : steps) {
+    if (step.priced_feasibly) continue;
+    const Bounds bounds = BoundsOf(step.entering);
+    const double largest = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
+    if (!std::isfinite(largest)) return false;
+    shift += 2.0 * std::abs(Price(step.entering)) * largest;
+  }
+  return true;
 }
 
 void BasisPricing::ShiftCost(Variable variable, double shift) {

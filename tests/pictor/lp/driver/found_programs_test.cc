@@ -41,6 +41,14 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_1e110_called_minus_1e-50_behind_a_step_to_a_basis_with_a_row_of_entries_"
        "of_1e-320",
        {Truth::kOptimal, -9.9999999999999986e+109}},
+      // r0 holds x0 >= 1.25e-13 + 1.25e-16 x3, r5 then x1 <= -1.25e279.
+      {"optimum_of_minus_1.25e264_called_8_where_a_miss_of_1.25e287_carried_past_a_wrong_signed_"
+       "price_is_met_only_past_a_range_of_1e-12",
+       {Truth::kOptimal, -1.2500000000000001e+264}},
+      // r1 to r4 hold x2 = x3 = 0, r3 and r5 then x0 = 10 / (8 + 1e-15).
+      {"optimum_of_9.25_called_9_where_the_vertex_misses_a_row_by_6.7e-30_that_only_a_rate_of_2.7e-"
+       "29_meets_once_the_steps_went_on",
+       {Truth::kOptimal, 9.2499999999999982}},
       // r1 less r3 holds x3 = 0.
       {"optimum_of_0_called_unbounded_along_a_ray_whose_only_gain_is_a_free_basic_part_that_near_"
        "multiple_rows_hold_at_0",
@@ -1162,7 +1170,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaWhoseVertexPastAStepMissesWhatItsDoublesCarriedNot,
                            kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt,
                            kOptimaBehindStepsThatOnlyExactPivotsFollow,
-                           kRaysThatGainOnlyThroughAFreeBasicPartOfRounding}) {
+                           kRaysThatGainOnlyThroughAFreeBasicPartOfRounding,
+                           kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
