@@ -4913,7 +4913,19 @@ max setting=6 offset=-2
 )text";
 
 const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[] =
-    R"text(## optimum_of_minus_2.5e299_called_0.5_behind_a_rate_below_the_smallest_double
+    R"text(## optimum_of_2_called_2e-15_where_a_row_of_a_price_below_the_doubles_gains_over_a_step_that_a_bound_ends_past_the_largest_double
+max setting=11 offset=1.0000000000000001e-15
+  x0: cost 1.0000000000000001e-15 in [-inf, inf]
+  x1: cost 1.0000000000000001e-15 in [-inf, inf]
+  x2: cost 2 in [-inf, 1]
+  x3: cost 0 in [-inf, inf]
+  r0: -9.9999999999999998e-13 <= [-1.0000000000000001e-15, 0, -1.0000000000000001e+300, 0] <= 1.0000000000000001e-15
+  r1: -inf <= [4, -8, -1.0000000000000001e-15, 1.0000000000000001e-15] <= 1.0000000000000001e-05
+  r2: -inf <= [2, 0, -8, -1000000000000000] <= -8
+  r3: -1.0000000000000001e+300 <= [-2, -2, -2, -2] <= 1.0000000000000001e-05
+  r4: -2 <= [-2, -2, 0, 0] <= inf
+  r5: -inf <= [0, -2, 0, 1.0000000000000001e-05] <= inf
+## optimum_of_minus_2.5e299_called_0.5_behind_a_rate_below_the_smallest_double
 min setting=11 offset=0
   x0: cost -0.25 in [-inf, -2]
   x1: cost 0 in [-inf, inf]

@@ -561,9 +561,12 @@ extern const char kLongStepsThatOnlyExactPartsEnd[];
 // largest double, 2.2e-257 a unit over 1e515 (the optima need values past the doubles).
 extern const char kRaysAsSolvedThatTheCorrectedDirectionSeemsToStop[];
 
-// A program that a setting called optimal at 0.5 where the optimum is -2.5e299, at values near
+// Programs that a setting called optimal at 0.5 where the optimum is -2.5e299, at values near
 // 1.25e599: a row of the answer's basis gains, by its exact sign, at a rate below the smallest
-// double, over a step of more than 2^2047 that even that double would make gain the allowance.
+// double, over a step of more than 2^2047 that even that double would make gain the allowance;
+// and at 2e-15 where the optimum is 2, at values near -1e315: past a first step, a row whose
+// price falls below the doubles gains over a step that a bound ends past the largest double, too
+// little at the least double as its rate, 2 weighed exactly.
 extern const char kGainsBelowTheSmallestDoubleOverStepsPastTheDoubles[];
 
 // A feasible program that a setting called infeasible: the weights of the proof, changed to meet

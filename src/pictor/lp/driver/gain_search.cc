@@ -79,6 +79,14 @@ BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
         GainAt(variable, -sign * kLeast, allowance).kind == Gain::kBeyondAllowance) {
       return {Gain::kUndecided, 0.0};
     }
+    // Over a step that a bound ends past the largest double, the least double is no rate that
+    // tells what the step gains: weighed exactly, a row's price below the doubles, behind a step
+    // of another that gains a unit in 1e315, gains 2 where the optimum's point lies past the
+    // doubles and 2e-15 was called optimal.
+    if (gain.kind == Gain::kBehindShortStep && gain.stopping_position < 0) {
+      const Gain past = GainPastADoubtfulStop(variable, allowance);
+      if (past.kind != Gain::kNone) return past;
+    }
     return gain;
   }
   const double price = Price(variable);

@@ -49,6 +49,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_9.25_called_9_where_the_vertex_misses_a_row_by_6.7e-30_that_only_a_rate_of_2.7e-"
        "29_meets_once_the_steps_went_on",
        {Truth::kOptimal, 9.2499999999999982}},
+      // x2 = 1, which r0 allows only with x0 within 1e3 of -1e315.
+      {"optimum_of_2_called_2e-15_where_a_row_of_a_price_below_the_doubles_gains_over_a_step_that_"
+       "a_bound_ends_past_the_largest_double",
+       {Truth::kOptimal, 2.0000000000000018}},
       // r1 less r3 holds x3 = 0.
       {"optimum_of_0_called_unbounded_along_a_ray_whose_only_gain_is_a_free_basic_part_that_near_"
        "multiple_rows_hold_at_0",
