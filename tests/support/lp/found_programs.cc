@@ -2793,6 +2793,18 @@ min setting=0 offset=0
   r1: -1.0000000000000001e+300 <= [2.2250738585072014e-308, 0, 0, 9.9998886718268301e-321, 8, 0] <= 4.9406564584124654e-324
   r2: -3 <= [0, 0, 7, 0, -1e-300, -7.9999999999999994e+250] <= inf
   r3: -1e-300 <= [0, 0, -21, 1e-300, 3.0000000000000002e-300, 2.3999999999999998e+251] <= inf
+## optimum_of_minus_1e110_called_minus_1e-50_behind_a_gain_below_the_doubles_toward_a_basis_that_doubles_cannot_factorise
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 8 in [0, 1]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 9.9999999999999992e+249 in [-1e-300, 0]
+  x5: cost 1e+100 in [-10000000000, inf]
+  r0: -0.5 <= [-2.2250738585072014e-308, -3.0000000000000004e-08, -0.5, -2.999966601548049e-320, -0.33333333333333331, 0] <= inf
+  r1: -1.0000000000000001e+300 <= [2.2250738585072014e-308, 0, 0, 9.9998886718268301e-321, 8, 1.0] <= 4.9406564584124654e-324
+  r2: -3 <= [0, 0, 7, 0, -1e-300, -7.9999999999999994e+250] <= inf
+  r3: -1e-300 <= [0, 0, -21, 1e-300, 3.0000000000000002e-300, 2.3999999999999998e+251] <= inf
 )text";
 
 const char kOptimaThatTheSettingsWithoutPresolveMiss[] =
@@ -5174,6 +5186,25 @@ min setting=11 offset=0
   x1: cost 0.0 in [-10000000000.0, inf]
   r0: -0.0 <= [-1e-320, -3e+38] <= 10000000000.0
   r1: -1.0 <= [-3.335e-321, -1e+38] <= 5e-324
+## optimum_of_minus_4.9e236_called_minus_1e250_where_a_miss_of_1e-300_is_met_only_through_a_rate_of_1e-600
+min setting=0 offset=0
+  x0: cost -1e+250 in [-inf, inf]
+  x1: cost 0.5 in [-inf, inf]
+  r0: 0.0 <= [1000000000000000.0, -0.1] <= inf
+  r1: -5e-324 <= [0.0, 1.0] <= 8.0
+  r2: -1e+300 <= [-1e+300, 0.0] <= inf
+  r3: -inf <= [1e-300, 10000000000.0] <= -0.0
+  r4: -inf <= [-1e-250, 0.0] <= -0.0
+## optimum_of_minus_5.3e23_called_5e17_where_a_miss_is_met_only_through_rates_below_the_smallest_double
+max setting=0 offset=0
+  x0: cost -8.0 in [-inf, inf]
+  x1: cost 0.0 in [-0.5, inf]
+  x2: cost -2.0000000000000004 in [-inf, inf]
+  x3: cost 0.0 in [-0.5, -2.2250738585072014e-308]
+  x4: cost -0.1 in [-3.0, inf]
+  r0: 2.2250738585072014e-308 <= [-8.0, 0.0, 0.0, 1e+18, 0.0] <= 2.2250738585072014e-308
+  r1: -1.0 <= [-5.933530289352537e-308, 0.0, 2.0000000000000004, 0.0, -0.3333333333333333] <= -0.0
+  r2: 1e-300 <= [-16.0, 0.0, 5e-324, 2e+18, 0.0] <= 1e-300
 )text";
 
 const char kOptimaBehindStepsThroughRatesInDoubtToSingularBases[] =

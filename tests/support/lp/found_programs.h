@@ -253,7 +253,10 @@ extern const char kProgramsOfNearMultiples[];
 // optimal at -8 where the optimum is -7.75, and at -1e-50 where it is -1e110: the power of two that
 // scaled such a row was infinite, every rate through it came out no number, and the one step that
 // meets a miss of 2e-290 (a rise of 0.25, through a cost of 1e300), or the step toward the gain,
-// was left out.
+// was left out. And a variant of the second, x5 meeting r1 too, which the setting without scaling
+// called optimal at -1e-50 once the scale was a number: x3 gains at a rate below the smallest
+// double, and x0 past it, toward a basis that doubles cannot factorise, where the optimum needs
+// values near 2.4e561.
 extern const char kOptimaOfBasesWithRowsOfSubnormalEntries[];
 
 // Programs of entries from 1e-8 to 1e8 with an optimum that some settings without presolve miss
@@ -642,7 +645,11 @@ extern const char kPresolveStepsThroughNumbersBelowTheNormalDoubles[];
 // two rows of entries of 1e-320 and 3.3e-321 beside 3e38 and 1e38 leave the basis's vertex a miss
 // of 8e-324, which only x0 meets, through a rate of 1.6e-324 that no double holds. Its exact sign
 // says the step is there; its size, bounded only by the normal doubles, counted as 1e-317, and
-// the miss at 0.25 a unit, a product that underflows, as costing nothing.
+// the miss at 0.25 a unit, a product that underflows, as costing nothing. And two that the same
+// setting called optimal at -1e250 where the optimum is -4.9e236, and at 5e17 where it is -5.3e23:
+// the only rates that meet the vertex's miss (of r3, 1e-300, through x0's entries of 1e-300 and
+// -1e300: 1e-600) lie below the smallest double, whose size bounded them from above only, and the
+// miss counted as costing 2e-27 where it costs 1e250.
 extern const char kOptimaMetOnlyThroughRatesBelowTheSmallestDouble[];
 
 // Programs of rows that are multiples of each other but for a part in 1e9 or 1e14 of an entry, or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -518,6 +519,14 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     if (best.past_a_solved_ray) {
       found.undecided = true;
       found.past_a_singular_stop = true;
+      break;
+    }
+    // A gain at a rate that no double holds (its size bounded by the smallest one), toward a
+    // basis that doubles cannot factorise, may go on past the doubles: what it gains is not known
+    // (a free column's rate below 5e-324 over a step of 1e307, where the optimum of -1e110 needs
+    // values near 2.4e561).
+    if (best.price != 0.0 && std::abs(best.price) <= std::numeric_limits<double>::denorm_min()) {
+      found.undecided = true;
       break;
     }
     if (!restored) break;

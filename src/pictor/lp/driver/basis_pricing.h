@@ -649,11 +649,18 @@ class BasisPricing {
     // 1e300 over a rate of 1e-15 is a price past the largest double, and a miss of 1e-15 at it
     // still a rise of 1e300.
     double cost_rate = 0.0;
+    // Whether the rate's exact size lies below the smallest double, so that `rate` bounds it from
+    // above only, and the step may cost any amount beyond its price.
+    bool below_the_doubles = false;
   };
 
   // Whether `a` is a cheaper step than `b`: any step is cheaper than none, and of two prices past
   // the largest double the smaller reduced cost per unit of the basic variable's move.
   static bool Cheaper(const Step& a, const Step& b);
+
+  // Whether a step that refutes a claim goes through a rate below the smallest double at a price:
+  // its cost is known only from below.
+  bool CostUnknownBelowTheDoubles(const Step& step) const;
 
   // What `amount` of the basic variable's move costs at the step's price, worked out from its
   // reduced cost and rate where the price itself is past the largest double.

@@ -80,6 +80,12 @@ double BasisPricing::RiseToMeetBound(Variable variable, double miss, bool up,
     if (Cheaper(step, cheapest)) cheapest = step;
   }
   if (cheapest.entering.index < 0) return RiseThroughDoubtfulRates(variable);
+  // The cheapest step may cost any amount, through a rate below the doubles: where the optimum
+  // lies is not decided.
+  if (CostUnknownBelowTheDoubles(cheapest)) {
+    miss_undecided_ = true;
+    return kInfinity;
+  }
   if (carries_past_bounds != nullptr) {
     const DenseVector direction = InverseTimes(cheapest.entering);
     const double move = (cheapest.rising ? 1.0 : -1.0) * miss / std::abs(cheapest.rate);
@@ -205,6 +211,11 @@ double BasisPricing::GainOfInfeasiblePrices() {
   for (int col = 0; col < lp_.num_cols(); ++col) weigh({false, col});
   for (int row = 0; row < lp_.num_rows(); ++row) weigh({true, row});
   return std::isnan(gain) ? kInfinity : gain;
+}
+
+bool BasisPricing::CostUnknownBelowTheDoubles(const Step& step) const {
+  return step.below_the_doubles && step.cost_rate > 0.0 &&
+         doubtful_rates_ == DoubtfulRates::kLeftOut;
 }
 
 bool BasisPricing::Cheaper(const Step& a, const Step& b) {
@@ -342,8 +353,12 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
           const double price = priced_at_zero ? 0.0 : Price(other);
           const double price_doubt = priced_at_zero ? 0.0 : PreciseRounding(other);
           const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
+          // A part below the smallest double is bounded by it from above only: the step through
+          // it may cost any amount past its price (a rate of 1e-600, a row of 1e-300 met through
+          // one of -1e300, at a price of 1e-50 a unit, costs 1e250 where 5e-324 would cost 2e-27).
+          const bool below_the_doubles = largest_rate == std::numeric_limits<double>::denorm_min();
           visit(Step{other, sign * largest_rate, rising, cost_rate / largest_rate, rate_doubt,
-                     (rising ? price : -price) >= 0.0, cost_rate});
+                     (rising ? price : -price) >= 0.0, cost_rate, below_the_doubles});
         }
         return;
       }
@@ -470,6 +485,7 @@ double BasisPricing::RiseOfTheRestThroughPreciseRates(const std::vector<Step>& c
   }
   precise_rates_ = false;
   if (cheapest.entering.index < 0 || !Cheaper(reached, cheapest)) return 0.0;
+  if (CostUnknownBelowTheDoubles(cheapest)) return kInfinity;
   return std::max(0.0, CostOfMoveBeyond(cheapest, reached, left) - infeasible_gain);
 }
 
@@ -645,6 +661,7 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
       through_doubt = step.entering.index >= 0 && std::abs(step.rate) <= step.rate_doubt;
     }
     if (step.entering.index < 0) break;
+    if (CostUnknownBelowTheDoubles(step)) return kInfinity;
     if (!std::isfinite(step.rate) || std::isnan(step.price)) {
       if (unknown_past_last_step()) return kInfinity;
       break;

@@ -32,6 +32,16 @@ struct FoundProgram {
 const std::map<std::string, Truth>& Truths() {
   static const auto* const truths = new std::map<std::string, Truth>{
       {"long_primal_phase_one", {Truth::kOptimal, -4231216357.6649227}},
+      // r3 and r1 hold x0 <= 5e-324 / 1e-310.
+      {"optimum_of_minus_4.9e236_called_minus_1e250_where_a_miss_of_1e-300_is_met_only_through_a_"
+       "rate_of_1e-600",
+       {Truth::kOptimal, -4.9406564584124647e+236}},
+      {"optimum_of_minus_5.3e23_called_5e17_where_a_miss_is_met_only_through_rates_below_the_"
+       "smallest_double",
+       {Truth::kOptimal, -5.2624533518028965e+23}},
+      {"optimum_of_minus_1e110_called_minus_1e-50_behind_a_gain_below_the_doubles_toward_a_basis_"
+       "that_doubles_cannot_factorise",
+       {Truth::kOptimal, -9.9999999999999986e+109}},
       {"optimum_of_minus_1_called_minus_100_on_rows_equal_but_for_an_entry_of_1e-300",
        {Truth::kOptimal, -1.0}},
       // r1 holds x4 = 1e10 + 8e310 x2, and r2 then 8e10 x2 + 2e-290 <= 0: x2 at -2.5e-301.
