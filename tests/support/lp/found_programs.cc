@@ -5638,4 +5638,20 @@ min setting=11 offset=8
   r5: 2 <= [1.0000000000000001e-15, -8, -3.0000000000000001e+38, -8] <= 2
 )text";
 
+const char kRaysBehindBasesThatDoublesCannotFactorise[] =
+    R"text(## ray_of_2.1e-22_a_unit_called_optimal_where_the_basis_that_must_price_it_is_singular_in_doubles
+min setting=6 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 4 in [0, 0]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost -1 in [-inf, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -8 <= [-8, 0, 0, -3.0000000000000001e+38, -8, -8] <= 0
+  r1: -8 <= [-8, -8, -8, -8, 0, 1.0000000000000001e-15] <= -8
+  r2: 1.0000000000000001e-15 <= [-8, 1000000000, -8, -8, -8, -8] <= 1.0000000000000001e-15
+  r3: -8 <= [-8, -8, -8, 0, 0, 0] <= -8
+  r4: -inf <= [0, 0, 0, 0, 0, 0] <= inf
+)text";
+
 }  // namespace optimization::trelp

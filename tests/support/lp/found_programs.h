@@ -750,4 +750,11 @@ extern const char kRaysThatGainOnlyThroughAFreeBasicPartOfRounding[];
 // which doubles take for 0.
 extern const char kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose[];
 
+// A program that the primal settings without presolve called optimal at 1 where it has no optimum:
+// r1 and r3 hold x3 = 1.25e-16 x5, which through r0's entry of -3e38 lets x0 rise without end,
+// and r2 then raises x4 by 2.1e-22 a unit of x0. The answer's prices leave the free x0 to its
+// basis, whose pivots of 6.25e-17 and 1e-15 doubles called singular under every scaling that the
+// check tried.
+extern const char kRaysBehindBasesThatDoublesCannotFactorise[];
+
 }  // namespace optimization::trelp

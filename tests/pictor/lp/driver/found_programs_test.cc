@@ -471,6 +471,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_12.04_called_minus_14_at_a_vertex_that_misses_fixed_rows_near_multiples_"
        "of_each_other_by_1e-14",
        {Truth::kOptimal, -12.043517555386876}},
+      // r1 and r3 hold x3 = 1.25e-16 x5, and r0 then leaves x0 free to rise with x5 falling.
+      {"ray_of_2.1e-22_a_unit_called_optimal_where_the_basis_that_must_price_it_is_singular_in_"
+       "doubles",
+       {Truth::kUnbounded}},
       // r1 is 1e-8 r0 but for 1e-9 of x4's entry.
       {"optimum_of_minus_6.1e15_called_minus_2.4e18_at_a_point_that_misses_a_row_held_at_its_bound_"
        "within_the_rounding_of_its_terms",
@@ -1185,7 +1189,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysBehindPricesThatTheConditionOfTheirBasisLeavesInDoubt,
                            kOptimaBehindStepsThatOnlyExactPivotsFollow,
                            kRaysThatGainOnlyThroughAFreeBasicPartOfRounding,
-                           kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose}) {
+                           kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose,
+                           kRaysBehindBasesThatDoublesCannotFactorise}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
