@@ -5654,4 +5654,21 @@ min setting=6 offset=0
   r4: -inf <= [0, 0, 0, 0, 0, 0] <= inf
 )text";
 
+const char kOptimaOfBasesThatScalingSolvesToNaN[] =
+    R"text(## optimum_of_minus_1e100_called_minus_0.3_where_scaling_a_basis_row_for_its_entry_of_3e38_takes_one_of_3e-308_to_0
+min setting=0 offset=0
+  x0: cost 0.0 in [-inf, inf]
+  x1: cost -2.2045851960098702e-292 in [0.0, inf]
+  x2: cost -1e+100 in [1e-300, 1.0]
+  x3: cost 1e-300 in [0.0, inf]
+  x4: cost -3.3706746278668423e+307 in [-inf, 0.0]
+  x5: cost -0.1 in [-inf, 3.0]
+  x6: cost 0.0 in [-inf, 0.0]
+  r0: 5e-324 <= [2.966765144676268e-308, -1e-08, -3e+38, 2.225073858507202e-308, 1000000000000000.0, 0.0, 0.0] <= 5e-324
+  r1: 0.0 <= [0.0, 2.225073858507202e-308, -0.1, 0.0, 0.0, -7e-308, 0.0] <= 0.0
+  r2: 2.2250738585072014e-308 <= [0.0, 0.0, 0.0, 0.0, 1e-300, 5.933530289352537e-308, 0.0] <= 1.0
+  r3: -inf <= [0.0, -8.0, 0.0, 0.0, 0.0, 0.0, 0.0] <= 1e-308
+  r4: -inf <= [0.0, 0.0, -0.25, 0.0, 0.0, 0.0, 1e+18] <= inf
+)text";
+
 }  // namespace optimization::trelp

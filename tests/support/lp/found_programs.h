@@ -757,4 +757,11 @@ extern const char kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose[];
 // check tried.
 extern const char kRaysBehindBasesThatDoublesCannotFactorise[];
 
+// A program that the defaults and every setting with presolve called optimal at -0.3 where the
+// optimum is -1e100: x1 rising at -2.2e-207 a unit takes x2 to its bound of 1, at a gain of 1e100,
+// as x0 passes the largest double. The basis that holds x0 through r0's entry of 2.97e-308 scaled
+// r0 by 2^-128 for its entry of -3e38, which took 2.97e-308 to 0: factorised with that 0, the basis
+// priced every column at NaN, and NaN gains nothing.
+extern const char kOptimaOfBasesThatScalingSolvesToNaN[];
+
 }  // namespace optimization::trelp

@@ -209,7 +209,19 @@ bool BasisPricing::FactorizeScaledBasis() {
        {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
     ScaleBasis(scaling, Size(heads_), for_each_entry, row_scales_, column_scales_);
     BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis_);
-    if (lu_.Factorize(ColumnListView(basis_)).ok()) return true;
+    if (!lu_.Factorize(ColumnListView(basis_)).ok()) continue;
+    // Scales that take an entry below the doubles leave it 0, and a basis factorised with that 0
+    // as a pivot solves to NaN: 2.97e-308 in a row scaled by 2^-128 for its entry of -3e38 left
+    // every price NaN, which gained nothing where a column gained 1e100. The next scaling
+    // factorises it then.
+    DenseVector prices(lp_.num_rows(), 0.0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      prices[position] = column_scales_[position] * CostOf(heads_[position]);
+    }
+    lu_.SolveLeft(prices);
+    if (std::none_of(prices.begin(), prices.end(), [](double y) { return std::isnan(y); })) {
+      return true;
+    }
   }
   return false;
 }

@@ -1102,6 +1102,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_0.75_called_minus_2.5e9_where_a_step_of_1e-308_carries_a_row_8e-324_past_"
        "its_bound_that_only_the_vertex_shows",
        {Truth::kOptimal, -0.74999999999990441}},
+      // r1 holds x1 near 4.5e306 x2, r0 then x0 near 1.5e606 x2: x2 = 1, past the doubles.
+      {"optimum_of_minus_1e100_called_minus_0.3_where_scaling_a_basis_row_for_its_entry_of_3e38_"
+       "takes_one_of_3e-308_to_0",
+       {Truth::kOptimal, -1e100}},
       // r0 less r3 over 6 leaves -1e-323 x1 <= 0: x1 = 0.
       {"optimum_of_0_called_3_where_a_basis_row_of_6e-320_scaled_past_the_doubles_hid_a_vertex_"
        "miss_of_1e-323",
@@ -1190,7 +1194,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaBehindStepsThatOnlyExactPivotsFollow,
                            kRaysThatGainOnlyThroughAFreeBasicPartOfRounding,
                            kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose,
-                           kRaysBehindBasesThatDoublesCannotFactorise}) {
+                           kRaysBehindBasesThatDoublesCannotFactorise,
+                           kOptimaOfBasesThatScalingSolvesToNaN}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
