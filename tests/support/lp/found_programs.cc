@@ -5671,4 +5671,48 @@ min setting=0 offset=0
   r4: -inf <= [0.0, 0.0, -0.25, 0.0, 0.0, 0.0, 1e+18] <= inf
 )text";
 
+const char kOptimaAtVerticesThatTheAnswersRoundedValuesMiss[] =
+    R"text(## optimum_of_0.05_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex
+max setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 10000000 in [-10000000, inf]
+  r0: 240000 <= [0.0040000000000000001, -0.001] <= inf
+  r1: -inf <= [-4.0000000000000003e-05, 1.000000002e-05] <= 997600
+  r2: -99999940 <= [9.9999999999999995e-07, 0] <= 960
+  r3: -6000000000000 <= [-100000, 0] <= inf
+  r4: -700000180 <= [-3.0000000000000001e-06, 0] <= -180
+## optimum_of_89.98981_called_89.99_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex
+min setting=0 offset=0
+  x0: cost -0.0001 in [-inf, 100.001]
+  x1: cost 0 in [-inf, 1000000.1]
+  x2: cost 9 in [-9999990, inf]
+  r0: -99999999999 <= [0, -100000, 0.10000000000000001] <= -99999999999
+  r1: 10000 <= [0, 0.01, 0] <= 10010
+  r2: -inf <= [0, -10, 1.0000000000000101e-05] <= 690000000.00010002
+## optimum_of_minus_260010681_called_minus_260009766_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex
+min setting=0 offset=0
+  x0: cost -100000 in [-inf, 100.0001]
+  x1: cost -10 in [0, inf]
+  r0: -100000000.00001 <= [-1000000, 0] <= inf
+  r1: -inf <= [100000000.000003, 0] <= 10000000000.080299
+  r2: -inf <= [10000000040.000002, 0] <= 1000000004000.0012
+  r3: 20000000060.000599 <= [200000000.60000598, 0] <= inf
+  r4: 90000000.359999016 <= [900000.00360000017, 1] <= inf
+  r5: 4000000011900.1196 <= [40000000120.001198, -3.9999999999999998e-06] <= 4000000022000.1196
+## optimum_of_minus_5.43_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex
+min setting=0 offset=0
+  x0: cost 0 in [-800000000.5, inf]
+  x1: cost -30000000 in [0, inf]
+  r0: 40000000000 <= [-50, -10] <= 40000000000
+  r1: -inf <= [-9.9999999999999995e-08, 0] <= 80
+## optimum_of_minus_0.0083_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_a_vertex_on_a_bound_within_its_doubt
+min setting=0 offset=0
+  x0: cost 10000 in [-inf, inf]
+  x1: cost 0 in [-inf, 400000]
+  x2: cost 1000 in [0, inf]
+  r0: 0 <= [0, 0, 0.10000000000000001] <= 0
+  r1: -inf <= [-10, 1000000, -1000] <= 400000000000
+  r2: -4000.0000000099999 <= [0, -0.01, -1e-08] <= -4000
+)text";
+
 }  // namespace optimization::trelp

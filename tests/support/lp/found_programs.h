@@ -764,4 +764,15 @@ extern const char kRaysBehindBasesThatDoublesCannotFactorise[];
 // priced every column at NaN, and NaN gains nothing.
 extern const char kOptimaOfBasesThatScalingSolvesToNaN[];
 
+// Programs of rows that are multiples of each other but for a part in 1e9 or so, which every
+// setting called optimal at a point that meets every row and bound, but whose basis's own vertex,
+// a point of the program too, lies below it by more than its allowance: the point's values, each
+// rounded, lose that gain (x1 = 0 where the vertex puts it at 5e-9, at a cost of 1e7; 0 was called
+// optimal where the optimum is 0.05). The vertex's values, rounded, miss a row held at its bound
+// by the rounding of a basic value of 1e6 through an entry of 1e5, which its prices as doubles
+// would count against it, and only its prices refined to double-doubles vouch for it. And one
+// whose vertex holds a column at its bound of 0 exactly, known only to 6e-35 as refined: the exact
+// vertex says that it meets that bound.
+extern const char kOptimaAtVerticesThatTheAnswersRoundedValuesMiss[];
+
 }  // namespace optimization::trelp

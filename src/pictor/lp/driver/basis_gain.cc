@@ -277,8 +277,9 @@ std::vector<Miss> MissesBeyondRounding(const CheckedSolution& checked, bool& non
 }  // namespace
 
 double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubtful_rates,
-                             double enough, bool* undecided) {
+                             double enough, bool* undecided, DenseVector* vertex_below_answer) {
   if (undecided != nullptr) *undecided = false;
+  if (vertex_below_answer != nullptr) vertex_below_answer->clear();
   const LinearProgram& lp = checked.program();
   // Only the largest few misses are priced: each costs a solve and a pass over the matrix, and a
   // basis is factorised only where something is missed.
@@ -299,6 +300,13 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
     // price that miss, nor the rate that meets it, which lies below the doubles too.
     if (doubtful_rates == DoubtfulRates::kLeftOut && pricing.vertex_missed_below_the_doubles()) {
       if (undecided != nullptr) *undecided = true;
+      return kInfinity;
+    }
+    // A vertex proven to be a point of the program, below the answer by more than the allowance,
+    // refutes the claim however little the answer misses: its values, rounded, lost that much.
+    if (doubtful_rates == DoubtfulRates::kLeftOut && vertex_below_answer != nullptr &&
+        pricing.VertexProvenBelow(AllowanceOfTheClaim(checked))) {
+      *vertex_below_answer = pricing.VertexColumnValues();
       return kInfinity;
     }
     // A vertex proven to be a point of the program bounds the optimum from above by its
@@ -583,6 +591,12 @@ bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance
   }
   BasisPricing pricing(checked);
   return pricing.Factorize() && pricing.PriceInDoubtOverALongRoom(allowance);
+}
+
+double GapAtRefinedBasisPrices(const CheckedSolution& checked) {
+  BasisPricing pricing(checked);
+  if (!pricing.Factorize()) return kInfinity;
+  return pricing.GapAtRefinedPrices();
 }
 
 bool BasisMayStillGain(const CheckedSolution& checked, double allowance) {

@@ -79,9 +79,22 @@ bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance
 // that double-doubles show), the rise is infinite and `undecided`, where given, is set: the basis
 // that meets the miss holds that rate as a pivot, which doubles cannot factorise, and the
 // optimum may lie far past the claim.
+//
+// In the check of a claim, where the basis's vertex is proven to be a point of the program whose
+// objective lies below the answer's by more than the allowance, the rise is infinite too, and
+// `vertex_below_answer`, where given, holds the columns' values at that vertex (each rounded to a
+// double): the answer's values, rounded, lost what the vertex gains, and it is no optimum.
+// How far the optimum may lie below the answer's objective, by the prices of its basis refined to
+// double-doubles (BasisPricing::GapAtRefinedPrices): what the duality gap is at the basis's own
+// vertex, where the prices as doubles leave one of their rounding alone. Infinite where the
+// statuses make no basis, or a singular one, or where some variable off the basis may gain
+// without end.
+double GapAtRefinedBasisPrices(const CheckedSolution& checked);
+
 enum class DoubtfulRates { kLeftOut, kAtTheirLeast };
 double BasisRiseToMeetBounds(const CheckedSolution& checked,
                              DoubtfulRates doubtful_rates = DoubtfulRates::kLeftOut,
-                             double enough = kInfinity, bool* undecided = nullptr);
+                             double enough = kInfinity, bool* undecided = nullptr,
+                             DenseVector* vertex_below_answer = nullptr);
 
 }  // namespace optimization::trelp

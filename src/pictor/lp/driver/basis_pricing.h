@@ -565,6 +565,19 @@ class BasisPricing {
 
  public:
   // The rise to meet a missed bound (rise_to_meet_bounds.cc).
+  // The basis's prices refined to double-doubles, by row, and how far each may be off.
+  struct RefinedPrices {
+    DenseVector high;
+    DenseVector low;
+    DenseVector doubts;
+  };
+  RefinedPrices RefinePrices();
+  // A variable's reduced cost at such prices, nearly exactly, and how far it may be off.
+  struct RefinedReducedCost {
+    double value;
+    double doubt;
+  };
+  RefinedReducedCost ReducedCostAt(const RefinedPrices& prices, Variable variable) const;
   // How much, at the least, the objective rises where a step of the dual simplex from this basis
   // moves the basic variable back to the bound that it misses: the miss times the step's rate, the
   // least cost per unit of the move over the variables at a bound that can make it (the basic
@@ -627,6 +640,16 @@ class BasisPricing {
   // to double-doubles gain across the ranges of their variables: infinite where one of them has
   // no bound the way that it gains.
   double GainOfInfeasiblePrices();
+
+  // How far the optimum may lie below the objective of the answer's point, at the basis's prices
+  // refined to double-doubles: the point lies above the basis's vertex by the reduced costs off
+  // the basis times its distances from their bounds (a row's activity summed nearly exactly), and
+  // each variable off the basis may gain, at the most, its reduced cost with its doubt across its
+  // room the ways that it may leave its bound where that reduced cost may have the sign of a gain.
+  // At a vertex of the basis, the prices as doubles hold them may leave a gap of their rounding
+  // alone (1e10 in place of 1e10 - 2e-7, over a bound of 240000, leaves 0.05), which these do
+  // not. Infinite where a room that counts has no end.
+  double GapAtRefinedPrices();
 
  private:
   // The rise to meet a missed bound (rise_to_meet_bounds.cc).
@@ -920,6 +943,17 @@ class BasisPricing {
   // bounds beyond the rounding of its distance to each.
   bool VertexProvenWithin(double allowance, bool bound_by_inverse);
 
+  // Whether the vertex of the last VertexMisses() is proven to be a point of the program, as
+  // VertexProvenWithin() proves it with the whole inverse where its residual is not exactly 0,
+  // whose objective lies more than `allowance` below the answer's: the answer is then no optimum,
+  // though it meets every row and bound, since its values, rounded, lose what the vertex gains
+  // (a column of cost 1e7 at 0 where the vertex puts it at 5e-9).
+  bool VertexProvenBelow(double allowance);
+
+  // The columns' values at the vertex of the last VertexMisses(), each basic one rounded to the
+  // nearest double, the others at the values that their statuses give them.
+  DenseVector VertexColumnValues() const;
+
  private:
   // The vertex and its misses (vertex_misses.cc).
   // How far, at the most, each basic value of the exact vertex lies from the refined one, by
@@ -929,6 +963,19 @@ class BasisPricing {
   // (I - E)^-1 v lies within |v| + |E| |v|max / (1 - |E|) of 0, for v = R times the residual.
   // False where the basis has too many rows, or R is too far off for that.
   bool BoundVertexErrors(const DenseVector& left, const DenseVector& left_doubt, DenseVector& off);
+
+  // Whether the vertex of the last VertexMisses() is proven to be a point of the program (see
+  // VertexProvenWithin()), and what the difference of its objective from the answer's may then be
+  // off by. With `exact_on_bounds`, a value that lies on a bound within its doubt meets it where
+  // the exact vertex does, on a basis of a few rows (ExactVertexMeetsBound): a column that a row
+  // 0.1 x2 = 0 holds at 0, on a basis of entries of 1e6, is known only to 6e-35 either way.
+  bool VertexProvenAPoint(bool bound_by_inverse, double& objective_doubt,
+                          bool exact_on_bounds = false);
+
+  // Whether the exact vertex puts the basic variable at `position` on or within its lower bound
+  // (`lower`) or its upper one, by the exact sign of its distance to it: false on a basis of more
+  // than a few rows, or where the work is too much.
+  bool ExactVertexMeetsBound(int position, bool lower) const;
 
   // Whether the value that each non-basic variable's status gives it lies within its bounds.
   bool NonbasicValuesWithinBounds() const;
@@ -957,6 +1004,8 @@ class BasisPricing {
   // Whether `high` + `low`, moved by up to `off` either way, lies within `bounds`: its distance
   // to each, summed nearly exactly, exceeds `off` and that sum's rounding, or all three are 0.
   static bool WithinBoundsBy(const Bounds& bounds, double high, double low, double off);
+  // The same of one bound, the lower one where `lower` says so; an endless one is met.
+  static bool WithinBoundBy(double bound, bool lower, double high, double low, double off);
 
  private:
   const DoubtfulRates doubtful_rates_;

@@ -756,9 +756,11 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   }
 }
 
-ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
+ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution,
+                                      bool at_proven_vertex) {
   basic_misses_too_costly_ = false;
   values_moved_past_basis_ = false;
+  proven_vertex_below_answer_.clear();
   if (!SolutionIsConsistent(lp, solution)) return PublishNothing(lp, ProblemStatus::ABNORMAL);
   solution_ = std::move(solution);
 
@@ -773,7 +775,17 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
       RefineBasicValues(lp, tolerance, solution_)) {
     as_found.emplace(lp, solution_, tolerance);
   }
-  const double duality_gap = as_found->DualityGap();
+  double duality_gap = as_found->DualityGap();
+  // At the basis's own vertex, the prices as doubles may leave a gap of their rounding alone,
+  // over bounds far larger than the objective: the prices refined say how far the optimum may lie.
+  // They bound it from the exact vertex, proven a point of the program, so the misses that the
+  // rounding of its values leaves need not be met to vouch for the objective.
+  gap_at_refined_prices_ = false;
+  if (at_proven_vertex && duality_gap > as_found->ObjectiveErrorBound()) {
+    const double refined_gap = GapAtRefinedBasisPrices(*as_found);
+    gap_at_refined_prices_ = refined_gap < duality_gap;
+    duality_gap = std::min(duality_gap, refined_gap);
+  }
   const double gap_of_price_rounding = as_found->GapOfPriceRounding();
   // The simplex's own point, where putting its values back within their bounds moves it.
   std::optional<SolutionRecord> found;
@@ -790,6 +802,20 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap, gap_of_price_rounding);
+  // The basis's own vertex, a point of the program better than the answer beyond its allowance,
+  // is the answer that the basis stands for: its values, rounded, are checked as any are, once.
+  if (!proven_vertex_below_answer_.empty()) {
+    if (at_proven_vertex) {
+      LOG(WARNING) << "The answer at its basis's vertex is imprecise.";
+      may_have_multiple_solutions_ = false;
+      return solution_.status;
+    }
+    SolutionRecord at_vertex = solution_;
+    at_vertex.status = ProblemStatus::OPTIMAL;
+    at_vertex.primal_values = std::move(proven_vertex_below_answer_);
+    LOG(WARNING) << "The answer's values are put onto that vertex and checked again.";
+    return AdoptSolution(lp, std::move(at_vertex), true);
+  }
   if (basic_misses_too_costly_) {
     // Priced at the simplex's own point, whose basic values are its basis's: put back within their
     // bounds, their rows' misses grow by the moves.
@@ -918,8 +944,9 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
     is_imprecise |= duals.too_large || reduced_costs.too_large ||
                     checked.MaxReducedCostViolationInColumnUnits().too_large;
   }
-  // Misses that each bound allows can still move an objective of large costs far from the optimum.
-  if (is_optimal && !is_imprecise) {
+  // Misses that each bound allows can still move an objective of large costs far from the optimum,
+  // unless the gap is known from the basis's refined prices, at its proven vertex.
+  if (is_optimal && !is_imprecise && !gap_at_refined_prices_) {
     const double moved = checked.ObjectiveMovedByMisses() + checked.ObjectiveMovedByBoundMisses();
     if (moved > parameters_.solution_check_tolerance() *
                     std::max(1.0, std::abs(checked.PrimalObjective()))) {
@@ -939,9 +966,13 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
   if (is_optimal && !is_imprecise) {
     bool undecided = false;
-    const double rise = BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut,
-                                              allowance + duality_gap, &undecided);
-    if (undecided) {
+    const double rise =
+        BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap, &undecided,
+                              &proven_vertex_below_answer_);
+    if (!proven_vertex_below_answer_.empty()) {
+      LOG(WARNING) << "The optimum's basis has a vertex, proven to meet every row and bound, "
+                   << "whose objective lies below the answer's by more than it may be off by.";
+    } else if (undecided) {
       LOG(WARNING) << "A bound that the optimum's basis misses within the tolerance can be met "
                    << "only through a rate below the rounding of doubles, so where the optimum "
                    << "lies is not decided; the answer is imprecise.";
@@ -955,10 +986,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                    << "tolerance raises its objective by at least " << rise
                    << "; the answer is imprecise.";
     }
-    if (rise > allowance + duality_gap) {
+    if (rise > allowance + duality_gap && proven_vertex_below_answer_.empty()) {
       is_imprecise = true;
       basic_misses_too_costly_ = true;
     }
+    is_imprecise |= !proven_vertex_below_answer_.empty();
   }
   // A wrong-signed reduced cost within the tolerance can still be worth far more than the answer
   // may be off by, over a long range, or beside a constant that cancels the objective.

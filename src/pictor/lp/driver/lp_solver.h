@@ -83,7 +83,11 @@ class LPSolver {
   ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
                                              TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
-  ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution);
+  // `at_proven_vertex` says that the solution's values are those of its basis's vertex, proven a
+  // better point than the answer that the solve gave: where they fail the checks, the answer is
+  // imprecise.
+  ProblemStatus AdoptSolution(const LinearProgram& lp, SolutionRecord solution,
+                              bool at_proven_vertex = false);
   // `gap_of_price_rounding` is the part of the gap that the rounding of the prices alone makes.
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap,
                        double gap_of_price_rounding);
@@ -164,6 +168,12 @@ class LPSolver {
   // Of those, whether its values, put back onto their bounds, moved the objective past what its
   // basis accounts for: values that postsolve worked out from presolve's rounded steps.
   bool values_moved_past_basis_ = false;
+  // The columns' values at the last answer's basis's vertex, where the checks proved it a point
+  // of the program below the answer's objective by more than its allowance; empty otherwise.
+  DenseVector proven_vertex_below_answer_;
+  // Whether the duality gap of the answer being checked, at that vertex, is the one that the
+  // basis's prices refined to double-doubles leave, rather than the prices as doubles.
+  bool gap_at_refined_prices_ = false;
   // Of this solve, the least that its optimum's objective (as one to minimise) may be, by what the
   // checks of its attempts' answers proved meeting their misses to cost.
   double least_objective_ = -kInfinity;

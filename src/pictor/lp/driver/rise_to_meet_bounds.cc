@@ -154,7 +154,7 @@ bool BasisPricing::MetOnlyThroughPreciseRates(Variable variable, bool up) {
   return met;
 }
 
-double BasisPricing::GainOfInfeasiblePrices() {
+BasisPricing::RefinedPrices BasisPricing::RefinePrices() {
   DenseVector costs(lp_.num_rows(), 0.0);
   for (int position = 0; position < Size(heads_); ++position) {
     costs[position] = CostOf(heads_[position]);
@@ -172,41 +172,53 @@ double BasisPricing::GainOfInfeasiblePrices() {
     }
     return residuals;
   };
-  DenseVector high = LeftSolve(costs);
-  DenseVector low(lp_.num_rows(), 0.0);
-  const DenseVector correction = LeftSolve(residuals_of(high, low));
+  RefinedPrices prices;
+  prices.high = LeftSolve(costs);
+  prices.low.assign(lp_.num_rows(), 0.0);
+  const DenseVector correction = LeftSolve(residuals_of(prices.high, prices.low));
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    low[row] = AddKeepingRounding(high[row], correction[row]);
+    prices.low[row] = AddKeepingRounding(prices.high[row], correction[row]);
   }
-  const DenseVector last = LeftSolve(residuals_of(high, low));
-  DenseVector doubts(lp_.num_rows(), 0.0);
+  const DenseVector last = LeftSolve(residuals_of(prices.high, prices.low));
+  prices.doubts.assign(lp_.num_rows(), 0.0);
   for (int row = 0; row < lp_.num_rows(); ++row) {
-    low[row] += last[row];
-    doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(low[row]);
+    prices.low[row] += last[row];
+    prices.doubts[row] = std::abs(last[row]) + kUnitRoundoff * std::abs(prices.low[row]);
   }
   // A basic row's price is 0 exactly.
   for (const Variable head : heads_) {
     if (!head.is_row) continue;
-    high[head.index] = low[head.index] = doubts[head.index] = 0.0;
+    prices.high[head.index] = prices.low[head.index] = prices.doubts[head.index] = 0.0;
   }
+  return prices;
+}
+
+BasisPricing::RefinedReducedCost BasisPricing::ReducedCostAt(const RefinedPrices& prices,
+                                                             Variable variable) const {
+  ExactishSum price;
+  price.Add(CostOf(variable));
+  double doubt = 0.0;
+  for (const auto [row, a] : ColumnOf(variable)) {
+    price.AddProduct(-a, prices.high[row]);
+    price.AddProduct(-a, prices.low[row]);
+    doubt += std::abs(a) * prices.doubts[row];
+  }
+  return {price.value(), kRefinedRateShare * doubt + price.doubt() + price.rounding()};
+}
+
+double BasisPricing::GainOfInfeasiblePrices() {
+  const RefinedPrices prices = RefinePrices();
   double gain = 0.0;
   const auto weigh = [&](Variable variable) {
     if (IsBasic(variable)) return;
     const Directions free_to = FreeTo(variable);
     if (!free_to.rise && !free_to.fall) return;
-    ExactishSum price;
-    price.Add(CostOf(variable));
-    double doubt = 0.0;
-    for (const auto [row, a] : ColumnOf(variable)) {
-      price.AddProduct(-a, high[row]);
-      price.AddProduct(-a, low[row]);
-      doubt += std::abs(a) * doubts[row];
+    const RefinedReducedCost reduced = ReducedCostAt(prices, variable);
+    const bool rising = reduced.value < 0.0;
+    if (!(std::abs(reduced.value) > reduced.doubt) || (rising ? !free_to.rise : !free_to.fall)) {
+      return;
     }
-    doubt = kRefinedRateShare * doubt + price.doubt() + price.rounding();
-    const double reduced_cost = price.value();
-    const bool rising = reduced_cost < 0.0;
-    if (!(std::abs(reduced_cost) > doubt) || (rising ? !free_to.rise : !free_to.fall)) return;
-    gain += std::abs(reduced_cost) * Room(variable, rising);
+    gain += std::abs(reduced.value) * Room(variable, rising);
   };
   for (int col = 0; col < lp_.num_cols(); ++col) weigh({false, col});
   for (int row = 0; row < lp_.num_rows(); ++row) weigh({true, row});
@@ -216,6 +228,57 @@ double BasisPricing::GainOfInfeasiblePrices() {
 bool BasisPricing::CostUnknownBelowTheDoubles(const Step& step) const {
   return step.below_the_doubles && step.cost_rate > 0.0 &&
          doubtful_rates_ == DoubtfulRates::kLeftOut;
+}
+
+double BasisPricing::GapAtRefinedPrices() {
+  const RefinedPrices prices = RefinePrices();
+  // Each non-basic row's activity, nearly exactly: the point's basic values are rounded, and its
+  // rows at a bound miss them by that rounding.
+  std::vector<ExactishSum> activities(lp_.num_rows());
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double value = ValueOf({false, col});
+    if (value == 0.0) continue;
+    for (const auto [row, a] : lp_.Column(col)) activities[row].AddProduct(a, value);
+  }
+  // At the exact prices, every basic variable's reduced cost is 0, so the point's objective lies
+  // above its vertex's by the reduced costs off the basis times their distances from their bounds:
+  // summed with their signs, since a basic value's rounding moves several rows that cancel, and
+  // with what the refined reduced costs may be off by over those distances apart.
+  ExactishSum above_vertex;
+  double doubt = 0.0;
+  double gain = 0.0;
+  const auto weigh = [&](Variable variable) {
+    if (IsBasic(variable)) return;
+    const RefinedReducedCost reduced = ReducedCostAt(prices, variable);
+    double off = 0.0;
+    if (variable.is_row) {
+      ExactishSum& beyond = activities[variable.index];
+      beyond.Add(-NonbasicValueOf(variable));
+      off = beyond.value();
+      doubt += std::abs(reduced.value) * (beyond.doubt() + beyond.rounding());
+    } else {
+      off = ValueOf(variable) - NonbasicValueOf(variable);
+    }
+    if (off != 0.0) {
+      above_vertex.AddProduct(reduced.value, off);
+      doubt += reduced.doubt * std::abs(off);
+    }
+    // What leaving the bound may gain, where the exact reduced cost may have the sign of a gain.
+    const Directions free_to = FreeTo(variable);
+    for (const bool rising : {true, false}) {
+      if (!(rising ? free_to.rise : free_to.fall)) continue;
+      const bool may_gain =
+          rising ? reduced.value - reduced.doubt < 0.0 : reduced.value + reduced.doubt > 0.0;
+      if (!may_gain) continue;
+      const double room = Room(variable, rising);
+      if (room > 0.0) gain += (std::abs(reduced.value) + reduced.doubt) * room;
+    }
+  };
+  for (int col = 0; col < lp_.num_cols(); ++col) weigh({false, col});
+  for (int row = 0; row < lp_.num_rows(); ++row) weigh({true, row});
+  const double gap = std::abs(above_vertex.value()) + above_vertex.doubt() +
+                     above_vertex.rounding() + doubt + gain;
+  return std::isnan(gap) ? kInfinity : gap;
 }
 
 bool BasisPricing::Cheaper(const Step& a, const Step& b) {

@@ -375,6 +375,49 @@ BasisPricing::RefinedVertex BasisPricing::RefineTheVertex() {
 }
 
 bool BasisPricing::VertexProvenWithin(double allowance, bool bound_by_inverse) {
+  double objective_doubt = 0.0;
+  return VertexProvenAPoint(bound_by_inverse, objective_doubt) &&
+         -answer_above_vertex_ + objective_doubt <= allowance;
+}
+
+bool BasisPricing::VertexProvenBelow(double allowance) {
+  // The doubt of the objectives' difference is at least that of its sum: most vertices lie too
+  // near the answer to be worth proving.
+  if (!(answer_above_vertex_ - answer_above_vertex_rounding_ > allowance)) return false;
+  double objective_doubt = 0.0;
+  return VertexProvenAPoint(true, objective_doubt, true) &&
+         answer_above_vertex_ - objective_doubt > allowance;
+}
+
+bool BasisPricing::ExactVertexMeetsBound(int position, bool lower) const {
+  if (Size(heads_) > kMostRowsOfVerticesSolvedExactly) return false;
+  const Bounds bounds = BoundsOf(heads_[position]);
+  const double bound = lower ? bounds.lower : bounds.upper;
+  const int distance = Size(heads_);
+  const ExactSystem system = VertexBoundSystem(position, bound, 0.0, false);
+  if (!system.MayDifferFromZero(distance)) return true;
+  const double work = system.WorkFor(1);
+  std::vector<int> signs;
+  if (!(work <= kMostExactVertexWork) || !system.SolutionSigns({distance}, work, signs)) {
+    return false;
+  }
+  return lower ? signs[0] >= 0 : signs[0] <= 0;
+}
+
+DenseVector BasisPricing::VertexColumnValues() const {
+  DenseVector values(lp_.num_cols(), 0.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (!basic_columns_[col]) values[col] = NonbasicValueOf({false, col});
+  }
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Variable head = heads_[position];
+    if (!head.is_row) values[head.index] = vertex_high_[position] + vertex_low_[position];
+  }
+  return values;
+}
+
+bool BasisPricing::VertexProvenAPoint(bool bound_by_inverse, double& objective_doubt,
+                                      bool exact_on_bounds) {
   const int num_rows = lp_.num_rows();
   if (Size(vertex_high_) != num_rows || !NonbasicValuesWithinBounds()) return false;
   std::vector<ExactishSum> residual = vertex_rhs_;
@@ -398,16 +441,21 @@ bool BasisPricing::VertexProvenWithin(double allowance, bool bound_by_inverse) {
   }
   DenseVector off(num_rows, 0.0);
   if (!exact && !(bound_by_inverse && BoundVertexErrors(left, left_doubt, off))) return false;
-  double objective_doubt = answer_above_vertex_rounding_;
+  objective_doubt = answer_above_vertex_rounding_;
   for (int position = 0; position < num_rows; ++position) {
-    if (!WithinBoundsBy(BoundsOf(heads_[position]), vertex_high_[position], vertex_low_[position],
+    const Bounds bounds = BoundsOf(heads_[position]);
+    for (const bool lower : {true, false}) {
+      const double bound = lower ? bounds.lower : bounds.upper;
+      if (WithinBoundBy(bound, lower, vertex_high_[position], vertex_low_[position],
                         off[position])) {
-      return false;
+        continue;
+      }
+      if (!exact_on_bounds || !ExactVertexMeetsBound(position, lower)) return false;
     }
     objective_doubt += std::abs(CostOf(heads_[position])) * off[position];
   }
   objective_doubt *= 1.0 + 2.0 * (num_rows + 2) * kUnitRoundoff;
-  return std::isfinite(objective_doubt) && -answer_above_vertex_ + objective_doubt <= allowance;
+  return std::isfinite(objective_doubt);
 }
 
 bool BasisPricing::BoundVertexErrors(const DenseVector& left, const DenseVector& left_doubt,
@@ -478,17 +526,18 @@ bool BasisPricing::NonbasicValuesWithinBounds() const {
 }
 
 bool BasisPricing::WithinBoundsBy(const Bounds& bounds, double high, double low, double off) {
-  for (const bool lower : {true, false}) {
-    const double bound = lower ? bounds.lower : bounds.upper;
-    if (!std::isfinite(bound)) continue;
-    ExactishSum inside;
-    inside.Add(lower ? high : -high);
-    inside.Add(lower ? low : -low);
-    inside.Add(lower ? -bound : bound);
-    const double margin = (inside.rounding() + inside.doubt() + off) * (1.0 + 4.0 * kUnitRoundoff);
-    if (!(inside.value() >= margin)) return false;
-  }
-  return true;
+  return WithinBoundBy(bounds.lower, true, high, low, off) &&
+         WithinBoundBy(bounds.upper, false, high, low, off);
+}
+
+bool BasisPricing::WithinBoundBy(double bound, bool lower, double high, double low, double off) {
+  if (!std::isfinite(bound)) return true;
+  ExactishSum inside;
+  inside.Add(lower ? high : -high);
+  inside.Add(lower ? low : -low);
+  inside.Add(lower ? -bound : bound);
+  const double margin = (inside.rounding() + inside.doubt() + off) * (1.0 + 4.0 * kUnitRoundoff);
+  return inside.value() >= margin;
 }
 
 }  // namespace optimization::trelp::basis_check

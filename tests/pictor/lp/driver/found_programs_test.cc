@@ -487,6 +487,23 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_5e12_called_minus_1e18_at_a_point_that_misses_a_row_held_at_its_bound_"
        "within_the_rounding_of_its_terms",
        {Truth::kOptimal, -4958684673758.0723}},
+      // r3 and r4 hold x0 at 6e7, where 0.004 as a double leaves r0 room for x1 = 5e-9.
+      {"optimum_of_0.05_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex",
+       {Truth::kOptimal, 0.049960036108132037}},
+      // r1 holds x1 at 10000 over 0.01 as a double, 2e-11 below 1e6, which r0 turns into x2.
+      {"optimum_of_89.98981_called_89.99_at_a_point_whose_rounded_values_lose_the_gain_of_its_"
+       "vertex",
+       {Truth::kOptimal, 89.989812549864581}},
+      {"optimum_of_minus_260010681_called_minus_260009766_at_a_point_whose_rounded_values_lose_"
+       "the_gain_of_its_vertex",
+       {Truth::kOptimal, -260010681.15233347}},
+      {"optimum_of_minus_5.43_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_its_vertex",
+       {Truth::kOptimal, -5.430226580893649}},
+      // r0 holds x2 at 0 exactly; r2 holds x1 at 4000 over 0.01 as a double, 8e-12 below 4e5, which
+      // r1 turns into x0 = -8.3e-7.
+      {"optimum_of_minus_0.0083_called_0_at_a_point_whose_rounded_values_lose_the_gain_of_a_"
+       "vertex_on_a_bound_within_its_doubt",
+       {Truth::kOptimal, -0.0083266726846886723}},
       // x2 rises by t and x0 falls by 1e300 t / 3 for ever, at a gain of 1e-12 t; r0 stops x2 alone
       // at once.
       {"unbounded_behind_a_row_at_its_bound_and_a_rate_of_1e300", {Truth::kUnbounded}},
@@ -1195,7 +1212,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysThatGainOnlyThroughAFreeBasicPartOfRounding,
                            kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose,
                            kRaysBehindBasesThatDoublesCannotFactorise,
-                           kOptimaOfBasesThatScalingSolvesToNaN}) {
+                           kOptimaOfBasesThatScalingSolvesToNaN,
+                           kOptimaAtVerticesThatTheAnswersRoundedValuesMiss}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -1360,6 +1378,27 @@ TEST(FoundPrograms, SolveOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss) {
       EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
                   kOptimumTolerance * std::abs(program.truth.optimum))
           << program.name;
+    }
+  }
+}
+
+// The settings with presolve and without, by the primal simplex and the dual, find these optima at
+// their basis's vertex, which lies below the point that the simplex gave by more than its
+// allowance: its values, rounded, lost that gain. (The camera path's tolerance allows that loss.)
+TEST(FoundPrograms, SolveOptimaAtTheVertexThatTheAnswersRoundedValuesMiss) {
+  const std::set<std::string> settings = {"default", "dualized, dual", "no presolve",
+                                          "no presolve, dual"};
+  for (const FoundProgram& program : ProgramsOf(kOptimaAtVerticesThatTheAnswersRoundedValuesMiss)) {
+    for (const NamedSetting& setting : AllSettings()) {
+      if (settings.count(setting.name) == 0) continue;
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << program.name << ", " << setting.name;
+      EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
+                  kOptimumTolerance * std::max(1.0, std::abs(program.truth.optimum)))
+          << program.name << ", " << setting.name;
     }
   }
 }
