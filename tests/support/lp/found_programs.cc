@@ -5713,6 +5713,15 @@ min setting=0 offset=0
   r0: 0 <= [0, 0, 0.10000000000000001] <= 0
   r1: -inf <= [-10, 1000000, -1000] <= 400000000000
   r2: -4000.0000000099999 <= [0, -0.01, -1e-08] <= -4000
+## optimum_of_minus_20991_called_minus_20963_at_a_point_whose_basic_values_lie_far_from_their_bounds
+min setting=0 offset=0
+  x0: cost 0 in [-inf, -9999.9999991999994]
+  x1: cost -0.00030000000000000003 in [-inf, inf]
+  x2: cost 10 in [0, inf]
+  x3: cost -1 in [0, 1000]
+  x4: cost 1e-08 in [-10000000.1, -0.10000000000000001]
+  r0: -450000.00099999999 <= [30, 300, 0, 0, 0] <= -450000
+  r1: 450000.00000000751 <= [-30, -300.00000000001501, 0, 0, 0] <= inf
 )text";
 
 }  // namespace optimization::trelp

@@ -772,7 +772,9 @@ extern const char kOptimaOfBasesThatScalingSolvesToNaN[];
 // by the rounding of a basic value of 1e6 through an entry of 1e5, which its prices as doubles
 // would count against it, and only its prices refined to double-doubles vouch for it. And one
 // whose vertex holds a column at its bound of 0 exactly, known only to 6e-35 as refined: the exact
-// vertex says that it meets that bound.
+// vertex says that it meets that bound. And one whose basic values lie far from every bound, where
+// only the answer's prices, weighing how far the rows off the basis miss their bounds within the
+// rounding of their terms, show the point far from its vertex in objective.
 extern const char kOptimaAtVerticesThatTheAnswersRoundedValuesMiss[];
 
 }  // namespace optimization::trelp

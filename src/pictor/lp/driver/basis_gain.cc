@@ -132,6 +132,39 @@ bool BasicValueNearABound(const CheckedSolution& checked) {
   return false;
 }
 
+// How far a claimed optimum's objective may lie from the optimum.
+double AllowanceOfTheClaim(const CheckedSolution& checked) {
+  return checked.tolerance() *
+         std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
+}
+
+// Whether the answer's prices put its point further from its basis's vertex, in objective, than
+// half the allowance of the claim, on a program of a few rows: the rows and columns off the basis
+// miss their bounds at the point, within the rounding of their terms, by amounts that its prices
+// weigh (a row of price -1e10 missed by 5e-12, where 0.004 as a double leaves the vertex a gain of
+// 0.05). On larger programs such misses add up over many rows, and the basis that they call for
+// would be factorised at most optima.
+bool VertexMayLieFarInObjective(const CheckedSolution& checked) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  if (lp.num_rows() > kMostRowsOfNonBasicMissesSummedExactly) return false;
+  ExactishSum moved;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const VariableStatus status = solution.variable_statuses[col];
+    if (status == VariableStatus::BASIC || status == VariableStatus::FREE) continue;
+    const double off = solution.primal_values[col] - ValueOfStatus(lp.VariableBounds(col), status);
+    if (off != 0.0) moved.AddProduct(checked.reduced_costs()[col], off);
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const ConstraintStatus status = solution.constraint_statuses[row];
+    if (status == ConstraintStatus::BASIC || status == ConstraintStatus::FREE) continue;
+    ExactishSum beyond = checked.activity_sums()[row];
+    beyond.Add(-ValueOfStatus(lp.ConstraintBounds(row), status));
+    if (beyond.value() != 0.0) moved.AddProduct(solution.dual_values[row], beyond.value());
+  }
+  return !(std::abs(moved.value()) <= 0.5 * AllowanceOfTheClaim(checked));
+}
+
 // The vertex's own misses count beside the answer's: where it misses a bound by less than the
 // rounding of the answer's values, only it shows the miss; where both miss the same bound, the
 // larger counts, once, and a rise from the vertex's counts beyond how far the answer's objective
@@ -164,12 +197,6 @@ void AddVertexMisses(BasisPricing& pricing, bool non_basic_row_missed, int num_c
     misses.push_back({variable, vertex[slot].miss, vertex[slot].up,
                       vertex[slot].from_answer ? 0.0 : head_start});
   }
-}
-
-// How far a claimed optimum's objective may lie from the optimum.
-double AllowanceOfTheClaim(const CheckedSolution& checked) {
-  return checked.tolerance() *
-         std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
 }
 
 // Whether the answer's prices, as they stand, bound the optimum from below: none leaves the basis
@@ -288,7 +315,8 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   // Where the point is not its basis's vertex, a basic value near a bound calls for the basis too.
   const bool at_vertex = PointIsItsBasisVertex(checked);
   if (at_vertex) TakeMissesAtTheVertex(checked, misses);
-  const bool near_bound = !at_vertex && BasicValueNearABound(checked);
+  const bool near_bound =
+      !at_vertex && (BasicValueNearABound(checked) || VertexMayLieFarInObjective(checked));
   if (misses.empty() && !non_basic_row_missed && !near_bound) return 0.0;
 
   BasisPricing pricing(checked, doubtful_rates);
