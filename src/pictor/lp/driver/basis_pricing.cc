@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -205,25 +206,34 @@ bool BasisPricing::FactorizeScaledBasis() {
   const auto for_each_entry = [&](int position, const auto& visit) {
     for (const auto [row, a] : ColumnOf(heads_[position])) visit(row, a);
   };
-  for (const BasisScaling scaling :
-       {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
+  const auto factorize = [&](BasisScaling scaling) {
     ScaleBasis(scaling, Size(heads_), for_each_entry, row_scales_, column_scales_);
     BuildScaledBasis(for_each_entry, row_scales_, column_scales_, basis_);
-    if (!lu_.Factorize(ColumnListView(basis_)).ok()) continue;
-    // Scales that take an entry below the doubles leave it 0, and a basis factorised with that 0
-    // as a pivot solves to NaN: 2.97e-308 in a row scaled by 2^-128 for its entry of -3e38 left
-    // every price NaN, which gained nothing where a column gained 1e100. The next scaling
-    // factorises it then.
+    return lu_.Factorize(ColumnListView(basis_)).ok();
+  };
+  // Scales that take an entry below the doubles leave it 0, and a basis factorised with that 0
+  // as a pivot solves its prices to NaN, or to infinity where a cost stands over it: 2.97e-308 in
+  // a row scaled by 2^-128 for its entry of -3e38 left every price NaN, or infinite with reduced
+  // costs of inf - inf, which gained nothing where a column gained 1e100 or 1. The next scaling
+  // that prices the basis in numbers stands; where none does, the first that leaves no price NaN.
+  std::optional<BasisScaling> without_nan;
+  for (const BasisScaling scaling :
+       {BasisScaling::kRowsFirst, BasisScaling::kColumnsFirst, BasisScaling::kNone}) {
+    if (!factorize(scaling)) continue;
     DenseVector prices(lp_.num_rows(), 0.0);
     for (int position = 0; position < Size(heads_); ++position) {
       prices[position] = column_scales_[position] * CostOf(heads_[position]);
     }
     lu_.SolveLeft(prices);
-    if (std::none_of(prices.begin(), prices.end(), [](double y) { return std::isnan(y); })) {
+    if (std::all_of(prices.begin(), prices.end(), [](double y) { return std::isfinite(y); })) {
       return true;
     }
+    if (!without_nan.has_value() &&
+        std::none_of(prices.begin(), prices.end(), [](double y) { return std::isnan(y); })) {
+      without_nan = scaling;
+    }
   }
-  return false;
+  return without_nan.has_value() && factorize(*without_nan);
 }
 
 void BasisPricing::ComputePrices() {

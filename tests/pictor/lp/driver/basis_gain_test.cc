@@ -175,6 +175,62 @@ TEST(FindBasisGain, WeighsAPartOfTheDirectionBelowTheSmallestDouble) {
   EXPECT_FALSE(FindBasisGain(checked, 1e-6 * 0.007).beyond_allowance);
 }
 
+// min c0 x0 + c1 x1 + c2 x2 over r0: a0 x0 + a2 x2 + a x1 = 0 and r1: b2 x2 + b x1 = 0, answered
+// at 0 with x0 and x2 free and basic and x1 in [0, 1] at its lower bound, where x1 gains 1 a unit
+// over its range.
+struct GainBehindPrices {
+  double c0 = 0.0, c1 = 0.0, c2 = 0.0;
+  double a0 = 0.0, a2 = 0.0, a = 0.0;
+  double b2 = 0.0, b = 0.0;
+};
+
+BasisGain GainOfBasisAtZero(const GainBehindPrices& p) {
+  LinearProgram lp;
+  const int x0 = lp.CreateNewVariable();
+  const int x1 = lp.CreateNewVariable();
+  const int x2 = lp.CreateNewVariable();
+  lp.SetVariableBounds(x0, {-kInfinity, kInfinity});
+  lp.SetVariableBounds(x1, {0.0, 1.0});
+  lp.SetVariableBounds(x2, {-kInfinity, kInfinity});
+  lp.SetObjectiveCoefficient(x0, p.c0);
+  lp.SetObjectiveCoefficient(x1, p.c1);
+  lp.SetObjectiveCoefficient(x2, p.c2);
+  const int r0 = lp.CreateNewConstraint();
+  const int r1 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r0, {0.0, 0.0});
+  lp.SetConstraintBounds(r1, {0.0, 0.0});
+  lp.SetCoefficient(r0, x0, p.a0);
+  lp.SetCoefficient(r0, x2, p.a2);
+  lp.SetCoefficient(r0, x1, p.a);
+  lp.SetCoefficient(r1, x2, p.b2);
+  lp.SetCoefficient(r1, x1, p.b);
+  lp.CleanUp();
+  SolutionRecord solution(2, 3);
+  solution.status = ProblemStatus::OPTIMAL;
+  solution.SetColumn(x0, 0.0, VariableStatus::BASIC);
+  solution.SetColumn(x1, 0.0, VariableStatus::AT_LOWER_BOUND);
+  solution.SetColumn(x2, 0.0, VariableStatus::BASIC);
+  solution.SetRow(r0, 0.0, ConstraintStatus::FIXED_VALUE);
+  solution.SetRow(r1, 0.0, ConstraintStatus::FIXED_VALUE);
+  const CheckedSolution checked(lp, solution, 1e-6);
+  return FindBasisGain(checked, 1e-6);
+}
+
+// Rows scaled first take r0 by 2^-128 for its entry of -3e38, which carries x0's entry of
+// 2.97e-308 below the smallest double: factorised with that 0 as a pivot beneath x0's cost, the
+// basis prices both rows at infinity, whose terms in x1's reduced cost cancel to NaN. The exact
+// prices are 1 and 3e38, and x1's reduced cost is -3 - (1 - 3) = -1.
+TEST(FindBasisGain, PricesABasisByAScalingThatSolvesItsPricesToNumbers) {
+  GainBehindPrices p;
+  p.c0 = p.a0 = 2.966765144676268e-308;
+  p.c1 = -3.0;
+  p.a2 = -3e38;
+  p.a = 1.0;
+  p.b2 = 1.0;
+  p.b = -1e-38;
+  EXPECT_TRUE(GainOfBasisAtZero(p).beyond_allowance);
+}
+
 // Statuses that make no basis leave the answer to the other checks.
 TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   const LinearProgram lp = FollowingColumn(kInfinity);
