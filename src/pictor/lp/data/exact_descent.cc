@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pictor/lp/data/exact_residues.h"
+#include "pictor/lp/data/prime_modulus.h"
 
 namespace optimization::trelp {
 namespace {
@@ -35,47 +36,13 @@ double BitsOf(const Dyadic& value, int shift) {
   return value.mantissa == 0 ? 0.0 : BitLength(value.mantissa) + value.exponent + shift;
 }
 
-// Arithmetic modulo a prime below 2^31, the quotient of a product taken in doubles: it is off by
-// at most one, which one correction mends.
-struct Modulus {
-  explicit Modulus(uint64_t prime) : p(prime), inverse(1.0 / static_cast<double>(prime)) {}
-  uint64_t Mul(uint64_t a, uint64_t b) const {
-    // Residues lie below 2^31, so that their product and the quotient's fit a signed integer.
-    const auto x = static_cast<int64_t>(a);
-    const auto y = static_cast<int64_t>(b);
-    const auto quotient =
-        static_cast<int64_t>(static_cast<double>(x) * static_cast<double>(y) * inverse);
-    int64_t remainder = x * y - quotient * static_cast<int64_t>(p);
-    if (remainder < 0) remainder += static_cast<int64_t>(p);
-    if (remainder >= static_cast<int64_t>(p)) remainder -= static_cast<int64_t>(p);
-    return static_cast<uint64_t>(remainder);
-  }
-  uint64_t Add(uint64_t a, uint64_t b) const {
-    const uint64_t sum = a + b;
-    return sum >= p ? sum - p : sum;
-  }
-  uint64_t Sub(uint64_t a, uint64_t b) const { return a >= b ? a - b : a + p - b; }
-  uint64_t Neg(uint64_t a) const { return a == 0 ? 0 : p - a; }
-  uint64_t Pow(uint64_t base, uint64_t exponent) const {
-    uint64_t result = 1;
-    base %= p;
-    for (; exponent > 0; exponent >>= 1) {
-      if (exponent & 1) result = Mul(result, base);
-      base = Mul(base, base);
-    }
-    return result;
-  }
-  uint64_t Inverse(uint64_t value) const { return Pow(value, p - 2); }
-  // The value shifted up by `shift` to an integer, modulo p.
-  uint64_t Of(const Dyadic& value, int shift) const {
-    if (value.mantissa == 0) return 0;
-    const uint64_t magnitude = Mul(value.mantissa % p, Pow(2, value.exponent + shift));
-    return value.negative ? Neg(magnitude) : magnitude;
-  }
-
-  uint64_t p;
-  double inverse;
-};
+// The value shifted up by `shift` to an integer, modulo the prime.
+uint64_t ResidueOf(const PrimeModulus& modulus, const Dyadic& value, int shift) {
+  if (value.mantissa == 0) return 0;
+  const uint64_t magnitude =
+      modulus.Mul(value.mantissa % modulus.p, modulus.Pow(2, value.exponent + shift));
+  return value.negative ? modulus.Neg(magnitude) : magnitude;
+}
 
 // Residues of one integer modulo each prime of a turn.
 using Residues = std::vector<uint64_t>;
@@ -93,7 +60,7 @@ const std::vector<uint64_t>& FirstPrefixInverses() {
     const std::vector<uint32_t>& primes = exact_residues::Primes();
     auto* found = new std::vector<uint64_t>;
     for (size_t k = 0; k < std::min(kCount, primes.size()); ++k) {
-      const Modulus modulus(primes[k]);
+      const PrimeModulus modulus(primes[k]);
       uint64_t prefix = 1;
       for (size_t i = 0; i < k; ++i) prefix = modulus.Mul(prefix, Below(primes[i], modulus.p));
       found->push_back(modulus.Inverse(prefix));
@@ -234,11 +201,15 @@ class ExactDescent {
   // (row-major, the row order in `permutations_`), the inverses of their pivots, and the
   // determinant.
   std::vector<size_t> prime_indices_;
-  std::vector<Modulus> moduli_;
+  std::vector<PrimeModulus> moduli_;
   std::vector<std::vector<uint64_t>> factors_;
+  std::vector<std::vector<uint64_t>> factor_columns_;  // The same, column-major.
   std::vector<std::vector<int>> permutations_;
   std::vector<std::vector<uint64_t>> pivot_inverses_;
   std::vector<uint64_t> prefix_inverses_;
+  // For the mixed-radix digits: modulo the turn's prime k, the product of the primes before each
+  // prime i < k, at k (k - 1) / 2 + i.
+  std::vector<uint64_t> radix_products_;
   // The product of the turn's primes below each, as fraction * 2^exponent, and the relative
   // error of an estimate made with them.
   std::vector<double> product_fractions_;
@@ -385,7 +356,7 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
   if (prime_index >= residues_.size()) residues_.resize(prime_index + 1);
   PrimeResidues& residues = residues_[prime_index];
   if (residues.ready) return residues;
-  const Modulus modulus(exact_residues::Primes()[prime_index]);
+  const PrimeModulus modulus(exact_residues::Primes()[prime_index]);
   const int count = static_cast<int>(variables_.size());
   // The powers of two that the shifted numbers take, modulo the prime.
   std::vector<uint64_t> powers(largest_exponent_ + 1);
@@ -423,6 +394,7 @@ bool ExactDescent::Factorize(int count) {
   prime_indices_.clear();
   moduli_.clear();
   factors_.clear();
+  factor_columns_.clear();
   permutations_.clear();
   pivot_inverses_.clear();
   determinant_.clear();
@@ -431,7 +403,7 @@ bool ExactDescent::Factorize(int count) {
     // A determinant other than 0 is a multiple of fewer of the primes than the turn takes.
     if (next >= available || singular >= count) return false;
     const PrimeResidues& residues = ResiduesFor(next);
-    const Modulus modulus(exact_residues::Primes()[next]);
+    const PrimeModulus modulus(exact_residues::Primes()[next]);
     std::vector<uint64_t> lu(static_cast<size_t>(m) * m, 0);
     for (int position = 0; position < m; ++position) {
       const int head = heads_[position];
@@ -445,6 +417,8 @@ bool ExactDescent::Factorize(int count) {
     std::vector<uint64_t> pivot_inverses(m);
     uint64_t determinant = 1;
     bool regular = true;
+    std::vector<int> pivot_row_entries;  // The columns past k where the pivot's row has entries.
+    pivot_row_entries.reserve(m);
     for (int k = 0; k < m; ++k) {
       int pivot = k;
       while (pivot < m && lu[static_cast<size_t>(pivot) * m + k] == 0) ++pivot;
@@ -462,24 +436,35 @@ bool ExactDescent::Factorize(int count) {
       const uint64_t pivot_value = lu[static_cast<size_t>(k) * m + k];
       determinant = modulus.Mul(determinant, pivot_value);
       pivot_inverses[k] = modulus.Inverse(pivot_value);
+      const uint64_t* pivot_row = &lu[static_cast<size_t>(k) * m];
+      pivot_row_entries.clear();
+      for (int j = k + 1; j < m; ++j) {
+        if (pivot_row[j] != 0) pivot_row_entries.push_back(j);
+      }
       for (int i = k + 1; i < m; ++i) {
-        uint64_t& below = lu[static_cast<size_t>(i) * m + k];
-        if (below == 0) continue;
-        below = modulus.Mul(below, pivot_inverses[k]);
-        const uint64_t minus = modulus.Neg(below);
-        for (int j = k + 1; j < m; ++j) {
-          uint64_t& entry = lu[static_cast<size_t>(i) * m + j];
-          entry = modulus.Add(entry, modulus.Mul(minus, lu[static_cast<size_t>(k) * m + j]));
-        }
+        uint64_t* row = &lu[static_cast<size_t>(i) * m];
+        if (row[k] == 0) continue;
+        row[k] = modulus.Mul(row[k], pivot_inverses[k]);
+        // A residue plus a product of two stays below 2^63.
+        const uint64_t minus = modulus.Neg(row[k]);
+        for (const int j : pivot_row_entries)
+          row[j] = modulus.Reduce(row[j] + minus * pivot_row[j]);
       }
     }
     if (!regular) {
       ++singular;
       continue;
     }
+    std::vector<uint64_t> columns(lu.size());
+    for (int i = 0; i < m; ++i) {
+      for (int j = 0; j < m; ++j) {
+        columns[static_cast<size_t>(j) * m + i] = lu[static_cast<size_t>(i) * m + j];
+      }
+    }
     prime_indices_.push_back(next);
     moduli_.push_back(modulus);
     factors_.push_back(std::move(lu));
+    factor_columns_.push_back(std::move(columns));
     permutations_.push_back(std::move(permutation));
     pivot_inverses_.push_back(std::move(pivot_inverses));
     determinant_.push_back(determinant);
@@ -500,6 +485,14 @@ bool ExactDescent::Factorize(int count) {
       prefix = moduli_[k].Mul(prefix, Below(moduli_[i].p, moduli_[k].p));
     prefix_inverses_[k] = moduli_[k].Inverse(prefix);
   }
+  radix_products_.resize(primes * (primes - 1) / 2);
+  for (size_t k = 1; k < primes; ++k) {
+    uint64_t* products = &radix_products_[k * (k - 1) / 2];
+    products[0] = 1;
+    for (size_t i = 1; i < k; ++i) {
+      products[i] = moduli_[k].Mul(products[i - 1], Below(moduli_[i - 1].p, moduli_[k].p));
+    }
+  }
   product_fractions_.assign(primes + 1, 0.5);
   product_exponents_.assign(primes + 1, 1);
   for (size_t k = 0; k < primes; ++k) {
@@ -515,44 +508,34 @@ bool ExactDescent::Factorize(int count) {
 
 void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const {
   const int m = num_rows_;
-  const Modulus& modulus = moduli_[k];
-  const std::vector<uint64_t>& lu = factors_[k];
+  const PrimeModulus& modulus = moduli_[k];
   const std::vector<int>& permutation = permutations_[k];
   const std::vector<uint64_t>& pivot_inverses = pivot_inverses_[k];
   std::vector<uint64_t> z(m);
   if (!transposed) {
-    // P B = L U: L U z = P b.
+    // P B = L U: L U z = P b, with the rows of L and U.
+    const uint64_t* lu = factors_[k].data();
     for (int i = 0; i < m; ++i) {
-      uint64_t sum = b[permutation[i]];
-      for (int j = 0; j < i; ++j) {
-        sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(i) * m + j], z[j]));
-      }
-      z[i] = sum;
+      z[i] =
+          modulus.Sub(b[permutation[i]], modulus.Dot(lu + static_cast<size_t>(i) * m, z.data(), i));
     }
     for (int i = m; i-- > 0;) {
-      uint64_t sum = z[i];
-      for (int j = i + 1; j < m; ++j) {
-        sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(i) * m + j], z[j]));
-      }
+      const uint64_t* row = lu + static_cast<size_t>(i) * m;
+      const uint64_t sum = modulus.Sub(z[i], modulus.Dot(row + i + 1, z.data() + i + 1, m - i - 1));
       z[i] = modulus.Mul(sum, pivot_inverses[i]);
     }
     b = std::move(z);
     return;
   }
-  // B^T = U^T L^T P: U^T w = b, L^T v = w, and z = P^T v.
+  // B^T = U^T L^T P: U^T w = b, L^T v = w, and z = P^T v, with the columns of L and U.
+  const uint64_t* lu_columns = factor_columns_[k].data();
   for (int i = 0; i < m; ++i) {
-    uint64_t sum = b[i];
-    for (int j = 0; j < i; ++j) {
-      sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(j) * m + i], z[j]));
-    }
-    z[i] = modulus.Mul(sum, pivot_inverses[i]);
+    const uint64_t* column = lu_columns + static_cast<size_t>(i) * m;
+    z[i] = modulus.Mul(modulus.Sub(b[i], modulus.Dot(column, z.data(), i)), pivot_inverses[i]);
   }
   for (int i = m; i-- > 0;) {
-    uint64_t sum = z[i];
-    for (int j = i + 1; j < m; ++j) {
-      sum = modulus.Sub(sum, modulus.Mul(lu[static_cast<size_t>(j) * m + i], z[j]));
-    }
-    z[i] = sum;
+    const uint64_t* column = lu_columns + static_cast<size_t>(i) * m;
+    z[i] = modulus.Sub(z[i], modulus.Dot(column + i + 1, z.data() + i + 1, m - i - 1));
   }
   for (int i = 0; i < m; ++i) b[permutation[i]] = z[i];
 }
@@ -561,12 +544,10 @@ std::vector<uint64_t> ExactDescent::Digits(const Residues& residues) const {
   const size_t count = residues.size();
   std::vector<uint64_t> digits(count);
   for (size_t k = 0; k < count; ++k) {
-    const Modulus& modulus = moduli_[k];
-    uint64_t prefix = 0;
-    for (size_t i = k; i-- > 0;) {
-      prefix = modulus.Add(modulus.Mul(prefix, Below(moduli_[i].p, modulus.p)),
-                           Below(digits[i], modulus.p));
-    }
+    // The value of the digits before k, each below its own prime, modulo this one.
+    const PrimeModulus& modulus = moduli_[k];
+    const uint64_t prefix =
+        k == 0 ? 0 : modulus.Dot(&radix_products_[k * (k - 1) / 2], digits.data(), k);
     digits[k] = modulus.Mul(modulus.Sub(residues[k], prefix), prefix_inverses_[k]);
   }
   return digits;
@@ -688,14 +669,14 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
   const int f = ThresholdExponent(t);
   Residues difference(moduli_.size());
   for (size_t k = 0; k < moduli_.size(); ++k) {
-    const Modulus& modulus = moduli_[k];
+    const PrimeModulus& modulus = moduli_[k];
     uint64_t right = 0;
     for (const double term : t) {
       Dyadic mantissa = Split(sign_ * term);
       if (mantissa.mantissa == 0) continue;
       const int g = mantissa.exponent + bound_shift_ + cost_shift_ - f;
       mantissa.exponent = 0;
-      right = modulus.Add(right, modulus.Mul(modulus.Of(mantissa, 0), modulus.Pow(2, g)));
+      right = modulus.Add(right, modulus.Mul(ResidueOf(modulus, mantissa, 0), modulus.Pow(2, g)));
     }
     const uint64_t left = modulus.Mul(numerator[k], modulus.Pow(2, -f));
     difference[k] = modulus.Sub(left, modulus.Mul(right, determinant_[k]));
@@ -746,7 +727,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     // The basic values, times the determinant, by position.
     std::vector<Residues> values(m, Residues(k_count));
     for (size_t k = 0; k < k_count; ++k) {
-      const Modulus& modulus = moduli_[k];
+      const PrimeModulus& modulus = moduli_[k];
       const PrimeResidues& residues = residues_[prime_indices_[k]];
       std::vector<uint64_t> rhs(m, 0);
       for (int v = 0; v < count; ++v) {
@@ -797,7 +778,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const auto objective = [&]() {
       Residues numerator(k_count);
       for (size_t k = 0; k < k_count; ++k) {
-        const Modulus& modulus = moduli_[k];
+        const PrimeModulus& modulus = moduli_[k];
         const PrimeResidues& residues = residues_[prime_indices_[k]];
         uint64_t basic = 0;
         for (int i = 0; i < m; ++i) {
@@ -819,7 +800,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     // The prices, times the determinant: of the sum of the misses, or of the costs.
     std::vector<Residues> prices(m, Residues(k_count));
     for (size_t k = 0; k < k_count; ++k) {
-      const Modulus& modulus = moduli_[k];
+      const PrimeModulus& modulus = moduli_[k];
       const PrimeResidues& residues = residues_[prime_indices_[k]];
       std::vector<uint64_t> costs(m);
       for (int i = 0; i < m; ++i) {
@@ -874,7 +855,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       }
       Residues reduced(k_count);
       for (size_t k = 0; k < k_count; ++k) {
-        const Modulus& modulus = moduli_[k];
+        const PrimeModulus& modulus = moduli_[k];
         const PrimeResidues& residues = residues_[prime_indices_[k]];
         uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
         size_t at = offsets_[candidate];

@@ -1,5 +1,7 @@
 #include "pictor/lp/data/prime_modulus.h"
 
+#include "pictor/lp/data/exact_residues.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +22,65 @@ TEST(MersennePrime, MultipliesAsTheDivisionDoes) {
   for (const uint64_t a : residues) {
     for (const uint64_t b : residues)
       ASSERT_EQ(folded.Mul(a, b), divided.Mul(a, b)) << a << " " << b;
+  }
+}
+
+// The edges of the residues, whose products come nearest a multiple of 2^31 or of the prime, and
+// random ones.
+std::vector<uint64_t> ResiduesOf(uint64_t p, uint64_t seed) {
+  std::vector<uint64_t> residues = {0, 1, 2, 3, p - 1, p - 2, p / 2, p / 2 + 1, 1u << 16, 46341};
+  std::mt19937_64 random(seed);
+  for (int i = 0; i < 200; ++i) residues.push_back(random() % p);
+  return residues;
+}
+
+TEST(PrimeModulus, AgreesWithDivisionOnEveryOperation) {
+  // The first primes that the exact simplex takes, 2^31 - 1 the first of them, and the least.
+  const std::vector<uint32_t>& primes = exact_residues::Primes();
+  for (const uint64_t p : {uint64_t{primes[0]}, uint64_t{primes[1]}, uint64_t{primes.back()}}) {
+    const PrimeModulus modulus(p);
+    const std::vector<uint64_t> residues = ResiduesOf(p, p);
+    for (const uint64_t a : residues) {
+      for (const uint64_t b : residues) {
+        ASSERT_EQ(modulus.Mul(a, b), a * b % p) << p << ": " << a << " " << b;
+        // A residue plus a product of two, as the elimination adds them.
+        ASSERT_EQ(modulus.Reduce(a + a * b), (a + a * b) % p) << p << ": " << a << " " << b;
+      }
+      const uint64_t inverse = modulus.Inverse(a);
+      ASSERT_EQ(a == 0 ? 0 : inverse * a % p, a == 0 ? 0 : 1) << p << ": " << a;
+      ASSERT_EQ(inverse, modulus.Pow(a, p - 2)) << p << ": " << a;
+    }
+    // Values up to 2^64 - 1, where the quotient taken in doubles rounds most.
+    std::mt19937_64 random(p);
+    for (uint64_t x : {~uint64_t{0}, ~uint64_t{0} - 1, uint64_t{1} << 63, (uint64_t{1} << 63) - 1,
+                       p * (~uint64_t{0} / p), p * (~uint64_t{0} / p) - 1}) {
+      ASSERT_EQ(modulus.Reduce(x), x % p) << p << ": " << x;
+    }
+    for (int i = 0; i < 10000; ++i) {
+      const uint64_t x = random();
+      ASSERT_EQ(modulus.Reduce(x), x % p) << p << ": " << x;
+    }
+  }
+}
+
+TEST(PrimeModulus, DotProductsAgreeWithTermByTermSums) {
+  const uint64_t p = exact_residues::Primes()[1];
+  const PrimeModulus modulus(p);
+  std::mt19937_64 random(11);
+  // Every length of the tail past the groups of three, and terms at the top of the range, where
+  // three products and a residue come nearest 2^64.
+  for (size_t n = 0; n <= 10; ++n) {
+    for (const bool largest : {true, false}) {
+      std::vector<uint64_t> a(n);
+      std::vector<uint64_t> b(n);
+      uint64_t expected = 0;
+      for (size_t i = 0; i < n; ++i) {
+        a[i] = largest ? p - 1 - i : random() % p;
+        b[i] = largest ? p - 1 : random() % p;
+        expected = (expected + a[i] * b[i] % p) % p;
+      }
+      ASSERT_EQ(modulus.Dot(a.data(), b.data(), n), expected) << n;
+    }
   }
 }
 
