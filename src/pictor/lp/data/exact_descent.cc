@@ -148,9 +148,17 @@ class ExactDescent {
   // False where the statuses make no basis, or a number is not finite.
   bool Prepare();
   const PrimeResidues& ResiduesFor(size_t prime_index);
+  // Makes the factors hold this turn's basis modulo `count` primes: those of the turns before,
+  // through the changes of their basis since, or else a new factorisation; false where it is
+  // singular.
+  bool FactorsFor(int count);
   // Picks `count` primes for this turn's basis and factorises it modulo each; false where it is
   // singular.
   bool Factorize(int count);
+  // The basis with the entering variable in `position`, whose column solved through the basis
+  // modulo each of the turn's primes is `entering_columns`: the factors keep the change where
+  // no prime divides the new determinant.
+  void ReplaceColumn(int position, std::vector<std::vector<uint64_t>>& entering_columns);
   // Solves B z = b (transposed: B^T z = b) modulo the turn's prime k, in place.
   void Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const;
   // The sign of the integer of these residues, and its magnitude where asked.
@@ -217,6 +225,17 @@ class ExactDescent {
   double estimate_error_ = 0.0;
   Residues determinant_;
   int determinant_sign_ = 0;
+  // The changes of the basis since its factorisation, by prime, first to last: each replaced the
+  // column in `position` with one that solves to `column` through the basis before it, whose
+  // entry there has the inverse `pivot_inverse`. Past kMostChanges the basis is factorised anew.
+  struct Change {
+    int position = 0;
+    std::vector<uint64_t> column;
+    uint64_t pivot_inverse = 0;
+  };
+  static constexpr size_t kMostChanges = 16;
+  std::vector<std::vector<Change>> changes_;
+  bool factors_hold_basis_ = false;
 };
 
 ExactDescent::ExactDescent(const LinearProgram& lp,
@@ -388,6 +407,33 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
   return residues;
 }
 
+bool ExactDescent::FactorsFor(int count) {
+  if (factors_hold_basis_ && static_cast<int>(moduli_.size()) == count &&
+      changes_.front().size() < kMostChanges) {
+    return true;
+  }
+  factors_hold_basis_ = Factorize(count);
+  return factors_hold_basis_;
+}
+
+void ExactDescent::ReplaceColumn(int position,
+                                 std::vector<std::vector<uint64_t>>& entering_columns) {
+  const size_t primes = moduli_.size();
+  // The new determinant is the old one times the entering column's entry in that position.
+  for (size_t k = 0; k < primes; ++k) {
+    if (entering_columns[k][position] == 0) {
+      factors_hold_basis_ = false;
+      return;
+    }
+  }
+  for (size_t k = 0; k < primes; ++k) {
+    const uint64_t pivot = entering_columns[k][position];
+    determinant_[k] = moduli_[k].Mul(determinant_[k], pivot);
+    changes_[k].push_back({position, std::move(entering_columns[k]), moduli_[k].Inverse(pivot)});
+  }
+  determinant_sign_ = Sign(determinant_);
+}
+
 bool ExactDescent::Factorize(int count) {
   const int m = num_rows_;
   const size_t available = exact_residues::Primes().size();
@@ -398,6 +444,7 @@ bool ExactDescent::Factorize(int count) {
   permutations_.clear();
   pivot_inverses_.clear();
   determinant_.clear();
+  changes_.clear();
   int singular = 0;
   for (size_t next = 0; static_cast<int>(prime_indices_.size()) < count; ++next) {
     // A determinant other than 0 is a multiple of fewer of the primes than the turn takes.
@@ -468,6 +515,7 @@ bool ExactDescent::Factorize(int count) {
     permutations_.push_back(std::move(permutation));
     pivot_inverses_.push_back(std::move(pivot_inverses));
     determinant_.push_back(determinant);
+    changes_.emplace_back();
   }
   const size_t primes = moduli_.size();
   // The first primes of the list, the turn's unless one divided the determinant, have theirs
@@ -524,8 +572,26 @@ void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) co
       const uint64_t sum = modulus.Sub(z[i], modulus.Dot(row + i + 1, z.data() + i + 1, m - i - 1));
       z[i] = modulus.Mul(sum, pivot_inverses[i]);
     }
+    // Each change put the column d in position r, which takes z to z_r / d_r there and to
+    // z_i - d_i z_r / d_r elsewhere.
+    for (const Change& change : changes_[k]) {
+      const uint64_t moved = modulus.Mul(z[change.position], change.pivot_inverse);
+      const uint64_t minus = modulus.Neg(moved);
+      if (minus != 0) {
+        for (int i = 0; i < m; ++i) z[i] = modulus.Reduce(z[i] + minus * change.column[i]);
+      }
+      z[change.position] = moved;
+    }
     b = std::move(z);
     return;
+  }
+  // The changes, last first, each take b_r to (b_r - sum over i other than r of d_i b_i) / d_r.
+  for (auto change = changes_[k].rbegin(); change != changes_[k].rend(); ++change) {
+    const int r = change->position;
+    const uint64_t* column = change->column.data();
+    const uint64_t others = modulus.Add(modulus.Dot(column, b.data(), r),
+                                        modulus.Dot(column + r + 1, b.data() + r + 1, m - r - 1));
+    b[r] = modulus.Mul(modulus.Sub(b[r], others), change->pivot_inverse);
   }
   // B^T = U^T L^T P: U^T w = b, L^T v = w, and z = P^T v, with the columns of L and U.
   const uint64_t* lu_columns = factor_columns_[k].data();
@@ -721,7 +787,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const double turn_work = primes * (m * m * (m / 3.0 + 8.0) + 4.0 * offsets_[count]) +
                              (3.0 * m + 4.0) * primes * primes;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
-    if (!Factorize(primes)) return ExactOptimumVerdict::kUndecided;
+    if (!FactorsFor(primes)) return ExactOptimumVerdict::kUndecided;
     const size_t k_count = moduli_.size();
 
     // The basic values, times the determinant, by position.
@@ -879,10 +945,12 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
 
     // The rates of the basic values, times the determinant, per unit of the entering variable.
     std::vector<Residues> rates(m, Residues(k_count));
+    std::vector<std::vector<uint64_t>> entering_columns(k_count);
     const Variable& incoming = variables_[entering];
     for (size_t k = 0; k < k_count; ++k) {
       const PrimeResidues& residues = residues_[prime_indices_[k]];
-      std::vector<uint64_t> column(m, 0);
+      std::vector<uint64_t>& column = entering_columns[k];
+      column.assign(m, 0);
       size_t at = offsets_[entering];
       for (const auto& entry : incoming.entries) column[entry.first] = residues.entries[at++];
       Solve(k, column, false);
@@ -984,9 +1052,10 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       continue;
     }
     Variable& leaving = variables_[best->variable];
-    for (int& head : heads_) {
-      if (head == best->variable) head = entering;
-    }
+    const int position =
+        static_cast<int>(std::find(heads_.begin(), heads_.end(), best->variable) - heads_.begin());
+    heads_[position] = entering;
+    ReplaceColumn(position, entering_columns);
     variables_[entering].place = Place::kBasic;
     leaving.place = leaving.lower == leaving.upper ? Place::kFixed
                     : best->upper                  ? Place::kUpper

@@ -49,7 +49,8 @@ struct PrimeModulus {
   // [-p, 2 p) once the product wraps back.
   uint64_t Reduce(uint64_t x) const {
     const auto half = static_cast<int64_t>(x >> 1);
-    const auto quotient = static_cast<uint64_t>(static_cast<double>(half) * twice_inverse);
+    const auto quotient =
+        static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(half) * twice_inverse));
     const auto remainder = static_cast<int64_t>(x - quotient * p);
     const auto prime = static_cast<int64_t>(p);
     if (remainder < 0) return static_cast<uint64_t>(remainder + prime);

@@ -69,7 +69,7 @@ TEST(PrimeModulus, DotProductsAgreeWithTermByTermSums) {
   std::mt19937_64 random(11);
   // Every length of the tail past the groups of three, and terms at the top of the range, where
   // three products and a residue come nearest 2^64.
-  for (size_t n = 0; n <= 10; ++n) {
+  for (const size_t n : {0, 1, 2, 3, 4, 5, 7, 16, 33, 100, 1000}) {
     for (const bool largest : {true, false}) {
       std::vector<uint64_t> a(n);
       std::vector<uint64_t> b(n);
