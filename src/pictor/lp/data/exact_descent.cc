@@ -155,6 +155,14 @@ class ExactDescent {
   // Picks `count` primes for this turn's basis and factorises it modulo each; false where it is
   // singular.
   bool Factorize(int count);
+  // Keeps the first `count` of the primes held.
+  void KeepPrimes(int count);
+  // Factorises the basis modulo further primes, past those held, until it holds `count`; false
+  // where it is singular.
+  bool AddPrimes(int count);
+  // What reading the integers of the primes held takes: the mixed-radix constants, the primes'
+  // products and the estimates' error, and the determinant's sign; false where that is 0.
+  bool PrepareDigits();
   // The basis with the entering variable in `position`, whose column solved through the basis
   // modulo each of the turn's primes is `entering_columns`: the factors keep the change where
   // no prime divides the new determinant.
@@ -408,11 +416,15 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
 }
 
 bool ExactDescent::FactorsFor(int count) {
-  if (factors_hold_basis_ && static_cast<int>(moduli_.size()) == count &&
-      changes_.front().size() < kMostChanges) {
-    return true;
+  const int held = static_cast<int>(moduli_.size());
+  // The first prime has been held the longest, through the most changes.
+  if (!factors_hold_basis_ || changes_.front().size() >= kMostChanges) {
+    factors_hold_basis_ = Factorize(count);
+  } else if (held > count) {
+    KeepPrimes(count);
+  } else if (held < count) {
+    factors_hold_basis_ = AddPrimes(count);
   }
-  factors_hold_basis_ = Factorize(count);
   return factors_hold_basis_;
 }
 
@@ -435,18 +447,28 @@ void ExactDescent::ReplaceColumn(int position,
 }
 
 bool ExactDescent::Factorize(int count) {
+  KeepPrimes(0);
+  return AddPrimes(count);
+}
+
+void ExactDescent::KeepPrimes(int count) {
+  prime_indices_.resize(count);
+  moduli_.erase(moduli_.begin() + count, moduli_.end());
+  factors_.resize(count);
+  factor_columns_.resize(count);
+  permutations_.resize(count);
+  pivot_inverses_.resize(count);
+  determinant_.resize(count);
+  changes_.resize(count);
+  if (count > 0) PrepareDigits();
+}
+
+bool ExactDescent::AddPrimes(int count) {
   const int m = num_rows_;
   const size_t available = exact_residues::Primes().size();
-  prime_indices_.clear();
-  moduli_.clear();
-  factors_.clear();
-  factor_columns_.clear();
-  permutations_.clear();
-  pivot_inverses_.clear();
-  determinant_.clear();
-  changes_.clear();
   int singular = 0;
-  for (size_t next = 0; static_cast<int>(prime_indices_.size()) < count; ++next) {
+  for (size_t next = prime_indices_.empty() ? 0 : prime_indices_.back() + 1;
+       static_cast<int>(prime_indices_.size()) < count; ++next) {
     // A determinant other than 0 is a multiple of fewer of the primes than the turn takes.
     if (next >= available || singular >= count) return false;
     const PrimeResidues& residues = ResiduesFor(next);
@@ -517,6 +539,10 @@ bool ExactDescent::Factorize(int count) {
     determinant_.push_back(determinant);
     changes_.emplace_back();
   }
+  return PrepareDigits();
+}
+
+bool ExactDescent::PrepareDigits() {
   const size_t primes = moduli_.size();
   // The first primes of the list, the turn's unless one divided the determinant, have theirs
   // worked out once.

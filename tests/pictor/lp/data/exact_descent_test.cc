@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace optimization::trelp {
@@ -87,6 +89,45 @@ TEST(ExactOptimumBeside, ComparesTheOptimumExactlyWithTheRange) {
       Program(false, {1, -1}, {{-kInf, kInf}, {0, kInf}},
               {{{1e-300, 0}, {3e-300, kInf}}, {{0, 1e300}, {-kInf, 1e300}}});
   EXPECT_EQ(FromRowBasis(spread, 2, 1e-9), ExactOptimumVerdict::kWithin);
+}
+
+// The heaviest set of a path's vertices of which no two are neighbours, by dynamic programming:
+// the linear program over the path's edges has it for its optimum, as the path is bipartite.
+double HeaviestIndependentSet(const std::vector<double>& weights) {
+  double with_last = 0.0;
+  double without_last = 0.0;
+  for (const double weight : weights) {
+    const double with = without_last + weight;
+    without_last = std::max(without_last, with_last);
+    with_last = with;
+  }
+  return std::max(with_last, without_last);
+}
+
+// max w.x on x_j + x_(j+1) <= 1 along a path of 40 vertices, each row scaled by 0.1 (j + 1), which
+// doubles hold only to 53 bits: from the rows' basis, each vertex that the optimum takes enters in
+// a turn of its own, and the basis changes far more often than it is factorised anew.
+TEST(ExactOptimumBeside, FollowsLongPathsAcrossFreshFactorisations) {
+  constexpr int kVertices = 30;
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 3; ++trial) {
+    std::vector<double> weights(kVertices);
+    for (double& weight : weights) weight = 1 + random() % 9;
+    std::vector<Row> rows;
+    for (int j = 0; j + 1 < kVertices; ++j) {
+      const double scale = 0.1 * (j + 1);
+      Row row{std::vector<double>(kVertices, 0.0), {-kInf, scale}};
+      row.entries[j] = scale;
+      row.entries[j + 1] = scale;
+      rows.push_back(row);
+    }
+    const LinearProgram lp =
+        Program(true, weights, std::vector<Bounds>(kVertices, Bounds{0, kInf}), rows);
+    const double optimum = HeaviestIndependentSet(weights);
+    EXPECT_EQ(FromRowBasis(lp, optimum, 0), ExactOptimumVerdict::kWithin) << trial;
+    EXPECT_EQ(FromRowBasis(lp, optimum - 0.5, 0.25), ExactOptimumVerdict::kOutside) << trial;
+    EXPECT_EQ(FromRowBasis(lp, optimum + 0.5, 0.25), ExactOptimumVerdict::kOutside) << trial;
+  }
 }
 
 TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
