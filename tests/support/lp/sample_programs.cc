@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "base/random.h"
 
@@ -27,6 +28,117 @@ Bounds SmallBounds(Dice& dice) {
   const double upper = lower + dice.Between(0, 6);
   return {dice.OneIn(3) ? -kInfinity : lower, dice.OneIn(3) ? kInfinity : upper};
 }
+
+// A number of three significant digits whose magnitude lies between 10^low and 10^high.
+double SpreadNumber(Dice& dice, int low, int high) {
+  return dice.Sign() * dice.Between(100, 999) / 100.0 * std::pow(10.0, dice.Between(low, high));
+}
+
+Bounds SpreadBounds(Dice& dice) {
+  double lower = dice.OneIn(3) ? -kInfinity : SpreadNumber(dice, -8, 7);
+  double upper = dice.OneIn(3) ? kInfinity : SpreadNumber(dice, -8, 7);
+  if (lower > upper) std::swap(lower, upper);
+  return {lower, upper};
+}
+
+// A bound near 1e10 two times in three, else a small integer.
+double BigBound(Dice& dice) {
+  if (dice.OneIn(3)) return dice.Between(-4, 4);
+  return dice.Sign() * 1e10 * dice.Between(1, 3) + dice.Between(-4, 4);
+}
+
+Bounds BigBounds(Dice& dice) {
+  double lower = dice.OneIn(4) ? -kInfinity : BigBound(dice);
+  double upper = dice.OneIn(4) ? kInfinity : BigBound(dice);
+  if (lower > upper) std::swap(lower, upper);
+  return {lower, upper};
+}
+
+// The bound moved by `units` of 1e-16 of its size (at least 1): its last digits.
+double LastDigitsMoved(double bound, int units) {
+  if (!std::isfinite(bound)) return bound;
+  return bound + units * 1e-16 * std::max(1.0, std::abs(bound));
+}
+
+// A copy of `row` times `factor`, changed in one of the ways that NearMultipleRowsProgram lists.
+DenseRow NearCopy(const DenseRow& row, double factor, Dice& dice) {
+  DenseRow copy;
+  for (const double a : row.coefficients) copy.coefficients.push_back(factor * a);
+  copy.bounds = {factor * row.bounds.lower, factor * row.bounds.upper};
+  if (factor < 0.0) std::swap(copy.bounds.lower, copy.bounds.upper);
+  if (dice.OneIn(2)) {
+    const int col = dice.Between(0, Size(copy.coefficients) - 1);
+    const double offset = dice.Sign() * dice.Between(1, 9) * 1e-11;
+    copy.coefficients[col] =
+        copy.coefficients[col] == 0.0 ? offset : copy.coefficients[col] * (1.0 + offset);
+  }
+  Bounds& bounds = copy.bounds;
+  const double relative = dice.Between(1, 9) * 1e-11;
+  switch (dice.Between(0, 3)) {
+    case 0:  // As they are.
+      break;
+    case 1:
+      bounds.lower = LastDigitsMoved(bounds.lower, dice.Between(-8, 8));
+      bounds.upper = std::max(bounds.lower, LastDigitsMoved(bounds.upper, dice.Between(-8, 8)));
+      break;
+    case 2:  // A narrow range at one end.
+      if (std::isfinite(bounds.lower)) {
+        bounds.upper = bounds.lower + relative * std::max(1.0, std::abs(bounds.lower));
+      } else if (std::isfinite(bounds.upper)) {
+        bounds.lower = bounds.upper - relative * std::max(1.0, std::abs(bounds.upper));
+      }
+      break;
+    default:  // Just past the other row's range.
+      if (std::isfinite(bounds.upper)) {
+        bounds.lower = bounds.upper + relative * std::max(1.0, std::abs(bounds.upper));
+        bounds.upper = dice.OneIn(2) ? kInfinity : bounds.lower + dice.Between(0, 3);
+      } else if (std::isfinite(bounds.lower)) {
+        bounds.upper = bounds.lower - relative * std::max(1.0, std::abs(bounds.lower));
+        bounds.lower = -kInfinity;
+      }
+      break;
+  }
+  return copy;
+}
+
+// The fuzz target's table of magnitudes.
+constexpr double kMagnitudes[] = {1,    2,   3,   4,    8,    0.25, 1e-15, 1e-12, 1e-7,
+                                  1e-5, 1e8, 1e9, 1e15, 1e18, 3e38, 1e250, 1e300};
+constexpr int kNumMagnitudes = sizeof(kMagnitudes) / sizeof(kMagnitudes[0]);
+constexpr int kMaxFuzzColumns = 6;
+constexpr int kMaxFuzzRows = 6;
+
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  int Next() { return position_ < size_ ? data_[position_++] : 0; }
+
+  // 0, or a magnitude of the table with a sign.
+  double Number() {
+    const int pick = Next() % (2 * kNumMagnitudes + 1);
+    if (pick == 0) return 0.0;
+    const double magnitude = kMagnitudes[(pick - 1) / 2];
+    return pick % 2 == 0 ? -magnitude : magnitude;
+  }
+
+  // Half of the coefficients are 0.
+  double Coefficient() { return Next() % 2 == 0 ? 0.0 : Number(); }
+
+  // Each side is infinite one time in four.
+  Bounds SomeBounds() {
+    const int kind = Next();
+    double lower = kind % 4 == 0 ? -kInfinity : Number();
+    double upper = (kind / 4) % 4 == 0 ? kInfinity : Number();
+    if (lower > upper) std::swap(lower, upper);
+    return {lower, upper};
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
 
 class Planter {
  public:
@@ -238,6 +350,90 @@ LinearProgram SmallRandomProgram(int seed) {
   }
   LinearProgram lp = MakeProgram(costs, column_bounds, rows);
   lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+LinearProgram SpreadRandomProgram(int seed) {
+  Dice dice(seed);
+  DenseVector costs(dice.Between(1, 6));
+  std::vector<Bounds> column_bounds;
+  for (double& cost : costs) {
+    cost = dice.OneIn(5) ? 0.0 : SpreadNumber(dice, -8, 7);
+    column_bounds.push_back(SpreadBounds(dice));
+  }
+  std::vector<DenseRow> rows(dice.Between(1, 5));
+  for (DenseRow& row : rows) {
+    row.bounds = SpreadBounds(dice);
+    for (int col = 0; col < Size(costs); ++col)
+      row.coefficients.push_back(dice.OneIn(4) ? 0.0 : SpreadNumber(dice, -8, 7));
+  }
+  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
+  lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+LinearProgram BigBoundsRandomProgram(int seed) {
+  Dice dice(seed);
+  DenseVector costs(dice.Between(1, 5));
+  std::vector<Bounds> column_bounds;
+  for (double& cost : costs) {
+    cost = dice.Between(-3, 3);
+    column_bounds.push_back(BigBounds(dice));
+  }
+  std::vector<DenseRow> rows(dice.Between(1, 5));
+  for (DenseRow& row : rows) {
+    row.bounds = BigBounds(dice);
+    for (int col = 0; col < Size(costs); ++col)
+      row.coefficients.push_back(dice.OneIn(4) ? 0 : dice.Between(-3, 3));
+  }
+  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
+  lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+LinearProgram NearMultipleRowsProgram(int seed) {
+  constexpr double kFactors[] = {1.0, -1.0, 2.0, -3.0, 0.5, 10.0, 1e3, 1e-2};
+  Dice dice(seed);
+  DenseVector costs(dice.Between(2, 6));
+  std::vector<Bounds> column_bounds;
+  for (double& cost : costs) {
+    cost = dice.Between(-3, 3);
+    column_bounds.push_back(SmallBounds(dice));
+  }
+  std::vector<DenseRow> rows(dice.Between(1, 3));
+  for (DenseRow& row : rows) {
+    row.bounds = SmallBounds(dice);
+    for (int col = 0; col < Size(costs); ++col)
+      row.coefficients.push_back(dice.OneIn(4) ? 0 : dice.Between(-3, 3));
+  }
+  for (int copies = dice.Between(1, 3); copies > 0; --copies) {
+    const DenseRow& original = rows[dice.Between(0, Size(rows) - 1)];
+    const double factor = kFactors[dice.Between(0, std::size(kFactors) - 1)];
+    rows.push_back(NearCopy(original, factor, dice));
+  }
+  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
+  lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+LinearProgram ProgramFromBytes(const uint8_t* data, size_t size) {
+  Bytes bytes(data, size);
+  const int shape = bytes.Next();
+  const int num_cols = 1 + shape % kMaxFuzzColumns;
+  const int num_rows = (shape / kMaxFuzzColumns) % (kMaxFuzzRows + 1);
+  LinearProgram lp;
+  lp.SetMaximization(bytes.Next() % 2 == 1);
+  lp.SetObjectiveOffset(bytes.Number());
+  for (int col = 0; col < num_cols; ++col) {
+    lp.CreateNewVariable();
+    lp.SetObjectiveCoefficient(col, bytes.Number());
+    lp.SetVariableBounds(col, bytes.SomeBounds());
+  }
+  for (int row = 0; row < num_rows; ++row) {
+    lp.SetConstraintBounds(lp.CreateNewConstraint(), bytes.SomeBounds());
+    for (int col = 0; col < num_cols; ++col) lp.SetCoefficient(row, col, bytes.Coefficient());
+  }
+  lp.CleanUp();
   return lp;
 }
 

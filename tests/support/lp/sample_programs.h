@@ -1,6 +1,8 @@
 // Seeded linear programs for the solver's tests and benchmarks. All come cleaned up.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -19,6 +21,26 @@ LinearProgram MakeProgram(const DenseVector& costs, const std::vector<Bounds>& c
 // Up to four columns and five rows of small integers, with bounds of every kind and either
 // direction. Many are infeasible, unbounded or degenerate.
 LinearProgram SmallRandomProgram(int seed);
+
+// Up to six columns and five rows whose entries, costs and bounds spread from 1e-8 to 1e8 in
+// magnitude, with three significant digits.
+LinearProgram SpreadRandomProgram(int seed);
+
+// Small integer entries and costs, with most finite bounds near 1e10 in magnitude: a few units
+// apart on a scale where doubles keep about a millionth of a unit.
+LinearProgram BigBoundsRandomProgram(int seed);
+
+// Rows of small integers, and copies of some of them times a factor, one entry of a copy off by
+// about 1e-11 of itself or its bounds moved in their last digits, narrowed to a range of about
+// 1e-11, or moved just past the other row's so that the two exclude each other, as far as the
+// entries tell. Both feasible and infeasible ones come out.
+LinearProgram NearMultipleRowsProgram(int seed);
+
+// The fuzz target's programs: the bytes give the shape (up to 6 columns and 6 rows), the direction
+// and the objective's constant; then for each column its cost and bounds, and for each row its
+// bounds and coefficients, each a byte that picks from a short table of numbers from 1e-15 to
+// 1e300 of either sign, or an infinite bound. Missing bytes read as 0.
+LinearProgram ProgramFromBytes(const uint8_t* data, size_t size);
 
 struct PlantedShape {
   int num_rows;
