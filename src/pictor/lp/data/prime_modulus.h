@@ -58,15 +58,22 @@ struct PrimeModulus {
     return static_cast<uint64_t>(remainder);
   }
   // The sum of a[i] b[i] over n terms modulo p, for numbers below 2^31: three products and a
-  // residue stay below 2^64, so that one reduction serves three terms.
+  // residue stay below 2^64, so that one reduction serves three terms. Two sums, of alternate
+  // groups of three, keep two reductions under way at once.
   uint64_t Dot(const uint64_t* a, const uint64_t* b, size_t n) const {
-    uint64_t sum = 0;
+    uint64_t even = 0;
+    uint64_t odd = 0;
     size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-      sum = Reduce(sum + a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2]);
+    for (; i + 6 <= n; i += 6) {
+      even = Reduce(even + a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2]);
+      odd = Reduce(odd + a[i + 3] * b[i + 3] + a[i + 4] * b[i + 4] + a[i + 5] * b[i + 5]);
     }
-    for (; i < n; ++i) sum = Reduce(sum + a[i] * b[i]);
-    return sum;
+    if (i + 3 <= n) {
+      even = Reduce(even + a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2]);
+      i += 3;
+    }
+    for (; i < n; ++i) odd = Reduce(odd + a[i] * b[i]);
+    return Add(even, odd);
   }
   uint64_t Add(uint64_t a, uint64_t b) const {
     const uint64_t sum = a + b;
