@@ -729,6 +729,13 @@ bool BasisPricing::TakeStep(Variable variable, const Gain& gain) {
 }
 
 BasisPricing::Gain BasisPricing::GainAt(Variable variable, double price, double allowance) {
+  // A price that is no number, of terms past the largest double that cancel (prices of 1e300
+  // over entries of 1e10 and -1e10, where the exact reduced cost is -1), says nothing of a gain:
+  // where the variable can leave its value, whether it gains is not known.
+  if (std::isnan(price)) {
+    if (!(Room(variable, true) > 0.0) && !(Room(variable, false) > 0.0)) return {};
+    return {Gain::kUndecided, price};
+  }
   const bool rising = price < 0.0;
   // No step is longer than the variable's own range: most end where they start.
   const double room = Room(variable, rising);

@@ -231,6 +231,19 @@ TEST(FindBasisGain, PricesABasisByAScalingThatSolvesItsPricesToNumbers) {
   EXPECT_TRUE(GainOfBasisAtZero(p).beyond_allowance);
 }
 
+// Prices of 1e300 on both rows, over x1's entries of 1e10 and -1e10, make terms past the largest
+// double that cancel: x1's reduced cost is NaN, where the exact one is -1.
+TEST(FindBasisGain, LeavesUndecidedAGainThatItsPriceLeavesNoNumber) {
+  GainBehindPrices p;
+  p.c0 = p.c2 = 1.0;
+  p.c1 = -1.0;
+  p.a0 = p.b2 = 1e-300;
+  p.a = 1e10;
+  p.b = -1e10;
+  const BasisGain gain = GainOfBasisAtZero(p);
+  EXPECT_TRUE(gain.undecided || gain.beyond_allowance);
+}
+
 // Statuses that make no basis leave the answer to the other checks.
 TEST(BasisMayStillGain, LeavesStatusesThatMakeNoBasisAlone) {
   const LinearProgram lp = FollowingColumn(kInfinity);
