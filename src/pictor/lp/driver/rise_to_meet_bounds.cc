@@ -379,6 +379,11 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
     } else if (refined) {
       rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
     }
+    // A rate that is no number, of terms past the largest double that cancel, says nothing of
+    // whether the variable meets the miss: taken for a step, such a rate of a column at no cost,
+    // of entries of 1e10 beside rows of the inverse of 1e300, met a miss for nothing that only a
+    // column of 1e6 a unit meets. Such a variable makes no step here.
+    if (std::isnan(rate)) return;
     // Worked out to double-doubles, a rate within a few times its doubt may still be exactly 0,
     // as that of a copy of a basic column is: no step at all, at any price. On a basis of a few
     // rows, one prime tells.

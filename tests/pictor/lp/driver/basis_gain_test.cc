@@ -402,5 +402,45 @@ TEST(BasisRiseToMeetBounds, CountsNothingWhereTheVertexIsProvenToMeetEveryBound)
   }
 }
 
+// min 1e6 x3 over r0: e x0 + e x2 + 1e10 x1 + e x3 = 1e-9 e and r1: e x2 + (1e10 + 2^-19) x1 = 0,
+// with e = 1e-300, answered with x0 and x2 basic and x0 at 1e-9, past its bound of 0. The row of
+// the inverse for x0 holds 1e300 and -1e300, so that x1's rate along it is 1e310 less a little
+// more, no number in doubles, where it is -1.9e294: x1 rising takes x0 further off. Only x3 brings
+// x0 back, at 1e6 a unit: meeting the miss costs 1e-3.
+TEST(BasisRiseToMeetBounds, TakesNoStepThroughARateThatIsNoNumber) {
+  const double e = 1e-300;
+  LinearProgram lp;
+  const int x0 = lp.CreateNewVariable();
+  const int x1 = lp.CreateNewVariable();
+  const int x2 = lp.CreateNewVariable();
+  const int x3 = lp.CreateNewVariable();
+  lp.SetVariableBounds(x0, {-kInfinity, 0.0});
+  lp.SetVariableBounds(x1, {0.0, kInfinity});
+  lp.SetVariableBounds(x2, {-kInfinity, kInfinity});
+  lp.SetVariableBounds(x3, {0.0, kInfinity});
+  lp.SetObjectiveCoefficient(x3, 1e6);
+  const int r0 = lp.CreateNewConstraint();
+  const int r1 = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(r0, {1e-9 * e, 1e-9 * e});
+  lp.SetConstraintBounds(r1, {0.0, 0.0});
+  lp.SetCoefficient(r0, x0, e);
+  lp.SetCoefficient(r0, x2, e);
+  lp.SetCoefficient(r1, x2, e);
+  lp.SetCoefficient(r0, x1, 1e10);
+  lp.SetCoefficient(r1, x1, std::nextafter(1e10, 2e10));
+  lp.SetCoefficient(r0, x3, e);
+  lp.CleanUp();
+  SolutionRecord solution(2, 4);
+  solution.status = ProblemStatus::OPTIMAL;
+  solution.SetColumn(x0, 1e-9, VariableStatus::BASIC);
+  solution.SetColumn(x1, 0.0, VariableStatus::AT_LOWER_BOUND);
+  solution.SetColumn(x2, 0.0, VariableStatus::BASIC);
+  solution.SetColumn(x3, 0.0, VariableStatus::AT_LOWER_BOUND);
+  solution.SetRow(r0, 1e-9 * e, ConstraintStatus::FIXED_VALUE);
+  solution.SetRow(r1, 0.0, ConstraintStatus::FIXED_VALUE);
+  const CheckedSolution checked(lp, solution, 1e-6);
+  EXPECT_NEAR(BasisRiseToMeetBounds(checked), 1e-3, 1e-12);
+}
+
 }  // namespace
 }  // namespace optimization::trelp
