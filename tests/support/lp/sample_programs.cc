@@ -101,6 +101,62 @@ DenseRow NearCopy(const DenseRow& row, double factor, Dice& dice) {
   return copy;
 }
 
+// A small integer times a power of ten from 10^low to 10^high.
+double DecimalNumber(Dice& dice, int low, int high) {
+  return dice.Between(1, 9) * std::pow(10.0, dice.Between(low, high));
+}
+
+// A column bound of a scaled program, at times off a round number by a little, as -9999.9999992.
+double ScaledBound(Dice& dice) {
+  const double bound = dice.Sign() * DecimalNumber(dice, -1, 9);
+  return dice.OneIn(3) ? bound + dice.Sign() * DecimalNumber(dice, -9, -6) : bound;
+}
+
+// Bounds of a row of a scaled program: a narrow range, whose ends lie 1e-15 to 1e-9 of their size
+// apart, one end alone, or a range of a few units or more.
+Bounds ScaledRowBounds(Dice& dice) {
+  const double end = dice.Sign() * DecimalNumber(dice, 0, 8);
+  switch (dice.Between(0, 3)) {
+    case 0:
+      return {end - std::abs(end) * DecimalNumber(dice, -15, -9), end};
+    case 1:
+      return {end, kInfinity};
+    case 2:
+      return {-kInfinity, end};
+    default:
+      return {end, end + DecimalNumber(dice, 0, 4)};
+  }
+}
+
+// A copy of `row` times `factor`: one entry off by 1e-15 to 1e-10 of itself, or its ends moved by
+// as little, or moved past the other row's, or narrowed to them.
+DenseRow ScaledNearCopy(const DenseRow& row, double factor, Dice& dice) {
+  DenseRow copy;
+  for (const double a : row.coefficients) copy.coefficients.push_back(factor * a);
+  Bounds& bounds = copy.bounds;
+  bounds = {factor * row.bounds.lower, factor * row.bounds.upper};
+  if (factor < 0.0) std::swap(bounds.lower, bounds.upper);
+  const auto nudge = [&](double value) {
+    return value + dice.Sign() * std::max(1.0, std::abs(value)) * DecimalNumber(dice, -15, -10);
+  };
+  if (!dice.OneIn(3)) {
+    double& entry = copy.coefficients[dice.Between(0, Size(copy.coefficients) - 1)];
+    entry = entry == 0.0 ? dice.Sign() * DecimalNumber(dice, -12, -9) : nudge(entry);
+  }
+  const int change = dice.Between(0, 3);
+  if (change == 1 && std::isfinite(bounds.lower)) bounds.lower = nudge(bounds.lower);
+  if (change == 1 && std::isfinite(bounds.upper)) bounds.upper = nudge(bounds.upper);
+  if (change == 2 && std::isfinite(bounds.upper)) {
+    bounds = {bounds.upper + std::max(1.0, std::abs(bounds.upper)) * DecimalNumber(dice, -15, -10),
+              kInfinity};
+  }
+  if (change == 3 && std::isfinite(bounds.lower) && std::isfinite(bounds.upper)) {
+    bounds.upper = bounds.lower;
+  }
+  if (bounds.lower > bounds.upper) std::swap(bounds.lower, bounds.upper);
+  return copy;
+}
+
 // The fuzz target's table of magnitudes.
 constexpr double kMagnitudes[] = {1,    2,   3,   4,    8,    0.25, 1e-15, 1e-12, 1e-7,
                                   1e-5, 1e8, 1e9, 1e15, 1e18, 3e38, 1e250, 1e300};
@@ -410,6 +466,36 @@ LinearProgram NearMultipleRowsProgram(int seed) {
     const DenseRow& original = rows[dice.Between(0, Size(rows) - 1)];
     const double factor = kFactors[dice.Between(0, std::size(kFactors) - 1)];
     rows.push_back(NearCopy(original, factor, dice));
+  }
+  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
+  lp.SetMaximization(dice.OneIn(2));
+  return lp;
+}
+
+LinearProgram NearMultipleScaledRowsProgram(int seed) {
+  constexpr double kFactors[] = {-1.0, 1.0, 10.0, -10.0, 0.1, 1e3, -1e-3, 3.0};
+  Dice dice(seed);
+  DenseVector costs(dice.Between(2, 5));
+  std::vector<Bounds> column_bounds;
+  for (double& cost : costs) {
+    cost = dice.OneIn(4) ? 0.0 : dice.Sign() * DecimalNumber(dice, -8, 8);
+    double lower = dice.OneIn(3) ? -kInfinity : ScaledBound(dice);
+    double upper = dice.OneIn(3) ? kInfinity : ScaledBound(dice);
+    if (lower > upper) std::swap(lower, upper);
+    column_bounds.push_back({lower, upper});
+  }
+  std::vector<DenseRow> rows(dice.Between(1, 2));
+  for (DenseRow& row : rows) {
+    row.bounds = ScaledRowBounds(dice);
+    for (int col = 0; col < Size(costs); ++col) {
+      row.coefficients.push_back(dice.OneIn(3) ? 0.0 : dice.Sign() * DecimalNumber(dice, -2, 6));
+    }
+  }
+  const int num_originals = Size(rows);
+  for (int copies = dice.Between(1, 2); copies > 0; --copies) {
+    const DenseRow& original = rows[dice.Between(0, num_originals - 1)];
+    const double factor = kFactors[dice.Between(0, std::size(kFactors) - 1)];
+    rows.push_back(ScaledNearCopy(original, factor, dice));
   }
   LinearProgram lp = MakeProgram(costs, column_bounds, rows);
   lp.SetMaximization(dice.OneIn(2));

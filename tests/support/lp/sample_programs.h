@@ -36,6 +36,11 @@ LinearProgram BigBoundsRandomProgram(int seed);
 // entries tell. Both feasible and infeasible ones come out.
 LinearProgram NearMultipleRowsProgram(int seed);
 
+// Rows of entries from 0.01 to 9e6 and copies of some of them times a factor, as
+// NearMultipleRowsProgram makes them but for 1e-15 to 1e-10 of an entry or a bound, with row bounds
+// up to 9e8 whose ends may lie as close, and costs and column bounds from 1e-8 to 9e9.
+LinearProgram NearMultipleScaledRowsProgram(int seed);
+
 // The fuzz target's programs: the bytes give the shape (up to 6 columns and 6 rows), the direction
 // and the objective's constant; then for each column its cost and bounds, and for each row its
 // bounds and coefficients, each a byte that picks from a short table of numbers from 1e-15 to

@@ -100,6 +100,7 @@ const Kind kKinds[] = {
     {"spread", SpreadRandomProgram, 1500},
     {"big", BigBoundsRandomProgram, 1500},
     {"near_multiple", NearMultipleRowsProgram, 2000},
+    {"near_scaled", NearMultipleScaledRowsProgram, 2000},
     {"planted", PlantedProgram, 200},
     // The exact truths of 10 frames and more take minutes each.
     {"camera", CameraProgram, 6},
