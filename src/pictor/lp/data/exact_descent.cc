@@ -170,6 +170,7 @@ class ExactDescent {
   // Solves B z = b (transposed: B^T z = b) modulo the turn's prime k, in place.
   void Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const;
   // The sign of the integer of these residues, and its magnitude where asked.
+  // Both read the first read_primes_ of the residues, whose product bounds the integer.
   int Sign(const Residues& residues, Magnitude* magnitude = nullptr) const;
   // The integer of these residues as sign * fraction * 2^exponent, the fraction in [0.5, 1)
   // within a relative error of estimate_error_ (0 has sign 0).
@@ -183,7 +184,12 @@ class ExactDescent {
   // normal doubles that it would lose digits.
   static double Ratio(const Estimate& numerator, const Estimate& denominator, int shift);
   // Garner's mixed-radix digits of the integer of these residues.
-  std::vector<uint64_t> Digits(const Residues& residues) const;
+  std::vector<uint64_t> Digits(const Residues& residues, size_t count) const;
+  // The sign of the integer of the first `count` residues, and its magnitude where asked.
+  int SignOf(const Residues& residues, size_t count, Magnitude* magnitude) const;
+  size_t ReadCount(const Residues& residues) const {
+    return std::min(residues.size(), read_primes_);
+  }
   // The digits of the primes' product less the value of these digits, for a value other than 0.
   void Complement(std::vector<uint64_t>& digits) const;
   uint64_t NonBasicResidue(int variable, size_t k) const;
@@ -223,6 +229,9 @@ class ExactDescent {
   std::vector<std::vector<int>> permutations_;
   std::vector<std::vector<uint64_t>> pivot_inverses_;
   std::vector<uint64_t> prefix_inverses_;
+  // How many of the turn's primes hold every integer whose sign or estimate it reads but the
+  // objective's beside a threshold, which takes them all.
+  size_t read_primes_ = 0;
   // For the mixed-radix digits: modulo the turn's prime k, the product of the primes before each
   // prime i < k, at k (k - 1) / 2 + i.
   std::vector<uint64_t> radix_products_;
@@ -443,7 +452,7 @@ void ExactDescent::ReplaceColumn(int position,
     determinant_[k] = moduli_[k].Mul(determinant_[k], pivot);
     changes_[k].push_back({position, std::move(entering_columns[k]), moduli_[k].Inverse(pivot)});
   }
-  determinant_sign_ = Sign(determinant_);
+  determinant_sign_ = SignOf(determinant_, determinant_.size(), nullptr);
 }
 
 bool ExactDescent::Factorize(int count) {
@@ -576,7 +585,7 @@ bool ExactDescent::PrepareDigits() {
   }
   // Each product rounds once; the three top digits leave out less than 2^-60 of the value.
   estimate_error_ = (static_cast<double>(primes) + 8.0) * std::ldexp(1.0, -52);
-  determinant_sign_ = Sign(determinant_);
+  determinant_sign_ = SignOf(determinant_, determinant_.size(), nullptr);
   return determinant_sign_ != 0;
 }
 
@@ -632,8 +641,7 @@ void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) co
   for (int i = 0; i < m; ++i) b[permutation[i]] = z[i];
 }
 
-std::vector<uint64_t> ExactDescent::Digits(const Residues& residues) const {
-  const size_t count = residues.size();
+std::vector<uint64_t> ExactDescent::Digits(const Residues& residues, size_t count) const {
   std::vector<uint64_t> digits(count);
   for (size_t k = 0; k < count; ++k) {
     // The value of the digits before k, each below its own prime, modulo this one.
@@ -655,14 +663,17 @@ void ExactDescent::Complement(std::vector<uint64_t>& digits) const {
 }
 
 int ExactDescent::Sign(const Residues& residues, Magnitude* magnitude) const {
+  return SignOf(residues, ReadCount(residues), magnitude);
+}
+
+int ExactDescent::SignOf(const Residues& residues, size_t count, Magnitude* magnitude) const {
   // The digits compared from the top with those of half the primes' product, which are
   // (p - 1) / 2 in every place.
-  const size_t count = residues.size();
-  if (std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; })) {
+  if (std::all_of(residues.begin(), residues.begin() + count, [](uint64_t r) { return r == 0; })) {
     if (magnitude != nullptr) magnitude->clear();
     return 0;
   }
-  std::vector<uint64_t> digits = Digits(residues);
+  std::vector<uint64_t> digits = Digits(residues, count);
   int sign = 1;
   for (size_t k = count; k-- > 0;) {
     const uint64_t half = (moduli_[k].p - 1) / 2;
@@ -694,11 +705,11 @@ int ExactDescent::Sign(const Residues& residues, Magnitude* magnitude) const {
 
 ExactDescent::Estimate ExactDescent::EstimateOf(const Residues& residues) const {
   Estimate estimate;
-  const size_t count = residues.size();
-  if (std::all_of(residues.begin(), residues.end(), [](uint64_t r) { return r == 0; })) {
+  const size_t count = ReadCount(residues);
+  if (std::all_of(residues.begin(), residues.begin() + count, [](uint64_t r) { return r == 0; })) {
     return estimate;
   }
-  std::vector<uint64_t> digits = Digits(residues);
+  std::vector<uint64_t> digits = Digits(residues, count);
   estimate.sign = 1;
   for (size_t k = count; k-- > 0;) {
     const uint64_t half = (moduli_[k].p - 1) / 2;
@@ -773,7 +784,7 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
     const uint64_t left = modulus.Mul(numerator[k], modulus.Pow(2, -f));
     difference[k] = modulus.Sub(left, modulus.Mul(right, determinant_[k]));
   }
-  return Sign(difference) * determinant_sign_;
+  return SignOf(difference, difference.size(), nullptr) * determinant_sign_;
 }
 
 ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
@@ -805,11 +816,15 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     // basis's columns with the widest of the others.
     double basis_bits = 0.0;
     for (const int head : heads_) basis_bits += column_length_bits_[head];
-    const double widest =
+    // The objective beside a threshold is the widest by far; the others are read modulo fewer
+    // primes, the first of the turn's.
+    const double widest_read =
         std::max({rhs_bits_ + 1.0, bound_bits_ + 1.0,
-                  column_bits_ + std::max(1.0, cost_bits_) + std::log2(m + 2.0),
-                  rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0});
+                  column_bits_ + std::max(1.0, cost_bits_) + std::log2(m + 2.0)});
+    const double widest = std::max(
+        widest_read, rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0);
     const int primes = PrimesFor(basis_bits + widest + 4.0);
+    read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
     const double turn_work = primes * (m * m * (m / 3.0 + 8.0) + 4.0 * offsets_[count]) +
                              (3.0 * m + 4.0) * primes * primes;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
@@ -890,8 +905,9 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     }
 
     // The prices, times the determinant: of the sum of the misses, or of the costs.
-    std::vector<Residues> prices(m, Residues(k_count));
-    for (size_t k = 0; k < k_count; ++k) {
+    const size_t read = read_primes_;
+    std::vector<Residues> prices(m, Residues(read));
+    for (size_t k = 0; k < read; ++k) {
       const PrimeModulus& modulus = moduli_[k];
       const PrimeResidues& residues = residues_[prime_indices_[k]];
       std::vector<uint64_t> costs(m);
@@ -945,8 +961,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         if (direction != 0) entering = candidate;
         continue;
       }
-      Residues reduced(k_count);
-      for (size_t k = 0; k < k_count; ++k) {
+      Residues reduced(read);
+      for (size_t k = 0; k < read; ++k) {
         const PrimeModulus& modulus = moduli_[k];
         const PrimeResidues& residues = residues_[prime_indices_[k]];
         uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
@@ -970,17 +986,21 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     }
 
     // The rates of the basic values, times the determinant, per unit of the entering variable.
-    std::vector<Residues> rates(m, Residues(k_count));
+    std::vector<Residues> rates(m, Residues(read));
     std::vector<std::vector<uint64_t>> entering_columns(k_count);
     const Variable& incoming = variables_[entering];
-    for (size_t k = 0; k < k_count; ++k) {
+    const auto solve_entering = [&](size_t k) {
       const PrimeResidues& residues = residues_[prime_indices_[k]];
       std::vector<uint64_t>& column = entering_columns[k];
       column.assign(m, 0);
       size_t at = offsets_[entering];
       for (const auto& entry : incoming.entries) column[entry.first] = residues.entries[at++];
       Solve(k, column, false);
-      for (int i = 0; i < m; ++i) rates[i][k] = moduli_[k].Mul(column[i], determinant_[k]);
+    };
+    for (size_t k = 0; k < read; ++k) {
+      solve_entering(k);
+      for (int i = 0; i < m; ++i)
+        rates[i][k] = moduli_[k].Mul(entering_columns[k][i], determinant_[k]);
     }
     // Each limit of the step is a ratio of integers, estimated, and compared exactly where the
     // estimates of two come too near each other to tell; the entering variable's own range has
@@ -1081,6 +1101,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const int position =
         static_cast<int>(std::find(heads_.begin(), heads_.end(), best->variable) - heads_.begin());
     heads_[position] = entering;
+    // The other primes' factors take the change too.
+    for (size_t k = read; k < k_count; ++k) solve_entering(k);
     ReplaceColumn(position, entering_columns);
     variables_[entering].place = Place::kBasic;
     leaving.place = leaving.lower == leaving.upper ? Place::kFixed
