@@ -5723,4 +5723,45 @@ min setting=0 offset=0
   r1: 450000.00000000751 <= [-30, -300.00000000001501, 0, 0, 0] <= inf
 )text";
 
+const char kOptimaAtVerticesProvenBelowOnlyByExactSigns[] =
+    R"text(## optimum_of_minus_4.7427e12_called_minus_4.7424e12_at_a_point_whose_vertex_only_exact_signs_prove_below_it
+min setting=11 offset=0
+  x0: cost 1000000 in [-1000000, -999999.99999998999]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 30 in [-inf, inf]
+  r0: -100000000.001 <= [0, 500000, 4000000] <= -99499999.991044998
+  r1: 1990 <= [0, -10, -79.999999999920007] <= 1999.99999998
+  r2: -inf <= [1.0000000000000001e-05, 0, 100] <= -100000000
+  r3: -inf <= [0, -35, -280.00000000000057] <= 7000
+  r4: -1000 <= [4.9999999999999995e-11, 5, 40] <= -995
+  r5: -1000 <= [0, 5, 40] <= -995
+## optimum_of_minus_3.8229e10_called_minus_3.7891e10_at_a_point_whose_vertex_only_exact_signs_prove_below_it
+min setting=0 offset=0
+  x0: cost -0.02 in [0, 100000]
+  x1: cost -5 in [-inf, 0.050000000000000003]
+  x2: cost 14 in [-inf, 0]
+  x3: cost 0.001 in [-inf, inf]
+  r0: 20 <= [-1e-08, 80, 240, -200000000] <= 20.001000000000001
+  r1: 20000.000002000001 <= [-1.0000000000000001e-05, 80000, 240000, -199999999999.99969] <= inf
+## optimum_of_111511864.8_called_111510444.2_at_a_point_whose_vertex_only_exact_signs_prove_below_it
+max setting=11 offset=0
+  x0: cost 10000 in [10, 40]
+  x1: cost 0 in [-inf, -3]
+  x2: cost 0.01 in [-inf, inf]
+  x3: cost 2 in [-inf, 0.089999999999999997]
+  r0: -inf <= [-100000, -600, -900000000, -699.99999998600003] <= -600000
+  r1: 120000.00000119999 <= [20000, 120, 180000000, 140] <= inf
+  r2: -inf <= [10000000, 60000, 90000000000.899994, 70000] <= 10060000000
+  r3: 60000 <= [10000, 60, 90000000, 70] <= 10060000
+## optimum_of_minus_2.50010e18_called_minus_2.49999e18_at_a_point_whose_vertex_only_exact_signs_prove_below_it
+min setting=11 offset=0
+  x0: cost 0 in [-inf, -2]
+  x1: cost 1000 in [-inf, 0]
+  r0: -inf <= [-0.0020000000004, 2] <= 0.002
+  r1: -0.001 <= [0.001, -1] <= inf
+  r2: -inf <= [159999999.99968001, -40] <= -2e-08
+  r3: 1e-08 <= [-80000000, 20] <= 100000.00000001
+  r4: -inf <= [-9.9999999999999995e-07, 0.001] <= 9.9999999999999995e-07
+)text";
+
 }  // namespace optimization::trelp

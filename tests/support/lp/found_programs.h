@@ -777,4 +777,14 @@ extern const char kOptimaOfBasesThatScalingSolvesToNaN[];
 // rounding of their terms, show the point far from its vertex in objective.
 extern const char kOptimaAtVerticesThatTheAnswersRoundedValuesMiss[];
 
+// Programs of rows that are multiples of each other but for a part in 1e10 to 1e12 of an entry,
+// which the setting without presolve or scaling and the camera path's setting called optimal at a
+// point that meets every row within the rounding of its terms, off its basis's vertex along the
+// rows' near-common direction: -4.7424e12 where the optimum is -4.7427e12, -3.7891e10 where it is
+// -3.8229e10, 111510444.2 where it is 111511864.8, -2.49999e18 where it is -2.50010e18. The
+// vertex lies on the optimum, but the basis's inverse, of entries near 1e12, bounds its refined
+// values' error by more than it gains; only the exact signs of its distances to its bounds and of
+// its objective less the answer's prove it a point below the answer.
+extern const char kOptimaAtVerticesProvenBelowOnlyByExactSigns[];
+
 }  // namespace optimization::trelp

@@ -947,7 +947,8 @@ class BasisPricing {
   // VertexProvenWithin() proves it with the whole inverse where its residual is not exactly 0,
   // whose objective lies more than `allowance` below the answer's: the answer is then no optimum,
   // though it meets every row and bound, since its values, rounded, lose what the vertex gains
-  // (a column of cost 1e7 at 0 where the vertex puts it at 5e-9).
+  // (a column of cost 1e7 at 0 where the vertex puts it at 5e-9). Where the inverse bounds the
+  // error too loosely for that, the exact vertex may still prove it (ExactVertexProvenBelow()).
   bool VertexProvenBelow(double allowance);
 
   // The columns' values at the vertex of the last VertexMisses(), each basic one rounded to the
@@ -979,6 +980,19 @@ class BasisPricing {
 
   // Whether the value that each non-basic variable's status gives it lies within its bounds.
   bool NonbasicValuesWithinBounds() const;
+
+  // Whether the exact vertex, on a basis of a few rows, meets every bound of its basic variables
+  // and has an objective more than `allowance` below the answer's, by the exact signs of their
+  // distances: rows that are multiples of each other but for a part in 1e12 of an entry make a
+  // basis whose inverse, of entries near 1e12, bounds the refined vertex's error by more than the
+  // vertex gains, 3.8e8 below an answer of -4.74e12, though it lies on the program's optimum.
+  // False on a larger basis, or where the work is too much.
+  bool ExactVertexProvenBelow(double allowance) const;
+
+  // The system of `size` equations whose first rows are the basis's, B x_B = r - N x_N, the
+  // non-basic values given by their statuses, or where `at_these_values` by the current values;
+  // its rows and unknowns past the basis's are left to the caller.
+  ExactSystem VertexSystem(int size, bool at_these_values) const;
 
   // Where the refined vertex puts the basic variable at `position` on a bound within its doubt,
   // or past it where the refinement did not converge, how far the exact vertex lies past that

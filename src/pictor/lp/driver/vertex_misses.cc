@@ -260,13 +260,10 @@ CarriedMiss BasisPricing::ExactMissWithinDoubt(int position, const RefinedVertex
   return {};
 }
 
-ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double shift,
-                                            bool at_these_values) const {
+ExactSystem BasisPricing::VertexSystem(int size, bool at_these_values) const {
   const auto nonbasic_value = [&](Variable variable) {
     return at_these_values ? ValueOf(variable) : NonbasicValueOf(variable);
   };
-  const int size = Size(heads_) + 1;
-  const int distance_unknown = size - 1;
   ExactSystem system(size);
   for (int at = 0; at < Size(heads_); ++at) {
     for (const auto [row, b] : ColumnOf(heads_[at])) system.AddProduct(row, at, b, 1.0);
@@ -280,6 +277,14 @@ ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double s
   for (int row = 0; row < lp_.num_rows(); ++row) {
     if (!basic_rows_[row]) system.AddProduct(row, size, nonbasic_value({true, row}), 1.0);
   }
+  return system;
+}
+
+ExactSystem BasisPricing::VertexBoundSystem(int position, double bound, double shift,
+                                            bool at_these_values) const {
+  const int size = Size(heads_) + 1;
+  const int distance_unknown = size - 1;
+  ExactSystem system = VertexSystem(size, at_these_values);
   // value - distance = bound + shift.
   system.AddProduct(distance_unknown, position, 1.0, 1.0);
   system.AddProduct(distance_unknown, distance_unknown, -1.0, 1.0);
@@ -385,8 +390,46 @@ bool BasisPricing::VertexProvenBelow(double allowance) {
   // near the answer to be worth proving.
   if (!(answer_above_vertex_ - answer_above_vertex_rounding_ > allowance)) return false;
   double objective_doubt = 0.0;
-  return VertexProvenAPoint(true, objective_doubt, true) &&
-         answer_above_vertex_ - objective_doubt > allowance;
+  if (VertexProvenAPoint(true, objective_doubt, true) &&
+      answer_above_vertex_ - objective_doubt > allowance) {
+    return true;
+  }
+  return ExactVertexProvenBelow(allowance);
+}
+
+bool BasisPricing::ExactVertexProvenBelow(double allowance) const {
+  if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !NonbasicValuesWithinBounds()) {
+    return false;
+  }
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Bounds bounds = BoundsOf(heads_[position]);
+    if (std::isfinite(bounds.lower) && !ExactVertexMeetsBound(position, true)) return false;
+    if (std::isfinite(bounds.upper) && !ExactVertexMeetsBound(position, false)) return false;
+  }
+  // The vertex's objective less the answer's, plus the allowance, in minimising form, as the
+  // distance that the system's last row solves for: the basic values' costs, less that distance,
+  // make the answer's objective less the allowance and the non-basic values' costs.
+  const int size = Size(heads_) + 1;
+  const int distance_unknown = size - 1;
+  ExactSystem system = VertexSystem(size, false);
+  for (int at = 0; at < Size(heads_); ++at) {
+    const double cost = CostOf(heads_[at]);
+    if (cost != 0.0) system.AddProduct(distance_unknown, at, cost, 1.0);
+  }
+  system.AddProduct(distance_unknown, distance_unknown, -1.0, 1.0);
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    const double cost = lp_.MinimizationCost(col);
+    if (cost == 0.0) continue;
+    system.AddProduct(distance_unknown, size, cost, solution_.primal_values[col]);
+    if (!basic_columns_[col]) {
+      system.AddProduct(distance_unknown, size, -cost, NonbasicValueOf({false, col}));
+    }
+  }
+  system.AddProduct(distance_unknown, size, -allowance, 1.0);
+  const double work = system.WorkFor(1);
+  std::vector<int> signs;
+  return work <= kMostExactVertexWork && system.SolutionSigns({distance_unknown}, work, signs) &&
+         signs[0] < 0;
 }
 
 bool BasisPricing::ExactVertexMeetsBound(int position, bool lower) const {

@@ -1131,6 +1131,22 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_0_called_3_where_a_basis_row_of_6e-320_scaled_past_the_doubles_hid_a_vertex_"
        "miss_of_1e-323",
        {Truth::kOptimal, 0.0}},
+      // Each optimum's basis is the exact optimum's: r1 and r3 of the first hold x1 near 9.98e11
+      // and x2 near -1.25e11, r0 and r1 of the second x2 near -2.73e9, r1 and r2 of the third x1
+      // near -1.67e16, r2 and r3 of the fourth x1 near -2.5e15, with the other columns at their
+      // bounds.
+      {"optimum_of_minus_4.7427e12_called_minus_4.7424e12_at_a_point_whose_vertex_only_exact_"
+       "signs_prove_below_it",
+       {Truth::kOptimal, -4742733905050.1328}},
+      {"optimum_of_minus_3.8229e10_called_minus_3.7891e10_at_a_point_whose_vertex_only_exact_"
+       "signs_prove_below_it",
+       {Truth::kOptimal, -38229258877.280838}},
+      {"optimum_of_111511864.8_called_111510444.2_at_a_point_whose_vertex_only_exact_signs_prove_"
+       "below_it",
+       {Truth::kOptimal, 111511864.81666215}},
+      {"optimum_of_minus_2.50010e18_called_minus_2.49999e18_at_a_point_whose_vertex_only_exact_"
+       "signs_prove_below_it",
+       {Truth::kOptimal, -2.5000973828766239e+18}},
   };
   return *truths;
 }
@@ -1217,7 +1233,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kMissesMetOnlyFarAlongStepsOfRatesThatDoublesLose,
                            kRaysBehindBasesThatDoublesCannotFactorise,
                            kOptimaOfBasesThatScalingSolvesToNaN,
-                           kOptimaAtVerticesThatTheAnswersRoundedValuesMiss}) {
+                           kOptimaAtVerticesThatTheAnswersRoundedValuesMiss,
+                           kOptimaAtVerticesProvenBelowOnlyByExactSigns}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -1409,6 +1426,21 @@ TEST(FoundPrograms, SolveOptimaAtTheVertexThatTheAnswersRoundedValuesMiss) {
                   kOptimumTolerance * std::max(1.0, std::abs(program.truth.optimum)))
           << program.name << ", " << setting.name;
     }
+  }
+}
+
+// The setting without presolve or scaling takes the answer's values onto its basis's vertex, which
+// the exact signs prove a point below the answer, and finds the optimum there.
+TEST(FoundPrograms, SolveOptimaAtAVertexThatOnlyExactSignsProveBelowTheAnswer) {
+  const FoundProgram program = ProgramsOf(kOptimaAtVerticesProvenBelowOnlyByExactSigns).front();
+  for (const NamedSetting& setting : AllSettings()) {
+    if (std::string(setting.name) != "no presolve, no scaling, devex first, slack basis") continue;
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)), "OPTIMAL");
+    EXPECT_NEAR(solver.objective_value(), program.truth.optimum,
+                kOptimumTolerance * std::abs(program.truth.optimum));
   }
 }
 
