@@ -5764,4 +5764,19 @@ min setting=11 offset=0
   r4: -inf <= [-9.9999999999999995e-07, 0.001] <= 9.9999999999999995e-07
 )text";
 
+const char kOptimaMissingBoundsThatOnlyASingularBasisPrices[] =
+    R"text(## optimum_of_60.09_called_minus_60_where_the_basis_that_must_price_its_misses_is_singular
+min setting=0 offset=0
+  x0: cost 0 in [-10000000, inf]
+  x1: cost -30 in [-1.0000000000000001e-05, 1.9999899999999999]
+  x2: cost 1e-08 in [-inf, inf]
+  x3: cost -0.01 in [-inf, 5.0000000000000002e-05]
+  x4: cost 1000000 in [-1e-08, 1000]
+  r0: -100000000 <= [-10000000, 0, -100000, 0, 10000] <= -100000000
+  r1: 6 <= [-0.001, 500000000, 0.01, -0.001, 0] <= inf
+  r2: 100000 <= [10000, 1.0000000000000001e-15, 100, 0, -10] <= 100000
+  r3: 100000000 <= [10000000, 0, 99999.999991000004, 0, -10000] <= inf
+  r4: -50000000 <= [-5000000, 0, -50000, 0, 5000] <= -49999999.998499997
+)text";
+
 }  // namespace optimization::trelp

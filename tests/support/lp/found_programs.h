@@ -787,4 +787,11 @@ extern const char kOptimaAtVerticesThatTheAnswersRoundedValuesMiss[];
 // its objective less the answer's prove it a point below the answer.
 extern const char kOptimaAtVerticesProvenBelowOnlyByExactSigns[];
 
+// A program that the defaults and the settings with presolve but the undualized dual one called
+// optimal at -60 where the optimum is 60.09: r2 is r0 over -1000 but for x1's entry of 1e-15,
+// which holds x1 at 0, and r4 is r0 over 2 but for its bounds. Presolve merges r0 and r4, and the
+// statuses that postsolve gives make a basis of which r2 and r4 are exact multiples: singular,
+// so nothing priced the misses of the answer, which x1 at 2 leaves within the tolerance.
+extern const char kOptimaMissingBoundsThatOnlyASingularBasisPrices[];
+
 }  // namespace optimization::trelp

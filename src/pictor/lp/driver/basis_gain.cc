@@ -132,6 +132,13 @@ bool BasicValueNearABound(const CheckedSolution& checked) {
   return false;
 }
 
+bool HasACost(const LinearProgram& lp) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (lp.Cost(col) != 0.0) return true;
+  }
+  return false;
+}
+
 // How far a claimed optimum's objective may lie from the optimum.
 double AllowanceOfTheClaim(const CheckedSolution& checked) {
   return checked.tolerance() *
@@ -320,7 +327,16 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   if (misses.empty() && !non_basic_row_missed && !near_bound) return 0.0;
 
   BasisPricing pricing(checked, doubtful_rates);
-  if (!pricing.Factorize()) return 0.0;
+  // Misses beyond the rounding of the answer's values are priced by the basis alone: where it
+  // cannot be factorised, the check of a claim knows nothing of what meeting them costs (rows
+  // that presolve merged as multiples of each other but for a part in 1e15 of an entry leave a
+  // basis whose rows are exact multiples, and a column at its bound that the exact rows hold at
+  // 0: -60 was called optimal where the optimum is 60.09). A rise asked for at its least is 0, and
+  // so is any where no column has a cost: every point then has the answer's objective.
+  if (!pricing.Factorize()) {
+    const bool missed = !misses.empty() || non_basic_row_missed;
+    return doubtful_rates == DoubtfulRates::kLeftOut && missed && HasACost(lp) ? kInfinity : 0.0;
+  }
   // The basis gives its basic variables other values than the answer's only off the vertex.
   if (!at_vertex) {
     AddVertexMisses(pricing, non_basic_row_missed, lp.num_cols(), misses);

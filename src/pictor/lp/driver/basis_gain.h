@@ -61,7 +61,10 @@ bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance
 // values, rounded, on a bound that the vertex misses by 4e-21, which only a costly change of basis
 // mends. A rise from the vertex counts beyond how far the answer's objective lies above the
 // vertex's. Only the largest misses are priced, and the basis is factorised only where some are,
-// or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one; and, in
+// or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one, unless
+// the answer misses a bound beyond the rounding of its values in the check of a claim
+// (`kLeftOut`) of a program with a cost, where the rise is infinite: nothing then prices the
+// miss; and, in
 // the check of a claim, where the vertex is proven to meet every bound with an objective within
 // half the allowance above the answer's, and the prices, or the basis's look at them
 // (FindBasisGain), leave no gain: the optimum then lies no further off, and the misses are the

@@ -979,8 +979,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
     } else if (std::isinf(rise)) {
       LOG(WARNING)
           << "Meeting the bounds that the optimum's basic values miss within the "
-          << "tolerance takes a step to a basis that doubles cannot factorise or price, past "
-          << "which a miss is left; the answer is imprecise.";
+          << "tolerance takes a basis that doubles cannot factorise or price, its own or one a "
+          << "step away, past which a miss is left; the answer is imprecise.";
     } else if (rise > allowance + duality_gap) {
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance raises its objective by at least " << rise

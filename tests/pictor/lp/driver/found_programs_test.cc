@@ -1147,6 +1147,9 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_2.50010e18_called_minus_2.49999e18_at_a_point_whose_vertex_only_exact_"
        "signs_prove_below_it",
        {Truth::kOptimal, -2.5000973828766239e+18}},
+      // r0 and r2 hold 1e-15 x1 = 0; x3 = -6010 then meets r1.
+      {"optimum_of_60.09_called_minus_60_where_the_basis_that_must_price_its_misses_is_singular",
+       {Truth::kOptimal, 60.089999999999897}},
   };
   return *truths;
 }
@@ -1234,7 +1237,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kRaysBehindBasesThatDoublesCannotFactorise,
                            kOptimaOfBasesThatScalingSolvesToNaN,
                            kOptimaAtVerticesThatTheAnswersRoundedValuesMiss,
-                           kOptimaAtVerticesProvenBelowOnlyByExactSigns}) {
+                           kOptimaAtVerticesProvenBelowOnlyByExactSigns,
+                           kOptimaMissingBoundsThatOnlyASingularBasisPrices}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
