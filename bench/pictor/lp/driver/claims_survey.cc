@@ -63,13 +63,15 @@ LinearProgram FuzzTableProgram(int seed) {
   return ProgramFromBytes(bytes.data(), bytes.size());
 }
 
-// Even seeds give a planted program of small shape, odd ones a dyadic one whose entries spread.
+// Half are planted programs of small shape, half dyadic ones whose entries spread. (A kind draws
+// such choices from its seed's own random numbers: a run over every other seed must not take half
+// of them alone.)
 LinearProgram PlantedProgram(int seed) {
   base::MTRandom random("claims survey planted");
   random.Reseed(seed);
   const int num_rows = 3 + random.Uniform(28);
   const int num_cols = num_rows + 1 + random.Uniform(num_rows);
-  if (seed % 2 == 1) {
+  if (random.Uniform(2) == 1) {
     const double spread = std::pow(10.0, 2 + random.Uniform(11));
     return MakeSpreadPlantedProgram(spread, seed, num_rows, num_cols).lp;
   }
@@ -83,27 +85,29 @@ LinearProgram PlantedProgram(int seed) {
   return MakePlantedProgram(shape, seed).lp;
 }
 
-LinearProgram CameraProgram(int seed) { return CameraPathProgram(3 + seed % 10, seed); }
+// Of 3 to 12 frames, the first seeds the fewest (the exact truths of 11 frames and more take
+// minutes each); every ten seeds, and every twenty of every other seed, hold each number of frames.
+LinearProgram CameraProgram(int seed) {
+  return CameraPathProgram(3 + (seed + seed / 10) % 10, seed);
+}
 
 struct Kind {
   const char* name;
   LinearProgram (*make)(int seed);
   int default_count;  // For a run of about a minute on one core.
+  // The version of the programs that the kind draws: a truth file of another holds other programs.
+  int version;
 };
 
-// The version of the programs that the kinds draw: a truth file of another holds other programs.
-constexpr int kProgramsVersion = 1;
-
 const Kind kKinds[] = {
-    {"small_integers", SmallRandomProgram, 2000},
-    {"fuzz_table", FuzzTableProgram, 2000},
-    {"spread", SpreadRandomProgram, 1500},
-    {"big", BigBoundsRandomProgram, 1500},
-    {"near_multiple", NearMultipleRowsProgram, 2000},
-    {"near_scaled", NearMultipleScaledRowsProgram, 2000},
-    {"planted", PlantedProgram, 200},
-    // The exact truths of 10 frames and more take minutes each.
-    {"camera", CameraProgram, 6},
+    {"small_integers", SmallRandomProgram, 2000, 1},
+    {"fuzz_table", FuzzTableProgram, 2000, 1},
+    {"spread", SpreadRandomProgram, 1500, 1},
+    {"big", BigBoundsRandomProgram, 1500, 1},
+    {"near_multiple", NearMultipleRowsProgram, 2000, 1},
+    {"near_scaled", NearMultipleScaledRowsProgram, 2000, 1},
+    {"planted", PlantedProgram, 200, 2},
+    {"camera", CameraProgram, 6, 2},
 };
 
 const Kind* FindKind(const std::string& name) {
@@ -198,7 +202,7 @@ std::optional<std::pair<int, CachedTruths>> ParseCachedTruths(const std::string&
 }
 
 std::string TruthFile(const std::string& folder, const Kind& kind) {
-  return folder + "/" + kind.name + ".v" + std::to_string(kProgramsVersion) + ".truths";
+  return folder + "/" + kind.name + ".v" + std::to_string(kind.version) + ".truths";
 }
 
 std::map<int, CachedTruths> ReadTruthFile(const std::string& path) {
