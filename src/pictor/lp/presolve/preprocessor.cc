@@ -115,6 +115,33 @@ std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
                                                      int source, const SparseVector& source_entries,
                                                      int kept_index,
                                                      double dropped_multiplier_error) {
+  const auto set_error = [&](int index, double error) {
+    if (along == Along::kColumn) {
+      bound_errors_.SetEntry(index, target, error);
+    } else {
+      bound_errors_.SetEntry(target, index, error);
+    }
+  };
+  // Where no entry of either vector is rounded and the multiplier is exact, a kept entry's error
+  // is the rounding of its own sum alone, and a dropped one leaves nothing to charge: the common
+  // case, which needs none of the lookups below. No entry here has an error noted yet, so an exact
+  // one needs no note.
+  if (!bound_errors_.HasRoundedEntries() && multiplier_error == 0.0 &&
+      dropped_multiplier_error == 0.0) {
+    auto own = target_entries.begin();
+    for (const auto [index, a] : source_entries) {
+      if (index == kept_index) continue;
+      while (own != target_entries.end() && own->index < index) ++own;
+      const bool is_common = own != target_entries.end() && own->index == index;
+      const double own_entry = is_common ? own->coefficient : 0.0;
+      const double term = multiplier * a;
+      if (SumWithoutNoise(term, own_entry) == 0.0) continue;
+      const double error = RoundingOfProduct(multiplier, a) + RoundingOfSum(term, own_entry);
+      if (error != 0.0) set_error(index, error);
+    }
+    return {};
+  }
+
   std::vector<SparseEntry> dropped_errors;
   const auto error_at = [&](int owner, int index) {
     return along == Along::kColumn ? bound_errors_.OfEntry(index, owner)
@@ -140,11 +167,7 @@ std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
                                 ErrorTimes(dropped_multiplier_error, std::abs(a)) +
                                 ErrorTimes(dropped_multiplier_error, source_error);
     if (!is_kept && inputs_error > 0.0) dropped_errors.push_back({index, inputs_error});
-    if (along == Along::kColumn) {
-      bound_errors_.SetEntry(index, target, error);
-    } else {
-      bound_errors_.SetEntry(target, index, error);
-    }
+    set_error(index, error);
   }
   return dropped_errors;
 }
