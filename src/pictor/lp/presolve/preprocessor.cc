@@ -278,15 +278,14 @@ void Preprocessor::ChargeDroppedEntry(int row, double magnitude, double reach) {
 
 void Preprocessor::SubstituteColumnAt(LinearProgram& lp, int col, double value,
                                       double value_error) {
-  for (const auto [row, a] : lp.Column(col)) {
-    const Bounds bounds = lp.ConstraintBounds(row);
+  // A clean column meets each row once: its errors come of the bounds that the term leaves.
+  SubstituteColumn(lp, col, value, [&](int row, double a, Bounds bounds) {
     const BoundError error = bound_errors_.OfRow(row);
     const double term_error = ErrorOfTerm(bound_errors_.OfEntry(row, col), value);
     bound_errors_.SetRow(
         row, {ErrorOfBoundLessTerm(bounds.lower, error.lower + term_error, a, value, value_error),
               ErrorOfBoundLessTerm(bounds.upper, error.upper + term_error, a, value, value_error)});
-  }
-  SubstituteColumn(lp, col, value);
+  });
 }
 
 Preprocessor::Derived Preprocessor::DerivedBound(double bound, double bound_error,

@@ -33,15 +33,6 @@ bool LosesBoundPastDoubles(Bounds implied, Bounds own) {
          (std::isnan(implied.upper) && !own.HasUpper());
 }
 
-void SubstituteColumn(LinearProgram& lp, int col, double value) {
-  for (const auto [row, a] : lp.Column(col)) {
-    const Bounds bounds = lp.ConstraintBounds(row);
-    const double term = TermOf(a, value);
-    lp.SetConstraintBounds(row, {BoundLess(bounds.lower, term), BoundLess(bounds.upper, term)});
-  }
-  lp.SetObjectiveOffset(lp.objective_offset() + TermOf(lp.Cost(col), value));
-}
-
 void ShiftColumn(LinearProgram& lp, int col, double offset) {
   lp.SetVariableBounds(col, lp.VariableBounds(col).Minus(offset));
   SubstituteColumn(lp, col, offset);

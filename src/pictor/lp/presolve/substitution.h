@@ -71,8 +71,21 @@ Bounds QuotientBounds(Bounds bounds, double coefficient);
 bool LosesBoundPastDoubles(Bounds implied, Bounds own);
 
 // Moves the column's share at this value into the row bounds and the objective offset. Its own
-// bounds stay as they are.
-void SubstituteColumn(LinearProgram& lp, int col, double value);
+// bounds stay as they are. `see_row`(row, coefficient, bounds), where given, is shown each of the
+// column's rows with its bounds before the share leaves them, in the same sweep of the column.
+template <typename SeeRow>
+void SubstituteColumn(LinearProgram& lp, int col, double value, SeeRow&& see_row) {
+  for (const auto [row, a] : lp.Column(col)) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    see_row(row, a, bounds);
+    const double term = TermOf(a, value);
+    lp.SetConstraintBounds(row, {BoundLess(bounds.lower, term), BoundLess(bounds.upper, term)});
+  }
+  lp.SetObjectiveOffset(lp.objective_offset() + TermOf(lp.Cost(col), value));
+}
+inline void SubstituteColumn(LinearProgram& lp, int col, double value) {
+  SubstituteColumn(lp, col, value, [](int, double, Bounds) {});
+}
 
 // Makes the column stand for its old self less `offset`.
 void ShiftColumn(LinearProgram& lp, int col, double offset);
