@@ -87,10 +87,19 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   const auto moved_cost = [&](SparseEntry entry, bool* rounded) {
     return MovedCost(-entry.coefficient, lp.Cost(col), deleted.coefficient, rounded);
   };
+  // A column of cost 0, exact, through exact entries moves 0.0 into every cost of the row, which
+  // changes none and rounds none: only the magnitudes already moved are carried on.
+  const bool moves_no_cost = lp.Cost(col) == 0.0 && cost_error == 0.0 && pivot_error == 0.0 &&
+                             !bound_errors().HasRoundedEntries();
   bool costs_are_numbers = true;
   for (const SparseEntry entry : row) {
     const int other = entry.index;
     if (other == col) continue;
+    if (moves_no_cost) {
+      NoteMovedCost(other, 0.0, col, 0.0, entry.coefficient / deleted.coefficient, lp);
+      costs_are_numbers &= std::isfinite(lp.Cost(other));
+      continue;
+    }
     bool move_rounded = false;
     const double moved = moved_cost(entry, &move_rounded);
     NoteMovedCost(other, moved, col, lp.Cost(col), entry.coefficient / deleted.coefficient, lp);
@@ -130,6 +139,11 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   for (const SparseEntry entry : saved_row) {
     const int other = entry.index;
     if (other == col) continue;
+    if (moves_no_cost) {
+      // The sum with 0.0 leaves a cost of -0.0 as 0.0, and every other as it is.
+      if (lp.Cost(other) == 0.0) lp.SetObjectiveCoefficient(other, 0.0);
+      continue;
+    }
     const double moved = moved_cost(entry, nullptr);
     const double cost_error_of_other =
         bound_errors().OfCost(other) +
