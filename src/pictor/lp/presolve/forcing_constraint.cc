@@ -19,6 +19,9 @@ Bounds ActivityRange(const LinearProgram& lp, const SparseVector& row) {
     const Bounds term = TermBounds(a, lp.VariableBounds(col));
     range.lower = BoundPlus(range.lower, term.lower);
     range.upper = BoundPlus(range.upper, term.upper);
+    // An endless end stays endless, whatever the later terms are (even past the doubles): a long
+    // row over free columns is known after two of them.
+    if (range.lower == -kInfinity && range.upper == kInfinity) break;
   }
   return range;
 }
@@ -67,6 +70,9 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   const Bounds range = ActivityRange(lp, entries);
   // An end past the doubles leaves no range to judge the row by.
   if (std::isnan(range.lower) || std::isnan(range.upper)) return;
+  // Nor does a range without end on either side, which every row's bounds lie within, and which
+  // forces nothing: it would only make a free row free.
+  if (range.lower == -kInfinity && range.upper == kInfinity) return;
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
     // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors:
