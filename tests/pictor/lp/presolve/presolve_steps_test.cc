@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "pictor/lp/driver/lp_solver.h"
@@ -647,6 +648,119 @@ TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
   MainLpPreprocessor on_empty;
   EXPECT_FALSE(on_empty.Run(&empty, &time_limit));
   EXPECT_EQ(on_empty.status(), ProblemStatus::OPTIMAL);
+}
+
+// Where no entry is rounded, the doubleton steps note the errors of a merged line, and the costs
+// that a free column of cost 0 moves, without the lookups of errors that are all 0. A program with
+// one rounded entry more, in a block of its own that neither step touches, takes the full path:
+// outside that block both must leave the same program, errors and moved costs.
+TEST(PresolveSteps, DoubletonStepsOnExactEntriesAgreeWithTheirFullBookkeeping) {
+  constexpr int kColumns = 5;
+  constexpr int kRows = 4;
+  const double kEntries[] = {1, -1, 2, -3, 0.5, 7, -0.25, 1.0 / 3.0, 0.1};
+  const double kCosts[] = {0, 0, -0.0, 1, -2, 0.1};
+  const Bounds kColumnBounds[] = {{-kInf, kInf}, {-kInf, kInf}, {0, kInf}, {-2, 3}, {-kInf, 5}};
+  const double kRightHandSides[] = {0, 1, -3, 0.7};
+  std::mt19937 random(41);
+  const auto pick = [&](const auto& table) {
+    return table[std::uniform_int_distribution<int>(0, std::size(table) - 1)(random)];
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    // The block of its own: two columns of [0, 1] on a row of at most 1, after the rest.
+    DenseVector costs(kColumns + 2, 0.0);
+    std::vector<Bounds> bounds(kColumns + 2, Bounds{0, 1});
+    for (int col = 0; col < kColumns; ++col) {
+      costs[col] = pick(kCosts);
+      bounds[col] = pick(kColumnBounds);
+    }
+    std::vector<DenseRow> rows;
+    for (int row = 0; row < kRows; ++row) {
+      DenseVector entries(kColumns + 2, 0.0);
+      const int first = std::uniform_int_distribution<int>(0, kColumns - 1)(random);
+      const int second = (first + 1 + random() % (kColumns - 1)) % kColumns;
+      entries[first] = pick(kEntries);
+      entries[second] = pick(kEntries);
+      const bool doubleton = random() % 3 != 0;
+      if (!doubleton) entries[(second + 1) % kColumns] += pick(kEntries);
+      const double rhs = pick(kRightHandSides);
+      rows.push_back({doubleton ? Bounds{rhs, rhs} : Bounds{-kInf, rhs}, entries});
+    }
+    DenseVector own_block(kColumns + 2, 0.0);
+    own_block[kColumns] = 1;
+    own_block[kColumns + 1] = 1;
+    rows.push_back({{-kInf, 1}, own_block});
+    const LinearProgram given = MakeProgram(costs, bounds, rows);
+
+    for (const bool by_rows : {true, false}) {
+      struct Outcome {
+        LinearProgram lp;
+        bool changed;
+        ProblemStatus status;
+        BoundErrors errors;
+        DenseVector moved;
+      };
+      const auto run = [&](bool rounded_block) {
+        Outcome outcome;
+        outcome.lp.CopyFrom(given);
+        std::unique_ptr<Preprocessor> step;
+        if (by_rows) {
+          step = std::make_unique<DoubletonEqualityRowPreprocessor>();
+        } else {
+          step = std::make_unique<DoubletonFreeColumnPreprocessor>();
+        }
+        BoundErrors errors;
+        if (rounded_block) errors.SetEntry(kRows, kColumns, 1e-30);
+        step->SetBoundErrors(std::move(errors));
+        TimeLimit time_limit;
+        outcome.changed = step->Run(&outcome.lp, &time_limit);
+        outcome.status = step->status();
+        outcome.errors = step->TakeBoundErrors();
+        outcome.moved = step->TakeMovedCostMagnitudes();
+        return outcome;
+      };
+      const Outcome exact = run(false);
+      const Outcome full = run(true);
+      const std::string name =
+          (by_rows ? "rows, trial " : "columns, trial ") + std::to_string(trial);
+      ASSERT_EQ(exact.changed, full.changed) << name;
+      ASSERT_EQ(exact.status, full.status) << name;
+      const LinearProgram& a = exact.lp;
+      const LinearProgram& b = full.lp;
+      ASSERT_EQ(a.num_rows(), b.num_rows()) << name;
+      ASSERT_EQ(a.num_cols(), b.num_cols()) << name;
+      // The block of its own is the last row and the last two columns.
+      const int rows_left = a.num_rows() - 1;
+      const int columns_left = a.num_cols() - 2;
+      const auto moved = [](const DenseVector& magnitudes, int col) {
+        return col < Size(magnitudes) ? magnitudes[col] : 0.0;
+      };
+      for (int col = 0; col < columns_left; ++col) {
+        EXPECT_EQ(a.Cost(col), b.Cost(col)) << name << " col " << col;
+        EXPECT_EQ(std::signbit(a.Cost(col)), std::signbit(b.Cost(col))) << name << " col " << col;
+        EXPECT_EQ(a.VariableBounds(col).lower, b.VariableBounds(col).lower) << name;
+        EXPECT_EQ(a.VariableBounds(col).upper, b.VariableBounds(col).upper) << name;
+        EXPECT_EQ(exact.errors.OfColumn(col).lower, full.errors.OfColumn(col).lower) << name;
+        EXPECT_EQ(exact.errors.OfColumn(col).upper, full.errors.OfColumn(col).upper) << name;
+        EXPECT_EQ(exact.errors.OfCost(col), full.errors.OfCost(col)) << name;
+        EXPECT_EQ(moved(exact.moved, col), moved(full.moved, col)) << name << " col " << col;
+        ASSERT_EQ(a.Column(col).size(), b.Column(col).size()) << name << " col " << col;
+        for (int k = 0; k < a.Column(col).size(); ++k) {
+          const SparseEntry entry = a.Column(col)[k];
+          EXPECT_EQ(entry.index, b.Column(col)[k].index) << name;
+          EXPECT_EQ(entry.coefficient, b.Column(col)[k].coefficient) << name;
+          EXPECT_EQ(exact.errors.OfEntry(entry.index, col), full.errors.OfEntry(entry.index, col))
+              << name << " row " << entry.index << " col " << col;
+        }
+      }
+      for (int row = 0; row < rows_left; ++row) {
+        EXPECT_EQ(a.ConstraintBounds(row).lower, b.ConstraintBounds(row).lower) << name;
+        EXPECT_EQ(a.ConstraintBounds(row).upper, b.ConstraintBounds(row).upper) << name;
+        EXPECT_EQ(exact.errors.OfRow(row).lower, full.errors.OfRow(row).lower) << name;
+        EXPECT_EQ(exact.errors.OfRow(row).upper, full.errors.OfRow(row).upper) << name;
+      }
+      EXPECT_EQ(a.objective_offset(), b.objective_offset()) << name;
+    }
+  }
 }
 
 }  // namespace
