@@ -1,6 +1,8 @@
 #include "pictor/lp/data/exact_product_sum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace optimization::trelp {
 namespace {
@@ -16,15 +18,19 @@ struct Factor {
 };
 
 Factor FactorOf(double x) {
-  int exponent = 0;
-  const double fraction = std::frexp(std::abs(x), &exponent);
-  // The fraction's 53 bits as an integer: exact, since frexp keeps every bit of a subnormal too.
-  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, kMantissaBits));
-  exponent -= kMantissaBits;
-  while ((mantissa & 1u) == 0) {
-    mantissa >>= 1;
-    ++exponent;
+  // The bits of the double: a biased exponent of 0 is a subnormal, 2^-1074 times its fraction.
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+    exponent = biased - 1075;
   }
+  const int zeros = __builtin_ctzll(mantissa);
+  mantissa >>= zeros;
+  exponent += zeros;
   return {{static_cast<uint32_t>(mantissa & kLow32), static_cast<uint32_t>(mantissa >> 32)},
           exponent};
 }
@@ -46,10 +52,15 @@ void MultiplyChunks(const uint32_t* x, int x_count, const uint32_t* y, int y_cou
 
 }  // namespace
 
-ExactProductSum::ExactProductSum() { Clear(); }
+ExactProductSum::ExactProductSum() {
+  limbs_.fill(0);
+  Clear();
+}
 
 void ExactProductSum::Clear() {
-  limbs_.fill(0);
+  for (int i = lowest_; i <= highest_; ++i) limbs_[i] = 0;
+  lowest_ = kLimbs;
+  highest_ = -1;
   additions_ = 0;
   decided_ = true;
 }
@@ -89,6 +100,8 @@ void ExactProductSum::AddMagnitude(const uint32_t* chunks, int count, int expone
   const int limb = position / 32;
   const int shift = position % 32;
   const int64_t sign = negative ? -1 : 1;
+  lowest_ = std::min(lowest_, limb);
+  highest_ = std::max(highest_, limb + count);
   for (int k = 0; k < count; ++k) {
     const uint64_t shifted = uint64_t{chunks[k]} << shift;
     limbs_[limb + k] += sign * static_cast<int64_t>(shifted & kLow32);
@@ -96,25 +109,60 @@ void ExactProductSum::AddMagnitude(const uint32_t* chunks, int count, int expone
   }
 }
 
-// Leaves every limb but the last in [0, 2^32), the last holding the sum's sign.
+// The highest limb in use takes the carries of those below; where it then holds 2^32 or more
+// either way, its own carry goes on into the next.
 void ExactProductSum::TakeCarries() {
-  for (int i = 0; i + 1 < kLimbs; ++i) {
+  for (int i = lowest_; i < highest_ || (i == highest_ && i + 1 < kLimbs &&
+                                         (limbs_[i] >= kLimbBase || limbs_[i] <= -kLimbBase));
+       ++i) {
     const int64_t value = limbs_[i];
     const int64_t low = static_cast<int64_t>(static_cast<uint64_t>(value) & kLow32);
     limbs_[i] = low;
     limbs_[i + 1] += (value - low) / kLimbBase;
+    if (i == highest_) ++highest_;
   }
   additions_ = 0;
 }
 
+// The lower limbs in use, each in [0, 2^32), add up to less than a unit of the highest.
 int ExactProductSum::Sign() {
-  if (!decided_) return 0;
+  if (!decided_ || highest_ < 0) return 0;
   TakeCarries();
-  if (limbs_[kLimbs - 1] != 0) return limbs_[kLimbs - 1] > 0 ? 1 : -1;
-  for (int i = kLimbs - 2; i >= 0; --i) {
+  if (limbs_[highest_] != 0) return limbs_[highest_] > 0 ? 1 : -1;
+  for (int i = highest_ - 1; i >= lowest_; --i) {
     if (limbs_[i] != 0) return 1;
   }
   return 0;
+}
+
+bool ExactProductSum::Parts(std::vector<double>& parts) {
+  parts.clear();
+  if (!decided_) return false;
+  const int sign = Sign();
+  if (sign == 0) return true;
+  // The magnitude's digits: a negative sum is negated limb by limb and its carries taken again,
+  // which leave the highest positive and below 2^32.
+  std::array<int64_t, kLimbs> digits;
+  for (int i = lowest_; i <= highest_; ++i) digits[i] = sign < 0 ? -limbs_[i] : limbs_[i];
+  if (sign < 0) {
+    for (int i = lowest_; i < highest_; ++i) {
+      const int64_t low = static_cast<int64_t>(static_cast<uint64_t>(digits[i]) & kLow32);
+      digits[i + 1] += (digits[i] - low) / kLimbBase;
+      digits[i] = low;
+    }
+  }
+  // Each digit is one double, exact wherever its power of two lies within the doubles.
+  for (int i = highest_; i >= lowest_; --i) {
+    if (digits[i] == 0) continue;
+    const int exponent = kLowestBit + 32 * i;
+    const double part = std::ldexp(static_cast<double>(digits[i]), exponent);
+    if (!std::isfinite(part) || std::ldexp(part, -exponent) != static_cast<double>(digits[i])) {
+      parts.clear();
+      return false;
+    }
+    parts.push_back(sign < 0 ? -part : part);
+  }
+  return true;
 }
 
 }  // namespace optimization::trelp

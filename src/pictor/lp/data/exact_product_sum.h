@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace optimization::trelp {
 
@@ -29,6 +30,11 @@ class ExactProductSum {
   // The exact sign of the sum: -1, 0 or 1. 0 also where the sum is undecided.
   int Sign();
 
+  // The sum as doubles whose exact sum it is, the largest first, into `parts`: false, with
+  // `parts` left empty, where it is undecided or holds bits below 2^-1074 or past the largest
+  // double.
+  bool Parts(std::vector<double>& parts);
+
  private:
   static constexpr int kLowestBit = -3 * 1074;
   // Bits from 2^-3222 to past 2^3072, with 32 more for the count of terms and one for the sign.
@@ -38,9 +44,13 @@ class ExactProductSum {
 
   // Adds the magnitude held in `chunks` (32-bit digits, least first) times 2^exponent.
   void AddMagnitude(const uint32_t* chunks, int count, int exponent, bool negative);
+  // Leaves every limb in use but the highest in [0, 2^32), the highest holding the sum's sign.
   void TakeCarries();
 
   std::array<int64_t, kLimbs> limbs_;
+  // The limbs in use, from `lowest_` to `highest_`; all others are 0. None where `highest_` < 0.
+  int lowest_ = kLimbs;
+  int highest_ = -1;
   int additions_ = 0;
   bool decided_ = true;
 };

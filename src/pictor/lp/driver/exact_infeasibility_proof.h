@@ -17,4 +17,12 @@ namespace optimization::trelp {
 // finite.
 bool RowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& row_weights);
 
+// Whether weights near `row_weights` prove exactly that no point meets every row and column bound,
+// where those themselves leave a column without a bound on the side that the proof needs an entry
+// that only their rounding makes (rows that are multiples of each other but for 1e-11 of an entry,
+// over a free column): the rows that meet such columns, combined without rounding, take each
+// entry out exactly, and the weights so repaired, held as sums of doubles, are judged as above.
+// Rows whose weight points to a bound that is not there leave the combination first.
+bool RepairedRowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& row_weights);
+
 }  // namespace optimization::trelp

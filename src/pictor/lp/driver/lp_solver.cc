@@ -224,15 +224,23 @@ ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStat
 // solved, and give up where rounding could account for it. Weights that an attempt on the program
 // as given offered may still prove it exactly, with nothing rounded: a program infeasible by 1e-9
 // beside entries of 1e300, or through a column whose weight cancelled in the scaled entries.
+// Where they leave a free column an entry of their rounding alone, the same weights, repaired to
+// take it out exactly, may prove it.
 ProblemStatus LPSolver::ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided) {
-  for (const DenseVector& weights : infeasibility_weights_) {
-    if (!RowWeightsProveNoPoint(lp, weights)) continue;
-    LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but weights of the "
-                 << "program's rows that an attempt offered prove exactly that no point meets "
-                 << "them: the program is infeasible.";
-    solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
-    may_have_multiple_solutions_ = false;
-    return solution_.status;
+  for (const bool repaired : {false, true}) {
+    for (const DenseVector& weights : infeasibility_weights_) {
+      if (!(repaired ? RepairedRowWeightsProveNoPoint(lp, weights)
+                     : RowWeightsProveNoPoint(lp, weights))) {
+        continue;
+      }
+      LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but weights of the "
+                   << "program's rows that an attempt offered"
+                   << (repaired ? ", repaired to cancel its columns without a bound exactly," : "")
+                   << " prove exactly that no point meets them: the program is infeasible.";
+      solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
+      may_have_multiple_solutions_ = false;
+      return solution_.status;
+    }
   }
   return undecided;
 }

@@ -100,6 +100,42 @@ TEST(ExactProductSum, ProductsLessTheirRoundedValueAndErrorLeaveExactlyNothing) 
   }
 }
 
+// A sum's parts, each a double, add up to it exactly: the sum less its parts is exactly 0, their
+// signs are the sum's, and a sum with bits below the smallest double or past the largest has none.
+TEST(ExactProductSum, PartsAddUpToTheSumExactly) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> fraction(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  for (int trial = 0; trial < 500; ++trial) {
+    ExactProductSum sum;
+    for (int term = 0; term < 1 + trial % 6; ++term) {
+      sum.AddProduct(std::ldexp(fraction(random), exponent(random)),
+                     std::ldexp(fraction(random), exponent(random)));
+    }
+    std::vector<double> parts;
+    ASSERT_TRUE(sum.Parts(parts)) << trial;
+    const int sign = sum.Sign();
+    for (const double part : parts) {
+      EXPECT_EQ(part > 0.0 ? 1 : -1, sign) << trial;
+      sum.AddProduct(-part, 1.0);
+    }
+    EXPECT_EQ(sum.Sign(), 0) << trial;
+  }
+  ExactProductSum nothing;
+  std::vector<double> parts = {1.0};
+  EXPECT_TRUE(nothing.Parts(parts));
+  EXPECT_TRUE(parts.empty());
+  ExactProductSum tiny;
+  tiny.AddProduct(kSmallest, 0.5);
+  EXPECT_FALSE(tiny.Parts(parts));
+  ExactProductSum huge;
+  huge.AddProduct(kLargest, 2.0);
+  EXPECT_FALSE(huge.Parts(parts));
+  ExactProductSum undecided;
+  undecided.AddProduct(std::nan(""), 1.0);
+  EXPECT_FALSE(undecided.Parts(parts));
+}
+
 TEST(ExactProductSum, TermsThatAreNoNumbersLeaveTheSumUndecidedUntilCleared) {
   ExactProductSum sum;
   sum.AddProduct(1.0, 2.0);

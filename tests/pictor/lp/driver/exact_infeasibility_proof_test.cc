@@ -72,6 +72,65 @@ TEST(RowWeightsProveNoPoint, ProofsHoldOnlyWhereTheExactCombinationHasNoPoint) {
   }
 }
 
+// Weights that leave a column without a bound on the side that the proof needs an entry of their
+// rounding alone prove nothing as they stand; repaired, so that the rows that meet such columns
+// take those entries out exactly, they prove what the program is.
+TEST(RepairedRowWeightsProveNoPoint, CancelColumnsWithoutABoundExactly) {
+  const struct {
+    const char* name;
+    const char* program;
+    DenseVector weights;
+    bool proves;
+  } cases[] = {
+      // x0 + x1 >= 1 and (1 + 2^-52) x0 + x1 <= 0.5 over a free x0 and x1 in [0, 1]: weights of
+      // 1 and -1 leave x0 an entry of 2^-52, weights of 1 + 2^-52 and -1 none.
+      {"a free column's entry of 2^-52",
+       "  x0: cost 0 in [-inf, inf]\n  x1: cost 0 in [0, 1]\n"
+       "  r0: 1 <= [1, 1] <= inf\n  r1: -inf <= [1.0000000000000002, 1] <= 0.5\n",
+       {1.0, -1.0},
+       true},
+      // The same rows with x1 free as well: x0 = -2^53, x1 = 2^53 + 1 meets both.
+      {"two free columns that the rows leave a point",
+       "  x0: cost 0 in [-inf, inf]\n  x1: cost 0 in [-inf, inf]\n"
+       "  r0: 1 <= [1, 1] <= inf\n  r1: -inf <= [1.0000000000000002, 1] <= 0.5\n",
+       {1.0, -1.0},
+       false},
+      // Rows 0 and 2 are the same; row 3 is -row 0 but for 5.3e-11 of x0's entry, row 1 a tenth of
+      // row 0 but for 1.8e-14 of x1's. The combination that cancels both free columns needs row
+      // 1, which the weights leave out: pivots on the rows they weight alone cancel it whole.
+      {"free columns cancelled only through a row without weight",
+       "  x0: cost 0 in [-inf, inf]\n  x1: cost 0 in [-inf, inf]\n"
+       "  r0: 28.403643394061085 <= [-5.2956051447520416, 1.7651623310789724] <= "
+       "33.403643394061085\n"
+       "  r1: 1.8403643394032683 <= [-0.52956051447520414, 0.17651623310791487] <= "
+       "2.8403643394032683\n"
+       "  r2: 28.403643394061085 <= [-5.2956051447520416, 1.7651623310789724] <= "
+       "33.403643394061085\n"
+       "  r3: -28.403643391220722 <= [5.2956051448049974, -1.7651623310789724] <= "
+       "-27.403643391220722\n",
+       {0.25, 0.0, 0.25, 0.5},
+       true},
+      // A weight of the wrong sign on a row without that bound leaves the combination: here the
+      // tiny weight on r2, a row without a lower bound, whose part the repair does without.
+      {"a weight that points to a bound that is not there",
+       "  x0: cost 0 in [-inf, inf]\n  x1: cost 0 in [0, 1]\n"
+       "  r0: 1 <= [1, 1] <= inf\n  r1: -inf <= [1.0000000000000002, 1] <= 0.5\n"
+       "  r2: -inf <= [0, 1] <= 5\n",
+       {1.0, -1.0, 1e-20},
+       true},
+      {"a weight that is no number",
+       "  x0: cost 0 in [-inf, inf]\n  x1: cost 0 in [0, 1]\n"
+       "  r0: 1 <= [1, 1] <= inf\n  r1: -inf <= [1.0000000000000002, 1] <= 0.5\n",
+       {1.0, std::nan("")},
+       false},
+  };
+  for (const auto& c : cases) {
+    const LinearProgram lp = ProgramOf(c.program);
+    EXPECT_FALSE(RowWeightsProveNoPoint(lp, c.weights)) << c.name;
+    EXPECT_EQ(RepairedRowWeightsProveNoPoint(lp, c.weights), c.proves) << c.name;
+  }
+}
+
 // Programs of small integers around a point within the column bounds, with every row's bounds
 // holding its activity there: no weights at all may prove them infeasible. Moving one row's lower
 // bound past the most that its columns reach leaves the program empty, and that row's weight
@@ -105,11 +164,27 @@ TEST(RowWeightsProveNoPoint, NoWeightsProveAProgramThatHasAPoint) {
       }
       lp.SetConstraintBounds(row, {activity - (trial % 2), activity});
     }
+    // Every third program also has a row three times row 0 but for 2^-36 of one entry, tight at
+    // the point (every product and sum there is exact): weights of row 0 and it nearly cancel, as
+    // the weights that the repair starts from do.
+    const int num_weighted = num_rows + (trial % 3 == 0 ? 1 : 0);
+    if (num_weighted > num_rows) {
+      const int near = lp.CreateNewConstraint();
+      double activity = 0.0;
+      for (int col = 0; col < num_cols; ++col) {
+        const double a = 3.0 * rows[0][col] + (col == 0 ? 0x1p-36 : 0.0);
+        lp.SetCoefficient(near, col, a);
+        activity += a * point[col];
+      }
+      lp.SetConstraintBounds(near, {activity, activity});
+    }
     lp.CleanUp();
     for (int draw = 0; draw < 20; ++draw) {
-      DenseVector weights(num_rows);
+      DenseVector weights(num_weighted);
       for (double& w : weights) w = draw % 3 == 0 ? std::round(weight(random)) : weight(random);
+      if (num_weighted > num_rows && draw % 2 == 0) weights[num_rows] = -weights[0] / 3.0;
       ASSERT_FALSE(RowWeightsProveNoPoint(lp, weights)) << trial << ", " << draw;
+      ASSERT_FALSE(RepairedRowWeightsProveNoPoint(lp, weights)) << trial << ", " << draw;
     }
     // Row 0's most over the column bounds, where every column with an entry there is bounded.
     double most = 0.0;
@@ -123,7 +198,7 @@ TEST(RowWeightsProveNoPoint, NoWeightsProveAProgramThatHasAPoint) {
     }
     if (!bounded) continue;
     lp.SetConstraintBounds(0, {most + 1, kInfinity});
-    DenseVector weights(num_rows, 0.0);
+    DenseVector weights(num_weighted, 0.0);
     weights[0] = 0.5;
     EXPECT_TRUE(RowWeightsProveNoPoint(lp, weights)) << trial;
   }

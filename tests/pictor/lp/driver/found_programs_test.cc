@@ -348,6 +348,16 @@ const std::map<std::string, Truth>& Truths() {
       // entries, beside a column without an upper bound: GLPK's exact simplex finds no point.
       {"infeasible_on_rows_near_multiples_of_each_other_whose_proof_seems_rounding",
        {Truth::kInfeasible}},
+      // r1 is -r0 but for 1e-13 of x5's entry, so x5 >= 4e5, which r3 and x0's bound deny; x4 and
+      // x5 are free.
+      {"infeasible_where_the_weights_leave_a_free_column_an_entry_of_their_rounding",
+       {Truth::kInfeasible}},
+      // r2 is r0, r3 is -r0 but for 5.3e-11 of x0's entry, r1 is r0 over 10 but for 1.8e-14 of
+      // x1's, over two free columns: only all three rows together have no point.
+      {"infeasible_where_free_columns_cancel_only_through_a_row_without_weight",
+       {Truth::kInfeasible}},
+      // Two free columns of equal entries, 1 + 1e-12 to 1 + 6e-12, in three rows.
+      {"infeasible_where_two_free_columns_meet_rows_that_differ_by_rounding", {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
