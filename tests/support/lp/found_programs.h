@@ -62,8 +62,10 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // empty row of bound 1e15 beside terms of 1e27, an empty row that misses its bound by 7.8e-7,
 // within the tolerance, and rows near multiples of each other; and three of rows that are
 // multiples of each other but for 1e-13 to 1e-11 of an entry, over free columns, that every setting
-// left undecided, as the weights offered left a free column an entry of their rounding. Each must
-// be decided under every setting.
+// left undecided, as the weights offered left a free column an entry of their rounding; and three
+// of two rows that are multiples of each other but for the last digits of an entry or a bound,
+// whose bounds leave no point, which every setting with presolve left undecided, since presolve
+// merged the rows and no attempt offered their weights. Each must be decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

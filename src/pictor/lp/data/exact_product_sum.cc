@@ -7,7 +7,6 @@
 namespace optimization::trelp {
 namespace {
 
-constexpr int kMantissaBits = 53;
 constexpr uint64_t kLow32 = 0xffffffffu;
 constexpr int64_t kLimbBase = int64_t{1} << 32;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/data/exact_descent.h"
 #include "pictor/lp/driver/basis_gain.h"
 #include "pictor/lp/driver/exact_infeasibility_proof.h"
@@ -30,6 +31,8 @@ constexpr double kNarrowerPrimalTolerance = 1e-2;
 constexpr double kProofSearchPrimalTolerance = 1e-6;
 // The most rows and columns together of a program on which that search runs.
 constexpr int kMaxProofSearchSize = 20;
+// The most pairs of rows, multiples of each other to within the tolerance, judged as a proof.
+constexpr int kMostProportionalPairs = 64;
 
 // The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs on
 // programs of at most this many rows, within this many turns and multiplications modulo a prime
@@ -180,6 +183,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   };
   if (undecided(status) && !time_limit->IsOverLimit()) {
     status = ClaimExactProof(lp, status);
+    if (undecided(status)) status = ClaimProofOfProportionalRows(lp, status);
     if (undecided(status)) status = LookForAnExactProof(lp, status, *time_limit);
   }
   parameters_ = given;
@@ -229,20 +233,50 @@ ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStat
 ProblemStatus LPSolver::ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided) {
   for (const bool repaired : {false, true}) {
     for (const DenseVector& weights : infeasibility_weights_) {
-      if (!(repaired ? RepairedRowWeightsProveNoPoint(lp, weights)
-                     : RowWeightsProveNoPoint(lp, weights))) {
-        continue;
+      if (repaired ? RepairedRowWeightsProveNoPoint(lp, weights)
+                   : RowWeightsProveNoPoint(lp, weights)) {
+        return ClaimInfeasible(undecided,
+                               repaired ? "weights of the program's rows that an attempt offered, "
+                                          "repaired to cancel its columns without a bound exactly,"
+                                        : "weights of the program's rows that an attempt offered");
       }
-      LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but weights of the "
-                   << "program's rows that an attempt offered"
-                   << (repaired ? ", repaired to cancel its columns without a bound exactly," : "")
-                   << " prove exactly that no point meets them: the program is infeasible.";
-      solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
-      may_have_multiple_solutions_ = false;
-      return solution_.status;
     }
   }
   return undecided;
+}
+
+// Rows that are multiples of each other but for the last digits of an entry, whose bounds leave
+// them no common point, may be all that makes a program infeasible: presolve, which merges them,
+// claims nothing where they part along a column without a bound, and the simplex takes their miss
+// for rounding, so that no attempt offers their weights. Each row of a class weighted by the first
+// entry of the class's first row, and that row by minus the row's own, is judged exactly, repaired.
+ProblemStatus LPSolver::ClaimProofOfProportionalRows(const LinearProgram& lp,
+                                                     ProblemStatus undecided) {
+  const SparseMatrix& transpose = lp.TransposeMatrix();
+  const DenseVector firsts = FirstCoefficients(transpose);
+  int pairs = 0;
+  for (const IndexList& members :
+       ProportionalClasses(transpose, parameters_.presolve_zero_tolerance())) {
+    for (size_t i = 1; i < members.size() && pairs < kMostProportionalPairs; ++i, ++pairs) {
+      DenseVector weights(lp.num_rows(), 0.0);
+      weights[members.front()] = firsts[members[i]];
+      weights[members[i]] = -firsts[members.front()];
+      if (RowWeightsProveNoPoint(lp, weights) || RepairedRowWeightsProveNoPoint(lp, weights)) {
+        return ClaimInfeasible(undecided,
+                               "two of the program's rows that are multiples of each "
+                               "other to within the tolerance");
+      }
+    }
+  }
+  return undecided;
+}
+
+ProblemStatus LPSolver::ClaimInfeasible(ProblemStatus undecided, const char* proof) {
+  LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but " << proof
+               << " prove exactly that no point meets them: the program is infeasible.";
+  solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
+  may_have_multiple_solutions_ = false;
+  return solution_.status;
 }
 
 // Weights of the simplex's rows are weights of the given program's rows only where presolve left

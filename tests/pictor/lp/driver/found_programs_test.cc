@@ -358,6 +358,16 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kInfeasible}},
       // Two free columns of equal entries, 1 + 1e-12 to 1 + 6e-12, in three rows.
       {"infeasible_where_two_free_columns_meet_rows_that_differ_by_rounding", {Truth::kInfeasible}},
+      // r1 is 3 r0 but for 9e-16 of x2's entry, x2 fixed, and the bounds leave 3 r0 - r1 no room
+      // of that size: presolve merges the rows, whose miss the simplex takes for rounding.
+      {"infeasible_on_rows_three_times_each_other_but_for_9e-16_of_a_fixed_column",
+       {Truth::kInfeasible}},
+      // r1 is -r0, whose bounds leave it no point by 1.1e-14.
+      {"infeasible_on_a_row_and_its_negation_whose_bounds_miss_by_1e-14", {Truth::kInfeasible}},
+      // r0 and r2 are the same, r3 is -7 r0, and r1 is r0 over 1000 but for 1e-11 of x4's entry;
+      // x3 and x4 are free.
+      {"infeasible_on_a_row_a_thousandth_of_another_but_for_1e-11_of_a_free_column",
+       {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
