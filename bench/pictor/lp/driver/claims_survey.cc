@@ -15,10 +15,11 @@
 //
 // The seeds are first, first + stride, ..., count of them for each kind (each kind has a count of
 // its own by default). The workers are processes, each taking every W-th program. --truths keeps
-// each program's truth in FOLDER/<kind>.truths, so that a later run, of another build, only solves.
+// each program's truth in FOLDER/<kind>.v<version>.truths, so that a later run, of another build,
+// only solves.
 // --verdicts writes one line per solve, sorted, with tabs between its fields:
 //
-//   near_multiple/17  s6  OPTIMAL  wrong  -248817000  optimal -248889000  <what is wrong>
+//   near_multiple/17  s6  OPTIMAL  wrong  -20963  optimal -20991  <what is wrong>
 //
 // (the program, the setting: facade, s0 to s11 or camera, the status, the verdict, the claimed
 // objective and the truth), for the two other modes:
