@@ -18,6 +18,20 @@ constexpr double kCancellationResidue = 1e-13;
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Calls visit(index, entry, own entry) for each entry of `source` but the one at `kept_index`, with
+// the entry of `target` at the same index, 0.0 where it has none. Both are sorted.
+template <typename Visit>
+void ForEachBesideOwnEntry(const SparseVector& target, const SparseVector& source, int kept_index,
+                           Visit&& visit) {
+  auto own = target.begin();
+  for (const auto [index, a] : source) {
+    if (index == kept_index) continue;
+    while (own != target.end() && own->index < index) ++own;
+    const bool is_common = own != target.end() && own->index == index;
+    visit(index, a, is_common ? own->coefficient : 0.0);
+  }
+}
+
 }  // namespace
 
 bool Preprocessor::Run(LinearProgram* lp, TimeLimit* time_limit) {
@@ -128,17 +142,13 @@ std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
   // one needs no note.
   if (!bound_errors_.HasRoundedEntries() && multiplier_error == 0.0 &&
       dropped_multiplier_error == 0.0) {
-    auto own = target_entries.begin();
-    for (const auto [index, a] : source_entries) {
-      if (index == kept_index) continue;
-      while (own != target_entries.end() && own->index < index) ++own;
-      const bool is_common = own != target_entries.end() && own->index == index;
-      const double own_entry = is_common ? own->coefficient : 0.0;
-      const double term = multiplier * a;
-      if (SumWithoutNoise(term, own_entry) == 0.0) continue;
-      const double error = RoundingOfProduct(multiplier, a) + RoundingOfSum(term, own_entry);
-      if (error != 0.0) set_error(index, error);
-    }
+    ForEachBesideOwnEntry(
+        target_entries, source_entries, kept_index, [&](int index, double a, double own_entry) {
+          const double term = multiplier * a;
+          if (SumWithoutNoise(term, own_entry) == 0.0) return;
+          const double error = RoundingOfProduct(multiplier, a) + RoundingOfSum(term, own_entry);
+          if (error != 0.0) set_error(index, error);
+        });
     return {};
   }
 
@@ -147,28 +157,24 @@ std::vector<SparseEntry> Preprocessor::NoteScaledSum(Along along, int target,
     return along == Along::kColumn ? bound_errors_.OfEntry(index, owner)
                                    : bound_errors_.OfEntry(owner, index);
   };
-  auto own = target_entries.begin();
-  for (const auto [index, a] : source_entries) {
-    if (index == kept_index) continue;
-    while (own != target_entries.end() && own->index < index) ++own;
-    const bool is_common = own != target_entries.end() && own->index == index;
-    const double own_entry = is_common ? own->coefficient : 0.0;
-    // An entry that cancels down to its rounding is left out (see ScaledSum), and with it its
-    // error: what it leaves, and what the errors of the two that made it may leave, the step
-    // charges to the bounds of its row instead.
-    const bool is_kept = SumWithoutNoise(multiplier * a, own_entry) != 0.0;
-    const double own_error = error_at(target, index);
-    const double source_error = error_at(source, index);
-    const double error = is_kept ? ErrorOfScaledSum(own_entry, own_error, multiplier,
-                                                    multiplier_error, a, source_error)
-                                 : 0.0;
-    // Only the inputs' errors: the rounding of the sum itself is the remainder of ScaledSum().
-    const double inputs_error = own_error + ErrorTimes(source_error, std::abs(multiplier)) +
-                                ErrorTimes(dropped_multiplier_error, std::abs(a)) +
-                                ErrorTimes(dropped_multiplier_error, source_error);
-    if (!is_kept && inputs_error > 0.0) dropped_errors.push_back({index, inputs_error});
-    set_error(index, error);
-  }
+  ForEachBesideOwnEntry(
+      target_entries, source_entries, kept_index, [&](int index, double a, double own_entry) {
+        // An entry that cancels down to its rounding is left out (see ScaledSum), and with it its
+        // error: what it leaves, and what the errors of the two that made it may leave, the step
+        // charges to the bounds of its row instead.
+        const bool is_kept = SumWithoutNoise(multiplier * a, own_entry) != 0.0;
+        const double own_error = error_at(target, index);
+        const double source_error = error_at(source, index);
+        const double error = is_kept ? ErrorOfScaledSum(own_entry, own_error, multiplier,
+                                                        multiplier_error, a, source_error)
+                                     : 0.0;
+        // Only the inputs' errors: the rounding of the sum itself is the remainder of ScaledSum().
+        const double inputs_error = own_error + ErrorTimes(source_error, std::abs(multiplier)) +
+                                    ErrorTimes(dropped_multiplier_error, std::abs(a)) +
+                                    ErrorTimes(dropped_multiplier_error, source_error);
+        if (!is_kept && inputs_error > 0.0) dropped_errors.push_back({index, inputs_error});
+        set_error(index, error);
+      });
   return dropped_errors;
 }
 
