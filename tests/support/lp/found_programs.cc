@@ -5841,4 +5841,77 @@ min setting=0 offset=0
   r4: -50000000 <= [-5000000, 0, -50000, 0, 5000] <= -49999999.998499997
 )text";
 
+const char kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt[] =
+    R"text(## unbounded_program_called_infeasible_where_a_basis_of_a_condition_near_1e20_solved_the_weights_of_its_proof
+max setting=11 offset=0
+  x0: cost 0 in [-inf, 200000]
+  x1: cost -1e-08 in [-inf, -100000]
+  x2: cost 2 in [-inf, -0.001]
+  x3: cost -0.001 in [-inf, 1e-08]
+  x4: cost -3 in [0, 1.0000000000000001e-05]
+  r0: -inf <= [10000000, -20000000000, -59999999999.998199, 0, 0] <= -10000
+  r1: -10 <= [10000, -20000000, -60000000, 0, 0] <= -10
+  r2: -100 <= [100000, -200000000, -600000000, 3e-09, 0] <= -100
+  r3: -inf <= [0, 100000, 0, 0, 100000] <= -6000
+## optimum_of_minus_103356667_called_infeasible_where_a_weight_known_to_0.016_met_a_bound_of_minus_7000
+max setting=11 offset=0
+  x0: cost 100 in [-inf, 1]
+  x1: cost -0.001 in [-inf, inf]
+  x2: cost 100000 in [-inf, -100]
+  x3: cost -0.001 in [-inf, inf]
+  x4: cost 0 in [-inf, -7000]
+  r0: -inf <= [0.10000000000000001, 0.029999999999999999, 0, 0, 100] <= 0.0050000000000000504
+  r1: -inf <= [-100, -30, 0, 0, -100000] <= -5
+  r2: -9.0000000000899988e-05 <= [-0.01, -40000000000, 10, 10000000, 10] <= -8.9999999999999992e-05
+  r3: -8.9999999999999999e-08 <= [0, -40000000, 0.01, 10000, 0.01] <= -8.9999999999999999e-08
+## optimum_of_5e-13_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_half_endless_column
+max setting=6 offset=0
+  x0: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  x1: cost 9.9999999999999998e-13 in [-inf, inf]
+  x2: cost 9.9999999999999998e-13 in [-inf, inf]
+  x3: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  r0: -inf <= [0, 0, 0, 0] <= inf
+  r1: -inf <= [0, 0, 0, 0] <= inf
+  r2: -2 <= [-8, -100000000, -100000000, -100000000] <= -1
+  r3: -4 <= [-8, -8, -8, -8] <= 3
+  r4: -9.9999999999999995e-08 <= [9.9999999999999992e+249, 0, -8, -2] <= -2.2250738585072014e-308
+  r5: -8 <= [-9.9999999999999995e-08, -1.0000000000000001e-15, 1e+18, 0] <= 4
+## optimum_of_6.25e254_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_half_endless_column
+max setting=11 offset=0
+  x0: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 9.9999999999999998e-13 in [-inf, inf]
+  x3: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  r0: -inf <= [0, 0, 0, 0] <= inf
+  r1: -inf <= [0, 0, 1.0000000000000001e-15, 0] <= inf
+  r2: -2 <= [-8, -100000000, -100000000, -100000000] <= -1
+  r3: -1e+18 <= [-8, -8, -8, -8] <= 0
+  r4: 0 <= [9.9999999999999992e+249, 0, -8, -2] <= 0.25
+  r5: -8 <= [-9.9999999999999995e-08, -1.0000000000000001e-15, 1e+18, 0] <= 4
+## optimum_of_1.25e-5_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_half_endless_column
+max setting=11 offset=0
+  x0: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  x1: cost 9.9999999999999998e-13 in [-inf, inf]
+  x2: cost 9.9999999999999998e-13 in [-inf, inf]
+  x3: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  r0: -inf <= [0, 0, 0, 0] <= inf
+  r1: -inf <= [0, 0, 1.0000000000000001e-15, 0] <= inf
+  r2: -2 <= [-8, -100000000, -100000000, -100000000] <= -1
+  r3: -100000000 <= [-8, -8, -8, -8] <= 0
+  r4: -inf <= [9.9999999999999992e+249, 0, -8, -2] <= 2
+  r5: -8 <= [-9.9999999999999995e-08, -1.0000000000000001e-15, 1e+18, 0] <= 4
+## optimum_of_2e-20_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_half_endless_column
+max setting=11 offset=0
+  x0: cost 0 in [1.0000000000000001e-15, inf]
+  x1: cost 9.9999999999999998e-13 in [-inf, inf]
+  x2: cost 9.9999999999999998e-13 in [-inf, inf]
+  x3: cost 9.9999999999999998e-13 in [1.0000000000000001e-15, inf]
+  r0: -inf <= [0, 0, 0, 0] <= 100000000
+  r1: -inf <= [0, 0, 1.0000000000000001e-15, 0] <= inf
+  r2: -2 <= [-8, -100000000, -100000000, -100000000] <= -1
+  r3: -100000000 <= [-8, -8, -8, -8] <= 0
+  r4: -inf <= [9.9999999999999992e+249, 0, -8, -2] <= 1e+18
+  r5: -8 <= [-9.9999999999999995e-08, -1.0000000000000001e-15, 1e+18, 0] <= 4
+)text";
+
 }  // namespace optimization::trelp

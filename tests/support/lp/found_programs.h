@@ -798,4 +798,13 @@ extern const char kOptimaAtVerticesProvenBelowOnlyByExactSigns[];
 // so nothing priced the misses of the answer, which x1 at 2 leaves within the tolerance.
 extern const char kOptimaMissingBoundsThatOnlyASingularBasisPrices[];
 
+// Feasible programs that settings without presolve called infeasible on proofs whose margin lay
+// within the doubt of their weights: rows that are multiples of each other but for 0.0018 of an
+// entry of 6e10 make a basis of a condition near 1e20, whose corrected weight of a row of bound
+// 100 lay 1.3e-7 from the exact one, a margin of 1.3e-5 (the program is unbounded); and weights
+// known only to far more than their size (0.0027 to 0.016) that met the finite bound of a column
+// or row of one endless side (-7000), where that doubt went uncounted: the optima are
+// -103356667.3, 5e-13, 6.25e254, 1.25e-5 and 2e-20.
+extern const char kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt[];
+
 }  // namespace optimization::trelp

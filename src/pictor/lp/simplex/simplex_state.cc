@@ -218,6 +218,21 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   for (int row = 0; row < problem.num_rows; ++row) {
     misses |= miss[row] != 0.0 || miss_rounding[row] != 0.0;
   }
+  // The change is solved with the basis, whose condition may grow its error far past the rounding
+  // of its terms: a second change, of what the corrected weights still miss, stands for how far
+  // the first was off, and the one after it, unknown, is taken to be no larger. Rows that are
+  // multiples of each other but for 0.0018 of an entry of 6e10 make a basis of a condition near
+  // 1e20, whose corrected weight of a row of bound 100 lay 1.3e-7 from the exact one, which
+  // seemed a margin of 1.3e-5 in a proof of a program that is unbounded.
+  DenseVector second_change;
+  if (misses) {
+    DenseVector corrected = row_weights;
+    for (int row = 0; row < problem.num_rows; ++row) corrected[row] -= change[row];
+    second_change = WeightChangeOf(corrected, basic_weights);
+    for (const double part : second_change) {
+      if (!std::isfinite(part)) return false;
+    }
+  }
   // A basic column without a bound on some side keeps the weight that the basis meant where the
   // corrected weights leave it one within their rounding (below): the proof is then that of the
   // weights that meet the basis exactly, which may weight rows that these leave at 0. A basic free
@@ -282,6 +297,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     // The largest term that the column adds to a row's activity, per unit of its value, in the
     // units of the program before scaling.
     double largest_own_entry = 0.0;
+    // What the second change makes of the column's weight, twice: the error of the first.
+    double change_doubt = 0.0;
     // Products that fall below the smallest double say nothing of that: the weights must be 0.
     bool meets_only_unweighted_rows = true;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
@@ -296,6 +313,7 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
       if (change[row] != 0.0) changed_entries += std::abs(a);
       largest_entry = std::max(largest_entry, std::abs(a));
       largest_own_entry = std::max(largest_own_entry, std::abs(a) * RowUnit(row));
+      if (!second_change.empty()) change_doubt += 2.0 * std::abs(a * second_change[row]);
     }
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
     // A column off the basis that meets only rows whose weights, and their changes, are exactly 0
@@ -326,7 +344,8 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     }
     // What the weight may be off by, as the prices' errors go (in proportion to the largest of
     // them): the measure of the bounds' share of the doubt.
-    const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry);
+    const double weight_doubt = rows_rounding * std::max(terms, largest_weight * largest_entry) +
+                                (basic ? 0.0 : change_doubt);
     // A weight is taken for zero only where it may be rounding by both measures: where its terms
     // cancel down to their own rounding, and where it lies within what the error of the change
     // (in proportion to its largest entry, at every row that it moves: the solves with the basis
@@ -389,6 +408,13 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     // 1e-150) may be a true one that no double holds: over an endless range it decides the proof.
     if (weight == 0.0 && weight_doubt == 0.0 && exact_weight.lost() == 0.0) continue;
     const double reach = std::max(std::abs(bounds.lower), std::abs(bounds.upper));
+    // A weight that counts on a column of one endless side meets its finite bound on the side of
+    // the combination that may hold, and its doubt counts there too: a weight of 0.0027, known
+    // to 0.016, at a bound of -7000 is no margin of 18.
+    double finite_reach = 0.0;
+    if (bounds.HasLower()) finite_reach = std::abs(bounds.lower);
+    if (bounds.HasUpper()) finite_reach = std::max(finite_reach, std::abs(bounds.upper));
+    if (!std::isfinite(reach) && !taken_for_zero) weight_doubt_total += weight_doubt * finite_reach;
     if (std::isfinite(reach)) {
       weight_doubt_total +=
           (taken_for_zero || made_by_change ? std::abs(weight) + weight_doubt : weight_doubt) *
@@ -419,9 +445,6 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
         // Where its exact sign below is not 0, the weight, as large as what is hidden, meets the
         // column's finite bound, if it has one: a weight of 3e-39 at a bound of -3e38 takes 1
         // from the combination.
-        double finite_reach = 0.0;
-        if (bounds.HasLower()) finite_reach = std::abs(bounds.lower);
-        if (bounds.HasUpper()) finite_reach = std::max(finite_reach, std::abs(bounds.upper));
         endless_reach_of_weight.push_back((std::abs(weight) + hidden + weight_doubt) *
                                           finite_reach);
       }

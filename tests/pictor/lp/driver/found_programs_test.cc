@@ -1170,6 +1170,26 @@ const std::map<std::string, Truth>& Truths() {
       // r0 and r2 hold 1e-15 x1 = 0; x3 = -6010 then meets r1.
       {"optimum_of_60.09_called_minus_60_where_the_basis_that_must_price_its_misses_is_singular",
        {Truth::kOptimal, 60.089999999999897}},
+      // Each is feasible: the weights of its proof, exactly, leave the combination an endless side
+      // or a margin of 0.
+      {"unbounded_program_called_infeasible_where_a_basis_of_a_condition_near_1e20_solved_the_"
+       "weights_of_its_proof",
+       {Truth::kUnbounded}},
+      {"optimum_of_minus_103356667_called_infeasible_where_a_weight_known_to_0.016_met_a_bound_"
+       "of_minus_7000",
+       {Truth::kOptimal, -103356667.33350708}},
+      {"optimum_of_5e-13_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_"
+       "half_endless_column",
+       {Truth::kOptimal, 4.9999999999999999e-13}},
+      {"optimum_of_6.25e254_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_"
+       "half_endless_column",
+       {Truth::kOptimal, 6.2500005000000393e+254}},
+      {"optimum_of_1.25e-5_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_"
+       "half_endless_column",
+       {Truth::kOptimal, 1.2499999999999999e-05}},
+      {"optimum_of_2e-20_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_"
+       "half_endless_column",
+       {Truth::kOptimal, 1.9999999999999918e-20}},
   };
   return *truths;
 }
@@ -1258,7 +1278,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaOfBasesThatScalingSolvesToNaN,
                            kOptimaAtVerticesThatTheAnswersRoundedValuesMiss,
                            kOptimaAtVerticesProvenBelowOnlyByExactSigns,
-                           kOptimaMissingBoundsThatOnlyASingularBasisPrices}) {
+                           kOptimaMissingBoundsThatOnlyASingularBasisPrices,
+                           kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
