@@ -412,8 +412,10 @@ bool BasisPricing::ExactVertexProvenBelow(double allowance) const {
   const int size = Size(heads_) + 1;
   const int distance_unknown = size - 1;
   ExactSystem system = VertexSystem(size, false);
+  // The program's own costs on both sides, whatever shifts the dual steps put on the basis's.
   for (int at = 0; at < Size(heads_); ++at) {
-    const double cost = CostOf(heads_[at]);
+    const Variable head = heads_[at];
+    const double cost = head.is_row ? 0.0 : lp_.MinimizationCost(head.index);
     if (cost != 0.0) system.AddProduct(distance_unknown, at, cost, 1.0);
   }
   system.AddProduct(distance_unknown, distance_unknown, -1.0, 1.0);
