@@ -379,11 +379,13 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
     } else if (refined) {
       rate_doubt = std::min(rate_doubt, kRefinedRateShare * entry_doubts + rounding * terms);
     }
-    // A rate that is no number, of terms past the largest double that cancel, says nothing of
-    // whether the variable meets the miss: taken for a step, such a rate of a column at no cost,
-    // of entries of 1e10 beside rows of the inverse of 1e300, met a miss for nothing that only a
-    // column of 1e6 a unit meets. Such a variable makes no step here.
-    if (std::isnan(rate)) return;
+    // A rate or price that is no number, of terms past the largest double that cancel, says
+    // nothing of whether the variable meets the miss, nor of what that costs: taken for a step,
+    // such a rate of a column at no cost, of entries of 1e10 beside rows of the inverse of 1e300,
+    // met a miss for nothing that only a column of 1e6 a unit meets, and such a price, of prices
+    // of 1e305 and -1e305 over entries of 1e5, counted as 0. Such a variable makes no step here.
+    const double own_price = priced_at_zero ? 0.0 : Price(other);
+    if (std::isnan(rate) || std::isnan(own_price)) return;
     // Worked out to double-doubles, a rate within a few times its doubt may still be exactly 0,
     // as that of a copy of a basic column is: no step at all, at any price. On a basis of a few
     // rows, one prime tells.
@@ -399,9 +401,8 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
       }
       // To double-doubles, a rate within its doubt may still be 0, or as small as rounding can
       // leave: it stands for a step only where its price may be 0 too, one for nothing.
-      const bool for_nothing =
-          precise_rates_ && rate_doubt > 0.0 &&
-          (priced_at_zero || !(std::abs(Price(other)) > PreciseRounding(other)));
+      const bool for_nothing = precise_rates_ && rate_doubt > 0.0 &&
+                               (priced_at_zero || !(std::abs(own_price) > PreciseRounding(other)));
       if (doubtful_rates_ == DoubtfulRates::kLeftOut && !for_nothing) {
         // On a basis of a few rows, the exact sign of such a rate says whether the step is there
         // and which way it goes, and the exact part how large the rate may be at the most: the
@@ -418,7 +419,7 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
           const double largest_rate =
               ExactRateBound(other, position, sign, std::abs(rate) + rate_doubt);
           if (!std::isfinite(largest_rate)) return;
-          const double price = priced_at_zero ? 0.0 : Price(other);
+          const double price = own_price;
           const double price_doubt = priced_at_zero ? 0.0 : PreciseRounding(other);
           const double cost_rate = std::max(0.0, (rising ? price : -price) - price_doubt);
           // A part below the smallest double is bounded by it from above only: the step through
@@ -433,7 +434,7 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
       // The true rate may be as large as the doubt, of either sign: each way that the
       // variable may move, at the least cost that such a rate gives.
       const double largest_rate = std::abs(rate) + rate_doubt;
-      const double price = priced_at_zero || for_nothing ? 0.0 : Price(other);
+      const double price = for_nothing ? 0.0 : own_price;
       for (const bool rising : {true, false}) {
         if (rising ? !free_to.rise : !free_to.fall) continue;
         const double cost_rate = std::max(0.0, rising ? price : -price);
@@ -446,7 +447,7 @@ void BasisPricing::ForEachStep(InverseRowEntries& row_of_inverse, bool up, Varia
     }
     const bool rising = (rate < 0.0) == up;
     if (rising ? !free_to.rise : !free_to.fall) return;
-    const double price = priced_at_zero ? 0.0 : Price(other);
+    const double price = own_price;
     // Over a rate of 1e-20, the rounding of the basis's prices is worth more than the price of
     // most steps: where the rates are worked out to double-doubles, a price counts only beyond
     // that rounding.

@@ -402,13 +402,16 @@ TEST(BasisRiseToMeetBounds, CountsNothingWhereTheVertexIsProvenToMeetEveryBound)
   }
 }
 
-// min 1e6 x3 over r0: e x0 + e x2 + 1e10 x1 + e x3 = 1e-9 e and r1: e x2 + (1e10 + 2^-19) x1 = 0,
-// with e = 1e-300, answered with x0 and x2 basic and x0 at 1e-9, past its bound of 0. The row of
-// the inverse for x0 holds 1e300 and -1e300, so that x1's rate along it is 1e310 less a little
-// more, no number in doubles, where it is -1.9e294: x1 rising takes x0 further off. Only x3 brings
-// x0 back, at 1e6 a unit: meeting the miss costs 1e-3.
-TEST(BasisRiseToMeetBounds, TakesNoStepThroughARateThatIsNoNumber) {
-  const double e = 1e-300;
+// min c0 x0 + c1 x1 + c2 x2 + c3 x3 over r0: a0 x0 + a2 x2 + a1 x1 + a3 x3 = 1e-9 a0 and
+// r1: b2 x2 + b1 x1 + b3 x3 = 0, answered with x0 and x2 basic, x0 at 1e-9, past its bound of 0,
+// and x1 and x3 at 0, their lower bound: how much meeting that miss costs at the least.
+struct MissBesideTwoColumns {
+  double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  double b1 = 0.0, b2 = 0.0, b3 = 0.0;
+};
+
+double RiseToMeetTheMiss(const MissBesideTwoColumns& p) {
   LinearProgram lp;
   const int x0 = lp.CreateNewVariable();
   const int x1 = lp.CreateNewVariable();
@@ -418,17 +421,21 @@ TEST(BasisRiseToMeetBounds, TakesNoStepThroughARateThatIsNoNumber) {
   lp.SetVariableBounds(x1, {0.0, kInfinity});
   lp.SetVariableBounds(x2, {-kInfinity, kInfinity});
   lp.SetVariableBounds(x3, {0.0, kInfinity});
-  lp.SetObjectiveCoefficient(x3, 1e6);
+  lp.SetObjectiveCoefficient(x0, p.c0);
+  lp.SetObjectiveCoefficient(x1, p.c1);
+  lp.SetObjectiveCoefficient(x2, p.c2);
+  lp.SetObjectiveCoefficient(x3, p.c3);
   const int r0 = lp.CreateNewConstraint();
   const int r1 = lp.CreateNewConstraint();
-  lp.SetConstraintBounds(r0, {1e-9 * e, 1e-9 * e});
+  lp.SetConstraintBounds(r0, {1e-9 * p.a0, 1e-9 * p.a0});
   lp.SetConstraintBounds(r1, {0.0, 0.0});
-  lp.SetCoefficient(r0, x0, e);
-  lp.SetCoefficient(r0, x2, e);
-  lp.SetCoefficient(r1, x2, e);
-  lp.SetCoefficient(r0, x1, 1e10);
-  lp.SetCoefficient(r1, x1, std::nextafter(1e10, 2e10));
-  lp.SetCoefficient(r0, x3, e);
+  lp.SetCoefficient(r0, x0, p.a0);
+  lp.SetCoefficient(r0, x1, p.a1);
+  lp.SetCoefficient(r0, x2, p.a2);
+  lp.SetCoefficient(r0, x3, p.a3);
+  lp.SetCoefficient(r1, x1, p.b1);
+  lp.SetCoefficient(r1, x2, p.b2);
+  lp.SetCoefficient(r1, x3, p.b3);
   lp.CleanUp();
   SolutionRecord solution(2, 4);
   solution.status = ProblemStatus::OPTIMAL;
@@ -436,10 +443,38 @@ TEST(BasisRiseToMeetBounds, TakesNoStepThroughARateThatIsNoNumber) {
   solution.SetColumn(x1, 0.0, VariableStatus::AT_LOWER_BOUND);
   solution.SetColumn(x2, 0.0, VariableStatus::BASIC);
   solution.SetColumn(x3, 0.0, VariableStatus::AT_LOWER_BOUND);
-  solution.SetRow(r0, 1e-9 * e, ConstraintStatus::FIXED_VALUE);
+  solution.SetRow(r0, 1e-9 * p.a0, ConstraintStatus::FIXED_VALUE);
   solution.SetRow(r1, 0.0, ConstraintStatus::FIXED_VALUE);
   const CheckedSolution checked(lp, solution, 1e-6);
-  EXPECT_NEAR(BasisRiseToMeetBounds(checked), 1e-3, 1e-12);
+  return BasisRiseToMeetBounds(checked);
+}
+
+// Entries of e = 1e-300 on the basis, with a2 = b2 = e: the row of the inverse for x0 holds 1e300
+// and -1e300, so that x1's rate along it, for entries of 1e10 and 1e10 + 2^-19, is 1e310 less a
+// little more, no number in doubles, where it is -1.9e294: x1 rising takes x0 further off. Only
+// x3 brings x0 back, at 1e6 a unit: meeting the miss costs 1e-3.
+TEST(BasisRiseToMeetBounds, TakesNoStepThroughARateThatIsNoNumber) {
+  MissBesideTwoColumns p;
+  p.c3 = 1e6;
+  p.a0 = p.a2 = p.a3 = p.b2 = 1e-300;
+  p.a1 = 1e10;
+  p.b1 = std::nextafter(1e10, 2e10);
+  EXPECT_NEAR(RiseToMeetTheMiss(p), 1e-3, 1e-12);
+}
+
+// Costs of 1e5 and -1e5 on x0 and x2, each on its own row of entry e = 1e-300, price the rows at
+// 1e305 and -1e305, and x1's entries of 1e5 on both turn them into terms past the largest double
+// that cancel: its reduced cost is no number, where it is its cost of 1e300. x1 and x3 each meet
+// the miss at 1e-5 a unit: it costs 1e-14.
+TEST(BasisRiseToMeetBounds, TakesNoStepAtAPriceThatIsNoNumber) {
+  MissBesideTwoColumns p;
+  p.c0 = 1e5;
+  p.c2 = -1e5;
+  p.c1 = 1e300;
+  p.c3 = 1e-5;
+  p.a0 = p.b2 = p.a3 = p.b3 = 1e-300;
+  p.a1 = p.b1 = 1e5;
+  EXPECT_NEAR(RiseToMeetTheMiss(p), 1e-14, 1e-20);
 }
 
 }  // namespace
