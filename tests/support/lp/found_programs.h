@@ -65,7 +65,9 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // left undecided, as the weights offered left a free column an entry of their rounding; and three
 // of two rows that are multiples of each other but for the last digits of an entry or a bound,
 // whose bounds leave no point, which every setting with presolve left undecided, since presolve
-// merged the rows and no attempt offered their weights. Each must be decided under every setting.
+// merged the rows and no attempt offered their weights; and one of an empty row whose bound leaves
+// out 0 by 1e-15 beside a bound of 1e300, which no attempt offered a weight for. Each must be
+// decided under every setting.
 extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a

@@ -27,6 +27,9 @@ constexpr int kMostRepairRounds = 3;
 // The most sets of pivot rows tried, and the most work of judging them, in entries of the program.
 constexpr int64_t kMostRepairAttempts = 64;
 constexpr int64_t kMostRepairWork = 10'000'000;
+// How far past its bound, relative to its terms, a row's reach in doubles lies where it clearly
+// meets the bound: far beyond what the rounding of the terms could move.
+constexpr double kClearReach = 1e-9;
 
 int SignOf(const Parts& parts) {
   if (parts.size() < 2) return parts.empty() ? 0 : (parts[0] > 0.0 ? 1 : -1);
@@ -358,6 +361,36 @@ bool RepairedRowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& 
       }
       if (!changed) break;
     }
+  }
+  return false;
+}
+
+bool RowAloneProvesNoPoint(const LinearProgram& lp, const SparseMatrix& transpose, int row) {
+  const SparseVector& entries = transpose.column(row);
+  const Bounds bounds = lp.ConstraintBounds(row);
+  // On side 1 the row's largest activity lies below its lower bound; on side -1 its least lies
+  // above its upper bound.
+  for (const double side : {1.0, -1.0}) {
+    const double bound = side > 0.0 ? bounds.lower : bounds.upper;
+    if (!std::isfinite(bound)) continue;
+    // An estimate in doubles leaves out a row that reaches its bound far beyond its rounding.
+    double reach = 0.0;
+    double size = std::abs(bound);
+    bool endless = false;
+    for (const SparseEntry& entry : entries) {
+      const double end = ColumnBound(lp, entry.index, entry.coefficient > 0.0 ? 1 : -1, side);
+      endless |= !std::isfinite(end);
+      reach += side * entry.coefficient * end;
+      size += std::abs(entry.coefficient * end);
+    }
+    if (endless || (std::isfinite(reach) && reach - side * bound > kClearReach * size)) continue;
+    ExactProductSum largest;
+    for (const SparseEntry& entry : entries) {
+      const double end = ColumnBound(lp, entry.index, entry.coefficient > 0.0 ? 1 : -1, side);
+      largest.AddProduct(side * entry.coefficient, end);
+    }
+    largest.AddProduct(-side, bound);
+    if (largest.decided() && largest.Sign() < 0) return true;
   }
   return false;
 }

@@ -25,4 +25,9 @@ bool RowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& row_weig
 // Rows whose weight points to a bound that is not there leave the combination first.
 bool RepairedRowWeightsProveNoPoint(const LinearProgram& lp, const DenseVector& row_weights);
 
+// Whether row `row` of `lp` alone proves exactly that no point meets it within the column bounds:
+// its activity's range over them, summed exactly, misses its bounds (an empty row whose bounds
+// leave out 0 by 1e-15 beside entries of 1e300). `transpose` is the transpose of `lp`'s matrix.
+bool RowAloneProvesNoPoint(const LinearProgram& lp, const SparseMatrix& transpose, int row);
+
 }  // namespace optimization::trelp

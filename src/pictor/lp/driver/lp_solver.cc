@@ -183,6 +183,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   };
   if (undecided(status) && !time_limit->IsOverLimit()) {
     status = ClaimExactProof(lp, status);
+    if (undecided(status)) status = ClaimProofOfASingleRow(lp, status);
     if (undecided(status)) status = ClaimProofOfProportionalRows(lp, status);
     if (undecided(status)) status = LookForAnExactProof(lp, status, *time_limit);
   }
@@ -237,8 +238,10 @@ ProblemStatus LPSolver::ClaimExactProof(const LinearProgram& lp, ProblemStatus u
                    : RowWeightsProveNoPoint(lp, weights)) {
         return ClaimInfeasible(undecided,
                                repaired ? "weights of the program's rows that an attempt offered, "
-                                          "repaired to cancel its columns without a bound exactly,"
-                                        : "weights of the program's rows that an attempt offered");
+                                          "repaired to cancel its columns without a bound exactly, "
+                                          "prove exactly that no point meets them"
+                                        : "weights of the program's rows that an attempt offered "
+                                          "prove exactly that no point meets them");
       }
     }
   }
@@ -263,9 +266,24 @@ ProblemStatus LPSolver::ClaimProofOfProportionalRows(const LinearProgram& lp,
       weights[members[i]] = -firsts[members.front()];
       if (RowWeightsProveNoPoint(lp, weights) || RepairedRowWeightsProveNoPoint(lp, weights)) {
         return ClaimInfeasible(undecided,
-                               "two of the program's rows that are multiples of each "
-                               "other to within the tolerance");
+                               "two of the program's rows that are multiples of each other to "
+                               "within the tolerance prove exactly that no point meets them");
       }
+    }
+  }
+  return undecided;
+}
+
+// A row whose activity over the column bounds misses its bounds by less than the rounding of its
+// terms, or an empty row that misses them by less than the program's largest terms round, is left
+// to the simplex by presolve, and the simplex's answer may meet it within the tolerance.
+ProblemStatus LPSolver::ClaimProofOfASingleRow(const LinearProgram& lp, ProblemStatus undecided) {
+  const SparseMatrix& transpose = lp.TransposeMatrix();
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (RowAloneProvesNoPoint(lp, transpose, row)) {
+      return ClaimInfeasible(undecided,
+                             "a row of the program proves exactly that no point within "
+                             "the column bounds meets it");
     }
   }
   return undecided;
@@ -273,7 +291,7 @@ ProblemStatus LPSolver::ClaimProofOfProportionalRows(const LinearProgram& lp,
 
 ProblemStatus LPSolver::ClaimInfeasible(ProblemStatus undecided, const char* proof) {
   LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but " << proof
-               << " prove exactly that no point meets them: the program is infeasible.";
+               << ": the program is infeasible.";
   solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
   may_have_multiple_solutions_ = false;
   return solution_.status;

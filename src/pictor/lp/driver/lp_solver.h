@@ -109,11 +109,14 @@ class LPSolver {
   // Where weights that an attempt on the program as given offered for its rows prove exactly that
   // they have no point, PRIMAL_INFEASIBLE; `undecided` otherwise.
   ProblemStatus ClaimExactProof(const LinearProgram& lp, ProblemStatus undecided);
+  // Where a row of the program alone proves exactly that no point meets it, PRIMAL_INFEASIBLE;
+  // `undecided` otherwise.
+  ProblemStatus ClaimProofOfASingleRow(const LinearProgram& lp, ProblemStatus undecided);
   // Where two rows that are multiples of each other to within the presolve tolerance, weighted by
   // each other's first entries, prove exactly that the rows have no point, PRIMAL_INFEASIBLE;
   // `undecided` otherwise.
   ProblemStatus ClaimProofOfProportionalRows(const LinearProgram& lp, ProblemStatus undecided);
-  // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it.
+  // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it and how.
   ProblemStatus ClaimInfeasible(ProblemStatus undecided, const char* proof);
   // Where no attempt's weights prove that: the primal simplex run once more on the program as
   // given, with a narrower primal tolerance, for weights that do; its answer is not taken.

@@ -131,6 +131,37 @@ TEST(RepairedRowWeightsProveNoPoint, CancelColumnsWithoutABoundExactly) {
   }
 }
 
+// A row alone proves the program empty where its activity's range over the column bounds, summed
+// exactly, misses its bounds.
+TEST(RowAloneProvesNoPoint, RowsWhoseRangeMissesTheirBoundsExactly) {
+  const struct {
+    const char* name;
+    const char* program;
+    bool proves;
+  } cases[] = {
+      {"an empty row whose bound leaves out 0 by 1e-15",
+       "  x0: cost 0 in [-1e+300, 1]\n  r0: -inf <= [0] <= -1e-15\n", true},
+      {"an empty row that holds 0", "  x0: cost 0 in [-1, 1]\n  r0: -1e-15 <= [0] <= 0\n", false},
+      {"the largest activity below the lower bound by its last bit",
+       "  x0: cost 0 in [0, 1]\n  r0: 1.0000000000000002 <= [1] <= inf\n", true},
+      {"the least activity above the upper bound by its last bit",
+       "  x0: cost 0 in [2, 3]\n  r0: -inf <= [1] <= 1.9999999999999998\n", true},
+      {"the row met at its bound", "  x0: cost 0 in [0, 1]\n  r0: 1 <= [1] <= inf\n", false},
+      // 1e300 x0 - 1e300 x1 over x0 = x1 = 1 is 0 exactly, below the bound of 1e-300.
+      {"terms of 1e300 that cancel beside a bound of 1e-300",
+       "  x0: cost 0 in [1, 1]\n  x1: cost 0 in [1, 1]\n  r0: 1e-300 <= [1e+300, -1e+300] <= inf\n",
+       true},
+      {"a column without the bound that the row needs",
+       "  x0: cost 0 in [0, inf]\n  r0: -inf <= [1] <= -1\n", true},
+      {"a column without a bound the other way",
+       "  x0: cost 0 in [-inf, 0]\n  r0: -inf <= [1] <= -1\n", false},
+  };
+  for (const auto& c : cases) {
+    const LinearProgram lp = ProgramOf(c.program);
+    EXPECT_EQ(RowAloneProvesNoPoint(lp, lp.TransposeMatrix(), 0), c.proves) << c.name;
+  }
+}
+
 // Programs of small integers around a point within the column bounds, with every row's bounds
 // holding its activity there: no weights at all may prove them infeasible. Moving one row's lower
 // bound past the most that its columns reach leaves the program empty, and that row's weight

@@ -368,6 +368,9 @@ const std::map<std::string, Truth>& Truths() {
       // x3 and x4 are free.
       {"infeasible_on_a_row_a_thousandth_of_another_but_for_1e-11_of_a_free_column",
        {Truth::kInfeasible}},
+      // r0 is empty, of upper bound -1e-15: no point meets it, beside a bound of -1e300.
+      {"infeasible_by_an_empty_row_that_misses_its_bound_by_1e-15_beside_a_bound_of_1e300",
+       {Truth::kInfeasible}},
       // Feasible only where x1 = 1 - 1e250 and the columns that meet r0 and r1 run far past the
       // doubles (x0's weight in a proof of infeasibility is 2.5e-243); the optimum overflows.
       {"infeasible_beside_a_weight_far_below_what_the_rows_resolve", {Truth::kOptimal, kInfinity}},
