@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "pictor/lp/data/exact_residues.h"
+#include "pictor/lp/data/modular_lu.h"
 #include "pictor/lp/data/prime_modulus.h"
 
 namespace optimization::trelp {
@@ -43,6 +45,9 @@ uint64_t ResidueOf(const PrimeModulus& modulus, const Dyadic& value, int shift) 
       modulus.Mul(value.mantissa % modulus.p, modulus.Pow(2, value.exponent + shift));
   return value.negative ? modulus.Neg(magnitude) : magnitude;
 }
+
+// The most residues that the factors of a turn's basis hold over all its primes (64 MiB).
+constexpr double kMostFactorSlots = 1 << 24;
 
 // Residues of one integer modulo each prime of a turn.
 using Residues = std::vector<uint64_t>;
@@ -219,15 +224,12 @@ class ExactDescent {
   double cost_bits_ = 0.0;
   std::vector<PrimeResidues> residues_;  // By index in the list of primes, as far as used.
 
-  // Of this turn, by prime: the prime's index in the list, its modulus, the basis's LU factors
-  // (row-major, the row order in `permutations_`), the inverses of their pivots, and the
-  // determinant.
+  // Of this turn, by prime: the prime's index in the list, its modulus, and the basis's sparse
+  // LU factors, their pivots and pattern shared by the primes factorised on the same basis.
   std::vector<size_t> prime_indices_;
   std::vector<PrimeModulus> moduli_;
-  std::vector<std::vector<uint64_t>> factors_;
-  std::vector<std::vector<uint64_t>> factor_columns_;  // The same, column-major.
-  std::vector<std::vector<int>> permutations_;
-  std::vector<std::vector<uint64_t>> pivot_inverses_;
+  std::vector<std::shared_ptr<const ModularLu>> lus_;
+  std::vector<ModularFactors> factors_;
   std::vector<uint64_t> prefix_inverses_;
   // How many of the turn's primes hold every integer whose sign or estimate it reads but the
   // objective's beside a threshold, which takes them all.
@@ -463,18 +465,25 @@ bool ExactDescent::Factorize(int count) {
 void ExactDescent::KeepPrimes(int count) {
   prime_indices_.resize(count);
   moduli_.erase(moduli_.begin() + count, moduli_.end());
+  lus_.resize(count);
   factors_.resize(count);
-  factor_columns_.resize(count);
-  permutations_.resize(count);
-  pivot_inverses_.resize(count);
   determinant_.resize(count);
   changes_.resize(count);
   if (count > 0) PrepareDigits();
 }
 
 bool ExactDescent::AddPrimes(int count) {
-  const int m = num_rows_;
   const size_t available = exact_residues::Primes().size();
+  ModularColumns basis;
+  basis.size = num_rows_;
+  basis.starts.push_back(0);
+  for (const int head : heads_) {
+    for (const auto& entry : variables_[head].entries) basis.rows.push_back(entry.first);
+    basis.starts.push_back(static_cast<int>(basis.rows.size()));
+  }
+  std::vector<uint64_t> values(basis.rows.size());
+  // The primes added here factorise this basis through one choice of pivots.
+  std::shared_ptr<ModularLu> lu;
   int singular = 0;
   for (size_t next = prime_indices_.empty() ? 0 : prime_indices_.back() + 1;
        static_cast<int>(prime_indices_.size()) < count; ++next) {
@@ -482,70 +491,30 @@ bool ExactDescent::AddPrimes(int count) {
     if (next >= available || singular >= count) return false;
     const PrimeResidues& residues = ResiduesFor(next);
     const PrimeModulus modulus(exact_residues::Primes()[next]);
-    std::vector<uint64_t> lu(static_cast<size_t>(m) * m, 0);
-    for (int position = 0; position < m; ++position) {
-      const int head = heads_[position];
-      size_t at = offsets_[head];
-      for (const auto& entry : variables_[head].entries) {
-        lu[static_cast<size_t>(entry.first) * m + position] = residues.entries[at++];
+    size_t e = 0;
+    for (const int head : heads_) {
+      for (size_t at = offsets_[head]; at < offsets_[head + 1]; ++at) {
+        values[e++] = residues.entries[at];
       }
     }
-    std::vector<int> permutation(m);
-    for (int row = 0; row < m; ++row) permutation[row] = row;
-    std::vector<uint64_t> pivot_inverses(m);
-    uint64_t determinant = 1;
-    bool regular = true;
-    std::vector<int> pivot_row_entries;  // The columns past k where the pivot's row has entries.
-    pivot_row_entries.reserve(m);
-    for (int k = 0; k < m; ++k) {
-      int pivot = k;
-      while (pivot < m && lu[static_cast<size_t>(pivot) * m + k] == 0) ++pivot;
-      if (pivot == m) {
-        regular = false;
-        break;
+    ModularFactors factors;
+    if (lu == nullptr) {
+      auto analyzed = std::make_shared<ModularLu>();
+      if (!analyzed->Analyze(basis, values, modulus, factors)) {
+        ++singular;
+        continue;
       }
-      if (pivot != k) {
-        std::swap_ranges(lu.begin() + static_cast<size_t>(pivot) * m,
-                         lu.begin() + static_cast<size_t>(pivot + 1) * m,
-                         lu.begin() + static_cast<size_t>(k) * m);
-        std::swap(permutation[pivot], permutation[k]);
-        determinant = modulus.Neg(determinant);
-      }
-      const uint64_t pivot_value = lu[static_cast<size_t>(k) * m + k];
-      determinant = modulus.Mul(determinant, pivot_value);
-      pivot_inverses[k] = modulus.Inverse(pivot_value);
-      const uint64_t* pivot_row = &lu[static_cast<size_t>(k) * m];
-      pivot_row_entries.clear();
-      for (int j = k + 1; j < m; ++j) {
-        if (pivot_row[j] != 0) pivot_row_entries.push_back(j);
-      }
-      for (int i = k + 1; i < m; ++i) {
-        uint64_t* row = &lu[static_cast<size_t>(i) * m];
-        if (row[k] == 0) continue;
-        row[k] = modulus.Mul(row[k], pivot_inverses[k]);
-        // A residue plus a product of two stays below 2^63.
-        const uint64_t minus = modulus.Neg(row[k]);
-        for (const int j : pivot_row_entries)
-          row[j] = modulus.Reduce(row[j] + minus * pivot_row[j]);
-      }
-    }
-    if (!regular) {
+      lu = std::move(analyzed);
+      if (static_cast<double>(count) * lu->num_slots() > kMostFactorSlots) return false;
+    } else if (!lu->Factorize(values, modulus, factors)) {
       ++singular;
       continue;
     }
-    std::vector<uint64_t> columns(lu.size());
-    for (int i = 0; i < m; ++i) {
-      for (int j = 0; j < m; ++j) {
-        columns[static_cast<size_t>(j) * m + i] = lu[static_cast<size_t>(i) * m + j];
-      }
-    }
     prime_indices_.push_back(next);
     moduli_.push_back(modulus);
-    factors_.push_back(std::move(lu));
-    factor_columns_.push_back(std::move(columns));
-    permutations_.push_back(std::move(permutation));
-    pivot_inverses_.push_back(std::move(pivot_inverses));
-    determinant_.push_back(determinant);
+    lus_.push_back(lu);
+    determinant_.push_back(factors.determinant);
+    factors_.push_back(std::move(factors));
     changes_.emplace_back();
   }
   return PrepareDigits();
@@ -592,32 +561,18 @@ bool ExactDescent::PrepareDigits() {
 void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const {
   const int m = num_rows_;
   const PrimeModulus& modulus = moduli_[k];
-  const std::vector<int>& permutation = permutations_[k];
-  const std::vector<uint64_t>& pivot_inverses = pivot_inverses_[k];
-  std::vector<uint64_t> z(m);
   if (!transposed) {
-    // P B = L U: L U z = P b, with the rows of L and U.
-    const uint64_t* lu = factors_[k].data();
-    for (int i = 0; i < m; ++i) {
-      z[i] =
-          modulus.Sub(b[permutation[i]], modulus.Dot(lu + static_cast<size_t>(i) * m, z.data(), i));
-    }
-    for (int i = m; i-- > 0;) {
-      const uint64_t* row = lu + static_cast<size_t>(i) * m;
-      const uint64_t sum = modulus.Sub(z[i], modulus.Dot(row + i + 1, z.data() + i + 1, m - i - 1));
-      z[i] = modulus.Mul(sum, pivot_inverses[i]);
-    }
+    lus_[k]->Solve(factors_[k], modulus, b, false);
     // Each change put the column d in position r, which takes z to z_r / d_r there and to
     // z_i - d_i z_r / d_r elsewhere.
     for (const Change& change : changes_[k]) {
-      const uint64_t moved = modulus.Mul(z[change.position], change.pivot_inverse);
+      const uint64_t moved = modulus.Mul(b[change.position], change.pivot_inverse);
       const uint64_t minus = modulus.Neg(moved);
       if (minus != 0) {
-        for (int i = 0; i < m; ++i) z[i] = modulus.Reduce(z[i] + minus * change.column[i]);
+        for (int i = 0; i < m; ++i) b[i] = modulus.Reduce(b[i] + minus * change.column[i]);
       }
-      z[change.position] = moved;
+      b[change.position] = moved;
     }
-    b = std::move(z);
     return;
   }
   // The changes, last first, each take b_r to (b_r - sum over i other than r of d_i b_i) / d_r.
@@ -628,17 +583,7 @@ void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) co
                                         modulus.Dot(column + r + 1, b.data() + r + 1, m - r - 1));
     b[r] = modulus.Mul(modulus.Sub(b[r], others), change->pivot_inverse);
   }
-  // B^T = U^T L^T P: U^T w = b, L^T v = w, and z = P^T v, with the columns of L and U.
-  const uint64_t* lu_columns = factor_columns_[k].data();
-  for (int i = 0; i < m; ++i) {
-    const uint64_t* column = lu_columns + static_cast<size_t>(i) * m;
-    z[i] = modulus.Mul(modulus.Sub(b[i], modulus.Dot(column, z.data(), i)), pivot_inverses[i]);
-  }
-  for (int i = m; i-- > 0;) {
-    const uint64_t* column = lu_columns + static_cast<size_t>(i) * m;
-    z[i] = modulus.Sub(z[i], modulus.Dot(column + i + 1, z.data() + i + 1, m - i - 1));
-  }
-  for (int i = 0; i < m; ++i) b[permutation[i]] = z[i];
+  lus_[k]->Solve(factors_[k], modulus, b, true);
 }
 
 std::vector<uint64_t> ExactDescent::Digits(const Residues& residues, size_t count) const {
