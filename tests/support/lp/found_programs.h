@@ -809,4 +809,10 @@ extern const char kOptimaMissingBoundsThatOnlyASingularBasisPrices[];
 // -103356667.3, 5e-13, 6.25e254, 1.25e-5 and 2e-20.
 extern const char kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt[];
 
+// Feasible programs whose points lie only past the largest double (x3 near 1e315) that presolve
+// called infeasible: substituting a doubleton row kept 1e305 + 1e-15 as 1e305 in two rows, which
+// then seemed multiples of each other with crossing bounds, though that lost entry moves them
+// without end over a free column. Two have optima near -1e308, three are unbounded.
+extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries[];
+
 }  // namespace optimization::trelp

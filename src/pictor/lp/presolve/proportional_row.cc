@@ -21,6 +21,10 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
   direction_sign_ = lp.DirectionSign();
   const SparseMatrix& transpose = lp.TransposeMatrix();
   factors_ = FirstCoefficients(transpose);
+  // Entries that earlier steps rounded move their rows' activities too: over a column without a
+  // bound, without end (1e305 + 1e-15 kept as 1e305 in two rows whose bounds then cross).
+  const DenseVector moves = RowMovesOfRoundedEntries(lp, bound_errors());
+  const auto move_of = [&](int row) { return row < Size(moves) ? moves[row] : 0.0; };
 
   for (const IndexList& members :
        ProportionalClasses(transpose, parameters().presolve_zero_tolerance())) {
@@ -40,7 +44,8 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     const auto error = [&](int row, bool lower) {
       if (row == kNone) return 0.0;
       const BoundError own = bound_errors().OfRow(row);
-      return (lower == (factors_[members.front()] / factors_[row] > 0.0) ? own.lower : own.upper) *
+      return ((lower == (factors_[members.front()] / factors_[row] > 0.0) ? own.lower : own.upper) +
+              move_of(row)) *
              std::abs(factors_[members.front()] / factors_[row]);
     };
     if (!FeasiblyAtMost(tightest.bounds.lower, tightest.bounds.upper) &&
@@ -51,6 +56,17 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
     }
     const int survivor = ChooseSurvivor(lp, tightest);
     rows_.ClearRowMark(survivor);
+    // A bound taken from another row gives way by what that row's rounded entries move it by.
+    for (const int source : {tightest.lower_source, tightest.upper_source}) {
+      if (source == kNone || source == survivor || !(move_of(source) > 0.0)) continue;
+      const double charge = move_of(source) * std::abs(factors_[survivor] / factors_[source]);
+      if (!std::isfinite(charge)) {
+        bound_errors().NoteEndlessChange();
+        continue;
+      }
+      const BoundError error = bound_errors().OfRow(survivor);
+      bound_errors().SetRow(survivor, {error.lower + charge, error.upper + charge});
+    }
     // A bound taken from another row holds of the survivor's activity to within both rows'
     // deviations, in the survivor's units.
     if (deviation > 0.0 && std::isfinite(deviation)) {

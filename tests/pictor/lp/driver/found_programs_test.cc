@@ -1193,6 +1193,22 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_2e-20_called_infeasible_where_a_weight_in_doubt_met_the_finite_bound_of_a_"
        "half_endless_column",
        {Truth::kOptimal, 1.9999999999999918e-20}},
+      // Each is feasible only at points past the largest double: the rows say 1e-15 x3 >= 1e300.
+      {"optimum_of_minus_1e308_called_infeasible_where_rows_merged_over_a_free_column_"
+       "had_lost_1e-15_of_an_entry_of_1e305",
+       {Truth::kOptimal, -9.9999998999999981e+307}},
+      {"unbounded_program_called_infeasible_where_rows_merged_over_a_free_column_had_"
+       "lost_1e-15_of_an_entry_of_1e305",
+       {Truth::kUnbounded}},
+      {"optimum_of_minus_1e308_called_infeasible_where_rows_merged_over_a_free_column_"
+       "had_lost_1e-15_of_an_entry_of_1e305_beside_a_bound_of_minus_1e18",
+       {Truth::kOptimal, -9.9999998999999981e+307}},
+      {"unbounded_program_called_infeasible_where_rows_merged_over_a_free_column_had_"
+       "lost_1e-15_of_an_entry_of_1e300",
+       {Truth::kUnbounded}},
+      {"unbounded_program_called_infeasible_where_rows_merged_over_a_free_column_had_"
+       "lost_1e-15_of_an_entry_of_1e305_beside_a_bound_of_1",
+       {Truth::kUnbounded}},
   };
   return *truths;
 }
@@ -1282,7 +1298,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaAtVerticesThatTheAnswersRoundedValuesMiss,
                            kOptimaAtVerticesProvenBelowOnlyByExactSigns,
                            kOptimaMissingBoundsThatOnlyASingularBasisPrices,
-                           kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt}) {
+                           kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt,
+                           kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
