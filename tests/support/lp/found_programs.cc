@@ -5984,4 +5984,31 @@ max setting=0 offset=1.0000000000000001e-15
   r5: 1.0000000000000001e-15 <= [0, 0, 9.9999999999999998e-13, -9.9999999999999995e-08] <= 1.0000000000000001e-15
 )text";
 
+const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[] =
+    R"text(## optimum_of_minus_1e-315_called_infeasible_or_unbounded_where_a_singleton_column_left_its_row_a_bound_known_to_within_no_bound
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-inf, inf]
+  r0: 10000000000 <= [-1.0000000000000001e+300, -7.9999999999999994e+250, 9.9998886718268301e-321] <= 1.0000000000000001e+300
+  r1: 4.9406564584124654e-324 <= [0, -2.2250738585072014e-308, 9.9999999999999694e-311] <= 10000000000
+  r2: -10000000000 <= [4.9406564584124654e-324, -2.2250738585072014e-298, -1.0000000000000001e+300] <= 1
+## optimum_of_minus_3e-323_called_infeasible_or_unbounded_where_a_singleton_column_left_its_row_a_bound_known_to_within_no_bound
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-inf, inf]
+  r0: 10000000000 <= [-1.0000000000000001e+300, -7.9999999999999994e+250, 9.9998886718268301e-321] <= 1.0000000000000001e+300
+  r1: 4.9406564584124654e-324 <= [0, -2.2250738585072014e-308, -2.999966601548049e-320] <= 10000000000
+  r2: -10000000000 <= [4.9406564584124654e-324, -2.2250738585072014e-298, -3.3706746278668423e+307] <= 1
+## optimum_of_minus_2.5e-6_called_infeasible_or_unbounded_where_a_singleton_column_left_its_row_a_bound_known_to_within_no_bound
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 1.0000000000000001e-15 in [-inf, inf]
+  r0: 10000000000 <= [-1.0000000000000001e+300, -7.9999999999999994e+250, 9.9998886718268301e-321] <= 1.0000000000000001e+300
+  r1: -inf <= [0, -2.2250738585072014e-308, -2.999966601548049e-320] <= 2.9667651446762679e-308
+  r2: -10000000000 <= [4.9406564584124654e-324, -2.2250738585072014e-298, 4] <= 1
+)text";
+
 }  // namespace optimization::trelp

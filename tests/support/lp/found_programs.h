@@ -815,4 +815,11 @@ extern const char kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt[];
 // without end over a free column. Two have optima near -1e308, three are unbounded.
 extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries[];
 
+// Programs with an optimum that every setting with presolve called infeasible or unbounded: moving
+// a singleton column's bounds into its row, over entries of 1e300 beside 5e-324, left the row's
+// bounds known only to within no bound, so they gave way without end, the row was dropped, and a
+// free column of cost 1e-15 that the row had stopped was left empty. The optima are -1e-315,
+// -3e-323 and -2.5e-6.
+extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[];
+
 }  // namespace optimization::trelp

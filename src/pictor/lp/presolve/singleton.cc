@@ -109,6 +109,11 @@ Bounds SingletonPreprocessor::RelaxedRow(const LinearProgram& lp, const Entry& e
   const auto [lower, lower_error] = relaxed(row.lower, row_error.lower, true);
   const auto [upper, upper_error] = relaxed(row.upper, row_error.upper, false);
   error = {lower_error, upper_error};
+  // A bound that gives way without end leaves the row open on that side, where the program given
+  // may close it: the program left may then go without end where the given one stops.
+  const bool opens = (std::isfinite(row.lower) && !(lower_error < kInfinity)) ||
+                     (std::isfinite(row.upper) && !(upper_error < kInfinity));
+  if (opens) bound_errors().NoteDoubtfulRay();
   return {lower, upper};
 }
 

@@ -1209,6 +1209,16 @@ const std::map<std::string, Truth>& Truths() {
       {"unbounded_program_called_infeasible_where_rows_merged_over_a_free_column_had_"
        "lost_1e-15_of_an_entry_of_1e305_beside_a_bound_of_1",
        {Truth::kUnbounded}},
+      // A row of -1e300 x2 within [-1e10, 1] (or of 4 x2) stops x2.
+      {"optimum_of_minus_1e-315_called_infeasible_or_unbounded_where_a_singleton_column_"
+       "left_its_row_a_bound_known_to_within_no_bound",
+       {Truth::kOptimal, -9.9999999848168381e-316}},
+      {"optimum_of_minus_3e-323_called_infeasible_or_unbounded_where_a_singleton_column_"
+       "left_its_row_a_bound_known_to_within_no_bound",
+       {Truth::kOptimal, -2.9643938750474793e-323}},
+      {"optimum_of_minus_2.5e-6_called_infeasible_or_unbounded_where_a_singleton_column_"
+       "left_its_row_a_bound_known_to_within_no_bound",
+       {Truth::kOptimal, -2.4999999999999998e-06}},
   };
   return *truths;
 }
@@ -1299,7 +1309,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaAtVerticesProvenBelowOnlyByExactSigns,
                            kOptimaMissingBoundsThatOnlyASingularBasisPrices,
                            kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt,
-                           kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries}) {
+                           kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries,
+                           kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
