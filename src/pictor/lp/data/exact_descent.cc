@@ -46,6 +46,9 @@ uint64_t ResidueOf(const PrimeModulus& modulus, const Dyadic& value, int shift) 
   return value.negative ? modulus.Neg(magnitude) : magnitude;
 }
 
+// Bases of at most this many rows have their turns counted as dense factorisations.
+constexpr int kMostRowsCountedDense = 32;
+
 // The most residues that the factors of a turn's basis hold over all its primes (64 MiB).
 constexpr double kMostFactorSlots = 1 << 24;
 
@@ -770,8 +773,15 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         widest_read, rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0);
     const int primes = PrimesFor(basis_bits + widest + 4.0);
     read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
-    const double turn_work = primes * (m * m * (m / 3.0 + 8.0) + 4.0 * offsets_[count]) +
-                             (3.0 * m + 4.0) * primes * primes;
+    // A basis of many rows is counted as sparse factors and their changes take it; one of a few,
+    // where every turn and verdict stays as the dense count has long given them, as the cube.
+    const double factor_work =
+        m <= kMostRowsCountedDense || lus_.empty()
+            ? m * m * (m / 3.0 + 8.0)
+            : lus_[0]->FactorizeWork() +
+                  3.0 * (lus_[0]->SolveWork() + m * (changes_[0].size() + 1.0));
+    const double turn_work =
+        primes * (factor_work + 4.0 * offsets_[count]) + (3.0 * m + 4.0) * primes * primes;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
     if (!FactorsFor(primes)) return ExactOptimumVerdict::kUndecided;
     const size_t k_count = moduli_.size();

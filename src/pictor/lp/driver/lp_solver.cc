@@ -34,10 +34,14 @@ constexpr int kMaxProofSearchSize = 20;
 // The most pairs of rows, multiples of each other to within the tolerance, judged as a proof.
 constexpr int kMostProportionalPairs = 64;
 
-// The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs on
-// programs of at most this many rows, within this many turns and multiplications modulo a prime
-// (about a tenth of a second).
+// The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs within
+// this many turns and multiplications modulo a prime (about a tenth of a second) on programs of at
+// most this many rows where the basis is in doubt. On programs of up to the second count of rows,
+// most of whose optima are degenerate somewhere, it runs only where prices that doubles cannot
+// tell from 0 leave room for such a gain; past that, a turn of decimal data, whose integers take
+// hundreds of primes, costs many times the solve.
 constexpr int kMostRowsFollowedExactly = 32;
+constexpr int kMostRowsFollowedWherePricesAreInDoubt = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
 
@@ -89,6 +93,38 @@ bool BasisInDoubt(const CheckedSolution& checked) {
   return false;
 }
 
+// Whether some column or row off the basis, not fixed, has a reduced cost within the rounding of
+// the prices of 0 and a room along which that rounding, as a rate, would gain more than the
+// allowance. The rounding is the bound of the prices' error that their solves leave, the unit
+// roundoff times the rows and the largest price, times the column's largest entry (1 for a row).
+bool PriceInDoubtOverItsRoom(const CheckedSolution& checked, double allowance) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  double largest_price = 0.0;
+  for (const double dual : solution.dual_values) {
+    largest_price = std::max(largest_price, std::abs(dual));
+  }
+  const double price_rounding = kUnitRoundoff * (lp.num_rows() + 1) * largest_price;
+  const auto in_doubt = [&](Bounds bounds, double reduced_cost, double largest_entry) {
+    const double rounding = price_rounding * largest_entry;
+    return rounding > 0.0 && !(std::abs(reduced_cost) > rounding) &&
+           !(rounding * (bounds.upper - bounds.lower) <= allowance);
+  };
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const VariableStatus status = solution.variable_statuses[col];
+    if (status == VariableStatus::BASIC || status == VariableStatus::FIXED_VALUE) continue;
+    double largest_entry = 0.0;
+    for (const auto [row, a] : lp.Column(col)) largest_entry = std::max(largest_entry, std::abs(a));
+    if (in_doubt(lp.VariableBounds(col), checked.reduced_costs()[col], largest_entry)) return true;
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const ConstraintStatus status = solution.constraint_statuses[row];
+    if (status == ConstraintStatus::BASIC || status == ConstraintStatus::FIXED_VALUE) continue;
+    if (in_doubt(lp.ConstraintBounds(row), solution.dual_values[row], 1.0)) return true;
+  }
+  return false;
+}
+
 // Whether the exact optimum of the program lies farther from the claimed one than the answer may
 // be off by, or the program has none since it is unbounded, as the exact simplex from the
 // optimum's basis finds, where that basis is in doubt: at a degenerate vertex a reduced cost that
@@ -97,11 +133,18 @@ bool BasisInDoubt(const CheckedSolution& checked) {
 // 1.4e11).
 bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
-  if (lp.num_rows() > kMostRowsFollowedExactly || !BasisInDoubt(checked)) return false;
+  if (lp.num_rows() > kMostRowsFollowedWherePricesAreInDoubt || !BasisInDoubt(checked)) {
+    return false;
+  }
   // The objective as the answer gives it, its constant included, which may cancel terms far
   // larger than the allowance.
   const double objective = checked.PrimalObjective() + lp.objective_offset();
   const double allowance = checked.ObjectiveErrorBound();
+  // Prices that are the basis's own to the last bit leave no reduced cost in doubt.
+  if (lp.num_rows() > kMostRowsFollowedExactly &&
+      (checked.PricesAreTheBasisOwnExactly() || !PriceInDoubtOverItsRoom(checked, allowance))) {
+    return false;
+  }
   const SolutionRecord& solution = checked.solution();
   const ExactOptimumVerdict verdict =
       ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses, objective,

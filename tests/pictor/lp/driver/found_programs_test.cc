@@ -13,6 +13,7 @@
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/found_programs.h"
 #include "tests/support/lp/program_text.h"
+#include "tests/support/lp/sample_programs.h"
 #include "tests/support/lp/settings.h"
 #ifdef HAVE_GLPK
 #include "tests/support/lp_glpk/glpk_program.h"
@@ -1412,6 +1413,73 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
+  }
+}
+
+// The two programs as one, in the first one's direction: the second one's columns and rows after
+// the first one's, its costs turned where it runs the other way.
+LinearProgram Beside(const LinearProgram& first, const LinearProgram& second) {
+  LinearProgram both;
+  both.CopyFrom(first);
+  const double sign = first.maximize() == second.maximize() ? 1.0 : -1.0;
+  const int col_offset = both.num_cols();
+  const int row_offset = both.num_rows();
+  for (int row = 0; row < second.num_rows(); ++row) {
+    both.SetConstraintBounds(both.CreateNewConstraint(), second.ConstraintBounds(row));
+  }
+  for (int col = 0; col < second.num_cols(); ++col) {
+    const int added = both.CreateNewVariable();
+    both.SetVariableBounds(added, second.VariableBounds(col));
+    both.SetObjectiveCoefficient(added, sign * second.Cost(col));
+    for (const auto [row, a] : second.Column(col)) {
+      both.SetCoefficient(row_offset + row, col_offset + col, a);
+    }
+  }
+  both.SetObjectiveOffset(first.objective_offset() + sign * second.objective_offset());
+  both.CleanUp();
+  return both;
+}
+
+// Beside a program of small integers, whose optimum is known, those whose optimum only exact pivots
+// from the answer's basis reach make a program of more rows than such a search once took on, which
+// it must still be checked by: each setting claims only what is true of it.
+TEST(FoundPrograms, ClaimOnlyWhatIsTrueBesideALargerProgram) {
+  PlantedShape shape{36, 50};
+  shape.integers = true;
+  const PlantedProgram planted = MakePlantedProgram(shape, 7);
+  for (const SmallProgram& program :
+       ReadSmallPrograms(kOptimaBehindStepsThatOnlyExactPivotsFollow)) {
+    const LinearProgram lp = Beside(program.lp, planted.lp);
+    ASSERT_GT(lp.num_rows(), 32);
+    Truth truth = Truths().at(program.name);
+    const double sign = program.lp.maximize() ? -1.0 : 1.0;
+    truth.optimum += sign * planted.optimum;
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+      const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                           setting.parameters.solution_check_tolerance()};
+      EXPECT_EQ(WrongClaim(lp, claim, truth), "") << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// A planted program of 59 rows whose objective gains without end along a column that the doubles
+// price at 0 (GLPK's exact simplex finds the ray): every setting but one called it optimal.
+TEST(FoundPrograms, PlantedProgramOfMoreRowsIsNotCalledOptimalOffItsRay) {
+  PlantedShape shape{59, 116};
+  shape.plain_solution = true;
+  const LinearProgram lp = MakePlantedProgram(shape, 241).lp;
+  for (const NamedSetting& setting : SettingsAndCameraPath()) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+    const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                         setting.parameters.solution_check_tolerance()};
+    EXPECT_EQ(WrongClaim(lp, claim, {Truth::kUnbounded}), "") << setting.name;
   }
 }
 
