@@ -6011,4 +6011,16 @@ min setting=0 offset=0
   r2: -10000000000 <= [4.9406564584124654e-324, -2.2250738585072014e-298, 4] <= 1
 )text";
 
+const char kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow[] =
+    R"text(## optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_basis_that_doubles_cannot_factorise_lies_below_it
+min setting=0 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost -10000 in [-2000, inf]
+  x2: cost 100000 in [1000000, 1000001]
+  x3: cost -0.30000000000000004 in [0, 0]
+  r0: -inf <= [0, -2, 1e-08, 3] <= -20000
+  r1: 29999999.997299865 <= [-29.999999999700002, -3.0000000000000004e-05, -2.9999999999999998e-14, 0] <= 29999999.997299999
+  r2: -inf <= [-10, -1.0000000000000001e-05, 0, 0] <= 10000000
+)text";
+
 }  // namespace optimization::trelp

@@ -822,4 +822,11 @@ extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntrie
 // -3e-323 and -2.5e-6.
 extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[];
 
+// A program that the defaults, the settings with presolve and the facade called optimal at
+// -8.00029e16 where the optimum is -8.00035e16: r1 is 3 r2 but for a part in 1e11 of x0's entry
+// and the last digit of x1's, and the answer's basis, the optimum's own, has pivots near 1e-17
+// that doubles call singular under every scaling; only its exact vertex shows the point below
+// the answer.
+extern const char kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow[];
+
 }  // namespace optimization::trelp

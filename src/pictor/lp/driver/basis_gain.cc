@@ -333,9 +333,13 @@ double BasisRiseToMeetBounds(const CheckedSolution& checked, DoubtfulRates doubt
   // basis whose rows are exact multiples, and a column at its bound that the exact rows hold at
   // 0: -60 was called optimal where the optimum is 60.09). A rise asked for at its least is 0, and
   // so is any where no column has a cost: every point then has the answer's objective.
+  // A basis that doubles cannot factorise may still have an exact vertex, a point of the program
+  // below the answer by more than its allowance, which refutes the claim.
   if (!pricing.Factorize()) {
+    if (doubtful_rates != DoubtfulRates::kLeftOut || !HasACost(lp)) return 0.0;
     const bool missed = !misses.empty() || non_basic_row_missed;
-    return doubtful_rates == DoubtfulRates::kLeftOut && missed && HasACost(lp) ? kInfinity : 0.0;
+    return missed || pricing.UnfactorizedVertexProvenBelow(AllowanceOfTheClaim(checked)) ? kInfinity
+                                                                                         : 0.0;
   }
   // The basis gives its basic variables other values than the answer's only off the vertex.
   if (!at_vertex) {

@@ -63,8 +63,9 @@ bool PricesInDoubtOverALongRoom(const CheckedSolution& checked, double allowance
 // vertex's. Only the largest misses are priced, and the basis is factorised only where some are,
 // or may be. 0 where nothing is missed, or the statuses make no basis, or a singular one, unless
 // the answer misses a bound beyond the rounding of its values in the check of a claim
-// (`kLeftOut`) of a program with a cost, where the rise is infinite: nothing then prices the
-// miss; and, in
+// (`kLeftOut`) of a program with a cost, or the exact vertex of a basis that doubles cannot
+// factorise lies below the answer by more than its allowance, where the rise is infinite: nothing
+// then prices the miss, or the vertex refutes the claim; and, in
 // the check of a claim, where the vertex is proven to meet every bound with an objective within
 // half the allowance above the answer's, and the prices, or the basis's look at them
 // (FindBasisGain), leave no gain: the optimum then lies no further off, and the misses are the

@@ -951,6 +951,13 @@ class BasisPricing {
   // error too loosely for that, the exact vertex may still prove it (ExactVertexProvenBelow()).
   bool VertexProvenBelow(double allowance);
 
+  // After a Factorize() that found the statuses a basis but could not factorise it in doubles,
+  // whether its exact vertex is a point below the answer by more than `allowance`, as
+  // ExactVertexProvenBelow() proves it: rows that are multiples of each other but for a part in
+  // 1e11 of two entries leave a basis of pivots near 1e-17 whose vertex lies 5.6e11 below an
+  // answer of -8.0003e16. False on a larger basis, or where the statuses make none.
+  bool UnfactorizedVertexProvenBelow(double allowance);
+
   // The columns' values at the vertex of the last VertexMisses(), each basic one rounded to the
   // nearest double, the others at the values that their statuses give them.
   DenseVector VertexColumnValues() const;

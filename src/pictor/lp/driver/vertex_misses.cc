@@ -397,6 +397,15 @@ bool BasisPricing::VertexProvenBelow(double allowance) {
   return ExactVertexProvenBelow(allowance);
 }
 
+bool BasisPricing::UnfactorizedVertexProvenBelow(double allowance) {
+  if (Size(heads_) != lp_.num_rows()) return false;
+  basic_rows_.assign(lp_.num_rows(), false);
+  for (const Variable head : heads_) {
+    if (head.is_row) basic_rows_[head.index] = true;
+  }
+  return ExactVertexProvenBelow(allowance);
+}
+
 bool BasisPricing::ExactVertexProvenBelow(double allowance) const {
   if (Size(heads_) > kMostRowsOfVerticesSolvedExactly || !NonbasicValuesWithinBounds()) {
     return false;

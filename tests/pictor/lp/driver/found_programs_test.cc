@@ -1220,6 +1220,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_2.5e-6_called_infeasible_or_unbounded_where_a_singleton_column_"
        "left_its_row_a_bound_known_to_within_no_bound",
        {Truth::kOptimal, -2.4999999999999998e-06}},
+      // r1 and r2 hold x1 near 8.0004e12, x0 near -9.0004e6, with x2 at its lower bound.
+      {"optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_"
+       "basis_that_doubles_cannot_factorise_lies_below_it",
+       {Truth::kOptimal, -80003477437157744.0}},
   };
   return *truths;
 }
@@ -1311,7 +1315,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaMissingBoundsThatOnlyASingularBasisPrices,
                            kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt,
                            kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries,
-                           kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd}) {
+                           kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd,
+                           kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
