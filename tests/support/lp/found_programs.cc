@@ -2220,7 +2220,19 @@ min setting=0 offset=1000000000000000
 )text";
 
 const char kFeasibleProgramsOnceCalledInfeasible[] =
-    R"text(## row_left_out_of_reach_by_a_column_that_another_row_forced
+    R"text(## optimum_of_minus_2_once_called_infeasible_on_rows_that_rounded_entries_left_equal
+max setting=0 offset=-2
+  x0: cost 0 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [-inf, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -8 <= [-8, -8, 8, 1.0000000000000001e-15] <= -8
+  r1: -inf <= [0, 0, 0, 0] <= 3
+  r2: -inf <= [0, 0, -8, -8] <= inf
+  r3: -8 <= [8, 1.0000000000000001e-15, 0, 0] <= -8
+  r4: -0.25 <= [-4, -8, -8, -8] <= 1.0000000000000001e-15
+  r5: -8 <= [-8, -8, -8, -8] <= -8
+## row_left_out_of_reach_by_a_column_that_another_row_forced
 min setting=0 offset=0
   x0: cost -0.029999999999999999 in [0, 8.0000000000000007e-05]
   x1: cost 0 in [-3, 4.9999999999999998e-07]

@@ -118,6 +118,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kOptimal, -3499999.9999999912}},
       {"optimum_behind_a_column_fixed_by_bounds_of_different_errors",
        {Truth::kOptimal, -399999999.90010697}},
+      // r3 holds x1 = -8e15 (1 + x0), r4 and r5 then 5e-16 x1 in [-12, -11.75]: x1 near -2.4e16.
+      {"optimum_of_minus_2_once_called_infeasible_on_rows_that_rounded_entries_left_equal",
+       {Truth::kOptimal, -2.0}},
       {"optimum_of_minus_1e-6_once_called_infeasible_through_rounded_entries",
        {Truth::kOptimal, -9.9999999999998979e-07}},
       {"optimum_of_0.07_once_called_infeasible_through_rounded_entries",
