@@ -390,61 +390,56 @@ LinearProgram MakeProgram(const DenseVector& costs, const std::vector<Bounds>& c
   return lp;
 }
 
-LinearProgram SmallRandomProgram(int seed) {
+namespace {
+
+// How one kind of random program draws its numbers. Every kind draws in the same order: the count
+// of columns, each column's cost and bounds, the count of rows (at most five), then each row's
+// bounds and entries, a quarter of the entries 0, and last the direction.
+struct ProgramDraws {
+  int max_columns;
+  int min_rows;
+  double (*cost)(Dice&);
+  Bounds (*bounds)(Dice&);
+  double (*entry)(Dice&);
+};
+
+LinearProgram DrawProgram(int seed, const ProgramDraws& draws) {
   Dice dice(seed);
-  DenseVector costs(dice.Between(1, 4));
+  DenseVector costs(dice.Between(1, draws.max_columns));
   std::vector<Bounds> column_bounds;
   for (double& cost : costs) {
-    cost = dice.Between(-2, 2);
-    column_bounds.push_back(SmallBounds(dice));
+    cost = draws.cost(dice);
+    column_bounds.push_back(draws.bounds(dice));
   }
-  std::vector<DenseRow> rows(dice.Between(0, 5));
+  std::vector<DenseRow> rows(dice.Between(draws.min_rows, 5));
   for (DenseRow& row : rows) {
-    row.bounds = SmallBounds(dice);
+    row.bounds = draws.bounds(dice);
     for (int col = 0; col < Size(costs); ++col)
-      row.coefficients.push_back(dice.OneIn(4) ? 0 : dice.Between(-3, 3));
+      row.coefficients.push_back(dice.OneIn(4) ? 0.0 : draws.entry(dice));
   }
   LinearProgram lp = MakeProgram(costs, column_bounds, rows);
   lp.SetMaximization(dice.OneIn(2));
   return lp;
+}
+
+double SmallEntry(Dice& dice) { return dice.Between(-3, 3); }
+double SpreadEntry(Dice& dice) { return SpreadNumber(dice, -8, 7); }
+
+}  // namespace
+
+LinearProgram SmallRandomProgram(int seed) {
+  return DrawProgram(seed, {4, 0, [](Dice& dice) -> double { return dice.Between(-2, 2); },
+                            SmallBounds, SmallEntry});
 }
 
 LinearProgram SpreadRandomProgram(int seed) {
-  Dice dice(seed);
-  DenseVector costs(dice.Between(1, 6));
-  std::vector<Bounds> column_bounds;
-  for (double& cost : costs) {
-    cost = dice.OneIn(5) ? 0.0 : SpreadNumber(dice, -8, 7);
-    column_bounds.push_back(SpreadBounds(dice));
-  }
-  std::vector<DenseRow> rows(dice.Between(1, 5));
-  for (DenseRow& row : rows) {
-    row.bounds = SpreadBounds(dice);
-    for (int col = 0; col < Size(costs); ++col)
-      row.coefficients.push_back(dice.OneIn(4) ? 0.0 : SpreadNumber(dice, -8, 7));
-  }
-  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
-  lp.SetMaximization(dice.OneIn(2));
-  return lp;
+  return DrawProgram(
+      seed, {6, 1, [](Dice& dice) { return dice.OneIn(5) ? 0.0 : SpreadEntry(dice); }, SpreadBounds,
+             SpreadEntry});
 }
 
 LinearProgram BigBoundsRandomProgram(int seed) {
-  Dice dice(seed);
-  DenseVector costs(dice.Between(1, 5));
-  std::vector<Bounds> column_bounds;
-  for (double& cost : costs) {
-    cost = dice.Between(-3, 3);
-    column_bounds.push_back(BigBounds(dice));
-  }
-  std::vector<DenseRow> rows(dice.Between(1, 5));
-  for (DenseRow& row : rows) {
-    row.bounds = BigBounds(dice);
-    for (int col = 0; col < Size(costs); ++col)
-      row.coefficients.push_back(dice.OneIn(4) ? 0 : dice.Between(-3, 3));
-  }
-  LinearProgram lp = MakeProgram(costs, column_bounds, rows);
-  lp.SetMaximization(dice.OneIn(2));
-  return lp;
+  return DrawProgram(seed, {5, 1, SmallEntry, BigBounds, SmallEntry});
 }
 
 LinearProgram NearMultipleRowsProgram(int seed) {
