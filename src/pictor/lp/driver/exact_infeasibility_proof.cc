@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,46 @@ constexpr int64_t kMostRepairWork = 10'000'000;
 // meets the bound: far beyond what the rounding of the terms could move.
 constexpr double kClearReach = 1e-9;
 
+// A sum of products taken in doubles, with a bound on how far it lies from the exact sum: each
+// product of two factors is off by at most a unit of its rounding, and by 2^-1074 where it falls
+// below the normal doubles; one of three by two units and by 2^-1074 times (1 + its last factor);
+// each addition by a unit of the sum so far. The bound takes all that twice over, and what falls
+// below the normal doubles by far more. Where the sum lies farther from 0 than its bound, its sign
+// is the exact sum's; otherwise, or where anything is not finite, the exact sum decides.
+class RoundedSum {
+ public:
+  void Add(double a, double b) { Note(a * b, 1.0); }
+  void Add(double a, double b, double c) { Note(a * b * c, 1.0 + std::abs(c)); }
+
+  // The exact sum's sign, 0 where the doubles do not show it.
+  int ClearSign() const {
+    if (count_ == 0) return 0;
+    const double bound = 2.0 * (count_ + 3) * 0x1p-53 * size_ + 0x1p-1022 * (below_ + 1.0);
+    if (!std::isfinite(sum_) || !std::isfinite(bound)) return 0;
+    if (sum_ > bound) return 1;
+    if (sum_ < -bound) return -1;
+    return 0;
+  }
+
+ private:
+  void Note(double product, double below) {
+    sum_ += product;
+    size_ += std::abs(product);
+    below_ += below;
+    ++count_;
+  }
+
+  double sum_ = 0.0;
+  double size_ = 0.0;   // The sum of the products' sizes.
+  double below_ = 0.0;  // What the products lose below the normal doubles, in units of 2^-1074.
+  int64_t count_ = 0;
+};
+
 int SignOf(const Parts& parts) {
   if (parts.size() < 2) return parts.empty() ? 0 : (parts[0] > 0.0 ? 1 : -1);
+  RoundedSum rounded;
+  for (const double part : parts) rounded.Add(part, 1.0);
+  if (const int sign = rounded.ClearSign(); sign != 0) return sign;
   ExactProductSum sum;
   for (const double part : parts) sum.AddProduct(part, 1.0);
   return sum.Sign();
@@ -41,13 +80,28 @@ int SignOf(const Parts& parts) {
 // The exact sign of each column's entry of the combination, d = A^T w.
 std::vector<int> CombinationSigns(const LinearProgram& lp, const RowWeights& weights) {
   std::vector<int> signs(lp.num_cols(), 0);
-  ExactProductSum entry;
+  std::optional<ExactProductSum> entry;
   for (int col = 0; col < lp.num_cols(); ++col) {
-    entry.Clear();
+    RoundedSum rounded;
+    bool any = false;
     for (const auto [row, a] : lp.Column(col)) {
-      for (const double part : weights[row]) entry.AddProduct(a, part);
+      for (const double part : weights[row]) {
+        rounded.Add(a, part);
+        any = true;
+      }
     }
-    signs[col] = entry.Sign();
+    if (!any) continue;
+    signs[col] = rounded.ClearSign();
+    if (signs[col] != 0) continue;
+    if (entry.has_value()) {
+      entry->Clear();
+    } else {
+      entry.emplace();
+    }
+    for (const auto [row, a] : lp.Column(col)) {
+      for (const double part : weights[row]) entry->AddProduct(a, part);
+    }
+    signs[col] = entry->Sign();
   }
   return signs;
 }
@@ -71,11 +125,28 @@ double RowBound(const LinearProgram& lp, int row, int sign, double side) {
 bool LargestIsBelowZero(const LinearProgram& lp, const RowWeights& weights,
                         const std::vector<int>& row_signs, const std::vector<int>& signs,
                         double side) {
-  ExactProductSum largest;
+  // The doubles settle most sums; the exact one is taken only where they leave its sign open.
+  RoundedSum rounded;
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (signs[col] == 0) continue;
     const double bound = ColumnBound(lp, col, signs[col], side);
     if (!std::isfinite(bound)) return false;
+    for (const auto [row, a] : lp.Column(col)) {
+      for (const double part : weights[row]) rounded.Add(side * part, a, bound);
+    }
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (row_signs[row] == 0) continue;
+    const double bound = RowBound(lp, row, row_signs[row], side);
+    if (!std::isfinite(bound)) return false;
+    for (const double part : weights[row]) rounded.Add(-side * part, bound);
+  }
+  const int clear_sign = rounded.ClearSign();
+  if (clear_sign != 0) return clear_sign < 0;
+  ExactProductSum largest;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (signs[col] == 0) continue;
+    const double bound = ColumnBound(lp, col, signs[col], side);
     for (const auto [row, a] : lp.Column(col)) {
       for (const double part : weights[row]) largest.AddProduct(side * part, a, bound);
     }
@@ -83,7 +154,6 @@ bool LargestIsBelowZero(const LinearProgram& lp, const RowWeights& weights,
   for (int row = 0; row < lp.num_rows(); ++row) {
     if (row_signs[row] == 0) continue;
     const double bound = RowBound(lp, row, row_signs[row], side);
-    if (!std::isfinite(bound)) return false;
     for (const double part : weights[row]) largest.AddProduct(-side * part, bound);
   }
   return largest.decided() && largest.Sign() < 0;
