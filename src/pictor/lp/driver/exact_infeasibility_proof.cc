@@ -77,11 +77,24 @@ int SignOf(const Parts& parts) {
   return sum.Sign();
 }
 
-// The exact sign of each column's entry of the combination, d = A^T w.
+// The exact sign of each column's entry of the combination, d = A^T w. Only the columns that
+// meet a weighted row are summed: the weights are often those of a few rows.
 std::vector<int> CombinationSigns(const LinearProgram& lp, const RowWeights& weights) {
   std::vector<int> signs(lp.num_cols(), 0);
+  const SparseMatrix& transpose = lp.TransposeMatrix();
+  std::vector<bool> met(lp.num_cols(), false);
+  std::vector<int> columns;
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    if (weights[row].empty()) continue;
+    for (const SparseEntry& entry : transpose.column(row)) {
+      if (!met[entry.index]) {
+        met[entry.index] = true;
+        columns.push_back(entry.index);
+      }
+    }
+  }
   std::optional<ExactProductSum> entry;
-  for (int col = 0; col < lp.num_cols(); ++col) {
+  for (const int col : columns) {
     RoundedSum rounded;
     bool any = false;
     for (const auto [row, a] : lp.Column(col)) {
