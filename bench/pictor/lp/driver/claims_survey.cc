@@ -524,99 +524,173 @@ int Survey(const Options& options) {
   return 0;
 }
 
-// Comparing two runs.
+// Comparing two runs. Both files are read once, side by side, a program at a time, so that a
+// compare of millions of solves holds little more than one program's lines of each. A run writes
+// its file sorted by lines, so a program's solves lie together and the programs come in one order
+// in both; files of several runs must be merged in that order (LC_ALL=C sort -m) before they are
+// compared.
 
-using VerdictMap = std::map<std::pair<std::string, std::string>, VerdictRecord>;
+// Whether program a comes before program b in a sorted file: its lines begin "<id>\t".
+bool ProgramBefore(const std::string& a, const std::string& b) { return a + "\t" < b + "\t"; }
 
-std::optional<VerdictMap> ReadVerdictFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  VerdictMap verdicts;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (auto record = ParseVerdictLine(line)) {
-      verdicts[{record->id, record->setting}] = std::move(*record);
+// One program's solves, by setting; a crash is one solve of setting "all".
+struct ProgramVerdicts {
+  std::string id;  // Empty past the end of the file.
+  std::map<std::string, VerdictRecord> by_setting;
+};
+
+class VerdictReader {
+ public:
+  explicit VerdictReader(const std::string& path) : path_(path), in_(path) { ReadRecord(); }
+
+  bool opened() const { return static_cast<bool>(opened_); }
+  const std::string& path() const { return path_; }
+  size_t solves() const { return solves_; }
+
+  // The next program's solves, or an empty id at the end. False where the file is not sorted.
+  bool Next(ProgramVerdicts& program) {
+    program.id.clear();
+    program.by_setting.clear();
+    if (!next_) return true;
+    program.id = next_->id;
+    while (next_ && next_->id == program.id) {
+      program.by_setting[next_->setting] = std::move(*next_);
+      ReadRecord();
     }
+    return !next_ || ProgramBefore(program.id, next_->id);
   }
-  return verdicts;
-}
+
+ private:
+  void ReadRecord() {
+    next_.reset();
+    std::string line;
+    while (!next_ && std::getline(in_, line)) next_ = ParseVerdictLine(line);
+    solves_ += next_.has_value();
+  }
+
+  std::string path_;
+  std::ifstream in_;
+  bool opened_ = static_cast<bool>(in_);
+  std::optional<VerdictRecord> next_;
+  size_t solves_ = 0;
+};
 
 // The solves that were `before` in the old run and are `after` in the new one; either may be
-// several verdicts, split by '|'.
-std::vector<const VerdictRecord*> Changed(const VerdictMap& old_run, const VerdictMap& new_run,
-                                          const std::string& before, const std::string& after) {
-  const auto is = [](const std::string& verdict, const std::string& choices) {
-    return ("|" + choices + "|").find("|" + verdict + "|") != std::string::npos;
-  };
-  std::vector<const VerdictRecord*> changed;
-  for (const auto& [key, record] : new_run) {
-    const auto old_record = old_run.find(key);
-    if (old_record != old_run.end() && is(old_record->second.verdict, before) &&
-        is(record.verdict, after)) {
-      changed.push_back(&record);
+// several verdicts, split by '|'. The first `most` of them are kept to be shown.
+struct ChangeList {
+  const char* title;
+  std::string before;
+  std::string after;
+  size_t most;
+  size_t count = 0;
+  std::vector<std::string> shown;
+
+  void Add(const VerdictRecord& old_record, const VerdictRecord& new_record) {
+    const auto is = [](const std::string& verdict, const std::string& choices) {
+      return ("|" + choices + "|").find("|" + verdict + "|") != std::string::npos;
+    };
+    if (is(old_record.verdict, before) && is(new_record.verdict, after)) {
+      if (shown.size() < most) shown.push_back(new_record.line);
+      ++count;
     }
   }
-  return changed;
-}
 
-void PrintChanges(const char* title, const std::vector<const VerdictRecord*>& changed,
-                  size_t most) {
-  std::printf("%s: %zu\n", title, changed.size());
-  for (size_t i = 0; i < changed.size() && i < most; ++i) {
-    std::printf("  %s\n", changed[i]->line.c_str());
+  void Print() const {
+    std::printf("%s: %zu\n", title, count);
+    for (const std::string& line : shown) std::printf("  %s\n", line.c_str());
+    if (count > shown.size()) std::printf("  ... and %zu more\n", count - shown.size());
   }
-  if (changed.size() > most) std::printf("  ... and %zu more\n", changed.size() - most);
-}
+};
 
 // Per kind: programs | wrong before -> after | lost before -> after | right -> lost | won.
-void PrintKindTable(const VerdictMap& old_run, const VerdictMap& new_run) {
-  struct Row {
-    std::set<std::string> programs;
-    int wrong_before = 0, wrong_after = 0, lost_before = 0, lost_after = 0;
-    int right_to_lost = 0, won = 0;
-  };
-  std::map<std::string, Row> rows;
-  for (const auto& [key, record] : new_run) {
-    const auto old_record = old_run.find(key);
-    if (old_record == old_run.end()) continue;
-    const std::string& before = old_record->second.verdict;
-    const std::string& after = record.verdict;
-    Row& row = rows[record.id.substr(0, record.id.find('/'))];
-    row.programs.insert(record.id);
-    row.wrong_before += before == "wrong";
-    row.wrong_after += after == "wrong";
-    row.lost_before += before == "lost";
-    row.lost_after += after == "lost";
-    row.right_to_lost += before == "right" && after == "lost";
-    row.won += before == "lost" && after == "right";
+struct KindRow {
+  size_t programs = 0;
+  int wrong_before = 0, wrong_after = 0, lost_before = 0, lost_after = 0;
+  int right_to_lost = 0, won = 0;
+
+  void Add(const std::string& before, const std::string& after) {
+    wrong_before += before == "wrong";
+    wrong_after += after == "wrong";
+    lost_before += before == "lost";
+    lost_after += after == "lost";
+    right_to_lost += before == "right" && after == "lost";
+    won += before == "lost" && after == "right";
   }
+};
+
+void PrintKindTable(const std::map<std::string, KindRow>& rows) {
   std::printf("%-16s %9s %15s %15s %13s %6s\n", "kind", "programs", "wrong", "lost", "right->lost",
               "won");
   for (const auto& [kind, row] : rows) {
-    std::printf("%-16s %9zu %7d -> %-5d %7d -> %-5d %13d %6d\n", kind.c_str(), row.programs.size(),
+    std::printf("%-16s %9zu %7d -> %-5d %7d -> %-5d %13d %6d\n", kind.c_str(), row.programs,
                 row.wrong_before, row.wrong_after, row.lost_before, row.lost_after,
                 row.right_to_lost, row.won);
   }
 }
 
 int Compare(const std::string& old_path, const std::string& new_path) {
-  const std::optional<VerdictMap> old_run = ReadVerdictFile(old_path);
-  const std::optional<VerdictMap> new_run = ReadVerdictFile(new_path);
-  if (!old_run || !new_run) {
-    std::fprintf(stderr, "cannot read %s\n", (old_run ? new_path : old_path).c_str());
+  VerdictReader old_run(old_path);
+  VerdictReader new_run(new_path);
+  for (const VerdictReader* run : {&old_run, &new_run}) {
+    if (!run->opened()) {
+      std::fprintf(stderr, "cannot read %s\n", run->path().c_str());
+      return 1;
+    }
+  }
+  std::vector<ChangeList> changes = {
+      {"NEW WRONG", "right|lost", "wrong", SIZE_MAX},
+      {"NEW CRASH", "right|lost|wrong", "crash", SIZE_MAX},
+      {"wrong -> right", "wrong", "right", 40},
+      {"wrong -> lost", "wrong", "lost", 40},
+      {"right -> lost", "right", "lost", 40},
+      {"lost -> right (won)", "lost", "right", 40},
+  };
+  std::map<std::string, KindRow> rows;
+  size_t common = 0;
+  ProgramVerdicts old_program, new_program;
+  bool sorted = old_run.Next(old_program) && new_run.Next(new_program);
+  while (sorted && !old_program.id.empty() && !new_program.id.empty()) {
+    if (ProgramBefore(old_program.id, new_program.id)) {
+      sorted = old_run.Next(old_program);
+      continue;
+    }
+    if (ProgramBefore(new_program.id, old_program.id)) {
+      sorted = new_run.Next(new_program);
+      continue;
+    }
+    // A program that ended the process in the new run has one line for all its settings, which
+    // counts once against any of its old solves.
+    const auto new_crash = new_program.by_setting.find("all");
+    if (new_crash != new_program.by_setting.end() && !old_program.by_setting.count("all")) {
+      for (ChangeList& list : changes) {
+        list.Add(old_program.by_setting.begin()->second, new_crash->second);
+      }
+    }
+    KindRow& row = rows[new_program.id.substr(0, new_program.id.find('/'))];
+    bool shared = false;
+    for (const auto& [setting, record] : new_program.by_setting) {
+      const auto old_record = old_program.by_setting.find(setting);
+      if (old_record == old_program.by_setting.end()) continue;
+      shared = true;
+      ++common;
+      row.Add(old_record->second.verdict, record.verdict);
+      for (ChangeList& list : changes) list.Add(old_record->second, record);
+    }
+    row.programs += shared;
+    sorted = old_run.Next(old_program) && new_run.Next(new_program);
+  }
+  // The rest of either file is in no other run, but is still read for its count and order.
+  while (sorted && !old_program.id.empty()) sorted = old_run.Next(old_program);
+  while (sorted && !new_program.id.empty()) sorted = new_run.Next(new_program);
+  if (!sorted) {
+    std::fprintf(stderr, "%s and %s must both be sorted by lines (LC_ALL=C sort -m merges runs)\n",
+                 old_path.c_str(), new_path.c_str());
     return 1;
   }
-  size_t common = 0;
-  for (const auto& entry : *new_run) common += old_run->count(entry.first);
-  std::printf("%zu solves in both runs (%zu in the old, %zu in the new)\n", common, old_run->size(),
-              new_run->size());
-  PrintKindTable(*old_run, *new_run);
-  PrintChanges("NEW WRONG", Changed(*old_run, *new_run, "right|lost", "wrong"), SIZE_MAX);
-  PrintChanges("NEW CRASH", Changed(*old_run, *new_run, "right|lost|wrong", "crash"), SIZE_MAX);
-  PrintChanges("wrong -> right", Changed(*old_run, *new_run, "wrong", "right"), 40);
-  PrintChanges("wrong -> lost", Changed(*old_run, *new_run, "wrong", "lost"), 40);
-  PrintChanges("right -> lost", Changed(*old_run, *new_run, "right", "lost"), 40);
-  PrintChanges("lost -> right (won)", Changed(*old_run, *new_run, "lost", "right"), 40);
+  std::printf("%zu solves in both runs (%zu in the old, %zu in the new)\n", common,
+              old_run.solves(), new_run.solves());
+  PrintKindTable(rows);
+  for (const ChangeList& list : changes) list.Print();
   return 0;
 }
 
