@@ -2417,6 +2417,31 @@ min setting=0 offset=0
   r2: -8 <= [0, 0, 1, -8, -8, -8] <= -8
   r3: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
   r4: -8 <= [-3.0000000000000001e+38, 1000000000, 100000000, 0, 0, -8] <= -8
+## optimum_of_3.75e37_called_infeasible_where_the_exact_weights_give_a_row_that_doubles_leave_unweighted_a_weight_over_its_slack_to_1e250
+min setting=8 offset=8
+  x0: cost 1 in [-inf, inf]
+  x1: cost 0 in [-inf, inf]
+  x2: cost 0 in [0, 100000000]
+  x3: cost 0 in [-inf, inf]
+  r0: 1.0000000000000001e-15 <= [0, -1, -8, 0] <= 9.9999999999999992e+249
+  r1: 0 <= [0, 0, 0, 1.0000000000000001e+300] <= inf
+  r2: -inf <= [1.0000000000000001e+300, 1.0000000000000001e+300, -8, -8] <= 0
+  r3: -8 <= [-8, -8, -8, -8] <= -8
+  r4: -8 <= [-8, -8, -1000000000, 1000000000000000] <= -8
+  r5: 2 <= [1.0000000000000001e-15, -8, -3.0000000000000001e+38, -8] <= 2
+## optimum_of_800000123.75_called_infeasible_where_the_exact_weights_give_a_row_that_doubles_leave_unweighted_a_weight_over_its_slack_to_1e300
+min setting=8 offset=0
+  x0: cost -0.25 in [-inf, 1.0000000000000001e+300]
+  x1: cost -100000000 in [-inf, -8]
+  x2: cost -8 in [-8, -8]
+  x3: cost -8 in [-8, -8]
+  x4: cost 0 in [0, inf]
+  x5: cost 0 in [-inf, inf]
+  r0: -inf <= [0, 0, 0, 0, 0, 0] <= 1e+308
+  r1: -1.0000000000000001e+300 <= [1, 3, 1, -8, -8, 1.0000000000000001e-05] <= 9.9999999999999998e-13
+  r2: -8 <= [0, 0, 1, -8, -8, -8] <= -8
+  r3: -8 <= [-8, -8, -8, -8, -8, -8] <= -8
+  r4: -8 <= [-3.0000000000000001e+38, 1000000000, 100000000, 0, 0, -8] <= -8
 )text";
 
 const char kSmallIntegerProgramsGivenUpOnRounding[] =

@@ -144,7 +144,10 @@ extern const char kOptimaBetweenPointsOfDoubles[];
 // holds, whose proof's weights cancel only in its scaled entries; and one feasible only where a
 // free column reaches -6.4e38, whose proof kept that column, basic, at the weight of 0 that its
 // basis meant, where the weights that meet the basis exactly give a row whose slack has no lower
-// bound a weight of its own.
+// bound a weight of its own; and two of optima 3.75e37 and 800000123.75 whose proofs, the meant
+// weights standing in the same way, left a row at the weight of 0 that the doubles gave it, where
+// the exact weights give it one of its own (1.9e-37 in the scaled program) over a slack whose
+// bounds reach 1e250 or 1e300.
 extern const char kFeasibleProgramsOnceCalledInfeasible[];
 
 // Programs of small integers that some setting gave up on, ABNORMAL or IMPRECISE, for a number

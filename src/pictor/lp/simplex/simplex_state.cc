@@ -284,6 +284,9 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
   std::vector<int> endless_cols_taken_for_zero;
   // For each of them, how far its weight may move the combination at its finite bound.
   std::vector<double> endless_reach_of_weight;
+  // Columns with both bounds that meet only rows the doubles leave unweighted, where the basis's
+  // meant weights stand in: their doubt is counted once their exact weights are known.
+  std::vector<UnweightedColumn> unweighted_boxed_cols;
   for (int col = 0; col < problem.num_cols; ++col) {
     ExactishSum exact_weight;
     double terms = 0.0;
@@ -318,11 +321,14 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     const bool basic = statuses.variable_statuses()[col] == VariableStatus::BASIC;
     // A column off the basis that meets only rows whose weights, and their changes, are exactly 0
     // has no part in the combination, however far its bounds reach: the weights are the proof's,
-    // whatever they miss of the prices. Where the basis's meant weights stand in, the exact sign
-    // of its weight decides one without a bound on some side, as for any taken for zero.
+    // whatever they miss of the prices. Where the basis's meant weights stand in, the weights that
+    // meet the basis exactly may weight rows that the doubles leave at 0 (1.9e-37 on a row whose
+    // slack reaches -1.25e249): the exact sign of the column's weight decides one without a bound
+    // on some side, as for any taken for zero, and one with both bounds counts its doubt over its
+    // reach unless its exact weight is 0 (below).
     const Bounds bounds = problem.BoundsOf(col);
     const bool endless = !(bounds.HasLower() && bounds.HasUpper());
-    if (!basic && meets_only_unweighted_rows && !(endless && meant_weights_stand_in)) continue;
+    if (!basic && meets_only_unweighted_rows && !meant_weights_stand_in) continue;
     // A basic column has the weight that the basis meant it to have, unless the change was lost
     // (below what the solves with the basis keep): then the weights prove nothing.
     const double basic_allowance = rows_rounding * (terms + change_terms) + exact_weight.doubt();
@@ -416,9 +422,14 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     if (bounds.HasUpper()) finite_reach = std::max(finite_reach, std::abs(bounds.upper));
     if (!std::isfinite(reach) && !taken_for_zero) weight_doubt_total += weight_doubt * finite_reach;
     if (std::isfinite(reach)) {
-      weight_doubt_total +=
+      const double doubt =
           (taken_for_zero || made_by_change ? std::abs(weight) + weight_doubt : weight_doubt) *
           reach;
+      if (!basic && meets_only_unweighted_rows) {
+        unweighted_boxed_cols.push_back({col, weight_doubt, doubt});
+      } else {
+        weight_doubt_total += doubt;
+      }
     }
     if (!taken_for_zero) {
       const double low = weight > 0.0 ? weight * bounds.lower : weight * bounds.upper;
@@ -460,8 +471,14 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     }
   }
   const double rounding = kUnitRoundoff * (problem.num_cols + 1);
-  const double least_doubt = weight_doubt_total + rounding * least_terms;
-  const double largest_doubt = weight_doubt_total + rounding * largest_terms;
+  double least_doubt = weight_doubt_total + rounding * least_terms;
+  double largest_doubt = weight_doubt_total + rounding * largest_terms;
+  if (!unweighted_boxed_cols.empty() &&
+      !WeighUnweightedBoxedColumns(unweighted_boxed_cols, basic_weights, least - least_doubt,
+                                   -(largest + largest_doubt), work_left, least_doubt,
+                                   largest_doubt)) {
+    return false;
+  }
   const double gap = std::max(std::isfinite(least) ? least - least_doubt : 0.0,
                               std::isfinite(largest) ? -(largest + largest_doubt) : 0.0);
   // A column taken for zero may yet have a true weight that no double can show: where a point
@@ -490,6 +507,62 @@ bool SimplexState::WeightsProveInfeasibility(const DenseVector& row_weights,
     largest_holds &= !((sign > 0 && !bounds.HasUpper()) || (sign < 0 && !bounds.HasLower()));
     if (!least_holds && !largest_holds) return false;
   }
+  return true;
+}
+
+// Where the doubt of the unweighted columns, over their reach, leaves the proof standing, it is
+// counted as it is; otherwise each column's exact weight decides, the largest doubt first: one of 0
+// has no part in the combination, and any other must lie within its doubt, which then counts only
+// on the side of the combination that a weight of its sign can move the wrong way (a weight below
+// 0 on a column of [-1.25e-13, 1.25e299] lowers the combination's largest value by no more than
+// its doubt times 1.25e-13).
+bool SimplexState::WeighUnweightedBoxedColumns(std::vector<UnweightedColumn>& cols,
+                                               const DenseVector& basic_weights,
+                                               double least_margin, double largest_margin,
+                                               double& work_left, double& least_doubt,
+                                               double& largest_doubt) {
+  const auto holds_with = [&](double least_more, double largest_more) {
+    return (std::isfinite(least_margin) && least_margin - least_more > 0.0) ||
+           (std::isfinite(largest_margin) && largest_margin - largest_more > 0.0);
+  };
+  // The doubt of the unweighted columns, over their reach, may move the combination only further
+  // the wrong way where it fails without them.
+  const bool fails_without_them = !holds_with(0.0, 0.0);
+  std::sort(cols.begin(), cols.end(),
+            [](const UnweightedColumn& a, const UnweightedColumn& b) { return a.doubt > b.doubt; });
+  // The doubt of the columns from `first` on, which are not yet known exactly.
+  const auto doubt_from = [&](size_t first) {
+    double doubt = 0.0;
+    for (size_t i = first; i < cols.size(); ++i) doubt += cols[i].doubt;
+    return doubt;
+  };
+  double least_known = 0.0;
+  double largest_known = 0.0;
+  size_t checked = 0;
+  for (; checked < cols.size() && !fails_without_them; ++checked) {
+    const double unknown = doubt_from(checked);
+    if (holds_with(least_known + unknown, largest_known + unknown)) break;
+    const UnweightedColumn& col = cols[checked];
+    int sign = 0;
+    if (!ExactWeightSign(col.col, basic_weights, 0.0, work_left, sign)) return false;
+    if (sign == 0) continue;
+    int beyond_doubt = 0;
+    if (!ExactWeightSign(col.col, basic_weights, sign * col.weight_doubt, work_left,
+                         beyond_doubt)) {
+      return false;
+    }
+    if (beyond_doubt == sign) return false;
+    // A weight w within (0, t) moves the term w x over [l, u] to no less than t min(l, 0) and no
+    // more than t max(u, 0); one within (-t, 0) the other way round.
+    const Bounds bounds = problem.BoundsOf(col.col);
+    const double below = col.weight_doubt * std::max(0.0, sign > 0 ? -bounds.lower : bounds.upper);
+    const double above = col.weight_doubt * std::max(0.0, sign > 0 ? bounds.upper : -bounds.lower);
+    least_known += below;
+    largest_known += above;
+  }
+  const double unknown = doubt_from(checked);
+  least_doubt += least_known + unknown;
+  largest_doubt += largest_known + unknown;
   return true;
 }
 

@@ -134,6 +134,21 @@ struct SimplexState {
   // less `less`, within the work left, which it takes from; false where it cannot be told.
   bool ExactWeightSign(int col, const DenseVector& basic_weights, double less, double& work_left,
                        int& sign);
+  // A column off the basis, with both bounds, that meets only rows the doubles leave unweighted,
+  // where the weights that meet the basis exactly may weight them: what its weight may be, and
+  // that over its reach.
+  struct UnweightedColumn {
+    int col;
+    double weight_doubt;
+    double doubt;
+  };
+  // Adds to the doubts of the combination's least and largest values that of those columns whose
+  // exact weights are not 0, given the margins by which the proof holds without them; false where
+  // a column's exact weight lies beyond its doubt, or the work left cannot tell.
+  bool WeighUnweightedBoxedColumns(std::vector<UnweightedColumn>& cols,
+                                   const DenseVector& basic_weights, double least_margin,
+                                   double largest_margin, double& work_left, double& least_doubt,
+                                   double& largest_doubt);
   // That weight less `less` as one system, whose last unknown it is.
   ExactSystem WeightSystem(int col, const DenseVector& basic_weights, double less) const;
   DenseVector BasicCorrectionOf(const DenseVector& direction);

@@ -159,6 +159,13 @@ const std::map<std::string, Truth>& Truths() {
       // x4 = 3.75e37 x0 and x5 = 8 - x4: the optimum lies at x0 = 1e300, past the doubles.
       {"feasible_at_minus_6.4e38_called_infeasible_where_a_free_basic_column_kept_its_meant_weight",
        {Truth::kOptimal, -kInfinity}},
+      // r2 to r5 hold x2 near 1 and x0 = -x1 near 3.75e37, which r0 allows up to 1e250.
+      {"optimum_of_3.75e37_called_infeasible_where_the_exact_weights_give_a_row_that_doubles_"
+       "leave_unweighted_a_weight_over_its_slack_to_1e250",
+       {Truth::kOptimal, 3.7499962500037792e+37}},
+      {"optimum_of_800000123.75_called_infeasible_where_the_exact_weights_give_a_row_that_"
+       "doubles_leave_unweighted_a_weight_over_its_slack_to_1e300",
+       {Truth::kOptimal, 800000123.75}},
       // The optimum needs x0 = -1e515, which no double holds.
       {"optimum_of_minus_2.75e250_called_21.75_behind_a_step_that_a_bound_ends_past_the_doubles",
        {Truth::kOptimal, -2.7499999999999996e+250}},
