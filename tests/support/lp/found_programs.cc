@@ -5213,6 +5213,24 @@ max setting=3 offset=1.0000000000000001e-15
   r3: 1.0000000000000001e+300 <= [1.0000000000000001e+300, 1.0000000000000001e+300, 1.0000000000000001e+300, 1.0000000000000001e-15] <= inf
   r4: -inf <= [0, 9.9999999999999998e-13, -9.9999999999999995e-08, -8] <= inf
   r5: 1.0000000000000001e-15 <= [0, 0, 9.9999999999999998e-13, -9.9999999999999995e-08] <= 1.0000000000000001e-15
+## optimum_past_minus_1e308_called_unbounded_where_a_basic_part_of_minus_1.6e-362_rounds_to_0
+min setting=0 offset=0
+  x0: cost 4.9406564584124654e-324 in [-inf, inf]
+  x1: cost 1e-08 in [-inf, inf]
+  x2: cost 3 in [-1, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: 0 <= [1e-08, 0, 2.2250738585072014e-308, 1e-08] <= 3.3706746278668423e+307
+  r1: 1 <= [1e-08, 4.9406564584124654e-324, -9.9999999999999992e+249, 1e-08] <= 1
+  r2: 8 <= [8, 3.0000000000000001e+38, -4.9406564584124654e-324, -9.9999999999999992e+249] <= 8
+## optimum_past_minus_1e308_called_unbounded_where_a_basic_part_rounds_to_0_beside_negative_row_bounds
+min setting=0 offset=0
+  x0: cost 4.9406564584124654e-324 in [-inf, inf]
+  x1: cost 1e-08 in [-inf, inf]
+  x2: cost 3 in [-1, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -3.3706746278668423e+307 <= [1e-08, 0, 0, 1e-08] <= -2.2250738585072014e-308
+  r1: 1 <= [1e-08, 4.9406564584124654e-324, -9.9999999999999992e+249, 1e-08] <= 1
+  r2: 8 <= [8, 3.0000000000000001e+38, -4.9406564584124654e-324, -9.9999999999999992e+249] <= 8
 )text";
 
 const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[] =

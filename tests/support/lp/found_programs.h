@@ -617,7 +617,9 @@ extern const char kGainsThatOnlyExactSignsDecide[];
 
 // A program whose optimum is 1e-12, called unbounded on a direction whose basic part on a row of
 // entries of 1e300 the solve makes exactly 0, beside parts of 3e12 that cancel: the row truly
-// moves by 1e-15 a unit toward its bound.
+// moves by 1e-15 a unit toward its bound. And two whose optimum lies below -1e308, called
+// unbounded on a direction that moves a bounded column by -1.6e-362 a unit: what the rows leave of
+// the direction, 1.6e-112, taken back through an entry of 1e-250 of the inverse, rounds to 0.
 extern const char kRaysThroughBasicPartsThatTheSolveMakesZero[];
 
 // A program that the setting without scaling called optimal at 7 where the optimum is 7.75: the

@@ -766,10 +766,18 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
     double taken_back = 0.0;
     double doubt_of_it = 0.0;
     for (int r = 0; r < problem.num_rows; ++r) {
+      const double row_doubt =
+          left_rounding[r] + kUnitRoundoff * (problem.num_rows + 1) * std::abs(left_value[r]);
       taken_back += inverse_row[r] * left_value[r];
-      doubt_of_it +=
-          std::abs(inverse_row[r]) *
-          (left_rounding[r] + kUnitRoundoff * (problem.num_rows + 1) * std::abs(left_value[r]));
+      doubt_of_it += std::abs(inverse_row[r]) * row_doubt;
+      // A product below the smallest normal double keeps few of its digits or none: what a row
+      // leaves of 1.6e-112, taken back through an entry of 1e-250 of the inverse, is 1.6e-362,
+      // which rounds to 0 and would call a part that its bound stops exactly 0.
+      const double most = std::abs(inverse_row[r]) * (std::abs(left_value[r]) + row_doubt);
+      if (inverse_row[r] != 0.0 && (left_value[r] != 0.0 || row_doubt != 0.0) &&
+          most < std::numeric_limits<double>::min()) {
+        doubt_of_it += std::numeric_limits<double>::min();
+      }
     }
     return std::abs(taken_back) + doubt_of_it;
   };

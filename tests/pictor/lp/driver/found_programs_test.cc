@@ -450,6 +450,14 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kUnbounded}},
       {"optimum_of_1e-12_called_unbounded_on_a_ray_whose_basic_part_the_solve_makes_exactly_0",
        {Truth::kOptimal, 9.9999999999999998e-13}},
+      // With x3 falling, r0 and r2 hold x0 near 1 and x1 near -3.3e211 a unit, and r1 then moves
+      // x2 by -1.6e-362 a unit, which meets x2's bound of -1 only past the largest double, where
+      // the objective lies far below -1e308.
+      {"optimum_past_minus_1e308_called_unbounded_where_a_basic_part_of_minus_1.6e-362_rounds_to_0",
+       {Truth::kOptimal, -kInfinity}},
+      {"optimum_past_minus_1e308_called_unbounded_where_a_basic_part_rounds_to_0_beside_negative_"
+       "row_bounds",
+       {Truth::kOptimal, -kInfinity}},
       // At x3 = 0, x2 = x4 = x5 = 0 and r1 and r4 hold x0 = 1; x0 = 4 needs x3 = 8e-329, past its
       // bound of 0.
       {"optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329",
