@@ -2874,6 +2874,27 @@ min setting=0 offset=0
   r1: -8 <= [0, -1e-08, 2.2250738585072014e-308, 0] <= -8
   r2: -8 <= [0, -1e-08, 2.2250738585072014e-308, 1e-300] <= -8
   r3: 0 <= [0, 1, 8, -0.5] <= 0
+## near_multiple_column_of_a_range_of_7.9e9_merged_into_a_free_one_moving_a_row_by_12640
+max setting=2 offset=0
+  x0: cost 0 in [-inf, inf]
+  x1: cost -8.0000000000000002e-08 in [20000, inf]
+  x2: cost 0 in [-7000000000, 900000000]
+  x3: cost -0.00060000000000000006 in [-70, -10]
+  r0: -60 <= [-2, -0.5, -800, -0.029999999999999999] <= 39940
+  r1: -399400.00015976001 <= [19.999999996, 5, 8000, 0.29999999999999999] <= 600.00000000030002
+  r2: -60 <= [-2, -0.5, -800, -0.029999999992999998] <= -60
+## near_multiple_column_of_a_range_of_5_whose_merge_moves_a_row_of_width_6e-11_by_2e-7
+min setting=1 offset=0
+  x0: cost 3 in [1, inf]
+  x1: cost 0 in [-4, 0]
+  x2: cost -1 in [-inf, 4]
+  x3: cost 2 in [-3, -1]
+  x4: cost 1 in [-3, 2]
+  r0: 1 <= [2, 0, 0, 3, 0] <= inf
+  r1: 0 <= [-2, 0, 1, -2, -1] <= 2
+  r2: -2 <= [2, 1, 0, 1, 0] <= 2
+  r3: -2 <= [2, -1.9999999999999999e-11, -1, 2, 1] <= -0
+  r4: 0 <= [-2000, 0, 1000.00000004, -2000, -1000] <= 6e-11
 )text";
 
 const char kOptimaOfBasesWithRowsOfSubnormalEntries[] =

@@ -254,7 +254,11 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // 2.25e-13 a unit past a degenerate vertex, which a basic bound cuts short: the optimum lies 32
 // above the answer of 1000350, which must not be called optimal for its vertex alone. And one of
 // two rows equal but for an entry of 1e-300 of a free column, which the dual setting with a slack
-// basis called optimal at -100 where the optimum is -1.
+// basis called optimal at -100 where the optimum is -1. And two of a column with a finite range
+// that presolve merged into another that it is a multiple of only to within the tolerance, at the
+// same unit cost, which moved a row by the difference of their entries over that range (12640 and
+// 2e-7, where the row's bounds lie 6e-11 apart): the dualized settings proved the program left
+// infeasible, on bounds widened by their rounding alone, where the optima are 0.0404 and 2.
 extern const char kProgramsOfNearMultiples[];
 
 // Programs whose bases hold a row of entries below the smallest normal double, which the settings

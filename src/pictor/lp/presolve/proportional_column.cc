@@ -13,6 +13,7 @@ namespace optimization::trelp {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kSmallestDouble = std::numeric_limits<double>::denorm_min();
 
 }  // namespace
 
@@ -197,30 +198,72 @@ void ProportionalColumnPreprocessor::MergeEqualCosts(LinearProgram& lp, IndexLis
 // The merged column moves along the common direction at the target's cost, and moves the rows by
 // the target's entries. A member whose own cost or entries are not exactly that multiple of the
 // target's, however little they differ, is charged that difference times how far it moves: a
-// finite amount over a finite range, but without end over an endless one. The program left may
-// then gain for ever where the given one does not, and a ray of it proves nothing of the given
-// program; or its rows may move without end where the given one's do not (entries of 1e-5 and 1e-4
-// beside 10 and 100, which are not a multiple in doubles), and no proof of infeasibility or of a
-// ray follows from it.
+// finite amount over a finite range, but without end over an endless one. Over an endless one, the
+// program left may gain for ever where the given one does not, and a ray of it proves nothing of
+// the given program; or its rows may move without end where the given one's do not (entries of
+// 1e-5 and 1e-4 beside 10 and 100, which are not a multiple in doubles), and no proof of
+// infeasibility or of a ray follows from it. Over a finite range, each row that the member meets
+// gives way by its entry's difference times that range: entries of 8000 beside 400 times
+// 19.999999996, over a range of 7.9e9, move their row by 12640, and a row of width 6e-11 that
+// entries of -1000 and -1 times 1000.00000004 move by 2e-7 over a range of 5 may hold only the
+// points that the merge takes away.
 void ProportionalColumnPreprocessor::DoubtClaimsOfInexactMembers(const LinearProgram& lp,
                                                                  const IndexList& columns) {
   const int target = columns.front();
   const SparseVector& target_entries = lp.Column(target);
   for (const int col : columns) {
+    if (col == target) continue;
     const Bounds bounds = lp.VariableBounds(col);
-    if (col == target || (bounds.HasLower() && bounds.HasUpper())) continue;
-    if (CompareProducts(lp.Cost(col), factors_[target], lp.Cost(target), factors_[col]) != 0) {
+    const bool is_boxed = bounds.HasLower() && bounds.HasUpper();
+    if (!is_boxed &&
+        CompareProducts(lp.Cost(col), factors_[target], lp.Cost(target), factors_[col]) != 0) {
       bound_errors().NoteDoubtfulRay();
     }
+    // The ratio by which the merge carries the member's moves into the target's.
+    const double ratio = factors_[col] / factors_[target];
+    const double range = bounds.upper - bounds.lower;
     const SparseVector& entries = lp.Column(col);
     for (int k = 0; k < entries.size(); ++k) {
-      if (CompareProducts(entries[k].coefficient, factors_[target], target_entries[k].coefficient,
-                          factors_[col]) != 0) {
+      const int row = entries[k].index;
+      const double entry = entries[k].coefficient;
+      const double target_entry = target_entries[k].coefficient;
+      const bool is_multiple =
+          CompareProducts(entry, factors_[target], target_entry, factors_[col]) == 0;
+      if (!is_boxed) {
+        if (is_multiple) continue;
         bound_errors().NoteEndlessChange();
         break;
       }
+      // An entry that earlier steps rewrote leaves with the member, and with it what its rounding
+      // moves the row by.
+      const double entry_error = EntryError(row, col);
+      if ((is_multiple && entry_error == 0.0) || range == 0.0) continue;
+      // What the target carries of the entry, and their difference, each round by an ulp at
+      // most, the smallest double below the normal ones.
+      const double carried = ratio * target_entry;
+      const double difference = is_multiple ? 0.0
+                                            : std::abs(entry - carried) +
+                                                  kEpsilon * (std::abs(entry) + std::abs(carried)) +
+                                                  2.0 * kSmallestDouble;
+      ChargeRowForMember(lp, row, (difference + entry_error) * range);
     }
   }
+}
+
+// The row's activity in the given program and in the program left differ by the member's entry
+// less what the target carries of it, times the member's move from its start, a bound, which is at
+// most its range: the row's finite bounds give way by that much.
+void ProportionalColumnPreprocessor::ChargeRowForMember(const LinearProgram& lp, int row,
+                                                        double move) {
+  const double charge = move * (1.0 + 4.0 * kEpsilon);
+  if (!std::isfinite(charge)) {
+    bound_errors().NoteEndlessChange();
+    return;
+  }
+  const Bounds bounds = lp.ConstraintBounds(row);
+  const BoundError error = bound_errors().OfRow(row);
+  bound_errors().SetRow(row, {error.lower + (bounds.HasLower() ? charge : 0.0),
+                              error.upper + (bounds.HasUpper() ? charge : 0.0)});
 }
 
 // Merged columns share one cost per unit of their common direction, so their own must agree. A

@@ -40,6 +40,7 @@ class ProportionalColumnPreprocessor : public ContinuousPreprocessor {
   void MergeEqualCosts(LinearProgram& lp, IndexList columns);
   bool AreEqualUnitCosts(double a, double b) const;
   void DoubtClaimsOfInexactMembers(const LinearProgram& lp, const IndexList& columns);
+  void ChargeRowForMember(const LinearProgram& lp, int row, double move);
   void MergeGroup(LinearProgram& lp, IndexList columns);
 
   static void ShareOutFromBound(const Group& group, double value, bool is_basic,

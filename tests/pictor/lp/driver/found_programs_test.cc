@@ -815,6 +815,13 @@ const std::map<std::string, Truth>& Truths() {
       // x0 and x1 are multiples of each other but for parts of 1e-14 of their entries: the ray
       // that presolve took them for moves r1 and r2 by those parts, and their bounds stop it.
       {"near_multiple_columns_whose_rows_stop_their_ray", {Truth::kOptimal, -216077660.51289865}},
+      // x2 is 400 times x0 but for 1.6e-6 of its entry in r1: merged into x0, free, it moves r1
+      // by up to 12640 over its range, and the program left has no point where the given one has.
+      {"near_multiple_column_of_a_range_of_7.9e9_merged_into_a_free_one_moving_a_row_by_12640",
+       {Truth::kOptimal, 0.040399999999999998}},
+      // x4 is -1 times x2 but for 4e-8 of its entry in r4, whose bounds lie 6e-11 apart.
+      {"near_multiple_column_of_a_range_of_5_whose_merge_moves_a_row_of_width_6e-11_by_2e-7",
+       {Truth::kOptimal, 1.9999999999599398}},
       // x0 = x1 rises to its bound, the largest double.
       {"optimum_at_the_largest_double_through_a_free_column_equal_to_it",
        {Truth::kOptimal, std::numeric_limits<double>::max()}},

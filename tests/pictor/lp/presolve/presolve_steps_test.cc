@@ -369,6 +369,44 @@ TEST(PresolveSteps, ColumnsMergedAtInexactMultiplesOverAnEndlessRangeLeaveNoProo
   }
 }
 
+// A member of a finite range whose entries are a multiple of the target's only to within the
+// tolerance moves each row where they differ by that difference times how far it goes, and an
+// entry that earlier steps rewrote by its rounding times that: the rows of the program left give
+// way by that much on each finite side, so that a proof that it has no point holds of the given
+// program too. An exact multiple charges nothing, and a range that overflows the doubles is an
+// endless change.
+TEST(PresolveSteps, ColumnsMergedAtInexactMultiplesOverAFiniteRangeMoveTheirRows) {
+  const struct {
+    double entry;
+    double entry_error;  // Of the member's entry in r1.
+    Bounds member;
+    double least_charge;  // On r1's upper bound, of what the member's move truly changes.
+    bool endless_change;
+  } kCases[] = {{3.0, 0.0, {0, 5}, 0.0, false},
+                {3.0, 1e-12, {0, 5}, 5e-12, false},
+                {3.0 + 3e-15, 0.0, {0, 5}, 5 * (3.0 + 3e-15 - 3.0), false},
+                {3.0 - 2e-9, 0.0, {-7e9, 9e8}, 7.9e9 * (3.0 - (3.0 - 2e-9)), false},
+                {3.0 + 3e-15, 0.0, {-1e308, 1e308}, 0.0, true}};
+  for (const auto& [entry, entry_error, member, least_charge, endless_change] : kCases) {
+    LinearProgram lp = MakeProgram({2, 2}, {{-kInf, kInf}, member},
+                                   {{{1, kInf}, {1, 1}}, {{-kInf, 20}, {3, entry}}});
+    ProportionalColumnPreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(1, 1, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit)) << entry;
+    EXPECT_EQ(lp.num_cols(), 1) << entry;
+    const BoundErrors left = step.TakeBoundErrors();
+    EXPECT_EQ(left.HasEndlessChange(), endless_change) << entry;
+    if (endless_change) continue;
+    EXPECT_EQ(left.OfRow(0).lower, 0.0) << entry;
+    EXPECT_EQ(left.OfRow(1).lower, 0.0) << entry;
+    EXPECT_GE(left.OfRow(1).upper, least_charge) << entry;
+    EXPECT_LE(left.OfRow(1).upper, 2.0 * least_charge) << entry;
+  }
+}
+
 // A singleton column's cost moved into the costs of its row's columns over its entry: a third of
 // it is rounded, a half is not. A ray of what presolve leaves may gain by that rounding alone.
 TEST(PresolveSteps, CostsMovedWithRoundingLeaveRaysResting) {
