@@ -838,4 +838,13 @@ extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd
 // the answer.
 extern const char kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow[];
 
+// A program that the settings with presolve called optimal at 3.74850e13 where the optimum is
+// 3.74950e13: presolve merged rows that are multiples of each other to within the tolerance, r4
+// with r5 among them though r4's entry of x2 is 3.99999999984 where r5's is -2, and postsolve put
+// the merged row's bound on r5, which with r1 makes two rows that are exact multiples over the
+// basic x2 and x3. The basis is singular, the prices are no basis's own, and nothing that the
+// answer's point misses lies beyond rounding: only the exact simplex from a basis completed by
+// the rows' activities reaches the optimum, where r4 holds.
+extern const char kOptimaOfBasesThatPostsolveLeavesExactlySingular[];
+
 }  // namespace optimization::trelp

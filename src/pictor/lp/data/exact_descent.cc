@@ -155,6 +155,11 @@ class ExactDescent {
  private:
   // False where the statuses make no basis, or a number is not finite.
   bool Prepare();
+  // Where the basis is singular modulo the first prime, each basic variable that depends on
+  // those before it leaves the basis for a bound of its own, and the activities of rows that
+  // the rest leave uncovered take its place; false where every one was independent, or where
+  // that elimination would take the work past `max_work`.
+  bool CompleteBasis(double max_work);
   const PrimeResidues& ResiduesFor(size_t prime_index);
   // Makes the factors hold this turn's basis modulo `count` primes: those of the turns before,
   // through the changes of their basis since, or else a new factorisation; false where it is
@@ -427,6 +432,67 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
   work_ += largest_exponent_ + 4.0 * (offsets_[count] + 3.0 * count);
   residues.ready = true;
   return residues;
+}
+
+bool ExactDescent::CompleteBasis(double max_work) {
+  const int m = num_rows_;
+  // Each of at most 2m columns is reduced against at most m others of m residues.
+  const double elimination_work = 2.0 * m * m * static_cast<double>(m);
+  if (work_ + elimination_work > max_work) return false;
+  const PrimeResidues& residues = ResiduesFor(0);
+  const PrimeModulus modulus(exact_residues::Primes()[0]);
+  // The independent columns met so far, each reduced against those before it, with 1 in its
+  // pivot's row and 0 in the earlier pivots' rows.
+  std::vector<std::vector<uint64_t>> reduced;
+  std::vector<int> pivot_rows;
+  const auto add_if_independent = [&](int variable) {
+    std::vector<uint64_t> column(m, 0);
+    size_t at = offsets_[variable];
+    for (const auto& entry : variables_[variable].entries)
+      column[entry.first] = residues.entries[at++];
+    for (size_t t = 0; t < reduced.size(); ++t) {
+      const uint64_t factor = column[pivot_rows[t]];
+      if (factor == 0) continue;
+      for (int i = 0; i < m; ++i) {
+        column[i] = modulus.Sub(column[i], modulus.Mul(factor, reduced[t][i]));
+      }
+    }
+    const int pivot = static_cast<int>(
+        std::find_if(column.begin(), column.end(), [](uint64_t r) { return r != 0; }) -
+        column.begin());
+    if (pivot == m) return false;
+    const uint64_t inverse = modulus.Inverse(column[pivot]);
+    for (uint64_t& r : column) r = modulus.Mul(r, inverse);
+    reduced.push_back(std::move(column));
+    pivot_rows.push_back(pivot);
+    return true;
+  };
+  std::vector<int> heads;
+  for (const int head : heads_) {
+    if (add_if_independent(head)) {
+      heads.push_back(head);
+      continue;
+    }
+    Variable& variable = variables_[head];
+    variable.place = variable.HasLower() && variable.lower == variable.upper ? Place::kFixed
+                     : variable.HasLower()                                   ? Place::kLower
+                     : variable.HasUpper()                                   ? Place::kUpper
+                                                                             : Place::kFree;
+  }
+  work_ += elimination_work;
+  if (static_cast<int>(heads.size()) == m) return false;
+  const int num_cols = lp_.num_cols();
+  for (int row = 0; row < m && static_cast<int>(heads.size()) < m; ++row) {
+    const int activity = num_cols + row;
+    if (variables_[activity].place == Place::kBasic) continue;
+    if (add_if_independent(activity)) {
+      heads.push_back(activity);
+      variables_[activity].place = Place::kBasic;
+    }
+  }
+  heads_ = std::move(heads);
+  factors_hold_basis_ = false;
+  return true;
 }
 
 bool ExactDescent::FactorsFor(int count) {
@@ -757,6 +823,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         std::max(threshold_bits,
                  BitsOf(split, bound_shift_ + cost_shift_ - ThresholdExponent(better)) + 2.0);
   }
+  bool completed = false;
   for (int turn = 0; turn < max_turns; ++turn) {
     // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
     // a minor times a bound, a cost or a threshold, or one bordered by a row of costs, which is
@@ -783,7 +850,13 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const double turn_work =
         primes * (factor_work + 4.0 * offsets_[count]) + (3.0 * m + 4.0) * primes * primes;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
-    if (!FactorsFor(primes)) return ExactOptimumVerdict::kUndecided;
+    if (!FactorsFor(primes)) {
+      // Only the statuses' own basis can be singular: each change since kept a pivot other than
+      // 0. Completing it takes a turn.
+      if (completed || !CompleteBasis(max_work)) return ExactOptimumVerdict::kUndecided;
+      completed = true;
+      continue;
+    }
     const size_t k_count = moduli_.size();
 
     // The basic values, times the determinant, by position.

@@ -18,8 +18,8 @@
 namespace optimization::trelp {
 
 enum class ExactOptimumVerdict {
-  // The statuses make no basis, or a singular one; a number is not finite; or the turns or the
-  // work ran out before the simplex ended.
+  // The statuses make no basis; a number is not finite; or the turns or the work ran out before
+  // the simplex ended.
   kUndecided,
   // The exact optimum lies within the allowance of the claimed one.
   kWithin,
@@ -38,7 +38,11 @@ enum class ExactOptimumVerdict {
 // that an offset of -1e250 cancels is not lost to rounding): the
 // primal simplex, with Bland's rule, from the basis of the statuses (each non-basic column and row
 // at the bound that its status names, or at 0 where free), first lowering the sum of the basic
-// values' misses of their bounds, if any, then the objective. Each turn costs about the count of
+// values' misses of their bounds, if any, then the objective. A singular basis, as postsolve
+// leaves where it holds two rows that are exact multiples of each other over the basic columns
+// at their bounds, is completed first: each basic variable that depends on those before it goes
+// to a bound of its own (a lower one before an upper one, 0 where it has neither), and the
+// activities of rows take their places. Each turn costs about the count of
 // primes times (rows cubed plus entries) multiplications modulo a prime, and the simplex stops,
 // undecided, past `max_turns` turns or past `max_work` such multiplications.
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,

@@ -144,6 +144,31 @@ TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
   EXPECT_EQ(FromRowBasis(barely, 1, 1), ExactOptimumVerdict::kInfeasible);
 }
 
+// Statuses whose basis is singular, as where both rows, exact multiples of each other, are held at
+// their bounds: the columns that depend on those before them leave the basis for a bound, the
+// activities of rows take their place, and the simplex goes on from there to the optimum.
+TEST(ExactOptimumBeside, CompletesASingularBasisWithTheActivitiesOfRows) {
+  // max x0 + x1 on x0 + x1 <= 4, 2 x0 + 2 x1 <= 8, with x0 and a copy of it basic: 4.
+  const LinearProgram copies =
+      Program(true, {1, 1}, {{0, 3}, {0, 3}}, {{{1, 1}, {-kInf, 4}}, {{2, 2}, {-kInf, 8}}});
+  const std::vector<VariableStatus> both_basic(2, VariableStatus::BASIC);
+  const std::vector<ConstraintStatus> both_held(2, ConstraintStatus::AT_UPPER_BOUND);
+  EXPECT_EQ(ExactOptimumBeside(copies, both_basic, both_held, 4, 0, kWork, kTurns),
+            ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(ExactOptimumBeside(copies, both_basic, both_held, 3, 0.5, kWork, kTurns),
+            ExactOptimumVerdict::kOutside);
+  // max x0 + 2 x1 with x1 <= 1 as a third row, whose activity depends on the two columns: 5.
+  const LinearProgram third =
+      Program(true, {1, 2}, {{0, 3}, {0, 3}},
+              {{{1, 1}, {-kInf, 4}}, {{2, 2}, {-kInf, 8}}, {{0, 1}, {-kInf, 1}}});
+  const std::vector<ConstraintStatus> two_held = {
+      ConstraintStatus::AT_UPPER_BOUND, ConstraintStatus::AT_UPPER_BOUND, ConstraintStatus::BASIC};
+  EXPECT_EQ(ExactOptimumBeside(third, both_basic, two_held, 5, 0, kWork, kTurns),
+            ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(ExactOptimumBeside(third, both_basic, two_held, 4, 0.5, kWork, kTurns),
+            ExactOptimumVerdict::kOutside);
+}
+
 TEST(ExactOptimumBeside, LeavesUndecidedWhatItCannotFollow) {
   const std::vector<Row> rows = {{{1, 1}, {-kInf, 4}}, {{1, 3}, {-kInf, 6}}};
   const LinearProgram lp = Program(true, {3, 2}, {{0, 3}, {0, kInf}}, rows);
@@ -156,13 +181,6 @@ TEST(ExactOptimumBeside, LeavesUndecidedWhatItCannotFollow) {
       ExactOptimumBeside(lp, {VariableStatus::BASIC, VariableStatus::AT_LOWER_BOUND},
                          {ConstraintStatus::BASIC, ConstraintStatus::BASIC}, 11, 0, kWork, kTurns),
       ExactOptimumVerdict::kUndecided);
-  // A singular basis: both rows' activities' columns replaced by x0 and a copy of it.
-  const LinearProgram copies =
-      Program(true, {1, 1}, {{0, 3}, {0, 3}}, {{{1, 1}, {-kInf, 4}}, {{2, 2}, {-kInf, 8}}});
-  EXPECT_EQ(ExactOptimumBeside(copies, {VariableStatus::BASIC, VariableStatus::BASIC},
-                               {ConstraintStatus::AT_UPPER_BOUND, ConstraintStatus::AT_UPPER_BOUND},
-                               4, 0, kWork, kTurns),
-            ExactOptimumVerdict::kUndecided);
   // Too little work for a turn, or too few turns.
   EXPECT_EQ(FromRowBasis(lp, 11, 0, 10.0), ExactOptimumVerdict::kUndecided);
   std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);

@@ -1249,6 +1249,10 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_"
        "basis_that_doubles_cannot_factorise_lies_below_it",
        {Truth::kOptimal, -80003477437157744.0}},
+      // r1 and r4 hold x2 near 3.74950e11, x3 near -7.5010e19.
+      {"optimum_of_3.74950e13_called_3.74850e13_on_a_basis_that_postsolve_left_exactly_"
+       "singular",
+       {Truth::kOptimal, 37494996887517.25}},
   };
   return *truths;
 }
@@ -1341,7 +1345,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kFeasibleProgramsCalledInfeasibleByProofsWithinTheirDoubt,
                            kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries,
                            kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd,
-                           kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow}) {
+                           kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow,
+                           kOptimaOfBasesThatPostsolveLeavesExactlySingular}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
