@@ -5254,6 +5254,27 @@ min setting=0 offset=0
   r2: 8 <= [8, 3.0000000000000001e+38, -4.9406564584124654e-324, -9.9999999999999992e+249] <= 8
 )text";
 
+const char kRaysStoppedPastTheDoublesThatAnEndlessColumnBends[] =
+    R"text(## unbounded_program_whose_ray_as_solved_meets_a_bound_only_past_the_doubles_beside_a_row_without_a_lower_bound
+min setting=0 offset=0
+  x0: cost 4.9406564584124654e-324 in [-inf, inf]
+  x1: cost 1e-08 in [-inf, inf]
+  x2: cost 3 in [-1, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -3.3706746278668423e+307 <= [1e-08, 0, 0, 1e-08] <= -2.2250738585072014e-308
+  r1: -inf <= [1e-08, 4.9406564584124654e-324, -9.9999999999999992e+249, 1e-08] <= 0
+  r2: 8 <= [8, 3.0000000000000001e+38, -4.9406564584124654e-324, -9.9999999999999992e+249] <= 8
+## unbounded_program_whose_ray_as_solved_meets_a_bound_only_past_the_doubles_beside_a_row_without_an_upper_bound
+min setting=0 offset=0
+  x0: cost 4.9406564584124654e-324 in [-inf, inf]
+  x1: cost 1e-08 in [-inf, inf]
+  x2: cost 3 in [-1, inf]
+  x3: cost 0 in [-inf, inf]
+  r0: -0.25 <= [1e-08, 0, 2.2250738585072014e-308, 1e-08] <= inf
+  r1: 1 <= [1e-08, 4.9406564584124654e-324, -9.9999999999999992e+249, 1e-08] <= 1
+  r2: 8 <= [8, 3.0000000000000001e+38, 2, -9.9999999999999992e+249] <= 8
+)text";
+
 const char kOptimaOfVerticesThatMissABoundBelowTheDoubles[] =
     R"text(## optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329
 min setting=11 offset=8

@@ -626,6 +626,12 @@ extern const char kGainsThatOnlyExactSignsDecide[];
 // the direction, 1.6e-112, taken back through an entry of 1e-250 of the inverse, rounds to 0.
 extern const char kRaysThroughBasicPartsThatTheSolveMakesZero[];
 
+// Unbounded programs whose ray, as the simplex solved it, moves a bounded column by -1.6e-362 a
+// unit toward its bound, which it meets only past the largest double: no ray. A row without a
+// bound on one side, off the basis, carries that column away from its bound at a rate of 1e-250
+// a unit, and the ray bent by it is one.
+extern const char kRaysStoppedPastTheDoublesThatAnEndlessColumnBends[];
+
 // A program that the setting without scaling called optimal at 7 where the optimum is 7.75: the
 // basis's vertex puts x3 on its bound of 0 in doubles, with no doubt, where it truly lies 8e-329
 // past it, beside values of 2.4e-299 through an entry of 1e300; only x0 falling back from 4 to 1

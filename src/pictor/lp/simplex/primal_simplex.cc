@@ -422,7 +422,9 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   }
   state_.primal_ray[entering_col] = sign;
   // The ray is the proof; on numbers that rounding has spoilt it proves nothing.
-  if (state_.ProvesUnboundedDirection(state_.primal_ray)) {
+  SimplexState::ExactPartSigns exact_signs;
+  if (state_.ProvesUnboundedDirection(state_.primal_ray, exact_signs) ||
+      state_.BendsIntoUnboundedDirection(exact_signs, state_.primal_ray)) {
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
   } else {
     LOG(ERROR) << "The endless step of column " << entering_col << " of the simplex proves no "

@@ -32,6 +32,8 @@ constexpr double kMaxUncalledForExactSignWork = 1e5;
 // A weight is the changes' rather than the solves' where they moved it by more than this share of
 // its size.
 constexpr double kMostlyChanged = 0.5;
+// How many columns off the basis a direction that its exact parts show stopped may be bent by.
+constexpr int kMaxBends = 4;
 
 }  // namespace
 
@@ -622,8 +624,70 @@ DenseVector SimplexState::BasicCorrectionOf(const DenseVector& direction) {
 // solve may also lose what the first found (below 1e-46, say): either proof will do.
 bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction) {
   ExactPartSigns exact_signs;
+  return ProvesUnboundedDirection(direction, exact_signs);
+}
+
+bool SimplexState::ProvesUnboundedDirection(const DenseVector& direction,
+                                            ExactPartSigns& exact_signs) {
   return DirectionProvesUnbounded(direction, /*solves=*/1, exact_signs) ||
          DirectionProvesUnbounded(direction, /*solves=*/2, exact_signs);
+}
+
+bool SimplexState::BendsIntoUnboundedDirection(const ExactPartSigns& exact_signs,
+                                               DenseVector& direction) {
+  if (!exact_signs.worked_out || exact_signs.rate_sign >= 0) return false;
+  // The basis rows whose parts meet a bound, each with the sign of its part. A part with bounds on
+  // both sides could be bent only to exactly 0.
+  std::vector<std::pair<int, int>> stops;
+  for (size_t i = 0; i < exact_signs.rows.size(); ++i) {
+    const int row = exact_signs.rows[i];
+    const Bounds bounds = problem.BoundsOf(basis[row]);
+    const int sign = exact_signs.signs[i];
+    if ((sign > 0 && bounds.HasUpper()) || (sign < 0 && bounds.HasLower())) {
+      if (bounds.HasLower() && bounds.HasUpper()) return false;
+      stops.push_back({row, sign});
+    }
+  }
+  if (stops.empty()) return false;
+  ExactishSum rate;
+  for (int col = 0; col < problem.num_cols; ++col) {
+    if (direction[col] != 0.0) rate.AddProduct(problem.objective[col], direction[col]);
+  }
+  if (!(rate.value() < 0.0)) return false;
+  const DenseVector& reduced = reduced_costs.Values();
+  IndexedVector bend;
+  int bends_left = kMaxBends;
+  for (int col = 0; col < problem.num_cols && bends_left > 0; ++col) {
+    if (direction[col] != 0.0 || statuses.variable_statuses()[col] == VariableStatus::BASIC) {
+      continue;
+    }
+    const Bounds bounds = problem.BoundsOf(col);
+    for (const double side : {1.0, -1.0}) {
+      if ((side > 0.0 && bounds.HasUpper()) || (side < 0.0 && bounds.HasLower())) continue;
+      factorization.FtranColumn(col, bend);
+      // Moving the column by `side` moves the part of basis row r by -side * bend[r]; it must
+      // carry every stopped part away from its bound.
+      bool carries_away = true;
+      for (const auto& [row, sign] : stops) carries_away &= side * bend[row] * sign > 0.0;
+      if (!carries_away) continue;
+      --bends_left;
+      // A step that costs more than half of what the direction gains would leave no gain.
+      const double cost_rate = side * reduced[col];
+      const double step = cost_rate > 0.0 ? std::min(1.0, 0.5 * -rate.value() / cost_rate) : 1.0;
+      if (!(step >= std::numeric_limits<double>::min()) || !std::isfinite(step)) break;
+      DenseVector bent = direction;
+      bent[col] += side * step;
+      for (int row = 0; row < problem.num_rows; ++row) {
+        bent[basis[row]] -= side * step * bend[row];
+      }
+      if (ProvesUnboundedDirection(bent)) {
+        direction = bent;
+        return true;
+      }
+      break;
+    }
+  }
+  return false;
 }
 
 bool SimplexState::ExactBasicPartsLeaveBounds(const DenseVector& direction, bool doubtful,

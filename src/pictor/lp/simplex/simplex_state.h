@@ -105,6 +105,15 @@ struct SimplexState {
   // exact parts are too costly to work out proves nothing. A claim of an unbounded objective or of
   // infeasible prices needs it.
   bool ProvesUnboundedDirection(const DenseVector& direction);
+  struct ExactPartSigns;
+  // The same, keeping the exact signs of the basic parts where it worked them out.
+  bool ProvesUnboundedDirection(const DenseVector& direction, ExactPartSigns& exact_signs);
+  // A direction that its exact basic parts, as that proof worked them out, show stopped, by parts
+  // that rounding cannot tell from 0 (-1.6e-362 a unit toward a bound of -1), may still be bent
+  // into one that is not: a column off the basis whose room has no end moves those parts away
+  // from their bounds. Where the bent direction, for one of a few such columns, passes
+  // ProvesUnboundedDirection(), it replaces `direction` and the answer is true.
+  bool BendsIntoUnboundedDirection(const ExactPartSigns& exact_signs, DenseVector& direction);
   // The steps of the two proofs.
   // The exact signs of the basic parts on columns with a bound that a proof has worked out, kept
   // for its second try.

@@ -458,6 +458,13 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_past_minus_1e308_called_unbounded_where_a_basic_part_rounds_to_0_beside_negative_"
        "row_bounds",
        {Truth::kOptimal, -kInfinity}},
+      // As those two, but for a row that gives way without end: x3 falling moves it instead of x2.
+      {"unbounded_program_whose_ray_as_solved_meets_a_bound_only_past_the_doubles_beside_a_row_"
+       "without_a_lower_bound",
+       {Truth::kUnbounded}},
+      {"unbounded_program_whose_ray_as_solved_meets_a_bound_only_past_the_doubles_beside_a_row_"
+       "without_an_upper_bound",
+       {Truth::kUnbounded}},
       // At x3 = 0, x2 = x4 = x5 = 0 and r1 and r4 hold x0 = 1; x0 = 4 needs x3 = 8e-329, past its
       // bound of 0.
       {"optimum_of_7.75_called_7_where_its_vertex_misses_a_bound_by_8e-329",
@@ -1320,6 +1327,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kDualsRaysThatOnlyTheProgramWithoutPresolveConfirms,
                            kGainsThatOnlyExactSignsDecide,
                            kRaysThroughBasicPartsThatTheSolveMakesZero,
+                           kRaysStoppedPastTheDoublesThatAnEndlessColumnBends,
                            kOptimaOfVerticesThatMissABoundBelowTheDoubles,
                            kOptimaBehindStepsThatLeaveAMissBelowTheRefinedValues,
                            kPresolveStepsThroughNumbersBelowTheNormalDoubles,
@@ -1541,6 +1549,18 @@ TEST(FoundPrograms, DecideProgramsOfClearProofsUnderEverySetting) {
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
+  }
+}
+
+// A ray that its exact parts show stopped only past the largest double is no proof, but the
+// direction bent by a column off the basis whose room has no end is: the defaults find it.
+TEST(FoundPrograms, BendRaysStoppedPastTheDoublesByAColumnOfEndlessRoom) {
+  for (const FoundProgram& program :
+       ProgramsOf(kRaysStoppedPastTheDoublesThatAnEndlessColumnBends)) {
+    LPSolver solver;
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(solver.SolveWithTimeLimit(program.lp, &time_limit), ProblemStatus::PRIMAL_UNBOUNDED)
+        << program.name;
   }
 }
 
