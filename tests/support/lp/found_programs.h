@@ -834,7 +834,10 @@ extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntrie
 // a singleton column's bounds into its row, over entries of 1e300 beside 5e-324, left the row's
 // bounds known only to within no bound, so they gave way without end, the row was dropped, and a
 // free column of cost 1e-15 that the row had stopped was left empty. The optima are -1e-315,
-// -3e-323 and -2.5e-6.
+// -3e-323 and -2.5e-6. And one of optimum 1.77e29 where two free columns substituted out left a
+// row's entry of -1.71e-19 known only to within 1.72e-19, whose sign presolve read all the same:
+// it freed the row, and then took its column, free the way its cost drives it, for one that no
+// row stops; and a sibling of optimum 2.1e282 where the same entry is left alone in its row.
 extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[];
 
 // A program that the defaults, the settings with presolve and the facade called optimal at

@@ -73,6 +73,15 @@ void ForcingAndImpliedFreeConstraintPreprocessor::ExamineRow(LinearProgram& lp, 
   // Nor does a range without end on either side, which every row's bounds lie within, and which
   // forces nothing: it would only make a free row free.
   if (range.lower == -kInfinity && range.upper == kInfinity) return;
+  // So does an entry known only to within more than its size (what cancelling left, -1.71e-19
+  // known to 1.72e-19), whose sign is not known, over a column without a bound on some side: its
+  // term, and the row's activity, may then go without end either way.
+  if (bound_errors().HasRoundedEntries()) {
+    for (const auto [col, a] : entries) {
+      const Bounds column = lp.VariableBounds(col);
+      if (!(column.HasLower() && column.HasUpper()) && EntryError(row, col) >= std::abs(a)) return;
+    }
+  }
   const Bounds bounds = lp.ConstraintBounds(row);
   if (!FeasiblyAtMost(bounds.lower, range.upper) || !FeasiblyAtMost(range.lower, bounds.upper)) {
     // Bounds that earlier steps rewrote may miss the reach of the row by their rounding errors:

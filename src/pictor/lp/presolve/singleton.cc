@@ -141,6 +141,19 @@ void SingletonPreprocessor::HandleSingletonRow(LinearProgram& lp, int row) {
   // Bounds that cross within the tolerance meet at the column's own.
   const Bounds bounds = {std::clamp(implied.lower, own.lower, own.upper),
                          std::clamp(implied.upper, own.lower, own.upper)};
+  // An entry known only to within more than its size has no known sign: the row may bound its
+  // column on the other side, and where the column has no bound there, the program left may go
+  // without end where the given one stops (-1.71e-19 x0 >= -4e250, known to 1.72e-19, may stop x0
+  // in [-inf, 0] at -2.3e269).
+  if (EntryError(entry.row, entry.col) >= std::abs(entry.coefficient)) {
+    const Bounds row_bounds = lp.ConstraintBounds(row);
+    const bool flipped_positive = entry.coefficient < 0.0;
+    const bool bounds_below = flipped_positive ? row_bounds.HasLower() : row_bounds.HasUpper();
+    const bool bounds_above = flipped_positive ? row_bounds.HasUpper() : row_bounds.HasLower();
+    if ((bounds_below && !bounds.HasLower()) || (bounds_above && !bounds.HasUpper())) {
+      bound_errors().NoteDoubtfulRay();
+    }
+  }
   bound_errors().SetColumn(entry.col, ErrorOfImpliedBounds(lp, entry, implied));
   ForgetRoomsOfOverflowingTerms(lp, entry.col, bounds);
   lp.SetVariableBounds(entry.col, bounds);
@@ -223,6 +236,10 @@ const SparseEntry* SingletonPreprocessor::FindUnmarkedEntry(const SparseVector& 
 bool SingletonPreprocessor::MakeRowAnEquality(LinearProgram& lp, const Entry& entry) {
   const Bounds row = lp.ConstraintBounds(entry.row);
   if (row.IsFixed()) return true;
+  // An entry that is what rounding left of entries that cancelled, known only to within more than
+  // its size (-1.71e-19 known to 1.72e-19), has no known sign: the row may stop the column on
+  // either side, and the column stays.
+  if (EntryError(entry.row, entry.col) >= std::abs(entry.coefficient)) return false;
 
   const Bounds own = lp.VariableBounds(entry.col);
   const Bounds implied = RoomOfRow(lp, entry.row).ImpliedBounds(entry.coefficient, own);

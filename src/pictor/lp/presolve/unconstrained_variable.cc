@@ -10,19 +10,23 @@ namespace optimization::trelp {
 namespace {
 
 // Whether the column can move up (sign 1) or down (sign -1) without harm to its cost or any row.
-bool CanMoveFreely(const LinearProgram& lp, int col, double sign) {
+// An entry known only to within more than its size (what cancelling left, -1.71e-19 known to
+// 1.72e-19) has no known sign, and either bound of its row may stop the column.
+bool CanMoveFreely(const LinearProgram& lp, const BoundErrors& errors, int col, double sign) {
   const SparseVector& column = lp.Column(col);
   return sign * lp.MinimizationCost(col) <= 0.0 &&
          std::none_of(column.begin(), column.end(), [&](const SparseEntry& entry) {
            const Bounds row = lp.ConstraintBounds(entry.index);
-           return sign * entry.coefficient > 0.0 ? row.HasUpper() : row.HasLower();
+           if (sign * entry.coefficient > 0.0 ? row.HasUpper() : row.HasLower()) return true;
+           return (row.HasLower() || row.HasUpper()) &&
+                  errors.OfEntry(entry.index, col) >= std::abs(entry.coefficient);
          });
 }
 
-std::optional<double> UnhinderedBound(const LinearProgram& lp, int col) {
+std::optional<double> UnhinderedBound(const LinearProgram& lp, const BoundErrors& errors, int col) {
   if (lp.Column(col).empty()) return std::nullopt;
-  if (CanMoveFreely(lp, col, 1.0)) return lp.VariableBounds(col).upper;
-  if (CanMoveFreely(lp, col, -1.0)) return lp.VariableBounds(col).lower;
+  if (CanMoveFreely(lp, errors, col, 1.0)) return lp.VariableBounds(col).upper;
+  if (CanMoveFreely(lp, errors, col, -1.0)) return lp.VariableBounds(col).lower;
   return std::nullopt;
 }
 
@@ -32,7 +36,7 @@ bool UnconstrainedVariablePreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   rows_.Reset(lp.num_rows());
   for (int col = 0; col < lp.num_cols(); ++col) {
-    std::optional<double> value = UnhinderedBound(lp, col);
+    std::optional<double> value = UnhinderedBound(lp, bound_errors(), col);
     if (!value) continue;
     if (std::isinf(*value)) {
       if (lp.Cost(col) != 0.0) {

@@ -1252,6 +1252,14 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_minus_2.5e-6_called_infeasible_or_unbounded_where_a_singleton_column_"
        "left_its_row_a_bound_known_to_within_no_bound",
        {Truth::kOptimal, -2.4999999999999998e-06}},
+      // r0 and r3 hold x2 = 0; r1 and r2 stop x0 and x3 only through the last digits of their
+      // entries, far out.
+      {"optimum_of_1.77e29_called_infeasible_or_unbounded_where_presolve_read_the_sign_of_an_"
+       "entry_of_minus_1.71e-19_known_to_1.72e-19",
+       {Truth::kOptimal, 1.7708874310745231e+29}},
+      {"optimum_of_2.1e282_where_a_singleton_row_of_an_entry_of_minus_1.71e-19_known_to_1.72e-19_"
+       "may_stop_its_column",
+       {Truth::kOptimal, 2.1250649172894274e+282}},
       // r1 and r2 hold x1 near 8.0004e12, x0 near -9.0004e6, with x2 at its lower bound.
       {"optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_"
        "basis_that_doubles_cannot_factorise_lies_below_it",
