@@ -1151,6 +1151,16 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
   }
+  // A basis too large for the sparse factors is never factorised; and a first turn reads the
+  // 3 m + 4 values, prices and rates of its basis modulo its primes each, every column of a basis
+  // taking at least a bit and a half of Hadamard's bound. Where either ends the first turn, the
+  // program's residues are not worked out for nothing.
+  const double m = lp.num_rows();
+  const double least_primes = PrimesFor(1.5 * m + 4.0);
+  if (lp.num_rows() > ModularLu::kMaxSize ||
+      (3.0 * m + 4.0) * least_primes * least_primes > max_work) {
+    return ExactOptimumVerdict::kUndecided;
+  }
   ExactDescent descent(lp, column_statuses, row_statuses);
   return descent.Run(claimed, allowance, max_work, max_turns);
 }

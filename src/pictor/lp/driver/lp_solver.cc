@@ -35,13 +35,11 @@ constexpr int kMaxProofSearchSize = 20;
 constexpr int kMostProportionalPairs = 64;
 
 // The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs within
-// this many turns and multiplications modulo a prime (about a tenth of a second) on programs of at
-// most this many rows where the basis is in doubt. On programs of up to the second count of rows,
-// most of whose optima are degenerate somewhere, it runs only where prices that doubles cannot
-// tell from 0 leave room for such a gain; past that, a turn of decimal data, whose integers take
-// hundreds of primes, costs many times the solve.
+// this many turns and multiplications modulo a prime (about a tenth of a second) wherever the
+// basis is in doubt on programs of at most this many rows. On larger programs, most of whose
+// optima are degenerate somewhere, it runs only where prices that doubles cannot tell from 0 leave
+// room for such a gain.
 constexpr int kMostRowsFollowedExactly = 32;
-constexpr int kMostRowsFollowedWherePricesAreInDoubt = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
 
@@ -133,9 +131,7 @@ bool PriceInDoubtOverItsRoom(const CheckedSolution& checked, double allowance) {
 // 1.4e11).
 bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
-  if (lp.num_rows() > kMostRowsFollowedWherePricesAreInDoubt || !BasisInDoubt(checked)) {
-    return false;
-  }
+  if (!BasisInDoubt(checked)) return false;
   // The objective as the answer gives it, its constant included, which may cancel terms far
   // larger than the allowance.
   const double objective = checked.PrimalObjective() + lp.objective_offset();

@@ -1517,12 +1517,9 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueBesideALargerProgram) {
   }
 }
 
-// A planted program of 59 rows whose objective gains without end along a column that the doubles
-// price at 0 (GLPK's exact simplex finds the ray): every setting but one called it optimal.
-TEST(FoundPrograms, PlantedProgramOfMoreRowsIsNotCalledOptimalOffItsRay) {
-  PlantedShape shape{59, 116};
-  shape.plain_solution = true;
-  const LinearProgram lp = MakePlantedProgram(shape, 241).lp;
+// Solves the program under every setting and the camera path's: none may claim what the truth
+// denies.
+void ExpectOnlyTrueClaims(const LinearProgram& lp, const Truth& truth) {
   for (const NamedSetting& setting : SettingsAndCameraPath()) {
     LPSolver solver;
     solver.SetParameters(setting.parameters);
@@ -1530,8 +1527,60 @@ TEST(FoundPrograms, PlantedProgramOfMoreRowsIsNotCalledOptimalOffItsRay) {
     const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
     const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
                          setting.parameters.solution_check_tolerance()};
-    EXPECT_EQ(WrongClaim(lp, claim, {Truth::kUnbounded}), "") << setting.name;
+    EXPECT_EQ(WrongClaim(lp, claim, truth), "") << setting.name;
   }
+}
+
+// A planted program of 59 rows whose objective gains without end along a column that the doubles
+// price at 0 (GLPK's exact simplex finds the ray): every setting but one called it optimal.
+TEST(FoundPrograms, PlantedProgramOfMoreRowsIsNotCalledOptimalOffItsRay) {
+  PlantedShape shape{59, 116};
+  shape.plain_solution = true;
+  ExpectOnlyTrueClaims(MakePlantedProgram(shape, 241).lp, {Truth::kUnbounded});
+}
+
+// A planted program of 83 rows of dyadic entries with four rows added, each a copy of one of them,
+// times a power of two, whose one entry is off by a few parts in 1e11 and whose bounds lie a part
+// in 1e9 from the copied row's: an optimum of more than 64 rows whose prices leave a gain in doubt
+// is followed exactly from its basis too. Without presolve, the primal simplex and the one by
+// Bixby's rules once called 23.390625 optimal where the optimum is 24.584333.
+TEST(FoundPrograms, OptimumBesideNearMultipleRowsOfALargerProgramIsTrue) {
+  PlantedShape shape{83, 131};
+  shape.scale_spread = 4.0;
+  shape.dyadic = true;
+  LinearProgram lp;
+  lp.CopyFrom(MakePlantedProgram(shape, 399).lp);
+  const struct {
+    Bounds bounds;
+    std::vector<std::pair<int, double>> entries;
+  } kNearCopies[] = {
+      {{-36863.999993321762, -36863.999993321762},
+       {{29, 196608}, {52, 2560}, {100, -44.000000001320004}}},
+      {{-2.0234375000943099, -1.8359375000855709},
+       {{2, 0.00048828125},
+        {13, 40},
+        {15, 0.0001678466796875},
+        {58, 0.00018310546875},
+        {75, -0.0009765625},
+        {82, -2303.9999998387202},
+        {122, 640}}},
+      {{-kInfinity, 0.10156249994304165},
+       {{17, 2.2888183594894409e-05},
+        {44, -1.5},
+        {74, 0.0087890625},
+        {82, -448},
+        {109, 8.58306884765625e-06},
+        {125, 72}}},
+      {{-kInfinity, -0.13671874992676272},
+       {{0, -0.01171875}, {27, 1.1444091796417236e-05}, {57, 0.0013427734375}, {95, -0.5}}},
+  };
+  for (const auto& [bounds, entries] : kNearCopies) {
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, bounds);
+    for (const auto& [col, a] : entries) lp.SetCoefficient(row, col, a);
+  }
+  lp.CleanUp();
+  ExpectOnlyTrueClaims(lp, {Truth::kOptimal, 24.58433318421779});
 }
 
 // Programs whose answers lie far beyond rounding: each setting must find one, and neither give up
