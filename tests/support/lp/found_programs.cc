@@ -6130,6 +6130,21 @@ max setting=0 offset=0
   r3: -10000000000 <= [0, -9.9999999999999992e+249, -1, 9.9999999999999995e-08, -1000000] <= -10000000000
 )text";
 
+const char kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries[] =
+    R"text(## infeasible_where_a_row_fixed_at_a_value_kept_its_bound_beside_a_multiple_over_rounded_entries
+max setting=0 offset=0
+  x0: cost 5.00000000003 in [-1.0000000000000001e+300, 1.0000000000000001e+300]
+  x1: cost 4 in [-1.0000000000000001e+300, 1.0000000000000001e+300]
+  x2: cost -0 in [-inf, 1]
+  x3: cost 2.00000000005 in [-inf, inf]
+  r0: -2 <= [-3.0948500982134507e+26, -3.7982270983039195e-65, 0, 9.1835496157991212e-41] <= -2
+  r1: -1 <= [0, 0, -2, 0] <= -1
+  r2: 4 <= [-1.00000000004, -0.5, -1, 2.9103830456733704e-11] <= 4
+  r3: -inf <= [3, 0, 5.00000000005, 0] <= -50000000000
+  r4: 0 <= [1.5192908393215678e-64, 4.00000000003, -2.6666666666666665, 0] <= 0
+  r5: 8 <= [1.00000000005, 0, -0.66666666666666663, 0] <= 10.000000000001
+)text";
+
 const char kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow[] =
     R"text(## optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_basis_that_doubles_cannot_factorise_lies_below_it
 min setting=0 offset=0

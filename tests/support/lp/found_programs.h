@@ -840,6 +840,12 @@ extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntrie
 // row stops; and a sibling of optimum 2.1e282 where the same entry is left alone in its row.
 extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[];
 
+// An infeasible program, far beyond rounding, that every setting with presolve left undecided: r3
+// and r4 after substitution are multiples of each other whose bounds cross, and the fixed r4 that
+// stayed was charged what r3's rewritten entries move r3 by, 1e23 in its own units, though it
+// kept its bound of 1.33 and took none of r3's.
+extern const char kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries[];
+
 // A program that the defaults, the settings with presolve and the facade called optimal at
 // -8.00029e16 where the optimum is -8.00035e16: r1 is 3 r2 but for a part in 1e11 of x0's entry
 // and the last digit of x1's, and the answer's basis, the optimum's own, has pivots near 1e-17

@@ -54,10 +54,13 @@ bool ProportionalRowPreprocessor::Reduce(LinearProgram& lp) {
                         tightest.bounds.upper + error(tightest.upper_source, false) + deviation)) {
       return Conclude(ProblemStatus::PRIMAL_INFEASIBLE);
     }
-    const int survivor = ChooseSurvivor(lp, tightest);
+    const MergedRow kept = ChooseSurvivor(lp, tightest);
+    const int survivor = kept.row;
     rows_.ClearRowMark(survivor);
-    // A bound taken from another row gives way by what that row's rounded entries move it by.
-    for (const int source : {tightest.lower_source, tightest.upper_source}) {
+    // A bound taken from another row gives way by what that row's rounded entries move it by; a
+    // bound the survivor keeps of its own moves with its own entries, which are counted where it
+    // stands.
+    for (const int source : {kept.lower_source, kept.upper_source}) {
       if (source == kNone || source == survivor || !(move_of(source) > 0.0)) continue;
       const double charge = move_of(source) * std::abs(factors_[survivor] / factors_[source]);
       if (!std::isfinite(charge)) {
@@ -144,29 +147,37 @@ void ProportionalRowPreprocessor::AddToClass(const LinearProgram& lp, int row, i
   }
 }
 
-int ProportionalRowPreprocessor::ChooseSurvivor(LinearProgram& lp, const SourcedBounds& tightest) {
+ProportionalRowPreprocessor::MergedRow ProportionalRowPreprocessor::ChooseSurvivor(
+    LinearProgram& lp, const SourcedBounds& tightest) {
   const int lower = tightest.lower_source;
   const int upper = tightest.upper_source;
-  if (lower == upper || lp.ConstraintBounds(lower).IsFixed()) return lower;
-  if (lp.ConstraintBounds(upper).IsFixed()) return upper;
+  // A fixed row keeps its own bounds: the others' lie within them, or cross them only by rounding.
+  if (lower == upper || lp.ConstraintBounds(lower).IsFixed()) return {lower, lower, lower};
+  if (lp.ConstraintBounds(upper).IsFixed()) return {upper, upper, upper};
   // An error within the tolerance on the row with the larger coefficients is smaller on the other.
   return std::abs(factors_[lower]) >= std::abs(factors_[upper]) ? MergeSources(lp, lower, upper)
                                                                 : MergeSources(lp, upper, lower);
 }
 
-int ProportionalRowPreprocessor::MergeSources(LinearProgram& lp, int kept, int other) {
+ProportionalRowPreprocessor::MergedRow ProportionalRowPreprocessor::MergeSources(LinearProgram& lp,
+                                                                                 int kept,
+                                                                                 int other) {
   Bounds bounds = lp.ConstraintBounds(kept);
   const Bounds others = ScaledBounds(lp, other, kept);
   const bool takes_lower = others.lower > bounds.lower;
   const bool takes_upper = others.upper < bounds.upper;
-  if (takes_lower == takes_upper) return takes_lower ? other : kept;
+  if (takes_lower == takes_upper) {
+    const int survivor = takes_lower ? other : kept;
+    return {survivor, survivor, survivor};
+  }
 
   // Bounds that cross within the tolerance meet at the row's own.
   if (takes_lower) bounds.lower = std::min(others.lower, bounds.upper);
   if (takes_upper) bounds.upper = std::max(others.upper, bounds.lower);
   lp.SetConstraintBounds(kept, bounds);
-  merged_rows_.push_back({kept, takes_lower ? other : kept, takes_upper ? other : kept});
-  return kept;
+  const MergedRow merged = {kept, takes_lower ? other : kept, takes_upper ? other : kept};
+  merged_rows_.push_back(merged);
+  return merged;
 }
 
 // The dual value of a merged row belongs to the row whose bound it is at.

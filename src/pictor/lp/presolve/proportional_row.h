@@ -17,7 +17,7 @@ class ProportionalRowPreprocessor : public Preprocessor {
     int upper_source = kNone;
   };
 
-  // A row that took one of its bounds from another.
+  // A row and the rows whose bounds it has: itself, or another whose bound it took.
   struct MergedRow {
     int row;
     int lower_source;
@@ -36,9 +36,9 @@ class ProportionalRowPreprocessor : public Preprocessor {
   // The bounds of `row`, as bounds of `scale_row`.
   Bounds ScaledBounds(const LinearProgram& lp, int row, int scale_row) const;
   void AddToClass(const LinearProgram& lp, int row, int representative, SourcedBounds& tightest);
-  // Each returns the row that stays.
-  int ChooseSurvivor(LinearProgram& lp, const SourcedBounds& tightest);
-  int MergeSources(LinearProgram& lp, int kept, int other);
+  // Each returns the row that stays, and the rows whose bounds it then has.
+  MergedRow ChooseSurvivor(LinearProgram& lp, const SourcedBounds& tightest);
+  MergedRow MergeSources(LinearProgram& lp, int kept, int other);
 
   RowRemovalRecord rows_;
   DenseVector factors_;  // The first coefficient of each row.

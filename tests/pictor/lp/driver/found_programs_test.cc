@@ -1260,6 +1260,11 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_2.1e282_where_a_singleton_row_of_an_entry_of_minus_1.71e-19_known_to_1.72e-19_"
        "may_stop_its_column",
        {Truth::kOptimal, 2.1250649172894274e+282}},
+      // r1 fixes x2 at 0.5; then r3 wants 3 x0 <= -5e10 - 2.5 and r5 holds x0 within
+      // [8.33, 10.33].
+      {"infeasible_where_a_row_fixed_at_a_value_kept_its_bound_beside_a_multiple_over_rounded_"
+       "entries",
+       {Truth::kInfeasible}},
       // r1 and r2 hold x1 near 8.0004e12, x0 near -9.0004e6, with x2 at its lower bound.
       {"optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_"
        "basis_that_doubles_cannot_factorise_lies_below_it",
@@ -1362,7 +1367,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntries,
                            kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd,
                            kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow,
-                           kOptimaOfBasesThatPostsolveLeavesExactlySingular}) {
+                           kOptimaOfBasesThatPostsolveLeavesExactlySingular,
+                           kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
@@ -1618,6 +1624,26 @@ TEST(FoundPrograms, BendRaysStoppedPastTheDoublesByAColumnOfEndlessRoom) {
     TimeLimit time_limit(kSeconds);
     EXPECT_EQ(solver.SolveWithTimeLimit(program.lp, &time_limit), ProblemStatus::PRIMAL_UNBOUNDED)
         << program.name;
+  }
+}
+
+// Rows that presolve merged over rounded entries leave this program to the simplex's proof on the
+// program that presolve leaves, widened by those entries' moves, which has no point: every setting
+// with presolve must find it infeasible. (Without presolve, its numbers leave the simplex's proofs
+// in doubt.)
+TEST(FoundPrograms, DecideThroughTheWidenedProgramUnderEverySettingWithPresolve) {
+  for (const FoundProgram& program :
+       ProgramsOf(kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries)) {
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      if (!setting.parameters.enable_presolve()) continue;
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_TRUE(status == ProblemStatus::PRIMAL_INFEASIBLE ||
+                  status == ProblemStatus::DUAL_UNBOUNDED)
+          << program.name << ", " << setting.name << ": " << ProblemStatusName(status);
+    }
   }
 }
 

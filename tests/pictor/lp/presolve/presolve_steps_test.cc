@@ -547,6 +547,38 @@ TEST(PresolveSteps, RowsMultiplesOfEachOtherOnlyWithinTheToleranceMergeWithTheir
   }
 }
 
+// Of rows that are multiples of each other, the one that stays gives way by what another's rounded
+// entries move that row only where it takes that row's bound: a fixed row keeps its own, which the
+// other's bound crosses only within the tolerance, and a row that takes a bound from one whose
+// entries are exact takes no move with it.
+TEST(PresolveSteps, RowsMergedGiveWayOnlyByTheMovesOfTheRowsWhoseBoundsTheyTake) {
+  const struct {
+    const char* name;
+    Bounds other;
+    Bounds kept;
+    int rounded_row;
+    bool gives_way;
+  } kCases[] = {
+      {"fixed row beside a rounded one", {-kInf, 2 - 1e-9}, {4, 4}, 0, false},
+      {"bound taken from a rounded row", {-kInf, 5}, {4, kInf}, 0, true},
+      {"bound taken from an exact row", {-kInf, 5}, {4, kInf}, 1, false},
+  };
+  for (const auto& [name, other, kept, rounded_row, gives_way] : kCases) {
+    // r1 is 2 r0; r1 has the larger entries, and so stays where neither is fixed.
+    LinearProgram lp = MakeProgram({1, 1}, {{0, 1}, {-10, 10}}, {{other, {1, 2}}, {kept, {2, 4}}});
+    ProportionalRowPreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(rounded_row, 1, 1e-16);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit)) << name;
+    ASSERT_EQ(lp.num_rows(), 1) << name;
+    EXPECT_EQ(ProblemStatusName(step.status()), "INIT") << name;
+    EXPECT_EQ(lp.ConstraintBounds(0).lower, 4) << name;
+    EXPECT_EQ(!step.TakeBoundErrors().AreAllExact(), gives_way) << name;
+  }
+}
+
 // Eliminating r0 through the free x moves y's entry of -1e-270 onto r1 times -1 / 1e200: 1e-470,
 // which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
 // passes the largest double: the program that presolve leaves, where y has no row, proves nothing
