@@ -840,10 +840,13 @@ extern const char kFeasibleProgramsCalledInfeasibleByRowsMergedOverRoundedEntrie
 // row stops; and a sibling of optimum 2.1e282 where the same entry is left alone in its row.
 extern const char kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd[];
 
-// An infeasible program, far beyond rounding, that every setting with presolve left undecided: r3
+// Infeasible programs, far beyond rounding, that every setting with presolve left undecided: r3
 // and r4 after substitution are multiples of each other whose bounds cross, and the fixed r4 that
 // stayed was charged what r3's rewritten entries move r3 by, 1e23 in its own units, though it
-// kept its bound of 1.33 and took none of r3's.
+// kept its bound of 1.33 and took none of r3's; and one whose rows, after a chain of substituted
+// doubleton rows, have bounds known only to within more than an answer may miss them by, where
+// r6 lies above 3e30 whatever the columns are, beside its bound of 1e-12. The program that presolve
+// leaves, widened by those errors, has no point either.
 extern const char kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries[];
 
 // A program that the defaults, the settings with presolve and the facade called optimal at

@@ -673,9 +673,8 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     // proof stands only where the program that presolve leaves, its rows widened by those moves
     // as well, is proven to have no point either.
     if (preprocessor.rows_give_way_by_rounded_entries() && parameters_.enable_presolve()) {
-      std::optional<SolutionRecord> again =
-          CheckProofWithoutPresolve(lp, solution.status, ProofRounding::kRowsMovedByRoundedEntries,
-                                    /*proof_stands_if_widened=*/true, time_limit);
+      std::optional<SolutionRecord> again = CheckProofWithoutPresolve(
+          lp, solution.status, ProofRounding::kRowsMovedByRoundedEntries, time_limit);
       if (again) return *std::move(again);
     }
     if (preprocessor.dual_costs_rounded()) {
@@ -696,15 +695,15 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
     // bound of 0 that is known to within 1e-9. Where the program without presolve decides
     // nothing, the proof stands only where the program that presolve leaves, each rounded bound
     // and entry moved outwards by its error, has no point either, which then holds of the program
-    // itself. Where the widened program has a point, or decides nothing, the proof may rest on
-    // that rounding alone (rows near multiples of each other, whose remainders are known to a few
-    // parts in a hundred, that are feasible only at one vertex).
+    // itself, however far those bounds give way (a lower bound of 8e250 known to within 9e248
+    // proves nothing that the widened program does not). Where the widened program has a point,
+    // or decides nothing, the proof may rest on that rounding alone (rows near multiples of each
+    // other, whose remainders are known to a few parts in a hundred, that are feasible only at one
+    // vertex).
     if (preprocessor.bounds_rounded() && simplex_status_ == solution.status &&
         parameters_.enable_presolve()) {
-      // A proof on bounds that give way by more than an answer may miss them proves nothing.
-      std::optional<SolutionRecord> again = CheckProofWithoutPresolve(
-          lp, solution.status, ProofRounding::kRoundedBounds,
-          /*proof_stands_if_widened=*/!preprocessor.bounds_give_way(), time_limit);
+      std::optional<SolutionRecord> again =
+          CheckProofWithoutPresolve(lp, solution.status, ProofRounding::kRoundedBounds, time_limit);
       if (again) return *std::move(again);
     }
   }
@@ -713,14 +712,13 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
 
 // Solves the program again without presolve, for a proof of infeasible rows that the program that
 // presolve left gave, where that proof may rest on what presolve rounded. The answer without
-// presolve replaces the proof where it claims something, and where `proof_stands_if_widened` is
-// false; otherwise the proof stands only where the program that presolve leaves, widened by that
-// rounding, is proven to have no point either (nothing is returned), and the answer without
-// presolve replaces it where the widened program has a point or decides nothing.
+// presolve replaces the proof where it claims something. Otherwise the proof stands only where the
+// program that presolve leaves, widened by that rounding, is proven to have no point either
+// (nothing is returned), and the answer without presolve replaces it where the widened program has
+// a point or decides nothing.
 std::optional<SolutionRecord> LPSolver::CheckProofWithoutPresolve(const LinearProgram& lp,
                                                                   ProblemStatus proof,
                                                                   ProofRounding rounding,
-                                                                  bool proof_stands_if_widened,
                                                                   TimeLimit& time_limit) {
   const bool of_entries = rounding == ProofRounding::kRowsMovedByRoundedEntries;
   const char* const rests_on =
@@ -738,7 +736,7 @@ std::optional<SolutionRecord> LPSolver::CheckProofWithoutPresolve(const LinearPr
   parameters_.set_enable_presolve(false);
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
-  if (MakesAClaim(again.status) || !proof_stands_if_widened) return again;
+  if (MakesAClaim(again.status)) return again;
   const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
   if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
     LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)

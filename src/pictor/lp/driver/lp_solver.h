@@ -74,7 +74,6 @@ class LPSolver {
   std::optional<SolutionRecord> CheckProofWithoutPresolve(const LinearProgram& lp,
                                                           ProblemStatus proof,
                                                           ProofRounding rounding,
-                                                          bool proof_stands_if_widened,
                                                           TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;

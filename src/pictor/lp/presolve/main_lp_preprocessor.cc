@@ -109,26 +109,11 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
 
   bounds_rounded_ = !bound_errors().AreAllExact();
   rays_rest_on_rounding_ = bound_errors().HasRoundedCosts() || bound_errors().HasRoundedEntries();
-  // A bound whose error exceeds what an answer may miss it by says nothing that the program does.
-  bounds_give_way_ = false;
-  for (int row = 0; bounds_rounded_ && row < lp.num_rows(); ++row) {
-    const Bounds bounds = lp.ConstraintBounds(row);
-    const BoundError error = bound_errors().OfRow(row);
-    bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
-                        !IsKnownDespiteRounding(bounds.upper, error.upper);
-  }
-  for (int col = 0; bounds_rounded_ && col < lp.num_cols(); ++col) {
-    const Bounds bounds = lp.VariableBounds(col);
-    const BoundError error = bound_errors().OfColumn(col);
-    bounds_give_way_ |= !IsKnownDespiteRounding(bounds.lower, error.lower) ||
-                        !IsKnownDespiteRounding(bounds.upper, error.upper);
-  }
   const DenseVector entry_moves = RowMovesOfRoundedEntries(lp, bound_errors());
   rows_give_way_by_rounded_entries_ = RowsGiveWay(lp, entry_moves);
   if (widens_rounded_bounds_ && (bounds_rounded_ || rows_give_way_by_rounded_entries_)) {
     WidenByErrors(lp);
     bounds_rounded_ = false;
-    bounds_give_way_ = false;
     rows_give_way_by_rounded_entries_ = false;
   }
   // The dual has a singleton column for every bound.
@@ -139,7 +124,6 @@ void MainLpPreprocessor::Simplify(LinearProgram& lp) {
     dualized_ = true;
     bounds_rounded_ = false;
     rays_rest_on_rounding_ = false;
-    bounds_give_way_ = false;
     dual_costs_rounded_ = dualized.costs_rounded();
     // The dual's costs are the bounds; the costs that were moved are its rows' bounds now, and its
     // bounds are costs, whose rounding is not followed.
@@ -172,17 +156,22 @@ bool MainLpPreprocessor::RowsGiveWay(const LinearProgram& lp, const DenseVector&
 }
 
 // Each rounded bound moves outwards past its error, by one more step of the doubles for the
-// rounding of the move itself. A rounded entry moves its row's activity by up to its error times
-// its column's reach, which the row's bounds give way by too: the program's exact points then lie
-// within the widened one (entries of 2e-8 that are what cancelling left of terms of 1e6, known
-// only to within 1e-10, may put a row's one point a part in a hundred past a column's bound).
+// rounding of the move itself; one whose error is not a number gives way without end. A rounded
+// entry moves its row's activity by up to its error times its column's reach, which the row's
+// bounds give way by too: the program's exact points then lie within the widened one (entries of
+// 2e-8 that are what cancelling left of terms of 1e6, known only to within 1e-10, may put a row's
+// one point a part in a hundred past a column's bound).
 void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
   const auto widened = [](Bounds bounds, BoundError error) {
-    if (error.lower > 0.0 && std::isfinite(bounds.lower)) {
-      bounds.lower = std::nextafter(bounds.lower - error.lower, -kInfinity);
+    if (!(error.lower <= 0.0) && std::isfinite(bounds.lower)) {
+      bounds.lower = std::isnan(error.lower)
+                         ? -kInfinity
+                         : std::nextafter(bounds.lower - error.lower, -kInfinity);
     }
-    if (error.upper > 0.0 && std::isfinite(bounds.upper)) {
-      bounds.upper = std::nextafter(bounds.upper + error.upper, kInfinity);
+    if (!(error.upper <= 0.0) && std::isfinite(bounds.upper)) {
+      bounds.upper = std::isnan(error.upper)
+                         ? kInfinity
+                         : std::nextafter(bounds.upper + error.upper, kInfinity);
     }
     return bounds;
   };

@@ -68,8 +68,6 @@ class MainLpPreprocessor : public Preprocessor {
   // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
   // only to within their rounding: such a program may be infeasible by that rounding alone.
   bool bounds_rounded() const { return bounds_rounded_; }
-  // Whether one of those bounds is known only to within more than an answer may miss it by.
-  bool bounds_give_way() const { return bounds_give_way_; }
   // Whether the simplifying steps left a row whose rounded entries, over their columns' ranges,
   // move it by more than an answer may miss it by (an entry of -8 + 2.1e-37 kept as -8, over a
   // free column): the program that they leave, and its dual, may have no point where the given
@@ -104,7 +102,6 @@ class MainLpPreprocessor : public Preprocessor {
   bool widens_rounded_dual_costs_ = false;
   bool widens_rounded_bounds_ = false;
   bool bounds_rounded_ = false;
-  bool bounds_give_way_ = false;
   bool rows_give_way_by_rounded_entries_ = false;
   bool scaling_gave_up_ = false;
   bool scaling_lost_costs_ = false;

@@ -1265,6 +1265,11 @@ const std::map<std::string, Truth>& Truths() {
       {"infeasible_where_a_row_fixed_at_a_value_kept_its_bound_beside_a_multiple_over_rounded_"
        "entries",
        {Truth::kInfeasible}},
+      // r3 and r4 put x5 near -6e19 and x6 near 2e27 for x4 within [5, 9], and 2048 x6 then
+      // lifts r6 above 3e30, far past its upper bound of 1e-12, which x0 <= 0 only lifts more.
+      {"infeasible_on_bounds_that_give_way_past_the_tolerance_where_the_widened_program_has_no_"
+       "point",
+       {Truth::kInfeasible}},
       // r1 and r2 hold x1 near 8.0004e12, x0 near -9.0004e6, with x2 at its lower bound.
       {"optimum_of_minus_8.00035e16_called_minus_8.00029e16_where_only_the_exact_vertex_of_a_"
        "basis_that_doubles_cannot_factorise_lies_below_it",
@@ -1627,10 +1632,10 @@ TEST(FoundPrograms, BendRaysStoppedPastTheDoublesByAColumnOfEndlessRoom) {
   }
 }
 
-// Rows that presolve merged over rounded entries leave this program to the simplex's proof on the
-// program that presolve leaves, widened by those entries' moves, which has no point: every setting
-// with presolve must find it infeasible. (Without presolve, its numbers leave the simplex's proofs
-// in doubt.)
+// Presolve's rows that give way by rounded entries, or whose bounds it knows only to within more
+// than an answer may miss them by, leave these programs to the simplex's proof on the program that
+// presolve leaves, widened by those errors, which has no point: every setting with presolve must
+// find them infeasible. (Without presolve, their numbers leave the simplex's proofs in doubt.)
 TEST(FoundPrograms, DecideThroughTheWidenedProgramUnderEverySettingWithPresolve) {
   for (const FoundProgram& program :
        ProgramsOf(kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries)) {
