@@ -712,10 +712,12 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
 
 // Solves the program again without presolve, for a proof of infeasible rows that the program that
 // presolve left gave, where that proof may rest on what presolve rounded. The answer without
-// presolve replaces the proof where it claims something. Otherwise the proof stands only where the
-// program that presolve leaves, widened by that rounding, is proven to have no point either
-// (nothing is returned), and the answer without presolve replaces it where the widened program has
-// a point or decides nothing.
+// presolve replaces the proof where it claims something. Otherwise a proof of the simplex's stands
+// only where the program that presolve leaves, widened by that rounding, is proven to have no point
+// either (nothing is returned), and the answer without presolve replaces it where the widened
+// program has a point or decides nothing. A proof that presolve's own steps made stands as it is:
+// each step that finds no point weighs the errors of the bounds and entries it judges, and the
+// widened program would only be simplified to the same finding before its widening applied.
 std::optional<SolutionRecord> LPSolver::CheckProofWithoutPresolve(const LinearProgram& lp,
                                                                   ProblemStatus proof,
                                                                   ProofRounding rounding,
@@ -733,10 +735,22 @@ std::optional<SolutionRecord> LPSolver::CheckProofWithoutPresolve(const LinearPr
   const TrelpParameters given = parameters_;
   const ProblemStatus first_simplex_status = simplex_status_;
   const bool first_proof_holds_only_scaled = proof_holds_only_scaled_;
+  // Where the dual's steps found it, the widened program, which is not dualized, is a check of its
+  // own.
+  const bool found_by_simplifying_steps =
+      first_simplex_status == ProblemStatus::INIT && !solved_dual_;
   parameters_.set_enable_presolve(false);
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
   if (MakesAClaim(again.status)) return again;
+  if (found_by_simplifying_steps) {
+    LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)
+                 << "; the proof of presolve's own steps, which weighed the rounding of what they "
+                 << "judged, stands.";
+    simplex_status_ = first_simplex_status;
+    proof_holds_only_scaled_ = first_proof_holds_only_scaled;
+    return std::nullopt;
+  }
   const ProblemStatus widened = SolveOnWidenedBounds(lp, time_limit);
   if (widened != ProblemStatus::PRIMAL_INFEASIBLE && widened != ProblemStatus::DUAL_UNBOUNDED) {
     LOG(WARNING) << "Solved without presolve, the program ends " << ProblemStatusName(again.status)
@@ -767,9 +781,17 @@ ProblemStatus LPSolver::SolveOnWidenedBounds(const LinearProgram& lp, TimeLimit&
   const TrelpParameters given = parameters_;
   parameters_.set_dualize(TrelpParameters::NEVER);
   widens_rounded_bounds_ = true;
-  const ProblemStatus widened = PresolveAndSolve(lp, time_limit).status;
+  ProblemStatus widened = PresolveAndSolve(lp, time_limit).status;
   widens_rounded_bounds_ = false;
   parameters_ = given;
+  // Only the simplex judges the widened program: a step of its presolve that found no point did so
+  // before the widening applied.
+  if (simplex_status_ != widened) {
+    LOG_IF(WARNING, MakesAClaim(widened))
+        << "Presolve decides the widened program " << ProblemStatusName(widened) << " before its "
+        << "widening applies; that decides nothing of it.";
+    widened = ProblemStatus::ABNORMAL;
+  }
   std::tie(simplified_answer_misses_, simplex_status_, proof_holds_only_scaled_, stopped_short_,
            solved_dual_, scaling_gave_up_, presolve_gave_up_, presolve_simplified_) = kept;
   return widened;
