@@ -6192,4 +6192,37 @@ max setting=0 offset=0
   r7: -inf <= [0, 0, 0.002, 1.0000000000000001e-11] <= -200000
 )text";
 
+const char kOptimaOfPricesOffTheirBasisOverLargeBasicValues[] =
+    R"text(## optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_a_reduced_cost_within_the_tolerance
+max setting=11 offset=0.0
+  x0: cost 10000.0 in [10.0, 40.0]
+  x1: cost 0.0 in [-inf, -3.0]
+  x2: cost 0.01 in [-inf, inf]
+  x3: cost 2.0 in [-inf, 0.09]
+  r0: -inf <= [-100000.0, -600.0, -900000000.0, -699.999999986] <= -600000.0
+  r1: 120000.0000012 <= [20000.0, 120.0, 180000000.0, 10000000000.0] <= inf
+  r2: -inf <= [10000000.0, 60000.0, 90000000000.9, 70000.0] <= 10060000000.0
+  r3: 60000.0 <= [10000.0, 60.0, 90000000.0, 70.0] <= 10060000.0
+## optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_a_reduced_cost_within_the_tolerance_beside_an_entry_of_a_third
+max setting=11 offset=0.0
+  x0: cost 10000.0 in [10.0, 40.0]
+  x1: cost 0.0 in [-inf, -3.0]
+  x2: cost 0.01 in [-inf, inf]
+  x3: cost 2.0 in [-inf, 0.09]
+  r0: -inf <= [-100000.0, -600.0, -900000000.0, -699.999999986] <= -600000.0
+  r1: 120000.0000012 <= [20000.0, 120.0, 180000000.0, 140.0] <= inf
+  r2: -inf <= [10000000.0, 60000.0, 90000000000.9, 70000.0] <= 10060000000.0
+  r3: 60000.0 <= [10000.0, 60.0, 90000000.0, 0.3333333333333333] <= 10060000.0
+## optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_a_reduced_cost_within_the_tolerance_beside_entries_of_1e-12_and_a_third
+max setting=11 offset=0.0
+  x0: cost 10000.0 in [10.0, 40.0]
+  x1: cost 0.0 in [-inf, -3.0]
+  x2: cost 0.01 in [-inf, inf]
+  x3: cost 2.0 in [-inf, 0.09]
+  r0: -inf <= [-100000.0, -600.0, -900000000.0, 1e-12] <= -600000.0
+  r1: 120000.0000012 <= [20000.0, 0.3333333333333333, 180000000.0, 140.0] <= inf
+  r2: -inf <= [10000000.0, 60000.0, 90000000000.9, 70000.0] <= 10060000000.0
+  r3: 60000.0 <= [10000.0, 60.0, 90000000.0, 70.0] <= 10060000.0
+)text";
+
 }  // namespace optimization::trelp

@@ -865,4 +865,12 @@ extern const char kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow[];
 // the rows' activities reaches the optimum, where r4 holds.
 extern const char kOptimaOfBasesThatPostsolveLeavesExactlySingular[];
 
+// Programs that setting 11 called optimal at 111510444.2 where the optimum is near 111511864.8:
+// rows that are multiples of each other to within a part in 1e10 left prices under which the
+// basic x2, of cost 0.01, at 1.1e10, has a reduced cost of 1.9e-7 and the basic x1, at -1.7e16,
+// one of 3.8e-14, each within the tolerance, together worth 1420 of the objective; the answer's
+// point meets its rows with the same 1420 to spare, so the prices and the point agree, and the
+// basis's exact vertex misses a bound by a hair, so it proves nothing either.
+extern const char kOptimaOfPricesOffTheirBasisOverLargeBasicValues[];
+
 }  // namespace optimization::trelp

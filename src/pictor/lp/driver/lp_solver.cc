@@ -40,6 +40,9 @@ constexpr int kMostProportionalPairs = 64;
 // optima are degenerate somewhere, it runs only where prices that doubles cannot tell from 0 leave
 // room for such a gain.
 constexpr int kMostRowsFollowedExactly = 32;
+// It runs, too, on programs of at most this many rows where the basis is clear of its bounds but
+// the prices, over the basic columns' values, are not the basis's own by more than the allowance.
+constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
 
@@ -131,13 +134,17 @@ bool PriceInDoubtOverItsRoom(const CheckedSolution& checked, double allowance) {
 // 1.4e11).
 bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
-  if (!BasisInDoubt(checked)) return false;
   // The objective as the answer gives it, its constant included, which may cancel terms far
   // larger than the allowance.
   const double objective = checked.PrimalObjective() + lp.objective_offset();
   const double allowance = checked.ObjectiveErrorBound();
+  // Prices that are not the basis's own by more than the allowance, over the basic columns'
+  // values, bound nothing, however clear of its bounds the basis is.
+  const bool prices_off = lp.num_rows() <= kMostRowsFollowedWherePricesAreOff &&
+                          checked.BasicReducedCostsWorthMoreThan(allowance);
+  if (!prices_off && !BasisInDoubt(checked)) return false;
   // Prices that are the basis's own to the last bit leave no reduced cost in doubt.
-  if (lp.num_rows() > kMostRowsFollowedExactly &&
+  if (lp.num_rows() > kMostRowsFollowedExactly && !prices_off &&
       (checked.PricesAreTheBasisOwnExactly() || !PriceInDoubtOverItsRoom(checked, allowance))) {
     return false;
   }

@@ -861,6 +861,19 @@ ExactishSum CheckedSolution::ReducedCostSum(int col) const {
   return sum;
 }
 
+bool CheckedSolution::BasicReducedCostsWorthMoreThan(double allowance) const {
+  double worth = 0.0;
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
+    const double value = solution_.primal_values[col];
+    if (value == 0.0) continue;
+    worth += std::abs(ReducedCostSum(col).value() * value);
+    // NaN, as where a price of 1e300 meets an entry of 1e10, leaves the worth unknown.
+    if (!(worth <= allowance)) return true;
+  }
+  return false;
+}
+
 bool CheckedSolution::PricesAreTheBasisOwnExactly() const {
   for (int col = 0; col < lp_.num_cols(); ++col) {
     if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;

@@ -159,6 +159,12 @@ class CheckedSolution {
   // none: they are then the basis's own prices to the last bit.
   bool PricesAreTheBasisOwnExactly() const;
 
+  // Whether the basic columns' reduced costs, summed nearly exactly, times the columns' values,
+  // add up to more than `allowance` in magnitude: the prices then stand for no bound on the
+  // optimum within it, however well each reduced cost lies within the tolerance (1.85e-7 of a
+  // column of cost 0.01 at 1.1e10, where rows of entries near 9e10 and 9e7 made its prices).
+  bool BasicReducedCostsWorthMoreThan(double allowance) const;
+
  private:
   // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
   // digits times their entries.

@@ -1278,6 +1278,15 @@ const std::map<std::string, Truth>& Truths() {
       {"optimum_of_3.74950e13_called_3.74850e13_on_a_basis_that_postsolve_left_exactly_"
        "singular",
        {Truth::kOptimal, 37494996887517.25}},
+      {"optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_"
+       "a_reduced_cost_within_the_tolerance",
+       {Truth::kOptimal, 111511864.81666881}},
+      {"optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_"
+       "a_reduced_cost_within_the_tolerance_beside_an_entry_of_a_third",
+       {Truth::kOptimal, 111511864.63666216}},
+      {"optimum_of_111511864.8_called_111510444.2_on_prices_that_leave_a_basic_column_at_1.1e10_"
+       "a_reduced_cost_within_the_tolerance_beside_entries_of_1e-12_and_a_third",
+       {Truth::kOptimal, 111511864.63666882}},
   };
   return *truths;
 }
@@ -1373,7 +1382,8 @@ std::vector<FoundProgram> FoundPrograms() {
                            kOptimaCalledInfeasibleOrUnboundedWhereARowWasOpenedWithoutEnd,
                            kOptimaOfBasesThatDoublesCannotFactoriseWithAVertexBelow,
                            kOptimaOfBasesThatPostsolveLeavesExactlySingular,
-                           kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries}) {
+                           kInfeasibleProgramsOfBoundsThatGiveWayByRoundedEntries,
+                           kOptimaOfPricesOffTheirBasisOverLargeBasicValues}) {
     for (const SmallProgram& program : ReadSmallPrograms(text)) add(program.name, program.lp);
   }
   return programs;
