@@ -2180,6 +2180,16 @@ min setting=12 offset=0
   x4: cost -0.25 in [-inf, 1.0000000000000001e+300]
   x5: cost 1 in [-8, -8]
   r0: 1.0000000000000001e-05 <= [-8, 1, 3, -1.0000000000000001e+300, -8, 0] <= 1
+## optimum_of_minus_6.1e15_called_minus_2.4e24_on_a_basis_of_near_multiple_rows_whose_prices_are_3e23
+min setting=12 offset=0
+  x0: cost 0.00080000000000000004 in [-10000000000, inf]
+  x1: cost -40000000 in [-inf, 70.004999999999995]
+  x2: cost 8000 in [-inf, 100000]
+  x3: cost -30000000 in [-inf, inf]
+  x4: cost 0 in [-inf, 100000]
+  x5: cost 0 in [10000, 10000]
+  r0: -49000000.004000008 <= [80000000, 0, -0.059999999999999998, 10, 0.002, 0] <= -48000000.004000001
+  r1: -0.4800000000400001 <= [0.80000000000000004, 0, -6e-10, 9.9999999999999995e-08, 2.0000000020000005e-11, 0] <= -0.4800000000400001
 )text";
 
 const char kOptimaBetweenPointsOfDoubles[] =

@@ -116,7 +116,10 @@ extern const char kOptimaMissingTheLowerBoundOfARangedRow[];
 // whose prices of the wrong sign, within the tolerance, hid a reduced cost of 8e250, or whose
 // column put back within its bounds pushed a row past one bound while the row missed the other;
 // and optima at points whose row misses its bounds by a remainder (64, 3) that falls below the
-// last digit of the low part of a double-double sum of terms that cancel (2.4e39, 1e301).
+// last digit of the low part of a double-double sum of terms that cancel (2.4e39, 1e301); and an
+// optimum of rows that are multiples of each other by 1e8 but for a part in 1e9 of an entry, whose
+// basis, priced at 3e23, has a vertex that misses a bound by 4e13 exactly, while its values in
+// doubles meet every row within a thousandth at an objective 4e8 times the optimum's.
 extern const char kSmallProgramsFoundUnderTheCameraPathSetting[];
 
 // Programs whose optimum lies between the points that doubles hold, where terms far larger than

@@ -131,7 +131,12 @@ bool PriceInDoubtOverItsRoom(const CheckedSolution& checked, double allowance) {
 // optimum's basis finds, where that basis is in doubt: at a degenerate vertex a reduced cost that
 // doubles take for 0 may lead, past steps of length 0 into a basis that doubles call singular, to
 // steps long enough to gain far more (a rate of 3.5e-10 over a step of 6.4e13, then a gain of
-// 1.4e11).
+// 1.4e11). On programs of at most 32 rows, a basis whose reduced costs off it are no more than the
+// rounding of its prices, over a room where that rounding would gain more than the allowance, is
+// in doubt too, whatever its values show: rows that are multiples of each other by 1e8 but for a
+// part in 1e9 of an entry make a basis priced at 3e23, whose exact vertex misses a bound by 4e13
+// while its values in doubles meet every row within a thousandth, at an objective 4e8 times the
+// optimum's.
 bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   const LinearProgram& lp = checked.program();
   // The objective as the answer gives it, its constant included, which may cancel terms far
@@ -142,11 +147,16 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   // values, bound nothing, however clear of its bounds the basis is.
   const bool prices_off = lp.num_rows() <= kMostRowsFollowedWherePricesAreOff &&
                           checked.BasicReducedCostsWorthMoreThan(allowance);
-  if (!prices_off && !BasisInDoubt(checked)) return false;
-  // Prices that are the basis's own to the last bit leave no reduced cost in doubt.
-  if (lp.num_rows() > kMostRowsFollowedExactly && !prices_off &&
-      (checked.PricesAreTheBasisOwnExactly() || !PriceInDoubtOverItsRoom(checked, allowance))) {
-    return false;
+  if (!prices_off) {
+    if (lp.num_rows() > kMostRowsFollowedExactly) {
+      // Prices that are the basis's own to the last bit leave no reduced cost in doubt.
+      if (!BasisInDoubt(checked) || checked.PricesAreTheBasisOwnExactly() ||
+          !PriceInDoubtOverItsRoom(checked, allowance)) {
+        return false;
+      }
+    } else if (!BasisInDoubt(checked) && !PriceInDoubtOverItsRoom(checked, allowance)) {
+      return false;
+    }
   }
   const SolutionRecord& solution = checked.solution();
   const ExactOptimumVerdict verdict =

@@ -822,6 +822,11 @@ const std::map<std::string, Truth>& Truths() {
       // x0 and x1 are multiples of each other but for parts of 1e-14 of their entries: the ray
       // that presolve took them for moves r1 and r2 by those parts, and their bounds stop it.
       {"near_multiple_columns_whose_rows_stop_their_ray", {Truth::kOptimal, -216077660.51289865}},
+      // r1 is r0 over 1e8 but for 2e-20 of x4's entry, and for what 0.8, 6e-10 and 1e-7 are in
+      // binary: the two hold x0 far above its bound of -1e10, where x3 would reach 8e16.
+      {"optimum_of_minus_6.1e15_called_minus_2.4e24_on_a_basis_of_near_multiple_rows_whose_prices_"
+       "are_3e23",
+       {Truth::kOptimal, -6143231648395987.0}},
       // x2 is 400 times x0 but for 1.6e-6 of its entry in r1: merged into x0, free, it moves r1
       // by up to 12640 over its range, and the program left has no point where the given one has.
       {"near_multiple_column_of_a_range_of_7.9e9_merged_into_a_free_one_moving_a_row_by_12640",
