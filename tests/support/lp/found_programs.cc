@@ -2905,6 +2905,39 @@ min setting=1 offset=0
   r2: -2 <= [2, 1, 0, 1, 0] <= 2
   r3: -2 <= [2, -1.9999999999999999e-11, -1, 2, 1] <= -0
   r4: 0 <= [-2000, 0, 1000.00000004, -2000, -1000] <= 6e-11
+## optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_rounding_away_from_a_bound
+max setting=0 offset=0
+  x0: cost -0.001 in [-inf, 0]
+  x1: cost -20 in [-0.10000000000000001, inf]
+  x2: cost 100 in [-inf, inf]
+  x3: cost 100000 in [-9.9999999999999995e-07, inf]
+  x4: cost -1000000 in [9999.9999998999992, inf]
+  r0: 10000000000 <= [0, -1.0000000000000001e-05, 0, 0, 1000000] <= 10000000000
+  r1: 0 <= [-10, -0.01, 0, -0.0001, 0] <= 0
+  r2: -inf <= [0.5, 0.00050000000000000001, -90000, 5.0000000000000004e-06, 0] <= 300
+  r3: -10000000000 <= [0, 1.0000000000000001e-05, -1, 0, -1000000] <= -10000000000
+## optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_rounding_away_from_a_bound_beside_a_cost_of_1e250
+max setting=0 offset=0
+  x0: cost -0.001 in [-inf, 0]
+  x1: cost -20 in [-0.10000000000000001, inf]
+  x2: cost 9.9999999999999992e+249 in [-inf, inf]
+  x3: cost 100000 in [-9.9999999999999995e-07, inf]
+  x4: cost -1000000 in [9999.9999998999992, inf]
+  r0: 10000000000 <= [0, -1.0000000000000001e-05, 0, -9.9999999999999995e-08, 1000000] <= 10000000000
+  r1: 0 <= [-10, -0.01, 0, -0.0001, 0] <= 0
+  r2: -inf <= [0.5, 0.00050000000000000001, -90000, 5.0000000000000004e-06, 0] <= 300
+  r3: -10000000000 <= [0, 1.0000000000000001e-05, -1, 9.9999999999999995e-08, -1000000] <= -10000000000
+## optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_rounding_away_from_a_bound_through_an_entry_of_minus_9
+max setting=0 offset=0
+  x0: cost -0.001 in [-inf, 0]
+  x1: cost -20 in [-0.10000000000000001, inf]
+  x2: cost 100 in [-inf, inf]
+  x3: cost 100000 in [-9.9999999999999995e-07, inf]
+  x4: cost -1000000 in [9999.9999998999992, inf]
+  r0: 10000000000 <= [0, -1.0000000000000001e-05, 0, -9.9999999999999995e-08, 1000000] <= 10000000000
+  r1: 0 <= [-10, -0.01, 0, -0.0001, 0] <= 0
+  r2: -inf <= [0.5, 0.00050000000000000001, -9, 5.0000000000000004e-06, 0] <= 300
+  r3: -10000000000 <= [0, 1.0000000000000001e-05, -1, 9.9999999999999995e-08, -1000000] <= -9999999990
 )text";
 
 const char kOptimaOfBasesWithRowsOfSubnormalEntries[] =

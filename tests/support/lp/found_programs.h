@@ -261,7 +261,10 @@ extern const char kRowsMadeTightBeyondAColumnsBound[];
 // that presolve merged into another that it is a multiple of only to within the tolerance, at the
 // same unit cost, which moved a row by the difference of their entries over that range (12640 and
 // 2e-7, where the row's bounds lie 6e-11 apart): the dualized settings proved the program left
-// infeasible, on bounds widened by their rounding alone, where the optima are 0.0404 and 2.
+// infeasible, on bounds widened by their rounding alone, where the optima are 0.0404 and 2. And
+// three whose free columns, eliminated, leave two columns that are multiples of each other but for
+// a drift away from a row's only bound that the rounding of their rewritten entries leaves of
+// either sign, which presolve called INFEASIBLE_OR_UNBOUNDED where the optimum is 1.77e29.
 extern const char kProgramsOfNearMultiples[];
 
 // Programs whose bases hold a row of entries below the smallest normal double, which the settings

@@ -165,15 +165,25 @@ ProportionalColumnPreprocessor::RayEnd ProportionalColumnPreprocessor::EndOfRay(
       if (i > 0 && is_rewritten && !bounds.IsFree()) end = RayEnd::kHiddenByRounding;
       continue;
     }
-    if (!((drift > 0 && bounds.HasUpper()) || (drift < 0 && bounds.HasLower()))) continue;
-    if (!is_rewritten) return RayEnd::kBound;
+    const bool meets_bound = (drift > 0 && bounds.HasUpper()) || (drift < 0 && bounds.HasLower());
+    if (meets_bound && !is_rewritten) return RayEnd::kBound;
+    if (!is_rewritten) continue;
     const double left = a_up * f_down;
     const double right = a_down * f_up;
     const double open = up_error * (std::abs(f_down) + f_down_error) +
                         f_down_error * std::abs(a_up) + down_error * (std::abs(f_up) + f_up_error) +
                         f_up_error * std::abs(a_down) +
                         kEpsilon * (std::abs(left) + std::abs(right));
-    if (!(std::abs(left - right) <= open)) return RayEnd::kBound;
+    const bool within_rounding = std::abs(left - right) <= open;
+    if (!meets_bound) {
+      // A drift within that rounding may truly be the other way, into the row's other bound
+      // (entries of -5.6e-6 and -5.6e-11 beside factors of -10 and -1e-4, which two eliminations
+      // of free columns left known to 3e-22 and 6e-27, drift 2e-26 a unit away from a row's only
+      // bound).
+      if (within_rounding && !bounds.IsFree()) end = RayEnd::kHiddenByRounding;
+      continue;
+    }
+    if (!within_rounding) return RayEnd::kBound;
     if (end == RayEnd::kNone) end = RayEnd::kWithinRounding;
   }
   return end;

@@ -834,6 +834,17 @@ const std::map<std::string, Truth>& Truths() {
       // x4 is -1 times x2 but for 4e-8 of its entry in r4, whose bounds lie 6e-11 apart.
       {"near_multiple_column_of_a_range_of_5_whose_merge_moves_a_row_of_width_6e-11_by_2e-7",
        {Truth::kOptimal, 1.9999999999599398}},
+      // Two eliminations of free columns leave two columns multiples of each other but for a
+      // drift in a row that the rounding of their rewritten entries leaves of either sign.
+      {"optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_"
+       "rounding_away_from_a_bound",
+       {Truth::kOptimal, 1.7708874310762939e+29}},
+      {"optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_"
+       "rounding_away_from_a_bound_beside_a_cost_of_1e250",
+       {Truth::kOptimal, 1.7708874310745231e+29}},
+      {"optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_"
+       "rounding_away_from_a_bound_through_an_entry_of_minus_9",
+       {Truth::kOptimal, 1.7708874310745231e+29}},
       // x0 = x1 rises to its bound, the largest double.
       {"optimum_at_the_largest_double_through_a_free_column_equal_to_it",
        {Truth::kOptimal, std::numeric_limits<double>::max()}},

@@ -450,6 +450,37 @@ TEST(PresolveSteps, ColumnsThatRewritingMayHaveMadeMultiplesAreNoRay) {
   }
 }
 
+// Free columns a multiple of each other but for a drift of 2^-50 a unit of their ray in a row are
+// a ray where the row has no bound on the side of the drift, and stopped where it has one there.
+// Where an earlier step rewrote the entries, known to within more than that drift, the exact drift
+// may be either way: the class stays for the simplex, and a ray of the program left is no proof.
+TEST(PresolveSteps, ColumnsWhoseRewrittenEntriesDriftWithinTheirRoundingMayMeetEitherBound) {
+  const struct {
+    Bounds r1;
+    double entry_error;
+    const char* status;
+    bool doubtful_ray;
+  } kCases[] = {
+      {{-5, kInf}, 0.0, "ABNORMAL", false},
+      {{-kInf, 5}, 0.0, "INFEASIBLE_OR_UNBOUNDED", false},
+      {{-5, kInf}, 1e-14, "INIT", false},
+      {{-kInf, 5}, 1e-14, "INIT", true},
+  };
+  for (const auto& [r1, entry_error, status, doubtful_ray] : kCases) {
+    LinearProgram lp = MakeProgram({1, 3}, {{-kInf, kInf}, {-kInf, kInf}},
+                                   {{{-5, 5}, {1, 2}}, {r1, {2, 4 * (1 + std::ldexp(1.0, -50))}}});
+    ProportionalColumnPreprocessor step;
+    BoundErrors errors;
+    if (entry_error != 0.0) errors.SetEntry(1, 1, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), status) << r1.lower << " " << entry_error;
+    EXPECT_EQ(step.TakeBoundErrors().HasDoubtfulRay(), doubtful_ray)
+        << r1.lower << " " << entry_error;
+  }
+}
+
 // A free column of cost 0 takes its rows with it, which only holds where its cost is 0 indeed:
 // where earlier steps moved costs into it that cancelled, what is left may be a cost of either
 // sign below their rounding, and the rows it takes may be all that bound the others. The step
