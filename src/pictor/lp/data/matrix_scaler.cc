@@ -58,7 +58,11 @@ void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector
 double PowerOfTwoAtLeast(double factor) {
   int exponent = 0;
   const double mantissa = std::frexp(factor, &exponent);
-  return std::ldexp(1.0, mantissa == 0.5 ? exponent - 1 : exponent);
+  // Above the largest power of two that a double holds the next one is infinite, and dividing by
+  // it would leave a column or row of entries up to 1.8e308 all zeros: the largest finite one
+  // takes their place, leaving what is divided by it below 2.
+  return std::ldexp(1.0, std::min(mantissa == 0.5 ? exponent - 1 : exponent,
+                                  std::numeric_limits<double>::max_exponent - 1));
 }
 
 void MatrixScaler::Attach(SparseMatrix* matrix) {

@@ -13,8 +13,9 @@
 
 namespace optimization::trelp {
 
-// The least power of two that is not below a positive number: what is divided by it keeps its
-// mantissa and ends in ]0.5, 1] in magnitude.
+// The least power of two that is not below a positive number, or the largest finite one above
+// it: what is divided by it keeps its mantissa and ends in ]0.5, 1] in magnitude (below 2 past
+// 2^1023).
 double PowerOfTwoAtLeast(double factor);
 
 class MatrixScaler {

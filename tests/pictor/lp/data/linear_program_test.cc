@@ -370,5 +370,37 @@ TEST(MatrixScaler, KeepsEntriesBelowTheNormalDoublesWhole) {
   }
 }
 
+// Entries of 1.8e308: the least power of two above them is infinite, and dividing by it would
+// leave their column or row all zeros (a free column so lost made a feasible program look
+// infeasible). They are divided by 2^1023 and keep their digits.
+TEST(MatrixScaler, DividesEntriesNearTheLargestDoubleByAFiniteFactor) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  EXPECT_EQ(PowerOfTwoAtLeast(kLargest), std::ldexp(1.0, 1023));
+  EXPECT_EQ(PowerOfTwoAtLeast(std::ldexp(1.0, 1023)), std::ldexp(1.0, 1023));
+  SparseMatrix matrix;
+  matrix.Reset(3, 2);
+  matrix.mutable_column(0).SetCoefficient(0, kLargest);
+  matrix.mutable_column(0).SetCoefficient(1, -3e38);
+  matrix.mutable_column(1).SetCoefficient(1, 1.0);
+  matrix.mutable_column(1).SetCoefficient(2, -kLargest);
+  const SparseMatrix original = matrix;
+  MatrixScaler scaler;
+  scaler.Attach(&matrix);
+  scaler.ComputeAndApply();
+  DenseVector row_factor(3, 1.0), col_factor(2, 1.0);
+  scaler.ApplyToRowVector(true, &row_factor);
+  scaler.ApplyToColumnVector(true, &col_factor);
+  for (int col = 0; col < 2; ++col) {
+    EXPECT_TRUE(std::isfinite(col_factor[col])) << col;
+    for (int i = 0; i < matrix.column(col).size(); ++i) {
+      const SparseEntry entry = matrix.column(col)[i];
+      EXPECT_NE(entry.coefficient, 0.0) << col << " " << i;
+      EXPECT_EQ(entry.coefficient * row_factor[entry.index] * col_factor[col],
+                original.column(col)[i].coefficient)
+          << col << " " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace optimization::trelp

@@ -1183,6 +1183,11 @@ const std::map<std::string, Truth>& Truths() {
       {"feasible_past_the_doubles_called_infeasible_on_a_free_weight_of_products_near_the_"
        "subnormals",
        {Truth::kOptimal, -kInfinity}},
+      // The same rows, where x3's entry of 1.8e308 beside -3e38 once had scaling divide its column
+      // by the power of two above it, which is infinite, and leave it all zeros.
+      {"feasible_past_the_doubles_called_infeasible_where_scaling_took_a_free_column_of_an_entry_"
+       "of_1.8e308_to_0",
+       {Truth::kOptimal, -kInfinity}},
       {"optimum_of_5e284_behind_a_rate_below_the_smallest_double_that_gains_too_little",
        {Truth::kOptimal, 5.0000000000000006e+284}},
       // x1 between r0's 1e-320 x0 / -3e38 and r1's: x0 no lower than about -3.
