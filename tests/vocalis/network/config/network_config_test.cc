@@ -13,6 +13,12 @@
 #include "tests/support/temp_folder/temp_folder.h"
 #include "vocalis/network/config/model_loader.h"
 
+// The sanitizers' allocators, whichever compiler built them, would end the process with a report
+// of their own when memory runs out. In this program they return null, as every other build's
+// allocator does, so that the death test of running out of memory shows the engine's own check.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace tav {
 namespace {
 
@@ -324,11 +330,6 @@ void LimitAddressSpace(size_t extra) {
 }
 
 TEST(TavMatrixDeathTest, RunningOutOfMemoryForTheValuesIsFatal) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "The sanitizer's allocator reports a failed allocation itself.";
-#endif
-#endif
 #if defined(__arm__)
   GTEST_SKIP() << "Under user-mode emulation the address-space limit bounds the emulator, not the "
                   "allocations of the program it runs.";
