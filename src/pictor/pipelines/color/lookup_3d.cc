@@ -1,5 +1,7 @@
 #include "pictor/pipelines/color/lookup_3d.h"
 
+#include <algorithm>
+
 #include "pictor/pipelines/frame/blend.h"
 #include "pictor/pipelines/frame/parallel.h"
 #include "pictor/pipelines/frame/pipeline.h"
@@ -14,20 +16,22 @@ constexpr int kTableMinWidth = 8;
 
 // A colour table with each cell's three channels packed into one word, far enough apart that one
 // multiplication weighs all three: an interpolated channel needs 8 + 3 * 4 bits. Each cube between
-// eight cells is held as the coefficients of its trilinear polynomial, side by side, so that a
-// pixel reads one record and needs no differences of its own.
+// eight cells is held as the coefficients of its trilinear polynomial, and those are then summed
+// along blue for each of the cube's sixteen blue fractions: a pixel reads the four coefficients of
+// one bilinear polynomial, side by side, and needs three multiplications.
 class ColorCube {
  public:
   // Cell (r, g, b) is table(r, g + rows_per_blue * b).
   int Build(View<const uint8_t> table, int rows_per_blue) {
-    RETURN_IF_FAILED(terms_.Allocate("color_cube", {Interval::FromZero(kCubes * kTerms)}));
+    Stage<uint64_t> cubes;
+    RETURN_IF_FAILED(cubes.Allocate("color_cube", {Interval::FromZero(kCubes * kTerms)}));
     const auto cell = [&](int r, int g, int b) {
       const auto channel = [&](int c) {
         return uint64_t{table(r, g + rows_per_blue * b, c)} << (c * kChannelBits);
       };
       return channel(0) | channel(1) | channel(2);
     };
-    uint64_t* terms = terms_.data();
+    uint64_t* terms = cubes.data();
     for (int b = 0; b < kCubesPerSide; ++b) {
       for (int g = 0; g < kCubesPerSide; ++g) {
         for (int r = 0; r < kCubesPerSide; ++r) {
@@ -50,6 +54,18 @@ class ColorCube {
         }
       }
     }
+    // The record of blue level b and the cube of its red and green holds the terms a ... h of
+    // that cube as a + fb e, b + fb f, c + fb g, d + fb h: the same sums, modulo 2^64.
+    RETURN_IF_FAILED(
+        records_.Allocate("color_records", {Interval::FromZero(kLevels * kRecordsPerLevel * 4)}));
+    uint64_t* record = records_.data();
+    for (int blue = 0; blue < kLevels; ++blue) {
+      const uint64_t fb = blue & kFraction;
+      const uint64_t* cube = cubes.data() + (blue >> kFractionBits) * kRecordsPerLevel * kTerms;
+      for (int i = 0; i < kRecordsPerLevel; ++i, cube += kTerms) {
+        for (int k = 0; k < 4; ++k) *record++ = cube[k] + fb * cube[k + 4];
+      }
+    }
     return kSuccess;
   }
 
@@ -59,12 +75,23 @@ class ColorCube {
       const auto [red, green, blue] = PlanarRows(source, columns.first, y);
       const auto out = PlanarRows(target.view(), columns.first, y);
       const int width = columns.extent();
-      const uint64_t* terms = terms_.data();
-      for (int i = 0; i < width; ++i) {
-        const uint64_t sums = Interpolate(terms, red[i], green[i], blue[i]) >> (3 * kFractionBits);
-        out[0][i] = static_cast<uint8_t>(sums);
-        out[1][i] = static_cast<uint8_t>(sums >> kChannelBits);
-        out[2][i] = static_cast<uint8_t>(sums >> (2 * kChannelBits));
+      // The records' offsets and the output bytes are formed in loops that vectorise, a run of
+      // pixels at a time; only the look-ups and the multiplications go pixel by pixel.
+      uint32_t offsets[kRun];
+      uint64_t sums[kRun];
+      for (int start = 0; start < width; start += kRun) {
+        const int count = std::min(kRun, width - start);
+        const uint8_t* r = red + start;
+        const uint8_t* g = green + start;
+        const uint8_t* b = blue + start;
+        for (int i = 0; i < count; ++i) offsets[i] = RecordOf(r[i], g[i], b[i]);
+        for (int i = 0; i < count; ++i)
+          sums[i] = Interpolate(records_.data() + offsets[i], r[i], g[i]);
+        for (int c : kThreeChannels) {
+          uint8_t* o = out[c] + start;
+          const int shift = 3 * kFractionBits + c * kChannelBits;
+          for (int i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(sums[i] >> shift);
+        }
       }
     });
   }
@@ -73,27 +100,29 @@ class ColorCube {
   static constexpr int kFractionBits = 4;
   static constexpr int kChannelBits = 20;
   static constexpr int kCubesPerSide = kColorTableSide - 1;
-  static constexpr int kCubes = kCubesPerSide * kCubesPerSide * kCubesPerSide;
+  static constexpr int kRecordsPerLevel = kCubesPerSide * kCubesPerSide;
+  static constexpr int kCubes = kRecordsPerLevel * kCubesPerSide;
   static constexpr int kTerms = 8;
+  static constexpr int kLevels = 256;
+  static constexpr int kRun = 256;
   static constexpr uint8_t kFraction = (1 << kFractionBits) - 1;
+
+  // Where the record of a pixel's blue level and its red and green cubes starts.
+  static uint32_t RecordOf(uint8_t red, uint8_t green, uint8_t blue) {
+    return 4 *
+           ((red >> kFractionBits) | (green & ~kFraction) | uint32_t{blue} << (2 * kFractionBits));
+  }
 
   // The sum of (16 - f) or f times each corner, for the fractions f of the three levels:
   // p(16^3 c, 16^2 dr, 16^2 dg, 16 drg) + fb p(16^2 db, 16 drb, 16 dgb, drgb), with
-  // p(a, b, c, d) = a + fr b + fg c + fr fg d.
-  static uint64_t Interpolate(const uint64_t* terms, uint8_t red, uint8_t green, uint8_t blue) {
-    const uint64_t* t = terms + kTerms * ((red >> kFractionBits) | (green & ~kFraction) |
-                                          (blue & ~kFraction) << kFractionBits);
+  // p(a, b, c, d) = a + fr b + fg c + fr fg d, as the record of the blue level holds it.
+  static uint64_t Interpolate(const uint64_t* record, uint8_t red, uint8_t green) {
     const uint64_t fr = red & kFraction;
     const uint64_t fg = green & kFraction;
-    const uint64_t fb = blue & kFraction;
-    const uint64_t frg = fr * fg;
-    const auto bilinear = [&](const uint64_t* p) {
-      return p[0] + fr * p[1] + fg * p[2] + frg * p[3];
-    };
-    return bilinear(t) + fb * bilinear(t + kTerms / 2);
+    return record[0] + fr * record[1] + fg * record[2] + (fr * fg) * record[3];
   }
 
-  Stage<uint64_t> terms_;
+  Stage<uint64_t> records_;
 };
 
 // What a cell holds in the table that has no effect.
