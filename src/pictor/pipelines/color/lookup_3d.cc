@@ -7,6 +7,7 @@
 #include "pictor/pipelines/frame/pipeline.h"
 #include "pictor/pipelines/frame/planar_rows.h"
 #include "pictor/pipelines/frame/stage.h"
+#include "pictor/pipelines/frame/vector_unit.h"
 
 namespace pictor::pipelines {
 namespace {
@@ -72,27 +73,29 @@ class ColorCube {
   int Apply(View<const uint8_t> source, const Output<uint8_t>& target) const {
     const Interval columns = target.range(0);
     return ParallelFor(target.range(1), [&](int y) {
-      const auto [red, green, blue] = PlanarRows(source, columns.first, y);
+      const std::array<const uint8_t*, 3> in = PlanarRows(source, columns.first, y);
       const auto out = PlanarRows(target.view(), columns.first, y);
       const int width = columns.extent();
       // The records' offsets and the output bytes are formed in loops that vectorise, a run of
       // pixels at a time; only the look-ups and the multiplications go pixel by pixel.
-      uint32_t offsets[kRun];
-      uint64_t sums[kRun];
-      for (int start = 0; start < width; start += kRun) {
-        const int count = std::min(kRun, width - start);
-        const uint8_t* r = red + start;
-        const uint8_t* g = green + start;
-        const uint8_t* b = blue + start;
-        for (int i = 0; i < count; ++i) offsets[i] = RecordOf(r[i], g[i], b[i]);
-        for (int i = 0; i < count; ++i)
-          sums[i] = Interpolate(records_.data() + offsets[i], r[i], g[i]);
-        for (int c : kThreeChannels) {
-          uint8_t* o = out[c] + start;
-          const int shift = 3 * kFractionBits + c * kChannelBits;
-          for (int i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(sums[i] >> shift);
+      RunOnWidestVectors([&] {
+        uint32_t offsets[kRun];
+        uint64_t sums[kRun];
+        for (int start = 0; start < width; start += kRun) {
+          const int count = std::min(kRun, width - start);
+          const uint8_t* r = in[0] + start;
+          const uint8_t* g = in[1] + start;
+          const uint8_t* b = in[2] + start;
+          for (int i = 0; i < count; ++i) offsets[i] = RecordOf(r[i], g[i], b[i]);
+          for (int i = 0; i < count; ++i)
+            sums[i] = Interpolate(records_.data() + offsets[i], r[i], g[i]);
+          for (int c : kThreeChannels) {
+            uint8_t* o = out[c] + start;
+            const int shift = 3 * kFractionBits + c * kChannelBits;
+            for (int i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(sums[i] >> shift);
+          }
         }
-      }
+      });
     });
   }
 

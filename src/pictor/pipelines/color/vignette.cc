@@ -10,6 +10,7 @@
 #include "pictor/pipelines/frame/pipeline.h"
 #include "pictor/pipelines/frame/planar_rows.h"
 #include "pictor/pipelines/frame/stage.h"
+#include "pictor/pipelines/frame/vector_unit.h"
 
 namespace pictor::pipelines {
 namespace {
@@ -100,10 +101,12 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
     return ParallelFor(rows, [&](int y) -> int {
       Stage<uint8_t> mask;
       RETURN_IF_FAILED(mask.Allocate("mask", {columns}));
-      vignette.FillRow(y, columns.extent(), mask.data());
-      const auto out = PlanarRows(target.view(), 0, y);
-      FadeRow(PlanarRows(source.view(), 0, y), mask.data(), columns.extent(), out[0], out[1],
-              out[2]);
+      RunOnWidestVectors([&] {
+        vignette.FillRow(y, columns.extent(), mask.data());
+        const auto out = PlanarRows(target.view(), 0, y);
+        FadeRow(PlanarRows(source.view(), 0, y), mask.data(), columns.extent(), out[0], out[1],
+                out[2]);
+      });
       return kSuccess;
     });
   });

@@ -1,8 +1,12 @@
 #include "pictor/pipelines/pop/pop_blender.h"
 
+#include <algorithm>
+
 #include "pictor/pipelines/frame/blend.h"
 #include "pictor/pipelines/frame/parallel.h"
 #include "pictor/pipelines/frame/pipeline.h"
+#include "pictor/pipelines/frame/planar_rows.h"
+#include "pictor/pipelines/frame/vector_unit.h"
 
 namespace pictor::pipelines {
 namespace {
@@ -12,12 +16,25 @@ constexpr int kFaceMaskPlane = 3;
 constexpr float kMaxStrength = 2.0f;
 constexpr float kNoDetail = 128.0f;
 
-void BlendRow(const uint8_t* photo, const uint8_t* detail, const uint8_t* face_mask, int width,
-              float face_strength, float strength, uint8_t* out) {
-  for (int x = 0; x < width; ++x) {
-    const float extra = (face_mask[x] * (strength - face_strength)) * kInverse255;
-    const float weight = std::min(face_strength + extra, strength);
-    out[x] = TruncateToByte(photo[x] + weight * (detail[x] - kNoDetail));
+// Pixels go a run at a time: the weights of the run first, then each channel.
+constexpr int kRun = 256;
+
+void BlendRow(std::array<const uint8_t*, 3> photo, std::array<const uint8_t*, 3> detail,
+              const uint8_t* face_mask, int width, float face_strength, float strength,
+              std::array<uint8_t*, 3> out) {
+  float weights[kRun];
+  for (int start = 0; start < width; start += kRun) {
+    const int count = std::min(kRun, width - start);
+    for (int i = 0; i < count; ++i) {
+      const float extra = (face_mask[start + i] * (strength - face_strength)) * kInverse255;
+      weights[i] = std::min(face_strength + extra, strength);
+    }
+    for (int c : kThreeChannels) {
+      const uint8_t* p = photo[c] + start;
+      const uint8_t* d = detail[c] + start;
+      uint8_t* o = out[c] + start;
+      for (int i = 0; i < count; ++i) o[i] = TruncateToByte(p[i] + weights[i] * (d[i] - kNoDetail));
+    }
   }
 }
 
@@ -43,11 +60,11 @@ int pop_blender(buffer_t* input, buffer_t* pop_and_face_mask, float max_face_str
     RETURN_IF_FAILED(CheckExplicitBounds("result", "y", rows, target.range(1)));
     RETURN_IF_FAILED(CheckExplicitBounds("result", "x", columns, target.range(0)));
     return ParallelFor(rows, [&](int y) {
-      for (int c : kThreeChannels) {
-        BlendRow(photo.view().at(0, y, c), pop.view().at(0, y, c),
+      RunOnWidestVectors([&] {
+        BlendRow(PlanarRows(photo.view(), 0, y), PlanarRows(pop.view(), 0, y),
                  pop.view().at(0, y, kFaceMaskPlane), columns.extent(), max_face_strength, strength,
-                 target.view().at(0, y, c));
-      }
+                 PlanarRows(target.view(), 0, y));
+      });
     });
   });
 }
