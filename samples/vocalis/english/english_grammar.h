@@ -11,7 +11,8 @@
 // digit by digit. Quotes are dropped, commas, semicolons, colons, brackets and dashes (and a
 // hyphen between numbers) are short pauses, and ".", "!" and "?" end a phrase. White space
 // (ASCII's and Unicode's, such as the no-break space) separates tokens; combining marks after a
-// letter and a byte-order mark that opens the text are not read. Any other well-formed UTF-8
+// letter and a byte-order mark that opens the text are not read, and a Latin letter with marks is
+// read as the plain letter (latin_letters.inc). Any other well-formed UTF-8
 // character that it does not read becomes a token of `letters` that "ALL" does not say, so that
 // the verbaliser logs it and goes on; text that is not UTF-8 has no reading.
 //

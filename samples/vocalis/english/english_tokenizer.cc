@@ -11,10 +11,10 @@
 // states (EnglishTokenizeRule()): a minus sign or a point that begins a number, "-5", ".5", follows
 // a space, a mark or the start of the text, never a letter or a digit ("1990-2000", "COVID-19").
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/rune.h"
 #include "samples/vocalis/english/english_grammar.h"
 #include "samples/vocalis/english/english_rule_parts.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
@@ -228,17 +228,14 @@ Rule QuotedField(const std::string& field, const Rule& value) {
   return Concatenate({Out(field + ": \""), value, Out("\" ")});
 }
 
-// Latin letters with marks, read as the letters they carry them on, so that "Café" and "Zürich"
-// are words like others; each is two bytes of UTF-8.
-constexpr std::pair<const char*, const char*> kMarkedLetters[] = {
-    {"àáâãäåāăą", "a"}, {"ÀÁÂÃÄÅĀĂĄ", "A"}, {"çćčĉ", "c"},      {"ÇĆČĈ", "C"}, {"ďđ", "d"},
-    {"ĎĐ", "D"},        {"èéêëēĕėęě", "e"}, {"ÈÉÊËĒĔĖĘĚ", "E"}, {"ğĝ", "g"},   {"ĞĜ", "G"},
-    {"ìíîïīĭįı", "i"},  {"ÌÍÎÏĪĬĮİ", "I"},  {"łľĺ", "l"},       {"ŁĽĹ", "L"},  {"ñńňņ", "n"},
-    {"ÑŃŇŅ", "N"},      {"òóôõöøōő", "o"},  {"ÒÓÔÕÖØŌŐ", "O"},  {"řŕ", "r"},   {"ŘŔ", "R"},
-    {"śšşŝ", "s"},      {"ŚŠŞŜ", "S"},      {"ťţ", "t"},        {"ŤŢ", "T"},   {"ùúûüūůűų", "u"},
-    {"ÙÚÛÜŪŮŰŲ", "U"},  {"ýÿ", "y"},        {"ÝŸ", "Y"},        {"źżž", "z"},  {"ŹŻŽ", "Z"},
-    {"ß", "ss"},        {"æ", "ae"},        {"Æ", "AE"},        {"œ", "oe"},   {"Œ", "OE"},
+// The Latin letters of U+00C0 to U+024F that are written for plain ones, read as those: a letter
+// with marks as the letter that carries them, so that "Café", "Zürich" and "București" are words
+// like others, and one of its own as the letters that spell it ("ß" as "ss", "ŋ" as "ng").
+struct LatinLetter {
+  Rune rune;
+  const char* letters;
 };
+#include "samples/vocalis/english/latin_letters.inc"
 
 // A combining mark, which decomposed text writes after the letter that carries it ("e" and
 // U+0301 for "é"): the combining diacritical marks and their extension and supplement, the marks
@@ -270,11 +267,10 @@ Rule InvisibleInWord() {
 // A letter and the combining marks and invisible characters after it.
 Rule Letter() {
   std::vector<Rule> rules = {CopyAnyOf(kLetters)};
-  for (const auto& [marked, plain] : kMarkedLetters) {
-    const std::string_view letters = marked;
-    for (size_t i = 0; i + 1 < letters.size(); i += 2) {
-      rules.push_back(Cross(letters.substr(i, 2), plain));
-    }
+  for (const LatinLetter& letter : kLatinLetters) {
+    char bytes[kMaxRuneBytes];
+    const int length = runetochar(bytes, &letter.rune);
+    rules.push_back(Cross(std::string(bytes, length), letter.letters));
   }
   return Concatenate({Union(rules), Closure(Union({CombiningMark(), InvisibleInWord()}))});
 }

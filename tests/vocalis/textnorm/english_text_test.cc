@@ -4,6 +4,7 @@
 #include <thread>
 #include <tuple>
 
+#include "base/rune.h"
 #include "platform/android/host_log.h"
 #include "samples/vocalis/english/english_front_end.h"
 #include "tests/support/messages/messages.h"
@@ -315,6 +316,56 @@ TEST_F(EnglishText, ReadsDecomposedAccentsUnicodeSpacesAndAByteOrderMarkAsPlainT
        "cat and cooperate dog fish upon and midword"},
   };
   for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+}
+
+// Every Latin letter written for a plain one reads as that, precomposed as decomposed, so that no
+// word is cut at it.
+TEST_F(EnglishText, ReadsEveryLatinLetterWrittenForAPlainOneAsThatLetter) {
+  Load(false);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Bucure\xC8\x99ti and Timi\xC8\x99oara", "bucuresti and timisoara"},
+      {"Bucures\xCC\xA6ti and Timis\xCC\xA6oara", "bucuresti and timisoara"},
+      {"Nguy\xE1\xBB\x85n Ph\xC3\xBA Tr\xE1\xBB\x8Dng", "nguyen phu trong"},
+      {"Nguye\xCC\x82\xCC\x83n Phu\xCC\x81 Tro\xCC\xA3ng", "nguyen phu trong"},
+      {"\xC4\xB6"
+       "ekava and R\xC4\x93zekne",
+       "kekava and rezekne"},
+      {"K\xCC\xA7"
+       "ekava and Re\xCC\x84zekne",
+       "kekava and rezekne"},
+      {"\xC4\xA0ibra\xC4\xA1, \xC5\x97\xC4\xA9 and th\xC6\xA1 \xC6\xB0 \xC7\x8E",
+       "gibrag ri and tho u a"},
+      {"\xC3\x9E\xC3\xB3r, A\xC3\xB0"
+       "alsteinn, \xC4\xA6"
+       "amrun, Ma\xC5\x8B and \xC4\xB3s",
+       "thor adalsteinn hamrun mang and ijs"},
+  };
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(Say(text), spoken) << text;
+
+  // Each letter of the Latin blocks between two others: those that it reads join them into one
+  // word of plain letters; the others, of no plain letter, stand alone and are left out.
+  std::string unread;
+  int read = 0;
+  for (const auto& [first, last] : {std::pair{0xC0, 0x24F}, std::pair{0x1E00, 0x1EFF}}) {
+    for (Rune rune = first; rune <= last; ++rune) {
+      if (!isalpharune(rune)) continue;
+      char bytes[kMaxRuneBytes];
+      const std::string letter(bytes, runetochar(bytes, &rune));
+      const std::string spoken = Say("k" + letter + "k");
+      if (spoken == "k k") {
+        unread += letter;
+        continue;
+      }
+      EXPECT_THAT(spoken, testing::MatchesRegex("k[a-z]+k")) << letter;
+      ++read;
+    }
+  }
+  EXPECT_EQ(read, 541);
+  // Letters with hooks, strokes and bars that no decomposition ties to a plain letter, clicks,
+  // and the Middle Welsh and medieval letters.
+  EXPECT_EQ(unread,
+            "ƀƁƂƃƄƅƆƇƈƉƊƋƌƍƎƏƐƑƒƓƔƕƖƗƘƙƚƛƜƝƞƟƢƣƤƥƦƧƨƩƪƫƬƭƮƱƲƳƴƵƶƸƹƺƻƼƽƾƿǀǁǂǃǝǤǥǶǷȜȝȠȡȢȣȤȥȴȵȶȷȸȹȺ"
+            "ȻȼȽȾȿɀɁɂɃɄɅɆɇɈɉɊɋɌɍɎɏẜẝẟỺỻỼỽỾỿ");
 }
 
 // A character that the voice cannot read costs that character alone, with a warning that names
