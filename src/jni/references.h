@@ -106,4 +106,36 @@ class GlobalRef {
   T reference_ = nullptr;
 };
 
+// Refers to an object without keeping it reachable: the collector may take it, and run its
+// finalizer, while this is held. Any thread may destroy it, as a GlobalRef.
+template <typename T = jobject>
+class WeakGlobalRef {
+ public:
+  WeakGlobalRef() = default;
+  WeakGlobalRef(JNIEnv* env, T object) : reference_(static_cast<T>(env->NewWeakGlobalRef(object))) {
+    env->GetJavaVM(&vm_);
+  }
+  WeakGlobalRef(WeakGlobalRef&& other) noexcept
+      : vm_(other.vm_), reference_(std::exchange(other.reference_, nullptr)) {}
+  WeakGlobalRef& operator=(WeakGlobalRef other) noexcept {
+    std::swap(vm_, other.vm_);
+    std::swap(reference_, other.reference_);
+    return *this;
+  }
+  ~WeakGlobalRef() {
+    if (reference_ == nullptr) return;
+    const ScopedAttachment thread(vm_);
+    if (thread.env() != nullptr) thread.env()->DeleteWeakGlobalRef(reference_);
+  }
+
+  // Whether a reference is held, even to an object that has been collected since. Before its
+  // object is used, IsSameObject(get(), nullptr) tells whether it is still there.
+  explicit operator bool() const { return reference_ != nullptr; }
+  T get() const { return reference_; }
+
+ private:
+  JavaVM* vm_ = nullptr;
+  T reference_ = nullptr;
+};
+
 }  // namespace jni

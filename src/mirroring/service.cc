@@ -64,7 +64,7 @@ void JSkyraService::init() {
 }
 
 bool JSkyraService::addExtraRef(JNIEnv* env, jobject thiz) {
-  jni::GlobalRef extraRef(env, thiz);
+  jni::WeakGlobalRef extraRef(env, thiz);
   std::lock_guard lock(mMutex);
   if (mExtraRef || mReleased) return false;
   mExtraRef = std::move(extraRef);
@@ -72,12 +72,12 @@ bool JSkyraService::addExtraRef(JNIEnv* env, jobject thiz) {
   return true;
 }
 
-jni::GlobalRef<jobject> JSkyraService::removeExtraRef() {
+void JSkyraService::removeExtraRef() {
   std::lock_guard lock(mMutex);
   MIRRORING_CHECK(mExtraRef.get() != NULL);
   // Never the last reference: the looper holds this peer until the message is handled.
   mSelfDuringSession.clear();
-  return std::move(mExtraRef);
+  mExtraRef = {};
 }
 
 void JSkyraService::setLogger(sp<skyra::SkyraEventLogger> logger) {
@@ -260,9 +260,8 @@ void JSkyraService::finishStop() {
   mFlags = 0;
   mRemoteHost.clear();
 
-  // The slot is freed first, so that the listener can start the next session at once. The Java
-  // object must still outlive its last event.
-  const jni::GlobalRef<jobject> extraRef = removeExtraRef();
+  // The slot is freed first, so that the listener can start the next session at once.
+  removeExtraRef();
   notify(EVENT_DISCONNECTED);
   mState = STATE_IDLE;
 }

@@ -33,8 +33,9 @@ class JSkyraService : public skyra::AHandler {
   // Starts the looper thread. Call once, with a strong reference held.
   void init();
 
-  // Claims the one session slot, which keeps the Java object and this peer alive until the session
-  // has ended. False when a session holds it, or the peer has been released.
+  // Claims the one session slot, which keeps this peer alive until the session has ended. The Java
+  // object is held weakly: one that the application drops is finalized, which releases the peer and
+  // so ends the session. False when a session holds the slot, or the peer has been released.
   bool addExtraRef(JNIEnv* env, jobject thiz);
 
   // Needs the session slot, and for a sink a surface. Bit 31 of a source's flags asks for a direct
@@ -80,7 +81,7 @@ class JSkyraService : public skyra::AHandler {
   void startNetworkSession();
   bool wantsDirectLink() const;
   sp<skyra::SkyraEventLogger> currentLogger();
-  jni::GlobalRef<jobject> removeExtraRef();
+  void removeExtraRef();
   void notify(Event event, int32_t first = 0, int32_t second = 0, jobject surface = nullptr);
 
   const jni::GlobalRef<jclass> mClass;
@@ -92,7 +93,7 @@ class JSkyraService : public skyra::AHandler {
 
   // Shared by Java threads and the looper thread. The mutex is never held across a call out.
   std::mutex mMutex;
-  jni::GlobalRef<jobject> mExtraRef;
+  jni::WeakGlobalRef<jobject> mExtraRef;
   sp<JSkyraService> mSelfDuringSession;
   sp<skyra::SkyraEventLogger> mLogger;
 

@@ -1,9 +1,11 @@
 package mirroring;
 
 import static com.velmor.android.tarnel.brevin_mirroring.JSkyraService.FLAG_TDLS;
+import static java.lang.Thread.currentThread;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -13,9 +15,11 @@ import com.velmor.android.tarnel.brevin_mirroring.JSkyraLogger;
 import com.velmor.android.tarnel.brevin_mirroring.JSkyraService;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
+import java.lang.ref.Reference;
 import java.lang.reflect.Method;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Queue;
 import java.util.Set;
@@ -181,6 +185,38 @@ class SessionTest {
             "~ANetworkSession"),
         ending.after("D/SkyraStack: "));
     assertThrows(IllegalStateException.class, service::disconnect);
+  }
+
+  @Test
+  void aServiceDroppedDuringASessionIsFinalizedAndTakesItsThreadAlong() throws Exception {
+    HostLog ending = new HostLog();
+    List<Thread> loopers = new ArrayList<>();
+    for (int i = 0; i < 3; i++) {
+      loopers.add(startASessionAndDropTheService());
+    }
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+    while (loopers.stream().anyMatch(Thread::isAlive) && System.nanoTime() < deadline) {
+      System.gc();
+      System.runFinalization();
+      loopers.get(0).join(50);
+    }
+    // The thread ends with the peer that owns it.
+    assertTrue(loopers.stream().noneMatch(Thread::isAlive), "a dropped service's thread still runs");
+    List<String> calls = ending.after("D/SkyraStack: ");
+    assertEquals(3, calls.stream().filter("SkyraSource::stop"::equals).count());
+    assertEquals(3, calls.stream().filter("~ANetworkSession"::equals).count());
+  }
+
+  /** The service's thread, once the session is connected. */
+  private static Thread startASessionAndDropTheService() throws InterruptedException {
+    BlockingQueue<Thread> looper = new LinkedBlockingQueue<>();
+    JSkyraService dropped =
+        new JSkyraService(new Context(), (event, first, second, surface) -> looper.add(currentThread()));
+    dropped.createSource("wlan0", "tv", "{\"displayId\": 1}", 0);
+    Thread thread = looper.poll(30, TimeUnit.SECONDS);
+    Reference.reachabilityFence(dropped);
+    assertNotNull(thread);
+    return thread;
   }
 
   @Test
