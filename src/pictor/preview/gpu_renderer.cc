@@ -68,7 +68,19 @@ bool GPURenderer::HasOwnContext() const {
 
 bool GPURenderer::CheckContext() const {
   if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
-  return HasOwnContext() || FAIL_WITH("GPURenderer: the GL context of the surface is gone.");
+  if (HasOwnContext()) return true;
+  // EGL knows the contexts of a display that have not been destroyed, whichever thread holds them.
+  EGLint unused;
+  if (eglQueryContext(const_cast<void*>(display_), const_cast<void*>(context_), EGL_CONFIG_ID,
+                      &unused) != EGL_TRUE) {
+    return FAIL_WITH("GPURenderer: the GL context of the surface is gone.");
+  }
+  if (std::this_thread::get_id() != gl_thread_) {
+    return FAIL_WITH(
+        "GPURenderer: called on a thread that is not the GL thread; the preview draws "
+        "only on the thread that created its surface.");
+  }
+  return FAIL_WITH("GPURenderer: the GL context of the surface is not current on the GL thread.");
 }
 
 bool GPURenderer::SurfaceCreated() {
@@ -101,6 +113,8 @@ bool GPURenderer::SurfaceCreated() {
   objects.easter_egg.Build(kEasterEggProgram, style_.compatibility_mode);  // We can do without it.
   gl_ = std::move(objects);
   context_ = context;
+  display_ = eglGetCurrentDisplay();
+  gl_thread_ = std::this_thread::get_id();
   return true;
 }
 

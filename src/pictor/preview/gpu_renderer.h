@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "pictor/editor/edit_processor.h"
@@ -124,7 +125,9 @@ class GPURenderer : public PreviewGeometry {
   bool fixed_aspect_ = false;
 
   GlObjects gl_;
-  const void* context_ = nullptr;  // Where gl_ was made.
+  const void* context_ = nullptr;  // Where gl_ was made,
+  const void* display_ = nullptr;  // of this display,
+  std::thread::id gl_thread_;      // by this thread.
   bool painted_ = false;           // Whether the surface holds a frame of its present size.
   std::optional<PipelineParams> color_light_params_;  // Of the uploaded table, while it is good.
 };

@@ -12,6 +12,9 @@ import android.graphics.RectF;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import host.OffscreenSurface;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 import java.util.function.Function;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -86,6 +89,28 @@ class PreviewRefusalsTest extends EditorTestBase {
       assertTrue(editor.surfaceCreated(context) > 0);
       assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
       assertTrue(editor.setGPUInputImage(photo, 0, 0));
+      assertTrue(editor.drawFrame());
+      assertNotNull(editor.getScreenShot());
+    }
+  }
+
+  @Test
+  void offTheGlThreadThePreviewSaysThatItIsTheWrongThread() throws Exception {
+    try (OffscreenSurface surface = showThePhoto()) {
+      List<Object> results = new ArrayList<>();
+      Thread other =
+          new Thread(
+              () -> {
+                results.add(editor.drawFrame());
+                results.add(editor.setGPUInputImage(photo, 0, 0));
+                results.add(editor.loadLookupTable());
+                results.add(editor.getScreenShot());
+              });
+      other.start();
+      other.join();
+      assertEquals(Arrays.asList(false, false, false, null), results);
+      assertTrue(log.contains("GPURenderer: called on a thread that is not the GL thread"));
+      assertFalse(log.contains("GPURenderer: the GL context of the surface is gone."));
       assertTrue(editor.drawFrame());
       assertNotNull(editor.getScreenShot());
     }
