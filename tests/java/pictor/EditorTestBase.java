@@ -2,6 +2,7 @@ package pictor;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
 import android.content.Context;
 import android.graphics.Bitmap;
@@ -10,6 +11,10 @@ import com.velmor.android.apps.quillmark.renderer.EditProcessorInitializationRes
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.Callable;
+import java.util.concurrent.FutureTask;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 import org.junit.jupiter.api.AfterEach;
 import samples.pictor.editor.EditorSamples;
 import support.HostLog;
@@ -37,6 +42,22 @@ abstract class EditorTestBase {
       }
     }
     return bitmap;
+  }
+
+  /**
+   * The call's result, from a thread of its own that a call which never returns leaves behind
+   * without keeping the process.
+   */
+  static <T> T finishesWithin(int seconds, Callable<T> call) throws Exception {
+    FutureTask<T> task = new FutureTask<>(call);
+    Thread thread = new Thread(task);
+    thread.setDaemon(true);
+    thread.start();
+    try {
+      return task.get(seconds, TimeUnit.SECONDS);
+    } catch (TimeoutException e) {
+      return fail("still waiting after " + seconds + " s");
+    }
   }
 
   NativeRenderer newEditor() {

@@ -2,6 +2,10 @@
 
 #include <android/asset_manager_jni.h>
 
+#include <atomic>
+#include <thread>
+
+#include "base/mutex.h"
 #include "jni/exceptions.h"
 #include "pictor/editor/failure.h"
 #include "pictor/jni/editor/java_class.h"
@@ -34,20 +38,34 @@ bool WantsSecondGeneration(JNIEnv* env) {
 }  // namespace
 
 void LoadSharedAssets(JNIEnv* env, jobject context) {
-  // A context that throws has not used up the one load.
-  [[maybe_unused]] static const bool loaded = [&] {
-    const jni::LocalRef manager =
-        JavaClass(env, context)
-            .CallGetter(context, "getAssets", "()Landroid/content/res/AssetManager;");
-    AAssetManager* assets = manager ? AAssetManager_fromJava(env, manager.get()) : nullptr;
-    {
-      // The GL thread may draw while the renderer takes its look table and sprite.
-      const HeldPreview renderer;
-      LoadEditorAssets(assets, &*renderer);
-    }
-    if (WantsSecondGeneration(env)) LoadSecondGenerationAssets(assets);
-    return true;
-  }();
+  static std::atomic<bool> loaded = false;
+  if (loaded) return;
+  // The application's getAssets() runs before the load is claimed: it may open an image itself,
+  // which then loads with its own context, and a slow one keeps no other editor waiting. One that
+  // throws has not used up the one load.
+  const jni::LocalRef manager =
+      JavaClass(env, context)
+          .CallGetter(context, "getAssets", "()Landroid/content/res/AssetManager;");
+  AAssetManager* assets = manager ? AAssetManager_fromJava(env, manager.get()) : nullptr;
+
+  // isV2Enabled() is the application's too. An image that it opens goes on without the assets
+  // rather than wait for the load that it is part of.
+  static std::atomic<std::thread::id> loader;
+  if (loader == std::this_thread::get_id()) return;
+  static base::Mutex mutex;
+  const base::MutexLock lock(&mutex);
+  if (loaded) return;
+  struct Claim {
+    Claim() { loader = std::this_thread::get_id(); }
+    ~Claim() { loader = std::thread::id(); }
+  } const claim;
+  {
+    // The GL thread may draw while the renderer takes its look table and sprite.
+    const HeldPreview renderer;
+    LoadEditorAssets(assets, &*renderer);
+  }
+  if (WantsSecondGeneration(env)) LoadSecondGenerationAssets(assets);
+  loaded = true;
 }
 
 SurfaceStyle ReadSurfaceStyle(JNIEnv* env, jobject context) {

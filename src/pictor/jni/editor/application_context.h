@@ -7,8 +7,8 @@
 
 namespace kelvra_editing_mobile {
 
-// Loads the assets into the process's shared slots and its renderer. Only the first call does so,
-// and others wait for it.
+// Loads the assets into the process's shared slots and its renderer. One call does so, and calls
+// on other threads wait for it once they have the assets of their own context.
 void LoadSharedAssets(JNIEnv* env, jobject context);
 
 SurfaceStyle ReadSurfaceStyle(JNIEnv* env, jobject context);
