@@ -51,12 +51,13 @@ foreach(file IN LISTS java_tests)
     set(soak -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
     set(cost 1000)
   endif()
-  # The JVM's output is kept in <class>.out, and its JNI warnings are judged there.
+  # The JVM's output is kept in <class>.out, and its JNI warnings are judged there. Under a UTF-8
+  # locale the JVM takes any file name that Java can write.
   add_test(NAME ${class} COMMAND ${check_jvm_output} ${java_dir}/${class}.out ${java} ${soak}
     -cp ${java_dir}/classes:${junit_path} org.junit.platform.console.ConsoleLauncher
     --disable-banner --disable-ansi-colors --fail-if-no-tests --select-class ${class})
   set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST ${cost}
-    ENVIRONMENT HOST_LOG_FILE=${java_dir}/${class}.log)
+    ENVIRONMENT "HOST_LOG_FILE=${java_dir}/${class}.log;LC_ALL=C.UTF-8")
 endforeach()
 
 # java_tests_<folder> builds just what the tests in that folder need; system/ needs all three.

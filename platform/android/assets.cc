@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "jni/strings.h"
 #include "platform/android/host_assets.h"
 #include "platform/android/java_fields.h"
 
@@ -32,11 +33,9 @@ AAssetManager* AAssetManager_fromJava(JNIEnv* env, jobject asset_manager) {
   jfieldID field = host::FindField(env, asset_manager, "folder", "Ljava/lang/String;");
   if (field == nullptr) return nullptr;
   auto folder = static_cast<jstring>(env->GetObjectField(asset_manager, field));
-  const char* path = env->GetStringUTFChars(folder, nullptr);
-  AAssetManager* manager = host::AssetManagerForFolder(path);
-  env->ReleaseStringUTFChars(folder, path);
+  const std::optional<std::string> path = jni::ToString(env, folder);
   env->DeleteLocalRef(folder);
-  return manager;
+  return path ? host::AssetManagerForFolder(*path) : nullptr;
 }
 
 AAsset* AAssetManager_open(AAssetManager* manager, const char* name, int /*mode*/) {

@@ -20,14 +20,6 @@ Array NewArray(JNIEnv* env, Array (JNIEnv::*create)(jsize),
 
 }  // namespace
 
-std::optional<std::string> ToString(JNIEnv* env, jstring text) {
-  if (text == nullptr) return std::nullopt;
-  std::string result(env->GetStringUTFLength(text), '\0');
-  env->GetStringUTFRegion(text, 0, env->GetStringLength(text), result.data());
-  if (env->ExceptionCheck()) return std::nullopt;
-  return result;
-}
-
 std::optional<std::string> ToBytes(JNIEnv* env, jbyteArray array) {
   if (array == nullptr) return std::nullopt;
   std::string bytes(env->GetArrayLength(array), '\0');

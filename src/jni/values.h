@@ -1,4 +1,4 @@
-// Passing values between Java and native code: strings, arrays and handles.
+// Passing values between Java and native code: arrays and handles. Strings are in jni/strings.h.
 #pragma once
 
 #include <jni.h>
@@ -10,9 +10,6 @@
 #include <vector>
 
 namespace jni {
-
-// The text in Java's modified UTF-8. Empty for a null string.
-std::optional<std::string> ToString(JNIEnv* env, jstring text);
 
 // A copy of the array's bytes. Empty for a null array.
 std::optional<std::string> ToBytes(JNIEnv* env, jbyteArray array);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "jni/exceptions.h"
+#include "jni/strings.h"
 #include "mirroring/contract.h"
 #include "mirroring/logger.h"
 #include "mirroring/native_peer.h"

@@ -2,7 +2,7 @@
 #include <skyra/runtime.h>
 
 #include "jni/references.h"
-#include "jni/values.h"
+#include "jni/strings.h"
 #include "platform/casting/base/call_record.h"
 
 namespace skyra {
@@ -12,7 +12,7 @@ std::optional<std::string> javaProperty(JNIEnv* env, const char* name) {
   const jni::LocalRef system(env, env->FindClass("java/lang/System"));
   const jmethodID getProperty =
       env->GetStaticMethodID(system.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-  const jni::LocalRef key(env, env->NewStringUTF(name));
+  const jni::LocalRef key(env, jni::NewString(env, name));
   const jni::LocalRef value(env, env->CallStaticObjectMethod(system.get(), getProperty, key.get()));
   if (env->ExceptionCheck()) return std::nullopt;
   return jni::ToString(env, static_cast<jstring>(value.get()));

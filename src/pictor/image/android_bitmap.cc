@@ -1,6 +1,7 @@
 #include "pictor/image/android_bitmap.h"
 
 #include "base/logging.h"
+#include "jni/strings.h"
 #include "pictor/image/buffer_util.h"
 
 #undef LOG_SOURCE
@@ -22,7 +23,7 @@ jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
   const jmethodID value_of = env->GetStaticMethodID(
       config_class.get(), "valueOf", "(Ljava/lang/String;)Landroid/graphics/Bitmap$Config;");
   if (value_of == nullptr) return {};
-  const jni::LocalRef name(env, env->NewStringUTF("ARGB_8888"));
+  const jni::LocalRef name(env, jni::NewString(env, "ARGB_8888"));
   if (!name) return {};
   const jni::LocalRef config(env,
                              env->CallStaticObjectMethod(config_class.get(), value_of, name.get()));

@@ -260,6 +260,27 @@ class SessionTest {
     assertThrows(IllegalArgumentException.class, () -> service.setLogger(logger));
   }
 
+  @Test
+  void textBeyondSixteenBitsCrossesAsUtf8(@TempDir Path folder) throws Exception {
+    JSkyraLogger logger = new JSkyraLogger(new Context(), "casting 📺, half \uD83D of a pair");
+    service.setLogger(logger);
+    service.createSource("wlan0", "tv 📺", "{\"displayId\": 7, \"name\": \"📺\"}", 0);
+    expect("connected 7 0");
+    service.setParameters(true, "{\"title\": \"📢\"}");
+    service.disconnect();
+    expect("disconnected 0 0");
+    List<String> calls = log.after("D/SkyraStack: ");
+    assertTrue(calls.contains("SkyraSource::start wlan0 tv 📺"), calls.toString());
+    assertTrue(calls.contains("SkyraSource::setParameters {\"title\":\"📢\"}"), calls.toString());
+
+    Path file = folder.resolve("events");
+    try (FileOutputStream stream = new FileOutputStream(file.toFile())) {
+      assertTrue(logger.collectData(stream.getFD()));
+    }
+    // Read strictly as UTF-8.
+    assertEquals("casting 📺, half \uFFFD of a pair", Files.readAllLines(file).get(0));
+  }
+
   /** Calls a method without arguments, also the finalizer that the collector would call. */
   private static void call(Object peer, String method) throws Exception {
     Method release = peer.getClass().getDeclaredMethod(method);

@@ -135,6 +135,15 @@ class ControllerTest {
     }
   }
 
+  @Test
+  void voiceFoldersMayHaveCharactersBeyondSixteenBits(@TempDir Path folder) throws IOException {
+    Path assets = Files.createDirectory(folder.resolve("assets 📢"));
+    Files.writeString(Files.createDirectory(assets.resolve("emoji📢")).resolve("config"), "vocoder {}");
+    try (Engine engine = new Engine(new AssetManager(assets))) {
+      assertTrue(engine.init(WITH_CONFIG, "emoji📢"));
+    }
+  }
+
   private static WeakReference<AssetManager> constructAndDelete(Path folder) {
     AssetManager assets = new AssetManager(folder);
     new Engine(assets).close();

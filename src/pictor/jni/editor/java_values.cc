@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "base/logging.h"
+#include "jni/strings.h"
 #include "pictor/editor/edit_list/edit_list_validator.h"
 #include "pictor/editor/shared_assets.h"
 #include "pictor/image/android_bitmap.h"
@@ -200,7 +201,7 @@ jobjectArray NewLookArray(JNIEnv* env, const std::vector<LookThumbnail>& thumbna
     const jni::LocalRef bitmap(
         env, kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, image->buffer()));
     if (!bitmap) return nullptr;
-    const jni::LocalRef name(env, env->NewStringUTF(label.name.c_str()));
+    const jni::LocalRef name(env, jni::NewString(env, label.name));
     ThrowIfJavaRaised(env);
     const jni::LocalRef look =
         type.New("(Landroid/graphics/Bitmap;Ljava/lang/String;III)V", bitmap.get(), name.get(),

@@ -16,6 +16,7 @@
 #include "jni/exceptions.h"
 #include "jni/live_handles.h"
 #include "jni/references.h"
+#include "jni/strings.h"
 #include "jni/values.h"
 #include "vocalis/engine/controller/tts_controller.h"
 #include "vocalis/engine/text/jni_utils.h"
