@@ -76,26 +76,27 @@ class LocalRef {
   T reference_ = nullptr;
 };
 
-// Keeps an object alive across calls. Any thread may destroy it, but not after the virtual machine
-// has ended: do not give one static storage that is destroyed at exit.
-template <typename T = jobject>
-class GlobalRef {
+// Owns a global reference of the kind that the two members of JNIEnv make and delete. Any thread
+// may destroy it, but not after the virtual machine has ended: do not give one static storage that
+// is destroyed at exit.
+template <typename T, jobject (JNIEnv::*kNew)(jobject), void (JNIEnv::*kDelete)(jobject)>
+class OwnedGlobalRef {
  public:
-  GlobalRef() = default;
-  GlobalRef(JNIEnv* env, T object) : reference_(static_cast<T>(env->NewGlobalRef(object))) {
+  OwnedGlobalRef() = default;
+  OwnedGlobalRef(JNIEnv* env, T object) : reference_(static_cast<T>((env->*kNew)(object))) {
     env->GetJavaVM(&vm_);
   }
-  GlobalRef(GlobalRef&& other) noexcept
+  OwnedGlobalRef(OwnedGlobalRef&& other) noexcept
       : vm_(other.vm_), reference_(std::exchange(other.reference_, nullptr)) {}
-  GlobalRef& operator=(GlobalRef other) noexcept {
+  OwnedGlobalRef& operator=(OwnedGlobalRef other) noexcept {
     std::swap(vm_, other.vm_);
     std::swap(reference_, other.reference_);
     return *this;
   }
-  ~GlobalRef() {
+  ~OwnedGlobalRef() {
     if (reference_ == nullptr) return;
     const ScopedAttachment thread(vm_);
-    if (thread.env() != nullptr) thread.env()->DeleteGlobalRef(reference_);
+    if (thread.env() != nullptr) (thread.env()->*kDelete)(reference_);
   }
 
   T get() const { return reference_; }
@@ -105,37 +106,15 @@ class GlobalRef {
   JavaVM* vm_ = nullptr;
   T reference_ = nullptr;
 };
+
+// Keeps an object alive across calls.
+template <typename T = jobject>
+using GlobalRef = OwnedGlobalRef<T, &JNIEnv::NewGlobalRef, &JNIEnv::DeleteGlobalRef>;
 
 // Refers to an object without keeping it reachable: the collector may take it, and run its
-// finalizer, while this is held. Any thread may destroy it, as a GlobalRef.
+// finalizer, while this is held. Then the reference stays, but IsSameObject(get(), nullptr) is
+// true; check that before the object is used.
 template <typename T = jobject>
-class WeakGlobalRef {
- public:
-  WeakGlobalRef() = default;
-  WeakGlobalRef(JNIEnv* env, T object) : reference_(static_cast<T>(env->NewWeakGlobalRef(object))) {
-    env->GetJavaVM(&vm_);
-  }
-  WeakGlobalRef(WeakGlobalRef&& other) noexcept
-      : vm_(other.vm_), reference_(std::exchange(other.reference_, nullptr)) {}
-  WeakGlobalRef& operator=(WeakGlobalRef other) noexcept {
-    std::swap(vm_, other.vm_);
-    std::swap(reference_, other.reference_);
-    return *this;
-  }
-  ~WeakGlobalRef() {
-    if (reference_ == nullptr) return;
-    const ScopedAttachment thread(vm_);
-    if (thread.env() != nullptr) thread.env()->DeleteWeakGlobalRef(reference_);
-  }
-
-  // Whether a reference is held, even to an object that has been collected since. Before its
-  // object is used, IsSameObject(get(), nullptr) tells whether it is still there.
-  explicit operator bool() const { return reference_ != nullptr; }
-  T get() const { return reference_; }
-
- private:
-  JavaVM* vm_ = nullptr;
-  T reference_ = nullptr;
-};
+using WeakGlobalRef = OwnedGlobalRef<T, &JNIEnv::NewWeakGlobalRef, &JNIEnv::DeleteWeakGlobalRef>;
 
 }  // namespace jni

@@ -64,7 +64,7 @@ void JSkyraService::init() {
 }
 
 bool JSkyraService::addExtraRef(JNIEnv* env, jobject thiz) {
-  jni::WeakGlobalRef extraRef(env, thiz);
+  jni::WeakGlobalRef<jobject> extraRef(env, thiz);
   std::lock_guard lock(mMutex);
   if (mExtraRef || mReleased) return false;
   mExtraRef = std::move(extraRef);
