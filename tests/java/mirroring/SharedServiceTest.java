@@ -76,10 +76,12 @@ class SharedServiceTest {
       assertFalse(looper.isAlive());
     }
     // Each session that was let start ends, unless the release cut it short, after which no
-    // events come; a disconnect may overtake its connection.
+    // events come; a disconnect may overtake its connection. A session frees its slot before it
+    // reports its end, so the release may fall between the two, with the next session started:
+    // then the last two sessions go unreported.
     String counts = created + " created, " + connected + " connected, " + disconnected + " ended";
     int open = created.get() - disconnected.get();
-    assertTrue(open == 0 || open == 1, counts);
+    assertTrue(open >= 0 && open <= 2, counts);
     assertTrue(connected.get() <= created.get(), counts);
   }
 
