@@ -55,15 +55,18 @@ class ColorCube {
         }
       }
     }
-    // The record of blue level b and the cube of its red and green holds the terms a ... h of
-    // that cube as a + fb e, b + fb f, c + fb g, d + fb h: the same sums, modulo 2^64.
+    // The record of a red and green cube and a blue level b holds the terms a ... h of the cube
+    // that b falls in as a + fb e, b + fb f, c + fb g, d + fb h: the same sums, modulo 2^64. The
+    // records of one red and green cube lie side by side, so that colours near each other in a
+    // photo are near each other in memory.
     RETURN_IF_FAILED(
-        records_.Allocate("color_records", {Interval::FromZero(kLevels * kRecordsPerLevel * 4)}));
+        records_.Allocate("color_records", {Interval::FromZero(kRecordsPerLevel * kLevels * 4)}));
     uint64_t* record = records_.data();
-    for (int blue = 0; blue < kLevels; ++blue) {
-      const uint64_t fb = blue & kFraction;
-      const uint64_t* cube = cubes.data() + (blue >> kFractionBits) * kRecordsPerLevel * kTerms;
-      for (int i = 0; i < kRecordsPerLevel; ++i, cube += kTerms) {
+    for (int red_green = 0; red_green < kRecordsPerLevel; ++red_green) {
+      for (int blue = 0; blue < kLevels; ++blue) {
+        const uint64_t fb = blue & kFraction;
+        const uint64_t* cube =
+            cubes.data() + ((blue >> kFractionBits) * kRecordsPerLevel + red_green) * kTerms;
         for (int k = 0; k < 4; ++k) *record++ = cube[k] + fb * cube[k + 4];
       }
     }
@@ -110,10 +113,10 @@ class ColorCube {
   static constexpr int kRun = 256;
   static constexpr uint8_t kFraction = (1 << kFractionBits) - 1;
 
-  // Where the record of a pixel's blue level and its red and green cubes starts.
+  // Where the record of a pixel's red and green cube and its blue level starts.
   static uint32_t RecordOf(uint8_t red, uint8_t green, uint8_t blue) {
-    return 4 *
-           ((red >> kFractionBits) | (green & ~kFraction) | uint32_t{blue} << (2 * kFractionBits));
+    const uint32_t red_green = (red >> kFractionBits) | (green & ~kFraction);
+    return 4 * (red_green << 8 | blue);
   }
 
   // The sum of (16 - f) or f times each corner, for the fractions f of the three levels:
