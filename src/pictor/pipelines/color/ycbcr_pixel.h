@@ -25,15 +25,24 @@ inline constexpr int kByteToFullScale = 257;
 // Brings a product of two full-scale values back to a byte: (value - 1) / (2^24 - 1).
 constexpr uint8_t NarrowProduct(uint32_t value) { return (value + (value >> 24)) >> 24; }
 
+// The sums below are 257 times sums of bytes times 16-bit weights, formed so: the products of
+// 16-bit lanes widen to 32 bits, where a processor without 32-bit multiplications has them.
+constexpr uint32_t TimesFullScale(uint32_t sum) { return (sum << 8) + sum; }
+
 // Greys below 128 get chroma 127, the others 128.
 constexpr YCbCrPixel ToYCbCr(RgbPixel pixel) {
   constexpr uint32_t kChromaOffset = 32768u * 65535u;
-  const uint32_t r = pixel.red * kByteToFullScale;
-  const uint32_t g = pixel.green * kByteToFullScale;
-  const uint32_t b = pixel.blue * kByteToFullScale;
-  return {NarrowProduct(19595 * r + 38469 * g + 7471 * b + 32768),
-          NarrowProduct(kChromaOffset - 11075 * r - 21692 * g + 32768 * b),
-          NarrowProduct(kChromaOffset + 32768 * r - 27459 * g - 5308 * b)};
+  const uint16_t r = pixel.red;
+  const uint16_t g = pixel.green;
+  const uint16_t b = pixel.blue;
+  const auto product = [](uint16_t weight, uint16_t level) { return uint32_t{weight} * level; };
+  const uint32_t luma = product(19595, r) + product(38469, g) + product(7471, b);
+  // Modulo 2^32, 257 times these differences plus the offset is the chroma's non-negative sum.
+  const uint32_t blue_difference = (uint32_t{b} << 15) - product(11075, r) - product(21692, g);
+  const uint32_t red_difference = (uint32_t{r} << 15) - product(27459, g) - product(5308, b);
+  return {NarrowProduct(TimesFullScale(luma) + 32768),
+          NarrowProduct(kChromaOffset + TimesFullScale(blue_difference)),
+          NarrowProduct(kChromaOffset + TimesFullScale(red_difference))};
 }
 
 // One channel of ToRgb(): with u = 257 * cb - 32768 and v = 257 * cr - 32768, the byte
@@ -53,8 +62,12 @@ constexpr uint8_t ToRgbChannel(uint8_t y, uint8_t cb, uint8_t cr) {
   };
   constexpr auto kU = split(kCu);
   constexpr auto kV = split(kCv);
-  const int32_t p = (y + kU.first * cb + kV.first * cr) * 65536 - y + int32_t{kU.second} * cb +
-                    int32_t{kV.second} * cr;
+  const int16_t y16 = y;
+  const int16_t cb16 = cb;
+  const int16_t cr16 = cr;
+  const auto whole = static_cast<int16_t>(y16 + kU.first * cb16 + kV.first * cr16);
+  const int32_t p =
+      int32_t{whole} * 65536 - y16 + int32_t{kU.second} * cb16 + int32_t{kV.second} * cr16;
   // 257 * p = 2^16 * (p >> 8) + 2^8 * (p & 255) + p. Shifts of negative values round down.
   const int32_t low = ((p & 255) << 8) + p + kLow;
   const int32_t high = (p >> 8) + kHigh + (low >> 16);
