@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pictor/pipelines/color/ycbcr_pixel.h"
 #include "pictor/pipelines/frame/blend.h"
@@ -38,9 +39,66 @@ class VignetteMask {
 
   void FillRow(int y, int width, uint8_t* __restrict mask) const {
     const float dy = static_cast<float>(y) - center_y_;
-    for (int x = 0; x < width; ++x) {
+    const float dy2 = dy * dy;
+    // With twice the centre a whole column, column x has the mask of column 2 * centre - x: the
+    // differences to the centre are exact negatives of each other, whatever their rounding.
+    const float twice_center = center_x_ + center_x_;
+    if (!(twice_center == std::floor(twice_center) && twice_center < kExactColumns)) {
+      return FillSpan(dy2, 0, width, mask);
+    }
+    const auto mirror = static_cast<int>(twice_center);
+    const int left = std::min(width, mirror / 2 + 1);
+    FillSpan(dy2, 0, left, mask);
+    const int mirrored = std::min(width, mirror + 1);
+    for (int x = left; x < mirrored; ++x) mask[x] = mask[mirror - x];
+    FillSpan(dy2, std::max(left, mirrored), width, mask);
+  }
+
+ private:
+  // Columns below this are exact in floats, and so are their halves.
+  static constexpr float kExactColumns = 1 << 22;
+
+  // Columns first ... end - 1 of a row whose squared distance to the centre's row is dy2. Within
+  // the bright disc the mask is 255, beyond the ring 0; both are bounded in doubles, a part in
+  // 10^4 of their radius and a column inside, where the float formula surely gives those values.
+  void FillSpan(float dy2, int first, int end, uint8_t* __restrict mask) const {
+    if (first >= end) return;
+    const double row_distance = dy2;
+    const double outer = double{outer_radius_} * (1 + kMargin);
+    const double outer_reach = outer * outer - row_distance;
+    if (!(outer_reach > 0)) return Fill(first, end, 0, mask);
+    const double outer_width = std::sqrt(outer_reach) + 1;
+    const int ring_first = ClampColumn(std::floor(center_x_ - outer_width), first, end);
+    const int ring_end = ClampColumn(std::ceil(center_x_ + outer_width) + 1, first, end);
+    Fill(first, ring_first, 0, mask);
+    Fill(ring_end, end, 0, mask);
+    const double inner = (double{outer_radius_} - 1 / double{inverse_ring_width_}) * (1 - kMargin);
+    const double inner_reach = inner * inner - row_distance;
+    const double inner_width = inner_reach > 0 ? std::sqrt(inner_reach) - 1 : -1;
+    if (!(inner_width > 0)) return FillExactly(dy2, ring_first, ring_end, mask);
+    const int disc_first = ClampColumn(std::ceil(center_x_ - inner_width), ring_first, ring_end);
+    const int disc_end = std::max(
+        disc_first, ClampColumn(std::floor(center_x_ + inner_width) + 1, ring_first, ring_end));
+    FillExactly(dy2, ring_first, disc_first, mask);
+    Fill(disc_first, disc_end, 255, mask);
+    FillExactly(dy2, disc_end, ring_end, mask);
+  }
+
+  static constexpr double kMargin = 1e-4;
+
+  static int ClampColumn(double column, int first, int end) {
+    return static_cast<int>(
+        std::clamp(column, static_cast<double>(first), static_cast<double>(end)));
+  }
+
+  static void Fill(int first, int end, uint8_t value, uint8_t* mask) {
+    if (first < end) std::memset(mask + first, value, end - first);
+  }
+
+  void FillExactly(float dy2, int first, int end, uint8_t* __restrict mask) const {
+    for (int x = first; x < end; ++x) {
       const float dx = static_cast<float>(x) - center_x_;
-      const float radius = std::sqrt(dx * dx + dy * dy);
+      const float radius = std::sqrt(dx * dx + dy2);
       // Clamp() in the operand order of the processors' min and max, which vectorises without
       // compares; not-a-number still gives 0.
       const float t =

@@ -60,6 +60,29 @@ TEST(Vignette, EqualsThePerPixelFormAndFollowsTheInputsSize) {
   }
 }
 
+// A centre on a column or between two columns mirrors the mask; elsewhere it is computed column
+// by column. Either way it equals the formula, across the bright disc, the ring and beyond.
+TEST(Vignette, EqualsThePerPixelFormAboutAColumnCentre) {
+  for (int input_width : {100, 101}) {
+    ByteImage photo = ByteImage(input_width, 41, 3).Randomize(2);
+    for (float center_x : {0.0f, 0.25f, 0.5f, 1.0f}) {
+      for (float diameter : {0.2f, 0.7f, 2.0f}) {
+        for (int width : {16, 50, input_width}) {
+          ByteImage result(width, 41, 3);
+          ASSERT_EQ(vignette_v2_filter(photo.buffer(), center_x, 0.5f, diameter, result.buffer()),
+                    0);
+          EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
+            return PlainVignette(photo.Color(x, y),
+                                 PlainMask(input_width, 41, center_x, 0.5f, diameter, x, y))[c];
+          }),
+                    "")
+              << input_width << " " << center_x << " " << diameter << " " << width;
+        }
+      }
+    }
+  }
+}
+
 TEST(Vignette, GivesTheKnownColorsInsideAndOutside) {
   const auto far_corner = [](Rgb color, float centre, float diameter) {
     ByteImage photo = ByteImage(32, 32, 3).FillColor(color);
