@@ -67,7 +67,7 @@ void eim_Image::describe(ebs_Schema<Self>& s) {
 
 void eim_Image::assignObject(const ebs_Object& other) {
   const auto* image = ebs_cast<eim_Image>(&other);
-  if (!image) ebs_throwCannotConvert(other, staticClassId(), ebs_ConvertText::kSpaced);
+  if (!image) ebs_throwCannotConvert(other, staticClassId(), ebs_ConvertText::kTight);
   *this = *image;
 }
 

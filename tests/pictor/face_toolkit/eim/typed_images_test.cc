@@ -77,7 +77,7 @@ TEST(TypedImages, ConvertByTheOtherImagesType) {
       "eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown type");
   EXPECT_THAT(RowsOf(bytes), ElementsAre(ElementsAre(5, 2)));
   EXPECT_TOOLKIT_ERROR(magnitudes.assignFrom(ebs_IntArr()),
-                       "eim_Image::operator=( const ebs_Object& objectA ) : cannot convert class "
+                       "eim_Image::operator=( const ebs_Object& objectA ): cannot convert class "
                        "'ebs_IntArr&' into 'eim_Image&'");
   EXPECT_TOOLKIT_ERROR(bytes.assignFrom(ebs_IntArr()),
                        "cannot convert ebs_IntArr into eim_ByteImage");
