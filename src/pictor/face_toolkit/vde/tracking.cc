@@ -12,7 +12,6 @@ EBS_DEFINE_ABSTRACT_CLASS(vde_Tracker);
 void vde_TrackInfo::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("graph = ", &Self::graphE);
-  s.text("\n");
   s.field("id =    ", &Self::idE);
   s.field("conf = ", &Self::confE);
 }

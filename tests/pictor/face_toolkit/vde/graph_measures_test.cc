@@ -100,6 +100,16 @@ TEST(GraphMeasuresTest, TrackArraysReadInPlace) {
   EXPECT_EQ(TextOf(Parse<vde_TrackInfoArr>(BinaryOf(tracks))), TextOf(tracks));
 }
 
+// The graph's text closes its own last line; one line break follows it before the id.
+TEST(GraphMeasuresTest, TrackTextHasOneLineBreakAfterTheGraph) {
+  vde_TrackInfo track;
+  track.graphE.appendNode(1, {1, 2, 3});
+  track.idE = 4;
+  const std::string text = TextOf(track);
+  EXPECT_NE(text.find("end_of_nodes\n\nid =    4\nconf = 0\n"), std::string::npos) << text;
+  EXPECT_EQ(Parse<vde_TrackInfo>(text).idE, 4);
+}
+
 // Tracks live in their arrays only: neither they nor the tracker base are made by class id.
 TEST(GraphMeasuresTest, TracksAreNotCreatedById) {
   vde_initLib();
