@@ -151,12 +151,13 @@ int32_t integerOf(const char* text) { return static_cast<int32_t>(std::strtol(te
 }  // namespace
 
 void vlf_configure(vlf_Feature& feature, const ebs_String& command) {
+  // Only a truly empty command is no command: one of blanks still needs its ';'.
+  if (command.str().empty()) return;
   std::string cleaned;
   for (const char c : command.str()) {
     if (c != ' ' && c != '\t') cleaned += c;
   }
-  if (cleaned.empty()) return;
-  if (cleaned.back() != ';') {
+  if (cleaned.empty() || cleaned.back() != ';') {
     throw ert_Error("%s:\ncommand '%s' must terminate with ';'", kConfigure, cleaned);
   }
   size_t begin = 0;

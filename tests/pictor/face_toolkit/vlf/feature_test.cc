@@ -106,6 +106,7 @@ TEST(Configure, CommandsApplyLeftToRightAndBadOnesAreRefused) {
   EXPECT_TOOLKIT_ERROR(vlf_configure(feature, "active stages = 3; spin;"), "Could not parse");
   EXPECT_EQ(feature.activeStages(), 3);
   vlf_configure(feature, "");
+  EXPECT_TOOLKIT_ERROR(vlf_configure(feature, " \t "), "command '' must terminate with ';'");
 }
 
 TEST(Feature, BaseOperationsThatAFeatureLacksThrow) {
