@@ -116,18 +116,26 @@ void vlf_AdvancedDetector::describe(ebs_Schema<Self>& s) {
   s.field("outlier log scale dev =       ", &Self::outlierLogScaleDevE);
   s.field("outlier center dev =          ", &Self::outlierCenterDevE);
   s.field("roll refinement =             ", &Self::rollRefinementE);
-  s.field("ref graph =                   ", &Self::refGraphE);
+  s.field("ref graph =                   ", &Self::refGraphE).notCopied();
   s.field("ref id 1 =                    ", &Self::refId1E);
   s.field("ref id 2 =                    ", &Self::refId2E);
   s.field("pre channels =                ", &Self::preChannelsE);
   s.field("main channels =               ", &Self::mainChannelsE);
-  s.field("pan map =                     ", &Self::panMapE);
-  s.field("tilt map =                    ", &Self::tiltMapE);
-  s.field("local detector =              ", &Self::localDetectorE).since(101);
+  s.field("pan map =                     ", &Self::panMapE).notCopied();
+  s.field("tilt map =                    ", &Self::tiltMapE).notCopied();
+  s.field("local detector =              ", &Self::localDetectorE).since(101).notCopied();
   s.afterRead([](Self& self) {
     if (self.localDetectorE && !self.localDetectorE.as<vde_LocalDetector>()) {
       throw ert_Error("%s:\nlocal detector must be a vde_LocalDetector", kRead);
     }
+  });
+  // A copy refers to the same graph, maps and local detector; the channel arrays share their
+  // features by their own assignment.
+  s.afterAssign([](Self& self, const Self& source) {
+    self.refGraphE.share(source.refGraphE.ptr());
+    self.panMapE.share(source.panMapE.ptr());
+    self.tiltMapE.share(source.tiltMapE.ptr());
+    self.localDetectorE.share(source.localDetectorE.ptr());
   });
   s.afterChange([](Self& self) { self.initializedE = false; });
 }

@@ -45,7 +45,7 @@ EBS_DEFINE_CLASS(vlf_ChannelArr);
 
 void vlf_ChannelArr::describe(ebs_Schema<Self>& s) {
   s.version(100);
-  s.field("feature list = ", &Self::featureListE);
+  s.field("feature list = ", &Self::featureListE).notCopied();
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.featureListE.size(); ++i) {
       const ebs_ObjectPtr& element = self.featureListE.objectPtr(i);
@@ -54,6 +54,10 @@ void vlf_ChannelArr::describe(ebs_Schema<Self>& s) {
                         element ? element->className() : "NULL");
       }
     }
+  });
+  // A copy works with the same features, not with clones of them.
+  s.afterAssign([](Self& self, const Self& source) {
+    self.featureListE.assign(source.featureListE, ebs_SHARE_OBJECTS);
   });
   s.afterChange([](Self& self) {
     self.activeE.clear();
