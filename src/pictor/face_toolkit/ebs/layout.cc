@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/ebs/layout.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,11 @@ ebs_Field& ebs_Field::until(int32_t version) {
 
 ebs_Field& ebs_Field::optional() {
   optionalE = true;
+  return *this;
+}
+
+ebs_Field& ebs_Field::required() {
+  requiredE = true;
   return *this;
 }
 
@@ -260,6 +266,7 @@ int32_t ebs_Layout::readInOrder(ebs_Object& object, esm_InStream& in, int32_t en
 
 void ebs_Layout::readBraced(ebs_Object& object, esm_InStream& in, int32_t version) const {
   in.expect("{");
+  std::vector<const ebs_Field*> read;
   while (!in.match("}")) {
     const ebs_Field* field = nextBracedField(in, version);
     if (!field) in.parseError("'}' expected");
@@ -268,6 +275,14 @@ void ebs_Layout::readBraced(ebs_Object& object, esm_InStream& in, int32_t versio
     if (label.find('=') != std::string_view::npos) in.expect("=");
     field->actionE->read(object, in, version);
     in.label(field->suffixE);
+    read.push_back(field);
+  }
+  for (int32_t i = entriesE.orderedCount; i < entriesE.fields.size(); ++i) {
+    const ebs_Field& field = entriesE.fields[i];
+    if (!field.requiredE || !field.standsIn(true, version)) continue;
+    if (std::find(read.begin(), read.end(), &field) == read.end()) {
+      in.parseError("'%s' expected", std::string(keyOf(field.readLabelE)));
+    }
   }
 }
 

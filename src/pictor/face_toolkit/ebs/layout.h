@@ -33,6 +33,9 @@ class ebs_Field {
   // An ordered text may lack it. (A braced one may lack any field.)
   ebs_Field& optional();
 
+  // A braced text must have it all the same.
+  ebs_Field& required();
+
   ebs_Field& textOnly();
   ebs_Field& binaryOnly();
 
@@ -62,6 +65,7 @@ class ebs_Field {
   bool writtenE = true;
   bool copiedE = true;
   bool optionalE = false;
+  bool requiredE = false;
   bool isVersionE = false;
 };
 

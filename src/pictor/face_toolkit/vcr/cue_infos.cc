@@ -99,7 +99,7 @@ void vcr_CueInfoBase::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
   s.field("src id frq = ", &Self::srcIdFrqE);
-  s.custom("size = ", &Self::writeRecords, &Self::readRecords);
+  s.custom("size = ", &Self::writeRecords, &Self::readRecords).required();
   s.equalsDerived();
 }
 

@@ -114,6 +114,23 @@ TEST(CueInfo, LinksAttractedAndCutsRepelledPairs) {
   EXPECT_EQ(vcr_CueInfo().tmplHash(), 5678u);
 }
 
+// A record list is known by its "size" line; text without it is refused, not read as empty.
+TEST(CueInfoBase, TextWithoutItsSizeLineIsRefused) {
+  TableCues cues = MakeTableCues(2, 0.1f);
+  vcr_CueInfoBase base;
+  base.relatorE = &cues.relator;
+  base.create(evc_CueInfoArr(cues.cues, ebs_IntArr{3, -1}), vcr_INCL_ALL);
+  const std::string text = test_support::TextOf(base);
+  EXPECT_EQ(test_support::Parse<vcr_CueInfoBase>(text).size(), 2);
+
+  const std::string empty = "vcr_CueInfoBase 1.00\n{\n}\n";
+  EXPECT_TOOLKIT_ERROR(test_support::Parse<vcr_CueInfoBase>(empty), "'size' expected");
+  const size_t records = text.find("\tsize = 2\n");
+  ASSERT_NE(records, std::string::npos);
+  EXPECT_TOOLKIT_ERROR(test_support::Parse<vcr_CueInfoBase>(text.substr(0, records) + "}\n"),
+                       "'size' expected");
+}
+
 TEST(SimCache, StopsAfterTheRowThatPassesTheByteLimit) {
   TableCues cues = MakeTableCues(4, 0.1f);
   cues.relator.set(1, 2, 0.9f);
