@@ -9,9 +9,9 @@ EBS_DEFINE_CLASS(vcr_SimCache);
 void vcr_SimCache::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
-  s.field("max cache bytes =        ", &Self::maxCacheBytesE);
-  s.field("skip both clustered =    ", &Self::skipBothClusteredE);
-  s.field("skip equal cluster id =  ", &Self::skipEqualClusterIdE);
+  s.field("max cache bytes =       ", &Self::maxCacheBytesE);
+  s.field("skip both clustered =   ", &Self::skipBothClusteredE);
+  s.field("skip equal cluster id = ", &Self::skipEqualClusterIdE);
   s.field("skip unequal cluster id = ", &Self::skipUnequalClusterIdE);
   s.equalsDerived();
 }
