@@ -47,6 +47,7 @@ std::vector<std::string> NetscapeExtension::GetData() const {
   // The file counts repetitions, but 0 means for ever: to play once, it must say nothing.
   if (loop_count_ == 1) return {};
   std::string looping = "\x01";
+  // The count has 16 bits: a larger one is held at the most, not wrapped to a few or to for ever.
   base::AppendLittleEndian<uint16_t>(std::clamp<int64_t>(int64_t{loop_count_} - 1, 0, kMaxField),
                                      &looping);
   return {"NETSCAPE2.0", looping};
@@ -65,7 +66,8 @@ std::vector<std::string> GraphicsControlExtension::GetData() const {
       static_cast<uint8_t>(disposal_) << 2 | user_input_ << 1 | (transparent_index_ >= 0);
   std::string block;
   base::AppendLittleEndian(flags, &block);
-  // Whole hundredths of a second, rounded down.
+  // Whole hundredths of a second, rounded down; a delay past the 16 bits is held at the most, not
+  // wrapped to a short one.
   base::AppendLittleEndian<uint16_t>(std::clamp(delay_ms_ / 10, 0, kMaxField), &block);
   base::AppendLittleEndian<uint8_t>(std::max(transparent_index_, 0), &block);
   return {block};

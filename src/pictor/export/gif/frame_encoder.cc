@@ -36,20 +36,26 @@ int AppendToOutput(GifFileType* file, const GifByteType* bytes, int size) {
 // An animation has its frames 0 to count - 1, each shown for a time that cannot be negative, and
 // the field of its disposal method has three bits. Logs what it refuses.
 bool CheckFrameOptions(const FrameOptions& options) {
+  // Without a count every frame would keep its trailer, and a reader stops at the first one: the
+  // frames after it would be lost.
   if (options.frame_count < 1) {
     LOG(ERROR) << "A GIF animation has at least one frame, not " << options.frame_count;
     return false;
   }
+  // A frame past the last would keep its trailer too; one before the first would come without
+  // the file header and screen descriptor, and what it starts would be no GIF.
   if (options.frame_index < 0 || options.frame_index >= options.frame_count) {
     LOG(ERROR) << "An animation of " << options.frame_count
                << (options.frame_count == 1 ? " frame" : " frames") << " has no frame "
                << options.frame_index;
     return false;
   }
+  // A time cannot be negative; in the 16 bits of the file it would read as about eleven minutes.
   if (options.delay_ms < 0) {
     LOG(ERROR) << "A GIF frame cannot be shown for " << options.delay_ms << " ms";
     return false;
   }
+  // A larger method would spill into the reserved bits of the packed field.
   if (options.disposal < 0 || options.disposal > kMaxDisposal) {
     LOG(ERROR) << "A GIF frame's disposal method is 0 to 7, not " << options.disposal;
     return false;
@@ -88,8 +94,10 @@ bool WriteImage(GifFileType* file, const Palette& palette, const buffer_t& indic
 #define LOG_SOURCE "curation/android/common/animation/jni/gif_jni"
 
 std::string EncodeImage(const buffer_t& image, const FrameOptions& options, bool transparent) {
+  // A view that holds no pixels fails here, as an empty one does in InitFromDimensions: the
+  // quantiser must not read through its null pointer.
   if (image.host == nullptr) {
-    LOG(ERROR) << "No pixels to encode";
+    LOG(ERROR) << "InitFromDimensions failed";
     return {};
   }
   // Before the pixels are quantised for nothing.
@@ -141,6 +149,7 @@ bool WriteGifFrame(const Palette& palette, const buffer_t& indices, const Extens
   CHECK(1 == indices.stride[0]);
   const int width = indices.extent[0];
   const int height = indices.extent[1];
+  // The file stores each side in 16 bits: a larger one would be cut and the pixels misread.
   if (width > kMaxSide || height > kMaxSide) {
     LOG(ERROR) << "A GIF cannot hold " << width << " x " << height << " pixels";
     return false;
