@@ -32,6 +32,15 @@ constexpr auto kSmallGammaCodes = [] {
   return codes;
 }();
 
+// Each code with its length must pack into one word: 24 bits of code, then the length.
+constexpr bool CodesFitTwentyFourBits() {
+  for (const GammaCode& code : kSmallGammaCodes) {
+    if (code.length > 24) return false;
+  }
+  return true;
+}
+static_assert(CodesFitTwentyFourBits());
+
 }  // namespace
 
 void BitEncoder::PutBits(uint32_t value, int count) {
@@ -75,5 +84,26 @@ bool BitDecoder::GetGamma(uint32_t* value) {
   }
   return false;
 }
+
+namespace {
+
+// The table is checked once, at load: its codes of 1 to 255, written one after another, must read
+// back as those values.
+bool CheckSmallGammaCodes() {
+  BitEncoder be;
+  for (uint32_t i = 1; i < kSmallGammaCodes.size(); ++i) be.PutGamma(i);
+  be.Align();
+  BitDecoder bd(be.bytes());
+  for (uint32_t i = 1; i < kSmallGammaCodes.size(); ++i) {
+    uint32_t v = 0;
+    CHECK(bd.GetGamma(&v));
+    CHECK(v == i);
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kSmallGammaCodesChecked = CheckSmallGammaCodes();
+
+}  // namespace
 
 }  // namespace base
