@@ -1,10 +1,11 @@
 #include "pictor/image/buffer_util.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
-#include "base/logging.h"
+#include "pictor/pipelines/frame/runtime.h"
 #include "pictor/pipelines/geometry/copy_image.h"
 #include "pictor/pipelines/geometry/resize_bilinear.h"
 
@@ -61,6 +62,10 @@ void CopyElements(const buffer_t& src, const buffer_t& dst) {
   const int channels = std::min(src.extent[2], dst.extent[2]);
   if (columns.count == 0 || channels <= 0) return;
 
+  // A row is copied as one block only where both rows are exactly the shared channels of their
+  // pixels. Equal x strides alone do not make it so: with pixels of four elements of which three
+  // are shared, a block of 3 x width elements would copy the first three quarters of the pixels
+  // whole, fourth element too, and leave the last quarter of the row uncopied.
   const bool dense = HasDenseRows(src, channels) && HasDenseRows(dst, channels);
   for (int y = 0; y < rows.count; ++y) {
     const T* from = ElementAt<T>(src, columns.src_start, rows.src_start + y);
@@ -74,6 +79,13 @@ void CopyElements(const buffer_t& src, const buffer_t& dst) {
               columns.count);
     }
   }
+}
+
+// A shape that no descriptor can hold is fatal, reported as the pipeline runtime reports errors.
+void RequireShape(bool holds, const char* condition) {
+  if (holds) return;
+  halide_error(nullptr, condition);
+  std::abort();
 }
 
 // The copy pipeline has four dimensions, and takes an unused one as one element thick.
@@ -100,9 +112,9 @@ bool internal::IsPermutation(const std::vector<int>& values) {
 
 buffer_t internal::MakeBufferT(const void* host, int elem_size, const std::vector<int>& sizes,
                                const std::vector<int>& permutation) {
-  CHECK(sizes.size() <= 4);
-  CHECK(permutation.size() == sizes.size());
-  CHECK(internal::IsPermutation(permutation));
+  RequireShape(sizes.size() <= 4, "sizes.size() <= 4");
+  RequireShape(permutation.size() == sizes.size(), "permutation.size() == sizes.size()");
+  RequireShape(internal::IsPermutation(permutation), "internal::IsPermutation(permutation)");
 
   buffer_t buffer = {};
   buffer.host = static_cast<uint8_t*>(const_cast<void*>(host));

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "pictor/image/buffer_util.h"
 
@@ -127,10 +132,22 @@ TEST(ResizeBilinearTest, CopiesAtTheSameSizeAndInterpolatesOtherwise) {
   EXPECT_THAT(wider, ElementsAre(0, 100, 200));
 }
 
+// A shape that no descriptor holds ends the process, reported as the pipelines report errors.
 TEST(MakeBufferTDeathTest, ARepeatedDimensionIsFatal) {
+  // A fresh process, so that the platform log opens the file that the child names.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = testing::TempDir() + "make_buffer_t.log";
+  std::remove(path.c_str());
   const uint8_t pixel = 0;
-  EXPECT_DEATH(MakeBufferT(&pixel, {1, 1}, {0, 0}), "internal::IsPermutation\\(permutation\\)");
+  EXPECT_DEATH(
+      {
+        setenv("HOST_LOG_FILE", path.c_str(), 1);
+        MakeBufferT(&pixel, {1, 1}, {0, 0});
+      },
+      "");
+  std::ifstream file(path);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(log, "I/halide: Error: internal::IsPermutation(permutation)\n");
 }
 
 }  // namespace
