@@ -6,6 +6,10 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/pipelines/color/lookup_3d.h"
 
+// The look thumbnails are the edit processor's, and its lines say so.
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/edit_processor"
+
 namespace kelvra_editing_mobile {
 namespace {
 

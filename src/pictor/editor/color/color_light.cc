@@ -6,6 +6,9 @@
 #include "pictor/pipelines/color/color_correction.h"
 #include "pictor/pipelines/color/lookup_3d.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/color_light_impl"
+
 namespace kelvra_editing_mobile {
 namespace {
 

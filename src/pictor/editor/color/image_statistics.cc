@@ -9,6 +9,9 @@
 #include "pictor/pipelines/analysis/histograms.h"
 #include "pictor/pipelines/color/color_conversion.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/color_light"
+
 namespace kelvra_editing_mobile {
 namespace {
 
@@ -77,6 +80,10 @@ bool ComputeImageStatistics(const buffer_t& ycbcr, ColorLightStatistics* out) {
   *out = std::move(statistics);
   return true;
 }
+
+// The skin statistics serve the smart sliders, and log as they do.
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/research/auto_balance/color_smart_sliders_util"
 
 bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& faces,
                                float* skin_saturation, float* skin_luma) {

@@ -2,6 +2,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/research/auto_balance/color_smart_sliders_util"
+
 namespace kelvra_editing_mobile {
 namespace {
 

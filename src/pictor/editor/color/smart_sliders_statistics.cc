@@ -6,6 +6,9 @@
 #include "pictor/editor/color/smart_sliders.h"
 #include "pictor/image/buffer_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/research/auto_balance/color_smart_sliders_util"
+
 namespace kelvra_editing_mobile {
 namespace {
 

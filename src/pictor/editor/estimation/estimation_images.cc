@@ -6,6 +6,10 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/pipelines/color/color_conversion.h"
 
+// Sizing and rescaling are the editor's utilities; the two estimation images are its own.
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/util"
+
 namespace kelvra_editing_mobile {
 namespace {
 
@@ -30,6 +34,9 @@ bool ComputeThumbnailSize(int width, int height, int max_width, int max_height,
   }
   return true;
 }
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/auto_enhance"
 
 bool ComputeLowResImage(const buffer_t& input, pictor::PixelBytes* out) {
   if (input.host == nullptr) {
@@ -59,6 +66,9 @@ bool ComputeYCbCrImage(const buffer_t& low_res, pictor::PixelBytes* out) {
   }
   return true;
 }
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/util"
 
 bool ScaleFaceData(const pictor::EditListFaceData& source, int width, int height,
                    pictor::EditListFaceData* destination) {
