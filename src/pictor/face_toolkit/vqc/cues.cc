@@ -153,6 +153,8 @@ void vqc_AdvancedCue::score(float value) {
   // A damaged template is refused rather than sealed over, which would make the damage permanent.
   checkConsistency();
   words()[vqc_kAdvScoreWord] = static_cast<uint32_t>(vqc_scoreWord(value));
+  // Sealed again: the new score word alone would break the checksum and the Hamming code, and the
+  // next check, export or import would refuse the template as corrupt.
   seal();
 }
 

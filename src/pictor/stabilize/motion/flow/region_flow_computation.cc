@@ -145,6 +145,9 @@ bool RegionFlowComputation::AddImageAndTrack(const cvx::Mat& frame, const cvx::M
                                              int64_t timestamp_usec,
                                              const Homography& initial_transform) {
   MEASURE_TIME("AddImageAndTrack");
+  // A refused frame takes no queue slot. Kept there empty, it would stand in for the previous
+  // frame: the next frame would be tracked against a record without pixels or features, and the
+  // motion between the two frames that were accepted would be lost.
   if (!intake_.Accepts(frame, mask)) return false;
   FrameTrackingData* data = EnqueueFrame(timestamp_usec, initial_transform);
   intake_.InitFrame(frame, mask, data);
