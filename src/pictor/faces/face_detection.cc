@@ -8,6 +8,9 @@
 #include "pictor/faces/face_detection_core.h"
 #include "pictor/image/buffer_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "mobile/editing/face_detection/face_detection"
+
 namespace pictor {
 namespace {
 
@@ -17,7 +20,7 @@ struct Size {
 };
 
 // The longer side becomes the target, so a small picture is enlarged; the shorter one is
-// truncated, but never below one pixel.
+// truncated, but never below one pixel: a side of none would leave the detector no picture.
 Size DetectionSize(int width, int height, int target_size) {
   if (width > height) {
     const auto shorter = static_cast<int>(height * (static_cast<float>(target_size) / width));
@@ -39,6 +42,7 @@ bool FillInFaceData(const FaceModuleData& module_data, const buffer_t& image, in
     LOG(ERROR) << "FillInFaceData: image width or height is invalid.";
     return false;
   }
+  // A target of no pixels, or a negative one, would size the detection copy from nothing.
   if (target_size <= 0) {
     LOG(ERROR) << "FillInFaceData: target_size is invalid.";
     return false;

@@ -11,6 +11,9 @@
 #include "pictor/face_toolkit/vtk/dcr.h"
 #include "pictor/face_toolkit/vtk/module.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "mobile/editing/face_detection/face_detection_core"
+
 namespace pictor {
 namespace {
 

@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "base/numeric.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "mobile/editing/face_detection/face_util"
+
 namespace pictor {
 
 bool ScaleFace(int width, int height, CompactFaceParams* face) {

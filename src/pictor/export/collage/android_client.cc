@@ -6,11 +6,15 @@
 #include "base/numeric.h"
 #include "pictor/image/buffer_util.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/collage/android/output_image_for_android"
+
 namespace kelvra_editing_collage {
 namespace {
 
 constexpr uint8_t kWhite = 255;
 
+// Clamped to the image: a rectangle that reaches past it would read or write past its pixels.
 int ToPixels(float fraction, int whole, int limit) {
   return std::clamp(base::SaturatingCast<int>(fraction * whole), 0, limit);
 }
@@ -41,6 +45,9 @@ bool OutputImageForAndroid::Init(int width, int height) {
          pictor::FillBufferWithValue(canvas_.mutable_buffer(), kWhite, /*first_channel=*/0);
 }
 
+// Every picture is kept as red, green, blue and alpha, whatever its bitmap's format: a grey picture
+// then draws as grey and has its faces found like any other, where its one channel copied into a
+// cell of four would leave green, blue and alpha undefined.
 CollagePhoto* CollageClientForAndroid::AddPicture(const buffer_t& image) {
   CollagePhoto& photo = pictures_.emplace_back();
   if (image.host != nullptr &&

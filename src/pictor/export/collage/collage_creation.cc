@@ -6,6 +6,9 @@
 #include "pictor/export/collage/layout_computation.h"
 #include "pictor/export/xmp/xmp_packet.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/collage/collage_creation"
+
 namespace kelvra_editing_collage {
 namespace {
 
@@ -51,6 +54,8 @@ bool WriteCollageJpegWithXmp(const uint8_t* pixels, int width, int height, std::
   }
   JpegCompressParams params = {pixels, width, height, /*stride=*/4 * width};
   params.xmp_data = packet;
+  // A compression that failed fails the collage: its empty file, handed back as the collage's
+  // bytes, would report the failure as a success.
   if (CompressJpegToMemory(params, output)) return true;
   LOG(ERROR) << "Failed to compress a collage of " << width << " x " << height << " pixels";
   return false;

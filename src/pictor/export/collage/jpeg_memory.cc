@@ -11,6 +11,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/jpeg/jpeg_mem"
+
 namespace kelvra_editing_collage {
 
 static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION);

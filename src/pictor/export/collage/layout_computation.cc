@@ -7,6 +7,9 @@
 #include "base/logging.h"
 #include "pictor/export/collage/layouts.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/collage/mix_layout_computation"
+
 namespace kelvra_editing_collage {
 namespace {
 

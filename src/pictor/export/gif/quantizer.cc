@@ -9,6 +9,9 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/image/pixel_bytes.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/util/encoding/gif/quantizer"
+
 namespace kelvra_editing_util_encoding_gif {
 namespace {
 

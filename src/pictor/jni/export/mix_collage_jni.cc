@@ -14,6 +14,9 @@
 #include "pictor/export/collage/layouts.h"
 #include "pictor/image/android_bitmap.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "editing/collage/android/mix_collage_jni"
+
 namespace kelvra_editing_collage {
 namespace {
 
