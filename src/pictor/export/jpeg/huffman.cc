@@ -14,7 +14,9 @@ constexpr int kPseudoSymbol = kSymbolCount;
 
 using CodeLengths = std::array<int, kSymbolCount + 1>;
 
-// By length; no tree of all the symbols is deeper than this array is long.
+// By length; no tree of all the symbols is deeper than this array is long. Lengths are counted as
+// they come, however long: cut to some shorter length first, they would leave more codes than the
+// lengths can hold, which no adjustment undoes, and the file could not be decoded.
 using LengthCounts = std::array<int, kSymbolCount + 1>;
 
 HuffmanSpec StandardDcSpec(std::array<uint8_t, kMaxCodeLength> counts) {

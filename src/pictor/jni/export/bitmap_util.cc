@@ -39,6 +39,9 @@ Java_com_velmor_android_apps_kelvra_bitmaputil_BitmapUtil_nativeCompress(JNIEnv*
     return nullptr;
   }
   if (!Succeeded(env, AndroidBitmap_lockPixels(env, bitmap, &pixels))) return nullptr;
+  // The encoder takes red from byte 0, so the pixels are encoded as they lie. Turning them into
+  // blue-first order in the bitmap's own memory, and leaving them so, would hand the caller back a
+  // bitmap with red and blue exchanged.
   const jpeg::RgbaImage image = {static_cast<const uint8_t*>(pixels), static_cast<int>(info.width),
                                  static_cast<int>(info.height), static_cast<int>(info.stride)};
   const std::string file = jni::Guarded(env, [&] {
