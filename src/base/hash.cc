@@ -1,7 +1,5 @@
 #include "base/hash.h"
 
-#include <algorithm>
-
 #include "base/bytes.h"
 
 namespace base {
@@ -30,21 +28,30 @@ void MixRound(uint32_t& a, uint32_t& b, uint32_t& c, int a_shift, int b_shift, i
   c = (c - a - b) ^ b >> c_shift;
 }
 
-// The unseeded hash. Its design is fixed: the word mix and the step h * 5 + 0xE6546B64, the
-// finaliser, bytes read as signed in the shortest class, four length classes, 20-byte rounds after
-// the set-up step f = rotate(f, 19) + 113. Which words each class reads and how they are chained
-// are this library's own, so tables hashed by another implementation of the design are not found.
+// The unseeded hash: the published 32-bit string hash of four length classes over Murmur3's word
+// mix and finaliser. Stored weight tables were built with it, so every step, down to which words
+// each class reads, is part of the stored format.
 
 constexpr uint32_t kFirstMultiplier = 0xCC9E2D51;
 constexpr uint32_t kSecondMultiplier = 0x1B873593;
+constexpr uint32_t kMixAddend = 0xE6546B64;
 constexpr size_t kBlockSize = 20;
 
 uint32_t RotateRight(uint32_t word, int bits) { return word >> bits | word << (32 - bits); }
 
-uint32_t MixIn(uint32_t hash, uint32_t word) {
-  hash ^= RotateRight(word * kFirstMultiplier, 17) * kSecondMultiplier;
-  return RotateRight(hash, 19) * 5 + 0xE6546B64;
+uint32_t Word(std::string_view bytes, size_t offset) {
+  return LoadLittleEndian<uint32_t>(bytes.data() + offset);
 }
+
+// Murmur3's scrambling of one word.
+uint32_t Scramble(uint32_t word) {
+  return RotateRight(word * kFirstMultiplier, 17) * kSecondMultiplier;
+}
+
+uint32_t Rotate19Step(uint32_t hash) { return RotateRight(hash, 19) * 5 + kMixAddend; }
+
+// Murmur3's mixing of one word into the hash.
+uint32_t MixIn(uint32_t word, uint32_t hash) { return Rotate19Step(hash ^ Scramble(word)); }
 
 uint32_t Finalize(uint32_t hash) {
   hash = (hash ^ hash >> 16) * 0x85EBCA6B;
@@ -52,38 +59,79 @@ uint32_t Finalize(uint32_t hash) {
   return hash ^ hash >> 16;
 }
 
-uint32_t HashUpTo4Bytes(std::string_view bytes) {
-  uint32_t sum = 0;
-  // Stored tables were built over signed bytes, so 0x80 and above must count as negative.
-  for (const char byte : bytes) sum = sum * kFirstMultiplier + static_cast<int8_t>(byte);
-  return MixIn(bytes.size(), sum);
-}
+// The short classes take a seed; the unseeded hash calls them with 0.
 
-// Covers 4 to 4 * kWords bytes with that many evenly spread, possibly overlapping words.
-template <int kWords>
-uint32_t HashSpreadWords(std::string_view bytes) {
-  uint32_t hash = bytes.size();
-  for (size_t i = 0; i < kWords; ++i) {
-    hash = MixIn(hash, LoadLittleEndian<uint32_t>(&bytes[(bytes.size() - 4) * i / (kWords - 1)]));
+uint32_t HashUpTo4Bytes(std::string_view bytes, uint32_t seed) {
+  uint32_t b = seed;
+  uint32_t c = 9;
+  for (const char byte : bytes) {
+    // Stored tables were built over signed bytes, so 0x80 and above must count as negative.
+    b = b * kFirstMultiplier + static_cast<uint32_t>(static_cast<int8_t>(byte));
+    c ^= b;
   }
-  return hash;
+  return Finalize(MixIn(b, MixIn(bytes.size(), c)));
 }
 
-// Runs one independent lane for each word of a block. The last block may overlap the one before.
+// Three words: the first, the last and one from the middle; they overlap below 12 bytes.
+uint32_t Hash5To12Bytes(std::string_view bytes, uint32_t seed) {
+  const uint32_t length = bytes.size();
+  const uint32_t a = length + Word(bytes, 0);
+  const uint32_t b = length * 5 + Word(bytes, length - 4);
+  const uint32_t c = 9 + Word(bytes, (length >> 1) & 4);
+  const uint32_t d = length * 5 + seed;
+  return Finalize(seed ^ MixIn(c, MixIn(b, MixIn(a, d))));
+}
+
+// Six words, overlapping below 24 bytes.
+uint32_t Hash13To24Bytes(std::string_view bytes, uint32_t seed) {
+  const uint32_t length = bytes.size();
+  const uint32_t middle = length >> 1;
+  uint32_t a = Word(bytes, middle - 4);
+  const uint32_t b = Word(bytes, 4);
+  const uint32_t c = Word(bytes, length - 8);
+  const uint32_t d = Word(bytes, middle);
+  const uint32_t e = Word(bytes, 0);
+  const uint32_t f = Word(bytes, length - 4);
+  uint32_t hash = d * kFirstMultiplier + length + seed;
+  a = RotateRight(a, 12) + f;
+  hash = MixIn(c, hash) + a;
+  a = RotateRight(a, 3) + c;
+  hash = MixIn(e, hash) + a;
+  a = RotateRight(a + f, 12) + d;
+  hash = MixIn(b ^ seed, hash) + a;
+  return Finalize(hash);
+}
+
+// Three lanes, set up from the last 20 bytes and then run over whole 20-byte blocks from the
+// start; the last block may overlap those 20 bytes.
 uint32_t HashBlocks(std::string_view bytes) {
-  uint32_t lanes[kBlockSize / 4];
-  uint32_t f = bytes.size();
-  for (uint32_t& lane : lanes) lane = f = RotateRight(f, 19) + 113;
-  for (size_t start = 0; start < bytes.size(); start += kBlockSize) {
-    const char* word = &bytes[std::min(start, bytes.size() - kBlockSize)];
-    for (uint32_t& lane : lanes) {
-      lane = MixIn(lane, LoadLittleEndian<uint32_t>(word));
-      word += 4;
-    }
+  const uint32_t length = bytes.size();
+  uint32_t h = length;
+  uint32_t g = kFirstMultiplier * length;
+  uint32_t f = g;
+  h = Rotate19Step(h ^ Scramble(Word(bytes, length - 4)));
+  h = Rotate19Step(h ^ Scramble(Word(bytes, length - 16)));
+  g = Rotate19Step(g ^ Scramble(Word(bytes, length - 8)));
+  g = Rotate19Step(g ^ Scramble(Word(bytes, length - 12)));
+  f = RotateRight(f + Scramble(Word(bytes, length - 20)), 19) + 113;
+  const size_t blocks = (length - 1) / kBlockSize;
+  for (size_t start = 0; start < blocks * kBlockSize; start += kBlockSize) {
+    const uint32_t a = Word(bytes, start);
+    const uint32_t b = Word(bytes, start + 4);
+    const uint32_t c = Word(bytes, start + 8);
+    const uint32_t d = Word(bytes, start + 12);
+    const uint32_t e = Word(bytes, start + 16);
+    h = MixIn(d, h + a) + e;
+    g = MixIn(c, g + b) + a;
+    f = MixIn(b + e * kFirstMultiplier, f + c) + d;
+    f += g;
+    g += f;
   }
-  uint32_t hash = bytes.size();
-  for (const uint32_t lane : lanes) hash = MixIn(hash, lane);
-  return hash;
+  g = RotateRight(RotateRight(g, 11) * kFirstMultiplier, 17) * kFirstMultiplier;
+  f = RotateRight(RotateRight(f, 11) * kFirstMultiplier, 17) * kFirstMultiplier;
+  h = RotateRight(Rotate19Step(h + g), 17) * kFirstMultiplier;
+  h = RotateRight(Rotate19Step(h + f), 17) * kFirstMultiplier;
+  return h;
 }
 
 }  // namespace
@@ -106,10 +154,10 @@ uint64_t Fingerprint(std::string_view text) {
 }
 
 uint32_t Hash32(std::string_view bytes) {
-  if (bytes.size() <= 4) return Finalize(HashUpTo4Bytes(bytes));
-  if (bytes.size() <= 12) return Finalize(HashSpreadWords<3>(bytes));
-  if (bytes.size() <= 24) return Finalize(HashSpreadWords<6>(bytes));
-  return Finalize(HashBlocks(bytes));
+  if (bytes.size() <= 4) return HashUpTo4Bytes(bytes, 0);
+  if (bytes.size() <= 12) return Hash5To12Bytes(bytes, 0);
+  if (bytes.size() <= 24) return Hash13To24Bytes(bytes, 0);
+  return HashBlocks(bytes);
 }
 
 }  // namespace base

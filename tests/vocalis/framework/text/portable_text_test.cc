@@ -7,18 +7,19 @@
 namespace speech {
 namespace {
 
-// Weight tables are stored by these values, so they must hold on every device, whatever the sign
-// of char there. The texts sit at both ends of each length class.
-TEST(TextHash32, KeepsTheValuesThatStoredTablesWereHashedWith) {
+// Weight tables are stored by the values of the published hash, so these come from an
+// implementation of it written apart from ours, not from this code. They must hold on every
+// device, whatever the sign of char there. The texts sit at both ends of each length class.
+TEST(TextHash32, GivesThePublishedHashThatStoredTablesWereBuiltWith) {
   const std::pair<std::string, uint32_t> cases[] = {
-      {"", 0xff19274a},
-      {"\xC3", 0x2c33d518},
-      {"abc\xC3", 0x92783d10},
-      {"abcde", 0xf162bdf4},
-      {"hello world!", 0xa5e784a8},
-      {"hello world!!", 0xff4a6d15},
-      {"abcdefghijklmnopqrstuvwx", 0x62ef6ff6},
-      {"abcdefghijklmnopqrstuvwxy", 0xbc98af02},
+      {"", 0xdc56d17a},
+      {"\xC3", 0xc50263eb},
+      {"abc\xC3", 0x569acfba},
+      {"abcde", 0xa3f366ac},
+      {"hello world!", 0x3d6b1923},
+      {"hello world!!", 0x681911b1},
+      {"abcdefghijklmnopqrstuvwx", 0x0d4652a4},
+      {"abcdefghijklmnopqrstuvwxy", 0x6e629503},
   };
   for (const auto& [text, hash] : cases) {
     EXPECT_EQ(TextHash32(text.data(), text.size()), hash) << text.size();
