@@ -88,6 +88,31 @@ TEST_F(Segmenters, CutIntoTheFewestLexiconWordsAndUnknownCharacters) {
   EXPECT_EQ(utterance.sentence().say(0).text(), "กขคง");
 }
 
+// A U+FFFD written out in the text is a character like any other; only bytes that are no UTF-8
+// make a piece unreadable.
+TEST_F(Segmenters, TakeAWrittenReplacementCharacterForACharacter) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  MaximumMatchingSegmenter maximum_matching;
+  ASSERT_TRUE(maximum_matching.Init(SegmenterParams(), lexicon_.get()));
+  WordUnigramSegmenter word_unigram;
+  ASSERT_TRUE(word_unigram.Init(SegmenterParams(), lexicon_.get()));
+  const std::string expected = "กข " + replacement + " คง";
+  for (const WordSegmenter* segmenter :
+       std::initializer_list<const WordSegmenter*>{&maximum_matching, &word_unigram}) {
+    Utterance utterance = Saying({"กข" + replacement + "คง"});
+    const host::LogCapture log;
+    ASSERT_TRUE(segmenter->Process(&utterance));
+    EXPECT_EQ(utterance.sentence().say(0).text(), expected);
+    EXPECT_FALSE(log.Contains("Failed to read UTF8 character"));
+  }
+
+  Utterance broken = Saying({"กข\xFFคง"});
+  const host::LogCapture log;
+  ASSERT_TRUE(maximum_matching.Process(&broken));
+  EXPECT_EQ(broken.sentence().say(0).text(), "");
+  EXPECT_TRUE(log.Contains("Failed to read UTF8 character at byte offset 6"));
+}
+
 // One-character words keep the blanks on both sides.
 TEST(SpaceToCommas, TurnBlanksBetweenPhrasesIntoPausesUnlessAnAbbreviationFollows) {
   SpaceToCommaParams params;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/logging.h"
+#include "base/rune.h"
 #include "base/split.h"
 #include "base/strings.h"
 #include "vocalis/lexicon/unicode/characters.h"
@@ -48,8 +49,11 @@ std::vector<std::string> WordSegmenter::Characters(const std::string& text) {
   std::vector<std::string> characters = Utf8ToCharacters(text);
   size_t offset = 0;
   for (const std::string& character : characters) {
-    const std::vector<Rune> runes = Utf8ToRunes(character);
-    if (runes.size() != 1 || runes[0] == 0xFFFD) break;
+    // Judged from the bytes: a well-formed U+FFFD in the text is a character like any other.
+    Rune rune;
+    int length = 0;
+    const int size = static_cast<int>(character.size());
+    if (!isvalidcharntorune(character.data(), size, &rune, &length) || length != size) break;
     offset += character.size();
   }
   if (offset != text.size()) {
