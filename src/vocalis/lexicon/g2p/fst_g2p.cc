@@ -1,5 +1,7 @@
 #include "vocalis/lexicon/g2p/fst_g2p.h"
 
+#include <limits>
+
 #include "base/logging.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
 #include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
@@ -75,6 +77,11 @@ bool G2pDecoder::MakeInputAcceptor(const std::string& spelling, bool skip_unknow
       if (skip_unknown) continue;
       LOG(ERROR) << "spelling \"" << text << "\": Symbol \"" << character
                  << "\" has negative ID (invalid) !";
+      return false;
+    }
+    // Arcs carry 32-bit labels: a larger key would be cut down to some other grapheme's.
+    if (label > std::numeric_limits<nlp_fst::Label>::max()) {
+      LOG(ERROR) << "Magnitude of symbol label too large: " << label;
       return false;
     }
     const nlp_fst::StateId next = acceptor->AddState();
