@@ -39,6 +39,9 @@ class Model {
 
   int32_t output_count() const { return output_count_; }
 
+  // The number of labels stored, 0 before a load.
+  int NumLabels() const { return labels_.Size(); }
+
  private:
   bool Scores(const FeatureValues& features, std::vector<double>* scores) const;
   bool BinaryScore(const FeatureValues& features, float* score) const;

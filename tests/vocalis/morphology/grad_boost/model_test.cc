@@ -62,6 +62,10 @@ TEST(Model, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
   const ModelContents binary = {"binary", {"no", "yes"}, {}, {{"f", {0.0f}}}};
   const LoadedSuite loaded(test_support::ModelSuiteBytes({flat, binary}));
   ASSERT_TRUE(loaded.loaded);
+  // A binary model has one output column but two labels.
+  EXPECT_EQ(loaded.model("binary").NumLabels(), 2);
+  EXPECT_EQ(loaded.model("flat").NumLabels(), 3);
+  EXPECT_EQ(Model().NumLabels(), 0);
   std::map<std::string, double> probabilities;
   speech::fenra::MarisaDictionary labels;
   for (const char* label : {"x", "y", "z"}) labels.Add(label);
