@@ -1,6 +1,5 @@
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 
-#include <cmath>
 #include <functional>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -19,6 +18,7 @@ constexpr char kVoiceTag[] = "QUARN-HMM-VOICE";
 // the aperiodicity bands are laid out for, but some 10^15 values for the 2^31 Hz that a damaged
 // file may give.
 constexpr int kMaxSampleRate = 48000;   // Hz.
+constexpr int kMaxFramePeriod = 2000;   // Samples.
 constexpr int kSpectrumSubStreams = 3;  // Static coefficients and two dynamic windows.
 // The generalized filter runs one all-pole stage after another for every sample.
 constexpr int kMaxGammaStage = 16;
@@ -367,14 +367,11 @@ bool HmmVoice::Validate() const {
     FENRA_LOG_ERROR("Invalid sampling rate: %d Hz", signal_.sample_rate);
     return false;
   }
-  // Frames of more than a second are no speech frames; near 2^31 samples they would overflow the
-  // excitation's frame and filter length, and size gigabytes of frame buffers for every request.
-  if (signal_.frame_period < 1 || signal_.frame_period > signal_.sample_rate) {
+  if (signal_.frame_period < 1 || signal_.frame_period > kMaxFramePeriod) {
     FENRA_LOG_ERROR("Invalid frame period: %d", signal_.frame_period);
     return false;
   }
-  // The all-pass sections of the filters are stable for a factor within [-1, 1] only.
-  if (!(std::fabs(signal_.frequency_warping) <= 1)) {
+  if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
   }
@@ -406,7 +403,8 @@ int HmmVoice::cepstral_order() const {
 
 bool HmmVoice::Save(tts::FileResource& file) const {
   VoiceInfo info;
-  info.type = kHmmVoice;
+  // The compact forms came with version 3 of the header; the flexible one keeps version 2.
+  info.type = storage() == DensityStorage::kStandard ? kHmmVoice : kHmmVoiceV3;
   if (!WriteVoiceHeader(info, file) || !WritePaddedLine(file, OpeningTag(kVoiceTag)) ||
       !SaveHeader(file)) {
     return false;
@@ -546,12 +544,12 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
 
 bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   if (!ConfigurationEquals(other, tolerance)) {
-    FENRA_LOG_INFO("Configurations are not equivalent");
+    FenraLogInfo("Configurations are not equivalent");
     return false;
   }
-  FENRA_LOG_WARNING("Trees are not being evaluated");
+  FenraLogWarning("Trees are not being evaluated");
   if (!pools_.Equals(other.pools_, tolerance)) {
-    FENRA_LOG_INFO("Pdfs are not equivalent");
+    FenraLogInfo("Pdfs are not equivalent");
     return false;
   }
   return true;

@@ -321,15 +321,16 @@ std::unique_ptr<HmmVoice> EditedSampleVoice(const std::string& from, const std::
   return HmmVoice::Read(*OpenBytes(file));
 }
 
-// Voices that warp their spectrum the other way, or have long frames, speak all their frames.
-TEST(EmbeddedSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
+// Voices at the edges of what loads, without warping or with the longest frames, speak all their
+// frames.
+TEST(EmbeddedSynthesisTest, UnwarpedVoicesAndTheLongestFramesSpeak) {
   const struct {
     const char* from;
     const char* to;
     int frame_period;
   } cases[] = {
-      {"<FREQ-WARPING>\n0.42\n", "<FREQ-WARPING>\n-0.42\n", 80},
-      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2001\n", 2001},
+      {"<FREQ-WARPING>\n0.42\n", "<FREQ-WARPING>\n0\n", 80},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2000\n", 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);

@@ -313,11 +313,11 @@ TEST(HmmSynthesisTest, MixedExcitationsSpeakAtTheModelsPitch) {
   }
 }
 
-// Voices that warp their spectrum the other way, or have frames of up to a second, speak every
+// Voices at the edges of what loads, without warping or with the longest frames, speak every
 // frame, with plain and mixed excitation.
-TEST(HmmSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
+TEST(HmmSynthesisTest, UnwarpedVoicesAndTheLongestFramesSpeak) {
   for (const VoiceSignal& signal :
-       {VoiceSignal{kRate, kPeriod, -0.42f, 0}, VoiceSignal{kRate, kRate, 0.42f, 0}}) {
+       {VoiceSignal{kRate, kPeriod, 0.0f, 0}, VoiceSignal{kRate, 2000, 0.42f, 0}}) {
     for (int voice_type : {0, 5}) {
       SCOPED_TRACE(testing::Message() << signal.frame_period << " " << signal.frequency_warping
                                       << " type " << voice_type);
@@ -335,18 +335,19 @@ TEST(HmmSynthesisTest, NegativeWarpingAndLongFramesSpeak) {
   }
 }
 
-// An utterance whose whole waveform would pass 2^31 - 1 samples (150,000 frames of a second) is
-// refused before anything is allocated, rather than sized by a product that wraps on 32 bits.
+// An utterance whose whole waveform would pass 2^31 - 1 samples (1,080,000 frames of the longest
+// period) is refused before anything is allocated, rather than sized by a product that wraps on
+// 32 bits.
 TEST(HmmSynthesisTest, UtterancesTooLongToHoldAreRefused) {
   TinyVoiceSpec spec = VoiceSpec();
-  spec.signal = VoiceSignal{kRate, kRate, 0.42f, 0};
-  spec.phones[0].state_frames = 50000;
+  spec.signal = VoiceSignal{kRate, 2000, 0.42f, 0};
+  spec.phones[0].state_frames = 360000;
   const auto voice = test_support::MakeTinyVoice(spec);
   ASSERT_NE(voice, nullptr);
   SynthesisRequest request = Request({"a"});
   EngineLogCapture log;
   EXPECT_FALSE(GenerateAudio(*voice, Params(), nullptr, &request));
-  EXPECT_THAT(log.Take(), HasSubstr("Utterance of 150000 frames of 16000 samples is too long"));
+  EXPECT_THAT(log.Take(), HasSubstr("Utterance of 1080000 frames of 2000 samples is too long"));
 }
 
 TEST(HmmSynthesisTest, VerboseSynthesisLeavesItsDiagnostics) {

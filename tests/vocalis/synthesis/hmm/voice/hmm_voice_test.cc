@@ -98,6 +98,7 @@ std::string Saved(const HmmVoice& voice) {
 TEST(HmmVoiceTest, AFlexibleVoiceSavesAndLoads) {
   const auto voice = FlexibleVoice();
   const std::string saved = Saved(*voice);
+  EXPECT_EQ(saved.substr(0, 16), "QUINTELO-VESK2\r\n");
   EXPECT_THAT(saved, HasSubstr("\n      <DSP>\n"));  // Padded to 12 bytes.
   EXPECT_THAT(saved, HasSubstr("\n     </DSP>\n"));
   for (FileKind kind : {FileKind::kMemory, FileKind::kStream}) {
@@ -130,6 +131,7 @@ TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
     HmmVoice converted(storage);
     ASSERT_TRUE(converted.ConvertFrom(*flexible));
     const std::string saved = Saved(converted);
+    EXPECT_EQ(saved.substr(0, 16), "QUINTELO-VESK3\r\n");  // The compact forms' header.
     for (FileKind kind : {FileKind::kMemory, FileKind::kStream}) {
       auto file = OpenBytes(saved, kind);
       EngineLogCapture log;
@@ -220,9 +222,9 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
       {Edited("<VOICE-TYPE>\n1\n", "<VOICE-TYPE>\n01\n"), "Unknown voice type: \"01\""},
       {Edited("<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48001\n"), "Invalid sampling rate"},
       {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n0\n"), "Invalid frame period: 0"},
-      {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n16001\n"), "Invalid frame period: 16001"},
+      {Edited("<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2001\n"), "Invalid frame period: 2001"},
       {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n1.01\n"), "frequency warping"},
-      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-1.01\n"), "frequency warping"},
+      {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.01\n"), "frequency warping"},
       {Edited("<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\nnan\n"), "frequency warping"},
       {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n04\n"), "Invalid compression type: 4"},
       {Edited("<COMPRESSION>\n0\n", "<COMPRESSION>\n-1\n"), "Invalid compression type: -1"},
@@ -240,18 +242,17 @@ TEST(HmmVoiceTest, RefusesWhatItCannotUse) {
   }
 }
 
-// The limits above are those past which the synthesizers would fail or over-allocate; anything
-// within them loads.
-TEST(HmmVoiceTest, LoadsRatesFramesAndWarpingsThatTheSynthesizersCanUse) {
+// Anything within the limits above loads, up to each limit itself.
+TEST(HmmVoiceTest, LoadsRatesFramesAndWarpingsUpToTheirLimits) {
   const struct {
     const char* from;
     const char* to;
   } cases[] = {
       {"<SAMPLE-RATE>\n16000\n", "<SAMPLE-RATE>\n48000\n"},
-      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2001\n"},
-      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n16000\n"},
-      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-0.420\n"},
-      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n-1\n"},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n1\n"},
+      {"<FRAME-PERIOD>\n80\n", "<FRAME-PERIOD>\n2000\n"},
+      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n0.0\n"},
+      {"<FREQ-WARPING>\n0.420\n", "<FREQ-WARPING>\n1.0\n"},
   };
   EngineLogCapture log;
   for (const auto& c : cases) {
