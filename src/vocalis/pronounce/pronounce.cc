@@ -62,8 +62,6 @@ bool Pronounce::PopulateEntry(const Utterance& utterance, Word* word, LexicalWor
 void Pronounce::FallbackPopulateEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
                                       TextnormDiagnostics* record) const {
   if (generator_ == nullptr) {
-    LOG(WARNING) << "No lexicon has [" << word->spelling()
-                 << "] and the voice has no grapheme-to-phoneme model: it is silent";
     lexicon()->GetWord(kSilence, entry);
     CodeDiagnostic(name(), record) << "Pronouncation failed for word [" << *word
                                    << "], since no G2pFst is present, thus creating "
@@ -78,7 +76,7 @@ void Pronounce::FallbackPopulateEntry(const Utterance& utterance, Word* word, Le
     word->set_id(id);
     return;
   }
-  LOG(WARNING) << "G2P failed for [" << word->spelling() << "]: it is silent";
+  LOG(WARNING) << "G2P failed for [" << word->spelling() << "]";
   lexicon()->GetWord(kSilence, entry);
   CodeDiagnostic(name(), record) << "G2P failed for word [" << *word
                                  << "], thus creating silent entry [" << entry->ToString() << "].";

@@ -62,12 +62,7 @@ TEST_F(Pronouncing, TakesTheSentencesLexiconFirstThenTheVoicesThenSilence) {
       " words { id: 'sil' variant: 'en-US.0' }");
   *utterance.mutable_sentence()->add_entry() = FromText<LexiconProto::Entry>(
       "id: 'dog' c: '' s { id: 'en.0' v: 'dog' } p { id: 'en-US.0' v: 'd ow1 g' }");
-  {
-    const host::LogCapture silenced;
-    ASSERT_TRUE(pronounce.Process(&utterance, true));
-    EXPECT_TRUE(silenced.Contains(
-        "No lexicon has [cats] and the voice has no grapheme-to-phoneme model: it is silent"));
-  }
+  ASSERT_TRUE(pronounce.Process(&utterance, true));
   EXPECT_THAT(Pronounced(utterance),
               ElementsAre("cat: k ae t", "dog: d ow g", "cats: sil", "sil: sil"));
   EXPECT_EQ(utterance.linguistic().syllables(0).stress(), PRIMARY);

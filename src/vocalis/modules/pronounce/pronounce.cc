@@ -97,9 +97,6 @@ void Pronounce::GeneratePronunciation(const ModuleUtterance&, Word* word,
                                       tts::LexicalWord* entry) const {
   const std::string& spelling = word->spelling();
   if (generator_ == nullptr) {
-    FENRA_LOG_WARNING(
-        "No lexicon has [%s] and the voice has no grapheme-to-phoneme model: it is silent",
-        spelling.c_str());
     lexicon_->GetWord(kSilence, entry);
     return;
   }

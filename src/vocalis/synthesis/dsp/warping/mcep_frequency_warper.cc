@@ -7,6 +7,10 @@
 #include "vocalis/synthesis/dsp/warping/cepstral_basis.h"
 #include "vocalis/synthesis/dsp/warping/frequency_map.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE \
+  "speech/fenra/engine/dsp/frequency_warping/mcep_transform_piecewise_linear_frequency_warping"
+
 namespace speech::fenra {
 
 bool McepFrequencyWarper::Initialize(int order, int num_bins, float alpha) {

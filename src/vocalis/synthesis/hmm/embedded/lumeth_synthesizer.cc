@@ -55,7 +55,7 @@ bool LumethSynthesizer::Initialize(const HmmVoice& voice, const SynthesisControl
                                                                               rate, &lumeth_);
       break;
     default:
-      FENRA_LOG_ERROR("Unrecognized lumeth synthesizer");
+      LOG(ERROR) << "Unrecognized lumeth synthesizer";
       return false;
   }
   const std::string name = VocoderName(type);

@@ -99,7 +99,7 @@ TEST(LumethSynthesizerTest, AnUnmadeVocoderCannotStartAnUtterance) {
 
 TEST(LumethSynthesizerTest, RefusesTypesThatAreNotTheHarmonicVocoders) {
   for (int type : {int{kExcitationEmbedded}, int{kExcitationPulseNoise}, 7}) {
-    EngineLogCapture log;
+    NativeLogCapture log;
     LumethSynthesizer synthesizer;
     EXPECT_FALSE(synthesizer.Initialize(MixedExcitationVoice(), Params(), type));
     EXPECT_THAT(log.Take(), HasSubstr("Unrecognized lumeth synthesizer"));
