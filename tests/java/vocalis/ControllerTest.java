@@ -128,11 +128,15 @@ class ControllerTest {
       assertNotNull(assets.get());
       assertTrue(survivor.init(WITH_CONFIG, "voice"));
     }
-    System.gc();
-    assertNull(assets.get());
     try (Engine latecomer = new Engine(null)) {
       assertFalse(latecomer.init(WITH_CONFIG, "voice"));
     }
+    // Network files are read through the latest manager until a controller brings another.
+    System.gc();
+    assertNotNull(assets.get());
+    constructAndDelete(folder);
+    System.gc();
+    assertNull(assets.get());
   }
 
   @Test

@@ -8,6 +8,7 @@
 #include "jni/references.h"
 #include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/framework/threads/mutex.h"
+#include "vocalis/network/encoding/streams.h"
 
 #undef LOG_SOURCE
 #define LOG_SOURCE "speech/tts/engine/controller/api/tts_controller_jni"
@@ -22,6 +23,10 @@ int lease_count = 0;
 // by the time that the process exits.
 auto& held_managers = *new std::vector<jni::GlobalRef<>>;
 
+// The one whose native manager network files are read through. That slot outlives the leases, so
+// this is held until the next manager replaces it, and the slot never names one that is gone.
+auto& model_manager = *new jni::GlobalRef<>;
+
 }  // namespace
 
 AssetManagerLease::AssetManagerLease(JNIEnv* env, jobject asset_manager) {
@@ -33,7 +38,10 @@ AssetManagerLease::AssetManagerLease(JNIEnv* env, jobject asset_manager) {
     if (std::none_of(held_managers.begin(), held_managers.end(), is_same)) {
       held_managers.emplace_back(env, asset_manager);
     }
-    SetAssetManager(AAssetManager_fromJava(env, asset_manager));
+    AAssetManager* const manager = AAssetManager_fromJava(env, asset_manager);
+    SetAssetManager(manager);
+    model_manager = jni::GlobalRef<>(env, asset_manager);
+    speech_data::SetModelAssetManager(manager);
   }
   ++lease_count;
 }

@@ -1,6 +1,7 @@
 #include "vocalis/network/encoding/streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "vocalis/framework/file/asset_file_resource.h"
@@ -10,12 +11,22 @@ namespace speech_data {
 
 using speech::tts::FileResource;
 
+namespace {
+
+std::atomic<AAssetManager*> model_asset_manager{nullptr};
+
+}  // namespace
+
+void SetModelAssetManager(AAssetManager* manager) { model_asset_manager.store(manager); }
+
+AAssetManager* ModelAssetManager() { return model_asset_manager.load(); }
+
 LocalInputStream::LocalInputStream(const char* path) {
   std::unique_ptr<FileResource> file;
   if (path[0] == '/') {
     file = std::make_unique<speech::tts::SimpleFileResource>();
   } else {
-    file = std::make_unique<speech::tts::AndroidAssetFileResource>(speech::tts::GetAssetManager());
+    file = std::make_unique<speech::tts::AndroidAssetFileResource>(ModelAssetManager());
   }
   if (file->open(path, FileResource::kRead)) file_ = std::move(file);
 }

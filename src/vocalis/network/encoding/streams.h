@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
+struct AAssetManager;
+
 namespace speech::tts {
 class FileResource;
 }
 
 namespace speech_data {
+
+// The process's asset manager for network files named by a relative path, null until a controller
+// sets one. It is kept after the last controller ends, until the next one replaces it, so whoever
+// sets it must keep the manager alive that long.
+void SetModelAssetManager(AAssetManager* manager);
+AAssetManager* ModelAssetManager();
 
 class InputStream {
  public:
@@ -39,8 +47,8 @@ class OutputStream {
   virtual size_t Tell() = 0;
 };
 
-// A file when the path starts with '/', otherwise an asset of the application. One that fails to
-// open (the resource says why) reads as an empty stream.
+// A file when the path starts with '/', otherwise an asset of the application, read through
+// ModelAssetManager(). One that fails to open (the resource says why) reads as an empty stream.
 class LocalInputStream final : public InputStream {
  public:
   explicit LocalInputStream(const char* path);
