@@ -234,6 +234,52 @@ TEST(MinimizeTest, PushingLetsStatesMergeThatDifferOnlyInTiming) {
   EXPECT_EQ(forked.NumStates(), 3);
 }
 
+// Each state's arcs as "input label > next state" and its final weight.
+std::vector<std::string> Layout(const StdVectorFst& fst) {
+  std::vector<std::string> layout;
+  for (const StateId s : States(fst)) {
+    std::string line = std::to_string(s) + ":";
+    for (const StdArc& arc : Arcs(fst, s)) {
+      line += " " + std::to_string(arc.ilabel) + ">" + std::to_string(arc.nextstate);
+    }
+    if (fst.Final(s) != TropicalWeight::Zero()) line += " final";
+    layout.push_back(line);
+  }
+  return layout;
+}
+
+// Each class keeps the state that came to its head last, and the kept states keep their order.
+// States 1 and 4 (label 5 onwards) and 2 and 3 (label 6) merge; by height, 4 heads its class and
+// 3 becomes the head of the new one, until 2 moves in after it.
+TEST(MinimizeTest, ClassesKeepTheirHeadStatesInTheirOrder) {
+  StdVectorFst fst = MakeFst({{0, 1, 1, 1},
+                              {0, 2, 2, 2},
+                              {0, 3, 3, 3},
+                              {0, 4, 4, 4},
+                              {1, 5, 5, 5},
+                              {2, 5, 6, 6},
+                              {3, 5, 6, 6},
+                              {4, 5, 5, 5}},
+                             {{5, 0}});
+  Minimize(&fst);
+  EXPECT_EQ(Layout(fst),
+            (std::vector<std::string>{"0: 1>2 2>1 3>1 4>2", "1: 6>3", "2: 5>3", "3: final"}));
+}
+
+// An arc of weight Zero is no transition: an acceptor whose weights are all One or Zero must not
+// let a merged state take it for one, while a weighted acceptor keeps it as an arc of its own.
+TEST(MinimizeTest, ArcsOfWeightZeroNeitherMergeNorGiveAPath) {
+  StdVectorFst unweighted =
+      MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {1, 3, 3, 3}, {2, 4, 3, 3, INFINITY}}, {{3, 0}, {4, 0}});
+  Minimize(&unweighted);
+  EXPECT_EQ(RelationOf(unweighted), (Relation{{{{1, 3}, {1, 3}}, 0}}));
+
+  StdVectorFst weighted = MakeFst({{0, 1, 1, 1, 0.5}, {0, 2, 2, 2, INFINITY}}, {{1, 0}, {2, 0}});
+  Minimize(&weighted);
+  EXPECT_EQ(weighted.NumArcs(weighted.Start()), 2);
+  EXPECT_EQ(RelationOf(weighted), (Relation{{{{1}, {1}}, 0.5}}));
+}
+
 TEST(MinimizeTest, ASecondTransducerSpellsOutTheNewOutputLabels) {
   SymbolTable symbols("out");
   for (const char* symbol : {"<eps>", "a", "b"}) symbols.AddSymbol(symbol);
