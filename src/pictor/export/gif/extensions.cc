@@ -17,27 +17,32 @@ namespace {
 // Repetitions and delays are 16-bit fields: larger values are written as the largest.
 constexpr int kMaxField = 0xFFFF;
 
-bool Succeeded(int result, const char* operation) {
-  LOG_IF(ERROR, result != GIF_OK) << operation << " failed";
+bool Succeeded(int result, const char* operation, const char* source) {
+  if (result != GIF_OK) {
+    base::LogMessage(source, __LINE__, base::kLogERROR).stream() << operation << " failed";
+  }
   return result == GIF_OK;
 }
 
 }  // namespace
 
+const char* Extension::LogSource() const { return LOG_SOURCE; }
+
 bool Extension::Write(GifFileType* file) const {
   const std::vector<std::string> blocks = GetData();
   if (blocks.empty()) return true;
-  if (!Succeeded(EGifPutExtensionLeader(file, function_code_), "EGifPutExtensionLeader")) {
+  if (!Succeeded(EGifPutExtensionLeader(file, function_code_), "EGifPutExtensionLeader",
+                 LogSource())) {
     return false;
   }
   for (const std::string& block : blocks) {
-    if (!Succeeded(EGifPutExtensionBlock(file, block.size(), block.data()),
-                   "EGifPutExtensionBlock")) {
+    if (!Succeeded(EGifPutExtensionBlock(file, block.size(), block.data()), "EGifPutExtensionBlock",
+                   LogSource())) {
       return false;
     }
   }
   return AppendRawData(static_cast<std::string*>(file->UserData)) &&
-         Succeeded(EGifPutExtensionTrailer(file), "EGifPutExtensionTrailer");
+         Succeeded(EGifPutExtensionTrailer(file), "EGifPutExtensionTrailer", LogSource());
 }
 
 NetscapeExtension::NetscapeExtension(int loop_count)
@@ -84,6 +89,8 @@ std::vector<std::string> XMPExtension::GetData() const { return {"XMP DataXMP"};
 
 #undef LOG_SOURCE
 #define LOG_SOURCE "editing/util/encoding/gif/extension_xmp"
+
+const char* XMPExtension::LogSource() const { return LOG_SOURCE; }
 
 bool XMPExtension::AppendRawData(std::string* output) const {
   std::string packet;

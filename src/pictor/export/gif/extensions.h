@@ -26,6 +26,9 @@ class Extension {
   // Adds what follows the sub-blocks, before the terminator.
   virtual bool AppendRawData(std::string* output) const { return true; }
 
+  // The source that the lines of a failed write name.
+  virtual const char* LogSource() const;
+
  private:
   int function_code_;
 };
@@ -61,6 +64,7 @@ class XMPExtension : public Extension {
 
  private:
   bool AppendRawData(std::string* output) const override;
+  const char* LogSource() const override;
 
   std::string namespace_uri_;
   std::string prefix_;
