@@ -17,22 +17,22 @@ constexpr int kTableMinWidth = 8;
 
 // A colour table with each cell's three channels packed into one word, far enough apart that one
 // multiplication weighs all three: an interpolated channel needs 8 + 3 * 4 bits. Each cube between
-// eight cells is held as the coefficients of its trilinear polynomial, and those are then summed
-// along blue for each of the cube's sixteen blue fractions: a pixel reads the four coefficients of
-// one bilinear polynomial, side by side, and needs three multiplications.
+// eight cells is held as the coefficients of its trilinear polynomial, side by side, so that a
+// pixel reads one record and needs no differences of its own. For a large image those are summed
+// further, along blue, for each of a cube's sixteen blue fractions: a pixel then reads the four
+// coefficients of one bilinear polynomial and needs three multiplications, not eight.
 class ColorCube {
  public:
-  // Cell (r, g, b) is table(r, g + rows_per_blue * b).
-  int Build(View<const uint8_t> table, int rows_per_blue) {
-    Stage<uint64_t> cubes;
-    RETURN_IF_FAILED(cubes.Allocate("color_cube", {Interval::FromZero(kCubes * kTerms)}));
+  // Cell (r, g, b) is table(r, g + rows_per_blue * b). An image of `pixels` will be looked up.
+  int Build(View<const uint8_t> table, int rows_per_blue, int64_t pixels) {
+    RETURN_IF_FAILED(cubes_.Allocate("color_cube", {Interval::FromZero(kCubes * kTerms)}));
     const auto cell = [&](int r, int g, int b) {
       const auto channel = [&](int c) {
         return uint64_t{table(r, g + rows_per_blue * b, c)} << (c * kChannelBits);
       };
       return channel(0) | channel(1) | channel(2);
     };
-    uint64_t* terms = cubes.data();
+    uint64_t* terms = cubes_.data();
     for (int b = 0; b < kCubesPerSide; ++b) {
       for (int g = 0; g < kCubesPerSide; ++g) {
         for (int r = 0; r < kCubesPerSide; ++r) {
@@ -55,21 +55,23 @@ class ColorCube {
         }
       }
     }
+    if (pixels < kPixelsForLevels) return kSuccess;
     // The record of a red and green cube and a blue level b holds the terms a ... h of the cube
     // that b falls in as a + fb e, b + fb f, c + fb g, d + fb h: the same sums, modulo 2^64. The
     // records of one red and green cube lie side by side, so that colours near each other in a
     // photo are near each other in memory.
-    RETURN_IF_FAILED(
-        records_.Allocate("color_records", {Interval::FromZero(kRecordsPerLevel * kLevels * 4)}));
-    uint64_t* record = records_.data();
-    for (int red_green = 0; red_green < kRecordsPerLevel; ++red_green) {
+    RETURN_IF_FAILED(levels_.Allocate(
+        "color_levels", {Interval::FromZero(kCubesPerLevel * kLevels * kLevelTerms)}));
+    uint64_t* record = levels_.data();
+    for (int red_green = 0; red_green < kCubesPerLevel; ++red_green) {
       for (int blue = 0; blue < kLevels; ++blue) {
         const uint64_t fb = blue & kFraction;
         const uint64_t* cube =
-            cubes.data() + ((blue >> kFractionBits) * kRecordsPerLevel + red_green) * kTerms;
-        for (int k = 0; k < 4; ++k) *record++ = cube[k] + fb * cube[k + 4];
+            cubes_.data() + ((blue >> kFractionBits) * kCubesPerLevel + red_green) * kTerms;
+        for (int k = 0; k < kLevelTerms; ++k) *record++ = cube[k] + fb * cube[k + kLevelTerms];
       }
     }
+    cubes_.Release();
     return kSuccess;
   }
 
@@ -79,24 +81,19 @@ class ColorCube {
       const std::array<const uint8_t*, 3> in = PlanarRows(source, columns.first, y);
       const auto out = PlanarRows(target.view(), columns.first, y);
       const int width = columns.extent();
-      // The records' offsets and the output bytes are formed in loops that vectorise, a run of
-      // pixels at a time; only the look-ups and the multiplications go pixel by pixel.
       RunOnWidestVectors([&] {
-        uint32_t offsets[kRun];
-        uint64_t sums[kRun];
-        for (int start = 0; start < width; start += kRun) {
-          const int count = std::min(kRun, width - start);
-          const uint8_t* r = in[0] + start;
-          const uint8_t* g = in[1] + start;
-          const uint8_t* b = in[2] + start;
-          for (int i = 0; i < count; ++i) offsets[i] = RecordOf(r[i], g[i], b[i]);
-          for (int i = 0; i < count; ++i)
-            sums[i] = Interpolate(records_.data() + offsets[i], r[i], g[i]);
-          for (int c : kThreeChannels) {
-            uint8_t* o = out[c] + start;
-            const int shift = 3 * kFractionBits + c * kChannelBits;
-            for (int i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(sums[i] >> shift);
-          }
+        if (levels_.data() != nullptr) {
+          ApplyRow(
+              in, width, out, [&](uint8_t r, uint8_t g, uint8_t b) { return LevelOf(r, g, b); },
+              [&](uint32_t offset, uint8_t r, uint8_t g, uint8_t) {
+                return InterpolateLevel(levels_.data() + offset, r, g);
+              });
+        } else {
+          ApplyRow(
+              in, width, out, [&](uint8_t r, uint8_t g, uint8_t b) { return CubeOf(r, g, b); },
+              [&](uint32_t offset, uint8_t r, uint8_t g, uint8_t b) {
+                return InterpolateCube(cubes_.data() + offset, r, g, b);
+              });
         }
       });
     });
@@ -106,30 +103,72 @@ class ColorCube {
   static constexpr int kFractionBits = 4;
   static constexpr int kChannelBits = 20;
   static constexpr int kCubesPerSide = kColorTableSide - 1;
-  static constexpr int kRecordsPerLevel = kCubesPerSide * kCubesPerSide;
-  static constexpr int kCubes = kRecordsPerLevel * kCubesPerSide;
+  static constexpr int kCubesPerLevel = kCubesPerSide * kCubesPerSide;
+  static constexpr int kCubes = kCubesPerLevel * kCubesPerSide;
   static constexpr int kTerms = 8;
+  static constexpr int kLevelTerms = kTerms / 2;
   static constexpr int kLevels = 256;
-  static constexpr int kRun = 256;
   static constexpr uint8_t kFraction = (1 << kFractionBits) - 1;
+  // The records of the blue levels take as long to make as they save on about this many pixels.
+  static constexpr int64_t kPixelsForLevels = 65536;
+  static constexpr int kRun = 256;
+
+  // The offsets of the records and the output bytes are formed in loops that vectorise, a run of
+  // pixels at a time; only the look-ups and the multiplications go pixel by pixel.
+  template <class Offset, class Interpolate>
+  static void ApplyRow(const std::array<const uint8_t*, 3>& in, int width,
+                       const std::array<uint8_t*, 3>& out, Offset offset_of,
+                       Interpolate interpolate) {
+    uint32_t offsets[kRun];
+    uint64_t sums[kRun];
+    for (int start = 0; start < width; start += kRun) {
+      const int count = std::min(kRun, width - start);
+      const uint8_t* r = in[0] + start;
+      const uint8_t* g = in[1] + start;
+      const uint8_t* b = in[2] + start;
+      for (int i = 0; i < count; ++i) offsets[i] = offset_of(r[i], g[i], b[i]);
+      for (int i = 0; i < count; ++i) sums[i] = interpolate(offsets[i], r[i], g[i], b[i]);
+      for (int c : kThreeChannels) {
+        uint8_t* o = out[c] + start;
+        const int shift = 3 * kFractionBits + c * kChannelBits;
+        for (int i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(sums[i] >> shift);
+      }
+    }
+  }
+
+  static uint32_t CubeOf(uint8_t red, uint8_t green, uint8_t blue) {
+    return kTerms * ((red >> kFractionBits) | (green & ~kFraction) |
+                     uint32_t(blue & ~kFraction) << kFractionBits);
+  }
 
   // Where the record of a pixel's red and green cube and its blue level starts.
-  static uint32_t RecordOf(uint8_t red, uint8_t green, uint8_t blue) {
+  static uint32_t LevelOf(uint8_t red, uint8_t green, uint8_t blue) {
     const uint32_t red_green = (red >> kFractionBits) | (green & ~kFraction);
-    return 4 * (red_green << 8 | blue);
+    return kLevelTerms * (red_green << 8 | blue);
   }
 
   // The sum of (16 - f) or f times each corner, for the fractions f of the three levels:
   // p(16^3 c, 16^2 dr, 16^2 dg, 16 drg) + fb p(16^2 db, 16 drb, 16 dgb, drgb), with
-  // p(a, b, c, d) = a + fr b + fg c + fr fg d, as the record of the blue level holds it.
-  static uint64_t Interpolate(const uint64_t* record, uint8_t red, uint8_t green) {
-    const uint64_t fr = red & kFraction;
-    const uint64_t fg = green & kFraction;
-    return record[0] + fr * record[1] + fg * record[2] + (fr * fg) * record[3];
+  // p(a, b, c, d) = a + fr b + fg c + fr fg d.
+  static uint64_t InterpolateCube(const uint64_t* t, uint8_t red, uint8_t green, uint8_t blue) {
+    const uint64_t fb = blue & kFraction;
+    return InterpolateLevel(t, red, green) + fb * InterpolateLevel(t + kLevelTerms, red, green);
   }
 
-  Stage<uint64_t> records_;
+  // p(a, b, c, d) of the record of a blue level.
+  static uint64_t InterpolateLevel(const uint64_t* p, uint8_t red, uint8_t green) {
+    const uint64_t fr = red & kFraction;
+    const uint64_t fg = green & kFraction;
+    return p[0] + fr * p[1] + fg * p[2] + (fr * fg) * p[3];
+  }
+
+  Stage<uint64_t> cubes_;
+  Stage<uint64_t> levels_;
 };
+
+int64_t PixelsOf(const Output<uint8_t>& image) {
+  return int64_t{image.extent(0)} * image.extent(1);
+}
 
 // What a cell holds in the table that has no effect.
 uint8_t NeutralValue(std::array<int, 3> cell, int side, bool is_grayscale, int channel) {
@@ -176,7 +215,7 @@ int apply_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, buffer_t* resul
 
   return RunPipeline({&source, &table, &target}, [&] {
     ColorCube cube;
-    RETURN_IF_FAILED(cube.Build(table.view(), kColorTableSide));
+    RETURN_IF_FAILED(cube.Build(table.view(), kColorTableSide, PixelsOf(target)));
     return cube.Apply(source.view(), target);
   });
 }
@@ -198,7 +237,7 @@ int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float stren
     RETURN_IF_FAILED(mixed.Allocate("interpolated_lookup", {kCells, table_rows, kThreeChannels}));
     RETURN_IF_FAILED(MixLookTables(look.view(), side, table_rows, strength, is_grayscale, mixed));
     ColorCube cube;
-    RETURN_IF_FAILED(cube.Build(mixed, side));
+    RETURN_IF_FAILED(cube.Build(mixed, side, PixelsOf(target)));
     mixed.Release();
     return cube.Apply(source.view(), target);
   });

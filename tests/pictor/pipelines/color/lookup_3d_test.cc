@@ -40,6 +40,24 @@ TEST(Lookup3d, EqualsTheSumOverEightCorners) {
   }
 }
 
+// A photo this large is looked up through tables summed further along blue.
+TEST(Lookup3d, EqualsTheSumOverEightCornersOnALargePhoto) {
+  ByteImage photo = ByteImage(331, 200, 3).Randomize(5);
+  ByteImage look = Table(34).Randomize(6);
+  ByteImage second = Table().Generate([&](int x, int y, int c) { return look(x + 17, y, c); });
+  ByteImage result(331, 200, 3);
+  ASSERT_EQ(apply_3d_lookup_planar(photo.buffer(), second.buffer(), result.buffer()), 0);
+  EXPECT_EQ(result.Mismatch(
+                [&](int x, int y, int c) { return PlainLookup(second, photo.Color(x, y), c); }),
+            "");
+  // At strength 1 a look is its second table.
+  ASSERT_EQ(apply_two_3d_lookup_planar(photo.buffer(), look.buffer(), 1, false, result.buffer()),
+            0);
+  EXPECT_EQ(result.Mismatch(
+                [&](int x, int y, int c) { return PlainLookup(second, photo.Color(x, y), c); }),
+            "");
+}
+
 TEST(Lookup3d, AnIdentityTableLowersOnlyTheTopLevels) {
   ByteImage table = Table().Generate([](int x, int y, int c) {
     return std::min(16 * Rgb{x, y % 17, y / 17}[c], 255);
