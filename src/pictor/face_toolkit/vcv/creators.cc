@@ -27,9 +27,12 @@ EBS_DEFINE_CLASS(vcv_FvcCatArr);
 
 void vcv_FvcCatArr::describe(ebs_Schema<Self>& s) {
   s.version(100);
-  s.field("arr =     ", &Self::arrE);
+  s.field("arr =     ", &Self::arrE).notCopied();
   s.field("vec map = ", &Self::vecMapE).optional();
   s.afterRead(&Self::checkConsistency);
+  // A copy works with the same creators, not with clones of them.
+  s.afterAssign(
+      [](Self& self, const Self& source) { self.arrE.assign(source.arrE, ebs_SHARE_OBJECTS); });
 }
 
 void vcv_FvcCatArr::checkConsistency() const {
