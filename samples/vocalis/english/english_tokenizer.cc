@@ -62,6 +62,7 @@ const std::vector<Symbol>& Symbols() {
       {"=", {"equals"}},
       {"@", {"at"}},
       {"#", {"number"}},
+      {"\xE2\x84\x96", {"number"}},  // №
       {"%", {"percent"}},
       {"\xE2\x88\x92", {"minus"}},            // The minus sign.
       {"\xC2\xB1", {"plus", "or", "minus"}},  // ±
@@ -145,6 +146,9 @@ constexpr float kFractionCost = 0.05f;
 // A slash that is not read costs a little, so that one between two numbers is "over" (see
 // RangeEnd()), not silence that would run the numbers together.
 constexpr float kSilentSlashCost = 0.01f;
+// So does a hyphen that is not read, so that one that is a minus sign, "n-1", "[-5", "(-23:59",
+// is read as one.
+constexpr float kSilentHyphenCost = 0.01f;
 // A quantity letter after money, "$5k": less than a word, more than nothing, so that "$5kg" is
 // five dollars and a word.
 constexpr float kQuantityLetterCost = kRarerReading;
@@ -306,8 +310,8 @@ Rule PauseMark() {
   return DropAnyOf({",", ";", ":", "(", ")", "[", "]", "\xE2\x80\x94", "\xE2\x80\x93"});
 }
 Rule SilentMark() {
-  return Union({DropAnyOf({"\"", "'", "-", "\xE2\x80\x9D", "\xE2\x80\x99"}),
-                Cross("/", "", kSilentSlashCost)});
+  return Union({DropAnyOf({"\"", "'", "\xE2\x80\x9D", "\xE2\x80\x99"}),
+                Cross("-", "", kSilentHyphenCost), Cross("/", "", kSilentSlashCost)});
 }
 
 // Closes a token that the next token or a separator follows.
@@ -362,14 +366,18 @@ Rule AfterWord(const Rule& tokens) {
   return Optimized(rule);
 }
 
+// Those of `tokens` whose text `texts` accepts.
+Rule ReadingOnly(Rule texts, const Rule& tokens) {
+  nlp_fst::SortArcsByLabel(&texts, nlp_fst::ArcOrder::kByOutput);
+  Rule rule;
+  nlp_fst::Compose(texts, tokens, &rule);
+  return Optimized(rule);
+}
+
 // Those of `tokens` that do not begin with a digit: after a number, a digit would have been part
 // of it, as "1,0000" is not "1,000" and "0".
 Rule NotBeginningWithADigit(const Rule& tokens) {
-  Rule filter = Concatenate({CopyAnyExcept(kDigitBytes), Closure(CopyAnyExcept(""))});
-  nlp_fst::SortArcsByLabel(&filter, nlp_fst::ArcOrder::kByOutput);
-  Rule rule;
-  nlp_fst::Compose(filter, tokens, &rule);
-  return Optimized(rule);
+  return ReadingOnly(Concatenate({CopyAnyExcept(kDigitBytes), Closure(CopyAnyExcept(""))}), tokens);
 }
 
 // ---- Words and titles ----
@@ -379,6 +387,18 @@ Rule WordToken() {
   const Rule apostrophe = Union({Copy("'"), Cross("\xE2\x80\x99", "'")});
   return TokenOf(Concatenate(
       {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));
+}
+
+// "No." and "Nos." before a number, "No. 6", as the words for number; elsewhere they are words
+// that may end a phrase.
+Rule NumeroToken() {
+  const std::pair<const char*, const char*> abbreviations[] = {
+      {"No.", "number"}, {"no.", "number"}, {"Nos.", "numbers"}, {"nos.", "numbers"}};
+  std::vector<Rule> rules;
+  for (const auto& [abbreviation, word] : abbreviations) {
+    rules.push_back(TokenOf(Concatenate({Drop(abbreviation), NamedToken(word)})));
+  }
+  return Concatenate({Union(rules), PlainEnd(), Closure(Space())});
 }
 
 // Titles that are always followed by a name, in place of a phrase break after their full stop.
@@ -449,14 +469,22 @@ Rule PercentToken(Sign sign, bool leading_point) {
   return TokenOf(Concatenate({Out("percent { "), digits, Drop("%"), Out("} ")}));
 }
 
-// A number in scientific notation, "1.5e-3", as its mantissa times ten to the power.
+// A number in scientific notation, "1.5e-3", "1.500000e+03", as its mantissa times ten to the
+// power. The mantissa has no leading zero and the power at most three digits, with leading zeros
+// only after a sign, as programs print them: "00e03000" and "1e10000" are hexadecimal digits or
+// codes, whose digits are each read as written.
 Rule ScientificToken(Sign sign) {
   const Rule mantissa =
-      Concatenate({Out("decimal { "), SignFields(sign), QuotedField("integer_part", Digits()),
+      Concatenate({Out("decimal { "), SignFields(sign), QuotedField("integer_part", WholeDigits()),
                    Optional(FractionalPart()), Out("} ")});
-  const Rule exponent = Union({CardinalFields(Concatenate({Optional(Drop("+")), Digits()})),
-                               Concatenate({Out("decimal { "), SignFields(Sign::kMinus),
-                                            QuotedField("integer_part", Digits()), Out("} ")})});
+  const Rule power =
+      Union({Copy("0"),
+             Concatenate({CopyAnyOf(kNonzeroDigitBytes), Optional(Digit()), Optional(Digit())})});
+  const Rule padded_power = Concatenate({Closure(Drop("0")), power});
+  const Rule exponent =
+      Union({CardinalFields(Union({power, Concatenate({Drop("+"), padded_power})})),
+             Concatenate({Out("decimal { "), SignFields(Sign::kMinus),
+                          QuotedField("integer_part", padded_power), Out("} ")})});
   std::vector<Rule> parts = {TokenOf(mantissa), DropAnyOf({"e", "E"})};
   for (const char* word : {"times", "ten", "to", "the"}) {
     parts.push_back(Next());
@@ -507,11 +535,31 @@ Rule PoweredUnitToken() {
   return Union(rules);
 }
 
-// A caret straight after a number, "2^10", as the power that raises it. After a word, "x^2", it is
-// as often markup as mathematics, and is not read.
+// A caret or two asterisks, "2^10", "2**32", "x^2", as the power that raises what comes before.
+// After a word it is read only before a number (see EnglishTokenizeRule()): "x^y" is as often
+// markup as mathematics.
 Rule CaretToken() {
-  return Concatenate(
-      {TokenOf(Concatenate({Drop("^"), NamedToken("to")})), Next(), NamedToken("the")});
+  return Concatenate({TokenOf(Concatenate({DropAnyOf({"^", "**"}), NamedToken("to")})), Next(),
+                      NamedToken("the")});
+}
+
+// An asterisk between two numbers, a bracket and a number or a number and a name, "5*10",
+// "(x+1)*2", "2*x", as the multiplication that it writes, closed. Elsewhere it is a footnote mark
+// or a wildcard, "lib*.so", and is not read.
+Rule TimesToken() {
+  return Concatenate({TokenOf(Concatenate({Drop("*"), NamedToken("times")})), PlainEnd()});
+}
+
+// A hyphen between a one-letter name and a number or another such name, "n-1", "n-k", as the minus
+// sign that it writes, closed. The token costs nothing, so that the reading that leaves the hyphen
+// silent (kSilentHyphenCost) is the dearer one.
+Rule MinusToken() {
+  return Concatenate({Out("tokens { "), Drop("-"), NamedToken("minus"), PlainEnd()});
+}
+
+// A word of one letter of `letters`, a name in a formula.
+Rule NameToken(const std::string& letters) {
+  return TokenOf(Concatenate({Out("name: \""), CopyAnyOf(letters), Out("\" ")}));
 }
 
 // A fraction, "1/2", "-3/4", a whole number and a fraction, "1 1/2", "1½", or a fraction written
@@ -577,6 +625,19 @@ Rule MoneyToken(Sign sign) {
   return Union(rules);
 }
 
+// An amount in cents written with the cent sign, "75¢", "1.5¢", as the number and the word.
+Rule CentsToken() {
+  constexpr char kCentSign[] = "\xC2\xA2";
+  const Rule sign = Concatenate({Optional(Space()), Drop(kCentSign), Next()});
+  const Rule one = Concatenate({CardinalFields(Copy("1")), sign, NamedToken("cent")});
+  // More than the singular, so that "1¢" is one cent.
+  const Rule plural = Out("", 0.01f);
+  const Rule decimal = Concatenate({Out("decimal { "), QuotedField("integer_part", GroupedDigits()),
+                                    FractionalPart(), Out("} ")});
+  const Rule amount = Union({CardinalFields(GroupedWholeDigits()), decimal});
+  return TokenOf(Union({one, Concatenate({amount, sign, NamedToken("cents"), plural})}));
+}
+
 // ---- Times and dates ----
 
 // The period of a time of day, as a word of its own: "a.m.", "am", "AM", "pm". The lexicon spells
@@ -593,12 +654,19 @@ Rule PeriodToken() {
   return Concatenate({Optional(Space()), Union(rules)});
 }
 
-Rule TimeToken() {
+// A time, "10:30", or a time zone's offset, "-05:00", "[-23:59, +23:59]", whose minus the time's
+// fields cannot hold: its first token is the word.
+Rule TimeToken(Sign sign) {
   const Rule hours = Concatenate({Digit(), Optional(Digit())});
   const Rule minutes = Concatenate({Digit(), Digit()});
   const Rule seconds = Concatenate({Drop(":"), Out(" seconds: "), Digit(), Digit()});
-  const Rule time = TokenOf(Concatenate({Out("time { hours: "), hours, Drop(":"), Out(" minutes: "),
-                                         minutes, Optional(seconds), Out(" } ")}));
+  const Rule minus =
+      sign == Sign::kNone
+          ? Out("")
+          : Concatenate({DropAnyOf({"-", "\xE2\x88\x92"}), NamedToken("minus"), Next()});
+  const Rule time =
+      TokenOf(Concatenate({minus, Out("time { hours: "), hours, Drop(":"), Out(" minutes: "),
+                           minutes, Optional(seconds), Out(" } ")}));
   return Concatenate({time, Optional(Concatenate({PlainEnd(), PeriodToken()}))});
 }
 
@@ -613,6 +681,34 @@ Rule MonthName() {
     rules.push_back(Cross(Capitalized(abbreviation) + ".", month.name));
   }
   return QuotedField("month", Union(rules));
+}
+
+// A month and day written as numbers, two digits each, as calendars write them, "07/10": a month
+// from 01 to 12 and a day that the month has. A year after another slash, "07/10/2026", is left to
+// SlashedNumbersToken(), so that RestrictedToSlashedDates() keeps this one from reading what
+// follows a slash.
+Rule SlashedDateToken() {
+  constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const auto two_digits = [](int n) { return std::string(1, '0' + n / 10) + char('0' + n % 10); };
+  std::vector<Rule> dates;
+  for (int month = 1; month <= 12; ++month) {
+    std::vector<Rule> days;
+    for (int day = 1; day <= kDaysInMonth[month - 1]; ++day) days.push_back(Copy(two_digits(day)));
+    dates.push_back(Concatenate(
+        {Cross(two_digits(month), std::string("month: \"") + kMonths[month - 1].name + "\" "),
+         Drop("/"), QuotedField("day", Union(days))}));
+  }
+  return TokenOf(Concatenate({Out("date { "), Union(dates), Out("} ")}));
+}
+
+// Those of the closed `tokens` that do not go on with a slash after the five bytes of a slashed
+// date.
+Rule RestrictedToSlashedDates(const Rule& tokens) {
+  const Rule date_text = Concatenate({Digit(), Digit(), Copy("/"), Digit(), Digit()});
+  return ReadingOnly(
+      Concatenate(
+          {date_text, Optional(Concatenate({CopyAnyExcept("/"), Closure(CopyAnyExcept(""))}))}),
+      tokens);
 }
 
 Rule DateToken() {
@@ -745,10 +841,15 @@ Tokens Closed(const Rule& tokens) {
 
 // The tokens of numbers, titles, times and dates, which a sign may not begin.
 Tokens NumberTokens() {
-  return Closed(Optimized(
-      Union({TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(Sign::kNone, false),
-             PercentToken(Sign::kNone, false), MoneyToken(Sign::kNone), FractionToken(Sign::kNone),
-             DottedNumbersToken(), SlashedNumbersToken(), TimeToken(), DateToken()})));
+  const Tokens others = Closed(
+      Optimized(Union({TitleToken(), CardinalToken(), OrdinalToken(),
+                       DecimalToken(Sign::kNone, false), PercentToken(Sign::kNone, false),
+                       MoneyToken(Sign::kNone), FractionToken(Sign::kNone), DottedNumbersToken(),
+                       SlashedNumbersToken(), CentsToken(), TimeToken(Sign::kNone), DateToken()})));
+  const Tokens dates = Closed(SlashedDateToken());
+  return {Optimized(Union({others.plain, RestrictedToSlashedDates(dates.plain)})),
+          Optimized(Union({others.marked, RestrictedToSlashedDates(dates.marked)})),
+          Optimized(Union({others.range, RestrictedToSlashedDates(dates.range)}))};
 }
 
 // The tokens that begin with a minus sign or a point, "-5", "-$5", ".5".
@@ -758,8 +859,9 @@ Tokens SignedTokens() {
     rules.push_back(DecimalToken(sign, true));
     rules.push_back(PercentToken(sign, true));
   }
-  for (const Rule& rule : {DecimalToken(Sign::kMinus, false), PercentToken(Sign::kMinus, false),
-                           MoneyToken(Sign::kMinus), FractionToken(Sign::kMinus)}) {
+  for (const Rule& rule :
+       {DecimalToken(Sign::kMinus, false), PercentToken(Sign::kMinus, false),
+        MoneyToken(Sign::kMinus), FractionToken(Sign::kMinus), TimeToken(Sign::kMinus)}) {
     rules.push_back(rule);
   }
   return Closed(Optimized(Union(rules)));
@@ -770,22 +872,21 @@ Rule MarkTokens() {
   return Concatenate({Union({PunctuationTokens(), SymbolToken(), UnreadableToken()}), AnyEnd()});
 }
 
-// Those of `tokens` whose text ends in a hyphen, and the others.
+// Those of `tokens` whose text ends in a hyphen, in an opening or a closing bracket, and the
+// others.
 struct ByLastByte {
   Rule hyphen;
+  Rule opening;
+  Rule closing;
   Rule other;
 };
-ByLastByte SplitAtHyphen(const Rule& tokens) {
+ByLastByte SplitByLastByte(const Rule& tokens) {
   const Rule any_text = Closure(CopyAnyExcept(""));
-  Rule hyphen = Concatenate({any_text, Copy("-")});
-  Rule other = Optional(Concatenate({any_text, CopyAnyExcept("-")}));
-  ByLastByte split;
-  for (auto [filter, part] : {std::pair{&hyphen, &split.hyphen}, std::pair{&other, &split.other}}) {
-    nlp_fst::SortArcsByLabel(filter, nlp_fst::ArcOrder::kByOutput);
-    nlp_fst::Compose(*filter, tokens, part);
-    *part = Optimized(*part);
-  }
-  return split;
+  const auto ending_in = [&](const Rule& last) {
+    return ReadingOnly(Concatenate({any_text, last}), tokens);
+  };
+  return {ending_in(Copy("-")), ending_in(CopyAnyOf("([")), ending_in(CopyAnyOf(")]")),
+          ReadingOnly(Optional(Concatenate({any_text, CopyAnyExcept("-()[]")})), tokens)};
 }
 
 // The whole rule.
@@ -800,6 +901,10 @@ Rule BuildTokenizeRule() {
   // The symbols and unreadable characters that a word may be followed by directly; punctuation
   // straight after a word belongs to the word's own end.
   const Rule symbols = Concatenate({Union({SymbolToken(), UnreadableToken()}), AnyEnd()});
+  const Rule times = TimesToken();
+  const Rule spaces = OneOrMore(Space());
+  const Rule lower_name = NameToken("abcdefghijklmnopqrstuvwxyz");
+  const Rule upper_name = NameToken("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
   // The states say what the text had just before:
   RuleNetwork network;
@@ -817,24 +922,54 @@ Rule BuildTokenizeRule() {
   // may follow, and the last digit of a power of ten, "1e5", after which a letter or digit would
   // make it a code rather than a number.
   const auto after_word = network.AddState();
+  // an opening bracket, after which an upper-case name may be the first of a formula, "(U-12)";
+  const auto after_opening = network.AddState();
+  // a closing bracket, after which an asterisk multiplies, "(x+1)*2";
+  const auto after_closing = network.AddState();
+  // the white space after a number, after which another number is kept apart by a pause, so that
+  // "20 7" is not heard as twenty-seven;
+  const auto number_space = network.AddState();
+  // an operator, after which a number, a name or a bracket follows;
+  const auto before_operand = network.AddState();
+  // an operator that only a number may follow: after a space, "5 * 3", or after a word, "x^2";
+  // and the pause between two numbers;
+  const auto before_any_number = network.AddState();
+  // the minus between two names, "n-k", after which a name follows, that a closing bracket or an
+  // operator must follow in turn unless the first came after an opening bracket;
+  const auto before_name = network.AddState();
+  const auto before_name_in_bracket = network.AddState();
   // What may follow a hyphen or a number alike.
   const auto word_or_mark = network.AddState();
   const auto separator = network.AddState();
+  const auto number_separator = network.AddState();
   network.SetStart(after_mark);
-  for (const auto state : {after_mark, after_hyphen, after_number, before_word, after_word}) {
+  for (const auto state : {after_mark, after_hyphen, after_number, before_word, after_word,
+                           after_opening, after_closing, number_space}) {
     network.SetFinal(state);
   }
-  // After a mark, anything that may follow a hyphen may follow too.
+  // After a mark, anything that may follow a hyphen may follow too; after a bracket, anything that
+  // may follow a mark.
   network.Add(after_mark, Copy(""), after_hyphen);
-  for (const auto state : {after_hyphen, after_number, before_word, after_word}) {
+  network.Add(after_opening, Copy(""), after_mark);
+  network.Add(after_closing, Copy(""), after_mark);
+  for (const auto state : {after_hyphen, before_word, after_word}) {
     network.Add(state, Copy(""), separator);
   }
   network.Add(separator, Separator(), after_mark);
   network.Add(separator, Joiner(), after_hyphen);
+  network.Add(after_number, Copy(""), number_separator);
+  network.Add(number_separator, Union({Separator(), spaces}), number_space);
+  network.Add(number_separator, Joiner(), after_hyphen);
+  network.Add(number_space, Copy(""), number_separator);
+  network.Add(number_space, Copy(""), word_or_mark);
+  network.Add(number_space, Out("tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } "),
+              before_any_number);
   // Tokens closed by marks: after a hyphen among them, `hyphen_state`.
   const auto add_marked = [&](auto from, const Rule& tokens, auto hyphen_state) {
-    const ByLastByte split = SplitAtHyphen(tokens);
+    const ByLastByte split = SplitByLastByte(tokens);
     network.Add(from, split.other, after_mark);
+    network.Add(from, split.opening, after_opening);
+    network.Add(from, split.closing, after_closing);
     network.Add(from, split.hyphen, hyphen_state);
   };
   const auto add_numbers = [&](auto from, const Tokens& tokens) {
@@ -842,33 +977,87 @@ Rule BuildTokenizeRule() {
     add_marked(from, tokens.marked, before_word);
     network.Add(from, tokens.range, before_number);
   };
+  const auto add_powers = [&](auto from) {
+    network.Add(from, powers.plain, after_word);
+    add_marked(from, powers.marked, before_word);
+    network.Add(from, powers.range, before_number);
+  };
+
+  // Words, and what may follow them directly.
+  const auto add_words = [&](auto from) {
+    network.Add(from, Concatenate({word, PlainEnd()}), after_word);
+    add_marked(from, Concatenate({word, MarkedEnd()}), after_hyphen);
+    network.Add(from, Concatenate({word, AfterWord(numbers.plain)}), after_number);
+    add_marked(from, Concatenate({word, AfterWord(Union({numbers.marked, symbols}))}), before_word);
+    network.Add(from, Concatenate({word, AfterWord(numbers.range)}), before_number);
+    network.Add(from, Concatenate({powered_unit, PlainEnd()}), after_word);
+    add_marked(from, Concatenate({powered_unit, MarkedEnd()}), after_hyphen);
+  };
 
   network.Add(after_hyphen, Copy(""), word_or_mark);
   network.Add(after_number, Copy(""), word_or_mark);
   network.Add(before_word, Copy(""), word_or_mark);
-  network.Add(word_or_mark, Concatenate({word, PlainEnd()}), after_word);
-  add_marked(word_or_mark, Concatenate({word, MarkedEnd()}), after_hyphen);
-  network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.plain)}), after_number);
-  add_marked(word_or_mark, Concatenate({word, AfterWord(Union({numbers.marked, symbols}))}),
-             before_word);
-  network.Add(word_or_mark, Concatenate({word, AfterWord(numbers.range)}), before_number);
+  add_words(word_or_mark);
   add_marked(word_or_mark, marks, after_hyphen);
-  network.Add(word_or_mark, Concatenate({powered_unit, PlainEnd()}), after_word);
-  add_marked(word_or_mark, Concatenate({powered_unit, MarkedEnd()}), after_hyphen);
 
   add_numbers(after_hyphen, numbers);
   add_numbers(before_number, numbers);
+  network.Add(word_or_mark, NumeroToken(), before_number);
   add_numbers(after_mark, signed_numbers);
   add_marked(after_number, Concatenate({Union({PowerToken(), CaretToken()}), AnyEnd()}),
              after_hyphen);
   add_numbers(after_number,
               {NotBeginningWithADigit(numbers.plain), NotBeginningWithADigit(numbers.marked),
                NotBeginningWithADigit(numbers.range)});
-  for (const auto from : {after_mark, after_hyphen}) {
-    network.Add(from, powers.plain, after_word);
-    add_marked(from, powers.marked, before_word);
-    network.Add(from, powers.range, before_number);
+  add_powers(after_mark);
+  add_powers(after_hyphen);
+
+  // Formulas: "5*10^3", "(U-12)*32", "2 * x", "x^2", "n-1", "(n-k)". A one-letter name is a
+  // word of its own that only these read, so that "branch^0", "lib*2" and "b-d" stay as written.
+  for (const auto from : {after_number, after_closing}) {
+    network.Add(from, times, before_operand);
+    network.Add(from, Concatenate({Closure(Space()), times, spaces}), before_any_number);
+    network.Add(from, Concatenate({spaces, times}), before_any_number);
   }
+  network.Add(after_number, Concatenate({spaces, CaretToken(), PlainEnd(), Closure(Space())}),
+              before_any_number);
+  // After "*", what it multiplies: a number, a name or an opening bracket.
+  add_words(before_operand);
+  add_marked(
+      before_operand,
+      Concatenate({PunctuationToken(CopyAnyOf("(["), "pause_length: PAUSE_SHORT"), AnyEnd()}),
+      after_hyphen);
+  for (const auto from : {before_operand, before_any_number}) {
+    add_numbers(from, numbers);
+    add_numbers(from, signed_numbers);
+    add_powers(from);
+  }
+  const Rule minus = AfterWord(MinusToken());
+  for (const Rule& name : {lower_name, upper_name}) {
+    network.Add(
+        word_or_mark,
+        Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
+        before_any_number);
+  }
+  network.Add(word_or_mark, Concatenate({lower_name, minus}), before_number);
+  network.Add(after_opening, Concatenate({upper_name, minus}), before_number);
+  // Two names are a formula inside a bracket, "(n-k", or before a closing bracket or an operator,
+  // "n-k)", "n-k+1"; "b-d" and "y-m-d" are abbreviations. A range of letters, "[a-z]", is no
+  // formula either.
+  network.Add(after_opening, Concatenate({lower_name, minus}), before_name_in_bracket);
+  network.Add(word_or_mark, Concatenate({lower_name, minus}), before_name);
+  const Rule operators = AfterWord(Concatenate({SymbolToken(), AnyEnd()}));
+  for (const auto from : {before_name, before_name_in_bracket}) {
+    const Rule closing =
+        Concatenate({CopyAnyExcept(""), CopyAnyOf(")"), Closure(CopyAnyExcept(""))});
+    add_marked(from, ReadingOnly(closing, Concatenate({lower_name, MarkedEnd()})), after_hyphen);
+    add_marked(from, Concatenate({lower_name, operators}), before_word);
+  }
+  const Rule not_a_range =
+      Concatenate({CopyAnyExcept(""), CopyAnyExcept("])"), Closure(CopyAnyExcept(""))});
+  network.Add(before_name_in_bracket, Concatenate({lower_name, PlainEnd()}), after_word);
+  add_marked(before_name_in_bracket,
+             ReadingOnly(not_a_range, Concatenate({lower_name, MarkedEnd()})), after_hyphen);
 
   const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Space())}));
   // A byte-order mark that opens the text says only how it is encoded.

@@ -117,6 +117,61 @@ class HmmVoiceTest {
     }
   }
 
+  /** The words in a request's first event, a silence between them as ",". */
+  private static String spokenOf(Wire event) {
+    StringBuilder spoken = new StringBuilder();
+    for (Wire word : event.get(UTTERANCE).all(UTTERANCE_WORDS)) {
+      String id = word.get(WORD_ID).toText();
+      if (id.equals("sil")) {
+        if (spoken.length() > 0 && spoken.charAt(spoken.length() - 1) != ',') spoken.append(',');
+        continue;
+      }
+      spoken.append(spoken.length() == 0 || spoken.charAt(spoken.length() - 1) == ',' ? "" : " ");
+      spoken.append(id);
+    }
+    return spoken.toString().replaceAll(",$", "").replace(",", ", ");
+  }
+
+  @Test
+  void whatRealTextsWriteIsSpokenWithTheValueWritten() throws IOException {
+    Path samples = Path.of(System.getProperty("samples.dir"));
+    String pipeline = Files.readString(samples.resolve("hmm_voice/pipeline.txt"));
+    Map<String, String> cases =
+        Map.ofEntries(
+            Map.entry(
+                "07/10: Nikola Tesla born, 1856",
+                "july tenth, nikola tesla born, one thousand eight hundred fifty six"),
+            Map.entry(
+                "+44 20 7946 0958",
+                "plus forty four, twenty, seven thousand nine hundred forty six, zero nine five"
+                    + " eight"),
+            Map.entry(
+                "5*10^3 years, 2**32 and x^2",
+                "five times ten to the three years, two to the thirty two and x to the two"),
+            Map.entry(
+                "(U-12)*32, n-1 items [-23:59, +23:59]",
+                "u minus twelve, times thirty two, n minus one items, minus twenty three fifty"
+                    + " nine, plus twenty three fifty nine"),
+            Map.entry("No. 6 costs 75\u00A2", "number six costs seventy five cents"),
+            Map.entry(
+                "00e03000-00e24000",
+                "zero zero e zero three zero zero zero, zero zero e twenty four thousand"),
+            Map.entry(
+                "Bucure\u0219ti, Nguy\u1EC5n and \u0136ekava", "bucuresti, nguyen and kekava"),
+            Map.entry(
+                "Bucures\u0326ti, Nguye\u0302\u0303n and K\u0327ekava",
+                "bucuresti, nguyen and kekava"));
+    Wire buffered = new Wire().add(2, 1).add(3, 1024);
+    try (Engine engine = new Engine(null)) {
+      assertTrue(engine.init(pipeline, samples.toString()));
+      for (Map.Entry<String, String> entry : cases.entrySet()) {
+        List<Wire> events = engine.speak(Engine.sentence(entry.getKey()), buffered);
+        assertEquals(entry.getValue(), spokenOf(events.get(0)), entry.getKey());
+        assertEquals(AUDIO_FINISHED, events.get(events.size() - 2).number(Engine.EVENT_TYPE));
+      }
+    }
+  }
+
   @Test
   void aTextLongerThanTheLimitIsRefusedWithNoAudio() throws IOException {
     Path samples = Path.of(System.getProperty("samples.dir"));

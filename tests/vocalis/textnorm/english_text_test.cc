@@ -503,7 +503,7 @@ TEST_F(NumbersInText, SayTheValueWritten) {
       // Letters touching numbers.
       {"v8.6, AB2.5 and costs$4.5",
        "v eight point six, ab two point five and costs four point five dollars"},
-      {"at10:30 on the2nd, x-1/2", "at ten thirty on the second, x one over two"},
+      {"at10:30 on the2nd, x-1/2", "at ten thirty on the second, x minus one over two"},
       // Times with seconds.
       {"at 09:57:35 or 10:30:00 pm",
        "at nine fifty seven and thirty five seconds or ten thirty peeem"},
@@ -547,7 +547,7 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "five to the two, two to the ten, ten to the minus three and ten to the zero five"},
       {"2^10=1024, 10^-3 and x^2",
        "two to the ten equals one thousand twenty four, ten to the minus "
-       "three and x two"},
+       "three and x to the two"},
       // Comparisons, and units that scale the number.
       {"x<=4, y >= 5, z!=6 and dpkg (>= 1.15)",
        "x less than or equal to four, y greater than or equal to five, z not equal to six "
@@ -562,6 +562,111 @@ TEST_F(NumbersInText, SayTheValueWritten) {
       // Superscript digits after a unit, spaced from the number or not.
       {"5 m\xC2\xB2, 3cm\xC2\xB3 and 2 km\xC2\xB2",
        "five m squared, three cm cubed and two km squared"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// A month and day written with a slash, two digits each as calendars write them, is a date; any
+// other pair of numbers with a slash stays a fraction, and one with a year stays numbers.
+TEST_F(NumbersInText, ReadAMonthAndDayWithASlashAsADate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"07/10: Nikola Tesla born, 1856",
+       "july tenth, nikola tesla born, one thousand eight hundred fifty six"},
+      {"02/29 comes once in four years; 12/31 each year.",
+       "february twenty ninth comes once in four years, december thirty first each year"},
+      {"From 07/01-07/04 the office is closed.",
+       "from july first, july fourth the office is closed"},
+      {"02/30, 04/31, 13/01 and 00/12",
+       "two over thirty, four over thirty one, thirteen over one and zero over twelve"},
+      {"1/2 cup and 3/4 mile", "one over two cup and three over four mile"},
+      {"12/29/2026", "twelve twenty nine two thousand twenty six"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// Numbers that only white space separates, as in tables and telephone numbers, are kept apart by
+// a pause: "20 7" is not twenty-seven.
+TEST_F(NumbersInText, KeepNumbersSideBySideApart) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Call +44 20 7946 0958 today.",
+       "call plus forty four, twenty, seven thousand nine hundred forty six, zero nine five eight "
+       "today"},
+      {"20 7", "twenty, seven"},
+      {"Mon Tue\n 1 2\n 8 9", "mon tue one, two, eight, nine"},
+      {"2.5 3, 5 $10, 3 -4 and 50 10%",
+       "two point five, three, five, ten dollars, three, minus four and fifty, ten percent"},
+      {"1 1/2 cups, 20 cats and December 29 2026",
+       "one and one over two cups, twenty cats and december twenty ninth twenty twenty six"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// An asterisk between numbers, or between a bracket, a number and a name, multiplies; two of them
+// or a caret raise to a power, after a name too. A footnote mark or a wildcard is not read.
+TEST_F(NumbersInText, ReadOperatorsBetweenNumbersAndNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5*10^3 years", "five times ten to the three years"},
+      {"2**32 and 2 ** 10 bytes", "two to the thirty two and two to the ten bytes"},
+      {"x^2 + y^2 = r^2", "x to the two plus y to the two equals r to the two"},
+      {"5 * 3, 2*x, x*2 and (x+1)*2",
+       "five times three, two times x, x times two and, x plus one, times two"},
+      {"e^-1 and n^10", "e to the minus one and n to the ten"},
+      {"lib*.so, see note* and 5* below", "lib, so, see note and five below"},
+      {"x^y, branch^0, 5* and [0-9]*\\.", "x y, branch zero, five and, zero, nine"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// A hyphen between a one-letter name and a number is a minus sign (an upper-case name only as the
+// first of a bracket, as "F-16" is a name), and so is one between two such names in a formula and
+// one before a time after a bracket; an abbreviation, a range of letters, a word and a name stay as
+// they were.
+TEST_F(NumbersInText, ReadAMinusAfterANameAndBeforeATime) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(U-12)*32", "u minus twelve, times thirty two"},
+      {"n-1 items and i-2", "n minus one items and i minus two"},
+      {"n-k+1 and (i-j), not b-d or y-m-d", "n minus k plus one and, i minus j, not b d or y m d"},
+      {"[-23:59, +23:59]", "minus twenty three fifty nine, plus twenty three fifty nine"},
+      {"offset (-05:00)", "offset, minus five oclock"},
+      {"[a-z], X-ray, x-ray, e-mail, F-16 and COVID-19",
+       "a z, x ray, x ray, e mail, f sixteen and covid nineteen"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// "No." before a number is the word number, and the cent sign is said after the amount.
+TEST_F(NumbersInText, ReadNumeroAndCents) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Symphony No. 6 in F major", "symphony number six in f major"},
+      {"see no.7 and Nos. 5 and \xE2\x84\x96 9",
+       "see number seven and numbers five and number nine"},
+      {"I said No. Then I left.", "i said no, then i left"},
+      {"It costs 75\xC2\xA2, 1\xC2\xA2 or 2.5 \xC2\xA2 a minute.",
+       "it costs seventy five cents, one cent or two point five cents a minute"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// Scientific notation as programs print it is a power of ten; hexadecimal digits and codes with an
+// "e" between digits are read as written.
+TEST_F(NumbersInText, ReadHexadecimalDigitsAsWrittenAndPowersOfTenAsPrinted) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Reserved: 00e03000-00e24000",
+       "reserved, zero zero e zero three zero zero zero, zero zero e twenty four thousand"},
+      {"code 1e10000 and 0e5", "code one e ten thousand and zero times ten to the five"},
+      {"1.500000e+03 and 2.5e-05",
+       "one point five zero zero zero zero zero times ten to the three and two point five times "
+       "ten "
+       "to the minus five"},
+      {"3e8 m/s and 6.02E23",
+       "three times ten to the eight m s and six point zero two times ten to "
+       "the twenty three"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
