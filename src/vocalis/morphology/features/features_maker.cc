@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/strings.h"
+#include "vocalis/framework/text/portable_text.h"
 
 namespace nlp::morphology {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 bool ContainsDigit(const std::string& text) {
   return std::any_of(text.begin(), text.end(), base::IsAsciiDigit);
 }
-
-bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // "Ascii" or "Utf8", then ",Latin" or ",LatinOnly" when the text has Latin letters, then ",Digits"
 // or ",DigitsOnly" when it has digits.
@@ -100,12 +99,12 @@ void FeaturesMaker::AddSurfaceFeatures(const std::string& surface_form,
 void RussianFeaturesMaker::AddSurfaceFeatures(const std::string& surface_form,
                                               FeatureSet* features) const {
   FeaturesMaker::AddSurfaceFeatures(surface_form, features);
-  size_t start = surface_form.size();
-  for (int i = 1; i <= num_suffix_features_ && start > 0; ++i) {
-    do {
-      --start;
-    } while (start > 0 && IsUtf8Continuation(surface_form[start]));
-    features->insert("Suffix-" + std::to_string(i) + ":" + surface_form.substr(start));
+  const char* const begin = surface_form.data();
+  const char* start = begin + surface_form.size();
+  for (int i = 1; i <= num_suffix_features_ && start != begin; ++i) {
+    start = speech::Utf8PreviousCharStart(begin, start);
+    const std::string suffix(start, begin + surface_form.size());
+    features->insert("Suffix-" + std::to_string(i) + ":" + suffix);
   }
 }
 
