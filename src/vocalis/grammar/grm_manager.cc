@@ -70,6 +70,8 @@ std::optional<GrmManager::RuleTable> GrmManager::ReadRules(std::istream& stream)
   for (; !reader->Done(); reader->Next()) {
     rules[reader->GetKey()] = SortedByInput(reader->ReleaseFst());
   }
+  // An entry that fails to read fails the whole archive, and the caller keeps its rules: taken as
+  // a success, the archive would leave a grammar with rules missing.
   if (reader->Error()) return std::nullopt;
   return rules;
 }
