@@ -67,6 +67,9 @@ class EpsilonClosure {
   };
 
   void Visit(StateId s) {
+    // A state met only along epsilon arcs of weight Zero was not reached by this closure's
+    // distances, and whatever its entry still holds is another closure's: it is skipped, since
+    // the arcs it would give weigh Zero.
     const Weight distance = distances_.Distance(s);
     if (distance == Weight::Zero()) return;
     for (StdArc arc : Arcs(fst_, s)) {
