@@ -148,6 +148,15 @@ class ControllerTest {
     }
   }
 
+  @Test
+  void aVoiceFolderNamedWithANulIsRefused(@TempDir Path folder) throws IOException {
+    // Else the file named by the text before the NUL would be read as the folder's config.
+    Files.writeString(folder.resolve("voice"), "vocoder {}");
+    try (Engine engine = new Engine(null)) {
+      assertFails("holds a NUL character", () -> engine.init(WITH_CONFIG, folder + "/voice\0"));
+    }
+  }
+
   private static WeakReference<AssetManager> constructAndDelete(Path folder) {
     AssetManager assets = new AssetManager(folder);
     new Engine(assets).close();

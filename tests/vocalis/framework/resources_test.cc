@@ -112,10 +112,17 @@ TEST_F(LoadResourcesTest, PathsThatLeaveTheDataDirectoryAreRefused) {
   ASSERT_THAT(LoadFrom(files, Description("path: 'to_text'") + kSpeaker), IsOk());
   SetAssetManager(host::AssetManagerForFolder(folder_.path()));
   const std::pair<std::string, const char*> refused[] = {
-      {files, "path: '../secret'"},         {files, "path: '../common/binary' type: MEMORY"},
-      {files, "path: 'text/../../secret'"}, {files, "path: '../../../../../etc/passwd'"},
-      {files, "path: 'to_secret'"},         {files, "path: 'to_common/binary' type: MEMORY"},
+      {files, "path: '../secret'"},
+      {files, "path: '../common/binary' type: MEMORY"},
+      {files, "path: 'text/../../secret'"},
+      {files, "path: '../../../../../etc/passwd'"},
+      {files, "path: 'to_secret'"},
+      {files, "path: 'to_common/binary' type: MEMORY"},
       {"voice/", "path: '../../secret'"},
+      // The file named by the text before the NUL would open.
+      {files, "path: 'text\\000/x'"},
+      {files + std::string("/text\0", 6), "path: 'x'"},
+      {"voice/", "path: 'text\\000/x'"},
   };
   for (const auto& [base, source] : refused) {
     speech::fenra::NativeLogCapture log;

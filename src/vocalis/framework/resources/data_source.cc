@@ -43,6 +43,13 @@ bool LinksStayBelow(const std::string& root, const std::string& path) {
 }  // namespace
 
 std::optional<std::string> DataFilePath(const std::string& base_directory, std::string_view path) {
+  // The system would open the file named by the text before the NUL.
+  const std::string joined = JoinPath(base_directory, path);
+  if (joined.find('\0') != std::string::npos) {
+    LOG(ERROR) << "Refusing data path \"" << base::ReplaceSubstrings(joined, {"\0", 1}, "\\0", true)
+               << "\", which holds a NUL character";
+    return std::nullopt;
+  }
   // The package is one folder, so an asset path may reach any of it from the base directory. Its
   // assets are no links.
   const bool files = IsAbsolutePath(base_directory);
