@@ -275,7 +275,9 @@ TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
   }
 }
 
-TEST(PruneTest, AStateLimitKeepsTheBestPathFirst) {
+// States are taken nearest to the start first, so the limit is spent on state 1, the nearer, and
+// its path survives although the path through state 2 would cost less.
+TEST(PruneTest, AStateLimitKeepsTheStatesNearestTheStart) {
   const StdVectorFst fst = MakeFst(
       {{0, 1, 1, 1, 0}, {0, 2, 2, 2, 1}, {1, 3, 1, 1, 9}, {2, 4, 2, 2, 0}}, {{3, 0}, {4, 0}});
   StdVectorFst in_place = fst;
@@ -284,7 +286,7 @@ TEST(PruneTest, AStateLimitKeepsTheBestPathFirst) {
   Prune(fst, &copied, {TropicalWeight::Zero(), 4});
   for (const StdVectorFst& pruned : {in_place, copied}) {
     EXPECT_EQ(pruned.NumStates(), 4);
-    EXPECT_EQ(RelationOf(pruned), (Relation{{{{2, 2}, {2, 2}}, 1}}));
+    EXPECT_EQ(RelationOf(pruned), (Relation{{{{1, 1}, {1, 1}}, 9}}));
   }
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using Weight = TropicalWeight;
 
-// Visits states in the order of the best path through each, and judges their arcs.
+// Visits states in the order of their distance from the start, and judges their arcs.
 class PruningSearch {
  public:
   PruningSearch(const StdFst& fst, const PruneOptions& options)
@@ -53,14 +53,13 @@ class PruningSearch {
  private:
   struct PruneStateOrder {
     bool operator()(StateId a, StateId b) const {
-      return NaturalLess(search->BestThrough(a), search->BestThrough(b));
+      return NaturalLess(search->from_start_[a], search->from_start_[b]);
     }
 
     const PruningSearch* search;
   };
 
   Weight ToFinal(StateId s) const { return ValueAt(*to_final_, s, Weight::Zero()); }
-  Weight BestThrough(StateId s) const { return Times(from_start_[s], ToFinal(s)); }
 
   void Schedule(StateId s) {
     if (!Visited(s)) queue_.Update(s);
@@ -83,6 +82,8 @@ bool Reached(StateId count, StateId threshold) {
 void Prune(StdMutableFst* fst, const PruneOptions& options) {
   if (fst->NumStates() == 0) return;
   PruningSearch search(*fst, options);
+  // Without distances there is nothing to judge the arcs by: rather than prune against a limit
+  // that is not a number, the transducer is left whole and marked.
   if (search.Failed()) return fst->SetError();
 
   // Pruned arcs are led into a state that is deleted, and go with it.
