@@ -199,7 +199,8 @@ bool VectorFst<A>::WriteFst(const Fst<A>& fst, std::ostream& stream,
   header.properties = fst.Properties(kCopyProperties, false) | kExpanded | kMutable;
   header.start = fst.Start();
   // Counting would expand a delayed transducer twice: where the stream allows, count while
-  // writing and mend the header afterwards.
+  // writing and mend the header afterwards. A stream that cannot seek back gets the count first,
+  // since a header written without one could never be mended there and the write would fail.
   const bool count_is_costly = !fst.Properties(kExpanded, false) && !options.stream_write;
   const std::streamoff header_offset = count_is_costly ? std::streamoff(stream.tellp()) : -1;
   header.numstates = header_offset >= 0 ? -1 : CountStates(fst);
