@@ -1,0 +1,31 @@
+// Programs of ordinary decimal data, as a modeller writes them: entries of four significant digits
+// from 1e-3 to 1e3, 20 to 300 rows, built round a degenerate optimum, some rows and columns decimal
+// multiples of others. Every number is worked out exactly in decimals and then read as the nearest
+// double, so that a program is what it was meant to be as written, and within a rounding of it as
+// doubles (a row of a multiple of another, both at their bounds, may miss by 1e-14 there).
+#pragma once
+
+#include "pictor/lp/data/linear_program.h"
+
+namespace optimization::trelp {
+
+struct DecimalProgram {
+  enum Kind { kOptimal, kInfeasible, kUnbounded } kind;
+  LinearProgram lp;
+  // kOptimal: the optimum as written. kInfeasible: how much more than their bounds allow the
+  // combination of rows asks, relative to the larger of 1 and its bound (1e-6 to 1e-1).
+  // kUnbounded: what the ray gains for each unit of its last column (1e-4 to 1).
+  double measure = 0.0;
+  // The point that the program was built round, read as doubles: optimal as written for kOptimal,
+  // and a point of every row but the combination's for kInfeasible.
+  DenseVector point;
+};
+
+// The kind, then the program, drawn from the seed.
+DecimalProgram MakeDecimalProgram(DecimalProgram::Kind kind, int seed);
+
+// The program whose finite bounds, of rows and columns, lie `tolerance` times the larger of 1 and
+// their size further out: a point of it meets the given program within that tolerance.
+LinearProgram WidenedProgram(const LinearProgram& lp, double tolerance);
+
+}  // namespace optimization::trelp
