@@ -23,11 +23,15 @@
 //   bench_pictor_lp_driver_decimal_programs --solve SEED SETTING
 //   bench_pictor_lp_driver_decimal_programs --print SEED
 //   bench_pictor_lp_driver_decimal_programs --truth SEED
+//   bench_pictor_lp_driver_decimal_programs --solve-file FILE SETTING
+//   bench_pictor_lp_driver_decimal_programs --camera FRAMES
 //
 // Programs first .. first + count - 1 (300 by default), the kind by the seed modulo 3. --verbose
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
-// program out, --truth gives its truth on the doubles.
+// program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
+// in the short form of tests/support/lp/program_text.h; --camera gives the answers to the camera
+// path's programs of 3 to FRAMES frames, to compare two builds by.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -48,6 +52,7 @@
 #include "pictor/lp/driver/lp_solver.h"
 #include "tests/support/lp/decimal_programs.h"
 #include "tests/support/lp/program_text.h"
+#include "tests/support/lp/sample_programs.h"
 #include "tests/support/lp/settings.h"
 #include "tests/support/lp_glpk/glpk_program.h"
 #include "tests/support/lp_judge/every_solve.h"
@@ -258,6 +263,25 @@ struct Counts {
   }
 };
 
+// The programs of a file in the form that ReadSmallPrograms() reads, instead of a generated one.
+int SolveFile(const char* path, int setting) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const SmallProgram& program : ReadSmallPrograms(text.str())) {
+    LPSolver solver;
+    if (setting >= 0) {
+      solver.SetParameters(setting == CameraSetting() ? CameraPathSetting()
+                                                      : AllSettings()[setting].parameters);
+    }
+    TimeLimit time_limit;
+    const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+    std::printf("%s: %s at %.17g\n", program.name.c_str(), ProblemStatusName(status).c_str(),
+                solver.objective_value());
+  }
+  return 0;
+}
+
 int SolveOne(int seed, int setting) {
   const auto kind = static_cast<DecimalProgram::Kind>(seed % 3);
   const DecimalProgram program = MakeDecimalProgram(kind, seed);
@@ -291,6 +315,28 @@ int Main(int argc, char** argv) {
     std::printf("%s %.17g\n", truth ? names[truth->kind] : "undecided",
                 truth ? truth->optimum : 0.0);
     return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--camera") == 0) {
+    // The camera path's programs of 3 to N frames, five seeds each, under the camera path's
+    // setting and the defaults: their answers, to compare two builds by.
+    for (int frames = 3; frames <= std::atoi(argv[2]); ++frames) {
+      for (int seed = 0; seed < 5; ++seed) {
+        const LinearProgram lp = CameraPathProgram(frames, seed);
+        for (const bool camera : {true, false}) {
+          LPSolver solver;
+          if (camera) solver.SetParameters(CameraPathSetting());
+          TimeLimit time_limit;
+          const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+          std::printf("%d frames, seed %d, %s: %s at %.17g\n", frames, seed,
+                      camera ? "camera" : "defaults", ProblemStatusName(status).c_str(),
+                      solver.objective_value());
+        }
+      }
+    }
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--solve-file") == 0) {
+    return SolveFile(argv[2], std::atoi(argv[3]));
   }
   if (argc == 4 && std::strcmp(argv[1], "--solve") == 0) {
     return SolveOne(std::atoi(argv[2]), std::atoi(argv[3]));

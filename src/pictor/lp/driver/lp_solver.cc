@@ -26,6 +26,13 @@ namespace {
 // by more than the answer may be off by.
 constexpr double kNarrowerPrimalTolerance = 1e-2;
 
+// How much narrower the dual tolerance is, each time, where the prices of an optimum that the
+// simplex took for feasible on the scaled program leave a reduced cost of the wrong sign beyond the
+// tolerance in the program's own units (a column scaled by 1e-5 takes 1e-10 for 1e-5), and how
+// many times it narrows.
+constexpr double kNarrowerDualTolerance = 1e-3;
+constexpr int kMostDualNarrowings = 2;
+
 // How much narrower the primal tolerance is where the primal simplex looks for weights of the rows
 // that prove a program exactly to have no point, after a solve that decided nothing.
 constexpr double kProofSearchPrimalTolerance = 1e-6;
@@ -175,6 +182,25 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   return false;
 }
 
+// The program whose finite bounds, of rows and columns, lie `tolerance` times the larger of 1 and
+// their size further out, as the checks of an answer let a point miss them.
+LinearProgram WidenedByTolerance(const LinearProgram& lp, double tolerance) {
+  const auto widened = [tolerance](Bounds bounds) {
+    if (bounds.HasLower()) bounds.lower -= tolerance * std::max(1.0, std::abs(bounds.lower));
+    if (bounds.HasUpper()) bounds.upper += tolerance * std::max(1.0, std::abs(bounds.upper));
+    return bounds;
+  };
+  LinearProgram copy;
+  copy.CopyFrom(lp);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    copy.SetVariableBounds(col, widened(lp.VariableBounds(col)));
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    copy.SetConstraintBounds(row, widened(lp.ConstraintBounds(row)));
+  }
+  return copy;
+}
+
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
@@ -238,13 +264,95 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     return !MakesAClaim(status) || status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
   };
   if (undecided(status) && !time_limit->IsOverLimit()) {
-    status = ClaimExactProof(lp, status);
-    if (undecided(status)) status = ClaimProofOfASingleRow(lp, status);
-    if (undecided(status)) status = ClaimProofOfProportionalRows(lp, status);
-    if (undecided(status)) status = LookForAnExactProof(lp, status, *time_limit);
+    // A claim of no point holds where none meets the rows and bounds within the tolerance that the
+    // checks of an answer allow: the proofs judge the program widened by it. A program that misses
+    // a row by the rounding of its decimals alone (rows that are multiples of each other, both at
+    // their bounds, 5e-14 apart) has points within the tolerance, and is no more infeasible than
+    // an answer there is wrong.
+    const LinearProgram widened = WidenedByTolerance(lp, Tolerance());
+    status = ClaimExactProof(widened, status);
+    if (undecided(status)) status = ClaimProofOfASingleRow(widened, status);
+    if (undecided(status)) status = ClaimProofOfProportionalRows(widened, status);
+    if (undecided(status)) status = LookForAnExactProof(lp, widened, status, *time_limit);
+    parameters_ = given;
+    if (undecided(status) && !solves_widened_ && !time_limit->IsOverLimit()) {
+      status = SolveWithinTheTolerance(lp, status, *time_limit);
+    }
   }
   parameters_ = given;
   return status;
+}
+
+// Rows that have no point exactly, where no proof holds of the program widened by the tolerance,
+// may have points within it: the answer there is what the checks allow an answer to be, an optimum
+// or an endless ray at a point that misses the rows by less than the tolerance. The program widened
+// by a millionth of the tolerance, whose answers are checked to a quarter of it, gives such a point
+// where its rows miss by their rounding alone (rows that are multiples of each other, both at
+// their bounds, 5e-14 apart), and an optimum as near the one meant as that widening leaves it; one
+// widened by nine tenths of it, checked to a twentieth, where they miss by more. Either point
+// misses the program's rows and bounds by less than the tolerance. A proof that the widened program
+// has no point proves nothing of the program within the tolerance, and is not taken; where neither
+// widened program gives a point, the proof of the program's own rows is all there is.
+ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
+                                                TimeLimit& time_limit) {
+  if (stopped_short_ || IterationLimitSpent()) return undecided;
+  only_weighs_proofs_ = true;
+  const bool no_point_exactly = ClaimExactProof(lp, undecided) != undecided ||
+                                ClaimProofOfASingleRow(lp, undecided) != undecided ||
+                                ClaimProofOfProportionalRows(lp, undecided) != undecided;
+  only_weighs_proofs_ = false;
+  if (!no_point_exactly) return undecided;
+  constexpr struct {
+    double widening;
+    double check;
+  } kWidenings[] = {{1e-6, 0.25}, {0.9, 0.05}};
+  for (const auto [widening, check] : kWidenings) {
+    if (time_limit.IsOverLimit() || IterationLimitSpent()) break;
+    LOG(WARNING) << "The program's rows have no point exactly, but may within the tolerance; the "
+                 << "program widened by " << widening << " of it is solved.";
+    TrelpParameters parameters = parameters_;
+    parameters.set_solution_check_tolerance(check * Tolerance());
+    if (parameters.iteration_limit() >= 0) {
+      parameters.set_iteration_limit(parameters.iteration_limit() - iteration_count_);
+    }
+    LPSolver widened_solver;
+    widened_solver.SetParameters(parameters);
+    widened_solver.solves_widened_ = true;
+    const ProblemStatus status = widened_solver.SolveWithTimeLimit(
+        WidenedByTolerance(lp, widening * Tolerance()), &time_limit);
+    iteration_count_ += widened_solver.iteration_count_;
+    LOG(WARNING) << "Widened by " << widening << " of the tolerance, the program ends "
+                 << ProblemStatusName(status) << ".";
+    if (status == ProblemStatus::OPTIMAL || status == ProblemStatus::PRIMAL_UNBOUNDED) {
+      RestorePublished(widened_solver.KeepPublished());
+      return status;
+    }
+  }
+  // Where neither finds a point, the proof on the program's own rows, true of its doubles, stands.
+  ProblemStatus status = ClaimExactProof(lp, undecided);
+  if (status == undecided) status = ClaimProofOfASingleRow(lp, undecided);
+  if (status == undecided) status = ClaimProofOfProportionalRows(lp, undecided);
+  return status;
+}
+
+LPSolver::Published LPSolver::KeepPublished() const {
+  return {solution_,
+          reduced_costs_,
+          constraint_activities_,
+          objective_value_,
+          may_have_multiple_solutions_,
+          max_primal_infeasibility_,
+          max_dual_infeasibility_};
+}
+
+void LPSolver::RestorePublished(Published published) {
+  solution_ = std::move(published.solution);
+  reduced_costs_ = std::move(published.reduced_costs);
+  constraint_activities_ = std::move(published.activities);
+  objective_value_ = published.objective;
+  may_have_multiple_solutions_ = published.on_facet;
+  max_primal_infeasibility_ = published.primal_infeasibility;
+  max_dual_infeasibility_ = published.dual_infeasibility;
 }
 
 // An answer left undecided may be an optimum that misses rows within the tolerance, of a program
@@ -252,8 +360,8 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
 // for a proof there. The primal simplex's feasibility phase on the program as given, with a primal
 // tolerance that leaves such misses standing, offers weights of its rows; nothing but an exact
 // proof of them is taken from that attempt, whose answer is otherwise dropped.
-ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStatus undecided,
-                                            TimeLimit& time_limit) {
+ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, const LinearProgram& widened,
+                                            ProblemStatus undecided, TimeLimit& time_limit) {
   // On larger programs most such solves end on optima of feasible programs, where the search finds
   // nothing and costs more than the solve did.
   if (lp.num_rows() + lp.num_cols() > kMaxProofSearchSize || IterationLimitSpent() ||
@@ -278,7 +386,7 @@ ProblemStatus LPSolver::LookForAnExactProof(const LinearProgram& lp, ProblemStat
   revised_simplex_ = std::move(answers_simplex);
   std::tie(simplified_answer_misses_, simplex_status_, proof_holds_only_scaled_, stopped_short_,
            solved_dual_, scaling_gave_up_, presolve_gave_up_, presolve_simplified_) = kept;
-  return ClaimExactProof(lp, undecided);
+  return ClaimExactProof(widened, undecided);
 }
 
 // The checks of a proof of infeasible rows weigh it in doubles, on the program that the simplex
@@ -346,6 +454,7 @@ ProblemStatus LPSolver::ClaimProofOfASingleRow(const LinearProgram& lp, ProblemS
 }
 
 ProblemStatus LPSolver::ClaimInfeasible(ProblemStatus undecided, const char* proof) {
+  if (only_weighs_proofs_) return ProblemStatus::PRIMAL_INFEASIBLE;
   LOG(WARNING) << "The answer was " << ProblemStatusName(undecided) << ", but " << proof
                << ": the program is infeasible.";
   solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
@@ -398,6 +507,33 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     // as given is not solved again for them: its own optimum would stand on the same checks.
     gave_up |= values_moved_past_basis_;
   }
+  // An optimum whose prices the simplex took for feasible on the scaled program may price a column
+  // of the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes
+  // on from its basis to prices that meet the costs there too.
+  for (int narrowing = 0;
+       narrowing < kMostDualNarrowings && prices_miss_tolerance_ && !dual_optimum_doubted_ &&
+       !time_limit.IsOverLimit() && !IterationLimitSpent();
+       ++narrowing) {
+    const double narrower = parameters_.dual_tolerance() * kNarrowerDualTolerance;
+    LOG(WARNING) << "The optimum's prices miss the costs beyond the tolerance; the program is "
+                 << "solved again with the simplex's dual tolerance narrowed from "
+                 << parameters_.dual_tolerance() << " to " << narrower << ".";
+    parameters_.set_dual_tolerance(narrower);
+    Published before = KeepPublished();
+    const bool gave_up_before = gave_up;
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    gave_up = !MakesAClaim(again.status);
+    const ProblemStatus narrowed = AdoptSolution(lp, std::move(again));
+    may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
+    // Only an answer that claims more than the first one did replaces it.
+    if (!MakesAClaim(narrowed) || narrowed == ProblemStatus::PRIMAL_FEASIBLE ||
+        narrowed == ProblemStatus::DUAL_FEASIBLE) {
+      RestorePublished(std::move(before));
+      gave_up = gave_up_before;
+      break;
+    }
+    status = narrowed;
+  }
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
     if (!MakesAClaim(status) && may_try_again && !time_limit.IsOverLimit()) {
@@ -436,26 +572,14 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   parameters_.set_dualize(TrelpParameters::NEVER);
   parameters_.set_run_dual_simplex(false);
   dual_optimum_doubted_ = false;
-  const SolutionRecord first_solution = solution_;
-  const DenseVector first_reduced_costs = reduced_costs_;
-  const DenseVector first_activities = constraint_activities_;
-  const double first_objective = objective_value_;
-  const bool first_on_facet = may_have_multiple_solutions_;
-  const double first_primal_infeasibility = max_primal_infeasibility_;
-  const double first_dual_infeasibility = max_dual_infeasibility_;
+  Published first = KeepPublished();
   const ProblemStatus again = AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
   parameters_ = given;
   if (MakesAClaim(again)) return again;
   // Where the program as it is decides nothing, the dual's answer is all there is to go on.
   LOG(WARNING) << "Solved as it is, the program ends " << ProblemStatusName(again)
                << "; the dual's answer " << ProblemStatusName(status) << " stands.";
-  solution_ = first_solution;
-  reduced_costs_ = first_reduced_costs;
-  constraint_activities_ = first_activities;
-  objective_value_ = first_objective;
-  may_have_multiple_solutions_ = first_on_facet;
-  max_primal_infeasibility_ = first_primal_infeasibility;
-  max_dual_infeasibility_ = first_dual_infeasibility;
+  RestorePublished(std::move(first));
   return status;
 }
 
@@ -1049,6 +1173,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   max_dual_infeasibility_ = std::max(duals.largest, reduced_costs.largest);
 
   const ProblemStatus status = solution_.status;
+  prices_miss_tolerance_ = false;
   answer_misses_rows_ = false;
   const bool is_optimal = status == ProblemStatus::OPTIMAL;
   // A gap that overflows, where a price of 5e299 meets an entry of 1e9, shows nothing of the
@@ -1077,8 +1202,13 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
     is_imprecise |= answer_misses_rows_;
   }
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
-    is_imprecise |= duals.too_large || reduced_costs.too_large ||
-                    checked.MaxReducedCostViolationInColumnUnits().too_large;
+    const bool prices_miss = duals.too_large || reduced_costs.too_large ||
+                             checked.MaxReducedCostViolationInColumnUnits().too_large;
+    // Only an optimum whose point passes, and whose prices alone miss, is solved again for them.
+    prices_miss_tolerance_ = is_optimal && !answer_misses_rows_ &&
+                             !checked.MaxBoundShift().too_large &&
+                             (prices_miss || checked.MaxCostShift().too_large);
+    is_imprecise |= prices_miss;
   }
   // Misses that each bound allows can still move an objective of large costs far from the optimum,
   // unless the gap is known from the basis's refined prices, at its proven vertex.
@@ -1156,6 +1286,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "
                    << "gain that its prices within the tolerance hide; the answer is imprecise.";
       is_imprecise = true;
+      // A narrower dual tolerance lets the simplex take that gain.
+      prices_miss_tolerance_ = is_optimal && !solved_dual_;
     } else if (gain.past_a_singular_stop) {
       LOG(WARNING) << "A column or row of the optimum's basis gains along a ray that only its "
                    << "corrected direction stops, past which the basis is singular in doubles; "

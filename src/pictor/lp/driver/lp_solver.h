@@ -118,9 +118,10 @@ class LPSolver {
   // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it and how.
   ProblemStatus ClaimInfeasible(ProblemStatus undecided, const char* proof);
   // Where no attempt's weights prove that: the primal simplex run once more on the program as
-  // given, with a narrower primal tolerance, for weights that do; its answer is not taken.
-  ProblemStatus LookForAnExactProof(const LinearProgram& lp, ProblemStatus undecided,
-                                    TimeLimit& time_limit);
+  // given, with a narrower primal tolerance, for weights that prove it of `widened`, the program
+  // widened by the tolerance; its answer is not taken.
+  ProblemStatus LookForAnExactProof(const LinearProgram& lp, const LinearProgram& widened,
+                                    ProblemStatus undecided, TimeLimit& time_limit);
   // Keeps the weights that the last simplex offered for infeasible rows, as weights of the given
   // program's `num_rows` rows, where that simplex solved the given program scaled by `row_units`.
   void KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows);
@@ -173,6 +174,31 @@ class LPSolver {
   // meeting them costs more than the answer may be off by, or, put back onto those bounds, moved
   // the objective past what its basis accounts for.
   bool basic_misses_too_costly_ = false;
+  // What a solve publishes, kept while a later attempt may replace it.
+  struct Published {
+    SolutionRecord solution{0, 0};
+    DenseVector reduced_costs;
+    DenseVector activities;
+    double objective = 0.0;
+    bool on_facet = false;
+    double primal_infeasibility = 0.0;
+    double dual_infeasibility = 0.0;
+  };
+  Published KeepPublished() const;
+  void RestorePublished(Published published);
+  // Where the program's rows have no point exactly, but may within the tolerance: the program
+  // widened by a quarter of it, checked to a quarter of it, solved by a solver of these parameters;
+  // its optimum or endless ray is published as this solve's. `undecided` otherwise.
+  ProblemStatus SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
+                                        TimeLimit& time_limit);
+  // Whether this solver solves a program that another widened by its tolerance.
+  bool solves_widened_ = false;
+  // Whether the proofs of no point are only weighed, and claim nothing.
+  bool only_weighs_proofs_ = false;
+  // Whether the last answer was an optimum whose point passes the checks but whose prices leave a
+  // reduced cost of the wrong sign beyond the tolerance of the given program's units: the simplex
+  // judged them within its dual tolerance on the scaled program.
+  bool prices_miss_tolerance_ = false;
   // Of those, whether its values, put back onto their bounds, moved the objective past what its
   // basis accounts for: values that postsolve worked out from presolve's rounded steps.
   bool values_moved_past_basis_ = false;
