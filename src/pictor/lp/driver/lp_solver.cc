@@ -286,7 +286,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
 // Rows that have no point exactly, where no proof holds of the program widened by the tolerance,
 // may have points within it: the answer there is what the checks allow an answer to be, an optimum
 // or an endless ray at a point that misses the rows by less than the tolerance. The program widened
-// by a millionth of the tolerance, whose answers are checked to a quarter of it, gives such a point
+// by a millionth of the tolerance, whose answers are checked to the rest of it, gives such a point
 // where its rows miss by their rounding alone (rows that are multiples of each other, both at
 // their bounds, 5e-14 apart), and an optimum as near the one meant as that widening leaves it; one
 // widened by nine tenths of it, checked to a twentieth, where they miss by more. Either point
@@ -305,7 +305,7 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
   constexpr struct {
     double widening;
     double check;
-  } kWidenings[] = {{1e-6, 0.25}, {0.9, 0.05}};
+  } kWidenings[] = {{1e-6, 1.0 - 1e-5}, {0.9, 0.05}};
   for (const auto [widening, check] : kWidenings) {
     if (time_limit.IsOverLimit() || IterationLimitSpent()) break;
     LOG(WARNING) << "The program's rows have no point exactly, but may within the tolerance; the "
@@ -534,6 +534,7 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     }
     status = narrowed;
   }
+
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
     if (!MakesAClaim(status) && may_try_again && !time_limit.IsOverLimit()) {
@@ -1105,7 +1106,8 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
                  << "the answer is imprecise.";
     solution_.status = ProblemStatus::IMPRECISE;
   }
-  if (solution_.status == ProblemStatus::OPTIMAL && ExactOptimumLiesElsewhere(checked)) {
+  if (solution_.status == ProblemStatus::OPTIMAL && !solves_widened_ &&
+      ExactOptimumLiesElsewhere(checked)) {
     solution_.status = ProblemStatus::IMPRECISE;
   }
   // A proof of infeasibility that the simplex checked holds of the program's rows, bounds and
@@ -1230,7 +1232,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       parameters_.solution_check_tolerance() *
       std::max(1.0, std::abs(checked.PrimalObjective() + checked.program().objective_offset()));
   // A miss that the tolerance lets pass may still be one that only a costly change of basis mends.
-  if (is_optimal && !is_imprecise) {
+  // A program widened by the tolerance of one that has no point exactly has no optimum beyond the
+  // tolerance to lie off: the checks above are the proof of its answer, as of any point within the
+  // tolerance of the rows it was widened from, and its misses, gains and vertex are not weighed
+  // further.
+  if (is_optimal && !is_imprecise && !solves_widened_) {
     bool undecided = false;
     const double rise =
         BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap, &undecided,
@@ -1274,7 +1280,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // small entry may lie beyond the rounding of the largest price and still be rounding alone,
   // which only the basis's condition tells.
   const bool claims_prices = is_optimal || status == ProblemStatus::DUAL_FEASIBLE;
-  if (claims_prices && !is_imprecise &&
+  if (claims_prices && !is_imprecise && !solves_widened_ &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
        checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||

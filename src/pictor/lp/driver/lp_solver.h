@@ -187,8 +187,9 @@ class LPSolver {
   Published KeepPublished() const;
   void RestorePublished(Published published);
   // Where the program's rows have no point exactly, but may within the tolerance: the program
-  // widened by a quarter of it, checked to a quarter of it, solved by a solver of these parameters;
-  // its optimum or endless ray is published as this solve's. `undecided` otherwise.
+  // widened by part of it, checked to the rest, solved by a solver of these parameters; its optimum
+  // or endless ray is published as this solve's. Otherwise the proof of the program's own rows, or
+  // `undecided`.
   ProblemStatus SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                         TimeLimit& time_limit);
   // Whether this solver solves a program that another widened by its tolerance.
