@@ -578,11 +578,11 @@ bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
   }
   if (!CopyFrom(flexible)) return false;
   FENRA_LOG_INFO("Compression format: %s", CompressionTypeName(static_cast<int>(storage())));
-  if (regular_trees_) {
-    FENRA_LOG_ERROR("A flexible voice is converted into a compact one");
-    return false;
-  }
-  return compact_trees_->Compile(*flexible.regular_trees_) && pools_.ConvertFrom(flexible.pools_);
+  if (!pools_.ConvertFrom(flexible.pools_)) return false;
+  // A flexible voice has no compiled trees to take: it gets the configuration and densities, and
+  // the conversion reports that it did not give a compact voice.
+  if (regular_trees_) return false;
+  return compact_trees_->Compile(*flexible.regular_trees_);
 }
 
 bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* pdf_index,

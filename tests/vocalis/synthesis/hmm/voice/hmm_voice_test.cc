@@ -179,6 +179,15 @@ TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
   EXPECT_FALSE(read->ConvertFrom(*flexible));
 }
 
+// A flexible voice has no tree step: it takes the configuration and densities, and answers false.
+TEST(HmmVoiceTest, ConvertingIntoAFlexibleVoiceCopiesTheDensitiesAndFails) {
+  const auto flexible = FlexibleVoice();
+  HmmVoice standard(DensityStorage::kStandard);
+  EXPECT_FALSE(standard.ConvertFrom(*flexible));
+  ASSERT_NE(standard.pools().stream(kModelSpectrum), nullptr);
+  EXPECT_EQ(standard.signal().frame_period, flexible->signal().frame_period);
+}
+
 TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
   const auto flexible = FlexibleVoice();
   HmmVoice binary(DensityStorage::kBinary);
