@@ -13,11 +13,17 @@
 #define MIRRORING_EXPANDED_TEXT(condition) #condition
 #define MIRRORING_CONDITION_TEXT(condition) MIRRORING_EXPANDED_TEXT(!(condition))
 
-#define MIRRORING_CHECK(condition)                                          \
-  ((condition)                                                              \
-       ? (void)0                                                            \
-       : __android_log_assert(MIRRORING_CONDITION_TEXT(condition), kLogTag, \
-                              "%s:%d CHECK(%s) failed.", LOG_SOURCE, __LINE__, #condition))
+// `text` is the condition as written, so it is made by the outermost macro.
+#define MIRRORING_FAIL(condition, text)                                                         \
+  __android_log_assert(MIRRORING_CONDITION_TEXT(condition), kLogTag, "%s:%d CHECK(%s) failed.", \
+                       LOG_SOURCE, __LINE__, text)
+
+#define MIRRORING_CHECK(condition) ((condition) ? (void)0 : MIRRORING_FAIL(condition, #condition))
+
+// The condition's value; when it is false and `fatal` is true, the process ends as at a failed
+// MIRRORING_CHECK.
+#define MIRRORING_FOUND(condition, fatal) \
+  ((condition) ? true : ((fatal) ? MIRRORING_FAIL(condition, #condition) : (void)0, false))
 
 #define MIRRORING_UNREACHABLE() \
   __android_log_assert(nullptr, kLogTag, "%s:%d Should not be here.", LOG_SOURCE, __LINE__)

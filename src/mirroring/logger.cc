@@ -24,18 +24,21 @@ struct {
   jfieldID descriptor = nullptr;
 } gFields;
 
-// Finds the members that the natives use. False, with an exception pending, when one is missing.
-bool bindMembers(JNIEnv* env) {
+// Finds the members that the natives use. A lookup that fails ends the process when `fatal`, and
+// otherwise gives false with an exception pending.
+bool bindMembers(JNIEnv* env, bool fatal) {
   const jni::LocalRef loggerClass(env, env->FindClass(kClassPath));
-  if (!loggerClass || !gFields.context.find(env, loggerClass.get())) return false;
+  if (!MIRRORING_FOUND(loggerClass.get() != NULL, fatal)) return false;
+  if (!MIRRORING_FOUND(gFields.context.find(env, loggerClass.get()), fatal)) return false;
   const jni::LocalRef descriptorClass(env, env->FindClass("java/io/FileDescriptor"));
-  if (!descriptorClass) return false;
+  if (!MIRRORING_FOUND(descriptorClass.get() != NULL, fatal)) return false;
   gFields.descriptor = env->GetFieldID(descriptorClass.get(), skyra::kFileDescriptorField, "I");
-  return gFields.descriptor != nullptr;
+  return MIRRORING_FOUND(gFields.descriptor != NULL, fatal);
 }
 
-// Loading bound the members already, so that no call can come first; this finds the same again.
-void native_init(JNIEnv* env, jclass) { MIRRORING_CHECK(bindMembers(env)); }
+// Loading binds the members already, so that a native called before this one finds them and does
+// not use a null field; this finds the same again.
+void native_init(JNIEnv* env, jclass) { bindMembers(env, /*fatal=*/true); }
 
 void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject /*context*/,
                   jstring name) {
@@ -94,7 +97,7 @@ int register_JSkyraLogger(JNIEnv* env) {
       nativeMethod("native_collectData", "(Ljava/io/FileDescriptor;)Z", native_collectData),
   };
   const int result = skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
-  return result < 0 || bindMembers(env) ? result : -1;
+  return result < 0 || bindMembers(env, /*fatal=*/false) ? result : -1;
 }
 
 }  // namespace mirroring

@@ -260,7 +260,8 @@ void JSkyraService::finishStop() {
   mFlags = 0;
   mRemoteHost.clear();
 
-  // The slot is freed first, so that the listener can start the next session at once.
+  // The slot is freed before the disconnected event, so that a create call that Java makes on
+  // that event is not refused while this thread is still finishing.
   removeExtraRef();
   notify(EVENT_DISCONNECTED);
   mState = STATE_IDLE;
@@ -270,6 +271,7 @@ void JSkyraService::notify(Event event, int32_t first, int32_t second, jobject s
   if (mReleased) return;
   JNIEnv* env = skyra::AndroidRuntime::getJNIEnv();
   env->CallStaticVoidMethod(mClass.get(), mPostEvent, mObject.get(), event, first, second, surface);
+  // An exception left pending would break this thread's next call into Java.
   if (jni::ClearPendingException(env)) {
     __android_log_print(ANDROID_LOG_ERROR, kLogTag, "The listener of event %d threw", event);
   }

@@ -9,6 +9,9 @@
 #include "mirroring/native_peer.h"
 #include "mirroring/service.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "third_party/brevin_mirroring_native_libs/JSkyraService"
+
 namespace mirroring {
 namespace {
 
@@ -55,18 +58,20 @@ sp<JSONObject> parseObject(JNIEnv* env, jstring json, const char* role) {
   return object;
 }
 
-// Finds the members of the class that the natives use. False, with an exception pending, when one
-// is missing.
-bool bindMembers(JNIEnv* env) {
+// Finds the members of the class that the natives use. A lookup that fails ends the process when
+// `fatal`, and otherwise gives false with an exception pending.
+bool bindMembers(JNIEnv* env, bool fatal) {
   const jni::LocalRef serviceClass(env, env->FindClass(kClassPath));
-  if (!serviceClass || !gFields.context.find(env, serviceClass.get())) return false;
+  if (!MIRRORING_FOUND(serviceClass.get() != NULL, fatal)) return false;
+  if (!MIRRORING_FOUND(gFields.context.find(env, serviceClass.get()), fatal)) return false;
   gFields.post_event = env->GetStaticMethodID(serviceClass.get(), "postEventFromNative",
                                               "(Ljava/lang/Object;IIILandroid/view/Surface;)V");
-  return gFields.post_event != nullptr;
+  return MIRRORING_FOUND(gFields.post_event != NULL, fatal);
 }
 
-// Loading bound the members already, so that no call can come first; this finds the same again.
-void native_init(JNIEnv* env, jclass) { MIRRORING_CHECK(bindMembers(env)); }
+// Loading binds the members already, so that a native called before this one finds them and does
+// not use a null field or method; this finds the same again.
+void native_init(JNIEnv* env, jclass) { bindMembers(env, /*fatal=*/true); }
 
 void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject context) {
   jni::Guarded(env, [&] {
@@ -142,7 +147,7 @@ int register_JSkyraService(JNIEnv* env) {
       nativeMethod("native_disconnect", "()V", native_disconnect),
   };
   const int result = skyra::jniRegisterNativeMethods(env, kClassPath, methods, std::size(methods));
-  return result < 0 || bindMembers(env) ? result : -1;
+  return result < 0 || bindMembers(env, /*fatal=*/false) ? result : -1;
 }
 
 }  // namespace mirroring

@@ -18,4 +18,14 @@ TEST(ContractDeathTest, ABrokenPromiseNamesTheSourceTheLineAndTheExpression) {
   EXPECT_DEATH(MIRRORING_UNREACHABLE(), "known/as/JSkyraService:[0-9]+ Should not be here\\.");
 }
 
+TEST(ContractDeathTest, AFailedLookupEndsTheProcessOnlyWhenItMust) {
+  const int* found = nullptr;
+  EXPECT_FALSE(MIRRORING_FOUND(found != NULL, /*fatal=*/false));
+  EXPECT_DEATH((void)MIRRORING_FOUND(found != NULL, /*fatal=*/true),
+               "known/as/JSkyraService:[0-9]+ CHECK\\(found != NULL\\) failed\\.");
+  const int value = 1;
+  found = &value;
+  EXPECT_TRUE(MIRRORING_FOUND(found != NULL, /*fatal=*/true));
+}
+
 }  // namespace
