@@ -228,6 +228,8 @@ int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float stren
   Input<uint8_t> look("lut", lut);
   Output<uint8_t> target("result", result);
   const int side = look.extent(0) >> 1;
+  // The look-up works pixel by pixel, so the result is not widened to whole groups of 16: a crop
+  // narrower than 16 columns would otherwise fail its look, and with it the render.
   const Interval columns = target.range(0);
   const Interval table_rows(0, kCells.last + int64_t{side} * kCells.last);
   source.Needs({columns, target.range(1), kThreeChannels}).DenseRows().FixRange(2, kThreeChannels);

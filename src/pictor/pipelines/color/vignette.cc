@@ -30,6 +30,7 @@ class VignetteMask {
     const float softness = FastScaledExp(k, (2.5f * diameter - k * kLn2) - 3.0f);
     const float half_diameter = 0.5f * diameter;
     const float ring_in_inner_radii = (softness + 1.25f) / (half_diameter * 1.4142135f);
+    // The squares are summed in 64 bits: in 32 they overflow once the diagonal passes 46340 pixels.
     const float diagonal =
         std::sqrt(static_cast<float>(int64_t{width} * width + int64_t{height} * height));
     const float inverse_inner_radius = 2.0f / (diagonal * half_diameter);
@@ -145,6 +146,8 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
                        buffer_t* f1) {
   Input<uint8_t> source("input", input);
   Output<uint8_t> target("f1", f1);
+  // Not widened to whole groups of 16 columns: a crop narrower than that would otherwise fail its
+  // vignette, and with it the render.
   const Interval columns = Interval::FromZero(target.extent(0));
   const Interval rows = Interval::FromZero(target.extent(1));
   source.Needs({columns, rows, kThreeChannels}).DenseRows().FixMin(0, 0).FixMin(1, 0);

@@ -116,6 +116,8 @@ int BufferArgument::CheckSizes() const {
   return kSuccess;
 }
 
+// A descriptor with a device handle but no host pointer is not a bounds query, and every pipeline
+// reads and writes host memory only: refusing it keeps a pipeline from dereferencing null.
 int BufferArgument::CheckHostMemory() const {
   return passed_.host == nullptr ? halide_error_host_is_null(nullptr, name_) : kSuccess;
 }

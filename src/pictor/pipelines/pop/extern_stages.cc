@@ -34,8 +34,7 @@ int extern_local_laplacians(buffer_t* input, int width, int height, int num_prec
   }
   LOG(ERROR) << (levels < 1 || levels > kMaxPyramidLevels
                      ? "num_pyramid_levels must be in [1, 10]"
-                     : "0 <= remapping_level <= max(0, num_pyramid_levels - 5) is false")
-             << ". remapping_level = " << remapping_level << ", num_pyramid_levels = " << levels;
+                     : "0 <= remapping_level <= max(0, num_pyramid_levels - 5)");
   return -1;
 }
 

@@ -93,7 +93,9 @@ class PopDetails {
 
   // Settles the regions of the intermediates, and gives the region needed of the photo.
   int NegotiateRegions(Region& photo_region) {
-    // The luminance is a whole vector wide, and the smoothing then insists on writing one too.
+    // The luminance is a whole vector wide, and the smoothing then insists on writing one too:
+    // asked for the result's region alone, a result of 8 to 15 columns would fail the smoothing's
+    // access check in the computing call.
     smoothed_.region = result_.WidenedTo(kStripSize, kStripSize);
     buffer_t luminance = luminance_.Describe();
     if (const int status = Smooth(luminance)) {
