@@ -999,6 +999,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   }
   simplex.ApplyParameters(parameters);
   simplex.SetRowUnits(row_units);
+  simplex.AcceptRaysWithinTheTolerance(solves_widened_);
   if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
     solution.status = ProblemStatus::ABNORMAL;
     return;

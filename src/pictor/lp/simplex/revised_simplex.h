@@ -30,6 +30,8 @@ class RevisedSimplex {
   // so that its proofs of infeasibility judge magnitudes in the units of the program before
   // scaling.
   void SetRowUnits(DenseVector units) { state_.row_units = std::move(units); }
+  // Whether a ray may stand on the tolerance (SimplexState::rays_within_tolerance).
+  void AcceptRaysWithinTheTolerance(bool accept) { state_.rays_within_tolerance = accept; }
 
   // Fails on a null time limit, a program that is not in equations form, or a singular basis.
   // Reaching a limit is no failure: ResultStatus() says how far the solve got.

@@ -933,6 +933,34 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
   return change.value() + change.doubt() + change.lost() + change_doubt < 0.0;
 }
 
+bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) const {
+  double largest = 0.0;
+  for (const double part : direction) {
+    if (!std::isfinite(part)) return false;
+    largest = std::max(largest, std::abs(part));
+  }
+  if (!(largest > 0.0)) return false;
+  // A part of the rounding of the solves, in proportion to the largest.
+  const double drift = 64.0 * kUnitRoundoff * (problem.num_rows + 1) * largest;
+  ExactishSum rate;
+  double terms = 0.0;
+  for (int col = 0; col < problem.num_cols; ++col) {
+    const double part = direction[col];
+    if (part == 0.0) continue;
+    const Bounds bounds = problem.BoundsOf(col);
+    if (((part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) &&
+        std::abs(part) > drift) {
+      return false;
+    }
+    const double cost = problem.objective[col];
+    if (cost == 0.0) continue;
+    rate.AddProduct(cost, part);
+    terms += std::abs(cost * part);
+  }
+  const double rounding = kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt();
+  return rate.value() < -std::max(rounding, parameters.solution_check_tolerance() * largest);
+}
+
 double SimplexState::DeterministicWork() const {
   return factorization.DeterministicWork() +
          kWorkPerEntry * (update_row.work_entries() + primal_norms.work_entries());

@@ -185,6 +185,13 @@ struct SimplexState {
   IndexedVector direction;
   double direction_max_abs = 0.0;
 
+  // Whether a ray that the exact proof leaves undecided may stand on the tolerance: one whose parts
+  // toward a bound are all within the rounding of its largest, and whose costs fall beyond the
+  // tolerance a unit of that part, beyond their rounding. For a program widened by the tolerance
+  // from one whose rows have no point exactly, whose answer the checks alone prove.
+  bool rays_within_tolerance = false;
+  bool RayHoldsWithinTheTolerance(const DenseVector& direction) const;
+
   // What each row was divided by when the program was scaled; empty when it was not.
   DenseVector row_units;
   double RowUnit(int row) const { return row_units.empty() ? 1.0 : row_units[row]; }
