@@ -12,6 +12,7 @@ namespace pictor::pipelines {
 
 void NumPyramidLevels(int width, int height, int* levels) {
   constexpr float kInverseLn2 = 1.442695f;
+  // In doubles: the product in 32-bit integers would wrap for a photo of 2^31 pixels or more.
   const double pixels = static_cast<double>(width) * height;
   const float side_in_octaves = static_cast<float>(std::log(std::sqrt(pixels))) * kInverseLn2;
   *levels = std::clamp(base::SaturatingCast<int>(std::round(side_in_octaves - 2.5f)), 1,
