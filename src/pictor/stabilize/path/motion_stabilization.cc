@@ -321,8 +321,8 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
       break;
     }
   }
-  CHECK_GT(crop_scale.x, 0);
-  CHECK_GT(crop_scale.y, 0);
+  CHECK_WITH_TEXT(crop_scale.x > 0, "crop_scale.x() > 0");
+  CHECK_WITH_TEXT(crop_scale.y > 0, "crop_scale.y() > 0");
 
   const int output_size = crop_transforms->size();
   const std::vector<CameraMotion> handed_out(pending_motions_.begin(),
@@ -383,8 +383,8 @@ Vector2f MotionStabilization::ComputeRetargetedPath(int look_ahead_frames, int n
           true, &saliency, nullptr, crop_transforms);
       break;
   }
-  CHECK_GT(crop_scale.x, 0);
-  CHECK_GT(crop_scale.y, 0);
+  CHECK_WITH_TEXT(crop_scale.x > 0, "crop_scale.x() > 0");
+  CHECK_WITH_TEXT(crop_scale.y > 0, "crop_scale.y() > 0");
   Release(crop_transforms->size());
   return crop_scale;
 }

@@ -224,6 +224,8 @@ void OptimalSpaceTimePath<PathModel>::CreateSolver(int num_frames, int constrain
 
 template <typename PathModel>
 void OptimalSpaceTimePath<PathModel>::AddCenterObjectiveOnce(int frame) {
+  // A listed centred frame that is also a frame without usable motion would otherwise get its
+  // centre slacks and rows twice, under names that must be unique within the solver.
   if (!centered_.insert(frame).second) return;
   solver_->AddCenterObjective(frame, frame_width_, frame_height_, options_.centered_frame_weight());
 }
@@ -287,7 +289,8 @@ void OptimalSpaceTimePath<PathModel>::AddRestrictions(
                   "restrictions.size() == num_frames - constraint_offset");
   for (int i = constraint_offset; i < num_frames; ++i) {
     for (const PathRestriction& r : restrictions[i - constraint_offset].restriction()) {
-      // Only the translation parameters can be restricted.
+      // Only the translation parameters can be restricted. A negative index names no parameter
+      // and would address a variable outside the frame's block, so it is skipped as well.
       const int p = r.parameter();
       if (p < 0 || p > 1) continue;
       const float lower_value = r.lower_bound();

@@ -83,13 +83,13 @@ void Stabilizer::ProcessFrames(bool flush,
   // A closed loop ends, for the recommendation, where it began.
   if (close_loop_) {
     CHECK(flush);
-    CHECK_GT(buffer_->BufferSize(kCamera), 0);
-    CHECK_GT(buffer_->BufferSize(kCrop), 0);
+    CHECK_GT(buffer_->BufferSize("camera"), 0);
+    CHECK_GT(buffer_->BufferSize("crop"), 0);
     buffer_->AddDatum(kCamera, *buffer_->GetDatum<CameraMotion>(kCamera, 0));
     buffer_->AddDatum(kCrop, *buffer_->GetDatum<AffineModel>(kCrop, 0));
   }
-  CHECK(buffer_->IsInitialized<CameraMotion>(kCamera));
-  CHECK(buffer_->IsInitialized<AffineModel>(kCrop));
+  CHECK(buffer_->IsInitialized<CameraMotion>("camera"));
+  CHECK(buffer_->IsInitialized<AffineModel>("crop"));
 
   CameraMotionRefs motion_refs;
   for (const CameraMotion* motion : buffer_->GetConstReferences<CameraMotion>(kCamera)) {
