@@ -53,6 +53,8 @@ void ExtendWarpGridBorder(WarpGrid* grid) {
   CHECK(grid);
   const int dim_x = grid->dim_x;
   const int dim_y = grid->dim_y;
+  // A grid of one column or row has no cell to extend: its second-to-last vertex would lie
+  // before the grid.
   if (dim_x < 2 || dim_y < 2) return;
   const float fx = PartialCellFraction(dim_x, grid->spacing, grid->frame_width);
   const float fy = PartialCellFraction(dim_y, grid->spacing, grid->frame_height);
