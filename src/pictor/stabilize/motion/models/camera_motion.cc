@@ -176,6 +176,10 @@ void SubtractCameraMotionFromFeatures(const std::vector<CameraMotion>& camera_mo
   CHECK_GE(camera_motions.size(), feature_lists->size());
   if (feature_lists->empty()) return;
 
+  // The stored row sigma is a fraction of the frame height, as the estimation built its weights
+  // with; read as rows it would give every row to its nearest model alone. A frame whose mixture
+  // does not have the first one's models is read through its homography, which the weights of
+  // the first frame cannot blend.
   std::optional<MixtureRowWeights> row_weights;
   if (const int num_models = camera_motions[0].mixture_homography().model_size(); num_models > 0) {
     const int rows = feature_lists->front()->frame_height();
