@@ -78,6 +78,7 @@ int skin_tone_histogram(buffer_t* input, int min_x, int min_y, int width, int he
     RETURN_IF_FAILED(CheckExplicitBounds("hist", "v", kByteValues, counts.range(0)));
     const View<const uint8_t> pixels = source.view();
     const View<int32_t> bins = counts.view();
+    for (int row : kSkinRows) std::fill_n(bins.at(0, row), kBins, 0);
     for (int y : rows) {
       for (int x : columns) CountIfSkin(pixels(x, y, 0), pixels(x, y, 1), pixels(x, y, 2), bins);
     }

@@ -43,8 +43,7 @@ TEST(SkinToneHistogram, CountsTheSkinPixelsOfTheClampedRectangle) {
       {110, 140, INT32_MAX, 9, {110, 255}, {140, 148}},
   };
   for (const auto& box : cases) {
-    // The counts are added to what the histogram held.
-    Counts expected = Counts(256, 2).Fill(9);
+    Counts expected(256, 2);
     for (int y : box.rows) {
       for (int x : box.columns) {
         const double radius = std::hypot(x - 127.5, y - 127.5);
