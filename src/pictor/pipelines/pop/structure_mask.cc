@@ -53,6 +53,24 @@ class CoordinateMap {
 
 enum class Axis { kX, kY };
 
+// The names under which a separable filter's two passes are allocated, and so reported.
+struct PassNames {
+  const char* first;
+  const char* second;
+};
+
+constexpr PassNames kBoxPasses = {"f219", "f223"};
+
+// By wavelength as in the bank, axis and phase (even, odd).
+constexpr PassNames kGaborPasses[3][2][2] = {
+    {{{"f34", "even_h4"}, {"odd_h4_pass1", "odd_h4"}},
+     {{"f67", "even_v4"}, {"odd_v4_pass1", "odd_v4"}}},
+    {{{"f99", "f103"}, {"odd_h5_pass1", "odd_h5"}},
+     {{"f132", "even_v5"}, {"odd_v5_pass1", "odd_v5"}}},
+    {{{"f164", "even_h6"}, {"odd_h6_pass1", "odd_h6"}},
+     {{"f197", "even_v6"}, {"odd_v6_pass1", "odd_v6"}}},
+};
+
 // The working grid. Its stages cover all its columns, and the rows that the output depends on.
 class WorkingGrid {
  public:
@@ -96,19 +114,19 @@ class WorkingGrid {
 
   // Applies `first` along `axis`, then `second` along the other axis, repeating the grid's edges.
   int Filter(View<const float> in, Axis axis, const FilterTaps& first, const FilterTaps& second,
-             Interval rows, Stage<float>& out) const {
+             const PassNames& names, Interval rows, Stage<float>& out) const {
     const bool rows_first = axis == Axis::kX;
     Stage<float> between;
-    RETURN_IF_FAILED(
-        Correlate(in, axis, first, rows_first ? Around(rows, second.radius) : rows, between));
-    return Correlate(between, rows_first ? Axis::kY : Axis::kX, second, rows, out);
+    RETURN_IF_FAILED(Correlate(in, axis, first, rows_first ? Around(rows, second.radius) : rows,
+                               names.first, between));
+    return Correlate(between, rows_first ? Axis::kY : Axis::kX, second, rows, names.second, out);
   }
 
  private:
   // Adds the taps in ascending order, one tap to the whole row at a time.
   int Correlate(View<const float> in, Axis axis, const FilterTaps& filter, Interval rows,
-                Stage<float>& out) const {
-    RETURN_IF_FAILED(out.Allocate("filter_pass", {columns_, rows}));
+                const char* name, Stage<float>& out) const {
+    RETURN_IF_FAILED(out.Allocate(name, {columns_, rows}));
     return ParallelFor(rows, [&](int y) {
       float* sums = out.at(0, y);
       std::fill_n(sums, width(), 0.0f);
@@ -163,12 +181,14 @@ int MakeGray(const WorkingGrid& grid, const Input<uint8_t>& photo, Interval rows
 int MakeStrongestEnergy(const WorkingGrid& grid, View<const float> gray, Interval rows,
                         Stage<float>& strongest) {
   RETURN_IF_FAILED(grid.Make("gabor_response", rows, strongest, [](int, int) { return 0.0f; }));
-  for (const GaborScale& scale : kGaborBank) {
+  for (int wavelength = 0; wavelength < 3; ++wavelength) {
+    const GaborScale& scale = kGaborBank[wavelength];
     for (Axis axis : {Axis::kX, Axis::kY}) {
+      const PassNames(&names)[2] = kGaborPasses[wavelength][axis == Axis::kY];
       Stage<float> even;
       Stage<float> odd;
-      RETURN_IF_FAILED(grid.Filter(gray, axis, scale.even, scale.envelope, rows, even));
-      RETURN_IF_FAILED(grid.Filter(gray, axis, scale.odd, scale.envelope, rows, odd));
+      RETURN_IF_FAILED(grid.Filter(gray, axis, scale.even, scale.envelope, names[0], rows, even));
+      RETURN_IF_FAILED(grid.Filter(gray, axis, scale.odd, scale.envelope, names[1], rows, odd));
       RETURN_IF_FAILED(grid.Update(rows, strongest, [&](int x, int y) {
         const float energy = even(x, y) * even(x, y) + odd(x, y) * odd(x, y);
         return std::max(strongest(x, y), scale.weight * energy);
@@ -190,8 +210,8 @@ int MakeWorkingMask(const WorkingGrid& grid, const WorkingRows& rows, const Inpu
     const float gabor_response = std::min(response(x, y) * kResponsePerEnergy, 255.0f);
     return std::max(gabor_response - downscaled_face_mask(x, y), 0.0f);
   }));
-  RETURN_IF_FAILED(
-      grid.Filter(response, Axis::kX, kSmoothingBox, kSmoothingBox, rows.smoothed, mask));
+  RETURN_IF_FAILED(grid.Filter(response, Axis::kX, kSmoothingBox, kSmoothingBox, kBoxPasses,
+                               rows.smoothed, mask));
   return grid.Update(rows.smoothed, mask,
                      [&](int x, int y) { return (mask(x, y) * mask(x, y)) * kInverse255; });
 }
