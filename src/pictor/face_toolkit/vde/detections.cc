@@ -160,6 +160,12 @@ int32_t vde_DetInfoArr::mergePoseOverlaps(float overlap, int32_t width, int32_t 
   });
 }
 
+int32_t vde_DetInfoArr::mergeKindOverlaps(float overlap, int32_t width, int32_t height) {
+  return suppress(overlap, width, height, [](const vde_DetInfo& lead, const vde_DetInfo& other) {
+    return lead.gdxE == other.gdxE && lead.rollE == other.rollE;
+  });
+}
+
 ebs_IntArr vde_DetInfoArr::sortIndexArr(int32_t order) const {
   ert_TmplArr<float> activities(size());
   ebs_IntArr indices;

@@ -55,6 +55,10 @@ class vde_DetInfoArr : public ebs_Object, public ert_TmplArr<vde_DetInfo> {
   // The same, but only detections of exactly the leader's tilt and pan go.
   int32_t mergePoseOverlaps(float overlap, int32_t width, int32_t height);
 
+  // The same, but only detections of the leader's detector part and roll go, each adding its hits:
+  // what another part or roll found at the same place is kept for a merge of its own.
+  int32_t mergeKindOverlaps(float overlap, int32_t width, int32_t height);
+
   // The indices of the detections by activity: order 0 ascending, 1 descending, otherwise as they
   // stand.
   ebs_IntArr sortIndexArr(int32_t order) const;

@@ -321,7 +321,9 @@ void vpf_SatFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, flo
                        if (activity > best.actE) best = hit;
                      });
   }
-  if (detections.size() > 0) detections.mergeOverlaps(overlap, width, height);
+  // The windows of each roll merge among themselves: one of another roll that scores higher at the
+  // same place must not take them away uncounted before the hit limit has judged either.
+  if (detections.size() > 0) detections.mergeKindOverlaps(overlap, width, height);
 
   const int32_t n = rollFeatures();
   const auto* estimator = rollEstimatorRefE.as<vpf_RollEstimator>();

@@ -145,10 +145,13 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
     if (mergePoses) {
       detections.mergePoseOverlaps(overlapThrE, width, height);
     } else {
-      detections.mergeOverlaps(overlapThrE, width, height);
+      // Each detector part and roll counts its own windows first; only the faces that reach the
+      // hit limit then suppress one another, the best one staying.
+      detections.mergeKindOverlaps(overlapThrE, width, height);
     }
   }
   detections.pruneByHits(hitLimitE);
+  if (overlapThrE < 1.0f && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
   if (detections.size() == 0) {
     if (best.actE >= 0) best.actE = -1;
     detections.append(best);

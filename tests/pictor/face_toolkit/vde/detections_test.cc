@@ -149,6 +149,20 @@ TEST(DetectionsTest, MergingAddsHitsOnlyWithinOnePartAndRoll) {
   EXPECT_EQ(detections.mergeOverlaps(0.5f, kWidth, kHeight), 1);
   EXPECT_EQ(detections[0].hitE, 2);
 
+  // Merging by kind keeps what another part or roll found at the same place, whatever it scores.
+  vde_DetInfoArr kinds;
+  kinds.append(At(1, 0, 0.5f));
+  kinds.append(At(0, 0, 0.9f, 1));
+  kinds.append(At(0, 0, 0.4f));
+  vde_DetInfo turned = At(1, 1, 0.95f);
+  turned.rollE = 90;
+  kinds.append(turned);
+  EXPECT_EQ(kinds.mergeKindOverlaps(0.5f, kWidth, kHeight), 3);
+  EXPECT_EQ(kinds[0].actE, 0.95f);
+  EXPECT_EQ(kinds[1].gdxE, 1);
+  EXPECT_EQ(kinds[2].actE, 0.5f);
+  EXPECT_EQ(kinds[2].hitE, 2);
+
   vde_DetInfoArr poses;
   poses.append(At(0, 0, 0.9f, 0, 10));
   poses.append(At(0, 0, 0.5f, 0, -10));
