@@ -28,18 +28,20 @@ constexpr float kNoCheck = -1e30f;
 
 // The eyes of the trained window, in window widths and heights: where the eye cascade of the same
 // package finds them in the frontal portrait of the face tests (at 0.26 and 0.73 of the width, 0.37
-// of the height), made symmetric.
-constexpr float kEyeX = 0.275f;
+// of the height), made symmetric, 9.33 pixels apart: the face layer's 20 pixels between the eyes
+// then make the first scan scale 2.1435, which is 1.1^8, so that every scale of the scan is one of
+// the trained tool's own with its factor of 1.1 and both look at windows of the same sizes.
+constexpr float kEyeX = 0.26674f;
 constexpr float kEyeY = 0.375f;
 
 // The training tool's scan: its scale factor, and it skips windows whose deviation is 10 or less.
 constexpr const char* kScaleStep = "1.1";
 constexpr const char* kMinContrast = "10";
 
-// Merged windows that stand for a face, with the stage margin of the modules: 4 keeps every face of
-// the packages' photos at the sizes that the editor and the collage scan (6 loses a face of 45
-// pixels, and so does a margin of 0.35), and fewer let false faces through on the photos without
-// people.
+// Merged windows that stand for a face, with the stage margin of the modules: 4 keeps the
+// portrait's large face, which the trained cascade itself accepts in few windows, at every quarter
+// turn (5, or a margin of 0.25, loses it at some), and fewer let more false faces through on the
+// photos without people than the trained tool shows.
 constexpr int kHitLimit = 4;
 
 std::string Number(double value) {
@@ -112,6 +114,10 @@ std::string CascadeRectFeatureText(const TrainedCascade& cascade, float stageMar
          "act arr =      " + Array("ebs_FloatArr", classifiers.tables) +
          "rej arr =      " + Array("ebs_FloatArr", classifiers.rejections) +
          "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n";
+}
+
+float CascadeEyeDistance(const TrainedCascade& cascade) {
+  return (1 - 2 * kEyeX) * static_cast<float>(cascade.width);
 }
 
 std::string CascadeEyeGraphText(const TrainedCascade& cascade) {

@@ -50,10 +50,10 @@ class RealPhotoCollageTest {
 
   @Test
   void aPortraitAndALandscapeAreStackedOnATallCanvasAndSideBySideOnASquareOne() throws Exception {
-    // The astronaut's upright half, with her face, and a landscape.
+    // An upright part of the astronaut photo, her face a third of its width, and a landscape.
     BufferedImage astronaut = ImageIO.read(new File(IMAGING_PHOTOS, "astronaut.png"));
     Bitmap[] photos = {
-      bitmap(astronaut.getSubimage(96, 0, 384, 512)),
+      bitmap(astronaut.getSubimage(128, 0, 300, 400)),
       bitmap(ImageIO.read(new File(IMAGING_PHOTOS, "coffee.png")))
     };
     AssetManager assets = new AssetManager(FaceSamples.ASSETS);

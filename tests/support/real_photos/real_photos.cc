@@ -14,13 +14,15 @@ namespace {
 
 constexpr const char* kOpencvPhotos = "/usr/share/doc/opencv-doc/examples/data/";
 constexpr const char* kImagingPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
+// A frontal portrait whose large face the trained cascade accepts in few windows.
+constexpr const char* kPortrait = REAL_PHOTOS_SOURCE "portrait.jpg";
 
 }  // namespace
 
 std::vector<std::string> PhotosWithPeople() {
   return {std::string(kImagingPhotos) + "astronaut.png", std::string(kOpencvPhotos) + "messi5.jpg",
           std::string(kOpencvPhotos) + "basketball1.png",
-          std::string(kOpencvPhotos) + "basketball2.png"};
+          std::string(kOpencvPhotos) + "basketball2.png", kPortrait};
 }
 
 std::vector<std::string> PhotosWithoutPeople() {
@@ -43,6 +45,7 @@ std::vector<Box> FacesInPhoto(const std::string& path) {
       {std::string(kOpencvPhotos) + "messi5.jpg", {228, 94, 264, 130}},
       {std::string(kOpencvPhotos) + "basketball1.png", {70, 89, 114, 133}},
       {std::string(kOpencvPhotos) + "basketball2.png", {71, 89, 114, 132}},
+      {kPortrait, {302, 117, 510, 325}},
   };
   const auto face = faces.find(path);
   if (face == faces.end()) return {};

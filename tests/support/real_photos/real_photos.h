@@ -1,5 +1,5 @@
-// Real photographs from the packages that packages.txt installs, and the trained cascade's own
-// detector as the face tests' yardstick.
+// Real photographs from the packages that packages.txt installs and one beside this file, and the
+// trained cascade's own detector as the face tests' yardstick.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace test_support {
 
-// Photos of people whose faces look at the camera.
+// Photos of people whose faces look at the camera; the last is the portrait.
 std::vector<std::string> PhotosWithPeople();
 
 // Photos of things, animals and places, without people.
