@@ -45,6 +45,8 @@ Weights LongFeatureBias::BiasWeights(const FlowFrame& frame, int model_index) co
 
 void LongFeatureBias::BiasLongFeatures(int model_index, ClipFrame* frame) const {
   PriorFeatureWeights* prior_weights = &frame->prior;
+  // Set before a duplicated frame returns as well: every frame under the bias is estimated with the
+  // full prior, and a duplicated one left without it would be weighed by a prior it never got.
   const bool had_full_prior = std::exchange(prior_weights->use_full_prior, true);
   if (frame->flow.is_duplicated) return;
   LOG_IF(WARNING, !had_full_prior)
