@@ -151,6 +151,9 @@ bool EllipseFromCovariance(float xx, float xy, float yy, Vector2f* axis_magnitud
   if (std::abs(xy) >= 1e-6f) {
     *angle = std::atan2(xy, major - yy);
   } else if (std::abs(yy) > std::abs(xx)) {
+    // Without correlation the axes are those of the frame, and the longer one is the major axis:
+    // pairing the x axis with the larger eigenvalue whatever its direction would lay an ellipse
+    // that is tall across.
     *angle = M_PI / 2;
   }
   *axis_magnitude = {std::sqrt(std::abs(major)), std::sqrt(std::abs(minor))};
