@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "tests/support/pipelines/test_image.h"
 
@@ -16,7 +17,8 @@ int PlainMask(int width, int height, float cx, float cy, float diameter, int x, 
   const float series =
       z2 * (z2 * 0.03668965f + 0.49970514f) + z * (z2 * (z2 * 0.0131435f + 0.1687389f) + 1) + 1;
   const float a = (std::ldexp(series, int(k)) + 1.25f) / (diameter / 2 * 1.4142135f);
-  const float b = 2 / (std::sqrt(float(width * width + height * height)) * (diameter / 2));
+  const float b =
+      2 / (std::sqrt(float(int64_t{width} * width + int64_t{height} * height)) * (diameter / 2));
   const float dx = x - width * cx;
   const float dy = y - height * cy;
   const float t = std::clamp(b / a * ((a + 1) / b - std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
@@ -105,5 +107,33 @@ TEST(Vignette, LightsTheCentreOfAPanoramaWhoseSquaredDiagonalExceeds32Bits) {
   EXPECT_LT(result(0), 100);
 }
 
+// On a white photo the vignette is its mask. The mask equals the formula for any size, centre and
+// diameter: odd and even widths, single pixels, rows beyond 2^15 columns, centres on, between and
+// off columns, and rows that miss the bright disc or the ring.
+TEST(Vignette, MaskEqualsTheFormulaForRandomShapes) {
+  std::mt19937 rng(7);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(rng);
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool wide = trial % 20 == 0;
+    const int width = 1 + rng() % (wide ? 70000 : trial % 3 == 0 ? 8 : 700);
+    const int height = 1 + rng() % (wide || trial % 5 == 0 ? 3 : 60);
+    const float center_x = trial % 4 == 1   ? float(rng() % (2 * width + 1)) / 2 / width
+                           : trial % 4 == 2 ? float(rng() % (width + 1)) / width
+                                            : uniform(0, 1);
+    const float center_y = trial % 7 == 0 ? 0.5f : uniform(0, 1);
+    const float diameter = trial % 9 == 0 ? (trial % 2 == 0 ? 0.2f : 2.0f) : uniform(0.2f, 2.0f);
+    ByteImage white = ByteImage(width, height, 3).Fill(255);
+    ByteImage result(width, height, 3);
+    ASSERT_EQ(vignette_v2_filter(white.buffer(), center_x, center_y, diameter, result.buffer()), 0);
+    ASSERT_EQ(result.Mismatch([&](int x, int y, int) {
+      return PlainMask(width, height, center_x, center_y, diameter, x, y);
+    }),
+              "")
+        << width << " x " << height << ", centre " << center_x << ", " << center_y << ", diameter "
+        << diameter;
+  }
+}
 }  // namespace
 }  // namespace pictor::pipelines
