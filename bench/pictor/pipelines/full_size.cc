@@ -11,6 +11,7 @@
 #include "pictor/pipelines/color/lookup_3d.h"
 #include "pictor/pipelines/color/vignette.h"
 #include "pictor/pipelines/frame/runtime.h"
+#include "pictor/pipelines/frame/vector_unit.h"
 #include "pictor/pipelines/geometry/affine.h"
 #include "pictor/pipelines/geometry/resize_bilinear.h"
 #include "pictor/pipelines/pop/local_laplacians.h"
@@ -134,5 +135,12 @@ void RunAll(const std::string& only) {
 }  // namespace
 }  // namespace pictor::pipelines
 
-// An argument picks the comparisons to run, by a part of their names.
-int main(int argc, char** argv) { pictor::pipelines::RunAll(argc > 1 ? argv[1] : ""); }
+// An argument picks the comparisons to run, by a part of their names; a second, "avx2" or
+// "baseline", keeps the pixel loops to that vector unit and those below it.
+int main(int argc, char** argv) {
+  using pictor::pipelines::VectorUnit;
+  const std::string unit = argc > 2 ? argv[2] : "";
+  if (unit == "avx2") pictor::pipelines::LimitVectorUnit(VectorUnit::kAvx2);
+  if (unit == "baseline") pictor::pipelines::LimitVectorUnit(VectorUnit::kBaseline);
+  pictor::pipelines::RunAll(argc > 1 ? argv[1] : "");
+}
