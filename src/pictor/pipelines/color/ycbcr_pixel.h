@@ -1,4 +1,6 @@
-// Full-range BT.601 conversion of one pixel, in fixed point over 16-bit full scale.
+// Full-range BT.601 conversion of one pixel, in fixed point over 16-bit full scale. Both ways are
+// always inlined: a pixel loop vectorises only with them in it, and clang, the compiler of the
+// phones, would keep ToRgb() a call.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +32,7 @@ constexpr uint8_t NarrowProduct(uint32_t value) { return (value + (value >> 24))
 constexpr uint32_t TimesFullScale(uint32_t sum) { return (sum << 8) + sum; }
 
 // Greys below 128 get chroma 127, the others 128.
-constexpr YCbCrPixel ToYCbCr(RgbPixel pixel) {
+[[gnu::always_inline]] constexpr YCbCrPixel ToYCbCr(RgbPixel pixel) {
   constexpr uint32_t kChromaOffset = 32768u * 65535u;
   const uint16_t r = pixel.red;
   const uint16_t g = pixel.green;
@@ -43,6 +45,16 @@ constexpr YCbCrPixel ToYCbCr(RgbPixel pixel) {
   return {NarrowProduct(TimesFullScale(luma) + 32768),
           NarrowProduct(kChromaOffset + TimesFullScale(blue_difference)),
           NarrowProduct(kChromaOffset + TimesFullScale(red_difference))};
+}
+
+// weight * level, as the product of its magnitude and the level in unsigned 16-bit lanes: a
+// processor without 32-bit multiplications has that one, where the compiler would build a signed
+// product by a constant from shifts and additions.
+template <int16_t kWeight>
+constexpr int32_t SignedProduct(uint8_t level) {
+  constexpr uint16_t kMagnitude = kWeight < 0 ? -kWeight : kWeight;
+  const auto product = static_cast<int32_t>(uint32_t{kMagnitude} * uint16_t{level});
+  return kWeight < 0 ? -product : product;
 }
 
 // One channel of ToRgb(): with u = 257 * cb - 32768 and v = 257 * cr - 32768, the byte
@@ -67,7 +79,7 @@ constexpr uint8_t ToRgbChannel(uint8_t y, uint8_t cb, uint8_t cr) {
   const int16_t cr16 = cr;
   const auto whole = static_cast<int16_t>(y16 + kU.first * cb16 + kV.first * cr16);
   const int32_t p =
-      int32_t{whole} * 65536 - y16 + int32_t{kU.second} * cb16 + int32_t{kV.second} * cr16;
+      int32_t{whole} * 65536 - y16 + SignedProduct<kU.second>(cb) + SignedProduct<kV.second>(cr);
   // 257 * p = 2^16 * (p >> 8) + 2^8 * (p & 255) + p. Shifts of negative values round down.
   const int32_t low = ((p & 255) << 8) + p + kLow;
   const int32_t high = (p >> 8) + kHigh + (low >> 16);
@@ -78,7 +90,7 @@ constexpr uint8_t ToRgbChannel(uint8_t y, uint8_t cb, uint8_t cr) {
 }
 
 // Undoes ToYCbCr() to within two levels.
-constexpr RgbPixel ToRgb(YCbCrPixel pixel) {
+[[gnu::always_inline]] constexpr RgbPixel ToRgb(YCbCrPixel pixel) {
   return {ToRgbChannel<61, 91880>(pixel.y, pixel.cb, pixel.cr),
           ToRgbChannel<-22544, -46792>(pixel.y, pixel.cb, pixel.cr),
           ToRgbChannel<116128, 65>(pixel.y, pixel.cb, pixel.cr)};
