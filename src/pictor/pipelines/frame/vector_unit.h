@@ -50,4 +50,13 @@ void RunOnWidestVectors(const Loop& loop) {
   loop();
 }
 
+// Vectorises the loop that follows on 32-bit ARM, whose float vectors flush values below 2^-126 to
+// zero, so that the compiler would keep the loop scalar. Only for loops whose bytes cannot depend
+// on such values.
+#if defined(__clang__) && defined(__arm__)
+#define PICTOR_FLUSHING_VECTORS _Pragma("clang loop vectorize(enable)")
+#else
+#define PICTOR_FLUSHING_VECTORS
+#endif
+
 }  // namespace pictor::pipelines

@@ -19,12 +19,19 @@ constexpr float kNoDetail = 128.0f;
 // Pixels go a run at a time: the weights of the run first, then each channel.
 constexpr int kRun = 256;
 
+// The loops may run in vectors that flush values below 2^-126 to zero; no byte depends on them.
+// A strength below 2^-126 is one, and so is a product of the face mask's level and the strengths'
+// difference when both strengths lie below 2^-94. Either changes only a weight below 2^-94, or a
+// sum by less than half its last place; the detail such a weight scales stays far below half a
+// level, and truncates to 0 at level 0.
+
 void BlendRow(std::array<const uint8_t*, 3> photo, std::array<const uint8_t*, 3> detail,
               const uint8_t* face_mask, int width, float face_strength, float strength,
               std::array<uint8_t*, 3> out) {
   float weights[kRun];
   for (int start = 0; start < width; start += kRun) {
     const int count = std::min(kRun, width - start);
+    PICTOR_FLUSHING_VECTORS
     for (int i = 0; i < count; ++i) {
       const float extra = (face_mask[start + i] * (strength - face_strength)) * kInverse255;
       weights[i] = std::min(face_strength + extra, strength);
@@ -33,6 +40,7 @@ void BlendRow(std::array<const uint8_t*, 3> photo, std::array<const uint8_t*, 3>
       const uint8_t* p = photo[c] + start;
       const uint8_t* d = detail[c] + start;
       uint8_t* o = out[c] + start;
+      PICTOR_FLUSHING_VECTORS
       for (int i = 0; i < count; ++i) o[i] = TruncateToByte(p[i] + weights[i] * (d[i] - kNoDetail));
     }
   }

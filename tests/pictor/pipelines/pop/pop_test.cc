@@ -16,19 +16,33 @@ namespace {
 
 constexpr float k1Over255 = 1.0f / 255;
 
+// Among the strengths, some so small that their products fall below 2^-126, where vectors that
+// flush such values to zero must still give the bytes of the formula.
 TEST(PopBlender, EqualsThePerPixelForm) {
-  for (float strength : {0.0f, 0.3f, 1.1f, 2.0f}) {
+  const std::pair<float, float> strengths[] = {{0.4f, 0.0f},
+                                               {0.4f, 0.3f},
+                                               {0.4f, 1.1f},
+                                               {0.4f, 2.0f},
+                                               {1e-40f, 3e-39f},
+                                               {FLT_MIN, 1.5f * FLT_MIN},
+                                               {std::ldexp(1.0f, -103), std::ldexp(1.0f, -102)},
+                                               {0.0f, 1e-41f},
+                                               {1e-40f, 1.0f}};
+  for (const auto& pair : strengths) {
+    const float face_strength = pair.first, strength = pair.second;
     for (int width : {4, 133}) {
       ByteImage photo = ByteImage(width, 31, 3, Storage::kRowPlanar).Randomize(1);
       ByteImage pop = ByteImage(width, 31, 4).Randomize(2);
       ByteImage result(width, 31, 3);
-      ASSERT_EQ(pop_blender(photo.buffer(), pop.buffer(), 0.4f, strength, result.buffer()), 0);
+      ASSERT_EQ(pop_blender(photo.buffer(), pop.buffer(), face_strength, strength, result.buffer()),
+                0);
       EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
-        const float weight =
-            std::min(0.4f + pop(x, y, 3) * (strength - 0.4f) * k1Over255, strength);
+        const float weight = std::min(
+            face_strength + pop(x, y, 3) * (strength - face_strength) * k1Over255, strength);
         return int(std::clamp(photo(x, y, c) + weight * (pop(x, y, c) - 128), 0.0f, 255.0f));
       }),
-                "");
+                "")
+          << face_strength << " " << strength;
     }
   }
 }
