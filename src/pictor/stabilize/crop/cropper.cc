@@ -138,7 +138,8 @@ void Cropper::SimpleCropFrame(const CropTransform& crop_transform, const cvx::Ma
 void Cropper::WarpFrame(int frame_idx, const cvx::Mat* input, cvx::Mat* output,
                         RegionFlowFeatureList* features, std::vector<Vector2f>* points) const {
   CHECK_GE(frame_idx, 0);
-  CHECK_LT(frame_idx, static_cast<int>(crop_transforms_.size()));
+  CHECK_WITH_TEXT(frame_idx < static_cast<int>(crop_transforms_.size()),
+                  "frame_idx < crop_transforms_.size()");
   CHECK_GT(output_width_, 0) << "Call SetGenericOutputSize first.";
   CHECK_GT(output_height_, 0) << "Call SetGenericOutputSize first.";
   if (output) {
@@ -263,7 +264,8 @@ void Cropper::WarpFrames(int start_frame_idx, int num_frames, const std::vector<
 
 const WarpGrid& Cropper::GetMappingGrid(int frame_idx) const {
   CHECK_GE(frame_idx, 0);
-  CHECK_LT(frame_idx, static_cast<int>(crop_transforms_.size()));
+  CHECK_WITH_TEXT(frame_idx < static_cast<int>(crop_transforms_.size()),
+                  "frame_idx < crop_transforms_.size()");
   CHECK(wobble_suppression_) << "Unsupported for SIMPLE_CROP, "
                              << "use GetCropHomography instead.";
   return wobble_suppression_->GetMappingGrid(frame_idx);

@@ -492,7 +492,8 @@ void MotionStabilization::ComputeCameraPathFrames(
     const std::vector<CameraMotion>& camera_motions,
     const std::vector<AffineModel>& crop_transforms,
     std::vector<StabilizedCameraPathFrame>* camera_path_frames) {
-  CHECK_EQ(camera_motions.size(), crop_transforms.size());
+  CHECK_WITH_TEXT(camera_motions.size() == crop_transforms.size(),
+                  "camera_motion_end - camera_motion_begin == crop_transforms.size()");
   CHECK(camera_path_frames);
   if (crop_transforms.empty()) return;
   AffineModel path = camera_path_;

@@ -237,7 +237,8 @@ void OptimalSpaceTimePath<PathModel>::Downsample(int f, Program* program) const 
     SubsampleModels(program->constraint_crops, f, &crops);
     std::vector<CameraModel> motions;
     DownsampleModels(program->constraint_motions, nullptr, f, &motions, nullptr);
-    CHECK_EQ(crops.size(), motions.size());
+    CHECK_WITH_TEXT(crops.size() == motions.size(),
+                    "subsampled_constraints.size() == downsampled_constraint_models.size()");
     program->constraint_crops = crops;
     program->constraint_motions = motions;
   }
@@ -410,8 +411,8 @@ void OptimalSpaceTimePath<PathModel>::AddDifferenceTerm(const std::vector<Camera
                                                         const std::vector<int>& frames,
                                                         const std::vector<float>& coefficients,
                                                         float weight) {
-  CHECK_EQ(coefficients.size(), models.size());
-  CHECK_EQ(coefficients.size(), frames.size());
+  CHECK_WITH_TEXT(coefficients.size() == models.size(), "num_weights == models.size()");
+  CHECK_WITH_TEXT(coefficients.size() == frames.size(), "num_weights == frame_indices.size()");
   std::vector<std::vector<float>> matrices;
   std::vector<float> offsets, row_weights;
   ComputeTermMatrices<PathModel>(models, coefficients, weight, !retargeting_mode_, &matrices,
@@ -711,7 +712,8 @@ std::vector<PathModel> OptimalSpaceTimePath<PathModel>::Expand(
   for (int k = 0; k < num_models; ++k) {
     camera = Camera::Compose(camera, full_models[k]);
     const int l = k / f;
-    CHECK_LT(l + 1, static_cast<int>(stable_chain.size()));
+    CHECK_WITH_TEXT(l + 1 < static_cast<int>(stable_chain.size()),
+                    "l + 1 < stable_path_downsampled.size()");
     CameraModel stable;
     if ((k + 1) % f != 0) {
       const int block = num_models < (l + 1) * f ? num_models - l * f : f;
