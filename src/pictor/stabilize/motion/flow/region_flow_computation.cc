@@ -231,7 +231,9 @@ void RegionFlowComputation::TrackAllPairs() {
 void RegionFlowComputation::InitFeaturesFromFrame(int from, int to) {
   CHECK_NE(from, to) << "Cannot initialize FrameTrackingData from itself.";
   const FrameFeatures& found = FrameAt(from)->features;
-  if (found.source == nullptr) return;  // That pair was unstable, and its features are gone.
+  // An unstable pair resets its frame, which then has no source to carry guesses from: the earlier
+  // frame is tracked without guesses rather than the stream ending here.
+  if (found.source == nullptr) return;
 
   std::vector<FrameFeature> guesses = found.are_guesses ? found.list : found.source->features.list;
   if (!found.are_guesses) {
