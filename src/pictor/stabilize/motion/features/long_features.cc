@@ -67,6 +67,8 @@ void LongFeatureStream::Append(const RegionFlowFeature& feature, bool check_remo
     CHECK(old_ids_.find(feature.track_id()) == old_ids_.end())
         << "Feature : " << feature.track_id() << "was already removed.";
     if (!track.empty()) {
+      // A track stored forwards continues where the last feature's match lies; comparing its
+      // location with the new match instead would fail for every track that goes on.
       const Vector2f gap = forward_ ? FeatureMatchLocation(track.back()) - FeatureLocation(feature)
                                     : FeatureLocation(track.back()) - FeatureMatchLocation(feature);
       CHECK_WITH_TEXT(gap.Norm2() < 1e-4f,
