@@ -38,6 +38,14 @@ class VignetteMask {
     outer_radius_ = (ring_in_inner_radii + 1.0f) / inverse_inner_radius;
   }
 
+  // The row whose mask is row y's. With twice the centre a whole row, that is row 2 * centre - y,
+  // for the same reason as the columns below; otherwise y itself.
+  int TwinRow(int y) const {
+    const float twice_center = center_y_ + center_y_;
+    if (!(twice_center == std::floor(twice_center) && twice_center < kExactColumns)) return y;
+    return static_cast<int>(twice_center) - y;
+  }
+
   void FillRow(int y, int width, uint8_t* __restrict mask) const {
     const float dy = static_cast<float>(y) - center_y_;
     const float dy2 = dy * dy;
@@ -160,13 +168,20 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
     RETURN_IF_FAILED(CheckExplicitBounds("f1", "c", kThreeChannels, target.range(2)));
     const VignetteMask vignette(source.extent(0), source.extent(1), center_x, center_y, diameter);
     return ParallelFor(rows, [&](int y) -> int {
+      // A row and its twin share one mask, made for the first of them.
+      const int twin = vignette.TwinRow(y);
+      if (twin >= 0 && twin < y) return kSuccess;
       Stage<uint8_t> mask;
       RETURN_IF_FAILED(mask.Allocate("mask", {columns}));
       RunOnWidestVectors([&] {
         vignette.FillRow(y, columns.extent(), mask.data());
-        const auto out = PlanarRows(target.view(), 0, y);
-        FadeRow(PlanarRows(source.view(), 0, y), mask.data(), columns.extent(), out[0], out[1],
-                out[2]);
+        const auto fade = [&](int row) {
+          const auto out = PlanarRows(target.view(), 0, row);
+          FadeRow(PlanarRows(source.view(), 0, row), mask.data(), columns.extent(), out[0], out[1],
+                  out[2]);
+        };
+        fade(y);
+        if (twin > y && twin < rows.extent()) fade(twin);
       });
       return kSuccess;
     });

@@ -63,14 +63,16 @@ TEST(Vignette, EqualsThePerPixelFormAndFollowsTheInputsSize) {
 }
 
 // A centre on a column or between two columns mirrors the mask; elsewhere it is computed column
-// by column. Either way it equals the formula, across the bright disc, the ring and beyond.
+// by column. Either way it equals the formula, across the bright disc, the ring and beyond. The
+// centre lies between two rows too, whose masks are shared: the narrowest crop also has fewer
+// rows, some of them without their twins.
 TEST(Vignette, EqualsThePerPixelFormAboutAColumnCentre) {
   for (int input_width : {100, 101}) {
     ByteImage photo = ByteImage(input_width, 41, 3).Randomize(2);
     for (float center_x : {0.0f, 0.25f, 0.5f, 1.0f}) {
       for (float diameter : {0.2f, 0.7f, 2.0f}) {
         for (int width : {16, 50, input_width}) {
-          ByteImage result(width, 41, 3);
+          ByteImage result(width, width == 16 ? 27 : 41, 3);
           ASSERT_EQ(vignette_v2_filter(photo.buffer(), center_x, 0.5f, diameter, result.buffer()),
                     0);
           EXPECT_EQ(result.Mismatch([&](int x, int y, int c) {
@@ -109,7 +111,7 @@ TEST(Vignette, LightsTheCentreOfAPanoramaWhoseSquaredDiagonalExceeds32Bits) {
 
 // On a white photo the vignette is its mask. The mask equals the formula for any size, centre and
 // diameter: odd and even widths, single pixels, rows beyond 2^15 columns, centres on, between and
-// off columns, and rows that miss the bright disc or the ring.
+// off columns and rows, and rows that miss the bright disc or the ring.
 TEST(Vignette, MaskEqualsTheFormulaForRandomShapes) {
   std::mt19937 rng(7);
   const auto uniform = [&](float low, float high) {
@@ -122,7 +124,9 @@ TEST(Vignette, MaskEqualsTheFormulaForRandomShapes) {
     const float center_x = trial % 4 == 1   ? float(rng() % (2 * width + 1)) / 2 / width
                            : trial % 4 == 2 ? float(rng() % (width + 1)) / width
                                             : uniform(0, 1);
-    const float center_y = trial % 7 == 0 ? 0.5f : uniform(0, 1);
+    const float center_y = trial % 7 == 0   ? 0.5f
+                           : trial % 7 == 1 ? float(rng() % (2 * height + 1)) / 2 / height
+                                            : uniform(0, 1);
     const float diameter = trial % 9 == 0 ? (trial % 2 == 0 ? 0.2f : 2.0f) : uniform(0.2f, 2.0f);
     ByteImage white = ByteImage(width, height, 3).Fill(255);
     ByteImage result(width, height, 3);
