@@ -280,7 +280,54 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     }
   }
   parameters_ = given;
+  if ((status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
+       status == ProblemStatus::DUAL_INFEASIBLE) &&
+      !solves_widened_ && !time_limit->IsOverLimit()) {
+    status = TellUnboundedFromInfeasible(lp, status, *time_limit);
+  }
   return status;
+}
+
+// A program whose costs fall without end along a direction that its bounds never stop, or one
+// that presolve found free to run away at a cost, is unbounded where it has a point and infeasible
+// where it has none: the program without its costs tells which, its optimum a point within the
+// tolerance of its rows, and its proof of no point one within the tolerance too. The facade can
+// report neither DUAL_INFEASIBLE nor INFEASIBLE_OR_UNBOUNDED.
+ProblemStatus LPSolver::TellUnboundedFromInfeasible(const LinearProgram& lp,
+                                                    ProblemStatus undecided,
+                                                    TimeLimit& time_limit) {
+  if (stopped_short_ || IterationLimitSpent()) return undecided;
+  LinearProgram without_costs;
+  without_costs.CopyFrom(lp);
+  for (int col = 0; col < lp.num_cols(); ++col) without_costs.SetObjectiveCoefficient(col, 0.0);
+  TrelpParameters parameters = parameters_;
+  if (parameters.iteration_limit() >= 0) {
+    parameters.set_iteration_limit(parameters.iteration_limit() - iteration_count_);
+  }
+  LPSolver finder;
+  finder.SetParameters(parameters);
+  finder.solves_widened_ = solves_widened_;
+  const ProblemStatus found = finder.SolveWithTimeLimit(without_costs, &time_limit);
+  iteration_count_ += finder.iteration_count_;
+  LOG(WARNING) << "The program is " << ProblemStatusName(undecided) << "; without its costs it "
+               << "ends " << ProblemStatusName(found) << ".";
+  if (found == ProblemStatus::OPTIMAL) {
+    RestorePublished(finder.KeepPublished());
+    double objective = lp.objective_offset();
+    for (int col = 0; col < lp.num_cols(); ++col) {
+      objective += lp.Cost(col) * solution_.primal_values[col];
+    }
+    objective_value_ = lp.objective_scaling_factor() * objective;
+    solution_.status = ProblemStatus::PRIMAL_UNBOUNDED;
+    may_have_multiple_solutions_ = false;
+    return solution_.status;
+  }
+  if (found == ProblemStatus::PRIMAL_INFEASIBLE || found == ProblemStatus::DUAL_UNBOUNDED) {
+    solution_.status = ProblemStatus::PRIMAL_INFEASIBLE;
+    may_have_multiple_solutions_ = false;
+    return solution_.status;
+  }
+  return undecided;
 }
 
 // Rows that have no point exactly, where no proof holds of the program widened by the tolerance,

@@ -192,6 +192,11 @@ class LPSolver {
   // `undecided`.
   ProblemStatus SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                         TimeLimit& time_limit);
+  // Where the program is known only to be infeasible or unbounded, or to have no prices that meet
+  // its costs: PRIMAL_UNBOUNDED at a point within the tolerance of its rows, where the program
+  // without its costs has one, PRIMAL_INFEASIBLE where it has none; `undecided` otherwise.
+  ProblemStatus TellUnboundedFromInfeasible(const LinearProgram& lp, ProblemStatus undecided,
+                                            TimeLimit& time_limit);
   // Whether this solver solves a program that another widened by its tolerance.
   bool solves_widened_ = false;
   // Whether the proofs of no point are only weighed, and claim nothing.

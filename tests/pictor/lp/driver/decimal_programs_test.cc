@@ -21,12 +21,21 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
     int seed;
     ProblemStatus status;
   } kPrograms[] = {
-      {0, ProblemStatus::OPTIMAL},           {3, ProblemStatus::OPTIMAL},
-      {21, ProblemStatus::OPTIMAL},          {24, ProblemStatus::OPTIMAL},
-      {30, ProblemStatus::OPTIMAL},          {48, ProblemStatus::OPTIMAL},
-      {2, ProblemStatus::PRIMAL_UNBOUNDED},  {11, ProblemStatus::PRIMAL_UNBOUNDED},
-      {14, ProblemStatus::PRIMAL_UNBOUNDED}, {29, ProblemStatus::PRIMAL_UNBOUNDED},
-      {1, ProblemStatus::PRIMAL_INFEASIBLE}, {4, ProblemStatus::PRIMAL_INFEASIBLE},
+      {0, ProblemStatus::OPTIMAL},
+      {3, ProblemStatus::OPTIMAL},
+      {21, ProblemStatus::OPTIMAL},
+      {24, ProblemStatus::OPTIMAL},
+      {30, ProblemStatus::OPTIMAL},
+      {48, ProblemStatus::OPTIMAL},
+      {2, ProblemStatus::PRIMAL_UNBOUNDED},
+      {11, ProblemStatus::PRIMAL_UNBOUNDED},
+      {14, ProblemStatus::PRIMAL_UNBOUNDED},
+      {29, ProblemStatus::PRIMAL_UNBOUNDED},
+      // Presolve found them infeasible or unbounded; the rows without the costs have a point.
+      {50, ProblemStatus::PRIMAL_UNBOUNDED},
+      {173, ProblemStatus::PRIMAL_UNBOUNDED},
+      {1, ProblemStatus::PRIMAL_INFEASIBLE},
+      {4, ProblemStatus::PRIMAL_INFEASIBLE},
   };
   for (const auto& [seed, expected] : kPrograms) {
     const DecimalProgram program =

@@ -402,6 +402,28 @@ TEST(LPSolver, EndsWhereTheDualSimplexWouldCycle) {
   }
 }
 
+// A column without entries whose cost falls without end leaves the program infeasible or
+// unbounded: its rows tell which, under every setting, and an unbounded one is so called at a
+// point of them.
+TEST(LPSolver, TellsAnUnboundedProgramFromAnInfeasibleOneBesideAColumnThatRunsAway) {
+  const Bounds free = {-kInfinity, kInfinity};
+  for (const double row_lower : {1.0, 3.0}) {
+    // x0 + x1 >= row_lower over x0, x1 in [0, 1]: a point for 1, none for 3.
+    const LinearProgram lp = MakeProgram({1.0, 0.0, 0.0}, {free, {0.0, 1.0}, {0.0, 1.0}},
+                                         {{{row_lower, kInfinity}, {0.0, 1.0, 1.0}}});
+    const ProblemStatus expected =
+        row_lower == 1.0 ? ProblemStatus::PRIMAL_UNBOUNDED : ProblemStatus::PRIMAL_INFEASIBLE;
+    for (const auto& [name, parameters] : AllSettings()) {
+      LPSolver solver;
+      const ProblemStatus status = Solve(lp, parameters, solver);
+      EXPECT_EQ(ProblemStatusName(status), ProblemStatusName(expected)) << name;
+      if (status == ProblemStatus::PRIMAL_UNBOUNDED) {
+        EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values())) << name;
+      }
+    }
+  }
+}
+
 TEST(LPSolver, StopsAtTheIterationLimitWithoutAVerdict) {
   const PlantedProgram planted = MakePlantedProgram({200, 150}, 1);
   for (const bool dual : {false, true}) {
