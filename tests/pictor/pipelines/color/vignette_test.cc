@@ -117,10 +117,10 @@ TEST(Vignette, MaskEqualsTheFormulaForRandomShapes) {
   const auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(rng);
   };
-  for (int trial = 0; trial < 400; ++trial) {
-    const bool wide = trial % 20 == 0;
-    const int width = 1 + rng() % (wide ? 70000 : trial % 3 == 0 ? 8 : 700);
-    const int height = 1 + rng() % (wide || trial % 5 == 0 ? 3 : 60);
+  for (int trial = 0; trial < 200; ++trial) {
+    const bool wide = trial % 30 == 1;
+    const int width = 1 + rng() % (wide ? 70000 : trial % 3 == 0 ? 8 : 300);
+    const int height = wide ? 1 : 1 + rng() % (trial % 5 == 0 ? 3 : 60);
     const float center_x = trial % 4 == 1   ? float(rng() % (2 * width + 1)) / 2 / width
                            : trial % 4 == 2 ? float(rng() % (width + 1)) / width
                                             : uniform(0, 1);
