@@ -6,20 +6,21 @@
 // such as "2.3.2" or "127.0.0.1", scientific notation ("1.5e-3"), money in dollars, pounds and
 // euros (also "$4.5 million", "$5k", "-$5", "5€") and cents ("75¢"), times such as "10:30 a.m." or
 // "09:57:35", dates such as "December 29, 2026", "29 Dec 2026" or "07/10" (a month and a day of two
-// digits each) and "No. 6". A minus sign or a point begins a number after a space, a mark or the
-// start of the text, and a number or symbol straight after a word ("v8.6", "x=-2") is read with the
-// word kept whole. A number with a leading zero ("007") is read digit by digit. Two numbers that
-// only white space separates ("20 7") have a short pause between them. In formulas "*" is "times"
-// between numbers, brackets and one-letter names, "**" and a caret after a number or a one-letter
-// name are powers ("x^2"), and a hyphen between a one-letter name and a number ("n-1", "(U-12)")
-// or, inside a bracket or before a closing bracket or an operator, another such name ("(n-k)") is
-// "minus". Quotes are dropped, commas, semicolons, colons, brackets and dashes (and a hyphen
-// between numbers) are short pauses, and ".", "!" and "?" end a phrase. White space (ASCII's and
-// Unicode's, such as the no-break space) separates tokens; combining marks after a letter and a
-// byte-order mark that opens the text are not read, and a Latin letter with marks is read as the
-// plain letter (latin_letters.inc). Any other well-formed UTF-8 character that it does not read
-// becomes a token of `letters` that "ALL" does not say, so that the verbaliser logs it and goes on;
-// text that is not UTF-8 has no reading.
+// digits each, not after letters: "PDP-11/24") and "No. 6". A minus sign or a point begins a number
+// after a space, a mark or the start of the text, and a number or symbol straight after a word
+// ("v8.6", "x=-2") is read with the word kept whole. A number with a leading zero ("007") is read
+// digit by digit. Two numbers that only white space separates ("20 7") have a short pause between
+// them. In formulas "*" is "times" between numbers, after a closing bracket and between a number
+// and a one-letter name, "**" and a caret after a number, a closing bracket or a one-letter name
+// are powers ("x^2"), and a hyphen between a one-letter name of its own (not "2023c-1") and a
+// number ("n-1", "(U-12)") or, inside a bracket or before a closing bracket or an operator, another
+// such name ("(n-k)") is "minus". Quotes are dropped, commas, semicolons, colons, brackets and
+// dashes (and a hyphen between numbers) are short pauses, and ".", "!" and "?" end a phrase. White
+// space (ASCII's and Unicode's, such as the no-break space) separates tokens; combining marks after
+// a letter and a byte-order mark that opens the text are not read, and a Latin letter with marks is
+// read as the plain letter (latin_letters.inc). Any other well-formed UTF-8 character that it does
+// not read becomes a token of `letters` that "ALL" does not say, so that the verbaliser logs it and
+// goes on; text that is not UTF-8 has no reading.
 //
 // "ALL" says each class in words, whole numbers up to 999 trillion; a longer number is read digit
 // by digit. Money in whole hundredths is said in units and subunits ("twelve dollars and ninety

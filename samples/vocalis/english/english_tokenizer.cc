@@ -537,11 +537,13 @@ Rule PoweredUnitToken() {
 
 // A caret or two asterisks, "2^10", "2**32", "x^2", as the power that raises what comes before.
 // After a word it is read only before a number (see EnglishTokenizeRule()): "x^y" is as often
-// markup as mathematics.
-Rule CaretToken() {
-  return Concatenate({TokenOf(Concatenate({DropAnyOf({"^", "**"}), NamedToken("to")})), Next(),
-                      NamedToken("the")});
+// markup as mathematics. Two asterisks after a number are read only where what they raise it to
+// follows directly: "**5** items" and "5** hotels" are markup and ratings.
+Rule PowerOf(const char* text) {
+  return Concatenate(
+      {TokenOf(Concatenate({Drop(text), NamedToken("to")})), Next(), NamedToken("the")});
 }
+Rule CaretToken() { return Union({PowerOf("^"), PowerOf("**")}); }
 
 // An asterisk between two numbers, a bracket and a number or a number and a name, "5*10",
 // "(x+1)*2", "2*x", as the multiplication that it writes, closed. Elsewhere it is a footnote mark
@@ -828,28 +830,53 @@ class RuleNetwork {
 };
 
 // Tokens, closed as what follows them directly asks: nothing, marks, or a hyphen to a number.
+// Those closed by nothing whose text ends in a letter, "2nd", "29 Dec", "$5k", are `lettered`:
+// no letter may follow them directly, so that "2stage" and "12 Decoding" are not "2st" and "12 Dec"
+// with a word after.
 struct Tokens {
   Rule plain;
+  Rule lettered;
   Rule marked;
   Rule range;
 };
 
 Tokens Closed(const Rule& tokens) {
-  return {Concatenate({tokens, PlainEnd()}), Concatenate({tokens, MarkedEnd()}),
-          Concatenate({tokens, RangeEnd()})};
+  const Rule plain = Concatenate({tokens, PlainEnd()});
+  const Rule any_text = Closure(CopyAnyExcept(""));
+  return {ReadingOnly(Optional(Concatenate({any_text, CopyAnyExcept(kLetters)})), plain),
+          ReadingOnly(Concatenate({any_text, CopyAnyOf(kLetters)}), plain),
+          Concatenate({tokens, MarkedEnd()}), Concatenate({tokens, RangeEnd()})};
 }
 
-// The tokens of numbers, titles, times and dates, which a sign may not begin.
+// `tokens`, each of its kinds restricted by `restrict`.
+template <typename Restriction>
+Tokens EachRestricted(const Tokens& tokens, Restriction restrict) {
+  return {restrict(tokens.plain), restrict(tokens.lettered), restrict(tokens.marked),
+          restrict(tokens.range)};
+}
+
+// The tokens of numbers, titles, times and dates, which a sign may not begin, but for the month
+// and day with a slash.
 Tokens NumberTokens() {
-  const Tokens others = Closed(
+  return Closed(
       Optimized(Union({TitleToken(), CardinalToken(), OrdinalToken(),
                        DecimalToken(Sign::kNone, false), PercentToken(Sign::kNone, false),
                        MoneyToken(Sign::kNone), FractionToken(Sign::kNone), DottedNumbersToken(),
                        SlashedNumbersToken(), CentsToken(), TimeToken(Sign::kNone), DateToken()})));
-  const Tokens dates = Closed(SlashedDateToken());
-  return {Optimized(Union({others.plain, RestrictedToSlashedDates(dates.plain)})),
-          Optimized(Union({others.marked, RestrictedToSlashedDates(dates.marked)})),
-          Optimized(Union({others.range, RestrictedToSlashedDates(dates.range)}))};
+}
+
+// The month and day with a slash, "07/10", closed. It is a date only where a number stands on its
+// own: straight after letters, or after a hyphen that joins it to them, "PDP-11/24", it is part of
+// a name.
+Tokens SlashedDateTokens() {
+  return EachRestricted(Closed(SlashedDateToken()), RestrictedToSlashedDates);
+}
+
+Tokens UnionOf(const Tokens& first, const Tokens& second) {
+  return {Optimized(Union({first.plain, second.plain})),
+          Optimized(Union({first.lettered, second.lettered})),
+          Optimized(Union({first.marked, second.marked})),
+          Optimized(Union({first.range, second.range}))};
 }
 
 // The tokens that begin with a minus sign or a point, "-5", "-$5", ".5".
@@ -872,8 +899,8 @@ Rule MarkTokens() {
   return Concatenate({Union({PunctuationTokens(), SymbolToken(), UnreadableToken()}), AnyEnd()});
 }
 
-// Those of `tokens` whose text ends in a hyphen, in an opening or a closing bracket, and the
-// others.
+// Those of `tokens` whose text ends in a hyphen, in an opening bracket or a closing round bracket,
+// and the others: "[0-9]*" is a pattern, not a product.
 struct ByLastByte {
   Rule hyphen;
   Rule opening;
@@ -885,15 +912,17 @@ ByLastByte SplitByLastByte(const Rule& tokens) {
   const auto ending_in = [&](const Rule& last) {
     return ReadingOnly(Concatenate({any_text, last}), tokens);
   };
-  return {ending_in(Copy("-")), ending_in(CopyAnyOf("([")), ending_in(CopyAnyOf(")]")),
-          ReadingOnly(Optional(Concatenate({any_text, CopyAnyExcept("-()[]")})), tokens)};
+  return {ending_in(Copy("-")), ending_in(CopyAnyOf("([")), ending_in(Copy(")")),
+          ReadingOnly(Optional(Concatenate({any_text, CopyAnyExcept("-()[")})), tokens)};
 }
 
 // The whole rule.
 Rule BuildTokenizeRule() {
   const Rule word = WordToken();
   const Rule powered_unit = PoweredUnitToken();
-  const Tokens numbers = NumberTokens();
+  const Tokens numbers_in_names = NumberTokens();
+  const Tokens dates = SlashedDateTokens();
+  const Tokens numbers = UnionOf(numbers_in_names, dates);
   const Tokens signed_numbers = SignedTokens();
   const Tokens powers =
       Closed(Optimized(Union({ScientificToken(Sign::kNone), ScientificToken(Sign::kMinus)})));
@@ -914,6 +943,9 @@ Rule BuildTokenizeRule() {
   const auto after_hyphen = network.AddState();
   // the last byte of a number or a title, after which a digit may not begin a token either;
   const auto after_number = network.AddState();
+  // the last letter of a number, "2nd", "29 Dec", after which what may follow a number but a word
+  // may follow;
+  const auto after_lettered_number = network.AddState();
   // a hyphen that joins two numbers, after which only a number may follow;
   const auto before_number = network.AddState();
   // a hyphen that joins a number to a word, "64-bit", after which no number may follow;
@@ -924,7 +956,7 @@ Rule BuildTokenizeRule() {
   const auto after_word = network.AddState();
   // an opening bracket, after which an upper-case name may be the first of a formula, "(U-12)";
   const auto after_opening = network.AddState();
-  // a closing bracket, after which an asterisk multiplies, "(x+1)*2";
+  // a closing round bracket, after which an asterisk multiplies or a caret raises, "(x+1)*2";
   const auto after_closing = network.AddState();
   // the white space after a number, after which another number is kept apart by a pause, so that
   // "20 7" is not heard as twenty-seven;
@@ -943,8 +975,8 @@ Rule BuildTokenizeRule() {
   const auto separator = network.AddState();
   const auto number_separator = network.AddState();
   network.SetStart(after_mark);
-  for (const auto state : {after_mark, after_hyphen, after_number, before_word, after_word,
-                           after_opening, after_closing, number_space}) {
+  for (const auto state : {after_mark, after_hyphen, after_number, after_lettered_number,
+                           before_word, after_word, after_opening, after_closing, number_space}) {
     network.SetFinal(state);
   }
   // After a mark, anything that may follow a hyphen may follow too; after a bracket, anything that
@@ -958,6 +990,7 @@ Rule BuildTokenizeRule() {
   network.Add(separator, Separator(), after_mark);
   network.Add(separator, Joiner(), after_hyphen);
   network.Add(after_number, Copy(""), number_separator);
+  network.Add(after_lettered_number, Copy(""), number_separator);
   network.Add(number_separator, Union({Separator(), spaces}), number_space);
   network.Add(number_separator, Joiner(), after_hyphen);
   network.Add(number_space, Copy(""), number_separator);
@@ -974,11 +1007,12 @@ Rule BuildTokenizeRule() {
   };
   const auto add_numbers = [&](auto from, const Tokens& tokens) {
     network.Add(from, tokens.plain, after_number);
+    network.Add(from, tokens.lettered, after_lettered_number);
     add_marked(from, tokens.marked, before_word);
     network.Add(from, tokens.range, before_number);
   };
   const auto add_powers = [&](auto from) {
-    network.Add(from, powers.plain, after_word);
+    network.Add(from, Union({powers.plain, powers.lettered}), after_word);
     add_marked(from, powers.marked, before_word);
     network.Add(from, powers.range, before_number);
   };
@@ -987,9 +1021,12 @@ Rule BuildTokenizeRule() {
   const auto add_words = [&](auto from) {
     network.Add(from, Concatenate({word, PlainEnd()}), after_word);
     add_marked(from, Concatenate({word, MarkedEnd()}), after_hyphen);
-    network.Add(from, Concatenate({word, AfterWord(numbers.plain)}), after_number);
-    add_marked(from, Concatenate({word, AfterWord(Union({numbers.marked, symbols}))}), before_word);
-    network.Add(from, Concatenate({word, AfterWord(numbers.range)}), before_number);
+    network.Add(from, Concatenate({word, AfterWord(numbers_in_names.plain)}), after_number);
+    network.Add(from, Concatenate({word, AfterWord(numbers_in_names.lettered)}),
+                after_lettered_number);
+    add_marked(from, Concatenate({word, AfterWord(Union({numbers_in_names.marked, symbols}))}),
+               before_word);
+    network.Add(from, Concatenate({word, AfterWord(numbers_in_names.range)}), before_number);
     network.Add(from, Concatenate({powered_unit, PlainEnd()}), after_word);
     add_marked(from, Concatenate({powered_unit, MarkedEnd()}), after_hyphen);
   };
@@ -999,16 +1036,17 @@ Rule BuildTokenizeRule() {
   network.Add(before_word, Copy(""), word_or_mark);
   add_words(word_or_mark);
   add_marked(word_or_mark, marks, after_hyphen);
+  add_marked(after_lettered_number, marks, after_hyphen);
 
-  add_numbers(after_hyphen, numbers);
+  add_numbers(after_hyphen, numbers_in_names);
+  add_numbers(after_mark, dates);
   add_numbers(before_number, numbers);
   network.Add(word_or_mark, NumeroToken(), before_number);
   add_numbers(after_mark, signed_numbers);
-  add_marked(after_number, Concatenate({Union({PowerToken(), CaretToken()}), AnyEnd()}),
+  add_marked(after_number, Concatenate({Union({PowerToken(), PowerOf("^")}), AnyEnd()}),
              after_hyphen);
-  add_numbers(after_number,
-              {NotBeginningWithADigit(numbers.plain), NotBeginningWithADigit(numbers.marked),
-               NotBeginningWithADigit(numbers.range)});
+  network.Add(after_number, Concatenate({PowerOf("**"), PlainEnd()}), before_operand);
+  add_numbers(after_number, EachRestricted(numbers, NotBeginningWithADigit));
   add_powers(after_mark);
   add_powers(after_hyphen);
 
@@ -1021,6 +1059,8 @@ Rule BuildTokenizeRule() {
   }
   network.Add(after_number, Concatenate({spaces, CaretToken(), PlainEnd(), Closure(Space())}),
               before_any_number);
+  // A bracket raised to a power, "(n-1)^2".
+  network.Add(after_closing, Concatenate({CaretToken(), PlainEnd()}), before_any_number);
   // After "*", what it multiplies: a number, a name or an opening bracket.
   add_words(before_operand);
   add_marked(
@@ -1033,19 +1073,27 @@ Rule BuildTokenizeRule() {
     add_powers(from);
   }
   const Rule minus = AfterWord(MinusToken());
-  for (const Rule& name : {lower_name, upper_name}) {
-    network.Add(
-        word_or_mark,
-        Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
-        before_any_number);
+  for (const auto from : {word_or_mark, before_operand}) {
+    for (const Rule& name : {lower_name, upper_name}) {
+      network.Add(
+          from,
+          Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
+          before_any_number);
+    }
   }
-  network.Add(word_or_mark, Concatenate({lower_name, minus}), before_number);
+  // A minus after a name of its own, after a mark, a space or an operator: straight after a
+  // number, "2023c-1", "1.1.1g-1", the letter is part of a version or a code.
+  for (const auto from : {after_hyphen, number_space, before_operand}) {
+    network.Add(from, Concatenate({lower_name, minus}), before_number);
+  }
   network.Add(after_opening, Concatenate({upper_name, minus}), before_number);
   // Two names are a formula inside a bracket, "(n-k", or before a closing bracket or an operator,
-  // "n-k)", "n-k+1"; "b-d" and "y-m-d" are abbreviations. A range of letters, "[a-z]", is no
-  // formula either.
+  // "n-k)", "n-k+1"; "b-d" and "y-m-d" are abbreviations. A range of letters, "[a-z]", "[a-z:2]",
+  // is no formula either.
   network.Add(after_opening, Concatenate({lower_name, minus}), before_name_in_bracket);
-  network.Add(word_or_mark, Concatenate({lower_name, minus}), before_name);
+  for (const auto from : {after_hyphen, number_space, before_operand}) {
+    network.Add(from, Concatenate({lower_name, minus}), before_name);
+  }
   const Rule operators = AfterWord(Concatenate({SymbolToken(), AnyEnd()}));
   for (const auto from : {before_name, before_name_in_bracket}) {
     const Rule closing =
@@ -1054,7 +1102,7 @@ Rule BuildTokenizeRule() {
     add_marked(from, Concatenate({lower_name, operators}), before_word);
   }
   const Rule not_a_range =
-      Concatenate({CopyAnyExcept(""), CopyAnyExcept("])"), Closure(CopyAnyExcept(""))});
+      Concatenate({CopyAnyExcept(""), CopyAnyExcept("]):"), Closure(CopyAnyExcept(""))});
   network.Add(before_name_in_bracket, Concatenate({lower_name, PlainEnd()}), after_word);
   add_marked(before_name_in_bracket,
              ReadingOnly(not_a_range, Concatenate({lower_name, MarkedEnd()})), after_hyphen);

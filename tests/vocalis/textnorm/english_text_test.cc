@@ -504,6 +504,9 @@ TEST_F(NumbersInText, SayTheValueWritten) {
       {"v8.6, AB2.5 and costs$4.5",
        "v eight point six, ab two point five and costs four point five dollars"},
       {"at10:30 on the2nd, x-1/2", "at ten thirty on the second, x minus one over two"},
+      // A letter after an ordinal's suffix or a month's name begins no new word.
+      {"2stage, PKCS12 Decoding, 1 Octo-puss and *2nd* place",
+       "two stage, pkcs twelve decoding, one octo puss and second place"},
       // Times with seconds.
       {"at 09:57:35 or 10:30:00 pm",
        "at nine fifty seven and thirty five seconds or ten thirty peeem"},
@@ -581,6 +584,10 @@ TEST_F(NumbersInText, ReadAMonthAndDayWithASlashAsADate) {
        "two over thirty, four over thirty one, thirteen over one and zero over twelve"},
       {"1/2 cup and 3/4 mile", "one over two cup and three over four mile"},
       {"12/29/2026", "twelve twenty nine two thousand twenty six"},
+      // A model's number is no date.
+      {"The PDP-11/24 and the PDP11/45 on 11/24",
+       "the pdp eleven over twenty four and the pdp eleven over forty five on november twenty "
+       "fourth"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
@@ -616,6 +623,12 @@ TEST_F(NumbersInText, ReadOperatorsBetweenNumbersAndNames) {
       {"e^-1 and n^10", "e to the minus one and n to the ten"},
       {"lib*.so, see note* and 5* below", "lib, so, see note and five below"},
       {"x^y, branch^0, 5* and [0-9]*\\.", "x y, branch zero, five and, zero, nine"},
+      // Stars of markup and ratings after a number, and a pattern after a square bracket.
+      {"5** hotels, **5** items and 2**n", "five hotels, five items and two to the n"},
+      {"[a-z0-9]*[a-z0-9]", "a z zero, nine, a z zero, nine"},
+      // A name after an operator, and a bracket, raised to a power.
+      {"f(x) = 3*x^2 and (n-1)^2",
+       "f, x, equals three times x to the two and, n minus one, to the two"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
@@ -634,6 +647,11 @@ TEST_F(NumbersInText, ReadAMinusAfterANameAndBeforeATime) {
       {"offset (-05:00)", "offset, minus five oclock"},
       {"[a-z], X-ray, x-ray, e-mail, F-16 and COVID-19",
        "a z, x ray, x ray, e mail, f sixteen and covid nineteen"},
+      // A letter straight after a number is part of a version or a code.
+      {"bzip2 (0.9.5d-3), tzdata 2023c-1 and 2*n-1",
+       "bzip two, zero dot nine dot five d three, tzdata two thousand twenty three c one and two "
+       "times n minus one"},
+      {"file[a-z:2]", "file, a z, two"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
