@@ -389,11 +389,12 @@ Rule WordToken() {
       {Out("name: \""), letters, Closure(Concatenate({apostrophe, letters})), Out("\" ")}));
 }
 
-// "No." and "Nos." before a number, "No. 6", as the words for number; elsewhere they are words
-// that may end a phrase.
+// "No." and "Nos." before a number, "No. 6", "SYMPHONY NO. 5", as the words for number; elsewhere
+// they are words that may end a phrase.
 Rule NumeroToken() {
   const std::pair<const char*, const char*> abbreviations[] = {
-      {"No.", "number"}, {"no.", "number"}, {"Nos.", "numbers"}, {"nos.", "numbers"}};
+      {"No.", "number"},   {"no.", "number"},   {"NO.", "number"},
+      {"Nos.", "numbers"}, {"nos.", "numbers"}, {"NOS.", "numbers"}};
   std::vector<Rule> rules;
   for (const auto& [abbreviation, word] : abbreviations) {
     rules.push_back(TokenOf(Concatenate({Drop(abbreviation), NamedToken(word)})));

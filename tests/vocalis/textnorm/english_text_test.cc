@@ -664,6 +664,8 @@ TEST_F(NumbersInText, ReadNumeroAndCents) {
       {"see no.7 and Nos. 5 and \xE2\x84\x96 9",
        "see number seven and numbers five and number nine"},
       {"I said No. Then I left.", "i said no, then i left"},
+      {"SYMPHONY NO. 5 and NOS. 1-3, but NO. NEVER.",
+       "symphony number five and numbers one, three, but no, never"},
       {"It costs 75\xC2\xA2, 1\xC2\xA2 or 2.5 \xC2\xA2 a minute.",
        "it costs seventy five cents, one cent or two point five cents a minute"},
   };
