@@ -64,6 +64,7 @@ int StabilizeImagesContext::AddImage(const buffer_t& bitmap) {
     LOG(ERROR) << "Trying to call addImage with an image that is not RGBA.";
     return -1;
   }
+  // A bitmap without a pixel has no aspect ratio, and would leave the burst without a size.
   if (Width(bitmap) <= 0 || Height(bitmap) <= 0) return -1;
   if (first_frame_pending_) StartBurst(Width(bitmap), Height(bitmap));
 
@@ -78,6 +79,8 @@ int StabilizeImagesContext::AddImage(const buffer_t& bitmap) {
   const cvx::Mat frame = AtWorkingSize(bitmap);
   if (streaming_mode_) {
     LOG(INFO) << "Calling StabilizeImages::AddFrame()";
+    // A frame that the driver refused is not in the burst: answering 1 would report it taken.
+    // It is not counted either.
     if (!stabilizer_->AddFrame(frame)) return -1;
   } else {
     // The application may reuse its bitmap: keep a copy.
@@ -146,10 +149,13 @@ bool StabilizeImagesContext::CopyOut(const cvx::Mat& frame, const buffer_t& outp
 
 bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const buffer_t& output) {
   MEASURE_TIME("Stabilizer::getNextOutput");
-  if (!IsRgba(output) || Width(output) != output_width_ || Height(output) != output_height_) {
+  if (Width(output) != output_width_ || Height(output) != output_height_ ||
+      output.extent[2] != kChannels) {
     LOG(ERROR) << "Output bitmap not initialized to the right dimensions.";
     return false;
   }
+  // A streaming frame too is warped only where it can be written.
+  if (output.host == nullptr) return false;
   if (streaming_mode_) {
     if (!IsRgba(input)) {
       LOG(ERROR) << "Trying to call addImage with an image that is not RGBA.";
@@ -160,12 +166,10 @@ bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const b
       return false;
     }
     cvx::Mat warped;
-    if (!stabilizer_->WarpOutputFrame(index, AtWorkingSize(input), &warped)) {
-      LOG(ERROR) << "Input frame " << index << " is not among the outputs.";
-      return false;
-    }
+    if (!stabilizer_->WarpOutputFrame(index, AtWorkingSize(input), &warped)) return false;
     return CopyOut(warped, output);
   }
+  if (output_frames_.empty()) return false;
   if (index < 0 || index >= static_cast<int>(output_frames_.size())) {
     LOG(ERROR) << "No output frame " << index << " among " << output_frames_.size() << ".";
     return false;

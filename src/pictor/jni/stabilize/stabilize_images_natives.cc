@@ -70,13 +70,13 @@ JNIEXPORT jlong JNICALL NATIVE(nativeCreate)(JNIEnv* env, jclass) {
       env, [] { return jni::LiveHandles::Add(std::make_shared<StabilizeImagesContext>()); });
 }
 
-// Clears the handle too, so that later calls are refused.
+// The handle field keeps its value: a released handle is never handed out again, so later calls
+// with it are refused.
 JNIEXPORT void JNICALL NATIVE(nativeDestroy)(JNIEnv* env, jobject object) {
   jni::Guarded(env, [&] {
-    const jfieldID field = HandleField(env, object);
-    jni::LiveHandles::Release<StabilizeImagesContext>(env->GetLongField(object, field),
-                                                      "nativeDestroy");
-    env->SetLongField(object, field, 0);
+    const jlong handle = env->GetLongField(object, HandleField(env, object));
+    if (handle == 0) return;
+    jni::LiveHandles::Release<StabilizeImagesContext>(handle, "nativeDestroy");
   });
 }
 

@@ -293,6 +293,8 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
 
 bool StabilizeImages::StabilizeAll(int* first_index, int* last_index, bool* can_loop_close) {
   if (RefusedAfterLoop("StabilizeAll")) return false;
+  // A driver that never took a frame has no motion analysis to flush: it is answered as an empty
+  // burst, where flushing would end the process.
   if (motion_analysis_ == nullptr) {
     LOG(WARNING) << "Encountered empty frames array. Nothing to do.";
     return false;
