@@ -45,7 +45,7 @@ void CameraMotionInput::AddResults(const FrameSelectionSolution& solution,
   }
 }
 
-REGISTER_CLASS(FrameSelectionInputRegistry, CameraMotionInput,
+REGISTER_CLASS(FrameSelectionInputRegisterer, CameraMotionInput,
                [] { return std::make_unique<CameraMotionInput>(); });
 
 }  // namespace video::stabilization

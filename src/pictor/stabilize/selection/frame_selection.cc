@@ -26,11 +26,11 @@ FrameSelection::FrameSelection(const FrameSelectionOptions& options) : options_(
   CHECK_WITH_TEXT(num_criteria > 0, "num_criteria_ > 0");
   for (const FrameSelectionCriterion& criterion : options_.criteria()) {
     const std::string& class_name = criterion.solution_evaluator().class_name();
-    CHECK_WITH_TEXT(FrameSelectionSolutionEvaluatorRegistry::IsValidName(class_name),
+    CHECK_WITH_TEXT(FrameSelectionSolutionEvaluatorRegisterer::IsValidName(class_name),
                     "FrameSelectionSolutionEvaluatorRegisterer::IsValidName(class_name)")
         << "Class " << class_name << " unknown. Check spelling and "
         << "verify that linking was done with whole_archive = 1";
-    evaluators_.push_back(FrameSelectionSolutionEvaluatorRegistry::Create(class_name, criterion));
+    evaluators_.push_back(FrameSelectionSolutionEvaluatorRegisterer::Create(class_name, criterion));
     Solution solution;
     solution.bandwidth = criterion.bandwidth();
     solution.sampling_rate = criterion.sampling_rate();
@@ -141,7 +141,9 @@ std::vector<SlotCost> FrameSelection::ComputeSlotCosts(Solution* solution, int n
 
 bool FrameSelection::Backtrack(const std::vector<SlotCost>& slot_costs, int last_slot,
                                Solution* solution) {
-  // A slot without a finite path has no frame to trace back from.
+  // A slot without a finite path has no frame to trace back from: its cells hold no predecessor,
+  // and following them would read outside the slots' windows. The cost stays unset, so the
+  // results are refused.
   if (slot_costs[last_slot].cost == FLT_MAX) return false;
   solution->selected_frames.resize(last_slot + 1, -1);
   solution->final_cost = slot_costs[last_slot].cost;

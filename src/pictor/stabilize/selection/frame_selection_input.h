@@ -3,7 +3,7 @@
 // inputs whose transition cost depends on the path chosen so far, a state carried along that path.
 // After the search it writes its data for each selected frame into the results.
 //
-// Inputs are made by name through FrameSelectionInputRegistry; the four here are registered as
+// Inputs are made by name through FrameSelectionInputRegisterer; the four here are registered as
 // "CameraMotionInput", "FrameSimilarityInput", "RegionFlowInput" and "SaliencyMaskInput".
 #pragma once
 
@@ -56,7 +56,7 @@ class FrameSelectionInput {
   std::unordered_map<int, std::any> current_states_;
 };
 
-using FrameSelectionInputRegistry = Registry<FrameSelectionInput>;
+using FrameSelectionInputRegisterer = Registry<FrameSelectionInput>;
 
 // The features of `from` whose tracks also occur in `to`, re-pointed at where those tracks went.
 RegionFlowFeatureList IntersectFeatures(const RegionFlowFeatureList& to,

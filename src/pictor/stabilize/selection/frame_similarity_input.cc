@@ -131,7 +131,7 @@ void FrameSimilarityInput::AddResults(const FrameSelectionSolution& solution,
   }
 }
 
-REGISTER_CLASS(FrameSelectionInputRegistry, FrameSimilarityInput,
+REGISTER_CLASS(FrameSelectionInputRegisterer, FrameSimilarityInput,
                [] { return std::make_unique<FrameSimilarityInput>(); });
 
 }  // namespace video::stabilization

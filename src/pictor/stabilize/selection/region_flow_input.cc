@@ -21,7 +21,8 @@ float RegionFlowInput::PairwiseCost(int prev_frame, int frame) const {
   const int num_features = features_[prev_frame].feature_size();
   std::vector<int> matched;
   IntersectFeatures(features_[prev_frame + 1], features_[frame], &matched);
-  // More matches than the earlier frame has features means nothing was lost.
+  // More matches than the earlier frame has features means nothing was lost: counted as a
+  // negative loss in unsigned terms, it would wrap to a cost of billions.
   const int num_lost = std::max(0, num_features - static_cast<int>(matched.size()));
   return static_cast<float>(kLostFeatureWeight * num_lost / num_features);
 }
@@ -43,7 +44,7 @@ void RegionFlowInput::AddResults(const FrameSelectionSolution& solution,
   }
 }
 
-REGISTER_CLASS(FrameSelectionInputRegistry, RegionFlowInput,
+REGISTER_CLASS(FrameSelectionInputRegisterer, RegionFlowInput,
                [] { return std::make_unique<RegionFlowInput>(); });
 
 }  // namespace video::stabilization

@@ -43,21 +43,21 @@ class Registry {
   }
 
   // Fatal for a name that was never registered.
+  static Factory GetFactory(const std::string& name) {
+    Entries& entries = GetEntries();
+    base::MutexLock lock(&entries.mutex);
+    const auto it = entries.map.find(name);
+    CHECK_WITH_TEXT(it != entries.map.end(), "item != objects_->end()")
+        << ": Object \"" << name << "\" hasn't been "
+        << "defined; maybe you forgot to link the library containing this class, "
+        << "or build rule of the library is missing \"whole_archive = 1\"? "
+        << "This could also occur as the result of the job being killed "
+        << "by the job scheduler, especially if the error is sporadic.";
+    return it->second.factory;
+  }
+
   static std::unique_ptr<Base> Create(const std::string& name, Args... args) {
-    Factory factory;
-    {
-      Entries& entries = GetEntries();
-      base::MutexLock lock(&entries.mutex);
-      const auto it = entries.map.find(name);
-      CHECK_WITH_TEXT(it != entries.map.end(), "item != objects_->end()")
-          << ": Object \"" << name << "\" hasn't been "
-          << "defined; maybe you forgot to link the library containing this class, "
-          << "or build rule of the library is missing \"whole_archive = 1\"? "
-          << "This could also occur as the result of the job being killed "
-          << "by the job scheduler, especially if the error is sporadic.";
-      factory = it->second.factory;
-    }
-    return factory(std::forward<Args>(args)...);
+    return GetFactory(name)(std::forward<Args>(args)...);
   }
 
  private:

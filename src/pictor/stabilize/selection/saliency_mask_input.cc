@@ -45,7 +45,7 @@ void SaliencyMaskInput::CommitTransition(int prev_frame, int frame) {
   accumulated_masks_[frame] = accumulated;
 }
 
-REGISTER_CLASS(FrameSelectionInputRegistry, SaliencyMaskInput,
+REGISTER_CLASS(FrameSelectionInputRegisterer, SaliencyMaskInput,
                [] { return std::make_unique<SaliencyMaskInput>(); });
 
 }  // namespace video::stabilization

@@ -67,11 +67,11 @@ int ShortClipSolutionEvaluator::Evaluate(const std::vector<SlotCost>& slot_costs
   return cut;
 }
 
-REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegistry, ShortClipSolutionEvaluator,
+REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegisterer, ShortClipSolutionEvaluator,
                [](const FrameSelectionCriterion& criterion) {
                  return std::make_unique<ShortClipSolutionEvaluator>(criterion);
                });
-REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegistry, FrameSelectionSolutionEvaluator,
+REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegisterer, FrameSelectionSolutionEvaluator,
                [](const FrameSelectionCriterion& criterion) {
                  return std::make_unique<FrameSelectionSolutionEvaluator>(criterion);
                });

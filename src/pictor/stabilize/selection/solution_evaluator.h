@@ -1,5 +1,5 @@
 // Solution evaluators decide, once every output slot has its best accumulated cost, at which slot
-// a frame selection ends. They are made by name through FrameSelectionSolutionEvaluatorRegistry.
+// a frame selection ends. They are made by name through FrameSelectionSolutionEvaluatorRegisterer.
 #pragma once
 
 #include <memory>
@@ -37,7 +37,7 @@ class ShortClipSolutionEvaluator : public FrameSelectionSolutionEvaluator {
                const FrameSelectionSolution& solution) const override;
 };
 
-using FrameSelectionSolutionEvaluatorRegistry =
+using FrameSelectionSolutionEvaluatorRegisterer =
     Registry<FrameSelectionSolutionEvaluator, const FrameSelectionCriterion&>;
 
 }  // namespace video::stabilization

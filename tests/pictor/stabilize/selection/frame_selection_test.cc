@@ -209,7 +209,7 @@ FrameSelectionCriterion ShortClipCriterion(float tail_fraction) {
 
 int EvaluateShortClip(const FrameSelectionCriterion& criterion, const std::vector<float>& costs) {
   auto evaluator =
-      FrameSelectionSolutionEvaluatorRegistry::Create("ShortClipSolutionEvaluator", criterion);
+      FrameSelectionSolutionEvaluatorRegisterer::Create("ShortClipSolutionEvaluator", criterion);
   FrameSelectionSolution solution;
   solution.backpointers = cvx::Mat::zeros(static_cast<int>(costs.size()), 1, CV_32S);
   return evaluator->Evaluate(SlotCosts(costs), solution);
@@ -245,8 +245,8 @@ TEST(SolutionEvaluators, DefaultsSearchOnlyTheLastSlot) {
     EXPECT_EQ(EvaluateShortClip(FrameSelectionCriterion(), {0, 50, 100}), 2);
   });
   EXPECT_THAT(log, HasSubstr("Incorrectly specified option for short clips."));
-  auto keep_all = FrameSelectionSolutionEvaluatorRegistry::Create("FrameSelectionSolutionEvaluator",
-                                                                  FrameSelectionCriterion());
+  auto keep_all = FrameSelectionSolutionEvaluatorRegisterer::Create(
+      "FrameSelectionSolutionEvaluator", FrameSelectionCriterion());
   FrameSelectionSolution solution;
   solution.backpointers = cvx::Mat::zeros(4, 1, CV_32S);
   EXPECT_EQ(keep_all->Evaluate(SlotCosts({0, 50, 100, 200}), solution), 3);
@@ -275,7 +275,7 @@ TEST(Registry, KeepsTheFirstRegistrationOfANameFromOneFile) {
                "class, or build rule of the library is missing \"whole_archive = 1\"");
   for (const char* name :
        {"CameraMotionInput", "FrameSimilarityInput", "RegionFlowInput", "SaliencyMaskInput"}) {
-    EXPECT_NE(FrameSelectionInputRegistry::Create(name), nullptr) << name;
+    EXPECT_NE(FrameSelectionInputRegisterer::Create(name), nullptr) << name;
   }
 }
 
