@@ -76,6 +76,7 @@ void RawLog(int severity, const char* file, int line, const char* format, ...) {
     [[maybe_unused]] const auto written =
         write(STDERR_FILENO, buffer, std::min(length, kRawLineCapacity));
   }
+  // Even when the line could not be formatted: a fatal caller must not run on past its failure.
   if (severity == kLogFATAL) std::abort();
 }
 

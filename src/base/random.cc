@@ -23,6 +23,12 @@ constexpr int kTwistOffset = 397;
 constexpr uint32_t kTwistMatrix = 0x9908B0DF;
 constexpr uint32_t kTopBit = 0x80000000;
 
+// Volatile stores, which the compiler keeps although the words are not read again.
+void ClearWords(uint32_t* words, size_t count) {
+  volatile uint32_t* const cleared = words;
+  for (size_t i = 0; i < count; ++i) cleared[i] = 0;
+}
+
 uint32_t Scramble(uint32_t word, uint32_t multiplier) { return (word ^ word >> 30) * multiplier; }
 
 template <typename Word, typename Draw>
@@ -78,9 +84,15 @@ MTRandom::MTRandom(std::string_view seed_str) {
   std::vector<uint32_t> key((seed_str.size() + 3) / 4);
   std::memcpy(key.data(), seed_str.data(), seed_str.size());
   SeedFromKey(key.data(), key.size());
+  ClearWords(key.data(), key.size());
 }
 
 MTRandom::MTRandom(const uint32_t* seed, int seed_length) { SeedFromKey(seed, seed_length); }
+
+MTRandom::~MTRandom() {
+  ClearWords(state_.data(), state_.size());
+  ClearWords(&buffered_word_, 1);
+}
 
 void MTRandom::Reseed(int32_t seed) { FillState(seed, kKeyMultiplier); }
 

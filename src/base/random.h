@@ -46,6 +46,9 @@ class MTRandom final : public RandomBase {
   // A key of no words is fatal.
   MTRandom(const uint32_t* seed, int seed_length);
 
+  // Clears the state, so that the sequence cannot be read back from freed memory.
+  ~MTRandom() override;
+
   // Starts anew from one number.
   void Reseed(int32_t seed);
 

@@ -16,6 +16,8 @@ ThreadPool::ThreadPool(int num_threads) : num_threads_(num_threads == 0 ? 1 : nu
 ThreadPool::~ThreadPool() { JoinAll(); }
 
 void ThreadPool::StartWorkers() {
+  // A pool short of workers would queue work for threads that do not exist, and one without any
+  // would drop its tasks unrun, so a failed start is fatal.
   try {
     while (workers_.size() < num_threads_) workers_.emplace_back([this] { RunWorker(); });
   } catch (const std::system_error& error) {
