@@ -68,6 +68,8 @@ void EditProcessor::Reset() {
 }
 
 bool EditProcessor::InitializeImage(const buffer_t& input) {
+  // The shared assets are taken first here too: holding this processor's locks while waiting for
+  // them would invert the order of every other operation, and deadlock against a waiting writer.
   const SharedAssetsReader assets;
   const WriterMutexLock image_lock(&image_mutex_);
   const WriterMutexLock computed_lock(&computed_mutex_);
@@ -121,6 +123,8 @@ bool EditProcessor::SetEditList(const EditList& list) {
       return FAIL_WITH("SetEditList: editlist is invalid, it contains user edits, "
                        << "unknown filters or filters with invalid parameters.");
   }
+  // Converted into copies, and the mode stored only with them, so that a list that fails leaves
+  // the processor's parameters and mode as they were rather than half converted.
   PipelineParams estimated = estimated_params_;
   PipelineParams current = current_params_;
   if (!ConvertEditListToPipelineParams(edits, image->width(), image->height(), &estimated,

@@ -68,7 +68,8 @@ PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
   }
   bitmap_ = jni::GlobalRef<>(env, bitmap);
   buffer_ = DescribeBitmap(lock_.emplace(env, bitmap_.get()));
-  // As for a bitmap that has been recycled.
+  // A recycled bitmap cannot be locked. Without this line the view would be empty and nothing
+  // would say why, since the format and layout were accepted.
   LOG_IF(ERROR, !lock_->ok()) << "AndroidBitmap_lockPixels failed: " << lock_->lock_result();
 }
 
