@@ -58,6 +58,8 @@ struct PngDecoder::Impl {
     png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
                                 (sizeof kSkippedChunks - 1) / 5);
     png_read_info(png_ptr, info_ptr);
+    // Refused before its rows are allocated, which could take gigabytes: DecodePng would throw
+    // such an image away after decoding it.
     if (TooLarge()) return false;
     // Deflate packs at most 1032 bytes into one, so a header that claims more pixels than the
     // file could hold is refused before its rows are allocated.

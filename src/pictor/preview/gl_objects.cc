@@ -31,6 +31,7 @@ GLuint CompileShader(GLenum type, std::string_view source, bool compatibility_mo
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   if (compiled) return shader;
   LOG(ERROR) << InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+  // Freed here, or every failed build on a live context would leave a shader behind.
   glDeleteShader(shader);
   return FAIL_WITH("GPURenderer: GLSL Compilation Failed.");
 }
@@ -47,6 +48,7 @@ GLuint LinkProgram(GLuint vertex_shader, GLuint fragment_shader) {
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (linked == GL_TRUE) return program;
   LOG(ERROR) << InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
+  // As for a failed shader: nothing of a failed build stays on the context.
   glDeleteProgram(program);
   return FAIL_WITH("GPURenderer: GLSL program linking Failed.");
 }

@@ -47,7 +47,8 @@ float MeanLevel(const int32_t* counts, int first) {
   return total != 0 ? sum / total : 0;
 }
 
-// The bin at which the running count passes a share of the total.
+// The bin at which the running count passes a share of the total. That bin belongs to the part
+// above the share: left out, skin of one even chroma, all in one bin, would measure as colourless.
 int BinAtShare(const int32_t* counts, double share) {
   const auto limit =
       static_cast<int32_t>(std::accumulate(counts, counts + Histogram::kBins, 0) * share);
