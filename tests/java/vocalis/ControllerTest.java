@@ -113,8 +113,13 @@ class ControllerTest {
       assertFails("Invalid controller", () -> engine.jniSyncSetupBuffered(0, empty, empty) != 0);
       assertFails("Invalid controller", () -> engine.jniSyncReadBuffered(0, 0) != null);
       assertFails("Invalid state", () -> engine.jniSyncReadBuffered(handle, 0) != null);
+      // Zero is "no object", not a handle that was released.
+      HostLog log = new HostLog();
       engine.jniSyncFinalizeBuffered(0);
       engine.jniDelete(0);
+      assertEquals(2, log.lines().size(), log.lines().toString());
+      assertTrue(log.lines().get(0).endsWith("Invalid state handle"));
+      assertTrue(log.lines().get(1).endsWith("Invalid controller handle"));
     }
   }
 

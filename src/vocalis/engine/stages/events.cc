@@ -4,6 +4,9 @@
 
 #include "vocalis/framework/log/require.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/utils/utils"
+
 namespace speech::tts {
 
 bool GetTimestamp(int64_t* milliseconds) {

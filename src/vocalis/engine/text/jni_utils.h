@@ -9,7 +9,9 @@
 namespace speech::tts {
 
 // Records the virtual machine, for the whole process. Native methods call it before they run the
-// engine.
+// engine. The machine is kept rather than the caller's environment, which is valid only on the
+// caller's thread: a stage on a pipeline thread, or a second Java thread, would otherwise call Java
+// through another thread's environment.
 bool UpdateJvmInstance(JNIEnv* env);
 
 // Calls a method of StringHandler that takes and returns a byte array. A thread that the virtual

@@ -42,6 +42,9 @@ Res ReadBinaryProtoFile(const std::string& path, Message* message) {
 
 }  // namespace sarno
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/controller/utils/proto_utils"
+
 namespace speech::tts {
 
 bool ParseBinaryOrText(const std::string& contents, Message* message) {

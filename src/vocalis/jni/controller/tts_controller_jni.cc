@@ -33,6 +33,8 @@
 namespace speech::tts {
 namespace {
 
+// Java's "no object": refused with these texts alone, apart from a handle that is no longer live.
+constexpr jlong kNoObject = 0;
 constexpr char kInvalidController[] = "Invalid controller handle";
 constexpr char kInvalidRequest[] = "Invalid state handle";
 
@@ -164,6 +166,7 @@ JNIEXPORT jlong CONTROLLER_NATIVE(jniConstruct)(JNIEnv* env, jobject self) {
 JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong controller,
                                               jstring definition, jstring data_path) {
   return WithJvmRecorded(env, [&] {
+    if (controller == kNoObject) return Fail<bool>(kInvalidController);
     const auto loading = jni::LiveHandles::TakeTurn<JniTtsController>(controller, "jniInit");
     return Init(loading.shared().get(), jni::ToString(env, definition),
                 jni::ToString(env, data_path));
@@ -173,6 +176,7 @@ JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong contro
 JNIEXPORT jlong CONTROLLER_NATIVE(jniSyncSetupBuffered)(JNIEnv* env, jobject, jlong controller,
                                                         jbyteArray sentence, jbyteArray session) {
   return WithJvmRecorded(env, [&] {
+    if (controller == kNoObject) return Fail<jlong>(kInvalidController);
     return SetUpRequest(env, ControllerOf(controller, "jniSyncSetupBuffered").shared(), sentence,
                         session);
   });
@@ -181,6 +185,8 @@ JNIEXPORT jlong CONTROLLER_NATIVE(jniSyncSetupBuffered)(JNIEnv* env, jobject, jl
 JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject, jlong controller,
                                                             jlong request) {
   return WithJvmRecorded(env, [&] {
+    if (controller == kNoObject) return Fail<jbyteArray>(kInvalidController);
+    if (request == kNoObject) return Fail<jbyteArray>(kInvalidRequest);
     const auto reading = ControllerOf(controller, "jniSyncReadBuffered");
     const auto read = jni::LiveHandles::TakeTurn<JavaRequest>(request, "jniSyncReadBuffered");
     return ReadEvent(env, reading.shared().get(), read.shared().get());
@@ -188,12 +194,17 @@ JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject
 }
 
 JNIEXPORT void CONTROLLER_NATIVE(jniSyncFinalizeBuffered)(JNIEnv* env, jobject, jlong request) {
-  WithJvmRecorded(
-      env, [&] { jni::LiveHandles::Release<JavaRequest>(request, "jniSyncFinalizeBuffered"); });
+  WithJvmRecorded(env, [&] {
+    if (request == kNoObject) return Fail<void>(kInvalidRequest);
+    jni::LiveHandles::Release<JavaRequest>(request, "jniSyncFinalizeBuffered");
+  });
 }
 
 JNIEXPORT void CONTROLLER_NATIVE(jniDelete)(JNIEnv*, jobject, jlong controller) {
-  WithoutExceptions([&] { jni::LiveHandles::Release<JniTtsController>(controller, "jniDelete"); });
+  WithoutExceptions([&] {
+    if (controller == kNoObject) return Fail<void>(kInvalidController);
+    jni::LiveHandles::Release<JniTtsController>(controller, "jniDelete");
+  });
 }
 
 }  // extern "C"
