@@ -11,6 +11,8 @@
 namespace speech::tts {
 
 bool BufferedSynthesisState::Init(int buffer_size, int frame_period, int16_t* output) {
+  // A size that is not positive would make pieces that never fill, and a negative one, taken as a
+  // count, a frame list of billions of samples.
   if (buffer_size <= 0) return false;
   buffer_size_ = buffer_size;
   frame_period_ = frame_period;
