@@ -29,6 +29,8 @@ double DetectedArea(const CompactFaceParams* face) {
 std::vector<const CompactFaceParams*> FacesToProtect(const pictor::FaceList& faces) {
   std::vector<const CompactFaceParams*> kept;
   for (const CompactFaceParams& face : faces) {
+    // A face without the size of its image has no fractions: divided by zero, its box would reach
+    // the mask as infinities or NaN and spoil the protection of every other face.
     if (pictor::HasImageSize(face)) kept.push_back(&face);
   }
   if (kept.size() > kMaxProtectedFaces) {

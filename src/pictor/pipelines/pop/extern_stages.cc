@@ -8,6 +8,9 @@
 #include "pictor/pipelines/pop/local_laplacians.h"
 #include "pictor/pipelines/pop/structure_mask.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/filters/halide/local_laplacians_pop"
+
 namespace pictor::pipelines {
 
 void NumPyramidLevels(int width, int height, int* levels) {
@@ -34,8 +37,9 @@ int extern_local_laplacians(buffer_t* input, int width, int height, int num_prec
     }
   }
   LOG(ERROR) << (levels < 1 || levels > kMaxPyramidLevels
-                     ? "num_pyramid_levels must be in [1, 10]"
-                     : "0 <= remapping_level <= max(0, num_pyramid_levels - 5)");
+                     ? "num_pyramid_levels must be in [1, 10]."
+                     : "0 <= remapping_level <= max(0, num_pyramid_levels - 5) is false.")
+             << " remapping_level = " << remapping_level << ", num_pyramid_levels = " << levels;
   return -1;
 }
 
