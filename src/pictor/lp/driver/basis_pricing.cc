@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -201,8 +203,84 @@ bool BasisPricing::FindBasis() {
   return Size(heads_) == lp_.num_rows();
 }
 
+namespace {
+
+// The bases whose factorisations the looks at one answer keep, the oldest dropped first: 32 of a
+// camera path's basis of 10,000 rows hold a few tens of MB.
+constexpr int kMostFactorizedBasesKept = 32;
+
+uint64_t BitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+uint64_t MixedKey(uint64_t key, uint64_t value) {
+  key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<std::vector<FactorizedBasis>> BasisPricing::SharedFactorizedBases(
+    const CheckedSolution& checked) {
+  std::shared_ptr<std::vector<FactorizedBasis>>& bases = checked.factorized_bases();
+  if (bases == nullptr) bases = std::make_shared<std::vector<FactorizedBasis>>();
+  return bases;
+}
+
+uint64_t BasisPricing::BasisKey() const {
+  uint64_t key = 0;
+  for (const Variable head : heads_) {
+    key = MixedKey(key, (static_cast<uint64_t>(head.index) << 1) | (head.is_row ? 1 : 0));
+    key = MixedKey(key, BitsOf(CostOf(head)));
+  }
+  return key;
+}
+
+bool BasisPricing::IsThisBasis(const std::vector<Variable>& heads,
+                               const DenseVector& head_costs) const {
+  if (Size(heads) != Size(heads_)) return false;
+  for (int position = 0; position < Size(heads_); ++position) {
+    const Variable head = heads_[position];
+    if (head.is_row != heads[position].is_row || head.index != heads[position].index ||
+        !(CostOf(head) == head_costs[position])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+DenseVector BasisPricing::HeadCosts() const {
+  DenseVector costs(Size(heads_));
+  for (int position = 0; position < Size(heads_); ++position) {
+    costs[position] = CostOf(heads_[position]);
+  }
+  return costs;
+}
+
 bool BasisPricing::FactorizeScaledBasis() {
   at_kept_basis_ = false;
+  // The factorisation depends on nothing but the heads, their columns and their costs, and the
+  // factorisation's parameters, which every pricing leaves at their defaults: a basis met before
+  // takes what was made of it then, to the last bit.
+  const uint64_t key = BasisKey();
+  std::vector<FactorizedBasis>& kept = *factorized_bases_;
+  for (const FactorizedBasis& basis : kept) {
+    if (basis.key != key || !IsThisBasis(basis.heads, basis.head_costs)) continue;
+    row_scales_ = basis.row_scales;
+    column_scales_ = basis.column_scales;
+    lu_.CopyFactorsFrom(*basis.lu);
+    return basis.factorized;
+  }
+  const bool factorized = FactorizeScaledBasisAfresh();
+  if (Size(kept) == kMostFactorizedBasesKept) kept.erase(kept.begin());
+  kept.push_back({key, heads_, HeadCosts(), factorized, row_scales_, column_scales_,
+                  std::make_unique<const LuFactorization>(lu_)});
+  return factorized;
+}
+
+bool BasisPricing::FactorizeScaledBasisAfresh() {
   const auto for_each_entry = [&](int position, const auto& visit) {
     for (const auto [row, a] : ColumnOf(heads_[position])) visit(row, a);
   };

@@ -64,6 +64,21 @@ class ColumnEntries {
   bool is_unit_ = false;
 };
 
+// What FactorizeScaledBasis() made of a basis, by its heads and their costs (the scaling that it
+// settles on depends on the prices too). The looks at an answer come back to the same bases: the
+// dual steps of the rise to meet a bound, followed from the answer's basis for one miss after
+// another, each from a pricing of its own, and a step of the search for a gain that was taken
+// back.
+struct FactorizedBasis {
+  uint64_t key;
+  std::vector<Variable> heads;
+  DenseVector head_costs;
+  bool factorized;
+  DenseVector row_scales;
+  DenseVector column_scales;
+  std::unique_ptr<const LuFactorization> lu;
+};
+
 class BasisPricing {
  public:
   // The basis, its scaling, prices and solves (basis_pricing.cc).
@@ -75,7 +90,8 @@ class BasisPricing {
         allowance_(checked.ObjectiveErrorBound()),
         solution_(checked.solution()),
         column_values_(checked.solution().primal_values),
-        row_values_(checked.activities()) {}
+        row_values_(checked.activities()),
+        factorized_bases_(SharedFactorizedBases(checked)) {}
 
   // False when the statuses make no basis, or one that cannot be factorised.
   bool Factorize();
@@ -199,6 +215,16 @@ class BasisPricing {
   // singular in a basis that is not. The columns are then scaled first, and where that fails too
   // (an entry of -2 beside 3e38 in its column and -1e18 in its row), the basis is taken unscaled.
   bool FactorizeScaledBasis();
+  // What FactorizeScaledBasis() does where the basis was not met before.
+  bool FactorizeScaledBasisAfresh();
+  // The factorisations that the pricings of the checked answer share, made on the first ask.
+  static std::shared_ptr<std::vector<FactorizedBasis>> SharedFactorizedBases(
+      const CheckedSolution& checked);
+  // A hash of the heads and their costs, which FactorizeScaledBasis() and RateMayDifferFromZero()
+  // depend on, and whether a kept basis has both, position by position.
+  uint64_t BasisKey() const;
+  bool IsThisBasis(const std::vector<Variable>& heads, const DenseVector& head_costs) const;
+  DenseVector HeadCosts() const;
 
   // The prices that make every basic variable's reduced cost zero. With the basis scaled as
   // R B D, they are R times the solution for D times the basic costs. A basic row's price is 0
@@ -1103,6 +1129,9 @@ class BasisPricing {
   };
   std::shared_ptr<std::vector<ModularRateOfBasis>> modular_rates_ =
       std::make_shared<std::vector<ModularRateOfBasis>>();
+  // What FactorizeScaledBasis() made of the bases that the pricings of the answer met, shared by
+  // them all (CheckedSolution::factorized_bases()).
+  std::shared_ptr<std::vector<FactorizedBasis>> factorized_bases_;
   // The directions that PriceAlongDirection() priced at the basis of KeepDirectionPrices(), with
   // what it left of each; null where none are kept. Whether this pricing is still at that basis,
   // with the factorisation that it had there.

@@ -71,9 +71,10 @@ void ScaleBasis(BasisScaling scaling, int size, const ForEachEntry& for_each_ent
 template <typename ForEachEntry>
 void BuildScaledBasis(const ForEachEntry& for_each_entry, const DenseVector& row_scales,
                       const DenseVector& column_scales, SparseMatrix& basis) {
-  basis.Reset(Size(row_scales), 0);
+  // The columns keep their memory from one basis to the next.
+  basis.ResetKeepingMemory(Size(row_scales), Size(column_scales));
   for (int position = 0; position < Size(column_scales); ++position) {
-    SparseVector& column = basis.mutable_column(basis.NewEmptyColumn());
+    SparseVector& column = basis.mutable_column(position);
     for_each_entry(position, [&](int row, double a) {
       column.AppendEntry(row, row_scales[row] * a * column_scales[position]);
     });

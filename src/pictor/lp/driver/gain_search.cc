@@ -50,17 +50,6 @@ constexpr int kMostBasesOfModularRatesKept = 40;
 // How many doubles the directions kept at one basis may hold: 16 MiB.
 constexpr size_t kMostDoublesOfDirectionsKept = size_t{1} << 21;
 
-uint64_t BitsOf(double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-uint64_t MixedKey(uint64_t key, uint64_t value) {
-  key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
-  return key;
-}
-
 }  // namespace
 
 BasisPricing::Gain BasisPricing::GainOf(Variable variable, double allowance) {
@@ -495,31 +484,15 @@ void BasisPricing::AddRateRightHandSide(Variable variable, double shift,
 }
 
 bool BasisPricing::RateMayDifferFromZero(Variable variable, double shift) const {
-  uint64_t key = 0;
-  for (int position = 0; position < Size(heads_); ++position) {
-    const Variable head = heads_[position];
-    key = MixedKey(key, (static_cast<uint64_t>(head.index) << 1) | (head.is_row ? 1 : 0));
-    key = MixedKey(key, BitsOf(CostOf(head)));
-  }
+  const uint64_t key = BasisKey();
   const auto same_basis = [&](const ModularRateOfBasis& kept) {
-    if (kept.key != key || Size(kept.heads) != Size(heads_)) return false;
-    for (int position = 0; position < Size(heads_); ++position) {
-      const Variable head = heads_[position];
-      if (head.is_row != kept.heads[position].is_row || head.index != kept.heads[position].index ||
-          !(CostOf(head) == kept.head_costs[position])) {
-        return false;
-      }
-    }
-    return true;
+    return kept.key == key && IsThisBasis(kept.heads, kept.head_costs);
   };
   std::vector<ModularRateOfBasis>& bases = *modular_rates_;
   auto found = std::find_if(bases.begin(), bases.end(), same_basis);
   if (found == bases.end()) {
     if (Size(bases) == kMostBasesOfModularRatesKept) bases.erase(bases.begin());
-    DenseVector head_costs(Size(heads_));
-    for (int position = 0; position < Size(heads_); ++position) {
-      head_costs[position] = CostOf(heads_[position]);
-    }
+    DenseVector head_costs = HeadCosts();
     ExactSystem matrix(Size(heads_) + 1);
     AddBasisRateTerms(matrix);
     bases.push_back({key, heads_, std::move(head_costs), ModularUnknown(matrix, Size(heads_))});

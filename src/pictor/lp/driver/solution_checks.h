@@ -2,6 +2,7 @@
 // or the simplex computed on the way.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -9,6 +10,10 @@
 #include "pictor/lp/data/solution_record.h"
 
 namespace optimization::trelp {
+
+namespace basis_check {
+struct FactorizedBasis;
+}  // namespace basis_check
 
 // Whether the solution has the program's size and, if it claims feasibility of any kind, statuses
 // that agree with its values and make up a basis.
@@ -165,6 +170,12 @@ class CheckedSolution {
   // column of cost 0.01 at 1.1e10, where rows of entries near 9e10 and 9e7 made its prices).
   bool BasicReducedCostsWorthMoreThan(double allowance) const;
 
+  // The factorisations of bases of the program that the looks at this answer made, which they
+  // share (basis_pricing.h); null until the first.
+  std::shared_ptr<std::vector<basis_check::FactorizedBasis>>& factorized_bases() const {
+    return factorized_bases_;
+  }
+
  private:
   // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
   // digits times their entries.
@@ -197,6 +208,7 @@ class CheckedSolution {
   DenseVector activity_doubts_;
   // The nearly exact sums themselves, which several checks carry on from.
   std::vector<ExactishSum> activity_sums_;
+  mutable std::shared_ptr<std::vector<basis_check::FactorizedBasis>> factorized_bases_;
 };
 
 }  // namespace optimization::trelp

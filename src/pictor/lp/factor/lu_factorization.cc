@@ -24,6 +24,23 @@ LuFactorization::LuFactorization(const LuFactorization& other)
   markowitz_.ApplyParameters(other.markowitz_.parameters());
 }
 
+void LuFactorization::CopyFactorsFrom(const LuFactorization& other) {
+  is_identity_ = other.is_identity_;
+  lower_ = other.lower_;
+  upper_ = other.upper_;
+  lower_transposed_ = other.lower_transposed_;
+  upper_transposed_ = other.upper_transposed_;
+  row_steps_ = other.row_steps_;
+  row_of_step_ = other.row_of_step_;
+  col_steps_ = other.col_steps_;
+  col_of_step_ = other.col_of_step_;
+  scratch_ = other.scratch_;
+  zeros_ = other.zeros_;
+  norm_scratch_ = other.norm_scratch_;
+  u_column_ = other.u_column_;
+  markowitz_.ApplyParameters(other.markowitz_.parameters());
+}
+
 namespace {
 
 // Each solves by columns, sparsely if few positions are reached.

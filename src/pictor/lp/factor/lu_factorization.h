@@ -19,6 +19,8 @@ class LuFactorization {
   // workspace and the statistics start afresh, with its parameters.
   LuFactorization(const LuFactorization& other);
   LuFactorization& operator=(const LuFactorization&) = delete;
+  // Makes this solve as `other` does, as its copy would, keeping this one's workspace.
+  void CopyFactorsFrom(const LuFactorization& other);
 
   void ApplyParameters(const TrelpParameters& parameters) {
     markowitz_.ApplyParameters(parameters);
