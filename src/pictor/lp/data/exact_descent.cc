@@ -42,7 +42,7 @@ double BitsOf(const Dyadic& value, int shift) {
 uint64_t ResidueOf(const PrimeModulus& modulus, const Dyadic& value, int shift) {
   if (value.mantissa == 0) return 0;
   const uint64_t magnitude =
-      modulus.Mul(value.mantissa % modulus.p, modulus.Pow(2, value.exponent + shift));
+      modulus.Mul(modulus.Reduce(value.mantissa), modulus.Pow(2, value.exponent + shift));
   return value.negative ? modulus.Neg(magnitude) : magnitude;
 }
 
@@ -196,8 +196,8 @@ class ExactDescent {
   // The ratio of two estimates, times 2^shift, as a double; NaN where it lies so far out of the
   // normal doubles that it would lose digits.
   static double Ratio(const Estimate& numerator, const Estimate& denominator, int shift);
-  // Garner's mixed-radix digits of the integer of these residues.
-  std::vector<uint64_t> Digits(const Residues& residues, size_t count) const;
+  // Garner's mixed-radix digits of the integer of these residues, into `digits`.
+  void Digits(const Residues& residues, size_t count, std::vector<uint64_t>& digits) const;
   // The sign of the integer of the first `count` residues, and its magnitude where asked.
   int SignOf(const Residues& residues, size_t count, Magnitude* magnitude) const;
   size_t ReadCount(const Residues& residues) const {
@@ -252,6 +252,8 @@ class ExactDescent {
   double estimate_error_ = 0.0;
   Residues determinant_;
   int determinant_sign_ = 0;
+  // The digits of the last integer whose sign or estimate was read, kept for their memory.
+  mutable std::vector<uint64_t> digits_;
   // The changes of the basis since its factorisation, by prime, first to last: each replaced the
   // column in `position` with one that solves to `column` through the basis before it, whose
   // entry there has the inverse `pivot_inverse`. Past kMostChanges the basis is factorised anew.
@@ -412,7 +414,7 @@ const PrimeResidues& ExactDescent::ResiduesFor(size_t prime_index) {
   const auto residue = [&](const Dyadic& value, int shift) -> uint64_t {
     if (value.mantissa == 0) return 0;
     const uint64_t magnitude =
-        modulus.Mul(value.mantissa % modulus.p, powers[value.exponent + shift]);
+        modulus.Mul(modulus.Reduce(value.mantissa), powers[value.exponent + shift]);
     return value.negative ? modulus.Neg(magnitude) : magnitude;
   };
   residues.entries.resize(offsets_[count]);
@@ -655,8 +657,9 @@ void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) co
   lus_[k]->Solve(factors_[k], modulus, b, true);
 }
 
-std::vector<uint64_t> ExactDescent::Digits(const Residues& residues, size_t count) const {
-  std::vector<uint64_t> digits(count);
+void ExactDescent::Digits(const Residues& residues, size_t count,
+                          std::vector<uint64_t>& digits) const {
+  digits.resize(count);
   for (size_t k = 0; k < count; ++k) {
     // The value of the digits before k, each below its own prime, modulo this one.
     const PrimeModulus& modulus = moduli_[k];
@@ -664,7 +667,6 @@ std::vector<uint64_t> ExactDescent::Digits(const Residues& residues, size_t coun
         k == 0 ? 0 : modulus.Dot(&radix_products_[k * (k - 1) / 2], digits.data(), k);
     digits[k] = modulus.Mul(modulus.Sub(residues[k], prefix), prefix_inverses_[k]);
   }
-  return digits;
 }
 
 void ExactDescent::Complement(std::vector<uint64_t>& digits) const {
@@ -687,7 +689,8 @@ int ExactDescent::SignOf(const Residues& residues, size_t count, Magnitude* magn
     if (magnitude != nullptr) magnitude->clear();
     return 0;
   }
-  std::vector<uint64_t> digits = Digits(residues, count);
+  std::vector<uint64_t>& digits = digits_;
+  Digits(residues, count, digits);
   int sign = 1;
   for (size_t k = count; k-- > 0;) {
     const uint64_t half = (moduli_[k].p - 1) / 2;
@@ -723,7 +726,8 @@ ExactDescent::Estimate ExactDescent::EstimateOf(const Residues& residues) const 
   if (std::all_of(residues.begin(), residues.begin() + count, [](uint64_t r) { return r == 0; })) {
     return estimate;
   }
-  std::vector<uint64_t> digits = Digits(residues, count);
+  std::vector<uint64_t>& digits = digits_;
+  Digits(residues, count, digits);
   estimate.sign = 1;
   for (size_t k = count; k-- > 0;) {
     const uint64_t half = (moduli_[k].p - 1) / 2;

@@ -57,23 +57,26 @@ struct PrimeModulus {
     if (remainder >= prime) return static_cast<uint64_t>(remainder - prime);
     return static_cast<uint64_t>(remainder);
   }
-  // The sum of a[i] b[i] over n terms modulo p, for numbers below 2^31: three products and a
-  // residue stay below 2^64, so that one reduction serves three terms. Two sums, of alternate
-  // groups of three, keep two reductions under way at once.
+  // The sum of a[i] b[i] over n terms modulo p, for numbers below 2^31 and fewer than 2^32 terms.
+  // Four products stay below 2^64 and take one reduction. Past them, each product, below 2^62,
+  // splits into its low 32 bits and the rest, and the two halves are summed apart, which no run
+  // of terms carries past 2^64: only the two sums are reduced, the high one shifted back up.
   uint64_t Dot(const uint64_t* a, const uint64_t* b, size_t n) const {
-    uint64_t even = 0;
-    uint64_t odd = 0;
-    size_t i = 0;
-    for (; i + 6 <= n; i += 6) {
-      even = Reduce(even + a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2]);
-      odd = Reduce(odd + a[i + 3] * b[i + 3] + a[i + 4] * b[i + 4] + a[i + 5] * b[i + 5]);
+    if (n <= 4) {
+      uint64_t sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+      return Reduce(sum);
     }
-    if (i + 3 <= n) {
-      even = Reduce(even + a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2]);
-      i += 3;
+    constexpr uint64_t kLow = (uint64_t{1} << 32) - 1;
+    uint64_t low = 0;
+    uint64_t high = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t product = a[i] * b[i];
+      low += product & kLow;
+      high += product >> 32;
     }
-    for (; i < n; ++i) odd = Reduce(odd + a[i] * b[i]);
-    return Add(even, odd);
+    // Both residues lie below 2^31, so that the sum lies below 2^64.
+    return Reduce((Reduce(high) << 32) + Reduce(low));
   }
   uint64_t Add(uint64_t a, uint64_t b) const {
     const uint64_t sum = a + b;

@@ -67,8 +67,7 @@ TEST(PrimeModulus, DotProductsAgreeWithTermByTermSums) {
   const uint64_t p = exact_residues::Primes()[1];
   const PrimeModulus modulus(p);
   std::mt19937_64 random(11);
-  // Every length of the tail past the pairs of groups of three, and terms at the top of the range,
-  // where three products and a residue come nearest 2^64.
+  // Short and long runs, and terms at the top of the range, whose halves' sums grow fastest.
   for (const size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 33, 100, 1000}) {
     for (const bool largest : {true, false}) {
       std::vector<uint64_t> a(n);
