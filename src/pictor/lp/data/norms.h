@@ -33,6 +33,13 @@ class CompensatedSum {
 class ExactishSum {
  public:
   void AddProduct(double a, double b) {
+    // A factor of 1 or -1, as a slack's entry is, makes the product exact: only the sum rounds.
+    // The low part takes nothing, as the full path's error of 0 leaves it. Products near the
+    // smallest doubles and numbers that are not finite take the full path, which notes them.
+    if ((a == 1.0 || a == -1.0) && std::abs(b) >= kUnderflowRisk && std::abs(b) <= kLargest) {
+      Add(a * b);
+      return;
+    }
     const double product = a * b;
     const double error = ProductError(a, b, product);
     Add(product);
@@ -92,6 +99,7 @@ class ExactishSum {
   static constexpr double kSmallestNormal = std::numeric_limits<double>::min();
   // 2^-860: below it, the parts of a product's error come near the subnormal doubles.
   static constexpr double kUnderflowRisk = 1.3e-259;
+  static constexpr double kLargest = std::numeric_limits<double>::max();
 
   // The exact rounding error of product = a * b, where the halves do not overflow.
   double ProductError(double a, double b, double product) {
