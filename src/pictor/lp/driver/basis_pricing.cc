@@ -206,8 +206,10 @@ bool BasisPricing::FindBasis() {
 namespace {
 
 // The bases whose factorisations the looks at one answer keep, the oldest dropped first: 32 of a
-// camera path's basis of 10,000 rows hold a few tens of MB.
+// camera path's basis of 10,000 rows hold a few tens of MB. A basis of fewer rows factorises in
+// less time than keeping it takes.
 constexpr int kMostFactorizedBasesKept = 32;
+constexpr int kLeastRowsOfFactorizationsKept = 100;
 
 uint64_t BitsOf(double value) {
   uint64_t bits = 0;
@@ -264,6 +266,7 @@ bool BasisPricing::FactorizeScaledBasis() {
   // The factorisation depends on nothing but the heads, their columns and their costs, and the
   // factorisation's parameters, which every pricing leaves at their defaults: a basis met before
   // takes what was made of it then, to the last bit.
+  if (Size(heads_) < kLeastRowsOfFactorizationsKept) return FactorizeScaledBasisAfresh();
   const uint64_t key = BasisKey();
   std::vector<FactorizedBasis>& kept = *factorized_bases_;
   for (const FactorizedBasis& basis : kept) {
