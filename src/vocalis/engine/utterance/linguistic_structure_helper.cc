@@ -50,7 +50,9 @@ struct Run {
   int count = 0;
 };
 
-// The children of a run of parents, any of which may have none.
+// The children of a run of parents, any of which may have none. The run's children begin at the
+// first parent that has any: read from a first parent without children, the absent start would be
+// 0, and the removal would take the structure's first children in place of the run's.
 template <typename Item>
 Run ChildrenOfRun(const RepeatedPtrField<Item>& parents, int first, int count) {
   Run children;
