@@ -9,6 +9,8 @@
 namespace pictor {
 
 double vin_tanh(double x) {
+  // Beyond 20 the quotient is +-1 in double already; past about 710 exp overflows and the
+  // quotient would be NaN, so the ends answer +-1 at once.
   constexpr double kSaturated = 20;
   if (x > kSaturated) return 1;
   if (x < -kSaturated) return -1;

@@ -16,6 +16,7 @@ EBS_DEFINE_VALUE_CLASS(vin_ImageSize);
 
 void vin_ImageSize::describe(ebs_Schema<Self>& s) {
   s.version(100);
+  s.equalsDerived();
   s.braced();
   s.field("w = ", &Self::w);
   s.field("h = ", &Self::h);
@@ -419,6 +420,7 @@ void readImages(Arr& self, esm_InStream& in) {
 template <class Arr>
 void describeImages(ebs_Schema<Arr>& s) {
   s.version(100);
+  s.equalsDerived();
   s.custom(writeImages<Arr>, readImages<Arr>);
   s.template assignFrom<ebs_ObjectCollection>([](Arr& self, const ebs_ObjectCollection& objects) {
     Arr images(objects.size());
@@ -438,23 +440,21 @@ void vin_ImageArr::describe(ebs_Schema<Self>& s) { describeImages(s); }
 void vin_Int8ImageArr::describe(ebs_Schema<Self>& s) { describeImages(s); }
 
 float vin_ImageArr::min() const {
+  if (empty()) return 0;
   float least = FLT_MAX;
-  bool any = false;
   for (const vin_Image& image : *this) {
     for (int32_t i = 0; i < image.size(); ++i) least = std::min(least, image.data()[i]);
-    any = any || image.size() > 0;
   }
-  return any ? least : 0;
+  return least;
 }
 
 float vin_ImageArr::max() const {
+  if (empty()) return 0;
   float largest = -FLT_MAX;
-  bool any = false;
   for (const vin_Image& image : *this) {
     for (int32_t i = 0; i < image.size(); ++i) largest = std::max(largest, image.data()[i]);
-    any = any || image.size() > 0;
   }
-  return any ? largest : 0;
+  return largest;
 }
 
 bool vin_ImageArr::hasNaN() const {

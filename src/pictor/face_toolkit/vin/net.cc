@@ -33,6 +33,7 @@ float vin_Net::activity(const vin_Image& fImg) const {
   const vin_ImageSize& result = rArea();
   vin_Image resultImage(result.w, result.h, 0);
   fwdMap(fImg, resultImage);
+  // A network without output has no first value to read.
   if (resultImage.size() == 0) {
     throw ert_Error("%s:\nnetwork has no output",
                     "float vin_Net::activity( const vin_Image& fImgA ) const");
@@ -177,6 +178,7 @@ float vin_Int8Net::activity(const vin_Int8Image& fImg, ebs_ObjectStack& stack) c
   auto& resultImage = stack.push<vin_Int8Image>();
   resultImage.init(result.w, result.h, 0, 0);
   fwdMap(fImg, resultImage, stack);
+  // A network without output has no first value to read.
   if (resultImage.valueCount() == 0) {
     throw ert_Error("%s:\nnetwork has no output",
                     "float vin_Int8Net::activity( const vin_Int8Image& fImgA ) const");

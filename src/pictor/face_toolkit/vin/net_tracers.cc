@@ -103,6 +103,7 @@ void vin_NetTracer::checkIndices(int32_t outputSize) const {
 }
 
 int32_t vin_NetTracer::evaluate(const eim_ByteImage& image, vlf_WayPoint& wayPoint) const {
+  // Gives the scratch objects back on errors too, so that the way point can still be reset.
   ebs_StackScope scope(wayPoint.poolE);
   auto& output = wayPoint.poolE.push<ets_FloatVec>();
   vin_runOnSample(netE.resolvedE, kNetEvaluate, image, wayPoint, warpInputE, output);

@@ -47,7 +47,8 @@ void vin_runOnSample(const ebs_Object* net, const char* signature, const eim_Byt
 void vin_valuesOf(const vin_Image& output, ets_FloatVec& out);
 void vin_valuesOf(const vin_Int8Image& output, ets_FloatVec& out);
 
-// Throws under the signature unless 0 <= index < count; -1 is let through as "unused".
+// Throws under the signature unless 0 <= index < count; -1 is let through as "unused". The
+// indices come from the module file; an index past the output would read outside it.
 void vin_requireIndex(const char* signature, const char* name, int32_t index, int32_t count);
 
 // The activity stage: the value is added to the activity, the way point accepted when that
@@ -61,7 +62,7 @@ double vin_rowProfiles(const ets_FloatVec& values, int32_t width, int32_t height
                        float groundAct, ets_FloatVec& centroids);
 
 // Per-row factors, then offsets; empty ones are skipped. Throws under the signature when a
-// non-empty one has fewer elements than there are rows.
+// non-empty one has fewer elements than there are rows, which would be read past their end.
 void vin_scaleRows(const char* signature, const ets_FloatVec& diag, const ets_FloatVec& offs,
                    ets_FloatVec& centroids);
 

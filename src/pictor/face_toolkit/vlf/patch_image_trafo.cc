@@ -144,6 +144,8 @@ void vlf_PatchImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& i
   // The reference layout about the origin at its reference distance, posed.
   egp_SpatialGraph reference(refGraphE.object<egp_SpatialGraph>());
   reference.translate3D(-reference.center());
+  // A pair missing from the reference measures -1 and a coincident one 0: either would turn the
+  // reference over or blow it up instead of scaling it.
   const float measured = refDistanceE.distance(reference);
   if (!(measured > 0)) throw ert_Error("%s:\nref distance not measurable on ref graph", kProcess);
   reference.scale(refDistanceE.valueE / measured, ets_Float3DVec(), reference);

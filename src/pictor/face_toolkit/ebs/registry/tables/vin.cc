@@ -63,11 +63,11 @@ ebs_Object* vin_create(uint32_t classId) {
 void vin_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vlf_initLib();
-    enn_initLib();
     eim_initLib();
+    enn_initLib();
     ets_initLib();
     vbs_initLib();
+    vlf_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vin_create);
   });
 }
