@@ -292,6 +292,7 @@ void vlf_ChannelDetector::init() const {
       feature.activeStages(feature.activeStages() - clipped);
     }
   }
+  // The range settings themselves stay unset, so that defaults read later still apply to them.
   effMinScaleE = minScaleE < 0 ? minDefaultScaleE : minScaleE;
   effMaxScaleE = maxScaleE < 0 ? maxDefaultScaleE : maxScaleE;
   effHitLimitE = hitLimitE < 0 ? defaultHitLimitE : hitLimitE;
