@@ -93,6 +93,8 @@ Res ThreadPool::Shutdown() {
   shut_down_ = true;
   work_available_.SignalAll();
   for (const auto& worker : workers_) worker->InterruptTask();
+  // The tasks that will not run have their futures set, or whoever waits on one would wait for
+  // ever.
   for (const Task& dropped : queue_) {
     if (dropped.future != nullptr) dropped.future->Set(Res(kStatusPoolClosed));
   }
