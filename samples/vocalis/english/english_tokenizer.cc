@@ -973,6 +973,11 @@ Rule BuildTokenizeRule() {
   const auto before_name_in_bracket = network.AddState();
   // What may follow a hyphen or a number alike.
   const auto word_or_mark = network.AddState();
+  // Where a word, a mark, or a one-letter name that a minus follows may begin: states that several
+  // of the above lead to, so that the rules after them are built once.
+  const auto word_start = network.AddState();
+  const auto mark_start = network.AddState();
+  const auto name_start = network.AddState();
   const auto separator = network.AddState();
   const auto number_separator = network.AddState();
   network.SetStart(after_mark);
@@ -1035,9 +1040,11 @@ Rule BuildTokenizeRule() {
   network.Add(after_hyphen, Copy(""), word_or_mark);
   network.Add(after_number, Copy(""), word_or_mark);
   network.Add(before_word, Copy(""), word_or_mark);
-  add_words(word_or_mark);
-  add_marked(word_or_mark, marks, after_hyphen);
-  add_marked(after_lettered_number, marks, after_hyphen);
+  network.Add(word_or_mark, Copy(""), word_start);
+  add_words(word_start);
+  network.Add(word_or_mark, Copy(""), mark_start);
+  network.Add(after_lettered_number, Copy(""), mark_start);
+  add_marked(mark_start, marks, after_hyphen);
 
   add_numbers(after_hyphen, numbers_in_names);
   add_numbers(after_mark, dates);
@@ -1063,7 +1070,7 @@ Rule BuildTokenizeRule() {
   // A bracket raised to a power, "(n-1)^2".
   network.Add(after_closing, Concatenate({CaretToken(), PlainEnd()}), before_any_number);
   // After "*", what it multiplies: a number, a name or an opening bracket.
-  add_words(before_operand);
+  network.Add(before_operand, Copy(""), word_start);
   add_marked(
       before_operand,
       Concatenate({PunctuationToken(CopyAnyOf("(["), "pause_length: PAUSE_SHORT"), AnyEnd()}),
@@ -1074,27 +1081,24 @@ Rule BuildTokenizeRule() {
     add_powers(from);
   }
   const Rule minus = AfterWord(MinusToken());
-  for (const auto from : {word_or_mark, before_operand}) {
-    for (const Rule& name : {lower_name, upper_name}) {
-      network.Add(
-          from,
-          Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
-          before_any_number);
-    }
+  for (const Rule& name : {lower_name, upper_name}) {
+    network.Add(
+        word_start,
+        Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
+        before_any_number);
   }
   // A minus after a name of its own, after a mark, a space or an operator: straight after a
   // number, "2023c-1", "1.1.1g-1", the letter is part of a version or a code.
   for (const auto from : {after_hyphen, number_space, before_operand}) {
-    network.Add(from, Concatenate({lower_name, minus}), before_number);
+    network.Add(from, Copy(""), name_start);
   }
+  network.Add(name_start, Concatenate({lower_name, minus}), before_number);
   network.Add(after_opening, Concatenate({upper_name, minus}), before_number);
   // Two names are a formula inside a bracket, "(n-k", or before a closing bracket or an operator,
   // "n-k)", "n-k+1"; "b-d" and "y-m-d" are abbreviations. A range of letters, "[a-z]", "[a-z:2]",
   // is no formula either.
   network.Add(after_opening, Concatenate({lower_name, minus}), before_name_in_bracket);
-  for (const auto from : {after_hyphen, number_space, before_operand}) {
-    network.Add(from, Concatenate({lower_name, minus}), before_name);
-  }
+  network.Add(name_start, Concatenate({lower_name, minus}), before_name);
   const Rule operators = AfterWord(Concatenate({SymbolToken(), AnyEnd()}));
   for (const auto from : {before_name, before_name_in_bracket}) {
     const Rule closing =
