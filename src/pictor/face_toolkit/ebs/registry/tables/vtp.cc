@@ -35,9 +35,9 @@ ebs_Object* vtp_create(uint32_t classId) {
 void vtp_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    vde_initLib();
     egp_initLib();
     vbs_initLib();
+    vde_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vtp_create);
   });
 }
