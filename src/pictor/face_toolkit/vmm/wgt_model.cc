@@ -270,7 +270,8 @@ bool vmm_WgtModelManager::accept(const ebs_String& key, const evc_Cue& cue,
     if (!filter->map(score(cue))) return false;
   }
   const double weight = initialWeight(cue, wgtModel);
-  // A key that the model has is replaced, which leaves room enough.
+  // A key that the model has is replaced, which leaves room enough: dropping the lightest entry
+  // as well would lose a cue for nothing.
   if (!wgtModel.hasKey(key) && wgtModel.entryCount() >= maxSizeE) {
     if (wgtModel.entryCount() == 0) return false;
     const int32_t drop = lightest(wgtModel);
