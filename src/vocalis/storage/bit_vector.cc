@@ -20,6 +20,8 @@ BitVector& BitVector::operator=(const BitVector& other) {
   if (this == &other) return *this;
   size_ = other.size_;
   num_words_ = other.num_words_;
+  // The copy is new storage, so the vector owns it even if it stood on a file before: otherwise
+  // nothing would ever free it.
   TakeCopyOf(other.bytes());
   return *this;
 }
@@ -40,6 +42,8 @@ void BitVector::TakeCopyOf(const char* words) {
 
 void BitVector::Set(uint32_t index, bool value) {
   if (index >= size_) FENRA_LOG_FATAL("Out of range in bitvector set ( %d >= %d )", index, size_);
+  // A vector read in place stands on the file's memory, which may be read-only and is shared by
+  // every reader of the file; changing it there would crash or change their bits.
   if (!owns()) TakeCopyOf(mapped_words_);
   const uint32_t mask = uint32_t{1} << index % 32;
   uint32_t& word = own_words_[index / 32];
@@ -67,6 +71,7 @@ bool BitVector::ReadWords(tts::FileResource& file, bool in_place) {
   Clear();
   uint32_t num_words, size;
   if (!ReadField(file, &num_words) || !ReadField(file, &size)) return false;
+  // A word count that does not fit the bit count would let Get and Set run past the words.
   const bool never_sized = num_words == 0 && size == 0;
   StoredBytes words;
   if ((num_words != WordsFor(size) && !never_sized) || (in_place && !file.is_memory()) ||

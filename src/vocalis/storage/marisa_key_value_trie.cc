@@ -61,6 +61,7 @@ bool MarisaKeyValueTrie::ReadParts(tts::FileResource& file) {
     FENRA_LOG_ERROR("Failed to load trie!");
     return false;
   }
+  // Values that do not cover every key id would have a lookup read past the coded words.
   if (!values_.Read(file) || !(values_.empty() || values_.Holds(keys_.Size()))) {
     FENRA_LOG_ERROR("Failed to read values");
     return false;

@@ -30,17 +30,19 @@ void RankedBitVector::Resize(uint32_t size, bool fill) {
 }
 
 void RankedBitVector::ResetRanks() {
-  block_ranks_.assign((bits_.num_words() + kBlockWords - 1) / kBlockWords, 0);
-  word_ranks_.assign(bits_.num_words(), 0);
+  // Even an empty vector has one block and one word of ranks, so that its stored form matches that
+  // of every other size.
+  block_ranks_.assign(bits_.size() / kBlockBits + 1, 0);
+  word_ranks_.assign(bits_.size() / 32 + 1, 0);
 }
 
 void RankedBitVector::BuildRanks() {
   ResetRanks();
   uint32_t rank = 0;
-  for (uint32_t i = 0; i < bits_.num_words(); ++i) {
+  for (uint32_t i = 0; i < word_ranks_.size(); ++i) {
     if (i % kBlockWords == 0) block_ranks_[i / kBlockWords] = rank;
     word_ranks_[i] = rank - block_ranks_[i / kBlockWords];
-    rank += __builtin_popcount(bits_.word(i));
+    if (i < bits_.num_words()) rank += __builtin_popcount(bits_.word(i));
   }
 }
 

@@ -77,6 +77,18 @@ TEST(RankedBitVector, StoresTheRanksOfItsBits) {
   for (uint32_t i = 0; i <= 600; ++i) ASSERT_EQ(bits.Rank(i), (i + 2) / 3);
 }
 
+TEST(RankedBitVector, AnEmptyVectorStoresOneBlockAndOneWordOfRanks) {
+  RankedBitVector empty;
+  empty.BuildRanks();
+  const std::string bytes = BytesWrittenBy([&](auto& file) { return empty.Write(file); });
+  EXPECT_EQ(bytes, std::string("\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0", 24));
+  EXPECT_EQ(empty.SerializedSize(), 24);
+  const auto file = OpenBytes(bytes, FileKind::kMemory);
+  RankedBitVector read;
+  EXPECT_TRUE(read.ReadMapped(*file));
+  EXPECT_TRUE(file->eof());
+}
+
 TEST(RankedBitVector, RanksOfADamagedVectorStayTrueOrTheReadFails) {
   testing::internal::CaptureStderr();
   test_support::ForEachDamagedCopy(EveryThirdOf600(), [](const std::string& bytes) {

@@ -8,6 +8,8 @@
 namespace speech::fenra {
 
 Val::Feats::Feats(TreeMap contents) : map(std::make_unique<TreeMap>(std::move(contents))) {}
+// A copied map is copied whole. A copy left without the map would lose its features, and one that
+// shared the map without owning it would be left pointing at freed features once the owner went.
 Val::Feats::Feats(const Feats& other) : Feats(*other.map) {}
 Val::Feats::Feats(Feats&&) noexcept = default;
 Val::Feats& Val::Feats::operator=(Feats&&) noexcept = default;
