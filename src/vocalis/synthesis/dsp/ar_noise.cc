@@ -99,6 +99,8 @@ bool SynthesizeArNoise(int length_signal, const std::vector<int32_t>& marks,
                        std::vector<double>* output) {
   output->assign(std::max(length_signal, 0), 0.0);
   const int half_window_length = std::lround(sample_rate * kHalfWindowSeconds);
+  // Besides the length, the marks and gains must cover the frames and rise, and the window must
+  // have samples: otherwise the offsets below would index outside the noise and the gains.
   const int available_frames = std::min(marks.size(), gains.size());
   if (number_frames < 1 || number_frames > available_frames || half_window_length < 1 ||
       !std::is_sorted(marks.begin(), marks.begin() + number_frames) ||

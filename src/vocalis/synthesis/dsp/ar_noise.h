@@ -16,6 +16,7 @@ template <typename T>
 bool AutoRegressiveVariableLatticeFilter(const T* input, int count, const T* start, const T* end,
                                          std::vector<T>* state, T* output) {
   const int order = state->size();
+  // A lattice without a stage has no highest coefficient to start from.
   if (order == 0 || count < 0) return false;
   std::vector<T> current(start, start + order);
   std::vector<T> delta(order);

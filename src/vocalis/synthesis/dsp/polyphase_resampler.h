@@ -23,7 +23,8 @@ class PolyphaseResampler {
 
   int OutputLength(int input_length) const;
 
-  // Converts one whole buffer, with silence assumed on both sides of it.
+  // Converts one whole buffer, with silence assumed on both sides of it. Each call starts again at
+  // the first phase, so that a second buffer does not begin where the first one left off.
   bool Resample(const std::vector<double>& input, std::vector<double>* output) const;
 
  private:

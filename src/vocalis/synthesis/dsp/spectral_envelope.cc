@@ -112,7 +112,9 @@ int FindPeak(const std::vector<float>& spectrum, int low, int high) {
 }
 
 // Seeks each harmonic one f0 above the peak of the last, so that the search follows a pitch that is
-// a little off. Adds a point at either end of the spectrum. False when the search cannot advance.
+// a little off. Adds a point at either end of the spectrum. False when the search cannot advance: a
+// band without a peak, or a peak at or below the last one, would have it seek the same harmonic
+// again and again, and points that do not rise cannot carry a spline.
 bool FindQuasiHarmonics(const std::vector<float>& spectrum, float f0, float bin_width,
                         float nyquist, Peaks* peaks) {
   const int num_bins = spectrum.size();
@@ -173,6 +175,7 @@ bool EstimateSpectralEnvelope(const std::vector<float>& signal, int first_sample
     FENRA_LOG_DEBUG("Bad frame size (= %d)\n", 0);
     return false;
   }
+  // A frame that starts before the signal would be read from outside it.
   if (length < 0 || first_sample < 0 || static_cast<size_t>(last_sample) >= signal.size()) {
     FENRA_LOG_DEBUG("speech frame exceeds wave size (first sample = %d, last_sample = %d)",
                     first_sample, last_sample);
