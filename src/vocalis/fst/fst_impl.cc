@@ -3,7 +3,9 @@
 namespace nlp_fst {
 namespace {
 
-// Reads one symbol table if the file has it, and settles on the table to use.
+// Reads one symbol table if the file has it, and settles on the table to use. A table that the file
+// has but that does not read fails the whole read: the stream then stands somewhere inside the
+// table, and the body read from there would be the table's bytes taken for states and arcs.
 bool ReadSymbols(std::istream& stream, bool in_file, bool keep, const SymbolTable* replacement,
                  std::unique_ptr<SymbolTable>* table) {
   *table = in_file ? SymbolTable::Read(stream) : nullptr;

@@ -82,6 +82,7 @@ struct SymbolEntries {
       key_map[key] = index;
     }
     if (key >= available_key) {
+      // A stored key may be the largest number, whose successor would overflow.
       available_key = key == std::numeric_limits<int64_t>::max() ? key : key + 1;
     }
     return key;
@@ -184,7 +185,9 @@ std::unique_ptr<SymbolTable> SymbolTable::Read(std::istream& stream) {
   int32_t magic = 0;  // Any value is accepted.
   int64_t size = 0;
   bool good = ReadValue(stream, &magic) && ReadValue(stream, &table->impl_->name) &&
-              ReadValue(stream, &table->impl_->available_key) && ReadCount(stream, &size);
+              ReadValue(stream, &table->impl_->available_key) && ReadValue(stream, &size);
+  // A count below one has no records, so the bytes after it, the body of the transducer, are
+  // where they belong: such a table reads as an empty one.
   std::string symbol;
   for (int64_t i = 0; good && i < size; ++i) {
     int64_t key = kNoSymbol;

@@ -24,6 +24,14 @@ TEST(SymbolTableTest, WritesTheStoredLayoutAndIgnoresTheMagicOnReading) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->Name(), "x");
   EXPECT_EQ(read->Find("a"), 0);
+
+  // A negative count stands for no records; the byte after it is the next thing in the file.
+  std::istringstream negative(
+      "\x74\xFB\xB2\x7E\1\0\0\0x\1\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF!"s);
+  const auto empty = SymbolTable::Read(negative);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->NumSymbols(), 0u);
+  EXPECT_EQ(negative.get(), '!');
 }
 
 TEST(SymbolTableTest, FindsDenseAndSparseKeysBothWays) {
