@@ -40,6 +40,8 @@ bool VectorFstImpl<A>::ReadStates(std::istream& stream, int64_t count, const std
   while (NumStates() != count) {
     Weight final_weight;
     if (!final_weight.Read(stream)) {
+      // Without a count the stream's end ends the states, but only between two of them: a final
+      // weight cut short is a truncated file, not a complete one.
       if (count == -1 && stream.gcount() == 0) return true;
       LOG(ERROR) << "VectorFst::Read: Unexpected end of file: " << source;
       return false;

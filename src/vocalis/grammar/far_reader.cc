@@ -75,7 +75,10 @@ bool STTableFarStreamReader::ReadCurrentEntry() {
     return false;
   }
   fst_ = nlp_fst::StdFst::Read(stream_);
-  LOG_IF(ERROR, stream_.fail()) << "Error reading entry for key \"" << key_ << "\"!";
+  // A later entry that does not read has its reader's line alone; the first one also names its
+  // key, since nothing of the archive has been read before it.
+  const bool named = current_ == 0 || fst_ != nullptr;
+  LOG_IF(ERROR, named && stream_.fail()) << "Error reading entry for key \"" << key_ << "\"!";
   return fst_ != nullptr && !stream_.fail();
 }
 

@@ -120,6 +120,14 @@ TEST(GrmManagerTest, ADamagedArchiveLeavesTheOldRulesOrReplacesThemAll) {
   EXPECT_EQ(manager->GetFst("A"), nullptr);
   EXPECT_NE(manager->GetFst("OLD"), nullptr);
 
+  // A later entry cut short has the header reader's line alone.
+  std::string second_entry_cut = image;
+  second_entry_cut[image.rfind("vector") - 1] = '\x7F';
+  host::LogCapture cut_log;
+  EXPECT_FALSE(Load(manager.get(), second_entry_cut));
+  EXPECT_TRUE(cut_log.Contains("FstHeader::Read: Read failed"));
+  EXPECT_FALSE(cut_log.Contains("Error reading entry for key"));
+
   test_support::ForEachDamagedCopy(
       image,
       [](const std::string& damaged) {
