@@ -4,6 +4,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/fenra/engine/dsp/frequency_warping/mcep_dsp_tools"
+
 namespace speech::fenra {
 
 float AllpassWarpFrequency(float omega, float alpha) {

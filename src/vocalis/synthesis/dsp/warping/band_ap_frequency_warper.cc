@@ -7,6 +7,10 @@
 #include "vocalis/synthesis/dsp/interpolator.h"
 #include "vocalis/synthesis/dsp/warping/frequency_map.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE \
+  "speech/fenra/engine/dsp/frequency_warping/band_ap_transform_piecewise_linear_frequency_warping"
+
 namespace speech::fenra {
 
 template <typename T>

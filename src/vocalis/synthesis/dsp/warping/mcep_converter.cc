@@ -4,9 +4,14 @@
 #include "vocalis/synthesis/dsp/pi.h"
 #include "vocalis/synthesis/dsp/warping/cepstral_basis.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/fenra/engine/dsp/frequency_warping/mcep_converter"
+
 namespace speech::fenra {
 
 bool McepConverter::Initialize(int freq_size, int mcep_size, float alpha) {
+  // A grid needs both ends to have a step, and the matrices a size: without these the step would
+  // divide by zero and the matrices be given a negative size.
   REQUIRE_GE(freq_size, 2);
   REQUIRE_GE(mcep_size, 1);
   const auto step = static_cast<float>(kPi / (freq_size - 1));
