@@ -55,10 +55,14 @@ std::unique_ptr<const ExpandedFst<A>> ExpandedCopy(const Fst<A>& fst) {
 template <class A>
 bool EditFstData<A>::Read(std::istream& stream, const FstReadOptions& options) {
   auto states = VectorFstImpl<A>::Read(stream, options);
-  if (!states) return false;
+  if (!states) return false;  // Its reader has said why.
   edits = VectorFst<A>(std::move(states));
-  return ReadMap(stream, &id_map) && ReadMap(stream, &final_weights) &&
-         ReadValue(stream, &num_new_states);
+  if (ReadMap(stream, &id_map) && ReadMap(stream, &final_weights) &&
+      ReadValue(stream, &num_new_states)) {
+    return true;
+  }
+  LOG(ERROR) << "EditFst::Read: read failed: " << options.source;
+  return false;
 }
 
 template <class A>
@@ -198,9 +202,8 @@ std::shared_ptr<EditFstImpl<A>> EditFstImpl<A>::Read(std::istream& stream,
     // The file holds the symbol tables only once, with the wrapped transducer.
     if (!impl->InputSymbols()) impl->SetInputSymbols(wrapped->InputSymbols());
     if (!impl->OutputSymbols()) impl->SetOutputSymbols(wrapped->OutputSymbols());
-    if (impl->data_->Read(stream, embedded) && impl->data_->Fits(impl->wrapped_->NumStates())) {
-      return impl;
-    }
+    if (!impl->data_->Read(stream, embedded)) return nullptr;
+    if (impl->data_->Fits(impl->wrapped_->NumStates())) return impl;
   }
   LOG(ERROR) << "EditFst::Read: read failed: " << options.source;
   return nullptr;
@@ -214,6 +217,8 @@ bool EditFstImpl<A>::Write(std::ostream& stream, const FstWriteOptions& options)
   WriteFstHeader(stream, options, header, nullptr, nullptr);
   FstWriteOptions embedded = options;
   embedded.write_header = true;
+  // A wrapped transducer that cannot be written leaves a file without it, which no reader takes:
+  // that is a failure even while the stream is fine.
   const bool wrapped_written = wrapped_->Write(stream, embedded);
   data_->Write(stream, embedded);
   if (stream.flush() && wrapped_written) return true;

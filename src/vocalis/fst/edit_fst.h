@@ -17,6 +17,7 @@ namespace nlp_fst {
 // The edits, stored in the order of the members. A map is an int64 count and its pairs.
 template <class A>
 struct EditFstData {
+  // False after a line that names the source, or after the edits' own reader has logged.
   bool Read(std::istream& stream, const FstReadOptions& options);
   void Write(std::ostream& stream, const FstWriteOptions& options) const;
   // Whether every state id is in range, for edits to a transducer of `num_wrapped` states.

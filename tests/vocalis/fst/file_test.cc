@@ -239,6 +239,28 @@ TEST_F(FileTest, EndlesslyNestedEditFilesAreRefused) {
   EXPECT_EQ(ReadImage(stream.str()), nullptr);
 }
 
+TEST_F(FileTest, ACutEditFileIsReportedByTheReaderOfThePartCut) {
+  EditFst<StdArc> overlay{StdVectorFst()};
+  overlay.AddState();
+  const std::string image = FileImage(overlay);
+  // The edits follow the wrapped transducer as a vector file of their own, then the maps.
+  const size_t edits_header = image.rfind("vector");
+  const struct {
+    size_t length;
+    const char* line;
+    const char* not_line;
+  } cuts[] = {
+      {edits_header + 6, "FstHeader::Read: Read failed", "EditFst::Read: read failed"},
+      {image.size() - 1, "EditFst::Read: read failed", "FstHeader::Read: Read failed"},
+  };
+  for (const auto& cut : cuts) {
+    host::LogCapture log;
+    EXPECT_EQ(ReadImage(image.substr(0, cut.length)), nullptr);
+    EXPECT_TRUE(log.Contains(cut.line)) << cut.length;
+    EXPECT_FALSE(log.Contains(cut.not_line)) << cut.length;
+  }
+}
+
 TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
   const StdVectorFst fst = MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}});
   EXPECT_FALSE(fst.Write("/no/such/folder/x.fst"));
