@@ -77,6 +77,8 @@ void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m
                      const uint8_t* a, int a_offset, int lda, const uint8_t* b, int b_offset,
                      int ldb, uint8_t* c, int c_offset, int c_multiplier, int c_shift, int ldc,
                      BitDepthSetting bit_depth) {
+  // Shifts of 32 bits or more, or negative ones, are undefined in the language; 31 already takes
+  // every sum to its sign.
   const QuantizeDownToUint8 stage = {c_offset, c_multiplier, std::clamp(c_shift, 0, 31)};
   Multiply(transpose_a, transpose_b, m, n, k, a, a_offset, lda, b, b_offset, ldb,
            MatrixSink(c, OrderOf(transpose_c), ldc, stage), bit_depth);
