@@ -28,6 +28,8 @@ nlp_fst::ParenPairs ListedPairs(const nlp_fst::StdFst& rule, const char* without
 
 }  // namespace
 
+// The two refusals below are errors that fail the rewrite, not fatal lines: the rules come from a
+// voice's data, and a fault in it would otherwise end the application that speaks.
 bool MakeParensPairVector(const nlp_fst::StdFst& parens_rule, nlp_fst::ParenPairs* parens) {
   for (const auto& [open, close] :
        ListedPairs(parens_rule, "PdtCompose: left parenthesis corresponding to ",
