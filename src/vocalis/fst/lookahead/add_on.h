@@ -119,6 +119,8 @@ class AddOnImpl : public FstImpl {
     }
     std::unique_ptr<F> fst = F::Read(stream, options.ForEmbeddedFst());
     if (!fst) return nullptr;
+    // A file cut before the add-on's flag is refused rather than taken as one without an add-on,
+    // and a refused add-on is named here, since the add-on readers log nothing of their own.
     uint8_t has_add_on = 0;
     std::shared_ptr<T> add_on;
     if (!ReadValue(stream, &has_add_on) || (has_add_on == 1 && !(add_on = T::Read(stream)))) {
