@@ -45,11 +45,22 @@
 // - The face layer asks for 20 pixels between the eyes, 9.33 in the window, so every scan starts
 //   at a scale of 2.1435 = 1.1^8 and steps through the trained tool's own scales; above 2 the
 //   trained tool visits every window position too, so the hit limit of 4 is a group of 4 windows,
-//   its rule for 3 neighbours (its 5 neighbours take 6). Its scan still samples other pixels: it
-//   resizes the whole picture for each scale, where the toolkit's scanner halves it first and
-//   resamples the halved copy from its corner, and it averages a group's windows, where the
-//   toolkit keeps the best one. A face at the edge of what the cascade accepts therefore falls
-//   either way, and a turned picture is sampled at other pixels than the upright one.
+//   its rule for 3 neighbours. Its scan still samples other pixels: it resizes the whole picture
+//   for each scale, where the toolkit's scanner halves it first and resamples the halved copy
+//   from its corner, which smooths the scales just above each power of two. That is what the
+//   modules still miss, measured on the upright face crops below. Every crop that the trained
+//   tool finds and the modules miss has a group of 1 to 3 windows boxed within the face, so
+//   keeping the best window's box where the trained tool averages the group costs nothing. The
+//   trained cascade evaluated exactly (the inner area's deviation, each stage afresh) on the
+//   trained tool's own resized pictures and merged by the toolkit with a hit limit of 7 finds
+//   what the trained tool finds (98 large and 97 small crops, 3 false faces on the photos without
+//   people over four turns); on the scanner's pictures it finds 96 and 94 with 4 false ones,
+//   where the modules find 97 and 95 with 2, and 98 and 96 with 2 on the resized pictures. The
+//   deviation over the whole window is thus not what costs faces: the exact cascade shows more
+//   false faces under the toolkit's merge (8 at a hit limit of 4) than the modules with their
+//   margin. A scanner that resamples without halving finds a crop more at most turns but loses
+//   the frontal portrait at two quarter turns. And a turned picture is sampled at other pixels
+//   than the upright one, which moves a face or two per turn.
 // - Beside the trained tool with 5 neighbours, on the face tests' photos and on the imaging
 //   package's small face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels
 //   a crop), each turned all four ways: the editor's scan finds 5, 4, 5 and 5 of the 5 faces of the
