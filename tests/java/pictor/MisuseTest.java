@@ -175,7 +175,8 @@ class MisuseTest extends EditorTestBase {
     handle.setLong(stabilizer, stale);
     assertEquals(-1, stabilizer.addImage(frame()));
     stabilizer.nativeDestroy();
-    assertEquals(0, handle.getLong(stabilizer));
+    // The handle field keeps its value; the freed handle stays refused.
+    assertEquals(stale, handle.getLong(stabilizer));
     assertTrue(log.contains("nativeDestroy: refused the handle"));
     assertTrue(log.contains(NOT_LIVE));
   }
