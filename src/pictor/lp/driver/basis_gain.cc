@@ -455,7 +455,8 @@ namespace {
 // and whether it took such a step or one back to a basis that it had been at, or left directions
 // unpriced.
 BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& start,
-                           double allowance, bool pass_faint_parts, bool* looked_short) {
+                           double allowance, double ray_rate, bool pass_faint_parts,
+                           bool* looked_short) {
   BasisGain found;
   BasisPricing pricing = start;
   if (pass_faint_parts) pricing.PassFaintParts();
@@ -514,6 +515,10 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     const auto weigh = [&](Variable variable) {
       if (pricing.IsBasic(variable)) return;
       const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
+      if (gain.kind == BasisPricing::Gain::kBeyondAllowance && gain.ray && ray_rate > 0.0 &&
+          std::abs(gain.price) <= ray_rate) {
+        return;
+      }
       if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
       if (gain.kind == BasisPricing::Gain::kUndecided) found.undecided = true;
       if (gain.kind != BasisPricing::Gain::kBehindShortStep) return;
@@ -566,7 +571,7 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     }
     // Doubles may call singular a basis that is not: solved exactly, it may hold a ray.
     if (pricing.ExactRayPastAStep(entering, best.stopping_position)) {
-      found.beyond_allowance = true;
+      found.beyond_allowance = ray_rate <= 0.0 || std::abs(best.price) > ray_rate;
       break;
     }
     // A ray as solved that only its corrected direction stops, at a basic variable past which
@@ -590,8 +595,9 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     // 0, and the basis beyond is singular: the exact signs of the direction decide whether that
     // part is there at all, as where two rows that are equal on the basic columns hold a basic
     // one at its bound.
-    if (pricing.GainPastADoubtfulStop(entering, allowance).kind ==
-        BasisPricing::Gain::kBeyondAllowance) {
+    const BasisPricing::Gain past = pricing.GainPastADoubtfulStop(entering, allowance);
+    if (past.kind == BasisPricing::Gain::kBeyondAllowance &&
+        !(past.ray && ray_rate > 0.0 && std::abs(past.price) <= ray_rate)) {
       found.beyond_allowance = true;
       break;
     }
@@ -610,20 +616,21 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
 // is too near singular for its prices to show anything; steps that go round among degenerate
 // bases see no others; and a basis that a step reaches once the allowance of directions is spent
 // can show only the gains that its prices leave beyond their rounding.
-BasisGain FindBasisGain(const CheckedSolution& checked, double allowance) {
+BasisGain FindBasisGain(const CheckedSolution& checked, double allowance, double ray_rate) {
   // Both looks start from the answer's basis, factorised and priced once.
   BasisPricing start(checked);
   if (!start.Factorize()) return {};
   start.KeepDirectionPrices();
   bool looked_short = false;
-  BasisGain found =
-      LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/false, &looked_short);
+  BasisGain found = LookForBasisGain(checked, start, allowance, ray_rate,
+                                     /*pass_faint_parts=*/false, &looked_short);
   if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles && looked_short) {
     const bool behind_short_step = found.behind_short_step;
-    found = LookForBasisGain(checked, start, allowance, /*pass_faint_parts=*/true, &looked_short);
+    found = LookForBasisGain(checked, start, allowance, ray_rate, /*pass_faint_parts=*/true,
+                             &looked_short);
     found.behind_short_step |= behind_short_step;
   }
-  if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles &&
+  if (!found.beyond_allowance && !found.undecided && !found.past_the_doubles && ray_rate <= 0.0 &&
       start.ExactRayOfTheCone()) {
     found.beyond_allowance = true;
   }

@@ -36,7 +36,11 @@ struct BasisGain {
   bool past_the_doubles = false;
   bool past_a_singular_stop = false;
 };
-BasisGain FindBasisGain(const CheckedSolution& checked, double allowance);
+// Where `ray_rate` is positive, an endless ray that gains no more than it a unit of the column or
+// row that leaves its bound counts for nothing, nor does a ray that only exact signs show: the
+// answers to a program widened by the tolerance stand on rays that gain beyond it alone. A gain
+// over a finite room counts as ever.
+BasisGain FindBasisGain(const CheckedSolution& checked, double allowance, double ray_rate = 0.0);
 
 // Whether the basis's own prices leave a column or row at a bound, priced as gaining nothing
 // beyond their rounding, within how far the basis's condition may leave its price from the

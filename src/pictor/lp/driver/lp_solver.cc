@@ -1326,16 +1326,20 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // feasible where the optimum lost its point's feasibility claim as much of the dual: a gain that
   // they hide along an endless direction makes the program unbounded. Prices that cancel beside a
   // small entry may lie beyond the rounding of the largest price and still be rounding alone,
-  // which only the basis's condition tells.
+  // which only the basis's condition tells. An answer to a program widened by the tolerance is
+  // weighed so too, but for endless rays that gain no more than the tolerance: the program it was
+  // widened from has no point, and a ray of its rows that gains only by their rounding is no ray
+  // within the tolerance. A gain over a room that ends is as much off its optimum as any.
   const bool claims_prices = is_optimal || status == ProblemStatus::DUAL_FEASIBLE;
-  if (claims_prices && !is_imprecise && !solves_widened_ &&
+  if (claims_prices && !is_imprecise &&
       (checked.MayGainAlongAnEndlessDirection() || checked.PricedBelowTheNormalDoubles() ||
        checked.FreeColumnPricedWithinRounding() || checked.EndlessStepPricedWithinRounding() ||
        checked.RangeGainWithinRounding(allowance) || checked.BasicColumnOffItsOwnPrices() ||
        (is_optimal && checked.BasicColumnOffItsPricesBeyondTolerance()) ||
        (solved_dual_ && checked.BasicColumnPricedOff()) ||
        PricesInDoubtOverALongRoom(checked, allowance))) {
-    const BasisGain gain = FindBasisGain(checked, allowance);
+    const BasisGain gain = FindBasisGain(
+        checked, allowance, solves_widened_ ? parameters_.solution_check_tolerance() : 0.0);
     if (gain.beyond_allowance) {
       LOG(WARNING) << "A column or row of the optimum's basis could still leave its bound for a "
                    << "gain that its prices within the tolerance hide; the answer is imprecise.";

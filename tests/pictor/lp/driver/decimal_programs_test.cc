@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "pictor/lp/driver/lp_solver.h"
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/decimal_programs.h"
+#include "tests/support/lp/program_text.h"
+#include "tests/support/lp/settings.h"
 
 namespace optimization::trelp {
 namespace {
@@ -52,6 +55,41 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
                   2 * kOptimumTolerance * std::max(1.0, std::abs(program.measure)))
           << label;
     }
+  }
+}
+
+// Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
+// have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
+// 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
+// must be the one that the program widened by it has, 3.6666667, not the 4.6666667 of the vertex
+// at x2 = 0: every setting either finds it or claims no optimum.
+TEST(DecimalPrograms, OptimumWithinTheToleranceTakesAGainOverALongRange) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## range_gain
+min setting=0 offset=0
+  x0: cost 1 in [0, inf]
+  x1: cost 2 in [0, inf]
+  x2: cost -1 in [0, 1e9]
+  x3: cost 0.999999999 in [0, inf]
+  x4: cost 0 in [0, inf]
+  r0: 0.7 <= [0.1, 0.3, 1, -1, 0] <= 0.7
+  r1: 2.1 <= [0.3, 0.9, 3, -3, 0] <= 2.1
+  r2: 0 <= [0, 0, 1, -1, 1] <= 0
+  r3: 0 <= [0, 0, 1, -1, -1] <= 0
+)");
+  const LinearProgram& lp = programs.at(0).lp;
+  constexpr double kOptimumWithinTheTolerance = 3.66666669;
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
+  settings.push_back({"camera path", CameraPathSetting()});
+  for (const NamedSetting& setting : settings) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(10.0);
+    const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+    if (status != ProblemStatus::OPTIMAL) continue;
+    EXPECT_NEAR(solver.objective_value(), kOptimumWithinTheTolerance, 2 * kOptimumTolerance * 4)
+        << setting.name;
+    EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values())) << setting.name;
   }
 }
 
