@@ -191,6 +191,8 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
   }
   if (!ComputeTargetCosts(params, utterance)) return false;
   const std::string set = StringOr(params, "cost_function_set", "");
+  // A search that failed has left no path to play: its failure ends the synthesis here rather
+  // than surfacing later as a silent or missing waveform.
   if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
       !SearchAlternatives(request)) {
     return false;
@@ -227,6 +229,7 @@ bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
     if (item->Has("unit_free")) continue;
     const Val* unit = item->features().FindAtPath("path_0.unit_id");
     if (unit == nullptr) {
+      // Fixing a slot to a unit the search never chose would pin it to garbage.
       FENRA_LOG_ERROR("Specification item without a unit on the best path");
       return false;
     }
