@@ -146,7 +146,9 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
       detections.mergePoseOverlaps(overlapThrE, width, height);
     } else {
       // Each detector part and roll counts its own windows first; only the faces that reach the
-      // hit limit then suppress one another, the best one staying.
+      // hit limit then suppress one another, the best one staying. Merging all windows at once
+      // let a stronger window of another roll take an upright face's windows before they were
+      // counted, so the upright face fell under the hit limit and was lost.
       detections.mergeKindOverlaps(overlapThrE, width, height);
     }
   }
