@@ -93,7 +93,8 @@ LexiconReports LexiconChecker::CheckPhonotactics(const LexicalPronunciation& pro
   LexiconReports reports;
   const std::string full = TextOf(word);
   for (const std::string& phoneme : pronunciation.GetPhonemes()) {
-    // A missing vowel is reported with its syllable.
+    // An empty nucleus is reported as the syllable's missing vowel below; taken as a nameless
+    // illegal phoneme here, it would hide that report and every syllable check after it.
     if (phoneme.empty()) continue;
     if (!phonology_.IsPhoneme(phoneme) && !(foreign && phonology_.IsForeignPhoneme(phoneme))) {
       Report("illegal phoneme", phoneme, full, &reports);

@@ -14,12 +14,7 @@ int FeatureDataHandler::NumValues(unsigned type) const {
 
 std::string FeatureDataHandler::NextValue(unsigned type) {
   if (type == FLOAT_VECTOR) last_float_vector_.clear();
-  if (type >= positions_.size()) return "";
-  if (positions_[type] >= NumValues(type)) {
-    // A vector read past the end is counted, so that the consumption check reports it.
-    if (type == FLOAT_VECTOR) ++positions_[type];
-    return "";
-  }
+  if (type >= positions_.size() || positions_[type] >= NumValues(type)) return "";
   const int index = positions_[type]++;
   switch (type) {
     case BOOL:

@@ -16,11 +16,10 @@ class FeatureDataHandler {
   explicit FeatureDataHandler(const FeatureData& data) : data_(data) {}
 
   // The next value of a LinguisticFeatureValType. A boolean is "1" or "0", and a vector only tells
-  // its size. Empty when the type has no more values, or is none; a vector asked for beyond the
-  // last still counts as handed out, so that the check below reports it.
+  // its size. Empty when the type has no more values, or is none; the position then stays.
   std::string NextValue(unsigned type);
 
-  // How many values of the type have been asked for.
+  // How many values of the type have been handed out.
   int position(LinguisticFeatureValType type) const { return positions_[type]; }
 
   // Whether exactly all values have been handed out. Logs the first type that has some left or

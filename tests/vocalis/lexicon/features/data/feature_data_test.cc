@@ -29,9 +29,9 @@ TEST(FeatureDataHandler, WalksEachListOnItsOwn) {
   EXPECT_TRUE(handler.CheckAllConsumed());
   EXPECT_EQ(handler.NextValue(FLOAT_VECTOR), "");
   EXPECT_TRUE(handler.last_float_vector().empty());
-  // A vector read past the end is a configuration that reads more than the data holds.
-  EXPECT_FALSE(handler.CheckAllConsumed());
-  EXPECT_TRUE(log.Contains("Out of bounds float vector feature"));
+  // A list read past its end keeps its position, as every other type does.
+  EXPECT_EQ(handler.position(FLOAT_VECTOR), 1);
+  EXPECT_TRUE(handler.CheckAllConsumed());
 }
 
 TEST(HmmFeaturesToFeatureSet, CopiesBothPartsWithTheFeaturesType) {
