@@ -8,6 +8,8 @@ bool CodedLexicon::GetWord(const std::string& id, LexicalWord* word) const {
   // The caller may be asking for the word's own id, which clearing would empty.
   const std::string wanted = id;
   word->Clear();
+  // An empty id names no word: read as a number, as a compressed lexicon reads ids of digits, it
+  // would give code 0 and so the pronunciations of whichever word was coded first.
   if (wanted != kSilence) return !wanted.empty() && GetStoredWord(wanted, word);
   AddEntryToWord(*phonology_, kSilence, kSilence, 0, 0, kSilence, word);
   word->SetSyntax(LexiconProto::Entry::SILENCE);

@@ -107,7 +107,9 @@ void FlexibleLexicon::AddToIndex(const LexicalWord& word) {
 
 void FlexibleLexicon::RemoveFromIndex(const LexicalWord& word) {
   for (const auto& [id, spelling] : word.spellings()) {
-    // Only the entries of a load that failed are missing from the index.
+    // Only the entries of a load that failed are missing from the index. A spelling's lone entry
+    // goes only when it is this word: dropping another word's would leave that word unreachable
+    // by its spelling.
     const auto log_missing = [&, &text = spelling](const char* place) {
       LOG(ERROR) << "Word " << word.GetId() << " did not register \"" << text << "\" in " << place;
     };
