@@ -21,7 +21,9 @@ void ForEachCharacter(std::string_view text, Visitor visit) {
 }  // namespace
 
 bool EncodeRune(Rune rune, int* length, char* buffer) {
-  if (rune < 0 || rune > kMaxRune) return false;
+  // Only runes beyond Unicode are refused; a negative one is written as the replacement
+  // character, as the encoder writes every rune it cannot encode.
+  if (rune > kMaxRune) return false;
   *length = runetochar(buffer, &rune);
   return true;
 }

@@ -28,6 +28,8 @@ TEST(Characters, EncodingStopsBeyondUnicode) {
   EXPECT_FALSE(RunesToUtf8({'a', 0xF1, 0x110000, 'b'}, &text));
   EXPECT_EQ(text, "añ");
   EXPECT_TRUE(log.Contains("Failed to encode unicode character at offset 2"));
+  EXPECT_TRUE(RunesToUtf8({-1, 'b'}, &text));
+  EXPECT_EQ(text, "\xEF\xBF\xBD" "b");
 }
 
 TEST(Hangul, DecomposesSyllablesAndNothingElse) {
