@@ -29,7 +29,7 @@ TEST(Characters, EncodingStopsBeyondUnicode) {
   EXPECT_EQ(text, "añ");
   EXPECT_TRUE(log.Contains("Failed to encode unicode character at offset 2"));
   EXPECT_TRUE(RunesToUtf8({-1, 'b'}, &text));
-  EXPECT_EQ(text, "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(text, "\uFFFDb");
 }
 
 TEST(Hangul, DecomposesSyllablesAndNothingElse) {
