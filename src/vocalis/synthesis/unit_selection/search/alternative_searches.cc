@@ -123,7 +123,9 @@ bool UnitSelectionSearch<Traits>::DistinctNBestSearchLattice(LinguisticUtterance
     }
     if (!SearchLattice(utterance, -1)) return false;
     // A unit chosen anywhere is banned everywhere in later passes. The unit is read from the
-    // path's own unit features, which every search writes with or without diagnostics.
+    // path's own unit features, which every search writes with or without diagnostics: read from
+    // the diagnostic record alone, nothing would be banned without "diag" and every pass would
+    // return the same path.
     std::vector<int32_t> chosen;
     ForEachTarget(utterance, [&chosen](LinguisticItem* item) {
       const Val* path = item->features().Find(kBestPathKey);
@@ -158,7 +160,9 @@ bool UnitSelectionSearch<Traits>::PruningSearchLattice(LinguisticUtterance* utte
   };
   const float baseline = first_path().Get("-1").AsFloat();
 
-  // The best path, kept to be restored once the analysis has searched without its units.
+  // The best path, kept to be restored once the analysis has searched without its units: left
+  // as the last search wrote it, "path_0" would name the units of a search that had been denied
+  // one of the best ones, and those would be spoken.
   std::vector<TreeMap> best_paths;
   std::set<int32_t> units;
   ForEachTarget(utterance, [&](LinguisticItem* item) {
