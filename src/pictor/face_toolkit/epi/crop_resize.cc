@@ -194,7 +194,10 @@ void epi_CrpRszCnv::inProcess() const {
   }
   if (subBoundingBoxE.isEmpty()) throw ert_Error("%s: sub bounding box is zero", kInProcess);
 
-  // The inputs stay held while the outputs, which may take their ids, replace them.
+  // The inputs stay held while the outputs, which may take their ids, replace them. Every output
+  // is a new object put in place of the old one: rescaling into the object already under the
+  // output id would, when the two image ids are one (the default), overwrite the input while
+  // it is read, and with it the caller's picture that the carrier shares.
   const ebs_ObjectPtr image = carrier.set(inImageIdE).ptr();
   const ebs_ObjectPtr info = carrier.set(inImageInfoIdE).ptr();
   const eim_Image& input = carrier.image(inImageIdE);
