@@ -183,7 +183,8 @@ void epi_PoseEst::linearRansacInit() const {
   if (reference == nullptr) {
     throw ert_RangeError("%s: cannot initialize because reference graph is not accessible", kInit);
   }
-  // The triangles come from a file: each corner must name a node of the model.
+  // The triangles come from a file: each corner must name a node of the model, since an index
+  // past it would read outside the model's nodes.
   const int32_t nodes = reference->nodeCount();
   for (int32_t t = 0; t < triangleArrE.size(); ++t) {
     const ets_Int3DVec& c = triangleArrE[t];
@@ -326,7 +327,9 @@ void epi_PoseEst::inProcess() const {
   }
 
   const egp_SpatialGraph& reference = referenceGraph();
-  // Every graph gets its own map: ids and node counts may differ from one graph to the next.
+  // Every graph gets its own map: ids and node counts may differ from one graph to the next, and
+  // a map kept from an earlier graph of as many model nodes would pair the model with the wrong
+  // nodes of this one, or with indices past its last node.
   mapNodes(reference, *output);
   if (!initializedE) {
     initializedE = true;
