@@ -86,6 +86,12 @@ TEST(TokenUtilities, NameClassesAndKeepOrReplaceFeatures) {
   EXPECT_EQ(token.measure().decimal().morphosyntactic_features(), "a");
   SetMorphosyntacticFeatures("b", &token, true);
   EXPECT_EQ(token.measure().morphosyntactic_features(), "b");
+  // The cardinal comes first, so the measure beside it keeps its decimal as it was.
+  Token both =
+      FromText<Token>("cardinal { integer: '1' } measure { decimal { fractional_part: '5' } }");
+  SetMorphosyntacticFeatures("c", &both, true);
+  EXPECT_EQ(both.cardinal().morphosyntactic_features(), "c");
+  EXPECT_FALSE(both.measure().decimal().has_morphosyntactic_features());
   EXPECT_FALSE(GetMorphosyntacticFeatures(FromText<Token>("name: 'x'"), &features));
 }
 

@@ -69,6 +69,8 @@ bool AnalyzeMorphology::Process(Utterance* utterance, bool collect_diagnostics) 
   std::vector<nlp::morphology::Analysis> analyses;
   analyzer_->Analyze(texts, &analyses);
   // A sentence that the analyzer could not finish keeps what it gave; the rest is left alone.
+  // A word without an analysis adds no feature text: an empty one in the token's syntax would
+  // reach the homograph resolver's feature parser, which reads only category-value pairs.
   analyses.resize(words.size());
 
   for (size_t p = 0; p < words.size(); ++p) {

@@ -133,13 +133,13 @@ bool ConvertSayToToken(const MorphosyntacticFeatureMap* feature_map, const Say& 
     }
     Message* value = token_reflection->MutableMessage(token, token_field);
     value->CopyFrom(say_reflection->GetMessage(say, say_field));
-    if (token->has_money() && token->money().has_currency()) {
+    if (value->GetDescriptor() == Money::descriptor() && token->money().has_currency()) {
       std::string currency = token->money().currency();
       base::LowerString(&currency);
       token->mutable_money()->set_currency(currency);
     }
     ComposeFeatures(feature_map, value);
-    if (token->has_measure() && token->measure().has_decimal() &&
+    if (value->GetDescriptor() == Measure::descriptor() && token->measure().has_decimal() &&
         token->measure().decimal().has_fractional_part()) {
       ComposeFeatures(feature_map, token->mutable_measure()->mutable_decimal());
     }
@@ -153,7 +153,8 @@ bool SetMorphosyntacticFeatures(const std::string& features, Token* token, bool 
   Message* message = MutableFeatureClass(token);
   if (message == nullptr) return true;
   SetFeatures(features, message, overwrite);
-  if (token->has_measure() && token->measure().has_decimal() &&
+  // Only a token whose class is the measure gives its decimal the features too.
+  if (message->GetDescriptor() == Measure::descriptor() && token->measure().has_decimal() &&
       token->measure().decimal().has_fractional_part()) {
     SetFeatures(features, token->mutable_measure()->mutable_decimal(), overwrite);
   }
