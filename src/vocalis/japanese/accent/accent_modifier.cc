@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/engine/utterance/word_classes.h"
 #include "vocalis/japanese/text/japanese_patterns.h"
 
@@ -56,7 +57,7 @@ bool JapaneseAccentModifier::Process(Utterance* utterance) const {
   const int n = words->size();
   if (n <= 1 || (*words)[0].id() != kSilenceId || (*words)[n - 1].id() != kSilenceId) {
     LOG(ERROR) << "Utterance should begin and end with " << kSilenceId << "."
-               << utterance->ShortDebugString();
+               << ProtoToTextString(*utterance);
     return false;
   }
   if (n == 3) {
@@ -68,7 +69,7 @@ bool JapaneseAccentModifier::Process(Utterance* utterance) const {
   std::vector<std::string> labels;
   if (!inputs.empty()) labeler_->Label(inputs, &labels);
   if (static_cast<int>(labels.size()) + 2 != n) {
-    LOG(WARNING) << "Failed to estimate accent modification [" << utterance->ShortDebugString()
+    LOG(WARNING) << "Failed to estimate accent modification [" << ProtoToTextString(*utterance)
                  << "]";
     return true;
   }
