@@ -112,6 +112,17 @@ TEST_F(Lseq, NormalizesTelephonePartsAndDomainLabels) {
               testing::ElementsAre("ab1", "NHK"));
   EXPECT_EQ(utterance.linguistic().tokens(1).electronic().domain(), "www.N H K.or..jp");
 
+  // The lines quote the record on one line and the score in its shortest form (the copied
+  // abstraction counts the weighted feature twice).
+  Utterance noted = FromText<Utterance>(
+      "linguistic { tokens { type: SEMIOTIC_CLASS telephone { number_part: 'NHK' } } }");
+  ASSERT_TRUE(classifier_.Process(&noted, true));
+  const auto& lines = noted.diagnostics().textnorm().stream_diagnostics(0).operation();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].code_diagnostic(),
+            "Normalized telephone [number_part: \"NHK\" ] to [number_part: \"NHK\" ]");
+  EXPECT_EQ(lines[1].code_diagnostic(), "with score 20");
+
   ASSERT_TRUE(Init(Model({"#nhk#:#LLL#"}), "de"));
   Utterance german = FromText<Utterance>(
       "linguistic { tokens { type: SEMIOTIC_CLASS electronic { domain: 'NHK.de' } } }");

@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "base/logging.h"
+#include "base/numbers.h"
 #include "base/rune.h"
 #include "base/strings.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/engine/text/utf8.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/framework/text/portable_text.h"
@@ -219,14 +221,14 @@ void LseqClassifier::UpdateExlToken(int index, const Classification& c, Utteranc
   };
   if (c.tagging.find('L') == std::string::npos) {
     CodeDiagnostic(name(), record)
-        << "Classifying token [" << *token << "] as ASWD, Score: " << std::to_string(c.score);
+        << "Classifying token [" << *token << "] as ASWD, Score: " << base::FloatToString(c.score);
     return;
   }
   if (c.tagging.find('A') == std::string::npos) {
     make_letters(token);
     CodeDiagnostic(name(), record)
         << "Classifying token [" << *token << "] as LSEQ, setting its type to SEMIOTIC_CLASS."
-        << " Score: " << std::to_string(c.score);
+        << " Score: " << base::FloatToString(c.score);
     return;
   }
   const Token old = *token;
@@ -252,11 +254,11 @@ void LseqClassifier::UpdateExlToken(int index, const Classification& c, Utteranc
   CodeDiagnostic(name(), record) << "Splitting token [" << old << "] into [" << c.first_run
                                  << "] and [" << c.second_run << "] resulting in [" << *token
                                  << "] and [" << *next << "]."
-                                 << " Score: " << std::to_string(c.score);
+                                 << " Score: " << base::FloatToString(c.score);
 }
 
 void LseqClassifier::NormalizeTelephone(Token* token, TextnormDiagnostics* record) const {
-  const std::string before = token->telephone().DebugString();
+  const std::string before = ProtoToTextString(token->telephone());
   float score = 0;
   for (std::string& part : *token->mutable_telephone()->mutable_number_part()) {
     const std::string lower = Utf8ToLower(part);
@@ -268,8 +270,8 @@ void LseqClassifier::NormalizeTelephone(Token* token, TextnormDiagnostics* recor
     part = normalized;
   }
   CodeDiagnostic(name(), record) << "Normalized telephone [" << before << "] to ["
-                                 << token->telephone().DebugString() << "]";
-  CodeDiagnostic(name(), record) << "with score " << std::to_string(score);
+                                 << ProtoToTextString(token->telephone()) << "]";
+  CodeDiagnostic(name(), record) << "with score " << base::FloatToString(score);
 }
 
 void LseqClassifier::NormalizeDomain(Token* token, TextnormDiagnostics* record) const {
@@ -296,7 +298,7 @@ void LseqClassifier::NormalizeDomain(Token* token, TextnormDiagnostics* record) 
   for (size_t i = 0; i < labels.size(); ++i) after += (i ? "." : "") + labels[i];
   token->mutable_electronic()->set_domain(after);
   CodeDiagnostic(name(), record) << "Normalized electronic [" << before << "] to [" << after << "]";
-  CodeDiagnostic(name(), record) << " with score " << std::to_string(score);
+  CodeDiagnostic(name(), record) << " with score " << base::FloatToString(score);
 }
 
 bool LseqClassifier::Process(Utterance* utterance, bool collect_diagnostics) const {
