@@ -67,7 +67,7 @@ bool CompoundPronounceGrm::FindSegmentation(const Word& word, Segmentation* segm
     return LookupComponent(spelling, &entry) && FirstVariantText(entry, text);
   };
   if (!FindCompoundSegmentation(word.spelling(), min_segment_length_, hyphen_boundaries_, pronounce,
-                                segmentation)) {
+                                segmentation, EmptyPart::kEndsSearch)) {
     return false;
   }
   CodeDiagnostic(name(), record) << "Found segmentation"
@@ -100,7 +100,8 @@ bool CompoundPronounceGrm::LookupComponent(const std::string& spelling, LexicalW
 bool CompoundPronounceGrm::BuildCompoundWord(const std::string& pronunciation, Word* word,
                                              LexicalWord* entry,
                                              TextnormDiagnostics* record) const {
-  // A rule output that is no pronunciation leaves the word to the ordinary fallback.
+  // A rule output that is no pronunciation leaves the word to the ordinary fallback, rather than
+  // pronounce it from whatever part of the text the parser read before it stopped.
   LexicalPronunciation parsed(&phonology()->GetLegalVowels());
   std::string error;
   if (!parsed.FromString(pronunciation, &error)) {

@@ -9,15 +9,18 @@
 namespace speech::tts {
 namespace {
 
-bool PronounceBoth(const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
+enum class Pronounced { kNo, kEmpty, kYes };
+
+// Pronounces both parts; the texts are kept only when both parts could be pronounced.
+Pronounced PronounceBoth(const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
   std::string left;
   std::string right;
   if (!pronounce(segmentation->left, &left) || !pronounce(segmentation->right, &right)) {
-    return false;
+    return Pronounced::kNo;
   }
   segmentation->left_pronunciation = left;
   segmentation->right_pronunciation = right;
-  return !left.empty() && !right.empty();
+  return !left.empty() && !right.empty() ? Pronounced::kYes : Pronounced::kEmpty;
 }
 
 }  // namespace
@@ -29,7 +32,8 @@ std::string JoinCompoundParts(const std::vector<std::string>& texts) {
 }
 
 bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool at_hyphens,
-                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation) {
+                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation,
+                              EmptyPart empty_part) {
   if (static_cast<int>(spelling.size()) < 2 * min_length) return false;
   if (at_hyphens) {
     const std::vector<std::string> pieces = base::Split(spelling, base::ByChar{'-'});
@@ -37,7 +41,7 @@ bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool 
       segmentation->left = pieces[0];
       segmentation->right = pieces[1];
       segmentation->at_hyphen = true;
-      return PronounceBoth(pronounce, segmentation);
+      return PronounceBoth(pronounce, segmentation) == Pronounced::kYes;
     }
   }
   const std::vector<int> offsets = Utf8CharacterOffsets(spelling);
@@ -47,7 +51,9 @@ bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool 
     const size_t cut = i < n ? offsets[i] : spelling.size();
     segmentation->left = spelling.substr(0, cut);
     segmentation->right = spelling.substr(cut);
-    if (PronounceBoth(pronounce, segmentation)) return true;
+    const Pronounced pronounced = PronounceBoth(pronounce, segmentation);
+    if (pronounced == Pronounced::kYes) return true;
+    if (pronounced == Pronounced::kEmpty && empty_part == EmptyPart::kEndsSearch) return false;
   }
   return false;
 }

@@ -23,10 +23,17 @@ std::string JoinCompoundParts(const std::vector<std::string>& texts);
 // Gives the text of a part's pronunciation; false when the part cannot be pronounced.
 using PartPronouncer = std::function<bool(const std::string& spelling, std::string* text)>;
 
+// What the search does at a cut whose two parts are pronounced but one text is empty.
+enum class EmptyPart {
+  kTriesNextCut,  // the chain's splitter goes on to the next cut
+  kEndsSearch,    // the compound pronouncer takes the first pronounced cut, and fails with it
+};
+
 // True when both parts were pronounced with non-empty texts. A spelling shorter than twice the
 // minimum, in bytes, is not split. With hyphens, a spelling of exactly two hyphen pieces is split
 // only there.
 bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool at_hyphens,
-                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation);
+                              const PartPronouncer& pronounce, CompoundSegmentation* segmentation,
+                              EmptyPart empty_part = EmptyPart::kTriesNextCut);
 
 }  // namespace speech::tts

@@ -9,6 +9,7 @@
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/pronounce/compound_pronounce_grm.h"
+#include "vocalis/pronounce/compound_segmentation.h"
 #include "vocalis/pronounce/pronounce_grm.h"
 
 namespace speech::tts {
@@ -170,6 +171,24 @@ TEST_F(Pronouncing, JoinsTheTwoKnownPartsOfACompound) {
   // A rule output that is no pronunciation, and a spelling too short to split, fall back.
   EXPECT_THAT(Pronounced(utterance), ElementsAre("catsdogs: k ae t s d ao g z", ": sil", ": sil"));
   EXPECT_EQ(utterance.linguistic().words(0).id(), "catsdogs");
+}
+
+TEST(CompoundSegmentation, TheCompoundPronouncerStopsAtTheFirstPronouncedCut) {
+  // "ab" is pronounced with an empty text; "abc" + "def" is the next cut that both parts know.
+  const std::map<std::string, std::string> texts = {
+      {"ab", ""}, {"cdef", "c d"}, {"abc", "a b"}, {"def", "d e"}};
+  const PartPronouncer pronounce = [&](const std::string& part, std::string* text) {
+    const auto found = texts.find(part);
+    if (found == texts.end()) return false;
+    *text = found->second;
+    return true;
+  };
+  CompoundSegmentation segmentation;
+  ASSERT_TRUE(FindCompoundSegmentation("abcdef", 2, false, pronounce, &segmentation));
+  EXPECT_EQ(segmentation.left, "abc");
+  EXPECT_FALSE(FindCompoundSegmentation("abcdef", 2, false, pronounce, &segmentation,
+                                        EmptyPart::kEndsSearch));
+  EXPECT_EQ(segmentation.left, "ab");
 }
 
 TEST_F(Pronouncing, NeedsTheCompoundRule) {
