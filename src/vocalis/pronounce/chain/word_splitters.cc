@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/strings.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/framework/resources/proto_files.h"
 #include "vocalis/pronounce/compound_segmentation.h"
 
@@ -40,7 +41,7 @@ bool AffixWordSplitterData::Load(FileResource* file) {
   }
   for (const Affix& affix : affixes.affix()) {
     if (!affix.has_type()) {
-      LOG(ERROR) << "Affix [" << affix.ShortDebugString() << "] without type!";
+      LOG(ERROR) << "Affix [" << ProtoToTextString(affix) << "] without type!";
       continue;
     }
     if (affix.type() == Affix::PREFIX && !Insert(affix, &prefixes_)) return false;
