@@ -148,7 +148,9 @@ float vtr_StdTrack::process(const eim_Image& image, double time) {
 
 void vtr_StdTrack::inject(const eim_Image& image, const egp_SpatialGraph& graph, float confidence,
                           double time) {
-  if (confidence >= 0 && egp_sim2D(graph, graphE) >= similarityThreshold()) return;
+  // A track that still holds its face keeps a graph close to the detection; a lost one takes
+  // the detection wherever it lies.
+  if (confidenceE >= 0 && egp_sim2D(graph, graphE) >= similarityThreshold()) return;
   lastRevisionE = time;
   graphE = graph;
   baseConfidenceE = confidenceE = confidence;

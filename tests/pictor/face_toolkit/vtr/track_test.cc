@@ -180,6 +180,16 @@ TEST_F(TrackFixture, InjectTakesOnlyGraphsThatDiffer) {
   EXPECT_EQ(flow().initsE, 2);
 }
 
+TEST_F(TrackFixture, ALostTrackTakesEvenANearbyDetection) {
+  track.init(&detector, image, Face(0, 0), 0.5f, 0.0, 1);
+  revisor().confidenceE = -0.25f;
+  track.process(image, 5.0);  // the revision fails: the track is lost at x = 1
+  ASSERT_LT(track.confidence(), 0);
+  track.inject(image, Face(1.1f, 0), 0.9f, 6.0);
+  EXPECT_FLOAT_EQ(track.confidence(), 0.9f);
+  EXPECT_FLOAT_EQ(track.graph().node(0).posE.x, 1.1f);
+}
+
 TEST_F(TrackFixture, NeedsItsParts) {
   EXPECT_NE(ErrorOf([&] { track.process(image, 0); }).find("no detector pointer set"),
             std::string::npos);
