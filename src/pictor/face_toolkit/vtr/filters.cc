@@ -176,7 +176,8 @@ float vtr_RigidFilter::process(float confidence, double timeStamp, const egp_Spa
     paramsE[kPan] = angles.y;
     paramsE[kRoll] = angles.z;
   } else {
-    // Graphs without depth leave the spatial fit singular; their pose is the planar one.
+    // Graphs without depth leave the spatial fit singular; their pose is the planar one. The
+    // logarithm of such a determinant would put non-numbers into every node of the output.
     float angle = 0;
     PlanarFit(outGraph, inGraph, paramsE[kX], paramsE[kY], paramsE[kScale], angle);
     paramsE[kTilt] = 0;
