@@ -34,6 +34,10 @@ bool LumethSynthesizer::Initialize(const HmmVoice& voice, const SynthesisControl
                                    int type) {
   type_ = type;
   frame_counter_ = 0;
+  if (!IsLumethType(type)) {
+    LOG(ERROR) << "Unrecognized lumeth synthesizer";
+    return false;
+  }
   const LumethPrerequisiteData* tables = voice.vocoder_prerequisite();
   if (tables == nullptr) {
     FENRA_LOG_ERROR("The voice has no tables for the harmonic vocoder");
@@ -55,8 +59,7 @@ bool LumethSynthesizer::Initialize(const HmmVoice& voice, const SynthesisControl
                                                                               rate, &lumeth_);
       break;
     default:
-      LOG(ERROR) << "Unrecognized lumeth synthesizer";
-      return false;
+      break;
   }
   const std::string name = VocoderName(type);
   if (!created) {

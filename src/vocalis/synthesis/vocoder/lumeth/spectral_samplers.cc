@@ -436,7 +436,8 @@ bool SpectralSamplerBase::GeneratePhasesAtGci(PhaseModelsForMcep* sampler, Speec
       LOG(ERROR) << "Error: !(kUnknownPhaseModel)";
       return false;
     case LumethParams::RANDOM:
-      REQUIRE(random_phase_pulse_generator_.GeneratePulse(&frame->phases));
+      REQUIRE_AS(random_phase_pulse_generator_.GeneratePulse(&frame->phases),
+                 "random_phase_pulse_generator_.GeneratePulse( &frame->phases)");
       return true;
     case LumethParams::MINIMUM:
       REQUIRE_AS(sampler != nullptr, "kThereIsNoDefaultMinimumPhaseImplementation");
