@@ -14,6 +14,8 @@ sarno::Res VocodingStream::InitResources(const ResourceReferenceParams& referenc
   buffered_mode_ = session.buffered_mode();
   audio_buffer_size_ = session.audio_buffer_size();
   output_sample_rate_ = session.output_sample_rate();
+  // The session's figures come from the caller: a chunk size of 0 or less would never fill, and a
+  // negative or non-finite rate would reach the vocoder as a rate it cannot leave unset.
   if (buffered_mode_ && !IsValidAudioBufferSize(audio_buffer_size_)) {
     return sarno::Res(sarno::kStatusInvalidParams, "Invalid audio buffer size");
   }
