@@ -37,6 +37,8 @@ class JapanesePronounceResourceBuilder
       return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
     }
     auto pronounce = std::make_unique<JapanesePronounce>();
+    // Set-up fails only when the mora splitter's trie cannot be built: a pronouncer without it
+    // would fail every utterance, so the voice fails to load instead.
     if (!pronounce->Init(phonology, table)) {
       return Res(sarno::kStatusInvalidParams, "Failed to initialize the algorithm!");
     }
