@@ -42,6 +42,8 @@ class vcf_PrecisionDetector::Scan final : public vcf_Recorder {
        const ets_IntRect& region)
       : detectorE(detector), imageE(image), regionE(region), candidatesE(detector.candidatesE) {
     candidatesE.size(0);
+    // Each call starts from a fresh best window: one kept from an earlier picture would come
+    // back as this picture's best when no window of it is examined.
     bestE.actE = kNoWindow;
   }
 
@@ -395,6 +397,8 @@ bool vcf_PrecisionDetector::setRollRange(float minRoll, float rollRange) {
 }
 
 bool vcf_PrecisionDetector::setSensitivity(float sensitivity) {
+  // Saturated: rounding a value beyond the int32 range straight to an integer has no defined
+  // result.
   const int32_t value = base::SaturatingCast<int32_t>(std::nearbyint(sensitivity));
   if (value != externalSensitivityE) {
     externalSensitivityE = value;
