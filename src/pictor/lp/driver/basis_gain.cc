@@ -461,6 +461,18 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
   BasisPricing pricing = start;
   if (pass_faint_parts) pricing.PassFaintParts();
   const LinearProgram& lp = checked.program();
+  // Where rays within the tolerance count for nothing, neither do gains over a room that ends at a
+  // rate within the rounding of the largest cost: the doubles of decimal costs hold such rates
+  // where the decimals hold none (-9e-17 a unit over a step of 3e17). -1 counts every gain.
+  double cost_rounding = -1.0;
+  if (ray_rate > 0.0) {
+    double largest_cost = 0.0;
+    for (int col = 0; col < lp.num_cols(); ++col) {
+      largest_cost = std::max(largest_cost, std::abs(lp.Cost(col)));
+    }
+    cost_rounding = 64.0 * kUnitRoundoff * largest_cost;
+  }
+  if (!(ray_rate > 0.0)) ray_rate = -1.0;
   // A variable of endless range that a basic variable's bound stops too soon may hide an endless
   // step, or a long gain, behind that bound: once it has entered, the prices of the new basis may
   // show one. The basis takes such steps, the largest price first, for a few pivots; each costs a
@@ -515,8 +527,8 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     const auto weigh = [&](Variable variable) {
       if (pricing.IsBasic(variable)) return;
       const BasisPricing::Gain gain = pricing.GainOf(variable, allowance);
-      if (gain.kind == BasisPricing::Gain::kBeyondAllowance && gain.ray && ray_rate > 0.0 &&
-          std::abs(gain.price) <= ray_rate) {
+      if (gain.kind == BasisPricing::Gain::kBeyondAllowance &&
+          std::abs(gain.price) <= (gain.ray ? ray_rate : cost_rounding)) {
         return;
       }
       if (gain.kind == BasisPricing::Gain::kBeyondAllowance) found.beyond_allowance = true;
@@ -571,7 +583,7 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     }
     // Doubles may call singular a basis that is not: solved exactly, it may hold a ray.
     if (pricing.ExactRayPastAStep(entering, best.stopping_position)) {
-      found.beyond_allowance = ray_rate <= 0.0 || std::abs(best.price) > ray_rate;
+      found.beyond_allowance = !(std::abs(best.price) <= ray_rate);
       break;
     }
     // A ray as solved that only its corrected direction stops, at a basic variable past which
@@ -597,7 +609,7 @@ BasisGain LookForBasisGain(const CheckedSolution& checked, const BasisPricing& s
     // one at its bound.
     const BasisPricing::Gain past = pricing.GainPastADoubtfulStop(entering, allowance);
     if (past.kind == BasisPricing::Gain::kBeyondAllowance &&
-        !(past.ray && ray_rate > 0.0 && std::abs(past.price) <= ray_rate)) {
+        !(std::abs(past.price) <= (past.ray ? ray_rate : cost_rounding))) {
       found.beyond_allowance = true;
       break;
     }

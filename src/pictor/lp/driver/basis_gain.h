@@ -37,9 +37,10 @@ struct BasisGain {
   bool past_a_singular_stop = false;
 };
 // Where `ray_rate` is positive, an endless ray that gains no more than it a unit of the column or
-// row that leaves its bound counts for nothing, nor does a ray that only exact signs show: the
-// answers to a program widened by the tolerance stand on rays that gain beyond it alone. A gain
-// over a finite room counts as ever.
+// row that leaves its bound counts for nothing, nor does a ray that only exact signs show, nor a
+// gain over a room that ends at a rate within the rounding of the largest cost: the answers to a
+// program widened by the tolerance stand on rays that gain beyond it alone, and on gains that the
+// costs hold beyond their rounding. Any other gain over a room that ends counts as ever.
 BasisGain FindBasisGain(const CheckedSolution& checked, double allowance, double ray_rate = 0.0);
 
 // Whether the basis's own prices leave a column or row at a bound, priced as gaining nothing
