@@ -51,6 +51,7 @@ void vcf_QuadData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   if (x + kCells * w > patchWidth || y + kCells * h > patchHeight) {
     throw ert_Error("%s:\nIntegrity test failed", signature);
   }
+  // A stored channel past a pixel's entries would read the sums of the next pixel.
   if (color >= vcf_kChannelEntries) throw ert_Error("%s:\ninvalid color %i", signature, color);
 }
 

@@ -45,6 +45,8 @@ void vcf_WaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   if (x + n * w > patchWidth || y + n * h > patchHeight) {
     throw ert_Error("%s:\nIntegrity test failed", signature);
   }
+  // A stored channel past a pixel's entries would read the sums of the next pixel, and
+  // Gaussian weights past the table would be read from outside it.
   if (color >= uint32_t{vcf_kChannelEntries}) {
     throw ert_Error("%s:\ninvalid color %u", signature, color);
   }
