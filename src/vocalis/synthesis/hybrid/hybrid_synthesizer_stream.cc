@@ -42,7 +42,8 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   RETURN_IF_FAILED(manager->GetResource(references.treemap_config_ref(), &treemap_config_));
   RETURN_IF_FAILED(
       manager->GetResource(references.fenra1_hybrid_synth_ref(), &synthesizer_resource_));
-  // The phonology serves only the conversion without the linguistic builder.
+  // The phonology serves only the conversion without the linguistic builder; the voices that use
+  // the builder define none, and asking for it would refuse them.
   if (!synthesizer_resource_->params.use_linguistic_builder()) {
     RETURN_IF_FAILED(manager->GetResource(references.phonology_ref(), &phonology_));
   }
@@ -56,7 +57,9 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   diagnostics_ = session.generate_diagnostics();
   if (diagnostics_) {
     // The synthesizer's own configuration, which the stage's need not be: the diagnostics must
-    // not change what it synthesizes with.
+    // not change what it synthesizes with. The flag goes into a copy, not into the voice's
+    // shared params, where one session's diagnostics would be written for every session of the
+    // voice.
     const fenra::TreeMap* own = synthesizer_resource_->synthesizer->params();
     diagnostics_config_ = own != nullptr ? *own : fenra::TreeMap();
     diagnostics_config_.SetBool("diag", true);

@@ -136,6 +136,8 @@ sarno::Res Fenra1WaveGenStream::NextChunk(sarno::MessagePtr* message) {
                                       buffered_state_.get());
   }
   if (buffered_state_->status == State::kFailed) {
+    // A failed state yields nothing more; kept, it would fail every later read and the stream
+    // would never take its next utterance.
     buffered_state_.reset();
     return Failure("Buffered synthesis failed");
   }
