@@ -242,7 +242,9 @@ inline int32_t vcf_thresholdBin(const uint8_t* thresholds, int32_t a) {
 }
 
 // The activation of quad and wave atoms: the response, offset and weighted, rounded into one of 16
-// bins, whose table entry is shifted into 2^-16 units.
+// bins, whose table entry is shifted into 2^-16 units. The rounding saturates and the shift wraps:
+// a stored weight that drives the product past the int32 range, or a shift of 32 or more, has no
+// defined integer result otherwise.
 template <class Atom>
 float vcf_tableActivation(const Atom& atom, float response) {
   const auto a =
