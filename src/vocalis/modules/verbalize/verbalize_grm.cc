@@ -349,9 +349,9 @@ void VerbalizeGrm::ResolveWord(const std::string& text, const std::string& varia
     word->set_type(Word::EXL);
     word->set_id(text);
   } else if (entries.size() == 1) {
+    // A variant names a pronunciation of a word id, and this text is no id: it has none to apply.
     word->set_type(Word::WORD);
     word->set_id(entries.front().GetId());
-    ApplyVariant(variant, entries.front(), word);
   } else {
     word->set_type(Word::HOMOGRAPH);
   }
