@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/android/host_log.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/lexicon/g2p_model.h"
 #include "tests/vocalis/modules/english_system.h"
@@ -115,13 +116,19 @@ TEST_F(Pronouncing, StopsAtAVariantThatTheEntryLacks) {
 
 TEST_F(Pronouncing, RefusesAModelThatDoesNotOpenOrLoad) {
   english_.folder().Write("broken.fst", "not a model");
-  for (const auto& [file, message] :
-       {std::pair{"absent.fst", "Couldn't open g2p_fst ["}, std::pair{"broken.fst", "g2p_fst"}}) {
+  // A file that does not open is the module's to report; a model that does not load, the model's.
+  for (const auto& [file, module_line, model_line] :
+       {std::tuple{"absent.fst", "Couldn't open g2p_fst [", ""},
+        std::tuple{"broken.fst", "", "FST not loaded from file!"}}) {
     const std::unique_ptr<TTSModule> module =
         ModuleRegistry::Create("pronounce", english_.system());
     EngineLogCapture log;
+    host::LogCapture model_log;
     EXPECT_FALSE(module->Init(english_.Project({{"g2p_fst", file}, {"G2pFstFile", "g2p.fst"}})));
-    EXPECT_THAT(log.Take(), HasSubstr(message)) << file;
+    const std::string lines = log.Take();
+    EXPECT_EQ(lines.empty(), *module_line == '\0') << file;
+    EXPECT_THAT(lines, HasSubstr(module_line)) << file;
+    EXPECT_TRUE(*model_line == '\0' || model_log.Contains(model_line)) << file;
   }
 }
 

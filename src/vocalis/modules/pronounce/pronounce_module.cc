@@ -25,18 +25,15 @@ std::unique_ptr<const tts::PronunciationGenerator> LoadGenerator(const ProjectFi
   auto g2p = std::make_unique<tts::FstG2p>();
   auto syllabify = std::make_unique<tts::Syllabify>();
   auto stress_assigner = std::make_unique<tts::DefaultStressAssigner>();
+  // The parts log their own failures. Set up from the definitions that the system's phonology was
+  // built from, they fail only with it; a generator over a part that failed would syllabify,
+  // stress and check every unknown word against an empty phonology.
   if (!syllabify->InitFromDefinitions(definitions) || !stress_assigner->Init(definitions)) {
-    FENRA_LOG_ERROR("Failed to set up syllabification and stress for %s", key.c_str());
     return nullptr;
   }
-  if (!g2p->Load(file.get(), phonology)) {
-    FENRA_LOG_ERROR("Failed to load the G2P model of %s [%s]", key.c_str(),
-                    ProjectPath(project, key).c_str());
-    return nullptr;
-  }
+  if (!g2p->Load(file.get(), phonology)) return nullptr;
   auto generator = std::make_unique<tts::PronunciationGenerator>(std::move(g2p));
   if (!generator->Init(definitions, std::move(syllabify), std::move(stress_assigner))) {
-    FENRA_LOG_ERROR("Failed to set up the pronunciation generator of %s", key.c_str());
     return nullptr;
   }
   return generator;
