@@ -163,7 +163,8 @@ std::string LinguisticBuilder::SplitStress(const std::string& token,
     const std::string& mark = marks.GetName(static_cast<short>(i));
     if (mark.size() > token.size()) continue;
     if (mark.empty()) {
-      // An empty mark stands for a syllable that carries no mark; the phone stays whole.
+      // An empty mark stands for a syllable that carries no mark; the phone stays whole, where
+      // cutting it before the mark's first place would leave the segment an empty name.
       syllable->features().SetString("stress", mark);
       phone = token;
       continue;
@@ -266,6 +267,8 @@ bool LinguisticBuilder::MakePhoneSpecification(LinguisticUtterance* utterance,
   for (LinguisticItem* segment = utterance->phonemes().head(); segment != nullptr;
        segment = segment->next()) {
     LinguisticItem* spec = segment->first_daughter();
+    // Without its specification item a segment has nowhere to keep its features: refused as the
+    // diphone form refuses it, not written through a missing item.
     if (spec == nullptr) {
       FENRA_LOG_ERROR("Phoneme does not have specification %s", ItemToString(segment).c_str());
       return false;
