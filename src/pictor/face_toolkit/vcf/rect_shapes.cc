@@ -53,6 +53,8 @@ const int8_t* vcf_rectCorners(int32_t shape) {
   return table.coefficients[shape];
 }
 
+// Both scales saturate: a window without variance gives an infinite quotient, and rounding that,
+// or a caller's 1/sigma past the int32 range, straight to an integer has no defined result.
 int32_t vcf_rectVarianceScale(float variance) {
   const auto quotient = static_cast<float>(kQ14 / std::sqrt(double{variance}));
   return base::SaturatingCast<int32_t>(std::nearbyint(quotient));
