@@ -17,7 +17,8 @@ int NBest(const fenra::TreeMap& config) {
 }
 
 // Searches with `search`, then clears the scores and search records whether or not it found a
-// path.
+// path. A search that found none fails the request here, rather than passing on an utterance
+// whose wave stage would have no units to play.
 bool SearchAndRelease(bool (*search)(const fenra::TreeMap&, const fenra::UnitSelectionVoice&, int,
                                      fenra::LinguisticUtterance*),
                       const fenra::TreeMap& config, const fenra::UnitSelectionVoice& voice,
@@ -37,6 +38,8 @@ sarno::Res Fenra1UnitSelectionStage::Init(const sarno::Params& params) {
   RETURN_IF_FAILED(manager->GetResource(references.treemap_config_ref(), &treemap_config_));
   RETURN_IF_FAILED(manager->GetResource(references.fenra1_usel_voice_ref(), &voice_resource_));
   config_ = &treemap_config_->config;
+  // The diagnostics flag goes into the stage's own copy of the voice's params: written into the
+  // shared ones, one session's diagnostics would be written for every session of the voice.
   if (params.GetExtension(SessionParams::id).generate_diagnostics()) {
     diagnostics_config_ = treemap_config_->config;
     diagnostics_config_.SetBool("diag", true);

@@ -142,6 +142,7 @@ class Utt2ToUtt1ConverterStream
  public:
   Utt2ToUtt1ConverterStream() { process_mode_ = true; }
 
+  // The conversion of a bare utterance needs no phonology, so none is asked of the pipeline.
   sarno::Res Init(const sarno::Params& params) override {
     session_ = params.GetExtension(SessionParams::id);
     return sarno::Res();
