@@ -24,7 +24,7 @@ class BidirectionalMap {
   int size() const { return static_cast<int>(names_.size()); }
 
   // The name's index, appending it when it is new. kNone, after an error line, when the map is
-  // full.
+  // full: the next index would wrap round to a negative one that names nothing.
   Index Add(const std::string& name) {
     if (const auto found = indexes_.find(name); found != indexes_.end()) return found->second;
     if (names_.size() >= static_cast<size_t>(kNone)) {
