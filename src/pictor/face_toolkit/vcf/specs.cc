@@ -94,6 +94,7 @@ void vcf_AngleMap::describe(ebs_Schema<Self>& s) {
         out.field("dst arr = ", self.dstArrE);
       },
       &Self::readMaps);
+  // Anchors pair by index: a shorter dst arr would be read past its end.
   s.afterRead([](Self& self) {
     if (self.srcArrE.size() != self.dstArrE.size()) {
       throw ert_Error("%s:\nsrc arr and dst arr differ in size",
