@@ -33,6 +33,9 @@ void vcf_Sequence::append(const vcf_Feature& feature) {
   collectMembers();
 }
 
+// An active size of -1 stands for all members, here as in the count of active stages: were
+// evaluation to run none of them, a sequence that reports all its stages active would reject
+// every window.
 int32_t vcf_Sequence::activeMembers() const {
   const auto count = static_cast<int32_t>(membersE.size());
   return activeSizeE < 0 ? count : std::min(activeSizeE, count);
