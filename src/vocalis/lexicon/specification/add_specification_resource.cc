@@ -27,7 +27,9 @@ class AddSpecificationResourceResourceBuilder
       if (!ReadProtoFromDataSource(base_directory, params.data_source(), &hmm_features).ok()) {
         return Invalid("Failed to load HMM features set");
       }
-      HmmFeaturesToFeatureSet(hmm_features, &feature_set);
+      if (!HmmFeaturesToFeatureSet(hmm_features, &feature_set)) {
+        return Invalid("Failed to convert HMM features");
+      }
     } else if (!ReadProtoFromDataSource(base_directory, params.data_source(), &feature_set).ok()) {
       return Invalid("Failed to load feature set");
     }
