@@ -153,7 +153,7 @@ bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
     if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
   }
   // A layer without projection stores no projection weights, and has no matrix for them, as in
-  // the current version.
+  // the current version: a matrix sized for them would hold values that nothing ever set.
   if (layer->has_projection_matrix && !Upgrade(layer, Shape::kProjection, &layer->output)) {
     return false;
   }
@@ -175,7 +175,8 @@ bool UpgradeFromVersion1(NeuralNetworkConfig* config) {
       return false;
     }
     layer->id = i;
-    // The first layer reads the network's input even when it is also the last.
+    // The first layer reads the network's input even when it is also the last: with the output
+    // bit alone, a network of one layer would have no input layer and the engine would refuse it.
     layer->layer_mode = (i == 0 ? kInputLayer : 0) | (i == count - 1 ? kOutputLayer : 0);
     if (i < count - 1) {
       layer->n_connections = 1;
