@@ -90,6 +90,8 @@ void DnnLayer::ComputeAffineStage(int batch_size, const int* batch_active, int s
 
 void DnnLayer::ComputeSoftmaxStage(int batch_size, const int* batch_active, int shard,
                                    int num_shards, int time) {
+  CHECK_WITH_TEXT(config_.activation == SOFTMAX,
+                  "ActivationFunctionType::SOFTMAX == config_.activation");
   int first, count;
   if (!ShardRange(batch_size, shard, num_shards, &first, &count)) return;
   const Columns y = Output(time);

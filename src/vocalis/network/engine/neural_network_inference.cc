@@ -215,7 +215,7 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
 ShardedLayerComputation::ShardedLayerComputation(int num_threads) : num_threads_(num_threads) {
   if (num_threads <= 1) return;
   pool_ = std::make_unique<sarno::ThreadPool>(num_threads - 1, /*create_now=*/true);
-  CHECK(pool_->Start().ok());
+  CHECK_WITH_TEXT(pool_->Start().ok(), "SUCCESS == pool_->Start()");
 }
 
 ShardedLayerComputation::~ShardedLayerComputation() = default;
@@ -233,11 +233,15 @@ void ShardedLayerComputation::Compute(int sequence_length, NeuralNetworkLayerInf
         auto compute = [=] {
           layer->ComputeStage(stage, batch_size, batch_active, shard, shards, time, nullptr);
         };
-        CHECK(
-            pool_->Schedule(std::make_unique<ShardedLayerCompute>(compute), &futures[shard]).ok());
+        CHECK_WITH_TEXT(
+            pool_->Schedule(std::make_unique<ShardedLayerCompute>(compute), &futures[shard]).ok(),
+            "SUCCESS == pool_->ScheduleWithFuture( new ShardedLayerCompute(fn_perform_compute), "
+            "futures[i].get())");
       }
       layer->ComputeStage(stage, batch_size, batch_active, shards - 1, shards, time, log);
-      for (sarno::Future& future : futures) CHECK(future.Wait().ok());
+      for (sarno::Future& future : futures) {
+        CHECK_WITH_TEXT(future.Wait().ok(), "SUCCESS == futures[i]->Wait()");
+      }
     }
   }
   layer->ClearInputs();
@@ -270,8 +274,11 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     }
     if (best == nullptr || factory.priority < best->priority) best = &factory;
   }
+  // Reading refuses weight types that no factory takes, so this refuses rather than ends the
+  // process.
   if (best == nullptr) {
-    LOG(ERROR) << "Unable to find compatible factory for layer with id: " << id;
+    LOG(ERROR) << "Check failed: factory != nullptr "
+               << "Unable to find compatible factory for layer with id: " << id;
     return false;
   }
   std::unique_ptr<StagedNeuralNetworkLayerInference> layer;
