@@ -41,7 +41,8 @@ bool ConvolutionLayer::IsWellFormed() const {
                    arithmetic_)) {
     return false;
   }
-  // The windows must lie in the input, and the pools tile the positions into the outputs.
+  // The windows must lie in the input, and the pools tile the positions into the outputs: a
+  // network whose widths disagree would read past its input and write past its output buffer.
   const bool fits = config_.pooling_dimension > 0 && positions_ % pool_ == 0 &&
                     int64_t{positions_} + window_ - 1 <= n_inputs &&
                     int64_t{n_outputs} == int64_t{filters_} * (positions_ / pool_);

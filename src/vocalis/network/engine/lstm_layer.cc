@@ -32,6 +32,7 @@ LstmLayer::LstmLayer(const LstmLayerConfig& config, Arithmetic arithmetic, int m
       gate_values_(Eigen::MatrixXf::Zero(gates_ * cells_, max_batch_size)),
       recurrent_weights_(4),
       peepholes_(3, Eigen::VectorXf::Zero(cells_)) {
+  CHECK(0 < max_batch_size);
   CHECK(shadow_.Allocate(int64_t{std::max(n_outputs, 0)} * sequence_length * max_batch_size));
   const LstmInputWeights* inputs[] = {&config.input_to_output, &config.input_to_cell,
                                       &config.input_to_forget, &config.input_to_input};
