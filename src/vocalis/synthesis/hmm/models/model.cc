@@ -81,6 +81,7 @@ bool Model::CopyStateDurations(const TreeMap& features) {
   for (size_t i = 0; i < states_.size(); ++i) {
     const int first = static_cast<int>(starts[i] / frame + 0.5);
     const int last = static_cast<int>(ends[i] / frame + 0.5);
+    // A negative count would become some four billion frames of unsigned duration.
     if (last < first) {
       FENRA_LOG_ERROR("State %d of a copied model ends before it starts", int(i));
       return false;

@@ -529,6 +529,11 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
       FENRA_LOG_INFO("GV models differ (first)");
       return false;
     }
+    // Models of different sizes differ in their size alone.
+    if (model->dimension() != theirs->dimension()) {
+      FENRA_LOG_INFO("Different sizes (%d, %d)", model->dimension(), theirs->dimension());
+      return false;
+    }
     FENRA_LOG_DEBUG("%d dimensions", model->dimension());
     if (!model->Equals(*theirs, tolerance)) {
       FENRA_LOG_INFO("GV models differ (second)");
