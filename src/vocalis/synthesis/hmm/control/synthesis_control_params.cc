@@ -31,6 +31,7 @@ void ReadString(const TreeMap& map, const char* key, std::string* field) {
   if (const Val* value = map.Find(key)) *field = value->AsString();
 }
 
+// A NaN lies in no range: passed on, it would turn every duration and F0 value into NaN.
 bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 
 }  // namespace
