@@ -51,6 +51,19 @@ std::string Describe(const RegularTreeNode& root,
   return text;
 }
 
+int CountNodes(const RegularTreeNode& root) {
+  int count = 0;
+  for (std::vector<const RegularTreeNode*> todo = {&root}; !todo.empty();) {
+    const RegularTreeNode* node = todo.back();
+    todo.pop_back();
+    ++count;
+    if (node->IsLeaf()) continue;
+    todo.push_back(node->no());
+    todo.push_back(node->yes());
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string CompactQuestionKey(const QuestionBase* question) {
@@ -133,6 +146,11 @@ bool CompactDecisionTree::Build(const RegularTreeNode& root,
 bool CompactDecisionTree::Check(
     const RegularTreeNode& root,
     const std::unordered_map<std::string, uint16_t>& question_ids) const {
+  const int text_nodes = CountNodes(root);
+  if (text_nodes != num_nodes_) {
+    FENRA_LOG_ERROR("Number of nodes mismatch (%d <==> %d)", text_nodes, int{num_nodes_});
+    return false;
+  }
   std::string compact;
   for (std::vector<uint32_t> todo = {0}; !todo.empty();) {
     const uint32_t p = todo.back();
