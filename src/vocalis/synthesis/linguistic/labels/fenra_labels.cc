@@ -99,10 +99,13 @@ bool AddHmmLabels(const TreeMap& params, LinguisticUtterance* utterance) {
     if (wide) {
       const LinguisticItem* prev_prev = item->prev() ? item->prev()->prev() : nullptr;
       const LinguisticItem* next_next = item->next() ? item->next()->next() : nullptr;
-      const std::string outer_left = prev_prev ? LeftPhoneOf(prev_prev->name()) : kSilence;
+      // The units two away are cut at their first "-" alone, unlike the neighbours of the
+      // triphone context; a diphone name without "-" gives nothing on the right.
+      const std::string outer_left =
+          prev_prev ? StringBeforeChar(prev_prev->name(), '-') : kSilence;
       std::string outer_right = kSilence;
       if (next_next != nullptr) {
-        outer_right = diphone ? RightPhoneOf(next_next->name()) : next_next->name();
+        outer_right = diphone ? StringAfterChar(next_next->name(), '-') : next_next->name();
       }
       label = QuinphoneLabelHead(outer_left, label, outer_right);
     }

@@ -72,6 +72,16 @@ TEST_F(FenraLabelsTest, WidensTheContextOnRequest) {
   EXPECT_EQ(Label(0), "<sil^sil-sil+h=e>");
 }
 
+TEST_F(FenraLabelsTest, CutsTheDiphonesTwoAwayAtTheirFirstDash) {
+  for (const char* name : {"-x-y", "a-b", "b-c", "c-d-e", "sil"}) AddUnit(name);
+  ASSERT_TRUE(AddHmmLabels(
+      ParseParams("unit_type \"diphone\" ; hmm_quinphone_context 1 ; label_features.a \"A\" ;"),
+      &utterance_));
+  // Two back: the text before the first "-"; two ahead: the text after it, none without one.
+  EXPECT_EQ(Label(2), "<^a-b__c+e=>");
+  EXPECT_EQ(Label(1), "<sil^x-a__b+c=d-e>");
+}
+
 TEST_F(FenraLabelsTest, FailsOnAFeatureWithoutATag) {
   AddUnit("a", {"segment+this+stress=1"});
   AddUnit("b", {"segment+this+height=open"});
