@@ -22,6 +22,7 @@ using test_support::BytesWrittenBy;
 using test_support::FileKind;
 using test_support::OpenBytes;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int kStates = 5;
 constexpr int kPdfs = 4;  // Per state and stream.
@@ -445,7 +446,14 @@ TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   EXPECT_FALSE(voice->Equals(*gv, 1e-6f));
   text = log.Take();
   EXPECT_THAT(text, HasSubstr("Different sizes (3, 2)"));
-  EXPECT_THAT(text, HasSubstr("GV models differ (second)"));
+  EXPECT_THAT(text, Not(HasSubstr("GV models differ (second)")));  // The size says it all.
+
+  auto means = FlexibleVoice();
+  GvModel shifted = *voice->gv_model(kModelLogF0);
+  shifted.means[0] += 1;
+  means->SetGvModel(kModelLogF0, shifted);
+  EXPECT_FALSE(voice->Equals(*means, 1e-6f));
+  EXPECT_THAT(log.Take(), HasSubstr("GV models differ (second)"));
 }
 
 // The flexible voice as saved in the given storage.
