@@ -20,7 +20,8 @@ constexpr char kVoiceTag[] = "QUARN-HMM-VOICE";
 constexpr int kMaxSampleRate = 48000;   // Hz.
 constexpr int kMaxFramePeriod = 2000;   // Samples.
 constexpr int kSpectrumSubStreams = 3;  // Static coefficients and two dynamic windows.
-// The generalized filter runs one all-pole stage after another for every sample.
+// The generalized filter runs one all-pole stage after another for every sample, so a damaged
+// stage count would make every sample cost that many stages.
 constexpr int kMaxGammaStage = 16;
 // How trees that the pools are built for are saved with the regression map.
 constexpr int kTrieConfiguration = 5;
@@ -371,6 +372,8 @@ bool HmmVoice::Validate() const {
     FENRA_LOG_ERROR("Invalid frame period: %d", signal_.frame_period);
     return false;
   }
+  // A NaN factor is refused too: it would make every filter coefficient, and so every sample,
+  // NaN.
   if (!(signal_.frequency_warping >= 0 && signal_.frequency_warping <= 1)) {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
