@@ -163,18 +163,24 @@ void HmmVoice::BuildModelTypes() {
 }
 
 bool HmmVoice::Load(tts::FileResource& file) {
+  // Embedded voices word their failures more briefly: the sections report their own.
+  const bool embedded = family_ == VoiceFamily::kEmbedded;
   const std::string first_line = ReadLine(file);
   if (first_line != OpeningTag(kVoiceTag)) {
-    FENRA_LOG_ERROR("Not a Quarn HMM voice file. Expecting %s found %s", kVoiceTag,
-                    first_line.c_str());
+    if (embedded) {
+      FENRA_LOG_ERROR("Not a Quarn HMM voice file");
+    } else {
+      FENRA_LOG_ERROR("Not a Quarn HMM voice file. Expecting %s found %s", kVoiceTag,
+                      first_line.c_str());
+    }
     return false;
   }
   if (!LoadHeader(file)) {
-    FENRA_LOG_ERROR("Failed to load header");
+    if (!embedded) FENRA_LOG_ERROR("Failed to load header");
     return false;
   }
   if (!LoadTrees(file)) {
-    FENRA_LOG_ERROR("Failed to load trees");
+    if (!embedded) FENRA_LOG_ERROR("Failed to load trees");
     return false;
   }
   std::string next_token;

@@ -306,6 +306,18 @@ TEST(HmmVoiceTest, LoadingNamesTheFirstLineWhenItIsNoVoiceTag) {
   EXPECT_FALSE(voice.Load(*OpenBytes("<QUARN-HMM-VOICF>\n")));
   EXPECT_THAT(log.Take(), HasSubstr("Not a Quarn HMM voice file. Expecting QUARN-HMM-VOICE found "
                                     "<QUARN-HMM-VOICF>"));
+
+  // An embedded voice says only that, and leaves a failed header to its own line.
+  HmmVoice embedded(DensityStorage::kStandard, VoiceFamily::kEmbedded);
+  EXPECT_FALSE(embedded.Load(*OpenBytes("<QUARN-HMM-VOICF>\n")));
+  std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Not a Quarn HMM voice file\n"));
+  EXPECT_THAT(text, Not(HasSubstr("Expecting")));
+  HmmVoice no_dsp(DensityStorage::kStandard, VoiceFamily::kEmbedded);
+  EXPECT_FALSE(no_dsp.Load(*OpenBytes("<QUARN-HMM-VOICE>\n<DSB>\n")));
+  text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Opening tag \"DSP\" not found"));
+  EXPECT_THAT(text, Not(HasSubstr("Failed to load header")));
 }
 
 TEST(HmmVoiceTest, RefusesAGammaStageThatTheFilterCannotRun) {
