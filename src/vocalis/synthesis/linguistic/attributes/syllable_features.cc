@@ -77,6 +77,7 @@ bool Phrasing(const LinguisticAttributes&, const LinguisticUtterance&, const Lin
     return true;
   }
   const LinguisticItem* syllable = item.parent();
+  // A segment outside any syllable has no syllable stream to look along: refused, not followed.
   if (syllable == nullptr) return FailWithDump("Phoneme has no syllable!", &item);
   const LinguisticItem* next = syllable->next();
   if (next == nullptr || next->next() == nullptr) {
