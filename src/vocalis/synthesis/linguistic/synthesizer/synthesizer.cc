@@ -36,6 +36,8 @@ bool Synthesizer::CompileLinguisticAttributes() {
     return false;
   }
   if (attributes_ != nullptr) return true;
+  // Kept only once compiled: kept after a failure, they would let a later call report the
+  // attributes ready when they hold no phone definitions.
   auto attributes = std::make_unique<LinguisticAttributes>();
   if (!attributes->CompilePhoneDefs(*params_)) {
     FENRA_LOG_ERROR("Failed to load linguistic attributes");
