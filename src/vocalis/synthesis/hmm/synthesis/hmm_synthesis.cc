@@ -161,6 +161,8 @@ bool GenerateAudio(const HmmVoice& voice, const TreeMap& params,
     if (state->plain_mixed_excitation) {
       features.SetVal("p_me", Val::Pointer(&generated->excitation));
     }
+    // A copy, held with the other two: a later search replaces the request's pitch track, which
+    // would leave "p_f0" pointing at a freed track.
     generated->pitch = *tracks.pitch;
     features.SetVal("p_f0", Val::Pointer(&generated->pitch));
     request->extension = std::move(generated);

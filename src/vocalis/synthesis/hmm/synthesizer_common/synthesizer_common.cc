@@ -76,6 +76,8 @@ const SpeechMorphingTransform* SynthesizerCommon::UsableTransform(
   return transform;
 }
 
+// The voice operations are only meant to be called once a voice is loaded; refusing them here
+// keeps a call made too early, or after a failed load, from dereferencing a missing voice.
 bool SynthesizerCommon::HasVoice() const {
   if (voice_ == nullptr) FENRA_LOG_ERROR("No HMM voice loaded");
   return voice_ != nullptr;
