@@ -43,6 +43,8 @@ bool SetupStream(const StreamMessages& stream, const HmmVoice& voice, LabelTreeQ
   const DensityStream* pool = voice.pools().stream(stream.type);
   for (int s = 0; s < model->num_states(); ++s) {
     int index;
+    // A leaf beyond the stream's densities (a damaged voice) is refused like a missing leaf,
+    // rather than read past the pool's end.
     if (!trees.Find(stream.type, s, &index) || pool == nullptr || !pool->Contains(s, index)) {
       FENRA_LOG_ERROR("Could not find %s for model \"%s\"", stream.name, model->name().c_str());
       return false;
@@ -185,6 +187,7 @@ bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
       models->total_frames += model->total_duration();
     } else {
       for (int s = 0; s < num_states; ++s) {
+        // The sums read the density directly: one the pool lacks would be read past its end.
         if (!durations->Contains(s, duration_index)) {
           FENRA_LOG_ERROR("Could not find duration for model \"%s\"", label.c_str());
           return false;
