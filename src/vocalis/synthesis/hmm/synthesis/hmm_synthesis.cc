@@ -203,6 +203,8 @@ std::unique_ptr<HmmSynthesisState> CreateSynthesisState(const HmmVoice& voice,
 
 int SynthesizeChunk(HmmSynthesisState* state, int16_t* buffer, int capacity) {
   if (state->status == kStatusFailed || state->status == kStatusFinished) return 0;
+  // A vocoder that fails, or a buffer with no room, marks the stream failed, so that the caller
+  // reports the failure rather than reading empty chunks as speech that never ends.
   if (capacity <= 0) {
     FENRA_LOG_ERROR("Invalid chunk capacity: %d samples", capacity);
     state->status = kStatusFailed;
@@ -212,7 +214,8 @@ int SynthesizeChunk(HmmSynthesisState* state, int16_t* buffer, int capacity) {
   const SynthesisControlParams& control = state->params;
   const int frames = set.mcp.frames;
   const int last = frames - 1;  // Never synthesized.
-  // Nothing to vocode: frames 1 .. T - 2 are none, or the vocoder is off.
+  // Nothing to vocode: frames 1 .. T - 2 are none, or the vocoder is off. The stream is marked
+  // finished, since a caller reads chunks until it is and would otherwise never stop.
   if (control.no_vocoder || frames < 3) {
     state->status = kStatusFinished;
     return 0;
