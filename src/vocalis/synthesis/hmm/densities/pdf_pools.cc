@@ -149,7 +149,10 @@ bool PdfPools::Equals(const PdfPools& other, float tolerance) const {
 bool PdfPools::ConvertFrom(const PdfPools& standard) {
   num_states_ = standard.num_states_;
   f0_gtd_ = standard.f0_gtd_;
-  for (const StreamRow& row : kStreams) {
+  // Converted in the pool's own order, which puts F0 last (the file puts it before the
+  // supra-segmental stream).
+  for (const int index : {0, 1, 2, 4, 3}) {
+    const StreamRow& row = kStreams[index];
     const DensityStream* source = standard.stream(row.type);
     streams_[row.type].reset();
     if (source == nullptr) continue;
