@@ -20,6 +20,8 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
   const VoiceSignal signal = voice.signal();
   const DynamicWindowSet* windows = voice.windows(kModelSpectrum);
   const DensityStream* spectrum = voice.pools().stream(kModelSpectrum);
+  // The spectral order divides by the window count: a voice without spectrum windows would
+  // divide by zero.
   if (windows == nullptr || windows->size() == 0 || spectrum == nullptr) {
     FENRA_LOG_ERROR("The voice has no spectrum to vocode");
     return false;
@@ -28,6 +30,8 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
   // Types 1, 4 and 7 describe their spectra by line spectral pairs.
   const int type = voice.voice_type();
   const bool mel_cepstral = type != 1 && type != 4 && type != 7;
+  // The harmonic vocoder leaves the filter unused, so its failure is ignored there; the other
+  // excitations would filter through a vocoder that never set up its buffers.
   const bool filtered = !IsLumethExcitation(excitation_type_);
   if (!vocoder_.Initialize(mlsa_settings_, order_, signal.sample_rate, signal.frame_period,
                            signal.gamma_stage, mel_cepstral) &&
