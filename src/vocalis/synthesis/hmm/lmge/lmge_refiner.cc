@@ -82,6 +82,8 @@ bool LmgeRefiner::Align() {
   for (const std::string& name : others) {
     const Track* source = natural_[name];
     auto copy = std::make_unique<Track>(source != nullptr ? *source : Track());
+    // A path that reaches past this natural track (shorter than the spectrum's) is refused
+    // rather than read beyond the track's end.
     for (unsigned frame : path) {
       if (frame >= static_cast<unsigned>(copy->num_frames())) {
         FENRA_LOG_ERROR("Error aligning sequences for LMGE");
@@ -137,7 +139,9 @@ bool LmgeRefiner::Apply(const BitVector& voiced, ModelList* models,
     }
     results[i] = updater.error_sums(kSpectrumAligned);
   }
-  // Each iteration's average takes in the statistics of the iterations before it.
+  // Each iteration's average takes in the statistics of the iterations before it. Every state
+  // position that has statistics counts, also where the positions seen are not 0 to n - 1, so
+  // that no density's statistics drop out of the averages.
   const int dims = streams_[kSpectrumStream]->vector_length;
   diagnostics->assign(dims, std::vector<float>(results.size(), 0));
   for (int d = 0; d < dims; ++d) {

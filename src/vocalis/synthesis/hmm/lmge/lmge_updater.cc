@@ -48,6 +48,8 @@ bool LmgeUpdater::Accumulate(const LmgeEntries& entries) {
   const Track* excitation = nullptr;
   const Track* excitation_natural = nullptr;
   const std::vector<LmgeFrameEntry>* excitation_entries = nullptr;
+  // A voice without mixed excitation has no such stream: its empty track is not walked, which
+  // would read frames it does not have.
   if (RefinesExcitation()) {
     excitation = Find(*tracks_, kExcitationStream);
     excitation_natural = Find(*tracks_, kExcitationAligned);
