@@ -32,7 +32,10 @@ float cubicSpline(float t) {
   return t > 0.5f ? 2 * std::pow(1 - t, 3.0) : 1 + 6 * t * t * (t - 1);
 }
 
-float basis(ege_RBFType type, float squaredDistance, float squaredWidth, float sigma) {
+// `where` and `quote` shape the error for a type outside the known ones: the fitting and the
+// mapping report it differently.
+float basis(ege_RBFType type, float squaredDistance, float squaredWidth, float sigma,
+            const char* where = "estimateRBFTransform", bool quote = true) {
   const float r = std::sqrt(squaredDistance);
   switch (type) {
     case ege_RBF_LINEAR:
@@ -52,8 +55,9 @@ float basis(ege_RBFType type, float squaredDistance, float squaredWidth, float s
     case ege_RBF_HAIRY_AUTO_LOCAL:
       return std::sqrt(squaredDistance + squaredWidth);
     default:
-      throw ert_Error("estimateRBFTransform: undefined radial basis function type '%d'",
-                      static_cast<int32_t>(type));
+      throw ert_Error(quote ? "%s: undefined radial basis function type '%d'"
+                            : "%s: undefined radial basis function type %d",
+                      where, static_cast<int32_t>(type));
   }
 }
 
@@ -163,8 +167,9 @@ template <class Map, class Cluster, class Alt>
 const Map& ege_TmplRBFMap<Map, Cluster, Alt>::map(const Vec& in, Vec& out) const {
   Vec warped = alt().apply(in);
   for (int32_t i = 0, count = hasRadialPart() ? srcClusterE.size() : 0; i < count; ++i) {
-    warped +=
-        basis(typeE, (in - srcClusterE[i]).sqrNorm(), squaredWidthsE[i], sigmaE) * weightsE[i];
+    warped += basis(typeE, (in - srcClusterE[i]).sqrNorm(), squaredWidthsE[i], sigmaE,
+                    Vec::kDimensions == 2 ? "ege_RBFMap2D::project" : "ege_RBFMap3D::map", false) *
+              weightsE[i];
   }
   out = warped;
   return *this;

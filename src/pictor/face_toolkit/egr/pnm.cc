@@ -97,7 +97,8 @@ esm_OutStream& egr_Pgm::write(esm_OutStream& out, const egr_Bitmap& bitmap) cons
   if (bitmap.pixelType() != egr_BYTE_GRAY) {
     throwFramed(
         "esm_OutStream& egr_Pgm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
-        __FILE__, __LINE__, "ERROR.Attempting to write non-greyscale bitmap");
+        "vision/ardel_legacy/Kernel/common/src/Graphics/Pgm", 250,
+        "ERROR.Attempting to write non-greyscale bitmap");
   }
   writeHeader(out, '5', bitmap);
   for (int32_t y = 0; y < bitmap.height(); ++y) out.writeBytes(bitmap.row(y), bitmap.width());
@@ -128,7 +129,8 @@ esm_OutStream& egr_Ppm::write(esm_OutStream& out, const egr_Bitmap& bitmap) cons
   if (bitmap.pixelType() != egr_LONG_RGB) {
     throwFramed(
         "esm_OutStream& egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const",
-        __FILE__, __LINE__, "ERROR.Attempting to write improper bitmap");
+        "vision/ardel_legacy/Kernel/common/src/Graphics/Ppm", 249,
+        "ERROR.Attempting to write improper bitmap");
   }
   if (bitmap.alignExp() != egr_Bitmap::kDefaultAlignExp) {
     throw ert_NotImplementedError(

@@ -21,7 +21,8 @@ TEST(Pgm, WritesAHeaderAndUnpaddedRows) {
 
   esm_OutMemStream out(esm_IO_PGM);
   EXPECT_TOOLKIT_ERROR(egr_Pgm().write(out, Blank(egr_LONG_RGB, 1, 1)),
-                       "Message : ERROR.Attempting to write non-greyscale bitmap\n");
+                       "File    : vision/ardel_legacy/Kernel/common/src/Graphics/Pgm\n"
+                       "Line    : 250\nMessage : ERROR.Attempting to write non-greyscale bitmap\n");
   EXPECT_EQ(out.tellp(), 0);
 }
 
@@ -53,7 +54,8 @@ TEST(Ppm, WritesRedGreenBlueWithoutAlpha) {
 
   esm_OutMemStream out(esm_IO_PPM);
   EXPECT_TOOLKIT_ERROR(egr_Ppm().write(out, Blank(egr_BYTE_GRAY, 1, 1)),
-                       "ERROR.Attempting to write improper bitmap");
+                       "File    : vision/ardel_legacy/Kernel/common/src/Graphics/Ppm\n"
+                       "Line    : 249\nMessage : ERROR.Attempting to write improper bitmap");
   egr_Bitmap wide;
   wide.create(egr_LONG_RGB, 1, 1, 3);
   EXPECT_TOOLKIT_ERROR(egr_Ppm().write(out, wide),
