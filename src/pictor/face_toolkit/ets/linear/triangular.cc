@@ -7,6 +7,8 @@ namespace {
 
 constexpr float kMinPivot = 1e-8f;
 
+// The triangular inverses and the back substitution are given square matrices by their callers;
+// the check keeps a non-square one from being indexed past its last row.
 void requireSquare(const ets_FloatMat& mat, const char* operation) {
   if (mat.width() != mat.height()) throw ert_RangeError("%s : not a square matrix", operation);
 }
@@ -75,6 +77,8 @@ ets_FloatMat ets_upperTriangularInverse(const ets_FloatMat& upper, bool* success
 }
 
 ets_FloatVec ets_upperTriangularSolve(const ets_FloatMat& upper, const ets_FloatVec& vec) {
+  // Callers pass a square matrix and a vector of its height; the checks keep a wrong pair from
+  // reading past the matrix's rows or the vector's end.
   const char* operation = "ets_FloatVec ets_upperTriangularSolve()";
   requireSquare(upper, operation);
   const int32_t n = upper.height();
