@@ -96,6 +96,8 @@ void est_Kalman::reset() {
 }
 
 void est_Kalman::startRun() {
+  // The filter takes its sizes from these matrices' widths; a stored covariance that is not square
+  // would have the updates index past its rows, so it is refused and the filter left empty.
   for (const ets_FloatMat* cov : {&systemE.initStateCov, &systemE.mexNoiseCov}) {
     if (cov->width() == cov->height()) continue;
     reset();
@@ -116,6 +118,8 @@ void est_Kalman::setAbsMex(float value, ets_FloatVec jacobian) {
         "void %s::setAbsMex( float absA, ets_FloatVec cA ): jacobian of measurement equation has "
         "wrong size",
         nameInWarnings());
+    // The measurement is still taken; cutting or padding the row to the state size keeps the
+    // residual and the update from reading past the row or the state.
     jacobian = cutOrPadded(jacobian, stateSize());
   }
   runE.values.append(value);
