@@ -19,6 +19,8 @@ float est_SVM::map(const ets_FloatVec& vec) const {
   const auto* kernel = kernelRefE ? &kernelRefE.object<ets_ScalarRelation>() : nullptr;
   ets_FloatVec weighted;
   float sum = 0;
+  // A stored model with fewer coefficients than support vectors throws from at() instead of
+  // reading past the coefficients.
   for (int32_t i = 0; i < vecArrE.size(); ++i) {
     if (kernel) {
       sum += cffArrE.at(i) * kernel->relation(vec, vecArrE[i]);
