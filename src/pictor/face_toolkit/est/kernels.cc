@@ -35,6 +35,7 @@ void est_GaussianKernel::describe(ebs_Schema<Self>& s) {
 }
 
 float est_GaussianKernel::relation(const ets_FloatVec& a, const ets_FloatVec& b) const {
+  // A second vector shorter than the first would be read past its end; it is refused instead.
   if (b.size() < a.size()) ert_throwIndexError(b.size(), b.size());
   float squaredDistance = 0;
   for (int32_t i = 0; i < a.size(); ++i) squaredDistance += (a[i] - b[i]) * (a[i] - b[i]);
