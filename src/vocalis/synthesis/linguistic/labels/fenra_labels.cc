@@ -72,8 +72,18 @@ std::string ContextLabelHead(const LinguisticItem& item, bool phone_units) {
   const LinguisticItem* next = item.next();
   std::string left = kSilence;
   std::string right = kSilence;
-  if (prev != nullptr) left = phone_units ? prev->name() : LeftPhoneOf(prev->name());
-  if (next != nullptr) right = phone_units ? next->name() : RightPhoneOf(next->name());
+  if (phone_units) {
+    if (prev != nullptr) left = prev->name();
+    if (next != nullptr) right = next->name();
+    return "^" + left + "-" + item.name() + "+" + right + "=";
+  }
+  // A diphone's neighbours lend the half beside it: the previous unit what comes before its
+  // first "-" (all of it without one), the next unit what follows that "-" (nothing without one).
+  if (prev != nullptr) left = prev->name().substr(0, prev->name().find('-'));
+  if (next != nullptr) {
+    const size_t dash = next->name().find('-');
+    right = dash == std::string::npos ? std::string() : next->name().substr(dash + 1);
+  }
   return ContextLabelHead(left, item.name(), right);
 }
 

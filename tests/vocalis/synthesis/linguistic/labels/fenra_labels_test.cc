@@ -42,6 +42,20 @@ TEST_F(FenraLabelsTest, WritesTheHeadOfEveryLabel) {
   for (const char* name : {"sil-h", "h-e", "e-l"}) AddUnit(name);
   EXPECT_EQ(ContextLabelHead(*utterance_.specifications().ItemAt(1), false), "^sil-h__e+l=");
   EXPECT_EQ(SanitizeLabelValue("a#b-c'd*?"), "a|b_c~d");
+
+  // A diphone's neighbours lend the half beside it, split at their first "-"; a phone keeps its
+  // name whole.
+  LinguisticStream diphones;
+  for (const char* name : {"-x", "a-b", "c-d-e"})
+    diphones.AppendNew()->features().SetString("name", name);
+  EXPECT_EQ(ContextLabelHead(*diphones.ItemAt(1), false), "^-a__b+d-e=");
+  LinguisticStream halves;
+  for (const char* name : {"p-q", "r"}) halves.AppendNew()->features().SetString("name", name);
+  EXPECT_EQ(ContextLabelHead(*halves.ItemAt(0), false), "^sil-p__q+=");
+  EXPECT_EQ(ContextLabelHead(*halves.ItemAt(1), false), "^p-r+sil=");
+  LinguisticStream phones;
+  for (const char* name : {"x-y", "m-n"}) phones.AppendNew()->features().SetString("name", name);
+  EXPECT_EQ(ContextLabelHead(*phones.ItemAt(1), true), "^x-y-m-n+sil=");
 }
 
 TEST_F(FenraLabelsTest, NamesEachElementByHalfPositionLevelAndTag) {
@@ -77,9 +91,10 @@ TEST_F(FenraLabelsTest, CutsTheDiphonesTwoAwayAtTheirFirstDash) {
   ASSERT_TRUE(AddHmmLabels(
       ParseParams("unit_type \"diphone\" ; hmm_quinphone_context 1 ; label_features.a \"A\" ;"),
       &utterance_));
-  // Two back: the text before the first "-"; two ahead: the text after it, none without one.
-  EXPECT_EQ(Label(2), "<^a-b__c+e=>");
-  EXPECT_EQ(Label(1), "<sil^x-a__b+c=d-e>");
+  // Next to the unit and two away alike: back, the text before the first "-"; ahead, the text
+  // after it, none without one.
+  EXPECT_EQ(Label(2), "<^a-b__c+d-e=>");
+  EXPECT_EQ(Label(1), "<sil^-a__b+c=d-e>");
 }
 
 TEST_F(FenraLabelsTest, FailsOnAFeatureWithoutATag) {
