@@ -97,6 +97,14 @@ void eim_ByteImage::readImage(esm_InStream& in) {
     if (version > 100) compressionTypeE = type;
     patches = version <= 100 || type != eim_UNCOMPRESSED;
   }
+  if (patches && version > 100 && compressionTypeE != eim_4x4_PATCH) {
+    ebs_String name;
+    name << compressionTypeE;
+    throw ert_Error(
+        "esm_InStream& eim_ByteImage::readCompressed( esm_InStream& inA ): unsupported compression "
+        "type '%s'",
+        name);
+  }
   if (patches) {
     readCompressed(in);
   } else {

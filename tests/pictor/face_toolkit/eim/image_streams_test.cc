@@ -44,6 +44,12 @@ TEST(ByteImageStream, PacksFourByFourPatchesInBinary) {
           header + Bytes(int32_t{101}, uint8_t{2}, int16_t{32000}, int16_t{32000}, int32_t{2}) +
           std::string("\x00\x11", 2)),
       "2 bytes of 4x4 patches cannot fill 32000 x 32000 pixels");
+  // A stored compression type without a name is refused, not read as patches.
+  EXPECT_TOOLKIT_ERROR(
+      Parse<eim_ByteImage>(header +
+                           Bytes(int32_t{101}, uint8_t{3}, int16_t{1}, int16_t{1}, int32_t{2}) +
+                           std::string("\x00\x11", 2)),
+      "undefined compression type");
 
   eim_ByteImage extremes;
   extremes.size(4, 4);
