@@ -9,6 +9,9 @@
 
 #include "base/random.h"
 
+// The programs are drawn in exact 128-bit integers: a target without them (32-bit ARM) has none.
+#ifdef __SIZEOF_INT128__
+
 namespace optimization::trelp {
 namespace {
 
@@ -353,3 +356,5 @@ LinearProgram WidenedProgram(const LinearProgram& lp, double tolerance) {
 }
 
 }  // namespace optimization::trelp
+
+#endif  // __SIZEOF_INT128__

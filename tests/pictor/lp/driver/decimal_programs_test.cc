@@ -10,6 +10,9 @@
 #include "tests/support/lp/program_text.h"
 #include "tests/support/lp/settings.h"
 
+// The programs are drawn in exact 128-bit integers, which 32-bit ARM lacks.
+#ifdef __SIZEOF_INT128__
+
 namespace optimization::trelp {
 namespace {
 
@@ -109,3 +112,5 @@ TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
 
 }  // namespace
 }  // namespace optimization::trelp
+
+#endif  // __SIZEOF_INT128__
