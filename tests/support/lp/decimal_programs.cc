@@ -338,23 +338,6 @@ DecimalProgram MakeDecimalProgram(DecimalProgram::Kind kind, int seed) {
   return DecimalPlanter(kind, seed).Plant();
 }
 
-LinearProgram WidenedProgram(const LinearProgram& lp, double tolerance) {
-  const auto widened = [tolerance](Bounds bounds) {
-    if (bounds.HasLower()) bounds.lower -= tolerance * std::max(1.0, std::abs(bounds.lower));
-    if (bounds.HasUpper()) bounds.upper += tolerance * std::max(1.0, std::abs(bounds.upper));
-    return bounds;
-  };
-  LinearProgram copy;
-  copy.CopyFrom(lp);
-  for (int col = 0; col < copy.num_cols(); ++col) {
-    copy.SetVariableBounds(col, widened(lp.VariableBounds(col)));
-  }
-  for (int row = 0; row < copy.num_rows(); ++row) {
-    copy.SetConstraintBounds(row, widened(lp.ConstraintBounds(row)));
-  }
-  return copy;
-}
-
 }  // namespace optimization::trelp
 
 #endif  // __SIZEOF_INT128__

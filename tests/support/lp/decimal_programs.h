@@ -24,8 +24,4 @@ struct DecimalProgram {
 // The kind, then the program, drawn from the seed.
 DecimalProgram MakeDecimalProgram(DecimalProgram::Kind kind, int seed);
 
-// The program whose finite bounds, of rows and columns, lie `tolerance` times the larger of 1 and
-// their size further out: a point of it meets the given program within that tolerance.
-LinearProgram WidenedProgram(const LinearProgram& lp, double tolerance);
-
 }  // namespace optimization::trelp

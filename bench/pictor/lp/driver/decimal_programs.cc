@@ -101,7 +101,7 @@ class Truths {
   const std::optional<Truth>& Widened(double tolerance) {
     auto found = widened_.find(tolerance);
     if (found == widened_.end()) {
-      found = widened_.emplace(tolerance, ExactTruth(WidenedProgram(lp_, tolerance))).first;
+      found = widened_.emplace(tolerance, ExactTruth(WidenedByTolerance(lp_, tolerance))).first;
     }
     return found->second;
   }

@@ -357,4 +357,21 @@ void LinearProgram::AddDualRowColumn(Bounds primal_row) {
   }
 }
 
+LinearProgram WidenedByTolerance(const LinearProgram& lp, double tolerance) {
+  const auto widened = [tolerance](Bounds bounds) {
+    if (bounds.HasLower()) bounds.lower -= tolerance * std::max(1.0, std::abs(bounds.lower));
+    if (bounds.HasUpper()) bounds.upper += tolerance * std::max(1.0, std::abs(bounds.upper));
+    return bounds;
+  };
+  LinearProgram copy;
+  copy.CopyFrom(lp);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    copy.SetVariableBounds(col, widened(lp.VariableBounds(col)));
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    copy.SetConstraintBounds(row, widened(lp.ConstraintBounds(row)));
+  }
+  return copy;
+}
+
 }  // namespace optimization::trelp

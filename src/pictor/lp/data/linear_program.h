@@ -178,4 +178,9 @@ class LinearProgram {
   int first_slack_variable_ = kNone;
 };
 
+// The program whose finite bounds, of rows and columns, lie `tolerance` times the larger of 1 and
+// their size further out, as the checks of an answer let a point miss them: a point of it meets
+// `lp` within that tolerance.
+LinearProgram WidenedByTolerance(const LinearProgram& lp, double tolerance);
+
 }  // namespace optimization::trelp

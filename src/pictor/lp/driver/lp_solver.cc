@@ -182,25 +182,6 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   return false;
 }
 
-// The program whose finite bounds, of rows and columns, lie `tolerance` times the larger of 1 and
-// their size further out, as the checks of an answer let a point miss them.
-LinearProgram WidenedByTolerance(const LinearProgram& lp, double tolerance) {
-  const auto widened = [tolerance](Bounds bounds) {
-    if (bounds.HasLower()) bounds.lower -= tolerance * std::max(1.0, std::abs(bounds.lower));
-    if (bounds.HasUpper()) bounds.upper += tolerance * std::max(1.0, std::abs(bounds.upper));
-    return bounds;
-  };
-  LinearProgram copy;
-  copy.CopyFrom(lp);
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    copy.SetVariableBounds(col, widened(lp.VariableBounds(col)));
-  }
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    copy.SetConstraintBounds(row, widened(lp.ConstraintBounds(row)));
-  }
-  return copy;
-}
-
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
