@@ -4,6 +4,8 @@
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 
+#include "pictor/face_toolkit/eim/typed_images.h"
+
 namespace pictor {
 namespace {
 
@@ -64,6 +66,50 @@ int32_t nextHullIndex(const ets_Float2DVecArr& points, int32_t current, ets_Floa
     }
   }
   return next;
+}
+
+// The sum and count of the non-zero pixels on the square ring at distance `radius` from (x, y);
+// false when the ring lies wholly outside the image.
+template <class Pixel>
+bool addRing(const eim_TmplImage<Pixel>& image, int32_t x, int32_t y, int32_t radius, float& sum,
+             int32_t& count) {
+  bool inside = false;
+  const auto visit = [&](int32_t px, int32_t py) {
+    if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) return;
+    inside = true;
+    const Pixel value = image.at(px, py);
+    if (value == 0) return;
+    sum += static_cast<float>(value);
+    ++count;
+  };
+  if (radius == 0) {
+    visit(x, y);
+    return inside;
+  }
+  for (int32_t px = x - radius; px <= x + radius; ++px) {
+    visit(px, y - radius);
+    visit(px, y + radius);
+  }
+  for (int32_t py = y - radius + 1; py < y + radius; ++py) {
+    visit(x - radius, py);
+    visit(x + radius, py);
+  }
+  return inside;
+}
+
+template <class Pixel>
+void importDepths(egp_SpatialGraph& graph, const eim_TmplImage<Pixel>& image, float factor,
+                  int32_t minAveragePixels) {
+  for (egp_SpatialNode& node : graph.nodes()) {
+    const auto x = static_cast<int32_t>(node.posE.x);
+    const auto y = static_cast<int32_t>(node.posE.y);
+    float sum = 0;
+    int32_t count = 0;
+    for (int32_t radius = 0; addRing(image, x, y, radius, sum, count); ++radius) {
+      if (count >= minAveragePixels) break;
+    }
+    node.posE.z = count > 0 ? sum / static_cast<float>(count) * factor : 0;
+  }
 }
 
 }  // namespace
@@ -176,6 +222,25 @@ egp_SpatialGraph& egp_SpatialGraph::mapRectToSize(const egp_SpatialGraph& source
     const ets_Float3DVec p = source.node(i).posE;
     node(i).posE = ets_Float3DVec((p.x - rect.x1()) * scaleX, (p.y - rect.y1()) * scaleY,
                                   p.z * (scaleX + scaleY) * 0.5f);
+  }
+  return *this;
+}
+
+egp_SpatialGraph& egp_SpatialGraph::import(const eim_Image& depths, float factor,
+                                           int32_t minAveragePixels) {
+  if (minAveragePixels < 1) {
+    throw ert_RangeError(
+        "egp_SpatialGraph::import( const eim_Image&, float, int32 ): minAveragePixelsA < 1");
+  }
+  if (const auto* bytes = ebs_cast<eim_ByteImage>(&depths)) {
+    importDepths(*this, *bytes, factor, minAveragePixels);
+  } else if (const auto* floats = ebs_cast<eim_FloatImage>(&depths)) {
+    importDepths(*this, *floats, factor, minAveragePixels);
+  } else {
+    ebs_String name;
+    throw ert_Error(
+        "egp_SpatialGraph::import( const eim_Image&, float, int32 ): unhandled image type: %s",
+        (name << depths.imageType()).c_str());
   }
   return *this;
 }

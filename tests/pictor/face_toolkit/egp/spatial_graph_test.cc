@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pictor/face_toolkit/egp/alignment.h"
+#include "pictor/face_toolkit/eim/typed_images.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -155,6 +156,32 @@ TEST(SpatialGraphTest, ConvexHullAndWarp) {
   EXPECT_EQ(moved.node(1).posE.z, 0);
   warped.appendNode(2, {0, 0, 0});
   EXPECT_TOOLKIT_ERROR(moved.warpSimilarXY(square, reference, warped), "different topologies");
+}
+
+TEST(SpatialGraphTest, ImportsDepthsFromTheNearestPixels) {
+  // Depth 8 at the corner (0, 0), 4 on the next ring, nothing elsewhere.
+  eim_ByteImage depths(5, 5);
+  depths.fill(0);
+  depths.at(0, 0) = 8;
+  depths.at(1, 0) = 4;
+  egp_SpatialGraph graph;
+  graph.appendNode(0, {0.9f, 0.2f, 7});  // on the 8: one pixel is enough
+  graph.appendNode(1, {4, 4, 7});        // the rings reach (1, 0) and (0, 0) at distance 4
+  graph.appendNode(2, {40, 40, 7});      // outside the picture
+  graph.import(depths, 0.5f, 1);
+  EXPECT_EQ(graph.node(0).posE.z, 4);
+  EXPECT_EQ(graph.node(1).posE.z, 3);
+  EXPECT_EQ(graph.node(2).posE.z, 0);
+  graph.import(depths, 1, 2);
+  EXPECT_EQ(graph.node(0).posE.z, 6);
+
+  eim_FloatImage floats;
+  floats.size(2, 2);
+  floats.fill(1.5f);
+  EXPECT_EQ(graph.import(floats, 2, 3).node(0).posE.z, 3);
+  EXPECT_TOOLKIT_ERROR(graph.import(depths, 1, 0), "minAveragePixelsA < 1");
+  eim_IntImage other;
+  EXPECT_TOOLKIT_ERROR(graph.import(other, 1, 1), "unhandled image type: ");
 }
 
 TEST(SpatialGraphTest, EqualityToleratesRounding) {
