@@ -49,7 +49,9 @@ static_assert(sizeof(TemplateHeader) == kHeaderWords * sizeof(uint32_t));
 
 int64_t dataWordCount(int32_t size, int32_t bits) { return int64_t{size} * bits / 32 + 1; }
 
-// Takes the header of a template; false when the words that are there cannot hold it.
+// Takes the header of a template; false when the words that are there cannot hold it. Templates
+// come from outside: with this and holdsItsCodes, one whose header, size word or codes run past
+// the words given is refused as corrupt instead of being read beyond them.
 bool takeHeader(const uint32_t* words, int32_t available, TemplateHeader& header) {
   if (available < kHeaderWords) return false;
   std::memcpy(&header, words, sizeof header);

@@ -63,7 +63,8 @@ class evc_CompactCue : public evc_FermiCue {
   void clear() override { dataArrE.clear(); }
 
  private:
-  // Throws unless the data holds all the codes.
+  // Throws unless the data holds all the codes: a cue read from a stream with a size or width
+  // that its data cannot hold would otherwise be correlated beyond its data.
   void requireCodes() const;
 
   int32_t sizeE = 0;

@@ -104,6 +104,9 @@ int32_t evc_CueArr::importArr(const uint32_t* words, int32_t available) {
     throw ert_Error("%s:\nObject id mismatch (detected id is of object %s)\n", kImport,
                     classOfTemplate(words).name());
   }
+  // Beyond the header, embedded templates that run past the array or report a length they did
+  // not read are refused as corrupt: they would read outside the buffer or loop in place. The
+  // array is kept as it was until every element has imported.
   const int32_t total = evc_wordCount(words);
   requireSound(total >= kHeaderWords);
 

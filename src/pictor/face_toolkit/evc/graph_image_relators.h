@@ -45,6 +45,8 @@ class evc_GraphImageRelator : public evc_Relator {
                      ets_Float2DVec& displacement) const;
 
  protected:
+  // The stored graph and image; throw when none is assigned, where using them would follow an
+  // empty pointer.
   const evc_CueGraph& assignedGraph() const;
   const evc_CueImage& assignedImage() const;
 
@@ -93,6 +95,8 @@ class evc_ScanDispGraphImageRelator : public evc_GraphImageRelator {
   Match scan(const evc_Cue& cue, const ets_Float2DVec& position, const evc_CueImage& image) const;
   Match scanWithCache(NodeCache& cache, const evc_Cue& cue, const ets_Float2DVec& position,
                       const evc_CueImage& image) const;
+  // One scan step on; throws when the step does not advance the coordinate (a zero, negative or
+  // vanishing step), where the scan would never end.
   float nextCoordinate(float coordinate) const;
   void resetCache();
 

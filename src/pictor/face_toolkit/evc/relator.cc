@@ -40,6 +40,8 @@ float evc_Relator::sim(const uint32_t* words1, int32_t size1, const uint32_t* wo
 
 int32_t evc_Relator::repair(void* cueTemplate, int32_t sizeInBytes) const {
   const auto* words = static_cast<const uint32_t*>(cueTemplate);
+  // A template that claims more words than the caller's bytes hold counts as damaged: summing it
+  // for its checksum would read beyond them.
   const int32_t available = sizeInBytes / int32_t{sizeof(uint32_t)};
   const bool fits = available > 0 && evc_wordCount(words) <= available;
   return fits && evc_checksumOk(words) ? kIntact : kDamaged;

@@ -18,7 +18,9 @@ void requireSound(bool sound) {
   if (!sound) throw ert_Error("%s:\nCorrupt data", kSim);
 }
 
-// The largest of 0 and sim(words, size) over the templates that an array embeds.
+// The largest of 0 and sim(words, size) over the templates that an array embeds. A template comes
+// from outside: an embedded size that runs past the array's end, or nesting that runs too deep,
+// is "Corrupt data" here rather than a read beyond the buffer or an exhausted stack.
 template <class Sim>
 float bestOfArray(const uint32_t* words, int32_t size, Sim sim) {
   const esm_NestingGuard nesting;
