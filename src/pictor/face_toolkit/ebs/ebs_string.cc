@@ -1,6 +1,9 @@
 #include "pictor/face_toolkit/ebs/ebs_string.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "pictor/face_toolkit/ebs/arrays/sorting.h"
 #include "pictor/face_toolkit/esm/in_stream.h"
@@ -17,6 +20,18 @@ void readUpTo(esm_InStream& in, std::string_view ends, ert_String& text) {
   }
 }
 
+// Sorted names compare by signed characters, as the stored associations were sorted: a letter
+// with a code of 0x80 or above comes before every ASCII one.
+struct SignedOrder {
+  std::string_view text;
+
+  friend bool operator<(const SignedOrder& left, const SignedOrder& right) {
+    return std::lexicographical_compare(
+        left.text.begin(), left.text.end(), right.text.begin(), right.text.end(),
+        [](char a, char b) { return static_cast<int8_t>(a) < static_cast<int8_t>(b); });
+  }
+};
+
 }  // namespace
 
 const ebs_ClassId& ebs_String::classId() { return ebs_classId("ebs_String"); }
@@ -25,6 +40,7 @@ void ebs_String::write(esm_OutStream& out) const {
   if (out.isText()) {
     out << "\"" << c_str() << "\"";
   } else {
+    // A short write throws, so that a string cut before its zero never passes for written.
     out.writeBytes(c_str(), static_cast<int64_t>(std::strlen(c_str())) + 1);
   }
 }
@@ -60,8 +76,8 @@ void ebs_String::readUntil(esm_InStream& in, char end) {
 bool ebs_strEqual(const char* left, const char* right) { return std::strcmp(left, right) == 0; }
 
 int32_t ebs_sortedIndex(const ebs_String& text, const ert_TmplArr<ebs_String>& sorted) {
-  return ebs_sortedPosition(text, sorted.size(),
-                            [&](int32_t rank) -> const ebs_String& { return sorted[rank]; });
+  return ebs_sortedPosition(SignedOrder{text}, sorted.size(),
+                            [&](int32_t rank) { return SignedOrder{sorted[rank]}; });
 }
 
 }  // namespace pictor

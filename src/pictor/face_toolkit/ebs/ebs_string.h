@@ -36,7 +36,7 @@ class ebs_String : public ert_String {
 bool ebs_strEqual(const char* left, const char* right);
 
 // The position of a string, or the one where it would be inserted, among strings that are sorted in
-// either direction. Of several equal strings it finds the last.
+// either direction by signed characters. Of several equal strings it finds the last.
 int32_t ebs_sortedIndex(const ebs_String& text, const ert_TmplArr<ebs_String>& sorted);
 
 }  // namespace pictor

@@ -114,6 +114,8 @@ void ebs_ObjectRef::loadFile(const ert_String& file) {
   }
 }
 
+// Two empty holders are equal: otherwise a container with an empty slot would differ from its own
+// copy.
 bool ebs_sameOrEqual(const ebs_Object* left, const ebs_Object* right) {
   const esm_NestingGuard nesting;
   return left == right || (left && right && *left == *right);

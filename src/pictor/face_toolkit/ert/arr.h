@@ -51,7 +51,8 @@ class ert_TmplArr {
   int32_t capacity() const { return capacityE; }
   bool empty() const { return sizeE == 0; }
 
-  // Sets the size; a negative one throws. Within the capacity all elements stay as they are, also
+  // Sets the size; a negative one throws, since a stored negative size would reach every loop and
+  // copy that trusts size() as a count. Within the capacity all elements stay as they are, also
   // those that come back into use. A new buffer holds zeros or default objects, and the old
   // elements only with `keep`.
   void size(int32_t count, bool keep = false) {

@@ -206,6 +206,8 @@ void esm_OutFStream::close() {
   positionE = lengthE = 0;
 }
 
+// Bytes that the handle does not take are reported, not dropped in silence: a full disk would
+// otherwise leave a cut file behind a write that seemed to succeed.
 void esm_OutFStream::sync() {
   const size_t written = writeAll(handleE, bufferE);
   const size_t lost = bufferE.size() - written;
@@ -215,6 +217,8 @@ void esm_OutFStream::sync() {
   if (lost > 0) throw esm_Error("void esm_OutFStream::sync(): could not write %i bytes", lost);
 }
 
+// A closed stream refuses every byte, also while its buffer has room: none of them could still
+// reach the file.
 bool esm_OutFStream::_put(uint8_t byte) {
   if (!isOpen()) throw ert_Error("bool esm_OutFStream::_put( uint8 byteA ): file is closed");
   return _write(&byte, 1) == 1;

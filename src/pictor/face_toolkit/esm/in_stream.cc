@@ -65,6 +65,8 @@ void esm_InStream::putBackText(std::string_view text) {
   for (size_t i = text.size(); i > 0; --i) putBack(static_cast<uint8_t>(text[i - 1]));
 }
 
+// A short block is a parse error, not a shorter count: the image and pixel readers that call this
+// would otherwise keep the bytes that never came as if they had been read.
 int64_t esm_InStream::read(void* buffer, int64_t itemSize, int64_t count) {
   int64_t size = 0;
   if (itemSize < 0 || count < 0 || __builtin_mul_overflow(itemSize, count, &size) ||
@@ -114,6 +116,8 @@ esm_IOType esm_InStream::detectIOType() {
 template <class T>
 void esm_InStream::readNumber(T& value, const char* typeName) {
   if (!isText()) {
+    // Single bytes are checked like wider values: a file cut inside a flag or a byte count would
+    // otherwise read on as zeros and be taken for whole data.
     T stored;
     if (_read(&stored, sizeof stored) != sizeof stored) {
       parseError("void esm_InStream::read( %s& %sA ): could not read binary value", typeName,

@@ -174,11 +174,25 @@ TEST(IntAssocTest, FindsPairsBothWaysAndRefusesRepeats) {
     EXPECT_EQ(name, nameOf(key));
     EXPECT_EQ(assoc.key(name), key);
   }
-  EXPECT_EQ(assoc.stringAt(0), "n0");
+  EXPECT_EQ(assoc.stringAt(0),
+            "\xe4"
+            "1");  // signed characters: 0xe4 comes before 'n'
   EXPECT_FALSE(assoc.string(31, name) || assoc.contains("n1"));
   EXPECT_TOOLKIT_ERROR(assoc.add("n0", 2), "stringA already contained");
   EXPECT_TOOLKIT_ERROR(assoc.add("new", 2), "keyA already contained");
   EXPECT_TOOLKIT_ERROR(assoc.add("", 40), "string is empty");
+}
+
+TEST(StringTest, SortedIndexFindsTheLastEqualOrTheInsertionPointBySignedCharacters) {
+  const ert_TmplArr<ebs_String> ascending = {"a", "b", "b", "c"};
+  const ert_TmplArr<ebs_String> descending = {"c", "b", "a"};
+  const ert_TmplArr<ebs_String> nonAscii = {"\xe4", "a", "b"};  // ascending when signed
+  EXPECT_EQ(ebs_sortedIndex("b", ascending), 2);
+  EXPECT_EQ(ebs_sortedIndex("bb", ascending), 3);
+  EXPECT_EQ(ebs_sortedIndex("b", descending), 1);
+  EXPECT_EQ(ebs_sortedIndex("b", {}), 0);
+  EXPECT_EQ(ebs_sortedIndex("c", nonAscii), 3);
+  EXPECT_EQ(ebs_sortedIndex("\xe5", nonAscii), 1);
 }
 
 TEST(StringTest, ReadsWordsLinesAndUnescapedQuotes) {

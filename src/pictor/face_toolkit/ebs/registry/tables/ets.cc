@@ -60,6 +60,7 @@ ebs_ClassId classes[] = {
     ebs_classRow(kLibrary, 44, "ets_VectorMap2DArr", "ets_VectorMap2D"),
     ebs_classRow(kLibrary, 45, "ets_ScalarMap"),
     ebs_classRow(kLibrary, 46, "ets_VectorRelation"),
+    // An array of vectors, not a vector: its base is the object root.
     ebs_classRow(kLibrary, 47, "ets_DoubleVecArr"),
     ebs_classRow(kLibrary, 48, "ets_DoubleMat", "ets_DoubleVecArr"),
     ebs_classRow(kLibrary, 49, "ets_ScalarOperator"),

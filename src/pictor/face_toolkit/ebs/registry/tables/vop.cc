@@ -49,6 +49,7 @@ void vop_initLib() {
   std::call_once(started, [] {
     ets_initLib();
     vbs_initLib();
+    // The eigen-shape map derives from a graph class, so the library can be started on its own.
     egp_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vop_create);
   });
