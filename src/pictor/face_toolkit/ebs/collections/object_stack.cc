@@ -14,6 +14,7 @@ void ebs_ObjectStack::describe(ebs_Schema<Self>& s) {
   s.field("arr =  ", &Self::storageE);
   s.field("size = ", &Self::sizeE);
   s.field("look ahead steps = ", &Self::lookAheadStepsE);
+  // A stored height outside the storage would let pop hand out elements that do not exist.
   s.afterRead([](Self& self) {
     if (self.sizeE >= 0 && self.sizeE <= self.storageE.size()) return;
     throw ert_Error("%s:\nsize %i does not fit the %i stored elements",
