@@ -77,6 +77,8 @@ bool CompositeFileCollectionResource::ReadUnitAudioParam(const UnitLocation& loc
       (!location.has_mid ||
        composite_->ReadPitchmarks(id, first + location.num_pm_to_mid, 1, &mid) == 1) &&
       composite_->ReadPitchmarks(id, first + location.num_pm_to_end, 2, end) == 2;
+  // A short read or positions outside the recording fail the unit: taken as they are, they would
+  // size the unit's samples from values that were never read, or from beyond its recording.
   if (!complete) {
     FENRA_LOG_ERROR("ReadUnitAudioParam: cannot read all the parameters");
     return false;
@@ -207,7 +209,8 @@ bool AudioCollection::ReadSamplesAndPitchmarks(const UnitLocation& location,
         static_cast<int>(unit->extension_after.size()));
     return false;
   }
-  // The same first pitchmark that the positions were read from.
+  // The same first pitchmark that the positions were read from: with a start_pm of 0 taken as is,
+  // the marks would begin one pitch period before the unit's first pitchmark.
   const int start_pm = std::max(location.start_pm, 1);
   const int count = std::max(location.num_pm_to_end, 0);
   unit->pitchmarks.resize(count);

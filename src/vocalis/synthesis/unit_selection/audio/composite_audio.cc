@@ -113,7 +113,9 @@ bool CompositeAudio::LoadIndex(tts::FileResource* file) {
   return ValidIndex(file->size());
 }
 
-// Each recording's samples, pitchmarks and voicing flags must follow each other inside the file.
+// Each recording's samples, pitchmarks and voicing flags must follow each other inside the file:
+// offsets out of order would give a negative block size, and a block past the end of the file
+// reads whatever a later request finds there.
 bool CompositeAudio::ValidIndex(int64_t file_size) const {
   const auto size = static_cast<uint64_t>(file_size);
   for (size_t id = 0; id < index_.size(); ++id) {
@@ -226,6 +228,8 @@ int64_t CompositeAudio::ReadVoicing(int id, int64_t k, int64_t count, uint8_t* o
 bool CompositeAudio::ReadSamples(int id, int64_t first, int64_t count,
                                  std::vector<int16_t>* out) const {
   const Record* r = record(id);
+  // Samples asked for beyond the recording would be read from its pitchmarks or the next
+  // recording, so such a read fails.
   if (r == nullptr || first < 0 || count < 0 || first > NumSamples(id) - count) return false;
   std::unique_ptr<tts::FileResource> handle = OpenAt(r->wave_offset);
   if (handle == nullptr) return false;

@@ -16,7 +16,9 @@ namespace speech::fenra {
 
 class UnitSelectionSynthesisState : public SynthesisState {
  public:
-  // The status word. A stream that a unit failed to load for ends as kFailed.
+  // The status word. A stream that a unit failed to load for ends as kFailed, not kFinished: the
+  // speech before that unit is all there is, and a caller told "finished" would take it for the
+  // whole utterance.
   enum Status { kNew = 0, kRunning = 1, kFailed = 2, kFinished = 3 };
   static constexpr int kQueueLength = 3;
 

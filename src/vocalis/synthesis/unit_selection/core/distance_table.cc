@@ -29,6 +29,8 @@ bool DistanceTable::Read(tts::FileResource& file) {
   const std::string name = ReadToken(file);
   const std::string count_text = ReadToken(file);
   const int64_t count = IsIntString(count_text) ? StringToInt64(count_text) : -1;
+  // A count that the rest of the file cannot hold is refused before its rows, which grow with the
+  // square of the count, are allocated.
   const int64_t values = count > 0 ? count * (count - 1) / 2 : 0;
   if (count < 0 || count > UINT32_MAX || values > file.remaining() / kLeastBytesPerValue) {
     FENRA_LOG_ERROR("Distance table %s: %s items do not fit in the file", name.c_str(),

@@ -15,7 +15,9 @@ namespace speech::fenra {
 
 // The value at a dotted path of the params, which a voice cannot work without. A missing one is
 // logged ("Feature '<key>' not defined!") and gives an empty value; `found`, unless null, is then
-// cleared, so that a load can read everything and then fail.
+// cleared, so that a load can read everything and then fail. A plain read of a missing key would
+// end the process; this way a voice whose params file lacks a section fails its own load and the
+// rest of the engine goes on.
 const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* found = nullptr);
 
 // Distances between the symbols of one feature: cell (t, c) is what a candidate with symbol c

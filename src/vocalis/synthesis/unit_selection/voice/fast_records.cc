@@ -144,6 +144,9 @@ bool SetAcousticCharacterisation(const std::string& name, const AcousticCharacte
   int value_index = 0;
   while (value_index < 7 && name != kValueNames[value_index]) ++value_index;
   if (value_index < 7) {
+    // A characterisation of another kind under one of these names has no float to convert, and a
+    // frame of fewer than 13 values below has no coefficients to fill the record's with: both are
+    // refused rather than read past.
     const float* number = value.val();
     if (number == nullptr) {
       FENRA_LOG_ERROR("AcousticCharacterisation \"%s\" is not a value", name.c_str());

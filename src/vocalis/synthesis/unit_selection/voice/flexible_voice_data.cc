@@ -28,7 +28,9 @@ std::string RawLine(tts::FileResource& file) {
   return line;
 }
 
-// A token that must be an integer in [lo, hi].
+// A token that must be an integer in [lo, hi]. Narrowed into its field, a larger value would name
+// another pitchmark, model or base type, and a word read as a number would be 0, so both fail the
+// section instead.
 bool ReadInteger(tts::FileResource& file, int64_t lo, int64_t hi, const char* what,
                  int64_t* value) {
   const std::string token = ReadToken(file);
@@ -171,7 +173,8 @@ void WriteCharacterisation(const std::string& name, const AcousticCharacterisati
       file.Printf("%s%s", blank, value.ToString().c_str());
       break;
     default:
-      file.Printf("%sUnsupported type", blank);
+      // The base-type section writes the value text, the unit section its own word.
+      file.Printf("%s", blank_before_text ? " Unsupported Type" : "Unsupported type");
       break;
   }
   file.Printf("\n");
@@ -187,7 +190,9 @@ bool IsUnitTag(const std::string& tag) {
   return false;
 }
 
-// Whether the composite audio, when there is one, holds recording `id`.
+// Whether the composite audio, when there is one, holds recording `id`. The writer asks before it
+// names the recording: an unknown id would write a file-name line without a name, and the reader
+// would then take the next tag for the name and misread the rest of the unit.
 bool RecordingExists(const BuildTimeVoiceData& data, int id, int unit) {
   const CompositeAudio* audio = data.composite_audio();
   if (audio == nullptr || id < audio->NumWaveforms()) return true;
@@ -215,9 +220,9 @@ bool ReadUnitField(const std::string& tag, tts::FileResource& file, const BuildT
     ids.model_id = static_cast<uint32_t>(value);
   } else if (tag == "<FILENAME>") {
     const std::string name = ReadToken(file);
+    // A name the composite audio does not hold keeps the id 65535: the voice loads, and only a
+    // read of this unit's samples fails.
     ids.filename_id = data.FilenameToId(name);
-    // The unit's samples are found by this id alone, and the writer names the recording by it.
-    if (!RecordingExists(data, ids.filename_id, ids.unit_id)) return false;
   } else if (tag == "<START>" || tag == "<MID>" || tag == "<END>") {
     const float seconds = static_cast<float>(StringToDouble(ReadToken(file)));
     (tag == "<START>" ? unit->start : tag == "<MID>" ? unit->mid : unit->end) = seconds;
@@ -495,7 +500,9 @@ bool LoadUnits(tts::FileResource& file, BuildTimeVoiceData* data, FlexibleUnitCo
       open = &units->at(i);
       open->ids.unit_id = i;
     } else if (open == nullptr) {
-      // A unit's own tag has no unit to go to; "<NAME>" and unknown tags skip their value.
+      // A unit's own tag has no unit to go to; "<NAME>" and unknown tags skip their value. A stray
+      // "<END_UNIT>" fails too: counting it would leave the unit at that position without its id
+      // and fields.
       if (IsUnitTag(token)) {
         FENRA_LOG_ERROR("Error in reading voice file. Found %s outside a unit", token.c_str());
         return false;

@@ -83,9 +83,9 @@ struct FlexibleInventory {
   FlexibleUnitContainer units;
 
   // The four sections in order, stopping at the first that fails, and then the links between
-  // them: every model id, base-type id and unit id must name an element that exists, and, when
-  // the voice data has a composite audio, every unit a recording that it holds. Save refuses a
-  // unit whose recording the composite audio does not hold, as Load would.
+  // them: every model id, base-type id and unit id must name an element that exists. A unit whose
+  // recording the composite audio does not hold loads with the recording id 65535; Save refuses
+  // such a unit, since it has no recording name to write.
   bool Load(tts::FileResource& file);
   bool Save(tts::FileResource& file);
 };

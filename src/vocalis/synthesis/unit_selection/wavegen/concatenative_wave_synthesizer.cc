@@ -213,8 +213,9 @@ int16_t ConcatenativeWaveSynthesizer::NextSample() {
   if (current == nullptr) return 0;
   const int p = state_->position;
   if (p > current->last_sample_index) return 0;
-  // The overlap is summed wide, and the output stage keeps it in range. Positions the unit has no
-  // sample for play silence, so the stream still moves on.
+  // The overlap is summed wide, and the output stage keeps it in range: a 16-bit sum would wrap a
+  // loud join to the opposite sign, a click. Positions the unit has no sample for play silence,
+  // so the stream still moves on instead of reading past the unit's samples.
   int32_t sum = p < static_cast<int>(current->samples.size()) ? current->samples[p] : 0;
   const UnitAudio* next = state_->next.get();
   const int into_next = p - current->last_pitchmark;

@@ -104,6 +104,8 @@ bool GenerateUnitWave::GenerateWhole(SynthesisRequest* request) {
   }
   samples.resize(written);
   if (!utterance->phonemes().empty()) CopyDiphoneEnds(utterance);
+  // A unit that could not be loaded cut the waveform short; reporting success would hand the
+  // caller part of the utterance as if it were all of it.
   return !synthesizer.failed();
 }
 

@@ -253,8 +253,6 @@ TEST_F(FlexibleVoiceDataTest, DamagedFilesFailCleanly) {
       {"model of no unit", "     0 2\n", "     0 9\n", "model 0 refers to unit 9"},
       {"model list without its end", "<END_MODELS>", "<END_MODEL>", "Bad model id: '<END_MODEL>'"},
       {"unit list with a word", "     0 2\n", "     0 two\n", "Bad unit id: 'two'"},
-      {"recording the audio lacks", "<FILENAME>   rec_b", "<FILENAME>   rec_c",
-       "unit 1 names a recording that the audio does not hold"},
   };
   auto fails_with = [this](const std::string& text, const char* message) {
     FlexibleInventory loaded;
@@ -275,6 +273,18 @@ TEST_F(FlexibleVoiceDataTest, DamagedFilesFailCleanly) {
   const size_t last_unit_end = good.rfind("\n    <END_UNIT>");
   fails_with(good.substr(0, last_unit_end - 1), "Failed to read proto. Invalid size read");
   fails_with(good.substr(0, last_unit_end + 1), "ends inside the units");
+}
+
+TEST_F(FlexibleVoiceDataTest, AUnitOfARecordingTheAudioLacksLoadsWithTheLastId) {
+  std::string text = Saved(voice_);
+  const size_t name = text.find("<FILENAME>   rec_b");
+  ASSERT_NE(name, std::string::npos);
+  text.replace(name, 18, "<FILENAME>   rec_c");
+  FlexibleInventory loaded;
+  EngineLogCapture log;
+  ASSERT_TRUE(Load(text, &loaded));
+  EXPECT_EQ(loaded.units.at(1).ids.filename_id, 65535);
+  EXPECT_EQ(loaded.units.at(2).ids.filename_id, 0);
 }
 
 TEST_F(FlexibleVoiceDataTest, AUnitOfARecordingTheAudioLacksIsNotSaved) {
