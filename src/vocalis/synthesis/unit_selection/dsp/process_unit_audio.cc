@@ -344,7 +344,8 @@ bool ProcessUnitAudio::ApplyVoicemodCommand(const TreeMap& command, UnitAudio* u
 
 namespace {
 
-// A pause's target length in samples; false when it is not finite or does not fit.
+// A pause's target length in samples; false when it is not finite or does not fit, since a length
+// of markup seconds beyond the int range has no sample count to convert to.
 bool PauseSamples(const TreeMap& pause, const char* side, float sample_rate, int* samples) {
   *samples = 0;
   const Val* seconds = pause.Find(side);
