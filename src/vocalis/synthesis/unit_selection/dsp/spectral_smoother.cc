@@ -287,6 +287,8 @@ bool SpectralSmoother::DesignJoinFilter(const std::vector<float>& reference_enve
                                         JoinFilter* filter) const {
   const std::vector<float>& own = side == kLeftSide ? cur.left_envelope : cur.right_envelope;
   const float own_energy = side == kLeftSide ? cur.left_energy : cur.right_energy;
+  // A silent side has no energy to match: the join gain would be infinite or zero, and its log
+  // would spoil every value of the envelope, so such a join is not smoothed.
   if (!(own_energy > 0) || !(reference_energy > 0)) return false;
   // The current side's envelope at the reference's energy.
   filter->join_gain = std::sqrt(reference_energy / own_energy);

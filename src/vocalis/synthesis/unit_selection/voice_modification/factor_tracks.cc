@@ -220,6 +220,7 @@ bool ProcessAndUpdateModelFactorsFromSpan(const SpanCollection& spans, SourcePro
     const auto found = spans.find(name);
     if (found == spans.end()) {
       LOG(ERROR) << "Error: (!(ContainsKey(*span_collection, span_name))). message: " << name;
+      LOG(ERROR) << "Error: span == NULL";
       return false;
     }
     const VoicemodSpan& span = found->second;
