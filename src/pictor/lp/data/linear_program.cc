@@ -336,6 +336,8 @@ void LinearProgram::PopulateFromDual(const LinearProgram& primal, IndexList& dup
   duplicated_rows.assign(primal.num_rows(), kNone);
   for (int row = 0; row < primal.num_rows(); ++row) {
     const Bounds bounds = primal.ConstraintBounds(row);
+    // Only a ranged row gets a second price: a free row has no lower bound to cost a copy at, and
+    // its price is held at 0 above.
     if (!bounds.IsRanged()) continue;
     duplicated_rows[row] = NewVariable(kNonNegative, bounds.lower);
     matrix_.mutable_column(duplicated_rows[row]).CopyFrom(Column(row));

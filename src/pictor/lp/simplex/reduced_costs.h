@@ -50,7 +50,9 @@ class ReducedCosts {
   // Changing the costs.
 
   // Gives a column that is about to enter by rising (or falling) a reduced cost just above (or
-  // below) zero, so that the dual step is positive.
+  // below) zero, so that the dual step is positive. The side follows the column's move, not the
+  // sign of its reduced cost: a reduced cost of exactly zero, sent by its sign to the same side as
+  // a negative one, would keep the step of a falling column negative.
   void ShiftColumnCost(int col, bool rises);
   // Moves each structural cost by a small random amount, towards dual feasibility.
   void PerturbCostVector();
