@@ -16,6 +16,7 @@
 #include "pictor/face_toolkit/vde/pose.h"
 #include "pictor/face_toolkit/vpf/eigen_shape_map.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
+#include "pictor/face_toolkit/vpf/sat_feature.h"
 #include "pictor/face_toolkit/vpf/sat_scanner.h"
 
 namespace pictor {
@@ -280,17 +281,14 @@ void vpf_LocalDetector::init() const {
           "the contrast limit at or above 1.0 to avoid overflow",
           kInit);
     }
+    // The model itself takes the compact forms, in a new array of copies of its features.
+    vpf_compactReference(featureArrE);
+    features = &featureArrE.object<ebs_ObjectCollection>();
   }
-  // The working list holds the compact forms of rectangle features; the model keeps its own.
   for (int32_t i = 0; i < features->size(); ++i) {
     const ebs_ObjectPtr& element = features->objectPtr(i);
     if (!element.as<vpf_Feature>()) throw ert_Error("%s:\nfeature %i is no vpf_Feature", kInit, i);
-    const auto* rect = element.as<vpf_RectFeature>();
-    if (compactFeaturesE && rect) {
-      featureListE.append(ebs_ObjectRef(vpf_CompactRectFeature(*rect)));
-    } else {
-      featureListE.append().share(element);
-    }
+    featureListE.append().share(element);
   }
 }
 
@@ -305,6 +303,8 @@ const vpf_Feature& vpf_LocalDetector::feature(int32_t node) const {
 float vpf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
                                  egp_SpatialGraph& outGraph) const {
   init();
+  // A model without its graph, or with windows no picture can hold, is refused here: the fit
+  // would follow an empty reference and the scan would size its buffers from any stored value.
   const auto* graph = refGraphE.as<egp_SpatialGraph>();
   if (!graph) throw ert_Error("%s:\nthe detector has no reference graph", kProcess);
   const auto fits = [](int32_t side, int32_t least) {

@@ -35,7 +35,9 @@ class vpf_LocalScanner : public ebs_Object {
   // The region becomes the whole image.
   void start(const eim_ByteImage& image) const;
   void setRegion(const ets_IntRect& region) const;
-  bool hasWindow() const { return x2E - x1E - patchWidthE > 0 && y2E - y1E - patchHeightE > 0; }
+  // Whether the window at the region's corner lies inside the region. One of a region that the
+  // picture's edge cut narrower than the window would be read beyond the integral images.
+  bool hasWindow() const { return x2E - x1E >= patchWidthE && y2E - y1E >= patchHeightE; }
   bool next(int32_t step) const;
   int32_t x() const { return xE; }
   int32_t y() const { return yE; }
@@ -93,8 +95,10 @@ class vpf_LocalDetector : public vde_LocalDetector {
   int32_t scanHeightE = 0;
   bool interpolatedWarpingE = true;
   float warpScaleThresholdE = 2;
-  ebs_ObjectRef refGraphE;      // egp_SpatialGraph in model coordinates
-  ebs_ObjectRef featureArrE;    // a collection of one vpf_Feature per scan node
+  ebs_ObjectRef refGraphE;  // egp_SpatialGraph in model coordinates
+  // A collection of one vpf_Feature per scan node; init turns its rectangle features compact when
+  // the model asks.
+  mutable ebs_ObjectRef featureArrE;
   float outlierDistanceE = -1;  // above 0: detections farther from the shape fit are not found
   ebs_ObjectRef shapeMapE;      // an egp_SpatialMap applied to the result, or none
   ege_Cluster2D scanNodesE;     // expected positions in model coordinates

@@ -92,6 +92,27 @@ TEST(PatchLandmarks, PullADisplacedGraphBackOntoTheEyes) {
   }
 }
 
+TEST(PatchLandmarks, CompactsTheModelAndScansARegionAsWideAsTheWindow) {
+  vpf_LocalDetector detector = EyeDetector();
+  detector.compactFeaturesE = true;
+  egp_SpatialGraph graph = Eyes(54, 58, 74, 58);
+  detector.process(FacePicture(), graph, graph);
+  const auto& features = detector.featureArrE.object<ebs_ObjectCollection>();
+  ASSERT_EQ(features.size(), 2);
+  EXPECT_NE(ebs_cast<vpf_CompactRectFeature>(features.objectPtr(0).get()), nullptr);
+  EXPECT_NE(TextOf(detector).find("vpf_CompactRectFeature"), std::string::npos);
+
+  // Without a scan range each node is judged by the one window at its expected place.
+  detector = EyeDetector();
+  detector.scanWidthE = detector.scanHeightE = 0;
+  graph = Eyes(54, 58, 74, 58);
+  detector.process(FacePicture(), graph, graph);
+  for (const float activity : detector.actArr()) {
+    EXPECT_GE(activity, -1);
+    EXPECT_LE(activity, 1);
+  }
+}
+
 TEST(PatchLandmarks, ACollectionOfDetectorsBecomesOne) {
   vpf_LocalDetector left = EyeDetector();
   vpf_LocalDetector right = EyeDetector();
