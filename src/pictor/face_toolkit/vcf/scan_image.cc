@@ -198,6 +198,7 @@ void vcf_Image3C::describe(ebs_Schema<Self>& s) {
   s.field("color format = ", &Self::colorFormatE);
   s.assignFrom<eim_RGBByteImage>(&Self::takeRgb);
   s.assignFrom<eim_SegmLCByteImage>(&Self::takeLumaChroma);
+  // Stored sizes that the data does not hold would have the pixels read beyond it.
   s.afterRead([](Self& self) {
     if (self.widthE < 0 || self.heightE < 0 ||
         int64_t{self.widthE} * self.heightE * 3 != self.dataE.size()) {
@@ -247,6 +248,8 @@ ets_Float3DVec vcf_Image3C::create(const eim_Image& source, int32_t halvings, et
   if (colorFormat != vcf_YUV0) throw ert_Error("%s:\nunhandled color format", kCreate);
   const auto* image = ebs_cast<eim_SegmLCByteImage>(&source);
   if (!image) throw ert_Error("%s:\nunhandled image format", kCreate);
+  // Shifts by a negative or too large count are undefined, and a scale that is not positive
+  // would give no boxes to average and endless pads.
   if (halvings < 0 || halvings > 30) throw ert_Error("%s:\nhalvings out of range", kCreate);
   colorFormatE = 3;
 

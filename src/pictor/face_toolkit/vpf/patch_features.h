@@ -1,5 +1,9 @@
 // Classifiers that read the grey bytes of a window directly, mainly for landmark detection and
 // inside sequences. None of them evaluates integral images, graphs or turns.
+//
+// Every one of them steps the window's rows by the row width it is given: the scan detector
+// hands them windows of a whole picture, whose rows taken as consecutive bytes would run on into
+// the pixels beside the window.
 #pragma once
 
 #include <cstdint>

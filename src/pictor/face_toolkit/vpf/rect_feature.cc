@@ -17,7 +17,8 @@ constexpr const char* kCompaction =
     "vpf_CompactRectFeature& vpf_CompactRectFeature::operator=( const vpf_RectFeature& "
     "rectFeatureA )";
 
-// Rounds a scaled value into an int16, or throws with the message.
+// Rounds a scaled value into an int16, or throws with the message. The weight scale is checked
+// too: above 2 (weights beyond 62) it would wrap into a negative scale.
 int16_t toShort(double value, const char* what) {
   const double rounded = std::nearbyint(value);
   if (!(rounded <= 32767 && rounded >= -32767)) {
@@ -145,6 +146,7 @@ float vpf_RectFeature::activity(const uint32_t* integral, int32_t stride, float 
   }
   prepareStages();
   const int32_t stages = stageEndsE.size();
+  // Thresholds that close no stage leave no margin to average: 0, rather than 0 / 0.
   if (stages == 0) return 0;
   float running = 0;
   float margins = 0;
@@ -340,6 +342,7 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
   for (int64_t t = 0; t < int64_t{encoded} * tableSize; ++t) {
     maxTable = std::max(maxTable, std::fabs(tables[t]));
   }
+  // All-zero tables would divide by zero; they stay zero at any scale.
   const float tableScale = maxTable > 0 ? 32000 / maxTable : 1.0f;
 
   const int32_t stride = w + 1;
@@ -388,6 +391,8 @@ float vpf_CompactRectFeature::activity(const uint32_t* integral, int32_t stride,
     const int32_t classifiers = *d++;
     for (int32_t i = 0; i < classifiers; ++i) {
       const int32_t rects = *d++;
+      // In 64 bits, so that a window whose sums pass 32 bits gives its true bin rather than a
+      // wrapped one.
       int64_t acc = 0;
       for (int32_t r = 0; r < rects; ++r, d += 5) {
         const uint32_t* b = integral + d[1] * stride + d[0];

@@ -17,7 +17,9 @@ namespace pictor {
 // A rejection threshold at or below this closes no stage.
 constexpr double vpf_kNoStage = -1e20;
 
-// The table bin of a value: rounded to nearest, ties to even, and clamped to [0, size - 1].
+// The table bin of a value: rounded to nearest, ties to even, and clamped to [0, size - 1]. A
+// value beyond the int16 range takes the nearer end too, where wrapping it into 16 bits would send
+// a strong response to a bin at the other end of the table.
 int32_t vpf_tableBin(float value, int32_t size);
 
 class vpf_RectFeature : public vpf_Feature {
@@ -64,7 +66,8 @@ class vpf_RectFeature : public vpf_Feature {
   float testFalseNegativesE = 0;
 
  private:
-  // Throws unless the arrays fit each other and every corner lies in the window.
+  // Throws unless the arrays fit each other and every corner lies in the window: a model file
+  // that breaks this would be evaluated with reads beyond the arrays and the integral image.
   void check() const;
   void invalidate();
   void prepareOffsets(int32_t stride) const;
@@ -122,7 +125,8 @@ class vpf_CompactRectFeature : public vpf_Feature {
   float actAdjustE = 1;  // from table units back to activity
 
  private:
-  // Throws unless the data walks out exactly, with every rectangle in the window.
+  // Throws unless the data walks out exactly, with every rectangle in the window: walking data
+  // that does not would read beyond it and beyond the integral image.
   void check() const;
   // Calls visit(rect) with a pointer to each rectangle's five values.
   template <class Visit>

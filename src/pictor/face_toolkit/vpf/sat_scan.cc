@@ -86,6 +86,8 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   scannerE.patchWidthE = width;
   scannerE.patchHeightE = height;
 
+  // Every entry must be a feature: the scan evaluates each as one, and anything else in a model
+  // file would be taken for one.
   featureArrE.size(0);
   if (const auto* collection = featureE.as<ebs_ObjectCollection>()) {
     for (int32_t i = 0; i < collection->size(); ++i) {

@@ -34,7 +34,9 @@ class vpf_SatScanner : public ebs_Object {
  public:
   vpf_SatScanner() = default;
 
-  // Prepares the first scale for the image, or its section (none: all of it).
+  // Prepares the first scale for the image, or its section (none: all of it). Throws for a
+  // patch, border or scale step out of reason, which a model file could hold: they would make
+  // windows that read outside the work image or scales without end.
   void assign(const eim_ByteImage& image, const ets_IntRect& region) const;
 
   // Window positions at the current scale: every one at which the window lies inside the work
@@ -44,7 +46,8 @@ class vpf_SatScanner : public ebs_Object {
   void reset() const { xE = yE = 0; }
   // Steps along the row, then to the next row; false at the end of the scale.
   bool next(int32_t step = 1) const;
-  // False, keeping the position, for a window that does not fit.
+  // False, keeping the position, for a window that does not fit; like windowCount and next, it
+  // takes the windows flush with the last column and row.
   bool goTo(int32_t x, int32_t y) const;
 
   // The window's activity by the feature, or -1 without asking it when the window's variance
@@ -63,7 +66,7 @@ class vpf_SatScanner : public ebs_Object {
   bool goTo(const ets_Float3DVec& uls) const;
 
   // The next scale up; false, changing nothing, past the scale limit. Throws for a step that
-  // does not make the scale larger.
+  // does not make the scale larger, where a scan would never end.
   bool nextScale() const;
   // Jumps forward to a larger scale; false past the scale limit.
   bool goToScale(float scale) const;
