@@ -31,7 +31,9 @@ class vbf_LocalScanner : public ebs_Object {
   void setRegion(const ets_IntRect& region) const;
 
   void start() const;
-  // Whether a window fits into the region.
+  // Whether the region holds a row of positions. The searches ask before they evaluate the
+  // region's first window: in one narrower than the window that would read column words outside
+  // the region, and one exactly as wide has no position index that a later stage could go back to.
   bool hasWindow() const {
     return rowPositions() > 0 && regionE.y2() - regionE.y1() - patchHeightE > 0;
   }

@@ -261,7 +261,8 @@ void vbf_ScanSearch::scanFirstFeature(Search& search) const {
   }
   scan.setRegion(ets_IntRect(0, 0, scan.bitWidth(), scan.bitHeight()));
 
-  // Keep the refined windows that the full feature accepts.
+  // Keep the refined windows that the full feature accepts: one that it rejects would otherwise
+  // be reported as a face whenever the first feature is the only one.
   int32_t kept = 0;
   for (int32_t i = 0; i < candidatesE.size(); ++i) {
     if (candidateActsE[i] > 0) {

@@ -50,7 +50,8 @@ class vbf_BitScanner {
 
   void setRegion(const ets_IntRect& region) const;
   // The positions around a full-image index, from cx - width / 2 to cx + width - 2 across and
-  // alike down: for a width of 3 the position and its two neighbours.
+  // alike down: for a width of 3 the position and its two neighbours. The region ends one column
+  // and row short of cx + width + patch - 1, since next takes the window flush with its end.
   void setRegionAround(int32_t index, int32_t width, int32_t height) const;
   const ets_IntRect& region() const { return regionE; }
 
