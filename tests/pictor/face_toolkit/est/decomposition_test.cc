@@ -1,4 +1,5 @@
 #include "pictor/face_toolkit/est/eigen/decomposition.h"
+#include "pictor/face_toolkit/est/eigen/tridiagonal.h"
 
 #include <gmock/gmock.h>
 
@@ -59,6 +60,14 @@ TEST(SymmetricEigen, SelectsARangeAndClampsNegativeValues) {
   mat = {{0, 1}, {1, 0}};
   est_symmetricEigen(mat, values, vectors);
   EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {1, 0}));
+}
+
+TEST(TridiagonalEigenValues, SeparatesCloseValuesBesideRowsOfZeros) {
+  // The zero rows come loose at once, so the block above them converges under its own shift.
+  const ets_FloatMat band = {{1, 0.001f, 0, 0}, {0.001f, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  ebs_FloatArr values;
+  est_tridiagonalEigenValues(band, values);
+  EXPECT_THAT(values, Pointwise(FloatNear(1e-6), {1.001f, 0.999f, 0.0f, 0.0f}));
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ class ShiftedSolver {
 
 class EigenvectorSearch {
  public:
-  EigenvectorSearch(const est_Tridiagonal& band, bool complete, ebs_FloatArr& values)
-      : bandE(band), completeE(complete), valuesE(values), randomE(values[0]) {
+  // The start vectors come from the random sequence begun at `seed`.
+  EigenvectorSearch(const est_Tridiagonal& band, bool complete, ebs_FloatArr& values, double seed)
+      : bandE(band), completeE(complete), valuesE(values), randomE(seed) {
     while (startsE.size() < std::min(band.size(), kMaxStartVectors)) {
       startsE.push_back(randomVector());
     }
@@ -181,7 +182,8 @@ class EigenvectorSearch {
       basis.push_back(rows[index] = vec);
       largest = std::max(largest, std::abs(valuesE[index]));
     }
-    // Any basis will do for eigenvalues that vanish.
+    // Any basis will do for eigenvalues that vanish. When every eigenvalue is 0 this also keeps
+    // the subspace iteration below from shrinking the basis to zero vectors.
     if (largest == 0 || largest < kNegligibleShare * valuesE.max()) return;
 
     const Vectors vectors = iterateSubspace(basis, remaining);
@@ -222,14 +224,21 @@ void est_tridiagonalEigenVectors(const est_Tridiagonal& band, bool complete, ebs
     vectors.setIdentity(values.size());
     return;
   }
-  // The search's thresholds suit eigenvalues of about 1. Scaling by a power of two is exact.
+  // The sequence of start vectors is begun from the first eigenvalue as listed, or from its
+  // inverse when that is 1 or more.
+  const double seed = std::abs(values[0]) < 1 ? values[0] : 1.0 / values[0];
+  // The search's thresholds (a solution's growth past 1 and 10000, the pivot guard) suit
+  // eigenvalues of about 1. An eigenvalue of 10^8, as of a cluster in pixels, is known in float
+  // only to a few units, so no start vector would grow past 1, and every vector would fall to the
+  // subspace iteration, which leaves close eigenvalues' vectors mixed. Scaling by a power of two is
+  // exact.
   int exponent;
   std::frexp(values[0], &exponent);
   est_Tridiagonal scaled = band;
   scaleByPowerOfTwo(scaled.diagonal, -exponent);
   scaleByPowerOfTwo(scaled.beside, -exponent);
   scaleByPowerOfTwo(values, -exponent);
-  vectors = EigenvectorSearch(scaled, complete, values).run();
+  vectors = EigenvectorSearch(scaled, complete, values, seed).run();
   scaleByPowerOfTwo(values, exponent);
 
   for (int32_t i = vectors.height() - 1; i >= 0; --i) {

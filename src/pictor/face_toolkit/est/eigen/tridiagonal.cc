@@ -120,6 +120,8 @@ void est_tridiagonalEigenValues(const ets_FloatMat& mat, ebs_FloatArr& values) {
   int32_t size = band.size();
   for (int32_t sweeps = 0; size > 1 && sweeps <= kMaxSweepsPerRow * band.size(); ++sweeps) {
     sweep(d, e, size, shiftFor(d[size - 2], d[size - 1], e[size - 2]));
+    // "At most" rather than "below": a trailing block of exact zeros must come loose too, or the
+    // rows above it would go on with a shift of 0 and their eigenvalues would not converge.
     while (size > 1 && square(e[size - 2]) <=
                            kNegligibleSquareShare * (square(d[size - 2]) + square(d[size - 1]))) {
       e[--size - 1] = 0;
