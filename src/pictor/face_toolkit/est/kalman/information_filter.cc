@@ -57,6 +57,8 @@ void est_KalmanSRIF::init() {
   informationE = rootE * runE.x;
 }
 
+// Before init the root and the information vector are empty: a time update would do nothing, and a
+// measurement update would solve for an empty state and lose the estimate.
 void est_KalmanSRIF::requireInit() const {
   if (informationE.empty() || informationE.size() != stateSize()) {
     throw ert_Error("est_KalmanSRIF : the filter is not initialized");

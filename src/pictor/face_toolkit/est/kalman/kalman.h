@@ -89,7 +89,9 @@ class est_Kalman : public ebs_Object {
   // Brings the transition and the process noise to that step. False when they were there already.
   bool discretize(float step);
 
-  // The measurement noise of the pending measurements.
+  // The measurement noise of the pending measurements: R's leading block, taken without resizing R.
+  // Shrinking R to the pending count would lose the noise of the other measurements for every later
+  // update with more of them, and for the filter as it is written out.
   ets_FloatMat pendingNoiseCov() const;
   void dropPending();
 
