@@ -15,7 +15,8 @@ using eim_pixels::eachChannel;
 
 constexpr int64_t kOne = 0x10000;  // 1.0 in 16.16
 
-// The inverse transform in 16.16.
+// The inverse transform in 16.16, in 64 bits: with sides of up to 32768 pixels a position can pass
+// 2^31, and in 32 bits it would wrap round to a pixel far from the one it names.
 struct FixedMap {
   int64_t a, b, c, d, tx, ty;  // source x = tx + a x + b y, source y = ty + c x + d y
 

@@ -16,7 +16,8 @@ using eim_rescale::stepFor;
 using eim_rescale::Tap;
 using eim_rescale::tapAt;
 
-// The integer below a position, as the warps find it: rounding x - 0.49999.
+// The integer below a position, as the warps find it: rounding x - 0.49999. It is kept in 32 bits:
+// reduced to 16, a position beyond 32767 would wrap round and sample the opposite edge.
 int32_t lowerIndex(float position) {
   return base::SaturatingCast<int32_t>(
       std::nearbyint(static_cast<float>(static_cast<double>(position) - 0.49999)));
@@ -97,7 +98,9 @@ void warpAffine(Image& target, const Image& given, const ets_Float2DAlt& transfo
   }
 }
 
-// Wraps a position into [0, size) and gives its integer part and the next index around.
+// Wraps a position into [0, size) and gives its integer part and the next index around. It wraps
+// as often as it takes: a rotated position can lie more than one size out (a narrow image turned
+// about a point of its own), and wrapping it only once would index outside the source.
 struct Wrapped {
   int32_t index;
   int32_t next;
