@@ -190,7 +190,8 @@ eim_Image& eim_SegmLCByteImage::copy(const eim_Image& source, const ets_IntRect&
   const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&source);
   if (!lc || lc->log2SizeRatioE == 0) {
     size(w, h);
-    if (w > 0 && h > 0) copy(0, 0, source, clipped, eim_UV_SAMPLE_FAST);
+    // A section that misses the source leaves nothing to copy, which the paste refuses.
+    copy(0, 0, source, clipped, eim_UV_SAMPLE_FAST);
     return *this;
   }
   // Sub-sampled chroma stays so: the new grid keeps the chroma pixels that the section meets.
@@ -375,7 +376,8 @@ ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, const ets_IntR
   if (!workE) workE = ert_make<eim_SegmLCByteImage>();
   eim_SegmLCByteImage& work = *workE;
   work.copy(source, section);
-  if (work.size() == 0) {  // the section lies outside the source
+  // An empty source leaves nothing to sample from.
+  if (work.size() == 0) {
     size(0, 0);
     return section;
   }
@@ -451,6 +453,8 @@ void eim_SegmLCByteImage::readImage(esm_InStream& in) {
     uvOffsetXE = uvOffsetYE = 0;
   }
   in.label("chrominance image (uv):") >> *chromaE;
+  // A stored ratio, offset or chroma size that breaks the planes' rule would have the conversions
+  // and copies index past the chroma plane, so such a stream is refused.
   const bool offsetsValid = log2SizeRatioE >= 0 && log2SizeRatioE < 31 && uvOffsetXE >= 0 &&
                             uvOffsetYE >= 0 && uvOffsetXE < (1 << log2SizeRatioE) &&
                             uvOffsetYE < (1 << log2SizeRatioE);

@@ -95,6 +95,9 @@ TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
   EXPECT_TOOLKIT_ERROR(
       lc.copy(9, 0, ImageOf<eim_ByteImage>({{5}}), ets_IntRect(0, 0, 1, 1), eim_UV_SAMPLE_FAST),
       "no section shared");
+  // A section that misses the source is refused by the copy into a new size too.
+  EXPECT_TOOLKIT_ERROR(lc.copy(ImageOf<eim_ByteImage>({{5}}), ets_IntRect(3, 3, 5, 5)),
+                       "no section shared");
 }
 
 TEST(ChromaResampling, HalvesAndDoublesPlanes) {
