@@ -193,7 +193,9 @@ Section limited(const egr_Bitmap& bitmap, int32_t x, int32_t y, int32_t width, i
           std::min<int64_t>(height, int64_t{bitmap.height()} - y)};
 }
 
-// Copies the rows of a section unchanged, as far as both sections reach.
+// Copies the rows of a section unchanged, as far as both sections reach. The unscaled paths copy
+// through it after cutting the sections too: rows copied with the sizes as given would run past
+// the end of either bitmap.
 void copySectionRows(egr_Bitmap& target, const Section& to, const egr_Bitmap& source,
                      const Section& from) {
   const int64_t bytesPerPixel = source.bitsPerPixel() / 8;

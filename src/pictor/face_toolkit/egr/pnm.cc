@@ -16,7 +16,9 @@ constexpr uint8_t kLastBlankByte = 32;  // blanks and control bytes end a number
 constexpr uint8_t kCarriageReturn = 13;
 constexpr int32_t kRgbBytes = 3;
 
-// The error frame of the codecs' writers: the function, where it failed, and the message.
+// The error frame of the codecs' writers: the function, where it failed, and the message. The
+// place is the one these messages have always named, file and line together, so that the texts
+// stay those that logs and callers know; it is not this file's own.
 [[noreturn]] void throwFramed(const char* function, const char* file, int32_t line,
                               const char* message) {
   throw ert_Error("Function: %s\nFile    : %s\nLine    : %d\nMessage : %s\n", function, file, line,
