@@ -162,7 +162,8 @@ class CompactFstImpl final : public CacheImpl<A> {
   }
 
   // Whether the elements of every state lie in the store and decode to arcs that lead to states,
-  // after at most one final weight.
+  // after at most one final weight. A file that fails this would have its arcs read from outside
+  // the store, or lead to states that do not exist.
   bool StoreIsSound() const {
     typename Store::Cursor cursor(*store_);
     const StateId num_states = store_->NumStates();

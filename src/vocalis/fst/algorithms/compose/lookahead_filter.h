@@ -47,7 +47,9 @@ class LookAheadMatcher final : public Matcher {
   TropicalWeight Final(StateId s) const override { return matcher_->Final(s); }
   ptrdiff_t Priority(StateId s) const override { return matcher_->Priority(s); }
 
-  // Whether the wrapped matcher looks ahead. Logs each time that it does not.
+  // Whether the wrapped matcher looks ahead. Logs each time that it does not. Its flags alone do
+  // not decide: a matcher that claims the look-ahead bits without the look-ahead interface would
+  // leave the calls below nothing to call.
   bool LookAheadCheck() {
     if (!lookahead_) {
       lookahead_ = lookahead_matcher_ && (matcher_->Flags() & kLookAheadSides);
