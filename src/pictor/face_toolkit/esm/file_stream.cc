@@ -81,6 +81,8 @@ void esm_InFStream::open(const ert_String& file, esm_IOType type) {
   if (handleE == -1) throwOpenError(errno, file);
   ownsHandleE = true;
 
+  // A directory opens for reading, but every read of it fails: it is refused here, as the access
+  // error's text says, rather than read as an empty file.
   struct stat64 status {};
   if (fstat64(handleE, &status) != 0 || S_ISDIR(status.st_mode)) {
     close();

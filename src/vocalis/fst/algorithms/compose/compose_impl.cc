@@ -66,6 +66,8 @@ class ComposeFstMatcher final : public Matcher {
   bool Find(Label label) override {
     matches_.clear();
     position_ = 0;
+    // As from every matcher, epsilon gives the implicit loop and then the epsilon arcs, here those
+    // of the composition; the loop alone would hide the composed arcs that move on epsilons.
     if (label == kEpsilon) matches_.push_back(ImplicitLoop<StdArc>(side_, state_));
     impl_->FindArcs(state_, side_, label == kNoLabel ? kEpsilon : label, *matcher1_, *matcher2_,
                     &matches_);
