@@ -108,7 +108,10 @@ float egc_APhBunchCue::dispRange(const egc_APhCue& probe, int32_t start, int32_t
 float egc_APhBunchCue::fastDisp(const egc_APhCue& probe, float fraction,
                                 ets_Float2DVec& displacement, ebs_FloatArr& sims,
                                 ebs_IntArr& indices) const {
-  return fastDispRange(probe, fraction, 0, lengthE, displacement, sims, indices);
+  egc_checkEntryRange(0, lengthE, std::min(lengthE, probe.size()),
+                      "float egc_APhBunchCue::fastDisp( const egc_APhCue& cueA, float fractionA, "
+                      "ets_Float2DVec& vecA, ... ) const");
+  return rankedDisp(probe, fraction, 0, lengthE, true, displacement, sims, indices);
 }
 
 float egc_APhBunchCue::fastDispRange(const egc_APhCue& probe, float fraction, int32_t start,
@@ -117,7 +120,13 @@ float egc_APhBunchCue::fastDispRange(const egc_APhCue& probe, float fraction, in
   egc_checkEntryRange(start, count, std::min(lengthE, probe.size()),
                       "float egc_APhBunchCue::fastDispRange( const egc_APhCue& cueA, float "
                       "fractionA, int32 startA, int32 countA, ... ) const");
-  const bool whole = start == 0 && count == lengthE;
+  // Even over the whole jets the range form ranks and compares normalised over the range.
+  return rankedDisp(probe, fraction, start, count, false, displacement, sims, indices);
+}
+
+float egc_APhBunchCue::rankedDisp(const egc_APhCue& probe, float fraction, int32_t start,
+                                  int32_t count, bool whole, ets_Float2DVec& displacement,
+                                  ebs_FloatArr& sims, ebs_IntArr& indices) const {
   sims.size(countE);
   indices.size(countE);
   indices.fillSequence();

@@ -41,6 +41,10 @@ class egc_APhBunchCue : public egc_APhHomCueArr {
 
  private:
   const egc_APhCue& requirePhaseJet(const evc_Cue& other, const char* signature) const;
+  // The ranked search over [start, start + count): by magnitude products and whole-jet
+  // displacements when `whole`, else by correlations and displacements over the range.
+  float rankedDisp(const egc_APhCue& jet, float fraction, int32_t start, int32_t count, bool whole,
+                   ets_Float2DVec& displacement, ebs_FloatArr& sims, ebs_IntArr& indices) const;
 };
 
 class egc_APhBunchCueArr : public evc_CueCollection {

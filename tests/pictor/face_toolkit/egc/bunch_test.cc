@@ -74,6 +74,14 @@ TEST(BunchCueTest, RankedFormEvaluatesOnlyTheBestRankedJets) {
   EXPECT_LE(bunch.fastDisp(probe, 0.01f, d, sims, indices), firstTwo);
   EXPECT_FLOAT_EQ(bunch.fastDispRange(probe, 1, 8, 24, d, sims, indices),
                   bunch.dispRange(probe, 8, 24, d));
+
+  // The range form normalises over its entries even when they are the whole jets.
+  egc_APhCue loud = probe;
+  for (int32_t e = 0; e < bank.size(); ++e) loud[e].abs *= 3;
+  const egc_APhBunchCue louder = BunchOf({loud});
+  EXPECT_FLOAT_EQ(louder.fastDispRange(probe, 1, 0, bank.size(), d, sims, indices),
+                  louder.dispRange(probe, 0, bank.size(), d));
+  EXPECT_NEAR(louder.fastDispRange(probe, 1, 0, bank.size(), d, sims, indices), 1, 1e-3);
 }
 
 TEST(BunchCueTest, RangesMustLieInsideBothJets) {
