@@ -80,10 +80,11 @@ void upsampleAlign(int32_t wavelet, const eim_AbsPhaseImage& raw, const ets_Floa
   const int64_t rowStride = int64_t{width} * length;
   if (t == width) {
     if (offset.sqrNorm() > 0) {
+      // The file and line are the place that this message has always named, part of its text.
       throw ert_Error(
           "void egc_APhHomTrf::upsampleAnPhaseCorrection(): (file %s, line %i) no shrinking but "
           "kOffsetA != 0",
-          "egc/jet_trafos.cc", __LINE__);
+          "vision/ardel_legacy/Kernel/common/src/GaborCue/APhHomTrf", 79);
     }
     for (int32_t y = 0; y < width; ++y) {
       std::copy(raw.row(y), raw.row(y) + width, jets + y * rowStride + int64_t{wavelet} * width);
