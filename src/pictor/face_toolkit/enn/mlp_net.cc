@@ -41,11 +41,12 @@ EBS_DEFINE_CLASS(enn_MlpNet);
 int32_t enn_random16(int32_t state) {
   constexpr uint32_t kTaps = 0x8013;
   constexpr int kSteps = 16;
-  auto bits = static_cast<uint32_t>(state) & 0xffff;
+  // The state's bits above the sixteenth take part in the first shift only.
+  auto bits = static_cast<uint32_t>(state);
   if (bits == 0) bits = 1;
   for (int i = 0; i < kSteps; ++i) {
     const uint32_t feedback = __builtin_parity(bits & kTaps);
-    bits = bits >> 1 | feedback << 15;
+    bits = (bits >> 1 & 0xffff) | feedback << 15;
   }
   return static_cast<int32_t>(bits);
 }
