@@ -84,6 +84,8 @@ bool DecoderFeatureIndex::OpenFromFileResource(tts::FileResource* fr) {
   maxid_ = maxid;
   xsize_ = xsize;
 
+  // Negative counts and a label set that a 16-bit label id cannot name, or that is empty and
+  // would leave the decoder no node to end on, fail as the count's read.
   int32_t size = 0;
   REQUIRE_AS(ReadField(*fr, &size) && size > 0 && size <= kMaxLabels,
              "fr->read(&size, sizeof(size), 1) == 1");

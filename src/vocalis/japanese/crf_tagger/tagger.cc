@@ -387,8 +387,9 @@ const char* Tagger::toString() {
 
 const char* Tagger::toStringInto(char* out, size_t out_size) {
   toString();
-  if (out_size <= os_.size() + 1) return nullptr;
-  memcpy(out, os_.c_str(), os_.size() + 1);
+  const size_t copied = std::min(out_size, os_.size());
+  memcpy(out, os_.data(), copied);
+  if (copied < out_size) out[copied] = '\0';
   return out;
 }
 
@@ -419,7 +420,10 @@ const char* Tagger::parseText(const char* text, size_t length) {
 
 const char* Tagger::parseTextInto(const char* text, size_t length, char* out, size_t out_size) {
   if (!readSentence(text, length) || !parse() || empty()) return nullptr;
-  return toStringInto(out, out_size);
+  toString();
+  if (out_size <= os_.size() + 1) return nullptr;
+  memcpy(out, os_.c_str(), os_.size() + 1);
+  return out;
 }
 
 }  // namespace speech::crf_tagger

@@ -292,6 +292,14 @@ TEST(CrfTagger, ParseTextWritesRowsWithLabelsAndProbabilities) {
   char large[256];
   EXPECT_STREQ(tagger->parseTextInto("one", 3, large, sizeof large), large);
   EXPECT_EQ(tagger->parseTextInto("", 0, large, sizeof large), nullptr);
+
+  // The output of the last parse, cut to the buffer; nothing is written beyond it.
+  tagger->setVerboseLevel(0);
+  tagger->parseText("one");
+  char cut[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(tagger->toStringInto(cut, 4), cut);
+  EXPECT_EQ(std::string(cut, 6), "one\txx");
+  EXPECT_STREQ(tagger->toStringInto(large, sizeof large), "one\tB\n\n");
 }
 
 TEST(CrfTagger, ParseTextWritesEachOfTheNbestSequences) {
