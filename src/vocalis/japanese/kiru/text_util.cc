@@ -1,5 +1,6 @@
 #include "vocalis/japanese/kiru/text_util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
@@ -55,16 +56,26 @@ constexpr char32_t kHiraganaVu = 0x3094;
 constexpr char32_t kHiraganaU = 0x3046;
 constexpr char32_t kVoicedSoundMark = 0x309B;
 
-// Converts code point by code point; `convert` may take a second code point and say so.
+// Converts code point by code point; `convert` may take a second code point and say so. Bytes
+// that do not decode are copied a character at a time, as any other text that is not kana.
 template <typename Convert>
 std::string ConvertKana(std::string_view text, Convert convert) {
-  const std::vector<char32_t> code_points = DecodeUtf8(text);
   std::string out;
-  for (size_t i = 0; i < code_points.size(); ++i) {
-    const char32_t next = i + 1 < code_points.size() ? code_points[i + 1] : 0;
+  while (!text.empty()) {
+    char32_t c;
+    size_t length;
+    if (!DecodeUtf8Char(text, &c, &length)) {
+      length = std::min(Utf8CharLength(static_cast<uint8_t>(text[0])), text.size());
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+      continue;
+    }
+    char32_t next = 0;
+    size_t next_length = 0;
+    DecodeUtf8Char(text.substr(length), &next, &next_length);
     bool used_next = false;
-    AppendCodePoint(convert(code_points[i], next, &used_next), &out);
-    i += used_next;
+    AppendCodePoint(convert(c, next, &used_next), &out);
+    text.remove_prefix(used_next ? length + next_length : length);
   }
   return out;
 }

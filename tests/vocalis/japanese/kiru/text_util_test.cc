@@ -63,6 +63,9 @@ TEST(KiruKana, ConvertsBetweenTheSyllabaries) {
   EXPECT_EQ(KatakanaToHiragana("\u30F4\u30A1\u30FC\u30A2a"), "\u3094\u3041\u30FC\u3042a");
   EXPECT_EQ(HiraganaToKatakana("\u3046\u309B\u3042\u3093\u30FC"), "\u30F4\u30A2\u30F3\u30FC");
   EXPECT_EQ(HiraganaToKatakana("\u3094\u3046"), "\u30F4\u30A6");
+  // Bytes that are no character are copied, and the text after them is converted still.
+  EXPECT_EQ(HiraganaToKatakana("\u3042\xC0\x80\u3044"), "\u30A2\xC0\x80\u30A4");
+  EXPECT_EQ(KatakanaToHiragana("\u30A2\xE3\x82"), "\u3042\xE3\x82");
 }
 
 TEST(KiruText, TellsWholeNumbers) {
