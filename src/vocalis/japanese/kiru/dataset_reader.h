@@ -8,6 +8,11 @@
 // ranges (uint32 count of lists, each a uint32 count of (uint16 lower, uint16 upper)), the counter
 // suffix pronunciation types (uint32 count, pairs of strings) and the kanji number model. The
 // tables that are searched by halving must be stored in ascending order of their keys.
+//
+// The structures inside the chunks (dictionary file, tries, arrays, connection matrix) log a
+// header that breaks their form, a wrong magic number included, and refuse it, where a failed
+// check would end the process: the image is voice data from outside, and a refused one leaves
+// the tokenizer unusable while the host application goes on.
 #pragma once
 
 #include <cstddef>

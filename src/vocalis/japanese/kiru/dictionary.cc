@@ -30,34 +30,24 @@ bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, si
     KIRU_LOG(ERROR) << "Failed to open a dictionary file from image";
     return false;
   }
-  const DictionaryFileSection* keys =
-      DictionaryFileCodec::Find(sections, codec->GetSectionNameForKey());
-  if (keys == nullptr) {
-    KIRU_LOG(ERROR) << "Failed to open key trie image.";
+  // Each structure in the order of its section, each failing with its own line.
+  const auto open = [&](std::string_view name, auto* structure, const char* failure) {
+    const DictionaryFileSection* section = DictionaryFileCodec::Find(sections, name);
+    if (section != nullptr && structure->Open(Bytes(section->data), section->data.size())) {
+      return true;
+    }
+    KIRU_LOG(ERROR) << failure;
     return false;
-  }
-  const DictionaryFileSection* values =
-      DictionaryFileCodec::Find(sections, codec->GetSectionNameForValue());
-  if (values == nullptr) {
-    KIRU_LOG(ERROR) << "Failed to open value trie image.";
-    return false;
-  }
-  const DictionaryFileSection* tokens =
-      DictionaryFileCodec::Find(sections, codec->GetSectionNameForTokens());
-  if (tokens == nullptr) {
-    KIRU_LOG(ERROR) << "Failed to open token array image.";
+  };
+  if (!open(codec->GetSectionNameForKey(), &key_trie_, "Failed to open key trie image.") ||
+      !open(codec->GetSectionNameForValue(), &value_trie_, "Failed to open value trie image.") ||
+      !open(codec->GetSectionNameForTokens(), &token_array_, "Failed to open token array image.")) {
     return false;
   }
   const DictionaryFileSection* frequent_pos =
       DictionaryFileCodec::Find(sections, codec->GetSectionNameForPos());
   if (frequent_pos == nullptr) {
     KIRU_LOG(ERROR) << "Failed to get frequent pos section.";
-    return false;
-  }
-  if (!key_trie_.Open(Bytes(keys->data), keys->data.size()) ||
-      !value_trie_.Open(Bytes(values->data), values->data.size()) ||
-      !token_array_.Open(Bytes(tokens->data), tokens->data.size())) {
-    KIRU_LOG(ERROR) << "Failed to open a trie or the token array.";
     return false;
   }
   // A key id is the rank of its terminal node, so every id below the count can be looked up.

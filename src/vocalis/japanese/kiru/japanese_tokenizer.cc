@@ -105,7 +105,7 @@ bool JapaneseTokenizer::Init(const char* image, size_t size,
   }
   if (!connector_.Open(reinterpret_cast<const uint8_t*>(dataset_.connection.data()),
                        dataset_.connection.size())) {
-    return fail("Failed to open the connection matrix.");
+    return fail("Failed to allocate connector.");
   }
   span_id_ = dataset_.rule_ids[kSpanRule];
   number_id_ = dataset_.rule_ids[kNumberRule];

@@ -198,7 +198,8 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
           << "First token cannot become the SameAsPrevPos.";
     }
     if (token.has_accent) {
-      KIRU_CHECK_LE(token.accent_type, kCrammedAccentMax);
+      KIRU_CHECK_WITH_TEXT(token.accent_type <= kCrammedAccentMax,
+                           "(token_info.accent_type) <= (kCrammedAccentMax)");
       KIRU_CHECK_GE(token.accent_type, 0);
       flags |= token.accent_type;
     } else {
@@ -212,7 +213,8 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
     if (i + 1 == tokens.size()) flags |= kLastTokenFlag;
     output->push_back(static_cast<char>(flags));
 
-    KIRU_CHECK_LE(token.cost, kCostMax) << "Assuming cost is within 15bits.";
+    KIRU_CHECK_WITH_TEXT(token.cost <= kCostMax, "(token->cost) <= (kCostMax)")
+        << "Assuming cost is within 15bits.";
     KIRU_CHECK_GE(token.cost, 0);
     if (token.crammed_cost) {
       output->push_back(static_cast<char>(kCrammedCostFlag | (token.cost >> 8)));
@@ -223,7 +225,7 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
 
     switch (flags & kPosTypeFlagMask) {
       case kFrequentPosFlag:
-        KIRU_CHECK_GE(token.id_in_frequent_pos_map, 0);
+        KIRU_CHECK_WITH_TEXT(token.id_in_frequent_pos_map >= 0, "(id) >= (0)");
         output->push_back(static_cast<char>(token.id_in_frequent_pos_map));
         break;
       case kFullPosFlag:
@@ -242,8 +244,9 @@ void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
       output->push_back(static_cast<char>(token.value_id >> (8 * byte)));
     }
   }
-  KIRU_CHECK(output->size() > start &&
-             static_cast<uint8_t>((*output)[start]) != GetTokensTerminationFlag());
+  KIRU_CHECK_WITH_TEXT(output->size() > start &&
+                           static_cast<uint8_t>((*output)[start]) != GetTokensTerminationFlag(),
+                       "(*output)[0] != GetTokensTerminationFlag()");
 }
 
 bool ReverseDictionaryCodec::DecodeToken(std::string_view bytes, TokenInfo* token, bool* more,

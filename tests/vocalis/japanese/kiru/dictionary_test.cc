@@ -122,10 +122,16 @@ TEST(ReverseCodec, RefusesTokensBeyondTheForm) {
   EXPECT_DEATH(codec.EncodeTokens(token([](TokenInfo* t) { t->lid = 4096; }), &bytes),
                "Too large pos id: lid 4096, rid 0");
   EXPECT_DEATH(codec.EncodeTokens(token([](TokenInfo* t) { t->cost = 0x8000; }), &bytes),
-               "Assuming cost is within 15bits.");
+               "CHECK \\[\\(token->cost\\) <= \\(kCostMax\\)\\] Assuming cost is within 15bits.");
   EXPECT_DEATH(codec.EncodeTokens(
                    token([](TokenInfo* t) { t->has_accent = true, t->accent_type = 8; }), &bytes),
-               "accent_type");
+               "CHECK \\[\\(token_info.accent_type\\) <= \\(kCrammedAccentMax\\)\\]");
+  EXPECT_DEATH(codec.EncodeTokens(token([](TokenInfo* t) {
+                                    t->pos_type = TokenInfo::kFrequentPos,
+                                    t->id_in_frequent_pos_map = -1;
+                                  }),
+                                  &bytes),
+               "CHECK \\[\\(id\\) >= \\(0\\)\\]");
   EXPECT_DEATH(codec.EncodeTokens(token([](TokenInfo* t) { t->value_id = 1 << 24; }), &bytes),
                "Too large word trie: ID = 16777216, limit = 16777215");
   EXPECT_DEATH(codec.EncodeTokens(
@@ -242,6 +248,16 @@ TEST(SystemDictionary, RefusesMissingSections) {
   EXPECT_THAT(logged, HasSubstr("codec must not be nullptr"));
   EXPECT_THAT(logged, HasSubstr("Failed to open key trie image."));
   EXPECT_FALSE(codec.ReadTokenForReverseLookup("", nullptr, nullptr));
+
+  // A section that is there but does not open fails with the line of its structure.
+  const std::string trie = test_support::WriteLoudsTrie({"a"});
+  const std::string broken = DictionaryFileCodec().WriteSections(
+      {{"key", trie}, {"value", std::string(8, '\0')}, {"tokens", ""}, {"freq_pos", ""}});
+  const AlignedImage broken_image(broken);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(dictionary.Open(&codec, broken_image.data(), broken_image.size()));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("Failed to open value trie image."));
 }
 
 }  // namespace

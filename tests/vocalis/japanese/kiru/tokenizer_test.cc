@@ -252,7 +252,7 @@ TEST(Segmenter, RefusesAnImageThatSegmentingCouldNotTrust) {
       {"a cut connector",
        {word},
        [](auto* c) { c->connection.resize(c->connection.size() - 4); },
-       "Failed to open the connection matrix."},
+       "Failed to allocate connector."},
       {"a frequent part of speech",
        {word, word},
        [](auto* c) {
