@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/linguistic/items/linguistic_item.h"
 
-#include "base/logging.h"
+#include <algorithm>
+
 #include "base/strings.h"
 #include "vocalis/framework/log/engine_log.h"
 
@@ -18,7 +19,7 @@ float LinguisticItem::GetFloat(std::string_view key) const {
 
 bool LinguisticItem::AppendSibling(LinguisticItem* other) {
   if (other == this) {
-    LOG(ERROR) << "Cannot be your own sibling";
+    FenraLog(kFenraError, "Cannot be your own sibling");
     return false;
   }
   LinguisticItem* last = this;
@@ -77,10 +78,39 @@ bool LinguisticItem::SetLastDaughter(LinguisticItem* daughter) {
   return true;
 }
 
-LinguisticItem* LinguisticStream::AppendNew() {
-  items_.push_back(std::make_unique<LinguisticItem>());
-  LinguisticItem* item = items_.back().get();
+LinguisticItem* LinguisticStream::AppendNew() { return Adopt(std::make_unique<LinguisticItem>()); }
+
+LinguisticItem* LinguisticStream::Append(LinguisticItem* item) {
+  // The old stream gives the item up, so that neither it nor its clearing reaches into this one.
+  std::unique_ptr<LinguisticItem> owned =
+      item->stream_ != nullptr ? item->stream_->Remove(item) : nullptr;
+  if (owned == nullptr) return nullptr;
+  owned->parent_ = nullptr;
+  return Adopt(std::move(owned));
+}
+
+std::unique_ptr<LinguisticItem> LinguisticStream::Remove(LinguisticItem* item) {
+  const auto found = std::find_if(items_.begin(), items_.end(),
+                                  [item](const auto& owned) { return owned.get() == item; });
+  if (found == items_.end()) return nullptr;
+  std::unique_ptr<LinguisticItem> owned = std::move(*found);
+  items_.erase(found);
+  if (item->prev_ != nullptr) item->prev_->next_ = item->next_;
+  if (item->next_ != nullptr) item->next_->prev_ = item->prev_;
+  if (head_ == item) head_ = item->next_;
+  if (tail_ == item) tail_ = item->prev_;
+  item->prev_ = nullptr;
+  item->next_ = nullptr;
+  item->stream_ = nullptr;
+  return owned;
+}
+
+LinguisticItem* LinguisticStream::Adopt(std::unique_ptr<LinguisticItem> owned) {
+  LinguisticItem* item = owned.get();
+  items_.push_back(std::move(owned));
   item->stream_ = this;
+  item->prev_ = nullptr;
+  item->next_ = nullptr;
   if (head_ == nullptr) {
     head_ = item;
   } else {

@@ -83,6 +83,11 @@ class LinguisticStream {
   // A new item without features or links, after the tail.
   LinguisticItem* AppendNew();
 
+  // Moves an item, of this stream or another, after the tail and returns it: its old neighbours
+  // are joined, its parent is left behind, its features and daughters go with it. Null, with
+  // nothing changed, for an item that no stream holds.
+  LinguisticItem* Append(LinguisticItem* item);
+
   // The n-th item from the head; null when there is none.
   LinguisticItem* ItemAt(int n) const;
 
@@ -92,6 +97,11 @@ class LinguisticStream {
   void Clear();
 
  private:
+  // Takes the item's ownership and its place out of this stream, joining its neighbours.
+  std::unique_ptr<LinguisticItem> Remove(LinguisticItem* item);
+  // Links an owned item after the tail.
+  LinguisticItem* Adopt(std::unique_ptr<LinguisticItem> item);
+
   std::vector<std::unique_ptr<LinguisticItem>> items_;
   LinguisticItem* head_ = nullptr;
   LinguisticItem* tail_ = nullptr;

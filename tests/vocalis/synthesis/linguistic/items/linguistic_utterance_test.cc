@@ -45,7 +45,11 @@ TEST_F(LinguisticUtteranceTest, RefusesLinksOfAnItemToItself) {
   EXPECT_FALSE(item->SetFirstDaughter(item));
   EXPECT_FALSE(item->SetLastDaughter(item));
   EXPECT_FALSE(item->AppendSibling(item));
-  EXPECT_THAT(log_.Take(), HasSubstr("An item's prev cannot be itself"));
+  EXPECT_EQ(log_.LevelOf("Cannot be your own sibling"), kFenraError);
+  const std::string lines = log_.Take();
+  EXPECT_THAT(lines, HasSubstr("An item's prev cannot be itself"));
+  // The sibling refusal is the one link error written without the engine's source prefix.
+  EXPECT_THAT(lines, HasSubstr("\nCannot be your own sibling\n"));
 }
 
 TEST_F(LinguisticUtteranceTest, DaughterLinksCoverTheirRun) {
@@ -69,6 +73,46 @@ TEST_F(LinguisticUtteranceTest, DaughterLinksCoverTheirRun) {
   parent->SetFirstDaughter(nullptr);
   EXPECT_EQ(parent->first_daughter(), nullptr);
   EXPECT_EQ(parent->last_daughter(), b);
+}
+
+TEST_F(LinguisticUtteranceTest, AppendingMovesAnItemWithItsDaughtersAndWithoutItsParent) {
+  LinguisticStream parents;
+  LinguisticStream from;
+  LinguisticStream to;
+  LinguisticStream below;
+  LinguisticItem* parent = parents.AppendNew();
+  LinguisticItem* a = from.AppendNew();
+  LinguisticItem* moved = from.AppendNew();
+  LinguisticItem* c = from.AppendNew();
+  LinguisticItem* daughter = below.AppendNew();
+  parent->SetFirstDaughter(a);
+  parent->SetLastDaughter(c);
+  moved->SetFirstDaughter(daughter);
+  moved->features().SetString("name", "moved");
+  LinguisticItem* before = to.AppendNew();
+
+  EXPECT_EQ(to.Append(moved), moved);
+  EXPECT_EQ(moved->stream(), &to);
+  EXPECT_EQ(moved->parent(), nullptr);
+  EXPECT_EQ(moved->prev(), before);
+  EXPECT_EQ(moved->next(), nullptr);
+  EXPECT_EQ(to.tail(), moved);
+  EXPECT_EQ(moved->first_daughter(), daughter);
+  EXPECT_EQ(moved->name(), "moved");
+  // The stream it left is whole without it.
+  EXPECT_EQ(from.Length(), 2);
+  EXPECT_EQ(a->next(), c);
+  EXPECT_EQ(c->prev(), a);
+  EXPECT_TRUE(ValidateStream(to));
+
+  // Its own stream's head goes to the tail; an item that no stream holds is refused.
+  EXPECT_EQ(from.Append(a), a);
+  EXPECT_EQ(from.head(), c);
+  EXPECT_EQ(from.tail(), a);
+  EXPECT_EQ(c->next(), a);
+  LinguisticItem loose;
+  EXPECT_EQ(to.Append(&loose), nullptr);
+  EXPECT_EQ(to.Length(), 2);
 }
 
 TEST_F(LinguisticUtteranceTest, CountsDaughtersWithinTheirOwnRun) {
