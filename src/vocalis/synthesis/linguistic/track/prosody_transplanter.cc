@@ -101,13 +101,15 @@ bool ProsodyTransplanter::Transplant(LinguisticUtterance* target, const Track& f
         target_length, source_length);
     return false;
   }
+  if (unit_type != "diphone" && unit_type != "phone") return true;
+  // Both walks read the f0 of a frame's first channel, which a track without either lacks.
   if (f0_track.num_frames() == 0 || f0_track.num_channels() == 0) {
     FENRA_LOG_ERROR("The f0 track has no values");
     return false;
   }
   if (unit_type == "diphone") {
     TransplantDiphones(target, f0_track, source);
-  } else if (unit_type == "phone") {
+  } else {
     TransplantPhones(target, f0_track, source);
   }
   return true;

@@ -102,6 +102,10 @@ TEST_F(ProsodyTransplanterTest, RefusesUtterancesOfDifferentLengths) {
   EXPECT_THAT(log_.Take(), HasSubstr("target length = 3 original length = 2"));
   EXPECT_FALSE(ProsodyTransplanter::Transplant(source.get(), Track(), *source, "phone"));
   EXPECT_THAT(log_.Take(), HasSubstr("The f0 track has no values"));
+  // A unit type that neither walk serves reads no track, so it succeeds without writing.
+  EXPECT_TRUE(ProsodyTransplanter::Transplant(source.get(), Track(), *source, "halfphone"));
+  EXPECT_EQ(source->specifications().head()->Find("uf"), nullptr);
+  EXPECT_EQ(log_.Take(), "");
 }
 
 TEST_F(ProsodyTransplanterTest, TakesTargetsFromTheChosenPath) {
