@@ -13,7 +13,8 @@ namespace {
 constexpr char kSilence[] = "sil";
 
 // The daughters of a message item, from its first to its last inclusive, within the list below.
-// None when either link is unset.
+// None when either link is unset: an unset link reads as 0, which would hand an item without
+// daughters, such as a pause word, a copy of the first daughter of the whole list.
 template <typename Item>
 std::pair<int, int> DaughterRange(const Item& item, int list_size) {
   if (!item.has_first_daughter() || !item.has_last_daughter() || list_size <= 0) return {0, 0};
@@ -176,6 +177,7 @@ bool ConvertUtteranceWithProns(const UtteranceP& message, const tts::Phonology& 
     const auto [token, word] = AppendWord(phrase, utterance);
     token->features().SetString("name", message_word.spelling());
     token->features().SetString("spelling", message_word.spelling());
+    // An unset parent reads as 0; taking it would give the word the first token's characters.
     if (message_word.has_parent() &&
         message_word.parent() < static_cast<uint32_t>(message.tokens_size())) {
       const Token& message_token = message.tokens(message_word.parent());

@@ -171,7 +171,9 @@ bool ConvertVoicemodAtWordLevel(const Word& message_word, int word_index,
                                 bool allow_advanced_voicemod, LinguisticItem* word) {
   if (!message_word.has_voice_mod()) return true;
   const tts::VoiceMod& voice_mod = message_word.voice_mod();
-  // Grammars write voice modifications too, so the synthesis takes none on trust.
+  // Grammars write voice modifications too, so the synthesis takes none on trust: a scale that is
+  // zero, negative or not finite would ask the voices for durations and pitches that no frame
+  // count or pitch period can hold.
   if (const std::string problem = tts::VoiceModProblem(voice_mod); !problem.empty()) {
     LOG(ERROR) << "Invalid voice modification of word " << word_index << ": " << problem;
     return false;
