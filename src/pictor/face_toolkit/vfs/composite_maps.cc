@@ -27,6 +27,7 @@ const ets_VectorMap& vfs_SplitMap::map(const ets_FloatVec& in, ets_FloatVec& out
   constexpr const char* kSignature =
       "const ets_VectorMap& vfs_SplitMap::map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA "
       ") const";
+  // A negative offset or size would slice from before the input's first element.
   if (std::min({offs1E, size1E, offs2E, size2E}) < 0) {
     throw ert_Error("%s:\nnegative offset or size", kSignature);
   }
@@ -59,6 +60,7 @@ const ets_VectorMap& vfs_LocalMapArr::map(const ets_FloatVec& in, ets_FloatVec& 
       "outVecA ) const";
   int64_t total = 0;
   for (const int32_t size : sizeArrE) {
+    // A negative block would move the next block's slice back over its predecessor's.
     if (size < 0) throw ert_Error("%s:\nnegative local size (%i)", kSignature, size);
     total += size;
   }

@@ -57,6 +57,7 @@ const ets_VectorMap& vfs_LdpMap::map(const ets_FloatVec& in, ets_FloatVec& out) 
   }
   const ert_TmplArr<ets_FloatVec> vectors = directions();
   const bool weighted = !diagArrE.empty();
+  // Each direction takes the weight of its position, which a shorter array would have read past.
   if (weighted && diagArrE.size() < vecArrE.size()) {
     throw ert_Error("%s:\ndiag arr has %i weights for %i directions", kSignature, diagArrE.size(),
                     vecArrE.size());

@@ -238,6 +238,7 @@ void vop_Fourier32ImgVecMap::map(const eim_Image& image, ets_FloatVec& vec) cons
   for (int32_t k = 0; k < indexArrE.size(); ++k) {
     const int32_t re = spectrum[indexArrE[k]];
     const int32_t im = spectrum[indexArrE[k] + 1];
+    // Summed in 64 bits: the squares of two parts of -32768 overflow 32.
     const auto power = static_cast<float>(int64_t{re} * re + int64_t{im} * im);
     vec[k] = static_cast<float>(std::sqrt(double{power * static_cast<float>(weightArrE[k])}));
   }
