@@ -36,6 +36,8 @@ vpi_Planes vpi_planesOf(const eim_Image& image, bool allowColour, const char* si
   return planes;
 }
 
+// A scale of 0 or below, or NaN, would shrink the chroma to nothing and have the reader stretch
+// it back by an infinite or negative factor.
 void vpi_checkChromaScale(float scale, const char* signature) {
   if (!(scale > 0)) throw ert_Error("%s:\nuv scale %g is not positive", signature, scale);
 }

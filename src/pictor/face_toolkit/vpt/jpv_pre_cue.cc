@@ -124,6 +124,7 @@ egp_SpatialGraph placedReference(const vpt_JpvPreCueCreator& creator) {
   if (!reference) throw ert_Error("%s:\nref graph is missing or not an egp_SpatialGraph", kCreate);
   egp_SpatialGraph placed = *reference;
   const float distance = creator.refDistanceE.distance(placed);
+  // Without the two nodes, or with them in one place, the scale below would be infinite or NaN.
   if (!(distance > 0)) {
     throw ert_Error(
         "%s:\nref graph lacks the nodes %i and %i of the ref distance, or they coincide", kCreate,
@@ -138,6 +139,7 @@ Normalisation normalisation(const vpt_JpvPreCueCreator& creator, const egp_Spati
   // The fit of the placed reference onto the face: its matrix holds the face's scale and pose.
   ets_Float3DAlt fit = egp_rigidAlt3D(placedReference(creator), graph);
   const float determinant = fit.mat.det();
+  // The face's scale is the determinant's cube root, by which the frame map divides.
   if (!(determinant > 0) || !std::isfinite(determinant)) {
     throw ert_Error("%s:\nthe reference graph does not fit graphA", kCreate);
   }
@@ -165,8 +167,10 @@ Normalisation normalisation(const vpt_JpvPreCueCreator& creator, const egp_Spati
   result.width = sin2 * creator.refHeightE + cos2 * creator.refWidthE;
   result.height = cos2 * creator.refHeightE + sin2 * creator.refWidthE;
   result.toFrame.mat = ets_Float3DMat::scaling(1.0f / scale);
-  result.toFrame.vec =
-      ets_Float3DVec(result.width / 2, result.height / 2, 0) - fit.vec * (1.0f / scale);
+  // The translation is divided by the scale, not multiplied by its reciprocal, as stored
+  // pre-cues were made.
+  const ets_Float3DVec shift(fit.vec.x / scale, fit.vec.y / scale, fit.vec.z / scale);
+  result.toFrame.vec = ets_Float3DVec(result.width / 2, result.height / 2, 0) - shift;
   return result;
 }
 

@@ -130,6 +130,8 @@ FaceFrame faceFrame(const vpt_SclPreCueCreator& creator, const egp_SpatialGraph&
   if (!reference) throw ert_Error("%s:\nref graph is missing or not an egp_SpatialGraph", kCreate);
   // Reference graph units per frame pixel.
   const float referenceScale = nodeDistance01(*reference) / creator.refDistanceE;
+  // A scale that is not positive and finite would make the crop, the warp and the block size
+  // below empty, infinite or NaN.
   if (!(referenceScale > 0) || !std::isfinite(referenceScale)) {
     throw ert_Error("%s:\nref graph lacks nodes 0 and 1, or they coincide, or ref distance is 0",
                     kCreate);
@@ -141,6 +143,7 @@ FaceFrame faceFrame(const vpt_SclPreCueCreator& creator, const egp_SpatialGraph&
   frame.center = fit * center;
   const double size = std::pow(static_cast<double>(fit.mat.det()), 1.0 / 3.0);
   frame.scale = static_cast<float>(size * referenceScale);
+  // The same for a fit that lends the face no size.
   if (!(frame.scale > 0) || !std::isfinite(frame.scale)) {
     throw ert_Error("%s:\nthe reference graph does not fit graphA", kCreate);
   }
@@ -155,8 +158,9 @@ FaceFrame faceFrame(const vpt_SclPreCueCreator& creator, const egp_SpatialGraph&
 
 // The photo pixels of the scaled frame, one more at the far corner, cut at the photo's border.
 ets_IntRect cropOf(const FaceFrame& frame, const eim_ByteImage& photo) {
-  const double halfWidth = double{frame.width} * frame.scale / 2;
-  const double halfHeight = double{frame.height} * frame.scale / 2;
+  // The frame's size in photo pixels is a float; its corners are placed in double.
+  const double halfWidth = double{frame.width * frame.scale} / 2;
+  const double halfHeight = double{frame.height * frame.scale} / 2;
   const auto corner = [](double centre, double offset, float extra) {
     return base::SaturatingCast<int32_t>(static_cast<float>(centre + offset) + extra);
   };
