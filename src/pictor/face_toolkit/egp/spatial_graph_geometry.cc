@@ -50,7 +50,9 @@ int32_t topmostIndex(const ets_Float2DVecArr& points) {
 }
 
 // The point that is reached from `current` with the least turn away from `direction`, which becomes
-// the direction of that step; -1 when no point lies elsewhere.
+// the direction of that step; -1 when no point lies elsewhere. A point straight behind counts too:
+// with the best cosine starting at -1 it would be passed over, and the hull of points on one line
+// would end at its first point.
 int32_t nextHullIndex(const ets_Float2DVecArr& points, int32_t current, ets_Float2DVec& direction) {
   const ets_Float2DVec previous = direction;
   float bestCosine = std::numeric_limits<float>::lowest();
