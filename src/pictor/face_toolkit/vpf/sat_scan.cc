@@ -76,6 +76,8 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   const int32_t height = scanPatchHeight();
   if (width == -1) throw ert_Error("%s:\npatch width not specified", signature);
   if (height == -1) throw ert_Error("%s:\npatch height not specified", signature);
+  // A stored size is held against the feature's: a feature larger than the window would read
+  // beyond the integral image at the last positions of a scale.
   const vpf_Feature* first = firstFeature();
   if (first && patchWidthE != -1 && first->patchWidth() != width) {
     throw ert_Error("%s:\npatch width inconsistent", signature);
