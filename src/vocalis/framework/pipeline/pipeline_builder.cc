@@ -51,9 +51,11 @@ Res LoadSessionResources(const PipelineDef& def, const Params& session_params,
       manager->AddResource(kLoggerResourceName, std::make_unique<std::shared_ptr<Logger>>(logger)));
   for (const ResourceDef& resource : def.session_resource()) {
     const Res status = BuildSessionResource(resource, session_params, manager);
-    if (status.is_error()) {
+    if (status.code() != 0) {
       LOG(ERROR) << "Failed to load session resource: " << resource.ShortDebugString();
-      return status;
+      // A code above zero is no failure: the pipeline is built without the later resources.
+      if (status.is_error()) return status;
+      break;
     }
   }
   return Res();
