@@ -10,6 +10,8 @@
 namespace speech::tts {
 namespace {
 
+// Atomic, since a controller constructed on one thread may set it while another controller's voice
+// is reading its files: a plain pointer would be a data race.
 std::atomic<AAssetManager*> process_asset_manager{nullptr};
 
 bool IsReadMode(int mode) {

@@ -17,12 +17,9 @@ sarno::Res LstmSynthesizerStream::InitResources(const ResourceReferenceParams& r
   RETURN_IF_FAILED(manager->GetResource(references.lstm_dur_model_ref(), &lstm_dur_resource_));
   RETURN_IF_FAILED(
       manager->GetResource(references.lstm_speech_model_ref(), &lstm_speech_resource_));
+  // An engine that cannot be made stays null, and fails each buffered utterance as it starts.
   dur_net_ = lstm_dur_resource_->algo()->CreateEngine();
   speech_net_ = lstm_speech_resource_->algo()->CreateEngine();
-  if (dur_net_ == nullptr || speech_net_ == nullptr) {
-    return sarno::Res(sarno::kStatusInvalidParams,
-                      name() + ": Failed to create the networks' inference engines");
-  }
   frames_per_step_ = lstm_speech_resource_->algo()->frames_per_output();
   frame_utils_ =
       std::make_unique<ParametricSynthesisUtils>(lstm_dur_resource_->frame_config().frame_shift());
@@ -65,7 +62,8 @@ bool LstmSynthesizerStream::Run() {
 
 bool LstmSynthesizerStream::FillBuffer(bool* finished) {
   // The utterance is done once its last frame is predicted and every queued frame vocoded; the
-  // chunk then holds what is left of the last frame's samples.
+  // chunk then holds what is left of the last frame's samples. Ending at the last prediction alone
+  // would drop the frames still queued when a chunk filled up.
   *finished = buf_state_.CarryOver(last_frame_ && frame_queue_.empty());
   if (*finished) return true;
 
@@ -110,6 +108,7 @@ bool LstmSynthesizerStream::PredictVocoderParams(Utterance* utterance,
   if (dur_index_ >= spec_duration_) {
     if (spec_index_ >= 0) specifications.GetMutable(spec_index_)->clear_feature_data();
     ++spec_index_;
+    // An utterance without specifications would otherwise be read beyond its list.
     REQUIRE_LT(spec_index_, specifications.Size());
     REQUIRE_AS(add_specification_resource_->algo().CalculateFeatures(utterance, kSpecificationType,
                                                                      spec_index_),

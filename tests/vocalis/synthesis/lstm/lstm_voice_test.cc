@@ -137,15 +137,20 @@ TEST_F(LstmVoice, OneOrThreeFramesAStepStreamAlike) {
   }
 }
 
-TEST_F(LstmVoice, AStreamWithoutEnginesDoesNotStart) {
+TEST_F(LstmVoice, AStreamWithoutEnginesFailsEachBufferedUtterance) {
   // A network that the loader reads but the engine refuses: its only layer gives no output.
   tav::NeuralNetworkConfig broken = samples::SummingNetwork(7, std::vector<float>(26));
   broken.layers[0]->layer_mode = tav::kInputLayer;
   std::ofstream(folder_.path() + "/lstm_speech.net", std::ios::binary)
       << samples::NetworkFileBytes(broken);
+  ASSERT_TRUE(controller_.Init(samples::LstmVoicePipeline(), folder_.path()));
   const host::LogCapture log;
-  EXPECT_FALSE(controller_.Init(samples::LstmVoicePipeline(), folder_.path()));
-  EXPECT_TRUE(log.Contains("lstm: Failed to create the networks' inference engines"));
+  Recording recording;
+  controller_.StartAsync(FromText<SessionParams>("buffered_mode: true"), &recording);
+  controller_.WriteSentence(Saying("I have cats"));
+  controller_.Flush();
+  EXPECT_TRUE(recording.audio.empty());
+  EXPECT_TRUE(log.Contains("Failed trying to initialize buffered synthesis."));
 }
 
 TEST_F(LstmVoice, AMissingModelStopsTheStreamBeforeAnyAudio) {
