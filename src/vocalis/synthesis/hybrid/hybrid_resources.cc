@@ -87,14 +87,10 @@ class HmmVoiceResourceResourceBuilder
     const fenra::Val* method = config->config.Find("synthesis_method");
     const bool embedded = method != nullptr && method->AsString() == "embedded_hmm";
     file.seek(SEEK_SET, start);
-    if (embedded) {
-      resource->voice = fenra::hmm::HmmVoice::Create(file, fenra::hmm::VoiceFamily::kEmbedded);
-      if (resource->voice == nullptr) return Invalid("Failed to manufacture HMM voice");
-      if (!resource->voice->Load(file)) return Invalid("Failed to load HMM voice");
-    } else {
-      resource->voice = fenra::hmm::HmmVoice::Read(file, fenra::hmm::VoiceFamily::kStandard);
-      if (resource->voice == nullptr) return Invalid("Failed to load HMM voice");
-    }
+    resource->voice = fenra::hmm::HmmVoice::Create(
+        file, embedded ? fenra::hmm::VoiceFamily::kEmbedded : fenra::hmm::VoiceFamily::kStandard);
+    if (resource->voice == nullptr) return Invalid("Failed to manufacture HMM voice");
+    if (!resource->voice->Load(file)) return Invalid("Failed to load HMM voice");
     *out = std::move(resource);
     return sarno::Res();
   }

@@ -17,6 +17,7 @@
 #include "vocalis/synthesis/hmm/state/common_hmm_synthesis_state.h"
 #include "vocalis/synthesis/hybrid/hybrid_resources.h"
 #include "vocalis/synthesis/hybrid/hybrid_synthesizer_stream.h"
+#include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
 
 namespace speech::fenra {
 namespace {
@@ -192,6 +193,37 @@ class VoiceWithStream {
 
   test_support::VoiceFolder voice_;
 };
+
+TEST(HmmVoiceResourceTest, AVoiceWithoutItsTagIsNotMadeAndABrokenOneDoesNotLoad) {
+  const struct {
+    const char* file;
+    const char* message;
+  } kCases[] = {
+      {"\r\nno tag", "Failed to manufacture HMM voice"},
+      {"\r\n<QUARN-HMM-VOICE>\r\nbroken", "Failed to load HMM voice"},
+  };
+  for (const char* method : {"hmm", "embedded_hmm"}) {
+    test_support::VoiceFolder voice;
+    voice.Write("voice.params", Configuration(method));
+    ASSERT_TRUE(voice
+                    .Build("TreeMapConfigResource",
+                           "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+                           "'voice.params' } }",
+                           "config")
+                    .ok());
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(method) + ": " + c.message);
+      voice.Write("voice.hmm", std::string(kVoiceHeaderWord) + "2" + c.file);
+      EngineLogCapture log;
+      const sarno::Res result =
+          voice.Build("HmmVoiceResource",
+                      "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: 'voice.hmm' } "
+                      "treemap_config_ref: 'config' }");
+      EXPECT_EQ(result.code(), sarno::kStatusInvalidParams);
+      EXPECT_EQ(result.message(), c.message);
+    }
+  }
+}
 
 TEST(HybridStreamTest, WholeModeGivesOneEventWithAllTheAudio) {
   EngineLogCapture log_;
