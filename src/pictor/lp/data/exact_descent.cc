@@ -150,7 +150,8 @@ class ExactDescent {
 
   // Where the exact optimum plus the program's offset lies beside [claimed - allowance,
   // claimed + allowance], each end summed exactly.
-  ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns);
+  ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns,
+                          double ray_rate);
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -806,7 +807,7 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
 }
 
 ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
-                                      int max_turns) {
+                                      int max_turns, double ray_rate) {
   const double offset = lp_.objective_offset();
   if (!std::isfinite(claimed) || !std::isfinite(allowance) || !std::isfinite(offset) ||
       !Prepare()) {
@@ -828,6 +829,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
                  BitsOf(split, bound_shift_ + cost_shift_ - ThresholdExponent(better)) + 2.0);
   }
   bool completed = false;
+  // The variables that `ray_rate` let off entering: each leaves its bound along a ray.
+  std::vector<char> along_faint_rays(count, 0);
   for (int turn = 0; turn < max_turns; ++turn) {
     // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
     // a minor times a bound, a cost or a threshold, or one bordered by a row of costs, which is
@@ -960,10 +963,11 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
                                 row_shifts_[row] - (feasible ? cost_shift_ : 0));
       prices_estimated = std::isfinite(plain_prices[row]);
     }
-    // The sign of a reduced cost from the estimated prices, where it lies beyond their errors and
-    // the rounding of its sum; 2 where it does not.
-    const auto estimated_sign = [&](const Variable& variable) {
-      if (!prices_estimated) return 2;
+    // The reduced cost from the estimated prices, and the most by which it may miss the exact one
+    // through their errors and the rounding of its sum (not finite where the prices are not
+    // estimated).
+    const auto estimated_reduced_cost = [&](const Variable& variable) -> std::pair<double, double> {
+      if (!prices_estimated) return {0.0, kInfinity};
       const double cost = feasible ? variable.plain_cost : 0.0;
       double reduced = cost;
       double size = std::abs(cost);
@@ -975,6 +979,11 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       const double terms = static_cast<double>(variable.entries.size()) + 2.0;
       const double doubt =
           2.0 * (2.5 * estimate_error_ + terms * std::ldexp(1.0, -53)) * size + terms * 1e-300;
+      return {reduced, doubt};
+    };
+    // Its sign where it lies beyond that doubt; 2 where it does not.
+    const auto estimated_sign = [&](const Variable& variable) {
+      const auto [reduced, doubt] = estimated_reduced_cost(variable);
       if (!(doubt < kInfinity)) return 2;
       if (reduced > doubt) return 1;
       if (reduced < -doubt) return -1;
@@ -986,6 +995,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     for (int candidate = 0; candidate < count && entering < 0; ++candidate) {
       const Variable& variable = variables_[candidate];
       if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+      if (along_faint_rays[candidate]) continue;
       const int estimated = estimated_sign(variable);
       if (estimated != 2) {
         if (estimated < 0 && variable.place != Place::kUpper) direction = 1;
@@ -1123,7 +1133,12 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     work_ += turn_work;
     if (best == nullptr) {
       // A sum of misses never falls for ever: only a feasible point can gain so.
-      return feasible ? ExactOptimumVerdict::kUnbounded : ExactOptimumVerdict::kUndecided;
+      if (!feasible) return ExactOptimumVerdict::kUndecided;
+      const auto [reduced, doubt] = estimated_reduced_cost(incoming);
+      if (!(std::abs(reduced) + doubt <= ray_rate)) return ExactOptimumVerdict::kUnbounded;
+      // A ray that gains no more than `ray_rate` a unit is none; the variable stays at its bound.
+      along_faint_rays[entering] = true;
+      continue;
     }
     if (best->variable < 0) {
       variables_[entering].place = best->upper ? Place::kUpper : Place::kLower;
@@ -1150,7 +1165,7 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
-                                       int max_turns) {
+                                       int max_turns, double ray_rate) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
@@ -1166,7 +1181,7 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
     return ExactOptimumVerdict::kUndecided;
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
-  return descent.Run(claimed, allowance, max_work, max_turns);
+  return descent.Run(claimed, allowance, max_work, max_turns, ray_rate);
 }
 
 }  // namespace optimization::trelp

@@ -44,11 +44,14 @@ enum class ExactOptimumVerdict {
 // to a bound of its own (a lower one before an upper one, 0 where it has neither), and the
 // activities of rows take their places. Each turn costs about the count of
 // primes times (rows cubed plus entries) multiplications modulo a prime, and the simplex stops,
-// undecided, past `max_turns` turns or past `max_work` such multiplications.
+// undecided, past `max_turns` turns or past `max_work` such multiplications. A variable whose
+// entry opens an endless ray that gains no more than `ray_rate` a unit (0: none) stays at its
+// bound and enters no more, as the checks of an answer to a program widened by the tolerance count
+// such rays for nothing.
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
-                                       int max_turns);
+                                       int max_turns, double ray_rate = 0.0);
 
 }  // namespace optimization::trelp

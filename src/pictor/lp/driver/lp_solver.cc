@@ -182,6 +182,18 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   return false;
 }
 
+// Whether the exact simplex, followed from the optimum's basis, ends within the answer's allowance
+// of its objective, but for rays that gain no more than `ray_rate` a unit: the optimum that doubles
+// found is then the program's own within the tolerance, however spread its numbers are.
+bool ExactOptimumConfirms(const CheckedSolution& checked, double ray_rate) {
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  return ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses,
+                            checked.PrimalObjective() + lp.objective_offset(),
+                            checked.ObjectiveErrorBound(), kMostExactWork, kMostExactTurns,
+                            ray_rate) == ExactOptimumVerdict::kWithin;
+}
+
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
@@ -346,8 +358,15 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
     LPSolver widened_solver;
     widened_solver.SetParameters(parameters);
     widened_solver.solves_widened_ = true;
-    const ProblemStatus status = widened_solver.SolveWithTimeLimit(
-        WidenedByTolerance(lp, widening * Tolerance()), &time_limit);
+    const LinearProgram widened = WidenedByTolerance(lp, widening * Tolerance());
+    ProblemStatus status = widened_solver.SolveWithTimeLimit(widened, &time_limit);
+    // A ray of the widened program, or presolve's column that runs away at a cost, is an
+    // unbounded program where the widened rows have a point, as for any program.
+    if ((status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED ||
+         status == ProblemStatus::DUAL_INFEASIBLE) &&
+        !time_limit.IsOverLimit()) {
+      status = widened_solver.TellUnboundedFromInfeasible(widened, status, time_limit);
+    }
     iteration_count_ += widened_solver.iteration_count_;
     LOG(WARNING) << "Widened by " << widening << " of the tolerance, the program ends "
                  << ProblemStatusName(status) << ".";
@@ -644,6 +663,8 @@ ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, bool unscal
   parameters_ = given;
   const ProblemStatus status = AdoptSolution(lp, std::move(again));
   if (status != ProblemStatus::OPTIMAL) return status;
+  const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
+  if (ExactOptimumConfirms(CheckedSolution(lp, solution_, Tolerance()), ray_rate)) return status;
   LOG(WARNING) << "Solved again, the program has an optimum that the first answer's doubt leaves "
                << "unproven; the answer is imprecise.";
   solution_.status = ProblemStatus::IMPRECISE;

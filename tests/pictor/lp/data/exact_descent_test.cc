@@ -144,6 +144,23 @@ TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
   EXPECT_EQ(FromRowBasis(barely, 1, 1), ExactOptimumVerdict::kInfeasible);
 }
 
+// max 3 x0 + 1e-8 x2 on x0 + x1 <= 4, x0 <= 3, x1 - x2 <= 0: x2 runs away alone at a gain of
+// 1e-8 a unit, the rounding of a cost, which a rate of 1e-6 counts for nothing; the optimum of the
+// rest, 9, is followed past it. A rate below that gain leaves the ray standing.
+TEST(ExactOptimumBeside, CountsForNothingTheRaysWithinTheRate) {
+  const LinearProgram faint = Program(true, {3, 0, 1e-8}, {{0, 3}, {0, kInf}, {0, kInf}},
+                                      {{{1, 1, 0}, {-kInf, 4}}, {{0, 1, -1}, {-kInf, 0}}});
+  std::vector<VariableStatus> columns(3, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(2, ConstraintStatus::BASIC);
+  const auto verdict = [&](double claimed, double ray_rate) {
+    return ExactOptimumBeside(faint, columns, rows, claimed, 1e-6, kWork, kTurns, ray_rate);
+  };
+  EXPECT_EQ(verdict(9, 0.0), ExactOptimumVerdict::kUnbounded);
+  EXPECT_EQ(verdict(9, 1e-9), ExactOptimumVerdict::kUnbounded);
+  EXPECT_EQ(verdict(9, 1e-6), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(verdict(8, 1e-6), ExactOptimumVerdict::kOutside);
+}
+
 // Statuses whose basis is singular, as where both rows, exact multiples of each other, are held at
 // their bounds: the columns that depend on those before them leave the basis for a bound, the
 // activities of rows take their place, and the simplex goes on from there to the optimum.

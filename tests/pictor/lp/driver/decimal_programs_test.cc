@@ -40,6 +40,11 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
       // Presolve found them infeasible or unbounded; the rows without the costs have a point.
       {50, ProblemStatus::PRIMAL_UNBOUNDED},
       {173, ProblemStatus::PRIMAL_UNBOUNDED},
+      // Widened by the tolerance, presolve doubts a column that runs away at a cost within the
+      // rounding of 0; the optimum found without presolve is followed exactly but for that ray.
+      {114, ProblemStatus::OPTIMAL},
+      // Widened by the tolerance, presolve finds it infeasible or unbounded; its rows have a point.
+      {95, ProblemStatus::PRIMAL_UNBOUNDED},
       {1, ProblemStatus::PRIMAL_INFEASIBLE},
       {4, ProblemStatus::PRIMAL_INFEASIBLE},
   };
