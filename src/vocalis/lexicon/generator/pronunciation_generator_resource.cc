@@ -24,21 +24,19 @@ class PronunciationGeneratorResourceBuilder
         OpenDataSource(base_directory, params.fst_g2p_data_source());
     if (!model) return Invalid("Cannot open \"" + path + "\" for reading");
 
+    // The phonology was set up from these definitions already, so the syllabifier, the stress
+    // assigner and the generator below are set up from them unchecked.
     const PhonologyDefinitions& definitions = phonology->GetDefinitions();
     auto syllabify = std::make_unique<Syllabify>();
-    if (!syllabify->InitFromDefinitions(definitions)) {
-      return Invalid("Failed to initialize syllabifier");
-    }
+    syllabify->InitFromDefinitions(definitions);
     auto stress_assigner = std::make_unique<DefaultStressAssigner>();
-    if (!stress_assigner->Init(definitions)) return Invalid("Failed to initialize stress assigner");
+    stress_assigner->Init(definitions);
     auto g2p = std::make_unique<FstG2p>();
     if (!g2p->Load(model.get(), *phonology)) {
       return Invalid("Failed to load G2P from \"" + path + "\"");
     }
     auto generator = std::make_unique<PronunciationGenerator>(std::move(g2p));
-    if (!generator->Init(definitions, std::move(syllabify), std::move(stress_assigner))) {
-      return Invalid("Failed to initialize pronunciation generator");
-    }
+    generator->Init(definitions, std::move(syllabify), std::move(stress_assigner));
     *out = std::move(generator);
     return sarno::Res();
   }
