@@ -33,6 +33,8 @@ bool BufferedSynthesisState::CarryOver(bool finished) {
 bool BufferedSynthesisState::AddSamples(const std::vector<float>& samples, bool last) {
   REQUIRE_LT(samples.size(), buffer_size_);
   if (!samples.empty()) {
+    // Truncated towards zero and held to 16 bits: a louder sample would not fit, and its
+    // conversion would be undefined.
     std::transform(samples.begin(), samples.end(), frame_samples_.begin(),
                    base::SaturatingCast<int16_t, float>);
     frame_period_ = samples.size();
