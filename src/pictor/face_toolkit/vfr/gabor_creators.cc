@@ -16,7 +16,7 @@ constexpr const char* kDataTypeNames[] = {"vfr_ABS_ONLY", "vfr_PHS_ONLY", "vfr_A
 constexpr ets_EnumNames<vfr_CmplVecDataType> kDataTypes(
     vfr_ABS_ONLY, kDataTypeNames,
     "vfr_CmplVecDataType vfr_cmplVecDataType( const char* nameA ): could not parse '%s'",
-    "const char* vfr_name( vfr_CmplVecDataType cmplVecDataTypeA ): unhandled type value '%i'");
+    "const char* vfr_name( vfr_CmplVecDataType cmplVecDataTypeA ): unhandled type value '%lu'");
 
 // Phase units per radian, 65536 / (2 pi).
 constexpr double kPhaseUnitsPerRadian = 10430.378350470453;

@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egc/fft2d.h"
 #include "pictor/face_toolkit/ert/error.h"
+#include "pictor/face_toolkit/ets/geometry/rects.h"
 #include "pictor/face_toolkit/vfr/face_alignment.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
 
@@ -74,19 +75,6 @@ float vfr_SpectralBand::radius(int32_t j, int32_t k) const {
   return std::sqrt(dy * dy + dx * dx);
 }
 
-eim_FloatImage vfr_floatSection(const eim_ByteImage& picture, int32_t x, int32_t y, int32_t side) {
-  eim_FloatImage section;
-  section.size(side, side);
-  for (int32_t row = 0; row < side; ++row) {
-    for (int32_t column = 0; column < side; ++column) {
-      const int32_t sx = x + column, sy = y + row;
-      const bool inside = sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height();
-      section.at(column, row) = inside ? picture.at(sx, sy) : 0.0f;
-    }
-  }
-  return section;
-}
-
 EBS_DEFINE_CLASS(vfr_HighResFeatureVectorCreator);
 
 void vfr_HighResFeatureVectorCreator::describe(ebs_Schema<Self>& s) {
@@ -151,8 +139,12 @@ float vfr_HighResFeatureVectorCreator::process(const eim_Image& image,
   ets_FloatVec part;
   for (const int32_t index : nodes) {
     const ets_Float3DVec& position = reference.node(index).posE;
-    eim_FloatImage patch = vfr_floatSection(work, nearestPixel(position.x) - half,
-                                            nearestPixel(position.y) - half, side);
+    const int32_t x = nearestPixel(position.x);
+    const int32_t y = nearestPixel(position.y);
+    // A patch that reaches past the work picture repeats its edge pixels there, as the section copy
+    // does.
+    eim_FloatImage patch;
+    patch.copy(work, ets_IntRect(x - half, y - half, x + half, y + half));
     patch.fadeToMean().standardize();
     fft.forward(patch, spectrum);
     part.size(0);

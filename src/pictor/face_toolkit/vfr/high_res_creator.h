@@ -62,7 +62,4 @@ class vfr_HighResFeatureVectorCreator : public vfr_FeatureVectorCreator {
   float confFermiFactorE = 1;
 };
 
-// The float section of the picture from (x, y) on, side x side pixels, 0 outside the picture.
-eim_FloatImage vfr_floatSection(const eim_ByteImage& picture, int32_t x, int32_t y, int32_t side);
-
 }  // namespace pictor

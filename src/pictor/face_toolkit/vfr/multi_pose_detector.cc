@@ -178,6 +178,8 @@ void vfr_MultiPoseFaceDetector::outProcess() const {
     return;
   }
   const vde_DetInfo& face = detectionsE[orderE[nextE]];
+  // The detector numbers the graph that a detection was found with; a number that the channels'
+  // graphs do not reach would be read past the list.
   if (face.gdxE < 0 || face.gdxE >= graphsE.size()) {
     throw ert_Error("%s:\nthe detection's graph index %i is out of range", kOutProcess, face.gdxE);
   }

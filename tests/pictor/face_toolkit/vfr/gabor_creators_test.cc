@@ -172,6 +172,10 @@ TEST(GaborFeatureVectorCreator, StreamsNameTheDataTypeAndReadOlderVersions) {
   EXPECT_EQ(ErrorOf([] { vfr_name(static_cast<vfr_CmplVecDataType>(4)); }),
             "ert_Error const char* vfr_name( vfr_CmplVecDataType cmplVecDataTypeA ): unhandled "
             "type value '4'");
+  // A number from binary data is shown unsigned, as the other type names show theirs.
+  EXPECT_EQ(ErrorOf([] { vfr_name(static_cast<vfr_CmplVecDataType>(-1)); }),
+            "ert_Error const char* vfr_name( vfr_CmplVecDataType cmplVecDataTypeA ): unhandled "
+            "type value '4294967295'");
 
   // Version 1.01 has the data type but neither flag bit nor background suppression.
   vfr_GaborFeatureVectorCreator old;

@@ -102,6 +102,29 @@ TEST(HighResFeatureVectorCreator, KeepsOneNormalisedBandPerFlaggedNode) {
   for (const float value : vec) EXPECT_EQ(value, 0);
 }
 
+TEST(HighResFeatureVectorCreator, APatchPastTheWorkPictureRepeatsItsEdge) {
+  // Flagged nodes one above the other: the rigid work picture is as wide as their box, and the
+  // lower node's patch reaches half past its bottom.
+  egp_SpatialGraph tall;
+  tall.appendNode(0, {-20, 0, 0});
+  tall.appendNode(1, {20, 0, 0});
+  tall.appendNode(2, {0, 20, 0}).bfE.setBit(12);
+  tall.appendNode(3, {0, 36, 0}).bfE.setBit(12);
+  vfr_HighResFeatureVectorCreator fvc = Creator();
+  fvc.refGraphE = tall;
+  fvc.warpImageE = false;
+  fvc.normalizeVectorE = false;
+  eim_ByteImage uniform(kSide, kSide);
+  for (int32_t i = 0; i < uniform.size(); ++i) uniform.data()[i] = 90;
+  egp_SpatialGraph face = tall;
+  face.translate2D({64, 20});
+  ets_FloatVec vec;
+  fvc.process(uniform, face, vec);
+  ASSERT_EQ(vec.size(), 2 * vfr_SpectralBand(16, 0.5f, 1.5f).size());
+  // Had the patch been filled with zeros there, it would have detail to standardise.
+  for (const float value : vec) EXPECT_EQ(value, 0);
+}
+
 TEST(HighResFeatureVectorCreator, AShiftedFaceGivesTheSameVectorAndAnotherSkinDoesNot) {
   for (const bool warp : {true, false}) {
     SCOPED_TRACE(warp);
