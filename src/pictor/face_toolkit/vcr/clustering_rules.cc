@@ -326,6 +326,8 @@ int32_t vcr_fallbackClusterSubSet(const ebs_ObjectRef& fallback, const char* sig
   const auto* clusterer = fallback.as<evc_Clusterer>();
   if (!clusterer)
     throw ert_Error("%s:\nInvalid fallback clusterer (%s)", signature, fallback.get()->className());
+  // The fallback's count of chosen cues is passed on: a 0 would tell the caller that none was
+  // chosen while the index array holds them.
   return clusterer->createClusterSubSet(cues, relator, maxSubSetSize, indices);
 }
 

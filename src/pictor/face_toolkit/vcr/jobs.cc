@@ -254,6 +254,8 @@ void vcr_DistributedClustererJob::run(int64_t part, int64_t parts, ebs_JobResult
   const bool create = std::strcmp(function, "createClusters") == 0;
   const bool assign = std::strcmp(function, "assignClusters") == 0;
   const bool merge = std::strcmp(function, "mergeClusters") == 0;
+  // Checked before the result takes the job's id and name, so that a refused run leaves the
+  // result as it was.
   if (!create && !assign && !merge) {
     throw ert_Error("%s:\ninvalid cluster function (%s)", kRunSignature, function);
   }
