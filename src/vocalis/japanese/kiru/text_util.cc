@@ -1,6 +1,5 @@
 #include "vocalis/japanese/kiru/text_util.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
@@ -57,7 +56,8 @@ constexpr char32_t kHiraganaU = 0x3046;
 constexpr char32_t kVoicedSoundMark = 0x309B;
 
 // Converts code point by code point; `convert` may take a second code point and say so. Bytes
-// that do not decode are copied a character at a time, as any other text that is not kana.
+// that do not decode are copied as they are, one at a time: a lead byte whose sequence breaks off
+// takes none of the characters after it along, which are converted as usual.
 template <typename Convert>
 std::string ConvertKana(std::string_view text, Convert convert) {
   std::string out;
@@ -65,9 +65,8 @@ std::string ConvertKana(std::string_view text, Convert convert) {
     char32_t c;
     size_t length;
     if (!DecodeUtf8Char(text, &c, &length)) {
-      length = std::min(Utf8CharLength(static_cast<uint8_t>(text[0])), text.size());
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
+      out.push_back(text.front());
+      text.remove_prefix(1);
       continue;
     }
     char32_t next = 0;

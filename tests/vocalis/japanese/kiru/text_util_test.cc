@@ -66,6 +66,13 @@ TEST(KiruKana, ConvertsBetweenTheSyllabaries) {
   // Bytes that are no character are copied, and the text after them is converted still.
   EXPECT_EQ(HiraganaToKatakana("\u3042\xC0\x80\u3044"), "\u30A2\xC0\x80\u30A4");
   EXPECT_EQ(KatakanaToHiragana("\u30A2\xE3\x82"), "\u3042\xE3\x82");
+  // A lead byte whose sequence breaks off takes none of the characters after it along.
+  EXPECT_EQ(HiraganaToKatakana("\xE3\u3042"), "\xE3\u30A2");
+  EXPECT_EQ(KatakanaToHiragana("\xC3\u30A2\xF0\x9F\u30A4"), "\xC3\u3042\xF0\x9F\u3044");
+  EXPECT_EQ(KatakanaToHiragana("\xE3\x82"
+                               "a\xED\xA0\x80\u30A2"),
+            "\xE3\x82"
+            "a\xED\xA0\x80\u3042");
 }
 
 TEST(KiruText, TellsWholeNumbers) {
