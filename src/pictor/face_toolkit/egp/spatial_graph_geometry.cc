@@ -103,8 +103,17 @@ template <class Pixel>
 void importDepths(egp_SpatialGraph& graph, const eim_TmplImage<Pixel>& image, float factor,
                   int32_t minAveragePixels) {
   for (egp_SpatialNode& node : graph.nodes()) {
-    const auto x = static_cast<int32_t>(node.posE.x);
-    const auto y = static_cast<int32_t>(node.posE.y);
+    // A node off the picture finds no pixel on its first ring already. A NaN position, or one
+    // beyond the integers, counts as off it too, where truncating it would be undefined.
+    const float truncatedX = std::trunc(node.posE.x);
+    const float truncatedY = std::trunc(node.posE.y);
+    if (!(truncatedX >= 0 && truncatedX < static_cast<float>(image.width()) && truncatedY >= 0 &&
+          truncatedY < static_cast<float>(image.height()))) {
+      node.posE.z = 0;
+      continue;
+    }
+    const auto x = static_cast<int32_t>(truncatedX);
+    const auto y = static_cast<int32_t>(truncatedY);
     float sum = 0;
     int32_t count = 0;
     for (int32_t radius = 0; addRing(image, x, y, radius, sum, count); ++radius) {

@@ -175,6 +175,14 @@ TEST(SpatialGraphTest, ImportsDepthsFromTheNearestPixels) {
   graph.import(depths, 1, 2);
   EXPECT_EQ(graph.node(0).posE.z, 6);
 
+  // Nodes at no pixel's place at all find no depth.
+  egp_SpatialGraph lost;
+  lost.appendNode(0, {NAN, 1, 7});
+  lost.appendNode(1, {1, -1e20f, 7});
+  lost.appendNode(2, {3e9f, 1, 7});
+  lost.import(depths, 1, 1);
+  for (const egp_SpatialNode& node : lost.nodes()) EXPECT_EQ(node.posE.z, 0);
+
   eim_FloatImage floats;
   floats.size(2, 2);
   floats.fill(1.5f);
