@@ -33,8 +33,8 @@ void completeThirdRow(ets_Float3DMat& mat) {
   const double u = e * f + b * c;
   const double v = d * f + a * c;
   float s = std::sqrt(t + std::sqrt(double{t} * t + (u * u + v * v) * 0.5));
-  // Zero only when the first two rows are zero as well: dividing by it would fill the row with
-  // NaN, so the row stays zero.
+  // Zero when u and v vanish and t is not positive, as for first rows that are zero or have only
+  // their z element: dividing by it would fill the row with NaN, so the row stays as it was.
   if (s == 0) return;
   if (a * e - d * b < 0) s = -s;
   mat.m[2][0] = -v / s;
