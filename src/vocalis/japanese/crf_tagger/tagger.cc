@@ -14,6 +14,8 @@ namespace {
 
 // The lowest score: below any sum of weights.
 constexpr double kMinusInfinity = -1e37;
+// The most bytes that follow the first of one UTF-8 character.
+constexpr size_t kMaxFollowingBytes = 5;
 
 // Terms further apart than this many nats leave the larger one as it is.
 constexpr double kLogSumCutoff = 50.0;
@@ -387,9 +389,16 @@ const char* Tagger::toString() {
 
 const char* Tagger::toStringInto(char* out, size_t out_size) {
   toString();
-  const size_t copied = std::min(out_size, os_.size());
+  if (out_size == 0) return out;
+  // Always ended, so that a cut text is still read as a string and not past the buffer; a cut
+  // never splits a character.
+  size_t copied = std::min(out_size - 1, os_.size());
+  if (copied < os_.size()) {
+    const size_t least = copied > kMaxFollowingBytes ? copied - kMaxFollowingBytes : 0;
+    while (copied > least && (static_cast<uint8_t>(os_[copied]) & 0xC0) == 0x80) --copied;
+  }
   memcpy(out, os_.data(), copied);
-  if (copied < out_size) out[copied] = '\0';
+  out[copied] = '\0';
   return out;
 }
 

@@ -77,7 +77,8 @@ class Tagger {
   const char* parseTextInto(const char* text, size_t length, char* out, size_t out_size);
   // Each token's columns, a tab and its label; an empty line after the sentence.
   const char* toString();
-  // toString() into `out`: at most `out_size` characters, with a terminator when there is room.
+  // toString() into `out`: as much as fits before a terminator, cut at a whole character; a
+  // buffer of size 0 is left alone.
   const char* toStringInto(char* out, size_t out_size);
 
   const std::vector<float>* weightVector() const;

@@ -293,13 +293,27 @@ TEST(CrfTagger, ParseTextWritesRowsWithLabelsAndProbabilities) {
   EXPECT_STREQ(tagger->parseTextInto("one", 3, large, sizeof large), large);
   EXPECT_EQ(tagger->parseTextInto("", 0, large, sizeof large), nullptr);
 
-  // The output of the last parse, cut to the buffer; nothing is written beyond it.
+  // The output of the last parse, cut to the buffer and ended there, at a whole character;
+  // nothing is written beyond the buffer.
   tagger->setVerboseLevel(0);
   tagger->parseText("one");
   char cut[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
   EXPECT_EQ(tagger->toStringInto(cut, 4), cut);
-  EXPECT_EQ(std::string(cut, 6), "one\txx");
+  EXPECT_EQ(std::string(cut, 6), std::string("one\0xx", 6));
+  EXPECT_EQ(tagger->toStringInto(nullptr, 0), nullptr);
   EXPECT_STREQ(tagger->toStringInto(large, sizeof large), "one\tB\n\n");
+  tagger->parseText("\u3042\u3044");
+  for (const auto& [size, text] : {std::pair<size_t, const char*>{1, ""},
+                                   {3, ""},
+                                   {4, "\u3042"},
+                                   {6, "\u3042"},
+                                   {7, "\u3042\u3044"},
+                                   {11, "\u3042\u3044\tA\n\n"}}) {
+    char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    EXPECT_STREQ(tagger->toStringInto(buffer, size), text) << size;
+    EXPECT_EQ(buffer[size], 'x') << size;
+  }
 }
 
 TEST(CrfTagger, ParseTextWritesEachOfTheNbestSequences) {
