@@ -197,6 +197,17 @@ TEST_F(FlexibleVoiceDataTest, IndexValuesKeepAllThirtyTwoBitsInBothSpellings) {
   }
 }
 
+// A characterisation that holds no value: the base type writes its value text, the unit a word.
+TEST_F(FlexibleVoiceDataTest, CharacterisationsWithoutAValueWriteTheirWords) {
+  voice_.basetypes[0]->SetAcousticCharacterisation("val_unset",
+                                                   std::make_unique<AcousticCharacterisation>());
+  voice_.units.at(1).SetAcousticCharacterisation("val_energy",
+                                                 std::make_unique<AcousticCharacterisation>());
+  const std::string text = Saved(voice_);
+  EXPECT_NE(text.find("<CHARACTERISATION> val_unset\n Unsupported Type\n"), std::string::npos);
+  EXPECT_NE(text.find("<CHARACTERISATION> val_energy\nUnsupported type\n"), std::string::npos);
+}
+
 TEST_F(FlexibleVoiceDataTest, DistanceTablesAndUnknownNamesLoad) {
   auto tables = std::make_unique<DistanceTables>();
   (*tables)["mfcc"].Allocate(2, "mfcc");
