@@ -16,8 +16,8 @@ void DumpItemList(const LinguisticItem* first) {
 
 void DumpUtterance(const LinguisticUtterance& utterance) {
   for (const LinguisticStream* stream :
-       {&utterance.phrases(), &utterance.tokens(), &utterance.words(), &utterance.syllables(),
-        &utterance.phonemes(), &utterance.specifications()}) {
+       {&utterance.tokens(), &utterance.words(), &utterance.syllables(), &utterance.phonemes(),
+        &utterance.specifications(), &utterance.phrases()}) {
     DumpItemList(stream->head());
   }
 }

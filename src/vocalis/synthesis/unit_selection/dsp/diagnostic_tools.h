@@ -12,7 +12,8 @@ namespace speech::fenra {
 
 // One info line "position: features" for each item from `first` on.
 void DumpItemList(const LinguisticItem* first);
-// DumpItemList of each of the utterance's streams, from phrases to specifications.
+// DumpItemList of each of the utterance's streams in the order it keeps them: tokens, words,
+// syllables, phonemes, specifications and phrases.
 void DumpUtterance(const LinguisticUtterance& utterance);
 
 // There is no writer of unit-audio files: logs the file that the queue's first unit would have

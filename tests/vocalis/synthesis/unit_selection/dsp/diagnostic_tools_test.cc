@@ -8,19 +8,25 @@
 namespace speech::fenra {
 namespace {
 
-TEST(DiagnosticToolsTest, DumpsEveryItemWithItsPosition) {
+TEST(DiagnosticToolsTest, DumpsEveryItemWithItsPositionStreamByStream) {
   LinguisticUtterance utterance;
+  utterance.phrases().AppendNew()->features().SetString("name", "phrase");
+  utterance.tokens().AppendNew()->features().SetString("name", "token");
   utterance.words().AppendNew()->features().SetString("name", "hello");
   utterance.words().AppendNew()->features().SetString("name", "world");
+  utterance.specifications().AppendNew()->features().SetString("name", "h-e");
   EngineLogCapture log;
   DumpItemList(nullptr);
   EXPECT_EQ(log.Take(), "");
   DumpUtterance(utterance);
   const std::string text = log.Take();
-  EXPECT_NE(text.find("0: "), std::string::npos);
-  EXPECT_NE(text.find("hello"), std::string::npos);
-  EXPECT_NE(text.find("1: "), std::string::npos);
-  EXPECT_NE(text.find("world"), std::string::npos);
+  // In the utterance's order of its streams, each counted from 0.
+  size_t at = 0;
+  for (const char* line :
+       {"0: ", "token", "0: ", "hello", "1: ", "world", "0: ", "h-e", "0: ", "phrase"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in\n" << text;
+  }
 }
 
 TEST(DiagnosticToolsTest, SavingTheQueueFailsWithItsFileName) {
