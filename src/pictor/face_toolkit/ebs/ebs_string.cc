@@ -20,8 +20,9 @@ void readUpTo(esm_InStream& in, std::string_view ends, ert_String& text) {
   }
 }
 
-// Sorted names compare by signed characters, as the stored associations were sorted: a letter
-// with a code of 0x80 or above comes before every ASCII one.
+// Sorted names compare by signed characters: a letter with a code of 0x80 or above comes before
+// every ASCII one. A stored association is sorted again as its pairs are read, so files written in
+// another order read the same.
 struct SignedOrder {
   std::string_view text;
 

@@ -81,8 +81,8 @@ void esm_InFStream::open(const ert_String& file, esm_IOType type) {
   if (handleE == -1) throwOpenError(errno, file);
   ownsHandleE = true;
 
-  // A directory opens for reading, but every read of it fails: it is refused here, as the access
-  // error's text says, rather than read as an empty file.
+  // A directory opens for reading, but no read of it succeeds: it is refused here with the access
+  // error, whose text names this case, rather than taken for a file that fails at its first read.
   struct stat64 status {};
   if (fstat64(handleE, &status) != 0 || S_ISDIR(status.st_mode)) {
     close();
