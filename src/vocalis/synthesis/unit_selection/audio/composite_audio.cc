@@ -115,7 +115,7 @@ bool CompositeAudio::LoadIndex(tts::FileResource* file) {
 
 // Each recording's samples, pitchmarks and voicing flags must follow each other inside the file:
 // offsets out of order would give a negative block size, and a block past the end of the file
-// reads whatever a later request finds there.
+// would only fail once a unit is read from it, cutting that utterance short.
 bool CompositeAudio::ValidIndex(int64_t file_size) const {
   const auto size = static_cast<uint64_t>(file_size);
   for (size_t id = 0; id < index_.size(); ++id) {
