@@ -27,9 +27,8 @@ class CompensatedSum {
 };
 
 // A sum of products kept to about twice the precision of a double: each product and each addition
-// with its exact rounding error (Dekker's product by halves, Knuth's two-sum), without fused
-// multiply-adds. A product whose halves overflow is taken as it rounds, and its error as its own
-// rounding at most.
+// with its exact rounding error (Dekker's product by halves, Knuth's two-sum). A product whose
+// halves overflow is taken as it rounds, and its error as its own rounding at most.
 class ExactishSum {
  public:
   void AddProduct(double a, double b) {
@@ -41,6 +40,9 @@ class ExactishSum {
       return;
     }
     const double product = a * b;
+    // A factor of 0 adds nothing: neither part is ever -0 (a sum of zeros from +0 stays +0), so
+    // while both are finite, adding the product and its error of 0 leaves them as they were.
+    if (product == 0.0 && (a == 0.0 || b == 0.0) && std::isfinite(high_ + low_)) return;
     const double error = ProductError(a, b, product);
     Add(product);
     AddToLow(error);
@@ -100,9 +102,31 @@ class ExactishSum {
   // 2^-860: below it, the parts of a product's error come near the subnormal doubles.
   static constexpr double kUnderflowRisk = 1.3e-259;
   static constexpr double kLargest = std::numeric_limits<double>::max();
+  // Below 2^995 a factor's halves cannot overflow, and below 2^1000 neither can the product of its
+  // high halves.
+  static constexpr double kLargestSplitFactor = 0x1p995;
+  static constexpr double kLargestFusedProduct = 0x1p1000;
+  // Where the processor multiplies and adds in one rounding (the 32-bit ARM builds may have no
+  // such instruction, and a library's emulation of it costs more than the halves).
+#if defined(__x86_64__) || defined(__aarch64__)
+  static constexpr bool kFusedProductIsCheap = true;
+#else
+  static constexpr bool kFusedProductIsCheap = false;
+#endif
 
   // The exact rounding error of product = a * b, where the halves do not overflow.
   double ProductError(double a, double b, double product) {
+    // Far from both ends of the doubles the error is exact either way, and a fused multiply-add
+    // gives it in one step where halves take a dozen: the same double, to the last bit.
+    // A factor of 0 makes the product exact, as the halves' error of 0 says.
+    if (product == 0.0 && (a == 0.0 || b == 0.0)) return 0.0;
+    if constexpr (kFusedProductIsCheap) {
+      const double size = std::abs(product);
+      if (size >= kUnderflowRisk && size <= kLargestFusedProduct &&
+          std::abs(a) <= kLargestSplitFactor && std::abs(b) <= kLargestSplitFactor) {
+        return std::fma(a, b, -product);
+      }
+    }
     const double a_high = Split(a), b_high = Split(b);
     if (!std::isfinite(a_high) || !std::isfinite(b_high)) {
       // A power of two times a number is exact, where the product is a normal double: a cost of 1

@@ -151,6 +151,16 @@ DenseVector BasisPricing::InverseTimesResidual(DenseVector residual) {
     return InverseTimes(std::move(residual));
   }
   const int lift = -std::ilogb(largest);
+  // Both powers of two are doubles up to a lift of 1022, and a product by a power of two rounds
+  // once, as ldexp() does: the same parts, for a multiplication each.
+  if (lift <= std::numeric_limits<double>::max_exponent - 2) {
+    const double up = std::ldexp(1.0, lift);
+    const double down = std::ldexp(1.0, -lift);
+    for (double& part : residual) part *= up;
+    DenseVector solved = InverseTimes(std::move(residual));
+    for (double& part : solved) part *= down;
+    return solved;
+  }
   for (double& part : residual) part = std::ldexp(part, lift);
   DenseVector solved = InverseTimes(std::move(residual));
   for (double& part : solved) part = std::ldexp(part, -lift);

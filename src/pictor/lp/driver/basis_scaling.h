@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "pictor/lp/data/lp_types.h"
@@ -23,6 +25,20 @@ namespace optimization::trelp {
 // entries of 1e-310 no number, and the step that it stood for was left out).
 inline double InversePowerOfTwoNear(double magnitude) {
   if (!(magnitude > 0.0) || !std::isfinite(magnitude)) return 1.0;
+  // A magnitude's exponent field f gives the power at once: one in [2^(e-1), 2^e) has f = e + 1022,
+  // and 2^-e the field 2045 - f, a normal double's up to f = 2044.
+  constexpr uint64_t kLargestFieldOfNormalPower = 2044;
+  if (std::isnormal(magnitude)) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const uint64_t field = (bits >> 52) & 0x7ff;
+    if (field <= kLargestFieldOfNormalPower) {
+      bits = (2045 - field) << 52;
+      double power = 0.0;
+      std::memcpy(&power, &bits, sizeof power);
+      return power;
+    }
+  }
   int exponent = 0;
   std::frexp(magnitude, &exponent);
   return std::ldexp(1.0, std::min(-exponent, std::numeric_limits<double>::max_exponent - 1));
