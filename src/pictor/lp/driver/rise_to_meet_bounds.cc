@@ -790,6 +790,17 @@ double BasisPricing::RiseAlongDualSteps(Variable variable, double miss, bool up,
     // in doubles, cannot say either (rows that are multiples of each other but for a part in 1e9,
     // where a step through a rate of 3.7e3 known to 3.7e3 seems to carry nothing: 1.4e-5 was all
     // that the steps proved, where meeting the miss costs 0.015).
+    // Where the steps end past this one whatever the basis it leads to says, that basis is
+    // not factorised: a pivot that fails there ends the steps as well, with what they proved, on
+    // a basis of more than a few rows. The steps end at their count, at a rise far below the
+    // allowance past the least steps, and, off the vertex, where the step carries nothing past
+    // a bound and the steps go on past no miss left.
+    const bool last_step =
+        steps + 1 >= most_steps ||
+        (steps + 1 >= kLeastDualSteps &&
+         !(std::max(best, best_past_infeasible_price) >= kShareOfAllowanceToGoOn * allowance_)) ||
+        (!from_vertex && next.position < 0 && !(go_on && lp_.num_rows() <= kMostRowsToGoOn));
+    if (last_step && Size(heads_) > kMostRowsToGiveUpPastAFailedPivot) break;
     const Variable leaving = heads_[position];
     if (!DualPivot(position, step.entering, direction, move, up)) {
       if (doubtful_rates_ == DoubtfulRates::kLeftOut && step.priced_feasibly &&
