@@ -112,6 +112,24 @@ TEST(Alignment, Every3DTypeRecoversATransformOfItsKind) {
   }
 }
 
+TEST(Alignment, RigidAlignsAFlatRegularPolygonInAnyTurn) {
+  // A flat, regular shape has two equal singular values beside a zero.
+  for (const int corners : {4, 5}) {
+    ege_Cluster3D points;
+    for (int k = 0; k < corners; ++k) {
+      const double angle = 2 * M_PI * k / corners;
+      points.append(ets_Float3DVec(10 * std::cos(angle), 10 * std::sin(angle), 0));
+    }
+    for (int t = 0; t < 40; ++t) {
+      const ets_Float3DVec axis(0.1f * t, 0.3f - 0.05f * t, 0.7f);
+      const ets_Float3DAlt move({3, -2, 1}, ets_Float3DMat().setRotation(axis));
+      const ege_Cluster3D target = Mapped(points, move);
+      EXPECT_LT(LargestMiss(Mapped(points, points.alt(target, ets_RIGID)), target), 1e-3)
+          << corners << " corners, turn " << t;
+    }
+  }
+}
+
 TEST(Alignment, TooFewPointsFallBackAndWrongRequestsThrow) {
   const ege_Cluster2D one = {{1, 1}}, other = {{4, 5}};
   EXPECT_TRUE(one.alt(other, ets_LINEAR) == ets_Float2DAlt({3, 4}, ets_Float2DMat::identity()));

@@ -62,6 +62,37 @@ TEST(SymmetricEigen, SelectsARangeAndClampsNegativeValues) {
   EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {1, 0}));
 }
 
+// Q diag(values) Q for the reflection Q = I - 2 u u' / |u|^2, with u random.
+ets_FloatMat Reflected(const ebs_FloatArr& values, unsigned seed) {
+  const ets_FloatVec u = RandomMatrix(values.size(), 1, seed)[0];
+  ets_FloatMat q = IdentityMatrix(values.size());
+  for (int i = 0; i < values.size(); ++i) {
+    for (int j = 0; j < values.size(); ++j) q[i][j] -= 2 * u[i] * u[j] / u.sqrNorm();
+  }
+  return q * Diagonal(values) * q;
+}
+
+TEST(SymmetricEigen, KeepsVectorsApartWhenEqualValuesMeetZeros) {
+  // Equal eigenvalues may leave one of them to the subspace iteration together with a zero,
+  // whose image is rounding noise: the vectors must still come out orthonormal.
+  const std::vector<ebs_FloatArr> spectra = {
+      {1, 1, 0}, {7, 7, 0}, {2, 1, 1, 0}, {1, 1, 0, 0}, {3, 1, 1, 1, 0}, {5, 1, 1.0001f, 1, 0, 0}};
+  for (const ebs_FloatArr& spectrum : spectra) {
+    for (unsigned seed = 0; seed < 30; ++seed) {
+      SCOPED_TRACE(testing::Message()
+                   << spectrum.size() << " values from " << spectrum[0] << ", seed " << seed);
+      const ets_FloatMat input = Reflected(spectrum, seed);
+      ets_FloatMat work = input, vectors;
+      ebs_FloatArr values;
+      est_symmetricEigen(work, values, vectors);
+      const ets_FloatMat side = IdentityMatrix(spectrum.size());
+      EXPECT_LT(MaxDifference(vectors * vectors.transpose(), side), 1e-4);
+      EXPECT_LT(MaxDifference(vectors.transpose() * Diagonal(values) * vectors, input),
+                1e-4 * spectrum[0]);
+    }
+  }
+}
+
 TEST(TridiagonalEigenValues, SeparatesCloseValuesBesideRowsOfZeros) {
   // The zero rows come loose at once, so the block above them converges under its own shift.
   const ets_FloatMat band = {{1, 0.001f, 0, 0}, {0.001f, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};

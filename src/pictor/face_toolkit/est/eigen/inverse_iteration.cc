@@ -32,6 +32,10 @@ constexpr double kNegligibleShare = 1e-5;
 
 constexpr double kSubspaceTolerance = 1e-10;
 
+// The share of its squared length that a vector may lose to the vectors before it in one round of
+// orthogonalization before the round is repeated.
+constexpr float kMaxLostShare = 0.5f;
+
 double awayFromZero(double pivot) {
   constexpr double kMinPivot = 1e-20f;
   return std::abs(pivot) >= kMinPivot ? pivot : pivot > 0 ? kMinPivot : -kMinPivot;
@@ -190,6 +194,34 @@ class EigenvectorSearch {
     for (size_t j = 0; j < remaining.size(); ++j) rows[remaining[j]] = vectors[j];
   }
 
+  // The image of vectors[j], taken into the space that `basis` spans and away from the vectors
+  // before it.
+  static ets_FloatVec nextVector(const ets_FloatVec& image, const Vectors& basis,
+                                 const Vectors& vectors, size_t j) {
+    ets_FloatVec next = projected(image, basis);
+    const float length = next.sqrNorm();
+    orthogonalize(next, vectors, j);
+    // An image that lay mostly along the vectors before, as when a vanishing eigenvalue remains
+    // beside larger ones, leaves only rounding noise, which points anywhere, out of the space too.
+    // A second round takes that back in and away from the others, so the vectors stay orthogonal.
+    if (next.sqrNorm() < kMaxLostShare * length) {
+      next = projected(next, basis);
+      orthogonalize(next, vectors, j);
+    }
+    // A vector that the band annihilates is an eigenvector already.
+    if (!(next.sqrNorm() > 0)) {
+      next = vectors[j];
+      orthogonalize(next, vectors, j);
+    }
+    return next;
+  }
+
+  static ets_FloatVec projected(const ets_FloatVec& vec, const Vectors& basis) {
+    ets_FloatVec sum;
+    for (const ets_FloatVec& axis : basis) sum += (vec * axis) * axis;
+    return sum;
+  }
+
   // Power iteration of all remaining vectors at once, within the space that `basis` spans.
   Vectors iterateSubspace(const Vectors& basis, const std::vector<int32_t>& remaining) {
     Vectors vectors = basis;
@@ -199,9 +231,7 @@ class EigenvectorSearch {
         const ets_FloatVec image = bandE * vectors[j];
         valuesE[remaining[j]] = std::sqrt(image.sqrNorm());
         change += std::pow((image.normalized() - vectors[j]).sqrNorm(), 2);
-        ets_FloatVec projected;
-        for (const ets_FloatVec& axis : basis) projected += (image * axis) * axis;
-        vectors[j] = orthogonalize(projected, vectors, j).normalize();
+        vectors[j] = nextVector(image, basis, vectors, j).normalize();
       }
       if (change < vectors.size() * kSubspaceTolerance) break;
     }
