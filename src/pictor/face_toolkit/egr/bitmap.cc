@@ -28,8 +28,9 @@ const ebs_ClassId& egr_Bitmap::classId() const { return staticClassId(); }
 void egr_Bitmap::setGeometry(egr_PixelType pixelType, int32_t width, int32_t height,
                              int32_t alignExp) {
   const int32_t bitsPerPixel = egr_bitsPerPixel(pixelType);
-  // A negative side would give a negative row length or memory size, and an exponent past the
-  // limit a row that no int32 holds: the rows would not fit the memory that is sized from them.
+  // A negative side would give a negative row length or memory size: the rows would not fit the
+  // memory that is sized from them. Past the limit an exponent pads every row to units of more
+  // than 64 KiB, which no format asks for; from 31 on one unit is beyond an int32 row length.
   if (width < 0 || height < 0 || alignExp < 0 || alignExp > kMaxAlignExp) {
     throw ert_RangeError(
         "void egr_Bitmap::create( egr_PixelType pixelTypeA, int32 widthA, int32 heightA, int32 "

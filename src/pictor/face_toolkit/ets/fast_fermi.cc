@@ -27,7 +27,7 @@ const auto kTable = [] {
 }  // namespace
 
 float ets_fastFermi(float x) {
-  // The segment index stays a float: narrowed to 16 bits, an input whose double lies near a
+  // The segment index stays a float: narrowed to 16 bits, an input of which twice lies near a
   // multiple of 65536 would wrap into the table and give an activity far outside (0, 1).
   const float k = std::rint(2 * x - 0.49999f);
   if (!(k >= -kSegments && k < kSegments)) return x < 0 ? 0.00001f : 0.99999f;
