@@ -376,7 +376,8 @@ ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, const ets_IntR
   if (!workE) workE = ert_make<eim_SegmLCByteImage>();
   eim_SegmLCByteImage& work = *workE;
   work.copy(source, section);
-  // An empty source leaves nothing to sample from.
+  // An empty source, or a sub-sampled one that the section misses (its copy is cut, not refused),
+  // leaves nothing to sample from.
   if (work.size() == 0) {
     size(0, 0);
     return section;
