@@ -81,11 +81,10 @@ bool LinguisticItem::SetLastDaughter(LinguisticItem* daughter) {
 LinguisticItem* LinguisticStream::AppendNew() { return Adopt(std::make_unique<LinguisticItem>()); }
 
 LinguisticItem* LinguisticStream::Append(LinguisticItem* item) {
+  if (item == nullptr || item->stream_ == nullptr) return nullptr;
   // The old stream gives the item up, so that neither it nor its clearing reaches into this one.
-  std::unique_ptr<LinguisticItem> owned =
-      item->stream_ != nullptr ? item->stream_->Remove(item) : nullptr;
+  std::unique_ptr<LinguisticItem> owned = item->stream_->Remove(item);
   if (owned == nullptr) return nullptr;
-  owned->parent_ = nullptr;
   return Adopt(std::move(owned));
 }
 
@@ -95,6 +94,15 @@ std::unique_ptr<LinguisticItem> LinguisticStream::Remove(LinguisticItem* item) {
   if (found == items_.end()) return nullptr;
   std::unique_ptr<LinguisticItem> owned = std::move(*found);
   items_.erase(found);
+  // The parent keeps the rest of its run: a bound left on the item would reach into the stream
+  // that takes it, and dangle once that one is cleared.
+  if (LinguisticItem* parent = item->parent_; parent != nullptr) {
+    const bool first = parent->first_daughter_ == item;
+    const bool last = parent->last_daughter_ == item;
+    if (first) parent->first_daughter_ = last ? nullptr : item->next_;
+    if (last) parent->last_daughter_ = first ? nullptr : item->prev_;
+    item->parent_ = nullptr;
+  }
   if (item->prev_ != nullptr) item->prev_->next_ = item->next_;
   if (item->next_ != nullptr) item->next_->prev_ = item->prev_;
   if (head_ == item) head_ = item->next_;

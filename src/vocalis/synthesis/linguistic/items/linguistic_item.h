@@ -84,8 +84,8 @@ class LinguisticStream {
   LinguisticItem* AppendNew();
 
   // Moves an item, of this stream or another, after the tail and returns it: its old neighbours
-  // are joined, its parent is left behind, its features and daughters go with it. Null, with
-  // nothing changed, for an item that no stream holds.
+  // are joined, its parent is left behind with the rest of its daughters, and the item's features
+  // and daughters go with it. Null, with nothing changed, for null or an item that no stream holds.
   LinguisticItem* Append(LinguisticItem* item);
 
   // The n-th item from the head; null when there is none.
@@ -97,7 +97,8 @@ class LinguisticStream {
   void Clear();
 
  private:
-  // Takes the item's ownership and its place out of this stream, joining its neighbours.
+  // Takes the item's ownership and its place out of this stream and out of its parent's daughters,
+  // joining its neighbours.
   std::unique_ptr<LinguisticItem> Remove(LinguisticItem* item);
   // Links an owned item after the tail.
   LinguisticItem* Adopt(std::unique_ptr<LinguisticItem> item);

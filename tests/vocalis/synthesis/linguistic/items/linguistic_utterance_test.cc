@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 
 #include <gmock/gmock.h>
+#include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/linguistic/utterance_maker.h"
@@ -113,6 +114,50 @@ TEST_F(LinguisticUtteranceTest, AppendingMovesAnItemWithItsDaughtersAndWithoutIt
   LinguisticItem loose;
   EXPECT_EQ(to.Append(&loose), nullptr);
   EXPECT_EQ(to.Length(), 2);
+}
+
+TEST_F(LinguisticUtteranceTest, AParentKeepsTheDaughtersThatAreNotMovedAway) {
+  // Which of the parent's three daughters a, b and c moves, and the run left to the parent.
+  struct Case {
+    int moved;
+    std::vector<int> left;
+  };
+  for (const Case& move : {Case{0, {1, 2}}, Case{2, {0, 1}}, Case{1, {0, 2}}}) {
+    SCOPED_TRACE(move.moved);
+    LinguisticStream parents;
+    LinguisticStream from;
+    LinguisticItem* parent = parents.AppendNew();
+    LinguisticItem* daughters[] = {from.AppendNew(), from.AppendNew(), from.AppendNew()};
+    parent->SetFirstDaughter(daughters[0]);
+    parent->SetLastDaughter(daughters[2]);
+    {
+      LinguisticStream to;
+      to.Append(daughters[move.moved]);
+    }
+    // The stream that took the item is gone with it; the parent must not reach it.
+    std::vector<LinguisticItem*> left;
+    ForEachDaughter(*parent,
+                    [&](LinguisticItem* daughter) { return left.push_back(daughter), true; });
+    std::vector<LinguisticItem*> expected;
+    for (const int index : move.left) expected.push_back(daughters[index]);
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(parent->first_daughter(), expected.front());
+    EXPECT_EQ(parent->last_daughter(), expected.back());
+    EXPECT_TRUE(ValidateStream(from));
+  }
+
+  // An only daughter leaves its parent without daughters.
+  LinguisticStream parents;
+  LinguisticStream from;
+  LinguisticStream to;
+  LinguisticItem* parent = parents.AppendNew();
+  LinguisticItem* only = from.AppendNew();
+  parent->SetFirstDaughter(only);
+  to.Append(only);
+  EXPECT_EQ(parent->first_daughter(), nullptr);
+  EXPECT_EQ(parent->last_daughter(), nullptr);
+  EXPECT_EQ(NumDaughters(*parent), 0);
+  EXPECT_EQ(to.Append(nullptr), nullptr);
 }
 
 TEST_F(LinguisticUtteranceTest, CountsDaughtersWithinTheirOwnRun) {
