@@ -28,9 +28,17 @@ class CompensatedSum {
 
 // A sum of products kept to about twice the precision of a double: each product and each addition
 // with its exact rounding error (Dekker's product by halves, Knuth's two-sum). A product whose
-// halves overflow is taken as it rounds, and its error as its own rounding at most.
-class ExactishSum {
+// halves overflow is taken as it rounds, and its error as its own rounding at most. Where
+// `kKeepsRounding` is false, the sum keeps its value alone, the same to the last bit, without
+// what bounds its rounding: doubt(), rounding() and lost() then say nothing.
+template <bool kKeepsRounding>
+class BasicExactishSum {
  public:
+  BasicExactishSum() = default;
+  // The value of another sum, to go on adding to.
+  explicit BasicExactishSum(const BasicExactishSum<!kKeepsRounding>& sum)
+      : high_(sum.high_), low_(sum.low_) {}
+
   void AddProduct(double a, double b) {
     // A factor of 1 or -1, as a slack's entry is, makes the product exact: only the sum rounds.
     // The low part takes nothing, as the full path's error of 0 leaves it. Products near the
@@ -116,10 +124,10 @@ class ExactishSum {
 
   // The exact rounding error of product = a * b, where the halves do not overflow.
   double ProductError(double a, double b, double product) {
-    // Far from both ends of the doubles the error is exact either way, and a fused multiply-add
-    // gives it in one step where halves take a dozen: the same double, to the last bit.
     // A factor of 0 makes the product exact, as the halves' error of 0 says.
     if (product == 0.0 && (a == 0.0 || b == 0.0)) return 0.0;
+    // Far from both ends of the doubles the error is exact either way, and a fused multiply-add
+    // gives it in one step where halves take a dozen: the same double, to the last bit.
     if constexpr (kFusedProductIsCheap) {
       const double size = std::abs(product);
       if (size >= kUnderflowRisk && size <= kLargestFusedProduct &&
@@ -132,12 +140,14 @@ class ExactishSum {
       // A power of two times a number is exact, where the product is a normal double: a cost of 1
       // times a value of 1.8e308 is no doubt at all.
       const bool exact = std::isnormal(product) && (IsPowerOfTwo(a) || IsPowerOfTwo(b));
-      if (!exact) doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
+      if (kKeepsRounding && !exact) {
+        doubt_ += std::abs(product) * std::numeric_limits<double>::epsilon();
+      }
       return 0.0;
     }
     // Near the smallest doubles the parts of the error underflow, each by half a subnormal step at
     // most.
-    if (std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) {
+    if (kKeepsRounding && std::abs(product) < kUnderflowRisk && a != 0.0 && b != 0.0) {
       rounding_ += 8 * kSmallest;
       // Below the normal doubles the product itself keeps fewer digits, or none.
       if (std::abs(product) < kSmallestNormal) lost_ += 8 * kSmallest;
@@ -160,10 +170,14 @@ class ExactishSum {
   // Each rounded addition to the low part is off by what Knuth's two-sum gives back, exactly.
   void AddToLow(double term) {
     const double sum = low_ + term;
-    const double virtual_term = sum - low_;
-    rounding_ += std::abs((low_ - (sum - virtual_term)) + (term - virtual_term));
+    if constexpr (kKeepsRounding) {
+      const double virtual_term = sum - low_;
+      rounding_ += std::abs((low_ - (sum - virtual_term)) + (term - virtual_term));
+    }
     low_ = sum;
   }
+
+  friend class BasicExactishSum<!kKeepsRounding>;
 
   double high_ = 0.0;
   double low_ = 0.0;
@@ -171,6 +185,10 @@ class ExactishSum {
   double rounding_ = 0.0;
   double lost_ = 0.0;
 };
+
+using ExactishSum = BasicExactishSum<true>;
+// The value of an ExactishSum alone, for residuals whose rounding nothing asks.
+using ExactishValue = BasicExactishSum<false>;
 
 // Plain sums.
 double SquaredNorm(const DenseVector& vector);

@@ -64,7 +64,7 @@ void BasisPricing::Refine(InverseRowEntries& row_of_inverse) {
   DenseVector& entries = row_of_inverse.entries;
   DenseVector residuals(lp_.num_rows(), 0.0);
   for (int at = 0; at < Size(heads_); ++at) {
-    ExactishSum residual;
+    ExactishValue residual;
     if (at == position) residual.Add(1.0);
     for (const auto [row, a] : ColumnOf(heads_[at])) residual.AddProduct(-a, entries[row]);
     residuals[at] = residual.value();
@@ -106,7 +106,7 @@ void BasisPricing::RefineToDoubleDoubles(InverseRowEntries& row_of_inverse,
   }
   DenseVector residuals(lp_.num_rows(), 0.0);
   for (int at = 0; at < Size(heads_); ++at) {
-    ExactishSum residual;
+    ExactishValue residual;
     if (at == row_of_inverse.position) residual.Add(1.0);
     for (const auto [row, a] : ColumnOf(heads_[at])) {
       residual.AddProduct(-a, entries[row]);
@@ -362,12 +362,12 @@ void BasisPricing::ComputePriceDoubts() {
   // are lifted by one more, so that a column's scale cannot carry its residual below the normal
   // doubles: a residual of 1.7e-16 on a column of entries of 1e300, scaled by 2^-997, leaves
   // prices 1e-23 off that a doubt of 1e-298 would take for known.
-  std::vector<ExactishSum> reduced_costs(lp_.num_rows());
+  std::vector<ExactishValue> reduced_costs(lp_.num_rows());
   int highest = std::numeric_limits<int>::min();
   for (int position = 0; position < Size(heads_); ++position) {
     const Variable head = heads_[position];
     if (head.is_row) continue;
-    ExactishSum& reduced_cost = reduced_costs[position];
+    ExactishValue& reduced_cost = reduced_costs[position];
     reduced_cost.Add(CostOf(head));
     for (const auto [row, a] : ColumnOf(head)) reduced_cost.AddProduct(-a, prices_[row]);
     const double value = reduced_cost.value();

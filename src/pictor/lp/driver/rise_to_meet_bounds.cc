@@ -162,7 +162,7 @@ BasisPricing::RefinedPrices BasisPricing::RefinePrices() {
   const auto residuals_of = [&](const DenseVector& high, const DenseVector& low) {
     DenseVector residuals(lp_.num_rows(), 0.0);
     for (int at = 0; at < Size(heads_); ++at) {
-      ExactishSum residual;
+      ExactishValue residual;
       residual.Add(costs[at]);
       for (const auto [row, a] : ColumnOf(heads_[at])) {
         residual.AddProduct(-a, high[row]);
@@ -609,7 +609,7 @@ bool BasisPricing::CarriedBeyondDoubt(int position, Variable leaving, const Step
   if (!leaving.is_row) basic_columns_[leaving.index] = true;
   if (!FactorizeScaledBasis()) return true;
   // The direction's residual, summed nearly exactly, solved: what the direction is off by.
-  std::vector<ExactishSum> residual(lp_.num_rows());
+  std::vector<ExactishValue> residual(lp_.num_rows());
   for (const auto [row, a] : ColumnOf(entering)) residual[row].Add(a);
   for (int at = 0; at < Size(heads_); ++at) {
     if (direction[at] == 0.0) continue;

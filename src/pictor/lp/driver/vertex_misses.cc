@@ -311,7 +311,7 @@ BasisPricing::RefinedVertex BasisPricing::SolveForVertex(const std::vector<Exact
   DenseVector previous_correction;
   for (int pass = 0; pass < kVertexRefinements; ++pass) {
     previous_correction = correction;
-    std::vector<ExactishSum> residual = rhs;
+    std::vector<ExactishValue> residual(rhs.begin(), rhs.end());
     for (int position = 0; position < num_rows; ++position) {
       for (const auto [row, b] : ColumnOf(heads_[position])) {
         if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);

@@ -605,7 +605,7 @@ bool SimplexState::ExactWeightSign(int col, const DenseVector& basic_weights, do
 // What A makes of the direction, nearly exactly, solved with the basis: the change of the basic
 // part that takes it back.
 DenseVector SimplexState::BasicCorrectionOf(const DenseVector& direction) {
-  std::vector<ExactishSum> sums(problem.num_rows);
+  std::vector<ExactishValue> sums(problem.num_rows);
   for (int col = 0; col < problem.num_cols; ++col) {
     if (direction[col] == 0.0) continue;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
