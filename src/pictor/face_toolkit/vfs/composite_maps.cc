@@ -27,7 +27,8 @@ const ets_VectorMap& vfs_SplitMap::map(const ets_FloatVec& in, ets_FloatVec& out
   constexpr const char* kSignature =
       "const ets_VectorMap& vfs_SplitMap::map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA "
       ") const";
-  // A negative offset or size would slice from before the input's first element.
+  // A negative offset would slice from before the input's first element, and a negative size
+  // would let the length check pass a slice that starts past its last.
   if (std::min({offs1E, size1E, offs2E, size2E}) < 0) {
     throw ert_Error("%s:\nnegative offset or size", kSignature);
   }

@@ -81,8 +81,8 @@ const ets_VectorMap& vfs_SubVecMap::map(const ets_FloatVec& in, ets_FloatVec& ou
       "ets_VectorMap& vfs_SubVecMap::map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA ) "
       "const";
   const int32_t count = sizeE == -1 ? std::max(in.size() - offsetE, 0) : sizeE;
-  // A negative offset, or a size below the -1 that means "to the end", would copy from before the
-  // input's first element.
+  // A negative offset would copy from before the input's first element, and a size below the -1
+  // that means "to the end" would let the length check pass an offset past its last.
   if (offsetE < 0 || count < 0) {
     throw ert_Error("%s:\noffset (%i) and size (%i) must not be negative", kSignature, offsetE,
                     sizeE);

@@ -105,8 +105,8 @@ struct Tables {
 };
 
 Tables tablesOf(const vpi_JpvSettings& param, const std::string& signature) {
-  // The exponent shifts the 32-bit multipliers and steps: a negative shift, or one past their
-  // width, has no defined result.
+  // The exponent shifts the multipliers and steps: a negative shift has no defined result, and one
+  // above 30 would carry even the finest step, 1, past a 32-bit signed value.
   if (param.outDownExpE < 0 || param.outDownExpE > kMaxOutDownExp) {
     throw ert_Error("%s:\nout down exp is %i", signature, param.outDownExpE);
   }
