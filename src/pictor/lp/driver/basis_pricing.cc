@@ -273,6 +273,7 @@ DenseVector BasisPricing::HeadCosts() const {
 
 bool BasisPricing::FactorizeScaledBasis() {
   at_kept_basis_ = false;
+  fresh_scaled_prices_.clear();
   // The factorisation depends on nothing but the heads, their columns and their costs, and the
   // factorisation's parameters, which every pricing leaves at their defaults: a basis met before
   // takes what was made of it then, to the last bit.
@@ -317,6 +318,7 @@ bool BasisPricing::FactorizeScaledBasisAfresh() {
     }
     lu_.SolveLeft(prices);
     if (std::all_of(prices.begin(), prices.end(), [](double y) { return std::isfinite(y); })) {
+      fresh_scaled_prices_ = std::move(prices);
       return true;
     }
     if (!without_nan.has_value() &&
@@ -328,12 +330,18 @@ bool BasisPricing::FactorizeScaledBasisAfresh() {
 }
 
 void BasisPricing::ComputePrices() {
-  prices_.assign(lp_.num_rows(), 0.0);
   largest_price_ = 0.0;
-  for (int position = 0; position < Size(heads_); ++position) {
-    prices_[position] = column_scales_[position] * CostOf(heads_[position]);
+  if (Size(fresh_scaled_prices_) == lp_.num_rows()) {
+    // The same solve, of the same costs, through the same factors.
+    prices_ = std::move(fresh_scaled_prices_);
+  } else {
+    prices_.assign(lp_.num_rows(), 0.0);
+    for (int position = 0; position < Size(heads_); ++position) {
+      prices_[position] = column_scales_[position] * CostOf(heads_[position]);
+    }
+    lu_.SolveLeft(prices_);
   }
-  lu_.SolveLeft(prices_);
+  fresh_scaled_prices_.clear();
   prices_underflowed_.assign(lp_.num_rows(), false);
   underflowed_signs_.assign(lp_.num_rows(), 0.0);
   for (int row = 0; row < lp_.num_rows(); ++row) {

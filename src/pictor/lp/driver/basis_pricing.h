@@ -1092,6 +1092,9 @@ class BasisPricing {
   DenseVector row_scales_;
   DenseVector column_scales_;  // By position in the basis.
   DenseVector prices_;
+  // The scaled prices that the last factorisation afresh solved for to try its scaling, which
+  // ComputePrices() takes in place of solving for them again; empty where there are none.
+  DenseVector fresh_scaled_prices_;
   // By row: how far each price may lie from the basis's own (see PriceDoubt); empty until asked.
   DenseVector price_doubts_;
   // Directions priced, at these prices, for prices within that doubt alone.

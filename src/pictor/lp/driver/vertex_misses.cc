@@ -313,9 +313,12 @@ BasisPricing::RefinedVertex BasisPricing::SolveForVertex(const std::vector<Exact
     previous_correction = correction;
     std::vector<ExactishValue> residual(rhs.begin(), rhs.end());
     for (int position = 0; position < num_rows; ++position) {
+      const double high_part = high[position];
+      const double low_part = low[position];
+      if (high_part == 0.0 && low_part == 0.0) continue;
       for (const auto [row, b] : ColumnOf(heads_[position])) {
-        if (high[position] != 0.0) residual[row].AddProduct(-b, high[position]);
-        if (low[position] != 0.0) residual[row].AddProduct(-b, low[position]);
+        if (high_part != 0.0) residual[row].AddProduct(-b, high_part);
+        if (low_part != 0.0) residual[row].AddProduct(-b, low_part);
       }
     }
     DenseVector left(num_rows, 0.0);
