@@ -20,7 +20,8 @@ namespace speech::tts {
 
 class LstmSynthesizerStream : public VocodingStream {
  protected:
-  // Also fails when the engines cannot be made over the models' networks.
+  // Engines that cannot be made over the models' networks do not fail it: every utterance then
+  // fails as it starts.
   sarno::Res InitResources(const ResourceReferenceParams& references) override;
   bool InitializeBuffered() override;
   bool Run() override;

@@ -1,6 +1,7 @@
 // The sample LSTM voice speaking through the controller.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -137,20 +138,59 @@ TEST_F(LstmVoice, OneOrThreeFramesAStepStreamAlike) {
   }
 }
 
-TEST_F(LstmVoice, AStreamWithoutEnginesFailsEachBufferedUtterance) {
+TEST_F(LstmVoice, AStreamWithoutEnginesFailsEveryUtteranceAndNeverHangs) {
   // A network that the loader reads but the engine refuses: its only layer gives no output.
   tav::NeuralNetworkConfig broken = samples::SummingNetwork(7, std::vector<float>(26));
   broken.layers[0]->layer_mode = tav::kInputLayer;
   std::ofstream(folder_.path() + "/lstm_speech.net", std::ios::binary)
       << samples::NetworkFileBytes(broken);
   ASSERT_TRUE(controller_.Init(samples::LstmVoicePipeline(), folder_.path()));
-  const host::LogCapture log;
-  Recording recording;
-  controller_.StartAsync(FromText<SessionParams>("buffered_mode: true"), &recording);
-  controller_.WriteSentence(Saying("I have cats"));
-  controller_.Flush();
-  EXPECT_TRUE(recording.audio.empty());
-  EXPECT_TRUE(log.Contains("Failed trying to initialize buffered synthesis."));
+  const auto buffered = FromText<SessionParams>("buffered_mode: true");
+
+  const auto failures = [](const host::LogCapture& log) {
+    const std::vector<host::LogEntry> entries = log.entries();
+    return std::count_if(entries.begin(), entries.end(), [](const host::LogEntry& entry) {
+      return entry.text.find("Failed trying to initialize buffered synthesis.") !=
+             std::string::npos;
+    });
+  };
+  {
+    // Each request of its own fails at its first read, one after another.
+    const host::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+      const std::unique_ptr<BufferedRequest> request =
+          controller_.SyncSetupBuffered(Saying("I have cats"), buffered);
+      ASSERT_NE(request, nullptr);
+      TtsControllerEvent event;
+      EXPECT_EQ(controller_.SyncReadBuffered(request.get(), &event), READ_STATUS_ERROR);
+      EXPECT_FALSE(event.has_audio());
+      EXPECT_EQ(controller_.SyncReadBuffered(request.get(), &event), READ_STATUS_ERROR);
+    }
+    EXPECT_EQ(failures(log), 3);
+  }
+  {
+    // A session's first utterance ends it: the sentences queued behind it are not spoken, and
+    // the flush says so.
+    const host::LogCapture log;
+    Recording recording;
+    ASSERT_TRUE(controller_.StartAsync(buffered, &recording));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(controller_.WriteSentence(Saying("I have cats")));
+    EXPECT_FALSE(controller_.Flush());
+    EXPECT_TRUE(recording.audio.empty());
+    EXPECT_EQ(failures(log), 1);
+  }
+  {
+    // Cancelled while its sentences wait, a session still ends.
+    Recording recording;
+    ASSERT_TRUE(controller_.StartAsync(buffered, &recording));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(controller_.WriteSentence(Saying("I have cats")));
+    EXPECT_TRUE(controller_.Cancel());
+    controller_.Flush();
+    EXPECT_TRUE(recording.audio.empty());
+  }
+  TtsControllerEvent event;
+  EXPECT_FALSE(controller_.SynthesizeSingle(Saying("I have cats"), SessionParams(), &event));
+  EXPECT_EQ(event.read_status(), READ_STATUS_ERROR);
 }
 
 TEST_F(LstmVoice, AMissingModelStopsTheStreamBeforeAnyAudio) {
