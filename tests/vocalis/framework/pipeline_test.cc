@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/android/host_log.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/framework/pipeline/pipeline_builder.h"
 #include "vocalis/framework/streams/generic_streams.h"
@@ -61,6 +62,16 @@ class ParamsSessionResourceBuilder : public SessionResourceBuilder {
   }
 };
 REGISTER_CLASS(ParamsSessionResourceBuilder);
+
+// Builds nothing, and answers with the code that its parameters' description holds.
+int coded_builds;
+class CodedSessionResourceBuilder : public SessionResourceBuilder {
+  Res Build(const std::string&, const Params& params, ResourceManager*) override {
+    ++coded_builds;
+    return Res(std::stoi(params.GetExtension(VoiceParams::id).description()));
+  }
+};
+REGISTER_CLASS(CodedSessionResourceBuilder);
 
 class CopyTracer : public TracerStreamBuilder {
   Res Build(const std::string&, const std::string&,
@@ -209,6 +220,35 @@ TEST_F(PipelineTest, LaterParametersWin) {
   const Params* own = nullptr;
   ASSERT_THAT(pipeline_->resource_manager()->GetResource("own", &own), IsOk());
   EXPECT_EQ(own->GetExtension(VoiceParams::id).gender(), "4");
+}
+
+TEST_F(PipelineTest, AFailedSessionResourceEndsTheBuildAndAPositiveCodeDoesNot) {
+  const auto coded = [](int code) {
+    return "session_resource { name: 'c' classname: 'Coded' params { "
+           "[speech.tts.VoiceParams.id] { description: '" +
+           std::to_string(code) + "' } } }";
+  };
+  const std::string later = coded(0) + "session_resource { name: 'own' classname: 'Params' }";
+  {
+    coded_builds = 0;
+    const host::LogCapture log;
+    EXPECT_THAT(Build(kDiamond + coded(-7) + later), HasCode(-7));
+    EXPECT_TRUE(log.Contains("Failed to load session resource: name: \"c\""));
+    EXPECT_EQ(coded_builds, 1) << "no later resource is built";
+    EXPECT_EQ(pipeline_->resource_manager(), nullptr) << "the session's resources are dropped";
+    EXPECT_THAT(pipeline_->Wait(), IsOk());
+  }
+  {
+    // A builder's code above zero counts as success: the later resources are built too.
+    coded_builds = 0;
+    const host::LogCapture log;
+    ASSERT_THAT(Build(kDiamond + coded(5) + later), IsOk());
+    EXPECT_FALSE(log.Contains("Failed to load session resource"));
+    EXPECT_EQ(coded_builds, 2);
+    const Params* own = nullptr;
+    EXPECT_THAT(pipeline_->resource_manager()->GetResource("own", &own), IsOk());
+    EXPECT_THAT(Run({"a"}), IsOk());
+  }
 }
 
 TEST_F(PipelineTest, ATracerIsSplicedBetweenInputStreams) {
