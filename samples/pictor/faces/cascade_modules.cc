@@ -38,11 +38,11 @@ constexpr float kEyeY = 0.375f;
 constexpr const char* kScaleStep = "1.1";
 constexpr const char* kMinContrast = "10";
 
-// Merged windows that stand for a face, with the stage margin of the modules: 4 keeps the
+// Merged windows that stand for a face, with the stage margin of the modules: 5 keeps the
 // portrait's large face, which the trained cascade itself accepts in few windows, at every quarter
-// turn (5, or a margin of 0.25, loses it at some), and fewer let more false faces through on the
-// photos without people than the trained tool shows.
-constexpr int kHitLimit = 4;
+// turn (6, or a margin of 0.1, loses it), and 4 lets a badge on the astronaut's suit through as a
+// face, which the trained tool with 5 neighbours does not report.
+constexpr int kHitLimit = 5;
 
 std::string Number(double value) {
   char digits[32];

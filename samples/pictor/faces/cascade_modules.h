@@ -33,44 +33,36 @@
 // accepts the converted one accepts 116, and it accepts 49 others.
 // - Those others are what the deviation over the whole window lets through, and on photos without
 //   people they merge into false faces, above all in the editor's scan of all four quarter turns.
-//   The modules therefore ask every stage for a margin of 0.2 of a stump's value more than the
-//   trained threshold: then the converted cascade accepts 69 of the 14.2 million windows, 64 of
+//   The modules therefore ask every stage for a margin of 0.05 of a stump's value more than the
+//   trained threshold: then the converted cascade accepts 130 of the 14.2 million windows, 107 of
 //   them accepted by the trained one. A larger margin loses faces that the trained cascade itself
-//   accepts in few windows: with 0.3 the large face of the frontal portrait of the face tests keeps
-//   2 windows at the size that the editor scans, fewer than the hit limit, at every quarter turn.
-//   (Restarting each stage's sum, by repeating the previous stage's stumps with their values
-//   negated, takes away what the running sum lets through but changes little: 155 windows
-//   accepted in place of 165 without a margin, and the portrait lost at two quarter turns with a
-//   margin of 0.2.)
+//   accepts in few windows: with 0.1 the large face of the frontal portrait of the face tests keeps
+//   4 windows at the size that the editor scans, fewer than the hit limit, at every quarter turn;
+//   without a margin a badge on the astronaut's suit merges into a face. (Restarting each stage's
+//   sum, by repeating the previous stage's stumps with their values negated, takes away what the
+//   running sum lets through but changes little: 155 windows accepted in place of 165 without a
+//   margin.)
 // - The face layer asks for 20 pixels between the eyes, 9.33 in the window, so every scan starts
 //   at a scale of 2.1435 = 1.1^8 and steps through the trained tool's own scales; above 2 the
-//   trained tool visits every window position too, so the hit limit of 4 is a group of 4 windows,
-//   its rule for 3 neighbours. Its scan still samples other pixels: it resizes the whole picture
-//   for each scale, where the toolkit's scanner halves it first and resamples the halved copy
-//   from its corner, which smooths the scales just above each power of two. That is what the
-//   modules still miss, measured on the upright face crops below. Every crop that the trained
-//   tool finds and the modules miss has a group of 1 to 3 windows boxed within the face, so
-//   keeping the best window's box where the trained tool averages the group costs nothing. The
-//   trained cascade evaluated exactly (the inner area's deviation, each stage afresh) on the
-//   trained tool's own resized pictures and merged by the toolkit with a hit limit of 7 finds
-//   what the trained tool finds (98 large and 97 small crops, 3 false faces on the photos without
-//   people over four turns); on the scanner's pictures it finds 96 and 94 with 4 false ones,
-//   where the modules find 97 and 95 with 2, and 98 and 96 with 2 on the resized pictures. The
-//   deviation over the whole window is thus not what costs faces: the exact cascade shows more
-//   false faces under the toolkit's merge (8 at a hit limit of 4) than the modules with their
-//   margin. A scanner that resamples without halving finds a crop more at most turns but loses
-//   the frontal portrait at two quarter turns. And a turned picture is sampled at other pixels
-//   than the upright one, which moves a face or two per turn.
+//   trained tool visits every window position too, and the toolkit's scanner resizes the whole
+//   picture for each scale with the pixel centres aligned, as the trained tool does, so both look
+//   at the same pixels and a turned picture at the same pixels as the upright one: the modules
+//   find as many faces at every quarter turn. The hit limit of 5 is a group of 5 windows, the
+//   trained tool's rule for 4 neighbours; with 5 neighbours it loses the frontal portrait, whose
+//   face it accepts in 4 windows. (When the scanner halved the picture first and resampled the
+//   halved copy from its corner, the modules found 1 to 4 fewer of the crops' faces per turn than
+//   the trained tool, with a margin of 0.2 and a hit limit of 4; every such miss had a group of 1
+//   to 3 windows boxed within the face.)
 // - Beside the trained tool with 5 neighbours, on the face tests' photos and on the imaging
 //   package's small face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels
-//   a crop), each turned all four ways: the editor's scan finds 5, 4, 5 and 5 of the 5 faces of the
-//   photos of people per quarter turn where the trained tool finds 4; 97, 97, 96 and 97 of the
-//   large crops' faces where it finds 98; 95, 93, 94 and 95 of the small ones where it finds 97;
-//   and it shows 2, 3, 2 and 1 false faces on the photos without people (most on building.jpg,
-//   some confident enough to turn the photo) where the trained tool, scanning all four turns,
-//   shows 3. The collage's scan at 800 and at 500 pixels finds 5 and 1 faces of people, as the
-//   trained tool does, 96 and 95 large faces where it finds 97, 97 and 95 small ones where it
-//   finds 98 and 97, and no false face where it shows 0 and 2.
+//   a crop), each turned all four ways: the editor's scan finds the 5 faces of the photos of people
+//   at every quarter turn where the trained tool finds 4 (not the portrait); 98 of the large crops'
+//   faces and 97 of the small ones at every turn, as it does; and it shows 3, 2, 3 and 3 false
+//   faces on the photos without people where the trained tool, scanning all four turns, shows 3,
+//   and none on the photos of people. The collage's scan at 800 and at 500 pixels finds 5 and 2
+//   faces of people where the trained tool finds 5 and 1, 98 and 98 large faces where it finds 97
+//   and 97, 98 and 97 small ones as it does, and 0 and 2 false faces (on the crops without a face)
+//   as it does.
 #pragma once
 
 #include <string>
@@ -83,7 +75,7 @@ namespace samples {
 const char* FrontalFaceCascadePath();
 
 // The margin above each stage's trained threshold that the modules ask for, in stump values.
-constexpr float kModuleStageMargin = 0.2f;
+constexpr float kModuleStageMargin = 0.05f;
 
 // The cascade as a `vpf_RectFeature` with a rejection threshold after every stage, each stage's
 // threshold raised by `stageMargin` (0 for the trained cascade as it is).

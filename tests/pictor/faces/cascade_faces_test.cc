@@ -198,11 +198,12 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   EXPECT_GT(DecidedAlike(agreement), 0.9999);
   EXPECT_LT(agreement.trained_only, accepted_by_trained / 5);
   EXPECT_LT(agreement.converted_only, (agreement.both + agreement.converted_only) * 2 / 5);
-  // The margin makes the modules accept few windows that the trained cascade rejects (5 of 69).
-  EXPECT_GT(DecidedAlike(module_agreement), 0.9999);
-  EXPECT_LT(module_agreement.converted_only,
-            (module_agreement.both + module_agreement.converted_only) / 10);
-  EXPECT_GT(module_agreement.both, accepted_by_trained / 3);
+  // The modules' margin halves the windows that the trained cascade rejects and the modules accept
+  // (23 of their 130) while keeping most of those that it accepts (107), so that both decide more
+  // windows alike than without it.
+  EXPECT_GT(DecidedAlike(module_agreement), DecidedAlike(agreement));
+  EXPECT_LT(module_agreement.converted_only, agreement.converted_only / 2);
+  EXPECT_GT(module_agreement.both, accepted_by_trained * 3 / 4);
 }
 
 // The size at which the editor or the collage looks for faces, as FillInFaceData makes it.

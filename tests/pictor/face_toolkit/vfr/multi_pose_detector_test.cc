@@ -171,9 +171,13 @@ TEST(MultiPoseFaceDetector, BoxesAndRolledGraphsSitOnTheDetectorsWindow) {
       const float centreY = face.box.y1() + side / 2 * scale;
       EXPECT_NEAR(face.leftEye.x, rolled ? 2 * centreX - unturnedX : unturnedX, 1e-3f);
       EXPECT_NEAR(face.leftEye.y, rolled ? 2 * centreY - unturnedY : unturnedY, 1e-3f);
-      // An upside-down face has its left eye at (24 - 7, 24 - 9) from its drawn corner.
-      EXPECT_NEAR(face.leftEye.x, drawn[0] + (rolled ? 17 : 7) * drawn[2], modelPixel);
-      EXPECT_NEAR(face.leftEye.y, drawn[1] + (rolled ? 15 : 9) * drawn[2], modelPixel);
+      // An upside-down face has its left eye at (24 - 7, 24 - 9) from its drawn corner. The window
+      // that found it may be a scale step off the drawing, which moves the eye by its distance
+      // from the corner times the scale's error, besides the model pixel of the window's place.
+      const float eyeX = rolled ? 17 : 7, eyeY = rolled ? 15 : 9;
+      const float scaleError = std::fabs(scale - drawn[2]);
+      EXPECT_NEAR(face.leftEye.x, drawn[0] + eyeX * drawn[2], modelPixel + eyeX * scaleError);
+      EXPECT_NEAR(face.leftEye.y, drawn[1] + eyeY * drawn[2], modelPixel + eyeY * scaleError);
     }
   }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "pictor/face_toolkit/vpf/rect_feature.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -27,12 +30,17 @@ vpf_SatScanner Scanner(int border) {
   return scanner;
 }
 
-TEST(SatScanner, AtScaleOneDropsTheLastRowAndColumnInsideAGreyFrame) {
+TEST(SatScanner, AtScaleOneKeepsThePictureInsideAGreyFrame) {
   const vpf_SatScanner scanner = Scanner(2);
   const eim_ByteImage image = Ramp(40, 30);
   scanner.assign(image, ets_IntRect());
-  ASSERT_EQ(scanner.workWidth(), 39 + 4);
-  ASSERT_EQ(scanner.workHeight(), 29 + 4);
+  ASSERT_EQ(scanner.workWidth(), 40 + 4);
+  ASSERT_EQ(scanner.workHeight(), 30 + 4);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      ASSERT_EQ(scanner.workImage()[(y + 2) * scanner.workWidth() + x + 2], image.row(y)[x]);
+    }
+  }
   const uint8_t* work = scanner.workImage();
   EXPECT_EQ(work[0], 128);
   EXPECT_EQ(work[scanner.workWidth() * 2 + 1], 128);
@@ -76,8 +84,9 @@ TEST(SatScanner, WalksEveryWindowThatFitsAndScalesWithinTheirLimits) {
   while (scanner.nextScale()) ++scales;
   EXPECT_EQ(scales, 16);  // 1.1^15 < 30 / 7 <= 1.1^16
   EXPECT_LT(scanner.scale(), 30.0f / 7);
-  // Above scale 4 the source of 30 rows was halved twice.
-  EXPECT_EQ(scanner.workHeight(), vbf_resampledSize(7, uint32_t(scanner.scale() / 4 * 65536)));
+  // Every scale is resized from the whole picture, its sides rounded to nearest.
+  EXPECT_EQ(scanner.workHeight(), 7);  // 30 / 1.1^15 = 7.18
+  EXPECT_EQ(scanner.workWidth(), 10);  // 40 / 1.1^15 = 9.58
   EXPECT_TRUE(scanner.goToScale(scanner.scale()));
   EXPECT_TOOLKIT_ERROR(scanner.goToScale(1), "can only handle increasing scales");
 }
@@ -112,7 +121,71 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
   vpf_SatScanner scanner = Scanner(0);
   scanner.borderWidthE = 8;
   scanner.assign(Ramp(40, 30), ets_IntRect());
-  EXPECT_EQ(scanner.workWidth(), 39 + 16);
+  EXPECT_EQ(scanner.workWidth(), 40 + 16);
+}
+
+// The grey value of `image` at (x, y) of a copy resized to width x height, bilinear with the pixel
+// centres aligned, in exact arithmetic: the plain form of the scanner's fixed-point resizing.
+double CentredSample(const eim_ByteImage& image, int width, int height, int x, int y) {
+  const auto at = [](int i, int target, int source, int& first, double& fraction) {
+    const double position = (i + 0.5) * source / target - 0.5;
+    first = static_cast<int>(std::floor(position));
+    fraction = position - first;
+    if (first < 0) first = 0, fraction = 0;
+    if (first >= source - 1) first = source - 1, fraction = 0;
+  };
+  int x0 = 0, y0 = 0;
+  double fx = 0, fy = 0;
+  at(x, width, image.width(), x0, fx);
+  at(y, height, image.height(), y0, fy);
+  const int x1 = std::min(x0 + 1, image.width() - 1), y1 = std::min(y0 + 1, image.height() - 1);
+  const auto row = [&](int r) { return (1 - fx) * image.row(r)[x0] + fx * image.row(r)[x1]; };
+  return (1 - fy) * row(y0) + fy * row(y1);
+}
+
+eim_ByteImage Noise(int width, int height, uint32_t seed) {
+  eim_ByteImage image(width, height);
+  for (int i = 0; i < width * height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    image.data()[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  return image;
+}
+
+// Each scale is the whole picture resized with its pixel centres aligned, whatever the scale:
+// no copy halved beforehand, no sample taken from the corner.
+TEST(SatScanner, ResizesTheWholePictureAtEveryScaleWithPixelCentresAligned) {
+  vpf_SatScanner scanner = Scanner(1);
+  scanner.scaleStepE = 1.3f;
+  const eim_ByteImage image = Noise(97, 83, 7);
+  scanner.assign(image, ets_IntRect());
+  int scales = 0;
+  do {
+    const float scale = scanner.scale();
+    const int width = scanner.workWidth() - 2, height = scanner.workHeight() - 2;
+    ASSERT_EQ(width, std::lround(97 / scale)) << scale;
+    ASSERT_EQ(height, std::lround(83 / scale)) << scale;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int pixel = scanner.workImage()[(y + 1) * scanner.workWidth() + x + 1];
+        // The weights are rounded to 1/256, which moves a sample by less than one grey level.
+        ASSERT_NEAR(pixel, CentredSample(image, width, height, x, y), 1.0)
+            << "scale " << scale << " at " << x << " " << y;
+      }
+    }
+    ++scales;
+  } while (scanner.nextScale());
+  EXPECT_EQ(scales, 10);  // 1.3^9 < 97 / 9 <= 1.3^10
+
+  // By hand: halving 4 x 2 pixels takes the mean of each 2 x 2 block, rounded half up.
+  eim_ByteImage block(4, 2);
+  const uint8_t pixels[] = {0, 255, 10, 21, 1, 0, 10, 20};
+  std::copy(pixels, pixels + 8, block.data());
+  uint8_t halved[2] = {};
+  vpf_ResizeBuffers buffers;
+  vpf_resizeCentred(block, 2, 1, halved, 2, buffers);
+  EXPECT_EQ(halved[0], 64);  // 256 / 4
+  EXPECT_EQ(halved[1], 15);  // 61 / 4 = 15.25
 }
 
 TEST(SatScanner, HalvesByRoundedBlockMeans) {
