@@ -17,6 +17,7 @@
 
 #include "pictor/editor/estimation/auto_rotation.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_scanner.h"
 #include "pictor/faces/face_detection.h"
 #include "pictor/image/buffer_util.h"
 #include "samples/pictor/faces/cascade_modules.h"
@@ -204,6 +205,37 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   EXPECT_GT(DecidedAlike(module_agreement), DecidedAlike(agreement));
   EXPECT_LT(module_agreement.converted_only, agreement.converted_only / 2);
   EXPECT_GT(module_agreement.both, accepted_by_trained * 3 / 4);
+}
+
+// The scanner looks at the pixels that the trained tool's detector looks at: each scale is the
+// whole picture resized with the pixel centres aligned, to the same size and the same grey values,
+// so that both evaluate their cascades on the same windows.
+TEST(CascadeModules, TheScannerResizesEveryScaleAsTheTrainedToolDoes) {
+  for (const std::string& path : test_support::PhotosWithPeople()) {
+    const RgbPhoto photo = test_support::ReadRgbPhoto(path);
+    ASSERT_GT(photo.width, 0) << path;
+    const cv::Mat grey = Grey(photo);
+    eim_ByteImage image(grey.cols, grey.rows);
+    for (int y = 0; y < grey.rows; ++y) std::copy_n(grey.ptr<uint8_t>(y), grey.cols, image.row(y));
+    vpf_SatScanner scanner;
+    scanner.patchWidthE = scanner.patchHeightE = Cascade().width;
+    scanner.minScaleE = 20 / samples::CascadeEyeDistance(Cascade());
+    scanner.maxScaleE = -1;
+    scanner.assign(image, ets_IntRect());
+    int scales = 0;
+    do {
+      const cv::Size size(cvRound(static_cast<float>(grey.cols) / scanner.scale()),
+                          cvRound(static_cast<float>(grey.rows) / scanner.scale()));
+      ASSERT_EQ(scanner.workWidth(), size.width) << path << " at " << scanner.scale();
+      ASSERT_EQ(scanner.workHeight(), size.height) << path << " at " << scanner.scale();
+      cv::Mat theirs;
+      cv::resize(grey, theirs, size, 0, 0, cv::INTER_LINEAR_EXACT);
+      const cv::Mat ours(size, CV_8U, const_cast<uint8_t*>(scanner.workImage()));
+      EXPECT_EQ(cv::countNonZero(ours != theirs), 0) << path << " at " << scanner.scale();
+      ++scales;
+    } while (scanner.nextScale());
+    EXPECT_GE(scales, 10) << path;
+  }
 }
 
 // The size at which the editor or the collage looks for faces, as FillInFaceData makes it.
@@ -480,13 +512,12 @@ struct SetAndTurn {
 class FacesBesideTheTrainedTool : public testing::TestWithParam<SetAndTurn> {};
 
 // Each set and turn prints a row of the comparison: the faces found and the false faces of the
-// modules, and of the trained tool with 3 and with 5 neighbours. The modules must find nearly as
-// many faces as the trained tool with 5 neighbours (all but one in 20: its scan resamples each
-// scale from the whole picture, the modules' from halved copies, so a face at the edge of what the
-// cascade accepts falls either way) and show no more false faces; and the editor must turn each
-// turned photo of people back upright by the faces it finds. A photo without people is turned
-// where one of those false faces is confident enough, as the trained tool's would turn it.
-TEST_P(FacesBesideTheTrainedTool, FindNearlyAsManyNoMoreFalseOnesAndTurnThePhotoUpright) {
+// modules, and of the trained tool with 3 and with 5 neighbours. The modules must find at least as
+// many faces as the trained tool with 5 neighbours and show no more false faces; and the editor
+// must turn each turned photo of people back upright by the faces it finds. A photo without
+// people is turned where one of those false faces is confident enough, as the trained tool's would
+// turn it.
+TEST_P(FacesBesideTheTrainedTool, FindAtLeastAsManyNoMoreFalseOnesAndTurnThePhotoUpright) {
   const auto [set, quarters] = GetParam();
   const int upright = (4 - quarters) % 4 * 90;
   Tally ours, three, five;
@@ -509,7 +540,7 @@ TEST_P(FacesBesideTheTrainedTool, FindNearlyAsManyNoMoreFalseOnesAndTurnThePhoto
       "faces ours %d, 3 neighbours %d, 5 neighbours %d\n",
       SetName(set), quarters * 90, ours.faces, ours.found, three.found, five.found,
       ours.false_faces, three.false_faces, five.false_faces);
-  EXPECT_GE(ours.found, five.found - five.faces / 20);
+  EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
 
@@ -531,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(CascadeModules, FacesBesideTheTrainedTool,
                          testing::ValuesIn(EverySetAndTurn()), SetAndTurnName);
 
 // The collage looks for upright faces only, at each of its sizes: the same comparison with the
-// trained tool on the upright copy of that size, nearly as many faces and no more false ones.
+// trained tool on the upright copy of that size, at least as many faces and no more false ones.
 struct SetAndSize {
   PhotoSet set;
   int target;
@@ -561,7 +592,7 @@ TEST_P(CollageBesideTheTrainedTool, FindsAtLeastAsManyAndNoMoreFalseOnes) {
       "%s at %d: %d faces; found by ours %d, by 5 neighbours %d; false faces ours %d, 5 "
       "neighbours %d\n",
       SetName(set), target, ours.faces, ours.found, five.found, ours.false_faces, five.false_faces);
-  EXPECT_GE(ours.found, five.found - five.faces / 20);
+  EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
 
