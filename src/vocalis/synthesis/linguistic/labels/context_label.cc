@@ -28,7 +28,7 @@ std::string QuinphoneLabelHead(std::string_view outer_left, std::string_view hea
   return base::StrCat("<", outer_left, head, outer_right, ">");
 }
 
-std::string SanitizeLabelValue(std::string_view value) {
+std::string SanitizePhoneName(std::string_view value) {
   std::string sanitized;
   sanitized.reserve(value.size());
   for (const char c : value) {
@@ -53,7 +53,7 @@ std::string SanitizeLabelValue(std::string_view value) {
 }
 
 void AppendLabelElement(std::string_view name, std::string_view value, std::string* label) {
-  base::StrAppend(label, "/", name, ":", SanitizeLabelValue(value), ":");
+  base::StrAppend(label, "/", name, ":", SanitizePhoneName(value), ":");
 }
 
 std::string_view StreamLetter(std::string_view stream) {

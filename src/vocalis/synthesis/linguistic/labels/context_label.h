@@ -23,9 +23,9 @@ std::string ContextLabelHead(std::string_view left, std::string_view centre,
 std::string QuinphoneLabelHead(std::string_view outer_left, std::string_view head,
                                std::string_view outer_right);
 
-// A value with the label's separators replaced: "#" by "|", "-" by "_", "'" by "~", and "*" and
-// "?" removed.
-std::string SanitizeLabelValue(std::string_view value);
+// A name or feature value made safe inside a label: "#" by "|", "-" by "_", "'" by "~", and "*"
+// and "?" removed. Both label builders pass every value they append through it.
+std::string SanitizePhoneName(std::string_view value);
 
 // Appends "/" name ":" the sanitized value ":".
 void AppendLabelElement(std::string_view name, std::string_view value, std::string* label);
