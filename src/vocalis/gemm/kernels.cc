@@ -79,18 +79,23 @@ constexpr KernelFormat::Kernel* kNeonRequantized = nullptr;
 #endif
 
 template <int kCols, CellOrder kOrder, int kLhsMax, int kRhsMax>
-constexpr KernelFormat Format(KernelFormat::Kernel* neon) {
-  return {kCols, kLhsMax != 255, PackSideBlock<kKernelRows, kOrder, kLhsMax>,
-          PackSideBlock<kCols, kOrder, kRhsMax>, neon ? neon : RunGenericVectors<kCols, kOrder>};
+constexpr KernelFormat Format(const char* name, KernelFormat::Kernel* neon) {
+  return {name,
+          kCols,
+          kLhsMax != 255,
+          PackSideBlock<kKernelRows, kOrder, kLhsMax>,
+          PackSideBlock<kCols, kOrder, kRhsMax>,
+          neon ? neon : RunGenericVectors<kCols, kOrder>};
 }
 
 }  // namespace
 
-const KernelFormat kOneColumnFormat = Format<1, CellOrder::kDepthMajor, 255, 255>(kNeonOneColumn);
+const KernelFormat kOneColumnFormat =
+    Format<1, CellOrder::kDepthMajor, 255, 255>("NEON intrinsics, 4Nx1, depth 2", kNeonOneColumn);
 const KernelFormat kFourColumnFormat =
-    Format<4, CellOrder::kDepthMajor, 255, 255>(kNeonFourColumns);
-const KernelFormat kRequantizedFormat =
-    Format<4, CellOrder::kWidthMajor, 127, 31>(kNeonRequantized);
+    Format<4, CellOrder::kDepthMajor, 255, 255>("NEON, 12x4, depth 2", kNeonFourColumns);
+const KernelFormat kRequantizedFormat = Format<4, CellOrder::kWidthMajor, 127, 31>(
+    "NEON, 12x4, depth 2, assuming 12-bit products", kNeonRequantized);
 
 KernelForms FormsOf(const KernelFormat& format) {
   if (&format == &kOneColumnFormat) {

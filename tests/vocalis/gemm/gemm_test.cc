@@ -182,6 +182,12 @@ TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
   EXPECT_THAT(first_cell(384, true), ElementsAre(100, 100, 100, 99));  // 150, 247, 172, 14
 }
 
+TEST(Kernels, EachFormatIsNamedAfterItsKernel) {
+  EXPECT_STREQ(kFourColumnFormat.Name(), "NEON, 12x4, depth 2");
+  EXPECT_STREQ(kRequantizedFormat.Name(), "NEON, 12x4, depth 2, assuming 12-bit products");
+  EXPECT_STREQ(kOneColumnFormat.Name(), "NEON intrinsics, 4Nx1, depth 2");
+}
+
 // Each form of each kernel against sums taken straight from the packed cells.
 TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
   struct Format {
