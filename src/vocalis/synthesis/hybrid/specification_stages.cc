@@ -142,8 +142,12 @@ class Utt2ToUtt1ConverterStream
  public:
   Utt2ToUtt1ConverterStream() { process_mode_ = true; }
 
-  // The conversion of a bare utterance needs no phonology, so none is asked of the pipeline.
+  // The pipeline must define the voice's phonology, though the conversion itself reads none of it.
   sarno::Res Init(const sarno::Params& params) override {
+    sarno::ResourceManager* manager = resource_manager();
+    if (manager == nullptr) return sarno::Res(sarno::kStatusInvalidArgument, "No resource manager");
+    const ResourceReferenceParams& references = params.GetExtension(ResourceReferenceParams::id);
+    RETURN_IF_FAILED(manager->GetResource(references.phonology_ref(), &phonology_));
     session_ = params.GetExtension(SessionParams::id);
     return sarno::Res();
   }
@@ -165,6 +169,7 @@ class Utt2ToUtt1ConverterStream
   }
 
  private:
+  const Phonology* phonology_ = nullptr;
   SessionParams session_;
 };
 

@@ -110,8 +110,19 @@ TEST(SpecificationStagesTest, TheFilesThatVoiceParamsNameStayInTheVoiceFolder) {
       voice.path() + "/f.txt");
 }
 
-TEST(SpecificationStagesTest, AFenra2UtteranceConvertsInDiphones) {
-  auto stage = Stage("Utt2ToUtt1ConverterStream", sarno::Params());
+TEST(SpecificationStagesTest, AFenra2UtteranceConvertsInDiphonesOnceThePhonologyIsThere) {
+  test_support::VoiceFolder voice;
+  samples::WriteLstmVoice(voice.path());
+  std::unique_ptr<sarno::InputStream> refused;
+  ASSERT_TRUE(sarno::InstantiateRegistered("Utt2ToUtt1ConverterStream", &refused).ok());
+  refused->set_resource_manager(const_cast<sarno::ResourceManager*>(&voice.manager()));
+  EXPECT_FALSE(refused->Init(sarno::Params()).ok());
+
+  ASSERT_TRUE(voice
+                  .Build("Phonology", "[speech.tts.DataSourceParams.id] { path: 'phonology.txt' }",
+                         "phonology")
+                  .ok());
+  auto stage = Stage("Utt2ToUtt1ConverterStream", sarno::Params(), &voice);
   test_support::Feed<fenra::UtteranceP>(stage.get(), {kUtterance});
   const Fenra1ControllerEvent event = test_support::Next<Fenra1ControllerEvent>(stage.get());
   EXPECT_EQ(event.event->event_type(), TTS_EVENT_SIGNAL);
