@@ -276,5 +276,29 @@ TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
   }
 }
 
+// Large blocks are read 256 MiB at a time; a stream that runs out names the chunk that it ends in.
+TEST_F(FileTest, AShortReadNamesTheChunkThatRunsOut) {
+  constexpr uint64_t kMiB = 1 << 20;
+  constexpr std::streamoff kStart = 16;
+  std::ofstream(path_, std::ios::binary).close();
+  ASSERT_EQ(truncate(path_.c_str(), kStart + 256 * kMiB + 100), 0);  // sparse: no disk used
+  const struct {
+    uint64_t size;
+    const char* chunk;
+  } cases[] = {
+      {300 * kMiB, "46137344 bytes at offset 268435472"},
+      {256 * kMiB + 101, "101 bytes at offset 268435472"},
+      {257 * kMiB, "1048576 bytes at offset 268435472"},
+      {257 * kMiB + 512 * kMiB, "268435456 bytes at offset 268435472"},
+  };
+  for (const auto& [size, chunk] : cases) {
+    std::ifstream file(path_, std::ios::binary);
+    host::LogCapture log;
+    EXPECT_EQ(MappedFile::Map(file.seekg(kStart), false, path_, size), nullptr);
+    EXPECT_TRUE(log.Contains(std::string("Failed to read ") + chunk + "from \"" + path_ + "\"."))
+        << size;
+  }
+}
+
 }  // namespace
 }  // namespace nlp_fst

@@ -35,16 +35,32 @@ struct Inspection {
   size_t record_size;
 };
 
-// Null if the stream fails, or if the inspection refuses the bytes while the stream is fine.
+// A read that the stream cannot finish, as the chunk in which it runs out of bytes.
+struct ShortRead {
+  uint64_t offset = 0;  // from the start of the block
+  uint64_t size = 0;
+};
+
+// The chunk of a block of `size` bytes, read `chunk_size` at a time, that holds the byte at
+// `available`, the first that the stream lacks.
+ShortRead ChunkRunningOut(uint64_t size, uint64_t available, uint64_t chunk_size) {
+  const uint64_t offset = available / chunk_size * chunk_size;
+  return {offset, std::min(size - offset, chunk_size)};
+}
+
+// Null if the stream fails, with `short_read` set, or if the inspection refuses the bytes while
+// the stream is fine.
 std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size,
-                                         const Inspection& inspection) {
+                                         const Inspection& inspection, ShortRead* short_read) {
   auto block = MappedFile::Allocate(size);
   char* const bytes = static_cast<char*>(block->mutable_data());
   for (size_t done = 0; done < size;) {
     const auto chunk = static_cast<size_t>(std::min<uint64_t>(size - done, inspection.ChunkSize()));
-    if (!stream.read(bytes + done, chunk) || !inspection.Accepts(bytes + done, chunk)) {
+    if (!stream.read(bytes + done, chunk)) {
+      *short_read = {done, chunk};
       return nullptr;
     }
+    if (!inspection.Accepts(bytes + done, chunk)) return nullptr;
     done += chunk;
   }
   return block;
@@ -52,14 +68,18 @@ std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size,
 
 // Allocates only once the stream is known to hold `size` bytes.
 std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size,
-                                      const Inspection& inspection) {
+                                      const Inspection& inspection, ShortRead* short_read) {
   if (const std::optional<uint64_t> remaining = RemainingBytes(stream)) {
-    if (size <= *remaining) return ReadInChunks(stream, size, inspection);
+    if (size <= *remaining) return ReadInChunks(stream, size, inspection, short_read);
+    *short_read = ChunkRunningOut(size, *remaining, inspection.ChunkSize());
     stream.setstate(std::ios::failbit);
     return nullptr;
   }
   std::string bytes;
-  if (!ReadBytes(stream, size, &bytes)) return nullptr;
+  if (!ReadBytes(stream, size, &bytes)) {
+    *short_read = ChunkRunningOut(size, bytes.size(), inspection.ChunkSize());
+    return nullptr;
+  }
   auto block = MappedFile::Allocate(size);
   std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block->mutable_data()));
   return inspection.Accepts(block->data(), size) ? std::move(block) : nullptr;
@@ -86,8 +106,12 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
     LOG(WARNING) << "File mapping at offset " << position << " of file " << source
                  << " could not be honored, reading instead.";
   }
+  // A block too large to address fails at its first chunk.
+  ShortRead short_read{0, std::min(size, inspection.ChunkSize())};
   if (!addressable) stream.setstate(std::ios::failbit);
-  if (auto block = addressable ? ReadBlock(stream, size, inspection) : nullptr) return block;
+  if (auto block = addressable ? ReadBlock(stream, size, inspection, &short_read) : nullptr) {
+    return block;
+  }
   if (stream) {
     // The bytes were there, and the inspection refused them.
     stream.setstate(std::ios::failbit);
@@ -95,8 +119,9 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
   }
   // This is the reader's established line, byte for byte: it has no blank between the offset
   // and "from", and whatever matches the log expects it so.
-  LOG(ERROR) << "Failed to read " << std::min(size, kMaxReadChunk) << " bytes at offset "
-             << position << "from \"" << source << "\".";
+  LOG(ERROR) << "Failed to read " << short_read.size << " bytes at offset "
+             << position + static_cast<std::streamoff>(short_read.offset) << "from \"" << source
+             << "\".";
   return nullptr;
 }
 
