@@ -57,17 +57,15 @@ int MinFeaturesPerCell(const Options& options, const Grid& region_feature_map) {
 // Cells with too few features to judge are left empty.
 Grid BinFeatures(const Options& options, cvx::Size frame_size, cvx::Size block, cvx::Size shift,
                  const std::vector<TrackedFeature>& features) {
-  const cvx::Size cells = BlocksToCover(frame_size + shift, block);
-  const auto bin = [](float coordinate, int offset, int side, int count) {
-    return std::clamp((RoundToInt(coordinate) + offset) / side, 0, count - 1);
-  };
+  const cvx::Size cells(GridBlocks(frame_size.width + shift.width, block.width),
+                        GridBlocks(frame_size.height + shift.height, block.height));
 
   // Counting first spares the cells from growing.
   std::vector<int> cell_of_feature;
   std::vector<int> counts(cells.area());
   for (const TrackedFeature& feature : features) {
-    const int column = bin(feature.position.x, shift.width, block.width, cells.width);
-    const int row = bin(feature.position.y, shift.height, block.height, cells.height);
+    const int column = GridBlockOf(feature.position.x, shift.width, block.width, cells.width);
+    const int row = GridBlockOf(feature.position.y, shift.height, block.height, cells.height);
     ++counts[cell_of_feature.emplace_back(row * cells.width + column)];
   }
   Grid grid(counts.size());
@@ -125,6 +123,17 @@ std::vector<int> DetermineBlockInliers(const Options& options, cvx::Size frame_s
 }
 
 }  // namespace
+
+int GridBlocks(int extent, int side) {
+  return Truncate(std::ceil(static_cast<float>(extent) * (1.0f / side)));
+}
+
+int GridBlockOf(float coordinate, int shift, int side, int count) {
+  const int pixel = Truncate(coordinate + 0.5f + static_cast<float>(shift));
+  // A feature within half a pixel of the far edge rounds onto the pixel past it, which lies past
+  // the last block when the extent is a whole number of blocks; it stays in the last block.
+  return std::clamp(Truncate(static_cast<float>(pixel) * (1.0f / side)), 0, count - 1);
+}
 
 BlockFlow::BlockFlow(const RegionFlowComputationOptions& options, cvx::Size frame_size)
     : options_(options), frame_size_(frame_size) {

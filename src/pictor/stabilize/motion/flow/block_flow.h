@@ -10,6 +10,16 @@
 
 namespace video::stabilization {
 
+// How the grids bin their features. Both multiply by 1 / side in single precision rather than
+// divide: at a whole number of blocks the product may round either way, so that a grid can have
+// one block more than it takes to cover the extent, and a feature on a block edge can fall into
+// the block before it.
+// The blocks across a grid of `side`-pixel blocks over `extent` pixels.
+int GridBlocks(int extent, int side);
+// The block of the `count` across that holds a feature at `coordinate` in a grid shifted by
+// `shift` pixels: its pixel, rounded to the nearest, plus the shift, times 1 / side.
+int GridBlockOf(float coordinate, int shift, int side, int count);
+
 class BlockFlow {
  public:
   // The options must outlive the object. A block size that is not positive is fatal.

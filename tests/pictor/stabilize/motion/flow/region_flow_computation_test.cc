@@ -1,5 +1,7 @@
 #include "pictor/stabilize/motion/flow/region_flow_computation.h"
 
+#include "pictor/stabilize/motion/flow/block_flow.h"
+
 #include <gmock/gmock.h>
 
 #include <map>
@@ -80,6 +82,25 @@ TEST(FlowGeometry, DerivesTheTrackingSize) {
   EXPECT_EQ(FlowGeometry(options, {256, 144}).extraction_levels, 2);
   EXPECT_EQ(FlowGeometry(options, {1920, 1080}).ComputeTrackingLevels(330.4), 7);
   EXPECT_EQ(FlowGeometry(options, {8, 8}).ComputeTrackingLevels(0), 2);
+}
+
+// 41 x (1 / 41) is just below 1 in single precision, and 21 x (1 / 7) just above 3.
+TEST(FlowGeometry, BlockGridsBinByTheReciprocalOfTheBlockSide) {
+  EXPECT_EQ(GridBlocks(82, 41), 2);
+  EXPECT_EQ(GridBlocks(83, 41), 3);
+  EXPECT_EQ(GridBlocks(21, 7), 4);  // one block more than covers the extent
+  EXPECT_EQ(GridBlocks(20, 7), 3);
+  const struct {
+    float x;
+    int shift, side, count, block;
+  } cases[] = {
+      {40.4f, 0, 41, 3, 0},  {40.6f, 0, 41, 3, 0}, {41.6f, 0, 41, 3, 1},
+      {30.5f, 11, 41, 3, 1}, {20.6f, 0, 7, 4, 3},  {13.9f, 0, 7, 4, 2},
+      {-3, 0, 7, 4, 0},      {63.7f, 0, 16, 4, 3},  // rounds onto pixel 64, past the last block
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GridBlockOf(c.x, c.shift, c.side, c.count), c.block) << c.x << " " << c.side;
+  }
 }
 
 TEST(RegionFlow, RecoversAShiftUnderEveryWayOfExtractingAndTracking) {
