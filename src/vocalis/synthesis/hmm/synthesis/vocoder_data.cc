@@ -57,17 +57,18 @@ bool VocoderData::StartVocoderWithPoleScaling(const SynthesisControlParams& cont
                                               float over_emphasis, bool deemphasis,
                                               bool high_pass) {
   vocoder_->set_cepstral_transform(nullptr);
-  if (!StartVocoder(control, streams)) return false;
-  if (streams.mcp_scale_rows.size() < 2) return true;
-  auto transform = std::make_unique<CepstralTransform>();
-  if (!transform->Initialize({high_pass, deemphasis, over_emphasis}, streams.mcp_scale_rows)) {
-    return false;
+  if (streams.mcp_scale_rows.size() >= 2) {
+    auto transform = std::make_unique<CepstralTransform>();
+    if (!transform->Initialize({high_pass, deemphasis, over_emphasis}, streams.mcp_scale_rows)) {
+      return false;
+    }
+    // The first row fills the smoothing history; it scales no coefficients. It is frame 0's row,
+    // which the start then scales the first spectrum by.
+    transform->set_frame_index(-1);
+    transform->Apply(nullptr, 0);
+    vocoder_->set_cepstral_transform(std::move(transform));
   }
-  // The first row fills the smoothing history; it scales no coefficients.
-  transform->set_frame_index(-1);
-  transform->Apply(nullptr, 0);
-  vocoder_->set_cepstral_transform(std::move(transform));
-  return true;
+  return StartVocoder(control, streams);
 }
 
 bool VocoderData::FirstExcitation(const SynthesisControlParams& control,

@@ -11,6 +11,7 @@
 #include "vocalis/framework/file/simple_file_resource.h"
 #include "vocalis/schemas/acoustics/hmm_diags.pb.h"
 #include "vocalis/synthesis/dsp/ap_bands.h"
+#include "vocalis/synthesis/hmm/synthesis/vocoder_data.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -225,6 +226,52 @@ TEST(HmmSynthesisTest, ScaleFilesSharpenTheEnvelope) {
       *voice, Params("param_scale_factors_file \"" + path + "\" ; mcep_do_deemphasis true ;"),
       nullptr, &request));
   EXPECT_THAT(log.Take(), HasSubstr("Failed to convert PDFs to speech"));
+}
+
+// The smoothed scale of each frame: 0.7 of the frame before, 0.15 of the one before that and of
+// this one. Frame 0's row is taken once to fill the history and once for the first spectrum.
+TEST(HmmSynthesisTest, PoleScalingStartsWithTheFirstSpectrumScaled) {
+  const auto voice = test_support::MakeTinyVoice(VoiceSpec());
+  const SynthesisControlParams control(voice->signal(), Params());
+  constexpr int kFrames = 4;
+  constexpr float kScale = 0.5f, kOverEmphasis = 0.2f;
+  const int dims = kCepstrum.size();
+  const auto speak = [&](std::vector<float> spectra, bool pole_scaling) {
+    VocoderData vocoder;
+    EXPECT_TRUE(vocoder.Initialize(control, *voice));
+    ParameterStreamSet set;
+    set.mcp.static_dim = dims;
+    set.mcp.frames = kFrames;
+    set.mcp.par = spectra.data();
+    set.f0.assign(kFrames, 125);
+    std::vector<float> excitation(kPeriod);
+    set.excitation = excitation.data();
+    set.mcp_scale_rows.assign(kFrames, {kScale});
+    EXPECT_TRUE(pole_scaling
+                    ? vocoder.StartVocoderWithPoleScaling(control, set, kOverEmphasis, false, false)
+                    : vocoder.StartVocoder(control, set));
+    EXPECT_TRUE(vocoder.FirstExcitation(control, &set));
+    std::vector<int16_t> samples((kFrames - 2) * kPeriod);
+    for (int t = 1; t < kFrames - 1; ++t) {
+      EXPECT_TRUE(vocoder.NextExcitation(control, &set));
+      EXPECT_TRUE(vocoder.SynthesizeFrame(control, set, t, samples.data() + (t - 1) * kPeriod));
+    }
+    return samples;
+  };
+  std::vector<float> spectra, scaled;
+  for (int t = 0; t < kFrames; ++t) {
+    const float smoothed = t == 0 ? 0.7f * kScale + 0.15f * kScale : kScale;
+    for (int i = 0; i < dims; ++i) {
+      spectra.push_back(kCepstrum[i]);
+      scaled.push_back(i == 0 ? kCepstrum[i]
+                              : kCepstrum[i] * std::exp(smoothed * kOverEmphasis * i));
+    }
+  }
+  const std::vector<int16_t> expected = speak(scaled, false);
+  const std::vector<int16_t> samples = speak(spectra, true);
+  ASSERT_EQ(samples.size(), expected.size());
+  EXPECT_NE(*std::max_element(samples.begin(), samples.end()), 0);
+  for (size_t n = 0; n < samples.size(); ++n) ASSERT_NEAR(samples[n], expected[n], 1) << n;
 }
 
 TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
