@@ -9,9 +9,11 @@
 #   crashes/        inputs that once made the reader fail, each a small file that is kept
 #
 # In every build the program fuzz_<name>_replay runs target.cc once on each file of crashes/, as the
-# test fuzz_<name> (label fuzz). The sanitizer build (preset asan) fuzzes too: there the target is
-# also the program fuzz_<name>, and the target fuzz_targets builds them all with their seeds, in
-# build/asan/fuzz/<name>/seeds.
+# test fuzz_<name> (label fuzz). The fuzz build (preset fuzz, the sanitizer build with FUZZING on)
+# fuzzes: there the target is also the program fuzz_<name>, and the target fuzz_targets builds them
+# all with their seeds, in build/fuzz/fuzz/<name>/seeds. The coverage instrumentation stays out of
+# the sanitizer build that runs the tests: it would double the size of its test programs and share
+# its counters between the threads of every test.
 
 option(FUZZING "Build the fuzz targets beside the tests; needs clang and the address sanitizer" OFF)
 if(FUZZING)
