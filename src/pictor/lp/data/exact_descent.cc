@@ -150,8 +150,10 @@ class ExactDescent {
 
   // Where the exact optimum plus the program's offset lies beside [claimed - allowance,
   // claimed + allowance], each end summed exactly.
+  // Where `seeking_ray`, no vertex on the way counts as lying beside the range: only the end of
+  // the simplex, at an optimum or along a ray, decides.
   ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns,
-                          double ray_rate);
+                          double ray_rate, bool seeking_ray = false);
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -807,7 +809,7 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
 }
 
 ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
-                                      int max_turns, double ray_rate) {
+                                      int max_turns, double ray_rate, bool seeking_ray) {
   const double offset = lp_.objective_offset();
   if (!std::isfinite(claimed) || !std::isfinite(allowance) || !std::isfinite(offset) ||
       !Prepare()) {
@@ -935,7 +937,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       }
       return numerator;
     };
-    if (feasible && CompareObjective(objective(), better) < 0) {
+    if (feasible && !seeking_ray && CompareObjective(objective(), better) < 0) {
       return ExactOptimumVerdict::kOutside;
     }
 
@@ -1159,13 +1161,11 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
   return ExactOptimumVerdict::kUndecided;
 }
 
-}  // namespace
-
-ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
-                                       const std::vector<VariableStatus>& column_statuses,
-                                       const std::vector<ConstraintStatus>& row_statuses,
-                                       double claimed, double allowance, double max_work,
-                                       int max_turns, double ray_rate) {
+ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
+                                    const std::vector<VariableStatus>& column_statuses,
+                                    const std::vector<ConstraintStatus>& row_statuses,
+                                    double claimed, double allowance, double max_work,
+                                    int max_turns, double ray_rate, bool seeking_ray) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
@@ -1181,7 +1181,25 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
     return ExactOptimumVerdict::kUndecided;
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
-  return descent.Run(claimed, allowance, max_work, max_turns, ray_rate);
+  return descent.Run(claimed, allowance, max_work, max_turns, ray_rate, seeking_ray);
+}
+
+}  // namespace
+
+ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
+                                       const std::vector<VariableStatus>& column_statuses,
+                                       const std::vector<ConstraintStatus>& row_statuses,
+                                       double claimed, double allowance, double max_work,
+                                       int max_turns, double ray_rate) {
+  return RunExactDescent(lp, column_statuses, row_statuses, claimed, allowance, max_work, max_turns,
+                         ray_rate, /*seeking_ray=*/false);
+}
+
+bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
+                    const std::vector<ConstraintStatus>& row_statuses, double max_work,
+                    int max_turns, double ray_rate) {
+  return RunExactDescent(lp, column_statuses, row_statuses, 0.0, 0.0, max_work, max_turns, ray_rate,
+                         /*seeking_ray=*/true) == ExactOptimumVerdict::kUnbounded;
 }
 
 }  // namespace optimization::trelp

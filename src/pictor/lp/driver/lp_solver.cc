@@ -52,6 +52,10 @@ constexpr int kMostRowsFollowedExactly = 32;
 constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
+// A ray of the primal simplex, found where the dual simplex gave up, is followed exactly within ten
+// times that work (about a second): on programs of decimal data of 80 to 100 rows the exact
+// simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
+constexpr double kMostExactRayWork = 1e9;
 
 // Whether the optimum's basis is in doubt in doubles: a basic column or row on a bound, or past
 // it, within the tolerance (the vertex may be degenerate, or miss it exactly), or one at a bound
@@ -695,7 +699,17 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   if (status == ProblemStatus::PRIMAL_INFEASIBLE || !MakesAClaim(status)) return status;
   // Where the dual simplex cannot take the pivots that the program needs (rows near multiples of
   // each other, entries far apart), the primal simplex meets the same numbers, and its optimum or
-  // ray passes checks that such programs still pass at times where they should not.
+  // ray passes checks that such programs still pass at times where they should not: they stand
+  // only where the exact simplex from their basis ends at that optimum, or along a ray that gains
+  // beyond the tolerance.
+  const CheckedSolution checked(lp, solution_, Tolerance());
+  const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
+  if (status == ProblemStatus::OPTIMAL && ExactOptimumConfirms(checked, ray_rate)) return status;
+  if (status == ProblemStatus::PRIMAL_UNBOUNDED &&
+      ExactRayBeside(lp, solution_.variable_statuses, solution_.constraint_statuses,
+                     kMostExactRayWork, kMostExactTurns, Tolerance())) {
+    return status;
+  }
   LOG(WARNING) << "Solved by the primal simplex after the dual simplex gave up, the program ends "
                << ProblemStatusName(status) << ", which is left unproven; the answer is "
                << ProblemStatusName(undecided) << ".";

@@ -161,6 +161,20 @@ TEST(ExactOptimumBeside, CountsForNothingTheRaysWithinTheRate) {
   EXPECT_EQ(verdict(8, 1e-6), ExactOptimumVerdict::kOutside);
 }
 
+// From the origin of max x0 + x1 on x0 - x1 <= 1, x0 <= 3: the simplex passes the vertices (1, 0)
+// and (3, 2), better than the range of 0 allows, to the ray along x1 that gains 1 a unit; a ray
+// rate above that gain leaves it none, and a program whose optimum ends the simplex has no ray.
+TEST(ExactRayBeside, FollowsTheSimplexToARayThatGainsBeyondTheRate) {
+  const LinearProgram ray = Program(true, {1, 1}, {{0, 3}, {0, kInf}}, {{{1, -1}, {-kInf, 1}}});
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.0));
+  EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.5));
+  EXPECT_FALSE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 1.5));
+  const LinearProgram bounded = Program(true, {1, 1}, {{0, 3}, {0, 5}}, {{{1, -1}, {-kInf, 1}}});
+  EXPECT_FALSE(ExactRayBeside(bounded, columns, rows, kWork, kTurns, 0.0));
+}
+
 // Statuses whose basis is singular, as where both rows, exact multiples of each other, are held at
 // their bounds: the columns that depend on those before them leave the basis for a bound, the
 // activities of rows take their place, and the simplex goes on from there to the optimum.

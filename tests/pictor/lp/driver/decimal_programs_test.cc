@@ -66,6 +66,27 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
   }
 }
 
+// Unbounded programs whose rows the widened program meets, where the dual simplex gives up and the
+// primal simplex finds a ray that checks in doubles cannot vouch for: the exact simplex from its
+// vertex follows it, and the ray stands, at a point within the tolerance of every row and bound.
+TEST(DecimalPrograms, RayAfterTheDualSimplexGaveUpStandsWhereFollowedExactly) {
+  TrelpParameters dual;
+  for (const NamedSetting& setting : AllSettings()) {
+    if (std::string(setting.name) == "no presolve, dual") dual = setting.parameters;
+  }
+  ASSERT_TRUE(dual.run_dual_simplex());
+  for (const int seed : {68, 152}) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
+    LPSolver solver;
+    solver.SetParameters(dual);
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
+  }
+}
+
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
 // have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
 // 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
