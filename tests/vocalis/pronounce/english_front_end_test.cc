@@ -43,16 +43,22 @@ class FrontEnd {
   // of `references` (text) and the further resources of `resources` (the text of a pipeline).
   void Init(bool spec_serializer, const std::string& pronouncer = "",
             const std::string& references = "", const std::string& resources = "") {
+    ASSERT_TRUE(Start(spec_serializer, pronouncer, references, resources));
+  }
+
+  // Init's set-up, which may fail.
+  bool Start(bool spec_serializer, const std::string& pronouncer,
+             const std::string& references = "", const std::string& resources = "") {
     samples::WriteEnglishFrontEnd(folder_.path(), spec_serializer);
     sarno::PipelineDef pipeline = samples::EnglishPipeline();
-    ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(resources, &pipeline));
+    EXPECT_TRUE(google::protobuf::TextFormat::MergeFromString(resources, &pipeline));
     for (auto& stream : *pipeline.mutable_stream()) {
       if (stream.classname() != "PronounceStream" || pronouncer.empty()) continue;
       stream.set_classname(pronouncer);
-      ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(
+      EXPECT_TRUE(google::protobuf::TextFormat::MergeFromString(
           "params { [speech.tts.ResourceReferenceParams.id] { " + references + " } }", &stream));
     }
-    ASSERT_TRUE(controller_.Init(pipeline, folder_.path()));
+    return controller_.Init(pipeline, folder_.path());
   }
 
   void Write(const std::string& name, const std::string& contents) {
@@ -183,6 +189,35 @@ TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
                 testing::ElementsAre("sil: sil", "i: ay", "have: hh ae v", "forty: f ao r . t iy",
                                      "two: t uw", "cats: k ae t s", "sil: sil"))
         << pronouncer;
+  }
+}
+
+// Of two resources that a voice lacks, a chain reports the one that its outermost, then its
+// first, member needs: the grammar's pronouncer its configuration before the lexicon; the compound
+// pronouncer its generator's mapper before the sandhi's grammar.
+TEST(EnglishFrontEnds, ReportTheFirstMissingResourceThatTheChainNeeds) {
+  const struct {
+    const char* pronouncer;
+    const char* references;
+    const char* reported;
+    const char* not_reached;
+  } cases[] = {
+      {"GrmPronounceStream", "lexicon_ref: 'no_lexicon' engine_config_ref: 'no_config'",
+       "no_config", "no_lexicon"},
+      {"BasicCompoundPronounceStream",
+       "grm_far_ref: 'no_grammar' learned_fst_g2p_mapper_ref: 'no_mapper'", "no_mapper",
+       "no_grammar"},
+      {"FinnishPronounce2Stream",
+       "finnish_sandhi_ref: 'no_sandhi' learned_fst_g2p_mapper_ref: 'no_mapper'", "no_mapper",
+       "no_sandhi"},
+  };
+  for (const auto& c : cases) {
+    FrontEnd front_end;
+    const host::LogCapture log;
+    EXPECT_FALSE(front_end.Start(false, c.pronouncer, c.references)) << c.pronouncer;
+    EXPECT_TRUE(log.Contains(std::string("Resource '") + c.reported + "' not defined"))
+        << c.pronouncer;
+    EXPECT_FALSE(log.Contains(c.not_reached)) << c.pronouncer;
   }
 }
 

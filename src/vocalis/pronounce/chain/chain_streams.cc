@@ -33,16 +33,20 @@ namespace {
 
 using sarno::Res;
 
-// What the members of a chain may read. The chain's description says which of these it needs.
+// What the members of a chain may read. A chain looks its resources up in the order in which its
+// members, outside in and first to last, first need them, so that of two that are missing the
+// voice hears of the one that the chain needs first.
 struct ChainResources {
-  enum Need {
-    kLexicon = 1,  // The phonology is always needed.
-    kConfig = 2,
-    kHomographs = 4,
-    kGrammar = 8,
-    kFinnishSandhi = 16,
-    kAffixes = 32,
-    kMarkupRules = 64,  // The grammar's markup rules are prepared, once, for every chain.
+  enum LookUp {
+    kPhonology,
+    kLexicon,  // with the cross-lingual lexicons, which may be missing
+    kConfig,
+    kHomographs,  // only when named
+    kGrammar,
+    kMarkupRules,  // The grammar's markup rules are prepared, once, for every chain.
+    kFinnishSandhi,
+    kAffixes,
+    kMapper,  // once for each grapheme-to-phoneme member
   };
 
   const Phonology* phonology = nullptr;
@@ -56,49 +60,60 @@ struct ChainResources {
   const FinnishSandhiData* finnish_sandhi = nullptr;
   const AffixWordSplitterData* affixes = nullptr;
 
-  // `mappers` is the number of grapheme-to-phoneme members of the chain.
-  Res Resolve(const sarno::ResourceManager& manager, const ResourceReferenceParams& refs, int needs,
-              int mappers) {
-    RETURN_IF_FAILED(GetPhonology(manager, refs, &phonology));
-    if (needs & kLexicon) {
-      RETURN_IF_FAILED(GetLexicon(manager, refs, &lexicon));
-      const Lexicon* found;
-      // A missing cross-lingual lexicon only means that there is none.
-      if (refs.has_cross_lingual_lexicons_ref() &&
-          GetLexiconResource(manager, refs.cross_lingual_lexicons_ref(), &found).ok()) {
-        cross_lingual = dynamic_cast<const MultiLexicon*>(found);
-      }
-    }
-    if (needs & kConfig) RETURN_IF_FAILED(manager.GetResource(refs.engine_config_ref(), &config));
-    if ((needs & kHomographs) && refs.has_basic_homographs_ref() &&
-        !refs.basic_homographs_ref().empty()) {
-      const HomographDefinitionsResource* definitions;
-      RETURN_IF_FAILED(manager.GetResource(refs.basic_homographs_ref(), &definitions));
-      homographs = &definitions->defaults();
-    }
-    if (needs & kGrammar) RETURN_IF_FAILED(manager.GetResource(refs.grm_far_ref(), &grammar));
-    // Set-up converts look-ahead rules in place, before any chain of the voice reads them.
-    if ((needs & kMarkupRules) &&
-        !(PrepareMarkupRule(const_cast<GrmManager*>(grammar), kParserMarkup) &&
-          PrepareMarkupRule(const_cast<GrmManager*>(grammar), kPostlexicalMarkup))) {
-      return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
-    }
-    if (needs & kFinnishSandhi) {
-      RETURN_IF_FAILED(manager.GetResource(refs.finnish_sandhi_ref(), &finnish_sandhi));
-    }
-    if (needs & kAffixes) {
-      RETURN_IF_FAILED(manager.GetResource(refs.affix_word_splitter_ref(), &affixes));
-    }
-    if (mappers > 0) {
-      if (refs.has_learned_fst_g2p_mapper_ref()) {
-        RETURN_IF_FAILED(manager.GetResource(refs.learned_fst_g2p_mapper_ref(), &learned_mapper));
-      } else if (refs.has_grm_g2p_mapper_ref()) {
-        RETURN_IF_FAILED(manager.GetResource(refs.grm_g2p_mapper_ref(), &mapper_grammar));
-      } else {
-        for (int i = 0; i < mappers; ++i) {
-          LOG(WARNING) << "No g2p provided -- running with lexicon only.";
+  // The first look-up that fails ends the resolution with its status.
+  Res Resolve(const sarno::ResourceManager& manager, const ResourceReferenceParams& refs,
+              const std::vector<LookUp>& look_ups) {
+    for (const LookUp look_up : look_ups) RETURN_IF_FAILED(Resolve(manager, refs, look_up));
+    return Res();
+  }
+
+ private:
+  Res Resolve(const sarno::ResourceManager& manager, const ResourceReferenceParams& refs,
+              LookUp look_up) {
+    switch (look_up) {
+      case kPhonology:
+        return GetPhonology(manager, refs, &phonology);
+      case kLexicon: {
+        RETURN_IF_FAILED(GetLexicon(manager, refs, &lexicon));
+        const Lexicon* found;
+        // A missing cross-lingual lexicon only means that there is none.
+        if (refs.has_cross_lingual_lexicons_ref() &&
+            GetLexiconResource(manager, refs.cross_lingual_lexicons_ref(), &found).ok()) {
+          cross_lingual = dynamic_cast<const MultiLexicon*>(found);
         }
+        return Res();
       }
+      case kConfig:
+        return manager.GetResource(refs.engine_config_ref(), &config);
+      case kHomographs: {
+        if (!refs.has_basic_homographs_ref() || refs.basic_homographs_ref().empty()) return Res();
+        const HomographDefinitionsResource* definitions;
+        RETURN_IF_FAILED(manager.GetResource(refs.basic_homographs_ref(), &definitions));
+        homographs = &definitions->defaults();
+        return Res();
+      }
+      case kGrammar:
+        return manager.GetResource(refs.grm_far_ref(), &grammar);
+      case kMarkupRules:
+        // Set-up converts look-ahead rules in place, before any chain of the voice reads them.
+        if (!(PrepareMarkupRule(const_cast<GrmManager*>(grammar), kParserMarkup) &&
+              PrepareMarkupRule(const_cast<GrmManager*>(grammar), kPostlexicalMarkup))) {
+          return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");
+        }
+        return Res();
+      case kFinnishSandhi:
+        return manager.GetResource(refs.finnish_sandhi_ref(), &finnish_sandhi);
+      case kAffixes:
+        return manager.GetResource(refs.affix_word_splitter_ref(), &affixes);
+      case kMapper:
+        if (refs.has_learned_fst_g2p_mapper_ref()) {
+          return manager.GetResource(refs.learned_fst_g2p_mapper_ref(), &learned_mapper);
+        }
+        if (refs.has_grm_g2p_mapper_ref()) {
+          return manager.GetResource(refs.grm_g2p_mapper_ref(), &mapper_grammar);
+        }
+        LOG(WARNING) << "No g2p provided -- running with lexicon only.";
+        return Res();
     }
     return Res();
   }
@@ -328,8 +343,9 @@ std::vector<std::unique_ptr<Member>> List(std::unique_ptr<Member> first,
 
 // The lexicons, then generation.
 struct BasicChain {
-  static constexpr int kNeeds = ChainResources::kLexicon;
-  static constexpr int kMappers = 1;
+  static std::vector<ChainResources::LookUp> LookUps() {
+    return {ChainResources::kPhonology, ChainResources::kLexicon, ChainResources::kMapper};
+  }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
         List<WordPronounce>(b.LexiconWords(), b.Generator())));
@@ -338,9 +354,11 @@ struct BasicChain {
 
 // The lexicons, compounds of two known parts joined by the rule "COMPOUND", then generation.
 struct BasicCompoundChain {
-  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
-                                ChainResources::kHomographs | ChainResources::kGrammar;
-  static constexpr int kMappers = 2;
+  static std::vector<ChainResources::LookUp> LookUps() {
+    return {ChainResources::kPhonology,  ChainResources::kLexicon, ChainResources::kConfig,
+            ChainResources::kHomographs, ChainResources::kMapper,  ChainResources::kGrammar,
+            ChainResources::kMapper};
+  }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
         List<WordPronounce>(b.LexiconWords(), b.Compounds(b.GrammarSandhi()), b.Generator())));
@@ -349,9 +367,10 @@ struct BasicCompoundChain {
 
 // The lexicons, then character by character from the lexicon, without generation.
 struct CantoneseChain {
-  static constexpr int kNeeds =
-      ChainResources::kLexicon | ChainResources::kConfig | ChainResources::kHomographs;
-  static constexpr int kMappers = 0;
+  static std::vector<ChainResources::LookUp> LookUps() {
+    return {ChainResources::kPhonology, ChainResources::kLexicon, ChainResources::kConfig,
+            ChainResources::kHomographs};
+  }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
         List<WordPronounce>(b.LexiconWords(), b.Characterwise(b.LexiconComponents(b.Noop())))));
@@ -360,8 +379,7 @@ struct CantoneseChain {
 
 // As Cantonese, then third-tone sandhi.
 struct MandarinChain {
-  static constexpr int kNeeds = CantoneseChain::kNeeds;
-  static constexpr int kMappers = 0;
+  static std::vector<ChainResources::LookUp> LookUps() { return CantoneseChain::LookUps(); }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     return b.Pipeline(b.ChineseSandhi(), CantoneseChain::Create(b));
   }
@@ -370,10 +388,12 @@ struct MandarinChain {
 // The lexicons, compounds, words with affixes around a base that is known, a compound or
 // generated, then generation; and Finnish sandhi within and across words.
 struct FinnishChain {
-  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
-                                ChainResources::kHomographs | ChainResources::kFinnishSandhi |
-                                ChainResources::kAffixes;
-  static constexpr int kMappers = 5;
+  static std::vector<ChainResources::LookUp> LookUps() {
+    return {ChainResources::kPhonology,  ChainResources::kLexicon, ChainResources::kConfig,
+            ChainResources::kHomographs, ChainResources::kMapper,  ChainResources::kFinnishSandhi,
+            ChainResources::kAffixes,    ChainResources::kMapper,  ChainResources::kMapper,
+            ChainResources::kMapper,     ChainResources::kMapper};
+  }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     std::unique_ptr<ComponentPronounce> base =
         b.FirstOf<ComponentPronounce, PrecedenceComponentPronounce>(List<ComponentPronounce>(
@@ -388,9 +408,10 @@ struct FinnishChain {
 
 // The lexicons' entries through the grammar's markup rules, and generation for what is left.
 struct GrmChain {
-  static constexpr int kNeeds = ChainResources::kLexicon | ChainResources::kConfig |
-                                ChainResources::kGrammar | ChainResources::kMarkupRules;
-  static constexpr int kMappers = 1;
+  static std::vector<ChainResources::LookUp> LookUps() {
+    return {ChainResources::kConfig,      ChainResources::kPhonology, ChainResources::kGrammar,
+            ChainResources::kMarkupRules, ChainResources::kLexicon,   ChainResources::kMapper};
+  }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
     return b.GrammarPhrase(b.LexiconWords(), b.Generator());
   }
@@ -400,7 +421,7 @@ template <typename Chain>
 class ChainPronounceStream : public UtteranceUpdatingStream {
  protected:
   sarno::Res InitResources(const ResourceReferenceParams& refs) override {
-    return resources_.Resolve(*resource_manager(), refs, Chain::kNeeds, Chain::kMappers);
+    return resources_.Resolve(*resource_manager(), refs, Chain::LookUps());
   }
 
   bool UpdateUtterance(Utterance* utterance) override {
