@@ -26,14 +26,23 @@ TimeLimit::TimeLimit(double seconds, double work_limit, const std::atomic<bool>*
       external_interrupt_(external_interrupt) {}
 
 bool TimeLimit::IsOverLimit() {
-  const bool interrupted = external_interrupt_ != nullptr && external_interrupt_->load();
-  const bool has_work_left = work_limit_ - work_done_ > 0.0;  // False for NaN.
-  over_limit_ = over_limit_ || interrupted || !has_work_left || NextCheckMayBeLate();
-  return over_limit_;
+  // The flag and the budget answer without reading the clock, so a check they answer leaves the
+  // interval history and the deadline as they were.
+  if (external_interrupt_ != nullptr && external_interrupt_->load()) return true;
+  if (!HasWorkLeft()) return true;
+  if (!NextCheckMayBeLate()) return false;
+  // A reached deadline stays reached, even when later checks come quickly enough to shorten the
+  // look-ahead again: the solve has stopped for it and must not resume.
+  deadline_ = 0;
+  return true;
 }
 
 double TimeLimit::ElapsedSeconds() const {
   return (base::CurrentRealTimeNanos() - start_time_) * 1e-9;
+}
+
+bool TimeLimit::HasWorkLeft() const {
+  return work_limit_ - work_done_ > 0.0;  // False for NaN.
 }
 
 bool TimeLimit::NextCheckMayBeLate() {

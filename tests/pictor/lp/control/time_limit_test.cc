@@ -3,33 +3,67 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "pictor/lp/control/status.h"
 
 namespace optimization {
 namespace {
 
-TEST(TimeLimit, StopsAtTheDeadlineTheWorkBudgetOrAnInterrupt) {
-  EXPECT_TRUE(TimeLimit(0.0).IsOverLimit());
-  TimeLimit unlimited;
-  EXPECT_FALSE(unlimited.IsOverLimit());
+// One check of a limit: the interrupt flag is set to `interrupt` when given and `work` is added
+// before the limit is asked.
+struct Check {
+  std::optional<bool> interrupt;
+  double work;
+  bool over_limit;
+};
 
-  TimeLimit budget(TimeLimit::kUnlimited, 10.0);
-  budget.AddWork(6.0);
-  EXPECT_FALSE(budget.IsOverLimit());
-  budget.AddWork(6.0);
-  EXPECT_TRUE(budget.IsOverLimit());
+struct LimitCase {
+  const char* name;
+  double seconds;
+  double work_limit;
+  std::vector<Check> checks;
+};
 
-  std::atomic<bool> interrupt{false};
-  TimeLimit interruptible(TimeLimit::kUnlimited, TimeLimit::kUnlimited, &interrupt);
-  EXPECT_FALSE(interruptible.IsOverLimit());
-  interrupt = true;
-  EXPECT_TRUE(interruptible.IsOverLimit());
-  interrupt = false;
-  EXPECT_TRUE(interruptible.IsOverLimit());
+TEST(TimeLimit, StopsAtTheDeadlineTheWorkBudgetOrWhileInterrupted) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kUnlimited = TimeLimit::kUnlimited;
+  const LimitCase cases[] = {
+      {"no limit", kUnlimited, kUnlimited, {{{}, 0.0, false}, {{}, 1e300, false}}},
+      {"interrupt set, then cleared",
+       kUnlimited,
+       kUnlimited,
+       {{false, 0.0, false}, {true, 0.0, true}, {true, 0.0, true}, {false, 0.0, false}}},
+      {"work budget spent", kUnlimited, 10.0, {{{}, 6.0, false}, {{}, 4.0, true}, {{}, 0.0, true}}},
+      {"work budget spent while interrupted",
+       kUnlimited,
+       10.0,
+       {{true, 12.0, true}, {false, 0.0, true}}},
+      {"NaN work", kUnlimited, 10.0, {{{}, 1.0, false}, {{}, kNaN, true}, {{}, 1.0, true}}},
+      {"NaN work limit", kUnlimited, kNaN, {{{}, 0.0, true}}},
+      {"deadline passed",
+       0.0,
+       kUnlimited,
+       {{{}, 0.0, true}, {true, 0.0, true}, {false, 0.0, true}}},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> interrupt{false};
+    TimeLimit limit(c.seconds, c.work_limit, &interrupt);
+    for (size_t i = 0; i < c.checks.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Check& check = c.checks[i];
+      if (check.interrupt.has_value()) interrupt = *check.interrupt;
+      limit.AddWork(check.work);
+      EXPECT_EQ(limit.IsOverLimit(), check.over_limit);
+    }
+  }
 }
 
-// A deadline counts as reached once the next check would likely come after it.
+// A deadline counts as reached once the next check would likely come after it, and stays reached
+// after quick checks have pushed the long interval out of the history.
 TEST(TimeLimit, LooksAheadByTheLongestRecentInterval) {
   TimeLimit limit(0.5);
   EXPECT_FALSE(limit.IsOverLimit());
@@ -38,6 +72,7 @@ TEST(TimeLimit, LooksAheadByTheLongestRecentInterval) {
   // Another 0.3 s would pass the deadline.
   EXPECT_TRUE(limit.IsOverLimit());
   EXPECT_LT(limit.ElapsedSeconds(), 0.5);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.IsOverLimit()) << i;
 }
 
 TEST(Status, KeepsAMessageOnlyWithAnError) {
