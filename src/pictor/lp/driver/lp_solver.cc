@@ -572,7 +572,12 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     parameters_.set_dual_tolerance(narrower);
     Published before = KeepPublished();
     const bool gave_up_before = gave_up;
+    // A column of endless range that the optimum left off its basis, at a gain within the
+    // allowance, is priced off its cost however narrow the tolerance: the simplex's search for a
+    // hidden ray enters it, and its optimum is then taken.
+    keeps_optima_of_ray_search_ = true;
     SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    keeps_optima_of_ray_search_ = false;
     gave_up = !MakesAClaim(again.status);
     const ProblemStatus narrowed = AdoptSolution(lp, std::move(again));
     may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
@@ -1063,6 +1068,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   simplex.ApplyParameters(parameters);
   simplex.SetRowUnits(row_units);
   simplex.AcceptRaysWithinTheTolerance(solves_widened_);
+  simplex.KeepOptimaOfTheRaySearch(keeps_optima_of_ray_search_);
   if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
     solution.status = ProblemStatus::ABNORMAL;
     return;

@@ -199,6 +199,9 @@ class LPSolver {
                                             TimeLimit& time_limit);
   // Whether this solver solves a program that another widened by its tolerance.
   bool solves_widened_ = false;
+  // Whether the simplex keeps an optimum that its search for a hidden ray ends at (the re-solve of
+  // an optimum whose prices miss the costs).
+  bool keeps_optima_of_ray_search_ = false;
   // Whether the proofs of no point are only weighed, and claim nothing.
   bool only_weighs_proofs_ = false;
   // Whether the last answer was an optimum whose point passes the checks but whose prices leave a

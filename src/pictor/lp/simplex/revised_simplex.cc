@@ -260,6 +260,14 @@ Status RevisedSimplex::LookForHiddenRay(TimeLimit& time_limit, double direction_
       StoreSolution(direction_sign);
       return Status();
     }
+    // Asked for, an optimum that the search ends at is the answer: its basis holds the columns of
+    // endless range that the first one left off it at a gain within the allowance, which the checks
+    // of the answer may count as prices that miss the costs.
+    if (keeps_optima_of_ray_search_ && feasible &&
+        state_.problem_status == ProblemStatus::OPTIMAL && !HasLargeResidual()) {
+      StoreSolution(direction_sign);
+      return Status();
+    }
   }
 
   state_.basis = basis;

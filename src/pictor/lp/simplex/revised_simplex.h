@@ -32,6 +32,9 @@ class RevisedSimplex {
   void SetRowUnits(DenseVector units) { state_.row_units = std::move(units); }
   // Whether a ray may stand on the tolerance (SimplexState::rays_within_tolerance).
   void AcceptRaysWithinTheTolerance(bool accept) { state_.rays_within_tolerance = accept; }
+  // Whether an optimum that the search for a hidden ray ends at stands in place of the one that
+  // the search started from, though it gains no more than the allowance.
+  void KeepOptimaOfTheRaySearch(bool keep) { keeps_optima_of_ray_search_ = keep; }
 
   // Fails on a null time limit, a program that is not in equations form, or a singular basis.
   // Reaching a limit is no failure: ResultStatus() says how far the solve got.
@@ -99,6 +102,7 @@ class RevisedSimplex {
   DenseVector final_duals_;
   DenseVector final_reduced_costs_;
   Effort effort_;
+  bool keeps_optima_of_ray_search_ = false;
 };
 
 }  // namespace optimization::trelp

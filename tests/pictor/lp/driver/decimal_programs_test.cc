@@ -45,6 +45,9 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
       {114, ProblemStatus::OPTIMAL},
       // Widened by the tolerance, presolve finds it infeasible or unbounded; its rows have a point.
       {95, ProblemStatus::PRIMAL_UNBOUNDED},
+      // The widened program's optimum left a free column off its basis at 0, priced 5.7e-5 off
+      // its cost, within the allowance of the objective: the search for a hidden ray enters it.
+      {45, ProblemStatus::OPTIMAL},
       {1, ProblemStatus::PRIMAL_INFEASIBLE},
       {4, ProblemStatus::PRIMAL_INFEASIBLE},
   };
