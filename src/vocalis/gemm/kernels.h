@@ -13,8 +13,8 @@ struct KernelFormat {
                       int32_t* sums, ptrdiff_t col_stride);
   using Packer = void(const SideView& source, const PackedBlock& block);
 
-  // The kernel's name, as diagnostics show it; the generic-vector form that stands in for the
-  // NEON one shares it.
+  // The kernel's name text, which nothing in the library prints; the generic-vector form that
+  // stands in for the NEON one shares it.
   const char* Name() const { return name_text; }
 
   const char* name_text;
