@@ -28,13 +28,13 @@
 //   made 50 times larger than the previous stage's: what earlier stages carry then moves a
 //   stage's decision by a fiftieth of their margins at most. (With equal tables the converted
 //   cascade accepted 2000 times as many windows as the trained one.)
-// The face tests measure the agreement on the same windows: of 14.2 million windows of the
+// The face tests measure the agreement on the same windows: of 14.4 million windows of the
 // packages' photos at scale 1, 99.9995 % are decided alike; of the 135 that the trained cascade
 // accepts the converted one accepts 116, and it accepts 49 others.
 // - Those others are what the deviation over the whole window lets through, and on photos without
 //   people they merge into false faces, above all in the editor's scan of all four quarter turns.
 //   The modules therefore ask every stage for a margin of 0.05 of a stump's value more than the
-//   trained threshold: then the converted cascade accepts 130 of the 14.2 million windows, 107 of
+//   trained threshold: then the converted cascade accepts 130 of the 14.4 million windows, 107 of
 //   them accepted by the trained one. A larger margin loses faces that the trained cascade itself
 //   accepts in few windows: with 0.1 the large face of the frontal portrait of the face tests keeps
 //   4 windows at the size that the editor scans, fewer than the hit limit, at every quarter turn;

@@ -87,9 +87,9 @@ struct PhotoAgreement {
 void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& plain,
              const vpf_SatDetector& with_margin, PhotoAgreement* agreement) {
   const int size = Cascade().width;
-  // The toolkit's scale 1 drops the last column and row of the picture.
-  const int last_x = grey.cols - size - 2;
-  const int last_y = grey.rows - size - 2;
+  // Both visit the windows up to the one flush with the last column and row.
+  const int last_x = grey.cols - size;
+  const int last_y = grey.rows - size;
   if (last_x < 0 || last_y < 0) return;
   const auto counted = [&](int x, int y) {
     return x % 2 == 0 && y % 2 == 0 && x <= last_x && y <= last_y;
@@ -193,7 +193,7 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   const long accepted_by_trained = agreement.both + agreement.trained_only;
   ASSERT_GT(accepted_by_trained, 100);
   // Nearly every window is rejected alike. Of the few accepted ones, the deviation over the whole
-  // window rather than its inner area moves about one in seven either way (14.2 M windows: 135
+  // window rather than its inner area moves about one in seven either way (14.4 M windows: 135
   // accepted by the trained cascade, 116 of them by the converted one, which adds 49), and the
   // stages' carried margins add a few more.
   EXPECT_GT(DecidedAlike(agreement), 0.9999);

@@ -79,7 +79,7 @@ TEST(SatScanner, WalksEveryWindowThatFitsAndScalesWithinTheirLimits) {
   EXPECT_FALSE(scanner.goTo(0, rows));
   EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns - 1, rows - 1, 1));
 
-  // Scales rise until the image holds no more than a window and a pixel; large ones halve first.
+  // Scales rise until the image holds no more than a window and a pixel.
   int scales = 1;
   while (scanner.nextScale()) ++scales;
   EXPECT_EQ(scales, 16);  // 1.1^15 < 30 / 7 <= 1.1^16
