@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "pictor/lp/data/indexed_vector.h"
 #include "pictor/lp/data/sparse_vector.h"
@@ -30,13 +31,20 @@ class CompensatedSum {
 // with its exact rounding error (Dekker's product by halves, Knuth's two-sum). A product whose
 // halves overflow is taken as it rounds, and its error as its own rounding at most. Where
 // `kKeepsRounding` is false, the sum keeps its value alone, the same to the last bit, without
-// what bounds its rounding: doubt(), rounding() and lost() then say nothing.
+// what bounds its rounding: it has no doubt(), rounding(), lost(), MayPassLargestDouble() or
+// DistanceFrom(), which would read as exact what nobody kept the rounding of.
 template <bool kKeepsRounding>
 class BasicExactishSum {
+  // What only a sum that keeps its rounding has.
+  template <bool kKeeps>
+  using IfKeepsRounding = std::enable_if_t<kKeeps, int>;
+
  public:
   BasicExactishSum() = default;
-  // The value of another sum, to go on adding to.
-  explicit BasicExactishSum(const BasicExactishSum<!kKeepsRounding>& sum)
+  // The value of a sum that keeps its rounding, to go on adding to. Not the other way round: the
+  // rounding that the value alone dropped would be taken for none.
+  template <bool kOther, IfKeepsRounding<kOther && !kKeepsRounding> = 0>
+  explicit BasicExactishSum(const BasicExactishSum<kOther>& sum)
       : high_(sum.high_), low_(sum.low_) {}
 
   void AddProduct(double a, double b) {
@@ -73,18 +81,28 @@ class BasicExactishSum {
   // dwarfs the others leaves them as they were added, not the rounding of a sum of its size.
   double ValueLess(double term) const { return (high_ - term) + low_; }
   // What remains unknown of the value, beyond the double-double rounding.
-  double doubt() const { return doubt_; }
+  template <bool kKeeps = kKeepsRounding, IfKeepsRounding<kKeeps> = 0>
+  double doubt() const {
+    return doubt_;
+  }
   // How far the value may lie from the exact sum of what was added by the double-double rounding:
   // the low part's own roundings and the value's. Where the terms cancel exactly, as little as
   // that.
-  double rounding() const { return rounding_ + kUnitRoundoff * std::abs(value()); }
+  template <bool kKeeps = kKeepsRounding, IfKeepsRounding<kKeeps> = 0>
+  double rounding() const {
+    return rounding_ + kUnitRoundoff * std::abs(value());
+  }
   // What products that fell below the smallest normal double may have lost: a part of rounding()
   // that is not in proportion to the terms, so that where every term is that small, the value may
   // be all rounding. 0 unless some product fell that low.
-  double lost() const { return lost_; }
+  template <bool kKeeps = kKeepsRounding, IfKeepsRounding<kKeeps> = 0>
+  double lost() const {
+    return lost_;
+  }
   // Whether the exact sum of what was added may lie past the largest double: the value may round
   // back onto it (1.8e308 less 13 is 1.8e308 again), and only the low part tells which side the
   // sum lies on.
+  template <bool kKeeps = kKeepsRounding, IfKeepsRounding<kKeeps> = 0>
   bool MayPassLargestDouble() const {
     if (!std::isfinite(high_) || !std::isfinite(low_)) return true;
     // Exact where the high part is that large.
@@ -95,6 +113,7 @@ class BasicExactishSum {
   // How far an estimate of the sum may lie from the exact sum of what was added: their
   // difference, itself kept to the double-double, and what rounding may have left in it. For the
   // sum as another way of adding rounded it, that is what the rounding dropped, and no more.
+  template <bool kKeeps = kKeepsRounding, IfKeepsRounding<kKeeps> = 0>
   double DistanceFrom(double estimate) const {
     const double gap = high_ - estimate;
     const double virtual_estimate = high_ - gap;
