@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vpf/feature.h"
@@ -45,16 +46,38 @@ void vpf_resizeCentred(const eim_ByteImage& source, int32_t width, int32_t heigh
                                      tap.secondWeight * row[tap.second]);
     }
   };
+  // The source rows that `upper` and `lower` hold resampled along the row: target rows step
+  // down the source, so each source row is resampled once and kept while the next rows need it.
+  int32_t upperRow = -1;
+  int32_t lowerRow = -1;
   constexpr uint32_t kHalf = vpf_kResizeWeightOne * vpf_kResizeWeightOne / 2;
   constexpr int kShift = 16;
   for (int32_t j = 0; j < height; ++j) {
     const vpf_ResizeTap& tap = buffers.rows[j];
-    alongRow(source.row(tap.first), buffers.upper.data());
-    alongRow(source.row(tap.second), buffers.lower.data());
+    if (tap.first != upperRow) {
+      if (tap.first == lowerRow) {
+        std::swap(buffers.upper, buffers.lower);
+        std::swap(upperRow, lowerRow);
+      } else {
+        alongRow(source.row(tap.first), buffers.upper.data());
+        upperRow = tap.first;
+      }
+    }
+    if (tap.second != lowerRow) {
+      if (tap.second == upperRow) {
+        std::copy(buffers.upper.begin(), buffers.upper.end(), buffers.lower.begin());
+      } else {
+        alongRow(source.row(tap.second), buffers.lower.data());
+      }
+      lowerRow = tap.second;
+    }
     uint8_t* out = target + int64_t{j} * targetStride;
+    const uint16_t* upper = buffers.upper.data();
+    const uint16_t* lower = buffers.lower.data();
+    const uint32_t firstWeight = tap.firstWeight;
+    const uint32_t secondWeight = tap.secondWeight;
     for (int32_t i = 0; i < width; ++i) {
-      const uint32_t sum = uint32_t{tap.firstWeight} * buffers.upper[i] +
-                           uint32_t{tap.secondWeight} * buffers.lower[i];
+      const uint32_t sum = firstWeight * upper[i] + secondWeight * lower[i];
       out[i] = static_cast<uint8_t>((sum + kHalf) >> kShift);
     }
   }
