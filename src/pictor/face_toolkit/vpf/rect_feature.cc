@@ -30,10 +30,16 @@ int16_t toShort(double value, const char* what) {
 }  // namespace
 
 int32_t vpf_tableBin(float value, int32_t size) {
-  const float rounded = std::nearbyint(value);
-  if (!(rounded > 0)) return 0;
-  if (rounded >= static_cast<float>(size - 1)) return std::max(size - 1, 0);
-  return static_cast<int32_t>(rounded);
+  // Clamped first, the value rounds to the same bin; below 2^22 adding and taking away 1.5 * 2^23
+  // rounds it to nearest, ties to even, without a call into the maths library, which this runs
+  // for every stump of every window.
+  constexpr float kRounder = 12582912.0f;
+  const auto top = static_cast<float>(size - 1);
+  if (!(value > 0)) return 0;
+  if (value >= top) return std::max(size - 1, 0);
+  if (top >= 4194304.0f) return static_cast<int32_t>(std::nearbyint(value));
+  const float shifted = value + kRounder;
+  return static_cast<int32_t>(shifted - kRounder);
 }
 
 // ---- vpf_RectFeature
