@@ -634,14 +634,14 @@ INSTANTIATE_TEST_SUITE_P(CascadeModules, PortraitTurned, testing::Range(0, 4),
                            return "By" + std::to_string(info.param * 90);
                          });
 
-// A large face at every quarter turn: the portrait's face enlarged to a third of the frame or more,
-// in the middle of the frame or reaching into one of its corners. The editor scans each of these
-// pictures whole, and must find the face that the trained tool finds upright whichever way the
-// picture lies: the windows along the right and bottom edges count as those along the left and
+// A large face at every quarter turn: the astronaut's face enlarged to a third of the frame or
+// more, in the middle of the frame or reaching into one of its corners. The editor scans each of
+// these pictures whole, and must find the face that the trained tool finds upright whichever way
+// the picture lies: the windows along the right and bottom edges count as those along the left and
 // top ones do.
 struct LargeFace {
   const char* name;
-  int x, y, width, height;  // the part of the portrait
+  int x, y, width, height;  // the part of the astronaut photo
   int frame_width, frame_height;
   bool mirrored = false;  // left for right, so that the face reaches the other corner
 };
@@ -658,14 +658,14 @@ struct LargeFaceAndTurn {
   int quarters;
 };
 
-class LargeFaceTurned : public testing::TestWithParam<LargeFaceAndTurn> {};
+class LargeAstronautFaceTurned : public testing::TestWithParam<LargeFaceAndTurn> {};
 
-TEST_P(LargeFaceTurned, IsFoundAndTurnedUpright) {
+TEST_P(LargeAstronautFaceTurned, IsFoundAndTurnedUpright) {
   const auto [c, quarters] = GetParam();
-  const RgbPhoto portrait = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
-  ASSERT_GT(portrait.width, 0);
-  const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
-                    const_cast<uint8_t*>(portrait.rgb.data()));
+  const RgbPhoto astronaut = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
+  ASSERT_GT(astronaut.width, 0);
+  const cv::Mat rgb(astronaut.height, astronaut.width, CV_8UC3,
+                    const_cast<uint8_t*>(astronaut.rgb.data()));
   cv::Mat enlarged;
   cv::resize(rgb(cv::Rect(c.x, c.y, c.width, c.height)), enlarged,
              cv::Size(c.frame_width, c.frame_height), 0, 0, cv::INTER_LINEAR);
@@ -692,7 +692,7 @@ std::vector<LargeFaceAndTurn> EveryLargeFaceAndTurn() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(CascadeModules, LargeFaceTurned,
+INSTANTIATE_TEST_SUITE_P(CascadeModules, LargeAstronautFaceTurned,
                          testing::ValuesIn(EveryLargeFaceAndTurn()),
                          [](const testing::TestParamInfo<LargeFaceAndTurn>& info) {
                            return std::string(info.param.face.name) + "TurnedBy" +
@@ -739,18 +739,18 @@ std::vector<float> Rolls(const FaceModuleData& modules, const RgbPhoto& photo, f
 }
 
 // The detector scans its feature turned by quarter turns; the finder's other road turns the picture
-// by each roll step instead. Both must report the same roll for a turned portrait. Each turn is a
-// test of its own, so that the program's shards spread them over several cores.
+// by each roll step instead. Both must report the same roll for the turned astronaut. Each turn is
+// a test of its own, so that the program's shards spread them over several cores.
 struct Turn {
   cv::RotateFlags turn;
   int roll;  // degrees, modulo 360
 };
 
-class TurnedPortrait : public testing::TestWithParam<Turn> {};
+class TurnedAstronaut : public testing::TestWithParam<Turn> {};
 
-TEST_P(TurnedPortrait, ShowsTheRollThatTurningThePictureFinds) {
-  const RgbPhoto portrait = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
-  ASSERT_GT(portrait.width, 0);
+TEST_P(TurnedAstronaut, ShowsTheRollThatTurningThePictureFinds) {
+  const RgbPhoto astronaut = test_support::ReadRgbPhoto(test_support::PhotosWithPeople()[0]);
+  ASSERT_GT(astronaut.width, 0);
   std::string upright = samples::CascadeFaceFinderText(Cascade());
   const std::string collection = "ebs_ObjectRef to ebs_ObjectArr size = 1\nebs_ObjectRef to ";
   upright.replace(upright.find(collection), collection.size(), "ebs_ObjectRef to ");
@@ -759,8 +759,8 @@ TEST_P(TurnedPortrait, ShowsTheRollThatTurningThePictureFinds) {
 
   const Turn& c = GetParam();
   const auto turns = [](float roll) { return static_cast<int>(std::lround(roll + 360)) % 360; };
-  const cv::Mat rgb(portrait.height, portrait.width, CV_8UC3,
-                    const_cast<uint8_t*>(portrait.rgb.data()));
+  const cv::Mat rgb(astronaut.height, astronaut.width, CV_8UC3,
+                    const_cast<uint8_t*>(astronaut.rgb.data()));
   cv::Mat turned_mat;
   cv::rotate(rgb, turned_mat, c.turn);
   RgbPhoto turned{turned_mat.cols, turned_mat.rows, {}};
@@ -773,7 +773,7 @@ TEST_P(TurnedPortrait, ShowsTheRollThatTurningThePictureFinds) {
   EXPECT_EQ(turns(theirs[0]), c.roll);
 }
 
-INSTANTIATE_TEST_SUITE_P(CascadeModules, TurnedPortrait,
+INSTANTIATE_TEST_SUITE_P(CascadeModules, TurnedAstronaut,
                          testing::Values(Turn{cv::ROTATE_90_CLOCKWISE, 90},
                                          Turn{cv::ROTATE_180, 180},
                                          Turn{cv::ROTATE_90_COUNTERCLOCKWISE, 270}),
