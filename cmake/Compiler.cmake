@@ -35,10 +35,11 @@ if(SANITIZERS)
   add_compile_options(-O1 -g1 -fsanitize=${SANITIZERS} -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SANITIZERS})
   # Every test program links the whole of each module that it uses, and under the sanitizers the
-  # programs come to many times the release build's size. Compressing the line tables and dropping
-  # the functions that a program never reaches keep a tree within a small disk.
-  add_compile_options(-ffunction-sections -fdata-sections -gz)
-  add_link_options(-gz LINKER:--gc-sections)
+  # programs come to many times the release build's size: their line tables are compressed. (The
+  # linker's collection of unused sections would save a quarter more, but mold 1.10 then places an
+  # empty thread-local segment where the loader cannot protect it, and a program fails to start.)
+  add_compile_options(-gz)
+  add_link_options(-gz)
   set(LIGHT_OPTIMIZATION -O0)
   # With the undefined-behaviour checks in, clang finds even a one-line accessor too costly to
   # inline, and a pixel loop that calls one runs ten times slower than under GCC's sanitizers. The
