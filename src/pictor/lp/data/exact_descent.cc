@@ -831,7 +831,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
                  BitsOf(split, bound_shift_ + cost_shift_ - ThresholdExponent(better)) + 2.0);
   }
   bool completed = false;
-  // The variables that `ray_rate` let off entering: each leaves its bound along a ray.
+  // The variables that `ray_rate` let off entering: each leaves its bound along a ray of the
+  // basis, until a pivot changes it.
   std::vector<char> along_faint_rays(count, 0);
   for (int turn = 0; turn < max_turns; ++turn) {
     // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
@@ -1150,6 +1151,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const int position =
         static_cast<int>(std::find(heads_.begin(), heads_.end(), best->variable) - heads_.begin());
     heads_[position] = entering;
+    // Past the new basis a variable off a faint ray may move along another edge, a bounded one.
+    std::fill(along_faint_rays.begin(), along_faint_rays.end(), 0);
     // The other primes' factors take the change too.
     for (size_t k = read; k < k_count; ++k) solve_entering(k);
     ReplaceColumn(position, entering_columns);

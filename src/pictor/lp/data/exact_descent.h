@@ -46,8 +46,8 @@ enum class ExactOptimumVerdict {
 // primes times (rows cubed plus entries) multiplications modulo a prime, and the simplex stops,
 // undecided, past `max_turns` turns or past `max_work` such multiplications. A variable whose
 // entry opens an endless ray that gains no more than `ray_rate` a unit (0: none) stays at its
-// bound and enters no more, as the checks of an answer to a program widened by the tolerance count
-// such rays for nothing.
+// bound and enters no more until a pivot changes the basis, as the checks of an answer to a
+// program widened by the tolerance count such rays for nothing.
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,

@@ -161,6 +161,21 @@ TEST(ExactOptimumBeside, CountsForNothingTheRaysWithinTheRate) {
   EXPECT_EQ(verdict(8, 1e-6), ExactOptimumVerdict::kOutside);
 }
 
+// max 1e-9 x0 + x1 on x1 - x0 <= 1, x1 <= 5: from the origin x0 runs away alone at a gain of 1e-9
+// a unit, which a rate of 1e-6 counts for nothing; once x1 has entered, x0 carries x1 to its
+// bound at a gain of 1 a unit, to the optimum 5 but for that ray, four better than the vertex of 1.
+TEST(ExactOptimumBeside, EntersAgainAfterAPivotAVariableOffAFaintRay) {
+  const LinearProgram faint =
+      Program(true, {1e-9, 1}, {{0, kInf}, {0, 5}}, {{{-1, 1}, {-kInf, 1}}});
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  const auto verdict = [&](double claimed) {
+    return ExactOptimumBeside(faint, columns, rows, claimed, 1e-6, kWork, kTurns, 1e-6);
+  };
+  EXPECT_EQ(verdict(1), ExactOptimumVerdict::kOutside);
+  EXPECT_EQ(verdict(5), ExactOptimumVerdict::kWithin);
+}
+
 // From the origin of max x0 + x1 on x0 - x1 <= 1, x0 <= 3: the simplex passes the vertices (1, 0)
 // and (3, 2), better than the range of 0 allows, to the ray along x1 that gains 1 a unit; a ray
 // rate above that gain leaves it none, and a program whose optimum ends the simplex has no ray.
