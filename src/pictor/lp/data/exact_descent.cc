@@ -1138,7 +1138,12 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       // A sum of misses never falls for ever: only a feasible point can gain so.
       if (!feasible) return ExactOptimumVerdict::kUndecided;
       const auto [reduced, doubt] = estimated_reduced_cost(incoming);
-      if (!(std::abs(reduced) + doubt <= ray_rate)) return ExactOptimumVerdict::kUnbounded;
+      const bool faint = std::abs(reduced) + doubt <= ray_rate;
+      // Sought, a ray stands only where it gains beyond `ray_rate` despite that doubt; weighing an
+      // optimum, any ray that may gain so leaves it unconfirmed.
+      const bool beyond = ray_rate == 0.0 || std::abs(reduced) - doubt > ray_rate;
+      if (seeking_ray ? beyond : !faint) return ExactOptimumVerdict::kUnbounded;
+      if (!faint) return ExactOptimumVerdict::kUndecided;
       // A ray that gains no more than `ray_rate` a unit is none; the variable stays at its bound.
       along_faint_rays[entering] = true;
       continue;

@@ -55,9 +55,10 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        int max_turns, double ray_rate = 0.0);
 
 // Whether the same simplex from the basis of the statuses, first to a point of the program and
-// then down its objective, ends along a ray that gains more than `ray_rate` a unit: an exact proof
-// that the program is unbounded. False where it ends at an optimum, finds no point, or runs past
-// its turns or work.
+// then down its objective, ends along a ray that gains more than `ray_rate` a unit, beyond the
+// rounding of the prices that weigh its gain: an exact proof that the program is unbounded. False
+// where it ends at an optimum, finds no point, meets a ray whose gain that rounding leaves within
+// `ray_rate`, or runs past its turns or work.
 bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
                     const std::vector<ConstraintStatus>& row_statuses, double max_work,
                     int max_turns, double ray_rate);

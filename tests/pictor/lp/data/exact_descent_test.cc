@@ -190,6 +190,22 @@ TEST(ExactRayBeside, FollowsTheSimplexToARayThatGainsBeyondTheRate) {
   EXPECT_FALSE(ExactRayBeside(bounded, columns, rows, kWork, kTurns, 0.0));
 }
 
+// max (1e8 + 2.98e-7) x1 - 1e8 x0 on x1 - x0 <= 1: once x1 is basic, x0 carries it without end at
+// a gain of 2.98e-7 a unit, which terms of 1e8 leave known only to within about 3e-6. Such a ray
+// may gain no more than a rate of 1e-6, and proves nothing beyond it.
+TEST(ExactRayBeside, TakesNoRayWhoseGainTheRoundingOfItsPricesLeavesWithinTheRate) {
+  const double cost = 1e8 + 20 * std::ldexp(1.0, -26);
+  const LinearProgram ray =
+      Program(true, {-1e8, cost}, {{0, kInf}, {0, kInf}}, {{{-1, 1}, {-kInf, 1}}});
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.0));
+  EXPECT_FALSE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 1e-6));
+  // Weighed as a ray that may gain beyond the rate, it leaves no optimum confirmed.
+  EXPECT_EQ(ExactOptimumBeside(ray, columns, rows, cost, 1.0, kWork, kTurns, 1e-6),
+            ExactOptimumVerdict::kUnbounded);
+}
+
 // Statuses whose basis is singular, as where both rows, exact multiples of each other, are held at
 // their bounds: the columns that depend on those before them leave the basis for a bound, the
 // activities of rows take their place, and the simplex goes on from there to the optimum.
