@@ -958,7 +958,11 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
     terms += std::abs(cost * part);
   }
   const double rounding = kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt();
-  return rate.value() < -std::max(rounding, parameters.solution_check_tolerance() * largest);
+  // The tolerance is the program's, whose objective is the loop's times the cost scale: scaling
+  // that divides costs of 1e4 by 4e6 leaves a ray that gains 0.25 a unit a rate of 6e-8 here.
+  const double gain_beyond_tolerance =
+      parameters.solution_check_tolerance() * largest / std::abs(problem.cost_scale);
+  return rate.value() < -std::max(rounding, gain_beyond_tolerance);
 }
 
 double SimplexState::DeterministicWork() const {

@@ -90,6 +90,22 @@ TEST(DecimalPrograms, RayAfterTheDualSimplexGaveUpStandsWhereFollowedExactly) {
   }
 }
 
+// Unbounded programs whose doubles miss a row by the rounding of their decimals, under the driver's
+// defaults: the program widened by the tolerance has a point and the ray, which the simplex finds.
+// Its costs, scaled by 4e6 and more, fall by some 6e-8 a unit there, 0.25 a unit in the program's
+// own objective: the ray gains beyond the tolerance, and is answered, at a point within it.
+TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
+  for (const int seed : {41, 65, 119}) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
+    LPSolver solver;
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
+  }
+}
+
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
 // have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
 // 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
