@@ -275,7 +275,12 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
   } else {
     // The columns that no dual step can make feasible run along a direction that proves it, unless
     // rounding has spoilt it.
-    if (state_.ProvesUnboundedDirection(phase_one_prices_.ImprovingDirection())) {
+    const DenseVector direction = phase_one_prices_.ImprovingDirection();
+    if (state_.ProvesUnboundedDirection(direction)) {
+      Finish(ProblemStatus::DUAL_INFEASIBLE);
+    } else if (state_.rays_within_tolerance && state_.RayHoldsWithinTheTolerance(direction)) {
+      LOG(WARNING) << "The prices that the dual simplex cannot make feasible run along a ray that "
+                   << "gains beyond the tolerance, whose parts toward a bound are its rounding.";
       Finish(ProblemStatus::DUAL_INFEASIBLE);
     } else {
       LOG(ERROR) << "The prices that the dual simplex cannot make feasible prove no infeasibility "

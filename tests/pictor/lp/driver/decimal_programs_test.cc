@@ -106,6 +106,24 @@ TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
   }
 }
 
+// An unbounded program whose doubles miss a row by the rounding of its decimals, under each setting
+// of the dual simplex: on the program widened by the tolerance, the prices that its feasibility
+// phase cannot make feasible run along the program's ray, whose parts toward a bound are the
+// rounding of that phase's prices. The dual simplex ends there, and the program is unbounded.
+TEST(DecimalPrograms, DualSimplexEndsUnboundedAlongARayWithinTheTolerance) {
+  const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, 2);
+  for (const NamedSetting& setting : AllSettings()) {
+    if (!setting.parameters.run_dual_simplex()) continue;
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << setting.name;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << setting.name;
+  }
+}
+
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
 // have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
 // 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
