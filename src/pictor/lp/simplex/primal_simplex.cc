@@ -435,6 +435,16 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
                << "unbounded objective beyond rounding; the answer is imprecise.";
     state_.problem_status = ProblemStatus::IMPRECISE;
   }
+  // A step that passed over a row whose pivot its ratio test refused may have carried that row's
+  // basic column far past its bound (a rate of 9e-7 over a step of 1.7e8, 150 past): the ray then
+  // leaves from no point of the program, and proves only that it has no optimum.
+  if (state_.problem_status == ProblemStatus::PRIMAL_UNBOUNDED &&
+      state_.values.MaxPrimalInfeasibility() > state_.parameters.primal_tolerance()) {
+    LOG(WARNING) << "The ray of column " << entering_col << " leaves from a point that misses its "
+                 << "bounds by " << state_.values.MaxPrimalInfeasibility()
+                 << ": the program has no optimum, and may have no point.";
+    state_.problem_status = ProblemStatus::DUAL_INFEASIBLE;
+  }
 }
 
 void PrimalSimplex::FlipBound(int entering_col, double move) {

@@ -106,6 +106,24 @@ TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
   }
 }
 
+// Unbounded programs on which a step of the primal simplex passed over a row whose pivot its ratio
+// test refused (a rate of 9e-7 over a step of 1.7e8), and carried that row's basic column 150 past
+// its bound: the ray that it then found, proven, left from no point of the program, whose checks
+// took the answer for imprecise, and the proof of the doubles' own rows called it infeasible. The
+// ray proves only that no optimum exists; the rows without the costs have a point within the
+// tolerance, from which the ray leaves.
+TEST(DecimalPrograms, RayFromAPointPastItsBoundsLeavesFromTheRowsOwnPoint) {
+  for (const int seed : {56, 167}) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
+    LPSolver solver;
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
+  }
+}
+
 // An unbounded program whose doubles miss a row by the rounding of its decimals, under each setting
 // of the dual simplex: on the program widened by the tolerance, the prices that its feasibility
 // phase cannot make feasible run along the program's ray, whose parts toward a bound are the
