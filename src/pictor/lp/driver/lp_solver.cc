@@ -198,6 +198,15 @@ bool ExactOptimumConfirms(const CheckedSolution& checked, double ray_rate) {
                             ray_rate) == ExactOptimumVerdict::kWithin;
 }
 
+// Without costs every point of the program is an optimum of it, at the same objective: the checks
+// of the point are all that such an optimum stands on.
+bool HasNoCosts(const LinearProgram& lp) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (lp.Cost(col) != 0.0) return false;
+  }
+  return true;
+}
+
 void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
   for (int col = 0; col < lp.num_cols(); ++col) {
     values[col] =
@@ -671,7 +680,7 @@ ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, bool unscal
   SolutionRecord again = PresolveAndSolve(lp, time_limit);
   parameters_ = given;
   const ProblemStatus status = AdoptSolution(lp, std::move(again));
-  if (status != ProblemStatus::OPTIMAL) return status;
+  if (status != ProblemStatus::OPTIMAL || HasNoCosts(lp)) return status;
   const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
   if (ExactOptimumConfirms(CheckedSolution(lp, solution_, Tolerance()), ray_rate)) return status;
   LOG(WARNING) << "Solved again, the program has an optimum that the first answer's doubt leaves "
@@ -702,6 +711,7 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   parameters_ = given;
   const ProblemStatus status = AdoptSolution(lp, std::move(again));
   if (status == ProblemStatus::PRIMAL_INFEASIBLE || !MakesAClaim(status)) return status;
+  if (status == ProblemStatus::OPTIMAL && HasNoCosts(lp)) return status;
   // Where the dual simplex cannot take the pivots that the program needs (rows near multiples of
   // each other, entries far apart), the primal simplex meets the same numbers, and its optimum or
   // ray passes checks that such programs still pass at times where they should not: they stand

@@ -142,6 +142,25 @@ TEST(DecimalPrograms, DualSimplexEndsUnboundedAlongARayWithinTheTolerance) {
   }
 }
 
+// The dual simplex proves the widened program without an optimum along its ray; its rows without
+// the costs have a point, whose optimum of 0 the exact simplex from its basis was asked to follow,
+// within a budget that its 208 rows outrun: the point was not taken, and the proof of the doubles'
+// own rows called the program infeasible. Without costs, every point is an optimum.
+TEST(DecimalPrograms, PointOfTheRowsWithoutCostsNeedsNoExactFollow) {
+  TrelpParameters dualized_dual;
+  for (const NamedSetting& setting : AllSettings()) {
+    if (std::string(setting.name) == "dualized, dual") dualized_dual = setting.parameters;
+  }
+  ASSERT_TRUE(dualized_dual.run_dual_simplex());
+  const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, 53);
+  LPSolver solver;
+  solver.SetParameters(dualized_dual);
+  TimeLimit time_limit(10.0);
+  EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+            ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED));
+  EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values()));
+}
+
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
 // have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
 // 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
