@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -71,6 +74,56 @@ TEST(RectFeature, ACascadeRejectsByStage) {
   for (int i = 0; i < 4; ++i) feature.rejArrE[i] = -1e30f;
   EXPECT_EQ(feature.activity(integral.data(), 25, 0), 0);
   EXPECT_EQ(vpf_RectFeature().activity(integral.data(), 25, 0), 0);
+}
+
+// A response rounds to its table bin to nearest, ties to even, and clamps to the table; no
+// value, however large or undefined, reaches outside it.
+TEST(RectFeature, RoundsEachResponseToTheNearestBinOfTheTable) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr int32_t kLarge = 1 << 23;  // a table whose bins go past 2^22
+  struct Case {
+    float value;
+    int32_t size;
+    int32_t bin;
+  };
+  const Case cases[] = {
+      {0.5f, 16, 0},
+      {std::nextafter(0.5f, 1.0f), 16, 1},
+      {1.5f, 16, 2},
+      {2.5f, 16, 2},
+      {2.4999998f, 16, 2},
+      {13.5f, 16, 14},
+      {14.5f, 16, 14},
+      {std::nextafter(14.5f, 15.0f), 16, 15},
+      {15, 16, 15},
+      {1e30f, 16, 15},
+      {kInfinity, 16, 15},
+      {-0.5f, 16, 0},
+      {-0.0f, 16, 0},
+      {-7.5f, 16, 0},
+      {-1e30f, 16, 0},
+      {-kInfinity, 16, 0},
+      {kNaN, 16, 0},
+      {std::numeric_limits<float>::denorm_min(), 16, 0},
+      {0.7f, 1, 0},
+      {5, 0, 0},
+      {4194302.5f, 1 << 22, 4194302},
+      {4194302.75f, 1 << 22, 4194303},
+      {4194303.5f, (1 << 22) + 1, 4194304},
+      {4194303.5f, kLarge, 4194304},
+      {4194304.5f, kLarge, 4194304},
+      {4194305.5f, kLarge, 4194306},
+      {4194305, kLarge, 4194305},
+      {8388605, kLarge, 8388605},
+      {8388605.5f, kLarge, 8388606},
+      {8388606.5f, kLarge, 8388606},
+      {8388607, kLarge, 8388607},
+      {3.5f, kLarge, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vpf_tableBin(c.value, c.size), c.bin) << c.value << " in " << c.size;
+  }
 }
 
 TEST(RectFeature, RotatesAndMirrorsItsWindow) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "pictor/face_toolkit/vpf/rect_feature.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -186,6 +188,49 @@ TEST(SatScanner, ResizesTheWholePictureAtEveryScaleWithPixelCentresAligned) {
   vpf_resizeCentred(block, 2, 1, halved, 2, buffers);
   EXPECT_EQ(halved[0], 64);  // 256 / 4
   EXPECT_EQ(halved[1], 15);  // 61 / 4 = 15.25
+}
+
+// The resizing keeps the two source rows that it last resampled along the row and reuses them for
+// the next target rows; every pixel must still be what resampling both of its rows anew gives, in
+// the same fixed point. Sizes up and down, one row or column, and the buffers of a larger size
+// kept for the next.
+TEST(SatScanner, ResizesEachRowAsIfItsSourceRowsWereResampledAnew) {
+  struct Size {
+    int sourceWidth, sourceHeight, width, height;
+  };
+  const Size sizes[] = {{97, 83, 74, 63}, {97, 83, 49, 42}, {97, 83, 30, 9},  {1, 40, 1, 17},
+                        {40, 1, 17, 1},   {1, 1, 3, 5},     {5, 7, 13, 29},   {64, 64, 63, 33},
+                        {3, 50, 2, 50},   {50, 3, 50, 2},   {24, 25, 24, 25}, {2, 2, 0, 0}};
+  vpf_ResizeBuffers buffers;
+  uint32_t seed = 5;
+  for (const Size& size : sizes) {
+    const eim_ByteImage image = Noise(size.sourceWidth, size.sourceHeight, ++seed);
+    const int stride = size.width + 3;
+    std::vector<uint8_t> resized(static_cast<size_t>(stride) * size.height + 1, 9);
+    vpf_resizeCentred(image, size.width, size.height, resized.data(), stride, buffers);
+    std::vector<vpf_ResizeTap> columns, rows;
+    vpf_centredTaps(size.sourceWidth, size.width, columns);
+    vpf_centredTaps(size.sourceHeight, size.height, rows);
+    for (int y = 0; y < size.height; ++y) {
+      const auto alongRow = [&](int row, int x) {
+        const vpf_ResizeTap& c = columns[x];
+        return uint32_t{c.firstWeight} * image.row(row)[c.first] +
+               uint32_t{c.secondWeight} * image.row(row)[c.second];
+      };
+      for (int x = 0; x < size.width; ++x) {
+        const vpf_ResizeTap& r = rows[y];
+        const uint32_t sum = r.firstWeight * alongRow(r.first, x) +
+                             r.secondWeight * alongRow(r.second, x) + 256 * 256 / 2;
+        ASSERT_EQ(resized[y * stride + x], sum >> 16)
+            << size.sourceWidth << " x " << size.sourceHeight << " to " << size.width << " x "
+            << size.height << " at " << x << " " << y;
+      }
+      // What lies between the rows is not written.
+      for (int x = size.width; x < stride && y + 1 < size.height; ++x) {
+        ASSERT_EQ(resized[y * stride + x], 9);
+      }
+    }
+  }
 }
 
 TEST(SatScanner, HalvesByRoundedBlockMeans) {
