@@ -214,6 +214,14 @@ class ExactDescent {
   int CompareObjective(const Residues& numerator, const std::vector<double>& t) const;
   // The least exponent that a threshold's terms take once scaled like the objective, at most 0.
   int ThresholdExponent(const std::vector<double>& t) const;
+  // Whether the exact reduced cost of the entering variable, whose move in `direction` gains,
+  // exceeds `rate` in size (1), or not (-1), from the costs' prices of the turn's first primes and
+  // those of further primes solved afresh; 0 where the basis cannot be factorised modulo as many
+  // primes as the comparison of a reduced cost of `reduced_bits` at most, beside a determinant of
+  // `basis_bits`, takes.
+  int ExactGainBeyondRate(int entering, int direction, double rate,
+                          const std::vector<Residues>& prices, double reduced_bits,
+                          double basis_bits);
 
   const LinearProgram& lp_;
   int num_rows_ = 0;
@@ -808,6 +816,56 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
   return SignOf(difference, difference.size(), nullptr) * determinant_sign_;
 }
 
+int ExactDescent::ExactGainBeyondRate(int entering, int direction, double rate,
+                                      const std::vector<Residues>& prices, double reduced_bits,
+                                      double basis_bits) {
+  // The reduced cost times 2^cost_shift_ times the determinant is the integer
+  // S = cost d - sum of entries times prices; against rate = M 2^e it weighs
+  // |S| 2^a against M 2^b |d|, with a and b the parts of e + cost_shift_ below and above 0.
+  const Dyadic split = Split(rate);
+  const int g = split.exponent + cost_shift_;
+  const int a = std::max(0, -g);
+  const int b = std::max(0, g);
+  const double bits = std::max(reduced_bits + a, basis_bits + BitLength(split.mantissa) + b) + 2.0;
+  const size_t needed = PrimesFor(bits);
+  // More primes than the turn took factorise the same basis.
+  if (needed > moduli_.size() &&
+      (!FactorsFor(static_cast<int>(needed)) || needed > moduli_.size())) {
+    return 0;
+  }
+  const int m = num_rows_;
+  const Variable& variable = variables_[entering];
+  Residues difference(needed);
+  for (size_t k = 0; k < needed; ++k) {
+    const PrimeModulus& modulus = moduli_[k];
+    const PrimeResidues& residues = residues_[prime_indices_[k]];
+    std::vector<uint64_t> row_prices(m);
+    if (k < prices.front().size()) {
+      for (int row = 0; row < m; ++row) row_prices[row] = prices[row][k];
+    } else {
+      for (int i = 0; i < m; ++i) row_prices[i] = residues.costs[heads_[i]];
+      Solve(k, row_prices, true);
+      for (int row = 0; row < m; ++row) {
+        row_prices[row] = modulus.Mul(row_prices[row], determinant_[k]);
+      }
+    }
+    uint64_t sum = modulus.Mul(residues.costs[entering], determinant_[k]);
+    size_t at = offsets_[entering];
+    for (const auto& entry : variable.entries) {
+      sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], row_prices[entry.first]));
+    }
+    // S 2^a + direction M 2^b d: of the sign of S exactly where |S| 2^a > M 2^b |d|, as S has
+    // the sign of -direction times the determinant's.
+    const uint64_t threshold = modulus.Mul(
+        modulus.Mul(modulus.Reduce(split.mantissa), modulus.Pow(2, b)), determinant_[k]);
+    const uint64_t scaled = modulus.Mul(sum, modulus.Pow(2, a));
+    difference[k] = direction > 0 ? modulus.Add(scaled, threshold) : modulus.Sub(scaled, threshold);
+  }
+  work_ += static_cast<double>(needed) * (m * m + offsets_.back());
+  const int sign_of_s = -direction * determinant_sign_;
+  return SignOf(difference, needed, nullptr) == sign_of_s ? 1 : -1;
+}
+
 ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
                                       int max_turns, double ray_rate, bool seeking_ray) {
   const double offset = lp_.objective_offset();
@@ -1138,10 +1196,17 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       // A sum of misses never falls for ever: only a feasible point can gain so.
       if (!feasible) return ExactOptimumVerdict::kUndecided;
       const auto [reduced, doubt] = estimated_reduced_cost(incoming);
-      const bool faint = std::abs(reduced) + doubt <= ray_rate;
-      // Sought, a ray stands only where it gains beyond `ray_rate` despite that doubt; weighing an
-      // optimum, any ray that may gain so leaves it unconfirmed.
-      const bool beyond = ray_rate == 0.0 || std::abs(reduced) - doubt > ray_rate;
+      bool faint = std::abs(reduced) + doubt <= ray_rate;
+      bool beyond = ray_rate == 0.0 || std::abs(reduced) - doubt > ray_rate;
+      if (!faint && !beyond) {
+        // The estimate's doubt straddles the rate: the reduced cost is weighed against it exactly.
+        const int order = ExactGainBeyondRate(entering, direction, ray_rate, prices,
+                                              basis_bits + widest_read + 4.0, basis_bits);
+        faint = order < 0;
+        beyond = order > 0;
+      }
+      // Sought, a ray stands only where it gains beyond `ray_rate`; weighing an optimum, any ray
+      // that may gain so leaves it unconfirmed.
       if (seeking_ray ? beyond : !faint) return ExactOptimumVerdict::kUnbounded;
       if (!faint) return ExactOptimumVerdict::kUndecided;
       // A ray that gains no more than `ray_rate` a unit is none; the variable stays at its bound.

@@ -191,19 +191,29 @@ TEST(ExactRayBeside, FollowsTheSimplexToARayThatGainsBeyondTheRate) {
 }
 
 // max (1e8 + 2.98e-7) x1 - 1e8 x0 on x1 - x0 <= 1: once x1 is basic, x0 carries it without end at
-// a gain of 2.98e-7 a unit, which terms of 1e8 leave known only to within about 3e-6. Such a ray
-// may gain no more than a rate of 1e-6, and proves nothing beyond it.
-TEST(ExactRayBeside, TakesNoRayWhoseGainTheRoundingOfItsPricesLeavesWithinTheRate) {
+// a gain of 2.98e-7 a unit, which terms of 1e8 leave known only to within about 3e-6: weighed
+// exactly, the ray gains more than a rate of 1e-7 and no more than one of 1e-6.
+TEST(ExactRayBeside, WeighsExactlyARayWhoseGainTheRoundingOfItsPricesLeavesInDoubt) {
   const double cost = 1e8 + 20 * std::ldexp(1.0, -26);
   const LinearProgram ray =
       Program(true, {-1e8, cost}, {{0, kInf}, {0, kInf}}, {{{-1, 1}, {-kInf, 1}}});
   const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
   const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
   EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.0));
+  EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 1e-7));
   EXPECT_FALSE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 1e-6));
-  // Weighed as a ray that may gain beyond the rate, it leaves no optimum confirmed.
-  EXPECT_EQ(ExactOptimumBeside(ray, columns, rows, cost, 1.0, kWork, kTurns, 1e-6),
-            ExactOptimumVerdict::kUnbounded);
+  const auto verdict = [&](double ray_rate) {
+    return ExactOptimumBeside(ray, columns, rows, cost, 1.0, kWork, kTurns, ray_rate);
+  };
+  EXPECT_EQ(verdict(1e-7), ExactOptimumVerdict::kUnbounded);
+  EXPECT_EQ(verdict(1e-6), ExactOptimumVerdict::kWithin);
+  // The same ray as x0 = -x0' falls from its upper bound of 0, in the minimising twin.
+  const LinearProgram down =
+      Program(false, {-1e8, -cost}, {{-kInf, 0}, {0, kInf}}, {{{1, 1}, {-kInf, 1}}});
+  const std::vector<VariableStatus> at_ends = {VariableStatus::AT_UPPER_BOUND,
+                                               VariableStatus::AT_LOWER_BOUND};
+  EXPECT_TRUE(ExactRayBeside(down, at_ends, rows, kWork, kTurns, 1e-7));
+  EXPECT_FALSE(ExactRayBeside(down, at_ends, rows, kWork, kTurns, 1e-6));
 }
 
 // Statuses whose basis is singular, as where both rows, exact multiples of each other, are held at

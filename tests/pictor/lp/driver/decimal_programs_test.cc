@@ -78,7 +78,9 @@ TEST(DecimalPrograms, RayAfterTheDualSimplexGaveUpStandsWhereFollowedExactly) {
     if (std::string(setting.name) == "no presolve, dual") dual = setting.parameters;
   }
   ASSERT_TRUE(dual.run_dual_simplex());
-  for (const int seed : {68, 152}) {
+  // Seed 251's ray gains at a rate that the rounding of its prices leaves within 4.6 of their
+  // estimate: weighed exactly, it gains beyond the tolerance.
+  for (const int seed : {68, 152, 251}) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
     solver.SetParameters(dual);
