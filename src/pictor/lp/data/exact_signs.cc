@@ -18,25 +18,32 @@ constexpr uint32_t kPrimeCeiling = 1u << 31;
 constexpr uint32_t kPrimeWindow = 1u << 17;
 
 const std::vector<uint32_t>& Primes() {
+  // A sieve of the window's odd numbers alone, a byte each: every composite below 2^31 has an odd
+  // factor below 46341 but for the even ones. Made once a process, it is the first exact check's
+  // fixed cost, so it marks no even number and no multiple of a composite factor.
   static const std::vector<uint32_t>* const primes = [] {
-    const uint32_t low = kPrimeCeiling - kPrimeWindow;
-    std::vector<bool> composite(kPrimeWindow, false);
-    // Every composite below 2^31 has a factor below 46341.
     constexpr uint32_t kLargestFactor = 46341;
-    std::vector<bool> small_composite(kLargestFactor + 1, false);
-    for (uint32_t factor = 2; factor <= kLargestFactor; ++factor) {
-      if (small_composite[factor]) continue;
-      for (uint32_t multiple = factor * factor; multiple <= kLargestFactor; multiple += factor) {
-        small_composite[multiple] = true;
+    constexpr uint32_t low = kPrimeCeiling - kPrimeWindow;
+    // small_composite[i] for the odd number 2 i + 1.
+    std::vector<uint8_t> small_composite(kLargestFactor / 2 + 1, 0);
+    // composite[i] for the odd number low + 2 i + 1.
+    std::vector<uint8_t> composite(kPrimeWindow / 2, 0);
+    for (uint32_t factor = 3; factor <= kLargestFactor; factor += 2) {
+      if (small_composite[factor / 2]) continue;
+      for (uint32_t multiple = factor * factor; multiple <= kLargestFactor;
+           multiple += 2 * factor) {
+        small_composite[multiple / 2] = 1;
       }
+      // The first odd multiple above low; low is even.
       uint64_t first = (static_cast<uint64_t>(low) + factor - 1) / factor * factor;
-      for (uint64_t multiple = first; multiple < kPrimeCeiling; multiple += factor) {
-        composite[multiple - low] = true;
+      if (first % 2 == 0) first += factor;
+      for (uint64_t multiple = first; multiple < kPrimeCeiling; multiple += 2 * factor) {
+        composite[(multiple - low) / 2] = 1;
       }
     }
     auto* found = new std::vector<uint32_t>;
-    for (uint32_t offset = kPrimeWindow; offset-- > 0;) {
-      if (!composite[offset]) found->push_back(low + offset);
+    for (uint32_t i = kPrimeWindow / 2; i-- > 0;) {
+      if (!composite[i]) found->push_back(low + 2 * i + 1);
     }
     return found;
   }();

@@ -25,6 +25,33 @@ TEST(MersennePrime, MultipliesAsTheDivisionDoes) {
   }
 }
 
+// Whether n has a factor below its square root, by trial division.
+bool IsPrimeByDivision(uint32_t n) {
+  if (n % 2 == 0) return n == 2;
+  for (uint32_t f = 3; f <= n / f; f += 2) {
+    if (n % f == 0) return false;
+  }
+  return n > 1;
+}
+
+TEST(ExactResidues, PrimesAreEveryPrimeOfTheirWindowLargestFirst) {
+  constexpr uint32_t kCeiling = uint32_t{1} << 31;
+  constexpr uint32_t kLow = kCeiling - (uint32_t{1} << 17);
+  const std::vector<uint32_t>& primes = exact_residues::Primes();
+  ASSERT_FALSE(primes.empty());
+  EXPECT_EQ(primes.front(), kCeiling - 1);
+  size_t next = 0;
+  for (uint32_t n = kCeiling - 1; n >= kLow; --n) {
+    if (next < primes.size() && primes[next] == n) {
+      ASSERT_TRUE(IsPrimeByDivision(n)) << n;
+      ++next;
+    } else {
+      ASSERT_FALSE(IsPrimeByDivision(n)) << n << " is missing";
+    }
+  }
+  EXPECT_EQ(next, primes.size());
+}
+
 // The edges of the residues, whose products come nearest a multiple of 2^31 or of the prime, and
 // random ones.
 std::vector<uint64_t> ResiduesOf(uint64_t p, uint64_t seed) {
