@@ -1,7 +1,10 @@
 #include "pictor/lp/data/optimal_basis_in_doubles.h"
 
+#include "pictor/lp/data/exact_product_sum.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -409,8 +412,8 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
     return variables.status[v] == static_cast<int>(VariableStatus::BASIC);
   };
 
-  // The vertex: B x = -(the terms of the variables off the basis), and its residual at the
-  // solve's values, summed row by row with their magnitudes.
+  // The vertex: B x = -(the terms of the variables off the basis), solved and refined once
+  // through its residual, summed row by row with their magnitudes.
   std::vector<double> point = variables.value;
   std::vector<double> rhs(m, 0.0);
   for (int v = 0; v < count; ++v) {
@@ -419,62 +422,110 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
   }
   doubt.lu().Solve(rhs);
   for (int k = 0; k < m; ++k) point[variables.heads[k]] = rhs[k];
-  std::vector<double> residual(m, 0.0);
-  std::vector<double> magnitude(m, 0.0);
-  std::vector<size_t> terms(m, 0);
-  for (int v = 0; v < count; ++v) {
-    if (point[v] == 0.0) continue;
-    ForEachEntry(lp, variables, v, [&](int row, double a) {
-      residual[row] -= a * point[v];
-      magnitude[row] += std::abs(a * point[v]);
-      ++terms[row];
-    });
-  }
-  for (int row = 0; row < m; ++row) {
-    if (!std::isfinite(residual[row]) || !std::isfinite(magnitude[row])) return false;
-    magnitude[row] = SumRounding(terms[row], magnitude[row]);
-  }
-  const std::vector<double> value_doubt = doubt.SolveDoubt(residual, magnitude, false);
+  std::vector<double> residual(m);
+  std::vector<double> residual_doubt(m);
+  const auto value_residual = [&]() {
+    std::fill(residual.begin(), residual.end(), 0.0);
+    std::vector<double> magnitude(m, 0.0);
+    std::vector<size_t> terms(m, 0);
+    for (int v = 0; v < count; ++v) {
+      if (point[v] == 0.0) continue;
+      ForEachEntry(lp, variables, v, [&](int row, double a) {
+        residual[row] -= a * point[v];
+        magnitude[row] += std::abs(a * point[v]);
+        ++terms[row];
+      });
+    }
+    for (int row = 0; row < m; ++row) {
+      if (!std::isfinite(residual[row]) || !std::isfinite(magnitude[row])) return false;
+      residual_doubt[row] = SumRounding(terms[row], magnitude[row]);
+    }
+    return true;
+  };
+  if (!value_residual()) return false;
+  doubt.lu().Solve(residual);
+  for (int k = 0; k < m; ++k) point[variables.heads[k]] += residual[k];
+  if (!value_residual()) return false;
+  const std::vector<double> value_doubt = doubt.SolveDoubt(residual, residual_doubt, false);
+  // Where doubles cannot place a value beside its bound, the vertex may be a point of doubles
+  // (integer data) whose residual is exactly 0; its values are then the basis's own.
+  std::optional<bool> values_exact;
+  const auto exact_values = [&]() {
+    if (!values_exact.has_value()) {
+      std::vector<ExactProductSum> sums(m);
+      for (int v = 0; v < count; ++v) {
+        if (point[v] == 0.0) continue;
+        ForEachEntry(lp, variables, v,
+                     [&](int row, double a) { sums[row].AddProduct(a, point[v]); });
+      }
+      values_exact = std::all_of(sums.begin(), sums.end(), [](ExactProductSum& sum) {
+        return sum.decided() && sum.Sign() == 0;
+      });
+    }
+    return *values_exact;
+  };
 
-  // Each basic value within its bounds exactly: beyond its doubt, or on the bound exactly by
-  // the pattern.
+  // Each basic value within its bounds exactly: beyond its doubt, on or within its bound where
+  // the values are exact, or on it exactly by the pattern.
+  const auto holds = [&](int k, double bound, double x, double beyond) {
+    if (!std::isfinite(bound)) return true;
+    if (ExceedsBy(beyond > 0 ? x : bound, beyond > 0 ? bound : x, value_doubt[k])) return true;
+    if (exact_values()) return beyond > 0 ? x >= bound : x <= bound;
+    return pattern.ValueIsExactly(k, bound == 0.0);
+  };
   for (int k = 0; k < m; ++k) {
     const int v = variables.heads[k];
     const double x = point[v];
-    const double lower = variables.lower[v];
-    const double upper = variables.upper[v];
-    if (std::isfinite(lower) && !ExceedsBy(x, lower, value_doubt[k]) &&
-        !pattern.ValueIsExactly(k, lower == 0.0)) {
-      return false;
-    }
-    if (std::isfinite(upper) && !ExceedsBy(upper, x, value_doubt[k]) &&
-        !pattern.ValueIsExactly(k, upper == 0.0)) {
+    if (!holds(k, variables.lower[v], x, 1.0) || !holds(k, variables.upper[v], x, -1.0)) {
       return false;
     }
   }
 
-  // The prices: B^T y = the basic costs, and the residual at the solve's prices.
+  // The prices: B^T y = the basic costs, solved and refined once through the residual.
   std::vector<double> prices(m);
   for (int k = 0; k < m; ++k) prices[k] = variables.cost[variables.heads[k]];
   doubt.lu().SolveTransposed(prices);
   std::vector<double> cost_residual(m);
   std::vector<double> cost_doubt(m);
-  for (int k = 0; k < m; ++k) {
-    const double cost = variables.cost[variables.heads[k]];
-    double sum = cost;
-    double size = std::abs(cost);
-    for (const auto& [row, a] : doubt.column(k)) {
-      sum -= a * prices[row];
-      size += std::abs(a * prices[row]);
+  const auto price_residual = [&]() {
+    for (int k = 0; k < m; ++k) {
+      const double cost = variables.cost[variables.heads[k]];
+      double sum = cost;
+      double size = std::abs(cost);
+      for (const auto& [row, a] : doubt.column(k)) {
+        sum -= a * prices[row];
+        size += std::abs(a * prices[row]);
+      }
+      if (!std::isfinite(sum) || !std::isfinite(size)) return false;
+      cost_residual[k] = sum;
+      cost_doubt[k] = SumRounding(doubt.column(k).size() + 1, size);
     }
-    if (!std::isfinite(sum) || !std::isfinite(size)) return false;
-    cost_residual[k] = sum;
-    cost_doubt[k] = SumRounding(doubt.column(k).size() + 1, size);
-  }
+    return true;
+  };
+  if (!price_residual()) return false;
+  doubt.lu().SolveTransposed(cost_residual);
+  for (int row = 0; row < m; ++row) prices[row] += cost_residual[row];
+  if (!price_residual()) return false;
   const std::vector<double> price_doubt = doubt.SolveDoubt(cost_residual, cost_doubt, true);
+  // Prices of doubles whose residual is exactly 0 are the basis's own.
+  std::optional<bool> prices_exact;
+  const auto exact_prices = [&]() {
+    if (!prices_exact.has_value()) {
+      prices_exact = true;
+      ExactProductSum sum;
+      for (int k = 0; k < m && *prices_exact; ++k) {
+        sum.Clear();
+        sum.AddProduct(variables.cost[variables.heads[k]], 1.0);
+        for (const auto& [row, a] : doubt.column(k)) sum.AddProduct(-a, prices[row]);
+        prices_exact = sum.decided() && sum.Sign() == 0;
+      }
+    }
+    return *prices_exact;
+  };
 
   // No variable off the basis gains: each reduced cost beyond its doubt on the side that its
-  // bound allows, or exactly 0 by the pattern.
+  // bound allows, of that sign or 0 exactly where the prices are exact, or exactly 0 by the
+  // pattern.
   for (int v = 0; v < count; ++v) {
     const int status = variables.status[v];
     if (status == static_cast<int>(VariableStatus::BASIC) ||
@@ -493,11 +544,23 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
     });
     const double reduced_doubt =
         RaisedPastRounding(SumRounding(entries + 1, size) + carried, entries + 1);
-    const bool proven = (status == static_cast<int>(VariableStatus::AT_LOWER_BOUND) &&
-                         ExceedsBy(reduced, 0.0, reduced_doubt)) ||
-                        (status == static_cast<int>(VariableStatus::AT_UPPER_BOUND) &&
-                         ExceedsBy(0.0, reduced, reduced_doubt));
-    if (!proven && !pattern.ReducedCostIsZero(lp, variables, v)) return false;
+    const bool at_lower = status == static_cast<int>(VariableStatus::AT_LOWER_BOUND);
+    const bool at_upper = status == static_cast<int>(VariableStatus::AT_UPPER_BOUND);
+    if ((at_lower && ExceedsBy(reduced, 0.0, reduced_doubt)) ||
+        (at_upper && ExceedsBy(0.0, reduced, reduced_doubt))) {
+      continue;
+    }
+    if (exact_prices()) {
+      ExactProductSum exact;
+      exact.AddProduct(variables.cost[v], 1.0);
+      ForEachEntry(lp, variables, v, [&](int row, double a) { exact.AddProduct(-a, prices[row]); });
+      const int sign = exact.Sign();
+      if (exact.decided() && (sign == 0 || (at_lower && sign > 0) || (at_upper && sign < 0))) {
+        continue;
+      }
+      return false;
+    }
+    if (!pattern.ReducedCostIsZero(lp, variables, v)) return false;
   }
 
   // The objective, in the program's own direction, within the allowance of the claimed one.

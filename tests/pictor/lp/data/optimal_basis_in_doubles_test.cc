@@ -74,6 +74,20 @@ TEST(ExactlyOptimalInDoubles, LeavesToExactArithmeticAValueWithinItsRoundingOfAB
   }
 }
 
+// x0 + x1 + x2 = 2 and x0 - x1 + 5 x2 = 0 at x2 = 0 put x0 and x1 at 1, x0 on its upper bound
+// of 1, which only the arithmetic of both rows shows; the vertex is a point of doubles whose
+// residual is exactly 0, so it is the basis's own. So are the prices (1, 0), which leave x2 of
+// cost 1 a reduced cost of exactly 0, and of cost 1 - 2^-53 one of -1.1e-16, which gains.
+TEST(ExactlyOptimalInDoubles, TakesTheValuesAndPricesOfDoublesThatMeetTheBasisExactly) {
+  for (const double cost : {1.0, 1.0 - 0x1p-53}) {
+    const LinearProgram lp = Program({1, 1, cost}, {{0, 1}, {0, kInf}, {0, kInf}},
+                                     {{{1, 1, 1}, {2, 2}}, {{1, -1, 5}, {0, 0}}});
+    const std::vector<VS> columns = {VS::BASIC, VS::BASIC, VS::AT_LOWER_BOUND};
+    const std::vector<CS> rows = {CS::FIXED_VALUE, CS::FIXED_VALUE};
+    EXPECT_EQ(ExactlyOptimalInDoubles(lp, columns, rows, 2.0, 1e-9), cost == 1.0) << cost;
+  }
+}
+
 // A free column off the basis stays only where its reduced cost is exactly 0, which the pattern
 // shows where its column and cost meet nothing priced; a singular basis is not shown.
 TEST(ExactlyOptimalInDoubles, TakesAFreeColumnOffTheBasisOnlyWhereThePatternPricesItAtZero) {
