@@ -31,13 +31,15 @@
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
 // program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
 // in the short form of tests/support/lp/program_text.h; --camera gives the answers to the camera
-// path's programs of 3 to FRAMES frames, to compare two builds by.
+// path's programs of 3 to FRAMES frames (status, objective and a digest of every primal and dual
+// value), to compare two builds by.
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -327,9 +329,20 @@ int Main(int argc, char** argv) {
           if (camera) solver.SetParameters(CameraPathSetting());
           TimeLimit time_limit;
           const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
-          std::printf("%d frames, seed %d, %s: %s at %.17g\n", frames, seed,
+          // Every primal and dual value, to the bit, as one digest (FNV-1a over their bits).
+          uint64_t digest = 0xcbf29ce484222325u;
+          for (const DenseVector* values : {&solver.primal_values(), &solver.dual_values()}) {
+            for (const double value : *values) {
+              uint64_t bits;
+              std::memcpy(&bits, &value, sizeof(bits));
+              for (int byte = 0; byte < 8; ++byte) {
+                digest = (digest ^ ((bits >> (8 * byte)) & 0xff)) * 0x100000001b3u;
+              }
+            }
+          }
+          std::printf("%d frames, seed %d, %s: %s at %.17g, values %016llx\n", frames, seed,
                       camera ? "camera" : "defaults", ProblemStatusName(status).c_str(),
-                      solver.objective_value());
+                      solver.objective_value(), static_cast<unsigned long long>(digest));
         }
       }
     }
