@@ -9,7 +9,6 @@
 
 #include "pictor/lp/data/exact_residues.h"
 #include "pictor/lp/data/modular_lu.h"
-#include "pictor/lp/data/optimal_basis_in_doubles.h"
 #include "pictor/lp/data/prime_modulus.h"
 
 namespace optimization::trelp {
@@ -225,9 +224,6 @@ class ExactDescent {
                           double basis_bits);
 
   const LinearProgram& lp_;
-  // The statuses whose basis the first turn takes.
-  const std::vector<VariableStatus>& column_statuses_;
-  const std::vector<ConstraintStatus>& row_statuses_;
   int num_rows_ = 0;
   std::vector<Variable> variables_;
   std::vector<size_t> offsets_;  // Of each variable's entries in PrimeResidues::entries.
@@ -285,10 +281,7 @@ class ExactDescent {
 ExactDescent::ExactDescent(const LinearProgram& lp,
                            const std::vector<VariableStatus>& column_statuses,
                            const std::vector<ConstraintStatus>& row_statuses)
-    : lp_(lp),
-      column_statuses_(column_statuses),
-      row_statuses_(row_statuses),
-      num_rows_(lp.num_rows()) {
+    : lp_(lp), num_rows_(lp.num_rows()) {
   const int num_cols = lp.num_cols();
   sign_ = lp.maximize() ? -1 : 1;
   variables_.resize(num_cols + num_rows_);
@@ -925,14 +918,6 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const double turn_work =
         primes * (factor_work + 4.0 * offsets_[count]) + (3.0 * m + 4.0) * primes * primes;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
-    // Where doubles show the statuses' basis to be exactly an optimal one within the range, this
-    // turn would find just that: no basic value misses a bound, no variable enters, and the
-    // objective lies within the range. Most such bases are degenerate, their values on their
-    // bounds and reduced costs at 0 by their pattern alone.
-    if (turn == 0 && !seeking_ray && static_cast<double>(primes) * m * m <= kMostFactorSlots &&
-        ExactlyOptimalInDoubles(lp_, column_statuses_, row_statuses_, claimed, allowance)) {
-      return ExactOptimumVerdict::kWithin;
-    }
     if (!FactorsFor(primes)) {
       // Only the statuses' own basis can be singular: each change since kept a pivot other than
       // 0. Completing it takes a turn.

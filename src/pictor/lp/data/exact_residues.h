@@ -14,6 +14,10 @@ constexpr double kBitsPerPrime = 30.0;
 // The primes in [2^31 - 2^17, 2^31), largest first.
 const std::vector<uint32_t>& Primes();
 
+// The first of them, 2^31 - 1, which the checks that take one prime alone use without sieving
+// the others.
+constexpr uint32_t kFirstPrime = (uint32_t{1} << 31) - 1;
+
 uint64_t MulMod(uint64_t a, uint64_t b, uint64_t p);
 uint64_t PowMod(uint64_t base, uint64_t exponent, uint64_t p);
 uint64_t InverseMod(uint64_t value, uint64_t p);

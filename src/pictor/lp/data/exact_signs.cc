@@ -262,7 +262,7 @@ constexpr int kMostProductExponent = 2 * 1023;
 // two is invertible modulo an odd prime, so that a term need not be shifted to an integer.
 uint64_t PowerOfTwoModuloFirstPrime(int exponent) {
   static const std::vector<uint64_t>* const powers = [] {
-    const uint64_t p = Primes().front();
+    const uint64_t p = kFirstPrime;
     const uint64_t half = InverseMod(2, p);
     auto* table = new std::vector<uint64_t>(kMostProductExponent - kLeastProductExponent + 1);
     const auto at = [&](int power) -> uint64_t& { return (*table)[power - kLeastProductExponent]; };
@@ -361,7 +361,7 @@ bool ExactSystem::MayDifferFromZero(int unknown) const {
   Shifts(shifts);
   uint64_t determinant = 0;
   std::vector<uint64_t> solution;
-  if (!SolveModulo(Primes().front(), shifts, determinant, solution)) return true;
+  if (!SolveModulo(kFirstPrime, shifts, determinant, solution)) return true;
   return solution[unknown] != 0;
 }
 
@@ -406,7 +406,7 @@ bool ExactSystem::SolutionSigns(const std::vector<int>& unknowns, double max_wor
 ModularUnknown::ModularUnknown(const ExactSystem& matrix, int unknown) {
   const int size = matrix.size_;
   if (!matrix.finite_ || size == 0) return;
-  const uint64_t p = Primes().front();
+  const uint64_t p = kFirstPrime;
   // The unknown is w . b for the right-hand side b, where w solves M^T w = e_unknown.
   const int width = size + 1;
   std::vector<uint64_t> transposed(static_cast<size_t>(size) * width, 0);
@@ -422,7 +422,7 @@ ModularUnknown::ModularUnknown(const ExactSystem& matrix, int unknown) {
 
 bool ModularUnknown::MayDifferFromZero(const ExactSystem& right_hand_side) const {
   if (!decidable_ || !right_hand_side.finite_) return true;
-  const uint64_t p = Primes().front();
+  const uint64_t p = kFirstPrime;
   const int size = static_cast<int>(row_of_inverse_.size());
   uint64_t unknown = 0;
   for (const ExactSystem::Term& term : right_hand_side.terms_) {
@@ -433,7 +433,7 @@ bool ModularUnknown::MayDifferFromZero(const ExactSystem& right_hand_side) const
 }
 
 uint64_t ModularUnknown::Residue(const ExactSystem::Term& term) {
-  const uint64_t p = Primes().front();
+  const uint64_t p = kFirstPrime;
   const uint64_t value = MulMod(MulMod(term.mantissa_a % p, term.mantissa_b % p, p),
                                 PowerOfTwoModuloFirstPrime(term.exponent), p);
   return term.negative ? (p - value) % p : value;

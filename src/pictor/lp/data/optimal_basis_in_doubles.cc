@@ -123,19 +123,6 @@ bool Augment(const std::vector<const std::vector<int>*>& columns, int column,
   return false;
 }
 
-// Whether the rows of a square pattern, given by columns as lists of rows, can be matched one to
-// one with its columns (Kuhn's augmenting paths): where they cannot, every term of the
-// determinant's expansion holds an entry outside the pattern, and the determinant is 0.
-bool HasPerfectMatching(const std::vector<const std::vector<int>*>& columns, int size) {
-  std::vector<int> column_of_row(size, -1);
-  std::vector<char> visited(size);
-  for (int column = 0; column < size; ++column) {
-    std::fill(visited.begin(), visited.end(), 0);
-    if (!Augment(columns, column, column_of_row, visited)) return false;
-  }
-  return true;
-}
-
 // The program's columns and then its rows' activities, as the exact simplex reads them: each row
 // holds its columns' terms less its activity.
 struct Variables {
@@ -327,10 +314,15 @@ class BasisDoubt {
   double column_defect_ = 0.0;
 };
 
-// The patterns of the basis, for the determinants that exact zeros are read from.
+// The patterns of the basis, for the determinants that exact zeros are read from, and a perfect
+// matching of its rows to its columns: a determinant of the basis with one column replaced or one
+// column and row added has a perfect matching where that one, less what the change takes away,
+// has an augmenting path from the new column to the row it leaves free.
 class BasisPattern {
  public:
-  BasisPattern(const LinearProgram& lp, const Variables& variables) : m_(lp.num_rows()) {
+  // False where the basis has no perfect matching.
+  bool Prepare(const LinearProgram& lp, const Variables& variables) {
+    m_ = lp.num_rows();
     columns_.resize(m_);
     bordered_.resize(m_);
     for (int k = 0; k < m_; ++k) {
@@ -352,6 +344,15 @@ class BasisPattern {
     for (int row = 0; row < m_; ++row) {
       if (in_rhs[row]) rhs_.push_back(row);
     }
+    std::vector<const std::vector<int>*> columns(m_);
+    for (int k = 0; k < m_; ++k) columns[k] = &columns_[k];
+    column_of_row_.assign(m_ + 1, -1);
+    std::vector<char> visited(m_ + 1);
+    for (int k = 0; k < m_; ++k) {
+      std::fill(visited.begin(), visited.end(), 0);
+      if (!Augment(columns, k, column_of_row_, visited)) return false;
+    }
+    return true;
   }
 
   // Whether the basic value in `position` is exactly its bound, which is 0 or not: the basis with
@@ -365,7 +366,12 @@ class BasisPattern {
     std::vector<const std::vector<int>*> columns(m_);
     for (int k = 0; k < m_; ++k) columns[k] = &columns_[k];
     columns[position] = &replaced;
-    return !HasPerfectMatching(columns, m_);
+    std::vector<int> column_of_row = column_of_row_;
+    for (int& column : column_of_row) {
+      if (column == position) column = -1;
+    }
+    std::vector<char> visited(m_ + 1, 0);
+    return !Augment(columns, position, column_of_row, visited);
   }
 
   // Whether the reduced cost of a variable off the basis is exactly 0: the basis bordered by its
@@ -378,7 +384,9 @@ class BasisPattern {
     std::vector<const std::vector<int>*> columns(m_ + 1);
     for (int k = 0; k < m_; ++k) columns[k] = &bordered_[k];
     columns[m_] = &border;
-    return !HasPerfectMatching(columns, m_ + 1);
+    std::vector<int> column_of_row = column_of_row_;
+    std::vector<char> visited(m_ + 1, 0);
+    return !Augment(columns, m_, column_of_row, visited);
   }
 
  private:
@@ -386,6 +394,8 @@ class BasisPattern {
   std::vector<std::vector<int>> columns_;
   std::vector<std::vector<int>> bordered_;  // With the row of costs, m_, where a cost is not 0.
   std::vector<int> rhs_;
+  // The basis's perfect matching; the row of costs, m_, is left free.
+  std::vector<int> column_of_row_;
 };
 
 }  // namespace
@@ -406,7 +416,8 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
   if (!ReadVariables(lp, column_statuses, row_statuses, variables)) return false;
   BasisDoubt doubt;
   if (!doubt.Prepare(lp, variables)) return false;
-  const BasisPattern pattern(lp, variables);
+  BasisPattern pattern;
+  if (!pattern.Prepare(lp, variables)) return false;
   const int count = n + m;
   const auto is_basic = [&](int v) {
     return variables.status[v] == static_cast<int>(VariableStatus::BASIC);

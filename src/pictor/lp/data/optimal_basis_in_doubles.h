@@ -8,10 +8,12 @@
 // B is not singular and the exact solution of B z = s lies within twice |R s| of 0, so that the
 // exact vertex and prices lie within a known doubt of those that doubles found. A basic value or
 // a reduced cost beyond its doubt has its exact sign. One that lies within it, a degenerate
-// vertex's value on its bound or a reduced cost of 0 where other optima exist, is exactly 0 where
-// the pattern of the basis alone makes it so: its determinant, the basis's column replaced (or
-// the basis bordered by the variable's column and the costs), has no perfect matching of rows to
-// columns, so that every term of its expansion holds a 0.
+// vertex's value on its bound or a reduced cost of 0 where other optima exist, is known exactly
+// where the vertex or the prices are doubles that meet the basis exactly (their residual, summed
+// exactly, is 0: integer data), or is exactly 0 where the pattern of the basis alone makes it so:
+// its determinant, the basis's column replaced (or the basis bordered by the variable's column
+// and the costs), has no perfect matching of rows to columns, so that every term of its
+// expansion holds a 0.
 #pragma once
 
 #include <vector>

@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/data/exact_descent.h"
+#include "pictor/lp/data/optimal_basis_in_doubles.h"
 #include "pictor/lp/driver/basis_gain.h"
 #include "pictor/lp/driver/exact_infeasibility_proof.h"
 #include "pictor/lp/driver/solution_checks.h"
@@ -170,6 +171,13 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
     }
   }
   const SolutionRecord& solution = checked.solution();
+  // A basis that doubles show to be exactly an optimal one within the allowance is where the
+  // exact simplex would end at its first turn (most degenerate optima of modelled programs lie
+  // on their bounds by the pattern of the basis alone).
+  if (ExactlyOptimalInDoubles(lp, solution.variable_statuses, solution.constraint_statuses,
+                              objective, allowance)) {
+    return false;
+  }
   const ExactOptimumVerdict verdict =
       ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses, objective,
                          allowance, kMostExactWork, kMostExactTurns);
@@ -192,6 +200,11 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
 bool ExactOptimumConfirms(const CheckedSolution& checked, double ray_rate) {
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
+  if (ExactlyOptimalInDoubles(lp, solution.variable_statuses, solution.constraint_statuses,
+                              checked.PrimalObjective() + lp.objective_offset(),
+                              checked.ObjectiveErrorBound())) {
+    return true;
+  }
   return ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses,
                             checked.PrimalObjective() + lp.objective_offset(),
                             checked.ObjectiveErrorBound(), kMostExactWork, kMostExactTurns,

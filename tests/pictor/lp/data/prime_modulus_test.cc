@@ -39,7 +39,7 @@ TEST(ExactResidues, PrimesAreEveryPrimeOfTheirWindowLargestFirst) {
   constexpr uint32_t kLow = kCeiling - (uint32_t{1} << 17);
   const std::vector<uint32_t>& primes = exact_residues::Primes();
   ASSERT_FALSE(primes.empty());
-  EXPECT_EQ(primes.front(), kCeiling - 1);
+  EXPECT_EQ(primes.front(), exact_residues::kFirstPrime);
   size_t next = 0;
   for (uint32_t n = kCeiling - 1; n >= kLow; --n) {
     if (next < primes.size() && primes[next] == n) {
