@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 #include "base/logging.h"
@@ -19,12 +20,37 @@ constexpr Bounds kZero = {0.0, 0.0};
 
 // Where each of `count` items goes when the marked ones are deleted; kNone for those.
 IndexList IndicesAfterDeleting(const BitSet& deleted, int count) {
-  IndexList new_indices(count, kNone);
+  IndexList new_indices(count);
+  // The kept lines between two deleted ones are numbered as a run.
+  int next = 0;
   int kept = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!deleted.Contains(i)) new_indices[i] = kept++;
+  for (const int gone : deleted) {
+    if (gone >= count) break;
+    std::iota(new_indices.begin() + next, new_indices.begin() + gone, kept);
+    kept += gone - next;
+    new_indices[gone] = kNone;
+    next = gone + 1;
   }
+  std::iota(new_indices.begin() + next, new_indices.end(), kept);
   return new_indices;
+}
+
+// Drops the entries of the deleted lines from the lines across them, and numbers the others on.
+// Presolve's passes often delete a single line of a large program: the lines across it then move
+// past it without a table of every line's new number, which costs a pass over the table and a
+// cache miss an entry.
+void DropCrossingEntries(const BitSet& deleted, int count, SparseMatrix& crossing) {
+  int first = kNone;
+  int below = 0;
+  for (const int gone : deleted) {
+    if (gone >= count) break;
+    if (below++ == 0) first = gone;
+  }
+  if (below == 1 && crossing.num_rows() == count) {
+    crossing.DropRow(first);
+  } else {
+    crossing.RemapRows(IndicesAfterDeleting(deleted, count), count - below);
+  }
 }
 
 // Moves the marked columns of the matrix out, in increasing order; they are left empty.
@@ -76,8 +102,10 @@ void LinearProgram::NameTable::Set(int index, const std::string& name) {
   names[index] = name;
 }
 
-void LinearProgram::NameTable::Delete(const BitSet& deleted, const IndexList& new_indices) {
+void LinearProgram::NameTable::Delete(const BitSet& deleted, int count) {
   EraseMarked(deleted, names);
+  if (indices.empty()) return;
+  const IndexList new_indices = IndicesAfterDeleting(deleted, count);
   for (auto entry = indices.begin(); entry != indices.end();) {
     entry->second = new_indices[entry->second];
     entry = entry->second == kNone ? indices.erase(entry) : std::next(entry);
@@ -245,29 +273,29 @@ void LinearProgram::Swap(LinearProgram& other) { std::swap(*this, other); }
 void LinearProgram::DeleteColumns(const BitSet& columns, std::vector<SparseVector>* deleted_lines) {
   if (deleted_lines != nullptr) deleted_lines->clear();
   if (!columns.Any()) return;
-  const IndexList new_indices = IndicesAfterDeleting(columns, num_cols());
+  const int count = num_cols();
   if (deleted_lines != nullptr) TakeLines(columns, matrix_, *deleted_lines);
   matrix_.DeleteColumns(columns);
   EraseMarked(columns, objective_coefficients_);
   EraseMarked(columns, variable_lower_bounds_);
   EraseMarked(columns, variable_upper_bounds_);
   EraseMarked(columns, variable_is_integer_);
-  variable_names_.Delete(columns, new_indices);
-  if (transpose_is_current_) transpose_.RemapRows(new_indices, num_cols());
+  variable_names_.Delete(columns, count);
+  if (transpose_is_current_) DropCrossingEntries(columns, count, transpose_);
 }
 
 void LinearProgram::DeleteRows(const BitSet& rows, std::vector<SparseVector>* deleted_lines) {
   if (deleted_lines != nullptr) deleted_lines->clear();
   if (!rows.Any()) return;
-  const IndexList new_indices = IndicesAfterDeleting(rows, num_rows());
+  const int count = num_rows();
   if (deleted_lines != nullptr) {
     TransposeMatrix();
     TakeLines(rows, transpose_, *deleted_lines);
   }
   EraseMarked(rows, constraint_lower_bounds_);
   EraseMarked(rows, constraint_upper_bounds_);
-  constraint_names_.Delete(rows, new_indices);
-  matrix_.RemapRows(new_indices, Size(constraint_lower_bounds_));
+  constraint_names_.Delete(rows, count);
+  DropCrossingEntries(rows, count, matrix_);
   if (transpose_is_current_) transpose_.DeleteColumns(rows);
 }
 

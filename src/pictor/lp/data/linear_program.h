@@ -147,8 +147,8 @@ class LinearProgram {
 
     const std::string& Of(int index) const;
     void Set(int index, const std::string& name);
-    // `new_indices` holds kNone for the deleted ones.
-    void Delete(const BitSet& deleted, const IndexList& new_indices);
+    // `count` is the number of lines before the deletion.
+    void Delete(const BitSet& deleted, int count);
   };
 
   int NewVariable(Bounds bounds, double cost);

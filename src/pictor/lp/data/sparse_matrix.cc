@@ -32,6 +32,11 @@ void SparseMatrix::RemapRows(const IndexList& row_map, int new_num_rows) {
   num_rows_ = new_num_rows;
 }
 
+void SparseMatrix::DropRow(int row) {
+  for (SparseVector& column : columns_) column.DropIndex(row);
+  --num_rows_;
+}
+
 void SparseMatrix::CleanUp() {
   for (SparseVector& column : columns_) column.CleanUp();
 }

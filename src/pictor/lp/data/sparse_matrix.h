@@ -31,6 +31,8 @@ class SparseMatrix {
 
   // Renames the rows, and drops the entries of those that map to a negative value.
   void RemapRows(const IndexList& row_map, int new_num_rows);
+  // The same for the map that deleting one row makes (see SparseVector::DropIndex).
+  void DropRow(int row);
 
   // See SparseVector.
   void CleanUp();

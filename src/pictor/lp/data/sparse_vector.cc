@@ -65,12 +65,4 @@ void SparseVector::MoveAssignedEntriesTo(const Permutation& permutation,
   entries_.resize(kept);
 }
 
-void SparseVector::RemapIndices(const IndexList& index_map) {
-  int kept = 0;
-  for (const auto [index, coefficient] : entries_) {
-    if (index_map[index] >= 0) entries_[kept++] = {index_map[index], coefficient};
-  }
-  entries_.resize(kept);
-}
-
 }  // namespace optimization::trelp

@@ -1,6 +1,7 @@
 // One column of a sparse matrix (or one row, in a transposed matrix).
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "pictor/lp/data/lp_types.h"
@@ -73,8 +74,40 @@ class SparseVector {
   // Moves the entries whose index the partial permutation has placed to the end of `destination`.
   void MoveAssignedEntriesTo(const Permutation& permutation, SparseVector& destination);
 
-  // Replaces each index by its image, and drops the entries whose image is negative.
-  void RemapIndices(const IndexList& index_map);
+  // Replaces each index by its image, and drops the entries whose image is negative. Inline: a
+  // matrix remaps each of its lines, which are often of two or three entries.
+  void RemapIndices(const IndexList& index_map) {
+    // Without a branch per entry: each is written at the next kept place, which is its own or one
+    // before it, and a dropped one is written over by the next.
+    SparseEntry* const entries = entries_.data();
+    const int* const map = index_map.data();
+    const int count = size();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const int index = map[entries[i].index];
+      entries[kept].coefficient = entries[i].coefficient;
+      entries[kept].index = index;
+      kept += index >= 0 ? 1 : 0;
+    }
+    entries_.resize(kept);
+  }
+  // The same for the map that deleting one index makes: those past it move down by one. No table
+  // of the whole map is read, and the entries move only where one is dropped.
+  void DropIndex(int gone) {
+    bool dropped = false;
+    for (SparseEntry& entry : entries_) {
+      if (entry.index > gone) {
+        --entry.index;
+      } else if (entry.index == gone) {
+        entry.index = kNone;
+        dropped = true;
+      }
+    }
+    if (!dropped) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const SparseEntry& entry) { return entry.index == kNone; }),
+                   entries_.end());
+  }
 
  private:
   std::vector<SparseEntry> entries_;

@@ -24,25 +24,27 @@ namespace {
 constexpr int kMaxPasses = 20;
 
 // A shift or substitution whose product overflows leaves infinity less infinity in a bound, or a
-// lower bound of +infinity, an upper one of -infinity.
-bool HoldsOnlyNumbers(Bounds bounds) {
-  return !std::isnan(bounds.lower) && !std::isnan(bounds.upper) && bounds.lower != kInfinity &&
-         bounds.upper != -kInfinity;
-}
-
-// Every line is looked at, without a branch per line: the check follows each step that changed
-// the program.
+// lower bound of +infinity, an upper one of -infinity. Every line is looked at, without a branch
+// per line: the check follows each step that changed the program. A comparison with NaN is false,
+// so a lower bound below +infinity and an upper one above -infinity are numbers, one comparison
+// each.
 bool HoldsOnlyNumbers(const DenseVector& lower, const DenseVector& upper) {
-  bool holds = true;
-  for (int i = 0; i < Size(lower); ++i) holds &= HoldsOnlyNumbers(Bounds{lower[i], upper[i]});
-  return holds;
+  const double* const lowers = lower.data();
+  const double* const uppers = upper.data();
+  int numbers = 1;
+  for (int i = 0; i < Size(lower); ++i)
+    numbers &= (lowers[i] < kInfinity) & (uppers[i] > -kInfinity);
+  return numbers != 0;
 }
 
 bool HoldsOnlyNumbers(const LinearProgram& lp) {
   if (!std::isfinite(lp.objective_offset())) return false;
-  bool finite_costs = true;
-  for (const double cost : lp.objective_coefficients()) finite_costs &= std::isfinite(cost);
-  return finite_costs && HoldsOnlyNumbers(lp.variable_lower_bounds(), lp.variable_upper_bounds()) &&
+  const DenseVector& costs = lp.objective_coefficients();
+  const double* const cost = costs.data();
+  int finite_costs = 1;
+  for (int col = 0; col < Size(costs); ++col) finite_costs &= std::abs(cost[col]) < kInfinity;
+  return finite_costs != 0 &&
+         HoldsOnlyNumbers(lp.variable_lower_bounds(), lp.variable_upper_bounds()) &&
          HoldsOnlyNumbers(lp.constraint_lower_bounds(), lp.constraint_upper_bounds());
 }
 

@@ -1,26 +1,32 @@
 #include "pictor/lp/presolve/removal_records.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace optimization::trelp {
 namespace {
 
 // Spreads the items over the unmarked positions; the marked ones that the items and the fillers
-// before them reach get filler(position). In place: the items move up from the back, and those
-// before the first marked position stay.
+// before them reach get filler(position). In place: the items move up from the back a run at a
+// time, each run between two marked positions as a block, and those before the first marked
+// position stay.
 template <typename Item, typename Filler>
 void Reinsert(const BitSet& marked, Filler filler, std::vector<Item>& items) {
   const int count = Size(items);
-  int size = count;
-  int first_marked = -1;
+  std::vector<int> gaps;
   for (const int position : marked) {
-    if (position > size) break;
-    if (first_marked < 0) first_marked = position;
-    ++size;
+    if (position > count + Size(gaps)) break;
+    gaps.push_back(position);
   }
-  if (first_marked < 0) return;
-  items.resize(size);
-  int from = count - 1;
-  for (int position = size - 1; position >= first_marked; --position) {
-    items[position] = marked.Contains(position) ? filler(position) : items[from--];
+  if (gaps.empty()) return;
+  items.resize(count + Size(gaps));
+  // The items from `end` on are in place. Those past the gap of rank g move up by g + 1.
+  int end = count;
+  for (int g = Size(gaps) - 1; g >= 0; --g) {
+    const int first = gaps[g] - g;
+    std::move_backward(items.begin() + first, items.begin() + end, items.begin() + end + g + 1);
+    items[gaps[g]] = filler(gaps[g]);
+    end = first;
   }
 }
 

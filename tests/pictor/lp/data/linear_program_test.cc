@@ -266,6 +266,55 @@ TEST(LinearProgram, ReplacedColumnsAndRowsKeepTheTransposeCurrent) {
   }
 }
 
+// Against a dense matrix that loses the same lines: one line at a time, which the lines across it
+// move past without a table of new numbers, and several at once, which take one.
+TEST(LinearProgram, DeletedLinesLeaveTheColumnsAndTheTransposeCurrent) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int num_rows = 2 + static_cast<int>(random() % 8);
+    const int num_cols = 2 + static_cast<int>(random() % 8);
+    std::vector<std::vector<double>> dense(num_cols, std::vector<double>(num_rows));
+    LinearProgram lp;
+    for (int col = 0; col < num_cols; ++col) {
+      lp.CreateNewVariable();
+      for (int row = 0; row < num_rows; ++row) {
+        dense[col][row] = random() % 2 ? static_cast<double>(random() % 9) - 4.0 : 0.0;
+        lp.SetCoefficient(row, col, dense[col][row]);
+      }
+    }
+    lp.CleanUp();
+    const SparseMatrix& rows = lp.TransposeMatrix();
+    for (int step = 0; step < 3 && lp.num_rows() > 1 && lp.num_cols() > 1; ++step) {
+      const bool of_columns = random() % 2 == 0;
+      const int count = of_columns ? lp.num_cols() : lp.num_rows();
+      const int num_deleted = 1 + static_cast<int>(random() % 2) * static_cast<int>(random() % 3);
+      BitSet deleted(count);
+      for (int k = 0; k < num_deleted && k < count - 1; ++k) {
+        deleted.Set(static_cast<int>(random() % count));
+      }
+      if (of_columns) {
+        lp.DeleteColumns(deleted);
+        EraseMarked(deleted, dense);
+      } else {
+        lp.DeleteRows(deleted);
+        for (std::vector<double>& column : dense) EraseMarked(deleted, column);
+      }
+      ASSERT_EQ(lp.num_cols(), static_cast<int>(dense.size()));
+      ASSERT_EQ(lp.num_rows(), static_cast<int>(dense[0].size()));
+      ASSERT_EQ(rows.num_cols(), lp.num_rows());
+      ASSERT_EQ(rows.num_rows(), lp.num_cols());
+      for (int col = 0; col < lp.num_cols(); ++col) {
+        ExpectLine(lp.Column(col), dense[col], "column", col);
+      }
+      for (int row = 0; row < lp.num_rows(); ++row) {
+        std::vector<double> entries(lp.num_cols());
+        for (int col = 0; col < lp.num_cols(); ++col) entries[col] = dense[col][row];
+        ExpectLine(rows.column(row), entries, "row", row);
+      }
+    }
+  }
+}
+
 TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   SparseMatrix matrix;
   matrix.Reset(1, 1);
