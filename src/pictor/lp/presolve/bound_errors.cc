@@ -14,14 +14,6 @@ constexpr double kLeastRounding = std::numeric_limits<double>::denorm_min();
 
 }  // namespace
 
-void BoundErrors::Set(std::vector<BoundError>& errors, int index, BoundError error) {
-  if (index >= Size(errors)) {
-    if (error.lower == 0.0 && error.upper == 0.0) return;
-    errors.resize(index + 1);
-  }
-  errors[index] = error;
-}
-
 double BoundErrors::OfEntryOfColumn(const std::vector<EntryError>& column, int row) {
   const auto found = std::lower_bound(column.begin(), column.end(), row,
                                       [](const EntryError& entry, int r) { return entry.row < r; });

@@ -92,7 +92,14 @@ class BoundErrors {
   static BoundError At(const std::vector<BoundError>& errors, int index) {
     return index < Size(errors) ? errors[index] : BoundError();
   }
-  static void Set(std::vector<BoundError>& errors, int index, BoundError error);
+  // Inline: the steps set the errors of every row of the lines they substitute.
+  static void Set(std::vector<BoundError>& errors, int index, BoundError error) {
+    if (index >= Size(errors)) {
+      if (error.lower == 0.0 && error.upper == 0.0) return;
+      errors.resize(index + 1);
+    }
+    errors[index] = error;
+  }
 
   struct EntryError {
     int row;

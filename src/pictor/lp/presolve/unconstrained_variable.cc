@@ -9,24 +9,36 @@
 namespace optimization::trelp {
 namespace {
 
-// Whether the column can move up (sign 1) or down (sign -1) without harm to its cost or any row.
-// An entry known only to within more than its size (what cancelling left, -1.71e-19 known to
-// 1.72e-19) has no known sign, and either bound of its row may stop the column.
-bool CanMoveFreely(const LinearProgram& lp, const BoundErrors& errors, int col, double sign) {
-  const SparseVector& column = lp.Column(col);
-  return sign * lp.MinimizationCost(col) <= 0.0 &&
-         std::none_of(column.begin(), column.end(), [&](const SparseEntry& entry) {
-           const Bounds row = lp.ConstraintBounds(entry.index);
-           if (sign * entry.coefficient > 0.0 ? row.HasUpper() : row.HasLower()) return true;
-           return (row.HasLower() || row.HasUpper()) &&
-                  errors.OfEntry(entry.index, col) >= std::abs(entry.coefficient);
-         });
+// Whether the column can move up, and whether it can move down, without harm to its cost or any
+// row: both in one sweep of the column, which ends once neither can. An entry known only to within
+// more than its size (what cancelling left, -1.71e-19 known to 1.72e-19) has no known sign, and
+// either bound of its row may stop the column.
+struct Freedom {
+  bool up;
+  bool down;
+};
+
+Freedom FreedomOf(const LinearProgram& lp, const BoundErrors& errors, int col) {
+  const double cost = lp.MinimizationCost(col);
+  Freedom freedom = {cost <= 0.0, -cost <= 0.0};
+  for (const auto [row, a] : lp.Column(col)) {
+    if (!freedom.up && !freedom.down) break;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (a > 0.0 ? bounds.HasUpper() : bounds.HasLower()) freedom.up = false;
+    if (a < 0.0 ? bounds.HasUpper() : bounds.HasLower()) freedom.down = false;
+    if ((freedom.up || freedom.down) && (bounds.HasLower() || bounds.HasUpper()) &&
+        errors.OfEntry(row, col) >= std::abs(a)) {
+      freedom = {false, false};
+    }
+  }
+  return freedom;
 }
 
 std::optional<double> UnhinderedBound(const LinearProgram& lp, const BoundErrors& errors, int col) {
   if (lp.Column(col).empty()) return std::nullopt;
-  if (CanMoveFreely(lp, errors, col, 1.0)) return lp.VariableBounds(col).upper;
-  if (CanMoveFreely(lp, errors, col, -1.0)) return lp.VariableBounds(col).lower;
+  const Freedom freedom = FreedomOf(lp, errors, col);
+  if (freedom.up) return lp.VariableBounds(col).upper;
+  if (freedom.down) return lp.VariableBounds(col).lower;
   return std::nullopt;
 }
 
