@@ -218,10 +218,10 @@ class ExactDescent {
   // exceeds `rate` in size (1), or not (-1), from the costs' prices of the turn's first primes and
   // those of further primes solved afresh; 0 where the basis cannot be factorised modulo as many
   // primes as the comparison of a reduced cost of `reduced_bits` at most, beside a determinant of
-  // `basis_bits`, takes.
+  // `basis_bits`, takes, or where doing so would pass `max_work`.
   int ExactGainBeyondRate(int entering, int direction, double rate,
                           const std::vector<Residues>& prices, double reduced_bits,
-                          double basis_bits);
+                          double basis_bits, double max_work);
 
   const LinearProgram& lp_;
   int num_rows_ = 0;
@@ -818,7 +818,7 @@ int ExactDescent::CompareObjective(const Residues& numerator, const std::vector<
 
 int ExactDescent::ExactGainBeyondRate(int entering, int direction, double rate,
                                       const std::vector<Residues>& prices, double reduced_bits,
-                                      double basis_bits) {
+                                      double basis_bits, double max_work) {
   // The reduced cost times 2^cost_shift_ times the determinant is the integer
   // S = cost d - sum of entries times prices; against rate = M 2^e it weighs
   // |S| 2^a against M 2^b |d|, with a and b the parts of e + cost_shift_ below and above 0.
@@ -828,12 +828,17 @@ int ExactDescent::ExactGainBeyondRate(int entering, int direction, double rate,
   const int b = std::max(0, g);
   const double bits = std::max(reduced_bits + a, basis_bits + BitLength(split.mantissa) + b) + 2.0;
   const size_t needed = PrimesFor(bits);
-  // More primes than the turn took factorise the same basis.
-  if (needed > moduli_.size() &&
-      (!FactorsFor(static_cast<int>(needed)) || needed > moduli_.size())) {
-    return 0;
-  }
   const int m = num_rows_;
+  // More primes than the turn took factorise the same basis, within the work left.
+  if (needed > moduli_.size()) {
+    const double per_prime = m <= kMostRowsCountedDense || lus_.empty()
+                                 ? m * m * (m / 3.0 + 8.0)
+                                 : lus_[0]->FactorizeWork() + lus_[0]->SolveWork();
+    const double added = static_cast<double>(needed - moduli_.size());
+    if (work_ + added * (per_prime + 4.0 * offsets_.back()) > max_work) return 0;
+    work_ += added * per_prime;
+    if (!FactorsFor(static_cast<int>(needed)) || needed > moduli_.size()) return 0;
+  }
   const Variable& variable = variables_[entering];
   Residues difference(needed);
   for (size_t k = 0; k < needed; ++k) {
@@ -1201,7 +1206,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       if (!faint && !beyond) {
         // The estimate's doubt straddles the rate: the reduced cost is weighed against it exactly.
         const int order = ExactGainBeyondRate(entering, direction, ray_rate, prices,
-                                              basis_bits + widest_read + 4.0, basis_bits);
+                                              basis_bits + widest_read + 4.0, basis_bits, max_work);
         faint = order < 0;
         beyond = order > 0;
       }
