@@ -1328,8 +1328,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // A program widened by the tolerance of one that has no point exactly has no optimum beyond the
   // tolerance to lie off: the checks above are the proof of its answer, as of any point within the
   // tolerance of the rows it was widened from, and its misses, gains and vertex are not weighed
-  // further.
-  if (is_optimal && !is_imprecise && !solves_widened_) {
+  // further; nor are those of rows without costs, whose every point is an optimum.
+  if (is_optimal && !is_imprecise && !solves_widened_ && !HasNoCosts(checked.program())) {
     bool undecided = false;
     const double rise =
         BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap, &undecided,

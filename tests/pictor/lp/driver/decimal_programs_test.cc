@@ -144,23 +144,34 @@ TEST(DecimalPrograms, DualSimplexEndsUnboundedAlongARayWithinTheTolerance) {
   }
 }
 
-// The dual simplex proves the widened program without an optimum along its ray; its rows without
-// the costs have a point, whose optimum of 0 the exact simplex from its basis was asked to follow,
-// within a budget that its 208 rows outrun: the point was not taken, and the proof of the doubles'
-// own rows called the program infeasible. Without costs, every point is an optimum.
-TEST(DecimalPrograms, PointOfTheRowsWithoutCostsNeedsNoExactFollow) {
+// Programs known to have no optimum, along a ray that the dual simplex proves on the widened
+// program (seed 53, dualized, by the dual simplex) or a column that presolve finds running away at
+// a cost (seeds 77 and 197, the defaults), are told unbounded by a point of their rows without the
+// costs. That point's optimum of 0 was held to the exact simplex from its basis, whose budget 208
+// rows outrun, and to the cost of meeting the bounds that its basic values miss within the
+// tolerance, which a rate below the rounding of doubles left undecided: the point was not taken,
+// and the program was called infeasible or left undecided. Without costs, every point is an
+// optimum.
+TEST(DecimalPrograms, PointOfTheRowsWithoutCostsStandsOnItsOwnChecks) {
   TrelpParameters dualized_dual;
   for (const NamedSetting& setting : AllSettings()) {
     if (std::string(setting.name) == "dualized, dual") dualized_dual = setting.parameters;
   }
   ASSERT_TRUE(dualized_dual.run_dual_simplex());
-  const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, 53);
-  LPSolver solver;
-  solver.SetParameters(dualized_dual);
-  TimeLimit time_limit(10.0);
-  EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
-            ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED));
-  EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values()));
+  const struct {
+    int seed;
+    TrelpParameters parameters;
+  } kSolves[] = {{53, dualized_dual}, {77, TrelpParameters()}, {197, TrelpParameters()}};
+  for (const auto& [seed, parameters] : kSolves) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
+    LPSolver solver;
+    solver.SetParameters(parameters);
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
+  }
 }
 
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
