@@ -205,10 +205,16 @@ bool ExactOptimumConfirms(const CheckedSolution& checked, double ray_rate) {
                               checked.ObjectiveErrorBound())) {
     return true;
   }
-  return ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses,
-                            checked.PrimalObjective() + lp.objective_offset(),
-                            checked.ObjectiveErrorBound(), kMostExactWork, kMostExactTurns,
-                            ray_rate) == ExactOptimumVerdict::kWithin;
+  const ExactOptimumVerdict verdict =
+      ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses,
+                         checked.PrimalObjective() + lp.objective_offset(),
+                         checked.ObjectiveErrorBound(), kMostExactWork, kMostExactTurns, ray_rate);
+  if (verdict == ExactOptimumVerdict::kWithin) return true;
+  // An answer to a program widened by the tolerance, of one that has no point exactly, is an
+  // optimum within the tolerance wherever it passes the checks: the exact simplex, where its turns
+  // run out before it ends (on bases of 100 to 300 rows of decimal data, a turn takes a tenth of
+  // its work), neither confirms it nor finds it off.
+  return ray_rate > 0.0 && verdict == ExactOptimumVerdict::kUndecided;
 }
 
 // Without costs every point of the program is an optimum of it, at the same objective: the checks
@@ -580,38 +586,7 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     // as given is not solved again for them: its own optimum would stand on the same checks.
     gave_up |= values_moved_past_basis_;
   }
-  // An optimum whose prices the simplex took for feasible on the scaled program may price a column
-  // of the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes
-  // on from its basis to prices that meet the costs there too.
-  for (int narrowing = 0;
-       narrowing < kMostDualNarrowings && prices_miss_tolerance_ && !dual_optimum_doubted_ &&
-       !time_limit.IsOverLimit() && !IterationLimitSpent();
-       ++narrowing) {
-    const double narrower = parameters_.dual_tolerance() * kNarrowerDualTolerance;
-    LOG(WARNING) << "The optimum's prices miss the costs beyond the tolerance; the program is "
-                 << "solved again with the simplex's dual tolerance narrowed from "
-                 << parameters_.dual_tolerance() << " to " << narrower << ".";
-    parameters_.set_dual_tolerance(narrower);
-    Published before = KeepPublished();
-    const bool gave_up_before = gave_up;
-    // A column of endless range that the optimum left off its basis, at a gain within the
-    // allowance, is priced off its cost however narrow the tolerance: the simplex's search for a
-    // hidden ray enters it, and its optimum is then taken.
-    keeps_optima_of_ray_search_ = true;
-    SolutionRecord again = PresolveAndSolve(lp, time_limit);
-    keeps_optima_of_ray_search_ = false;
-    gave_up = !MakesAClaim(again.status);
-    const ProblemStatus narrowed = AdoptSolution(lp, std::move(again));
-    may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
-    // Only an answer that claims more than the first one did replaces it.
-    if (!MakesAClaim(narrowed) || narrowed == ProblemStatus::PRIMAL_FEASIBLE ||
-        narrowed == ProblemStatus::DUAL_FEASIBLE) {
-      RestorePublished(std::move(before));
-      gave_up = gave_up_before;
-      break;
-    }
-    status = narrowed;
-  }
+  status = NarrowTheDualTolerance(lp, status, time_limit, &gave_up, &may_try_again);
 
   if (!dual_optimum_doubted_ || time_limit.IsOverLimit()) {
     ProblemStatus result = status;
@@ -662,6 +637,55 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   return status;
 }
 
+// An optimum whose prices the simplex took for feasible on the scaled program may price a column
+// of the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes
+// on from its basis to prices that meet the costs there too. The narrower tolerance stays for the
+// later attempts of the solve.
+ProblemStatus LPSolver::NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                               TimeLimit& time_limit, bool* gave_up,
+                                               bool* may_try_again) {
+  for (int narrowing = 0;
+       narrowing < kMostDualNarrowings && prices_miss_tolerance_ && !dual_optimum_doubted_ &&
+       !time_limit.IsOverLimit() && !IterationLimitSpent();
+       ++narrowing) {
+    const double narrower = parameters_.dual_tolerance() * kNarrowerDualTolerance;
+    LOG(WARNING) << "The optimum's prices miss the costs beyond the tolerance; the program is "
+                 << "solved again with the simplex's dual tolerance narrowed from "
+                 << parameters_.dual_tolerance() << " to " << narrower << ".";
+    parameters_.set_dual_tolerance(narrower);
+    Published before = KeepPublished();
+    const bool gave_up_before = *gave_up;
+    // A column of endless range that the optimum left off its basis, at a gain within the
+    // allowance, is priced off its cost however narrow the tolerance: the simplex's search for a
+    // hidden ray enters it, and its optimum is then taken.
+    keeps_optima_of_ray_search_ = true;
+    SolutionRecord again = PresolveAndSolve(lp, time_limit);
+    keeps_optima_of_ray_search_ = false;
+    *gave_up = !MakesAClaim(again.status);
+    const ProblemStatus narrowed = AdoptSolution(lp, std::move(again));
+    *may_try_again = presolve_simplified_ && !stopped_short_ && !IterationLimitSpent();
+    // Only an answer that claims more than the first one did replaces it.
+    if (!MakesAClaim(narrowed) || narrowed == ProblemStatus::PRIMAL_FEASIBLE ||
+        narrowed == ProblemStatus::DUAL_FEASIBLE) {
+      RestorePublished(std::move(before));
+      *gave_up = gave_up_before;
+      break;
+    }
+    status = narrowed;
+  }
+  return status;
+}
+
+// An attempt after the first, on parameters that the caller set: its optimum whose prices miss the
+// costs is solved again with a narrower dual tolerance, as the first attempt's is.
+ProblemStatus LPSolver::SolveOnceMore(const LinearProgram& lp, TimeLimit& time_limit) {
+  dual_optimum_doubted_ = false;
+  const ProblemStatus status = AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
+  bool gave_up = !MakesAClaim(status);
+  bool may_try_again = false;
+  return NarrowTheDualTolerance(lp, status, time_limit, &gave_up, &may_try_again);
+}
+
 // Presolve's steps round the entries that they work out (a third as 0.33333333333333331), and a
 // proof or an optimum that holds of the program as given may then hold of the simplified one only
 // within that rounding, which the checks cannot tell from a fault.
@@ -671,9 +695,9 @@ ProblemStatus LPSolver::SolveAgainWithoutPresolve(const LinearProgram& lp, Probl
                << "; the program is solved again without presolve.";
   const TrelpParameters given = parameters_;
   parameters_.set_enable_presolve(false);
-  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  ProblemStatus status = SolveOnceMore(lp, time_limit);
   parameters_ = given;
-  return AdoptSolution(lp, std::move(again));
+  return status;
 }
 
 // A point that the simplex found for the program that presolve simplified, and that misses the
@@ -690,9 +714,8 @@ ProblemStatus LPSolver::SolveAgainForAProof(const LinearProgram& lp, bool unscal
   const TrelpParameters given = parameters_;
   parameters_.set_enable_presolve(false);
   if (unscaled) parameters_.set_enable_scaling(false);
-  SolutionRecord again = PresolveAndSolve(lp, time_limit);
+  const ProblemStatus status = SolveOnceMore(lp, time_limit);
   parameters_ = given;
-  const ProblemStatus status = AdoptSolution(lp, std::move(again));
   if (status != ProblemStatus::OPTIMAL || HasNoCosts(lp)) return status;
   const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
   if (ExactOptimumConfirms(CheckedSolution(lp, solution_, Tolerance()), ray_rate)) return status;

@@ -56,6 +56,13 @@ class LPSolver {
   // it, and where that decides nothing and `widen_dual`, its dual on bounds widened by their
   // rounding.
   SolutionRecord SolveAsItIs(const LinearProgram& lp, TimeLimit& time_limit, bool widen_dual);
+  // Where the optimum's prices miss the costs beyond the tolerance: the program solved again, at
+  // most a few times, each with a narrower dual tolerance, whose claim replaces `status` where it
+  // claims more. `gave_up` and `may_try_again` follow the last attempt whose answer is kept.
+  ProblemStatus NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                       TimeLimit& time_limit, bool* gave_up, bool* may_try_again);
+  // One more attempt on the parameters as they are, with the narrowing that the first one has.
+  ProblemStatus SolveOnceMore(const LinearProgram& lp, TimeLimit& time_limit);
   // The answer of the second solve stands, whatever it is.
   ProblemStatus SolveAgainWithoutPresolve(const LinearProgram& lp, ProblemStatus undecided,
                                           TimeLimit& time_limit);

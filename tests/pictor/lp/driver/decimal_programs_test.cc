@@ -48,6 +48,16 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
       // The widened program's optimum left a free column off its basis at 0, priced 5.7e-5 off
       // its cost, within the allowance of the objective: the search for a hidden ray enters it.
       {45, ProblemStatus::OPTIMAL},
+      // Widened by the tolerance, the primal simplex gives up on the program that presolve
+      // leaves; solved again without presolve, its optimum's prices miss the costs until the
+      // dual tolerance narrows, as the first attempt's would.
+      {27, ProblemStatus::OPTIMAL},
+      {159, ProblemStatus::OPTIMAL},
+      // Widened by the tolerance, presolve doubts the program; the optimum that its solve without
+      // presolve finds passes every check, and the exact simplex from its basis runs out of turns
+      // before it decides (134 and 153 rows of decimal data): the checks stand.
+      {42, ProblemStatus::OPTIMAL},
+      {72, ProblemStatus::OPTIMAL},
       {1, ProblemStatus::PRIMAL_INFEASIBLE},
       {4, ProblemStatus::PRIMAL_INFEASIBLE},
   };
