@@ -361,10 +361,13 @@ ProblemStatus LPSolver::TellUnboundedFromInfeasible(const LinearProgram& lp,
 // by a millionth of the tolerance, whose answers are checked to the rest of it, gives such a point
 // where its rows miss by their rounding alone (rows that are multiples of each other, both at
 // their bounds, 5e-14 apart), and an optimum as near the one meant as that widening leaves it; one
-// widened by nine tenths of it, checked to a twentieth, where they miss by more. Either point
-// misses the program's rows and bounds by less than the tolerance. A proof that the widened program
-// has no point proves nothing of the program within the tolerance, and is not taken; where neither
-// widened program gives a point, the proof of the program's own rows is all there is.
+// widened by nine tenths of it, checked to a twentieth, where they miss by more; and one widened
+// by 0.99 of it, checked to a two-hundredth, where they miss by more than nine tenths of it (a
+// combination of rows that asks 1.95e-6 more than their bounds allow, beside a tolerance of 1e-6
+// on each). Each point misses the program's rows and bounds by less than the tolerance. A proof
+// that the widened program has no point proves nothing of the program within the tolerance, and is
+// not taken; where neither widened program gives a point, the proof of the program's own rows is
+// all there is.
 ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                                 TimeLimit& time_limit) {
   if (stopped_short_ || IterationLimitSpent()) return undecided;
@@ -377,7 +380,7 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
   constexpr struct {
     double widening;
     double check;
-  } kWidenings[] = {{1e-6, 1.0 - 1e-5}, {0.9, 0.05}};
+  } kWidenings[] = {{1e-6, 1.0 - 1e-5}, {0.9, 0.05}, {0.99, 0.005}};
   for (const auto [widening, check] : kWidenings) {
     if (time_limit.IsOverLimit() || IterationLimitSpent()) break;
     LOG(WARNING) << "The program's rows have no point exactly, but may within the tolerance; the "

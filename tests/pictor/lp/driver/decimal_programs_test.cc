@@ -58,6 +58,9 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
       // before it decides (134 and 153 rows of decimal data): the checks stand.
       {42, ProblemStatus::OPTIMAL},
       {72, ProblemStatus::OPTIMAL},
+      // A combination of rows asks 1.95e-6 more than their bounds allow: widened by nine tenths
+      // of the tolerance they have no point, but by 0.99 of it they have an optimum.
+      {244, ProblemStatus::OPTIMAL},
       {1, ProblemStatus::PRIMAL_INFEASIBLE},
       {4, ProblemStatus::PRIMAL_INFEASIBLE},
   };
@@ -71,7 +74,7 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
     ASSERT_EQ(ProblemStatusName(status), ProblemStatusName(expected)) << label;
     if (status == ProblemStatus::PRIMAL_INFEASIBLE) continue;
     EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << label;
-    if (status == ProblemStatus::OPTIMAL) {
+    if (status == ProblemStatus::OPTIMAL && program.kind == DecimalProgram::kOptimal) {
       EXPECT_NEAR(solver.objective_value(), program.measure,
                   2 * kOptimumTolerance * std::max(1.0, std::abs(program.measure)))
           << label;
