@@ -24,15 +24,15 @@
 //   bench_pictor_lp_driver_decimal_programs --print SEED
 //   bench_pictor_lp_driver_decimal_programs --truth SEED
 //   bench_pictor_lp_driver_decimal_programs --solve-file FILE SETTING
-//   bench_pictor_lp_driver_decimal_programs --camera FRAMES
+//   bench_pictor_lp_driver_decimal_programs --camera FRAMES [FIRST]
 //
 // Programs first .. first + count - 1 (300 by default), the kind by the seed modulo 3. --verbose
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
 // program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
 // in the short form of tests/support/lp/program_text.h; --camera gives the answers to the camera
-// path's programs of 3 to FRAMES frames (status, objective and a digest of every primal and dual
-// value), to compare two builds by.
+// path's programs of FIRST (3) to FRAMES frames (status, objective and a digest of every primal and
+// dual value), to compare two builds by.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -318,10 +318,10 @@ int Main(int argc, char** argv) {
                 truth ? truth->optimum : 0.0);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--camera") == 0) {
-    // The camera path's programs of 3 to N frames, five seeds each, under the camera path's
-    // setting and the defaults: their answers, to compare two builds by.
-    for (int frames = 3; frames <= std::atoi(argv[2]); ++frames) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--camera") == 0) {
+    // The camera path's programs of FIRST (3) to N frames, five seeds each, under the camera
+    // path's setting and the defaults: their answers, to compare two builds by.
+    for (int frames = argc == 4 ? std::atoi(argv[3]) : 3; frames <= std::atoi(argv[2]); ++frames) {
       for (int seed = 0; seed < 5; ++seed) {
         const LinearProgram lp = CameraPathProgram(frames, seed);
         for (const bool camera : {true, false}) {
