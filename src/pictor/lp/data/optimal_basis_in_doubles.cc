@@ -39,6 +39,27 @@ bool ExceedsBy(double a, double b, double doubt) {
   return (a - b) * (1.0 - 4.0 * kRounding) > doubt;
 }
 
+// The grid that solves of integer data are snapped to before they are checked exactly: their
+// vertices and prices are most often integers, or halves and quarters of them. A snapped point is
+// only a candidate; the exact check of its residual decides.
+constexpr int kSnapBits = 20;
+// How near, relative to its size, a solve's value is taken to lie on the grid or on a bound, and
+// a reduced cost at 0 (relative to its terms): a few hundred roundings.
+constexpr double kNearlyEqual = 1e-13;
+
+// The multiple of 2^-kSnapBits nearest to x where it lies within a few hundred roundings of it; x
+// elsewhere.
+double SnappedNear(double x) {
+  const double snapped = std::ldexp(std::nearbyint(std::ldexp(x, kSnapBits)), -kSnapBits);
+  return std::abs(snapped - x) <= kNearlyEqual * std::max(1.0, std::abs(x)) ? snapped : x;
+}
+
+// Whether x lies on the bound but for a few hundred roundings, relative to the larger of 1 and
+// either.
+bool NearlyEqual(double x, double bound) {
+  return std::abs(x - bound) <= kNearlyEqual * std::max({1.0, std::abs(x), std::abs(bound)});
+}
+
 // Dense LU factors with partial pivoting of a matrix held by columns: P B = L U.
 class DenseLu {
  public:
@@ -201,8 +222,8 @@ bool ReadVariables(const LinearProgram& lp, const std::vector<VariableStatus>& c
 // bound of the error of a solve through the basis.
 class BasisDoubt {
  public:
-  // False where the basis is singular in doubles or R leaves too much of I - R B.
-  bool Prepare(const LinearProgram& lp, const Variables& variables) {
+  // Factorises the basis; false where it is singular in doubles.
+  bool Factorize(const LinearProgram& lp, const Variables& variables) {
     m_ = lp.num_rows();
     const size_t m = m_;
     std::vector<double> dense(m * m, 0.0);
@@ -213,7 +234,12 @@ class BasisDoubt {
         columns_[k].emplace_back(row, a);
       });
     }
-    if (!lu_.Factorize(std::move(dense), m_)) return false;
+    return lu_.Factorize(std::move(dense), m_);
+  }
+
+  // Works out R and |I - R B|; false where R leaves too much of I - R B.
+  bool BoundInverse() {
+    const size_t m = m_;
     // R by columns: R e_i.
     inverse_.assign(m * m, 0.0);
     std::vector<double> unit(m);
@@ -415,9 +441,17 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
   Variables variables;
   if (!ReadVariables(lp, column_statuses, row_statuses, variables)) return false;
   BasisDoubt doubt;
-  if (!doubt.Prepare(lp, variables)) return false;
-  BasisPattern pattern;
-  if (!pattern.Prepare(lp, variables)) return false;
+  if (!doubt.Factorize(lp, variables)) return false;
+  // The pattern is worked out at the first exact zero that it is asked for.
+  std::optional<BasisPattern> pattern;
+  std::optional<bool> pattern_ready;
+  const auto with_pattern = [&]() -> const BasisPattern* {
+    if (!pattern_ready.has_value()) {
+      pattern.emplace();
+      pattern_ready = pattern->Prepare(lp, variables);
+    }
+    return *pattern_ready ? &*pattern : nullptr;
+  };
   const int count = n + m;
   const auto is_basic = [&](int v) {
     return variables.status[v] == static_cast<int>(VariableStatus::BASIC);
@@ -456,39 +490,49 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
   if (!value_residual()) return false;
   doubt.lu().Solve(residual);
   for (int k = 0; k < m; ++k) point[variables.heads[k]] += residual[k];
-  if (!value_residual()) return false;
-  const std::vector<double> value_doubt = doubt.SolveDoubt(residual, residual_doubt, false);
   // Where doubles cannot place a value beside its bound, the vertex may be a point of doubles
-  // (integer data) whose residual is exactly 0; its values are then the basis's own.
+  // (integer data) that its solve left a few roundings off: each basic value snapped to the
+  // nearest multiple of 2^-kSnapBits near it, a vertex whose residual, summed exactly, is 0 in
+  // every row is the basis's own, and its values are compared with their bounds as they stand.
   std::optional<bool> values_exact;
   const auto exact_values = [&]() {
     if (!values_exact.has_value()) {
+      std::vector<double> snapped = point;
+      for (int k = 0; k < m; ++k) {
+        double& x = snapped[variables.heads[k]];
+        x = SnappedNear(x);
+      }
       std::vector<ExactProductSum> sums(m);
       for (int v = 0; v < count; ++v) {
-        if (point[v] == 0.0) continue;
+        if (snapped[v] == 0.0) continue;
         ForEachEntry(lp, variables, v,
-                     [&](int row, double a) { sums[row].AddProduct(a, point[v]); });
+                     [&](int row, double a) { sums[row].AddProduct(a, snapped[v]); });
       }
       values_exact = std::all_of(sums.begin(), sums.end(), [](ExactProductSum& sum) {
         return sum.decided() && sum.Sign() == 0;
       });
+      if (*values_exact) point = std::move(snapped);
     }
     return *values_exact;
   };
-
-  // Each basic value within its bounds exactly: beyond its doubt, on or within its bound where
-  // the values are exact, or on it exactly by the pattern.
-  const auto holds = [&](int k, double bound, double x, double beyond) {
-    if (!std::isfinite(bound)) return true;
-    if (ExceedsBy(beyond > 0 ? x : bound, beyond > 0 ? bound : x, value_doubt[k])) return true;
-    if (exact_values()) return beyond > 0 ? x >= bound : x <= bound;
-    return pattern.ValueIsExactly(k, bound == 0.0);
+  // A basic value on its bound, or on it but for rounding, is known exactly or not at all.
+  const auto exactly_within = [&](int k, double bound, bool lower) {
+    if (exact_values()) {
+      const double exact = point[variables.heads[k]];
+      return lower ? exact >= bound : exact <= bound;
+    }
+    const BasisPattern* zeros = with_pattern();
+    return zeros != nullptr && zeros->ValueIsExactly(k, bound == 0.0);
   };
+  // Values that lie within a few roundings of a bound are settled exactly before the inverse is
+  // worked out for the doubt of the others: most failures are found there, at a fraction of its
+  // cost.
   for (int k = 0; k < m; ++k) {
     const int v = variables.heads[k];
-    const double x = point[v];
-    if (!holds(k, variables.lower[v], x, 1.0) || !holds(k, variables.upper[v], x, -1.0)) {
-      return false;
+    for (const bool lower : {true, false}) {
+      const double bound = lower ? variables.lower[v] : variables.upper[v];
+      if (!std::isfinite(bound) || !NearlyEqual(point[v], bound)) continue;
+      if (!exactly_within(k, bound, lower)) return false;
     }
   }
 
@@ -516,40 +560,99 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
   if (!price_residual()) return false;
   doubt.lu().SolveTransposed(cost_residual);
   for (int row = 0; row < m; ++row) prices[row] += cost_residual[row];
-  if (!price_residual()) return false;
-  const std::vector<double> price_doubt = doubt.SolveDoubt(cost_residual, cost_doubt, true);
-  // Prices of doubles whose residual is exactly 0 are the basis's own.
+  // Prices of doubles, snapped as the values are, whose residual is exactly 0 are the basis's own.
   std::optional<bool> prices_exact;
   const auto exact_prices = [&]() {
     if (!prices_exact.has_value()) {
+      std::vector<double> snapped(m);
+      for (int row = 0; row < m; ++row) snapped[row] = SnappedNear(prices[row]);
       prices_exact = true;
       ExactProductSum sum;
       for (int k = 0; k < m && *prices_exact; ++k) {
         sum.Clear();
         sum.AddProduct(variables.cost[variables.heads[k]], 1.0);
-        for (const auto& [row, a] : doubt.column(k)) sum.AddProduct(-a, prices[row]);
+        for (const auto& [row, a] : doubt.column(k)) sum.AddProduct(-a, snapped[row]);
         prices_exact = sum.decided() && sum.Sign() == 0;
       }
+      if (*prices_exact) prices = std::move(snapped);
     }
     return *prices_exact;
   };
-
-  // No variable off the basis gains: each reduced cost beyond its doubt on the side that its
-  // bound allows, of that sign or 0 exactly where the prices are exact, or exactly 0 by the
-  // pattern.
+  // The reduced cost of a variable off the basis in doubles, and the magnitude of its terms.
+  const auto reduced_cost = [&](int v, double& size) {
+    double reduced = variables.cost[v];
+    size = std::abs(reduced);
+    ForEachEntry(lp, variables, v, [&](int row, double a) {
+      reduced -= a * prices[row];
+      size += std::abs(a * prices[row]);
+    });
+    return reduced;
+  };
+  // Whether no variable off the basis can gain, known exactly: of the sign that its bound allows,
+  // or 0, by exact prices; or 0 by the pattern.
+  const auto exactly_gains_nothing = [&](int v, bool at_lower, bool at_upper) {
+    if (exact_prices()) {
+      ExactProductSum exact;
+      exact.AddProduct(variables.cost[v], 1.0);
+      ForEachEntry(lp, variables, v, [&](int row, double a) { exact.AddProduct(-a, prices[row]); });
+      const int sign = exact.Sign();
+      return exact.decided() && (sign == 0 || (at_lower && sign > 0) || (at_upper && sign < 0));
+    }
+    const BasisPattern* zeros = with_pattern();
+    return zeros != nullptr && zeros->ReducedCostIsZero(lp, variables, v);
+  };
+  // Reduced costs within a few roundings of 0 are settled exactly first, as the values are.
+  std::vector<char> cost_settled(count, 0);
   for (int v = 0; v < count; ++v) {
     const int status = variables.status[v];
     if (status == static_cast<int>(VariableStatus::BASIC) ||
         status == static_cast<int>(VariableStatus::FIXED_VALUE)) {
       continue;
     }
-    double reduced = variables.cost[v];
-    double size = std::abs(reduced);
+    double size = 0.0;
+    const double reduced = reduced_cost(v, size);
+    if (!(std::abs(reduced) <= kNearlyEqual * size) &&
+        status != static_cast<int>(VariableStatus::FREE)) {
+      continue;
+    }
+    if (!exactly_gains_nothing(v, status == static_cast<int>(VariableStatus::AT_LOWER_BOUND),
+                               status == static_cast<int>(VariableStatus::AT_UPPER_BOUND))) {
+      return false;
+    }
+    cost_settled[v] = 1;
+  }
+
+  // The doubt of the rest, from the inverse.
+  if (!doubt.BoundInverse()) return false;
+  if (!value_residual()) return false;
+  const std::vector<double> value_doubt = doubt.SolveDoubt(residual, residual_doubt, false);
+  for (int k = 0; k < m; ++k) {
+    const int v = variables.heads[k];
+    for (const bool lower : {true, false}) {
+      const double bound = lower ? variables.lower[v] : variables.upper[v];
+      if (!std::isfinite(bound)) continue;
+      const double x = point[v];
+      // Exact values are compared as they stand; one on its bound but for rounding was settled
+      // exactly above.
+      if (values_exact.value_or(false) || NearlyEqual(x, bound) ||
+          !ExceedsBy(lower ? x : bound, lower ? bound : x, value_doubt[k])) {
+        if (!exactly_within(k, bound, lower)) return false;
+      }
+    }
+  }
+  if (!price_residual()) return false;
+  const std::vector<double> price_doubt = doubt.SolveDoubt(cost_residual, cost_doubt, true);
+  for (int v = 0; v < count; ++v) {
+    const int status = variables.status[v];
+    if (status == static_cast<int>(VariableStatus::BASIC) ||
+        status == static_cast<int>(VariableStatus::FIXED_VALUE) || cost_settled[v]) {
+      continue;
+    }
+    double size = 0.0;
+    const double reduced = reduced_cost(v, size);
     double carried = 0.0;
     size_t entries = 0;
     ForEachEntry(lp, variables, v, [&](int row, double a) {
-      reduced -= a * prices[row];
-      size += std::abs(a * prices[row]);
       carried += std::abs(a) * price_doubt[row];
       ++entries;
     });
@@ -561,17 +664,7 @@ bool ExactlyOptimalInDoubles(const LinearProgram& lp,
         (at_upper && ExceedsBy(0.0, reduced, reduced_doubt))) {
       continue;
     }
-    if (exact_prices()) {
-      ExactProductSum exact;
-      exact.AddProduct(variables.cost[v], 1.0);
-      ForEachEntry(lp, variables, v, [&](int row, double a) { exact.AddProduct(-a, prices[row]); });
-      const int sign = exact.Sign();
-      if (exact.decided() && (sign == 0 || (at_lower && sign > 0) || (at_upper && sign < 0))) {
-        continue;
-      }
-      return false;
-    }
-    if (!pattern.ReducedCostIsZero(lp, variables, v)) return false;
+    if (!exactly_gains_nothing(v, at_lower, at_upper)) return false;
   }
 
   // The objective, in the program's own direction, within the allowance of the claimed one.

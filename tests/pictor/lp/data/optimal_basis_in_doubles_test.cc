@@ -88,6 +88,21 @@ TEST(ExactlyOptimalInDoubles, TakesTheValuesAndPricesOfDoublesThatMeetTheBasisEx
   }
 }
 
+// min -x0 - x1 on 3 x0 + x1 <= 4, x0 + 3 x1 <= 4, x0 <= 1: at (1, 1) both rows and x0's bound
+// hold, a degenerate vertex that no pattern shows, solved in doubles through pivots of thirds; the
+// vertex snapped onto the grid meets the rows exactly, and so do the prices (-0.25, -0.25). Where
+// x0's bound is 1 - 2^-52, the same vertex misses it.
+TEST(ExactlyOptimalInDoubles, SnapsAVertexOfIntegersThatItsSolveLeftOffByRounding) {
+  for (const double bound : {1.0, 1.0 - 0x1p-52}) {
+    const LinearProgram lp =
+        Program({-1, -1}, {{0, bound}, {0, kInf}}, {{{3, 1}, {-kInf, 4}}, {{1, 3}, {-kInf, 4}}});
+    EXPECT_EQ(ExactlyOptimalInDoubles(lp, {VS::BASIC, VS::BASIC},
+                                      {CS::AT_UPPER_BOUND, CS::AT_UPPER_BOUND}, -2.0, 1e-9),
+              bound == 1.0)
+        << bound;
+  }
+}
+
 // A free column off the basis stays only where its reduced cost is exactly 0, which the pattern
 // shows where its column and cost meet nothing priced; a singular basis is not shown.
 TEST(ExactlyOptimalInDoubles, TakesAFreeColumnOffTheBasisOnlyWhereThePatternPricesItAtZero) {
