@@ -942,6 +942,30 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
   if (!(largest > 0.0)) return false;
   // A part of the rounding of the solves, in proportion to the largest.
   const double drift = 64.0 * kUnitRoundoff * (problem.num_rows + 1) * largest;
+  // What the direction's parts beyond that rounding do to each row, and the magnitude of the
+  // products they sum.
+  DenseVector residual(problem.num_rows, 0.0);
+  DenseVector reach(problem.num_rows, 0.0);
+  std::vector<int> entries(problem.num_rows, 0);
+  for (int col = 0; col < problem.num_cols; ++col) {
+    const double part = direction[col];
+    if (!(std::abs(part) > drift)) continue;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      residual[row] += a * part;
+      reach[row] += std::abs(a * part);
+      ++entries[row];
+    }
+  }
+  // A part toward a bound beyond the rounding of the largest is rounding only where the parts
+  // beyond the drift meet the rows it enters within the rounding of their products. Where they
+  // miss a row, the small part is what meets it (rows x - y >= 0 and x - 0.99999999999999 y <= 0
+  // along x = y, whose second slack moves 1e-14 toward its bound), and it stops the direction.
+  const auto is_rounding = [&](int col) {
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      if (std::abs(residual[row]) > kUnitRoundoff * (entries[row] + 1) * reach[row]) return false;
+    }
+    return true;
+  };
   ExactishSum rate;
   double terms = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {
@@ -949,7 +973,8 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
     if (part == 0.0) continue;
     const Bounds bounds = problem.BoundsOf(col);
     if (((part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) &&
-        std::abs(part) > drift) {
+        (std::abs(part) > drift ||
+         (std::abs(part) > 4.0 * kUnitRoundoff * largest && !is_rounding(col)))) {
       return false;
     }
     const double cost = problem.objective[col];

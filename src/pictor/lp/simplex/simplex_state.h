@@ -186,7 +186,8 @@ struct SimplexState {
   double direction_max_abs = 0.0;
 
   // Whether a ray that the exact proof leaves undecided may stand on the tolerance: one whose parts
-  // toward a bound are all within the rounding of its largest, and whose costs fall beyond the
+  // toward a bound are all within the rounding of its largest, and which no row needs to meet
+  // the direction beyond the rounding of its products, and whose costs fall beyond the
   // tolerance a unit of that part, in the program's units of the objective, beyond their
   // rounding. For a program widened by the tolerance
   // from one whose rows have no point exactly, whose answer the checks alone prove.

@@ -222,6 +222,46 @@ min setting=0 offset=0
   }
 }
 
+// Rows x0 - x1 >= 0 and x0 - 0.99999999999999 x1 <= 0 leave x0 = x1 = 0 alone, and the program
+// widened by the tolerance an optimum near -4e8; r2 and r3 miss each other by 1e-14. Along
+// x0 = x1 the costs fall without end, but the slack of r1 moves toward its bound by 1e-14 a unit,
+// a part within the rounding of the largest that r1 needs: the direction is no ray, and no
+// setting may call the program unbounded, as settings of either simplex did.
+TEST(DecimalPrograms, DirectionThatARowStopsIsNoRayWithinTheTolerance) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## stopped_by_1e-14
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost -1 in [0, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: 0 <= [1, -1, 0] <= inf
+  r1: -inf <= [1, -0.99999999999999, 0] <= 0
+  r2: 1 <= [0, 0, 1] <= inf
+  r3: -inf <= [0, 0, 1] <= 0.99999999999999
+## stopped_by_1e-15
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost -1 in [0, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: 0 <= [1, -1, 0] <= inf
+  r1: -inf <= [1, -0.999999999999999, 0] <= 0
+  r2: 1 <= [0, 0, 1] <= inf
+  r3: -inf <= [0, 0, 1] <= 0.99999999999999
+)");
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
+  settings.push_back({"camera path", CameraPathSetting()});
+  for (const SmallProgram& program : programs) {
+    for (const NamedSetting& setting : settings) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(10.0);
+      EXPECT_NE(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+                ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+          << program.name << ", " << setting.name;
+    }
+  }
+}
+
 // The point that an optimal program was built round meets it as doubles within their rounding, at
 // the optimum that the program gives.
 TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
