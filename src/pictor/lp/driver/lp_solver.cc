@@ -283,6 +283,14 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   infeasibility_weights_.clear();
   ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
+  // A proof of no point holds within the tolerance only where the program widened by it has none
+  // either: a combination of rows that asks 1e-4 more than their bounds allow has points within
+  // the camera path's tolerance of 1e-3, where the answer is one of them.
+  if (IsProofWithoutPoint(status) && !solves_widened_ && !time_limit->IsOverLimit() &&
+      !ProofHoldsOfTheWidenedProgram(lp)) {
+    status = SolveWithinTheTolerance(lp, status, *time_limit);
+    parameters_ = given;
+  }
   // A program known only to be infeasible or unbounded (presolve's column that may run away at a
   // cost, with rows of no known point) is as undecided for a caller who must tell the two apart.
   const auto undecided = [](ProblemStatus status) {
@@ -371,8 +379,10 @@ ProblemStatus LPSolver::TellUnboundedFromInfeasible(const LinearProgram& lp,
 ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                                 TimeLimit& time_limit) {
   if (stopped_short_ || IterationLimitSpent()) return undecided;
+  // A claim of no point that the solve made is proof enough that the doubles have none.
+  const bool claimed_no_point = IsProofWithoutPoint(undecided);
   only_weighs_proofs_ = true;
-  const bool no_point_exactly = ClaimExactProof(lp, undecided) != undecided ||
+  const bool no_point_exactly = claimed_no_point || ClaimExactProof(lp, undecided) != undecided ||
                                 ClaimProofOfASingleRow(lp, undecided) != undecided ||
                                 ClaimProofOfProportionalRows(lp, undecided) != undecided;
   only_weighs_proofs_ = false;
@@ -411,10 +421,22 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
     }
   }
   // Where neither finds a point, the proof on the program's own rows, true of its doubles, stands.
+  if (claimed_no_point) return undecided;
   ProblemStatus status = ClaimExactProof(lp, undecided);
   if (status == undecided) status = ClaimProofOfASingleRow(lp, undecided);
   if (status == undecided) status = ClaimProofOfProportionalRows(lp, undecided);
   return status;
+}
+
+bool LPSolver::ProofHoldsOfTheWidenedProgram(const LinearProgram& lp) {
+  const LinearProgram widened = WidenedByTolerance(lp, Tolerance());
+  constexpr ProblemStatus kUndecided = ProblemStatus::ABNORMAL;
+  only_weighs_proofs_ = true;
+  const bool holds = ClaimExactProof(widened, kUndecided) != kUndecided ||
+                     ClaimProofOfASingleRow(widened, kUndecided) != kUndecided ||
+                     ClaimProofOfProportionalRows(widened, kUndecided) != kUndecided;
+  only_weighs_proofs_ = false;
+  return holds;
 }
 
 LPSolver::Published LPSolver::KeepPublished() const {

@@ -199,6 +199,10 @@ class LPSolver {
   // `undecided`.
   ProblemStatus SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                         TimeLimit& time_limit);
+  // Whether weights that the solve's attempts offered, a row alone, or two rows that are multiples
+  // of each other to within the tolerance prove exactly that the program widened by the tolerance
+  // has no point.
+  bool ProofHoldsOfTheWidenedProgram(const LinearProgram& lp);
   // Where the program is known only to be infeasible or unbounded, or to have no prices that meet
   // its costs: PRIMAL_UNBOUNDED at a point within the tolerance of its rows, where the program
   // without its costs has one, PRIMAL_INFEASIBLE where it has none; `undecided` otherwise.

@@ -187,6 +187,25 @@ TEST(DecimalPrograms, PointOfTheRowsWithoutCostsStandsOnItsOwnChecks) {
   }
 }
 
+// Infeasible programs whose combination of rows asks 1.5e-5 to 6.5e-4 more than their bounds
+// allow, under the camera path's setting, whose tolerance is 1e-3: the simplex proves the doubles
+// infeasible beyond rounding, but the program widened by the tolerance has points, and the answer
+// is an optimum at one of them.
+TEST(DecimalPrograms, InfeasibleOnlyWithinTheToleranceIsAnsweredAtAPoint) {
+  const double tolerance = CameraPathSetting().solution_check_tolerance();
+  for (const int seed : {106, 136, 295}) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kInfeasible, seed);
+    LPSolver solver;
+    solver.SetParameters(CameraPathSetting());
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::OPTIMAL))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values(), tolerance))
+        << "seed " << seed;
+  }
+}
+
 // Rows that are decimal multiples of each other (r1 three times r0) have no point as doubles, but
 // have points within the tolerance; along x2 = x3 the costs fall by 1e-9 a unit over a range of
 // 1e9, a gain of 1 that prices within the tolerance hide. An optimum claimed within the tolerance
