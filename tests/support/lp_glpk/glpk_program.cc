@@ -617,4 +617,67 @@ bool GainsAlongARay(const LinearProgram& lp) {
   return SolveExactlyWithGlpk(cone).kind == ExactAnswer::kUnbounded;
 }
 
+bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
+  glp_term_out(GLP_OFF);
+  // The direction's parts, each within [-1, 1] and 0 on the side of a finite bound; each row moves
+  // toward a bound by no more than the tolerance times the sum of its entries' magnitudes, what its
+  // products could sum to at most. GLPK's simplex finds the direction that gains most within half
+  // that allowance, which is then checked exactly against the whole of it.
+  std::vector<double> reach(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    for (const auto [row, a] : lp.Column(col)) reach[row] += std::abs(a);
+  }
+  const auto cone_of = [&](double allowed) {
+    LinearProgram cone;
+    cone.CopyFrom(lp);
+    cone.SetObjectiveOffset(0.0);
+    cone.SetObjectiveScalingFactor(1.0);
+    for (int col = 0; col < cone.num_cols(); ++col) {
+      const Bounds bounds = lp.VariableBounds(col);
+      cone.SetVariableBounds(col, {bounds.HasLower() ? 0.0 : -1.0, bounds.HasUpper() ? 0.0 : 1.0});
+    }
+    for (int row = 0; row < cone.num_rows(); ++row) {
+      const Bounds bounds = lp.ConstraintBounds(row);
+      const double allowance = allowed * reach[row];
+      cone.SetConstraintBounds(row, {bounds.HasLower() ? -allowance : -kInfinity,
+                                     bounds.HasUpper() ? allowance : kInfinity});
+    }
+    return cone;
+  };
+  const LinearProgram searched = cone_of(tolerance / 2.0);
+  const GlpkProblem problem = ToGlpk(searched);
+  glp_scale_prob(problem.get(), GLP_SF_AUTO);
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.presolve = GLP_OFF;
+  if (glp_simplex(problem.get(), &parameters) != 0 || glp_get_status(problem.get()) != GLP_OPT) {
+    return false;
+  }
+  std::vector<double> direction(lp.num_cols());
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    direction[col] = glp_get_col_prim(problem.get(), col + 1);
+  }
+  // The check, in exact arithmetic, on the allowance as the doubles of the whole of it hold it.
+  const LinearProgram checked = cone_of(tolerance);
+  std::vector<mpq_class> moves(lp.num_rows());
+  mpq_class gain = 0;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const mpq_class part(direction[col]);
+    const Bounds bounds = checked.VariableBounds(col);
+    if (part < mpq_class(bounds.lower) || part > mpq_class(bounds.upper)) return false;
+    if (sgn(part) == 0) continue;
+    gain -= mpq_class(lp.DirectionSign() * lp.Cost(col)) * part;
+    for (const auto [row, a] : lp.Column(col)) moves[row] += mpq_class(a) * part;
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = checked.ConstraintBounds(row);
+    if ((bounds.HasLower() && moves[row] < mpq_class(bounds.lower)) ||
+        (bounds.HasUpper() && moves[row] > mpq_class(bounds.upper))) {
+      return false;
+    }
+  }
+  return gain * mpq_class(std::abs(lp.objective_scaling_factor())) > mpq_class(tolerance);
+}
+
 }  // namespace optimization::trelp

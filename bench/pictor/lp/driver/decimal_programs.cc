@@ -22,17 +22,19 @@
 //   bench_pictor_lp_driver_decimal_programs [--count N] [--first SEED] [--workers W] [--verbose]
 //   bench_pictor_lp_driver_decimal_programs --solve SEED SETTING
 //   bench_pictor_lp_driver_decimal_programs --print SEED
-//   bench_pictor_lp_driver_decimal_programs --truth SEED
+//   bench_pictor_lp_driver_decimal_programs --truth SEED|FILE
 //   bench_pictor_lp_driver_decimal_programs --solve-file FILE SETTING
 //   bench_pictor_lp_driver_decimal_programs --camera FRAMES [FIRST]
 //
 // Programs first .. first + count - 1 (300 by default), the kind by the seed modulo 3. --verbose
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
-// program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
-// in the short form of tests/support/lp/program_text.h; --camera gives the answers to the camera
-// path's programs of FIRST (3) to FRAMES frames (status, objective and a digest of every primal and
-// dual value), to compare two builds by.
+// program out, --truth gives its truth on the doubles (of a seed, or of a free MPS file), and
+// whether a ray within the tolerance gains beyond it;
+// --solve-file solves the programs of a file in the short form of tests/support/lp/program_text.h,
+// or a free MPS file; --camera gives the answers to the camera path's programs of FIRST (3) to
+// FRAMES frames (status, objective and a digest of every primal and dual value), to compare two
+// builds by.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -265,12 +267,29 @@ struct Counts {
   }
 };
 
-// The programs of a file in the form that ReadSmallPrograms() reads, instead of a generated one.
-int SolveFile(const char* path, int setting) {
+std::string FileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  for (const SmallProgram& program : ReadSmallPrograms(text.str())) {
+  return text.str();
+}
+
+bool IsMpsFile(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".mps") == 0;
+}
+
+LinearProgram ReadMpsFile(const std::string& path) { return ReadFreeMps(FileText(path)); }
+
+// The programs of a file in the form that ReadSmallPrograms() reads, or the one program of a free
+// MPS file (a name ending in ".mps"), instead of a generated one.
+int SolveFile(const std::string& path, int setting) {
+  std::vector<SmallProgram> programs;
+  if (IsMpsFile(path)) {
+    programs.push_back({path, setting, ReadMpsFile(path)});
+  } else {
+    programs = ReadSmallPrograms(FileText(path));
+  }
+  for (const SmallProgram& program : programs) {
     LPSolver solver;
     if (setting >= 0) {
       solver.SetParameters(setting == CameraSetting() ? CameraPathSetting()
@@ -309,13 +328,21 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--truth") == 0) {
-    const int seed = std::atoi(argv[2]);
-    const DecimalProgram program =
-        MakeDecimalProgram(static_cast<DecimalProgram::Kind>(seed % 3), seed);
-    const std::optional<Truth> truth = ExactTruth(program.lp);
+    const std::string name = argv[2];
+    const LinearProgram lp =
+        IsMpsFile(name)
+            ? ReadMpsFile(name)
+            : MakeDecimalProgram(static_cast<DecimalProgram::Kind>(std::atoi(argv[2]) % 3),
+                                 std::atoi(argv[2]))
+                  .lp;
+    const std::optional<Truth> truth = ExactTruth(lp);
     const char* const names[] = {"optimal", "infeasible", "unbounded"};
-    std::printf("%s %.17g\n", truth ? names[truth->kind] : "undecided",
-                truth ? truth->optimum : 0.0);
+    std::printf("%s %.17g", truth ? names[truth->kind] : "undecided", truth ? truth->optimum : 0.0);
+    if (truth && truth->gains_along_a_ray_within) {
+      std::printf(", %s ray within the tolerance",
+                  truth->gains_along_a_ray_within(kOptimumTolerance) ? "a" : "no");
+    }
+    std::printf("\n");
     return 0;
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--camera") == 0) {
