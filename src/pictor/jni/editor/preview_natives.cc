@@ -74,18 +74,24 @@ NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
 (JNIEnv* env, jobject self, jobject bitmap, jint /*unused*/, jfloat forced_aspect_ratio) {
   return WithProcessor(env, self, "setGPUInputImage", [&](EditProcessor& processor) {
     if (!CheckAspectRatio(forced_aspect_ratio, "setGPUInputImage")) return false;
+    EditProcessor::Image pop;
+    if (processor.state() == EditProcessor::ComputeState::kDone) {
+      pop = GPURenderer::FetchPopImage(processor);
+    }
     const HeldPreview renderer;
     renderer->SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
     if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
-    return renderer->SetTexture(processor, lock.buffer()) ||
+    return renderer->SetTexture(processor, lock.buffer(), std::move(pop)) ||
            FAIL_WITH("setGPUInputImage: SetTexture failed.");
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, loadPopImageTexture)(JNIEnv* env, jobject self) {
   return WithProcessor(env, self, "loadPopImageTexture", [](EditProcessor& processor) {
-    return HeldPreview()->LoadPopImageTexture(processor);
+    // While the processor computes its editing data, the wait is for it alone.
+    EditProcessor::Image pop = GPURenderer::FetchPopImage(processor);
+    return HeldPreview()->LoadPopImageTexture(std::move(pop));
   });
 }
 
