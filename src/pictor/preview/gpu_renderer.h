@@ -144,7 +144,7 @@ class GPURenderer : public PreviewGeometry {
   std::thread::id gl_thread_;      // by this thread.
   bool painted_ = false;           // Whether the surface holds a frame of its present size.
   std::optional<PipelineParams> color_light_params_;  // Of the uploaded table, while it is good.
-  const EditProcessor* photo_of_ = nullptr;           // Whose photo the input texture holds.
+  const EditProcessor* photo_of_ = nullptr;  // Whose photo the input texture holds; never followed.
 };
 
 }  // namespace kelvra_editing_mobile

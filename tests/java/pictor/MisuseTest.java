@@ -129,14 +129,14 @@ class MisuseTest extends EditorTestBase {
     try (OffscreenSurface surface = new OffscreenSurface(WIDTH, HEIGHT)) {
       assertTrue(editor.surfaceCreated(context) > 0);
       assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
-      for (Bitmap frame : Burst.shaky(WIDTH, HEIGHT, 3, 6)) {
-        assertEquals(1, stabilizer.addImage(frame));
-      }
+      List<Bitmap> frames = Burst.shaky(WIDTH, HEIGHT, 3, 6);
+      for (Bitmap frame : frames) assertEquals(1, stabilizer.addImage(frame));
       assertTrue(stabilizer.stabilize());
       List<Predicate<Bitmap>> refusals =
           List.of(
               bitmap -> stabilizer.addImage(bitmap) == -1,
               bitmap -> !stabilizer.getOutput(0, bitmap, output),
+              bitmap -> !stabilizer.getOutput(0, frames.get(0), bitmap),
               bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
               bitmap -> BitmapUtil.nativeCompress(bitmap, 90).length == 0,
               bitmap ->
