@@ -1239,8 +1239,14 @@ Rule BuildTokenizeRule() {
                                     "friday", "saturday", "sunday",  "mon",       "tue",
                                     "wed",    "thu",      "fri",     "sat",       "sun"}),
               after_day_word);
+  // After a year, another may follow a word that joins them: "from 1987 to 1994".
+  const auto after_year = network.AddState();
+  network.SetFinal(after_year);
+  network.Add(after_year, Copy(""), after_number);
+  network.Add(after_year, Concatenate({spaces, words_of({"to", "and", "or", "through"})}),
+              before_year);
   const auto add_dates_after_words = [&](auto from, const Tokens& tokens, auto range_state) {
-    network.Add(from, tokens.plain, after_number);
+    network.Add(from, tokens.plain, &tokens == &years ? after_year : after_number);
     add_marked(from, tokens.marked, before_word);
     network.Add(from, tokens.range, range_state);
   };
