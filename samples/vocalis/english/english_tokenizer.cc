@@ -1239,6 +1239,13 @@ Rule BuildTokenizeRule() {
                                     "friday", "saturday", "sunday",  "mon",       "tue",
                                     "wed",    "thu",      "fri",     "sat",       "sun"}),
               after_day_word);
+  // And after the copyright mark of a notice, "Copyright (C) 1996".
+  network.Add(
+      mark_start,
+      ReadingOnly(Concatenate({Union({Copy("(C)"), Copy("(c)")}), Closure(CopyAnyExcept(""))}),
+                  Concatenate({PunctuationToken(Copy("("), "pause_length: PAUSE_SHORT"), PlainEnd(),
+                               word, MarkedEnd(), spaces})),
+      after_year_word);
   // After a year, another may follow a word that joins them: "from 1987 to 1994".
   const auto after_year = network.AddState();
   network.SetFinal(after_year);

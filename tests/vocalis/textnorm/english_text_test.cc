@@ -611,6 +611,7 @@ TEST_F(NumbersInText, ReadYearsAndDecadesAsEnglishSaysThem) {
       {"It was released in 1996.", "it was released in nineteen ninety six"},
       {"all years from 1987 to 1994",
        "all years from nineteen eighty seven to nineteen ninety four"},
+      {"Copyright (C) 1996, 1997", "copyright, c, nineteen ninety six, nineteen ninety seven"},
       {"Copyright 1999-2023; since 1905, 2005, 1900.",
        "copyright nineteen ninety nine, twenty twenty three, since nineteen oh five, two thousand "
        "five, nineteen hundred"},
