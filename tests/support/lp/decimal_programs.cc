@@ -89,6 +89,7 @@ class DecimalPlanter {
       program.measure = AddPositiveCombination();
     }
     if (kind_ == DecimalProgram::kUnbounded) program.measure = AddRay();
+    if (kind_ == DecimalProgram::kUnboundedCancelling) program.measure = AddCancellingRay();
     program.lp = Build();
     for (int col = 0; col < num_cols_; ++col) program.point.push_back(Of8(values_[col]));
     if (kind_ == DecimalProgram::kOptimal) program.measure = optimum_;
@@ -123,7 +124,10 @@ class DecimalPlanter {
       }
     }
     // Programs infeasible by a positive combination have no multiples.
-    if (kind_ == DecimalProgram::kInfeasibleByCombination) return;
+    if (kind_ == DecimalProgram::kInfeasibleByCombination ||
+        kind_ == DecimalProgram::kUnboundedCancelling) {
+      return;
+    }
     RepeatLines(columns_);
     std::vector<Line> rows = Transposed(columns_, num_rows_);
     RepeatLines(rows);
@@ -327,6 +331,51 @@ class DecimalPlanter {
     const Wide gain = dice_.DecimalIn(-4, -1, kUnit * kUnit);
     costs_.push_back(sign_ * (-gain - gain_along));
     for (int k = 0; k < num_new; ++k) column_sides_.push_back({true, false, 0, 0});
+    for (const auto& [row, entry] : pending_ray_) {
+      columns_[entry.index].push_back({row, entry.value});
+    }
+    num_cols_ += num_new;
+    return Of16(gain);
+  }
+
+  // Two or three columns from 0 without end whose direction, the first at 1 and the others at 2 to
+  // 9, leaves the one to three rows that they meet as they are, as decimals, and gains 1e-4 to 1.
+  // On each such row the others take decimals of four significant digits, and the first minus
+  // their sum times their parts: the doubles of these entries cancel only to their rounding
+  // (0.3 - 3 x 0.1 is -5.6e-17), which alone stops the ray there, at an optimum of -1e11 or
+  // beyond.
+  double AddCancellingRay() {
+    const int num_new = dice_.Between(2, 3);
+    const int first = num_cols_;
+    std::vector<int64_t> steps(num_new, 1);
+    for (int k = 1; k < num_new; ++k) steps[k] = dice_.Between(2, 9);
+    std::vector<bool> taken(num_rows_, false);
+    for (int count = dice_.Between(1, 3); count > 0; --count) {
+      const int row = dice_.Between(0, num_rows_ - 1);
+      if (taken[row]) continue;
+      taken[row] = true;
+      int64_t first_entry = 0;
+      for (int k = 1; k < num_new; ++k) {
+        const int64_t entry = SignedDecimal();
+        pending_ray_.push_back({row, {first + k, entry}});
+        first_entry -= entry * steps[k];
+      }
+      pending_ray_.push_back({row, {first, first_entry}});
+    }
+    columns_.resize(num_cols_ + num_new);
+    values_.resize(num_cols_ + num_new, 0);
+    Wide gain_along = 0;
+    std::vector<Wide> costs(num_new, 0);
+    for (int k = 1; k < num_new; ++k) {
+      costs[k] = Wide(SignedDecimal()) * kUnit;
+      gain_along += costs[k] * steps[k];
+    }
+    const Wide gain = dice_.DecimalIn(-4, -1, kUnit * kUnit);
+    costs[0] = -gain - gain_along;
+    for (int k = 0; k < num_new; ++k) {
+      costs_.push_back(sign_ * costs[k]);
+      column_sides_.push_back({true, false, 0, 0});
+    }
     for (const auto& [row, entry] : pending_ray_) {
       columns_[entry.index].push_back({row, entry.value});
     }

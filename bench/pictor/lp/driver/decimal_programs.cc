@@ -68,8 +68,9 @@ namespace {
 
 constexpr int kGlpkPrimal = 100;
 constexpr int kGlpkDual = 101;
-constexpr const char* kKindNames[kNumDecimalKinds] = {"optimal", "infeasible", "unbounded",
-                                                      "infeasible by a positive combination"};
+constexpr const char* kKindNames[kNumDecimalKinds] = {
+    "optimal", "infeasible", "unbounded", "infeasible by a positive combination",
+    "unbounded along a ray that cancels in decimal"};
 
 DecimalProgram::Kind KindOf(int seed) {
   return static_cast<DecimalProgram::Kind>(seed % kNumDecimalKinds);
