@@ -1414,9 +1414,12 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
     // Where only a rate within rounding, or a basis that doubles call singular, meets the misses,
     // the exact simplex from the optimum's basis still tells where the optimum lies: within the
     // answer's allowance, or nowhere, the rows having no point at all (rows that are decimal
-    // combinations of each other, 0.3, 2/3 and 1/15, dependent but for 1e-17 in doubles).
+    // combinations of each other, 0.3, 2/3 and 1/15, dependent but for 1e-17 in doubles). Behind a
+    // basis that doubles call singular, only the latter is taken: the camera path's programs meet
+    // such bases, and their answers stay as they were.
     const bool misses_unpriced = undecided || std::isinf(rise);
-    if (misses_unpriced && proven_vertex_below_answer_.empty() && MissesSettledExactly(checked)) {
+    if (misses_unpriced && proven_vertex_below_answer_.empty() &&
+        MissesSettledExactly(checked, /*optimum_may_stand=*/undecided)) {
       rise = 0.0;
     }
     if (rise > allowance + duality_gap && proven_vertex_below_answer_.empty()) {
@@ -1484,7 +1487,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
 }
 
-bool LPSolver::MissesSettledExactly(const CheckedSolution& checked) {
+bool LPSolver::MissesSettledExactly(const CheckedSolution& checked, bool optimum_may_stand) {
   if (misses_followed_exactly_) return false;
   misses_followed_exactly_ = true;
   const LinearProgram& lp = checked.program();
@@ -1493,7 +1496,7 @@ bool LPSolver::MissesSettledExactly(const CheckedSolution& checked) {
       lp, solution.variable_statuses, solution.constraint_statuses,
       checked.PrimalObjective() + lp.objective_offset(), checked.ObjectiveErrorBound(),
       kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses);
-  if (verdict == ExactOptimumVerdict::kWithin) {
+  if (verdict == ExactOptimumVerdict::kWithin && optimum_may_stand) {
     LOG(WARNING) << "Followed exactly from its basis, the optimum lies within its allowance of the "
                  << "answer, however its misses are met.";
     return true;

@@ -99,9 +99,9 @@ class LPSolver {
                        double gap_of_price_rounding);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
   // Where meeting an optimum's misses could not be priced: whether the exact simplex from its basis
-  // ends within the answer's allowance; false after the first time in a solve. Where it finds that
-  // the rows have no point, notes it in rows_have_no_point_exactly_.
-  bool MissesSettledExactly(const CheckedSolution& checked);
+  // ends within the answer's allowance, where `optimum_may_stand`; false after the first time in a
+  // solve. Where it finds that the rows have no point, notes it in rows_have_no_point_exactly_.
+  bool MissesSettledExactly(const CheckedSolution& checked, bool optimum_may_stand);
   // Whether the objective moved, from the simplex's point `found` to the one within the bounds,
   // past what meeting the bounds through the basis accounts for, beyond the answer's allowance.
   bool MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
