@@ -200,6 +200,11 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
       }
       [[fallthrough]];
     case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
+      // An optimum that only rounding keeps from an endless ray is none within the tolerance.
+      if (truth.kind == Truth::kOptimal && truth.gains_along_a_ray_within &&
+          truth.gains_along_a_ray_within(std::max(kOptimumTolerance, claim.tolerance))) {
+        return "";
+      }
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
     case ProblemStatus::PRIMAL_FEASIBLE:
       if (truth.kind != Truth::kInfeasible) return "";

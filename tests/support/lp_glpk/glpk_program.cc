@@ -4,6 +4,7 @@
 #include <gmp.h>
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -645,19 +646,37 @@ bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance)
     return cone;
   };
   const LinearProgram searched = cone_of(tolerance / 2.0);
-  const GlpkProblem problem = ToGlpk(searched);
-  glp_scale_prob(problem.get(), GLP_SF_AUTO);
+  GlpkProblem problem = ToGlpk(searched);
   glp_smcp parameters;
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.presolve = GLP_OFF;
-  if (glp_simplex(problem.get(), &parameters) != 0 || glp_get_status(problem.get()) != GLP_OPT) {
+  // Rows of small entries allow a small move: GLPK's own tolerance of 1e-7 would pass it.
+  parameters.tol_bnd = 1e-12;
+  std::vector<double> direction(lp.num_cols());
+  // GLPK ends the process where its scaling or its checks fail on numbers far apart (entries of
+  // 1e300 beside 1e-15): such a program has no direction found here.
+  std::jmp_buf failure;
+  glpk_failure = &failure;
+  if (setjmp(failure) != 0) {
+    glp_error_hook(nullptr, nullptr);
+    (void)problem.release();
+    glp_free_env();
     return false;
   }
-  std::vector<double> direction(lp.num_cols());
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    direction[col] = glp_get_col_prim(problem.get(), col + 1);
+  glp_error_hook(LeaveGlpk, nullptr);
+  glp_scale_prob(problem.get(), GLP_SF_AUTO);
+  const bool found =
+      glp_simplex(problem.get(), &parameters) == 0 && glp_get_status(problem.get()) == GLP_OPT;
+  // GLPK's values may lie past their bounds by its tolerance: the direction checked is theirs
+  // within the bounds.
+  for (int col = 0; found && col < lp.num_cols(); ++col) {
+    const Bounds bounds = searched.VariableBounds(col);
+    direction[col] =
+        std::clamp(glp_get_col_prim(problem.get(), col + 1), bounds.lower, bounds.upper);
   }
+  glp_error_hook(nullptr, nullptr);
+  if (!found) return false;
   // The check, in exact arithmetic, on the allowance as the doubles of the whole of it hold it.
   const LinearProgram checked = cone_of(tolerance);
   std::vector<mpq_class> moves(lp.num_rows());

@@ -20,7 +20,8 @@
 // widened program has one, counts as right. A line per solve gives the shares of the programs
 // judged; a line per kind the counts under the defaults and GLPK's primal simplex.
 //
-//   bench_pictor_lp_driver_decimal_programs [--count N] [--first SEED] [--workers W] [--verbose]
+//   bench_pictor_lp_driver_decimal_programs [--count N] [--first SEED] [--kind K] [--workers W]
+//       [--verbose]
 //   bench_pictor_lp_driver_decimal_programs --solve SEED SETTING
 //   bench_pictor_lp_driver_decimal_programs --print SEED
 //   bench_pictor_lp_driver_decimal_programs --truth SEED|FILE
@@ -189,7 +190,7 @@ Verdict JudgeGlpk(const GlpkResult& result, const DecimalProgram& program, Truth
 }
 
 // One record a line: "PROGRAM KIND SETTING VERDICT STATUS", or "PROGRAM KIND skipped".
-void RunWorker(int first, int count, int worker, int workers, bool verbose,
+void RunWorker(int first, int count, int only_kind, int worker, int workers, bool verbose,
                const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) std::_Exit(3);
@@ -200,6 +201,7 @@ void RunWorker(int first, int count, int worker, int workers, bool verbose,
   std::FILE* report = saved >= 0 ? fdopen(saved, "w") : stdout;
   for (int seed = first + worker; seed < first + count; seed += workers) {
     const DecimalProgram::Kind kind = KindOf(seed);
+    if (only_kind >= 0 && kind != only_kind) continue;
     const DecimalProgram program = MakeDecimalProgram(kind, seed);
     const LinearProgram& lp = program.lp;
     if (verbose) {
@@ -388,6 +390,7 @@ int Main(int argc, char** argv) {
   int first = 0;
   int count = 100 * kNumDecimalKinds;
   int workers = 1;
+  int only_kind = -1;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -399,8 +402,11 @@ int Main(int argc, char** argv) {
       first = std::atoi(argv[++i]);
     } else if (i + 1 < argc && flag == "--workers") {
       workers = std::max(1, std::atoi(argv[++i]));
+    } else if (i + 1 < argc && flag == "--kind") {
+      only_kind = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--count N] [--first SEED] [--workers W] [--verbose]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--count N] [--first SEED] [--kind K] [--workers W] [--verbose]\n",
                    argv[0]);
       return 2;
     }
@@ -410,7 +416,7 @@ int Main(int argc, char** argv) {
   for (int worker = 0; worker < workers; ++worker) {
     paths.push_back("/tmp/decimal_programs." + std::to_string(getpid()) + "." +
                     std::to_string(worker));
-    if (fork() == 0) RunWorker(first, count, worker, workers, verbose, paths.back());
+    if (fork() == 0) RunWorker(first, count, only_kind, worker, workers, verbose, paths.back());
   }
   bool failed = false;
   for (int worker = 0; worker < workers; ++worker) {
