@@ -3,6 +3,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <string>
+#include <utility>
 
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/engine/utterance/specification_helper.h"
@@ -64,6 +65,77 @@ bool CopyByFieldName(const protobuf::Message& copy, protobuf::Message* target) {
   return true;
 }
 
+// The analysers' feature lists of a token's or word's syntax have the same numbers (12 and 15) in
+// both forms but not the same names, so the text copy cannot carry them: they are taken off the
+// copy before it is printed and set on the target by hand.
+struct AnalyzerFeatures {
+  protobuf::RepeatedPtrField<std::string> first;   // Number 12.
+  protobuf::RepeatedPtrField<std::string> second;  // Number 15.
+};
+
+// Items without a syntax carry no analyser features.
+template <typename Item>
+AnalyzerFeatures TakeAnalyzerFeatures(Item*) {
+  return {};
+}
+
+template <typename Item>
+void PutAnalyzerFeatures(AnalyzerFeatures, Item*) {}
+
+template <typename Item>
+AnalyzerFeatures TakeFenra2AnalyzerFeatures(Item* item) {
+  AnalyzerFeatures features;
+  if (!item->has_syntax()) return features;
+  features.first.Swap(item->mutable_syntax()->mutable_brennet_analyzer_features());
+  features.second.Swap(item->mutable_syntax()->mutable_domsk_analyzer_features());
+  return features;
+}
+
+template <typename Item>
+AnalyzerFeatures TakeEngineAnalyzerFeatures(Item* item) {
+  AnalyzerFeatures features;
+  if (!item->has_syntax()) return features;
+  features.first.Swap(item->mutable_syntax()->mutable_mirelo_analyzer_features());
+  features.second.Swap(item->mutable_syntax()->mutable_dovan_analyzer_features());
+  return features;
+}
+
+// Only a syntax that had analyser features is touched, so that none is created.
+template <typename Item>
+void PutFenra2AnalyzerFeatures(AnalyzerFeatures features, Item* item) {
+  if (features.first.empty() && features.second.empty()) return;
+  item->mutable_syntax()->mutable_brennet_analyzer_features()->Swap(&features.first);
+  item->mutable_syntax()->mutable_domsk_analyzer_features()->Swap(&features.second);
+}
+
+template <typename Item>
+void PutEngineAnalyzerFeatures(AnalyzerFeatures features, Item* item) {
+  if (features.first.empty() && features.second.empty()) return;
+  item->mutable_syntax()->mutable_mirelo_analyzer_features()->Swap(&features.first);
+  item->mutable_syntax()->mutable_dovan_analyzer_features()->Swap(&features.second);
+}
+
+AnalyzerFeatures TakeAnalyzerFeatures(fenra::Token* token) {
+  return TakeFenra2AnalyzerFeatures(token);
+}
+AnalyzerFeatures TakeAnalyzerFeatures(fenra::Word* word) {
+  return TakeFenra2AnalyzerFeatures(word);
+}
+AnalyzerFeatures TakeAnalyzerFeatures(Token* token) { return TakeEngineAnalyzerFeatures(token); }
+AnalyzerFeatures TakeAnalyzerFeatures(Word* word) { return TakeEngineAnalyzerFeatures(word); }
+void PutAnalyzerFeatures(AnalyzerFeatures features, fenra::Token* token) {
+  PutFenra2AnalyzerFeatures(std::move(features), token);
+}
+void PutAnalyzerFeatures(AnalyzerFeatures features, fenra::Word* word) {
+  PutFenra2AnalyzerFeatures(std::move(features), word);
+}
+void PutAnalyzerFeatures(AnalyzerFeatures features, Token* token) {
+  PutEngineAnalyzerFeatures(std::move(features), token);
+}
+void PutAnalyzerFeatures(AnalyzerFeatures features, Word* word) {
+  PutEngineAnalyzerFeatures(std::move(features), word);
+}
+
 template <typename Fenra2Item>
 void CopyLinksFromFenra2(const Fenra2Item& source, Links* target) {
   COPY_IF_SET(source, parent, target, parent);
@@ -85,13 +157,16 @@ bool ConvertFromFenra2(const S& source, bool (*cleanup)(S*), D* target) {
   copy.clear_parent();
   copy.clear_first_daughter();
   copy.clear_last_daughter();
+  AnalyzerFeatures features = TakeAnalyzerFeatures(&copy);
 
   // Parsing clears the target, also when it fails.
   const int own_index = OwnIndex(*target);
   const bool copied = CopyByFieldName(copy, target);
   target->mutable_links()->set_own_index(own_index);
-  if (copied) CopyLinksFromFenra2(source, target->mutable_links());
-  return copied;
+  if (!copied) return false;
+  CopyLinksFromFenra2(source, target->mutable_links());
+  PutAnalyzerFeatures(std::move(features), target);
+  return true;
 }
 
 template <typename S, typename D>
@@ -99,8 +174,10 @@ bool ConvertToFenra2(const S& source, bool (*cleanup)(S*), D* target) {
   S copy = source;
   REQUIRE(cleanup(&copy));
   copy.clear_links();
+  AnalyzerFeatures features = TakeAnalyzerFeatures(&copy);
   if (!CopyByFieldName(copy, target)) return false;
   CopyLinksToFenra2(source.links(), target);
+  PutAnalyzerFeatures(std::move(features), target);
   return true;
 }
 
