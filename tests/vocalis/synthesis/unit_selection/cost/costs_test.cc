@@ -279,22 +279,25 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
 }
 
 }  // namespace
-// A voice's configuration is data: a weight missing from it fails the load, naming the weight.
-TEST(CostSetInitializeTest, AMissingWeightFailsTheLoad) {
+// A voice's configuration is data: a method or weight missing from it fails the load, naming it,
+// rather than ending the process or taking a default.
+TEST(CostSetInitializeTest, AMissingMethodOrWeightFailsTheLoad) {
   const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
   LinguisticAttributes attributes;
   ASSERT_TRUE(attributes.CompilePhoneDefs(complete));
   const struct {
     const char* map;
     const char* key;
-  } removed[] = {
-      {"join_function", "join_add"}, {"target_function", "model"}, {"target_function", "unit"}};
+  } removed[] = {{nullptr, "target_cost_method"},
+                 {"join_function", "join_add"},
+                 {"target_function", "model"},
+                 {"target_function", "unit"}};
   EngineLogCapture log;
   for (const auto& [map, key] : removed) {
     TreeMap params = complete;
-    params.GetOrCreateSubMap(map)->Erase(key);
+    (map == nullptr ? &params : params.GetOrCreateSubMap(map))->Erase(key);
     CostFunctionSetManhattan costs;
-    EXPECT_FALSE(costs.Initialize(params, &attributes)) << map << "." << key;
+    EXPECT_FALSE(costs.Initialize(params, &attributes)) << key;
     EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' not defined!"), std::string::npos)
         << key;
   }
