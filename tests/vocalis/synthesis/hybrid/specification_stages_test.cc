@@ -90,6 +90,32 @@ TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
   EXPECT_EQ(test_support::NextStatus(stage.get()).code(), sarno::kStatusProcessingFailed);
 }
 
+TEST(SpecificationStagesTest, AVoiceThatDoesNotNameItsUnitsFailsTheRequest) {
+  std::string params = samples::HmmVoiceParams("hmm");
+  const std::string line = "unit_type \"phone\" ;\n";
+  ASSERT_NE(params.find(line), std::string::npos);
+  params.erase(params.find(line), line.size());
+  test_support::VoiceFolder voice;
+  voice.Write("voice.params", params);
+  ASSERT_TRUE(voice
+                  .Build("TreeMapConfigResource",
+                         "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+                         "'voice.params' } }",
+                         "config")
+                  .ok());
+  sarno::Params references;
+  references.MutableExtension(ResourceReferenceParams::id)->set_treemap_config_ref("config");
+  auto stage = Stage("Fenra1FillSpecificationStream", references, &voice);
+  test_support::Feed<TtsControllerEvent>(
+      stage.get(),
+      {std::string("event_type: TTS_EVENT_PRONUNCIATIONS_READY utterance {") + kUtterance + "}"});
+  fenra::EngineLogCapture log;
+  const sarno::Res status = test_support::NextStatus(stage.get());
+  EXPECT_EQ(status.code(), sarno::kStatusProcessingFailed);
+  EXPECT_THAT(status.message(), HasSubstr("Failed to process proto!"));
+  EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
+}
+
 // Voice params may name files that the synthesis reads or writes itself; like every data path,
 // they stay below the voice's folder.
 TEST(SpecificationStagesTest, TheFilesThatVoiceParamsNameStayInTheVoiceFolder) {

@@ -630,6 +630,24 @@ TEST(HybridUnitSelectionTest, EitherMethodTakesTheOthersProsody) {
   }
 }
 
+// Whether the units are phones or diphones decides how the search and the prosody transplant read
+// the targets, so a voice that does not say is refused where either needs to know.
+TEST(HybridUnitSelectionTest, AVoiceThatDoesNotNameItsUnitsIsNotSearched) {
+  for (const char* config : {"", "prosody_method \"hmm\" ;",
+                             "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;"}) {
+    SCOPED_TRACE(config);
+    DirectSynthesizer direct("D", config);
+    auto request = direct.Request();
+    TreeMap params = test_support::ParseParams(ConfigText("D", config));
+    params.Erase("unit_type");
+    request->params = &params;
+    EngineLogCapture log;
+    EXPECT_FALSE(direct.synthesizer().RunSynthesis(request.get(), 1));
+    EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
+    EXPECT_FALSE(request->utterance->specifications().head()->features().Contains("path_0"));
+  }
+}
+
 TEST(HybridUnitSelectionTest, ARequestWithoutUnitsToPlayFails) {
   const struct {
     const char* layout;
