@@ -31,6 +31,33 @@ bool AcousticCharacterisation::TypeOfName(std::string_view name, Type* type) {
   return false;
 }
 
+std::unique_ptr<AcousticCharacterisation> AcousticCharacterisation::Clone() const {
+  auto copy = std::make_unique<AcousticCharacterisation>();
+  switch (type()) {
+    case kWave:
+      copy->SetWave(*wave());
+      break;
+    case kTrack:
+      copy->SetTrack(*track());
+      break;
+    case kFrame:
+      copy->SetFrame(*frame());
+      break;
+    case kVal:
+      copy->SetVal(*val());
+      break;
+    case kIndex:
+      copy->SetIndex(*index());
+      break;
+    case kProto:
+      copy->SetProto(*proto());
+      break;
+    default:
+      break;
+  }
+  return copy;
+}
+
 const Waveform* AcousticCharacterisation::wave() const {
   const auto* held = std::get_if<kWave>(&value_);
   return held == nullptr ? nullptr : held->get();
