@@ -37,9 +37,10 @@ bool UnionWeight::Member() const {
                      [](const Element& e) { return e.Member(); });
 }
 
+// h = h ^ element hash ^ (h << 1) over the elements in order.
 uint32_t UnionWeight::Hash() const {
   uint32_t hash = 0;
-  for (const Element& element : elements_) hash = CombineHashes(hash, element.Hash());
+  for (const Element& element : elements_) hash = hash ^ element.Hash() ^ (hash << 1);
   return hash;
 }
 
