@@ -227,6 +227,43 @@ TEST_F(ManhattanTargetCostTest, TheCutoffIsTheFirstModelPastTheUnitBudget) {
   EXPECT_EQ(Scored({"k-a"})->specifications().head()->features().Find(kModelCutoffKey), nullptr);
 }
 
+// Models that differ from the target in their stresses score the flat stress weight (3) for each
+// difference, times the distance scale, and come out cheapest first, equal scores in the base
+// type's order.
+TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
+  params_ = test_support::SearchVoiceParams("target_distance_scale 2 ;");
+  test_support::SearchVoiceShape shape;
+  shape.basetypes = {"k-a"};
+  shape.models_per_basetype = 4;
+  shape.units_per_model = 1;
+  FlexibleInventory flexible;
+  test_support::FillSearchInventory(shape, &flexible);
+  const std::pair<const char*, const char*> kStresses[] = {
+      {"1", "1"}, {"0", "0"}, {"1", "0"}, {"0", "0"}};
+  for (int m = 0; m < 4; ++m) {
+    TreeMap& features = flexible.models.features(m);
+    features.SetString("left+segment+this+stress", kStresses[m].first);
+    features.SetString("right+segment+this+stress", kStresses[m].second);
+    flexible.models.at(m).set_features(&features);
+  }
+  mapped_ = test_support::CompileAndMap<DUnitSelectionVoice>(flexible, params_);
+  ASSERT_NE(mapped_, nullptr);
+  auto utterance = Scored({"k-a"}, [](TreeMap& f) {
+    TreeMap* target = f.GetOrCreateSubMap("mf");
+    target->SetString("left+segment+this+stress", "0");
+    target->SetString("right+segment+this+stress", "0");
+  });
+  const Scores scores =
+      ReadScores(utterance->specifications().head()->features().Get(kModelScoresKey));
+  ASSERT_EQ(scores.size(), 4u);
+  const int kIds[] = {1, 3, 2, 0};
+  const float kScores[] = {0, 0, 6, 12};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(scores[i].id, kIds[i]) << i;
+    EXPECT_EQ(scores[i].score, kScores[i]) << i;
+  }
+}
+
 TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {
   MakeVoice("", 2);
   EngineLogCapture log;
