@@ -282,6 +282,8 @@ TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
       // The search of the other layout would misread the voice's records.
       {{"fill", "target", "wrong_join"}, "not of the DI layout"},
       {{"fill", "dunmorr", "join"}, "no dunmorr data"},
+      // Without a target cost there are no scores to search.
+      {{"fill", "join"}, "Feature 'model_scores' not defined!"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.logged);

@@ -264,6 +264,17 @@ TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
   }
 }
 
+TEST_F(ManhattanTargetCostTest, RefusesATargetWithoutAName) {
+  MakeVoice("", 2);
+  auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
+  utterance->specifications().ItemAt(1)->features().Erase("name");
+  mapped_->voice.PrepareTargets(utterance.get(), mapped_->voice.attributes());
+  EngineLogCapture log;
+  EXPECT_FALSE(ManhattanTargetCostD(mapped_->voice, params_).ComputeD(utterance.get()));
+  EXPECT_NE(log.Take().find("Feature 'name' not defined!"), std::string::npos);
+  EXPECT_FALSE(utterance->specifications().head()->features().Contains(kModelScoresKey));
+}
+
 TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {
   MakeVoice("", 2);
   EngineLogCapture log;
