@@ -49,6 +49,8 @@ TEST(GallicWeightTest, OperationsGiveTheExpectedTexts) {
       {Text(Plus(two, SetOf({{{9}, 4}, {{1, 3}, 0.5}}))), "9,4,1_2,1,1_3,0.5"},
       {Text(Divide(two, SetOf({{{1}, 0.5}}), DIVIDE_LEFT)), "2,0.5,3,1.5"},
       {Text(Divide(two, two, DIVIDE_LEFT)), "BadSet"},
+      // A lone element that a division by the zero string made invalid makes the set invalid.
+      {Text(Divide(SetOf({{{1, 2}, 1}}), SetOf({{Restricted::Zero(), 1}}), DIVIDE_LEFT)), "BadSet"},
       {Text(Times(two, UnionWeight::Zero())), "EmptySet"},
   };
   for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);

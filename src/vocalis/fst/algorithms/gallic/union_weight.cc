@@ -32,6 +32,9 @@ void UnionWeight::Insert(const Element& element) {
   }
 }
 
+// Every element must be a member, a lone one too: a set whose only string is the invalid one (a
+// division by the zero string) is itself invalid, so the algorithms that test membership notice
+// the failure and mark their result.
 bool UnionWeight::Member() const {
   return std::all_of(elements_.begin(), elements_.end(),
                      [](const Element& e) { return e.Member(); });
