@@ -3,6 +3,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
@@ -73,67 +74,44 @@ struct AnalyzerFeatures {
   protobuf::RepeatedPtrField<std::string> second;  // Number 15.
 };
 
-// Items without a syntax carry no analyser features.
-template <typename Item>
-AnalyzerFeatures TakeAnalyzerFeatures(Item*) {
-  return {};
+protobuf::RepeatedPtrField<std::string>* FirstList(fenra::Syntax* syntax) {
+  return syntax->mutable_brennet_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* SecondList(fenra::Syntax* syntax) {
+  return syntax->mutable_domsk_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* FirstList(Syntax* syntax) {
+  return syntax->mutable_mirelo_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* SecondList(Syntax* syntax) {
+  return syntax->mutable_dovan_analyzer_features();
 }
 
+// Tokens and words have a syntax; syllables and phonemes do not.
 template <typename Item>
-void PutAnalyzerFeatures(AnalyzerFeatures, Item*) {}
+constexpr bool kHasSyntax = std::is_same_v<Item, Token> || std::is_same_v<Item, Word> ||
+                            std::is_same_v<Item, fenra::Token> || std::is_same_v<Item, fenra::Word>;
 
 template <typename Item>
-AnalyzerFeatures TakeFenra2AnalyzerFeatures(Item* item) {
+AnalyzerFeatures TakeAnalyzerFeatures(Item* item) {
   AnalyzerFeatures features;
-  if (!item->has_syntax()) return features;
-  features.first.Swap(item->mutable_syntax()->mutable_brennet_analyzer_features());
-  features.second.Swap(item->mutable_syntax()->mutable_domsk_analyzer_features());
-  return features;
-}
-
-template <typename Item>
-AnalyzerFeatures TakeEngineAnalyzerFeatures(Item* item) {
-  AnalyzerFeatures features;
-  if (!item->has_syntax()) return features;
-  features.first.Swap(item->mutable_syntax()->mutable_mirelo_analyzer_features());
-  features.second.Swap(item->mutable_syntax()->mutable_dovan_analyzer_features());
+  if constexpr (kHasSyntax<Item>) {
+    if (item->has_syntax()) {
+      features.first.Swap(FirstList(item->mutable_syntax()));
+      features.second.Swap(SecondList(item->mutable_syntax()));
+    }
+  }
   return features;
 }
 
 // Only a syntax that had analyser features is touched, so that none is created.
 template <typename Item>
-void PutFenra2AnalyzerFeatures(AnalyzerFeatures features, Item* item) {
-  if (features.first.empty() && features.second.empty()) return;
-  item->mutable_syntax()->mutable_brennet_analyzer_features()->Swap(&features.first);
-  item->mutable_syntax()->mutable_domsk_analyzer_features()->Swap(&features.second);
-}
-
-template <typename Item>
-void PutEngineAnalyzerFeatures(AnalyzerFeatures features, Item* item) {
-  if (features.first.empty() && features.second.empty()) return;
-  item->mutable_syntax()->mutable_mirelo_analyzer_features()->Swap(&features.first);
-  item->mutable_syntax()->mutable_dovan_analyzer_features()->Swap(&features.second);
-}
-
-AnalyzerFeatures TakeAnalyzerFeatures(fenra::Token* token) {
-  return TakeFenra2AnalyzerFeatures(token);
-}
-AnalyzerFeatures TakeAnalyzerFeatures(fenra::Word* word) {
-  return TakeFenra2AnalyzerFeatures(word);
-}
-AnalyzerFeatures TakeAnalyzerFeatures(Token* token) { return TakeEngineAnalyzerFeatures(token); }
-AnalyzerFeatures TakeAnalyzerFeatures(Word* word) { return TakeEngineAnalyzerFeatures(word); }
-void PutAnalyzerFeatures(AnalyzerFeatures features, fenra::Token* token) {
-  PutFenra2AnalyzerFeatures(std::move(features), token);
-}
-void PutAnalyzerFeatures(AnalyzerFeatures features, fenra::Word* word) {
-  PutFenra2AnalyzerFeatures(std::move(features), word);
-}
-void PutAnalyzerFeatures(AnalyzerFeatures features, Token* token) {
-  PutEngineAnalyzerFeatures(std::move(features), token);
-}
-void PutAnalyzerFeatures(AnalyzerFeatures features, Word* word) {
-  PutEngineAnalyzerFeatures(std::move(features), word);
+void PutAnalyzerFeatures(AnalyzerFeatures features, Item* item) {
+  if constexpr (kHasSyntax<Item>) {
+    if (features.first.empty() && features.second.empty()) return;
+    FirstList(item->mutable_syntax())->Swap(&features.first);
+    SecondList(item->mutable_syntax())->Swap(&features.second);
+  }
 }
 
 template <typename Fenra2Item>
