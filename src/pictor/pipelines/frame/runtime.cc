@@ -2,8 +2,13 @@
 
 #include <android/log.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "pictor/pipelines/frame/status.h"
@@ -25,9 +30,37 @@ void LogErrorAndReturn(void* user_context, const char* message) {
   halide_print(user_context, line.c_str());
 }
 
+// One loop's task and what its calls have come to: 0, or the code of a call that failed.
+struct LoopRun {
+  halide_task_t task;
+  uint8_t* closure;
+  std::atomic<int> status{0};
+};
+
+// Never fails towards the pool, which would then leave the remaining indices unrun.
+int RunAndRecord(void* user_context, int index, uint8_t* closure) {
+  auto& run = *reinterpret_cast<LoopRun*>(closure);
+  const int status = run.task(user_context, index, run.closure);
+  int none = 0;
+  if (status != 0) run.status.compare_exchange_strong(none, status);
+  return 0;
+}
+
+// Every index runs, even after a call has failed; the loop then returns that call's code.
+int RunEveryIndex(void* user_context, halide_task_t task, int min, int extent, uint8_t* closure) {
+  static std::once_flag pool_sized;
+  std::call_once(pool_sized, [] { halide_set_num_threads(pictor::pipelines::PoolSize()); });
+  if (extent <= 0) return 0;
+  LoopRun run{task, closure};
+  const int pool_status = halide_default_do_par_for(user_context, RunAndRecord, min, extent,
+                                                    reinterpret_cast<uint8_t*>(&run));
+  return pool_status != 0 ? pool_status : run.status.load();
+}
+
 [[maybe_unused]] const bool kHandlersInstalled = [] {
   halide_set_custom_print(PrintToAndroidLog);
   halide_set_error_handler(LogErrorAndReturn);
+  halide_set_custom_do_par_for(RunEveryIndex);
   return true;
 }();
 
@@ -58,3 +91,14 @@ extern "C" int halide_error_bad_elem_size(void* user_context, const char* buffer
   halide_error(user_context, message);
   return pictor::pipelines::kBadElementSize;
 }
+
+namespace pictor::pipelines {
+
+int PoolSize() {
+  const char* setting = std::getenv("HL_NUM_THREADS");
+  if (setting == nullptr) setting = std::getenv("HL_NUMTHREADS");
+  const long count = setting != nullptr ? std::atol(setting) : sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp<long>(count, 1, kMaxPoolThreads));
+}
+
+}  // namespace pictor::pipelines
