@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "pictor/pipelines/frame/status.h"
@@ -48,8 +47,6 @@ int RunAndRecord(void* user_context, int index, uint8_t* closure) {
 
 // Every index runs, even after a call has failed; the loop then returns that call's code.
 int RunEveryIndex(void* user_context, halide_task_t task, int min, int extent, uint8_t* closure) {
-  static std::once_flag pool_sized;
-  std::call_once(pool_sized, [] { halide_set_num_threads(pictor::pipelines::PoolSize()); });
   if (extent <= 0) return 0;
   LoopRun run{task, closure};
   const int pool_status = halide_default_do_par_for(user_context, RunAndRecord, min, extent,
@@ -60,7 +57,11 @@ int RunEveryIndex(void* user_context, halide_task_t task, int min, int extent, u
 [[maybe_unused]] const bool kHandlersInstalled = [] {
   halide_set_custom_print(PrintToAndroidLog);
   halide_set_error_handler(LogErrorAndReturn);
-  halide_set_custom_do_par_for(RunEveryIndex);
+  // A pool that a test put in first stays in place.
+  const halide_do_par_for_t previous = halide_set_custom_do_par_for(RunEveryIndex);
+  if (previous != halide_default_do_par_for) halide_set_custom_do_par_for(previous);
+  // The runtime's own limit is higher; the pool is created by the first loop.
+  halide_set_num_threads(pictor::pipelines::PoolSize());
   return true;
 }();
 

@@ -19,7 +19,7 @@ inline constexpr int64_t kMaxBufferSize = INT32_MAX;
 // The most threads of the worker pool, the caller's counted.
 inline constexpr int kMaxPoolThreads = 64;
 
-// The threads of the worker pool, sized once by the first parallel loop: HL_NUM_THREADS, else
+// The threads of the worker pool, as the library sets them when it loads: HL_NUM_THREADS, else
 // HL_NUMTHREADS, else the processors online, within 1 to kMaxPoolThreads.
 int PoolSize();
 
