@@ -449,10 +449,41 @@ TEST_F(EditProcessorTest, EachImageIsComputedOnceAndFinalizedOnce) {
   EXPECT_EQ(processor_.state(), EditProcessor::ComputeState::kDone);
 
   const RgbaImage rendered = Render(&processor_, Estimates(processor_));
-  ASSERT_TRUE(processor_.RunPipelineAndFinalize(&result));
+  ASSERT_TRUE(processor_.RunPipelineAndFinalize([](int, int) { return true; }, &result));
   EXPECT_EQ(ToRgba(result->buffer()).pixels, rendered.pixels);
   EXPECT_FALSE(processor_.RunPipeline(&result));
   EXPECT_FALSE(processor_.GetPopImage(4096, &result));
+}
+
+// A caller without room for the result, as under low memory, may try again.
+TEST_F(EditProcessorTest, FinalizingAsksForRoomForTheResultBeforeItUsesUpThePhoto) {
+  PipelineParams straightened;
+  straightened.straightenAngle = 0.2f;
+  straightened.set_crop({0.1f, 0.05f, 0.8f, 0.9f});
+  PipelineParams turned;
+  turned.rotateAngle = kPi / 2;
+  turned.set_crop({0.25f, 0, 1, 0.5f});
+  for (const PipelineParams& params : {PipelineParams(), straightened, turned}) {
+    SCOPED_TRACE(params.straightenAngle);
+    ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+    processor_.SetPipelineParams(params);
+    const RgbaImage rendered = Render(&processor_, params);
+    std::vector<std::pair<int, int>> asked;
+    const auto room = [&](bool given) {
+      return [&asked, given](int width, int height) {
+        asked.emplace_back(width, height);
+        return given;
+      };
+    };
+    const host::LogCapture log;
+    EditProcessor::Image result;
+    EXPECT_FALSE(processor_.RunPipelineAndFinalize(room(false), &result));
+    EXPECT_TRUE(log.entries().empty());
+    ASSERT_TRUE(processor_.RunPipelineAndFinalize(room(true), &result));
+    EXPECT_EQ(ToRgba(result->buffer()).pixels, rendered.pixels);
+    const std::pair<int, int> size = {rendered.width, rendered.height};
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{size, size}));
+  }
 }
 
 TEST_F(EditProcessorTest, ThumbnailsShowTheCentreSquareUnderEachLook) {
