@@ -53,8 +53,9 @@ constexpr int kMostRowsFollowedExactly = 32;
 constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
-// A proof of infeasible rows by the exact simplex may take four times that, once a solve.
-constexpr double kMostExactProofWork = 4e8;
+// A proof of infeasible rows by the exact simplex may take twenty times that, once a solve (about
+// half a second): a feasibility phase of 200 rows of decimal data may need five times as much.
+constexpr double kMostExactProofWork = 2e9;
 // A ray of the primal simplex, found where the dual simplex gave up, is followed exactly within ten
 // times that work (about a second): on programs of decimal data of 80 to 100 rows the exact
 // simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
