@@ -45,15 +45,19 @@ foreach(file IN LISTS java_tests)
   # and the interpreter runs the Java code: the compiler's own memory grows for as long as it is
   # still compiling the cycles, which on a busy machine lasts thousands of them.
   # They take longest of the Java tests, so ctest starts them with the test shards, first.
-  set(soak "")
+  set(jvm_options "")
   set(cost 0)
   if(folder STREQUAL "soak")
-    set(soak -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
+    set(jvm_options -Xint -Xms256m -Xmx256m -XX:+AlwaysPreTouch)
     set(cost 1000)
+  endif()
+  # The tests in a folder small_heap run as an application does on a device with little memory.
+  if(folder MATCHES "(^|/)small_heap$")
+    set(jvm_options -Xmx64m)
   endif()
   # The JVM's output is kept in <class>.out, and its JNI warnings are judged there. Under a UTF-8
   # locale the JVM takes any file name that Java can write.
-  add_test(NAME ${class} COMMAND ${check_jvm_output} ${java_dir}/${class}.out ${java} ${soak}
+  add_test(NAME ${class} COMMAND ${check_jvm_output} ${java_dir}/${class}.out ${java} ${jvm_options}
     -cp ${java_dir}/classes:${junit_path} org.junit.platform.console.ConsoleLauncher
     --disable-banner --disable-ansi-colors --fail-if-no-tests --select-class ${class})
   set_tests_properties(${class} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST ${cost}

@@ -5,16 +5,20 @@
 // ordinals such as "29th", percentages, fractions ("1/2", "1 1/2", "½"), numbers joined by points
 // such as "2.3.2" or "127.0.0.1", scientific notation ("1.5e-3"), money in dollars, pounds and
 // euros (also "$4.5 million", "$5k", "-$5", "5€") and cents ("75¢"), times such as "10:30 a.m." or
-// "09:57:35", dates such as "December 29, 2026", "29 Dec 2026" or "07/10" (a month and a day of two
-// digits each, not after letters: "PDP-11/24") and "No. 6". A minus sign or a point begins a number
-// after a space, a mark or the start of the text, and a number or symbol straight after a word
+// "09:57:35", dates such as "December 29, 2026", "29 Dec 2026", "7/3/92", "2000-02-12" or "07/10"
+// (a month and a day of two digits each, after a word such as "on": "the 11/23" and "PDP-11/24"
+// are model numbers), years after a word such as "in" ("nineteen ninety six"), decades ("the
+// 1980s"), digits grouped the SI way ("299 792 458") and "No. 6". A minus sign or a point begins a
+// number after a space, a mark or the start of the text, and a number or symbol straight after a
+// word
 // ("v8.6", "x=-2") is read with the word kept whole. A number with a leading zero ("007") is read
 // digit by digit. Two numbers that only white space separates ("20 7") have a short pause between
 // them. In formulas "*" is "times" between numbers, after a closing bracket and between a number
 // and a one-letter name, "**" and a caret after a number, a closing bracket or a one-letter name
 // are powers ("x^2"), and a hyphen between a one-letter name of its own (not "2023c-1") and a
 // number ("n-1", "(U-12)") or, inside a bracket or before a closing bracket or an operator, another
-// such name ("(n-k)") is "minus". Quotes are dropped, commas, semicolons, colons, brackets and
+// such name ("(n-k)"; not a range, "(a-z)") and one between a number and a lower-case name
+// ("145-d") is "minus". Quotes are dropped, commas, semicolons, colons, brackets, ruled lines and
 // dashes (and a hyphen between numbers) are short pauses, and ".", "!" and "?" end a phrase. White
 // space (ASCII's and Unicode's, such as the no-break space) separates tokens; combining marks after
 // a letter and a byte-order mark that opens the text are not read, and a Latin letter with marks is

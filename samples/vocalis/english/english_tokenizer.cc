@@ -10,7 +10,9 @@
 // What a token may be depends on what came just before it, so the rule is a small network of
 // states (EnglishTokenizeRule()): a minus sign or a point that begins a number, "-5", ".5", follows
 // a space, a mark or the start of the text, never a letter or a digit ("1990-2000", "COVID-19").
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -470,30 +472,47 @@ Rule PercentToken(Sign sign, bool leading_point) {
   return TokenOf(Concatenate({Out("percent { "), digits, Drop("%"), Out("} ")}));
 }
 
+// How a number in scientific notation is written: bare, "3e8", or marked by a point in its
+// mantissa, a sign or both, "1.5e-3", "2E+6".
+enum class Notation { kBare, kMarked };
+
 // A number in scientific notation, "1.5e-3", "1.500000e+03", as its mantissa times ten to the
 // power. The mantissa has no leading zero and the power at most three digits, with leading zeros
 // only after a sign, as programs print them: "00e03000" and "1e10000" are hexadecimal digits or
-// codes, whose digits are each read as written.
-Rule ScientificToken(Sign sign) {
-  const Rule mantissa =
-      Concatenate({Out("decimal { "), SignFields(sign), QuotedField("integer_part", WholeDigits()),
-                   Optional(FractionalPart()), Out("} ")});
+// codes, whose digits are each read as written. A bare one has a mantissa of one digit, since
+// "9042e82" is a hash, and is read only where no hexadecimal groups stand around it (see
+// EnglishTokenizeRule()): "6109 2E85 B722" is a fingerprint.
+Rule ScientificToken(Sign sign, Notation notation) {
+  const auto mantissa = [&](const Rule& digits) {
+    return Concatenate({Out("decimal { "), SignFields(sign), digits, Out("} ")});
+  };
+  const Rule whole = QuotedField("integer_part", WholeDigits());
+  const Rule pointed = Concatenate({whole, FractionalPart()});
   const Rule power =
       Union({Copy("0"),
              Concatenate({CopyAnyOf(kNonzeroDigitBytes), Optional(Digit()), Optional(Digit())})});
   const Rule padded_power = Concatenate({Closure(Drop("0")), power});
-  const Rule exponent =
-      Union({CardinalFields(Union({power, Concatenate({Drop("+"), padded_power})})),
+  const Rule unsigned_power = CardinalFields(power);
+  const Rule signed_power =
+      Union({CardinalFields(Concatenate({Drop("+"), padded_power})),
              Concatenate({Out("decimal { "), SignFields(Sign::kMinus),
                           QuotedField("integer_part", padded_power), Out("} ")})});
-  std::vector<Rule> parts = {TokenOf(mantissa), DropAnyOf({"e", "E"})};
-  for (const char* word : {"times", "ten", "to", "the"}) {
+  const auto reading = [&](const Rule& digits, const Rule& exponent) {
+    std::vector<Rule> parts = {TokenOf(mantissa(digits)), DropAnyOf({"e", "E"})};
+    for (const char* word : {"times", "ten", "to", "the"}) {
+      parts.push_back(Next());
+      parts.push_back(NamedToken(word));
+    }
     parts.push_back(Next());
-    parts.push_back(NamedToken(word));
+    parts.push_back(exponent);
+    return Concatenate(parts);
+  };
+  if (notation == Notation::kBare) {
+    return reading(QuotedField("integer_part", Digit()), unsigned_power);
   }
-  parts.push_back(Next());
-  parts.push_back(exponent);
-  return Concatenate(parts);
+  const Rule any_power = Union({unsigned_power, signed_power});
+  if (sign == Sign::kMinus) return reading(Union({whole, pointed}), any_power);
+  return Union({reading(pointed, any_power), reading(whole, signed_power)});
 }
 
 // Superscript digits straight after a number, "5²", "10⁻³", as the power that they raise it to:
@@ -590,13 +609,32 @@ Rule DottedNumbersToken() {
   return Concatenate({TokenOf(NumberPart()), dot, OneOrMore(dot)});
 }
 
-// Numbers joined by two or more slashes, as in a date "12/29/2026", each said as a number; and
-// "24/7", an idiom rather than a fraction.
+// Numbers joined by two or more slashes that are no date, "13/13/13", each said as a number; and
+// "24/7", an idiom rather than a fraction. They cost a little more than a token, so that a date
+// with a year, "12/29/2026", is read as one.
 Rule SlashedNumbersToken() {
+  constexpr float kSlashedNumbersCost = 0.05f;
   const Rule slash = Concatenate({Drop("/"), Next(), CardinalFields(Digits())});
   const Rule idiom = Concatenate(
       {TokenOf(CardinalFields(Copy("24"))), Drop("/"), Next(), CardinalFields(Copy("7"))});
-  return Union({Concatenate({TokenOf(CardinalFields(Digits())), slash, OneOrMore(slash)}), idiom});
+  return Union({Concatenate({TokenOf(CardinalFields(Digits())), slash, OneOrMore(slash),
+                             Out("", kSlashedNumbersCost)}),
+                idiom});
+}
+
+// A number written with its digits in groups of three, the SI way, "299 792 458",
+// "9 192 631 770": the groups are parted by one space (or the no-break or thin spaces that
+// typography uses), and there are two groups after the first, or one that begins with a zero,
+// "1 000", so that numbers of a table, "12 345", stay apart. Where another number stands before or
+// after it, it is no such number (see EnglishTokenizeRule()): "+1 555 123 4567".
+Rule DigitGroupsToken() {
+  const Rule group_space = DropAnyOf({" ", "\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"});
+  const Rule lead =
+      Concatenate({CopyAnyOf(kNonzeroDigitBytes), Optional(Digit()), Optional(Digit())});
+  const Rule group = Concatenate({group_space, Digit(), Digit(), Digit()});
+  const Rule round = Concatenate({group_space, Copy("0"), Digit(), Digit()});
+  const Rule digits = Concatenate({lead, Union({round, Concatenate({group, OneOrMore(group)})})});
+  return TokenOf(CardinalFields(digits));
 }
 
 // An amount of money, its symbol before the digits ("$12.99", "-$5", "$-5", "$.99",
@@ -686,22 +724,53 @@ Rule MonthName() {
   return QuotedField("month", Union(rules));
 }
 
-// A month and day written as numbers, two digits each, as calendars write them, "07/10": a month
-// from 01 to 12 and a day that the month has. A year after another slash, "07/10/2026", is left to
-// SlashedNumbersToken(), so that RestrictedToSlashedDates() keeps this one from reading what
-// follows a slash.
-Rule SlashedDateToken() {
-  constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const auto two_digits = [](int n) { return std::string(1, '0' + n / 10) + char('0' + n % 10); };
+constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// How a month or a day written as a number may be written: "7" or "07", or only "07", as
+// calendars and ISO dates write them.
+enum class Padding { kOptional, kTwoDigits };
+
+// The texts of the number `n`, below 100, that `padding` allows.
+std::vector<std::string> WrittenNumber(int n, Padding padding) {
+  const std::string plain = std::to_string(n);
+  if (n >= 10) return {plain};
+  if (padding == Padding::kTwoDigits) return {"0" + plain};
+  return {plain, "0" + plain};
+}
+
+// A month and a day that it has, written as numbers with `separator` between them, month first
+// ("07/10") or day first, from `first_day` on ("29/12", where no month is 29).
+Rule NumericMonthAndDay(const std::string& separator, Padding padding, bool day_first,
+                        int first_day = 1) {
   std::vector<Rule> dates;
   for (int month = 1; month <= 12; ++month) {
     std::vector<Rule> days;
-    for (int day = 1; day <= kDaysInMonth[month - 1]; ++day) days.push_back(Copy(two_digits(day)));
-    dates.push_back(Concatenate(
-        {Cross(two_digits(month), std::string("month: \"") + kMonths[month - 1].name + "\" "),
-         Drop("/"), QuotedField("day", Union(days))}));
+    for (int day = first_day; day <= kDaysInMonth[month - 1]; ++day) {
+      for (const std::string& text : WrittenNumber(day, padding)) days.push_back(Copy(text));
+    }
+    const Rule month_field =
+        Concatenate({DropAnyOf(WrittenNumber(month, padding)),
+                     Out(std::string("month: \"") + kMonths[month - 1].name + "\" ")});
+    const Rule day_field = QuotedField("day", Union(days));
+    dates.push_back(day_first ? Concatenate({day_field, Drop(separator), month_field})
+                              : Concatenate({month_field, Drop(separator), day_field}));
   }
-  return TokenOf(Concatenate({Out("date { "), Union(dates), Out("} ")}));
+  return Union(dates);
+}
+
+// A year of four digits, as a date reads it: 1000 to 9999.
+Rule YearDigits() {
+  return Concatenate({CopyAnyOf(kNonzeroDigitBytes), Digit(), Digit(), Digit()});
+}
+
+// A month and day written as numbers, two digits each, as calendars write them, "07/10": a month
+// from 01 to 12 and a day that the month has. Two such numbers are as often model numbers,
+// "the 11/23 and 11/24", so that they are a date only where the word before says so (see
+// EnglishTokenizeRule()). A year after another slash, "07/10/2026", is left to DateWithYearToken(),
+// so that RestrictedToSlashedDates() keeps this one from reading what follows a slash.
+Rule SlashedDateToken() {
+  return TokenOf(Concatenate(
+      {Out("date { "), NumericMonthAndDay("/", Padding::kTwoDigits, false), Out("} ")}));
 }
 
 // Those of the closed `tokens` that do not go on with a slash after the five bytes of a slashed
@@ -714,15 +783,82 @@ Rule RestrictedToSlashedDates(const Rule& tokens) {
       tokens);
 }
 
+// A date of numbers with its year and slashes, month first, "7/3/92", "12/29/2026", or day first
+// where the first number is no month, "29/12/2026". A two-digit year is said as written, "ninety
+// two".
+Rule SlashedDateWithYearToken() {
+  const Rule short_year = Union({Concatenate({Copy("0"), CopyAnyOf(kNonzeroDigitBytes)}),
+                                 Concatenate({CopyAnyOf(kNonzeroDigitBytes), Digit()})});
+  constexpr int kFirstDayThatIsNoMonth = 13;
+  const Rule month_and_day =
+      Union({NumericMonthAndDay("/", Padding::kOptional, false),
+             NumericMonthAndDay("/", Padding::kOptional, true, kFirstDayThatIsNoMonth)});
+  return TokenOf(Concatenate({Out("date { "), month_and_day, Drop("/"),
+                              QuotedField("year", Union({YearDigits(), short_year})), Out("} ")}));
+}
+
+// A date as ISO 8601 writes it, "2000-02-12".
+Rule IsoDateToken() {
+  return TokenOf(Concatenate({Out("date { "), QuotedField("year", YearDigits()), Drop("-"),
+                              NumericMonthAndDay("-", Padding::kTwoDigits, false), Out("} ")}));
+}
+
+// A year standing alone, which English says in pairs of digits, "nineteen ninety six", where the
+// word before says that it is one (see EnglishTokenizeRule()): from 1700 to 2099, since numbers
+// outside that are seldom years, "in 1380 ms". It costs a little less than a token, so that it is
+// read rather than the cardinal of the same digits.
+Rule YearToken() {
+  constexpr float kYearCost = kTokenCost - 0.01f;
+  const Rule digits = Union({Concatenate({Copy("1"), CopyAnyOf("789"), Digit(), Digit()}),
+                             Concatenate({Copy("20"), Digit(), Digit()})});
+  return Concatenate(
+      {Out("tokens { ", kYearCost), Out("date { "), QuotedField("year", digits), Out("} ")});
+}
+
+// A decade, "the 1980s", "1900s", "2010's", as English says it: "nineteen eighties".
+Rule DecadeToken() {
+  constexpr const char* kCenturies[] = {"eleven",  "twelve",    "thirteen", "fourteen", "fifteen",
+                                        "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  constexpr const char* kDecades[] = {"",        "tens",    "twenties",  "thirties", "forties",
+                                      "fifties", "sixties", "seventies", "eighties", "nineties"};
+  constexpr int kFirstCentury = 11;
+  std::vector<Rule> rules;
+  for (int century = kFirstCentury; century <= 20; ++century) {
+    for (int decade = 0; decade <= 9; ++decade) {
+      const std::string text = std::to_string(century) + std::to_string(decade) + "0";
+      // "1900s" are the nineteen hundreds, "2000s" the two thousands.
+      const std::pair<const char*, const char*> words =
+          decade > 0      ? std::pair{kCenturies[century - kFirstCentury], kDecades[decade]}
+          : century == 20 ? std::pair{"two", "thousands"}
+                          : std::pair{kCenturies[century - kFirstCentury], "hundreds"};
+      rules.push_back(
+          Concatenate({Drop(text), NamedToken(words.first), Next(), NamedToken(words.second)}));
+    }
+  }
+  return TokenOf(Concatenate({Union(rules), DropAnyOf({"s", "'s"})}));
+}
+
+// A day of the month as written: 1 to 31, "01" to "09" too.
+Rule DayDigits() {
+  return Union({Concatenate({Optional(Copy("0")), CopyAnyOf(kNonzeroDigitBytes)}),
+                Concatenate({CopyAnyOf("12"), Digit()}),
+                Concatenate({Copy("3"), CopyAnyOf("01")})});
+}
+
+// A day before a month's name costs a little more than a token, so that in a file listing,
+// "7 Mar  1 00:19", the month belongs to the day after it.
+constexpr float kDayFirstCost = 0.01f;
+
 Rule DateToken() {
-  const Rule day = Concatenate({QuotedField("day", Concatenate({Digit(), Optional(Digit())})),
-                                Optional(DropAnyOf({"st", "nd", "rd", "th"}))});
-  const Rule year = QuotedField("year", Concatenate({Digit(), Digit(), Digit(), Digit()}));
+  const Rule day =
+      Concatenate({QuotedField("day", DayDigits()), Optional(DropAnyOf({"st", "nd", "rd", "th"}))});
+  const Rule year = QuotedField("year", YearDigits());
   const Rule space = Space();
   const Rule then_year = Concatenate({Optional(Drop(",")), space, year});
-  const Rule month_first = Concatenate({MonthName(), space, day, Optional(then_year)});
-  const Rule day_first =
-      Concatenate({day, space, MonthName(), Optional(Concatenate({space, year}))});
+  // Listings pad a day of one digit, "Mar  1".
+  const Rule month_first = Concatenate({MonthName(), OneOrMore(space), day, Optional(then_year)});
+  const Rule day_first = Concatenate(
+      {day, space, MonthName(), Union({Concatenate({space, year}), Out("", kDayFirstCost)})});
   const Rule month_and_year = Concatenate({MonthName(), space, year});
   return TokenOf(
       Concatenate({Out("date { "), Union({month_first, day_first, month_and_year}), Out("} ")}));
@@ -741,8 +877,16 @@ Rule PunctuationTokens() {
   // space does: inside the dash, it would be the byte that the text parser moves from that word.
   const Rule dash = Union({Cross("\xE2\x80\x94", "-"), Cross("\xE2\x80\x93", "-"), Copy("--"),
                            Concatenate({Copy("-"), Space()})});
-  const Rule pause =
-      PunctuationToken(Union({CopyAnyOf(",;:()[]"), dash}), "pause_length: PAUSE_SHORT");
+  // A ruled line, "=====", "-----", "*****", is a pause, not the symbol said over and over.
+  constexpr int kRuledLineLength = 4;
+  std::vector<Rule> ruled_lines;
+  for (const char rule_byte : std::string("=-_*#~+")) {
+    const Rule byte = Copy(std::string(1, rule_byte));
+    ruled_lines.push_back(
+        Concatenate({Concatenate(std::vector<Rule>(kRuledLineLength, byte)), Closure(byte)}));
+  }
+  const Rule pause = PunctuationToken(Union({CopyAnyOf(",;:()[]"), dash, Union(ruled_lines)}),
+                                      "pause_length: PAUSE_SHORT");
   return Union({phrase_end, pause});
 }
 
@@ -859,16 +1003,14 @@ Tokens EachRestricted(const Tokens& tokens, Restriction restrict) {
 // The tokens of numbers, titles, times and dates, which a sign may not begin, but for the month
 // and day with a slash.
 Tokens NumberTokens() {
-  return Closed(
-      Optimized(Union({TitleToken(), CardinalToken(), OrdinalToken(),
-                       DecimalToken(Sign::kNone, false), PercentToken(Sign::kNone, false),
-                       MoneyToken(Sign::kNone), FractionToken(Sign::kNone), DottedNumbersToken(),
-                       SlashedNumbersToken(), CentsToken(), TimeToken(Sign::kNone), DateToken()})));
+  return Closed(Optimized(
+      Union({TitleToken(), CardinalToken(), OrdinalToken(), DecimalToken(Sign::kNone, false),
+             PercentToken(Sign::kNone, false), MoneyToken(Sign::kNone), FractionToken(Sign::kNone),
+             DottedNumbersToken(), SlashedNumbersToken(), CentsToken(), TimeToken(Sign::kNone),
+             DateToken(), IsoDateToken(), DecadeToken()})));
 }
 
-// The month and day with a slash, "07/10", closed. It is a date only where a number stands on its
-// own: straight after letters, or after a hyphen that joins it to them, "PDP-11/24", it is part of
-// a name.
+// The month and day with a slash, "07/10", closed.
 Tokens SlashedDateTokens() {
   return EachRestricted(Closed(SlashedDateToken()), RestrictedToSlashedDates);
 }
@@ -922,11 +1064,18 @@ Rule BuildTokenizeRule() {
   const Rule word = WordToken();
   const Rule powered_unit = PoweredUnitToken();
   const Tokens numbers_in_names = NumberTokens();
-  const Tokens dates = SlashedDateTokens();
+  // Dates with slashes are numbers of their own, not parts of names ("PDP-11/24"); those without
+  // a year are dates only after the words that say so.
+  const Tokens dates = Closed(SlashedDateWithYearToken());
+  const Tokens day_dates = SlashedDateTokens();
+  const Tokens years = Closed(YearToken());
   const Tokens numbers = UnionOf(numbers_in_names, dates);
   const Tokens signed_numbers = SignedTokens();
+  const Tokens digit_groups = Closed(DigitGroupsToken());
   const Tokens powers =
-      Closed(Optimized(Union({ScientificToken(Sign::kNone), ScientificToken(Sign::kMinus)})));
+      Closed(Optimized(Union({ScientificToken(Sign::kNone, Notation::kMarked),
+                              ScientificToken(Sign::kMinus, Notation::kMarked)})));
+  const Tokens bare_powers = Closed(ScientificToken(Sign::kNone, Notation::kBare));
   const Rule marks = MarkTokens();
   // The symbols and unreadable characters that a word may be followed by directly; punctuation
   // straight after a word belongs to the word's own end.
@@ -967,10 +1116,6 @@ Rule BuildTokenizeRule() {
   // an operator that only a number may follow: after a space, "5 * 3", or after a word, "x^2";
   // and the pause between two numbers;
   const auto before_any_number = network.AddState();
-  // the minus between two names, "n-k", after which a name follows, that a closing bracket or an
-  // operator must follow in turn unless the first came after an opening bracket;
-  const auto before_name = network.AddState();
-  const auto before_name_in_bracket = network.AddState();
   // What may follow a hyphen or a number alike.
   const auto word_or_mark = network.AddState();
   // Where a word, a mark, or a one-letter name that a minus follows may begin: states that several
@@ -980,9 +1125,26 @@ Rule BuildTokenizeRule() {
   const auto name_start = network.AddState();
   const auto separator = network.AddState();
   const auto number_separator = network.AddState();
+  // A word after which a year, "in 1996", or a month and day, "on 11/24", may follow; and the
+  // hyphen after such a year or date, after which another may, "1990-1999", "07/01-07/04".
+  const auto after_year_word = network.AddState();
+  const auto after_day_word = network.AddState();
+  const auto before_year = network.AddState();
+  const auto before_day_date = network.AddState();
+  // The last digit of a number of digit groups, "299 792 458", after which no number follows but
+  // a separator.
+  const auto after_digit_groups = network.AddState();
+  // The last digit of a bare power of ten, "3e8", and the white space after it, after which no
+  // hexadecimal group may follow: "2E85 B722" is part of a fingerprint.
+  const auto after_bare_power = network.AddState();
+  const auto after_bare_power_space = network.AddState();
+  // A hyphen after a one-letter name in a bracket, "(U-", after which only a number that the
+  // bracket closes on follows, "(U-12)", as "(M-0, M-1)" are names of keys.
+  const auto before_closing_number = network.AddState();
   network.SetStart(after_mark);
   for (const auto state : {after_mark, after_hyphen, after_number, after_lettered_number,
-                           before_word, after_word, after_opening, after_closing, number_space}) {
+                           before_word, after_word, after_opening, after_closing, number_space,
+                           after_digit_groups, after_bare_power, after_bare_power_space}) {
     network.SetFinal(state);
   }
   // After a mark, anything that may follow a hyphen may follow too; after a bracket, anything that
@@ -1017,10 +1179,16 @@ Rule BuildTokenizeRule() {
     add_marked(from, tokens.marked, before_word);
     network.Add(from, tokens.range, before_number);
   };
-  const auto add_powers = [&](auto from) {
+  const auto add_marked_powers = [&](auto from) {
     network.Add(from, Union({powers.plain, powers.lettered}), after_word);
     add_marked(from, powers.marked, before_word);
     network.Add(from, powers.range, before_number);
+  };
+  const auto add_powers = [&](auto from) {
+    add_marked_powers(from);
+    network.Add(from, bare_powers.plain, after_bare_power);
+    add_marked(from, bare_powers.marked, before_word);
+    network.Add(from, bare_powers.range, before_number);
   };
 
   // Words, and what may follow them directly.
@@ -1049,6 +1217,81 @@ Rule BuildTokenizeRule() {
   add_numbers(after_hyphen, numbers_in_names);
   add_numbers(after_mark, dates);
   add_numbers(before_number, numbers);
+
+  // Years and months and days after the words that say that they are such: "in 1996", "since
+  // 1990-1999", "on 11/24", "from 07/01-07/04".
+  const auto words_of = [&](const std::vector<std::string>& texts) {
+    std::vector<Rule> spellings;
+    for (const std::string& text : texts) {
+      spellings.push_back(Copy(text));
+      spellings.push_back(Copy(Capitalized(text)));
+    }
+    return ReadingOnly(Concatenate({Union(spellings), Closure(CopyAnyExcept(""))}),
+                       Concatenate({word, PlainEnd(), spaces}));
+  };
+  network.Add(word_start,
+              words_of({"in", "since", "from", "until", "till", "before", "after", "during",
+                        "around", "circa", "early", "late", "mid", "year", "copyright"}),
+              after_year_word);
+  network.Add(word_start, words_of({"on",     "from",     "until",   "till",      "since",
+                                    "before", "after",    "by",      "through",   "due",
+                                    "dated",  "monday",   "tuesday", "wednesday", "thursday",
+                                    "friday", "saturday", "sunday",  "mon",       "tue",
+                                    "wed",    "thu",      "fri",     "sat",       "sun"}),
+              after_day_word);
+  // And after the copyright mark of a notice, "Copyright (C) 1996".
+  network.Add(
+      mark_start,
+      ReadingOnly(Concatenate({Union({Copy("(C)"), Copy("(c)")}), Closure(CopyAnyExcept(""))}),
+                  Concatenate({PunctuationToken(Copy("("), "pause_length: PAUSE_SHORT"), PlainEnd(),
+                               word, MarkedEnd(), spaces})),
+      after_year_word);
+  // After a year, another may follow a word that joins them: "from 1987 to 1994".
+  const auto after_year = network.AddState();
+  network.SetFinal(after_year);
+  network.Add(after_year, Copy(""), after_number);
+  network.Add(after_year, Concatenate({spaces, words_of({"to", "and", "or", "through"})}),
+              before_year);
+  const auto add_dates_after_words = [&](auto from, const Tokens& tokens, auto range_state) {
+    network.Add(from, tokens.plain, &tokens == &years ? after_year : after_number);
+    add_marked(from, tokens.marked, before_word);
+    network.Add(from, tokens.range, range_state);
+  };
+  for (const auto& [from, range_state, tokens] :
+       {std::tuple{after_year_word, before_year, &years},
+        std::tuple{before_year, before_year, &years},
+        std::tuple{after_day_word, before_day_date, &day_dates},
+        std::tuple{before_day_date, before_day_date, &day_dates}}) {
+    add_dates_after_words(from, *tokens, range_state);
+  }
+  // A list of years, "1996, 1997".
+  const auto after_year_comma = network.AddState();
+  network.Add(after_year_word,
+              ReadingOnly(Concatenate({Closure(CopyAnyExcept("")), Copy(",")}), years.marked),
+              after_year_comma);
+  network.Add(before_year,
+              ReadingOnly(Concatenate({Closure(CopyAnyExcept("")), Copy(",")}), years.marked),
+              after_year_comma);
+  network.Add(after_year_comma, spaces, before_year);
+  network.Add(after_year_comma, Copy(""), after_mark);
+  network.Add(after_year_word, Copy(""), after_mark);
+  network.Add(after_day_word, Copy(""), after_mark);
+  network.Add(before_year, Copy(""), before_number);
+  network.Add(before_day_date, Copy(""), before_number);
+
+  // A number of digit groups stands alone: after a mark or a word, and before a separator.
+  network.Add(after_mark, digit_groups.plain, after_digit_groups);
+  add_marked(after_mark, digit_groups.marked, before_word);
+  network.Add(after_mark, digit_groups.range, before_number);
+  network.Add(after_digit_groups, Copy(""), word_or_mark);
+  network.Add(after_digit_groups, Union({Separator(), spaces}), word_or_mark);
+
+  // After a bare power of ten and white space, a word of letters alone or a mark.
+  network.Add(after_bare_power, Union({Separator(), spaces}), after_bare_power_space);
+  network.Add(after_bare_power_space, Concatenate({word, PlainEnd()}), after_word);
+  add_marked(after_bare_power_space, Concatenate({word, MarkedEnd()}), after_hyphen);
+  add_marked(after_bare_power_space, Concatenate({word, AfterWord(symbols)}), before_word);
+  add_marked(after_bare_power_space, marks, after_hyphen);
   network.Add(word_or_mark, NumeroToken(), before_number);
   add_numbers(after_mark, signed_numbers);
   add_marked(after_number, Concatenate({Union({PowerToken(), PowerOf("^")}), AnyEnd()}),
@@ -1069,6 +1312,12 @@ Rule BuildTokenizeRule() {
               before_any_number);
   // A bracket raised to a power, "(n-1)^2".
   network.Add(after_closing, Concatenate({CaretToken(), PlainEnd()}), before_any_number);
+  // A bracket divided by a number, "(36-g)/39": the slash is "over", as between numbers. The token
+  // costs nothing, so that the reading that leaves the slash silent (kSilentSlashCost) is the
+  // dearer one.
+  network.Add(after_closing,
+              Concatenate({Out("tokens { "), Drop("/"), NamedToken("over"), PlainEnd()}),
+              before_any_number);
   // After "*", what it multiplies: a number, a name or an opening bracket.
   network.Add(before_operand, Copy(""), word_start);
   add_marked(
@@ -1078,8 +1327,10 @@ Rule BuildTokenizeRule() {
   for (const auto from : {before_operand, before_any_number}) {
     add_numbers(from, numbers);
     add_numbers(from, signed_numbers);
-    add_powers(from);
   }
+  // After a number and white space, a bare power of ten would be a hexadecimal group.
+  add_powers(before_operand);
+  add_marked_powers(before_any_number);
   const Rule minus = AfterWord(MinusToken());
   for (const Rule& name : {lower_name, upper_name}) {
     network.Add(
@@ -1093,24 +1344,47 @@ Rule BuildTokenizeRule() {
     network.Add(from, Copy(""), name_start);
   }
   network.Add(name_start, Concatenate({lower_name, minus}), before_number);
-  network.Add(after_opening, Concatenate({upper_name, minus}), before_number);
+  network.Add(after_opening, Concatenate({upper_name, minus}), before_closing_number);
+  const Rule any_text = Closure(CopyAnyExcept(""));
+  add_marked(before_closing_number,
+             ReadingOnly(Concatenate({any_text, CopyAnyOf(kDigitBytes), Copy(")"), any_text}),
+                         numbers.marked),
+             before_word);
   // Two names are a formula inside a bracket, "(n-k", or before a closing bracket or an operator,
   // "n-k)", "n-k+1"; "b-d" and "y-m-d" are abbreviations. A range of letters, "[a-z]", "[a-z:2]",
-  // is no formula either.
-  network.Add(after_opening, Concatenate({lower_name, minus}), before_name_in_bracket);
-  network.Add(name_start, Concatenate({lower_name, minus}), before_name);
-  const Rule operators = AfterWord(Concatenate({SymbolToken(), AnyEnd()}));
-  for (const auto from : {before_name, before_name_in_bracket}) {
-    const Rule closing =
-        Concatenate({CopyAnyExcept(""), CopyAnyOf(")"), Closure(CopyAnyExcept(""))});
-    add_marked(from, ReadingOnly(closing, Concatenate({lower_name, MarkedEnd()})), after_hyphen);
-    add_marked(from, Concatenate({lower_name, operators}), before_word);
+  // is no formula either, nor are two letters of which the second comes later in the alphabet
+  // than the one after the first: "(a-z)" and "(d-i)" are ranges, "(i-j)" and "(n-k)" formulas.
+  std::vector<Rule> formula_pairs;
+  for (char first = 'a'; first <= 'z'; ++first) {
+    for (char second = 'a'; second <= std::min<char>('z', first + 1); ++second) {
+      formula_pairs.push_back(Copy(std::string{first, '-', second}));
+    }
   }
-  const Rule not_a_range =
-      Concatenate({CopyAnyExcept(""), CopyAnyExcept("]):"), Closure(CopyAnyExcept(""))});
-  network.Add(before_name_in_bracket, Concatenate({lower_name, PlainEnd()}), after_word);
-  add_marked(before_name_in_bracket,
-             ReadingOnly(not_a_range, Concatenate({lower_name, MarkedEnd()})), after_hyphen);
+  const Rule formula_pair_text = Concatenate({Union(formula_pairs), any_text});
+  const auto pair_then = [&](const Rule& second) {
+    return ReadingOnly(formula_pair_text, Concatenate({lower_name, minus, second}));
+  };
+  const Rule operators = AfterWord(Concatenate({SymbolToken(), AnyEnd()}));
+  const Rule closing = Concatenate({CopyAnyExcept(""), CopyAnyOf(")"), any_text});
+  for (const auto from : {name_start, after_opening}) {
+    add_marked(from, pair_then(ReadingOnly(closing, Concatenate({lower_name, MarkedEnd()}))),
+               after_hyphen);
+    add_marked(from, pair_then(Concatenate({lower_name, operators})), before_word);
+  }
+  const Rule not_a_range = Concatenate({CopyAnyExcept(""), CopyAnyExcept("]):"), any_text});
+  network.Add(after_opening, pair_then(Concatenate({lower_name, PlainEnd()})), after_word);
+  add_marked(after_opening,
+             pair_then(ReadingOnly(not_a_range, Concatenate({lower_name, MarkedEnd()}))),
+             after_hyphen);
+  // A minus between a number and a one-letter name, "145-d", "(36-g)/39"; not before a hyphen,
+  // "5-a-side".
+  const Rule number_minus = Concatenate({MinusToken(), lower_name});
+  network.Add(after_number, Concatenate({number_minus, PlainEnd()}), after_word);
+  const ByLastByte number_minus_marked = SplitByLastByte(Concatenate({number_minus, MarkedEnd()}));
+  network.Add(after_number, number_minus_marked.other, after_mark);
+  network.Add(after_number, number_minus_marked.opening, after_opening);
+  network.Add(after_number, number_minus_marked.closing, after_closing);
+  add_marked(after_number, Concatenate({number_minus, operators}), before_word);
 
   const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Space())}));
   // A byte-order mark that opens the text says only how it is encoded.

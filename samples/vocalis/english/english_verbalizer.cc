@@ -181,14 +181,16 @@ Rule PlainOrdinal() {
 }
 
 // A year of four digits: 1984 "nineteen eighty four", 1905 "nineteen oh five", 1900 "nineteen
-// hundred", 2000 to 2009 "two thousand (and the digit)", 2026 "twenty twenty six".
+// hundred", 2000 to 2009 "two thousand (and the digit)", 2026 "twenty twenty six"; or of two, as
+// a date with slashes writes it: 92 "ninety two", 05 "oh five".
 Rule PlainYear() {
+  const Rule oh_digit = Concatenate({Cross("0", "oh ", kRarerReading), NonzeroDigit()});
   const Rule second_half =
-      Union({Cross("00", "hundred ", kRarerReading),
-             Concatenate({Cross("0", "oh ", kRarerReading), NonzeroDigit()}), PlainTwoDigits()});
+      Union({Cross("00", "hundred ", kRarerReading), oh_digit, PlainTwoDigits()});
   const Rule two_thousands =
       Concatenate({Cross("200", "two thousand "), Union({Drop("0"), NonzeroDigit()})});
-  return Union({two_thousands, Concatenate({PlainTwoDigits(), second_half})});
+  return Union(
+      {two_thousands, Concatenate({PlainTwoDigits(), second_half}), oh_digit, PlainTwoDigits()});
 }
 
 Rule FractionDigits() { return Concatenate({Out("point "), OneOrMore(AnyDigit())}); }
@@ -284,13 +286,16 @@ Rule TimeReading() {
                                            ReadField("minutes", minutes), Optional(with_seconds)}));
 }
 
-// A date, read month first whatever the order of its fields in the text.
+// A date, read month first whatever the order of its fields in the text, or a year alone.
 Rule DateReading() {
   const Rule month = ReadField("month", Concatenate({OneOrMore(CopyAnyOf(kLower)), Out(" ")}));
   const Rule day = Concatenate({Drop(" "), ReadField("day", PlainOrdinal())});
-  const Rule year = Concatenate({Drop(" "), ReadField("year", PlainYear())});
-  return ClassReading("date",
-                      Concatenate({month, Union({Concatenate({day, Optional(year)}), year})}));
+  const Rule year = ReadField("year", PlainYear());
+  const Rule then_year = Concatenate({Drop(" "), year});
+  return ClassReading(
+      "date",
+      Union({Concatenate({month, Union({Concatenate({day, Optional(then_year)}), then_year})}),
+             year}));
 }
 
 }  // namespace

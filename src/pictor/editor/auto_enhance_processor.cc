@@ -173,10 +173,18 @@ bool AutoEnhanceProcessor::RunPipeline(const PipelineParams& params, const LookD
 bool AutoEnhanceProcessor::RunPipelineAndReset(const PipelineParams& params,
                                                const LookDefinitions* looks,
                                                const ColorLightInterface& color_light,
+                                               const Reservation& reserve,
                                                std::unique_ptr<PixelBytes>* out) {
-  const bool rendered = input_image_ != nullptr
-                            ? Render(std::move(input_image_), params, looks, color_light, out)
-                            : FAIL_WITH("RunPipelineAndReset: input image not initialized.");
+  if (input_image_ == nullptr) {
+    Reset();
+    return FAIL_WITH("RunPipelineAndReset: input image not initialized.");
+  }
+  // The photo is used up by the render, so the result must have somewhere to go first: a caller
+  // that has no room for it may free memory and ask again.
+  const std::optional<RenderSize> size =
+      RenderedSize(input_image_->width(), input_image_->height(), params);
+  if (!size || !reserve(size->width, size->height)) return false;
+  const bool rendered = Render(std::move(input_image_), params, looks, color_light, out);
   Reset();
   return rendered;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "pictor/editor/color/color_light.h"
@@ -36,9 +37,14 @@ class AutoEnhanceProcessor {
                    const ColorLightInterface& color_light,
                    std::unique_ptr<pictor::PixelBytes>* out) const;
 
-  // The same in the photo's own memory, so it always ends with Reset().
+  // Called with the result's size before the photo is touched. False leaves the photo as it was,
+  // and the render is not made.
+  using Reservation = std::function<bool(int width, int height)>;
+
+  // The same in the photo's own memory, so it ends with Reset() once the render has begun: the
+  // reservation's refusal, or a size out of range, leave the photo.
   bool RunPipelineAndReset(const PipelineParams& params, const LookDefinitions* looks,
-                           const ColorLightInterface& color_light,
+                           const ColorLightInterface& color_light, const Reservation& reserve,
                            std::unique_ptr<pictor::PixelBytes>* out);
 
   // Planar; null until made.

@@ -275,15 +275,24 @@ bool EditProcessor::RunPipeline(Image* result) const {
          FAIL_WITH("EditProcessor RunPipeline failed");
 }
 
-bool EditProcessor::RunPipelineAndFinalize(Image* result) {
+bool EditProcessor::RunPipelineAndFinalize(const AutoEnhanceProcessor::Reservation& reserve,
+                                           Image* result) {
   const SharedAssetsReader assets;
   const WriterMutexLock image_lock(&image_mutex_);
   const WriterMutexLock computed_lock(&computed_mutex_);
   const ReaderMutexLock params_lock(&params_mutex_);
   const ReaderMutexLock color_light_lock(&color_light_mutex_);
-  return auto_enhance_.RunPipelineAndReset(current_params_, assets.looks(), *color_light_,
-                                           result) ||
-         FAIL_WITH("EditProcessor RunPipelineAndFinalize failed");
+  // A refused reservation is the caller's to tell.
+  bool refused = false;
+  const auto reserve_once = [&](int width, int height) {
+    refused = !reserve(width, height);
+    return !refused;
+  };
+  if (auto_enhance_.RunPipelineAndReset(current_params_, assets.looks(), *color_light_,
+                                        reserve_once, result)) {
+    return true;
+  }
+  return !refused && FAIL_WITH("EditProcessor RunPipelineAndFinalize failed");
 }
 
 bool EditProcessor::GetLookThumbnails(int size, std::vector<LookThumbnail>* out) const {

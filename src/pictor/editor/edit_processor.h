@@ -64,8 +64,9 @@ class EditProcessor {
   // Renders the current parameters at full resolution into a planar RGB image.
   bool RunPipeline(Image* result) const;
 
-  // The same with less memory: it uses up the photo, until the next InitializeImage().
-  bool RunPipelineAndFinalize(Image* result);
+  // The same with less memory: it uses up the photo, until the next InitializeImage(). The photo
+  // stays when `reserve` refuses the size of the result, which it is asked before the render.
+  bool RunPipelineAndFinalize(const AutoEnhanceProcessor::Reservation& reserve, Image* result);
 
   bool GetLookThumbnails(int size, std::vector<LookThumbnail>* out) const;
 

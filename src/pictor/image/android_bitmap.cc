@@ -73,19 +73,26 @@ PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
   LOG_IF(ERROR, !lock_->ok()) << "AndroidBitmap_lockPixels failed: " << lock_->lock_result();
 }
 
-jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
-  jni::LocalRef<> bitmap = CreateEmptyBitmap(env, image.extent[0], image.extent[1]);
-  if (env->ExceptionCheck() || !bitmap) {
-    env->ExceptionClear();
-    return nullptr;
-  }
-  const jni::LockedBitmap lock(env, bitmap.get());
+jni::LocalRef<> NewEmptyArgb8888Bitmap(JNIEnv* env, int width, int height) {
+  jni::LocalRef<> bitmap = CreateEmptyBitmap(env, width, height);
+  if (env->ExceptionCheck()) return {};
+  return bitmap;
+}
+
+bool CopyIntoArgb8888Bitmap(JNIEnv* env, const buffer_t& image, jobject bitmap) {
+  const jni::LockedBitmap lock(env, bitmap);
   buffer_t pixels = DescribeBitmap(lock);
   if (!pictor::CopyBufferContents(image, &pixels)) {
     LOG(ERROR) << "The new bitmap cannot hold the image: lock result " << lock.lock_result();
-    return nullptr;
+    return false;
   }
   if (image.extent[2] == 3) pictor::FillBufferWithValue(&pixels, 255, /*first_channel=*/3);
+  return true;
+}
+
+jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
+  jni::LocalRef<> bitmap = NewEmptyArgb8888Bitmap(env, image.extent[0], image.extent[1]);
+  if (!bitmap || !CopyIntoArgb8888Bitmap(env, image, bitmap.get())) return nullptr;
   return bitmap.release();
 }
 

@@ -33,9 +33,15 @@ class PixelBytesAndroidBitmap {
   buffer_t buffer_ = {};
 };
 
-// A new ARGB_8888 bitmap, as a local reference, that holds a copy of an image of bytes with 3 or 4
-// channels. Three channels are made opaque. Null, with no exception pending, when it cannot be
-// made.
+// A new ARGB_8888 bitmap, as a local reference. Null when Java cannot make it, with its exception
+// (an OutOfMemoryError when memory is short) left pending for the caller of the native.
+jni::LocalRef<> NewEmptyArgb8888Bitmap(JNIEnv* env, int width, int height);
+
+// Copies an image of bytes with 3 or 4 channels into an ARGB_8888 bitmap of its size. Three
+// channels are made opaque. False, with a log line, when the bitmap cannot hold it.
+bool CopyIntoArgb8888Bitmap(JNIEnv* env, const buffer_t& image, jobject bitmap);
+
+// Both: a new bitmap that holds a copy of the image, or null.
 jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image);
 
 }  // namespace kelvra_editing_mobile_jni_util

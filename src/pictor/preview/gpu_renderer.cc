@@ -173,10 +173,16 @@ bool GPURenderer::SetLookupTableTexture() {
   return true;
 }
 
-bool GPURenderer::LoadPopImageTexture(const EditProcessor& processor) {
-  if (!CheckContext()) return false;
+EditProcessor::Image GPURenderer::FetchPopImage(const EditProcessor& processor) {
+  if (eglGetCurrentContext() == EGL_NO_CONTEXT) return nullptr;
   EditProcessor::Image pop;
-  if (!processor.GetPopImage(MaxTextureSize(), &pop)) {
+  processor.GetPopImage(MaxTextureSize(), &pop);
+  return pop;
+}
+
+bool GPURenderer::LoadPopImageTexture(EditProcessor::Image pop) {
+  if (!CheckContext()) return false;
+  if (pop == nullptr) {
     LOG(WARNING) << "No pop image to load";
     return true;
   }
@@ -185,7 +191,8 @@ bool GPURenderer::LoadPopImageTexture(const EditProcessor& processor) {
          FAIL_WITH("GPURenderer: Failed to set pop image texture");
 }
 
-bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& image) {
+bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& image,
+                             EditProcessor::Image pop) {
   if (!CheckContext()) return false;
   if (processor_initialized_ && !SetLookupTableTexture()) {
     return FAIL_WITH("GPURenderer: Failed to load lookup texture in SetTexture.");
@@ -195,19 +202,35 @@ bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& ima
   gl_.textures[kColorLightUnit].Delete();
 
   texture_ = {image.extent[0], image.extent[1]};
+  photo_of_ = nullptr;  // Until its photo is uploaded.
   if (!UpdateShaderTransforms(processor)) {
     return FAIL_WITH("GPURenderer: Failed to update transforms in SetTexture");
   }
-  if (processor.state() == EditProcessor::ComputeState::kDone && !LoadPopImageTexture(processor)) {
+  if (processor.state() == EditProcessor::ComputeState::kDone &&
+      !LoadPopImageTexture(std::move(pop))) {
     return FAIL_WITH("GPURenderer: Failed to get pop texture in SetTexture");
   }
-  if (UploadTexture(kInputUnit, image)) return true;
+  if (UploadTexture(kInputUnit, image)) {
+    photo_of_ = &processor;
+    return true;
+  }
   texture_ = {0, 0};  // The crop tool has no photo to answer for.
   return FAIL_WITH("GPURenderer: Failed to set input image texture.");
 }
 
+// The textures cannot be deleted off the GL thread: DrawFrame() frees them. The photo's size stays,
+// so that the geometry keeps its answers until the next photo.
+void GPURenderer::ForgetProcessor(const EditProcessor& processor) {
+  if (photo_of_ != &processor) return;
+  photo_of_ = nullptr;
+  color_light_params_.reset();
+}
+
 bool GPURenderer::SetPipelineParams(const EditProcessor& processor, const PipelineParams& params) {
   params_ = params;
+  // Before the first surface the parameters only wait for it, as they do after a lost context,
+  // but then the preview no longer shows them.
+  if (gl_.photo.exists() && !CheckContext()) return false;
   return UpdateShaderTransforms(processor) ||
          FAIL_WITH("GPURenderer: failed to update update transforms after "
                    << "setting pipeline params");
@@ -246,13 +269,18 @@ bool GPURenderer::UpdateColorLightTexture(const EditProcessor& processor) {
 }
 
 bool GPURenderer::IsReadyToDraw() const {
-  return gl_.textures[kInputUnit].exists() && gl_.textures[kColorLightUnit].exists() &&
-         texture_.width > 0 && texture_.height > 0 &&
+  return photo_of_ != nullptr && gl_.textures[kInputUnit].exists() &&
+         gl_.textures[kColorLightUnit].exists() && texture_.width > 0 && texture_.height > 0 &&
          (params_.popStrength == 0 || gl_.textures[kPopUnit].exists());
 }
 
 bool GPURenderer::DrawFrame() {
   if (!CheckContext()) return false;
+  if (photo_of_ == nullptr) {
+    for (const TextureUnit unit : {kInputUnit, kPopUnit, kColorLightUnit}) {
+      gl_.textures[unit].Delete();
+    }
+  }
   const bool ready = IsReadyToDraw();
   const auto [red, green, blue, alpha] = RgbaOf(style_.background_color);
   glClearColor(red, green, blue, ready ? 1 : alpha);

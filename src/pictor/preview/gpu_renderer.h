@@ -5,6 +5,10 @@
 // context and takes no lock: whatever draws or uploads belongs to the GL thread, and fails while
 // the context of the last SurfaceCreated() is not current there. An operation that fails logs why
 // and returns false.
+//
+// What the renderer needs of a processor that may be busy, its pop image, is fetched by
+// FetchPopImage() before the renderer is held, so that a caller which holds the renderer waits for
+// no processor's analysis or render.
 #pragma once
 
 #include <cstdint>
@@ -65,19 +69,29 @@ class GPURenderer : public PreviewGeometry {
   // Fails for an empty surface, and for one larger than GL's largest viewport.
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
 
-  // Uploads the processor's photo as interleaved RGBA, at any size, with the looks, and with the
-  // pop image if that is ready.
-  bool SetTexture(const EditProcessor& processor, const buffer_t& image);
+  // Uploads the processor's photo as interleaved RGBA, at any size, with the looks, and with its
+  // pop image from FetchPopImage() if the processor's editing data is computed.
+  bool SetTexture(const EditProcessor& processor, const buffer_t& image, EditProcessor::Image pop);
+
+  // The preview stops showing the photo of a processor that is about to be destroyed: it draws
+  // the background only until it is given another. Any thread may call it.
+  void ForgetProcessor(const EditProcessor& processor);
 
   // Uploads the looks and the sprite.
   bool SetLookupTableTexture();
 
-  // Succeeds with a warning when the processor has no pop image yet.
-  bool LoadPopImageTexture(const EditProcessor& processor);
+  // The processor's pop image at the size that a texture of the current context may have, or null
+  // when it has none or no context is current. It waits while the processor computes.
+  static EditProcessor::Image FetchPopImage(const EditProcessor& processor);
 
+  // Uploads an image from FetchPopImage(). Succeeds with a warning when there is none.
+  bool LoadPopImageTexture(EditProcessor::Image pop);
+
+  // The parameters stay for the next surface when this one has lost its context, which fails.
   bool SetPipelineParams(const EditProcessor& processor, const PipelineParams& params);
 
-  // Only clears the surface, and fails, while a texture that the parameters need is missing.
+  // Only clears the surface, and fails, while a texture that the parameters need is missing, or the
+  // processor of the photo is forgotten.
   bool DrawFrame();
 
   // The surface as RGBA, top row first. Fails until a frame is drawn on the surface as it is now.
@@ -130,6 +144,7 @@ class GPURenderer : public PreviewGeometry {
   std::thread::id gl_thread_;      // by this thread.
   bool painted_ = false;           // Whether the surface holds a frame of its present size.
   std::optional<PipelineParams> color_light_params_;  // Of the uploaded table, while it is good.
+  const EditProcessor* photo_of_ = nullptr;  // Whose photo the input texture holds; never followed.
 };
 
 }  // namespace kelvra_editing_mobile

@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import android.graphics.Bitmap;
@@ -142,7 +141,8 @@ class EditorTest extends EditorTestBase {
   @Test
   void misuseFailsWithoutACrash() {
     NativeRenderer editor = open();
-    assertThrows(NullPointerException.class, () -> editor.computeResultImage(null, false));
+    assertNull(editor.computeResultImage(null, false));
+    assertTrue(log.contains("computeResultImage: the parameters are null."));
     editor.dispose();
     assertNull(editor.computeResultImage(new PipelineParams(), false));
     assertTrue(log.contains("renderResult: invalid edit processor handle."));

@@ -16,14 +16,20 @@ import com.velmor.android.libraries.morvane.stabilizeimages.StabilizeImages;
 import com.velmor.kelvra.curation.android.common.animation.NativeGif;
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayInputStream;
+import host.OffscreenSurface;
 import java.lang.reflect.Field;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CyclicBarrier;
 import java.util.function.Predicate;
+import java.util.stream.Stream;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 import samples.pictor.editor.EditorSamples;
 import support.HostLog;
 
@@ -100,6 +106,93 @@ class MisuseTest extends EditorTestBase {
       assertFalse(stabilizer.getOutput(0, frame(), recycled()));
     } finally {
       stabilizer.nativeDestroy();
+    }
+  }
+
+  /** A bitmap whose sides read 0, as a broken platform or a forged object may give. */
+  private static Bitmap forged(int width, int height) throws ReflectiveOperationException {
+    Bitmap bitmap = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+    field(Bitmap.class, "width").setInt(bitmap, width);
+    field(Bitmap.class, "height").setInt(bitmap, height);
+    field(Bitmap.class, "rowBytes").setInt(bitmap, 4 * width);
+    return bitmap;
+  }
+
+  @ParameterizedTest
+  @CsvSource({"0, 0", "0, 120", "160, 0"})
+  void everyReaderOfABitmapRefusesAnEmptyOne(int width, int height) throws Exception {
+    NativeRenderer editor = open();
+    StabilizeImages stabilizer = new StabilizeImages();
+    AssetManager assets = new AssetManager(EditorSamples.ASSETS);
+    Bitmap empty = forged(width, height);
+    Bitmap output = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+    try (OffscreenSurface surface = new OffscreenSurface(WIDTH, HEIGHT)) {
+      assertTrue(editor.surfaceCreated(context) > 0);
+      assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
+      List<Bitmap> frames = Burst.shaky(WIDTH, HEIGHT, 3, 6);
+      for (Bitmap frame : frames) assertEquals(1, stabilizer.addImage(frame));
+      assertTrue(stabilizer.stabilize());
+      List<Predicate<Bitmap>> refusals =
+          List.of(
+              bitmap -> stabilizer.addImage(bitmap) == -1,
+              bitmap -> !stabilizer.getOutput(0, bitmap, output),
+              bitmap -> !stabilizer.getOutput(0, frames.get(0), bitmap),
+              bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
+              bitmap -> BitmapUtil.nativeCompress(bitmap, 90).length == 0,
+              bitmap ->
+                  MixNativeCore.createCollage(
+                          null, new Bitmap[] {photo, bitmap}, assets, 2, 400, 200)
+                      != null,
+              bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess,
+              bitmap -> !editor.setGPUInputImage(bitmap, 0, 0));
+      for (int i = 0; i < refusals.size(); i++) {
+        HostLog before = new HostLog();
+        assertTrue(refusals.get(i).test(empty), "reader " + i);
+        assertTrue(before.lines().stream().anyMatch(line -> line.startsWith("E/")), "reader " + i);
+      }
+    } finally {
+      stabilizer.nativeDestroy();
+    }
+  }
+
+  /** Each native of the editor that takes an object, with every argument null or zero. */
+  static Stream<String> everyObjectThatTheEditorTakesMayBeNull() {
+    return Arrays.stream(NativeRenderer.class.getDeclaredMethods())
+        .filter(method -> Modifier.isNative(method.getModifiers()))
+        .filter(method -> !Arrays.stream(method.getParameterTypes()).allMatch(Class::isPrimitive))
+        .map(Method::getName)
+        // No edit list is a list of its own: the photo's first opening.
+        .filter(name -> !name.equals("initializeEditList"))
+        .sorted();
+  }
+
+  private static Object zeroOf(Class<?> type) {
+    if (type == float.class) return 0f;
+    if (type == int.class) return 0;
+    return type == boolean.class ? false : null;
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource
+  void everyObjectThatTheEditorTakesMayBeNull(String name) throws Exception {
+    Method method =
+        Arrays.stream(NativeRenderer.class.getDeclaredMethods())
+            .filter(candidate -> candidate.getName().equals(name))
+            .findFirst()
+            .orElseThrow();
+    NativeRenderer editor = open();
+    Object[] arguments =
+        Arrays.stream(method.getParameterTypes()).map(MisuseTest::zeroOf).toArray();
+    try (OffscreenSurface surface = new OffscreenSurface(WIDTH, HEIGHT)) {
+      assertTrue(editor.surfaceCreated(context) > 0);
+      assertTrue(editor.surfaceChanged(WIDTH, HEIGHT));
+      assertTrue(editor.setGPUInputImage(photo, 0, 0));
+      HostLog before = new HostLog();
+      // A native that threw would end the call here.
+      Object result = method.invoke(editor, arguments);
+      assertTrue(
+          result == null || result.equals(false) || result.equals(0), method + " gave " + result);
+      assertTrue(before.lines().stream().anyMatch(line -> line.startsWith("E/")), "no log line");
     }
   }
 

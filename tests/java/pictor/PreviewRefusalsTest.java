@@ -21,6 +21,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import support.HostLog;
 import support.ResidentMemory;
 
 /** The preview fails, with a log line, where it has nothing true to show or to answer. */
@@ -79,6 +80,9 @@ class PreviewRefusalsTest extends EditorTestBase {
     assertFalse(editor.surfaceChanged(WIDTH, HEIGHT));
     assertFalse(editor.loadLookupTable());
     assertFalse(editor.loadPopImageTexture());
+    HostLog gone = new HostLog();
+    assertFalse(editor.setPipelineParams(new PipelineParams()));
+    assertTrue(gone.contains("GPURenderer: the GL context of the surface is gone."));
     assertTrue(log.contains("GPURenderer: the GL context of the surface is gone."));
     assertEquals(0, editor.surfaceCreated(context));
     assertTrue(log.contains("GPURenderer: no GL context is current."));
@@ -91,6 +95,28 @@ class PreviewRefusalsTest extends EditorTestBase {
       assertTrue(editor.setGPUInputImage(photo, 0, 0));
       assertTrue(editor.drawFrame());
       assertNotNull(editor.getScreenShot());
+    }
+  }
+
+  @Test
+  void thePhotoOfADisposedEditorIsNoLongerDrawn() {
+    try (OffscreenSurface surface = showThePhoto()) {
+      NativeRenderer other = open();
+      other.dispose();
+      assertTrue(editor.drawFrame());
+      Bitmap shown = editor.getScreenShot();
+
+      editor.dispose();
+      assertFalse(editor.drawFrame());
+      assertTrue(log.contains("GPURenderer: DrawFrame failed - not initialized"));
+      Bitmap background = editor.getScreenShot();
+      assertFalse(background.sameAs(shown));
+      assertEquals(background.getPixel(0, 0), background.getPixel(WIDTH / 2, HEIGHT / 2));
+
+      NativeRenderer next = open();
+      assertTrue(next.setGPUInputImage(photo, 0, 0));
+      assertTrue(next.drawFrame());
+      assertTrue(next.getScreenShot().sameAs(shown));
     }
   }
 

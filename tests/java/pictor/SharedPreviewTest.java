@@ -3,6 +3,7 @@ package pictor;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import android.graphics.Bitmap;
 import android.graphics.RectF;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
@@ -16,6 +17,7 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
+import samples.pictor.editor.EditorSamples;
 
 /** The one preview of all editors, changed on the GL thread while others ask the crop tool. */
 class SharedPreviewTest extends EditorTestBase {
@@ -36,6 +38,35 @@ class SharedPreviewTest extends EditorTestBase {
 
   private void changeSurface(int change) {
     assertTrue(change % 2 == 0 ? editor.surfaceChanged(400, 120) : editor.surfaceChanged(160, 400));
+  }
+
+  // The GL thread waits for the editor whose pop image it loads, and meanwhile holds the preview
+  // from no one.
+  @Test
+  void anotherEditorsAnalysisKeepsTheCropToolWaitingForNothing() throws Exception {
+    assertTrue(editor.surfaceCreated(context) >= 2048);
+    assertTrue(editor.surfaceChanged(400, 400));
+    assertTrue(editor.setGPUInputImage(photo, 0, 0));
+    NativeRenderer analysed = newEditor();
+    Bitmap large = Bitmap.createBitmap(6000, 4000, Bitmap.Config.ARGB_8888);
+    large.eraseColor(0xFF607080);
+    analysed.initializeEditList(EditorSamples.listWithoutFaces(), true);
+    assertTrue(analysed.initializeImage(context, large).jniInitializationSuccess);
+
+    ExecutorService threads = Executors.newFixedThreadPool(2);
+    Future<Boolean> analysis = threads.submit(() -> analysed.computeEditingData(true));
+    Future<Boolean> answeredDuringTheAnalysis =
+        threads.submit(
+            () -> {
+              // By then the GL thread waits for the analysis.
+              Thread.sleep(250);
+              return editor.getImageScreenRect(new PipelineParams()) != null && !analysis.isDone();
+            });
+    Thread.sleep(100);
+    assertTrue(analysed.loadPopImageTexture());
+    assertTrue(analysis.get());
+    assertTrue(answeredDuringTheAnalysis.get(), "the crop tool waited for the analysis");
+    threads.shutdown();
   }
 
   // Where the photo lies on a wide surface and on a tall one; a mix of the two is neither.

@@ -139,8 +139,9 @@ class HmmVoiceTest {
     Map<String, String> cases =
         Map.ofEntries(
             Map.entry(
-                "07/10: Nikola Tesla born, 1856",
-                "july tenth, nikola tesla born, one thousand eight hundred fifty six"),
+                "On 07/10 Nikola Tesla was born, in 1856; 2000-02-12",
+                "on july tenth nikola tesla was born, in eighteen fifty six, february twelfth two"
+                    + " thousand"),
             Map.entry(
                 "+44 20 7946 0958",
                 "plus forty four, twenty, seven thousand nine hundred forty six, zero nine five"

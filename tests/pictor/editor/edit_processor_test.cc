@@ -193,15 +193,21 @@ TEST_F(EditProcessorTest, RealPhotosAreStraightenedOnlyByAnAngleThatWasFound) {
   EXPECT_NEAR(Estimates(processor_).straightenAngle * 180 / kPi, 5.2, 0.2);
 }
 
-TEST_F(EditProcessorTest, ANightShotWithOneLitCornerIsNotCroppedToThatCorner) {
-  // Black but for a little noise, with a lit house in its top left corner.
+TEST_F(EditProcessorTest, ANightShotWithOneLitCornerIsCroppedToThatCorner) {
+  // Black but for a little noise, with a lit house in its top left corner of 200 x 138.
   RgbaImage night = GreyPhoto(800, 600, [](int x, int y) { return (x * 7 + y * 13) % 5; });
   const RgbaImage corner = Resized(RealPhoto("building.jpg"), 200, 138);
   for (int y = 0; y < corner.height; ++y) {
     std::copy_n(&corner.pixels[4 * y * corner.width], 4 * corner.width, &night.pixels[4 * y * 800]);
   }
   ASSERT_TRUE(OpenPhoto(&processor_, night));
-  EXPECT_EQ(Share(Estimates(processor_).crop()), 1);
+  const CropRect crop = Estimates(processor_).crop();
+  EXPECT_EQ(crop.left, 0);
+  EXPECT_EQ(crop.top, 0);
+  EXPECT_GE(crop.right, 200 / 800.0f);
+  EXPECT_LE(crop.right, 220 / 800.0f);
+  EXPECT_GE(crop.bottom, 138 / 600.0f);
+  EXPECT_LE(crop.bottom, 158 / 600.0f);
   // A photo with detail across it is still trimmed to that detail.
   ASSERT_TRUE(OpenPhoto(&processor_, RealPhoto("stuff.jpg")));
   EXPECT_NEAR(Share(Estimates(processor_).crop()), 0.65, 0.02);
@@ -443,10 +449,41 @@ TEST_F(EditProcessorTest, EachImageIsComputedOnceAndFinalizedOnce) {
   EXPECT_EQ(processor_.state(), EditProcessor::ComputeState::kDone);
 
   const RgbaImage rendered = Render(&processor_, Estimates(processor_));
-  ASSERT_TRUE(processor_.RunPipelineAndFinalize(&result));
+  ASSERT_TRUE(processor_.RunPipelineAndFinalize([](int, int) { return true; }, &result));
   EXPECT_EQ(ToRgba(result->buffer()).pixels, rendered.pixels);
   EXPECT_FALSE(processor_.RunPipeline(&result));
   EXPECT_FALSE(processor_.GetPopImage(4096, &result));
+}
+
+// A caller without room for the result, as under low memory, may try again.
+TEST_F(EditProcessorTest, FinalizingAsksForRoomForTheResultBeforeItUsesUpThePhoto) {
+  PipelineParams straightened;
+  straightened.straightenAngle = 0.2f;
+  straightened.set_crop({0.1f, 0.05f, 0.8f, 0.9f});
+  PipelineParams turned;
+  turned.rotateAngle = kPi / 2;
+  turned.set_crop({0.25f, 0, 1, 0.5f});
+  for (const PipelineParams& params : {PipelineParams(), straightened, turned}) {
+    SCOPED_TRACE(params.straightenAngle);
+    ASSERT_TRUE(OpenPhoto(&processor_, photo_));
+    processor_.SetPipelineParams(params);
+    const RgbaImage rendered = Render(&processor_, params);
+    std::vector<std::pair<int, int>> asked;
+    const auto room = [&](bool given) {
+      return [&asked, given](int width, int height) {
+        asked.emplace_back(width, height);
+        return given;
+      };
+    };
+    const host::LogCapture log;
+    EditProcessor::Image result;
+    EXPECT_FALSE(processor_.RunPipelineAndFinalize(room(false), &result));
+    EXPECT_TRUE(log.entries().empty());
+    ASSERT_TRUE(processor_.RunPipelineAndFinalize(room(true), &result));
+    EXPECT_EQ(ToRgba(result->buffer()).pixels, rendered.pixels);
+    const std::pair<int, int> size = {rendered.width, rendered.height};
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{size, size}));
+  }
 }
 
 TEST_F(EditProcessorTest, ThumbnailsShowTheCentreSquareUnderEachLook) {

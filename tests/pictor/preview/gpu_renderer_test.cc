@@ -78,7 +78,8 @@ class GPURendererTest : public testing::Test {
             const kelvra_editing_filters::EditList& list = ListWithoutFaces()) {
     ASSERT_TRUE(OpenPhoto(&processor_, photo, list));
     ASSERT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide - 32));
-    ASSERT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo)));
+    ASSERT_TRUE(
+        renderer_.SetTexture(processor_, BufferOf(photo), GPURenderer::FetchPopImage(processor_)));
   }
 
   RgbaImage Draw(const PipelineParams& params) {
@@ -217,7 +218,8 @@ TEST_F(GPURendererTest, ANewPhotoGetsItsOwnColourTable) {
   Draw(params);
   const RgbaImage dark = SmoothPhoto(/*gain=*/0.5f);
   ASSERT_TRUE(OpenPhoto(&processor_, dark));
-  ASSERT_TRUE(renderer_.SetTexture(processor_, BufferOf(dark)));
+  ASSERT_TRUE(
+      renderer_.SetTexture(processor_, BufferOf(dark), GPURenderer::FetchPopImage(processor_)));
   EXPECT_LE(DifferenceFromRender(params), 3);
 }
 
@@ -228,8 +230,9 @@ TEST_F(GPURendererTest, NothingIsDrawnUntilItsTexturesAreThere) {
   EXPECT_TRUE(log.Contains("GPURenderer: DrawFrame failed - not initialized"));
 
   ASSERT_TRUE(processor_.InitializeImage(BufferOf(photo)));
-  ASSERT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo)));
-  EXPECT_TRUE(renderer_.LoadPopImageTexture(processor_));
+  ASSERT_TRUE(
+      renderer_.SetTexture(processor_, BufferOf(photo), GPURenderer::FetchPopImage(processor_)));
+  EXPECT_TRUE(renderer_.LoadPopImageTexture(GPURenderer::FetchPopImage(processor_)));
   EXPECT_TRUE(renderer_.DrawFrame());
   PipelineParams params;
   params.popStrength = 0.0001f;

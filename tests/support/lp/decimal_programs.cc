@@ -85,6 +85,9 @@ class DecimalPlanter {
     PlantSolution();
     DecimalProgram program{kind_, {}, 0.0};
     if (kind_ == DecimalProgram::kInfeasible) program.measure = AddInfeasibleCombination();
+    if (kind_ == DecimalProgram::kInfeasibleByCombination) {
+      program.measure = AddPositiveCombination();
+    }
     if (kind_ == DecimalProgram::kUnbounded) program.measure = AddRay();
     program.lp = Build();
     for (int col = 0; col < num_cols_; ++col) program.point.push_back(Of8(values_[col]));
@@ -119,6 +122,8 @@ class DecimalPlanter {
         columns_[dice_.Between(0, num_cols_ - 1)].push_back({row, SignedDecimal()});
       }
     }
+    // Programs infeasible by a positive combination have no multiples.
+    if (kind_ == DecimalProgram::kInfeasibleByCombination) return;
     RepeatLines(columns_);
     std::vector<Line> rows = Transposed(columns_, num_rows_);
     RepeatLines(rows);
@@ -228,15 +233,19 @@ class DecimalPlanter {
       }
       ++taken;
     }
+    return AppendCombinationRow(combination, bound);
+  }
+
+  // The row of the combination's entries (whole units of 1e-8), from its bound (units of 1e-16)
+  // plus an excess of 1e-6 to 1e-1 of the larger of 1 and the bound, to four significant digits,
+  // upwards; the excess relative to that size is returned.
+  double AppendCombinationRow(const std::vector<Wide>& combination, Wide bound) {
     const double share = std::pow(10.0, dice_.Real(-6.0, -1.0));
     const double size = std::max(1.0, std::abs(Of16(bound)));
-    // The excess to four significant digits, in units of 1e-16.
     const int exponent = static_cast<int>(std::floor(std::log10(share * size)));
     const Wide excess = dice_.Between(1000, 9999) * Power(exponent - 3 + 16);
-    const double measure = Of16(excess) / size;
     const int row = num_rows_++;
     for (int col = 0; col < num_cols_; ++col) {
-      // The combination's entries are whole units of 1e-8.
       if (combination[col] != 0) {
         columns_[col].push_back({row, static_cast<int64_t>(combination[col])});
       }
@@ -247,7 +256,37 @@ class DecimalPlanter {
     side.finite_upper = dice_.OneIn(2);
     side.upper = side.lower + Wide(dice_.Decimal()) * kUnit;
     row_sides_.push_back(side);
-    return measure;
+    return Of16(excess) / size;
+  }
+
+  // A row that two to five rows with upper bounds, weighted by positive decimals of two places
+  // (0.01 to 9.99), make, asking more than their upper bounds allow by 1e-6 to 1e-1 of the larger
+  // of 1 and the combined bound. The rows may share columns, so that the combination's entries are
+  // sums of products, decimals of up to eight places, which the doubles round.
+  double AddPositiveCombination() {
+    std::vector<Wide> combination(num_cols_, 0);  // Units of 1e-8.
+    Wide bound_hundredths = 0;                    // Units of 1e-18.
+    std::vector<bool> taken(num_rows_, false);
+    int count = 0;
+    const int wanted = dice_.Between(2, 5);
+    for (int tries = 0; count < wanted && tries < 10 * num_rows_; ++tries) {
+      const int row = dice_.Between(0, num_rows_ - 1);
+      if (taken[row] || !row_sides_[row].finite_upper) continue;
+      taken[row] = true;
+      const int weight = dice_.Between(1, 999);  // In hundredths.
+      bound_hundredths += Wide(weight) * row_sides_[row].upper;
+      for (int col = 0; col < num_cols_; ++col) {
+        for (const Entry& entry : columns_[col]) {
+          // Entries are whole hundreds of units of 1e-8: the weighted entry is a whole unit.
+          if (entry.index == row) combination[col] += Wide(weight) * (entry.value / 100);
+        }
+      }
+      ++count;
+    }
+    // The combined bound, rounded up to a unit of 1e-16: the row asks no less than it.
+    Wide bound = bound_hundredths / 100;
+    if (bound * 100 < bound_hundredths) ++bound;
+    return AppendCombinationRow(combination, bound);
   }
 
   static Wide Power(int exponent) {

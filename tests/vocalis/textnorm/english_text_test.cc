@@ -335,6 +335,8 @@ TEST_F(EnglishText, ReadsEveryLatinLetterWrittenForAPlainOneAsThatLetter) {
        "kekava and rezekne"},
       {"\xC4\xA0ibra\xC4\xA1, \xC5\x97\xC4\xA9 and th\xC6\xA1 \xC6\xB0 \xC7\x8E",
        "gibrag ri and tho u a"},
+      // Azerbaijani's schwa, as it is written where it cannot be.
+      {"Az\xC9\x99rbaycan, G\xC9\x99nc\xC9\x99 and \xC6\x8Fli", "azerbaycan gence and eli"},
       {"\xC3\x9E\xC3\xB3r, A\xC3\xB0"
        "alsteinn, \xC4\xA6"
        "amrun, Ma\xC5\x8B and \xC4\xB3s",
@@ -360,11 +362,11 @@ TEST_F(EnglishText, ReadsEveryLatinLetterWrittenForAPlainOneAsThatLetter) {
       ++read;
     }
   }
-  EXPECT_EQ(read, 541);
+  EXPECT_EQ(read, 542);
   // Letters with hooks, strokes and bars that no decomposition ties to a plain letter, clicks,
   // and the Middle Welsh and medieval letters.
   EXPECT_EQ(unread,
-            "ƀƁƂƃƄƅƆƇƈƉƊƋƌƍƎƏƐƑƒƓƔƕƖƗƘƙƚƛƜƝƞƟƢƣƤƥƦƧƨƩƪƫƬƭƮƱƲƳƴƵƶƸƹƺƻƼƽƾƿǀǁǂǃǝǤǥǶǷȜȝȠȡȢȣȤȥȴȵȶȷȸȹȺ"
+            "ƀƁƂƃƄƅƆƇƈƉƊƋƌƍƎƐƑƒƓƔƕƖƗƘƙƚƛƜƝƞƟƢƣƤƥƦƧƨƩƪƫƬƭƮƱƲƳƴƵƶƸƹƺƻƼƽƾƿǀǁǂǃǝǤǥǶǷȜȝȠȡȢȣȤȥȴȵȶȷȸȹȺ"
             "ȻȼȽȾȿɀɁɂɃɄɅɆɇɈɉɊɋɌɍɎɏẜẝẟỺỻỼỽỾỿ");
 }
 
@@ -495,8 +497,7 @@ TEST_F(NumbersInText, SayTheValueWritten) {
        "2",
        "five minus three, minus four and plus or minus two"},
       {"COVID-19 in 1990-2000, 3-5% and 64-bit",
-       "covid nineteen in one thousand nine hundred ninety, two thousand, three, five percent and "
-       "sixty four bit"},
+       "covid nineteen in nineteen ninety, two thousand, three, five percent and sixty four bit"},
       // A point that begins a number.
       {".0625, -.5 and (.5%)", "point zero six two five, minus point five and, point five percent"},
       {"wait...5 minutes", "wait, five minutes"},
@@ -524,7 +525,7 @@ TEST_F(NumbersInText, SayTheValueWritten) {
       // Fractions, written with a bar or as one character, and a mixed number.
       {"1/2 cup, -3/4 and 1 1/2 or 1\xC2\xBD",
        "one over two cup, minus three over four and one and one over two or one and one over two"},
-      {"24/7 and 12/29/2026", "twenty four seven and twelve twenty nine two thousand twenty six"},
+      {"24/7 and 12/29/2026", "twenty four seven and december twenty ninth twenty twenty six"},
       // A slash between numbers that no fraction covers, before a sign or after a dotted number.
       {"1/2%, $1/2 and 192.168.100.14/24",
        "one over two percent, one dollar over two and one hundred ninety two dot one hundred sixty "
@@ -570,24 +571,94 @@ TEST_F(NumbersInText, SayTheValueWritten) {
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
 }
 
-// A month and day written with a slash, two digits each as calendars write them, is a date; any
-// other pair of numbers with a slash stays a fraction, and one with a year stays numbers.
-TEST_F(NumbersInText, ReadAMonthAndDayWithASlashAsADate) {
+// A month and day written with a slash, two digits each as calendars write them, is a date where
+// the word before says so; alone, two such numbers are as often model numbers. A date with a year
+// needs no such word, with slashes or as ISO 8601 writes it. Any other pair of numbers with a slash
+// stays a fraction, and numbers that are no date stay numbers.
+TEST_F(NumbersInText, ReadDatesOfNumbersAsDates) {
   const std::pair<const char*, const char*> cases[] = {
-      {"07/10: Nikola Tesla born, 1856",
-       "july tenth, nikola tesla born, one thousand eight hundred fifty six"},
-      {"02/29 comes once in four years; 12/31 each year.",
-       "february twenty ninth comes once in four years, december thirty first each year"},
+      {"On 07/10 Nikola Tesla was born.", "on july tenth nikola tesla was born"},
+      {"02/29 comes once in four years; due 12/31 each year.",
+       "two over twenty nine comes once in four years, due december thirty first each year"},
       {"From 07/01-07/04 the office is closed.",
        "from july first, july fourth the office is closed"},
-      {"02/30, 04/31, 13/01 and 00/12",
-       "two over thirty, four over thirty one, thirteen over one and zero over twelve"},
+      {"on 02/30, 04/31, 13/01 and 00/12",
+       "on two over thirty, four over thirty one, thirteen over one and zero over twelve"},
       {"1/2 cup and 3/4 mile", "one over two cup and three over four mile"},
-      {"12/29/2026", "twelve twenty nine two thousand twenty six"},
-      // A model's number is no date.
+      // Model numbers, after a name or standing alone.
+      {"The PDP-11 family: the 11/23 and 11/24",
+       "the pdp eleven family, the eleven over twenty three and eleven over twenty four"},
       {"The PDP-11/24 and the PDP11/45 on 11/24",
        "the pdp eleven over twenty four and the pdp eleven over forty five on november twenty "
        "fourth"},
+      // With a year: month first, or day first where the first number is no month.
+      {"7/3/92, 12/29/2026 and 29/12/2026",
+       "july third ninety two, december twenty ninth twenty twenty six and december twenty ninth "
+       "twenty twenty six"},
+      {"13/13/2026 and 2/30/05", "thirteen thirteen two thousand twenty six and two thirty five"},
+      {"2000-02-12, 1999-12-31 and 2000-13-01",
+       "february twelfth two thousand, december thirty first nineteen ninety nine and two "
+       "thousand, thirteen, zero one"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// A year after a word that says it is one is read in pairs of digits, and a decade as English says
+// it; other numbers of four digits stay cardinals.
+TEST_F(NumbersInText, ReadYearsAndDecadesAsEnglishSaysThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"It was released in 1996.", "it was released in nineteen ninety six"},
+      {"all years from 1987 to 1994",
+       "all years from nineteen eighty seven to nineteen ninety four"},
+      {"Copyright (C) 1996, 1997", "copyright, c, nineteen ninety six, nineteen ninety seven"},
+      {"Copyright 1999-2023; since 1905, 2005, 1900.",
+       "copyright nineteen ninety nine, twenty twenty three, since nineteen oh five, two thousand "
+       "five, nineteen hundred"},
+      {"the 1980s, 1900s, 2000s and 2010's",
+       "the nineteen eighties, nineteen hundreds, two thousands and twenty tens"},
+      {"1996 cats, in 1380 ms and in 2200",
+       "one thousand nine hundred ninety six cats, in one thousand three hundred eighty ms and in "
+       "two thousand two hundred"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// What is written is read, whatever the layout: a file listing pads the day after its month, a
+// minus between a number and a one-letter name is the formula's, and digits grouped the SI way are
+// one number. A day that no month has is no date.
+TEST_F(NumbersInText, DropNothingWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1024 7 Mar  1 00:19 a\n0 Mar  1 00:19 b",
+       "one thousand twenty four, seven, march first, zero nineteen a zero, march first, zero "
+       "nineteen b"},
+      {"0 Mar, Mar 32 and 31 Dec 0999",
+       "zero mar, mar thirty two and december thirty first, zero nine nine nine"},
+      {"(36-g)/39, 145-d and (1-x)",
+       "thirty six minus g, over thirty nine, one hundred forty five minus d and, one minus x"},
+      {"(n-1)/2 and (default)/usr", "n minus one, over two and, default, usr"},
+      {"5-a-side and 3-D", "five a side and three d"},
+      {"9 192 631 770 Hz and 299 792 458 m/s",
+       "nine billion one hundred ninety two million six hundred thirty one thousand seven hundred "
+       "seventy hz and two hundred ninety nine million seven hundred ninety two thousand four "
+       "hundred fifty eight m s"},
+      {"1 000 m, 12 345 and +1 555 123 4567",
+       "one thousand m, twelve, three hundred forty five and plus one, five hundred fifty five, "
+       "one "
+       "hundred twenty three, four thousand five hundred sixty seven"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// A ruled line is a pause, not its symbol said over and over.
+TEST_F(NumbersInText, ReadRuledLinesAsPauses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Title\n=====\nText", "title, text"},
+      {"one ##### two ***** three ~~~~ four ---- five ++++ six ____ seven",
+       "one, two, three, four, five, six, seven"},
+      {"a == b, a === b", "a equals equals b, a equals equals equals b"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
@@ -652,6 +723,8 @@ TEST_F(NumbersInText, ReadAMinusAfterANameAndBeforeATime) {
        "bzip two, zero dot nine dot five d three, tzdata two thousand twenty three c one and two "
        "times n minus one"},
       {"file[a-z:2]", "file, a z, two"},
+      // Ranges of letters and names of keys in a bracket.
+      {"(A-Z and a-z), (d-i) and (M-0, M-1)", "a z and a z, d i, and, m zero, m one"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
@@ -684,6 +757,10 @@ TEST_F(NumbersInText, ReadHexadecimalDigitsAsWrittenAndPowersOfTenAsPrinted) {
        "one point five zero zero zero zero zero times ten to the three and two point five times "
        "ten "
        "to the minus five"},
+      // A bare power among hexadecimal groups, and a hash.
+      {"6109 2E85 B722 and commit 9042e82",
+       "six thousand one hundred nine, two e eighty five b seven hundred twenty two and commit "
+       "nine thousand forty two e eighty two"},
       {"3e8 m/s and 6.02E23",
        "three times ten to the eight m s and six point zero two times ten to "
        "the twenty three"},

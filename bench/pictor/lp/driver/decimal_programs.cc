@@ -1,7 +1,8 @@
 // How often the solver answers, and answers right, on programs of ordinary decimal data
-// (tests/support/lp/decimal_programs.h) beside GLPK's primal and dual simplex: a third of them
-// optimal, a third infeasible by a combination of rows that asks 1e-6 to 1e-1 more than their
-// bounds allow, a third unbounded along a ray that gains 1e-4 to 1. Each program's truth on its
+// (tests/support/lp/decimal_programs.h) beside GLPK's primal and dual simplex, each kind of the
+// generator's in turn: optimal; infeasible by a combination of rows that asks 1e-6 to 1e-1 more
+// than their bounds allow; unbounded along a ray that gains 1e-4 to 1; infeasible so by a positive
+// combination of rows that share columns, without multiples. Each program's truth on its
 // doubles is found by the simplex in exact arithmetic (programs that it leaves undecided are
 // skipped), and, where the doubles are infeasible, that of the program widened by the solve's
 // tolerance
@@ -26,7 +27,8 @@
 //   bench_pictor_lp_driver_decimal_programs --solve-file FILE SETTING
 //   bench_pictor_lp_driver_decimal_programs --camera FRAMES [FIRST]
 //
-// Programs first .. first + count - 1 (300 by default), the kind by the seed modulo 3. --verbose
+// Programs first .. first + count - 1 (100 of each kind by default), the kind by the seed modulo
+// the count of kinds; seeds from 1000 on are held back from tuning. --verbose
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
 // program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
@@ -64,7 +66,12 @@ namespace {
 
 constexpr int kGlpkPrimal = 100;
 constexpr int kGlpkDual = 101;
-constexpr const char* kKindNames[] = {"optimal", "infeasible", "unbounded"};
+constexpr const char* kKindNames[kNumDecimalKinds] = {"optimal", "infeasible", "unbounded",
+                                                      "infeasible by a positive combination"};
+
+DecimalProgram::Kind KindOf(int seed) {
+  return static_cast<DecimalProgram::Kind>(seed % kNumDecimalKinds);
+}
 
 enum Verdict : char { kUnanswered = 'U', kRight = 'R', kWrong = 'W', kFalseAlarm = 'F' };
 
@@ -189,7 +196,7 @@ void RunWorker(int first, int count, int worker, int workers, bool verbose,
   if (null >= 0) dup2(null, STDERR_FILENO);
   std::FILE* report = saved >= 0 ? fdopen(saved, "w") : stdout;
   for (int seed = first + worker; seed < first + count; seed += workers) {
-    const auto kind = static_cast<DecimalProgram::Kind>(seed % 3);
+    const DecimalProgram::Kind kind = KindOf(seed);
     const DecimalProgram program = MakeDecimalProgram(kind, seed);
     const LinearProgram& lp = program.lp;
     if (verbose) {
@@ -285,7 +292,7 @@ int SolveFile(const char* path, int setting) {
 }
 
 int SolveOne(int seed, int setting) {
-  const auto kind = static_cast<DecimalProgram::Kind>(seed % 3);
+  const DecimalProgram::Kind kind = KindOf(seed);
   const DecimalProgram program = MakeDecimalProgram(kind, seed);
   LPSolver solver;
   if (setting >= 0) {
@@ -303,15 +310,13 @@ int SolveOne(int seed, int setting) {
 int Main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--print") == 0) {
     const int seed = std::atoi(argv[2]);
-    const DecimalProgram program =
-        MakeDecimalProgram(static_cast<DecimalProgram::Kind>(seed % 3), seed);
+    const DecimalProgram program = MakeDecimalProgram(KindOf(seed), seed);
     std::printf("%s", SmallProgramText(std::to_string(seed), 0, program.lp).c_str());
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--truth") == 0) {
     const int seed = std::atoi(argv[2]);
-    const DecimalProgram program =
-        MakeDecimalProgram(static_cast<DecimalProgram::Kind>(seed % 3), seed);
+    const DecimalProgram program = MakeDecimalProgram(KindOf(seed), seed);
     const std::optional<Truth> truth = ExactTruth(program.lp);
     const char* const names[] = {"optimal", "infeasible", "unbounded"};
     std::printf("%s %.17g\n", truth ? names[truth->kind] : "undecided",
@@ -355,7 +360,7 @@ int Main(int argc, char** argv) {
     return SolveOne(std::atoi(argv[2]), std::atoi(argv[3]));
   }
   int first = 0;
-  int count = 300;
+  int count = 100 * kNumDecimalKinds;
   int workers = 1;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
@@ -391,7 +396,7 @@ int Main(int argc, char** argv) {
   std::map<int, std::map<int, Counts>> by_kind;  // Setting, then kind.
   int judged = 0;
   int skipped = 0;
-  std::vector<int> judged_of_kind(3, 0);
+  std::vector<int> judged_of_kind(kNumDecimalKinds, 0);
   for (const std::string& path : paths) {
     std::ifstream in(path);
     std::string line;
@@ -419,10 +424,11 @@ int Main(int argc, char** argv) {
     std::remove(path.c_str());
   }
   if (failed) std::printf("a worker ended abnormally: its programs are missing\n");
-  std::printf(
-      "%d programs of decimal data: %d judged (%d optimal, %d infeasible, %d unbounded), "
-      "%d left undecided by the exact simplex\n",
-      count, judged, judged_of_kind[0], judged_of_kind[1], judged_of_kind[2], skipped);
+  std::printf("%d programs of decimal data: %d judged (", count, judged);
+  for (int kind = 0; kind < kNumDecimalKinds; ++kind) {
+    std::printf("%s%d %s", kind == 0 ? "" : ", ", judged_of_kind[kind], kKindNames[kind]);
+  }
+  std::printf("), %d left undecided by the exact simplex\n", skipped);
   std::printf("%-52s %9s %9s %9s %12s\n", "solve", "answered", "right", "wrong", "false alarms");
   for (const auto& [setting, counts] : totals) {
     std::printf("%-52s %9.3f %9.3f %9.3f %12d\n", SolveName(setting).c_str(),
@@ -432,7 +438,7 @@ int Main(int argc, char** argv) {
   for (const int setting : {kFacadeSetting, 0, 7, kGlpkPrimal, kGlpkDual}) {
     std::printf("%s, answered / right / wrong / false alarms of each kind:",
                 SolveName(setting).c_str());
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < kNumDecimalKinds; ++kind) {
       const Counts& c = by_kind[setting][kind];
       std::printf("  %s %d / %d / %d / %d of %d", kKindNames[kind], c.answered, c.right, c.wrong,
                   c.false_alarms, judged_of_kind[kind]);

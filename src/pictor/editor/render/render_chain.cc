@@ -12,6 +12,11 @@ namespace {
 
 namespace pipelines = pictor::pipelines;
 
+bool TurnsStraightensOrCrops(const PipelineParams& params) {
+  return !IsNearlyEqual(params.rotateAngle, 0) || !IsNearlyEqual(params.straightenAngle, 0) ||
+         !IsNearlyEqual(params.crop(), CropRect());
+}
+
 class RenderChain {
  public:
   RenderChain(const PipelineParams& params, AutoEnhanceBufferManager* buffers)
@@ -50,10 +55,7 @@ class RenderChain {
   }
 
   bool ApplyStraightenAndCrop() {
-    if (IsNearlyEqual(params_.rotateAngle, 0) && IsNearlyEqual(params_.straightenAngle, 0) &&
-        IsNearlyEqual(params_.crop(), CropRect())) {
-      return true;
-    }
+    if (!TurnsStraightensOrCrops(params_)) return true;
     const auto sizes = ComputeStraightenAndCropSizes(width_, height_, params_);
     if (!sizes) return false;
     if (!buffers_.SwapAndResize(sizes->width, sizes->height)) return FailedToSwap("straighten");
@@ -102,6 +104,14 @@ class RenderChain {
 };
 
 }  // namespace
+
+// Every stage but the straightening and cropping keeps the size.
+std::optional<RenderSize> RenderedSize(int width, int height, const PipelineParams& params) {
+  if (!TurnsStraightensOrCrops(params)) return RenderSize{width, height};
+  const auto sizes = ComputeStraightenAndCropSizes(width, height, params);
+  if (!sizes) return std::nullopt;
+  return RenderSize{sizes->width, sizes->height};
+}
 
 bool RunAutoEnhancePipeline(const buffer_t& pop_image, const PipelineParams& params,
                             const LookDefinitions* looks, const ColorLightInterface& color_light,

@@ -47,13 +47,12 @@ auto WithParams(JNIEnv* env, const char* operation, jobject java_params,
                 std::initializer_list<float> arguments, Body body) {
   using Result = decltype(body(std::declval<PipelineParams>()));
   return jni::Guarded(env, [&]() -> Result {
-    const PipelineParams params = ReadPipelineParams(env, java_params);
+    const std::optional<PipelineParams> params =
+        ReadFinitePipelineParams(env, java_params, operation);
+    if (!params || !CheckFinite(arguments, operation)) return Result();
     const HeldPreview preview;
-    if (!CheckFinite(params, operation) || !CheckFinite(arguments, operation) ||
-        !CheckTextureSize(operation)) {
-      return Result();
-    }
-    return body(params);
+    if (!CheckTextureSize(operation)) return Result();
+    return body(*params);
   });
 }
 
@@ -69,6 +68,11 @@ jobject NewCheckedRectF(JNIEnv* env, const CropRect& rect, const char* operation
 // Writes the crop into Java's rectangle, which keeps its sides when the answer is not a number.
 void SetCheckedRectF(JNIEnv* env, jobject out, const CropRect& rect, const char* operation) {
   if (CheckAnswer(IsFinite(rect), operation)) SetRectF(env, out, rect);
+}
+
+bool CheckOutRect(jobject out, const char* operation) {
+  LOG_IF(ERROR, out == nullptr) << operation << ": there is no rectangle to write the crop into.";
+  return out != nullptr;
 }
 
 // A copy of the Java record whose crop is new_crop(params, texture size).
@@ -127,9 +131,9 @@ NATIVE_RENDERER_METHOD(jobject, computeEndPipelineParamsForResetRotateAnimation)
 (JNIEnv* env, jobject, jobject current, jfloat angle, jboolean clockwise, jobject result_template) {
   constexpr char kName[] = "computeEndPipelineParamsForResetRotateAnimation";
   return WithParams(env, kName, result_template, {angle}, [&](PipelineParams end) -> jobject {
-    const PipelineParams start = ReadPipelineParams(env, current);
-    if (!CheckFinite(start, kName)) return nullptr;
-    Geometry().ComputeEndPipelineParamsForResetRotateAnimation(start, angle, clockwise, &end);
+    const std::optional<PipelineParams> start = ReadFinitePipelineParams(env, current, kName);
+    if (!start) return nullptr;
+    Geometry().ComputeEndPipelineParamsForResetRotateAnimation(*start, angle, clockwise, &end);
     return NewCheckedPipelineParams(env, end, kName);
   });
 }
@@ -138,10 +142,10 @@ NATIVE_RENDERER_METHOD(jfloatArray, computeSmoothFactorForResetRotateAnimation)
 (JNIEnv* env, jobject, jobject from, jobject to) {
   constexpr char kName[] = "computeSmoothFactorForResetRotateAnimation";
   return WithParams(env, kName, from, {}, [&](const PipelineParams& start) -> jfloatArray {
-    const PipelineParams end = ReadPipelineParams(env, to);
-    if (!CheckFinite(end, kName)) return nullptr;
+    const std::optional<PipelineParams> end = ReadFinitePipelineParams(env, to, kName);
+    if (!end) return nullptr;
     const std::optional<SmoothFactors> factors =
-        Geometry().ComputeSmoothFactorForResetRotateAnimation(start, end);
+        Geometry().ComputeSmoothFactorForResetRotateAnimation(start, *end);
     if (!factors ||
         !CheckAnswer(std::isfinite(factors->first_half) && std::isfinite(factors->second_half),
                      kName)) {
@@ -155,15 +159,18 @@ NATIVE_RENDERER_METHOD(jobject, computeRotationAnimationPipelineParams)
 (JNIEnv* env, jobject, jobject start, jobject end, jfloat progress, jfloatArray factors,
  jobject result_template) {
   constexpr char kName[] = "computeRotationAnimationPipelineParams";
-  if (factors == nullptr || env->GetArrayLength(factors) != 2) return nullptr;
+  if (factors == nullptr || env->GetArrayLength(factors) != 2) {
+    LOG(ERROR) << kName << ": the smooth factors must be an array of two.";
+    return nullptr;
+  }
   jfloat pair[2];
   env->GetFloatArrayRegion(factors, 0, 2, pair);
   return WithParams(env, kName, result_template, {progress, pair[0], pair[1]},
                     [&](PipelineParams frame) -> jobject {
-                      const PipelineParams first = ReadPipelineParams(env, start);
-                      const PipelineParams last = ReadPipelineParams(env, end);
-                      if (!CheckFinite(first, kName) || !CheckFinite(last, kName)) return nullptr;
-                      Geometry().ComputeRotationAnimationPipelineParams(first, last, progress,
+                      const auto first = ReadFinitePipelineParams(env, start, kName);
+                      const auto last = ReadFinitePipelineParams(env, end, kName);
+                      if (!first || !last) return nullptr;
+                      Geometry().ComputeRotationAnimationPipelineParams(*first, *last, progress,
                                                                         {pair[0], pair[1]}, &frame);
                       return NewCheckedPipelineParams(env, frame, kName);
                     });
@@ -175,7 +182,8 @@ NATIVE_RENDERER_METHOD(void, changeToDesiredCropRect)
   constexpr char kName[] = "changeToDesiredCropRect";
   jni::Guarded(env, [&] {
     const HeldPreview preview;
-    if (!CheckFinite({rotate_angle, straighten_angle, desired_aspect, left, top, right, bottom},
+    if (!CheckOutRect(out, kName) ||
+        !CheckFinite({rotate_angle, straighten_angle, desired_aspect, left, top, right, bottom},
                      kName) ||
         !CheckTextureSize(kName)) {
       return;
@@ -195,7 +203,8 @@ NATIVE_RENDERER_METHOD(void, resizeCropRectWithForcedAspectRatio)
   constexpr char kName[] = "resizeCropRectWithForcedAspectRatio";
   jni::Guarded(env, [&] {
     const HeldPreview preview;
-    if (!CheckFinite({forced_aspect, rotate_angle, straighten_angle, left, top, right, bottom,
+    if (!CheckOutRect(out, kName) ||
+        !CheckFinite({forced_aspect, rotate_angle, straighten_angle, left, top, right, bottom,
                       old_left, old_top, old_right, old_bottom},
                      kName) ||
         !CheckTextureSize(kName)) {
@@ -255,19 +264,16 @@ NATIVE_RENDERER_METHOD(jobject, fitAndRotateRect)
 (JNIEnv* env, jobject, jobject first, jobject second, jfloat width, jfloat height) {
   constexpr char kName[] = "fitAndRotateRect";
   return jni::Guarded(env, [&]() -> jobject {
-    PipelineParams params = ReadPipelineParams(env, second);
-    const PipelineParams from = ReadPipelineParams(env, first);
-    if (!CheckFinite(params, kName) || !CheckFinite(from, kName) ||
-        !CheckFinite({width, height}, kName)) {
-      return nullptr;
-    }
+    std::optional<PipelineParams> params = ReadFinitePipelineParams(env, second, kName);
+    const std::optional<PipelineParams> from = ReadFinitePipelineParams(env, first, kName);
+    if (!params || !from || !CheckFinite({width, height}, kName)) return nullptr;
     if (!(width > 0 && height > 0)) {
       LOG(ERROR) << kName << ": a frame of " << width << " x " << height << " is empty.";
       return nullptr;
     }
-    params.set_crop(FitAndRotateRect(width, height, from.straightenAngle, params.straightenAngle,
-                                     params.crop()));
-    return NewCheckedPipelineParams(env, params, kName);
+    params->set_crop(FitAndRotateRect(width, height, from->straightenAngle, params->straightenAngle,
+                                      params->crop()));
+    return NewCheckedPipelineParams(env, *params, kName);
   });
 }
 

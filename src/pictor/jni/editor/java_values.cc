@@ -166,11 +166,23 @@ bool CheckStorable(const PipelineParams& params, const char* operation) {
   return CheckSliderRanges(params, operation);
 }
 
-PipelineParams ReadPipelineParams(JNIEnv* env, jobject object) {
+std::optional<PipelineParams> ReadPipelineParams(JNIEnv* env, jobject object,
+                                                 const char* operation) {
+  if (object == nullptr) {
+    LOG(ERROR) << operation << ": the parameters are null.";
+    return std::nullopt;
+  }
   const JavaClass type(env, object);
   const JavaFields fields = {env, type, object};
   PipelineParams params;
   ForEachJavaField(params, [&](const char* name, auto& value) { fields.Read(name, value); });
+  return params;
+}
+
+std::optional<PipelineParams> ReadFinitePipelineParams(JNIEnv* env, jobject object,
+                                                       const char* operation) {
+  std::optional<PipelineParams> params = ReadPipelineParams(env, object, operation);
+  if (params && !CheckFinite(*params, operation)) return std::nullopt;
   return params;
 }
 
@@ -191,15 +203,22 @@ jobject NewInitializationResult(JNIEnv* env, bool initialized, bool edit_list_se
   return object.release();
 }
 
-jobjectArray NewLookArray(JNIEnv* env, const std::vector<LookThumbnail>& thumbnails) {
+jobject NewBitmapOf(JNIEnv* env, const buffer_t& image, const char* operation) {
+  jobject bitmap = kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, image);
+  LOG_IF(ERROR, bitmap == nullptr) << operation << ": no bitmap of " << image.extent[0] << " x "
+                                   << image.extent[1] << " could be made.";
+  return bitmap;
+}
+
+jobjectArray NewLookArray(JNIEnv* env, const std::vector<LookThumbnail>& thumbnails,
+                          const char* operation) {
   const JavaClass type(env, RENDERER_PACKAGE "Look");
   const auto count = static_cast<jsize>(thumbnails.size());
   jni::LocalRef looks(env, env->NewObjectArray(count, type.get(), nullptr));
   ThrowIfJavaRaised(env);
   for (jsize i = 0; i < count; ++i) {
     const auto& [image, label] = thumbnails[i];
-    const jni::LocalRef bitmap(
-        env, kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, image->buffer()));
+    const jni::LocalRef bitmap(env, NewBitmapOf(env, image->buffer(), operation));
     if (!bitmap) return nullptr;
     const jni::LocalRef name(env, jni::NewString(env, label.name));
     ThrowIfJavaRaised(env);

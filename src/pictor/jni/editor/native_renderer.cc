@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "jni/references.h"
+#include "pictor/jni/editor/preview_lock.h"
 
 #undef LOG_SOURCE
 #define LOG_SOURCE "java/com/velmor/android/apps/quillmark/jni/editor_interface"
@@ -83,6 +84,7 @@ std::optional<std::shared_ptr<EditProcessor>> RendererFields::ReplaceProcessor(
   std::shared_ptr<EditProcessor> retired =
       jni::LiveHandles::Release<EditProcessor>(*previous, kProcessorHandle);
   ProcessorLease::Retire(retired.get());
+  if (retired != nullptr) HeldPreview()->ForgetProcessor(*retired);
   return retired;
 }
 

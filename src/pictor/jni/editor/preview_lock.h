@@ -3,8 +3,10 @@
 // Its natives are meant for the application's GL thread, but a few may come from any thread, and
 // the crop tool's, which read where the photo lies on the surface, usually run on another. So each
 // holds the renderer for its whole call: no answer mixes two surfaces, and no call changes the
-// renderer halfway through another's. The crop tool's calls are short; the others are the GL
-// thread's own, and wait only for a processor's lock, as it does itself.
+// renderer halfway through another's. Since there is one renderer, the lock is one for the process.
+// The crop tool's calls are short. The others are the GL thread's own: what they need of a
+// processor that may be busy for long, as with its analysis or its render, they fetch before they
+// hold the renderer, and under it they wait for a processor's colour table alone.
 #pragma once
 
 #include "base/mutex.h"

@@ -51,6 +51,10 @@ bool CheckAspectRatio(float ratio, const char* operation) {
 
 NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject context) {
   return jni::Guarded(env, [&] {
+    if (context == nullptr) {
+      LOG(ERROR) << "surfaceCreated: the context is null.";
+      return 0;
+    }
     const SurfaceStyle style = ReadSurfaceStyle(env, context);
     const HeldPreview renderer;
     renderer->SetSurfaceStyle(style);
@@ -70,18 +74,24 @@ NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
 (JNIEnv* env, jobject self, jobject bitmap, jint /*unused*/, jfloat forced_aspect_ratio) {
   return WithProcessor(env, self, "setGPUInputImage", [&](EditProcessor& processor) {
     if (!CheckAspectRatio(forced_aspect_ratio, "setGPUInputImage")) return false;
+    EditProcessor::Image pop;
+    if (processor.state() == EditProcessor::ComputeState::kDone) {
+      pop = GPURenderer::FetchPopImage(processor);
+    }
     const HeldPreview renderer;
     renderer->SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
     if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
-    return renderer->SetTexture(processor, lock.buffer()) ||
+    return renderer->SetTexture(processor, lock.buffer(), std::move(pop)) ||
            FAIL_WITH("setGPUInputImage: SetTexture failed.");
   });
 }
 
 NATIVE_RENDERER_METHOD(jboolean, loadPopImageTexture)(JNIEnv* env, jobject self) {
   return WithProcessor(env, self, "loadPopImageTexture", [](EditProcessor& processor) {
-    return HeldPreview()->LoadPopImageTexture(processor);
+    // While the processor computes its editing data, the wait is for it alone.
+    EditProcessor::Image pop = GPURenderer::FetchPopImage(processor);
+    return HeldPreview()->LoadPopImageTexture(std::move(pop));
   });
 }
 
@@ -100,10 +110,11 @@ NATIVE_RENDERER_METHOD(void, setForcedAspectRatio)(JNIEnv*, jobject, jfloat rati
 NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
 (JNIEnv* env, jobject self, jobject java_params) {
   return WithProcessor(env, self, "setPipelineParams", [&](EditProcessor& processor) {
-    const PipelineParams params = ReadPipelineParams(env, java_params);
-    if (!CheckStorable(params, "setPipelineParams")) return false;
-    processor.SetPipelineParams(params);
-    return HeldPreview()->SetPipelineParams(processor, params);
+    const std::optional<PipelineParams> params =
+        ReadPipelineParams(env, java_params, "setPipelineParams");
+    if (!params || !CheckStorable(*params, "setPipelineParams")) return false;
+    processor.SetPipelineParams(*params);
+    return HeldPreview()->SetPipelineParams(processor, *params);
   });
 }
 
@@ -114,9 +125,8 @@ NATIVE_RENDERER_METHOD(jboolean, drawFrame)(JNIEnv* env, jobject) {
 NATIVE_RENDERER_METHOD(jobject, getScreenShot)(JNIEnv* env, jobject) {
   return jni::Guarded(env, [&]() -> jobject {
     std::unique_ptr<pictor::PixelBytes> shot;
-    if (HeldPreview()->GetScreenShot(&shot)) {
-      return kelvra_editing_mobile_jni_util::NewArgb8888Bitmap(env, shot->buffer());
-    }
+    if (HeldPreview()->GetScreenShot(&shot))
+      return NewBitmapOf(env, shot->buffer(), "getScreenShot");
     LOG(ERROR) << "GetScreenShot failed.";
     return nullptr;
   });

@@ -17,7 +17,8 @@ namespace kelvra_editing_mobile {
 namespace {
 
 using kelvra_editing_filters::EditList;
-using kelvra_editing_mobile_jni_util::NewArgb8888Bitmap;
+using kelvra_editing_mobile_jni_util::CopyIntoArgb8888Bitmap;
+using kelvra_editing_mobile_jni_util::NewEmptyArgb8888Bitmap;
 using kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap;
 
 // Larger thumbnails would be finer than the working copy of the photo, and cost memory for nothing.
@@ -92,12 +93,42 @@ jobject InitializeImage(JNIEnv* env, const RendererFields& fields, EditProcessor
 jobject WithEstimates(JNIEnv* env, jobject self, const char* operation, jobject java_params,
                       bool (EditProcessor::*get_estimates)(PipelineParams*) const) {
   return WithProcessor(env, self, operation, [&](EditProcessor& processor) -> jobject {
-    PipelineParams params = ReadPipelineParams(env, java_params);
-    if (!CheckFinite(params, operation)) return nullptr;
-    if ((processor.*get_estimates)(&params)) return NewPipelineParams(env, params);
+    std::optional<PipelineParams> params = ReadFinitePipelineParams(env, java_params, operation);
+    if (!params) return nullptr;
+    if ((processor.*get_estimates)(&*params)) return NewPipelineParams(env, *params);
     LOG(ERROR) << operation << " failed.";
     return nullptr;
   });
+}
+
+constexpr char kComputeResultImage[] = "computeResultImage";
+
+// The photo stays, so a render whose bitmap cannot be made may be asked for again.
+jobject Render(JNIEnv* env, const EditProcessor& processor) {
+  EditProcessor::Image result;
+  if (!processor.RunPipeline(&result)) {
+    return NullAfter("Cannot compute result image from the EditProcessor.");
+  }
+  return NewBitmapOf(env, result->buffer(), kComputeResultImage);
+}
+
+// The render uses up the photo, so its bitmap is made first: without one the photo stays, and the
+// application may free memory and ask again.
+jobject RenderAndFinalize(JNIEnv* env, EditProcessor& processor) {
+  jni::LocalRef<> bitmap;
+  bool refused = false;
+  const auto reserve = [&](int width, int height) {
+    bitmap = NewEmptyArgb8888Bitmap(env, width, height);
+    refused = !bitmap;
+    LOG_IF(ERROR, refused) << kComputeResultImage << ": no bitmap of " << width << " x " << height
+                           << " could be made; the photo is kept for another try.";
+    return !refused;
+  };
+  EditProcessor::Image result;
+  if (!processor.RunPipelineAndFinalize(reserve, &result)) {
+    return refused ? nullptr : NullAfter("Cannot compute result image from the EditProcessor.");
+  }
+  return CopyIntoArgb8888Bitmap(env, result->buffer(), bitmap.get()) ? bitmap.release() : nullptr;
 }
 
 }  // namespace
@@ -125,6 +156,7 @@ NATIVE_RENDERER_METHOD(jobject, initializeEditList)
 NATIVE_RENDERER_METHOD(jobject, initializeImage)
 (JNIEnv* env, jobject self, jobject context, jobject bitmap) {
   return jni::Guarded(env, [&]() -> jobject {
+    if (context == nullptr) return NullAfter("initialize: the context is null.");
     LoadSharedAssets(env, context);
     const RendererFields fields(env, self);
     const ProcessorLease processor = fields.FindProcessor("initialize");
@@ -196,14 +228,11 @@ NATIVE_RENDERER_METHOD(jobject, getAdvancedParams)
 NATIVE_RENDERER_METHOD(jobject, computeResultImage)
 (JNIEnv* env, jobject self, jobject java_params, jboolean finalize) {
   return WithProcessor(env, self, "renderResult", [&](EditProcessor& processor) -> jobject {
-    const PipelineParams params = ReadPipelineParams(env, java_params);
-    if (!CheckStorable(params, "computeResultImage")) return nullptr;
-    processor.SetPipelineParams(params);
-    EditProcessor::Image result;
-    if (!(finalize ? processor.RunPipelineAndFinalize(&result) : processor.RunPipeline(&result))) {
-      return NullAfter("Cannot compute result image from the EditProcessor.");
-    }
-    return NewArgb8888Bitmap(env, result->buffer());
+    const std::optional<PipelineParams> params =
+        ReadPipelineParams(env, java_params, kComputeResultImage);
+    if (!params || !CheckStorable(*params, kComputeResultImage)) return nullptr;
+    processor.SetPipelineParams(*params);
+    return finalize ? RenderAndFinalize(env, processor) : Render(env, processor);
   });
 }
 
@@ -218,7 +247,7 @@ NATIVE_RENDERER_METHOD(jobjectArray, getLooks)(JNIEnv* env, jobject self, jint s
     if (!processor.GetLookThumbnails(size, &thumbnails)) {
       return NullAfter("Cannot get look thumbnails from the EditProcessor");
     }
-    return NewLookArray(env, thumbnails);
+    return NewLookArray(env, thumbnails, "getLooks");
   });
 }
 

@@ -51,5 +51,8 @@ Java_com_velmor_android_apps_kelvra_bitmaputil_BitmapUtil_nativeCompress(JNIEnv*
   if (!Succeeded(env, AndroidBitmap_unlockPixels(env, bitmap)) || env->ExceptionCheck()) {
     return nullptr;
   }
+  // The encoder makes nothing of an empty bitmap, nor of one whose sides JPEG cannot hold.
+  LOG_IF(ERROR, file.empty()) << "nativeCompress: a bitmap of " << info.width << " x "
+                              << info.height << " makes no JPEG file.";
   return jni::NewByteArray(env, file);
 }

@@ -19,6 +19,8 @@ constexpr float kMaxAspectChange = 1.3f;
 int Width(const buffer_t& b) { return b.extent[0]; }
 int Height(const buffer_t& b) { return b.extent[1]; }
 bool IsRgba(const buffer_t& b) { return b.host != nullptr && b.extent[2] == kChannels; }
+// A bitmap without a pixel has no aspect ratio, and nothing to resize.
+bool IsEmpty(const buffer_t& b) { return Width(b) <= 0 || Height(b) <= 0; }
 
 // A view of the bitmap's pixels, whose rows are packed.
 cvx::Mat ViewOfBitmap(const buffer_t& bitmap) {
@@ -64,8 +66,12 @@ int StabilizeImagesContext::AddImage(const buffer_t& bitmap) {
     LOG(ERROR) << "Trying to call addImage with an image that is not RGBA.";
     return -1;
   }
-  // A bitmap without a pixel has no aspect ratio, and would leave the burst without a size.
-  if (Width(bitmap) <= 0 || Height(bitmap) <= 0) return -1;
+  // It would leave the burst without a size.
+  if (IsEmpty(bitmap)) {
+    LOG(ERROR) << "Trying to call addImage with an empty image of " << Width(bitmap) << "x"
+               << Height(bitmap) << ".";
+    return -1;
+  }
   if (first_frame_pending_) StartBurst(Width(bitmap), Height(bitmap));
 
   const float burst_ratio = AspectRatio(input_width_, input_height_);
@@ -159,6 +165,11 @@ bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const b
   if (streaming_mode_) {
     if (!IsRgba(input)) {
       LOG(ERROR) << "Trying to call addImage with an image that is not RGBA.";
+      return false;
+    }
+    if (IsEmpty(input)) {
+      LOG(ERROR) << "Trying to call getOutput with an empty input image of " << Width(input) << "x"
+                 << Height(input) << ".";
       return false;
     }
     if (stabilizer_ == nullptr) {

@@ -13,7 +13,9 @@ import com.velmor.android.apps.quillmark.renderer.PipelineParams;
  *
  * <p>In order of use: {@link #allocate}, {@link #initializeEditList}, {@link #initializeImage},
  * {@link #computeEditingData}, any number of edits and renders, and {@link #dispose}. A call that
- * fails logs why and returns false or null. Parameters are returned as new objects.
+ * fails, as one given null for an object, logs why and returns false or null. A bitmap that cannot
+ * be made for a result, as when memory is short, is an {@link OutOfMemoryError} with a log line, and
+ * the call may be made again once memory is freed. Parameters are returned as new objects.
  */
 public final class NativeRenderer {
   static {
@@ -67,14 +69,15 @@ public final class NativeRenderer {
 
   /**
    * Makes the parameters current and renders them, or returns null for what setPipelineParams
-   * refuses. Finalizing saves memory, and ends the edit.
+   * refuses. Finalizing saves memory, and ends the edit once the result's bitmap is made.
    */
   public native Bitmap computeResultImage(PipelineParams params, boolean finalize);
 
   /** The current edits, to be stored with the photo. Ask before finalizing. */
   public native byte[] getEditListBytes();
 
-  // The preview. These belong to the thread of the GL context, and fail once it is gone.
+  // The preview, which all editors share. These belong to the thread of the GL context, and fail
+  // once it is gone. Once this editor is disposed, the preview no longer draws its photo.
 
   /** Returns the largest side that a texture may have. */
   public native int surfaceCreated(Context context);
