@@ -1312,6 +1312,12 @@ Rule BuildTokenizeRule() {
               before_any_number);
   // A bracket raised to a power, "(n-1)^2".
   network.Add(after_closing, Concatenate({CaretToken(), PlainEnd()}), before_any_number);
+  // A bracket divided by a number, "(36-g)/39": the slash is "over", as between numbers. The token
+  // costs nothing, so that the reading that leaves the slash silent (kSilentSlashCost) is the
+  // dearer one.
+  network.Add(after_closing,
+              Concatenate({Out("tokens { "), Drop("/"), NamedToken("over"), PlainEnd()}),
+              before_any_number);
   // After "*", what it multiplies: a number, a name or an opening bracket.
   network.Add(before_operand, Copy(""), word_start);
   add_marked(

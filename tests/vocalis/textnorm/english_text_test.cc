@@ -636,7 +636,8 @@ TEST_F(NumbersInText, DropNothingWritten) {
       {"0 Mar, Mar 32 and 31 Dec 0999",
        "zero mar, mar thirty two and december thirty first, zero nine nine nine"},
       {"(36-g)/39, 145-d and (1-x)",
-       "thirty six minus g, thirty nine, one hundred forty five minus d and, one minus x"},
+       "thirty six minus g, over thirty nine, one hundred forty five minus d and, one minus x"},
+      {"(n-1)/2 and (default)/usr", "n minus one, over two and, default, usr"},
       {"5-a-side and 3-D", "five a side and three d"},
       {"9 192 631 770 Hz and 299 792 458 m/s",
        "nine billion one hundred ninety two million six hundred thirty one thousand seven hundred "
