@@ -2,11 +2,13 @@
 #include <cstring>
 
 #include "bench/support/ratio.h"
+#include "bench/support/vector_unit.h"
 #include "tests/support/editor/editor_fixtures.h"
 
 int main() {
   using namespace kelvra_editing_mobile;
   InstallSampleAssets();
+  bench::PrintVectorUnit();
   const double memory_before = bench::PeakResidentBytes();
   const samples::RgbaImage photo = samples::LandscapePhoto(4000, 3000);
 

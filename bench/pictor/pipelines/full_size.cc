@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bench/support/ratio.h"
+#include "bench/support/vector_unit.h"
 #include "pictor/pipelines/color/lookup_3d.h"
 #include "pictor/pipelines/color/vignette.h"
 #include "pictor/pipelines/frame/runtime.h"
@@ -142,5 +143,6 @@ int main(int argc, char** argv) {
   const std::string unit = argc > 2 ? argv[2] : "";
   if (unit == "avx2") pictor::pipelines::LimitVectorUnit(VectorUnit::kAvx2);
   if (unit == "baseline") pictor::pipelines::LimitVectorUnit(VectorUnit::kBaseline);
+  bench::PrintVectorUnit();
   pictor::pipelines::RunAll(argc > 1 ? argv[1] : "");
 }

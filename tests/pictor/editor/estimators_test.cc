@@ -109,8 +109,9 @@ TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {
   EXPECT_THAT(Crops(WithTexture({left, right}), {}), ElementsAre(FieldsAre(8, 8, 399, 299)));
   EXPECT_THAT(Crops(WithTexture({left, right}), ListOf({FaceAt(260, 180, 300, 220, 400, 300)})),
               ElementsAre(FieldsAre(208, 136, 399, 299)));
-  // A crop to a tenth of the photo is not proposed.
-  EXPECT_THAT(Crops(WithTexture({{40, 40, 139, 119}}), {}), ElementsAre(FieldsAre(0, 0, 399, 299)));
+  // However little of the photo a lone area of detail covers, the crop closes in on it.
+  EXPECT_THAT(Crops(WithTexture({{40, 40, 139, 119}}), {}),
+              ElementsAre(FieldsAre(28, 28, 151, 131)));
   EXPECT_EQ(Crops(WithTexture({left, right}), {}, /*protect_faces=*/false).size(), 3u);
 }
 

@@ -1,5 +1,6 @@
 // ThreadSanitizer cannot see the locks inside the Halide runtime, which is not instrumented. In its
-// builds, a test that links this module runs the pipelines' loops on plain threads instead.
+// builds, a test that links this module runs the pipelines' loops on plain threads instead, every
+// index of a loop even after a task has failed, as the library's own loops do.
 #ifdef __SANITIZE_THREAD__
 
 #include <atomic>

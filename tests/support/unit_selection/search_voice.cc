@@ -137,6 +137,12 @@ std::unique_ptr<MappedVoice<Voice>> MakeSearchVoice(const SearchVoiceShape& shap
                                                     const TreeMap& params) {
   FlexibleInventory flexible;
   FillSearchInventory(shape, &flexible);
+  return CompileAndMap<Voice>(flexible, params);
+}
+
+template <typename Voice>
+std::unique_ptr<MappedVoice<Voice>> CompileAndMap(const FlexibleInventory& flexible,
+                                                  const TreeMap& params) {
   Voice compiled;
   if (!compiled.Configure(params) || !compiled.ConvertFrom(flexible)) return nullptr;
   auto mapped = std::make_unique<MappedVoice<Voice>>();
@@ -153,6 +159,10 @@ std::unique_ptr<MappedVoice<Voice>> MakeSearchVoice(const SearchVoiceShape& shap
 
 template std::unique_ptr<MappedVoice<speech::fenra::DUnitSelectionVoice>> MakeSearchVoice(
     const SearchVoiceShape&, const TreeMap&);
+template std::unique_ptr<MappedVoice<speech::fenra::DUnitSelectionVoice>> CompileAndMap(
+    const FlexibleInventory&, const TreeMap&);
+template std::unique_ptr<MappedVoice<speech::fenra::DIUnitSelectionVoice>> CompileAndMap(
+    const FlexibleInventory&, const TreeMap&);
 template std::unique_ptr<MappedVoice<speech::fenra::DIUnitSelectionVoice>> MakeSearchVoice(
     const SearchVoiceShape&, const TreeMap&);
 

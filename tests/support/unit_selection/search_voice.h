@@ -63,6 +63,11 @@ template <typename Voice>
 std::unique_ptr<MappedVoice<Voice>> MakeSearchVoice(const SearchVoiceShape& shape,
                                                     const speech::fenra::TreeMap& params);
 
+// The flexible voice compiled and mapped as above; null when it does not compile.
+template <typename Voice>
+std::unique_ptr<MappedVoice<Voice>> CompileAndMap(const speech::fenra::FlexibleInventory& flexible,
+                                                  const speech::fenra::TreeMap& params);
+
 // An utterance of one specification item per name.
 std::unique_ptr<speech::fenra::LinguisticUtterance> TargetsNamed(
     const std::vector<std::string>& names);

@@ -14,10 +14,6 @@ constexpr int kMaxWorkSide = 800;
 constexpr int kFaceEmphasis = 5;
 constexpr int kDetailThreshold = 32;
 constexpr int kProtectingDetailThreshold = 24;
-// An automatic crop trims a photo to its subject. One that would keep less than a quarter of it,
-// under half of each side, is no trim: it picks one detail and throws away most of the photo and
-// its resolution, which is the user's choice to make by hand.
-constexpr int64_t kMinKeptShareInverse = 4;
 
 // The detector's box is tight, so it gets a quarter more on each side.
 std::vector<PixelRect> FaceBoxes(const pictor::FaceList& faces, int width, int height) {
@@ -113,11 +109,6 @@ bool HoldsCornerOf(const PixelRect& rect, const PixelRect& other) {
   return (holds_x(other.x0) || holds_x(other.x1)) && (holds_y(other.y0) || holds_y(other.y1));
 }
 
-bool KeepsEnoughOf(const PixelRect& rect, const PixelRect& image) {
-  const int64_t kept = int64_t{rect.width()} * rect.height();
-  return kept * kMinKeptShareInverse >= int64_t{image.width()} * image.height();
-}
-
 // All the candidates when none touches a face.
 std::vector<PixelRect> ThoseTouchingAFace(const std::vector<PixelRect>& candidates,
                                           const std::vector<PixelRect>& faces) {
@@ -162,7 +153,7 @@ bool AutoCropHaar(const buffer_t& image, const pictor::FaceList& faces, bool pro
   if (protect_faces) {
     PixelRect all = out->empty() ? whole : out->front();
     for (const PixelRect& rect : *out) all.Include(rect);
-    *out = {KeepsEnoughOf(all, whole) ? all : whole};
+    *out = {all};
   }
   return true;
 }

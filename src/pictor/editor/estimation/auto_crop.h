@@ -11,8 +11,8 @@ namespace kelvra_editing_mobile {
 
 // Finds the sizeable areas of detail in an RGB image; of those that touch a face, if any does. The
 // faces are in the image's pixels. With `protect_faces` the result is one rectangle around all the
-// areas, or the whole image when there are none or that rectangle keeps less than a quarter of the
-// image. Without, it lists the whole image and each area. False on failure.
+// areas, however small, or the whole image when there are none. Without, it lists the whole image
+// and each area. False on failure.
 bool AutoCropHaar(const buffer_t& image, const pictor::FaceList& faces, bool protect_faces,
                   std::vector<PixelRect>* out);
 

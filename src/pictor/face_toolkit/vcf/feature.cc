@@ -19,7 +19,8 @@ void vcf_Opinion::describe(ebs_Schema<Self>& s) {
 
 EBS_DEFINE_ABSTRACT_CLASS(vcf_Feature);
 
-void vcf_Feature::describe(ebs_Schema<Self>& s) {}
+// Any two features are equal, whatever their classes and stages.
+void vcf_Feature::describe(ebs_Schema<Self>& s) { s.equalsDerived(); }
 
 int32_t vcf_Feature::step() const {
   return static_cast<int32_t>(std::floor(2.0 * specs().transDevE));

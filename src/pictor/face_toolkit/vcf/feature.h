@@ -31,6 +31,9 @@ class vcf_Opinion : public ebs_Object {
  public:
   vcf_Opinion() = default;
 
+  // All five fields 0.
+  void clear() override { *this = vcf_Opinion(); }
+
   // The start of an evaluation that has not yet passed anything.
   void reset(int32_t status) {
     *this = vcf_Opinion();

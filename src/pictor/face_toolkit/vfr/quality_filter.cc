@@ -80,7 +80,6 @@ void vfr_QualityFilter::describe(ebs_Schema<Self>& s) {
   s.field("saturation intensity threshold = ", &Self::saturationIntensityThresholdE);
   s.field("saturation area threshold = ", &Self::saturationAreaThresholdE);
   s.field("output further info = ", &Self::outputFurtherInfoE);
-  s.afterRead([](Self& self) { self.reset(); });
 }
 
 void vfr_QualityFilter::resolveFileRefs() {
@@ -111,7 +110,8 @@ void vfr_QualityFilter::inProcess() const {
   const epi_CommonDCR& carrier = inputDCR();
   const auto& picture = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
   const egp_SpatialGraph& landmarks = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
-  // New bands alone wait for a reset, but a mask of another size would be read past its end.
+  // New bands, set or read, wait for a reset, but a mask of another size would be read past its
+  // end.
   if (!bandMaskBuiltE || bandMaskE.width() != workWidthE) buildBandMask();
   resultsE = vfr_FaceQuality();
   vfr_FaceQuality& q = resultsE;

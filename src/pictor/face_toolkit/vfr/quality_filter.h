@@ -45,8 +45,8 @@ class vfr_QualityFilter : public epi_Module {
   vfr_QualityFilter() = default;
 
   void inProcess() const override;
-  // The band mask is built anew at the next face. Changed bands take effect only then; a changed
-  // work width rebuilds it at once.
+  // The band mask is built anew at the next face. Changed bands, set or read, take effect only
+  // then; a changed work width rebuilds it at once.
   void reset() override { bandMaskBuiltE = false; }
   void resolveFileRefs() override;
 

@@ -291,19 +291,26 @@ void vlf_TiledDetector::describe(ebs_Schema<Self>& s) {
   s.field("scales per octave =      ", &Self::scalesPerOctaveE);
   s.field("tile size =              ", &Self::tileSizeE);
   s.field("min image size =         ", &Self::minImageSizeE);
-  s.field("scan tracer =            ", &Self::scanTracerE);
-  s.field("local tracer =           ", &Self::localTracerE);
+  s.field("scan tracer =            ", &Self::scanTracerE).notCopied();
+  s.field("local tracer =           ", &Self::localTracerE).notCopied();
   s.field("sensitivity =            ", &Self::sensitivityE);
   s.field("local logger =           ", &Self::localLoggerE);
   s.field("global logger =          ", &Self::globalLoggerE);
   s.field("log2 scale to distance = ", &Self::log2ScaleToDistanceE);
   s.field("stage base =             ", &Self::stageBaseE);
   s.field("min stage =              ", &Self::minStageE);
-  s.field("sens scl op =            ", &Self::sensSclOpE);
+  s.field("sens scl op =            ", &Self::sensSclOpE).notCopied();
   s.field("patch width =            ", &Self::patchWidthE).since(101);
   s.field("patch height =           ", &Self::patchHeightE).since(101);
-  s.field("shared data =            ", &Self::sharedDataE).since(102);
+  s.field("shared data =            ", &Self::sharedDataE).since(102).notCopied();
   s.field("tiled method = ", &Self::tiledMethodE).since(103);
+  // A copy works with the very tracers, operator and shared data of its original.
+  s.afterAssign([](Self& self, const Self& source) {
+    self.scanTracerE.share(source.scanTracerE.ptr());
+    self.localTracerE.share(source.localTracerE.ptr());
+    self.sensSclOpE.share(source.sensSclOpE.ptr());
+    self.sharedDataE.share(source.sharedDataE.ptr());
+  });
   s.afterChange([](Self& self) { self.attachSharedData(self.sharedDataE.get()); });
 }
 
@@ -468,9 +475,11 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
       minImageSizeE.heightE < 0 ? kMinImageShare * tileSizeE.heightE : minImageSizeE.heightE;
   const float largest =
       std::min({high, scan.base.width() / minWidth, scan.base.height() / minHeight});
+  // Both ends are rounded to the nearest level, so a largest scale just below the smallest one
+  // still rounds to the smallest face's level, which is scanned; only one at least half a level
+  // below it leaves none.
   const int32_t k0 = rnd(spo * std::log2(double{smallest}));
-  const bool anyLevel = largest >= smallest && largest > 0;
-  const int32_t k1 = anyLevel ? rnd(spo * std::log2(double{largest})) : k0 - 1;
+  const int32_t k1 = largest > 0 ? rnd(spo * std::log2(double{largest})) : k0 - 1;
 
   ebs_BoolArr quadrants = quadrantsE;
   if (quadrants.size() < kQuadrants) {

@@ -78,7 +78,9 @@ class vlf_TiledDetector : public vde_Detector {
   int32_t scalesPerOctaveE = 2;
   vlf_PatchSize tileSizeE;
   vlf_PatchSize minImageSizeE{-1, -1};  // negative: 0.7 x the tile size
-  // vlf_Tracer. A detection builds the tracer's tiling for each level, so it changes it.
+  // vlf_Tracer. A detection builds the tracer's tiling for each level, so it changes it. A copy of
+  // the detector shares this, the local tracer, the operator and the shared data with the
+  // original, so copies must not detect at the same time.
   mutable ebs_ObjectRef scanTracerE;
   ebs_ObjectRef localTracerE;  // vlf_Tracer
   float sensitivityE = 0;

@@ -35,7 +35,8 @@ void vlf_WayPoint::reset(const ets_Float2DVec& pos) {
   confidenceE = 0;
 }
 
-void vlf_Tracer::describe(ebs_Schema<Self>&) {}
+// A tracer equals any other tracer unless its class compares more.
+void vlf_Tracer::describe(ebs_Schema<Self>& s) { s.equalsDerived(); }
 
 namespace {
 

@@ -270,9 +270,9 @@ bool vmm_WgtModelManager::accept(const ebs_String& key, const evc_Cue& cue,
     if (!filter->map(score(cue))) return false;
   }
   const double weight = initialWeight(cue, wgtModel);
-  // A key that the model has is replaced, which leaves room enough: dropping the lightest entry
-  // as well would lose a cue for nothing.
-  if (!wgtModel.hasKey(key) && wgtModel.entryCount() >= maxSizeE) {
+  // A full model makes room by its lightest entry, or refuses, even for a key that it has: the
+  // new cue must outweigh what it displaces.
+  if (wgtModel.entryCount() >= maxSizeE) {
     if (wgtModel.entryCount() == 0) return false;
     const int32_t drop = lightest(wgtModel);
     if (wgtModel.weightAt(drop) >= weight) return false;

@@ -79,7 +79,8 @@ class vmm_WgtModelManager : public vcv_ModelManager {
   // The same over all pairs of cues of the two models.
   float compare(const vcv_Model& model1, const vcv_Model& model2) const override;
   // Takes the cue with its initial weight. A full model drops its lightest entry for it, or
-  // refuses it if that entry weighs as much; a key that the model has is replaced in place.
+  // refuses it if that entry weighs as much, whether or not it has the key; a key that the model
+  // has is then replaced in place.
   bool accept(const ebs_String& key, const evc_Cue& cue, vcv_Model& model) const override;
   // Moves the weights so that the model's similarity to the cue falls to the reject target; the
   // weights then sum to the model's size.

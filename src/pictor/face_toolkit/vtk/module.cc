@@ -129,7 +129,7 @@ vtk_DCR vtk_GeneralModule::out() const {
 
 vtk_GeneralModule& vtk_GeneralModule::operator=(const vtk_GeneralModule& other) {
   if (this != &other) {
-    moduleRefE.share(other.moduleRefE.ptr());
+    moduleRefE = other.moduleRefE;  // a clone of the other's module
     moduleE = moduleRefE.as<epi_Module>();
   }
   return *this;
@@ -137,7 +137,7 @@ vtk_GeneralModule& vtk_GeneralModule::operator=(const vtk_GeneralModule& other) 
 
 vtk_Relator& vtk_Relator::operator=(const vtk_Relator& other) {
   if (this != &other) {
-    relatorRefE.share(other.relatorRefE.ptr());
+    relatorRefE = other.relatorRefE;  // a clone of the other's relator
     relatorE = relatorRefE.as<evc_Relator>();
   }
   return *this;

@@ -56,7 +56,8 @@ class vtk_GeneralModule : public vtk_Module {
   // Shares the result's items.
   vtk_DCR out() const override;
 
-  // Holds the other handle's module too.
+  // Holds a copy of the other handle's module, or nothing when it has none; the two handles then
+  // run apart, each on its own thread if need be.
   vtk_GeneralModule& operator=(const vtk_GeneralModule& other);
 
  private:
@@ -70,7 +71,7 @@ class vtk_Relator {
   vtk_Relator() = default;
   vtk_Relator(const vtk_Relator&) = delete;
   virtual ~vtk_Relator() = default;
-  // Holds the other handle's relator too.
+  // Holds a copy of the other handle's relator, or nothing when it has none.
   virtual vtk_Relator& operator=(const vtk_Relator& other);
 
   // A buffer that holds no relator leaves the relator loaded before.

@@ -12,6 +12,8 @@ EBS_DEFINE_ABSTRACT_CLASS(vtp_Detector);
 void vtp_Detection::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
+  // A detection equals any other, of this class or derived, whatever it measured.
+  s.equalsDerived();
   s.field("id arr =     ", &Self::idArrE);
   s.field("det arr =    ", &Self::detArrE);
   s.field("detections = ", &Self::detectionsE);
@@ -169,7 +171,8 @@ void vtp_Detection::isoWeightedPosSum(ets_FloatVec& xVec, ets_FloatVec& yVec) co
   }
 }
 
-void vtp_Detector::describe(ebs_Schema<Self>&) {}
+// A detector equals any other detector unless its class compares more.
+void vtp_Detector::describe(ebs_Schema<Self>& s) { s.equalsDerived(); }
 
 float vtp_Detector::process(const eim_Image&, const egp_SpatialGraph&, vtp_Detection&) const {
   throw ert_Error("%s:\nFunction is not available in %s",

@@ -34,7 +34,8 @@ class SparseMatrix {
   // The same for the map that deleting one row makes (see SparseVector::DropIndex).
   void DropRow(int row);
 
-  // See SparseVector.
+  // See SparseVector. IsClean() stops at the first column that is not clean; those before it no
+  // longer need a clean-up.
   void CleanUp();
   bool IsClean() const;
 

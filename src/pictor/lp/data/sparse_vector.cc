@@ -5,7 +5,7 @@
 namespace optimization::trelp {
 
 void SparseVector::CopyFrom(const SparseVector& other) {
-  Reserve(other.size());
+  Reserve(other.capacity());
   *this = other;
 }
 
@@ -28,6 +28,7 @@ bool SparseVector::IsClean() const {
     if (index <= previous || coefficient == 0.0) return false;
     previous = index;
   }
+  needs_clean_up_ = false;
   return true;
 }
 

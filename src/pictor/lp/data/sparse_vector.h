@@ -60,6 +60,8 @@ class SparseVector {
 
   // Sorts by index, keeps the last entry of each index, and drops it if it is 0.0.
   void CleanUp();
+  // Whether the entries are clean. The flag only says that they may not be, so a vector found clean
+  // no longer needs a clean-up.
   bool IsClean() const;
 
   // The coefficient of the last entry with this index, or 0.0.
@@ -111,7 +113,7 @@ class SparseVector {
 
  private:
   std::vector<SparseEntry> entries_;
-  bool needs_clean_up_ = false;
+  mutable bool needs_clean_up_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -53,6 +53,9 @@ constexpr int kMostRowsFollowedExactly = 32;
 constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
 constexpr double kMostExactWork = 1e8;
+// A proof of infeasible rows by the exact simplex may take twenty times that, once a solve (about
+// half a second): a feasibility phase of 200 rows of decimal data may need five times as much.
+constexpr double kMostExactProofWork = 2e9;
 // A ray of the primal simplex, found where the dual simplex gave up, is followed exactly within ten
 // times that work (about a second): on programs of decimal data of 80 to 100 rows the exact
 // simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
@@ -316,6 +319,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     if (undecided(status)) status = ClaimProofOfASingleRow(widened, status);
     if (undecided(status)) status = ClaimProofOfProportionalRows(widened, status);
     if (undecided(status)) status = LookForAnExactProof(lp, widened, status, *time_limit);
+    if (undecided(status)) status = ClaimProofOfTheExactFeasibilityPhase(widened, status);
     parameters_ = given;
     if (undecided(status) && !solves_widened_ && !time_limit->IsOverLimit()) {
       status = SolveWithinTheTolerance(lp, status, *time_limit);
@@ -565,6 +569,42 @@ ProblemStatus LPSolver::ClaimProofOfASingleRow(const LinearProgram& lp, ProblemS
     }
   }
   return undecided;
+}
+
+// The weights that a feasibility phase in doubles ends on cancel the rows' entries on the columns
+// only to within their rounding: a combination of rows that share columns, whose decimals the
+// doubles round, leaves entries of 1e-17 of its terms on columns without a bound, which make its
+// extreme endless, and at that basis some such column gains, exactly, at that rate. The exact
+// simplex takes those steps, however small their gain, until no column gains.
+ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
+                                                             ProblemStatus undecided) {
+  if (infeasibility_weights_.empty() || Size(solution_.variable_statuses) != lp.num_cols() ||
+      Size(solution_.constraint_statuses) != lp.num_rows()) {
+    return undecided;
+  }
+  // The program judged may be the given one widened by the tolerance, whose equalities are ranges:
+  // a variable fixed in the answer's basis sits at the lower end of its range there.
+  std::vector<VariableStatus> column_statuses = solution_.variable_statuses;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const Bounds bounds = lp.VariableBounds(col);
+    if (column_statuses[col] == VariableStatus::FIXED_VALUE && bounds.lower != bounds.upper) {
+      column_statuses[col] = VariableStatus::AT_LOWER_BOUND;
+    }
+  }
+  std::vector<ConstraintStatus> row_statuses = solution_.constraint_statuses;
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (row_statuses[row] == ConstraintStatus::FIXED_VALUE && bounds.lower != bounds.upper) {
+      row_statuses[row] = ConstraintStatus::AT_LOWER_BOUND;
+    }
+  }
+  if (ExactOptimumBeside(lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork,
+                         kMostExactTurns) != ExactOptimumVerdict::kInfeasible) {
+    return undecided;
+  }
+  return ClaimInfeasible(undecided,
+                         "the exact simplex from the answer's basis ends with the sum of its "
+                         "misses of the rows' and columns' bounds above 0");
 }
 
 ProblemStatus LPSolver::ClaimInfeasible(ProblemStatus undecided, const char* proof) {

@@ -126,6 +126,11 @@ class LPSolver {
   // each other's first entries, prove exactly that the rows have no point, PRIMAL_INFEASIBLE;
   // `undecided` otherwise.
   ProblemStatus ClaimProofOfProportionalRows(const LinearProgram& lp, ProblemStatus undecided);
+  // Where an attempt's feasibility phase ended on rows that it cannot meet and no weights that it
+  // offered prove it: PRIMAL_INFEASIBLE where the exact simplex from the answer's basis, lowering
+  // the sum of its basic values' misses, ends with misses left; `undecided` otherwise.
+  ProblemStatus ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
+                                                     ProblemStatus undecided);
   // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it and how.
   ProblemStatus ClaimInfeasible(ProblemStatus undecided, const char* proof);
   // Where no attempt's weights prove that: the primal simplex run once more on the program as

@@ -47,15 +47,16 @@ Status DualSimplex::Iterate(TimeLimit& time_limit) {
     ConcludeWithoutLeavingRow();
     return Status();
   }
-  const int entering_col = ChooseEnteringColumn(leaving);
-  if (entering_col == kNone) {
+  EnteringChoice entering;
+  TRELP_RETURN_IF_ERROR(ChooseEnteringColumn(leaving, entering));
+  if (entering.col == kNone) {
     ConcludeWithoutEnteringColumn(leaving);
     return Status();
   }
 
-  refactorize_ = !AcceptsPivot(entering_col, leaving.row);
+  refactorize_ = !AcceptsPivot(entering, leaving.row);
   finished_ = state_.MustStop(time_limit);
-  return refactorize_ || finished_ ? Status() : Pivot(entering_col, leaving);
+  return refactorize_ || finished_ ? Status() : Pivot(entering.col, leaving);
 }
 
 void DualSimplex::CatchUpOnFreshFactors(bool was_requested) {
@@ -219,21 +220,22 @@ DualSimplex::LeavingRow DualSimplex::DualPhaseOneSelectLeavingRow() {
   return {row, prices[row], prices[row] < 0.0 ? bounds.upper : bounds.lower};
 }
 
-int DualSimplex::ChooseEnteringColumn(const LeavingRow& leaving) {
+Status DualSimplex::ChooseEnteringColumn(const LeavingRow& leaving, EnteringChoice& entering) {
   state_.update_row.Compute(leaving.row);
   if (!state_.seeking_feasibility) SkipContradictedSteps(leaving.row);
   EnteringVariable& chooser = state_.entering_variable;
   return state_.seeking_feasibility
-             ? chooser.DualPhaseOneChoose(state_.update_row, leaving.cost_variation)
-             : chooser.DualChoose(state_.update_row, leaving.cost_variation,
-                                  bound_flip_candidates_);
+             ? chooser.DualPhaseOneChoose(state_.update_row, leaving.cost_variation, &entering.col,
+                                          &entering.pivot, &entering.step)
+             : chooser.DualChoose(state_.update_row, leaving.cost_variation, bound_flip_candidates_,
+                                  &entering.col, &entering.pivot, &entering.step);
 }
 
 // Computes the entering direction, unless the update row already shows the pivot to be doubtful.
-bool DualSimplex::AcceptsPivot(int entering_col, int leaving_row) {
+bool DualSimplex::AcceptsPivot(const EnteringChoice& entering, int leaving_row) {
   const TrelpParameters& parameters = state_.parameters;
-  const double pivot = state_.update_row.coefficients()[entering_col];
-  if (std::abs(pivot) < parameters.dual_pivot_refactorize_threshold() &&
+  const int entering_col = entering.col;
+  if (std::abs(entering.pivot) < parameters.dual_pivot_refactorize_threshold() &&
       !state_.reduced_costs.AreExact()) {
     return false;
   }

@@ -62,8 +62,14 @@ class DualSimplex {
 
   LeavingRow DualSelectLeavingRow();
   LeavingRow DualPhaseOneSelectLeavingRow();
-  int ChooseEnteringColumn(const LeavingRow& leaving);
-  bool AcceptsPivot(int entering_col, int leaving_row);
+  // The entering column, its coefficient in the update row and the dual step.
+  struct EnteringChoice {
+    int col = kNone;
+    double pivot = 0.0;
+    double step = 0.0;
+  };
+  Status ChooseEnteringColumn(const LeavingRow& leaving, EnteringChoice& entering);
+  bool AcceptsPivot(const EnteringChoice& entering, int leaving_row);
   Status Pivot(int entering_col, const LeavingRow& leaving);
 
   // Each asks for a more exact second look, or gives the verdict.

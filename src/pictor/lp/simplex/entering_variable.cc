@@ -28,19 +28,24 @@ void EnteringVariable::UsePricingMethod(TrelpParameters::PricingMethod rule) {
   pricing_rule_ = rule;
 }
 
-int EnteringVariable::PrimalChoose() {
+Status EnteringVariable::PrimalChoose(int* entering_col) {
+  if (entering_col == nullptr) return NullArgumentError("entering_col");
   switch (pricing_rule_) {
     case TrelpParameters::DANTZIG:
-      return DantzigChoose();
+      *entering_col = DantzigChoose();
+      return Status();
     case TrelpParameters::DEVEX:
-      return DevexChoose();
+      *entering_col = DevexChoose();
+      return Status();
     case TrelpParameters::STEEPEST_EDGE:
-      return SteepestEdgeChoose();
+      *entering_col = SteepestEdgeChoose();
+      return Status();
   }
   // A rule from outside the enumeration is kept as it came, and said at every choice it spoils.
   LOG(ERROR) << "Unknown pricing rule: " << static_cast<int>(pricing_rule_)
              << ". Using steepest edge.";
-  return SteepestEdgeChoose();
+  *entering_col = SteepestEdgeChoose();
+  return Status();
 }
 
 int EnteringVariable::SteepestEdgeChoose() {
@@ -100,8 +105,10 @@ void EnteringVariable::RebuildUntriedColumns() {
   }
 }
 
-int EnteringVariable::DualChoose(const UpdateRow& update_row, double cost_variation,
-                                 IndexList& bound_flips) {
+Status EnteringVariable::DualChoose(const UpdateRow& update_row, double cost_variation,
+                                    IndexList& bound_flips, int* entering_col, double* pivot,
+                                    double* step) {
+  TRELP_RETURN_IF_ERROR(CheckOutputs(entering_col, pivot, step));
   const double sign = SignOf(cost_variation);
   CollectDualBreakpoints(update_row, sign);
 
@@ -133,11 +140,14 @@ int EnteringVariable::DualChoose(const UpdateRow& update_row, double cost_variat
   }
 
   const int entering = choice_.Choose();
+  *entering_col = entering;
+  *step = best.ratio;
+  *pivot = entering != kNone ? update_row.coefficients()[entering] : 0.0;
   if (entering != kNone && best.ratio <= 0.0) {
     const bool rises = sign * update_row.coefficients()[entering] < 0.0;
     reduced_costs_.ShiftColumnCost(entering, rises);
   }
-  return entering;
+  return Status();
 }
 
 // Along the dual step, a column's reduced cost changes at the rate sign * coefficient.
@@ -163,7 +173,9 @@ void EnteringVariable::CollectDualBreakpoints(const UpdateRow& update_row, doubl
   breakpoints_.Order();
 }
 
-int EnteringVariable::DualPhaseOneChoose(const UpdateRow& update_row, double cost_variation) {
+Status EnteringVariable::DualPhaseOneChoose(const UpdateRow& update_row, double cost_variation,
+                                            int* entering_col, double* pivot, double* step) {
+  TRELP_RETURN_IF_ERROR(CheckOutputs(entering_col, pivot, step));
   CollectDualPhaseOneBreakpoints(update_row, SignOf(cost_variation));
 
   const DenseVector& costs = reduced_costs_.Values();
@@ -179,7 +191,18 @@ int EnteringVariable::DualPhaseOneChoose(const UpdateRow& update_row, double cos
       slope -= next.magnitude;
     }
   }
-  return best.index;
+  *entering_col = best.index;
+  *step = best.ratio;
+  *pivot = best.index != kNone ? update_row.coefficients()[best.index] : 0.0;
+  return Status();
+}
+
+Status EnteringVariable::CheckOutputs(const int* entering_col, const double* pivot,
+                                      const double* step) {
+  if (entering_col == nullptr) return NullArgumentError("entering_col");
+  if (pivot == nullptr) return NullArgumentError("pivot");
+  if (step == nullptr) return NullArgumentError("step");
+  return Status();
 }
 
 // A column makes a breakpoint when its reduced cost crosses zero, or leaves it for the wrong side.

@@ -1,8 +1,10 @@
 // Chooses the column that enters the basis: by pricing in the primal simplex, and by a ratio test
-// along the update row in the dual simplex. Each choice is kNone when no column qualifies.
+// along the update row in the dual simplex. Each choice sets the entering column to kNone when no
+// column qualifies, and fails with ERROR_NULL, having changed nothing, when an output is null.
 #pragma once
 
 #include "pictor/lp/control/stats.h"
+#include "pictor/lp/control/status.h"
 #include "pictor/lp/simplex/candidate_choice.h"
 #include "pictor/lp/simplex/primal_edge_norms.h"
 #include "pictor/lp/simplex/reduced_costs.h"
@@ -25,18 +27,24 @@ class EnteringVariable {
   }
 
   // The reduced costs must be tracking the dual-infeasible columns.
-  int PrimalChoose();
+  Status PrimalChoose(int* entering_col);
 
   // `cost_variation` is the rate at which the dual objective improves at first; it is positive when
-  // the leaving column goes to its lower bound.
+  // the leaving column goes to its lower bound. `pivot` receives the entering column's coefficient
+  // in the update row, with its sign, and `step` the dual step to its breakpoint: the change of the
+  // leaving row's price that brings the entering column's reduced cost to zero.
 
   // Steps past boxed columns while the dual objective still improves, and lists them in
   // `bound_flips`. Among the columns that the tolerance allows, takes the one with the largest
-  // pivot, and shifts its cost if the step would not be positive.
-  int DualChoose(const UpdateRow& update_row, double cost_variation, IndexList& bound_flips);
+  // pivot, and shifts its cost if the step would not be positive (`step` is the one before the
+  // shift).
+  Status DualChoose(const UpdateRow& update_row, double cost_variation, IndexList& bound_flips,
+                    int* entering_col, double* pivot, double* step);
 
-  // Steps on while the sum of dual infeasibilities still falls.
-  int DualPhaseOneChoose(const UpdateRow& update_row, double cost_variation);
+  // Steps on while the sum of dual infeasibilities still falls. With no column, `pivot` is 0.0 and
+  // `step` -1.0.
+  Status DualPhaseOneChoose(const UpdateRow& update_row, double cost_variation, int* entering_col,
+                            double* pivot, double* step);
 
  private:
   struct Stats : StatGroup {
@@ -44,6 +52,7 @@ class EnteringVariable {
     IntegerDistribution num_perfect_ties{"num_perfect_ties", this};
   };
 
+  static Status CheckOutputs(const int* entering_col, const double* pivot, const double* step);
   int SteepestEdgeChoose();
   int DevexChoose();
   int DantzigChoose();

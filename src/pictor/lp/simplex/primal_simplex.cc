@@ -63,7 +63,8 @@ Status PrimalSimplex::Iterate(TimeLimit& time_limit) {
   if (state_.seeking_feasibility) UpdatePhaseOneCosts();
   if (ReachedObjectiveLimit()) return Status();
 
-  int entering_col = state_.entering_variable.PrimalChoose();
+  int entering_col = kNone;
+  TRELP_RETURN_IF_ERROR(state_.entering_variable.PrimalChoose(&entering_col));
   // Past the tolerance's reach, a column may yet gain more than the answer may be off by.
   const bool past_tolerance = entering_col == kNone;
   if (past_tolerance) {

@@ -145,7 +145,12 @@ double ReducedCosts::ShiftedObjective(const DenseVector& values) const {
 void ReducedCosts::PerturbCostVector() {
   ClearCostShifts();
   ++cost_shift_changes_;
-  const double common_part = InfinityNorm(costs_) * parameters_.cost_perturbation_absolute();
+  // The slacks' costs, which a phase may set, take no part: the scale is the structural costs'.
+  double largest_cost = 0.0;
+  for (int col = 0; col < problem_.slack_start; ++col) {
+    largest_cost = std::max(largest_cost, std::abs(costs_[col]));
+  }
+  const double common_part = largest_cost * parameters_.cost_perturbation_absolute();
   for (int col = 0; col < problem_.slack_start; ++col) {
     const double own_part = std::abs(costs_[col]) * parameters_.cost_perturbation_relative();
     const double amount = (1.0 + random_.RandDouble()) * (common_part + own_part);
@@ -216,6 +221,10 @@ double ReducedCosts::SumDualInfeasibilities() {
 
 double ReducedCosts::MaxDualResidual() {
   const DenseVector& values = Values();
+  // A slack's column is a unit one, so its reduced cost is its own cost less its row's multiplier.
+  // That cost is 0.0 in the objective, but a phase may set it and the dual simplex may shift it,
+  // and it must count: were the multiplier taken as -d alone, exact prices would show the cost of
+  // such a slack as their residual.
   DenseVector implied_multipliers(problem_.num_rows);
   for (int row = 0; row < problem_.num_rows; ++row) {
     implied_multipliers[row] = ShiftedCost(problem_.SlackOf(row)) - values[problem_.SlackOf(row)];

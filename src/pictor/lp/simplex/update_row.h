@@ -24,8 +24,11 @@ class UpdateRow {
   // For when the basis or its factors changed. The results stay readable.
   void Invalidate() { computed_row_ = kNone; }
 
-  // Zeroes a coefficient, so that no ratio test chooses the column.
-  void IgnoreColumn(int col) { coefficients_[col] = 0.0; }
+  // Zeroes a coefficient, so that no ratio test chooses the column. A column that the row does not
+  // reach has none.
+  void IgnoreColumn(int col) {
+    if (col < Size(coefficients_)) coefficients_[col] = 0.0;
+  }
 
   const IndexedVector& UnitRowLeftInverse() const { return unit_row_left_inverse_; }
 

@@ -10,8 +10,9 @@
 
 namespace pictor::pipelines {
 
-// Runs task(index) for every index and waits for all of them. A task returns nothing, or a status;
-// the loop returns 0 or the status of a task that failed.
+// Runs task(index) for every index and waits for all of them; a failing task does not keep the
+// others from running. A task returns nothing, or a status; the loop returns 0 or the status of a
+// task that failed.
 template <class Task>
 [[nodiscard]] int ParallelFor(Interval indices, Task task) {
   if (indices.extent() <= 0) return kSuccess;

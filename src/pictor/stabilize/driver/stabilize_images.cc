@@ -519,6 +519,13 @@ void StabilizeImages::StabilizeTone() {
   }
 }
 
+void AppendLoopRecord(std::vector<CropTransform>* crop_transforms) {
+  crop_transforms->back().set_clip_boundary(false);
+  CropTransform virtual_frame = crop_transforms->front();
+  virtual_frame.set_virtual_frame(true);
+  crop_transforms->push_back(virtual_frame);
+}
+
 // A closed loop ends in a copy of its first frame, which is not shown.
 void StabilizeImages::AppendLoopFrame() {
   loop_in_lists_ = true;
@@ -527,10 +534,7 @@ void StabilizeImages::AppendLoopFrame() {
   tone_changes_.push_back(tone_changes_.front());
   gain_bias_models_.push_back(gain_bias_models_.front());
   if (!points_.empty()) points_.push_back(points_.front());
-  crop_transforms_.back().set_clip_boundary(false);
-  CropTransform virtual_frame = crop_transforms_.front();
-  virtual_frame.set_virtual_frame(true);
-  crop_transforms_.push_back(virtual_frame);
+  AppendLoopRecord(&crop_transforms_);
 }
 
 bool StabilizeImages::Stabilize(const cvx::Mat& first_frame, const cvx::Mat& last_frame,

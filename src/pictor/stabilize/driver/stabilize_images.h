@@ -30,6 +30,10 @@ class ToneWarp;
 
 using FramePoints = std::vector<Vector2f>;
 
+// Ends the crop records of a closed loop: the last record no longer ends a chunk, and a copy of the
+// first follows, marked as the virtual frame that leads back to it.
+void AppendLoopRecord(std::vector<CropTransform>* crop_transforms);
+
 struct StabilizeFramesResult {
   std::vector<cvx::Mat> output_frames;     // One per kept frame, in output order.
   std::vector<FramePoints> output_points;  // The caller's points of each kept frame, if given.

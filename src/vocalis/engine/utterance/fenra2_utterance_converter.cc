@@ -3,6 +3,8 @@
 #include <google/protobuf/text_format.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/engine/utterance/specification_helper.h"
@@ -64,6 +66,54 @@ bool CopyByFieldName(const protobuf::Message& copy, protobuf::Message* target) {
   return true;
 }
 
+// The analysers' feature lists of a token's or word's syntax have the same numbers (12 and 15) in
+// both forms but not the same names, so the text copy cannot carry them: they are taken off the
+// copy before it is printed and set on the target by hand.
+struct AnalyzerFeatures {
+  protobuf::RepeatedPtrField<std::string> first;   // Number 12.
+  protobuf::RepeatedPtrField<std::string> second;  // Number 15.
+};
+
+protobuf::RepeatedPtrField<std::string>* FirstList(fenra::Syntax* syntax) {
+  return syntax->mutable_brennet_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* SecondList(fenra::Syntax* syntax) {
+  return syntax->mutable_domsk_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* FirstList(Syntax* syntax) {
+  return syntax->mutable_mirelo_analyzer_features();
+}
+protobuf::RepeatedPtrField<std::string>* SecondList(Syntax* syntax) {
+  return syntax->mutable_dovan_analyzer_features();
+}
+
+// Tokens and words have a syntax; syllables and phonemes do not.
+template <typename Item>
+constexpr bool kHasSyntax = std::is_same_v<Item, Token> || std::is_same_v<Item, Word> ||
+                            std::is_same_v<Item, fenra::Token> || std::is_same_v<Item, fenra::Word>;
+
+template <typename Item>
+AnalyzerFeatures TakeAnalyzerFeatures(Item* item) {
+  AnalyzerFeatures features;
+  if constexpr (kHasSyntax<Item>) {
+    if (item->has_syntax()) {
+      features.first.Swap(FirstList(item->mutable_syntax()));
+      features.second.Swap(SecondList(item->mutable_syntax()));
+    }
+  }
+  return features;
+}
+
+// Only a syntax that had analyser features is touched, so that none is created.
+template <typename Item>
+void PutAnalyzerFeatures(AnalyzerFeatures features, Item* item) {
+  if constexpr (kHasSyntax<Item>) {
+    if (features.first.empty() && features.second.empty()) return;
+    FirstList(item->mutable_syntax())->Swap(&features.first);
+    SecondList(item->mutable_syntax())->Swap(&features.second);
+  }
+}
+
 template <typename Fenra2Item>
 void CopyLinksFromFenra2(const Fenra2Item& source, Links* target) {
   COPY_IF_SET(source, parent, target, parent);
@@ -85,13 +135,16 @@ bool ConvertFromFenra2(const S& source, bool (*cleanup)(S*), D* target) {
   copy.clear_parent();
   copy.clear_first_daughter();
   copy.clear_last_daughter();
+  AnalyzerFeatures features = TakeAnalyzerFeatures(&copy);
 
   // Parsing clears the target, also when it fails.
   const int own_index = OwnIndex(*target);
   const bool copied = CopyByFieldName(copy, target);
   target->mutable_links()->set_own_index(own_index);
-  if (copied) CopyLinksFromFenra2(source, target->mutable_links());
-  return copied;
+  if (!copied) return false;
+  CopyLinksFromFenra2(source, target->mutable_links());
+  PutAnalyzerFeatures(std::move(features), target);
+  return true;
 }
 
 template <typename S, typename D>
@@ -99,8 +152,10 @@ bool ConvertToFenra2(const S& source, bool (*cleanup)(S*), D* target) {
   S copy = source;
   REQUIRE(cleanup(&copy));
   copy.clear_links();
+  AnalyzerFeatures features = TakeAnalyzerFeatures(&copy);
   if (!CopyByFieldName(copy, target)) return false;
   CopyLinksToFenra2(source.links(), target);
+  PutAnalyzerFeatures(std::move(features), target);
   return true;
 }
 

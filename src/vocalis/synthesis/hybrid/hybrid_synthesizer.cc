@@ -33,6 +33,15 @@ int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
   return value != nullptr ? value->AsInt() : otherwise;
 }
 
+// Whether the voice's units are phones; false, with an error, for a voice that does not say what
+// its units are.
+bool ReadPhoneUnits(const TreeMap& params, bool* phones) {
+  const Val* unit_type = params.Require("unit_type");
+  if (unit_type == nullptr) return false;
+  *phones = unit_type->AsString() == "phone";
+  return true;
+}
+
 bool IsHmmMethod(const std::string& method) { return method == "hmm" || method == "embedded_hmm"; }
 
 // The first (or last) item `levels` streams below `item`, or null when a level has no daughters.
@@ -130,18 +139,19 @@ bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best)
   request->copycat = false;
   if (!SelectUnits(request, n_best)) return false;
   const TreeMap& params = ParamsFor(*request);
-  return ProsodyTransplanter::TransplantFromPath(request->utterance.get(),
-                                                 StringOr(params, "unit_type", "") == "phone",
+  bool phones = false;
+  if (!ReadPhoneUnits(params, &phones)) return false;
+  return ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones,
                                                  StringOr(params, "copycat_type", "all"));
 }
 
 bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   request->copycat = false;
-  if (!HmmSynthesis(request)) return false;
+  bool phones = false;
+  if (!ReadPhoneUnits(ParamsFor(*request), &phones) || !HmmSynthesis(request)) return false;
   request->waveform.reset();
   request->tracks[kPitchTrack].reset();
   request->copycat = true;
-  const bool phones = StringOr(ParamsFor(*request), "unit_type", "") == "phone";
   const bool transplanted =
       ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
   request->copycat = false;
@@ -294,9 +304,13 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* sa
                                           SynthesisState* state) {
   const TreeMap& params = ParamsFor(*request);
   const std::string method = StringOr(params, "synthesis_method", "");
-  if (method == "tamsel" && StringOr(params, "unit_type", "") == "phone") {
-    FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
-    return 0;
+  if (method == "tamsel") {
+    bool phones = false;
+    if (!ReadPhoneUnits(params, &phones)) return 0;
+    if (phones) {
+      FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
+      return 0;
+    }
   }
   if (auto* units = dynamic_cast<UnitSelectionSynthesisState*>(state)) {
     if (audio_collection_ == nullptr) {

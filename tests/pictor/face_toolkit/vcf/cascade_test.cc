@@ -422,5 +422,23 @@ TEST(ChannelArr, RefusesElementsThatAreNoFeatures) {
       "invalid feature (vcf_Specs); must inherit vcf_Feature");
 }
 
+// An opinion clears to all zeros; features compare by their kind alone, so any two are equal.
+TEST(FeatureIdentity, OpinionsClearAndAnyTwoFeaturesAreEqual) {
+  vcf_Opinion opinion;
+  opinion.activityE = 1.5f;
+  opinion.stageE = 2;
+  opinion.stagesE = 3;
+  opinion.statusE = vcf_kRejected;
+  opinion.confidenceE = 0.5f;
+  opinion.clear();
+  EXPECT_EQ(TextOf(opinion), TextOf(vcf_Opinion()));
+
+  vcf_RectFeature rect;
+  rect.specsE.panE = 30;
+  EXPECT_TRUE(rect == vcf_WaveFeature());
+  EXPECT_TRUE(vcf_QuadFeature() == rect);
+  EXPECT_FALSE(rect == opinion);
+}
+
 }  // namespace
 }  // namespace pictor

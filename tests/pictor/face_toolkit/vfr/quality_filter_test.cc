@@ -142,6 +142,10 @@ TEST(VfrQualityFilter, KeepsItsBandsUntilResetButFollowsANewWorkWidth) {
   const float middle = Measure(filter, grating).sharpness;
   filter.middleFrequencyBandE = 40;  // the grating would now be in the low band
   EXPECT_EQ(Measure(filter, grating).sharpness, middle);
+  // Reading the new bands into the filter is no reset either.
+  filter.readText(test_support::TextOf(filter));
+  EXPECT_EQ(filter.middleFrequencyBandE, 40);
+  EXPECT_EQ(Measure(filter, grating).sharpness, middle);
   filter.reset();
   EXPECT_LT(Measure(filter, grating).sharpness, middle / 2);
 

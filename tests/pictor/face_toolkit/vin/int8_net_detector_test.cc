@@ -153,6 +153,9 @@ TEST(Int8NetDetectorTest, TakesParametersAndStreams) {
   const auto read = Parse<vin_Int8NetDetector>(TextOf(detector));
   EXPECT_EQ(read.id(1), 5);
   EXPECT_EQ(read.precisionE, 2.5f);
+  // Detectors compare as detectors: their settings do not enter.
+  EXPECT_TRUE(detector == vin_Int8NetDetector());
+  EXPECT_FALSE(detector == params);
 }
 
 }  // namespace

@@ -147,6 +147,31 @@ TEST(TiledDetector, ImageBelowTheTileSizeGivesTheCentreWithActMinusOne) {
   EXPECT_FLOAT_EQ(CentreOf(detections[0], detector).y, 24);
 }
 
+TEST(TiledDetector, ALargestScaleJustBelowTheSmallestStillScansItsLevel) {
+  vlf_TiledDetector detector = Detector();
+  detector.minImageSizeE = vlf_PatchSize(65, 1);  // largest usable scale 64 / 65, level 0
+  vde_DetInfoArr detections;
+  ASSERT_EQ(detector.process(Disc(), ets_IntRect(), detections), 1);
+  EXPECT_GT(detections[0].actE, 0);
+  EXPECT_NEAR(CentreOf(detections[0], detector).x, 40, 1.5);
+
+  detector.minImageSizeE = vlf_PatchSize(100, 1);  // 0.64: over half a level below, none
+  ASSERT_EQ(detector.process(Disc(), ets_IntRect(), detections), 1);
+  EXPECT_EQ(detections[0].actE, -1);
+}
+
+// Copies work with the very tracers of the original.
+TEST(TiledDetector, CopiesShareTheirTracers) {
+  const vlf_TiledDetector detector = Detector();
+  const vlf_TiledDetector copy = detector;
+  EXPECT_EQ(copy.scanTracerE.get(), detector.scanTracerE.get());
+  EXPECT_EQ(copy.localTracerE.get(), detector.localTracerE.get());
+  vlf_TiledDetector assigned;
+  static_cast<ebs_Object&>(assigned) = detector;
+  EXPECT_EQ(assigned.scanTracerE.get(), detector.scanTracerE.get());
+  EXPECT_EQ(assigned.tileSizeE.widthE, 2);
+}
+
 TEST(TiledDetector, RefusesTileSizesAndScaleStepsBelowOne) {
   vde_DetInfoArr detections;
   vlf_TiledDetector detector = Detector();

@@ -91,5 +91,25 @@ TEST(Tracer, BaseRefusesWhatATracerDoesNotProvide) {
   EXPECT_TOOLKIT_ERROR(const ebs_ObjectRef ref(vlf_Tracer::staticClassId()), "vlf_Tracer");
 }
 
+// Another tracer, of another class.
+class RejectingTracer : public vlf_Tracer {
+  EBS_CLASS(RejectingTracer, vlf_Tracer);
+
+ public:
+  RejectingTracer() = default;
+  int32_t evaluate(const eim_ByteImage&, vlf_WayPoint& point) const override {
+    return point.statusE = -1;
+  }
+};
+
+EBS_DEFINE_UNLISTED_CLASS(RejectingTracer);
+void RejectingTracer::describe(ebs_Schema<Self>&) {}
+
+TEST(Tracer, AnyTwoTracersAreEqual) {
+  EXPECT_TRUE(BareTracer() == RejectingTracer());
+  EXPECT_TRUE(RejectingTracer() == BareTracer());
+  EXPECT_FALSE(BareTracer() == vlf_WayPoint());
+}
+
 }  // namespace
 }  // namespace pictor

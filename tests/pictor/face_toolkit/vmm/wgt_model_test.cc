@@ -212,11 +212,16 @@ TEST(WgtModelManagerTest, AcceptsWithTheInitialWeightAndEvictsTheLightest) {
   EXPECT_EQ(model.index("b"), -1);
   EXPECT_EQ(model.wgtVec(), (ets_DoubleVec{1, 0.5}));
 
-  // A key that the model has is replaced without evicting another entry.
+  // A key that a full model has is held to the same test: refused while the lightest entry weighs
+  // as much, and replaced once a lighter entry gives way.
+  EXPECT_FALSE(manager.accept("a", LevelCue(0.3f), model));
+  EXPECT_EQ(ebs_checkedCast<LevelCue>(model.cueOf("a")).levelE, 0.5f);
+  model.wgtVec(ets_DoubleVec{1, 0.25});
   EXPECT_TRUE(manager.accept("a", LevelCue(0.3f), model));
-  EXPECT_EQ(model.entryCount(), 2);
-  EXPECT_TRUE(model.hasKey("c"));
+  EXPECT_EQ(model.entryCount(), 1);
+  EXPECT_FALSE(model.hasKey("c"));
   EXPECT_EQ(ebs_checkedCast<LevelCue>(model.cueOf("a")).levelE, 0.3f);
+  EXPECT_EQ(model.wgtVec(), (ets_DoubleVec{0.5}));
 
   // The filter sees the cue's score, or the default score 0.85.
   manager.setMaxModelSize(10);
@@ -227,7 +232,7 @@ TEST(WgtModelManagerTest, AcceptsWithTheInitialWeightAndEvictsTheLightest) {
   EXPECT_TOOLKIT_ERROR(manager.accept("e", LevelCue(0.5f), model),
                        "incorrect scoreAcceptFilterE (ConstantMap)");
   EXPECT_TOOLKIT_ERROR(manager.accept("a b", LevelCue(0.5f), model), "key string contains space");
-  EXPECT_EQ(model.entryCount(), 3);
+  EXPECT_EQ(model.entryCount(), 2);
 
   vmm_WgtModelManager unrelated;
   EXPECT_TOOLKIT_ERROR(unrelated.accept("x", LevelCue(0.5f), model), "relator missing");

@@ -64,5 +64,39 @@ TEST(FlagOperators, ReadTheShortAndTheBracedTextForms) {
   EXPECT_THROW(Parse<vop_RangeFlagOp>("vop_RangeFlagOp 1.00 inside 1 2"), ert_Error);
 }
 
+// The flag-operator interface's own class-checked assignment takes any flag operator and hands it
+// to the target's typed assignment, which each class makes its own class-checked assignment; the
+// interface names itself when refusing, and each class names itself.
+TEST(FlagOperators, AssignAndCompareAsTheirInterfaceAndTheirClassSay) {
+  vop_ThrFlagOp threshold;
+  threshold.thrE = 0.25f;
+  vop_ThrFlagOp other;
+  other.thrE = 0.75f;
+  other.aboveE = false;
+  const ebs_Object& otherObject = other;
+  threshold.ets_FlagOperator::operator=(otherObject);
+  EXPECT_EQ(threshold.thrE, 0.75f);
+  EXPECT_FALSE(threshold.aboveE);
+
+  const ets_FloatVec vec;
+  EXPECT_TOOLKIT_ERROR(threshold.ets_FlagOperator::operator=(vec),
+                       "ebs_Object& ets_FlagOperator::operator=( const ebs_Object& objectA ) : "
+                       "cannot convert class 'ets_FloatVec&' into 'ets_FlagOperator&'");
+  ebs_Object& target = threshold;
+  EXPECT_TOOLKIT_ERROR(target = vec,
+                       "ebs_Object& vop_ThrFlagOp::operator=( const ebs_Object& objectA ) : "
+                       "cannot convert class 'ets_FloatVec&' into 'vop_ThrFlagOp&'");
+  const vop_RangeFlagOp range;
+  const ebs_Object& rangeObject = range;
+  EXPECT_TOOLKIT_ERROR(threshold.ets_FlagOperator::operator=(rangeObject),
+                       "cannot convert class 'vop_RangeFlagOp&' into 'vop_ThrFlagOp&'");
+  EXPECT_EQ(threshold.thrE, 0.75f);
+
+  // Any two flag operators are equal, whatever their classes and settings.
+  EXPECT_TRUE(threshold == range);
+  EXPECT_TRUE(range == vop_ThrFlagOp());
+  EXPECT_FALSE(threshold == vec);
+}
+
 }  // namespace
 }  // namespace pictor

@@ -125,9 +125,13 @@ TEST(FaceChain, FindsALandmarkedFaceAndMatchesItAboveAnotherFace) {
   vtk_GeneralModule chain;
   chain.read(chainText.data(), static_cast<uint32_t>(chainText.size()));
   const std::string relatorText = RelatorText();
+  vtk_Relator read;
+  read.read(relatorText.data(), static_cast<uint32_t>(relatorText.size()));
+  // An assigned handle holds a copy of its own, which serves as well.
   vtk_Relator relator;
-  relator.read(relatorText.data(), static_cast<uint32_t>(relatorText.size()));
+  relator = read;
   ASSERT_NE(relator.relator(), nullptr);
+  EXPECT_NE(relator.relator(), read.relator());
 
   const Drawn probe{40, 30, 2, false, 1};
   const Found face = FindFace(chain, probe);

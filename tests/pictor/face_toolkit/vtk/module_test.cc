@@ -83,6 +83,18 @@ TEST(VtkModule, RunsAFinderReadFromEitherStreamForm) {
   }
 }
 
+TEST(VtkModule, AnAssignedHandleRunsACopyOfTheModule) {
+  const std::unique_ptr<vtk_GeneralModule> finder = Read(samples::SampleFaceFinderText());
+  vtk_GeneralModule copy;
+  copy = *finder;
+  EXPECT_NE(&copy.module(), &finder->module());
+  EXPECT_EQ(test_support::TextOf(copy.module()), test_support::TextOf(finder->module()));
+  EXPECT_TRUE(copy.canExecute("set roll"));
+  vtk_GeneralModule empty;
+  copy = empty;
+  EXPECT_TRUE(Contains(VtkErrorOf([&] { copy.module(); }), "module is not loaded"));
+}
+
 TEST(VtkModule, ReportsWhatCannotBeLoaded) {
   const vtk_GeneralModule empty;
   EXPECT_EQ(VtkErrorOf([&] { empty.canExecute("set roll"); }),

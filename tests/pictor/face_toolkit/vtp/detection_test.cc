@@ -14,6 +14,16 @@ using namespace test_support;
 
 ebs_IntArr ids(std::initializer_list<int32_t> values) { return ebs_IntArr(values); }
 
+// A detection's class test sees only the class: any detection, or a derived one, is equal, and so
+// is any detector.
+TEST(DetectionTest, EqualsAnyDetectionWhateverItMeasured) {
+  vtp_Detection measured;
+  measured.init(ids({4, 7}));
+  measured.add(0, 1, 2, 1, 0, 1);
+  EXPECT_TRUE(measured == vtp_Detection());
+  EXPECT_FALSE(measured == ebs_IntArr());
+}
+
 TEST(DetectionTest, CountersFollowTheMeasurements) {
   vtp_Detection detection;
   detection.init(ids({4, 7}));

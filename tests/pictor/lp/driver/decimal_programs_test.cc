@@ -286,6 +286,41 @@ min setting=0 offset=0
   }
 }
 
+// Programs infeasible by a positive combination of rows that share columns, whose decimals the
+// doubles round: the weights that the feasibility phase ends on cancel the combination's entries
+// only to within their rounding, 1e-17 of the terms, which columns without a bound make endless,
+// and at that basis such columns gain, exactly, at that rate. The exact simplex from the basis
+// takes those steps and ends with misses left: the doubles are infeasible, as the exact truth of
+// each says. Seeds 15 and 63 are infeasible as written in decimals, but their doubles have points
+// far off, where the rounding of the combination's entries meets the excess (an optimum of
+// -1.3e21, and an endless ray): no setting calls them infeasible.
+TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHaveNoPoint) {
+  for (const int seed : {19, 67, 79}) {
+    const DecimalProgram program =
+        MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
+    LPSolver solver;
+    TimeLimit time_limit(10.0);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
+        << "seed " << seed;
+  }
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
+  settings.push_back({"camera path", CameraPathSetting()});
+  for (const int seed : {15, 63}) {
+    const DecimalProgram program =
+        MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
+    for (const NamedSetting& setting : settings) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(10.0);
+      EXPECT_NE(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+                ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
+          << "seed " << seed << ", " << setting.name;
+    }
+  }
+}
+
 // The point that an optimal program was built round meets it as doubles within their rounding, at
 // the optimum that the program gives.
 TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {

@@ -3,10 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "pictor/pipelines/frame/parallel.h"
+#include "pictor/pipelines/frame/runtime.h"
 #include "pictor/pipelines/frame/stage.h"
 #include "platform/android/host_log.h"
 #include "tests/support/pipelines/allocation_watch.h"
@@ -129,6 +135,43 @@ TEST(PipelineFrame, StripsCoverEachRowOnceAndPassOnAFailure) {
   for (const auto& count : visits) EXPECT_EQ(count, 1);
   EXPECT_EQ(ParallelFor({0, 9}, [](int i) { return i == 7 ? -42 : 0; }), -42);
   EXPECT_EQ(ParallelStrips({0, -1}, 4, [](Interval) { return -42; }), kSuccess);
+}
+
+// A failing task leaves no other index unrun, and the loop reports the failure.
+TEST(PipelineFrame, EveryIndexRunsThoughATaskFails) {
+  std::atomic<int> ran{0};
+  EXPECT_EQ(ParallelFor({0, 63},
+                        [&](int i) {
+                          ++ran;
+                          return i % 16 == 3 ? -42 : 0;
+                        }),
+            -42);
+  EXPECT_EQ(ran, 64);
+  // The pool that the first loop sized: a caller may not resize it past its bounds.
+  const int threads = halide_set_num_threads(1);
+  halide_set_num_threads(threads);
+  EXPECT_EQ(threads, PoolSize());
+}
+
+TEST(PipelineFrame, ThePoolHoldsOneTo64Threads) {
+  const auto with = [](const char* name, const char* value) {
+    const char* saved[] = {std::getenv("HL_NUM_THREADS"), std::getenv("HL_NUMTHREADS")};
+    const std::string kept[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
+    unsetenv("HL_NUM_THREADS");
+    unsetenv("HL_NUMTHREADS");
+    if (name) setenv(name, value, 1);
+    const int size = PoolSize();
+    unsetenv("HL_NUM_THREADS");
+    unsetenv("HL_NUMTHREADS");
+    if (saved[0]) setenv("HL_NUM_THREADS", kept[0].c_str(), 1);
+    if (saved[1]) setenv("HL_NUMTHREADS", kept[1].c_str(), 1);
+    return size;
+  };
+  EXPECT_EQ(with("HL_NUM_THREADS", "200"), 64);
+  EXPECT_EQ(with("HL_NUM_THREADS", "3"), 3);
+  EXPECT_EQ(with("HL_NUMTHREADS", "5"), 5);
+  EXPECT_EQ(with("HL_NUM_THREADS", "0"), 1);
+  EXPECT_EQ(with(nullptr, nullptr), std::clamp<long>(sysconf(_SC_NPROCESSORS_ONLN), 1, 64));
 }
 
 }  // namespace

@@ -23,6 +23,30 @@ using ::testing::HasSubstr;
 const cv::Size kSize(320, 240);
 constexpr int kFrames = 20;
 
+TEST(StabilizeImages, AClosedLoopEndsInAVirtualCopyOfTheFirstRecord) {
+  EXPECT_EQ(CropTransform().ByteSizeLong(), 0u);
+  EXPECT_TRUE(HomographyAdapter::IsAffine(CropTransform().transform()));
+  std::vector<CropTransform> records(3);
+  for (CropTransform& record : records) {
+    record.set_crop_scale_x(0.8f);
+    record.set_crop_scale_y(0.75f);
+    record.set_clip_boundary(false);
+  }
+  records[0].set_clip_boundary(true);
+  records[0].mutable_transform()->set_h_02(3);
+  records[2].set_clip_boundary(true);
+  AppendLoopRecord(&records);
+
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_TRUE(records[2].has_clip_boundary());
+  EXPECT_FALSE(records[2].clip_boundary());
+  CropTransform expected = records[0];
+  expected.set_virtual_frame(true);
+  EXPECT_EQ(records[3].SerializeAsString(), expected.SerializeAsString());
+  EXPECT_TRUE(records[3].clip_boundary());  // as the first record has it
+  EXPECT_FALSE(records[0].has_virtual_frame());
+}
+
 std::vector<cvx::Mat> ShakyBurst(int num_frames = kFrames, int seed = 11) {
   const cv::Mat canvas = MakeCanvas(kSize + cv::Size(80, 80));
   std::mt19937 random(seed);

@@ -62,6 +62,37 @@ TEST(MotionStabilization, JitterWithinTheSlackIsRemovedForEveryType) {
   }
 }
 
+// A path that cannot be trusted gives way to the identity: every frame is cropped where it stands,
+// and the next batch is tied to that.
+TEST(MotionStabilization, FallsBackToIdentityPaths) {
+  const auto is_identity = [](const AffineModel& crop) {
+    return crop.dx() == 0 && crop.dy() == 0 && crop.a() == 1 && crop.b() == 0 && crop.c() == 0 &&
+           crop.d() == 1;
+  };
+  MotionStabilizationOptions options;
+  options.set_min_transform_determinant(1.5f);  // above a translation's 1: never invertible enough
+  MotionStabilization stabilization(options, kWidth, kHeight);
+  std::vector<AffineModel> crops;
+  const std::string log = Logged([&] {
+    stabilization.ComputeStabilizedPath(Jitter(12, 8, 3), 0, 4, nullptr, &crops, nullptr, nullptr);
+  });
+  EXPECT_THAT(log, ::testing::HasSubstr("Solution is not invertable, falling back to identity."));
+  ASSERT_EQ(crops.size(), 12u);
+  for (const AffineModel& crop : crops) EXPECT_TRUE(is_identity(crop)) << crop.ShortDebugString();
+
+  // Motions the solver cannot state leave it without a solution.
+  std::vector<CameraMotion> broken = Jitter(12, 8, 5);
+  broken[6] = MotionOf(NAN, 0);
+  MotionStabilization unsolvable(MotionStabilizationOptions(), kWidth, kHeight);
+  const std::string unsolved = Logged(
+      [&] { unsolvable.ComputeStabilizedPath(broken, 0, 0, nullptr, &crops, nullptr, nullptr); });
+  EXPECT_THAT(unsolved, ::testing::HasSubstr("Could not find optimal solution via "
+                                             "ComputeOptimalSpaceTimePath. Returning identity "
+                                             "transforms."));
+  ASSERT_EQ(crops.size(), 12u);
+  for (const AffineModel& crop : crops) EXPECT_TRUE(is_identity(crop)) << crop.ShortDebugString();
+}
+
 TEST(MotionStabilization, KeepsLookAheadFramesPending) {
   MotionStabilization stabilization(MotionStabilizationOptions(), kWidth, kHeight);
   std::vector<AffineModel> crops;

@@ -10,15 +10,18 @@ using fenra::UtteranceP;
 using test_support::EqualsText;
 using test_support::FromText;
 
-// One utterance in both forms, with every field that is converted by hand.
+// One utterance in both forms, with every field that is converted by hand. The analysers'
+// feature lists of a syntax are named differently in the two forms.
 constexpr char kEngineForm[] = R"(
   id: 18446744073709551615 filename: "f" voice_params { speaker: "x" }
   sentence { say { text: "né" } }
   linguistic {
     tokens { links { own_index: 0 parent: 0 first_child: 2 } name: "né" type: WORD
-             cardinal { integer: "3" } }
+             cardinal { integer: "3" } syntax { mirelo_analyzer_features: "к~~POS=PREP" } }
     words { links { own_index: 0 } id: "sil" pause_length: 0.1 }
-    words { links { own_index: 1 parent: 0 first_child: 0 last_child: 1 } syntax { tag: "N" } }
+    words { links { own_index: 1 parent: 0 first_child: 0 last_child: 1 }
+            syntax { tag: "N" mirelo_analyzer_features: ["c", "a", "b"]
+                     dovan_analyzer_features: "d" } }
     syllables { links { own_index: 0 parent: 1 } stress: SECONDARY tone: HIGH_TONE }
     syllables { links { own_index: 1 } name: "bare" contour_start: HIGH }
     phonemes { links { own_index: 0 } name: "e" vowel: true aligner_stats {
@@ -38,9 +41,12 @@ constexpr char kEngineForm[] = R"(
 constexpr char kFenra2Form[] = R"(
   id: -1 filename: "f" speaker_name: "x"
   input { say { text: "né" } }
-  tokens { parent: 0 first_daughter: 2 name: "né" type: WORD cardinal { integer: "3" } }
+  tokens { parent: 0 first_daughter: 2 name: "né" type: WORD cardinal { integer: "3" }
+           syntax { brennet_analyzer_features: "к~~POS=PREP" } }
   words { id: "sil" pause_length: 0.1 }
-  words { parent: 0 first_daughter: 0 last_daughter: 1 syntax { tag: "N" } }
+  words { parent: 0 first_daughter: 0 last_daughter: 1
+          syntax { tag: "N" brennet_analyzer_features: ["c", "a", "b"]
+                   domsk_analyzer_features: "d" } }
   syllables { parent: 1 stress: 2 tone: 1 }
   syllables { name: "bare" contour_start: HIGH }
   phonemes { name: "e" vowel: true stats { abszdur: 1 zscore: 2 phon_score: 3 cut: 4 score: 5 } }

@@ -49,9 +49,27 @@ TEST(GallicWeightTest, OperationsGiveTheExpectedTexts) {
       {Text(Plus(two, SetOf({{{9}, 4}, {{1, 3}, 0.5}}))), "9,4,1_2,1,1_3,0.5"},
       {Text(Divide(two, SetOf({{{1}, 0.5}}), DIVIDE_LEFT)), "2,0.5,3,1.5"},
       {Text(Divide(two, two, DIVIDE_LEFT)), "BadSet"},
+      // A lone element that a division by the zero string made invalid makes the set invalid.
+      {Text(Divide(SetOf({{{1, 2}, 1}}), SetOf({{Restricted::Zero(), 1}}), DIVIDE_LEFT)), "BadSet"},
       {Text(Times(two, UnionWeight::Zero())), "EmptySet"},
   };
   for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
+// The hashes, worked by hand: a string's h = h ^ label ^ (h << 1); a Gallic weight's the bits of
+// its cost XOR its string's hash rotated left by 5; a union's h = h ^ element ^ (h << 1).
+TEST(GallicWeightTest, HashesFollowTheirFormulas) {
+  EXPECT_EQ(Left::One().Hash(), 0u);
+  EXPECT_EQ((Left{3, 17}.Hash()), 20u);  // 3, then 3 ^ 17 ^ 6.
+  EXPECT_EQ(Left::Zero().Hash(), 0xffffffffu);
+  const UnionWeight::Element first{{1}, 1.0f};
+  const UnionWeight::Element second{{3, 17}, 0.5f};
+  EXPECT_EQ(second.Hash(), 0x3f000000u ^ (20u << 5));
+  EXPECT_EQ((GallicWeight<GALLIC_LEFT>{{3, 17}, 0.5f}.Hash()), 0x3f000280u);
+  EXPECT_EQ(first.Hash(), 0x3f800020u);
+  EXPECT_EQ(SetOf({second}).Hash(), 0x3f000280u);
+  EXPECT_EQ(SetOf({second, first}).Hash(), 0x3f800020u ^ 0x3f000280u ^ (0x3f800020u << 1));
+  EXPECT_EQ(UnionWeight::Zero().Hash(), 0u);
 }
 
 TEST(GallicWeightTest, TheWriterFollowsTheSettings) {

@@ -64,18 +64,25 @@ constexpr char kUtterance[] = R"(
   phonemes { parent: 1 name: "ae" } phonemes { parent: 1 name: "t" }
   phonemes { parent: 2 name: "sil" })";
 
-TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
-  test_support::VoiceFolder voice;
-  voice.Write("voice.params", samples::HmmVoiceParams("hmm"));
-  ASSERT_TRUE(voice
-                  .Build("TreeMapConfigResource",
-                         "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
-                         "'voice.params' } }",
-                         "config")
-                  .ok());
+// The fill-specification stage over a voice of these params, or null when they do not load.
+std::unique_ptr<sarno::InputStream> FillSpecificationStage(test_support::VoiceFolder* voice,
+                                                           const std::string& voice_params) {
+  voice->Write("voice.params", voice_params);
+  const sarno::Res built = voice->Build("TreeMapConfigResource",
+                                        "[speech.tts.TreeMapConfigResourceParams.id] { "
+                                        "data_sources { path: 'voice.params' } }",
+                                        "config");
+  EXPECT_TRUE(built.ok()) << built.message();
+  if (!built.ok()) return nullptr;
   sarno::Params params;
   params.MutableExtension(ResourceReferenceParams::id)->set_treemap_config_ref("config");
-  auto stage = Stage("Fenra1FillSpecificationStream", params, &voice);
+  return Stage("Fenra1FillSpecificationStream", params, voice);
+}
+
+TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
+  test_support::VoiceFolder voice;
+  auto stage = FillSpecificationStage(&voice, samples::HmmVoiceParams("hmm"));
+  ASSERT_NE(stage, nullptr);
   const std::string ready =
       std::string("event_type: TTS_EVENT_PRONUNCIATIONS_READY utterance {") + kUtterance + "}";
   test_support::Feed<TtsControllerEvent>(stage.get(),
@@ -88,6 +95,24 @@ TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
 
   fenra::EngineLogCapture log;
   EXPECT_EQ(test_support::NextStatus(stage.get()).code(), sarno::kStatusProcessingFailed);
+}
+
+TEST(SpecificationStagesTest, AVoiceThatDoesNotNameItsUnitsFailsTheRequest) {
+  std::string params = samples::HmmVoiceParams("hmm");
+  const std::string line = "unit_type \"phone\" ;\n";
+  ASSERT_NE(params.find(line), std::string::npos);
+  params.erase(params.find(line), line.size());
+  test_support::VoiceFolder voice;
+  auto stage = FillSpecificationStage(&voice, params);
+  ASSERT_NE(stage, nullptr);
+  test_support::Feed<TtsControllerEvent>(
+      stage.get(),
+      {std::string("event_type: TTS_EVENT_PRONUNCIATIONS_READY utterance {") + kUtterance + "}"});
+  fenra::EngineLogCapture log;
+  const sarno::Res status = test_support::NextStatus(stage.get());
+  EXPECT_EQ(status.code(), sarno::kStatusProcessingFailed);
+  EXPECT_THAT(status.message(), HasSubstr("Failed to process proto!"));
+  EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
 }
 
 // Voice params may name files that the synthesis reads or writes itself; like every data path,

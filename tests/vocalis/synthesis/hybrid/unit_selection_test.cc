@@ -282,6 +282,8 @@ TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
       // The search of the other layout would misread the voice's records.
       {{"fill", "target", "wrong_join"}, "not of the DI layout"},
       {{"fill", "dunmorr", "join"}, "no dunmorr data"},
+      // Without a target cost there are no scores to search.
+      {{"fill", "join"}, "Feature 'model_scores' not defined!"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.logged);
@@ -627,6 +629,24 @@ TEST(HybridUnitSelectionTest, EitherMethodTakesTheOthersProsody) {
     EXPECT_FALSE(item->Has("model_scores"));
     ASSERT_TRUE(synthesizer.GenerateWaveform(request.get())) << log.Take();
     EXPECT_GT(request->waveform->get()->samples.size(), 1000u);
+  }
+}
+
+// Whether the units are phones or diphones decides how the search and the prosody transplant read
+// the targets, so a voice that does not say is refused where either needs to know.
+TEST(HybridUnitSelectionTest, AVoiceThatDoesNotNameItsUnitsIsNotSearched) {
+  for (const char* config : {"", "prosody_method \"hmm\" ;",
+                             "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;"}) {
+    SCOPED_TRACE(config);
+    DirectSynthesizer direct("D", config);
+    auto request = direct.Request();
+    TreeMap params = test_support::ParseParams(ConfigText("D", config));
+    params.Erase("unit_type");
+    request->params = &params;
+    EngineLogCapture log;
+    EXPECT_FALSE(direct.synthesizer().RunSynthesis(request.get(), 1));
+    EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
+    EXPECT_FALSE(request->utterance->specifications().head()->features().Contains("path_0"));
   }
 }
 

@@ -87,6 +87,9 @@ class ets_ScalarOperator : public ebs_Object {
   ets_ScalarOperator(const ets_ScalarOperator&) = default;
 };
 
+// A yes-or-no test of a float. The interface's own class-checked assignment takes any flag
+// operator, hands it to the typed assignment below and names "ets_FlagOperator" when it refuses;
+// each flag operator class has a class-checked assignment of its own, which names that class.
 class ets_FlagOperator : public ebs_Object {
   EBS_VALUE_CLASS(ets_FlagOperator, ebs_Object);
 

@@ -14,6 +14,10 @@
 namespace video::stabilization {
 namespace {
 
+// The stacked rows of a frame's features are solved through their normal equations, summed in
+// double precision: the same least-squares minimiser that a singular-value solve of the stacked
+// rows gives, to rounding, in memory that does not grow with the features, and with a product of
+// the rows with itself that single precision could not carry.
 using System = NormalEquations<double>;
 
 constexpr int kNumParameters = HomographyAdapter::NumParameters();

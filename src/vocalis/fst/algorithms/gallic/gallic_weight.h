@@ -42,7 +42,11 @@ struct GallicWeight {
   }
 
   bool Member() const { return string.Member() && cost.Member(); }
-  uint32_t Hash() const { return CombineHashes(string.Hash(), cost.Hash()); }
+  // The cost's hash XOR the string's rotated left by 5 bits.
+  uint32_t Hash() const {
+    const uint32_t string_hash = string.Hash();
+    return cost.Hash() ^ ((string_hash << 5) | (string_hash >> 27));
+  }
   GallicWeight Quantize(float delta = kDelta) const { return {string, cost.Quantize(delta)}; }
   ReverseWeight Reverse() const { return {string.Reverse(), cost}; }
 

@@ -59,9 +59,10 @@ class StringWeight {
 
   bool Member() const { return Size() != 1 || First() != kStringBad; }
 
+  // h = h ^ label ^ (h << 1) over the labels in order, in 32-bit unsigned arithmetic.
   uint32_t Hash() const {
     uint32_t hash = 0;
-    for (const char32_t label : labels_) hash = hash * 7853 + label;
+    for (const char32_t label : labels_) hash = hash ^ static_cast<uint32_t>(label) ^ (hash << 1);
     return hash;
   }
 

@@ -32,14 +32,18 @@ void UnionWeight::Insert(const Element& element) {
   }
 }
 
+// Every element must be a member, a lone one too: a set whose only string is the invalid one (a
+// division by the zero string) is itself invalid, so the algorithms that test membership notice
+// the failure and mark their result.
 bool UnionWeight::Member() const {
   return std::all_of(elements_.begin(), elements_.end(),
                      [](const Element& e) { return e.Member(); });
 }
 
+// h = h ^ element hash ^ (h << 1) over the elements in order.
 uint32_t UnionWeight::Hash() const {
   uint32_t hash = 0;
-  for (const Element& element : elements_) hash = CombineHashes(hash, element.Hash());
+  for (const Element& element : elements_) hash = hash ^ element.Hash() ^ (hash << 1);
   return hash;
 }
 

@@ -127,7 +127,7 @@ uint32_t PackedStream::BlockSize() const {
 
 bool PackedStream::Load(tts::FileResource& file, int states) {
   const Layout& l = layout();
-  if (states < 1 || !ReadNumber(file, &dimension_) || dimension_ == 0 || !Fits(file, states, 2)) {
+  if (states < 0 || !ReadNumber(file, &dimension_) || dimension_ == 0 || !Fits(file, states, 2)) {
     return false;
   }
   std::vector<uint16_t> counts(states);

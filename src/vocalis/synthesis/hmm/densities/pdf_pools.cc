@@ -67,9 +67,12 @@ bool PdfPools::Load(tts::FileResource& file, bool has_excitation, bool has_supra
                     bool f0_gtd) {
   f0_gtd_ = f0_gtd;
   int32_t states;
+  // Any count from 0 on is taken; a negative or unreadable one fails without a message of its
+  // own, the voice reporting the failed load.
+  if (!ReadNumber(file, &states) || states < 0) return false;
   // Every stream stores something per state, so a file holds at most one state in two bytes.
-  if (!ReadNumber(file, &states) || states < 1 || !Fits(file, states, 2)) {
-    FENRA_LOG_ERROR("hmm: Invalid number of states");
+  if (!Fits(file, states, 2)) {
+    FENRA_LOG_ERROR("hmm: %d states do not fit in the file", states);
     return false;
   }
   num_states_ = states;

@@ -93,7 +93,7 @@ bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float t
 }
 
 bool StandardStream::Load(tts::FileResource& file, int states) {
-  if (states < 1) return false;
+  if (states < 0) return false;
   pdfs_.assign(states, {});
   if (durations_) {
     dimension_ = 1;
@@ -102,6 +102,8 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
         !Fits(file, static_cast<uint64_t>(count) * states, 8)) {
       return false;
     }
+    // Without states there is no value to read, whatever the count says.
+    if (states == 0) return true;
     for (auto& state : pdfs_) state.assign(count, Pdf(1));
     for (int p = 0; p < count; ++p) {
       for (auto& state : pdfs_) {
@@ -183,7 +185,7 @@ bool StandardStream::Equals(const DensityStream& other, float tolerance) const {
 
 bool StandardF0Stream::Load(tts::FileResource& file, int states) {
   int32_t dimension;
-  if (states < 1 || !ReadNumber(file, &dimension) || !DimensionInRange(dimension)) return false;
+  if (states < 0 || !ReadNumber(file, &dimension) || !DimensionInRange(dimension)) return false;
   if (gtd_ && dimension != kGtdDimension) {
     FENRA_LOG_ERROR("hmm: Expecting GTD F0 distribution");
     return false;

@@ -44,6 +44,8 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
 
 int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
   if (state->status == kStatusFailed || state->status == kStatusFinished) return 0;
+  // A block without room could never take a sample, so a caller that waits for the end would
+  // wait for ever: the state fails instead.
   if (capacity <= 0) {
     FENRA_LOG_ERROR("Cannot deliver audio into a block of %d samples", capacity);
     state->status = kStatusFailed;
@@ -53,6 +55,9 @@ int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* 
   EmbeddedVocoderData& vocoder = state->vocoder_data;
   const int frames = workspace.num_frames();
   const int n = state->params.frame_period;
+  // Without the vocoder, or with fewer than two frames (the first only primes the vocoder),
+  // there is nothing to play. The state finishes, rather than staying ready, so that a caller
+  // that draws until the end gets it at once.
   if (state->params.no_vocoder || frames < 2) {
     state->status = kStatusFinished;
     return 0;

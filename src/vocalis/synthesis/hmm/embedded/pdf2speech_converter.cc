@@ -61,7 +61,9 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
   const PdfPools& pools = voice.pools();
 
   // The log-F0 stream has the F0 pool's width: one value per window, or the three of a single
-  // distribution.
+  // distribution. A single-distribution voice counts one F0 stream, yet each of its densities
+  // holds three values, one per window: a stream one value wide would drop its deltas, and its
+  // windows would read past the frame's one value.
   StreamShape spectrum, log_f0, excitation;
   const DensityStream* f0_pool = pools.stream(kModelLogF0);
   const DensityStream* spectrum_pool = pools.stream(kModelSpectrum);

@@ -16,7 +16,9 @@ namespace speech::fenra::hmm {
 class SpecQueryData {
  public:
   // Pattern i is strings[i] without one leading and one trailing '*'. A pattern that is empty
-  // then, such as "*", never matches.
+  // then, such as "*", never matches. Two strings that become equal so (as "*-a+*" and "-a+*")
+  // ask the same question, and both are marked wherever it holds: a question must not turn false
+  // because another one shares its text.
   void Initialize(const std::vector<std::string_view>& strings);
 
   int num_patterns() const { return static_cast<int>(patterns_.size()); }
@@ -26,7 +28,7 @@ class SpecQueryData {
 
   struct Node {
     std::map<char, int> children;  // Indices into nodes_.
-    std::vector<uint16_t> ends;    // The patterns that end here; equal patterns share a node.
+    std::vector<uint16_t> ends;    // Every pattern that ends here, equal ones included.
   };
 
   std::vector<std::string> patterns_;

@@ -79,12 +79,22 @@ bool CheckHeader(const TrackHeader& header, int64_t bytes_left) {
                     header.num_channels);
     return false;
   }
-  // Each frame stores its time, its channels and perhaps its voicing byte. The sizes are checked
-  // against the file before anything is allocated for them.
-  const int64_t frame_bytes = 4 * (int64_t{header.num_channels} + 1) + header.voicing_enabled;
-  if (header.num_frames != 0 && frame_bytes > bytes_left / header.num_frames) {
-    FENRA_LOG_ERROR("Track of %d frames of %d channels is larger than its file", header.num_frames,
-                    header.num_channels);
+  // The three blocks (times, perhaps voicing bytes, values) are checked against the file before
+  // anything is allocated for them; a block that the file cuts short is reported as its read would
+  // report it.
+  const int64_t frames = header.num_frames;
+  const int64_t time_bytes = 4 * frames;
+  const int64_t voicing_bytes = header.voicing_enabled ? frames : 0;
+  if (time_bytes > bytes_left) {
+    FENRA_LOG_ERROR("Failed to read frames from track");
+    return false;
+  }
+  if (voicing_bytes > bytes_left - time_bytes) {
+    FENRA_LOG_ERROR("Failed to read (voicing) frames from track");
+    return false;
+  }
+  if (frames != 0 && header.num_channels > (bytes_left - time_bytes - voicing_bytes) / 4 / frames) {
+    FENRA_LOG_ERROR("Failed to read frames from track");
     return false;
   }
   return true;

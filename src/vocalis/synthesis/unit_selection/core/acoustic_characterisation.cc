@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/unit_selection/core/acoustic_characterisation.h"
 
+#include <type_traits>
+
 #include "base/strings.h"
 
 namespace speech::fenra {
@@ -29,6 +31,24 @@ bool AcousticCharacterisation::TypeOfName(std::string_view name, Type* type) {
     }
   }
   return false;
+}
+
+std::unique_ptr<AcousticCharacterisation> AcousticCharacterisation::Clone() const {
+  auto copy = std::make_unique<AcousticCharacterisation>();
+  std::visit(
+      [&copy](const auto& held) {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::unique_ptr<Waveform>> ||
+                      std::is_same_v<Held, std::unique_ptr<Track>>) {
+          // The waveform and the track are held by pointer: the copy gets its own.
+          copy->value_.template emplace<Held>(
+              held ? std::make_unique<typename Held::element_type>(*held) : nullptr);
+        } else {
+          copy->value_.template emplace<Held>(held);
+        }
+      },
+      value_);
+  return copy;
 }
 
 const Waveform* AcousticCharacterisation::wave() const {

@@ -29,6 +29,9 @@ class AcousticCharacterisation {
 
   Type type() const { return static_cast<Type>(value_.index()); }
 
+  // A characterisation of its own with the same value.
+  std::unique_ptr<AcousticCharacterisation> Clone() const;
+
   void SetWave(Waveform wave) {
     value_.emplace<kWave>(std::make_unique<Waveform>(std::move(wave)));
   }

@@ -51,6 +51,16 @@ void FastBaseType::CopyFrom(const BaseType& other) {
   set_name(other.name());
 }
 
+void FlexibleBaseType::CopyFrom(const FlexibleBaseType& other) {
+  set_id(other.id());
+  set_meta_model_id(other.meta_model_id());
+  set_name(other.name());
+  characterisations_.clear();
+  for (const auto& [name, value] : other.characterisations_) {
+    characterisations_[name] = value->Clone();
+  }
+}
+
 const AcousticCharacterisation* FlexibleBaseType::GetAcousticCharacterisation(
     const std::string& name) const {
   return FindCharacterisation(characterisations_, name);

@@ -73,6 +73,10 @@ class FlexibleBaseType : public BaseType {
   const AcousticCharacterisation* GetAcousticCharacterisation(
       const std::string& name) const override;
 
+  // Copies the name, the ids and every characterisation of `other`; the model list is left to the
+  // voice that holds the models.
+  void CopyFrom(const FlexibleBaseType& other);
+
   // Takes the characterisation, replacing one of the same name.
   void SetAcousticCharacterisation(const std::string& name,
                                    std::unique_ptr<AcousticCharacterisation> value);

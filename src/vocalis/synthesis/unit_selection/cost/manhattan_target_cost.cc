@@ -99,8 +99,12 @@ bool ManhattanTargetCostD::Compute(LinguisticUtterance* utterance) const {
     FENRA_LOG_ERROR("The target cost needs a loaded voice of its own layout");
     return false;
   }
-  // The voice's params must scale the distances.
+  // The voice's params must scale the distances, and every target must be named.
   if (params_.Require("target_distance_scale") == nullptr) return false;
+  for (const LinguisticItem* item = utterance->specifications().head(); item != nullptr;
+       item = item->next()) {
+    if (item->features().Require("name") == nullptr) return false;
+  }
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {
     ScoreTarget(*voice, ChooseBasetype(item), item);

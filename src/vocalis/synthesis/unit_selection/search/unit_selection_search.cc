@@ -106,9 +106,13 @@ template <typename Traits>
 std::unique_ptr<typename UnitSelectionSearch<Traits>::LatticeSlot>
 UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int num_paths,
                                             LatticeStats* stats) const {
+  // The target cost must have scored the target: a pipeline without one leaves it bare.
+  const Val* name = target.features().Require("name");
+  const Val* scores = target.features().Require(kModelScoresKey);
+  if (name == nullptr || scores == nullptr) return nullptr;
   auto slot = std::make_unique<LatticeSlot>();
-  slot->name = target.features().Get("name").AsString();
-  const Scores models = ReadScores(target.features().Get(kModelScoresKey));
+  slot->name = name->AsString();
+  const Scores models = ReadScores(*scores);
 
   const int64_t fixed = FixedUnitIndex(target);
   if (fixed != -1) {
@@ -182,14 +186,18 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
 template <typename Traits>
 std::unique_ptr<typename UnitSelectionSearch<Traits>::LatticeSlot>
 UnitSelectionSearch<Traits>::BuildUnitSlot(const LinguisticItem& target, int num_paths) const {
+  const Val* name = target.features().Require("name");
+  if (name == nullptr) return nullptr;
   auto slot = std::make_unique<LatticeSlot>();
-  slot->name = target.features().Get("name").AsString();
+  slot->name = name->AsString();
   const int64_t fixed = FixedUnitIndex(target);
   if (fixed != -1) {
     if (!AddFixedCandidate(target, fixed, nullptr, num_paths, slot.get())) return nullptr;
     return slot;
   }
-  const Scores units = ReadScores(target.features().Get(kUnitScoresKey));
+  const Val* scores = target.features().Require(kUnitScoresKey);
+  if (scores == nullptr) return nullptr;
+  const Scores units = ReadScores(*scores);
   if (units.empty()) {
     FENRA_LOG_ERROR("No units were passed to lattice for construction for unit \"%s\"",
                     slot->name.c_str());

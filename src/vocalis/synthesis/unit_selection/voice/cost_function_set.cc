@@ -176,8 +176,10 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
   }
   bool found = true;
   ReadJoinWeights(*join_function->AsMap(), &join, &found);
-  const Val* method = params.Find("target_cost_method");
-  if (method != nullptr && method->AsString() == "dunmorr") {
+  // The method is required: a voice that names none is refused, not taken as Manhattan.
+  const Val& method = RequiredParam(params, "target_cost_method", &found);
+  if (!found) return false;
+  if (method.AsString() == "dunmorr") {
     if (!params.Contains("target_weights")) {
       FENRA_LOG_ERROR("Target weights details not specified");
       return false;

@@ -116,7 +116,7 @@ struct CostFunctionSetManhattan {
   // The join weights; with "target_cost_method" "dunmorr" nothing more, else the model weights
   // and, with "unit_scoring", the unit weights. False, with an error, without "join_function",
   // or for "dunmorr" without "target_weights"; false also, after an ERROR line for each, when
-  // any weight that these read is missing.
+  // "target_cost_method" or any weight that these read is missing.
   bool Initialize(const TreeMap& params, const LinguisticAttributes* attributes);
   // Each clears `found` when a weight is missing.
   void ReadModelWeights(const TreeMap& model, const LinguisticAttributes& attributes, bool* found);

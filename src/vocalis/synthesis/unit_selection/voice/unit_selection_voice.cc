@@ -270,8 +270,14 @@ bool FlexibleUnitSelectionVoice::Configure(const TreeMap& params) {
 }
 
 bool FlexibleUnitSelectionVoice::ConvertFrom(const FlexibleInventory& source) {
-  FENRA_LOG_ERROR("A flexible voice is not compiled from another voice");
-  return false;
+  FlexibleBasetypeContainer basetypes;
+  basetypes.reserve(source.basetypes.size());
+  for (const auto& basetype : source.basetypes) {
+    basetypes.push_back(std::make_unique<FlexibleBaseType>());
+    basetypes.back()->CopyFrom(*basetype);
+  }
+  inventory_.basetypes = std::move(basetypes);
+  return true;
 }
 
 bool FlexibleUnitSelectionVoice::PrepareTargets(LinguisticUtterance* utterance,

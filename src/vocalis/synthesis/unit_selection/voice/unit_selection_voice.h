@@ -208,7 +208,8 @@ class SpecializedUnitSelectionVoice<FlexibleVoiceTraits> : public UnitSelectionV
   bool Load(tts::FileResource& file) override { return inventory_.Load(file); }
   bool LoadMemoryMapped(tts::FileResource& file) override;
   bool Configure(const TreeMap& params) override;
-  // A flexible voice is not compiled from another.
+  // Rebuilds the base types alone from the source's, each a copy; the models, the units and the
+  // voice data stay as they are. True.
   bool ConvertFrom(const FlexibleInventory& source) override;
   bool PrepareTargets(LinguisticUtterance* utterance,
                       const LinguisticAttributes& attributes) const override;

@@ -131,6 +131,45 @@ TEST(PdfPoolsTest, EveryStorageSavesAndLoads) {
   }
 }
 
+std::string Int32s(std::initializer_list<int32_t> values) {
+  std::string bytes;
+  for (int32_t value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  return bytes;
+}
+
+// A voice may have any number of states from 0 on; a negative count fails, and the voice that
+// reads it reports the failure.
+TEST(PdfPoolsTest, TakesAnyNumberOfStatesFromZero) {
+  // States 0; durations of 3 PDFs a state; a spectrum of dimension 5; F0 of dimension 1. With no
+  // state there are no per-state counts and no values.
+  const std::string empty = Int32s({0, 3, 5, 1});
+  PdfPools standard(DensityStorage::kStandard);
+  auto file = OpenBytes(empty);
+  ASSERT_TRUE(standard.Load(*file, false, false, false));
+  EXPECT_EQ(file->remaining(), 0);
+  EXPECT_EQ(standard.num_states(), 0);
+  EXPECT_EQ(standard.stream(kModelSpectrum)->dimension(), 5);
+  EXPECT_EQ(standard.num_f0_streams(), 1);
+  EXPECT_TRUE(standard.Equals(standard, 0));
+  for (DensityStorage storage :
+       {DensityStorage::kBinary, DensityStorage::kQuantized16, DensityStorage::kQuantized8}) {
+    SCOPED_TRACE(int(storage));
+    PdfPools converted(storage);
+    ASSERT_TRUE(converted.ConvertFrom(standard));
+    PdfPools loaded(storage);
+    ASSERT_TRUE(loaded.Load(*OpenBytes(Saved(converted)), false, false, false));
+    EXPECT_EQ(loaded.num_states(), 0);
+    EXPECT_EQ(loaded.stream(kModelSpectrum)->dimension(), 5);
+  }
+
+  EngineLogCapture log;
+  PdfPools negative(DensityStorage::kStandard);
+  EXPECT_FALSE(negative.Load(*OpenBytes(Int32s({-1, 3, 5, 1})), false, false, false));
+  EXPECT_EQ(log.Take(), "");
+  EXPECT_FALSE(negative.Load(*OpenBytes(Int32s({1 << 30, 3, 5, 1})), false, false, false));
+  EXPECT_THAT(log.Take(), HasSubstr("states do not fit in the file"));
+}
+
 TEST(PdfPoolsTest, ReadsTheSupraSegmentalStreamForOneState) {
   PdfPools pools = StandardPools(3, true, false);
   auto supra = std::make_unique<StandardStream>();

@@ -117,6 +117,56 @@ TEST(Pdf2SpeechConverterTest, EndsWithTheMarkupsF0Scaling) {
   EXPECT_EQ(state->workspace->log_f0.pdfs, scaled);
 }
 
+// With global variance on, each stream's trajectory statistics are the mean and population
+// variance of its static means over the frames it emits: every frame for the spectrum, the voiced
+// frames alone for log F0.
+TEST(Pdf2SpeechConverterTest, GlobalVarianceTakesTheStatisticsOfTheStaticMeans) {
+  test_support::TinyVoiceSpec spec;
+  spec.with_gv = true;
+  spec.phones = {{"sil", 0, {1.0f, 0.25f}, 4}, {"a", 120, {3.0f, -0.5f}, 6}};
+  const auto voice = test_support::MakeTinyVoice(spec);
+  ASSERT_NE(voice, nullptr);
+  for (const bool use_gv : {true, false}) {
+    SCOPED_TRACE(use_gv);
+    TreeMap configuration;
+    configuration.GetOrCreateSubMap("hmms")->SetBool("use_gv", use_gv);
+    auto utterance = PhoneUtterance({"sil", "a", "sil"});
+    auto state = CreateEmbeddedSynthesisState(*voice, configuration, nullptr, utterance.get());
+    ASSERT_NE(state, nullptr);
+    EmbeddedWorkspace& workspace = *state->workspace;
+    EXPECT_EQ(workspace.spectrum.use_gv, use_gv);
+    EXPECT_EQ(workspace.log_f0.use_gv, use_gv);
+    if (!use_gv) continue;
+
+    const double vowel = state->models->models[1]->total_duration();
+    const double frames = workspace.num_frames();
+    const double silence = frames - vowel;
+    ASSERT_GT(vowel, 0);
+    ASSERT_GT(silence, 0);
+    const auto& spectrum_stats = workspace.spectrum.generator().trajectory_stats;
+    ASSERT_EQ(spectrum_stats.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+      const double quiet = spec.phones[0].cepstrum[c];
+      const double loud = spec.phones[1].cepstrum[c];
+      const double mean = (silence * quiet + vowel * loud) / frames;
+      const double variance =
+          (silence * (quiet - mean) * (quiet - mean) + vowel * (loud - mean) * (loud - mean)) /
+          frames;
+      EXPECT_NEAR(spectrum_stats[c].first, mean, 1e-5) << c;
+      EXPECT_NEAR(spectrum_stats[c].second, variance, 1e-5) << c;
+    }
+    EXPECT_EQ(workspace.spectrum.gv_mask.size(), static_cast<uint32_t>(frames));
+    EXPECT_FALSE(workspace.spectrum.gv_on_dimension0);
+
+    const auto& f0_stats = workspace.log_f0.generator().trajectory_stats;
+    ASSERT_EQ(f0_stats.size(), 1u);
+    EXPECT_NEAR(f0_stats[0].first, std::log(120.0), 1e-5);
+    EXPECT_NEAR(f0_stats[0].second, 0, 1e-6);
+    EXPECT_EQ(workspace.log_f0.gv_mask.size(), static_cast<uint32_t>(vowel));
+    EXPECT_TRUE(workspace.log_f0.gv_on_dimension0);
+  }
+}
+
 TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr,
                                             PhoneUtterance({"sil", "s", "sil"}).get());

@@ -402,8 +402,8 @@ TEST(HmmVoiceTest, RefusesCountsThatTheDensitiesCannotHold) {
     std::string file;
     const char* error;
   } cases[] = {
-      {no_states, "Invalid number of states"},
-      {WithModelNumber(0, -1), "Invalid number of states"},
+      {no_states, "Failed to load models"},
+      {WithModelNumber(0, -1), "Failed to load models"},
       {huge_dimension, "Failed to read dimension"},
       {WithModelNumber(kSpectrumStart, 0), "Failed to read dimension"},
   };

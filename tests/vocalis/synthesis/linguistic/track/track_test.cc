@@ -101,8 +101,15 @@ TEST_F(TrackTest, RefusesBrokenHeaders) {
       {"NumFrames 1 NumChannels 1 DataType binary2 FrameShift -0.01 EST_Header_End\n",
        "Invalid frame shift"},
       {"NumFrames -2 NumChannels 1 DataType binary2 EST_Header_End\n", "Invalid track size"},
-      {"NumFrames 1 NumChannels 2000000000 DataType binary2 EST_Header_End\n", "larger than its"},
-      {"NumFrames 2000000000 NumChannels 1 DataType binary2 EST_Header_End\n", "larger than its"},
+      // The data holds two floats: blocks that need more are cut short.
+      {"NumFrames 1 NumChannels 2000000000 DataType binary2 EST_Header_End\n",
+       "Failed to read frames from track"},
+      {"NumFrames 2000000000 NumChannels 1 DataType binary2 EST_Header_End\n",
+       "Failed to read frames from track"},
+      {"NumFrames 2 NumChannels 0 VoicingEnabled true DataType binary2 EST_Header_End\n",
+       "Failed to read (voicing) frames from track"},
+      {"NumFrames 1 NumChannels 2 DataType binary2 EST_Header_End\n",
+       "Failed to read frames from track"},
   };
   for (const auto& c : kCases) {
     Track track;

@@ -227,6 +227,54 @@ TEST_F(ManhattanTargetCostTest, TheCutoffIsTheFirstModelPastTheUnitBudget) {
   EXPECT_EQ(Scored({"k-a"})->specifications().head()->features().Find(kModelCutoffKey), nullptr);
 }
 
+// Models that differ from the target in their stresses score the flat stress weight (3) for each
+// difference, times the distance scale, and come out cheapest first, equal scores in the base
+// type's order.
+TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
+  params_ = test_support::SearchVoiceParams("target_distance_scale 2 ;");
+  test_support::SearchVoiceShape shape;
+  shape.basetypes = {"k-a"};
+  shape.models_per_basetype = 4;
+  shape.units_per_model = 1;
+  FlexibleInventory flexible;
+  test_support::FillSearchInventory(shape, &flexible);
+  const std::pair<const char*, const char*> kStresses[] = {
+      {"1", "1"}, {"0", "0"}, {"1", "0"}, {"0", "0"}};
+  for (int m = 0; m < 4; ++m) {
+    TreeMap& features = flexible.models.features(m);
+    features.SetString("left+segment+this+stress", kStresses[m].first);
+    features.SetString("right+segment+this+stress", kStresses[m].second);
+    flexible.models.at(m).set_features(&features);
+  }
+  mapped_ = test_support::CompileAndMap<DUnitSelectionVoice>(flexible, params_);
+  ASSERT_NE(mapped_, nullptr);
+  auto utterance = Scored({"k-a"}, [](TreeMap& f) {
+    TreeMap* target = f.GetOrCreateSubMap("mf");
+    target->SetString("left+segment+this+stress", "0");
+    target->SetString("right+segment+this+stress", "0");
+  });
+  const Scores scores =
+      ReadScores(utterance->specifications().head()->features().Get(kModelScoresKey));
+  ASSERT_EQ(scores.size(), 4u);
+  const int kIds[] = {1, 3, 2, 0};
+  const float kScores[] = {0, 0, 6, 12};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(scores[i].id, kIds[i]) << i;
+    EXPECT_EQ(scores[i].score, kScores[i]) << i;
+  }
+}
+
+TEST_F(ManhattanTargetCostTest, RefusesATargetWithoutAName) {
+  MakeVoice("", 2);
+  auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
+  utterance->specifications().ItemAt(1)->features().Erase("name");
+  mapped_->voice.PrepareTargets(utterance.get(), mapped_->voice.attributes());
+  EngineLogCapture log;
+  EXPECT_FALSE(ManhattanTargetCostD(mapped_->voice, params_).ComputeD(utterance.get()));
+  EXPECT_NE(log.Take().find("Feature 'name' not defined!"), std::string::npos);
+  EXPECT_FALSE(utterance->specifications().head()->features().Contains(kModelScoresKey));
+}
+
 TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {
   MakeVoice("", 2);
   EngineLogCapture log;
@@ -279,22 +327,25 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
 }
 
 }  // namespace
-// A voice's configuration is data: a weight missing from it fails the load, naming the weight.
-TEST(CostSetInitializeTest, AMissingWeightFailsTheLoad) {
+// A voice's configuration is data: a method or weight missing from it fails the load, naming it,
+// rather than ending the process or taking a default.
+TEST(CostSetInitializeTest, AMissingMethodOrWeightFailsTheLoad) {
   const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
   LinguisticAttributes attributes;
   ASSERT_TRUE(attributes.CompilePhoneDefs(complete));
   const struct {
     const char* map;
     const char* key;
-  } removed[] = {
-      {"join_function", "join_add"}, {"target_function", "model"}, {"target_function", "unit"}};
+  } removed[] = {{nullptr, "target_cost_method"},
+                 {"join_function", "join_add"},
+                 {"target_function", "model"},
+                 {"target_function", "unit"}};
   EngineLogCapture log;
   for (const auto& [map, key] : removed) {
     TreeMap params = complete;
-    params.GetOrCreateSubMap(map)->Erase(key);
+    (map == nullptr ? &params : params.GetOrCreateSubMap(map))->Erase(key);
     CostFunctionSetManhattan costs;
-    EXPECT_FALSE(costs.Initialize(params, &attributes)) << map << "." << key;
+    EXPECT_FALSE(costs.Initialize(params, &attributes)) << key;
     EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' not defined!"), std::string::npos)
         << key;
   }

@@ -326,6 +326,29 @@ TYPED_TEST(FastVoiceTest, DamagedLinksFailTheLoad) {
   EXPECT_NE(log.Take().find("Model 3 refers to a model"), std::string::npos);
 }
 
+// A flexible voice converts only base types, each into a copy of its own.
+TEST(UnitSelectionVoiceTest, TheFlexibleVoiceConvertsTheBaseTypesAlone) {
+  FlexibleInventory source;
+  FillInventory(&source);
+  FlexibleUnitSelectionVoice voice;
+  ASSERT_TRUE(voice.Configure(VoiceParams("")));
+  ASSERT_TRUE(voice.ConvertFrom(source));
+  source.basetypes[1]->SetAcousticCharacterisation("val_df0avg_first", Val(9.0f));
+  source.basetypes[1]->set_name("x-y");
+
+  ASSERT_EQ(voice.NumBasetypes(), 2);
+  EXPECT_EQ(voice.NumModels(), 0);
+  EXPECT_EQ(voice.NumUnits(), 0);
+  const BaseType& converted = voice.basetype(1);
+  EXPECT_EQ(converted.name(), "a-t");
+  EXPECT_EQ(converted.id(), 1);
+  EXPECT_EQ(converted.meta_model_id(), 2);
+  EXPECT_EQ(*converted.GetAcousticCharacterisation("val_df0avg_first")->val(), 1.5f);
+  EXPECT_EQ(*converted.GetAcousticCharacterisation("frame_mfcstdv_first")->frame(),
+            std::vector<float>(kNumMfcc, 0.5f));
+  EXPECT_EQ(voice.FindBasetype("k-a"), &voice.basetype(0));
+}
+
 TEST(UnitSelectionVoiceTest, TheFlexibleVoiceSavesItsTextForm) {
   FlexibleUnitSelectionVoice voice;
   ASSERT_TRUE(voice.Configure(VoiceParams("")));

@@ -180,6 +180,63 @@ TEST(SpectralSamplers, BandEnvelopeHasTransitionsAtTheEdges) {
   EXPECT_FALSE(ConstructBandApEnvelope(16000, false, {}, &frequencies, &values));
 }
 
+// Closed forms over the warper's angles w_k, with C(w) = c0 + sum cj cos(jw) and
+// S(w) = sum over j >= 1 of cj sin(jw): minimum phase -S, maximum phase +S, the pseudo-mixed
+// phase with its first term of maximum phase and the rest of minimum phase, all in phase units
+// (2048 per cycle); the post-filter raises the terms from j = 2 on by 1 + beta and keeps the
+// energy of the plain spectrum over the harmonics.
+TEST(SpectralSamplers, PhaseModelsAndThePostFilterFollowTheirFormulas) {
+  constexpr int kT0 = 160;
+  constexpr double kPhaseUnits = 2048 / (2 * M_PI);
+  const std::vector<float>& angles = Tables().mel_warper().Harmonics(kT0);
+  const size_t n = angles.size();
+  ASSERT_GT(n, 10u);
+  std::vector<double> first(n), rest(n), head(n), tail(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double w = angles[k];
+    first[k] = kMcep[1] * std::sin(w);
+    head[k] = kMcep[0] + kMcep[1] * std::cos(w);
+    for (size_t j = 2; j < kMcep.size(); ++j) {
+      rest[k] += kMcep[j] * std::sin(j * w);
+      tail[k] += kMcep[j] * std::cos(j * w);
+    }
+  }
+
+  FastMathFunctions<float> math;
+  SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter plain, sharpened;
+  ASSERT_TRUE(plain.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0}));
+  constexpr float kBeta = 0.5f;
+  ASSERT_TRUE(sharpened.Initialize({&math, &Tables().mel_warper(), kRate, kRate, kBeta}));
+
+  std::vector<float> minimum(n), maximum(n), mixed(n);
+  ASSERT_TRUE(plain.DeriveMinimumPhase(kMcep, kT0, &minimum));
+  ASSERT_TRUE(plain.DeriveMaximumPhase(kMcep, kT0, &maximum));
+  ASSERT_TRUE(plain.DerivePseudoMixedPhase(kMcep, kT0, &mixed));
+  for (size_t k = 0; k < n; ++k) {
+    EXPECT_NEAR(minimum[k], -(first[k] + rest[k]) * kPhaseUnits, 0.05) << k;
+    EXPECT_NEAR(maximum[k], (first[k] + rest[k]) * kPhaseUnits, 0.05) << k;
+    EXPECT_NEAR(mixed[k], -(-first[k] + rest[k]) * kPhaseUnits, 0.05) << k;
+  }
+
+  std::vector<float> unfiltered, filtered;
+  ASSERT_TRUE(plain(kMcep, kT0, &unfiltered));
+  ASSERT_TRUE(sharpened(kMcep, kT0, &filtered));
+  ASSERT_EQ(unfiltered.size(), n);
+  ASSERT_EQ(filtered.size(), n);
+  double plain_energy = 0, raised_energy = 0;
+  std::vector<double> raised(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double u = std::exp(head[k] + tail[k]);
+    raised[k] = std::exp(head[k] + (1 + kBeta) * tail[k]);
+    plain_energy += u * u;
+    raised_energy += raised[k] * raised[k];
+    EXPECT_NEAR(unfiltered[k] / u, 1, 1e-3) << k;  // Beta 0 is the plain spectrum.
+  }
+  const double scale = std::sqrt(plain_energy / raised_energy);
+  ASSERT_NE(scale, 1.0);
+  for (size_t k = 0; k < n; ++k) EXPECT_NEAR(filtered[k] / (raised[k] * scale), 1, 1e-3) << k;
+}
+
 TEST(SpectralSamplers, MelLspAndRatesAreChecked) {
   FastMathFunctions<float> math;
   SampleMelLspSpectraAtHarmonicFrequencies sampler;
