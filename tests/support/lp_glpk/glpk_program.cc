@@ -681,12 +681,15 @@ bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance)
   const LinearProgram checked = cone_of(tolerance);
   std::vector<mpq_class> moves(lp.num_rows());
   mpq_class gain = 0;
+  mpq_class cost_terms = 0;
   for (int col = 0; col < lp.num_cols(); ++col) {
     const mpq_class part(direction[col]);
     const Bounds bounds = checked.VariableBounds(col);
     if (part < mpq_class(bounds.lower) || part > mpq_class(bounds.upper)) return false;
     if (sgn(part) == 0) continue;
-    gain -= mpq_class(lp.DirectionSign() * lp.Cost(col)) * part;
+    const mpq_class term = mpq_class(lp.DirectionSign() * lp.Cost(col)) * part;
+    gain -= term;
+    cost_terms += abs(term);
     for (const auto [row, a] : lp.Column(col)) moves[row] += mpq_class(a) * part;
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
@@ -696,7 +699,9 @@ bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance)
       return false;
     }
   }
-  return gain * mpq_class(std::abs(lp.objective_scaling_factor())) > mpq_class(tolerance);
+  // Beyond the tolerance of the costs' own terms along it, whatever the columns' units: a gain of
+  // 3e-7 a unit of a column that the rows let run for 1e20 units is no rounding.
+  return sgn(gain) > 0 && gain > mpq_class(tolerance) * cost_terms;
 }
 
 }  // namespace optimization::trelp

@@ -43,8 +43,8 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 // simplex leaves it undecided.
 bool GainsAlongARay(const LinearProgram& lp);
 
-// Whether some direction of parts no larger than 1 gains more than `tolerance` a unit in the
-// program's units of the objective while moving each row toward a bound by no more than
+// Whether some direction of parts no larger than 1 gains more than `tolerance` times the sum of
+// the magnitudes of the costs' terms along it, while moving each row toward a bound by no more than
 // `tolerance` times the sum of the magnitudes of its entries (its parts toward a column's bound
 // being 0): a ray within the rows widened by the tolerance, as one that only the rounding of
 // decimal entries that cancel stops (0.3 - 3 x 0.1 is -5.6e-17 as doubles). True only of a

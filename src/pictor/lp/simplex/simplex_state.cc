@@ -1010,9 +1010,10 @@ bool SimplexState::RayStandsWithinTheTolerance(const DenseVector& direction) con
   for (int col = 0; col < problem.slack_start; ++col) {
     const double part = direction[col];
     const Bounds bounds = problem.BoundsOf(col);
-    if (part == 0.0 || (part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) {
-      continue;
-    }
+    if (part == 0.0) continue;
+    // A part toward a column's bound, however small, may be what the column truly does: a bound
+    // 1e-9 away stops the ray at once.
+    if ((part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) return false;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       // A product below the normal doubles is lost to them, and with it what it moves its row by.
       if (std::abs(a * part) < std::numeric_limits<double>::min()) return false;
