@@ -6,8 +6,9 @@
 // such as "2.3.2" or "127.0.0.1", scientific notation ("1.5e-3"), money in dollars, pounds and
 // euros (also "$4.5 million", "$5k", "-$5", "5€") and cents ("75¢"), times such as "10:30 a.m." or
 // "09:57:35", dates such as "December 29, 2026", "29 Dec 2026", "7/3/92", "2000-02-12" or "07/10"
-// (a month and a day of two digits each, after a word such as "on": "the 11/23" and "PDP-11/24"
-// are model numbers), years after a word such as "in" ("nineteen ninety six"), decades ("the
+// (a month and a day of two digits each, after a word such as "on" or after such a date and "and",
+// "to" or a comma: "the 11/23" and "PDP-11/24" are model numbers), years after a word such as "in"
+// ("nineteen ninety six") or after the time of a log's date ("Oct 18 09:40:57 1994"), decades ("the
 // 1980s"), digits grouped the SI way ("299 792 458") and "No. 6". A minus sign or a point begins a
 // number after a space, a mark or the start of the text, and a number or symbol straight after a
 // word

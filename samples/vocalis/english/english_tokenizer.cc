@@ -1163,8 +1163,9 @@ Rule BuildTokenizeRule() {
   network.Add(number_separator, Joiner(), after_hyphen);
   network.Add(number_space, Copy(""), number_separator);
   network.Add(number_space, Copy(""), word_or_mark);
-  network.Add(number_space, Out("tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } "),
-              before_any_number);
+  const Rule pause_between_numbers =
+      Out("tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ");
+  network.Add(number_space, pause_between_numbers, before_any_number);
   // Tokens closed by marks: after a hyphen among them, `hyphen_state`.
   const auto add_marked = [&](auto from, const Rule& tokens, auto hyphen_state) {
     const ByLastByte split = SplitByLastByte(tokens);
@@ -1246,34 +1247,35 @@ Rule BuildTokenizeRule() {
                   Concatenate({PunctuationToken(Copy("("), "pause_length: PAUSE_SHORT"), PlainEnd(),
                                word, MarkedEnd(), spaces})),
       after_year_word);
-  // After a year, another may follow a word that joins them: "from 1987 to 1994".
-  const auto after_year = network.AddState();
-  network.SetFinal(after_year);
-  network.Add(after_year, Copy(""), after_number);
-  network.Add(after_year, Concatenate({spaces, words_of({"to", "and", "or", "through"})}),
-              before_year);
-  const auto add_dates_after_words = [&](auto from, const Tokens& tokens, auto range_state) {
-    network.Add(from, tokens.plain, &tokens == &years ? after_year : after_number);
-    add_marked(from, tokens.marked, before_word);
-    network.Add(from, tokens.range, range_state);
-  };
-  for (const auto& [from, range_state, tokens] :
+  // After a year or a month and day, another may follow a word that joins them, "from 1987 to
+  // 1994", "on 11/23 and 11/24", or a comma, "1996, 1997".
+  const Rule joining_word = Concatenate({spaces, words_of({"to", "and", "or", "through"})});
+  const Rule ending_in_comma = Concatenate({Closure(CopyAnyExcept("")), Copy(",")});
+  for (const auto& [first, next, tokens] :
        {std::tuple{after_year_word, before_year, &years},
-        std::tuple{before_year, before_year, &years},
-        std::tuple{after_day_word, before_day_date, &day_dates},
-        std::tuple{before_day_date, before_day_date, &day_dates}}) {
-    add_dates_after_words(from, *tokens, range_state);
+        std::tuple{after_day_word, before_day_date, &day_dates}}) {
+    const auto after_date = network.AddState();
+    network.SetFinal(after_date);
+    network.Add(after_date, Copy(""), after_number);
+    network.Add(after_date, joining_word, next);
+    const auto after_comma = network.AddState();
+    network.Add(after_comma, spaces, next);
+    network.Add(after_comma, Copy(""), after_mark);
+    for (const auto from : {first, next}) {
+      network.Add(from, tokens->plain, after_date);
+      add_marked(from, tokens->marked, before_word);
+      network.Add(from, tokens->range, next);
+      network.Add(from, ReadingOnly(ending_in_comma, tokens->marked), after_comma);
+    }
   }
-  // A list of years, "1996, 1997".
-  const auto after_year_comma = network.AddState();
-  network.Add(after_year_word,
-              ReadingOnly(Concatenate({Closure(CopyAnyExcept("")), Copy(",")}), years.marked),
-              after_year_comma);
-  network.Add(before_year,
-              ReadingOnly(Concatenate({Closure(CopyAnyExcept("")), Copy(",")}), years.marked),
-              after_year_comma);
-  network.Add(after_year_comma, spaces, before_year);
-  network.Add(after_year_comma, Copy(""), after_mark);
+  // A date that logs and change lists write with its time between the day and the year, "Tue Oct
+  // 18 09:40:57 1994": after the day, a time with seconds and white space, the year is a year.
+  const Rule time_with_seconds = Concatenate(
+      {Digit(), Optional(Digit()), Copy(":"), Digit(), Digit(), Copy(":"), Digit(), Digit()});
+  network.Add(before_any_number,
+              Concatenate({ReadingOnly(time_with_seconds, Closed(TimeToken(Sign::kNone)).plain),
+                           spaces, pause_between_numbers}),
+              before_year);
   network.Add(after_year_word, Copy(""), after_mark);
   network.Add(after_day_word, Copy(""), after_mark);
   network.Add(before_year, Copy(""), before_number);

@@ -181,6 +181,7 @@ bool AutoEnhanceProcessor::RunPipelineAndReset(const PipelineParams& params,
   }
   // The photo is used up by the render, so the result must have somewhere to go first: a caller
   // that has no room for it may free memory and ask again.
+  if (!CanRender(params, looks)) return false;
   const std::optional<RenderSize> size =
       RenderedSize(input_image_->width(), input_image_->height(), params);
   if (!size || !reserve(size->width, size->height)) return false;
@@ -189,14 +190,19 @@ bool AutoEnhanceProcessor::RunPipelineAndReset(const PipelineParams& params,
   return rendered;
 }
 
+bool AutoEnhanceProcessor::CanRender(const PipelineParams& params,
+                                     const LookDefinitions* looks) const {
+  if (params.look != 0 && looks == nullptr) {
+    return FAIL_WITH("RunPipeline : Look definitions not set!");
+  }
+  return pop_image_ != nullptr || FAIL_WITH("RunPipeline: invalid pop image");
+}
+
 bool AutoEnhanceProcessor::Render(std::unique_ptr<PixelBytes> image, const PipelineParams& params,
                                   const LookDefinitions* looks,
                                   const ColorLightInterface& color_light,
                                   std::unique_ptr<PixelBytes>* out) const {
-  if (params.look != 0 && looks == nullptr) {
-    return FAIL_WITH("RunPipeline : Look definitions not set!");
-  }
-  if (pop_image_ == nullptr) return FAIL_WITH("RunPipeline: invalid pop image");
+  if (!CanRender(params, looks)) return false;
   AutoEnhanceBufferManager buffers;
   if (!buffers.Init(std::move(image))) {
     return FAIL_WITH("RunPipeline: buffer manager failed to initialize.");

@@ -41,8 +41,9 @@ class AutoEnhanceProcessor {
   // and the render is not made.
   using Reservation = std::function<bool(int width, int height)>;
 
-  // The same in the photo's own memory, so it ends with Reset() once the render has begun: the
-  // reservation's refusal, or a size out of range, leave the photo.
+  // The same in the photo's own memory, so it ends with Reset() once the render has begun. What
+  // refuses it before, as a missing pop image, a size out of range or the reservation's refusal,
+  // leaves the photo.
   bool RunPipelineAndReset(const PipelineParams& params, const LookDefinitions* looks,
                            const ColorLightInterface& color_light, const Reservation& reserve,
                            std::unique_ptr<pictor::PixelBytes>* out);
@@ -52,6 +53,8 @@ class AutoEnhanceProcessor {
   const pictor::PixelBytes* pop_image() const { return pop_image_.get(); }
 
  private:
+  // Whether the render has what it needs besides the photo. Logs why not.
+  bool CanRender(const PipelineParams& params, const LookDefinitions* looks) const;
   bool Render(std::unique_ptr<pictor::PixelBytes> image, const PipelineParams& params,
               const LookDefinitions* looks, const ColorLightInterface& color_light,
               std::unique_ptr<pictor::PixelBytes>* out) const;

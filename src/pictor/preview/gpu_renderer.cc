@@ -197,9 +197,11 @@ bool GPURenderer::SetTexture(const EditProcessor& processor, const buffer_t& ima
   if (processor_initialized_ && !SetLookupTableTexture()) {
     return FAIL_WITH("GPURenderer: Failed to load lookup texture in SetTexture.");
   }
-  // The colour table is tuned to its photo.
+  // The colour table and the pop image are of their photo: another's would show through this one
+  // until its own pop image is loaded.
   color_light_params_.reset();
   gl_.textures[kColorLightUnit].Delete();
+  gl_.textures[kPopUnit].Delete();
 
   texture_ = {image.extent[0], image.extent[1]};
   photo_of_ = nullptr;  // Until its photo is uploaded.

@@ -70,7 +70,8 @@ class GPURenderer : public PreviewGeometry {
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
 
   // Uploads the processor's photo as interleaved RGBA, at any size, with the looks, and with its
-  // pop image from FetchPopImage() if the processor's editing data is computed.
+  // pop image from FetchPopImage() if the processor's editing data is computed. Until then there is
+  // no pop image, and LoadPopImageTexture() brings it.
   bool SetTexture(const EditProcessor& processor, const buffer_t& image, EditProcessor::Image pop);
 
   // The preview stops showing the photo of a processor that is about to be destroyed: it draws

@@ -84,6 +84,22 @@ class EditorRefusalsTest extends EditorTestBase {
     assertTrue(growth < 20_000, growth + " kB more are resident");
   }
 
+  // A render that cannot begin leaves the photo, for the render that the analysis makes possible.
+  @Test
+  void finalizingBeforeTheAnalysisKeepsThePhoto() {
+    NativeRenderer editor = newEditor();
+    editor.initializeEditList(EditorSamples.listWithoutFaces(), true);
+    assertTrue(editor.initializeImage(context, photo).jniInitializationSuccess);
+    PipelineParams params = new PipelineParams();
+    params.cropRight = 0.5f;
+    assertNull(editor.computeResultImage(params, true));
+    assertTrue(log.contains("RunPipeline: invalid pop image"));
+
+    assertTrue(editor.computeEditingData(true));
+    Bitmap kept = editor.computeResultImage(params, false);
+    assertTrue(kept.sameAs(editor.computeResultImage(params, true)));
+  }
+
   @ParameterizedTest
   @ValueSource(ints = {20_000, 801, 0, -5})
   void looksOfAnUnreasonableSizeAreRefusedBeforeAnyIsMade(int size) {

@@ -21,6 +21,8 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
+import samples.pictor.editor.EditorSamples;
 import support.HostLog;
 import support.ResidentMemory;
 
@@ -117,6 +119,35 @@ class PreviewRefusalsTest extends EditorTestBase {
       assertTrue(next.setGPUInputImage(photo, 0, 0));
       assertTrue(next.drawFrame());
       assertTrue(next.getScreenShot().sameAs(shown));
+    }
+  }
+
+  // The next photo waits for its own pop image, whether or not the last editor is disposed of.
+  @ParameterizedTest(name = "the last editor disposed of: {0}")
+  @ValueSource(booleans = {false, true})
+  void aPhotoShownBeforeItsAnalysisDrawsNoPopImageOfTheLast(boolean disposeOfTheLast) {
+    PipelineParams popped = new PipelineParams();
+    popped.popStrength = 1;
+    try (OffscreenSurface surface = showThePhoto()) {
+      assertTrue(editor.setPipelineParams(popped));
+      assertTrue(editor.drawFrame());
+      if (disposeOfTheLast) {
+        editor.dispose();
+      }
+      Bitmap grey = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+      grey.eraseColor(0xFF808080);
+      NativeRenderer next = newEditor();
+      next.initializeEditList(EditorSamples.listWithoutFaces(), true);
+      assertTrue(next.initializeImage(context, grey).jniInitializationSuccess);
+      assertTrue(next.setGPUInputImage(grey, 0, 0));
+      assertTrue(next.setPipelineParams(popped));
+      HostLog drawn = new HostLog();
+      assertFalse(next.drawFrame());
+      assertTrue(drawn.contains("GPURenderer: DrawFrame failed - not initialized"));
+
+      assertTrue(next.computeEditingData(true));
+      assertTrue(next.loadPopImageTexture());
+      assertTrue(next.drawFrame());
     }
   }
 

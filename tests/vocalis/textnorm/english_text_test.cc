@@ -585,6 +585,10 @@ TEST_F(NumbersInText, ReadDatesOfNumbersAsDates) {
       {"on 02/30, 04/31, 13/01 and 00/12",
        "on two over thirty, four over thirty one, thirteen over one and zero over twelve"},
       {"1/2 cup and 3/4 mile", "one over two cup and three over four mile"},
+      // After such a date, another that a joining word or a comma follows.
+      {"On 11/23 and 11/24, from 07/01 to 07/04; until 12/24, 12/25 or 5/8",
+       "on november twenty third and november twenty fourth, from july first to july fourth, until "
+       "december twenty fourth, december twenty fifth or five over eight"},
       // Model numbers, after a name or standing alone.
       {"The PDP-11 family: the 11/23 and 11/24",
        "the pdp eleven family, the eleven over twenty three and eleven over twenty four"},
@@ -617,6 +621,13 @@ TEST_F(NumbersInText, ReadYearsAndDecadesAsEnglishSaysThem) {
        "five, nineteen hundred"},
       {"the 1980s, 1900s, 2000s and 2010's",
        "the nineteen eighties, nineteen hundreds, two thousands and twenty tens"},
+      // A log's date with its time before the year; a time alone says nothing of the number.
+      {"Tue Oct 18 09:40:57 1994  Ian Murdock\nDate:   Thu Jan 20 11:47:17 2022 -0700",
+       "tue october eighteenth, nine forty and fifty seven seconds, nineteen ninety four ian "
+       "murdock date, thu january twentieth, eleven forty seven and seventeen seconds, twenty "
+       "twenty two, minus seven hundred"},
+      {"at 09:40:57 1994 packets",
+       "at nine forty and fifty seven seconds, one thousand nine hundred ninety four packets"},
       {"1996 cats, in 1380 ms and in 2200",
        "one thousand nine hundred ninety six cats, in one thousand three hundred eighty ms and in "
        "two thousand two hundred"},
