@@ -303,7 +303,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
     LPSolver solver;
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
         << "seed " << seed;
@@ -315,7 +315,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
     for (const NamedSetting& setting : settings) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
-      TimeLimit time_limit(10.0);
+      TimeLimit time_limit(kSeconds);
       EXPECT_NE(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
                 ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
           << "seed " << seed << ", " << setting.name;
