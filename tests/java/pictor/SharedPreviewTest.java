@@ -1,18 +1,27 @@
 package pictor;
 
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
 import android.graphics.Bitmap;
 import android.graphics.RectF;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import host.OffscreenSurface;
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadInfo;
+import java.lang.management.ThreadMXBean;
+import java.lang.reflect.Field;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.FutureTask;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.AfterEach;
@@ -40,33 +49,85 @@ class SharedPreviewTest extends EditorTestBase {
     assertTrue(change % 2 == 0 ? editor.surfaceChanged(400, 120) : editor.surfaceChanged(160, 400));
   }
 
-  // The GL thread waits for the editor whose pop image it loads, and meanwhile holds the preview
-  // from no one.
+  // The GL thread waits for the editor whose pop image it loads, as long as that editor's analysis
+  // lasts, before it holds the preview, so that meanwhile every other editor's crop tool is
+  // answered: the wait goes ahead while another thread holds the preview. The editor here has no
+  // pop image, so the end of its wait shows in the log.
   @Test
-  void anotherEditorsAnalysisKeepsTheCropToolWaitingForNothing() throws Exception {
+  void theGlThreadWaitsForAnEditorBeforeItHoldsThePreview() throws Exception {
     assertTrue(editor.surfaceCreated(context) >= 2048);
     assertTrue(editor.surfaceChanged(400, 400));
     assertTrue(editor.setGPUInputImage(photo, 0, 0));
-    NativeRenderer analysed = newEditor();
-    Bitmap large = Bitmap.createBitmap(6000, 4000, Bitmap.Config.ARGB_8888);
-    large.eraseColor(0xFF607080);
-    analysed.initializeEditList(EditorSamples.listWithoutFaces(), true);
-    assertTrue(analysed.initializeImage(context, large).jniInitializationSuccess);
+    NativeRenderer unanalysed = newEditor();
+    unanalysed.initializeEditList(EditorSamples.listWithoutFaces(), true);
+    assertTrue(unanalysed.initializeImage(context, photo).jniInitializationSuccess);
 
-    ExecutorService threads = Executors.newFixedThreadPool(2);
-    Future<Boolean> analysis = threads.submit(() -> analysed.computeEditingData(true));
-    Future<Boolean> answeredDuringTheAnalysis =
-        threads.submit(
+    // A thread holds the preview for as long as the guard of the bitmap that it hands over is held.
+    Bitmap guarded = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
+    Field guardField = Bitmap.class.getDeclaredField("lockGuard");
+    guardField.setAccessible(true);
+    Object guard = guardField.get(guarded);
+    CountDownLatch guardHeld = new CountDownLatch(1);
+    CountDownLatch letGo = new CountDownLatch(1);
+    Thread guardHolder =
+        new Thread(
             () -> {
-              // By then the GL thread waits for the analysis.
-              Thread.sleep(250);
-              return editor.getImageScreenRect(new PipelineParams()) != null && !analysis.isDone();
+              synchronized (guard) {
+                guardHeld.countDown();
+                try {
+                  letGo.await();
+                } catch (InterruptedException e) {
+                  Thread.currentThread().interrupt();
+                }
+              }
             });
-    Thread.sleep(100);
-    assertTrue(analysed.loadPopImageTexture());
-    assertTrue(analysis.get());
-    assertTrue(answeredDuringTheAnalysis.get(), "the crop tool waited for the analysis");
-    threads.shutdown();
+    guardHolder.start();
+    assertTrue(guardHeld.await(30, TimeUnit.SECONDS));
+    FutureTask<Boolean> holding = new FutureTask<>(() -> editor.setGPUInputImage(guarded, 0, 0));
+    Thread previewHolder = new Thread(holding);
+    previewHolder.start();
+    awaitBlockedOn(previewHolder, guard);
+
+    FutureTask<Boolean> waitedWhileHeld =
+        new FutureTask<>(
+            () -> {
+              try {
+                return logShowsWithin(30, "GetPopImage: invalid pop image");
+              } finally {
+                letGo.countDown();
+              }
+            });
+    new Thread(waitedWhileHeld).start();
+    assertTrue(unanalysed.loadPopImageTexture());
+    assertTrue(waitedWhileHeld.get(), "the GL thread held the preview while it waited");
+    // The preview draws only on the thread that created its surface.
+    assertFalse(holding.get());
+    guardHolder.join();
+  }
+
+  private static void awaitBlockedOn(Thread thread, Object lock) throws InterruptedException {
+    ThreadMXBean threads = ManagementFactory.getThreadMXBean();
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+    while (System.nanoTime() < deadline) {
+      ThreadInfo info = threads.getThreadInfo(thread.getId());
+      if (info != null
+          && info.getThreadState() == Thread.State.BLOCKED
+          && info.getLockInfo() != null
+          && info.getLockInfo().getIdentityHashCode() == System.identityHashCode(lock)) {
+        return;
+      }
+      Thread.sleep(1);
+    }
+    fail(thread.getName() + " never waited for the lock");
+  }
+
+  private boolean logShowsWithin(int seconds, String text) throws InterruptedException {
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+    while (System.nanoTime() < deadline) {
+      if (log.contains(text)) return true;
+      Thread.sleep(1);
+    }
+    return false;
   }
 
   // Where the photo lies on a wide surface and on a tall one; a mix of the two is neither.

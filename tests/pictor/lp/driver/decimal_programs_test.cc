@@ -16,6 +16,14 @@
 namespace optimization::trelp {
 namespace {
 
+// The driver's defaults, every setting of the tests and the camera path's.
+std::vector<NamedSetting> EverySetting() {
+  std::vector<NamedSetting> settings = AllSettings();
+  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
+  settings.push_back({"camera path", CameraPathSetting()});
+  return settings;
+}
+
 // Programs of decimal data whose doubles miss a row by the rounding of their decimals (rows that
 // are decimal multiples of each other, both at their bounds): the driver's defaults once called
 // each of these infeasible, or gave up on it, where their rows have points within the tolerance.
@@ -226,9 +234,7 @@ min setting=0 offset=0
 )");
   const LinearProgram& lp = programs.at(0).lp;
   constexpr double kOptimumWithinTheTolerance = 3.66666669;
-  std::vector<NamedSetting> settings = AllSettings();
-  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
-  settings.push_back({"camera path", CameraPathSetting()});
+  const std::vector<NamedSetting> settings = EverySetting();
   for (const NamedSetting& setting : settings) {
     LPSolver solver;
     solver.SetParameters(setting.parameters);
@@ -266,9 +272,7 @@ min setting=0 offset=0
   r2: 1 <= [0, 0, 1] <= inf
   r3: -inf <= [0, 0, 1] <= 0.99999999999999
 )");
-  std::vector<NamedSetting> settings = AllSettings();
-  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
-  settings.push_back({"camera path", CameraPathSetting()});
+  const std::vector<NamedSetting> settings = EverySetting();
   for (const SmallProgram& program : programs) {
     for (const NamedSetting& setting : settings) {
       LPSolver solver;
@@ -299,9 +303,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
               ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
         << "seed " << seed;
   }
-  std::vector<NamedSetting> settings = AllSettings();
-  settings.insert(settings.begin(), {"driver's defaults", TrelpParameters()});
-  settings.push_back({"camera path", CameraPathSetting()});
+  const std::vector<NamedSetting> settings = EverySetting();
   for (const int seed : {15, 63}) {
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
