@@ -319,7 +319,9 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     if (undecided(status)) status = ClaimProofOfASingleRow(widened, status);
     if (undecided(status)) status = ClaimProofOfProportionalRows(widened, status);
     if (undecided(status)) status = LookForAnExactProof(lp, widened, status, *time_limit);
-    if (undecided(status)) status = ClaimProofOfTheExactFeasibilityPhase(widened, status);
+    if (undecided(status)) {
+      status = ClaimProofOfTheExactFeasibilityPhase(widened, status, *time_limit);
+    }
     parameters_ = given;
     if (undecided(status) && !solves_widened_ && !time_limit->IsOverLimit()) {
       status = SolveWithinTheTolerance(lp, status, *time_limit);
@@ -577,8 +579,10 @@ ProblemStatus LPSolver::ClaimProofOfASingleRow(const LinearProgram& lp, ProblemS
 // extreme endless, and at that basis some such column gains, exactly, at that rate. The exact
 // simplex takes those steps, however small their gain, until no column gains.
 ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
-                                                             ProblemStatus undecided) {
-  if (infeasibility_weights_.empty() || Size(solution_.variable_statuses) != lp.num_cols() ||
+                                                             ProblemStatus undecided,
+                                                             TimeLimit& time_limit) {
+  if (time_limit.IsOverLimit() || infeasibility_weights_.empty() ||
+      Size(solution_.variable_statuses) != lp.num_cols() ||
       Size(solution_.constraint_statuses) != lp.num_rows()) {
     return undecided;
   }
@@ -598,8 +602,10 @@ ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram
       row_statuses[row] = ConstraintStatus::AT_LOWER_BOUND;
     }
   }
-  if (ExactOptimumBeside(lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork,
-                         kMostExactTurns) != ExactOptimumVerdict::kInfeasible) {
+  // Its budget is many times a solve's own work: the time limit, and an interrupt, stop it too.
+  if (ExactOptimumBeside(
+          lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork, kMostExactTurns, 0.0,
+          [&time_limit] { return time_limit.IsOverLimit(); }) != ExactOptimumVerdict::kInfeasible) {
     return undecided;
   }
   return ClaimInfeasible(undecided,

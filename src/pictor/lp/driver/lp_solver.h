@@ -128,9 +128,11 @@ class LPSolver {
   ProblemStatus ClaimProofOfProportionalRows(const LinearProgram& lp, ProblemStatus undecided);
   // Where an attempt's feasibility phase ended on rows that it cannot meet and no weights that it
   // offered prove it: PRIMAL_INFEASIBLE where the exact simplex from the answer's basis, lowering
-  // the sum of its basic values' misses, ends with misses left; `undecided` otherwise.
+  // the sum of its basic values' misses, ends with misses left, within the time limit; `undecided`
+  // otherwise.
   ProblemStatus ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
-                                                     ProblemStatus undecided);
+                                                     ProblemStatus undecided,
+                                                     TimeLimit& time_limit);
   // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it and how.
   ProblemStatus ClaimInfeasible(ProblemStatus undecided, const char* proof);
   // Where no attempt's weights prove that: the primal simplex run once more on the program as
