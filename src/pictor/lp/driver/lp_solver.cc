@@ -269,6 +269,7 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     return ProblemStatus::ABNORMAL;
   }
   ++num_solves_;
+  time_limit_ = time_limit;
   iteration_count_ = 0;
   solved_dual_ = false;
   if (!lp.IsClean()) {
@@ -1536,12 +1537,18 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
 bool LPSolver::MissesSettledExactly(const CheckedSolution& checked, bool optimum_may_stand) {
   if (misses_followed_exactly_) return false;
   misses_followed_exactly_ = true;
+  // The exact simplex takes seconds here: it runs only within the solve's time limit.
+  TimeLimit* const time_limit = time_limit_;
+  const auto must_stop = [time_limit] {
+    return time_limit != nullptr && time_limit->IsOverLimit();
+  };
+  if (must_stop()) return false;
   const LinearProgram& lp = checked.program();
   const SolutionRecord& solution = checked.solution();
   const ExactOptimumVerdict verdict = ExactOptimumBeside(
       lp, solution.variable_statuses, solution.constraint_statuses,
       checked.PrimalObjective() + lp.objective_offset(), checked.ObjectiveErrorBound(),
-      kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses);
+      kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses, /*ray_rate=*/0.0, must_stop);
   if (verdict == ExactOptimumVerdict::kWithin && optimum_may_stand) {
     LOG(WARNING) << "Followed exactly from its basis, the optimum lies within its allowance of the "
                  << "answer, however its misses are met.";

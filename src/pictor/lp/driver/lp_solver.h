@@ -226,6 +226,8 @@ class LPSolver {
   // found that the program's rows have no point.
   bool misses_followed_exactly_ = false;
   bool rows_have_no_point_exactly_ = false;
+  // The limit of the solve under way, for the checks of its answers, which are given none.
+  TimeLimit* time_limit_ = nullptr;
   // Whether this solver solves a program that another widened by its tolerance.
   bool solves_widened_ = false;
   // Whether the simplex keeps an optimum that its search for a hidden ray ends at (the re-solve of

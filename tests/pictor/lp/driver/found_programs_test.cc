@@ -1911,5 +1911,16 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesOnlyTheExactSimplexSettles) {
   }
 }
 
+// The exact simplex that follows the misses of the optimum of 108 rows takes some seconds: a solve
+// given a fraction of that stops near its limit, whatever it then answers.
+TEST(FoundPrograms, FollowsMissesExactlyOnlyWithinTheTimeLimit) {
+  const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
+  constexpr double kLimit = 0.3;
+  LPSolver solver;
+  TimeLimit time_limit(kLimit);
+  solver.SolveWithTimeLimit(lp, &time_limit);
+  EXPECT_LT(time_limit.ElapsedSeconds(), kLimit + 1.5);
+}
+
 }  // namespace
 }  // namespace optimization::trelp
