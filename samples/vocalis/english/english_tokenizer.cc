@@ -1240,13 +1240,19 @@ Rule BuildTokenizeRule() {
                                     "friday", "saturday", "sunday",  "mon",       "tue",
                                     "wed",    "thu",      "fri",     "sat",       "sun"}),
               after_day_word);
-  // And after the copyright mark of a notice, "Copyright (C) 1996".
+  // And after the copyright mark of a notice, "Copyright (C) 1996", "Copyright © 1996"; the sign
+  // itself is not read.
+  constexpr char kCopyrightSign[] = "\xC2\xA9";
   network.Add(
       mark_start,
       ReadingOnly(Concatenate({Union({Copy("(C)"), Copy("(c)")}), Closure(CopyAnyExcept(""))}),
                   Concatenate({PunctuationToken(Copy("("), "pause_length: PAUSE_SHORT"), PlainEnd(),
                                word, MarkedEnd(), spaces})),
       after_year_word);
+  network.Add(mark_start,
+              ReadingOnly(Concatenate({Copy(kCopyrightSign), Closure(CopyAnyExcept(""))}),
+                          Concatenate({UnreadableToken(), PlainEnd(), spaces})),
+              after_year_word);
   // After a year or a month and day, another may follow a word that joins them, "from 1987 to
   // 1994", "on 11/23 and 11/24", or a comma, "1996, 1997".
   const Rule joining_word = Concatenate({spaces, words_of({"to", "and", "or", "through"})});

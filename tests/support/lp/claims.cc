@@ -178,13 +178,20 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
     case ProblemStatus::PRIMAL_INFEASIBLE:
     case ProblemStatus::DUAL_UNBOUNDED:
       return truth.kind == Truth::kInfeasible ? "" : status + " on a feasible program";
-    case ProblemStatus::PRIMAL_UNBOUNDED:
+    case ProblemStatus::PRIMAL_UNBOUNDED: {
       if (truth.kind == Truth::kUnbounded) return "";
-      if (truth.kind == Truth::kInfeasible && claim.values != nullptr &&
-          MeetsRowsAndBounds(lp, *claim.values, std::max(kOptimumTolerance, claim.tolerance))) {
+      const double tolerance = std::max(kOptimumTolerance, claim.tolerance);
+      const bool point_within_tolerance =
+          claim.values != nullptr && MeetsRowsAndBounds(lp, *claim.values, tolerance);
+      if (truth.kind == Truth::kInfeasible && point_within_tolerance) return "";
+      // A ray that only rounding stops is one within the tolerance, from a point within it.
+      if ((truth.kind == Truth::kOptimal ? claim.values == nullptr || point_within_tolerance
+                                         : point_within_tolerance) &&
+          truth.gains_along_a_ray_within && truth.gains_along_a_ray_within(tolerance)) {
         return "";
       }
       return status + " on a program that is not unbounded";
+    }
     // No prices meet the costs: only a program with an optimum, or an infeasible one whose prices
     // are known to be feasible, belies it.
     case ProblemStatus::DUAL_INFEASIBLE:
@@ -193,6 +200,11 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
       }
       [[fallthrough]];
     case ProblemStatus::INFEASIBLE_OR_UNBOUNDED:
+      // An optimum that only rounding keeps from an endless ray is none within the tolerance.
+      if (truth.kind == Truth::kOptimal && truth.gains_along_a_ray_within &&
+          truth.gains_along_a_ray_within(std::max(kOptimumTolerance, claim.tolerance))) {
+        return "";
+      }
       return truth.kind != Truth::kOptimal ? "" : status + " on a program with an optimum";
     case ProblemStatus::PRIMAL_FEASIBLE:
       if (truth.kind != Truth::kInfeasible) return "";

@@ -2,6 +2,7 @@
 // means (exact arithmetic, or construction).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pictor/lp/data/linear_program.h"
@@ -15,6 +16,10 @@ struct Truth {
   // When infeasible: whether some prices meet the costs, that is, whether no direction within the
   // recession cone of the bounds gains. DUAL_INFEASIBLE denies it; false where it is not known.
   bool prices_feasible = false;
+  // When not unbounded: whether a ray within the rows widened by a tolerance gains beyond it (a ray
+  // that only the rounding of decimal entries that cancel stops, at an optimum of -1e15), asked
+  // only where a claim of an endless ray needs it. Empty where it is not known.
+  std::function<bool(double tolerance)> gains_along_a_ray_within;
 };
 
 // How far a point may miss a bound or row, relative to its size, and (twice this) how far a claimed

@@ -89,6 +89,7 @@ class DecimalPlanter {
       program.measure = AddPositiveCombination();
     }
     if (kind_ == DecimalProgram::kUnbounded) program.measure = AddRay();
+    if (kind_ == DecimalProgram::kUnboundedCancelling) program.measure = AddCancellingRay();
     program.lp = Build();
     for (int col = 0; col < num_cols_; ++col) program.point.push_back(Of8(values_[col]));
     if (kind_ == DecimalProgram::kOptimal) program.measure = optimum_;
@@ -123,7 +124,10 @@ class DecimalPlanter {
       }
     }
     // Programs infeasible by a positive combination have no multiples.
-    if (kind_ == DecimalProgram::kInfeasibleByCombination) return;
+    if (kind_ == DecimalProgram::kInfeasibleByCombination ||
+        kind_ == DecimalProgram::kUnboundedCancelling) {
+      return;
+    }
     RepeatLines(columns_);
     std::vector<Line> rows = Transposed(columns_, num_rows_);
     RepeatLines(rows);
@@ -189,7 +193,16 @@ class DecimalPlanter {
     row_sides_.resize(num_rows_);
     for (int row = 0; row < num_rows_; ++row) {
       row_sides_[row] = BoundsRound(activities[row], &duals_[row]);
+      // A ray that only rounding stops leaves from a point of the doubles: a row that the planted
+      // point meets at a bound is given 1e-8 of room there, past the rounding of its products as
+      // doubles, so that the point, read as doubles, meets every row.
+      Side& side = row_sides_[row];
+      if (kind_ == DecimalProgram::kUnboundedCancelling) {
+        if (side.finite_lower && side.lower == activities[row]) side.lower -= kUnit;
+        if (side.finite_upper && side.upper == activities[row]) side.upper += kUnit;
+      }
     }
+    activities_ = activities;
     costs_.assign(num_cols_, 0);
     column_sides_.resize(num_cols_);
     long double optimum = 0.0;
@@ -334,6 +347,69 @@ class DecimalPlanter {
     return Of16(gain);
   }
 
+  // Two or three columns from 0 without end whose direction, the first at 1 and the others at 2 to
+  // 9, leaves the two to four rows that they meet (one more than the columns at most) as they
+  // are, as decimals, and gains 1e-4 to 1: rows with room on both sides of the planted point,
+  // where there are enough.
+  // On each such row the others take decimals of four significant digits, and the first minus
+  // their sum times their parts: the doubles of these entries cancel only to their rounding
+  // (0.3 - 3 x 0.1 is -5.6e-17), which alone stops the ray there, at an optimum of -1e11 or
+  // beyond.
+  double AddCancellingRay() {
+    const int num_new = dice_.Between(2, 3);
+    const int first = num_cols_;
+    std::vector<int64_t> steps(num_new, 1);
+    for (int k = 1; k < num_new; ++k) steps[k] = dice_.Between(2, 9);
+    // Rows with room on both sides stop the ray, as doubles, only far out: their room over the
+    // rounding of the ray's products, 1e-17 a unit.
+    std::vector<int> roomy_rows;
+    for (int row = 0; row < num_rows_; ++row) {
+      const Side& side = row_sides_[row];
+      if (side.finite_lower && side.finite_upper && side.lower < activities_[row] &&
+          activities_[row] < side.upper) {
+        roomy_rows.push_back(row);
+      }
+    }
+    // At least as many rows as columns: with fewer, the doubles of their entries would still
+    // cancel exactly along some direction of the columns.
+    std::vector<bool> taken(num_rows_, false);
+    const int wanted = std::min(num_rows_, dice_.Between(num_new, num_new + 1));
+    for (int count = 0, tries = 0; count < wanted && tries < 100 * num_rows_; ++tries) {
+      const int row = Size(roomy_rows) < wanted
+                          ? dice_.Between(0, num_rows_ - 1)
+                          : roomy_rows[dice_.Between(0, Size(roomy_rows) - 1)];
+      if (taken[row]) continue;
+      taken[row] = true;
+      ++count;
+      int64_t first_entry = 0;
+      for (int k = 1; k < num_new; ++k) {
+        const int64_t entry = SignedDecimal();
+        pending_ray_.push_back({row, {first + k, entry}});
+        first_entry -= entry * steps[k];
+      }
+      pending_ray_.push_back({row, {first, first_entry}});
+    }
+    columns_.resize(num_cols_ + num_new);
+    values_.resize(num_cols_ + num_new, 0);
+    Wide gain_along = 0;
+    std::vector<Wide> costs(num_new, 0);
+    for (int k = 1; k < num_new; ++k) {
+      costs[k] = Wide(SignedDecimal()) * kUnit;
+      gain_along += costs[k] * steps[k];
+    }
+    const Wide gain = dice_.DecimalIn(-4, -1, kUnit * kUnit);
+    costs[0] = -gain - gain_along;
+    for (int k = 0; k < num_new; ++k) {
+      costs_.push_back(sign_ * costs[k]);
+      column_sides_.push_back({true, false, 0, 0});
+    }
+    for (const auto& [row, entry] : pending_ray_) {
+      columns_[entry.index].push_back({row, entry.value});
+    }
+    num_cols_ += num_new;
+    return Of16(gain);
+  }
+
   LinearProgram Build() {
     LinearProgram lp;
     for (int col = 0; col < num_cols_; ++col) lp.CreateNewVariable();
@@ -366,6 +442,7 @@ class DecimalPlanter {
   std::vector<int64_t> duals_;   // Minimising form, units of 1e-8.
   std::vector<Wide> costs_;      // The program's own, units of 1e-16.
   std::vector<Side> row_sides_;
+  std::vector<Wide> activities_;  // Of the planted point, in units of 1e-16.
   std::vector<Side> column_sides_;
   std::vector<std::pair<int, Entry>> pending_ray_;
   double optimum_ = 0.0;

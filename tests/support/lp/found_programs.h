@@ -879,4 +879,22 @@ extern const char kOptimaOfBasesThatPostsolveLeavesExactlySingular[];
 // basis's exact vertex misses a bound by a hair, so it proves nothing either.
 extern const char kOptimaOfPricesOffTheirBasisOverLargeBasicValues[];
 
+// Rays that only the rounding of decimal entries stops, whose entries cancel as decimals (0.3 - 3 x
+// 0.1) but not as doubles, so that the program of doubles has an optimum far out (1.8e16, and
+// -1.46e19 for the free MPS of 131 rows, where the decimals as written have none): in the short
+// form, then free MPS.
+extern const char kRaysThatOnlyTheRoundingOfDecimalsStops[];
+extern const char kDecimalRayOf131RowsMps[];
+
+// Free MPS, minimised: 12 rows of 0.3, 0.65, 1.3, 2/3 and 1/15, four of them dependent as decimals
+// but for 1e-17 as doubles, so that the doubles have no point, and points within the tolerance
+// have an optimum of 43.333333: the checks of the optimum met bases singular in doubles.
+extern const char kScipyRowsDependentButForTheirRoundingMps[];
+
+// Free MPS, minimised, 108 rows of decimal data, two of them multiples of each other as decimals
+// but not as doubles: the optimum of the decimals is 926055.487452583, of the doubles
+// 926055.66457946226; the optimum's basis misses a bound that only a rate below the rounding of
+// doubles meets.
+extern const char kOptimumBesideDecimalMultipleRowsMps[];
+
 }  // namespace optimization::trelp

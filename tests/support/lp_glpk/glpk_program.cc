@@ -4,6 +4,7 @@
 #include <gmp.h>
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -615,6 +616,92 @@ bool GainsAlongARay(const LinearProgram& lp) {
     cone.SetConstraintBounds(row, cone_of(lp.ConstraintBounds(row)));
   }
   return SolveExactlyWithGlpk(cone).kind == ExactAnswer::kUnbounded;
+}
+
+bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
+  glp_term_out(GLP_OFF);
+  // The direction's parts, each within [-1, 1] and 0 on the side of a finite bound; each row moves
+  // toward a bound by no more than the tolerance times the sum of its entries' magnitudes, what its
+  // products could sum to at most. GLPK's simplex finds the direction that gains most within half
+  // that allowance, which is then checked exactly against the whole of it.
+  std::vector<double> reach(lp.num_rows(), 0.0);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    for (const auto [row, a] : lp.Column(col)) reach[row] += std::abs(a);
+  }
+  const auto cone_of = [&](double allowed) {
+    LinearProgram cone;
+    cone.CopyFrom(lp);
+    cone.SetObjectiveOffset(0.0);
+    cone.SetObjectiveScalingFactor(1.0);
+    for (int col = 0; col < cone.num_cols(); ++col) {
+      const Bounds bounds = lp.VariableBounds(col);
+      cone.SetVariableBounds(col, {bounds.HasLower() ? 0.0 : -1.0, bounds.HasUpper() ? 0.0 : 1.0});
+    }
+    for (int row = 0; row < cone.num_rows(); ++row) {
+      const Bounds bounds = lp.ConstraintBounds(row);
+      const double allowance = allowed * reach[row];
+      cone.SetConstraintBounds(row, {bounds.HasLower() ? -allowance : -kInfinity,
+                                     bounds.HasUpper() ? allowance : kInfinity});
+    }
+    return cone;
+  };
+  const LinearProgram searched = cone_of(tolerance / 2.0);
+  GlpkProblem problem = ToGlpk(searched);
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.presolve = GLP_OFF;
+  // Rows of small entries allow a small move: GLPK's own tolerance of 1e-7 would pass it.
+  parameters.tol_bnd = 1e-12;
+  std::vector<double> direction(lp.num_cols());
+  // GLPK ends the process where its scaling or its checks fail on numbers far apart (entries of
+  // 1e300 beside 1e-15): such a program has no direction found here.
+  std::jmp_buf failure;
+  glpk_failure = &failure;
+  if (setjmp(failure) != 0) {
+    glp_error_hook(nullptr, nullptr);
+    (void)problem.release();
+    glp_free_env();
+    return false;
+  }
+  glp_error_hook(LeaveGlpk, nullptr);
+  glp_scale_prob(problem.get(), GLP_SF_AUTO);
+  const bool found =
+      glp_simplex(problem.get(), &parameters) == 0 && glp_get_status(problem.get()) == GLP_OPT;
+  // GLPK's values may lie past their bounds by its tolerance: the direction checked is theirs
+  // within the bounds.
+  for (int col = 0; found && col < lp.num_cols(); ++col) {
+    const Bounds bounds = searched.VariableBounds(col);
+    direction[col] =
+        std::clamp(glp_get_col_prim(problem.get(), col + 1), bounds.lower, bounds.upper);
+  }
+  glp_error_hook(nullptr, nullptr);
+  if (!found) return false;
+  // The check, in exact arithmetic, on the allowance as the doubles of the whole of it hold it.
+  const LinearProgram checked = cone_of(tolerance);
+  std::vector<mpq_class> moves(lp.num_rows());
+  mpq_class gain = 0;
+  mpq_class cost_terms = 0;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    const mpq_class part(direction[col]);
+    const Bounds bounds = checked.VariableBounds(col);
+    if (part < mpq_class(bounds.lower) || part > mpq_class(bounds.upper)) return false;
+    if (sgn(part) == 0) continue;
+    const mpq_class term = mpq_class(lp.DirectionSign() * lp.Cost(col)) * part;
+    gain -= term;
+    cost_terms += abs(term);
+    for (const auto [row, a] : lp.Column(col)) moves[row] += mpq_class(a) * part;
+  }
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = checked.ConstraintBounds(row);
+    if ((bounds.HasLower() && moves[row] < mpq_class(bounds.lower)) ||
+        (bounds.HasUpper() && moves[row] > mpq_class(bounds.upper))) {
+      return false;
+    }
+  }
+  // Beyond the tolerance of the costs' own terms along it, whatever the columns' units: a gain of
+  // 3e-7 a unit of a column that the rows let run for 1e20 units is no rounding.
+  return sgn(gain) > 0 && gain > mpq_class(tolerance) * cost_terms;
 }
 
 }  // namespace optimization::trelp

@@ -43,6 +43,15 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 // simplex leaves it undecided.
 bool GainsAlongARay(const LinearProgram& lp);
 
+// Whether some direction of parts no larger than 1 gains more than `tolerance` times the sum of
+// the magnitudes of the costs' terms along it, while moving each row toward a bound by no more than
+// `tolerance` times the sum of the magnitudes of its entries (its parts toward a column's bound
+// being 0): a ray within the rows widened by the tolerance, as one that only the rounding of
+// decimal entries that cancel stops (0.3 - 3 x 0.1 is -5.6e-17 as doubles). True only of a
+// direction, found by GLPK's simplex within half of that allowance, that meets the whole of it
+// exactly.
+bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance);
+
 // What GLPK's simplex decided. With its presolver on, GLPK tells an infeasible program from an
 // unbounded one only when the presolver finds no feasible point (INFEASIBLE); a program without a
 // bounded dual is INFEASIBLE_OR_UNBOUNDED.

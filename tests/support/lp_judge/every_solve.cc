@@ -1,6 +1,8 @@
 #include "tests/support/lp_judge/every_solve.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "pictor/lp/driver/lp_solver.h"
 #include "pictor/lp/mp_solver.h"
@@ -72,15 +74,35 @@ LinearProgram WithoutConstant(const LinearProgram& lp) {
 
 }  // namespace
 
+namespace {
+
+// Whether a ray within a tolerance gains beyond it, decided once for each tolerance asked.
+std::function<bool(double)> RayWithinTheToleranceOf(const LinearProgram& lp) {
+  auto program = std::make_shared<LinearProgram>();
+  program->CopyFrom(lp);
+  auto known = std::make_shared<std::map<double, bool>>();
+  return [program, known](double tolerance) {
+    const auto found = known->find(tolerance);
+    if (found != known->end()) return found->second;
+    const bool gains = GainsAlongARayWithinTheTolerance(*program, tolerance);
+    known->emplace(tolerance, gains);
+    return gains;
+  };
+}
+
+}  // namespace
+
 std::optional<Truth> ExactTruth(const LinearProgram& lp) {
   const ExactAnswer exact = SolveExactlyWithGlpk(lp);
   switch (exact.kind) {
     case ExactAnswer::kOptimal:
       // Values past the largest double make the optimum NaN, which says nothing of it.
       if (std::isnan(exact.objective)) return std::nullopt;
-      return Truth{Truth::kOptimal, exact.objective, exact.uncertainty};
+      return Truth{Truth::kOptimal, exact.objective, exact.uncertainty, false,
+                   RayWithinTheToleranceOf(lp)};
     case ExactAnswer::kInfeasible:
-      return Truth{Truth::kInfeasible, 0.0, 0.0, exact.prices_feasible};
+      return Truth{Truth::kInfeasible, 0.0, 0.0, exact.prices_feasible,
+                   RayWithinTheToleranceOf(lp)};
     case ExactAnswer::kUnbounded:
       return Truth{Truth::kUnbounded};
     default:

@@ -616,6 +616,8 @@ TEST_F(NumbersInText, ReadYearsAndDecadesAsEnglishSaysThem) {
       {"all years from 1987 to 1994",
        "all years from nineteen eighty seven to nineteen ninety four"},
       {"Copyright (C) 1996, 1997", "copyright, c, nineteen ninety six, nineteen ninety seven"},
+      {"Copyright \xC2\xA9 1996, 1997 and \xC2\xA9 2021",
+       "copyright nineteen ninety six, nineteen ninety seven and twenty twenty one"},
       {"Copyright 1999-2023; since 1905, 2005, 1900.",
        "copyright nineteen ninety nine, twenty twenty three, since nineteen oh five, two thousand "
        "five, nineteen hundred"},

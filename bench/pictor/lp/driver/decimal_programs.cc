@@ -20,10 +20,11 @@
 // widened program has one, counts as right. A line per solve gives the shares of the programs
 // judged; a line per kind the counts under the defaults and GLPK's primal simplex.
 //
-//   bench_pictor_lp_driver_decimal_programs [--count N] [--first SEED] [--workers W] [--verbose]
+//   bench_pictor_lp_driver_decimal_programs [--count N] [--first SEED] [--kind K] [--workers W]
+//       [--verbose]
 //   bench_pictor_lp_driver_decimal_programs --solve SEED SETTING
 //   bench_pictor_lp_driver_decimal_programs --print SEED
-//   bench_pictor_lp_driver_decimal_programs --truth SEED
+//   bench_pictor_lp_driver_decimal_programs --truth SEED|FILE
 //   bench_pictor_lp_driver_decimal_programs --solve-file FILE SETTING
 //   bench_pictor_lp_driver_decimal_programs --camera FRAMES [FIRST]
 //
@@ -31,10 +32,12 @@
 // the count of kinds; seeds from 1000 on are held back from tuning. --verbose
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
-// program out, --truth gives its truth on the doubles; --solve-file solves the programs of a file
-// in the short form of tests/support/lp/program_text.h; --camera gives the answers to the camera
-// path's programs of FIRST (3) to FRAMES frames (status, objective and a digest of every primal and
-// dual value), to compare two builds by.
+// program out, --truth gives its truth on the doubles (of a seed, or of a free MPS file), and
+// whether a ray within the tolerance gains beyond it;
+// --solve-file solves the programs of a file in the short form of tests/support/lp/program_text.h,
+// or a free MPS file; --camera gives the answers to the camera path's programs of FIRST (3) to
+// FRAMES frames (status, objective and a digest of every primal and dual value), to compare two
+// builds by.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -66,8 +69,9 @@ namespace {
 
 constexpr int kGlpkPrimal = 100;
 constexpr int kGlpkDual = 101;
-constexpr const char* kKindNames[kNumDecimalKinds] = {"optimal", "infeasible", "unbounded",
-                                                      "infeasible by a positive combination"};
+constexpr const char* kKindNames[kNumDecimalKinds] = {
+    "optimal", "infeasible", "unbounded", "infeasible by a positive combination",
+    "unbounded along a ray that cancels in decimal"};
 
 DecimalProgram::Kind KindOf(int seed) {
   return static_cast<DecimalProgram::Kind>(seed % kNumDecimalKinds);
@@ -186,7 +190,7 @@ Verdict JudgeGlpk(const GlpkResult& result, const DecimalProgram& program, Truth
 }
 
 // One record a line: "PROGRAM KIND SETTING VERDICT STATUS", or "PROGRAM KIND skipped".
-void RunWorker(int first, int count, int worker, int workers, bool verbose,
+void RunWorker(int first, int count, int only_kind, int worker, int workers, bool verbose,
                const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) std::_Exit(3);
@@ -197,6 +201,7 @@ void RunWorker(int first, int count, int worker, int workers, bool verbose,
   std::FILE* report = saved >= 0 ? fdopen(saved, "w") : stdout;
   for (int seed = first + worker; seed < first + count; seed += workers) {
     const DecimalProgram::Kind kind = KindOf(seed);
+    if (only_kind >= 0 && kind != only_kind) continue;
     const DecimalProgram program = MakeDecimalProgram(kind, seed);
     const LinearProgram& lp = program.lp;
     if (verbose) {
@@ -272,12 +277,29 @@ struct Counts {
   }
 };
 
-// The programs of a file in the form that ReadSmallPrograms() reads, instead of a generated one.
-int SolveFile(const char* path, int setting) {
+std::string FileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  for (const SmallProgram& program : ReadSmallPrograms(text.str())) {
+  return text.str();
+}
+
+bool IsMpsFile(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".mps") == 0;
+}
+
+LinearProgram ReadMpsFile(const std::string& path) { return ReadFreeMps(FileText(path)); }
+
+// The programs of a file in the form that ReadSmallPrograms() reads, or the one program of a free
+// MPS file (a name ending in ".mps"), instead of a generated one.
+int SolveFile(const std::string& path, int setting) {
+  std::vector<SmallProgram> programs;
+  if (IsMpsFile(path)) {
+    programs.push_back({path, setting, ReadMpsFile(path)});
+  } else {
+    programs = ReadSmallPrograms(FileText(path));
+  }
+  for (const SmallProgram& program : programs) {
     LPSolver solver;
     if (setting >= 0) {
       solver.SetParameters(setting == CameraSetting() ? CameraPathSetting()
@@ -315,12 +337,18 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--truth") == 0) {
+    const std::string name = argv[2];
     const int seed = std::atoi(argv[2]);
-    const DecimalProgram program = MakeDecimalProgram(KindOf(seed), seed);
-    const std::optional<Truth> truth = ExactTruth(program.lp);
+    const LinearProgram lp =
+        IsMpsFile(name) ? ReadMpsFile(name) : MakeDecimalProgram(KindOf(seed), seed).lp;
+    const std::optional<Truth> truth = ExactTruth(lp);
     const char* const names[] = {"optimal", "infeasible", "unbounded"};
-    std::printf("%s %.17g\n", truth ? names[truth->kind] : "undecided",
-                truth ? truth->optimum : 0.0);
+    std::printf("%s %.17g", truth ? names[truth->kind] : "undecided", truth ? truth->optimum : 0.0);
+    if (truth && truth->gains_along_a_ray_within) {
+      std::printf(", %s ray within the tolerance",
+                  truth->gains_along_a_ray_within(kOptimumTolerance) ? "a" : "no");
+    }
+    std::printf("\n");
     return 0;
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--camera") == 0) {
@@ -362,6 +390,7 @@ int Main(int argc, char** argv) {
   int first = 0;
   int count = 100 * kNumDecimalKinds;
   int workers = 1;
+  int only_kind = -1;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -373,8 +402,11 @@ int Main(int argc, char** argv) {
       first = std::atoi(argv[++i]);
     } else if (i + 1 < argc && flag == "--workers") {
       workers = std::max(1, std::atoi(argv[++i]));
+    } else if (i + 1 < argc && flag == "--kind") {
+      only_kind = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--count N] [--first SEED] [--workers W] [--verbose]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--count N] [--first SEED] [--kind K] [--workers W] [--verbose]\n",
                    argv[0]);
       return 2;
     }
@@ -384,7 +416,7 @@ int Main(int argc, char** argv) {
   for (int worker = 0; worker < workers; ++worker) {
     paths.push_back("/tmp/decimal_programs." + std::to_string(getpid()) + "." +
                     std::to_string(worker));
-    if (fork() == 0) RunWorker(first, count, worker, workers, verbose, paths.back());
+    if (fork() == 0) RunWorker(first, count, only_kind, worker, workers, verbose, paths.back());
   }
   bool failed = false;
   for (int worker = 0; worker < workers; ++worker) {

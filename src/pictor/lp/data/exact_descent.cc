@@ -153,7 +153,8 @@ class ExactDescent {
   // Where `seeking_ray`, no vertex on the way counts as lying beside the range: only the end of
   // the simplex, at an optimum or along a ray, decides.
   ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns,
-                          double ray_rate, bool seeking_ray = false);
+                          double ray_rate, bool seeking_ray = false,
+                          const std::function<bool()>& must_stop = nullptr);
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -872,7 +873,8 @@ int ExactDescent::ExactGainBeyondRate(int entering, int direction, double rate,
 }
 
 ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double max_work,
-                                      int max_turns, double ray_rate, bool seeking_ray) {
+                                      int max_turns, double ray_rate, bool seeking_ray,
+                                      const std::function<bool()>& must_stop) {
   const double offset = lp_.objective_offset();
   if (!std::isfinite(claimed) || !std::isfinite(allowance) || !std::isfinite(offset) ||
       !Prepare()) {
@@ -898,6 +900,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
   // basis, until a pivot changes it.
   std::vector<char> along_faint_rays(count, 0);
   for (int turn = 0; turn < max_turns; ++turn) {
+    if (must_stop && must_stop()) return ExactOptimumVerdict::kUndecided;
     // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
     // a minor times a bound, a cost or a threshold, or one bordered by a row of costs, which is
     // the sum of such minors, each times a cost (phase one's of 1): Hadamard's bound on the
@@ -1243,7 +1246,8 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
                                     const std::vector<VariableStatus>& column_statuses,
                                     const std::vector<ConstraintStatus>& row_statuses,
                                     double claimed, double allowance, double max_work,
-                                    int max_turns, double ray_rate, bool seeking_ray) {
+                                    int max_turns, double ray_rate, bool seeking_ray,
+                                    const std::function<bool()>& must_stop = nullptr) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
@@ -1259,7 +1263,7 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
     return ExactOptimumVerdict::kUndecided;
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
-  return descent.Run(claimed, allowance, max_work, max_turns, ray_rate, seeking_ray);
+  return descent.Run(claimed, allowance, max_work, max_turns, ray_rate, seeking_ray, must_stop);
 }
 
 }  // namespace
@@ -1268,9 +1272,10 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
-                                       int max_turns, double ray_rate) {
+                                       int max_turns, double ray_rate,
+                                       const std::function<bool()>& must_stop) {
   return RunExactDescent(lp, column_statuses, row_statuses, claimed, allowance, max_work, max_turns,
-                         ray_rate, /*seeking_ray=*/false);
+                         ray_rate, /*seeking_ray=*/false, must_stop);
 }
 
 bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,

@@ -10,6 +10,7 @@
 // simplex makes is read from their residues: nothing is rounded.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -47,12 +48,14 @@ enum class ExactOptimumVerdict {
 // undecided, past `max_turns` turns or past `max_work` such multiplications. A variable whose
 // entry opens an endless ray that gains no more than `ray_rate` a unit (0: none) stays at its
 // bound and enters no more until a pivot changes the basis, as the checks of an answer to a
-// program widened by the tolerance count such rays for nothing.
+// program widened by the tolerance count such rays for nothing. Where `must_stop` is given, it is
+// asked before each turn, and the simplex stops, undecided, once it says so.
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
-                                       int max_turns, double ray_rate = 0.0);
+                                       int max_turns, double ray_rate = 0.0,
+                                       const std::function<bool()>& must_stop = nullptr);
 
 // Whether the same simplex from the basis of the statuses, first to a point of the program and
 // then down its objective, ends along a ray that gains more than `ray_rate` a unit, beyond the

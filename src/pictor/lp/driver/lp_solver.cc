@@ -60,6 +60,13 @@ constexpr double kMostExactProofWork = 2e9;
 // times that work (about a second): on programs of decimal data of 80 to 100 rows the exact
 // simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
 constexpr double kMostExactRayWork = 1e9;
+// Misses of an optimum that only a rate within rounding, or a basis singular in doubles, could
+// meet are followed exactly within ten times that work again and more turns (a few seconds): from
+// the basis of an optimum of 108 rows of decimal data, two of them multiples of each other but
+// for their rounding, the exact simplex takes 200 to 400 turns to its end. Only such optima, which
+// would otherwise be given up on, pay for it, once a solve.
+constexpr double kMostExactWorkOnUnpricedMisses = 1e10;
+constexpr int kMostExactTurnsOnUnpricedMisses = 500;
 
 // Whether the optimum's basis is in doubt in doubles: a basic column or row on a bound, or past
 // it, within the tolerance (the vertex may be degenerate, or miss it exactly), or one at a bound
@@ -284,6 +291,8 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   const TrelpParameters given = parameters_;
   least_objective_ = -kInfinity;
   infeasibility_weights_.clear();
+  rows_have_no_point_exactly_ = false;
+  misses_followed_exactly_ = false;
   ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
   // A proof of no point holds within the tolerance only where the program widened by it has none
@@ -310,7 +319,9 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
     if (undecided(status)) status = ClaimProofOfASingleRow(widened, status);
     if (undecided(status)) status = ClaimProofOfProportionalRows(widened, status);
     if (undecided(status)) status = LookForAnExactProof(lp, widened, status, *time_limit);
-    if (undecided(status)) status = ClaimProofOfTheExactFeasibilityPhase(widened, status);
+    if (undecided(status)) {
+      status = ClaimProofOfTheExactFeasibilityPhase(widened, status, *time_limit);
+    }
     parameters_ = given;
     if (undecided(status) && !solves_widened_ && !time_limit->IsOverLimit()) {
       status = SolveWithinTheTolerance(lp, status, *time_limit);
@@ -386,7 +397,8 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
   // A claim of no point that the solve made is proof enough that the doubles have none.
   const bool claimed_no_point = IsProofWithoutPoint(undecided);
   only_weighs_proofs_ = true;
-  const bool no_point_exactly = claimed_no_point || ClaimExactProof(lp, undecided) != undecided ||
+  const bool no_point_exactly = claimed_no_point || rows_have_no_point_exactly_ ||
+                                ClaimExactProof(lp, undecided) != undecided ||
                                 ClaimProofOfASingleRow(lp, undecided) != undecided ||
                                 ClaimProofOfProportionalRows(lp, undecided) != undecided;
   only_weighs_proofs_ = false;
@@ -567,8 +579,10 @@ ProblemStatus LPSolver::ClaimProofOfASingleRow(const LinearProgram& lp, ProblemS
 // extreme endless, and at that basis some such column gains, exactly, at that rate. The exact
 // simplex takes those steps, however small their gain, until no column gains.
 ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
-                                                             ProblemStatus undecided) {
-  if (infeasibility_weights_.empty() || Size(solution_.variable_statuses) != lp.num_cols() ||
+                                                             ProblemStatus undecided,
+                                                             TimeLimit& time_limit) {
+  if (time_limit.IsOverLimit() || infeasibility_weights_.empty() ||
+      Size(solution_.variable_statuses) != lp.num_cols() ||
       Size(solution_.constraint_statuses) != lp.num_rows()) {
     return undecided;
   }
@@ -588,8 +602,10 @@ ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram
       row_statuses[row] = ConstraintStatus::AT_LOWER_BOUND;
     }
   }
-  if (ExactOptimumBeside(lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork,
-                         kMostExactTurns) != ExactOptimumVerdict::kInfeasible) {
+  // Its budget is many times a solve's own work: the time limit, and an interrupt, stop it too.
+  if (ExactOptimumBeside(
+          lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork, kMostExactTurns, 0.0,
+          [&time_limit] { return time_limit.IsOverLimit(); }) != ExactOptimumVerdict::kInfeasible) {
     return undecided;
   }
   return ClaimInfeasible(undecided,
@@ -859,6 +875,8 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   SolutionRecord solution(current_linear_program_.num_rows(), current_linear_program_.num_cols());
   solution.status = preprocessor.status();
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
+    simplex_solves_program_as_given_ =
+        preprocessor.simplified_program() == nullptr && !preprocessor.dualized();
     RunSimplex(solution, preprocessor.row_units(), time_limit);
     if (preprocessor.simplified_program() == nullptr && !preprocessor.dualized() &&
         revised_simplex_ != nullptr) {
@@ -1179,6 +1197,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   simplex.ApplyParameters(parameters);
   simplex.SetRowUnits(row_units);
   simplex.AcceptRaysWithinTheTolerance(solves_widened_);
+  simplex.AcceptRaysStoppedByRounding(simplex_solves_program_as_given_);
   simplex.KeepOptimaOfTheRaySearch(keeps_optima_of_ray_search_);
   if (!simplex.Solve(current_linear_program_, &time_limit).ok()) {
     solution.status = ProblemStatus::ABNORMAL;
@@ -1419,9 +1438,8 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // further; nor are those of rows without costs, whose every point is an optimum.
   if (is_optimal && !is_imprecise && !solves_widened_ && !HasNoCosts(checked.program())) {
     bool undecided = false;
-    const double rise =
-        BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap, &undecided,
-                              &proven_vertex_below_answer_);
+    double rise = BasisRiseToMeetBounds(checked, DoubtfulRates::kLeftOut, allowance + duality_gap,
+                                        &undecided, &proven_vertex_below_answer_);
     if (!proven_vertex_below_answer_.empty()) {
       LOG(WARNING) << "The optimum's basis has a vertex, proven to meet every row and bound, "
                    << "whose objective lies below the answer's by more than it may be off by.";
@@ -1438,6 +1456,17 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
       LOG(WARNING) << "Meeting the bounds that the optimum's basic values miss within the "
                    << "tolerance raises its objective by at least " << rise
                    << "; the answer is imprecise.";
+    }
+    // Where only a rate within rounding, or a basis that doubles call singular, meets the misses,
+    // the exact simplex from the optimum's basis still tells where the optimum lies: within the
+    // answer's allowance, or nowhere, the rows having no point at all (rows that are decimal
+    // combinations of each other, 0.3, 2/3 and 1/15, dependent but for 1e-17 in doubles). Behind a
+    // basis that doubles call singular, only the latter is taken: the camera path's programs meet
+    // such bases, and their answers stay as they were.
+    const bool misses_unpriced = undecided || std::isinf(rise);
+    if (misses_unpriced && proven_vertex_below_answer_.empty() &&
+        MissesSettledExactly(checked, /*optimum_may_stand=*/undecided)) {
+      rise = 0.0;
     }
     if (rise > allowance + duality_gap && proven_vertex_below_answer_.empty()) {
       is_imprecise = true;
@@ -1502,6 +1531,28 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
                              gain.past_the_doubles);
   }
   return is_imprecise ? ProblemStatus::IMPRECISE : status;
+}
+
+bool LPSolver::MissesSettledExactly(const CheckedSolution& checked, bool optimum_may_stand) {
+  if (misses_followed_exactly_) return false;
+  misses_followed_exactly_ = true;
+  const LinearProgram& lp = checked.program();
+  const SolutionRecord& solution = checked.solution();
+  const ExactOptimumVerdict verdict = ExactOptimumBeside(
+      lp, solution.variable_statuses, solution.constraint_statuses,
+      checked.PrimalObjective() + lp.objective_offset(), checked.ObjectiveErrorBound(),
+      kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses);
+  if (verdict == ExactOptimumVerdict::kWithin && optimum_may_stand) {
+    LOG(WARNING) << "Followed exactly from its basis, the optimum lies within its allowance of the "
+                 << "answer, however its misses are met.";
+    return true;
+  }
+  if (verdict == ExactOptimumVerdict::kInfeasible) {
+    LOG(WARNING) << "Followed exactly from the optimum's basis, the program's rows have no point; "
+                 << "the answer is imprecise.";
+    rows_have_no_point_exactly_ = true;
+  }
+  return false;
 }
 
 // A basic value put back onto the bound that it missed within the tolerance moves the objective,

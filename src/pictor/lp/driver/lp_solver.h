@@ -98,6 +98,10 @@ class LPSolver {
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap,
                        double gap_of_price_rounding);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
+  // Where meeting an optimum's misses could not be priced: whether the exact simplex from its basis
+  // ends within the answer's allowance, where `optimum_may_stand`; false after the first time in a
+  // solve. Where it finds that the rows have no point, notes it in rows_have_no_point_exactly_.
+  bool MissesSettledExactly(const CheckedSolution& checked, bool optimum_may_stand);
   // Whether the objective moved, from the simplex's point `found` to the one within the bounds,
   // past what meeting the bounds through the basis accounts for, beyond the answer's allowance.
   bool MovedPastWhatItsBasisAccountsFor(const SolutionRecord& found, double found_objective,
@@ -124,9 +128,11 @@ class LPSolver {
   ProblemStatus ClaimProofOfProportionalRows(const LinearProgram& lp, ProblemStatus undecided);
   // Where an attempt's feasibility phase ended on rows that it cannot meet and no weights that it
   // offered prove it: PRIMAL_INFEASIBLE where the exact simplex from the answer's basis, lowering
-  // the sum of its basic values' misses, ends with misses left; `undecided` otherwise.
+  // the sum of its basic values' misses, ends with misses left, within the time limit; `undecided`
+  // otherwise.
   ProblemStatus ClaimProofOfTheExactFeasibilityPhase(const LinearProgram& lp,
-                                                     ProblemStatus undecided);
+                                                     ProblemStatus undecided,
+                                                     TimeLimit& time_limit);
   // Claims PRIMAL_INFEASIBLE, with a log line that says what proved it and how.
   ProblemStatus ClaimInfeasible(ProblemStatus undecided, const char* proof);
   // Where no attempt's weights prove that: the primal simplex run once more on the program as
@@ -167,6 +173,9 @@ class LPSolver {
   bool presolve_gave_up_ = false;
   // Whether presolve's steps changed the program, or decided it, in the last PresolveAndSolve().
   bool presolve_simplified_ = false;
+  // Whether the simplex, in the last PresolveAndSolve(), solved the program as given (scaled at
+  // most), neither simplified nor taken to its dual.
+  bool simplex_solves_program_as_given_ = false;
   // Whether the simplex stopped at its iteration limit or turn budget in the last solve.
   bool stopped_short_ = false;
   // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
@@ -213,6 +222,10 @@ class LPSolver {
   // without its costs has one, PRIMAL_INFEASIBLE where it has none; `undecided` otherwise.
   ProblemStatus TellUnboundedFromInfeasible(const LinearProgram& lp, ProblemStatus undecided,
                                             TimeLimit& time_limit);
+  // Whether the exact simplex, in this solve, followed an optimum's unpriced misses, and whether it
+  // found that the program's rows have no point.
+  bool misses_followed_exactly_ = false;
+  bool rows_have_no_point_exactly_ = false;
   // Whether this solver solves a program that another widened by its tolerance.
   bool solves_widened_ = false;
   // Whether the simplex keeps an optimum that its search for a hidden ray ends at (the re-solve of

@@ -427,7 +427,7 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   if (state_.ProvesUnboundedDirection(state_.primal_ray, exact_signs) ||
       state_.BendsIntoUnboundedDirection(exact_signs, state_.primal_ray)) {
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
-  } else if (state_.rays_within_tolerance && state_.RayHoldsWithinTheTolerance(state_.primal_ray)) {
+  } else if (state_.RayStandsWithinTheTolerance(state_.primal_ray)) {
     LOG(WARNING) << "The endless step of column " << entering_col << " of the simplex gains "
                  << "beyond the tolerance along a ray whose parts toward a bound are its rounding.";
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;

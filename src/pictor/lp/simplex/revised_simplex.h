@@ -32,6 +32,9 @@ class RevisedSimplex {
   void SetRowUnits(DenseVector units) { state_.row_units = std::move(units); }
   // Whether a ray may stand on the tolerance (SimplexState::rays_within_tolerance).
   void AcceptRaysWithinTheTolerance(bool accept) { state_.rays_within_tolerance = accept; }
+  // Whether a ray that only the rounding of its products stops may stand on the tolerance
+  // (SimplexState::rays_stopped_by_rounding).
+  void AcceptRaysStoppedByRounding(bool accept) { state_.rays_stopped_by_rounding = accept; }
   // Whether an optimum that the search for a hidden ray ends at stands in place of the one that
   // the search started from, though it gains no more than the allowance.
   void KeepOptimaOfTheRaySearch(bool keep) { keeps_optima_of_ray_search_ = keep; }

@@ -990,6 +990,60 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
   return rate.value() < -std::max(rounding, gain_beyond_tolerance);
 }
 
+// Products no smaller than this part of the largest on their row are far beyond its rounding: a
+// row's move within that rounding is none of theirs.
+constexpr double kLikeProductSizes = 1e-8;
+
+bool SimplexState::RayStandsWithinTheTolerance(const DenseVector& direction) const {
+  if (!RayHoldsWithinTheTolerance(direction)) return false;
+  if (rays_within_tolerance) return true;
+  if (!rays_stopped_by_rounding) return false;
+  // Each row's move, nearly exactly, from the structural parts alone: the slack's part is the
+  // solve's, whose rounding says nothing of what the program's own entries do. A part toward a
+  // column's bound, which the ray takes for rounding, is left out: where it is not, a row that
+  // needs it moves without it (a part of 1.3e-38 a unit toward a bound of 1e250, which an entry of
+  // 3e38 beside one of 4 makes, stops the ray, however small).
+  std::vector<ExactishSum> moves(problem.num_rows);
+  DenseVector smallest(problem.num_rows, kInfinity);
+  DenseVector largest(problem.num_rows, 0.0);
+  std::vector<int> entries(problem.num_rows, 0);
+  for (int col = 0; col < problem.slack_start; ++col) {
+    const double part = direction[col];
+    const Bounds bounds = problem.BoundsOf(col);
+    if (part == 0.0) continue;
+    // A part toward a column's bound, however small, may be what the column truly does: a bound
+    // 1e-9 away stops the ray at once.
+    if ((part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) return false;
+    for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
+      // A product below the normal doubles is lost to them, and with it what it moves its row by.
+      if (std::abs(a * part) < std::numeric_limits<double>::min()) return false;
+      moves[row].AddProduct(a, part);
+      smallest[row] = std::min(smallest[row], std::abs(a * part));
+      largest[row] = std::max(largest[row], std::abs(a * part));
+      ++entries[row];
+    }
+  }
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (entries[row] == 0) continue;
+    // The slack is the row's activity negated, and its bounds the row's.
+    const double slack_move = -moves[row].value();
+    const Bounds bounds = problem.BoundsOf(problem.SlackOf(row));
+    // Products of like size that cancel but for their entries' rounding, and the parts' own, as
+    // the solves left them. A product far below the others may be what the row truly moves by,
+    // hidden in their rounding (rows that are multiples of each other but for a part of 4e-14 of
+    // an entry of 1e-7, beside entries of 4e5), and it may stop the ray: such a row stands only
+    // where it does not move at all.
+    const bool like_sizes = smallest[row] >= kLikeProductSizes * largest[row];
+    const double rounding =
+        like_sizes ? 4.0 * kUnitRoundoff * (entries[row] + 1) * largest[row] : 0.0;
+    if ((slack_move > rounding && bounds.HasUpper()) ||
+        (slack_move < -rounding && bounds.HasLower())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 double SimplexState::DeterministicWork() const {
   return factorization.DeterministicWork() +
          kWorkPerEntry * (update_row.work_entries() + primal_norms.work_entries());

@@ -193,6 +193,16 @@ struct SimplexState {
   // from one whose rows have no point exactly, whose answer the checks alone prove.
   bool rays_within_tolerance = false;
   bool RayHoldsWithinTheTolerance(const DenseVector& direction) const;
+  // Whether a ray that the exact proof leaves undecided stands within the tolerance: on a widened
+  // program as above; on any other, only where moreover its parts on the structural columns, but
+  // for those toward a bound, move no row toward a bound by more than the rounding of the products
+  // that the row sums, each no smaller than a part in 1e8 of the largest: products of like size
+  // that cancel as decimals do (0.3 - 3 x 0.1) but not as doubles. A ray that only that rounding
+  // stops, at an optimum of 1e15 or more, gains beyond the tolerance within the rows widened by it.
+  // Only for the program as given: presolve's steps may drop the row that stops such a ray, its
+  // terms rounding onto its bound.
+  bool RayStandsWithinTheTolerance(const DenseVector& direction) const;
+  bool rays_stopped_by_rounding = false;
 
   // What each row was divided by when the program was scaled; empty when it was not.
   DenseVector row_units;

@@ -144,6 +144,22 @@ TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
   EXPECT_EQ(FromRowBasis(barely, 1, 1), ExactOptimumVerdict::kInfeasible);
 }
 
+// A caller's limit stops the simplex before a turn: undecided, however plain the verdict.
+TEST(ExactOptimumBeside, StopsWhenTheCallerSaysSo) {
+  const LinearProgram infeasible =
+      Program(false, {1, 1}, {{0, kInf}, {0, kInf}}, {{{1, 1}, {-kInf, -1}}});
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  int asked = 0;
+  const auto never = [&asked] { return ++asked < 0; };
+  EXPECT_EQ(ExactOptimumBeside(infeasible, columns, rows, 0, 1, kWork, kTurns, 0.0, never),
+            ExactOptimumVerdict::kInfeasible);
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(
+      ExactOptimumBeside(infeasible, columns, rows, 0, 1, kWork, kTurns, 0.0, [] { return true; }),
+      ExactOptimumVerdict::kUndecided);
+}
+
 // max 3 x0 + 1e-8 x2 on x0 + x1 <= 4, x0 <= 3, x1 - x2 <= 0: x2 runs away alone at a gain of
 // 1e-8 a unit, the rounding of a cost, which a rate of 1e-6 counts for nothing; the optimum of the
 // rest, 9, is followed past it. A rate below that gain leaves the ray standing.

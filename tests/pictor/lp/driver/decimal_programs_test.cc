@@ -16,6 +16,11 @@
 namespace optimization::trelp {
 namespace {
 
+// A limit on each solve far above what any takes, so that the answers do not hang on the speed of
+// the build or the load of the machine: the exact simplex that settles an optimum's misses takes a
+// few seconds alone under the sanitizers.
+constexpr double kSeconds = 60.0;
+
 // The driver's defaults, every setting of the tests and the camera path's.
 std::vector<NamedSetting> EverySetting() {
   std::vector<NamedSetting> settings = AllSettings();
@@ -77,7 +82,7 @@ TEST(DecimalPrograms, AreAnsweredWithinTheTolerance) {
         MakeDecimalProgram(static_cast<DecimalProgram::Kind>(seed % 3), seed);
     const std::string label = "seed " + std::to_string(seed);
     LPSolver solver;
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
     ASSERT_EQ(ProblemStatusName(status), ProblemStatusName(expected)) << label;
     if (status == ProblemStatus::PRIMAL_INFEASIBLE) continue;
@@ -105,7 +110,7 @@ TEST(DecimalPrograms, RayAfterTheDualSimplexGaveUpStandsWhereFollowedExactly) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
     solver.SetParameters(dual);
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
         << "seed " << seed;
@@ -121,7 +126,7 @@ TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
   for (const int seed : {41, 65, 119}) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
         << "seed " << seed;
@@ -139,7 +144,7 @@ TEST(DecimalPrograms, RayFromAPointPastItsBoundsLeavesFromTheRowsOwnPoint) {
   for (const int seed : {56, 167}) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
         << "seed " << seed;
@@ -157,7 +162,7 @@ TEST(DecimalPrograms, DualSimplexEndsUnboundedAlongARayWithinTheTolerance) {
     if (!setting.parameters.run_dual_simplex()) continue;
     LPSolver solver;
     solver.SetParameters(setting.parameters);
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
         << setting.name;
@@ -187,7 +192,7 @@ TEST(DecimalPrograms, PointOfTheRowsWithoutCostsStandsOnItsOwnChecks) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
     solver.SetParameters(parameters);
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
         << "seed " << seed;
@@ -205,7 +210,7 @@ TEST(DecimalPrograms, InfeasibleOnlyWithinTheToleranceIsAnsweredAtAPoint) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kInfeasible, seed);
     LPSolver solver;
     solver.SetParameters(CameraPathSetting());
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::OPTIMAL))
         << "seed " << seed;
@@ -238,7 +243,7 @@ min setting=0 offset=0
   for (const NamedSetting& setting : settings) {
     LPSolver solver;
     solver.SetParameters(setting.parameters);
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
     if (status != ProblemStatus::OPTIMAL) continue;
     EXPECT_NEAR(solver.objective_value(), kOptimumWithinTheTolerance, 2 * kOptimumTolerance * 4)
@@ -277,7 +282,7 @@ min setting=0 offset=0
     for (const NamedSetting& setting : settings) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
-      TimeLimit time_limit(10.0);
+      TimeLimit time_limit(kSeconds);
       EXPECT_NE(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
                 ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
           << program.name << ", " << setting.name;
@@ -298,7 +303,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
     LPSolver solver;
-    TimeLimit time_limit(10.0);
+    TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
         << "seed " << seed;
@@ -310,7 +315,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
     for (const NamedSetting& setting : settings) {
       LPSolver solver;
       solver.SetParameters(setting.parameters);
-      TimeLimit time_limit(10.0);
+      TimeLimit time_limit(kSeconds);
       EXPECT_NE(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
                 ProblemStatusName(ProblemStatus::PRIMAL_INFEASIBLE))
           << "seed " << seed << ", " << setting.name;
@@ -329,6 +334,21 @@ TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
       objective += program.lp.Cost(col) * program.point[col];
     }
     EXPECT_NEAR(objective, program.measure, 1e-9 * std::abs(program.measure)) << seed;
+  }
+}
+
+// Rays of two or three columns whose entries cancel as decimals but not as doubles, which only
+// that rounding stops: the defaults answer them along the ray, at a point within the tolerance of
+// every row and bound.
+TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
+  for (const int seed : {4, 9, 14, 19}) {
+    const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnboundedCancelling, seed);
+    LPSolver solver;
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
+              ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
+        << "seed " << seed;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
   }
 }
 
