@@ -138,13 +138,14 @@ Verdict Judge(ProblemStatus status, const std::string& fault, double tolerance, 
 
 // An optimum claimed where the doubles have none is judged by the widened program: right where it
 // has an optimum, or gains only by rounding; a program built round an optimum must not be called
-// optimal at a value worse than the point it was built round.
+// optimal at a value worse than the point it was built round by more than the solve's allowance,
+// twice its `tolerance` (the camera path's setting allows 1e-3).
 std::string OptimumFaultWithoutPoint(ProblemStatus status, double objective,
-                                     const DecimalProgram& program, Truths& truths) {
+                                     const DecimalProgram& program, double tolerance) {
   if (status != ProblemStatus::OPTIMAL || program.kind != DecimalProgram::kOptimal) return "";
   const double planted = program.measure;
   const double worse_by = program.lp.DirectionSign() * (objective - planted);
-  if (worse_by <= 2.0 * kOptimumTolerance * std::max(1.0, std::abs(planted))) return "";
+  if (worse_by <= 2.0 * tolerance * std::max(1.0, std::abs(planted))) return "";
   return "OPTIMAL at " + std::to_string(objective) + " where the program was built round " +
          std::to_string(planted);
 }
@@ -170,7 +171,7 @@ Verdict JudgeGlpk(const GlpkResult& result, const DecimalProgram& program, Truth
   }
   const Truth& truth = truths.doubles();
   if (status == ProblemStatus::OPTIMAL && truth.kind != Truth::kOptimal) {
-    fault = OptimumFaultWithoutPoint(status, result.objective, program, truths);
+    fault = OptimumFaultWithoutPoint(status, result.objective, program, kOptimumTolerance);
     if (!fault.empty()) return kWrong;
     // Without its point: right where the widened program has an optimum, or where a program built
     // round an optimum gains only by rounding.
@@ -243,7 +244,7 @@ void RunWorker(int first, int count, int only_kind, int worker, int workers, boo
           solve.fault = "";
         }
         if (solve.fault.empty()) {
-          solve.fault = OptimumFaultWithoutPoint(solve.status, solve.objective, program, truths);
+          solve.fault = OptimumFaultWithoutPoint(solve.status, solve.objective, program, tolerance);
         }
       }
       record(solve.setting, Judge(solve.status, solve.fault, tolerance, truths), solve.status,
