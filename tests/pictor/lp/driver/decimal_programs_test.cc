@@ -16,10 +16,10 @@
 namespace optimization::trelp {
 namespace {
 
-// A limit on each solve far above what any takes, so that the answers do not hang on the speed of
-// the build or the load of the machine: the exact simplex that settles an optimum's misses takes a
-// few seconds alone under the sanitizers.
-constexpr double kSeconds = 60.0;
+// No solve here has a deadline, so that no answer hangs on the speed of the build or the load of
+// the machine: the exact simplex that settles an optimum's misses takes seconds under the
+// sanitizers. ctest's timeout ends whatever hangs.
+constexpr double kSeconds = TimeLimit::kUnlimited;
 
 // The driver's defaults, every setting of the tests and the camera path's.
 std::vector<NamedSetting> EverySetting() {

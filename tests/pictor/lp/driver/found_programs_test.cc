@@ -1463,8 +1463,10 @@ bool StillWrong(const std::string& program, const std::string& setting) {
   return open->count({program, setting}) > 0;
 }
 
-// Each ends in milliseconds; a loop would run into this.
-constexpr double kSeconds = 30.0;
+// No solve here has a deadline, so that no answer hangs on the speed of the build or the load of
+// the machine: the exact simplex that settles an optimum's misses takes seconds. A loop runs out of
+// the solve's turn budget, and ctest's timeout ends whatever hangs.
+constexpr double kSeconds = TimeLimit::kUnlimited;
 
 // Programs on which some setting once never ended: each loop now either reaches an answer or runs
 // out of the solve's turn budget, which ends it ABNORMAL and says so.
