@@ -835,12 +835,15 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   // ray passes checks that such programs still pass at times where they should not: they stand
   // only where the exact simplex from their basis ends at that optimum, or along a ray that gains
   // beyond the tolerance.
+  // The exact ray's budget is many times a solve's own work: the time limit, and an interrupt,
+  // stop it too, and leave the ray unproven.
   const CheckedSolution checked(lp, solution_, Tolerance());
   const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
   if (status == ProblemStatus::OPTIMAL && ExactOptimumConfirms(checked, ray_rate)) return status;
-  if (status == ProblemStatus::PRIMAL_UNBOUNDED &&
+  if (status == ProblemStatus::PRIMAL_UNBOUNDED && !time_limit.IsOverLimit() &&
       ExactRayBeside(lp, solution_.variable_statuses, solution_.constraint_statuses,
-                     kMostExactRayWork, kMostExactTurns, Tolerance())) {
+                     kMostExactRayWork, kMostExactTurns, Tolerance(),
+                     [&time_limit] { return time_limit.IsOverLimit(); })) {
     return status;
   }
   LOG(WARNING) << "Solved by the primal simplex after the dual simplex gave up, the program ends "
