@@ -58,11 +58,11 @@ extern const char kSmallProgramsFoundByFuzzing[];
 // presolve drops, so that the simplex's optimum misses it, and one whose proof without presolve
 // once counted the doubt of a zero weight on a slack of bounds up to 6e12, whose row the proof
 // does not weigh, and one whose bounds scaling carries past the largest double, which the simplex
-// proves infeasible unscaled, and three whose proofs every setting once took for rounding: an
-// empty row of bound 1e15 beside terms of 1e27, an empty row that misses its bound by 7.8e-7,
-// within the tolerance, and rows near multiples of each other; and three of rows that are
-// multiples of each other but for 1e-13 to 1e-11 of an entry, over free columns, that every setting
-// left undecided, as the weights offered left a free column an entry of their rounding; and three
+// proves infeasible unscaled, and two whose proofs every setting once took for rounding: an
+// empty row of bound 1e15 beside terms of 1e27, and an empty row that misses its bound by 7.8e-7,
+// within the tolerance; and one of two free columns of equal entries in rows that differ by
+// 1e-12 to 6e-12 of them, that every setting left undecided, as the weights offered left a free
+// column an entry of their rounding; and three
 // of two rows that are multiples of each other but for the last digits of an entry or a bound,
 // whose bounds leave no point, which every setting with presolve left undecided, since presolve
 // merged the rows and no attempt offered their weights; and one of an empty row whose bound leaves
@@ -896,5 +896,14 @@ extern const char kScipyRowsDependentButForTheirRoundingMps[];
 // 926055.66457946226; the optimum's basis misses a bound that only a rate below the rounding of
 // doubles meets.
 extern const char kOptimumBesideDecimalMultipleRowsMps[];
+
+// Programs whose doubles have no point, but whose rows widened by half the tolerance have one,
+// which settings called infeasible on a proof of the doubles' own rows where every solve of the
+// rows widened by parts of the tolerance ended undecided: rows of two-place decimals and thirds,
+// whose widened solves ended on a ray that rounding stops; rows near multiples of each other,
+// r2 r1 over 100 and r3 r1 times -3 but for parts of 4e-9 and 2e-14 of some entries, beside a
+// column without an upper bound; and rows that are multiples of each other but for 1e-13 to
+// 5e-11 of an entry, over free columns.
+extern const char kProgramsWithPointsOnlyWithinTheTolerance[];
 
 }  // namespace optimization::trelp

@@ -1280,9 +1280,9 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
 
 bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
                     const std::vector<ConstraintStatus>& row_statuses, double max_work,
-                    int max_turns, double ray_rate) {
+                    int max_turns, double ray_rate, const std::function<bool()>& must_stop) {
   return RunExactDescent(lp, column_statuses, row_statuses, 0.0, 0.0, max_work, max_turns, ray_rate,
-                         /*seeking_ray=*/true) == ExactOptimumVerdict::kUnbounded;
+                         /*seeking_ray=*/true, must_stop) == ExactOptimumVerdict::kUnbounded;
 }
 
 }  // namespace optimization::trelp

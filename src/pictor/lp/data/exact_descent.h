@@ -61,9 +61,11 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
 // then down its objective, ends along a ray that gains more than `ray_rate` a unit, beyond the
 // rounding of the prices that weigh its gain: an exact proof that the program is unbounded. False
 // where it ends at an optimum, finds no point, meets a ray whose gain that rounding leaves within
-// `ray_rate`, or runs past its turns or work.
+// `ray_rate`, or runs past its turns or work, or once `must_stop`, where given, says so before a
+// turn.
 bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,
                     const std::vector<ConstraintStatus>& row_statuses, double max_work,
-                    int max_turns, double ray_rate);
+                    int max_turns, double ray_rate,
+                    const std::function<bool()>& must_stop = nullptr);
 
 }  // namespace optimization::trelp

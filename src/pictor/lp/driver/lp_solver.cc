@@ -299,9 +299,11 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   // A proof of no point holds within the tolerance only where the program widened by it has none
   // either: a combination of rows that asks 1e-4 more than their bounds allow has points within
   // the camera path's tolerance of 1e-3, where the answer is one of them.
+  bool solved_within_the_tolerance = false;
   if (IsProofWithoutPoint(status) && !solves_widened_ && !time_limit->IsOverLimit() &&
       !ProofHoldsOfTheWidenedProgram(lp)) {
     status = SolveWithinTheTolerance(lp, status, *time_limit);
+    solved_within_the_tolerance = true;
     parameters_ = given;
   }
   // A program known only to be infeasible or unbounded (presolve's column that may run away at a
@@ -324,7 +326,8 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
       status = ClaimProofOfTheExactFeasibilityPhase(widened, status, *time_limit);
     }
     parameters_ = given;
-    if (undecided(status) && !solves_widened_ && !time_limit->IsOverLimit()) {
+    if (undecided(status) && !solves_widened_ && !solved_within_the_tolerance &&
+        !time_limit->IsOverLimit()) {
       status = SolveWithinTheTolerance(lp, status, *time_limit);
     }
   }
@@ -389,9 +392,8 @@ ProblemStatus LPSolver::TellUnboundedFromInfeasible(const LinearProgram& lp,
 // by 0.99 of it, checked to a two-hundredth, where they miss by more than nine tenths of it (a
 // combination of rows that asks 1.95e-6 more than their bounds allow, beside a tolerance of 1e-6
 // on each). Each point misses the program's rows and bounds by less than the tolerance. A proof
-// that the widened program has no point proves nothing of the program within the tolerance, and is
-// not taken; where neither widened program gives a point, the proof of the program's own rows is
-// all there is.
+// that a widened program has no point is not taken for one of the program; but where the program
+// widened the most has none, the proof of the program's own rows stands.
 ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                                 TimeLimit& time_limit) {
   if (stopped_short_ || IterationLimitSpent()) return undecided;
@@ -408,6 +410,8 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
     double widening;
     double check;
   } kWidenings[] = {{1e-6, 1.0 - 1e-5}, {0.9, 0.05}, {0.99, 0.005}};
+  // Whether the solve of the rows widened the most proves that they have no point either.
+  bool widest_has_no_point = false;
   for (const auto [widening, check] : kWidenings) {
     if (time_limit.IsOverLimit() || IterationLimitSpent()) break;
     LOG(WARNING) << "The program's rows have no point exactly, but may within the tolerance; the "
@@ -436,13 +440,29 @@ ProblemStatus LPSolver::SolveWithinTheTolerance(const LinearProgram& lp, Problem
       RestorePublished(widened_solver.KeepPublished());
       return status;
     }
+    widest_has_no_point =
+        widening == kWidenings[std::size(kWidenings) - 1].widening && IsProofWithoutPoint(status);
   }
-  // Where neither finds a point, the proof on the program's own rows, true of its doubles, stands.
-  if (claimed_no_point) return undecided;
-  ProblemStatus status = ClaimExactProof(lp, undecided);
-  if (status == undecided) status = ClaimProofOfASingleRow(lp, undecided);
-  if (status == undecided) status = ClaimProofOfProportionalRows(lp, undecided);
-  return status;
+  // Where the rows widened by 0.99 of the tolerance have no point either, the proof on the
+  // program's own rows, true of its doubles, stands.
+  if (widest_has_no_point) {
+    if (claimed_no_point) return undecided;
+    ProblemStatus status = ClaimExactProof(lp, undecided);
+    if (status == undecided) status = ClaimProofOfASingleRow(lp, undecided);
+    if (status == undecided) status = ClaimProofOfProportionalRows(lp, undecided);
+    return status;
+  }
+  // Where that solve ended undecided (on a ray that rounding stops, or at an optimum that its
+  // checks doubt), or never ran, nothing says that the rows have no point within the tolerance: a
+  // proof of the program's own rows is true of its doubles alone. Only a proof of the program
+  // widened by the whole tolerance, which the caller looks for next, claims that none meets them.
+  if (!claimed_no_point) return undecided;
+  LOG(WARNING) << "The claim " << ProblemStatusName(undecided) << " holds of the program's "
+               << "doubles, but no proof holds of the program widened by the tolerance; the answer "
+               << "is imprecise.";
+  solution_.status = ProblemStatus::IMPRECISE;
+  may_have_multiple_solutions_ = false;
+  return solution_.status;
 }
 
 bool LPSolver::ProofHoldsOfTheWidenedProgram(const LinearProgram& lp) {
@@ -835,12 +855,15 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   // ray passes checks that such programs still pass at times where they should not: they stand
   // only where the exact simplex from their basis ends at that optimum, or along a ray that gains
   // beyond the tolerance.
+  // The exact ray's budget is many times a solve's own work: the time limit, and an interrupt,
+  // stop it too, and leave the ray unproven.
   const CheckedSolution checked(lp, solution_, Tolerance());
   const double ray_rate = solves_widened_ ? Tolerance() : 0.0;
   if (status == ProblemStatus::OPTIMAL && ExactOptimumConfirms(checked, ray_rate)) return status;
-  if (status == ProblemStatus::PRIMAL_UNBOUNDED &&
+  if (status == ProblemStatus::PRIMAL_UNBOUNDED && !time_limit.IsOverLimit() &&
       ExactRayBeside(lp, solution_.variable_statuses, solution_.constraint_statuses,
-                     kMostExactRayWork, kMostExactTurns, Tolerance())) {
+                     kMostExactRayWork, kMostExactTurns, Tolerance(),
+                     [&time_limit] { return time_limit.IsOverLimit(); })) {
     return status;
   }
   LOG(WARNING) << "Solved by the primal simplex after the dual simplex gave up, the program ends "

@@ -209,8 +209,9 @@ class LPSolver {
   void RestorePublished(Published published);
   // Where the program's rows have no point exactly, but may within the tolerance: the program
   // widened by part of it, checked to the rest, solved by a solver of these parameters; its optimum
-  // or endless ray is published as this solve's. Otherwise the proof of the program's own rows, or
-  // `undecided`.
+  // or endless ray is published as this solve's. Where the program widened the most has no point
+  // either, the proof of the program's own rows, or `undecided`. Otherwise `undecided`, or
+  // IMPRECISE where that was a claim of no point.
   ProblemStatus SolveWithinTheTolerance(const LinearProgram& lp, ProblemStatus undecided,
                                         TimeLimit& time_limit);
   // Whether weights that the solve's attempts offered, a row alone, or two rows that are multiples

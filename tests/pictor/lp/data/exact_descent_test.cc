@@ -206,6 +206,27 @@ TEST(ExactRayBeside, FollowsTheSimplexToARayThatGainsBeyondTheRate) {
   EXPECT_FALSE(ExactRayBeside(bounded, columns, rows, kWork, kTurns, 0.0));
 }
 
+// The same ray, past two vertices: the caller's limit is asked before each turn, and a stop at
+// any of them leaves the ray unproven.
+TEST(ExactRayBeside, StopsBeforeTheTurnAtWhichTheCallerSaysSo) {
+  const LinearProgram ray = Program(true, {1, 1}, {{0, 3}, {0, kInf}}, {{{1, -1}, {-kInf, 1}}});
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  int turns = 0;
+  EXPECT_TRUE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.0, [&turns] {
+    ++turns;
+    return false;
+  }));
+  ASSERT_GE(turns, 3);
+  for (int stop_at = 1; stop_at <= turns; ++stop_at) {
+    int asked = 0;
+    EXPECT_FALSE(ExactRayBeside(ray, columns, rows, kWork, kTurns, 0.0, [&asked, stop_at] {
+      return ++asked >= stop_at;
+    })) << stop_at;
+    EXPECT_EQ(asked, stop_at);
+  }
+}
+
 // max (1e8 + 2.98e-7) x1 - 1e8 x0 on x1 - x0 <= 1: once x1 is basic, x0 carries it without end at
 // a gain of 2.98e-7 a unit, which terms of 1e8 leave known only to within about 3e-6: weighed
 // exactly, the ray gains more than a rate of 1e-7 and no more than one of 1e-6.

@@ -358,6 +358,9 @@ const std::map<std::string, Truth>& Truths() {
        {Truth::kInfeasible}},
       // r2 is r1 over 100, and r3 is r1 times -3, but for parts of 4e-9 and 2e-14 of some
       // entries, beside a column without an upper bound: GLPK's exact simplex finds no point.
+      // Infeasible only by the rounding of two-place decimals and thirds in r3, a combination of
+      // the other rows: widened by the tolerance, the optimum is -9.7e10, by half of it -4.8e10.
+      {"points_within_half_the_tolerance_of_rows_whose_doubles_have_none", {Truth::kInfeasible}},
       {"infeasible_on_rows_near_multiples_of_each_other_whose_proof_seems_rounding",
        {Truth::kInfeasible}},
       // r1 is -r0 but for 1e-13 of x5's entry, so x5 >= 4e5, which r3 and x0's bound deny; x4 and
@@ -1519,6 +1522,26 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
       // Only GLPK's simplex finds the ray within the tolerance that such a claim stands on.
       if (status == ProblemStatus::PRIMAL_UNBOUNDED) continue;
 #endif
+      EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
+          << program.name << ", " << setting.name;
+    }
+  }
+}
+
+// A claim of no point holds within the tolerance: rows whose doubles have no point, but which
+// points within the tolerance meet, are called infeasible under no setting, whatever the solves
+// of the widened rows end on; an optimum or a ray is at a point that meets them within it.
+TEST(FoundPrograms, CallInfeasibleOnlyRowsThatNoPointMeetsWithinTheTolerance) {
+  for (const FoundProgram& program : ProgramsOf(kProgramsWithPointsOnlyWithinTheTolerance)) {
+    for (const NamedSetting& setting : SettingsAndCameraPath()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+      EXPECT_NE(status, ProblemStatus::PRIMAL_INFEASIBLE) << program.name << ", " << setting.name;
+      EXPECT_NE(status, ProblemStatus::DUAL_UNBOUNDED) << program.name << ", " << setting.name;
+      const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                           setting.parameters.solution_check_tolerance()};
       EXPECT_EQ(WrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }
