@@ -7,16 +7,16 @@
 namespace samples {
 namespace {
 
-// The toolkit's activity is the mean of the running sums after each stage, which the growth below
-// makes about the last stage's margin over the number of stages; its confidence is
+// The toolkit's activity is the mean of the stages' margins, which the growth below makes about
+// the last stage's margin over the number of stages; its confidence is
 // (1 + tanh(activity / 200)) / 2. The trained margins are a few units, so the tables are enlarged
 // for the faces of the packages' photos to count as confident (about 0.75; the automatic rotation
 // trusts faces above 0.6).
 constexpr float kTableGain = 1500;
 
-// Each stage's tables are this much larger than the previous stage's, so that what earlier stages
-// carry into the running sum hardly moves a later stage's decision; the first stage's values still
-// lie well inside the float range.
+// Each stage's tables are this much larger than the previous stage's. Every stage sums its own
+// stumps alone, so this changes no decision; it weighs the later, more telling stages' margins in
+// the activity.
 constexpr double kStageGrowth = 50;
 
 // The trained tool passes a stage whose sum falls short of its threshold by less than this: its
@@ -38,11 +38,15 @@ constexpr float kEyeY = 0.375f;
 constexpr const char* kScaleStep = "1.1";
 constexpr const char* kMinContrast = "10";
 
-// Merged windows that stand for a face, with the stage margin of the modules: 5 keeps the
-// portrait's large face, which the trained cascade itself accepts in few windows, at every quarter
-// turn (6, or a margin of 0.1, loses it), and 4 lets a badge on the astronaut's suit through as a
-// face, which the trained tool with 5 neighbours does not report.
-constexpr int kHitLimit = 5;
+// The windows of like place and size that the trained tool groups into one face (within 0.2 of a
+// window's side), and how many a group needs: 6 windows, the trained tool's rule for 5
+// neighbours.
+constexpr const char* kLikeWindows = "0.2";
+constexpr int kHitLimit = 6;
+
+// The trained cascade normalises a window by the deviation of its inner area, one pixel in from
+// every side.
+constexpr int kDeviationInset = 1;
 
 std::string Number(double value) {
   char digits[32];
@@ -66,7 +70,7 @@ struct Classifiers {
   std::vector<float> rejections;
 };
 
-Classifiers Convert(const TrainedCascade& cascade, float stageMargin) {
+Classifiers Convert(const TrainedCascade& cascade) {
   const int stride = cascade.width + 1;
   const float innerArea = static_cast<float>((cascade.width - 2) * (cascade.height - 2));
   const int stages = static_cast<int>(cascade.stages.size());
@@ -87,7 +91,7 @@ Classifiers Convert(const TrainedCascade& cascade, float stageMargin) {
       // Bin = round(value - offset): 1 from the threshold on.
       out.offsets.push_back(stump.threshold - 0.5f);
       const bool last = i + 1 == stage.stumps.size();
-      const float fold = last ? stage.threshold - kStageTolerance + stageMargin : 0;
+      const float fold = last ? stage.threshold - kStageTolerance : 0;
       out.tables.push_back(gain * (stump.below - fold));
       out.tables.push_back(gain * (stump.above - fold));
       out.rejections.push_back(last ? 0 : kNoCheck);
@@ -100,9 +104,9 @@ Classifiers Convert(const TrainedCascade& cascade, float stageMargin) {
 
 const char* FrontalFaceCascadePath() { return FRONTAL_FACE_CASCADE; }
 
-std::string CascadeRectFeatureText(const TrainedCascade& cascade, float stageMargin) {
-  const Classifiers classifiers = Convert(cascade, stageMargin);
-  return "vpf_RectFeature 1.01\n"
+std::string CascadeRectFeatureText(const TrainedCascade& cascade) {
+  const Classifiers classifiers = Convert(cascade);
+  return "vpf_RectFeature 1.02\n"
          "patch width =  " +
          std::to_string(cascade.width) + "\npatch height = " + std::to_string(cascade.height) +
          "\ntbl size =     2\n"
@@ -113,7 +117,8 @@ std::string CascadeRectFeatureText(const TrainedCascade& cascade, float stageMar
          "thr arr =      " + Array("ebs_FloatArr", classifiers.offsets) +
          "act arr =      " + Array("ebs_FloatArr", classifiers.tables) +
          "rej arr =      " + Array("ebs_FloatArr", classifiers.rejections) +
-         "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n";
+         "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n"
+         "restart stages = true\n";
 }
 
 float CascadeEyeDistance(const TrainedCascade& cascade) {
@@ -138,7 +143,7 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
   // A collection of one roll feature: the detector scans it turned by quarter turns within the
   // roll range that the finder asks for, and upright alone within 45 degrees either way.
   return std::string(
-             "vpf_SatDetector 1.06\n"
+             "vpf_SatDetector 1.07\n"
              "patch width =   -1\n"
              "patch height =  -1\n"
              "min def scale = 1\n"
@@ -162,11 +167,12 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
          "pre feature ref =   NULL\n"
          "main feature ref =  ebs_ObjectRef to ebs_ObjectArr size = 1\n"
          "ebs_ObjectRef to " +
-         CascadeRectFeatureText(cascade, kModuleStageMargin) +
+         CascadeRectFeatureText(cascade) +
          "roll estimator ref = NULL\n"
          "compact features = false\n"
          "min contrast = " +
-         kMinContrast + "\n";
+         kMinContrast + "\ndev inset = " + std::to_string(kDeviationInset) +
+         "\nlike windows = " + kLikeWindows + "\n";
 }
 
 std::string CascadeFaceFinderText(const TrainedCascade& cascade) {

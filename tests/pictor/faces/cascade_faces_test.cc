@@ -50,15 +50,17 @@ cv::Mat Grey(const RgbPhoto& photo) {
   return grey;
 }
 
-// The converted feature alone at scale 1: every window that it accepts, unmerged.
-vpf_SatDetector WindowDetector(float stage_margin) {
+// The converted feature alone at scale 1: every window that it accepts, unmerged, normalised by
+// the deviation of the window's inner area or, with an inset of 0, of the whole window.
+vpf_SatDetector WindowDetector(int dev_inset) {
   return test_support::Parse<vpf_SatDetector>(
-      "vpf_SatDetector 1.06\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
+      "vpf_SatDetector 1.07\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
       "max def scale = 1\nscale step = 1.1\noverlap thr = 1\nborder width = 0\n"
       "border height = 0\nref graph = NULL\nref id 1 = 0\nref id 2 = 1\nhit limit = 1\n"
       "feature = ebs_ObjectRef to " +
-      samples::CascadeRectFeatureText(Cascade(), stage_margin) +
-      "compact features = false\nmin contrast = 10\n");
+      samples::CascadeRectFeatureText(Cascade()) +
+      "compact features = false\nmin contrast = 10\ndev inset = " + std::to_string(dev_inset) +
+      "\nlike windows = 0\n");
 }
 
 using Positions = std::set<std::pair<int, int>>;
@@ -75,17 +77,17 @@ double DecidedAlike(const Agreement& agreement) {
                  static_cast<double>(agreement.windows);
 }
 
-// One photo's windows, for the plain features and for those with the modules' margin.
+// One photo's windows, normalised by the whole window's deviation and by its inner area's.
 struct PhotoAgreement {
   bool read = false;
-  Agreement plain, with_margin;
+  Agreement whole, inner;
 };
 
 // The trained detector and both converted ones decide on the windows of one picture at scale 1,
 // where all read the same pixels. The trained tool visits every second position below scale 2, so
 // only those count.
-void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& plain,
-             const vpf_SatDetector& with_margin, PhotoAgreement* agreement) {
+void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& whole,
+             const vpf_SatDetector& inner, PhotoAgreement* agreement) {
   const int size = Cascade().width;
   // Both visit the windows up to the one flush with the last column and row.
   const int last_x = grey.cols - size;
@@ -108,7 +110,7 @@ void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatD
   }
   const long windows = static_cast<long>(last_x / 2 + 1) * (last_y / 2 + 1);
   for (const auto& [converted, tally] :
-       {std::pair(&plain, &agreement->plain), std::pair(&with_margin, &agreement->with_margin)}) {
+       {std::pair(&whole, &agreement->whole), std::pair(&inner, &agreement->inner)}) {
     vde_DetInfoArr detections;
     converted->process(image, detections);
     Positions ours;
@@ -152,8 +154,8 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   std::atomic<size_t> next_photo{0};
   const auto compare_photos = [&] {
     cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
-    const vpf_SatDetector plain = WindowDetector(0);
-    const vpf_SatDetector with_margin = WindowDetector(samples::kModuleStageMargin);
+    const vpf_SatDetector whole_window = WindowDetector(0);
+    const vpf_SatDetector inner_area = WindowDetector(1);
     for (size_t i; (i = next_photo++) < photos.size();) {
       const RgbPhoto photo = test_support::ReadRgbPhoto(photos[i]);
       if (photo.width <= 0) continue;
@@ -167,7 +169,7 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
         for (const int shift : {0, 1}) {
           const cv::Mat shifted =
               level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
-          Compare(shifted, trained, plain, with_margin, &per_photo[i]);
+          Compare(shifted, trained, whole_window, inner_area, &per_photo[i]);
         }
       }
     }
@@ -182,29 +184,25 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   std::vector<std::thread> threads;
   for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(compare_photos);
   for (std::thread& thread : threads) thread.join();
-  Agreement agreement, module_agreement;
+  Agreement whole, inner;
   for (size_t i = 0; i < photos.size(); ++i) {
     ASSERT_TRUE(per_photo[i].read) << photos[i];
-    Add(per_photo[i].plain, &agreement);
-    Add(per_photo[i].with_margin, &module_agreement);
+    Add(per_photo[i].whole, &whole);
+    Add(per_photo[i].inner, &inner);
   }
-  Print("plain", agreement);
-  Print("with the modules' margin", module_agreement);
-  const long accepted_by_trained = agreement.both + agreement.trained_only;
+  Print("whole window's deviation", whole);
+  Print("inner area's deviation", inner);
+  const long accepted_by_trained = inner.both + inner.trained_only;
   ASSERT_GT(accepted_by_trained, 100);
-  // Nearly every window is rejected alike. Of the few accepted ones, the deviation over the whole
-  // window rather than its inner area moves about one in seven either way (14.4 M windows: 135
-  // accepted by the trained cascade, 116 of them by the converted one, which adds 49), and the
-  // stages' carried margins add a few more.
-  EXPECT_GT(DecidedAlike(agreement), 0.9999);
-  EXPECT_LT(agreement.trained_only, accepted_by_trained / 5);
-  EXPECT_LT(agreement.converted_only, (agreement.both + agreement.converted_only) * 2 / 5);
-  // The modules' margin halves the windows that the trained cascade rejects and the modules accept
-  // (23 of their 130) while keeping most of those that it accepts (107), so that both decide more
-  // windows alike than without it.
-  EXPECT_GT(DecidedAlike(module_agreement), DecidedAlike(agreement));
-  EXPECT_LT(module_agreement.converted_only, agreement.converted_only / 2);
-  EXPECT_GT(module_agreement.both, accepted_by_trained * 3 / 4);
+  // Normalised as it was trained, by the inner area, each stage on its own sum, the converted
+  // cascade decides every window as the trained one does (14.4 M windows, 135 accepted by both);
+  // one either way leaves room for a float rounding on another machine.
+  EXPECT_LE(inner.trained_only + inner.converted_only, 1);
+  // By the whole window's deviation, about one accepted window in seven moves either way (116 of
+  // the 135 accepted, and 39 others).
+  EXPECT_GT(DecidedAlike(whole), 0.9999);
+  EXPECT_GT(whole.trained_only, accepted_by_trained / 20);
+  EXPECT_GT(whole.converted_only, accepted_by_trained / 20);
 }
 
 // The scanner looks at the pixels that the trained tool's detector looks at: each scale is the
@@ -301,8 +299,8 @@ std::vector<Scan> Scans(const RgbPhoto& photo) {
           {kCollageSizes[1], kCollageRoll}};
 }
 
-// The trained tool's face, as the modules' hit limit matches it: with fewer neighbours it reports
-// a badge and a shirt pattern of the photos as faces.
+// The trained tool's face, as the modules' hit limit of 6 windows matches it: with fewer
+// neighbours it reports a badge and a shirt pattern of the photos as faces.
 constexpr int kNeighbours = 5;
 
 // The smallest face that the modules look for: the face layer's 20 pixels between the eyes.
@@ -612,24 +610,62 @@ INSTANTIATE_TEST_SUITE_P(CascadeModules, CollageBesideTheTrainedTool,
                                   std::to_string(info.param.target);
                          });
 
-// The portrait's large face, which the trained cascade accepts in only a few windows at the size
-// that the editor scans (the photo's own): found whichever way the photo lies, confident enough
-// for the editor to turn the photo upright.
+// The portrait's large face, found whichever way the photo lies and confident enough for the
+// editor to turn the photo upright, at a size at which the trained tool finds it. At the photo's
+// own 703 pixels the cascade accepts only 4 windows on it, the same 4 that the trained tool
+// accepts at the same scales and pixels, and neither reports it; at 800 pixels both accept 7. So
+// whether it is found depends on how the face's size falls between the scan's scales.
 class PortraitTurned : public testing::TestWithParam<int> {};
+
+constexpr int kPortraitSize = 800;
 
 TEST_P(PortraitTurned, IsFoundAndTurnedUpright) {
   const int quarters = GetParam();
   const std::string path = test_support::PhotosWithPeople().back();
   const RgbPhoto portrait = test_support::ReadRgbPhoto(path);
   ASSERT_GT(portrait.width, 0);
-  const Box face =
-      Turned(test_support::FacesInPhoto(path).at(0), portrait.width, portrait.height, quarters);
-  const EditorFaces ours = ModuleFacesAnyTurn(Turned(portrait, quarters));
+  const Sized size = DetectionSize(portrait, kPortraitSize);
+  const float factor = static_cast<float>(size.width) / static_cast<float>(portrait.width);
+  const Box at_own_size = test_support::FacesInPhoto(path).at(0);
+  const Box upright{at_own_size.x1 * factor, at_own_size.y1 * factor, at_own_size.x2 * factor,
+                    at_own_size.y2 * factor};
+  const RgbPhoto resized = Resized(portrait, size);
+  ASSERT_EQ(test_support::CascadeFaces(samples::FrontalFaceCascadePath(), resized, SmallestWindow(),
+                                       1.1, kNeighbours)
+                .size(),
+            1u);
+  const Box face = Turned(upright, resized.width, resized.height, quarters);
+  const EditorFaces ours = ModuleFacesAnyTurn(Turned(resized, quarters));
   EXPECT_GE(BestOverlap(face, ours.boxes), 0.5f) << ours.boxes.size() << " faces";
   EXPECT_EQ(ours.rotation, (4 - quarters) % 4 * 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(CascadeModules, PortraitTurned, testing::Range(0, 4),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "By" + std::to_string(info.param * 90);
+                         });
+
+// The open book, which has no face: whichever way it lies, the editor shows no face on it that the
+// trained tool, scanning all four turns of the same grey, does not show too. (The cascade's one
+// answer there, a shadowed fold upright, both report; on equalised grey the trained tool would
+// not.) Counting small windows inside a large one as its hits, and normalising by the whole
+// window's deviation, had made two faces of it at every turn.
+class OpenBookTurned : public testing::TestWithParam<int> {};
+
+TEST_P(OpenBookTurned, ShowsNoFaceThatTheTrainedToolDoesNotFind) {
+  const RgbPhoto book =
+      Turned(test_support::ReadRgbPhoto(test_support::OpenBookPhoto()), GetParam());
+  ASSERT_GT(book.width, 0);
+  const std::vector<Box> theirs = TrainedFacesAnyTurn(book, kNeighbours);
+  const std::vector<Box> ours = ModuleFacesAnyTurn(book).boxes;
+  EXPECT_LE(ours.size(), theirs.size());
+  for (const Box& box : ours) {
+    EXPECT_GE(BestOverlap(box, theirs), 0.5f)
+        << "a face at " << box.x1 << " " << box.y1 << " that the trained tool does not find";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CascadeModules, OpenBookTurned, testing::Range(0, 4),
                          [](const testing::TestParamInfo<int>& info) {
                            return "By" + std::to_string(info.param * 90);
                          });

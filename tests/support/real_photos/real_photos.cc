@@ -39,6 +39,8 @@ std::vector<std::string> PhotosWithoutPeople() {
   return photos;
 }
 
+std::string OpenBookPhoto() { return REAL_PHOTOS_SOURCE "book.png"; }
+
 std::vector<Box> FacesInPhoto(const std::string& path) {
   static const std::map<std::string, Box> faces = {
       {std::string(kImagingPhotos) + "astronaut.png", {176, 65, 274, 163}},

@@ -22,6 +22,10 @@ struct RgbPhoto {
 };
 RgbPhoto ReadRgbPhoto(const std::string& path);
 
+// An open book on grass, without a face, on whose pages and shadows the cascade is easily
+// fooled: 512 x 512.
+std::string OpenBookPhoto();
+
 struct Box {
   float x1, y1, x2, y2;
 };

@@ -32,11 +32,12 @@ class vpf_RectFeature : public vpf_Feature {
   int32_t patchHeight() const override { return patchHeightE; }
 
   // The detectors' path: rectangle sums from an integral image with any row stride. A cascade
-  // answers -1 / (k + 1) when stage k rejects, else the mean margin of the stages.
+  // answers -1 / (k + 1) when stage k rejects, else the mean margin of the stages. Each stage's
+  // sum goes on from the previous stage's, or starts afresh with `restartStagesE`.
   float activity(const uint32_t* integral, int32_t stride, float invDev) const override;
 
-  // The patch's own integral image, with every classifier checked against its rejection entry;
-  // `average` is not used.
+  // The patch's own integral image, with every classifier checked against its rejection entry
+  // (the sum starting afresh after each stage with `restartStagesE`); `average` is not used.
   float activity(const uint8_t* patch, int32_t imageWidth, float average,
                  float invDev) const override;
   using vpf_Feature::activity;
@@ -64,6 +65,9 @@ class vpf_RectFeature : public vpf_Feature {
   float trainFalseNegativesE = 0;
   float testFalsePositivesE = 1;
   float testFalseNegativesE = 0;
+  // Every stage sums its own classifiers alone, as a cascade whose stages were trained apart
+  // needs; otherwise a stage judges the sum of all classifiers so far.
+  bool restartStagesE = false;
 
  private:
   // Throws unless the arrays fit each other and every corner lies in the window: a model file
@@ -96,6 +100,7 @@ class vpf_CompactRectFeature : public vpf_Feature {
   explicit vpf_CompactRectFeature(const vpf_RectFeature& feature) { *this = feature; }
 
   // Compaction. Only the cascade's stages are kept: a feature without stages compacts to none.
+  // Throws for a feature whose stages restart their sums: the compact sum runs through them all.
   vpf_CompactRectFeature& operator=(const vpf_RectFeature& feature);
   using vpf_Feature::operator=;
 

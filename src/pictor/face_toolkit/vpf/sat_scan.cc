@@ -71,6 +71,7 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   scannerE.scaleStepE = scaleStepE;
   scannerE.borderWidthE = borderWidthE;
   scannerE.borderHeightE = borderHeightE;
+  scannerE.devInsetE = devInsetE;
 
   const int32_t width = scanPatchWidth();
   const int32_t height = scanPatchHeight();
@@ -136,7 +137,7 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
   if (!nothingToScan) scannerE.assign(image, section);
   const int32_t width = scanPatchWidth();
   const int32_t height = scanPatchHeight();
-  const float root = minContrastE * static_cast<float>(width * height);
+  const float root = minContrastE * static_cast<float>(scannerE.normalisedArea());
   const float contrastLimit = root * root;
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature missing", signature);
 
@@ -145,19 +146,7 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
     if (!scannerE.nextScale()) break;
   }
 
-  if (overlapThrE < 1.0f) {
-    if (mergePoses) {
-      detections.mergePoseOverlaps(overlapThrE, width, height);
-    } else {
-      // Each detector part and roll counts its own windows first; only the faces that reach the
-      // hit limit then suppress one another, the best one staying. Merging all windows at once
-      // let a stronger window of another roll take an upright face's windows before they were
-      // counted, so the upright face fell under the hit limit and was lost.
-      detections.mergeKindOverlaps(overlapThrE, width, height);
-    }
-  }
-  detections.pruneByHits(hitLimitE);
-  if (overlapThrE < 1.0f && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
+  mergeWindows(mergePoses, width, height, detections);
   if (detections.size() == 0) {
     if (best.actE >= 0) best.actE = -1;
     detections.append(best);
@@ -170,13 +159,38 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
   return detections.size();
 }
 
+void vpf_SatScan::mergeWindows(bool mergePoses, int32_t width, int32_t height,
+                               vde_DetInfoArr& detections) const {
+  const bool suppress = overlapThrE < 1.0f;
+  if (likeWindowsE > 0) {
+    // Windows of like place and size are one face; the faces that reach the hit limit then
+    // suppress those that overlap them, the best one staying.
+    detections.mergeLikeWindows(likeWindowsE, width, height);
+    detections.pruneByHits(hitLimitE);
+    if (suppress && mergePoses) detections.mergePoseOverlaps(overlapThrE, width, height);
+    if (suppress && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
+    return;
+  }
+  if (suppress && mergePoses) {
+    detections.mergePoseOverlaps(overlapThrE, width, height);
+  } else if (suppress) {
+    // Each detector part and roll counts its own windows first; only the faces that reach the
+    // hit limit then suppress one another, the best one staying. Merging all windows at once
+    // let a stronger window of another roll take an upright face's windows before they were
+    // counted, so the upright face fell under the hit limit and was lost.
+    detections.mergeKindOverlaps(overlapThrE, width, height);
+  }
+  detections.pruneByHits(hitLimitE);
+  if (suppress && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
+}
+
 void vpf_SatScan::scanEveryFeature(float contrastLimit, vde_DetInfoArr& hits,
                                    vde_DetInfo& best) const {
   for (int32_t i = 0; i < featureArrE.size(); ++i) {
     const auto& feature = featureArrE.object<vpf_Feature>(i);
     rawE.size(0);
     if (const auto* scanned = ebs_cast<vpf_SatFeature>(&feature)) {
-      scanned->scanScale(scannerE, rollMinDegE, rollRangeDegE, overlapThrE, contrastLimit, rawE,
+      scanned->scanScale(scannerE, rollMinDegE, rollRangeDegE, scaleOverlap(), contrastLimit, rawE,
                          best);
     } else {
       scannerE.reset();

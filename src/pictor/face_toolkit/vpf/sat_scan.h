@@ -44,8 +44,15 @@ class vpf_SatScan {
   ebs_ObjectRef featureE;  // a vpf_Feature, or an ebs_ObjectCollection of them
   bool compactFeaturesE = false;
   float minContrastE = 0;  // windows of no larger standard deviation are not evaluated
+  // A window is normalised by the deviation of its inner area, this many pixels in from every
+  // side: a cascade trained so needs it to decide as it was trained.
+  int32_t devInsetE = 0;
+  // Above 0, windows make one face only where they are of like place and size within this share
+  // (vde_DetInfoArr::mergeLikeWindows) before the hit limit judges them; at 0 the windows that
+  // overlap by `overlapThrE` make one, whatever their sizes.
+  float likeWindowsE = 0;
 
-  // The stored layout, version 1.06, whose older versions the reader takes; `read` is the
+  // The stored layout, version 1.07, whose older versions the reader takes; `read` is the
   // signature of the messages for retired fields.
   template <class Self>
   static void describeFields(ebs_Schema<Self>& s, const char* read);
@@ -76,6 +83,15 @@ class vpf_SatScan {
                     float maxDistance, const char* signature);
   bool setScanRollRange(float minRoll, float rollRange);
 
+  // Turns the windows of all scales into faces of at least the hit limit, as the settings ask:
+  // grouped by like place and size, or merged where they overlap.
+  void mergeWindows(bool mergePoses, int32_t width, int32_t height,
+                    vde_DetInfoArr& detections) const;
+
+  // The overlap share by which the features merge their windows at each scale: none while windows
+  // are grouped by like place and size over all scales.
+  float scaleOverlap() const { return likeWindowsE > 0 ? 1.0f : overlapThrE; }
+
   // The scan of one scale by every feature of the list; hits keep the index of their feature.
   void scanEveryFeature(float contrastLimit, vde_DetInfoArr& hits, vde_DetInfo& best) const;
 
@@ -97,7 +113,7 @@ class vpf_SatScan {
 
 template <class Self>
 void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
-  s.version(106);
+  s.version(107);
   s.field("patch width =   ", &Self::patchWidthE);
   s.field("patch height =  ", &Self::patchHeightE);
   s.field("min def scale = ", &Self::minDefScaleE);
@@ -125,6 +141,8 @@ void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
   s.template dropped<ebs_ObjectRef>("feature r45 =").since(103).until(103);
   s.field("compact features = ", &Self::compactFeaturesE).since(105);
   s.field("min contrast = ", &Self::minContrastE).since(105);
+  s.field("dev inset = ", &Self::devInsetE).since(107);
+  s.field("like windows = ", &Self::likeWindowsE).since(107);
 }
 
 }  // namespace pictor

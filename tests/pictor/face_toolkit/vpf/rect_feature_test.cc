@@ -76,6 +76,32 @@ TEST(RectFeature, ACascadeRejectsByStage) {
   EXPECT_EQ(vpf_RectFeature().activity(integral.data(), 25, 0), 0);
 }
 
+// A cascade whose stages were trained apart judges each stage by its own classifiers: a stage that
+// passes only on what earlier stages carry rejects the window.
+TEST(RectFeature, RestartedStagesJudgeTheirOwnSumsAlone) {
+  // One classifier per stage, each answering 100 for any window.
+  vpf_RectFeature feature = SampleFeature();
+  for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
+  feature.rejArrE[1] = 150;
+  const std::vector<uint8_t> patch = RandomPatch(2);
+  const std::vector<uint32_t> integral = WideIntegral(patch, 25);
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), (100 + 50 + 300 + 400) / 4.0f);
+  feature.restartStagesE = true;
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), -1.0f / 2);
+  EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), -1.0f / 2);
+  feature = SampleFeature();  // stage tables are built on first use
+  for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
+  feature.restartStagesE = true;
+  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), 100);
+  EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), 100.0f / 4);
+  // The flag is stored from version 1.02 on; older features keep running sums.
+  const vpf_RectFeature read = Parse<vpf_RectFeature>(TextOf(feature));
+  EXPECT_TRUE(read.restartStagesE);
+  EXPECT_FALSE(SampleFeature().restartStagesE);
+  // The compact form sums through all stages and cannot stand for it.
+  EXPECT_THROW(vpf_CompactRectFeature{feature}, ert_Error);
+}
+
 // A response rounds to its table bin to nearest, ties to even, and clamps to the table; no
 // value, however large or undefined, reaches outside it.
 TEST(RectFeature, RoundsEachResponseToTheNearestBinOfTheTable) {

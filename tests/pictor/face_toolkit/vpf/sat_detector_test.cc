@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -106,6 +108,48 @@ TEST(SatDetector, FindsTheSameAfterSetRangeAndFromTheBinaryForm) {
   }
 }
 
+// Version 1.07 stores the inner area's deviation and the grouping by like windows; older models
+// read as the whole window's deviation and the merge by overlap. Grouped, the drawn face is still
+// found once where it is.
+TEST(SatDetector, StoresTheInnerNormalisationAndTheGroupingOfLikeWindows) {
+  // The sample detector as versions 1.06 and 1.01 stored it, without the new fields.
+  std::string older = samples::SampleFaceDetectorText();
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>("vpf_SatDetector 1.07", "vpf_SatDetector 1.06"),
+        {"vpf_RectFeature 1.02", "vpf_RectFeature 1.01"},
+        {"restart stages = false\n", ""},
+        {"dev inset = 0\n", ""},
+        {"like windows = 0\n", ""}}) {
+    const size_t at = older.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    older.replace(at, from.size(), to);
+  }
+  const vpf_SatDetector old = Parse<vpf_SatDetector>(older);
+  EXPECT_EQ(old.devInsetE, 0);
+  EXPECT_EQ(old.likeWindowsE, 0);
+  EXPECT_FALSE(old.featureE.object<vpf_RectFeature>().restartStagesE);
+  vpf_SatDetector detector = SampleDetector();
+  detector.devInsetE = 1;
+  detector.likeWindowsE = 0.2f;
+  const std::string text = TextOf(detector);
+  ASSERT_NE(text.find("vpf_SatDetector 1.07"), std::string::npos);
+  for (const vpf_SatDetector& read :
+       {Parse<vpf_SatDetector>(text), Parse<vpf_SatDetector>(BinaryOf(detector))}) {
+    EXPECT_EQ(read.devInsetE, 1);
+    EXPECT_EQ(read.likeWindowsE, 0.2f);
+  }
+  detector.devInsetE = 0;
+  const eim_ByteImage image = ToImage(FacePicture(40, 20, 2));
+  vde_DetInfoArr grouped, merged;
+  detector.process(image, grouped);
+  old.process(image, merged);
+  ASSERT_EQ(Faces(grouped).size(), 1u);
+  ASSERT_EQ(Faces(merged).size(), 1u);
+  EXPECT_NEAR(Faces(grouped)[0].ulsE.x, Faces(merged)[0].ulsE.x, 4);
+  EXPECT_NEAR(Faces(grouped)[0].ulsE.y, Faces(merged)[0].ulsE.y, 4);
+  EXPECT_NEAR(Faces(grouped)[0].ulsE.z, Faces(merged)[0].ulsE.z, 0.4f);
+}
+
 TEST(SatDetector, ScansAClampedRegionAndAnswersInImageCoordinates) {
   const vpf_SatDetector detector = SampleDetector();
   const eim_ByteImage image = ToImage(FacePicture(70, 50, 1.5f));
@@ -154,9 +198,9 @@ TEST(SatDetector, RejectsInconsistentOrMissingParts) {
   // Old versions: a pre filter is refused, and version 103 drops the rotated feature.
   EXPECT_TOOLKIT_ERROR(
       Parse<vpf_SatDetector>(
-          replaced("1.06", "1.05").insert(text.find("hit limit"), "pre filter = true\n")),
+          replaced("1.07", "1.05").insert(text.find("hit limit"), "pre filter = true\n")),
       "pre filter: deprecated functionality");
-  std::string old = replaced("1.06", "1.03");
+  std::string old = replaced("1.07", "1.03");
   old.insert(old.find("hit limit"), "pre filter = false\n");
   old.replace(old.find("compact features"), std::string::npos, "feature r45 = NULL\n");
   EXPECT_EQ(Faces([&] {

@@ -126,6 +126,53 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
   EXPECT_EQ(scanner.workWidth(), 40 + 16);
 }
 
+// The standard deviation of the w x h block of the picture at (x, y), counted directly.
+double Deviation(const eim_ByteImage& image, int x, int y, int w, int h) {
+  double sum = 0, squares = 0;
+  for (int v = y; v < y + h; ++v) {
+    for (int u = x; u < x + w; ++u) {
+      const double pixel = image.row(v)[u];
+      sum += pixel;
+      squares += pixel * pixel;
+    }
+  }
+  const double n = static_cast<double>(w) * h;
+  return std::sqrt(squares / n - (sum / n) * (sum / n));
+}
+
+// A window normalised by its inner area takes the deviation of that area alone: on a frame of
+// strong contrast around a nearly flat inside the two differ fivefold, and a contrast limit
+// judges the inside too.
+TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
+  eim_ByteImage image(8, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool frame = x == 0 || y == 0 || x == 7 || y == 5;
+      image.row(y)[x] = static_cast<uint8_t>(frame ? (x + y) % 2 * 200 : 100 + (x + y) % 2 * 10);
+    }
+  }
+  const double inner = Deviation(image, 1, 1, 6, 4);
+  const double whole = Deviation(image, 0, 0, 8, 6);
+  ASSERT_GT(whole, 5 * inner);
+  for (const int inset : {0, 1}) {
+    vpf_SatScanner scanner = Scanner(0);
+    scanner.devInsetE = inset;
+    scanner.assign(image, ets_IntRect());
+    ASSERT_EQ(scanner.windowCount(), 1);
+    EXPECT_NEAR(scanner.windowInvDev(0), 1 / (inset ? inner : whole), 1e-5) << inset;
+    // A limit between the two variances (times the squared pixel count) passes only the frame.
+    const double count = inset ? 24 : 48;
+    const double between = 2 * inner * inner * count * count;
+    EXPECT_EQ(scanner.windowInvDev(static_cast<float>(between)) < 0, inset == 1) << inset;
+  }
+  // An inset must leave an inner area.
+  vpf_SatScanner scanner = Scanner(0);
+  scanner.devInsetE = 3;
+  EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
+  scanner.devInsetE = -1;
+  EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
+}
+
 // The grey value of `image` at (x, y) of a copy resized to width x height, bilinear with the pixel
 // centres aligned, in exact arithmetic: the plain form of the scanner's fixed-point resizing.
 double CentredSample(const eim_ByteImage& image, int width, int height, int x, int y) {
