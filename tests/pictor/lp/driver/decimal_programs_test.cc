@@ -297,7 +297,9 @@ min setting=0 offset=0
 // takes those steps and ends with misses left: the doubles are infeasible, as the exact truth of
 // each says. Seeds 15 and 63 are infeasible as written in decimals, but their doubles have points
 // far off, where the rounding of the combination's entries meets the excess (an optimum of
-// -1.3e21, and an endless ray): no setting calls them infeasible.
+// -1.3e21, and an endless ray), and so do those of seeds 8 and 58 widened by the tolerance, which
+// every setting once called infeasible on the proof of their doubles where its solves of the
+// widened rows ended undecided: no setting calls them infeasible.
 TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHaveNoPoint) {
   for (const int seed : {19, 67, 79}) {
     const DecimalProgram program =
@@ -309,7 +311,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
         << "seed " << seed;
   }
   const std::vector<NamedSetting> settings = EverySetting();
-  for (const int seed : {15, 63}) {
+  for (const int seed : {15, 63, 8, 58}) {
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
     for (const NamedSetting& setting : settings) {
