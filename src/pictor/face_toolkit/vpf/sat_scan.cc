@@ -88,6 +88,10 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   }
   scannerE.patchWidthE = width;
   scannerE.patchHeightE = height;
+  if (!vpf_insetLeavesInnerArea(devInsetE, width, height)) {
+    throw ert_Error("%s:\ndeviation inset %i leaves no inner area of a %i x %i patch", signature,
+                    devInsetE, width, height);
+  }
 
   // Every entry must be a feature: the scan evaluates each as one, and anything else in a model
   // file would be taken for one.

@@ -132,8 +132,9 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
     throw ert_Error("%s:\npatch size %i x %i or border %i x %i is not allowed", kSignature,
                     patchWidthE, patchHeightE, borderWidthE, borderHeightE);
   }
-  // An inset that leaves no inner area would normalise by the deviation of no pixels at all.
-  if (devInsetE < 0 || 2 * devInsetE >= std::min(patchWidthE, patchHeightE)) {
+  // An inset that leaves no inner area would normalise by the deviation of no pixels at all (or,
+  // doubled past the integer range, by pixels far outside the image).
+  if (!vpf_insetLeavesInnerArea(devInsetE, patchWidthE, patchHeightE)) {
     throw ert_Error("%s:\ndeviation inset %i leaves no inner area of a %i x %i patch", kSignature,
                     devInsetE, patchWidthE, patchHeightE);
   }

@@ -62,6 +62,12 @@ inline int32_t vpf_scaledSize(int32_t size, float scale) {
 void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
                         uint32_t* squareSums);
 
+// Whether a window of that size keeps pixels `inset` in from every side.
+inline bool vpf_insetLeavesInnerArea(int32_t inset, int32_t width, int32_t height) {
+  return inset >= 0 && inset < width && inset < height && width - inset > inset &&
+         height - inset > inset;
+}
+
 class vpf_SatScanner : public ebs_Object {
   EBS_CLASS(vpf_SatScanner, ebs_Object);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,14 @@ TEST(SatDetector, StoresTheInnerNormalisationAndTheGroupingOfLikeWindows) {
        {Parse<vpf_SatDetector>(text), Parse<vpf_SatDetector>(BinaryOf(detector))}) {
     EXPECT_EQ(read.devInsetE, 1);
     EXPECT_EQ(read.likeWindowsE, 0.2f);
+  }
+  // A stored inset that leaves no inner area is refused when the model is prepared, however large.
+  for (const char* inset : {"dev inset = 12", "dev inset = 1851880563"}) {
+    std::string refused = text;
+    const size_t at = refused.find("dev inset = 1");
+    ASSERT_NE(at, std::string::npos);
+    refused.replace(at, std::strlen("dev inset = 1"), inset);
+    EXPECT_TOOLKIT_ERROR(Parse<vpf_SatDetector>(refused).init(), "leaves no inner area");
   }
   detector.devInsetE = 0;
   const eim_ByteImage image = ToImage(FacePicture(40, 20, 2));

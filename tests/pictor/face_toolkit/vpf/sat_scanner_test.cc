@@ -165,12 +165,13 @@ TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
     const double between = 2 * inner * inner * count * count;
     EXPECT_EQ(scanner.windowInvDev(static_cast<float>(between)) < 0, inset == 1) << inset;
   }
-  // An inset must leave an inner area.
+  // An inset must leave an inner area; one whose double lies past the integer range is refused
+  // too, rather than wrapping round to pass and normalising by pixels outside the image.
   vpf_SatScanner scanner = Scanner(0);
-  scanner.devInsetE = 3;
-  EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
-  scanner.devInsetE = -1;
-  EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
+  for (const int32_t inset : {3, -1, 1851880563, INT32_MAX}) {
+    scanner.devInsetE = inset;
+    EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
+  }
 }
 
 // The grey value of `image` at (x, y) of a copy resized to width x height, bilinear with the pixel
