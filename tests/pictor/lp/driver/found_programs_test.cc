@@ -1936,15 +1936,18 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesOnlyTheExactSimplexSettles) {
   }
 }
 
-// The exact simplex that follows the misses of the optimum of 108 rows takes some seconds: a solve
-// given a fraction of that stops near its limit, whatever it then answers.
+// The exact simplex that follows the misses of the optimum of 108 rows takes most of its solve's
+// time: a solve given a tenth of the time that the whole solve takes on this machine, measured in
+// the same run so that the build and the load weigh on both, stops near its limit, whatever it then
+// answers, and well before the whole solve would end.
 TEST(FoundPrograms, FollowsMissesExactlyOnlyWithinTheTimeLimit) {
   const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
-  constexpr double kLimit = 0.3;
-  LPSolver solver;
-  TimeLimit time_limit(kLimit);
-  solver.SolveWithTimeLimit(lp, &time_limit);
-  EXPECT_LT(time_limit.ElapsedSeconds(), kLimit + 1.5);
+  TimeLimit no_limit;
+  LPSolver().SolveWithTimeLimit(lp, &no_limit);
+  const double whole_solve = no_limit.ElapsedSeconds();
+  TimeLimit time_limit(whole_solve / 10);
+  LPSolver().SolveWithTimeLimit(lp, &time_limit);
+  EXPECT_LT(time_limit.ElapsedSeconds(), whole_solve / 2);
 }
 
 }  // namespace
