@@ -1936,6 +1936,32 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesOnlyTheExactSimplexSettles) {
   }
 }
 
+// The same optimum of 108 rows under settings whose simplexes end at bases farther from it: the
+// exact simplex from theirs takes up to 800 turns, where that of the defaults takes 300, and each
+// answers the optimum within the tolerance at a point of its rows.
+TEST(FoundPrograms, SolveOptimaWhoseMissesTheExactSimplexSettlesFromFarBases) {
+  const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
+  std::vector<NamedSetting> settings;
+  for (const NamedSetting& setting : AllSettings()) {
+    const std::string name = setting.name;
+    if (name == "never dualized, dual, eta" || name == "no presolve, dual") {
+      settings.push_back(setting);
+    }
+  }
+  settings.push_back({"camera path", CameraPathSetting()});
+  ASSERT_EQ(settings.size(), 3u);
+  for (const NamedSetting& setting : settings) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(solver.SolveWithTimeLimit(lp, &time_limit), ProblemStatus::OPTIMAL) << setting.name;
+    const double tolerance = setting.parameters.solution_check_tolerance();
+    EXPECT_NEAR(solver.objective_value(), 926055.487452583, 2 * tolerance * 926055.487452583)
+        << setting.name;
+    EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values(), tolerance)) << setting.name;
+  }
+}
+
 // The exact simplex that follows the misses of the optimum of 108 rows takes most of its solve's
 // time: a solve given a tenth of the time that the whole solve takes on this machine, measured in
 // the same run so that the build and the load weigh on both, stops near its limit, whatever it then
