@@ -624,9 +624,9 @@ ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram
     }
   }
   // Its budget is many times a solve's own work: the time limit, and an interrupt, stop it too.
-  if (ExactOptimumBeside(
-          lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork, kMostExactTurns, 0.0,
-          [&time_limit] { return time_limit.IsOverLimit(); }) != ExactOptimumVerdict::kInfeasible) {
+  if (!ExactInfeasibilityBeside(lp, column_statuses, row_statuses, kMostExactProofWork,
+                                kMostExactTurns,
+                                [&time_limit] { return time_limit.IsOverLimit(); })) {
     return undecided;
   }
   return ClaimInfeasible(undecided,
