@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictor/lp/driver/lp_solver.h"
+#include "platform/android/host_log.h"
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/found_programs.h"
 #include "tests/support/lp/program_text.h"
@@ -1963,17 +1964,25 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesTheExactSimplexSettlesFromFarBases) {
 }
 
 // The exact simplex that follows the misses of the optimum of 108 rows takes most of its solve's
-// time: a solve given a tenth of the time that the whole solve takes on this machine, measured in
-// the same run so that the build and the load weigh on both, stops near its limit, whatever it then
-// answers, and well before the whole solve would end.
+// time, and says so when it settles them. A solve given a tenth of the time that the whole solve
+// takes in the same run reaches its limit before the exact simplex could end, however slow the
+// machine, unless it ran ten times as fast as the whole one: stopped there, or before it starts,
+// the exact simplex settles nothing.
 TEST(FoundPrograms, FollowsMissesExactlyOnlyWithinTheTimeLimit) {
+  constexpr char kSettled[] = "Followed exactly from its basis, the optimum lies within";
   const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
-  TimeLimit no_limit;
-  LPSolver().SolveWithTimeLimit(lp, &no_limit);
-  const double whole_solve = no_limit.ElapsedSeconds();
+  double whole_solve = 0.0;
+  {
+    host::LogCapture log;
+    TimeLimit no_limit;
+    LPSolver().SolveWithTimeLimit(lp, &no_limit);
+    whole_solve = no_limit.ElapsedSeconds();
+    ASSERT_TRUE(log.Contains(kSettled));
+  }
+  host::LogCapture log;
   TimeLimit time_limit(whole_solve / 10);
   LPSolver().SolveWithTimeLimit(lp, &time_limit);
-  EXPECT_LT(time_limit.ElapsedSeconds(), whole_solve / 2);
+  EXPECT_FALSE(log.Contains(kSettled));
 }
 
 }  // namespace
