@@ -214,6 +214,9 @@ class ExactDescent {
   size_t ReadCount(const Residues& residues) const {
     return std::min(residues.size(), read_primes_);
   }
+  // The reader of shares of the product of the first `count` primes, where that is the count of
+  // the turn's reads; null otherwise.
+  const exact_residues::ResidueFraction* FractionFor(size_t count) const;
   // The digits of the primes' product less the value of these digits, for a value other than 0.
   void Complement(std::vector<uint64_t>& digits) const;
   uint64_t NonBasicResidue(int variable, size_t k) const;
@@ -273,6 +276,15 @@ class ExactDescent {
   int determinant_sign_ = 0;
   // The digits of the last integer whose sign or estimate was read, kept for their memory.
   mutable std::vector<uint64_t> digits_;
+  // The reader of the shares of the product of the turn's first read_primes_ primes, made anew
+  // where the primes changed; and the work of the reads that took the digits since it was last
+  // counted, or made a reader.
+  mutable exact_residues::ResidueFraction fraction_;
+  mutable bool fraction_holds_primes_ = false;
+  // The words of its fixed point: raised past the share of each integer that the digits had to
+  // read, so that the next one of that size is told.
+  mutable size_t fraction_words_ = 4;
+  mutable double read_work_ = 0.0;
   // The changes of the basis since its factorisation, by prime, first to last: each replaced the
   // column in `position` with one that solves to `column` through the basis before it, whose
   // entry there has the inverse `pivot_inverse`. Past kMostChanges the basis is factorised anew.
@@ -643,10 +655,24 @@ bool ExactDescent::PrepareDigits() {
         product_fractions_[k] * static_cast<double>(moduli_[k].p), &product_exponents_[k + 1]);
     product_exponents_[k + 1] += product_exponents_[k];
   }
-  // Each product rounds once; the three top digits leave out less than 2^-60 of the value.
-  estimate_error_ = (static_cast<double>(primes) + 8.0) * std::ldexp(1.0, -52);
+  // Each product rounds once; the three top digits leave out less than 2^-60 of the value, and a
+  // share of the product is read within 2^-51 of its own, rounded once more times the product.
+  estimate_error_ = (static_cast<double>(primes) + 12.0) * std::ldexp(1.0, -52);
+  fraction_holds_primes_ = false;
   determinant_sign_ = SignOf(determinant_, determinant_.size(), nullptr);
   return determinant_sign_ != 0;
+}
+
+const exact_residues::ResidueFraction* ExactDescent::FractionFor(size_t count) const {
+  if (count == 0 || count != read_primes_ || count > moduli_.size()) return nullptr;
+  if (!fraction_holds_primes_ || fraction_.size() != count) {
+    std::vector<uint64_t> primes(count);
+    for (size_t k = 0; k < count; ++k) primes[k] = moduli_[k].p;
+    fraction_ = exact_residues::ResidueFraction(primes, fraction_words_);
+    fraction_holds_primes_ = true;
+    read_work_ += static_cast<double>(count) * count;
+  }
+  return &fraction_;
 }
 
 void ExactDescent::Solve(size_t k, std::vector<uint64_t>& b, bool transposed) const {
@@ -709,6 +735,16 @@ int ExactDescent::SignOf(const Residues& residues, size_t count, Magnitude* magn
     if (magnitude != nullptr) magnitude->clear();
     return 0;
   }
+  // A sign alone is read from the integer's share of the product where that tells it.
+  if (magnitude == nullptr) {
+    if (const exact_residues::ResidueFraction* fraction = FractionFor(count)) {
+      int sign = 0;
+      double share = 0.0;
+      int exponent = 0;
+      if (fraction->Read(residues.data(), sign, share, exponent)) return sign;
+    }
+  }
+  read_work_ += static_cast<double>(count) * count;
   std::vector<uint64_t>& digits = digits_;
   Digits(residues, count, digits);
   int sign = 1;
@@ -746,6 +782,17 @@ ExactDescent::Estimate ExactDescent::EstimateOf(const Residues& residues) const 
   if (std::all_of(residues.begin(), residues.begin() + count, [](uint64_t r) { return r == 0; })) {
     return estimate;
   }
+  if (const exact_residues::ResidueFraction* fraction = FractionFor(count)) {
+    double share = 0.0;
+    int share_exponent = 0;
+    if (fraction->Read(residues.data(), estimate.sign, share, share_exponent)) {
+      int exponent = 0;
+      estimate.fraction = std::frexp(share * product_fractions_[count], &exponent);
+      estimate.exponent = exponent + share_exponent + product_exponents_[count];
+      return estimate;
+    }
+  }
+  read_work_ += static_cast<double>(count) * count;
   std::vector<uint64_t>& digits = digits_;
   Digits(residues, count, digits);
   estimate.sign = 1;
@@ -770,6 +817,14 @@ ExactDescent::Estimate ExactDescent::EstimateOf(const Residues& residues) const 
   int exponent = 0;
   estimate.fraction = std::frexp(leading * product_fractions_[t], &exponent);
   estimate.exponent = exponent + product_exponents_[t];
+  // Integers of this size are read from their shares from now on, while that takes fewer words
+  // than half the primes, past which the digits cost less.
+  const int share_bits = product_exponents_[count] - estimate.exponent;
+  const size_t words = static_cast<size_t>(std::max(share_bits, 0) + 96) / 64 + 1;
+  if (FractionFor(count) != nullptr && words > fraction_words_ && 2 * words <= count) {
+    fraction_words_ = std::min(std::max(words, fraction_words_ + fraction_words_ / 4), count / 2);
+    fraction_holds_primes_ = false;
+  }
   return estimate;
 }
 
@@ -935,8 +990,15 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
             ? m * m * (m / 3.0 + 8.0)
             : lus_[0]->FactorizeWork() +
                   3.0 * (lus_[0]->SolveWork() + m * (changes_[0].size() + 1.0));
-    const double turn_work =
-        primes * (factor_work + 4.0 * offsets_[count]) + (3.0 * m + 4.0) * primes * primes;
+    // Its 3 m + 4 reads of integers, seeking no point, are counted each as it is read: a share of
+    // the product of the read primes a few multiplications a prime, the digits where that did not
+    // tell, with the reader made for the turn's primes. Elsewhere each is counted as the digits.
+    if (seeking_no_point_) work_ += read_work_;
+    read_work_ = 0.0;
+    const double reads = seeking_no_point_
+                             ? (3.0 * m + 4.0) * read_primes_ * (fraction_words_ + 2.0)
+                             : (3.0 * m + 4.0) * primes * primes;
+    const double turn_work = primes * (factor_work + 4.0 * offsets_[count]) + reads;
     if (work_ + turn_work > max_work) return ExactOptimumVerdict::kUndecided;
     if (!FactorsFor(primes)) {
       // Only the statuses' own basis can be singular: each change since kept a pivot other than
@@ -1156,8 +1218,11 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       Residues numerator;
       Residues denominator;
       bool zero = false;
-      double estimate = 0.0;  // NaN where unknown.
-      int variable = -1;      // -1: the entering variable's other bound.
+      // As fraction * 2^exponent, the fraction in [0.5, 1): a ratio of integers of thousands of
+      // bits may lie far beyond the range of doubles.
+      double fraction = 0.0;
+      int exponent = 0;
+      int variable = -1;  // -1: the entering variable's other bound.
       bool upper = false;
     };
     std::vector<Limit> limits;
@@ -1169,7 +1234,8 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         own.numerator[k] = moduli_[k].Sub(residues.uppers[entering], residues.lowers[entering]);
       }
       own.denominator.assign(k_count, 1);
-      own.estimate = std::ldexp(incoming.upper - incoming.lower, bound_shift_);
+      own.fraction = std::frexp(incoming.upper - incoming.lower, &own.exponent);
+      own.exponent += bound_shift_;
       own.upper = direction > 0;
       limits.push_back(std::move(own));
     }
@@ -1197,7 +1263,9 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       limit.denominator = rates[i];
       limit.zero = IsZero(limit.numerator);
       if (!limit.zero) {
-        limit.estimate = std::abs(Ratio(EstimateOf(limit.numerator), rate, 0));
+        const Estimate numerator = EstimateOf(limit.numerator);
+        limit.fraction = std::frexp(numerator.fraction / rate.fraction, &limit.exponent);
+        limit.exponent += numerator.exponent - rate.exponent;
       }
       limit.variable = heads_[i];
       limit.upper = upper;
@@ -1211,16 +1279,22 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       if (limit.zero && (best == nullptr || index_of(limit) < index_of(*best))) best = &limit;
     }
     if (best == nullptr && !limits.empty()) {
-      double least = kInfinity;
+      // Whether the estimate of a exceeds that of b times 1 + slack.
+      const auto exceeds = [](const Limit& a, const Limit& b, double slack) {
+        if (a.exponent > b.exponent + 1) return true;
+        if (a.exponent < b.exponent - 1) return false;
+        return std::ldexp(a.fraction, a.exponent - b.exponent) > b.fraction * (1.0 + slack);
+      };
+      const Limit* least = &limits.front();
       for (const Limit& limit : limits) {
-        if (limit.estimate < least) least = limit.estimate;
+        if (exceeds(*least, limit, 0.0)) least = &limit;
       }
       // Those that the estimates cannot tell from the least are compared exactly.
-      const double near = least * (1.0 + 16.0 * estimate_error_);
+      const double near = 16.0 * estimate_error_;
       Magnitude best_numerator;
       Magnitude best_denominator;
       for (const Limit& limit : limits) {
-        if (limit.estimate > near) continue;
+        if (exceeds(limit, *least, near)) continue;
         Magnitude numerator;
         Magnitude denominator;
         Sign(limit.numerator, &numerator);

@@ -42,4 +42,35 @@ int PrimesFor(double bound_bits);
 // The inverse modulo primes[k] of the product of the primes before it.
 uint64_t PrefixInverse(const std::vector<uint64_t>& primes, size_t k);
 
+// Reads an integer held by its residues modulo some primes as the share of their product M that it
+// is: x / M is the sum of each residue times the inverse of M / p modulo p, over p, modulo 1. Held
+// in fixed point of some words of 64 bits, that takes a multiplication a word and prime, where the
+// mixed-radix digits take one for every pair of primes. It tells the sign and size of an integer
+// that lies within half of M, but for one too near 0 for the fixed point to tell apart: one whose
+// share is below about 2^(96 - 64 words) for a few hundred primes.
+class ResidueFraction {
+ public:
+  ResidueFraction() = default;
+  ResidueFraction(const std::vector<uint64_t>& primes, size_t words);
+
+  size_t size() const { return primes_.size(); }
+  size_t words() const { return words_; }
+
+  // The integer's sign and |x| / M = fraction * 2^exponent, the fraction in [0.5, 1), within a
+  // relative error of kShareError, from its residues modulo each of the primes (each below its
+  // prime); false where |x| / M is too small to tell so. An integer of residues 0 has sign 0 and
+  // fraction 0.
+  bool Read(const uint64_t* residues, int& sign, double& fraction, int& exponent) const;
+
+  static constexpr double kShareError = 0x1p-51;
+
+ private:
+  std::vector<uint64_t> primes_;
+  size_t words_ = 0;
+  // The inverse of M / p modulo each p, and 2^(64 words) / p rounded down, least significant word
+  // first.
+  std::vector<uint64_t> inverses_;
+  std::vector<uint64_t> reciprocals_;
+};
+
 }  // namespace optimization::trelp::exact_residues

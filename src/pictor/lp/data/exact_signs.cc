@@ -177,6 +177,93 @@ uint64_t PrefixInverse(const std::vector<uint64_t>& primes, size_t k) {
   return InverseMod(prefix, primes[k]);
 }
 
+ResidueFraction::ResidueFraction(const std::vector<uint64_t>& primes, size_t words)
+    : primes_(primes), words_(std::max<size_t>(words, 1)) {
+  const size_t n = primes.size();
+  const size_t kWords = words_;
+  inverses_.resize(n);
+  reciprocals_.resize(n * kWords);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t p = primes[i];
+    uint64_t others = 1;
+    for (size_t j = 0; j < n; ++j) {
+      if (j != i) others = MulMod(others, primes[j] % p, p);
+    }
+    inverses_[i] = InverseMod(others, p);
+    // 2^(64 words) / p by long division, the top word first; 1 has no word of its own below it.
+    unsigned __int128 remainder = 1;
+    for (size_t w = kWords; w-- > 0;) {
+      const unsigned __int128 dividend = remainder << 64;
+      reciprocals_[i * kWords + w] = static_cast<uint64_t>(dividend / p);
+      remainder = dividend % p;
+    }
+  }
+}
+
+bool ResidueFraction::Read(const uint64_t* residues, int& sign, double& fraction,
+                           int& exponent) const {
+  constexpr double kHuge = 0x1p200;
+  const size_t kWords = words_;
+  const size_t n = primes_.size();
+  // The sum modulo 1, in units of 2^(-64 words). Each reciprocal is rounded down by less than a
+  // unit, so that the sum falls short of the exact one by less than `shortfall` units.
+  std::vector<uint64_t> sum(kWords, 0);
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (residues[i] == 0) continue;
+    any = true;
+    const uint64_t u = MulMod(residues[i], inverses_[i], primes_[i]);
+    const uint64_t* reciprocal = &reciprocals_[i * kWords];
+    unsigned __int128 carry = 0;
+    for (size_t w = 0; w < kWords; ++w) {
+      carry += static_cast<unsigned __int128>(u) * reciprocal[w] + sum[w];
+      sum[w] = static_cast<uint64_t>(carry);
+      carry >>= 64;
+    }
+  }
+  if (!any) {
+    sign = 0;
+    fraction = 0.0;
+    exponent = 0;
+    return true;
+  }
+  double shortfall = 0.0;
+  for (const uint64_t p : primes_) shortfall += static_cast<double>(p);
+  // The share is told where it passes 2^56 times the shortfall, in units: then the shortfall and
+  // the two roundings below leave a relative error under 2^-51.
+  const double least = std::ldexp(shortfall, 56);
+  const bool upper_half = (sum[kWords - 1] >> 63) != 0;
+  if (upper_half) {
+    // 1 - sum, in two's complement.
+    bool borrow = true;
+    for (size_t w = 0; w < kWords; ++w) {
+      sum[w] = ~sum[w] + (borrow ? 1 : 0);
+      borrow = borrow && sum[w] == 0;
+    }
+  }
+  size_t top = kWords;
+  while (top > 0 && sum[top - 1] == 0) --top;
+  if (top == 0) return false;
+  // The sum is lead * 2^(64 (top - 1)) units, within the words below the top two.
+  double lead = static_cast<double>(sum[top - 1]);
+  if (top >= 2) lead += std::ldexp(static_cast<double>(sum[top - 2]), -64);
+  // Below 2^128 units it is weighed against the least in units; above, it passes it.
+  const double units = top <= 2 ? std::ldexp(lead, 64 * (static_cast<int>(top) - 1)) : kHuge;
+  if (!upper_half) {
+    // Less than half: x lies in [sum, sum + shortfall) units, below half of M but where the
+    // shortfall or the rounding may carry it there.
+    if (units < least || (top == kWords && lead >= 0x1p63 - 0x1p14)) return false;
+    sign = 1;
+  } else {
+    // At least half: |x| lies in (1 - sum - shortfall, 1 - sum].
+    if (units < least + shortfall) return false;
+    sign = -1;
+  }
+  fraction = std::frexp(lead, &exponent);
+  exponent += 64 * (static_cast<int>(top) - 1 - static_cast<int>(kWords));
+  return true;
+}
+
 }  // namespace exact_residues
 
 namespace {

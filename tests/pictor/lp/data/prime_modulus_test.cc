@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace optimization::trelp {
@@ -109,6 +111,110 @@ TEST(PrimeModulus, DotProductsAgreeWithTermByTermSums) {
     }
   }
 }
+
+namespace fraction_test {
+
+using exact_residues::ResidueFraction;
+
+// The residues of sign * (base + offset) modulo each prime, base given by its residues.
+std::vector<uint64_t> Shifted(const std::vector<uint64_t>& primes,
+                              const std::vector<uint64_t>& base, int64_t offset, int sign) {
+  std::vector<uint64_t> residues(primes.size());
+  for (size_t i = 0; i < primes.size(); ++i) {
+    const uint64_t p = primes[i];
+    const int64_t reduced = offset % static_cast<int64_t>(p);
+    const uint64_t value =
+        (base[i] + p + static_cast<uint64_t>(reduced + static_cast<int64_t>(p)) % p) % p;
+    residues[i] = sign < 0 ? (p - value) % p : value;
+  }
+  return residues;
+}
+
+// The fast read tells the sign exactly where it tells one, and tells it wherever the integer is not
+// too near 0 for its words; nearer 0 it declines, and the digits read it.
+TEST(ResidueFraction, ReadsTheSignAndShareOfTheWholeReadOrDeclines) {
+  std::mt19937_64 random(11);
+  const std::vector<std::pair<size_t, size_t>> cases = {
+      {1, 4}, {2, 4}, {3, 4}, {17, 4}, {17, 8}, {120, 4}, {120, 60}, {370, 4}, {370, 185}};
+  for (const auto& [count, words] : cases) {
+    const std::vector<uint32_t>& all = exact_residues::Primes();
+    ASSERT_GE(all.size(), count);
+    std::vector<uint64_t> primes(all.begin(), all.begin() + count);
+    std::vector<uint64_t> prefix_inverses(count);
+    for (size_t k = 0; k < count; ++k) {
+      prefix_inverses[k] = exact_residues::PrefixInverse(primes, k);
+    }
+    double product_bits = 0.0;
+    for (const uint64_t p : primes) product_bits += std::log2(static_cast<double>(p));
+    // Below this share (in bits) it may decline, and below the second it must.
+    const double told_above = 110.0 - 64.0 * words;
+    const double declined_below = 90.0 - 64.0 * words;
+    const ResidueFraction fraction(primes, words);
+    // The sign, and the bits of the share where told.
+    int sign = 0;
+    double share_bits = 0.0;
+    const auto read = [&](const std::vector<uint64_t>& residues) {
+      const int whole = exact_residues::SignFromResidues(residues, primes, prefix_inverses);
+      double share = 0.0;
+      int exponent = 0;
+      const bool told = fraction.Read(residues.data(), sign, share, exponent);
+      if (told) {
+        EXPECT_EQ(sign, whole) << count << " " << words;
+        share_bits = std::log2(share) + exponent;
+      }
+      return told;
+    };
+    const std::vector<uint64_t> zero(count, 0);
+    ASSERT_TRUE(read(zero));
+    EXPECT_EQ(sign, 0);
+    for (const int s : {1, -1}) {
+      // Powers of two from 1 to the edge of half the product, told with their share beyond the
+      // words' reach and declined below it.
+      for (int e = 0; e + 1.0 < product_bits; e += 7) {
+        std::vector<uint64_t> power(count);
+        for (size_t i = 0; i < count; ++i) power[i] = exact_residues::PowMod(2, e, primes[i]);
+        const bool told = read(Shifted(primes, power, 0, s));
+        const double bits = e - product_bits;
+        if (bits > told_above) {
+          ASSERT_TRUE(told) << count << " " << words << " " << e;
+        }
+        if (bits < declined_below) {
+          EXPECT_FALSE(told) << count << " " << words << " " << e;
+        }
+        if (told) {
+          EXPECT_EQ(sign, s);
+          EXPECT_NEAR(share_bits, bits, 1e-9) << count << " " << words << " " << e;
+        }
+      }
+      // The least integers other than 0.
+      for (const int64_t small : {int64_t{1}, int64_t{2}, int64_t{1} << 40}) {
+        if (std::log2(static_cast<double>(small)) - product_bits < declined_below) {
+          EXPECT_FALSE(read(Shifted(primes, zero, small, s))) << count << " " << small;
+        }
+      }
+    }
+    // Near half of the product, on both sides of the integers that lie within it.
+    std::vector<uint64_t> half(count);
+    for (size_t i = 0; i < count; ++i) half[i] = (primes[i] - 1) / 2;
+    for (const int64_t below : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{1} << 20}) {
+      for (const int s : {1, -1}) {
+        if (read(Shifted(primes, half, -below, s)) && product_bits > 60.0) {
+          EXPECT_NEAR(share_bits, -1.0, 1e-9);
+        }
+      }
+    }
+    // At random: told nearly always, and as the digits tell it.
+    int told = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<uint64_t> residues(count);
+      for (size_t i = 0; i < count; ++i) residues[i] = random() % primes[i];
+      told += read(residues) ? 1 : 0;
+    }
+    EXPECT_GE(told, 195) << count;
+  }
+}
+
+}  // namespace fraction_test
 
 }  // namespace
 }  // namespace optimization::trelp
