@@ -566,6 +566,7 @@ bool ExactDescent::Factorize(int count) {
 }
 
 void ExactDescent::KeepPrimes(int count) {
+  fraction_holds_primes_ = false;
   prime_indices_.resize(count);
   moduli_.erase(moduli_.begin() + count, moduli_.end());
   lus_.resize(count);
@@ -576,6 +577,7 @@ void ExactDescent::KeepPrimes(int count) {
 }
 
 bool ExactDescent::AddPrimes(int count) {
+  fraction_holds_primes_ = false;
   const size_t available = exact_residues::Primes().size();
   ModularColumns basis;
   basis.size = num_rows_;

@@ -136,7 +136,10 @@ TEST(ResidueFraction, ReadsTheSignAndShareOfTheWholeReadOrDeclines) {
   std::mt19937_64 random(11);
   const std::vector<std::pair<size_t, size_t>> cases = {
       {1, 4}, {2, 4}, {3, 4}, {17, 4}, {17, 8}, {120, 4}, {120, 60}, {370, 4}, {370, 185}};
-  for (const auto& [count, words] : cases) {
+  for (const auto& counts : cases) {
+    // Named apart: a lambda takes no structured binding in C++17.
+    const size_t count = counts.first;
+    const size_t words = counts.second;
     const std::vector<uint32_t>& all = exact_residues::Primes();
     ASSERT_GE(all.size(), count);
     std::vector<uint64_t> primes(all.begin(), all.begin() + count);
