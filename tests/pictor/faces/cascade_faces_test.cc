@@ -531,6 +531,18 @@ void Count(const std::vector<Box>& found, const std::vector<Box>& faces, Tally* 
   }
 }
 
+// The tallies of each half of a set (its alternate photos): ours, and the trained tool's with 5
+// neighbours on plain and on equalised grey.
+void PrintHalves(const Tally ours[2], const Tally five[2], const Tally equalised[2]) {
+  for (int half = 0; half < 2; ++half) {
+    std::printf(
+        "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
+        "ours %d, 5 neighbours %d, equalised %d\n",
+        "AB"[half], ours[half].faces, ours[half].found, five[half].found, equalised[half].found,
+        ours[half].false_faces, five[half].false_faces, equalised[half].false_faces);
+  }
+}
+
 const char* SetName(PhotoSet set) {
   static const char* const kNames[] = {"People",        "FaceCrops",  "SmallFaceCrops",
                                        "WithoutPeople", "MorePeople", "MoreWithoutPeople"};
@@ -587,14 +599,7 @@ TEST_P(FacesBesideTheTrainedTool, FindAtLeastAsManyNoMoreFalseOnesAndTurnThePhot
   if (set < PhotoSet::kMorePeople) {
     std::printf("  3 neighbours: found %d, false faces %d\n", three.found, three.false_faces);
   }
-  for (int half = 0; half < 2; ++half) {
-    std::printf(
-        "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
-        "ours %d, 5 neighbours %d, equalised %d\n",
-        "AB"[half], half_ours[half].faces, half_ours[half].found, half_five[half].found,
-        half_equalised[half].found, half_ours[half].false_faces, half_five[half].false_faces,
-        half_equalised[half].false_faces);
-  }
+  PrintHalves(half_ours, half_five, half_equalised);
   EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
@@ -657,14 +662,7 @@ TEST_P(CollageBesideTheTrainedTool, FindsAtLeastAsManyAndNoMoreFalseOnes) {
       "%s at %d: %d faces; found by ours %d, by 5 neighbours %d; false faces ours %d, 5 "
       "neighbours %d\n",
       SetName(set), target, ours.faces, ours.found, five.found, ours.false_faces, five.false_faces);
-  for (int half = 0; half < 2; ++half) {
-    std::printf(
-        "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
-        "ours %d, 5 neighbours %d, equalised %d\n",
-        "AB"[half], half_ours[half].faces, half_ours[half].found, half_five[half].found,
-        half_equalised[half].found, half_ours[half].false_faces, half_five[half].false_faces,
-        half_equalised[half].false_faces);
-  }
+  PrintHalves(half_ours, half_five, half_equalised);
   EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
