@@ -166,10 +166,8 @@ TEST(ThreadPool, TheDefaultPoolIsMadeOnceForAllThreads) {
       opened.wait();
     });
   }
-  for (int waits = 0; started < kDefaultThreadCount && waits < 1000; ++waits) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(started, kDefaultThreadCount);
+  // Each task holds its worker until the gate opens, so every worker takes one in the end.
+  while (started < kDefaultThreadCount) std::this_thread::yield();
   EXPECT_FALSE(DefaultThreadPool()->TryAdd([] {}));
   gate.set_value();
 }

@@ -102,8 +102,8 @@ struct Crowded {
   std::atomic<int> most_inside = 0;
 };
 
-// The most calls at once on one object from eight threads, `whole` saying which turn they take.
-int MostCallsAtOnce(bool whole) {
+// The most calls at once on one object from eight threads that each take whole turns.
+int MostCallsAtOnceInWholeTurns() {
   constexpr int kThreads = 8;
   constexpr int kCalls = 200;
   const jlong handle = LiveHandles::Add(std::make_shared<Crowded>());
@@ -111,9 +111,7 @@ int MostCallsAtOnce(bool whole) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
       for (int call = 0; call < kCalls; ++call) {
-        const auto turn = whole ? LiveHandles::TakeTurn<Crowded>(handle, "test")
-                                : LiveHandles::ShareTurn<Crowded>(handle, "test");
-        turn->Enter();
+        LiveHandles::TakeTurn<Crowded>(handle, "test")->Enter();
       }
     });
   }
@@ -124,8 +122,20 @@ int MostCallsAtOnce(bool whole) {
 }
 
 TEST(LiveHandles, WholeTurnsAreTakenOneAtATimeAndSharedOnesTogether) {
-  EXPECT_EQ(MostCallsAtOnce(/*whole=*/true), 1);
-  EXPECT_GT(MostCallsAtOnce(/*whole=*/false), 1);
+  EXPECT_EQ(MostCallsAtOnceInWholeTurns(), 1);
+  // Each of two shared turns waits, inside its turn, for the other to be inside its own: only
+  // turns that let each other in end.
+  const jlong handle = LiveHandles::Add(std::make_shared<int>(0));
+  std::atomic<int> inside = 0;
+  const auto share_with_the_other = [&] {
+    const auto turn = LiveHandles::ShareTurn<int>(handle, "test");
+    ++inside;
+    while (inside < 2) std::this_thread::yield();
+  };
+  std::thread other(share_with_the_other);
+  share_with_the_other();
+  other.join();
+  LiveHandles::Release<int>(handle, "test");
 }
 
 TEST(LiveHandles, AReaderWaitsForTheWholeTurnAndAWholeTurnForTheReaders) {

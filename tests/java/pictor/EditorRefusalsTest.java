@@ -20,6 +20,7 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
 import samples.pictor.editor.EditorSamples;
+import support.HostLog;
 import support.ResidentMemory;
 import support.Wire;
 
@@ -42,26 +43,48 @@ class EditorRefusalsTest extends EditorTestBase {
     return bitmap;
   }
 
+  /**
+   * Waits until the thread is inside the native call, or has ended: a thread that is still on its
+   * way to the call shows other frames on top.
+   */
+  private static void awaitInNativeCall(Thread thread, String method) {
+    while (thread.isAlive()) {
+      StackTraceElement[] frames = thread.getStackTrace();
+      if (frames.length > 0
+          && frames[0].isNativeMethod()
+          && frames[0].getMethodName().equals(method)) {
+        return;
+      }
+      Thread.onSpinWait();
+    }
+  }
+
+  // A round decides once its editor was disposed of while the computation ran, which must then
+  // have stopped at its next step. Where the computation ended first, or had not yet reached the
+  // editor (and was refused), the round tells nothing and another is made.
   @ParameterizedTest(name = "cancelled first: {0}")
   @ValueSource(booleans = {false, true})
   void disposingDuringTheComputationWaitsForIt(boolean cancelFirst) throws Exception {
     Bitmap large = largePhoto();
-    int cancelled = 0;
-    for (int round = 0; round < 5; round++) {
+    boolean cancelledWhileRunning = false;
+    for (int round = 0; round < 20 && !cancelledWhileRunning; round++) {
       NativeRenderer editor = newEditor();
       editor.initializeImage(context, large);
-      CompletableFuture<Boolean> computed =
-          CompletableFuture.supplyAsync(() -> editor.computeEditingData(true));
-      Thread.sleep(20 + 15 * round);
+      HostLog roundLog = new HostLog();
+      CompletableFuture<Boolean> computed = new CompletableFuture<>();
+      Thread computing = new Thread(() -> computed.complete(editor.computeEditingData(true)));
+      computing.start();
+      awaitInNativeCall(computing, "computeEditingData");
       if (cancelFirst) {
         editor.cancelComputeEditingData();
       }
       editor.dispose();
       assertEquals(0, processorHandle(editor));
-      cancelled += computed.get() ? 0 : 1;
+      cancelledWhileRunning =
+          !computed.get() && roundLog.contains("ComputeEditingData: cancelled before");
+      computing.join();
     }
-    assertTrue(cancelled > 0, "every computation ended before its editor was disposed of");
-    assertTrue(log.contains("ComputeEditingData: cancelled before"));
+    assertTrue(cancelledWhileRunning, "no computation was stopped by its editor's disposal");
   }
 
   @Test

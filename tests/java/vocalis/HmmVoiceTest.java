@@ -55,6 +55,26 @@ class HmmVoiceTest {
     }
   }
 
+  @Test
+  void anUnbufferedRequestFailsAndTheLogSaysWhy() throws IOException {
+    Path samples = Path.of(System.getProperty("samples.dir"));
+    String pipeline = Files.readString(samples.resolve("hmm_voice/pipeline.txt"));
+    try (Engine engine = new Engine(null)) {
+      assertTrue(engine.init(pipeline, samples.toString()));
+      HostLog log = new HostLog();
+      List<Wire> events = engine.speak(Engine.sentence("I have 42 cats"), new Wire());
+      assertNull(events.get(events.size() - 1));
+      String lines = String.join("\n", log.lines());
+      assertTrue(log.contains("Unknown synthesis method 'embedded_hmm'"), lines);
+      assertTrue(
+          log.contains(
+              "Pipeline stream controller_events failed! *** Error status -79201: Failed to run"
+                  + " synthesis ***"),
+          lines);
+      assertTrue(log.contains("Read operation failed!"), lines);
+    }
+  }
+
   /** The words of the utterance in a request's first event, without its silences. */
   private static List<String> wordsOf(Wire event) {
     List<String> words = new ArrayList<>();

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
-
 #include "platform/android/host_log.h"
 #include "tests/support/damage/damage.h"
 
@@ -96,13 +94,16 @@ TEST(PngDecoderTest, MetadataIsSkippedWhateverLengthItClaims) {
   EXPECT_TRUE(Decode(Png(2, 8, kRgb, row, BigEndian(0x66000000) + "tEXt")).empty());
 }
 
-// Skipping a chunk that claims 2 GB once took seconds of reading past the end.
+// Skipping a chunk that claims 2 GB once took seconds of reading past the end, a few bytes at a
+// time, before its checksum failed: the first read past the end is the error now.
 TEST(PngDecoderTest, AChunkLongerThanTheFileFailsAtOnce) {
   const std::string file = Png(2, 8, kRgb, {1, 2, 3, 4, 5, 6});
   const std::string header = file.substr(0, 8 + 25);
-  const auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(Decode(header + BigEndian(0x7fffffff) + "abCd").empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("libpng error: PNG data ends early"), std::string::npos) << said;
+  EXPECT_EQ(said.find("CRC"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ uint64_t ResidueOf(const PrimeModulus& modulus, const Dyadic& value, int shift) 
 // Bases of at most this many rows have their turns counted as dense factorisations.
 constexpr int kMostRowsCountedDense = 32;
 
+// Past this many steps of length 0 in a row, the search for no point enters by Bland's rule
+// until a step gains: the steepest choice alone may cycle.
+constexpr int kMostStepsOfLengthZero = 30;
+
 // The most residues that the factors of a turn's basis hold over all its primes (64 MiB).
 constexpr double kMostFactorSlots = 1 << 24;
 
@@ -155,6 +159,9 @@ class ExactDescent {
   ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns,
                           double ray_rate, bool seeking_ray = false,
                           const std::function<bool()>& must_stop = nullptr);
+  // Makes Run stop at the first point of the program it meets, and choose the steepest of the
+  // entering variables whose gains the estimates tell.
+  void SeekNoPoint() { seeking_no_point_ = true; }
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -277,6 +284,7 @@ class ExactDescent {
   static constexpr size_t kMostChanges = 16;
   std::vector<std::vector<Change>> changes_;
   bool factors_hold_basis_ = false;
+  bool seeking_no_point_ = false;
 };
 
 ExactDescent::ExactDescent(const LinearProgram& lp,
@@ -899,6 +907,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
   // The variables that `ray_rate` let off entering: each leaves its bound along a ray of the
   // basis, until a pivot changes it.
   std::vector<char> along_faint_rays(count, 0);
+  int steps_of_length_zero = 0;
   for (int turn = 0; turn < max_turns; ++turn) {
     if (must_stop && must_stop()) return ExactOptimumVerdict::kUndecided;
     // Every integer whose sign is taken is a minor of the basis with one column replaced, or such
@@ -916,6 +925,9 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         widest_read, rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0);
     const int primes = PrimesFor(basis_bits + widest + 4.0);
     read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
+    // A first basis of many rows, where the search for no point has it factorised modulo a
+    // prime to count the rest by, is counted as its sparse factors take it.
+    if (seeking_no_point_ && lus_.empty() && m > kMostRowsCountedDense) FactorsFor(1);
     // A basis of many rows is counted as sparse factors and their changes take it; one of a few,
     // where every turn and verdict stays as the dense count has long given them, as the cube.
     const double factor_work =
@@ -985,6 +997,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       if (misses[i] == 0 && variable.HasUpper() && side(true) > 0) misses[i] = 1;
       if (misses[i] != 0) feasible = false;
     }
+    if (feasible && seeking_no_point_) return ExactOptimumVerdict::kUndecided;
     // The objective, times the determinant, in the scaled units.
     const auto objective = [&]() {
       Residues numerator(k_count);
@@ -1061,6 +1074,29 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     // The first non-basic variable whose move within its bounds gains.
     int entering = -1;
     int direction = 0;
+    if (seeking_no_point_ && steps_of_length_zero < kMostStepsOfLengthZero) {
+      // Or, seeking no point, the one whose estimate gains the most per unit of its column's
+      // length, of those whose estimates tell their signs.
+      double steepest = 0.0;
+      for (int candidate = 0; candidate < count; ++candidate) {
+        const Variable& variable = variables_[candidate];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        const auto [reduced, doubt] = estimated_reduced_cost(variable);
+        if (!(doubt < kInfinity) || std::abs(reduced) <= doubt) continue;
+        const int move = reduced < 0 && variable.place != Place::kUpper   ? 1
+                         : reduced > 0 && variable.place != Place::kLower ? -1
+                                                                          : 0;
+        if (move == 0) continue;
+        double length = 1.0;
+        for (const double a : variable.plain_entries) length += a * a;
+        const double gain = std::abs(reduced) / std::sqrt(length);
+        if (gain > steepest) {
+          steepest = gain;
+          entering = candidate;
+          direction = move;
+        }
+      }
+    }
     for (int candidate = 0; candidate < count && entering < 0; ++candidate) {
       const Variable& variable = variables_[candidate];
       if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
@@ -1200,6 +1236,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       }
     }
     work_ += turn_work;
+    if (best != nullptr) steps_of_length_zero = best->zero ? steps_of_length_zero + 1 : 0;
     if (best == nullptr) {
       // A sum of misses never falls for ever: only a feasible point can gain so.
       if (!feasible) return ExactOptimumVerdict::kUndecided;
@@ -1247,7 +1284,8 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
                                     const std::vector<ConstraintStatus>& row_statuses,
                                     double claimed, double allowance, double max_work,
                                     int max_turns, double ray_rate, bool seeking_ray,
-                                    const std::function<bool()>& must_stop = nullptr) {
+                                    const std::function<bool()>& must_stop = nullptr,
+                                    bool seeking_no_point = false) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
@@ -1263,6 +1301,7 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
     return ExactOptimumVerdict::kUndecided;
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
+  if (seeking_no_point) descent.SeekNoPoint();
   return descent.Run(claimed, allowance, max_work, max_turns, ray_rate, seeking_ray, must_stop);
 }
 
@@ -1283,6 +1322,15 @@ bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& 
                     int max_turns, double ray_rate, const std::function<bool()>& must_stop) {
   return RunExactDescent(lp, column_statuses, row_statuses, 0.0, 0.0, max_work, max_turns, ray_rate,
                          /*seeking_ray=*/true, must_stop) == ExactOptimumVerdict::kUnbounded;
+}
+
+bool ExactInfeasibilityBeside(const LinearProgram& lp,
+                              const std::vector<VariableStatus>& column_statuses,
+                              const std::vector<ConstraintStatus>& row_statuses, double max_work,
+                              int max_turns, const std::function<bool()>& must_stop) {
+  return RunExactDescent(lp, column_statuses, row_statuses, 0.0, 0.0, max_work, max_turns,
+                         /*ray_rate=*/0.0, /*seeking_ray=*/false, must_stop,
+                         /*seeking_no_point=*/true) == ExactOptimumVerdict::kInfeasible;
 }
 
 }  // namespace optimization::trelp

@@ -61,12 +61,13 @@ constexpr double kMostExactProofWork = 2e9;
 // simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
 constexpr double kMostExactRayWork = 1e9;
 // Misses of an optimum that only a rate within rounding, or a basis singular in doubles, could
-// meet are followed exactly within ten times that work again and more turns (a few seconds): from
-// the basis of an optimum of 108 rows of decimal data, two of them multiples of each other but
-// for their rounding, the exact simplex takes 200 to 400 turns to its end. Only such optima, which
-// would otherwise be given up on, pay for it, once a solve.
-constexpr double kMostExactWorkOnUnpricedMisses = 1e10;
-constexpr int kMostExactTurnsOnUnpricedMisses = 500;
+// meet are followed exactly within twenty-five times that work again and more turns (several
+// seconds): from the bases that the settings' simplexes end at on an optimum of 108 rows of
+// decimal data, two of them multiples of each other but for their rounding, Bland's rule takes 200
+// to 800 turns of some 2.4e7 multiplications to its end. Only such optima, which would otherwise be
+// given up on, pay for it, once a solve, and within its time limit.
+constexpr double kMostExactWorkOnUnpricedMisses = 2.5e10;
+constexpr int kMostExactTurnsOnUnpricedMisses = 1000;
 
 // Whether the optimum's basis is in doubt in doubles: a basic column or row on a bound, or past
 // it, within the tolerance (the vertex may be degenerate, or miss it exactly), or one at a bound
@@ -624,9 +625,9 @@ ProblemStatus LPSolver::ClaimProofOfTheExactFeasibilityPhase(const LinearProgram
     }
   }
   // Its budget is many times a solve's own work: the time limit, and an interrupt, stop it too.
-  if (ExactOptimumBeside(
-          lp, column_statuses, row_statuses, 0.0, 0.0, kMostExactProofWork, kMostExactTurns, 0.0,
-          [&time_limit] { return time_limit.IsOverLimit(); }) != ExactOptimumVerdict::kInfeasible) {
+  if (!ExactInfeasibilityBeside(lp, column_statuses, row_statuses, kMostExactProofWork,
+                                kMostExactTurns,
+                                [&time_limit] { return time_limit.IsOverLimit(); })) {
     return undecided;
   }
   return ClaimInfeasible(undecided,

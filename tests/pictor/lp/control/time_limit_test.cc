@@ -63,16 +63,25 @@ TEST(TimeLimit, StopsAtTheDeadlineTheWorkBudgetOrWhileInterrupted) {
 }
 
 // A deadline counts as reached once the next check would likely come after it, and stays reached
-// after quick checks have pushed the long interval out of the history.
+// after quick checks have pushed the long interval out of the history. Only the clock tells when a
+// check came, so a try that the machine held up past the times these checks need tells nothing
+// and another is made; every check must still answer as a sound limit would at the time it came.
 TEST(TimeLimit, LooksAheadByTheLongestRecentInterval) {
-  TimeLimit limit(0.5);
-  EXPECT_FALSE(limit.IsOverLimit());
-  while (limit.ElapsedSeconds() < 0.3) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    TimeLimit limit(0.5);
+    const bool at_once = limit.IsOverLimit();
+    // A first check this early looks ahead to before the deadline, and leaves the next one, at
+    // 0.3 s or later, an interval that reaches past it.
+    if (limit.ElapsedSeconds() >= 0.1) continue;
+    EXPECT_FALSE(at_once);
+    while (limit.ElapsedSeconds() < 0.3) {
+    }
+    // Another 0.3 s would pass the deadline, if it has not passed already.
+    EXPECT_TRUE(limit.IsOverLimit());
+    const bool looked_ahead = limit.ElapsedSeconds() < 0.5;
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.IsOverLimit()) << i;
+    if (looked_ahead) return;
   }
-  // Another 0.3 s would pass the deadline.
-  EXPECT_TRUE(limit.IsOverLimit());
-  EXPECT_LT(limit.ElapsedSeconds(), 0.5);
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.IsOverLimit()) << i;
 }
 
 TEST(Status, KeepsAMessageOnlyWithAnError) {

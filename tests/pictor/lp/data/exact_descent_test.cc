@@ -298,5 +298,75 @@ TEST(ExactOptimumBeside, LeavesUndecidedWhatItCannotFollow) {
             ExactOptimumVerdict::kUndecided);
 }
 
+// Random programs of a few rows of two-place decimals, each with a row that a positive
+// combination of the others makes and that asks 1e-3 more or less, 1e-15 more or exactly what their
+// bounds allow, columns of every kind of bound, several rows through the origin: the search for no
+// point, entering the steepest variable, proves no point exactly where the simplex that weighs the
+// optimum, by Bland's rule, finds none, and stops at a point of the others.
+TEST(ExactInfeasibilityBeside, FindsNoPointExactlyWhereTheFullSimplexFindsNone) {
+  std::mt19937 random(11);
+  const auto decimal = [&random] { return static_cast<double>(random() % 1999) / 100.0 - 9.99; };
+  const std::vector<Bounds> kinds = {{0, kInf}, {-kInf, kInf}, {-1, 2}, {-kInf, 0.5}};
+  int infeasible = 0;
+  int feasible = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int num_cols = 2 + trial % 5;
+    const int num_rows = 2 + trial % 4;
+    std::vector<Bounds> columns;
+    for (int col = 0; col < num_cols; ++col) columns.push_back(kinds[random() % kinds.size()]);
+    std::vector<Row> rows;
+    std::vector<double> combined(num_cols, 0.0);
+    double bound = 0.0;
+    for (int row = 0; row < num_rows; ++row) {
+      Row next{std::vector<double>(num_cols), {-kInf, row % 2 == 0 ? 0.0 : decimal()}};
+      const double weight = 0.01 * (1 + random() % 300);
+      for (int col = 0; col < num_cols; ++col) {
+        next.entries[col] = decimal();
+        combined[col] += weight * next.entries[col];
+      }
+      bound += weight * next.bounds.upper;
+      rows.push_back(next);
+    }
+    const double margins[] = {1e-3, -1e-3, 1e-15, 0.0};
+    const double margin = margins[trial % 4];
+    rows.push_back({combined, {bound + margin * std::max(1.0, std::abs(bound)), kInf}});
+    const LinearProgram lp = Program(false, std::vector<double>(num_cols, 0.0), columns, rows);
+    std::vector<VariableStatus> column_statuses;
+    for (const Bounds& bounds : columns) {
+      column_statuses.push_back(std::isfinite(bounds.lower)   ? VariableStatus::AT_LOWER_BOUND
+                                : std::isfinite(bounds.upper) ? VariableStatus::AT_UPPER_BOUND
+                                                              : VariableStatus::FREE);
+    }
+    const std::vector<ConstraintStatus> row_statuses(lp.num_rows(), ConstraintStatus::BASIC);
+    const ExactOptimumVerdict full =
+        ExactOptimumBeside(lp, column_statuses, row_statuses, 0, 1, kWork, kTurns);
+    ASSERT_NE(full, ExactOptimumVerdict::kUndecided) << trial;
+    const bool none = full == ExactOptimumVerdict::kInfeasible;
+    EXPECT_EQ(ExactInfeasibilityBeside(lp, column_statuses, row_statuses, kWork, kTurns), none)
+        << trial;
+    (none ? infeasible : feasible) += 1;
+  }
+  EXPECT_GT(infeasible, 50);
+  EXPECT_GT(feasible, 50);
+}
+
+// x0 + x1 <= -1 for x0, x1 >= 0 has no point; the same row with a bound of 1 has one, and so does
+// the ray x1 - x0 >= 1 of a free x0, which the search for no point leaves at its first point. A
+// caller's limit stops it before a turn, however plain the verdict.
+TEST(ExactInfeasibilityBeside, ProvesNoPointOnlyWhereTheRowsHaveNone) {
+  const std::vector<VariableStatus> columns(2, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  const LinearProgram none =
+      Program(false, {1, 1}, {{0, kInf}, {0, kInf}}, {{{1, 1}, {-kInf, -1}}});
+  EXPECT_TRUE(ExactInfeasibilityBeside(none, columns, rows, kWork, kTurns));
+  EXPECT_FALSE(ExactInfeasibilityBeside(none, columns, rows, kWork, kTurns, [] { return true; }));
+  const LinearProgram some = Program(false, {1, 1}, {{0, kInf}, {0, kInf}}, {{{1, 1}, {-kInf, 1}}});
+  EXPECT_FALSE(ExactInfeasibilityBeside(some, columns, rows, kWork, kTurns));
+  const LinearProgram ray =
+      Program(true, {1, 0}, {{-kInf, kInf}, {0, kInf}}, {{{-1, 1}, {1, kInf}}});
+  EXPECT_FALSE(ExactInfeasibilityBeside(ray, {VariableStatus::FREE, VariableStatus::AT_LOWER_BOUND},
+                                        rows, kWork, kTurns));
+}
+
 }  // namespace
 }  // namespace optimization::trelp

@@ -301,7 +301,8 @@ min setting=0 offset=0
 // every setting once called infeasible on the proof of their doubles where its solves of the
 // widened rows ended undecided: no setting calls them infeasible.
 TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHaveNoPoint) {
-  for (const int seed : {19, 67, 79}) {
+  // Seed 143 (144 rows) is proved by the exact feasibility phase only along its steepest path.
+  for (const int seed : {19, 67, 79, 143}) {
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
     LPSolver solver;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictor/lp/driver/lp_solver.h"
+#include "platform/android/host_log.h"
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/found_programs.h"
 #include "tests/support/lp/program_text.h"
@@ -1936,18 +1937,52 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesOnlyTheExactSimplexSettles) {
   }
 }
 
-// The exact simplex that follows the misses of the optimum of 108 rows takes most of its solve's
-// time: a solve given a tenth of the time that the whole solve takes on this machine, measured in
-// the same run so that the build and the load weigh on both, stops near its limit, whatever it then
-// answers, and well before the whole solve would end.
-TEST(FoundPrograms, FollowsMissesExactlyOnlyWithinTheTimeLimit) {
+// The same optimum of 108 rows under settings whose simplexes end at bases farther from it: the
+// exact simplex from theirs takes up to 800 turns, where that of the defaults takes 300, and each
+// answers the optimum within the tolerance at a point of its rows.
+TEST(FoundPrograms, SolveOptimaWhoseMissesTheExactSimplexSettlesFromFarBases) {
   const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
-  TimeLimit no_limit;
-  LPSolver().SolveWithTimeLimit(lp, &no_limit);
-  const double whole_solve = no_limit.ElapsedSeconds();
+  std::vector<NamedSetting> settings;
+  for (const NamedSetting& setting : AllSettings()) {
+    const std::string name = setting.name;
+    if (name == "never dualized, dual, eta" || name == "no presolve, dual") {
+      settings.push_back(setting);
+    }
+  }
+  settings.push_back({"camera path", CameraPathSetting()});
+  ASSERT_EQ(settings.size(), 3u);
+  for (const NamedSetting& setting : settings) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    EXPECT_EQ(solver.SolveWithTimeLimit(lp, &time_limit), ProblemStatus::OPTIMAL) << setting.name;
+    const double tolerance = setting.parameters.solution_check_tolerance();
+    EXPECT_NEAR(solver.objective_value(), 926055.487452583, 2 * tolerance * 926055.487452583)
+        << setting.name;
+    EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values(), tolerance)) << setting.name;
+  }
+}
+
+// The exact simplex that follows the misses of the optimum of 108 rows takes most of its solve's
+// time, and says so when it settles them. A solve given a tenth of the time that the whole solve
+// takes in the same run reaches its limit before the exact simplex could end, however slow the
+// machine, unless it ran ten times as fast as the whole one: stopped there, or before it starts,
+// the exact simplex settles nothing.
+TEST(FoundPrograms, FollowsMissesExactlyOnlyWithinTheTimeLimit) {
+  constexpr char kSettled[] = "Followed exactly from its basis, the optimum lies within";
+  const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
+  double whole_solve = 0.0;
+  {
+    host::LogCapture log;
+    TimeLimit no_limit;
+    LPSolver().SolveWithTimeLimit(lp, &no_limit);
+    whole_solve = no_limit.ElapsedSeconds();
+    ASSERT_TRUE(log.Contains(kSettled));
+  }
+  host::LogCapture log;
   TimeLimit time_limit(whole_solve / 10);
   LPSolver().SolveWithTimeLimit(lp, &time_limit);
-  EXPECT_LT(time_limit.ElapsedSeconds(), whole_solve / 2);
+  EXPECT_FALSE(log.Contains(kSettled));
 }
 
 }  // namespace

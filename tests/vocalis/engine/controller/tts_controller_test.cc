@@ -30,6 +30,20 @@ struct ScriptedEventStream : sarno::InputStream {
 };
 REGISTER_CLASS(ScriptedEventStream);
 
+// Refuses the speaker "nobody" when the pipeline is built, and fails every read; its reasons are
+// in the statuses alone, as a synthesis stage gives them.
+struct RefusingStream : sarno::InputStream {
+  sarno::Res Init(const sarno::Params& params) override {
+    if (params.GetExtension(SessionParams::id).speaker_name() != "nobody") return sarno::Res();
+    return sarno::Res(sarno::kStatusInvalidParams, "No voice for 'nobody'");
+  }
+  sarno::Res Connect(std::shared_ptr<InputStream>) override { return sarno::Res(); }
+  sarno::Res Read(sarno::MessagePtr*) override {
+    return sarno::Res(sarno::kStatusProcessingFailed, "Refused to speak");
+  }
+};
+REGISTER_CLASS(RefusingStream);
+
 class Controller : public testing::Test {
  protected:
   void InitWithEvents(const std::vector<std::string>& events) {
@@ -197,6 +211,24 @@ TEST_F(Controller, AnAsynchronousSessionEndsByFailureCancellationOrReplacement) 
   ASSERT_TRUE(controller.StartAsync({}, nullptr));  // Left open for the destructor.
   EXPECT_THAT(transcript.lines, testing::Not(testing::Contains("3:cancelled")));
   EXPECT_EQ(transcript.lines.back(), "3:replaced");
+}
+
+TEST_F(Controller, AFailedRequestLogsTheReasonThatTheStageGave) {
+  ASSERT_TRUE(controller_.Init(Through("RefusingStream"), ""));
+  EXPECT_FAILS(controller_.SyncSetupBuffered(Saying("a"), Session("speaker_name: 'nobody'")),
+               "Sarno internal error: *** Error status -79202: No voice for 'nobody' ***");
+  EXPECT_FAILS(
+      controller_.SynthesizeSingle(Saying("a"), Session("speaker_name: 'nobody'"), &event_),
+      "Sarno internal error: *** Error status -79202: No voice for 'nobody' ***");
+
+  const std::string failed =
+      "Pipeline stream controller_events failed! *** Error status -79201: Refused to speak ***";
+  EXPECT_FAILS(controller_.SynthesizeSingle(Saying("a"), Session(), &event_), failed);
+  const auto request = controller_.SyncSetupBuffered(Saying("a"), Session());
+  const host::LogCapture log;
+  EXPECT_EQ(controller_.SyncReadBuffered(request.get(), &event_), READ_STATUS_ERROR);
+  EXPECT_TRUE(log.Contains(failed));
+  EXPECT_TRUE(log.Contains("Read operation failed!"));
 }
 
 }  // namespace

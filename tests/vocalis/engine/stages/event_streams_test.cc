@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdint>
 
 #include "tests/support/stages/feeding.h"
 #include "vocalis/engine/stages/events.h"
@@ -22,11 +23,19 @@ std::string EventTypeParams(int type) {
   return "[speech.tts.UtteranceToEventParams.id] { event_type: " + std::to_string(type) + " }";
 }
 
-// The next event, less its time stamp, which must be about now.
+int64_t MillisecondsSinceTheEpoch() {
+  return std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+}
+
+// Every event of these tests is made after this.
+const int64_t kTestsStart = MillisecondsSinceTheEpoch();
+
+// The next event, less its time stamp, which must lie in milliseconds between the start of the
+// tests and now.
 TtsControllerEvent NextEvent(sarno::InputStream* stage) {
   auto event = Next<TtsControllerEvent>(stage);
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  EXPECT_NEAR(event.timestamp(), now / std::chrono::milliseconds(1), 60'000);
+  EXPECT_GE(event.timestamp(), kTestsStart);
+  EXPECT_LE(event.timestamp(), MillisecondsSinceTheEpoch());
   event.clear_timestamp();
   return event;
 }

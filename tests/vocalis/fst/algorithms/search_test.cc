@@ -1,7 +1,6 @@
 // Queues, shortest distance, shortest paths and pruning.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <numeric>
 #include <random>
 #include <set>
@@ -135,19 +134,18 @@ TEST(QueueTest, TheStateOrderQueuesServeTheLowestEnqueuedStateOnce) {
 TEST(QueueTest, AStateFarAheadIsNotScannedForAgainAsEachStateIsServed) {
   // A search in state order that finds the last state at once and then walks towards it, one
   // state at a time, as a long chain with a way round it does. Scanning towards the far state at
-  // each step would take some 10^11 steps; once in all, a blink.
-  constexpr StateId kStates = 200000;
+  // each step would take some 10^12 steps, which no run of the tests sees the end of; once in all,
+  // a blink.
+  constexpr StateId kStates = 2'000'000;
   StateOrderQueue queue;
   queue.Enqueue(0);
   queue.Enqueue(kStates - 1);
-  const auto start = std::chrono::steady_clock::now();
   for (StateId s = 0; s + 1 < kStates; ++s) {
     ASSERT_EQ(queue.Pop(), s);
     if (s + 2 < kStates) queue.Enqueue(s + 1);
   }
   EXPECT_EQ(queue.Pop(), kStates - 1);
   EXPECT_TRUE(queue.Empty());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2);
 }
 
 TEST(ShortestDistanceTest, AgreesWithBellmanFordAndSoDoesTheBestPath) {
