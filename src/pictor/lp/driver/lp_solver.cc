@@ -711,6 +711,9 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
         result = SolveAgainForAProof(lp, /*unscaled=*/false, time_limit);
       }
     }
+    if (!MakesAClaim(result) && simplex_left_ray_unproven_ && !time_limit.IsOverLimit()) {
+      result = ProveTheUnprovenRayExactly(lp, result, time_limit);
+    }
     if (!MakesAClaim(result) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
       result = SolveAgainByThePrimalSimplex(lp, result, time_limit);
     }
@@ -875,10 +878,32 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
   return solution_.status;
 }
 
+// Columns whose entries cancel on their rows as decimals but not quite as doubles leave the
+// simplex's endless direction parts of rounding (1e-18 a unit on a basic column toward its bound,
+// products of 4e-16 beside ones of 2): neither its proof nor the tolerance can take such a
+// direction, yet the program's doubles may be unbounded along another, a few pivots away. The exact
+// simplex from the basis that the loop ended at decides that; its proof holds of the program as
+// given, whatever the attempt solved, and the values of a loop that ended in its feasibility phase
+// are no point of it: the caller finds one.
+ProblemStatus LPSolver::ProveTheUnprovenRayExactly(const LinearProgram& lp, ProblemStatus undecided,
+                                                   TimeLimit& time_limit) {
+  if (!ExactRayBeside(lp, solution_.variable_statuses, solution_.constraint_statuses,
+                      kMostExactRayWork, kMostExactTurns, Tolerance(),
+                      [&time_limit] { return time_limit.IsOverLimit(); })) {
+    return undecided;
+  }
+  LOG(WARNING) << "The exact simplex from the basis of the unproven endless direction ends along "
+               << "a ray: the program has no optimum.";
+  solution_.status = ProblemStatus::DUAL_INFEASIBLE;
+  may_have_multiple_solutions_ = false;
+  return solution_.status;
+}
+
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
   // What the checks of the answer know of how it was found is of this attempt alone.
   simplified_answer_misses_ = false;
   simplex_status_ = ProblemStatus::INIT;
+  simplex_left_ray_unproven_ = false;
   proof_holds_only_scaled_ = false;
   stopped_short_ = false;
   current_linear_program_.CopyFrom(lp);
@@ -1232,6 +1257,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   iteration_count_ += simplex.IterationCount();
   solution.status = simplex.ResultStatus();
   simplex_status_ = solution.status;
+  simplex_left_ray_unproven_ = simplex.EndedOnAnUnprovenRay() && !solved_dual_;
   proof_holds_only_scaled_ = simplex.ProofHoldsOnlyScaled();
   stopped_short_ = simplex.StoppedShort();
   for (int col = 0; col < simplex.ColumnCount(); ++col) {
@@ -1288,6 +1314,11 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   solution_.status = Verify(checked, duality_gap, gap_of_price_rounding);
+  if (solution_.status == ProblemStatus::IMPRECISE && RayStandsWhereItsPointMisses()) {
+    LOG(WARNING) << "The simplex's ray leaves from a point that misses the program's rows beyond "
+                 << "the tolerance: the program has no optimum, and may have no point.";
+    solution_.status = ProblemStatus::DUAL_INFEASIBLE;
+  }
   // The basis's own vertex, a point of the program better than the answer beyond its allowance,
   // is the answer that the basis stands for: its values, rounded, are checked as any are, once.
   if (!proven_vertex_below_answer_.empty()) {
@@ -1377,6 +1408,17 @@ bool LPSolver::MissesCostMoreThanAllowed(const CheckedSolution& checked) const {
   const double scale = std::abs(lp.objective_scaling_factor());
   const double objective = scale * std::abs(checked.PrimalObjective() + lp.objective_offset());
   return scale * checked.ObjectiveMovedByBoundMisses() > Tolerance() * std::max(1.0, objective);
+}
+
+// A ray that the simplex proved, or let stand on the tolerance, of the program as given holds
+// whatever point it leaves from: a long step of a direction that only rounding stops (a move of
+// 1e9 over rows whose products cancel as decimals) leaves values that miss their rows by its
+// rounding, beyond the tolerance, and says no less that the program has no optimum. Of a program
+// that presolve changed, the ray is the simplified program's, which its rounded steps may have
+// opened; an answer to a program widened by the tolerance is no answer to the program.
+bool LPSolver::RayStandsWhereItsPointMisses() const {
+  return simplex_status_ == ProblemStatus::PRIMAL_UNBOUNDED && answer_misses_rows_ &&
+         simplex_solves_program_as_given_ && !solves_widened_;
 }
 
 // ABNORMAL, IMPRECISE and INIT say nothing about the program, and an invalid program was not

@@ -88,6 +88,12 @@ class LPSolver {
   // as the undecided answer given.
   ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
                                              TimeLimit& time_limit);
+  // Where the last attempt's simplex ended on an endless direction that it could not prove, the
+  // exact simplex from its basis may still reach the ray that the program has: DUAL_INFEASIBLE
+  // (the program has no optimum, and the caller finds its point) where it does, and the
+  // undecided answer given where it does not.
+  ProblemStatus ProveTheUnprovenRayExactly(const LinearProgram& lp, ProblemStatus undecided,
+                                           TimeLimit& time_limit);
   void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
   // `at_proven_vertex` says that the solution's values are those of its basis's vertex, proven a
   // better point than the answer that the solve gave: where they fail the checks, the answer is
@@ -98,6 +104,9 @@ class LPSolver {
   ProblemStatus Verify(const CheckedSolution& checked, double duality_gap,
                        double gap_of_price_rounding);
   bool MissesCostMoreThanAllowed(const CheckedSolution& checked) const;
+  // Whether the last answer is the simplex's ray of the program as given, left IMPRECISE only
+  // because the point it leaves from misses the rows: the program has no optimum all the same.
+  bool RayStandsWhereItsPointMisses() const;
   // Where meeting an optimum's misses could not be priced: whether the exact simplex from its basis
   // ends within the answer's allowance, where `optimum_may_stand`; false after the first time in a
   // solve. Where it finds that the rows have no point, notes it in rows_have_no_point_exactly_.
@@ -180,6 +189,9 @@ class LPSolver {
   bool stopped_short_ = false;
   // What the simplex concluded in the last solve, before postsolve; INIT when it did not run.
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
+  // Whether the simplex, in the last solve, ended on an endless direction of the program's own
+  // columns (not of its dual's) that it could not prove.
+  bool simplex_left_ray_unproven_ = false;
   // Whether presolve is to take the dual of the program with its rounded bounds moved outwards.
   bool widens_rounded_dual_costs_ = false;
   // Whether presolve is to move the bounds that it knows only to within their rounding outwards by

@@ -280,7 +280,7 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
     const DenseVector direction = phase_one_prices_.ImprovingDirection();
     if (state_.ProvesUnboundedDirection(direction)) {
       Finish(ProblemStatus::DUAL_INFEASIBLE);
-    } else if (state_.rays_within_tolerance && state_.RayHoldsWithinTheTolerance(direction)) {
+    } else if (state_.RayStandsOnceCorrected(direction)) {
       LOG(WARNING) << "The prices that the dual simplex cannot make feasible run along a ray that "
                    << "gains beyond the tolerance, whose parts toward a bound are its rounding.";
       Finish(ProblemStatus::DUAL_INFEASIBLE);
@@ -288,6 +288,7 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
       LOG(ERROR) << "The prices that the dual simplex cannot make feasible prove no infeasibility "
                  << "beyond rounding; the answer is imprecise.";
       Finish(ProblemStatus::IMPRECISE);
+      state_.ended_on_unproven_ray = true;
     }
   }
 }

@@ -427,7 +427,7 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   if (state_.ProvesUnboundedDirection(state_.primal_ray, exact_signs) ||
       state_.BendsIntoUnboundedDirection(exact_signs, state_.primal_ray)) {
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
-  } else if (state_.RayStandsWithinTheTolerance(state_.primal_ray)) {
+  } else if (state_.RayStandsOnceCorrected(state_.primal_ray)) {
     LOG(WARNING) << "The endless step of column " << entering_col << " of the simplex gains "
                  << "beyond the tolerance along a ray whose parts toward a bound are its rounding.";
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
@@ -435,6 +435,7 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
     LOG(ERROR) << "The endless step of column " << entering_col << " of the simplex proves no "
                << "unbounded objective beyond rounding; the answer is imprecise.";
     state_.problem_status = ProblemStatus::IMPRECISE;
+    state_.ended_on_unproven_ray = true;
   }
   // A step that passed over a row whose pivot its ratio test refused may have carried that row's
   // basic column far past its bound (a rate of 9e-7 over a step of 1.7e8, 150 past): the ray then

@@ -42,6 +42,7 @@ Status RevisedSimplex::LoadAndSolve(const LinearProgram& lp, TimeLimit& time_lim
   state_.problem_status = ProblemStatus::INIT;
   state_.iteration_count = 0;
   state_.infeasibility_weights.clear();
+  state_.ended_on_unproven_ray = false;
   state_.StartTurnBudget();
   dual_.StartSolve();
 

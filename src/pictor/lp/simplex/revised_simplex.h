@@ -46,6 +46,9 @@ class RevisedSimplex {
   // The results of the last successful solve, in the program's direction of optimisation.
 
   ProblemStatus ResultStatus() const { return state_.problem_status; }
+  // Whether the last solve ended IMPRECISE on an endless direction that it could not prove
+  // (SimplexState::ended_on_unproven_ray).
+  bool EndedOnAnUnprovenRay() const { return state_.ended_on_unproven_ray; }
   // Whether the proof behind an infeasibility status may hold of the scaled program alone.
   bool ProofHoldsOnlyScaled() const { return state_.proof_holds_only_scaled; }
   double ObjectiveValue() const { return final_objective_; }

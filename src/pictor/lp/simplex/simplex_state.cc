@@ -933,6 +933,10 @@ bool SimplexState::DirectionProvesUnbounded(const DenseVector& direction, int so
   return change.value() + change.doubt() + change.lost() + change_doubt < 0.0;
 }
 
+// A direction's part no larger than this many unit roundoffs a row, times its largest part, is
+// what the rounding of the solves that made it may leave on a part that is truly zero.
+constexpr double kPartsOfSolveRounding = 64.0;
+
 bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) const {
   double largest = 0.0;
   for (const double part : direction) {
@@ -941,7 +945,7 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
   }
   if (!(largest > 0.0)) return false;
   // A part of the rounding of the solves, in proportion to the largest.
-  const double drift = 64.0 * kUnitRoundoff * (problem.num_rows + 1) * largest;
+  const double drift = kPartsOfSolveRounding * kUnitRoundoff * (problem.num_rows + 1) * largest;
   // What the direction's parts beyond that rounding do to each row, and the magnitude of the
   // products they sum.
   DenseVector residual(problem.num_rows, 0.0);
@@ -999,10 +1003,17 @@ bool SimplexState::RayStandsWithinTheTolerance(const DenseVector& direction) con
   if (rays_within_tolerance) return true;
   if (!rays_stopped_by_rounding) return false;
   // Each row's move, nearly exactly, from the structural parts alone: the slack's part is the
-  // solve's, whose rounding says nothing of what the program's own entries do. A part toward a
-  // column's bound, which the ray takes for rounding, is left out: where it is not, a row that
-  // needs it moves without it (a part of 1.3e-38 a unit toward a bound of 1e250, which an entry of
-  // 3e38 beside one of 4 makes, stops the ray, however small).
+  // solve's, whose rounding says nothing of what the program's own entries do.
+  //
+  // The ray judged is the direction without the parts that lie within the rounding of its solves
+  // (a basic column's part of 1e-18 beside parts of 1, toward its bound or not): where one of them
+  // is more than rounding, a row that needs it moves without it, beyond the rounding of the
+  // products left, and the ray does not stand (a part of 1.3e-38 a unit toward a bound of 1e250,
+  // which an entry of 3e38 beside one of 4 makes, stops the ray, however small).
+  double largest_part = 0.0;
+  for (const double part : direction) largest_part = std::max(largest_part, std::abs(part));
+  const double rounding_of_solves =
+      kPartsOfSolveRounding * kUnitRoundoff * (problem.num_rows + 1) * largest_part;
   std::vector<ExactishSum> moves(problem.num_rows);
   DenseVector smallest(problem.num_rows, kInfinity);
   DenseVector largest(problem.num_rows, 0.0);
@@ -1010,9 +1021,9 @@ bool SimplexState::RayStandsWithinTheTolerance(const DenseVector& direction) con
   for (int col = 0; col < problem.slack_start; ++col) {
     const double part = direction[col];
     const Bounds bounds = problem.BoundsOf(col);
-    if (part == 0.0) continue;
-    // A part toward a column's bound, however small, may be what the column truly does: a bound
-    // 1e-9 away stops the ray at once.
+    if (std::abs(part) <= rounding_of_solves) continue;
+    // A part toward a column's bound beyond that rounding may be what the column truly does: a
+    // bound 1e-9 away stops the ray at once.
     if ((part > 0.0 && bounds.HasUpper()) || (part < 0.0 && bounds.HasLower())) return false;
     for (const auto [row, a] : problem.packed_matrix.ColumnRange(col)) {
       // A product below the normal doubles is lost to them, and with it what it moves its row by.
@@ -1042,6 +1053,18 @@ bool SimplexState::RayStandsWithinTheTolerance(const DenseVector& direction) con
     }
   }
   return true;
+}
+
+bool SimplexState::RayStandsOnceCorrected(const DenseVector& direction) {
+  if (RayStandsWithinTheTolerance(direction)) return true;
+  if (rays_within_tolerance || !rays_stopped_by_rounding) return false;
+  const DenseVector correction = BasicCorrectionOf(direction);
+  DenseVector corrected = direction;
+  for (int row = 0; row < problem.num_rows; ++row) {
+    if (!std::isfinite(correction[row])) return false;
+    corrected[basis[row]] -= correction[row];
+  }
+  return RayStandsWithinTheTolerance(corrected);
 }
 
 double SimplexState::DeterministicWork() const {

@@ -194,15 +194,25 @@ struct SimplexState {
   bool rays_within_tolerance = false;
   bool RayHoldsWithinTheTolerance(const DenseVector& direction) const;
   // Whether a ray that the exact proof leaves undecided stands within the tolerance: on a widened
-  // program as above; on any other, only where moreover its parts on the structural columns, but
-  // for those toward a bound, move no row toward a bound by more than the rounding of the products
-  // that the row sums, each no smaller than a part in 1e8 of the largest: products of like size
-  // that cancel as decimals do (0.3 - 3 x 0.1) but not as doubles. A ray that only that rounding
-  // stops, at an optimum of 1e15 or more, gains beyond the tolerance within the rows widened by it.
-  // Only for the program as given: presolve's steps may drop the row that stops such a ray, its
-  // terms rounding onto its bound.
+  // program as above; on any other, only where moreover its parts on the structural columns beyond
+  // the rounding of the solves that made them, none of them toward a column's bound, move no row
+  // toward a bound by more than the rounding of the products that the row sums, each no smaller
+  // than a part in 1e8 of the largest: products of like size that cancel as decimals do
+  // (0.3 - 3 x 0.1) but not as doubles. A ray that only that rounding stops, at an optimum of 1e15
+  // or more, gains beyond the tolerance within the rows widened by it. Only for the program as
+  // given: presolve's steps may drop the row that stops such a ray, its terms rounding onto its
+  // bound.
   bool RayStandsWithinTheTolerance(const DenseVector& direction) const;
+  // The same of the direction, or else of it corrected once by what A makes of it, nearly exactly:
+  // the basic parts that the solves left carry their rounding (3e-15 of a part of 0.02), which
+  // moves a row whose products cancel as decimals beyond their own rounding.
+  bool RayStandsOnceCorrected(const DenseVector& direction);
   bool rays_stopped_by_rounding = false;
+  // Whether the loop ended on an endless direction of the program's columns that it could neither
+  // prove nor let stand on the tolerance (the primal simplex's endless step, the dual simplex's
+  // prices that no dual step makes feasible): the rounding of its solves may hide the ray that the
+  // program has, a few pivots away.
+  bool ended_on_unproven_ray = false;
 
   // What each row was divided by when the program was scaled; empty when it was not.
   DenseVector row_units;

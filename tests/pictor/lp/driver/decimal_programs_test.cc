@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -341,17 +342,41 @@ TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
 }
 
 // Rays of two or three columns whose entries cancel as decimals but not as doubles, which only
-// that rounding stops: the defaults answer them along the ray, at a point within the tolerance of
-// every row and bound.
+// that rounding stops: they are answered along the ray, at a point within the tolerance of every
+// row and bound. Where the simplex's direction carries parts of the rounding of its solves (a basic
+// column's part of 1e-18 toward its bound, a product of 4e-16 beside ones of 2), the ray without
+// them stands; where its long step leaves values that miss their rows, the ray still says that the
+// program has no optimum, and the point is found without the costs; and the dual simplex's prices
+// that no dual step makes feasible stand on the same ray.
 TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
-  for (const int seed : {4, 9, 14, 19}) {
+  const struct {
+    int seed;
+    const char* setting;
+  } kCases[] = {
+      {4, "default"},
+      {9, "default"},
+      {14, "default"},
+      {19, "default"},
+      {109, "no presolve"},        // A basic column's part of 1.9e-16 toward its bound.
+      {24, "default"},             // A row's product of 4.4e-16 beside ones of 2.3.
+      {369, "default"},            // The ray's point misses its rows.
+      {19, "no presolve, dual"},   // The dual simplex's feasibility phase ends on the ray.
+      {499, "no presolve, dual"},  // The primal simplex after the dual's optimum.
+      {29, "never dualized, dual, eta"},
+  };
+  std::map<std::string, TrelpParameters> settings;
+  for (const NamedSetting& setting : AllSettings()) settings[setting.name] = setting.parameters;
+  for (const auto& [seed, setting] : kCases) {
+    ASSERT_EQ(settings.count(setting), 1u) << setting;
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnboundedCancelling, seed);
     LPSolver solver;
+    solver.SetParameters(settings[setting]);
     TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
               ProblemStatusName(ProblemStatus::PRIMAL_UNBOUNDED))
-        << "seed " << seed;
-    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values())) << "seed " << seed;
+        << "seed " << seed << ", " << setting;
+    EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values()))
+        << "seed " << seed << ", " << setting;
   }
 }
 

@@ -1879,15 +1879,15 @@ TEST(FoundPrograms, DualsRayStandsWhereTheProgramWithoutPresolveProvesIt) {
 
 // Rays whose entries cancel as decimals but not as doubles (0.3 - 3 x 0.1 is -5.6e-17), so that
 // the doubles' optimum lies at 1.8e16, or -1.46e19 on 131 rows: within the tolerance the answer is
-// the ray, from a point within it, where the main settings find it; no setting claims what is
-// wrong within the tolerance.
+// the ray, from a point within it, under every setting, the dual simplex's too, whose prices that
+// no dual step makes feasible run along that ray; no setting claims what is wrong within the
+// tolerance.
 TEST(FoundPrograms, AnswerRaysThatOnlyTheRoundingOfDecimalsStops) {
   std::vector<std::pair<std::string, LinearProgram>> programs;
   for (const SmallProgram& program : ReadSmallPrograms(kRaysThatOnlyTheRoundingOfDecimalsStops)) {
     programs.emplace_back(program.name, program.lp);
   }
   programs.emplace_back("decimal_ray_of_131_rows", ReadFreeMps(kDecimalRayOf131RowsMps));
-  const std::set<std::string> finding_the_ray = {"default", "no presolve", "camera path"};
   for (const auto& [name, lp] : programs) {
 #ifdef HAVE_GLPK
     const ExactAnswer exact = SolveExactlyWithGlpk(lp);
@@ -1903,11 +1903,9 @@ TEST(FoundPrograms, AnswerRaysThatOnlyTheRoundingOfDecimalsStops) {
       TimeLimit time_limit(kSeconds);
       const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
       const double tolerance = setting.parameters.solution_check_tolerance();
-      if (finding_the_ray.count(setting.name) > 0) {
-        EXPECT_EQ(status, ProblemStatus::PRIMAL_UNBOUNDED) << name << ", " << setting.name;
-        EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values(), tolerance))
-            << name << ", " << setting.name;
-      }
+      EXPECT_EQ(status, ProblemStatus::PRIMAL_UNBOUNDED) << name << ", " << setting.name;
+      EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values(), tolerance))
+          << name << ", " << setting.name;
 #ifdef HAVE_GLPK
       const Claim claim = {status, solver.objective_value(), &solver.primal_values(), tolerance};
       EXPECT_EQ(WrongClaim(lp, claim, truth), "") << name << ", " << setting.name;
