@@ -281,6 +281,19 @@ RgbPhoto Resized(const RgbPhoto& photo, Sized size) {
   return out;
 }
 
+// The copy that the editor and the collage scan, made by their own resampling, so that the trained
+// tool compared with them looks at the same pixels. Another bilinear resampler's copy differs by a
+// few grey levels, and a pattern whose windows lie at the hit limit can then be a face in one copy
+// and not in the other.
+RgbPhoto ScannedCopy(const RgbPhoto& photo, Sized size) {
+  RgbPhoto out{size.width, size.height, std::vector<uint8_t>(size_t{3} * size.width * size.height)};
+  const buffer_t from = MakeBufferT(const_cast<uint8_t*>(photo.rgb.data()),
+                                    {photo.width, photo.height, 3}, {2, 0, 1});
+  const buffer_t to = MakeBufferT(out.rgb.data(), {size.width, size.height, 3}, {2, 0, 1});
+  EXPECT_TRUE(ResizeBilinear(from, to));
+  return out;
+}
+
 // The editor looks at the photo as it is up to 800 pixels, for faces turned any way; the collage at
 // 800 or at 500 pixels, for faces within 45 degrees of upright.
 constexpr int kEditorLimit = 800;
@@ -368,7 +381,17 @@ struct TruePhoto {
   std::vector<Box> faces;
 };
 
-enum class PhotoSet { kPeople, kFaceCrops, kSmallFaceCrops, kWithoutPeople };
+enum class PhotoSet {
+  kPeople,
+  kFaceCrops,
+  kSmallFaceCrops,
+  kWithoutPeople,
+  kMorePeople,
+  kMoreWithoutPeople
+};
+constexpr PhotoSet kEverySet[] = {PhotoSet::kPeople,         PhotoSet::kFaceCrops,
+                                  PhotoSet::kSmallFaceCrops, PhotoSet::kWithoutPeople,
+                                  PhotoSet::kMorePeople,     PhotoSet::kMoreWithoutPeople};
 
 // Crops of 75 pixels in cells of 150 make a sheet of 750 pixels, which the editor scans whole;
 // crops of 50 pixels come close to the smallest face that the face layer looks for
@@ -404,6 +427,14 @@ std::vector<TruePhoto> PhotosOf(PhotoSet set) {
       add_sheets(false, kLargeCrops);
       add_sheets(false, kSmallCrops);
       break;
+    case PhotoSet::kMorePeople:
+      for (const std::string& path : test_support::MorePhotosWithPeople())
+        photos.push_back({test_support::ReadRgbPhoto(path), test_support::FacesInPhoto(path)});
+      break;
+    case PhotoSet::kMoreWithoutPeople:
+      for (const std::string& path : test_support::MorePhotosWithoutPeople())
+        photos.push_back({test_support::ReadRgbPhoto(path), {}});
+      break;
   }
   return photos;
 }
@@ -436,16 +467,19 @@ Box Turned(const Box& box, int width, int height, int quarters) {
   }
 }
 
-// The trained tool's faces turned any way, in the photo's pixels at the editor's scan size.
-std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours) {
+// The trained tool's faces turned any way, in the photo's pixels at the editor's scan size; with
+// `equalised`, found on the grey with its histogram equalised.
+std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours,
+                                     bool equalised = false) {
   const Sized size =
       DetectionSize(photo, std::min(kEditorLimit, std::max(photo.width, photo.height)));
-  const RgbPhoto scanned = Resized(photo, size);
+  const RgbPhoto scanned = ScannedCopy(photo, size);
   std::vector<Box> faces;
   for (int quarters = 0; quarters < 4; ++quarters) {
     const RgbPhoto turned = Turned(scanned, quarters);
-    for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), turned,
-                                                     SmallestWindow(), 1.1, neighbours)) {
+    for (const Box& box :
+         test_support::CascadeFaces(samples::FrontalFaceCascadePath(), turned, SmallestWindow(),
+                                    1.1, neighbours, equalised)) {
       faces.push_back(InPhoto(Turned(box, turned.width, turned.height, -quarters), photo, size));
     }
   }
@@ -497,8 +531,21 @@ void Count(const std::vector<Box>& found, const std::vector<Box>& faces, Tally* 
   }
 }
 
+// The tallies of each half of a set (its alternate photos): ours, and the trained tool's with 5
+// neighbours on plain and on equalised grey.
+void PrintHalves(const Tally ours[2], const Tally five[2], const Tally equalised[2]) {
+  for (int half = 0; half < 2; ++half) {
+    std::printf(
+        "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
+        "ours %d, 5 neighbours %d, equalised %d\n",
+        "AB"[half], ours[half].faces, ours[half].found, five[half].found, equalised[half].found,
+        ours[half].false_faces, five[half].false_faces, equalised[half].false_faces);
+  }
+}
+
 const char* SetName(PhotoSet set) {
-  static const char* const kNames[] = {"People", "FaceCrops", "SmallFaceCrops", "WithoutPeople"};
+  static const char* const kNames[] = {"People",        "FaceCrops",  "SmallFaceCrops",
+                                       "WithoutPeople", "MorePeople", "MoreWithoutPeople"};
   return kNames[static_cast<int>(set)];
 }
 
@@ -510,42 +557,56 @@ struct SetAndTurn {
 class FacesBesideTheTrainedTool : public testing::TestWithParam<SetAndTurn> {};
 
 // Each set and turn prints a row of the comparison: the faces found and the false faces of the
-// modules, and of the trained tool with 3 and with 5 neighbours. The modules must find at least as
-// many faces as the trained tool with 5 neighbours and show no more false faces; and the editor
-// must turn each turned photo of people back upright by the faces it finds. A photo without
-// people is turned where one of those false faces is confident enough, as the trained tool's would
-// turn it.
+// modules, and of the trained tool with 5 neighbours (and with 3 on the first sets); then the same
+// for each half of the set, with the trained tool on equalised grey beside it. The modules must
+// find at least as many faces as the trained tool with 5 neighbours and show no more false faces;
+// and the editor must turn each turned photo of people back upright by the faces it finds. A photo
+// without people is turned where one of those false faces is confident enough, as the trained
+// tool's would turn it.
 TEST_P(FacesBesideTheTrainedTool, FindAtLeastAsManyNoMoreFalseOnesAndTurnThePhotoUpright) {
   const auto [set, quarters] = GetParam();
   const int upright = (4 - quarters) % 4 * 90;
   Tally ours, three, five;
-  for (const TruePhoto& photo : PhotosOf(set)) {
+  // Each half of the set, alternate photos, and the trained tool on equalised grey, for the record.
+  Tally half_ours[2], half_five[2], half_equalised[2];
+  const std::vector<TruePhoto> photos = PhotosOf(set);
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const TruePhoto& photo = photos[i];
     ASSERT_GT(photo.photo.width, 0);
     const RgbPhoto turned = Turned(photo.photo, quarters);
     std::vector<Box> faces;
     for (const Box& face : photo.faces)
       faces.push_back(Turned(face, photo.photo.width, photo.photo.height, quarters));
     const EditorFaces found = ModuleFacesAnyTurn(turned);
+    const std::vector<Box> theirs = TrainedFacesAnyTurn(turned, 5);
     Count(found.boxes, faces, &ours);
-    Count(TrainedFacesAnyTurn(turned, 3), faces, &three);
-    Count(TrainedFacesAnyTurn(turned, 5), faces, &five);
+    // The looser count is kept for the first sets only: on the larger ones it costs a third of
+    // the test's time and decides nothing.
+    if (set < PhotoSet::kMorePeople) Count(TrainedFacesAnyTurn(turned, 3), faces, &three);
+    Count(theirs, faces, &five);
+    Count(found.boxes, faces, &half_ours[i % 2]);
+    Count(theirs, faces, &half_five[i % 2]);
+    Count(TrainedFacesAnyTurn(turned, 5, true), faces, &half_equalised[i % 2]);
     if (!faces.empty() && !found.boxes.empty()) {
       EXPECT_EQ(found.rotation, upright) << "a photo of people is not turned upright";
     }
   }
   std::printf(
-      "%s turned by %d: %d faces; found by ours %d, by 3 neighbours %d, by 5 %d; false "
-      "faces ours %d, 3 neighbours %d, 5 neighbours %d\n",
-      SetName(set), quarters * 90, ours.faces, ours.found, three.found, five.found,
-      ours.false_faces, three.false_faces, five.false_faces);
+      "%s turned by %d: %d faces; found by ours %d, by 5 neighbours %d; false faces ours "
+      "%d, 5 neighbours %d\n",
+      SetName(set), quarters * 90, ours.faces, ours.found, five.found, ours.false_faces,
+      five.false_faces);
+  if (set < PhotoSet::kMorePeople) {
+    std::printf("  3 neighbours: found %d, false faces %d\n", three.found, three.false_faces);
+  }
+  PrintHalves(half_ours, half_five, half_equalised);
   EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
 
 std::vector<SetAndTurn> EverySetAndTurn() {
   std::vector<SetAndTurn> cases;
-  for (const PhotoSet set : {PhotoSet::kPeople, PhotoSet::kFaceCrops, PhotoSet::kSmallFaceCrops,
-                             PhotoSet::kWithoutPeople}) {
+  for (const PhotoSet set : kEverySet) {
     for (int quarters = 0; quarters < 4; ++quarters) cases.push_back({set, quarters});
   }
   return cases;
@@ -571,33 +632,44 @@ class CollageBesideTheTrainedTool : public testing::TestWithParam<SetAndSize> {}
 TEST_P(CollageBesideTheTrainedTool, FindsAtLeastAsManyAndNoMoreFalseOnes) {
   const auto [set, target] = GetParam();
   Tally ours, five;
-  for (const TruePhoto& photo : PhotosOf(set)) {
+  Tally half_ours[2], half_five[2], half_equalised[2];
+  const std::vector<TruePhoto> photos = PhotosOf(set);
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const TruePhoto& photo = photos[i];
     ASSERT_GT(photo.photo.width, 0);
     const Sized size = DetectionSize(photo.photo, target);
     std::vector<Box> found;
     for (const Box& box : ModuleFaces(photo.photo, target, kCollageRoll))
       found.push_back(InPhoto(box, photo.photo, size));
+    const RgbPhoto scanned = ScannedCopy(photo.photo, size);
     std::vector<Box> theirs;
-    for (const Box& box :
-         test_support::CascadeFaces(samples::FrontalFaceCascadePath(), Resized(photo.photo, size),
-                                    SmallestWindow(), 1.1, kNeighbours)) {
+    for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), scanned,
+                                                     SmallestWindow(), 1.1, kNeighbours)) {
       theirs.push_back(InPhoto(box, photo.photo, size));
+    }
+    std::vector<Box> equalised;
+    for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), scanned,
+                                                     SmallestWindow(), 1.1, kNeighbours, true)) {
+      equalised.push_back(InPhoto(box, photo.photo, size));
     }
     Count(found, photo.faces, &ours);
     Count(theirs, photo.faces, &five);
+    Count(found, photo.faces, &half_ours[i % 2]);
+    Count(theirs, photo.faces, &half_five[i % 2]);
+    Count(equalised, photo.faces, &half_equalised[i % 2]);
   }
   std::printf(
       "%s at %d: %d faces; found by ours %d, by 5 neighbours %d; false faces ours %d, 5 "
       "neighbours %d\n",
       SetName(set), target, ours.faces, ours.found, five.found, ours.false_faces, five.false_faces);
+  PrintHalves(half_ours, half_five, half_equalised);
   EXPECT_GE(ours.found, five.found);
   EXPECT_LE(ours.false_faces, five.false_faces);
 }
 
 std::vector<SetAndSize> EverySetAndSize() {
   std::vector<SetAndSize> cases;
-  for (const PhotoSet set : {PhotoSet::kPeople, PhotoSet::kFaceCrops, PhotoSet::kSmallFaceCrops,
-                             PhotoSet::kWithoutPeople}) {
+  for (const PhotoSet set : kEverySet) {
     for (const int target : kCollageSizes) cases.push_back({set, target});
   }
   return cases;

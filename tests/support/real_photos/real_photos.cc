@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kOpencvPhotos = "/usr/share/doc/opencv-doc/examples/data/";
 constexpr const char* kImagingPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
+constexpr const char* kOpencvDocImages = "/usr/share/doc/opencv-doc/opencv4/html/";
 // A frontal portrait whose large face the trained cascade accepts in few windows.
 constexpr const char* kPortrait = REAL_PHOTOS_SOURCE "portrait.jpg";
 
@@ -39,19 +40,85 @@ std::vector<std::string> PhotosWithoutPeople() {
   return photos;
 }
 
+std::vector<std::string> MorePhotosWithPeople() {
+  std::vector<std::string> photos;
+  for (const char* name : {"227943776_1.jpg", "230501201_1.jpg", "face_swapped.jpg",
+                           "inpaint_basics.jpg", "GCC_CMake_Example_Tutorial.jpg"}) {
+    photos.push_back(std::string(kOpencvDocImages) + name);
+  }
+  return photos;
+}
+
+std::vector<std::string> MorePhotosWithoutPeople() {
+  std::vector<std::string> photos;
+  const auto add = [&](const std::string& folder, std::initializer_list<const char*> names) {
+    for (const char* name : names) photos.push_back(folder + name);
+  };
+  add("/usr/share/scratch/Media/Backgrounds/Indoors/",
+      {"chalkboard.jpg", "hall.jpg", "kitchen.jpg"});
+  add("/usr/share/scratch/Media/Backgrounds/Nature/",
+      {"beach-malibu.jpg", "canyon.jpg", "flower-bed.jpg", "forest.jpg", "garden-rock.jpg",
+       "grand-canyon.jpg", "gravel-desert.jpg", "hill.jpg", "lake.jpg", "moon.jpg", "pathway.jpg",
+       "tree.jpg", "water-and-rocks.jpg", "wave.jpg"});
+  add("/usr/share/scratch/Media/Backgrounds/Outdoors/",
+      {"atom-playground.jpg",  "bench-with-view.jpg",
+       "boardwalk.jpg",        "brick-wall-and-stairs.jpg",
+       "brick-wall1.jpg",      "brick-wall2.jpg",
+       "building-at-mit.jpg",  "building-fireproof.jpg",
+       "castle.jpg",           "city-with-water.jpg",
+       "city-with-water2.jpg", "driveway.jpg",
+       "hallway_outdoors.jpg", "hay_field.jpg",
+       "houses.jpg",           "mansion.jpg",
+       "parking-ramp.jpg",     "pool.jpg",
+       "route66.jpg",          "silos.jpg",
+       "the-movies.jpg",       "train-tracks1.jpg",
+       "train-tracks2.jpg",    "village.jpg",
+       "wooden-house.jpg"});
+  add("/usr/share/scratch/Media/Backgrounds/Sports/",
+      {"basketball-court1-a.jpg", "basketball-court1-b.jpg", "playing-field.jpg",
+       "tennis-backboard.jpg"});
+  add("/usr/share/backgrounds/mate/nature/",
+      {"Aqua.jpg", "Blinds.jpg", "Dune.jpg", "FreshFlower.jpg", "Garden.jpg", "GreenMeadow.jpg",
+       "LadyBird.jpg", "RainDrops.jpg", "Storm.jpg", "TwoWings.jpg", "Wood.jpg",
+       "YellowFlower.jpg"});
+  add(std::string(kOpencvPhotos),
+      {"aero3.jpg", "aloeL.jpg", "board.jpg", "leuvenA.jpg", "licenseplate_motion.jpg",
+       "rubberwhale1.png", "smarties.png", "squirrel_cls.jpg", "stuff.jpg", "chicky_512.png",
+       "ela_original.jpg", "box_in_scene.png", "pca_test1.jpg", "aloeR.jpg", "leuvenB.jpg",
+       "rubberwhale2.png", "text_defocus.jpg", "text_motion.jpg"});
+  add(std::string(kImagingPhotos),
+      {"brick.png", "grass.png", "gravel.png", "retina.jpg", "moon.png", "ihc.png", "page.png",
+       "cell.png", "microaneurysms.png", "clock_motion.png", "text.png"});
+  add("/usr/share/doc/opencv-doc/examples/hfs/data/", {"000.jpg", "001.jpg", "002.jpg"});
+  add("/usr/share/doc/opencv-doc/examples/text/",
+      {"scenetext02.jpg", "scenetext04.jpg", "scenetext05.jpg"});
+  add(std::string(kOpencvDocImages), {"astra_color.jpg", "detect_test1.jpg", "fusion_mertens.jpg",
+                                      "Pyramids_Tutorial_Original_Image.jpg", "fsrcnnOutput.jpg",
+                                      "choriginal.jpg", "singlemarkersoriginal.jpg"});
+  return photos;
+}
+
 std::string OpenBookPhoto() { return REAL_PHOTOS_SOURCE "book.png"; }
 
 std::vector<Box> FacesInPhoto(const std::string& path) {
-  static const std::map<std::string, Box> faces = {
-      {std::string(kImagingPhotos) + "astronaut.png", {176, 65, 274, 163}},
-      {std::string(kOpencvPhotos) + "messi5.jpg", {228, 94, 264, 130}},
-      {std::string(kOpencvPhotos) + "basketball1.png", {70, 89, 114, 133}},
-      {std::string(kOpencvPhotos) + "basketball2.png", {71, 89, 114, 132}},
-      {kPortrait, {302, 117, 510, 325}},
+  static const std::map<std::string, std::vector<Box>> faces = {
+      {std::string(kImagingPhotos) + "astronaut.png", {{176, 65, 274, 163}}},
+      {std::string(kOpencvPhotos) + "messi5.jpg", {{228, 94, 264, 130}}},
+      {std::string(kOpencvPhotos) + "basketball1.png", {{70, 89, 114, 133}}},
+      {std::string(kOpencvPhotos) + "basketball2.png", {{71, 89, 114, 132}}},
+      {kPortrait, {{302, 117, 510, 325}}},
+      {std::string(kOpencvDocImages) + "227943776_1.jpg", {{113, 96, 294, 277}}},
+      {std::string(kOpencvDocImages) + "230501201_1.jpg", {{110, 210, 488, 588}}},
+      {std::string(kOpencvDocImages) + "face_swapped.jpg", {{84, 66, 221, 203}}},
+      // A damaged old print of a couple beside its mended copy.
+      {std::string(kOpencvDocImages) + "inpaint_basics.jpg",
+       {{52, 90, 103, 141}, {127, 16, 179, 68}, {279, 90, 330, 141}, {352, 15, 406, 69}}},
+      // A photo shown in a program's window.
+      {std::string(kOpencvDocImages) + "GCC_CMake_Example_Tutorial.jpg", {{85, 101, 151, 167}}},
   };
   const auto face = faces.find(path);
   if (face == faces.end()) return {};
-  return {face->second};
+  return face->second;
 }
 
 namespace {
@@ -141,11 +208,12 @@ float IntersectionOverUnion(const Box& a, const Box& b) {
 }
 
 std::vector<Box> CascadeFaces(const std::string& cascade, const RgbPhoto& photo, int min_size,
-                              double scale_step, int min_neighbours) {
+                              double scale_step, int min_neighbours, bool equalised) {
   cv::CascadeClassifier classifier(cascade);
   const cv::Mat rgb(photo.height, photo.width, CV_8UC3, const_cast<uint8_t*>(photo.rgb.data()));
   cv::Mat grey;
   cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+  if (equalised) cv::equalizeHist(grey, grey);
   std::vector<cv::Rect> found;
   classifier.detectMultiScale(grey, found, scale_step, min_neighbours, 0,
                               cv::Size(min_size, min_size));

@@ -14,6 +14,13 @@ std::vector<std::string> PhotosWithPeople();
 // Photos of things, animals and places, without people.
 std::vector<std::string> PhotosWithoutPeople();
 
+// A larger set that the face tests judge the modules on and nothing is tuned to: more photos of
+// people, from the vision library's documentation, and 100 more photos without people, from the
+// vision and imaging libraries' examples, the photographs among a children's programming tool's
+// stage backgrounds and a desktop's nature wallpapers. Each checked by eye.
+std::vector<std::string> MorePhotosWithPeople();
+std::vector<std::string> MorePhotosWithoutPeople();
+
 // The photo as rows of red, green and blue bytes; empty when it cannot be read.
 struct RgbPhoto {
   int width = 0;
@@ -30,9 +37,9 @@ struct Box {
   float x1, y1, x2, y2;
 };
 
-// The frontal faces of the photos of people, in the photo's pixels: one each, boxed where the
-// trained tool's detector boxes it (each checked by eye; the other people of the photos show a
-// profile, the back of the head, or a face too small and blurred to be looked for).
+// The frontal faces of the photos of people, in the photo's pixels, boxed where the trained tool's
+// detector boxes them (each checked by eye; the other people of the photos show a profile, the
+// back of the head, or a face too small and blurred to be looked for).
 std::vector<Box> FacesInPhoto(const std::string& path);
 
 // A sheet of the imaging package's small face photos (25 x 25 grey crops of news photos, 100 faces
@@ -53,8 +60,9 @@ float IntersectionOverUnion(const Box& a, const Box& b);
 
 // Runs the trained tool's detector with the cascade file on the grey form of `photo` (the tool's
 // own conversion): windows from `min_size` pixels up, scale factor `scale_step`, and the given
-// number of neighbours for a face (0 gives every accepted window).
+// number of neighbours for a face (0 gives every accepted window); with `equalised`, on the grey
+// form with its histogram equalised, as the tool's own face samples prepare it.
 std::vector<Box> CascadeFaces(const std::string& cascade, const RgbPhoto& photo, int min_size,
-                              double scale_step, int min_neighbours);
+                              double scale_step, int min_neighbours, bool equalised = false);
 
 }  // namespace test_support

@@ -82,6 +82,8 @@ TEST(TimeLimit, LooksAheadByTheLongestRecentInterval) {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.IsOverLimit()) << i;
     if (looked_ahead) return;
   }
+  // Every try was held up: none showed the look-ahead, so this run cannot pass for one.
+  GTEST_SKIP() << "the machine held up every try past the times these checks need";
 }
 
 TEST(Status, KeepsAMessageOnlyWithAnError) {

@@ -368,5 +368,43 @@ TEST(ExactInfeasibilityBeside, ProvesNoPointOnlyWhereTheRowsHaveNone) {
                                         rows, kWork, kTurns));
 }
 
+// A vertex that many rows pass through: 60 to 120 rows a x <= 0 through the origin of three to
+// five non-negative columns, and x's sum >= 1, which only the cone's points other than the origin
+// meet. From the origin the entering columns take runs of steps of length 0 against the rows that
+// meet there, one of them (trial 23) longer than the search for no point allows before it falls
+// back on Bland's rule. It proves no point exactly where the simplex by Bland's rule alone finds
+// none, and stops at a point of the cone in the others.
+TEST(ExactInfeasibilityBeside, ProvesNoPointThroughAVertexOfManyRows) {
+  std::mt19937 random(5);
+  const auto decimal = [&random] { return static_cast<double>(random() % 1999) / 100.0 - 9.99; };
+  int infeasible = 0;
+  int feasible = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int num_cols = 3 + trial % 3;
+    const int num_rows = 60 + 30 * (trial % 3);
+    const double bias = -1.5 * (trial % 7);
+    std::vector<Row> rows;
+    for (int row = 0; row < num_rows; ++row) {
+      Row next{std::vector<double>(num_cols), {-kInf, 0.0}};
+      for (double& entry : next.entries) entry = decimal() + bias;
+      rows.push_back(next);
+    }
+    rows.push_back({std::vector<double>(num_cols, 1.0), {1.0, kInf}});
+    const std::vector<Bounds> columns(num_cols, {0, kInf});
+    const LinearProgram lp = Program(false, std::vector<double>(num_cols, 0.0), columns, rows);
+    const std::vector<VariableStatus> column_statuses(num_cols, VariableStatus::AT_LOWER_BOUND);
+    const std::vector<ConstraintStatus> row_statuses(lp.num_rows(), ConstraintStatus::BASIC);
+    const ExactOptimumVerdict full =
+        ExactOptimumBeside(lp, column_statuses, row_statuses, 0, 1, 1e10, 2000);
+    ASSERT_NE(full, ExactOptimumVerdict::kUndecided) << trial;
+    const bool none = full == ExactOptimumVerdict::kInfeasible;
+    EXPECT_EQ(ExactInfeasibilityBeside(lp, column_statuses, row_statuses, 1e10, 2000), none)
+        << trial;
+    (none ? infeasible : feasible) += 1;
+  }
+  EXPECT_GT(infeasible, 10);
+  EXPECT_GT(feasible, 10);
+}
+
 }  // namespace
 }  // namespace optimization::trelp
