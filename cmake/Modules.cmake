@@ -149,6 +149,9 @@ function(_add_test_run name command labels)
     # textures wrongly under emulation; the reference rasteriser does not.
     set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GALLIUM_DRIVER=softpipe)
+  elseif(SANITIZERS MATCHES "thread")
+    # The thread sanitizer runs our code 5 to 15 times slower than the release build does.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
   endif()
   _use_sanitizer_options(${name})
 endfunction()
