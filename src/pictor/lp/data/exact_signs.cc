@@ -177,6 +177,25 @@ uint64_t PrefixInverse(const std::vector<uint64_t>& primes, size_t k) {
   return InverseMod(prefix, primes[k]);
 }
 
+namespace {
+
+// The low word of u x v + add + carry, for u below 2^32, leaving the high word in `carry`; in
+// words alone, since 32-bit targets have no wider integer.
+uint64_t MultiplyAdd(uint64_t u, uint64_t v, uint64_t add, uint64_t& carry) {
+  const uint64_t low = u * (v & 0xffffffffu);
+  const uint64_t high = u * (v >> 32);
+  uint64_t word = low + (high << 32);
+  uint64_t over = (high >> 32) + (word < low);
+  word += add;
+  over += word < add;
+  word += carry;
+  over += word < carry;
+  carry = over;
+  return word;
+}
+
+}  // namespace
+
 ResidueFraction::ResidueFraction(const std::vector<uint64_t>& primes, size_t words)
     : primes_(primes), words_(std::max<size_t>(words, 1)) {
   const size_t n = primes.size();
@@ -190,12 +209,17 @@ ResidueFraction::ResidueFraction(const std::vector<uint64_t>& primes, size_t wor
       if (j != i) others = MulMod(others, primes[j] % p, p);
     }
     inverses_[i] = InverseMod(others, p);
-    // 2^(64 words) / p by long division, the top word first; 1 has no word of its own below it.
-    unsigned __int128 remainder = 1;
+    // 2^(64 words) / p by long division, the top word first, in halves of 32 bits (the primes lie
+    // below 2^31, so a remainder shifted by a half still fits a word); 1 has no word of its own.
+    uint64_t remainder = 1;
     for (size_t w = kWords; w-- > 0;) {
-      const unsigned __int128 dividend = remainder << 64;
-      reciprocals_[i * kWords + w] = static_cast<uint64_t>(dividend / p);
-      remainder = dividend % p;
+      uint64_t word = 0;
+      for (int half = 0; half < 2; ++half) {
+        const uint64_t dividend = remainder << 32;
+        word = word << 32 | dividend / p;
+        remainder = dividend % p;
+      }
+      reciprocals_[i * kWords + w] = word;
     }
   }
 }
@@ -214,12 +238,8 @@ bool ResidueFraction::Read(const uint64_t* residues, int& sign, double& fraction
     any = true;
     const uint64_t u = MulMod(residues[i], inverses_[i], primes_[i]);
     const uint64_t* reciprocal = &reciprocals_[i * kWords];
-    unsigned __int128 carry = 0;
-    for (size_t w = 0; w < kWords; ++w) {
-      carry += static_cast<unsigned __int128>(u) * reciprocal[w] + sum[w];
-      sum[w] = static_cast<uint64_t>(carry);
-      carry >>= 64;
-    }
+    uint64_t carry = 0;
+    for (size_t w = 0; w < kWords; ++w) sum[w] = MultiplyAdd(u, reciprocal[w], sum[w], carry);
   }
   if (!any) {
     sign = 0;
