@@ -138,6 +138,7 @@ int plain_function_runs = 0;
 void CountRun() { ++plain_function_runs; }
 
 TEST(OnceInit, TakesAPlainFunction) {
+  plain_function_runs = 0;
   OnceWord word;
   OnceInit(&word, CountRun);
   OnceInit(&word, &CountRun);
