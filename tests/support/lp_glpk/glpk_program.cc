@@ -618,42 +618,101 @@ bool GainsAlongARay(const LinearProgram& lp) {
   return SolveExactlyWithGlpk(cone).kind == ExactAnswer::kUnbounded;
 }
 
-bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
-  glp_term_out(GLP_OFF);
-  // The direction's parts, each within [-1, 1] and 0 on the side of a finite bound; each row moves
-  // toward a bound by no more than the tolerance times the sum of its entries' magnitudes, what its
-  // products could sum to at most. GLPK's simplex finds the direction that gains most within half
-  // that allowance, which is then checked exactly against the whole of it.
-  std::vector<double> reach(lp.num_rows(), 0.0);
+namespace {
+
+// The side that a column's part of a direction takes: none where the column has two finite bounds,
+// away from its one finite bound, and either where it has none.
+enum class Side { kNone, kUp, kDown, kEither };
+
+std::vector<Side> SidesOf(const LinearProgram& lp) {
+  std::vector<Side> sides(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
-    for (const auto [row, a] : lp.Column(col)) reach[row] += std::abs(a);
+    const Bounds bounds = lp.VariableBounds(col);
+    sides[col] = bounds.HasLower() && bounds.HasUpper() ? Side::kNone
+                 : bounds.HasLower()                    ? Side::kUp
+                 : bounds.HasUpper()                    ? Side::kDown
+                                                        : Side::kEither;
   }
-  const auto cone_of = [&](double allowed) {
-    LinearProgram cone;
-    cone.CopyFrom(lp);
-    cone.SetObjectiveOffset(0.0);
-    cone.SetObjectiveScalingFactor(1.0);
-    for (int col = 0; col < cone.num_cols(); ++col) {
-      const Bounds bounds = lp.VariableBounds(col);
-      cone.SetVariableBounds(col, {bounds.HasLower() ? 0.0 : -1.0, bounds.HasUpper() ? 0.0 : 1.0});
-    }
-    for (int row = 0; row < cone.num_rows(); ++row) {
-      const Bounds bounds = lp.ConstraintBounds(row);
-      const double allowance = allowed * reach[row];
-      cone.SetConstraintBounds(row, {bounds.HasLower() ? -allowance : -kInfinity,
-                                     bounds.HasUpper() ? allowance : kInfinity});
-    }
-    return cone;
+  return sides;
+}
+
+// The direction that gains most, as GLPK's simplex finds it, among those whose parts lie within
+// [-1, 1] on their columns' sides and move each row by no more than `allowed` times the magnitudes
+// of its products along it, the gain counted less `tolerance` times the magnitudes of the costs'
+// terms. On the sides of each column fixed, the magnitudes are linear in the direction, and so is
+// the whole. A column that may take either side adds no allowance to its rows, unless
+// `either_side_allowance` counts its parts of both sides: more than the rows allow, which only
+// tells the sides to search on. Empty where no direction gains, or GLPK fails.
+std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
+                                                    const std::vector<Side>& sides, double allowed,
+                                                    double tolerance, bool either_side_allowance) {
+  // The search's own columns: a part of one side of a program's column, within [0, 1].
+  struct Part {
+    int col;
+    double sign;
+    bool with_allowance;
   };
-  const LinearProgram searched = cone_of(tolerance / 2.0);
-  GlpkProblem problem = ToGlpk(searched);
+  std::vector<Part> parts;
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    switch (sides[col]) {
+      case Side::kNone:
+        break;
+      case Side::kUp:
+        parts.push_back({col, 1.0, true});
+        break;
+      case Side::kDown:
+        parts.push_back({col, -1.0, true});
+        break;
+      case Side::kEither:
+        parts.push_back({col, 1.0, either_side_allowance});
+        parts.push_back({col, -1.0, either_side_allowance});
+        break;
+    }
+  }
+  if (parts.empty()) return std::nullopt;
+  // Each row of the program, toward each finite bound, is a row of the search: its move less the
+  // allowance at most 0 toward an upper bound, its move plus the allowance at least 0 toward a
+  // lower one.
+  std::vector<int> upper_row(lp.num_rows(), -1);
+  std::vector<int> lower_row(lp.num_rows(), -1);
+  LinearProgram search;
+  search.SetMaximization(true);
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (bounds.HasUpper()) {
+      upper_row[row] = search.CreateNewConstraint();
+      search.SetConstraintBounds(upper_row[row], {-kInfinity, 0.0});
+    }
+    if (bounds.HasLower()) {
+      lower_row[row] = search.CreateNewConstraint();
+      search.SetConstraintBounds(lower_row[row], {0.0, kInfinity});
+    }
+  }
+  for (const Part& part : parts) {
+    const int index = search.CreateNewVariable();
+    search.SetVariableBounds(index, {0.0, 1.0});
+    const double cost = lp.DirectionSign() * lp.Cost(part.col);
+    search.SetObjectiveCoefficient(index, -part.sign * cost - tolerance * std::abs(cost));
+    const double widening = part.with_allowance ? allowed : 0.0;
+    for (const auto [row, a] : lp.Column(part.col)) {
+      const double product = part.sign * a;
+      if (upper_row[row] >= 0) {
+        search.SetCoefficient(upper_row[row], index, product - widening * std::abs(a));
+      }
+      if (lower_row[row] >= 0) {
+        search.SetCoefficient(lower_row[row], index, product + widening * std::abs(a));
+      }
+    }
+  }
+  search.CleanUp();
+  glp_term_out(GLP_OFF);
+  GlpkProblem problem = ToGlpk(search);
   glp_smcp parameters;
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.presolve = GLP_OFF;
   // Rows of small entries allow a small move: GLPK's own tolerance of 1e-7 would pass it.
   parameters.tol_bnd = 1e-12;
-  std::vector<double> direction(lp.num_cols());
   // GLPK ends the process where its scaling or its checks fail on numbers far apart (entries of
   // 1e300 beside 1e-15): such a program has no direction found here.
   std::jmp_buf failure;
@@ -662,46 +721,127 @@ bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance)
     glp_error_hook(nullptr, nullptr);
     (void)problem.release();
     glp_free_env();
-    return false;
+    return std::nullopt;
   }
   glp_error_hook(LeaveGlpk, nullptr);
   glp_scale_prob(problem.get(), GLP_SF_AUTO);
-  const bool found =
-      glp_simplex(problem.get(), &parameters) == 0 && glp_get_status(problem.get()) == GLP_OPT;
-  // GLPK's values may lie past their bounds by its tolerance: the direction checked is theirs
-  // within the bounds.
-  for (int col = 0; found && col < lp.num_cols(); ++col) {
-    const Bounds bounds = searched.VariableBounds(col);
-    direction[col] =
-        std::clamp(glp_get_col_prim(problem.get(), col + 1), bounds.lower, bounds.upper);
+  const bool found = glp_simplex(problem.get(), &parameters) == 0 &&
+                     glp_get_status(problem.get()) == GLP_OPT &&
+                     glp_get_obj_val(problem.get()) > 0.0;
+  std::vector<double> direction(lp.num_cols(), 0.0);
+  // GLPK's values may lie past their bounds by its tolerance: the direction is theirs within the
+  // bounds.
+  for (int k = 0; found && k < Size(parts); ++k) {
+    direction[parts[k].col] +=
+        parts[k].sign * std::clamp(glp_get_col_prim(problem.get(), k + 1), 0.0, 1.0);
   }
   glp_error_hook(nullptr, nullptr);
-  if (!found) return false;
-  // The check, in exact arithmetic, on the allowance as the doubles of the whole of it hold it.
-  const LinearProgram checked = cone_of(tolerance);
-  std::vector<mpq_class> moves(lp.num_rows());
-  mpq_class gain = 0;
-  mpq_class cost_terms = 0;
+  if (!found) return std::nullopt;
+  return direction;
+}
+
+// How far a row may move along a ray, for each unit of the magnitudes of the products that it sums
+// along it: the rounding of its entries and of their sum, 4 unit roundoffs for each of its entries
+// and one more. Entries that cancel as decimals (0.3 - 3 x 0.1) cancel so as doubles; a row that
+// needs a bounded column's part of 1e-12 a unit does not.
+double RoundingOfARow(int entries) {
+  return 2.0 * std::numeric_limits<double>::epsilon() * (entries + 1);
+}
+
+// Whether some direction on the columns that the given one moves, each on the side that it moves
+// it, gains more than `tolerance` times the magnitudes of the costs' terms along it while moving
+// each row toward a bound by no more than its rounding (above) times the magnitudes of its
+// products: decided by the simplex in exact arithmetic on the numbers as written. On those sides
+// the magnitudes are linear in the direction, and so is the whole.
+bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& direction,
+                         double tolerance) {
+  std::vector<int> entries(lp.num_rows(), 0);
   for (int col = 0; col < lp.num_cols(); ++col) {
-    const mpq_class part(direction[col]);
-    const Bounds bounds = checked.VariableBounds(col);
-    if (part < mpq_class(bounds.lower) || part > mpq_class(bounds.upper)) return false;
-    if (sgn(part) == 0) continue;
-    const mpq_class term = mpq_class(lp.DirectionSign() * lp.Cost(col)) * part;
-    gain -= term;
-    cost_terms += abs(term);
-    for (const auto [row, a] : lp.Column(col)) moves[row] += mpq_class(a) * part;
+    for (const auto [row, a] : lp.Column(col)) ++entries[row];
   }
+  std::vector<int> cols;
+  std::vector<bool> touched(lp.num_rows(), false);
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    if (direction[col] == 0.0 || !std::isfinite(direction[col])) continue;
+    cols.push_back(col);
+    for (const auto [row, a] : lp.Column(col)) touched[row] = true;
+  }
+  if (cols.empty()) return false;
+  // The search's rows: each row that the columns meet, toward each of its finite bounds, its move
+  // less its allowance at most 0 toward an upper bound, plus it at least 0 toward a lower one.
+  // Its activity is the exact simplex's basic variable at first.
+  std::vector<ExactVariable> variables;
+  std::vector<int> upper_row(lp.num_rows(), -1);
+  std::vector<int> lower_row(lp.num_rows(), -1);
   for (int row = 0; row < lp.num_rows(); ++row) {
-    const Bounds bounds = checked.ConstraintBounds(row);
-    if ((bounds.HasLower() && moves[row] < mpq_class(bounds.lower)) ||
-        (bounds.HasUpper() && moves[row] > mpq_class(bounds.upper))) {
-      return false;
+    if (!touched[row]) continue;
+    const Bounds bounds = lp.ConstraintBounds(row);
+    if (bounds.HasUpper()) {
+      upper_row[row] = Size(variables);
+      variables.push_back({GLP_UP, 0, 0, 0, GLP_BS, {{upper_row[row], 1}}});
+    }
+    if (bounds.HasLower()) {
+      lower_row[row] = Size(variables);
+      variables.push_back({GLP_LO, 0, 0, 0, GLP_BS, {{lower_row[row], 1}}});
     }
   }
-  // Beyond the tolerance of the costs' own terms along it, whatever the columns' units: a gain of
-  // 3e-7 a unit of a column that the rows let run for 1e20 units is no rounding.
-  return sgn(gain) > 0 && gain > mpq_class(tolerance) * cost_terms;
+  const int num_rows = Size(variables);
+  const mpq_class allowed_gain(tolerance);
+  for (const int col : cols) {
+    const mpq_class sign = direction[col] > 0.0 ? 1 : -1;
+    const mpq_class cost(lp.DirectionSign() * lp.Cost(col));
+    // Minimising the loss: the cost's term less the gain's allowance.
+    ExactVariable part{GLP_DB, 0, 1, sign * cost + allowed_gain * abs(cost), GLP_NL, {}};
+    for (const auto [row, a] : lp.Column(col)) {
+      const mpq_class entry(a);
+      const mpq_class widening = mpq_class(RoundingOfARow(entries[row])) * abs(entry);
+      if (upper_row[row] >= 0) part.entries.emplace_back(upper_row[row], widening - sign * entry);
+      if (lower_row[row] >= 0) part.entries.emplace_back(lower_row[row], -widening - sign * entry);
+    }
+    variables.push_back(std::move(part));
+  }
+  if (num_rows == 0) {
+    // No row stops it: whether some part's cost gains beyond its allowance.
+    for (int k = 0; k < Size(variables); ++k) {
+      if (sgn(variables[k].cost) < 0) return true;
+    }
+    return false;
+  }
+  const ExactOutcome outcome = SolveExactly(std::move(variables), num_rows);
+  return outcome.kind == ExactOutcome::kOptimal && sgn(outcome.objective) < 0;
+}
+
+// The sides of the columns that may take either, fixed to those of the direction's parts.
+std::vector<Side> SidesAlong(std::vector<Side> sides, const std::vector<double>& direction) {
+  for (int col = 0; col < Size(sides); ++col) {
+    if (sides[col] != Side::kEither || direction[col] == 0.0) continue;
+    sides[col] = direction[col] > 0.0 ? Side::kUp : Side::kDown;
+  }
+  return sides;
+}
+
+}  // namespace
+
+bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
+  const std::vector<Side> sides = SidesOf(lp);
+  // GLPK's simplex, in doubles, finds the columns and their sides; the exact simplex decides on
+  // them. The search's rows are widened far beyond their rounding, so that GLPK's own tolerances
+  // leave the ray within them, and first by only a part in 1e9, so that a direction that a row's
+  // real need stops (1e-7 a unit) does not take the place of the ray.
+  for (const double allowed : {std::min(1e-9, tolerance / 2.0), tolerance / 2.0}) {
+    const auto gains_along = [&](const std::vector<Side>& searched) {
+      const std::optional<std::vector<double>> direction =
+          GainingDirection(lp, searched, allowed, tolerance, false);
+      return direction && GainsOnTheColumnsOf(lp, *direction, tolerance);
+    };
+    if (gains_along(sides)) return true;
+    // A ray whose rows need the products of a column of either side for their rounding: the side
+    // of each such column is taken from a direction found with both sides' products.
+    const std::optional<std::vector<double>> seed =
+        GainingDirection(lp, sides, allowed, tolerance, true);
+    if (seed && gains_along(SidesAlong(sides, *seed))) return true;
+  }
+  return false;
 }
 
 }  // namespace optimization::trelp

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "tests/support/lp/found_programs.h"
 #include "tests/support/lp/program_text.h"
 #include "tests/support/lp_glpk/glpk_program.h"
 
@@ -111,6 +113,95 @@ min setting=0 offset=0
   const ExactAnswer unpriced = SolveExactlyWithGlpk(programs[1].lp);
   ASSERT_EQ(unpriced.kind, ExactAnswer::kInfeasible);
   EXPECT_FALSE(unpriced.prices_feasible);
+}
+
+// min -p subject to q = p (two rows, one of each side) and p - c q + a s = 0 (or >= 0, which
+// stops the ray as well) with s in [0, 1]: along p = q the last row needs s at (c - 1) / a a unit,
+// and its bound stops the ray, at p = a / (c - 1).
+LinearProgram RealStop(double c, double a, bool equality) {
+  LinearProgram lp;
+  const int p = lp.CreateNewVariable();
+  const int q = lp.CreateNewVariable();
+  const int s = lp.CreateNewVariable();
+  lp.SetVariableBounds(p, {0.0, kInfinity});
+  lp.SetVariableBounds(q, {0.0, kInfinity});
+  lp.SetVariableBounds(s, {0.0, 1.0});
+  lp.SetObjectiveCoefficient(p, -1.0);
+  for (const double sign : {1.0, -1.0}) {
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {0.0, kInfinity});
+    lp.SetCoefficient(row, p, sign);
+    lp.SetCoefficient(row, q, -sign);
+  }
+  const int row = lp.CreateNewConstraint();
+  lp.SetConstraintBounds(row, {0.0, equality ? 0.0 : kInfinity});
+  lp.SetCoefficient(row, p, 1.0);
+  lp.SetCoefficient(row, q, -c);
+  lp.SetCoefficient(row, s, a);
+  lp.CleanUp();
+  return lp;
+}
+
+// A ray within the tolerance gains beyond it while every row moves by no more than the rounding
+// of the products that it sums along it: the rays that only the rounding of decimals stops are
+// such, whatever their scale, and no ray that a row's real need of a bounded column stops is,
+// however small that need (1e-12 a unit): an allowance fixed beforehand takes a ray shrunk small
+// enough for one.
+TEST(ExactGlpk, RayWithinTheToleranceIsOneThatOnlyRoundingStops) {
+  struct Case {
+    std::string name;
+    LinearProgram lp;
+    bool ray;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const std::string& name, const LinearProgram& lp, bool ray) {
+    cases.push_back({name, LinearProgram(), ray});
+    cases.back().lp.CopyFrom(lp);
+  };
+  for (const SmallProgram& program : ReadSmallPrograms(R"(## stopped_by_its_row
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  r0: -inf <= [1] <= 1
+## exact_ray
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 0 in [0, inf]
+  r0: -inf <= [1, -1] <= 0
+## decimals_that_cancel_on_a_free_column
+min setting=0 offset=0
+  x0: cost 1 in [-inf, inf]
+  x1: cost 0 in [0, inf]
+  r0: -1 <= [0.3, 0.1] <= 1
+  r1: -1 <= [0.9, 0.3] <= 1
+)")) {
+    add(program.name, program.lp,
+        program.name == "exact_ray" || program.name == "decimals_that_cancel_on_a_free_column");
+  }
+  for (const SmallProgram& program : ReadSmallPrograms(kRaysThatOnlyTheRoundingOfDecimalsStops)) {
+    add(program.name, program.lp, true);
+  }
+  add("decimal_ray_of_131_rows", ReadFreeMps(kDecimalRayOf131RowsMps), true);
+  // The last row misses p = q by 3 units in the last place of its products: their rounding.
+  add("stopped_by_3_ulps", RealStop(1.0 + 3 * 0x1p-52, 1.0, true), true);
+  for (const double need : {1e-5, 1e-8, 1e-12}) {
+    for (const double a : {1e-6, 1.0, 1e3}) {
+      for (const bool equality : {true, false}) {
+        add("real_stop_" + std::to_string(need) + "_" + std::to_string(a) +
+                (equality ? "_equality" : "_inequality"),
+            RealStop(1.0 + need, a, equality), false);
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    for (const double tolerance : {1e-6, 1e-3}) {
+      EXPECT_EQ(GainsAlongARayWithinTheTolerance(c.lp, tolerance), c.ray)
+          << c.name << ", tolerance " << tolerance;
+    }
+    // An exact ray is one within any tolerance; the others have an optimum as doubles.
+    if (c.name != "exact_ray") {
+      EXPECT_NE(SolveExactlyWithGlpk(c.lp).kind, ExactAnswer::kUnbounded) << c.name;
+    }
+  }
 }
 
 }  // namespace
