@@ -636,13 +636,29 @@ std::vector<Side> SidesOf(const LinearProgram& lp) {
   return sides;
 }
 
+// How far a row may move along a ray, for each unit of the magnitudes of the products that it sums
+// along it: the rounding of its entries and of their sum, 4 unit roundoffs for each of its entries
+// and one more. Entries that cancel as decimals (0.3 - 3 x 0.1) cancel so as doubles; a row that
+// needs a bounded column's part of 1e-12 a unit does not.
+double RoundingOfARow(int entries) {
+  return 2.0 * std::numeric_limits<double>::epsilon() * (entries + 1);
+}
+
+// How far the costs' terms along a ray may fall short of their sum without a gain: their rounding
+// likewise.
+double RoundingOfTheCosts(const LinearProgram& lp) {
+  int costs = 0;
+  for (int col = 0; col < lp.num_cols(); ++col) costs += lp.Cost(col) != 0.0;
+  return RoundingOfARow(costs);
+}
+
 // The direction that gains most, as GLPK's simplex finds it, among those whose parts lie within
 // [-1, 1] on their columns' sides and move each row by no more than `allowed` times the magnitudes
-// of its products along it, the gain counted less `tolerance` times the magnitudes of the costs'
-// terms. On the sides of each column fixed, the magnitudes are linear in the direction, and so is
-// the whole. A column that may take either side adds no allowance to its rows, unless
-// `either_side_allowance` counts its parts of both sides: more than the rows allow, which only
-// tells the sides to search on. Empty where no direction gains, or GLPK fails.
+// of its products along it, the gain counted less `tolerance` times its largest part and less the
+// rounding of the costs' terms. On the sides of each column fixed, the magnitudes are linear in the
+// direction, and so is the whole. A column that may take either side adds no allowance to its rows,
+// unless `either_side_allowance` counts its parts of both sides: more than the rows allow, which
+// only tells the sides to search on. Empty where no direction gains, or GLPK fails.
 std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
                                                     const std::vector<Side>& sides, double allowed,
                                                     double tolerance, bool either_side_allowance) {
@@ -670,6 +686,7 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
     }
   }
   if (parts.empty()) return std::nullopt;
+  const double cost_rounding = RoundingOfTheCosts(lp);
   // Each row of the program, toward each finite bound, is a row of the search: its move less the
   // allowance at most 0 toward an upper bound, its move plus the allowance at least 0 toward a
   // lower one.
@@ -692,7 +709,7 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
     const int index = search.CreateNewVariable();
     search.SetVariableBounds(index, {0.0, 1.0});
     const double cost = lp.DirectionSign() * lp.Cost(part.col);
-    search.SetObjectiveCoefficient(index, -part.sign * cost - tolerance * std::abs(cost));
+    search.SetObjectiveCoefficient(index, -part.sign * cost - cost_rounding * std::abs(cost));
     const double widening = part.with_allowance ? allowed : 0.0;
     for (const auto [row, a] : lp.Column(part.col)) {
       const double product = part.sign * a;
@@ -703,6 +720,16 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
         search.SetCoefficient(lower_row[row], index, product + widening * std::abs(a));
       }
     }
+  }
+  // The largest part, which the gain's allowance grows with.
+  const int largest = search.CreateNewVariable();
+  search.SetVariableBounds(largest, {0.0, 1.0});
+  search.SetObjectiveCoefficient(largest, -tolerance);
+  for (int k = 0; k < Size(parts); ++k) {
+    const int row = search.CreateNewConstraint();
+    search.SetConstraintBounds(row, {0.0, kInfinity});
+    search.SetCoefficient(row, largest, 1.0);
+    search.SetCoefficient(row, k, -1.0);
   }
   search.CleanUp();
   glp_term_out(GLP_OFF);
@@ -738,14 +765,6 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
   glp_error_hook(nullptr, nullptr);
   if (!found) return std::nullopt;
   return direction;
-}
-
-// How far a row may move along a ray, for each unit of the magnitudes of the products that it sums
-// along it: the rounding of its entries and of their sum, 4 unit roundoffs for each of its entries
-// and one more. Entries that cancel as decimals (0.3 - 3 x 0.1) cancel so as doubles; a row that
-// needs a bounded column's part of 1e-12 a unit does not.
-double RoundingOfARow(int entries) {
-  return 2.0 * std::numeric_limits<double>::epsilon() * (entries + 1);
 }
 
 // Whether some direction on the columns that the given one moves, each on the side that it moves
@@ -785,13 +804,23 @@ bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& dir
       variables.push_back({GLP_LO, 0, 0, 0, GLP_BS, {{lower_row[row], 1}}});
     }
   }
+  // And a row for each part, which the largest part meets: that part less it at most 0.
+  for (int k = 0; k < Size(cols); ++k) {
+    variables.push_back({GLP_UP, 0, 0, 0, GLP_BS, {{Size(variables), 1}}});
+  }
   const int num_rows = Size(variables);
-  const mpq_class allowed_gain(tolerance);
-  for (const int col : cols) {
+  const mpq_class cost_rounding(RoundingOfTheCosts(lp));
+  // Minimising the loss: the costs' terms and their rounding, and the tolerance times the largest
+  // part.
+  ExactVariable largest{GLP_DB, 0, 1, mpq_class(tolerance), GLP_NL, {}};
+  for (int k = 0; k < Size(cols); ++k) largest.entries.emplace_back(num_rows - Size(cols) + k, 1);
+  variables.push_back(std::move(largest));
+  for (int k = 0; k < Size(cols); ++k) {
+    const int col = cols[k];
     const mpq_class sign = direction[col] > 0.0 ? 1 : -1;
     const mpq_class cost(lp.DirectionSign() * lp.Cost(col));
-    // Minimising the loss: the cost's term less the gain's allowance.
-    ExactVariable part{GLP_DB, 0, 1, sign * cost + allowed_gain * abs(cost), GLP_NL, {}};
+    ExactVariable part{GLP_DB, 0, 1, sign * cost + cost_rounding * abs(cost), GLP_NL, {}};
+    part.entries.emplace_back(num_rows - Size(cols) + k, -1);
     for (const auto [row, a] : lp.Column(col)) {
       const mpq_class entry(a);
       const mpq_class widening = mpq_class(RoundingOfARow(entries[row])) * abs(entry);
@@ -799,13 +828,6 @@ bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& dir
       if (lower_row[row] >= 0) part.entries.emplace_back(lower_row[row], -widening - sign * entry);
     }
     variables.push_back(std::move(part));
-  }
-  if (num_rows == 0) {
-    // No row stops it: whether some part's cost gains beyond its allowance.
-    for (int k = 0; k < Size(variables); ++k) {
-      if (sgn(variables[k].cost) < 0) return true;
-    }
-    return false;
   }
   const ExactOutcome outcome = SolveExactly(std::move(variables), num_rows);
   return outcome.kind == ExactOutcome::kOptimal && sgn(outcome.objective) < 0;
