@@ -652,16 +652,26 @@ double RoundingOfTheCosts(const LinearProgram& lp) {
   return RoundingOfARow(costs);
 }
 
+// What a ray's gain must pass: `per_term` times the magnitudes of the costs' terms along it, and
+// `per_largest_part` times its largest part. Beyond the tolerance is either beyond it in
+// proportion to the costs' terms, or beyond it a unit of the largest part (the objective's units)
+// and beyond the rounding of those terms: a gain of 2e-3 a unit of a ray whose costs of 1e3 cancel
+// to it is one, and so is a gain of 7e-7 of costs of that size.
+struct GainRule {
+  double per_term;
+  double per_largest_part;
+};
+
 // The direction that gains most, as GLPK's simplex finds it, among those whose parts lie within
 // [-1, 1] on their columns' sides and move each row by no more than `allowed` times the magnitudes
-// of its products along it, the gain counted less `tolerance` times its largest part and less the
-// rounding of the costs' terms. On the sides of each column fixed, the magnitudes are linear in the
-// direction, and so is the whole. A column that may take either side adds no allowance to its rows,
-// unless `either_side_allowance` counts its parts of both sides: more than the rows allow, which
-// only tells the sides to search on. Empty where no direction gains, or GLPK fails.
+// of its products along it, the gain counted less what the rule asks. On the sides of each column
+// fixed, the magnitudes are linear in the direction, and so is the whole. A column that may take
+// either side adds no allowance to its rows, unless `either_side_allowance` counts its parts of
+// both sides: more than the rows allow, which only tells the sides to search on. Empty where no
+// direction gains, or GLPK fails.
 std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
                                                     const std::vector<Side>& sides, double allowed,
-                                                    double tolerance, bool either_side_allowance) {
+                                                    GainRule rule, bool either_side_allowance) {
   // The search's own columns: a part of one side of a program's column, within [0, 1].
   struct Part {
     int col;
@@ -686,7 +696,6 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
     }
   }
   if (parts.empty()) return std::nullopt;
-  const double cost_rounding = RoundingOfTheCosts(lp);
   // Each row of the program, toward each finite bound, is a row of the search: its move less the
   // allowance at most 0 toward an upper bound, its move plus the allowance at least 0 toward a
   // lower one.
@@ -709,7 +718,7 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
     const int index = search.CreateNewVariable();
     search.SetVariableBounds(index, {0.0, 1.0});
     const double cost = lp.DirectionSign() * lp.Cost(part.col);
-    search.SetObjectiveCoefficient(index, -part.sign * cost - cost_rounding * std::abs(cost));
+    search.SetObjectiveCoefficient(index, -part.sign * cost - rule.per_term * std::abs(cost));
     const double widening = part.with_allowance ? allowed : 0.0;
     for (const auto [row, a] : lp.Column(part.col)) {
       const double product = part.sign * a;
@@ -721,15 +730,17 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
       }
     }
   }
-  // The largest part, which the gain's allowance grows with.
-  const int largest = search.CreateNewVariable();
-  search.SetVariableBounds(largest, {0.0, 1.0});
-  search.SetObjectiveCoefficient(largest, -tolerance);
-  for (int k = 0; k < Size(parts); ++k) {
-    const int row = search.CreateNewConstraint();
-    search.SetConstraintBounds(row, {0.0, kInfinity});
-    search.SetCoefficient(row, largest, 1.0);
-    search.SetCoefficient(row, k, -1.0);
+  // The largest part, which the gain's allowance grows with, where it asks one.
+  if (rule.per_largest_part > 0.0) {
+    const int largest = search.CreateNewVariable();
+    search.SetVariableBounds(largest, {0.0, 1.0});
+    search.SetObjectiveCoefficient(largest, -rule.per_largest_part);
+    for (int k = 0; k < Size(parts); ++k) {
+      const int row = search.CreateNewConstraint();
+      search.SetConstraintBounds(row, {0.0, kInfinity});
+      search.SetCoefficient(row, largest, 1.0);
+      search.SetCoefficient(row, k, -1.0);
+    }
   }
   search.CleanUp();
   glp_term_out(GLP_OFF);
@@ -768,12 +779,12 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
 }
 
 // Whether some direction on the columns that the given one moves, each on the side that it moves
-// it, gains more than `tolerance` times the magnitudes of the costs' terms along it while moving
-// each row toward a bound by no more than its rounding (above) times the magnitudes of its
-// products: decided by the simplex in exact arithmetic on the numbers as written. On those sides
-// the magnitudes are linear in the direction, and so is the whole.
+// it, gains beyond what the rule asks while moving each row toward a bound by no more than its
+// rounding (above) times the magnitudes of its products: decided by the simplex in exact arithmetic
+// on the numbers as written. On those sides the magnitudes are linear in the direction, and so is
+// the whole.
 bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& direction,
-                         double tolerance) {
+                         GainRule rule) {
   std::vector<int> entries(lp.num_rows(), 0);
   for (int col = 0; col < lp.num_cols(); ++col) {
     for (const auto [row, a] : lp.Column(col)) ++entries[row];
@@ -809,17 +820,16 @@ bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& dir
     variables.push_back({GLP_UP, 0, 0, 0, GLP_BS, {{Size(variables), 1}}});
   }
   const int num_rows = Size(variables);
-  const mpq_class cost_rounding(RoundingOfTheCosts(lp));
-  // Minimising the loss: the costs' terms and their rounding, and the tolerance times the largest
-  // part.
-  ExactVariable largest{GLP_DB, 0, 1, mpq_class(tolerance), GLP_NL, {}};
+  const mpq_class per_term(rule.per_term);
+  // Minimising the loss: the costs' terms and what the rule asks beyond them.
+  ExactVariable largest{GLP_DB, 0, 1, mpq_class(rule.per_largest_part), GLP_NL, {}};
   for (int k = 0; k < Size(cols); ++k) largest.entries.emplace_back(num_rows - Size(cols) + k, 1);
   variables.push_back(std::move(largest));
   for (int k = 0; k < Size(cols); ++k) {
     const int col = cols[k];
     const mpq_class sign = direction[col] > 0.0 ? 1 : -1;
     const mpq_class cost(lp.DirectionSign() * lp.Cost(col));
-    ExactVariable part{GLP_DB, 0, 1, sign * cost + cost_rounding * abs(cost), GLP_NL, {}};
+    ExactVariable part{GLP_DB, 0, 1, sign * cost + per_term * abs(cost), GLP_NL, {}};
     part.entries.emplace_back(num_rows - Size(cols) + k, -1);
     for (const auto [row, a] : lp.Column(col)) {
       const mpq_class entry(a);
@@ -846,22 +856,25 @@ std::vector<Side> SidesAlong(std::vector<Side> sides, const std::vector<double>&
 
 bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
   const std::vector<Side> sides = SidesOf(lp);
+  const GainRule rules[] = {{tolerance, 0.0}, {RoundingOfTheCosts(lp), tolerance}};
   // GLPK's simplex, in doubles, finds the columns and their sides; the exact simplex decides on
   // them. The search's rows are widened far beyond their rounding, so that GLPK's own tolerances
   // leave the ray within them, and first by only a part in 1e9, so that a direction that a row's
   // real need stops (1e-7 a unit) does not take the place of the ray.
   for (const double allowed : {std::min(1e-9, tolerance / 2.0), tolerance / 2.0}) {
-    const auto gains_along = [&](const std::vector<Side>& searched) {
-      const std::optional<std::vector<double>> direction =
-          GainingDirection(lp, searched, allowed, tolerance, false);
-      return direction && GainsOnTheColumnsOf(lp, *direction, tolerance);
-    };
-    if (gains_along(sides)) return true;
-    // A ray whose rows need the products of a column of either side for their rounding: the side
-    // of each such column is taken from a direction found with both sides' products.
-    const std::optional<std::vector<double>> seed =
-        GainingDirection(lp, sides, allowed, tolerance, true);
-    if (seed && gains_along(SidesAlong(sides, *seed))) return true;
+    for (const GainRule& rule : rules) {
+      const auto gains_along = [&](const std::vector<Side>& searched) {
+        const std::optional<std::vector<double>> direction =
+            GainingDirection(lp, searched, allowed, rule, false);
+        return direction && GainsOnTheColumnsOf(lp, *direction, rule);
+      };
+      if (gains_along(sides)) return true;
+      // A ray whose rows need the products of a column of either side for their rounding: the
+      // side of each such column is taken from a direction found with both sides' products.
+      const std::optional<std::vector<double>> seed =
+          GainingDirection(lp, sides, allowed, rule, true);
+      if (seed && gains_along(SidesAlong(sides, *seed))) return true;
+    }
   }
   return false;
 }

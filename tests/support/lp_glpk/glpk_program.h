@@ -43,17 +43,17 @@ ExactAnswer SolveExactlyWithGlpk(const LinearProgram& lp);
 // simplex leaves it undecided.
 bool GainsAlongARay(const LinearProgram& lp);
 
-// Whether some direction gains more than `tolerance` for each unit of its largest part, and more
-// than the rounding of the costs' terms along it, while moving no column toward a bound of its
-// own, and each row toward a bound by no more than the rounding of the products that it sums along
-// it (4 unit roundoffs for each of the row's entries and one more, times their magnitudes): a ray
-// that only that rounding stops, as it stops one whose decimal entries cancel (0.3 - 3 x 0.1 is
-// -5.6e-17 as doubles), at an optimum far out, and so one within the rows widened by the
-// tolerance. The rows' allowances grow with the direction, so that none is met by a direction
-// shrunk small: min -x subject to x <= 1 has no such ray, nor has a row that needs a bounded
-// column's part of 1e-12 a unit. Decided by the simplex in exact arithmetic on the columns, and
-// their sides, of a direction that GLPK's simplex finds within the rows widened further; false
-// where it finds none.
+// Whether some direction gains more than `tolerance` times the sum of the magnitudes of the costs'
+// terms along it, or more than `tolerance` for each unit of its largest part and more than the
+// rounding of those terms, while moving no column toward a bound of its own, and each row toward a
+// bound by no more than the rounding of the products that it sums along it (4 unit roundoffs for
+// each of the row's entries and one more, times their magnitudes): a ray that only that rounding
+// stops, as it stops one whose decimal entries cancel (0.3 - 3 x 0.1 is -5.6e-17 as doubles), at an
+// optimum far out, and so one within the rows widened by the tolerance. The rows' allowances grow
+// with the direction, so that none is met by a direction shrunk small: min -x subject to x <= 1 has
+// no such ray, nor has a row that needs a bounded column's part of 1e-12 a unit. Decided by the
+// simplex in exact arithmetic on the columns, and their sides, of a direction that GLPK's simplex
+// finds within the rows widened further; false where it finds none.
 bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance);
 
 // What GLPK's simplex decided. With its presolver on, GLPK tells an infeasible program from an

@@ -142,8 +142,9 @@ LinearProgram RealStop(double c, double a, bool equality) {
   return lp;
 }
 
-// A ray within the tolerance gains beyond it, a unit of its largest part, while every row moves by
-// no more than the rounding of the products that it sums along it: the rays that only the rounding
+// A ray within the tolerance gains beyond it (1e-8 a unit, of costs of 1e3 that cancel, does not)
+// while every row moves by no more than the rounding of the products that it sums along it: the
+// rays that only the rounding
 // of decimals stops are such, whatever their scale, and no ray that a row's real need of a bounded
 // column stops is, however small that need (1e-12 a unit): an allowance fixed beforehand takes a
 // ray shrunk small enough for one.
@@ -169,8 +170,8 @@ min setting=0 offset=0
   r0: -inf <= [1, -1] <= 0
 ## decimal_ray_gaining_within_the_tolerance
 min setting=0 offset=0
-  x0: cost -1e-7 in [0, inf]
-  x1: cost 0 in [0, inf]
+  x0: cost -1000 in [0, inf]
+  x1: cost 333.33333333 in [0, inf]
   r0: -1 <= [0.3, -0.1] <= 1
   r1: -1 <= [0.9, -0.3] <= 1
 ## decimals_that_cancel_on_a_free_column
