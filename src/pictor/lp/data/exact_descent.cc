@@ -1135,10 +1135,111 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       if (reduced < -doubt) return -1;
       return 2;
     };
+    // The exact sign of a non-basic variable's reduced cost, where its estimate leaves it in doubt.
+    const auto exact_sign = [&](int candidate) {
+      const Variable& variable = variables_[candidate];
+      Residues reduced(read);
+      for (size_t k = 0; k < read; ++k) {
+        const PrimeModulus& modulus = moduli_[k];
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
+        size_t at = offsets_[candidate];
+        for (const auto& entry : variable.entries) {
+          sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], prices[entry.first][k]));
+        }
+        reduced[k] = sum;
+      }
+      return Sign(reduced) * determinant_sign_;
+    };
+    // The move of a non-basic variable that a reduced cost of this sign gains by, or 0.
+    const auto gaining_move = [](const Variable& variable, int sign) {
+      if (sign < 0 && variable.place != Place::kUpper) return 1;
+      if (sign > 0 && variable.place != Place::kLower) return -1;
+      return 0;
+    };
+    // Whether that move runs without end.
+    const auto endless = [](const Variable& variable, int move) {
+      return move > 0 ? !variable.HasUpper() : !variable.HasLower();
+    };
+    // Whether the sum of the misses exceeds twice what every move between two bounds may gain:
+    // along the rows, the sum of the misses changes by each non-basic variable's reduced cost
+    // times its move, so where no move runs without end, no point within the bounds brings it to
+    // 0. Each estimate is taken at the end of its error that weakens the case, and each sum at the
+    // end of its rounding.
+    const auto misses_outweigh_bounded_gains = [&]() {
+      double least_misses = 0.0;
+      for (int i = 0; i < m; ++i) {
+        if (misses[i] == 0) continue;
+        const Variable& variable = variables_[heads_[i]];
+        const double value = Ratio(EstimateOf(values[i]), determinant, -bound_shift_);
+        if (!std::isfinite(value)) return false;
+        const double bound = misses[i] < 0 ? variable.lower : variable.upper;
+        const double miss = std::abs(value - bound) * (1.0 - std::ldexp(1.0, -50)) -
+                            8.0 * estimate_error_ * std::max(std::abs(value), std::abs(bound));
+        if (miss > 0.0) least_misses += miss;
+      }
+      least_misses *= 1.0 - (m + 2.0) * std::ldexp(1.0, -52);
+      double most_gains = 0.0;
+      for (int v = 0; v < count; ++v) {
+        const Variable& variable = variables_[v];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        // A move from a bound of a variable with another end is the only one left that gains.
+        if (!variable.HasLower() || !variable.HasUpper()) continue;
+        const auto [reduced, doubt] = estimated_reduced_cost(variable);
+        if (std::abs(reduced) > doubt && gaining_move(variable, reduced < 0 ? -1 : 1) == 0)
+          continue;
+        const double range = (variable.upper - variable.lower) * (1.0 + std::ldexp(1.0, -52));
+        most_gains += (std::abs(reduced) + doubt) * range * (1.0 + std::ldexp(1.0, -50));
+      }
+      most_gains *= 1.0 + (count + 2.0) * std::ldexp(1.0, -52);
+      return std::isfinite(most_gains) && least_misses > 2.0 * most_gains;
+    };
     // The first non-basic variable whose move within its bounds gains.
     int entering = -1;
     int direction = 0;
-    if (seeking_no_point_ && steps_of_length_zero < kMostStepsOfLengthZero) {
+    if (seeking_no_point_ && !feasible && prices_estimated) {
+      // Seeking no point, the basis need not reach the least sum of misses: a move of a variable
+      // between two bounds gains at most its reduced cost times its range, so where no move runs
+      // without end and the misses outweigh all those gains together, no point meets the rows.
+      // From a basis that doubles ended on, most reduced costs are of the size of their rounding,
+      // of either sign, and the misses dwarf what they gain over finite ranges; only the moves
+      // without end have to be taken. They enter first, the steepest of them.
+      double steepest = 0.0;
+      bool any_endless = false;
+      for (int candidate = 0; candidate < count; ++candidate) {
+        const Variable& variable = variables_[candidate];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        const auto [reduced, doubt] = estimated_reduced_cost(variable);
+        if (std::abs(reduced) <= doubt) continue;
+        const int move = gaining_move(variable, reduced < 0 ? -1 : 1);
+        if (move == 0 || !endless(variable, move)) continue;
+        any_endless = true;
+        double length = 1.0;
+        for (const double a : variable.plain_entries) length += a * a;
+        const double gain = std::abs(reduced) / std::sqrt(length);
+        if (gain > steepest && steps_of_length_zero < kMostStepsOfLengthZero) {
+          steepest = gain;
+          entering = candidate;
+          direction = move;
+        }
+      }
+      // Those whose estimates leave the sign in doubt are read exactly.
+      for (int candidate = 0; candidate < count && !any_endless; ++candidate) {
+        const Variable& variable = variables_[candidate];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        if (variable.HasLower() && variable.HasUpper()) continue;
+        if (estimated_sign(variable) != 2) continue;
+        const int move = gaining_move(variable, exact_sign(candidate));
+        if (move == 0 || !endless(variable, move)) continue;
+        any_endless = true;
+        if (steps_of_length_zero < kMostStepsOfLengthZero) {
+          entering = candidate;
+          direction = move;
+        }
+      }
+      if (!any_endless && misses_outweigh_bounded_gains()) return ExactOptimumVerdict::kInfeasible;
+    }
+    if (seeking_no_point_ && entering < 0 && steps_of_length_zero < kMostStepsOfLengthZero) {
       // Or, seeking no point, the one whose estimate gains the most per unit of its column's
       // length, of those whose estimates tell their signs.
       double steepest = 0.0;
@@ -1172,18 +1273,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         if (direction != 0) entering = candidate;
         continue;
       }
-      Residues reduced(read);
-      for (size_t k = 0; k < read; ++k) {
-        const PrimeModulus& modulus = moduli_[k];
-        const PrimeResidues& residues = residues_[prime_indices_[k]];
-        uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
-        size_t at = offsets_[candidate];
-        for (const auto& entry : variable.entries) {
-          sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], prices[entry.first][k]));
-        }
-        reduced[k] = sum;
-      }
-      const int sign = Sign(reduced) * determinant_sign_;
+      const int sign = exact_sign(candidate);
       if (sign < 0 && variable.place != Place::kUpper) direction = 1;
       if (sign > 0 && variable.place != Place::kLower) direction = -1;
       if (direction != 0) entering = candidate;
