@@ -980,7 +980,12 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
                   column_bits_ + std::max(1.0, cost_bits_) + std::log2(m + 2.0)});
     const double widest = std::max(
         widest_read, rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0);
-    const int primes = PrimesFor(basis_bits + widest + 4.0);
+    // Seeking no point, the misses beside the gains between bounds: a sum of m integers that the
+    // read primes hold and of as many more, each one times a range.
+    const double weighed_bits =
+        basis_bits + widest_read + 4.0 + bound_bits_ + std::log2(count + m + 1.0) + 3.0;
+    const int primes = std::max(PrimesFor(basis_bits + widest + 4.0),
+                                seeking_no_point_ ? PrimesFor(weighed_bits) : 0);
     read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
     // A first basis of many rows, where the search for no point has it factorised modulo a
     // prime to count the rest by, is counted as its sparse factors take it.
@@ -1194,6 +1199,66 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       most_gains *= 1.0 + (count + 2.0) * std::ldexp(1.0, -52);
       return std::isfinite(most_gains) && least_misses > 2.0 * most_gains;
     };
+    // The same, weighed exactly: the sum of the misses times the determinant's size, less the
+    // size of each gaining variable's reduced cost times it, times its range, is an integer
+    // whose sign the turn's primes tell.
+    const auto misses_exactly_outweigh_bounded_gains = [&]() {
+      const size_t needed = PrimesFor(weighed_bits);
+      if (needed > k_count) return false;
+      // The prices modulo the primes past the read ones.
+      std::vector<Residues> all_prices(m, Residues(needed));
+      for (size_t k = 0; k < needed; ++k) {
+        if (k < read) {
+          for (int row = 0; row < m; ++row) all_prices[row][k] = prices[row][k];
+          continue;
+        }
+        const PrimeModulus& modulus = moduli_[k];
+        std::vector<uint64_t> costs(m);
+        for (int i = 0; i < m; ++i) {
+          costs[i] = misses[i] < 0 ? modulus.p - 1 : misses[i] > 0 ? 1 : 0;
+        }
+        Solve(k, costs, true);
+        for (int row = 0; row < m; ++row) {
+          all_prices[row][k] = modulus.Mul(costs[row], determinant_[k]);
+        }
+      }
+      work_ += static_cast<double>(needed - std::min(needed, read)) * m * m;
+      Residues weighed(needed, 0);
+      for (int i = 0; i < m; ++i) {
+        if (misses[i] == 0) continue;
+        const Residues difference = less_bound(i, misses[i] > 0);
+        for (size_t k = 0; k < needed; ++k) {
+          const uint64_t term = misses[i] > 0 ? difference[k] : moduli_[k].Neg(difference[k]);
+          weighed[k] =
+              moduli_[k].Add(weighed[k], determinant_sign_ > 0 ? term : moduli_[k].Neg(term));
+        }
+      }
+      for (int v = 0; v < count; ++v) {
+        const Variable& variable = variables_[v];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        if (!variable.HasLower() || !variable.HasUpper()) continue;
+        int sign = estimated_sign(variable);
+        if (sign == 2) sign = exact_sign(v);
+        if (gaining_move(variable, sign) == 0) continue;
+        // The reduced cost's integer has the sign of the reduced cost times the determinant's.
+        const bool negate = sign * determinant_sign_ > 0;
+        for (size_t k = 0; k < needed; ++k) {
+          const PrimeModulus& modulus = moduli_[k];
+          const PrimeResidues& residues = residues_[prime_indices_[k]];
+          uint64_t reduced = 0;
+          size_t at = offsets_[v];
+          for (const auto& entry : variable.entries) {
+            reduced = modulus.Sub(reduced,
+                                  modulus.Mul(residues.entries[at++], all_prices[entry.first][k]));
+          }
+          const uint64_t range = modulus.Sub(residues.uppers[v], residues.lowers[v]);
+          const uint64_t gain = modulus.Mul(reduced, range);
+          weighed[k] = negate ? modulus.Sub(weighed[k], gain) : modulus.Add(weighed[k], gain);
+        }
+      }
+      work_ += static_cast<double>(needed) * offsets_[count];
+      return SignOf(weighed, needed, nullptr) > 0;
+    };
     // The first non-basic variable whose move within its bounds gains.
     int entering = -1;
     int direction = 0;
@@ -1237,7 +1302,10 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
           direction = move;
         }
       }
-      if (!any_endless && misses_outweigh_bounded_gains()) return ExactOptimumVerdict::kInfeasible;
+      if (!any_endless && misses_outweigh_bounded_gains() &&
+          misses_exactly_outweigh_bounded_gains()) {
+        return ExactOptimumVerdict::kInfeasible;
+      }
     }
     if (seeking_no_point_ && entering < 0 && steps_of_length_zero < kMostStepsOfLengthZero) {
       // Or, seeking no point, the one whose estimate gains the most per unit of its column's
