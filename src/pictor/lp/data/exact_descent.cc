@@ -1166,7 +1166,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const auto endless = [](const Variable& variable, int move) {
       return move > 0 ? !variable.HasUpper() : !variable.HasLower();
     };
-    // Whether the sum of the misses exceeds twice what every move between two bounds may gain:
+    // Whether the sum of the misses exceeds what every move between two bounds may gain:
     // along the rows, the sum of the misses changes by each non-basic variable's reduced cost
     // times its move, so where no move runs without end, no point within the bounds brings it to
     // 0. Each estimate is taken at the end of its error that weakens the case, and each sum at the
@@ -1197,7 +1197,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         most_gains += (std::abs(reduced) + doubt) * range * (1.0 + std::ldexp(1.0, -50));
       }
       most_gains *= 1.0 + (count + 2.0) * std::ldexp(1.0, -52);
-      return std::isfinite(most_gains) && least_misses > 2.0 * most_gains;
+      return std::isfinite(most_gains) && least_misses > most_gains;
     };
     // The same, weighed exactly: the sum of the misses times the determinant's size, less the
     // size of each gaining variable's reduced cost times it, times its range, is an integer

@@ -369,27 +369,22 @@ TEST(ExactInfeasibilityBeside, ProvesNoPointOnlyWhereTheRowsHaveNone) {
 }
 
 // x0 + c (x1 + 2 x2 + ... + 8 x8) >= 3 over [0, 1] each, from x0 at its upper bound and the rest
-// at their lower ones: the row misses by 2, and each x_j gains c j a unit over a range of 1. Where
-// c is of the size of rounding, or where the misses outweigh twice all of those gains, no point is
-// proved at once, without taking the moves; where they do not, the moves are taken. A column
-// without an upper bound that gains at the rate of rounding still has to be followed: it reaches
-// the row's bound.
+// at their lower ones: the row misses by 2, and each x_j gains c j a unit over a range of 1, 36 c
+// together. Where that is less than 2, down to the rate of rounding, no point is proved at once,
+// without taking the moves; where the moves reach the row, there is a point. A column without an
+// upper bound that gains at the rate of rounding still has to be followed: it reaches the row.
 TEST(ExactInfeasibilityBeside, LeavesUntakenTheMovesBetweenBoundsThatGainTooLittle) {
   struct Case {
     double rate;
     double z_entry;  // Of a column z >= 0 in the row, 0 for none.
     int turns;
-    bool proved;
     bool infeasible;
   };
-  // The gains of x1 to x8 together are 36 c.
   const Case cases[] = {
-      {1e-12, 0.0, 1, true, true},         // Each gains at the rate of rounding.
-      {0.1 / 36, 0.0, 1, true, true},      // 2 > 2 * 0.1.
-      {1.6 / 36, 0.0, 1, false, true},     // 2 < 2 * 1.6: the moves have to be taken,
-      {1.6 / 36, 0.0, 100, true, true},    // and still miss the row by 0.4.
-      {4.0 / 36, 0.0, 100, false, false},  // They reach it.
-      {1e-12, 1e-12, 100, false, false},   // z reaches the row, however little it gains.
+      {1e-12, 0.0, 1, true},
+      {1.99 / 36, 0.0, 1, true},
+      {2.01 / 36, 0.0, 100, false},
+      {1e-12, 1e-12, 100, false},
   };
   for (const Case& c : cases) {
     std::vector<Bounds> columns(9, {0, 1});
@@ -405,7 +400,7 @@ TEST(ExactInfeasibilityBeside, LeavesUntakenTheMovesBetweenBoundsThatGainTooLitt
     const LinearProgram lp =
         Program(false, std::vector<double>(columns.size(), 0.0), columns, {{entries, {3, kInf}}});
     const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
-    EXPECT_EQ(ExactInfeasibilityBeside(lp, statuses, rows, kWork, c.turns), c.proved)
+    EXPECT_EQ(ExactInfeasibilityBeside(lp, statuses, rows, kWork, c.turns), c.infeasible)
         << c.rate << " " << c.z_entry;
     EXPECT_EQ(ExactOptimumBeside(lp, statuses, rows, 0, 1, kWork, kTurns) ==
                   ExactOptimumVerdict::kInfeasible,
