@@ -33,7 +33,8 @@
 // prints each solve that is not right. --solve solves one program under one setting (an index of
 // AllSettings(), -1 for the driver's defaults) with the solver's log shown; --print writes the
 // program out, --truth gives its truth on the doubles (of a seed, or of a free MPS file), and
-// whether a ray within the tolerance gains beyond it;
+// whether a ray within the tolerance gains beyond it, and where the doubles have no point, the
+// truth of the program widened by the tolerance too;
 // --solve-file solves the programs of a file in the short form of tests/support/lp/program_text.h,
 // or a free MPS file; --camera gives the answers to the camera path's programs of FIRST (3) to
 // FRAMES frames (status, objective and a digest of every primal and dual value), to compare two
@@ -350,6 +351,12 @@ int Main(int argc, char** argv) {
                   truth->gains_along_a_ray_within(kOptimumTolerance) ? "a" : "no");
     }
     std::printf("\n");
+    // Such a program has an answer within the tolerance where its widened rows have a point.
+    if (truth && truth->kind == Truth::kInfeasible) {
+      const std::optional<Truth> widened = ExactTruth(WidenedByTolerance(lp, kOptimumTolerance));
+      std::printf("widened by the tolerance: %s %.17g\n",
+                  widened ? names[widened->kind] : "undecided", widened ? widened->optimum : 0.0);
+    }
     return 0;
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--camera") == 0) {

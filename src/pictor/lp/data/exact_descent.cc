@@ -159,9 +159,14 @@ class ExactDescent {
   ExactOptimumVerdict Run(double claimed, double allowance, double max_work, int max_turns,
                           double ray_rate, bool seeking_ray = false,
                           const std::function<bool()>& must_stop = nullptr);
-  // Makes Run stop at the first point of the program it meets, and choose the steepest of the
-  // entering variables whose gains the estimates tell.
-  void SeekNoPoint() { seeking_no_point_ = true; }
+  // Makes Run choose the steepest of the entering variables whose gains the estimates tell, and
+  // count each read of an integer as it is made.
+  void EnterSteepest() { entering_steepest_ = true; }
+  // Makes Run stop at the first point of the program it meets, entering the steepest.
+  void SeekNoPoint() {
+    seeking_no_point_ = true;
+    entering_steepest_ = true;
+  }
 
  private:
   // False where the statuses make no basis, or a number is not finite.
@@ -297,6 +302,7 @@ class ExactDescent {
   std::vector<std::vector<Change>> changes_;
   bool factors_hold_basis_ = false;
   bool seeking_no_point_ = false;
+  bool entering_steepest_ = false;
 };
 
 ExactDescent::ExactDescent(const LinearProgram& lp,
@@ -987,9 +993,9 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
     const int primes = std::max(PrimesFor(basis_bits + widest + 4.0),
                                 seeking_no_point_ ? PrimesFor(weighed_bits) : 0);
     read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
-    // A first basis of many rows, where the search for no point has it factorised modulo a
-    // prime to count the rest by, is counted as its sparse factors take it.
-    if (seeking_no_point_ && lus_.empty() && m > kMostRowsCountedDense) FactorsFor(1);
+    // A first basis of many rows, where the steepest entering has it factorised modulo a prime
+    // to count the rest by, is counted as its sparse factors take it.
+    if (entering_steepest_ && lus_.empty() && m > kMostRowsCountedDense) FactorsFor(1);
     // A basis of many rows is counted as sparse factors and their changes take it; one of a few,
     // where every turn and verdict stays as the dense count has long given them, as the cube.
     const double factor_work =
@@ -997,12 +1003,13 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
             ? m * m * (m / 3.0 + 8.0)
             : lus_[0]->FactorizeWork() +
                   3.0 * (lus_[0]->SolveWork() + m * (changes_[0].size() + 1.0));
-    // Its 3 m + 4 reads of integers, seeking no point, are counted each as it is read: a share of
-    // the product of the read primes a few multiplications a prime, the digits where that did not
-    // tell, with the reader made for the turn's primes. Elsewhere each is counted as the digits.
-    if (seeking_no_point_) work_ += read_work_;
+    // Its 3 m + 4 reads of integers, entering the steepest, are counted each as it is read: a
+    // share of the product of the read primes a few multiplications a prime, the digits where that
+    // did not tell, with the reader made for the turn's primes. Elsewhere each is counted as the
+    // digits.
+    if (entering_steepest_) work_ += read_work_;
     read_work_ = 0.0;
-    const double reads = seeking_no_point_
+    const double reads = entering_steepest_
                              ? (3.0 * m + 4.0) * read_primes_ * (fraction_words_ + 2.0)
                              : (3.0 * m + 4.0) * primes * primes;
     const double turn_work = primes * (factor_work + 4.0 * offsets_[count]) + reads;
@@ -1307,13 +1314,14 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         return ExactOptimumVerdict::kInfeasible;
       }
     }
-    if (seeking_no_point_ && entering < 0 && steps_of_length_zero < kMostStepsOfLengthZero) {
-      // Or, seeking no point, the one whose estimate gains the most per unit of its column's
+    if (entering_steepest_ && entering < 0 && steps_of_length_zero < kMostStepsOfLengthZero) {
+      // Or, entering the steepest, the one whose estimate gains the most per unit of its column's
       // length, of those whose estimates tell their signs.
       double steepest = 0.0;
       for (int candidate = 0; candidate < count; ++candidate) {
         const Variable& variable = variables_[candidate];
         if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        if (along_faint_rays[candidate]) continue;
         const auto [reduced, doubt] = estimated_reduced_cost(variable);
         if (!(doubt < kInfinity) || std::abs(reduced) <= doubt) continue;
         const int move = reduced < 0 && variable.place != Place::kUpper   ? 1
@@ -1519,7 +1527,8 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
                                     double claimed, double allowance, double max_work,
                                     int max_turns, double ray_rate, bool seeking_ray,
                                     const std::function<bool()>& must_stop = nullptr,
-                                    bool seeking_no_point = false) {
+                                    bool seeking_no_point = false,
+                                    ExactEntering entering = ExactEntering::kFirstGaining) {
   if (static_cast<int>(column_statuses.size()) != lp.num_cols() ||
       static_cast<int>(row_statuses.size()) != lp.num_rows() || lp.num_rows() == 0) {
     return ExactOptimumVerdict::kUndecided;
@@ -1536,6 +1545,7 @@ ExactOptimumVerdict RunExactDescent(const LinearProgram& lp,
   }
   ExactDescent descent(lp, column_statuses, row_statuses);
   if (seeking_no_point) descent.SeekNoPoint();
+  if (entering == ExactEntering::kSteepest) descent.EnterSteepest();
   return descent.Run(claimed, allowance, max_work, max_turns, ray_rate, seeking_ray, must_stop);
 }
 
@@ -1546,9 +1556,11 @@ ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
                                        int max_turns, double ray_rate,
-                                       const std::function<bool()>& must_stop) {
+                                       const std::function<bool()>& must_stop,
+                                       ExactEntering entering) {
   return RunExactDescent(lp, column_statuses, row_statuses, claimed, allowance, max_work, max_turns,
-                         ray_rate, /*seeking_ray=*/false, must_stop);
+                         ray_rate, /*seeking_ray=*/false, must_stop, /*seeking_no_point=*/false,
+                         entering);
 }
 
 bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& column_statuses,

@@ -18,6 +18,17 @@
 
 namespace optimization::trelp {
 
+// How the exact simplex chooses the variable that enters the basis.
+enum class ExactEntering {
+  // Bland's rule: the first, in the program's order, whose move gains.
+  kFirstGaining,
+  // Where the estimates of the reduced costs tell their signs, the one that gains the most per
+  // unit of its column's length; Bland's rule where they tell none, and after a run of steps of
+  // length 0. Each read of an integer is counted as it is made, and a first basis of many rows as
+  // its sparse factors take it.
+  kSteepest,
+};
+
 enum class ExactOptimumVerdict {
   // The statuses make no basis; a number is not finite; or the turns or the work ran out before
   // the simplex ended.
@@ -37,25 +48,28 @@ enum class ExactOptimumVerdict {
 // (without the scaling factor), in the program's own direction, lies beside [claimed - allowance,
 // claimed + allowance], each end summed exactly (an allowance of 1e-3 beside an objective of 1e250
 // that an offset of -1e250 cancels is not lost to rounding): the
-// primal simplex, with Bland's rule, from the basis of the statuses (each non-basic column and row
-// at the bound that its status names, or at 0 where free), first lowering the sum of the basic
-// values' misses of their bounds, if any, then the objective. A singular basis, as postsolve
-// leaves where it holds two rows that are exact multiples of each other over the basic columns
-// at their bounds, is completed first: each basic variable that depends on those before it goes
-// to a bound of its own (a lower one before an upper one, 0 where it has neither), and the
-// activities of rows take their places. Each turn costs about the count of
-// primes times (rows cubed plus entries) multiplications modulo a prime, and the simplex stops,
-// undecided, past `max_turns` turns or past `max_work` such multiplications. A variable whose
-// entry opens an endless ray that gains no more than `ray_rate` a unit (0: none) stays at its
-// bound and enters no more until a pivot changes the basis, as the checks of an answer to a
-// program widened by the tolerance count such rays for nothing. Where `must_stop` is given, it is
-// asked before each turn, and the simplex stops, undecided, once it says so.
+// primal simplex, entering by the rule of `entering`, from the basis of the statuses (each
+// non-basic column and row at the bound that its status names, or at 0 where free), first lowering
+// the sum of the basic values' misses of their bounds, if any, then the objective. A singular
+// basis, as postsolve leaves where it holds two rows that are exact multiples of each other over
+// the basic columns at their bounds, is completed first: each basic variable that depends on those
+// before it goes to a bound of its own (a lower one before an upper one, 0 where it has neither),
+// and the activities of rows take their places. Each turn costs about the count of primes times
+// (rows cubed plus entries) multiplications modulo a prime, and the simplex stops, undecided, past
+// `max_turns` turns or past `max_work` such multiplications. A variable whose entry opens an
+// endless ray that gains no more than `ray_rate` a unit (0: none) stays at its bound and enters no
+// more until a pivot changes the basis, as the checks of an answer to a program widened by the
+// tolerance count such rays for nothing. Where `must_stop` is given, it is asked before each turn,
+// and the simplex stops, undecided, once it says so. `entering` chooses the rule of the entering
+// variable (above): each verdict holds under either, but on an unbounded program one path may pass
+// a vertex beyond the range where the other meets the ray.
 ExactOptimumVerdict ExactOptimumBeside(const LinearProgram& lp,
                                        const std::vector<VariableStatus>& column_statuses,
                                        const std::vector<ConstraintStatus>& row_statuses,
                                        double claimed, double allowance, double max_work,
                                        int max_turns, double ray_rate = 0.0,
-                                       const std::function<bool()>& must_stop = nullptr);
+                                       const std::function<bool()>& must_stop = nullptr,
+                                       ExactEntering entering = ExactEntering::kFirstGaining);
 
 // Whether the same simplex from the basis of the statuses, first to a point of the program and
 // then down its objective, ends along a ray that gains more than `ray_rate` a unit, beyond the

@@ -61,12 +61,13 @@ constexpr double kMostExactProofWork = 2e9;
 // simplex from its vertex takes some ten turns of 8e6 multiplications to reach the ray.
 constexpr double kMostExactRayWork = 1e9;
 // Misses of an optimum that only a rate within rounding, or a basis singular in doubles, could
-// meet are followed exactly within twenty-five times that work again and more turns (several
-// seconds): from the bases that the settings' simplexes end at on an optimum of 108 rows of
-// decimal data, two of them multiples of each other but for their rounding, Bland's rule takes 200
-// to 800 turns of some 2.4e7 multiplications to its end. Only such optima, which would otherwise be
-// given up on, pay for it, once a solve, and within its time limit.
-constexpr double kMostExactWorkOnUnpricedMisses = 2.5e10;
+// meet are followed exactly, entering the steepest gain, within the proof's work but more turns
+// (about a second): from the bases that the settings' simplexes end at on an optimum of 108 rows
+// of decimal data, two of them multiples of each other but for their rounding, that takes 160 to
+// 320 turns of some 5e6 multiplications (Bland's rule took 280 to 780), 50 to 160 of them to meet
+// one or two misses, each step lowering them at a rate of rounding. Only such optima, which would
+// otherwise be given up on, pay for it, once a solve, and within its time limit.
+constexpr double kMostExactWorkOnUnpricedMisses = kMostExactProofWork;
 constexpr int kMostExactTurnsOnUnpricedMisses = 1000;
 
 // Whether the optimum's basis is in doubt in doubles: a basic column or row on a bound, or past
@@ -1614,7 +1615,8 @@ bool LPSolver::MissesSettledExactly(const CheckedSolution& checked, bool optimum
   const ExactOptimumVerdict verdict = ExactOptimumBeside(
       lp, solution.variable_statuses, solution.constraint_statuses,
       checked.PrimalObjective() + lp.objective_offset(), checked.ObjectiveErrorBound(),
-      kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses, /*ray_rate=*/0.0, must_stop);
+      kMostExactWorkOnUnpricedMisses, kMostExactTurnsOnUnpricedMisses, /*ray_rate=*/0.0, must_stop,
+      ExactEntering::kSteepest);
   if (verdict == ExactOptimumVerdict::kWithin && optimum_may_stand) {
     LOG(WARNING) << "Followed exactly from its basis, the optimum lies within its allowance of the "
                  << "answer, however its misses are met.";

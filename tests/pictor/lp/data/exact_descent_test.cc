@@ -144,6 +144,86 @@ TEST(ExactOptimumBeside, TellsUnboundedAndInfeasiblePrograms) {
   EXPECT_EQ(FromRowBasis(barely, 1, 1), ExactOptimumVerdict::kInfeasible);
 }
 
+// min -x0 - 2 x1 - ... - 12 x11 on x0 + ... + x11 <= 1 from the origin: the first column that
+// gains, entered turn after turn, passes every vertex on the way to x11 = 1; the steepest one is
+// x11 itself, and its turn and the one that finds nothing to gain settle the optimum -12.
+TEST(ExactOptimumBeside, EnteringTheSteepestGainSettlesInFewerTurns) {
+  constexpr int kColumns = 12;
+  std::vector<double> costs;
+  for (int col = 0; col < kColumns; ++col) costs.push_back(-(col + 1.0));
+  const LinearProgram lp = Program(false, costs, std::vector<Bounds>(kColumns, Bounds{0, kInf}),
+                                   {{std::vector<double>(kColumns, 1.0), {-kInf, 1}}});
+  const std::vector<VariableStatus> columns(kColumns, VariableStatus::AT_LOWER_BOUND);
+  const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+  const auto verdict = [&](ExactEntering entering, int turns) {
+    return ExactOptimumBeside(lp, columns, rows, -kColumns, 1e-9, kWork, turns, 0.0, nullptr,
+                              entering);
+  };
+  EXPECT_EQ(verdict(ExactEntering::kFirstGaining, 2), ExactOptimumVerdict::kUndecided);
+  EXPECT_EQ(verdict(ExactEntering::kFirstGaining, kColumns + 1), ExactOptimumVerdict::kWithin);
+  EXPECT_EQ(verdict(ExactEntering::kSteepest, 2), ExactOptimumVerdict::kWithin);
+}
+
+// Random programs of a few rows of two-place decimals, from the rows' basis, which misses some of
+// their bounds: first to a point, then down the objective, or to no point or a ray. Entering the
+// steepest gain proves every verdict that Bland's rule proves, beside each range of a ladder of
+// claims (but for a vertex below the range that one passes on its way to a ray).
+TEST(ExactOptimumBeside, EnteringTheSteepestGainReachesTheVerdictsOfBlandsRule) {
+  std::mt19937 random(17);
+  const auto decimal = [&random] { return static_cast<double>(random() % 1999) / 100.0 - 9.99; };
+  const std::vector<Bounds> kinds = {{0, kInf}, {-kInf, kInf}, {-1, 2}, {-kInf, 0.5}, {0.5, 0.5}};
+  std::vector<int> counts(5, 0);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int num_cols = 2 + trial % 6;
+    const int num_rows = 1 + trial % 5;
+    std::vector<Bounds> columns;
+    std::vector<double> costs;
+    for (int col = 0; col < num_cols; ++col) {
+      columns.push_back(kinds[random() % kinds.size()]);
+      costs.push_back(decimal());
+    }
+    std::vector<Row> rows;
+    for (int row = 0; row < num_rows; ++row) {
+      Row next{std::vector<double>(num_cols), {-kInf, decimal()}};
+      for (double& entry : next.entries) entry = random() % 3 == 0 ? 0.0 : decimal();
+      if (row % 3 == 1) next.bounds = {next.bounds.upper - 5, next.bounds.upper};
+      if (row % 3 == 2) next.bounds = {next.bounds.upper, kInf};
+      rows.push_back(next);
+    }
+    const LinearProgram lp = Program(trial % 2 == 0, costs, columns, rows);
+    std::vector<VariableStatus> column_statuses;
+    for (const Bounds& bounds : columns) {
+      column_statuses.push_back(bounds.lower == bounds.upper  ? VariableStatus::FIXED_VALUE
+                                : std::isfinite(bounds.lower) ? VariableStatus::AT_LOWER_BOUND
+                                : std::isfinite(bounds.upper) ? VariableStatus::AT_UPPER_BOUND
+                                                              : VariableStatus::FREE);
+    }
+    const std::vector<ConstraintStatus> row_statuses(lp.num_rows(), ConstraintStatus::BASIC);
+    for (const double claimed : {-40.0, -10.0, -3.0, 0.0, 3.0, 10.0, 40.0}) {
+      const auto verdict = [&](ExactEntering entering) {
+        return ExactOptimumBeside(lp, column_statuses, row_statuses, claimed, 4.0, kWork, kTurns,
+                                  0.0, nullptr, entering);
+      };
+      const ExactOptimumVerdict bland = verdict(ExactEntering::kFirstGaining);
+      const ExactOptimumVerdict steepest = verdict(ExactEntering::kSteepest);
+      ASSERT_NE(bland, ExactOptimumVerdict::kUndecided) << trial;
+      // On an unbounded program, either path may first pass a vertex below the range.
+      const auto unbounded_or_below = [](ExactOptimumVerdict v) {
+        return v == ExactOptimumVerdict::kUnbounded || v == ExactOptimumVerdict::kOutside;
+      };
+      if (bland == ExactOptimumVerdict::kUnbounded || steepest == ExactOptimumVerdict::kUnbounded) {
+        EXPECT_TRUE(unbounded_or_below(bland) && unbounded_or_below(steepest))
+            << trial << " " << claimed;
+      } else {
+        EXPECT_EQ(steepest, bland) << trial << " " << claimed;
+      }
+      ++counts[static_cast<int>(bland)];
+    }
+  }
+  // Each verdict of an end is met: within, outside, unbounded, no point.
+  for (int verdict = 1; verdict < 5; ++verdict) EXPECT_GT(counts[verdict], 30) << verdict;
+}
+
 // A caller's limit stops the simplex before a turn: undecided, however plain the verdict.
 TEST(ExactOptimumBeside, StopsWhenTheCallerSaysSo) {
   const LinearProgram infeasible =
@@ -168,13 +248,16 @@ TEST(ExactOptimumBeside, CountsForNothingTheRaysWithinTheRate) {
                                       {{{1, 1, 0}, {-kInf, 4}}, {{0, 1, -1}, {-kInf, 0}}});
   std::vector<VariableStatus> columns(3, VariableStatus::AT_LOWER_BOUND);
   const std::vector<ConstraintStatus> rows(2, ConstraintStatus::BASIC);
-  const auto verdict = [&](double claimed, double ray_rate) {
-    return ExactOptimumBeside(faint, columns, rows, claimed, 1e-6, kWork, kTurns, ray_rate);
-  };
-  EXPECT_EQ(verdict(9, 0.0), ExactOptimumVerdict::kUnbounded);
-  EXPECT_EQ(verdict(9, 1e-9), ExactOptimumVerdict::kUnbounded);
-  EXPECT_EQ(verdict(9, 1e-6), ExactOptimumVerdict::kWithin);
-  EXPECT_EQ(verdict(8, 1e-6), ExactOptimumVerdict::kOutside);
+  for (const ExactEntering entering : {ExactEntering::kFirstGaining, ExactEntering::kSteepest}) {
+    const auto verdict = [&](double claimed, double ray_rate) {
+      return ExactOptimumBeside(faint, columns, rows, claimed, 1e-6, kWork, kTurns, ray_rate,
+                                nullptr, entering);
+    };
+    EXPECT_EQ(verdict(9, 0.0), ExactOptimumVerdict::kUnbounded);
+    EXPECT_EQ(verdict(9, 1e-9), ExactOptimumVerdict::kUnbounded);
+    EXPECT_EQ(verdict(9, 1e-6), ExactOptimumVerdict::kWithin);
+    EXPECT_EQ(verdict(8, 1e-6), ExactOptimumVerdict::kOutside);
+  }
 }
 
 // max 1e-9 x0 + x1 on x1 - x0 <= 1, x1 <= 5: from the origin x0 runs away alone at a gain of 1e-9

@@ -300,7 +300,8 @@ min setting=0 offset=0
 // far off, where the rounding of the combination's entries meets the excess (an optimum of
 // -1.3e21, and an endless ray), and so do those of seeds 8 and 58 widened by the tolerance, which
 // every setting once called infeasible on the proof of their doubles where its solves of the
-// widened rows ended undecided: no setting calls them infeasible.
+// widened rows ended undecided, and of seed 148, whose widened rows have an optimum only far off
+// (3.4e9, at values up to 1e24): no setting calls them infeasible.
 TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHaveNoPoint) {
   // Seed 143 (144 rows) is proved by the exact feasibility phase only along its steepest path.
   for (const int seed : {19, 67, 79, 143}) {
@@ -313,7 +314,7 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
         << "seed " << seed;
   }
   const std::vector<NamedSetting> settings = EverySetting();
-  for (const int seed : {15, 63, 8, 58}) {
+  for (const int seed : {15, 63, 8, 58, 148}) {
     const DecimalProgram program =
         MakeDecimalProgram(DecimalProgram::kInfeasibleByCombination, seed);
     for (const NamedSetting& setting : settings) {

@@ -1936,19 +1936,21 @@ TEST(FoundPrograms, SolveOptimaWhoseMissesOnlyTheExactSimplexSettles) {
 }
 
 // The same optimum of 108 rows under settings whose simplexes end at bases farther from it: the
-// exact simplex from theirs takes up to 800 turns, where that of the defaults takes 300, and each
-// answers the optimum within the tolerance at a point of its rows.
+// exact simplex from theirs, entering the steepest gain, takes up to 320 turns, where from that of
+// the defaults it takes 190 (Bland's rule took up to 780 and 370), and each answers the optimum
+// within the tolerance at a point of its rows.
 TEST(FoundPrograms, SolveOptimaWhoseMissesTheExactSimplexSettlesFromFarBases) {
   const LinearProgram lp = ReadFreeMps(kOptimumBesideDecimalMultipleRowsMps);
   std::vector<NamedSetting> settings;
   for (const NamedSetting& setting : AllSettings()) {
     const std::string name = setting.name;
-    if (name == "never dualized, dual, eta" || name == "no presolve, dual") {
+    if (name == "never dualized, dual, eta" || name == "no presolve, dual" ||
+        name == "no presolve, no scaling, devex first, slack basis") {
       settings.push_back(setting);
     }
   }
   settings.push_back({"camera path", CameraPathSetting()});
-  ASSERT_EQ(settings.size(), 3u);
+  ASSERT_EQ(settings.size(), 4u);
   for (const NamedSetting& setting : settings) {
     LPSolver solver;
     solver.SetParameters(setting.parameters);
