@@ -90,10 +90,9 @@ bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& 
 // that gains the most per unit of its column's length; those left in doubt are read exactly.
 // Where none runs without end and the misses do not outweigh the rest, the steepest of all
 // enters; Bland's rule chooses where the estimates tell none, and after a run of steps of length
-// 0. A first basis of many rows is
-// counted as its sparse factors take it. False where the simplex meets a point of the program,
-// runs past `max_turns` turns or past `max_work` multiplications modulo a prime, or once
-// `must_stop`, where given, says so before a turn.
+// 0. A first basis of many rows is counted as its sparse factors take it. False where the simplex
+// meets a point of the program, runs past `max_turns` turns or past `max_work` multiplications
+// modulo a prime, or once `must_stop`, where given, says so before a turn.
 bool ExactInfeasibilityBeside(const LinearProgram& lp,
                               const std::vector<VariableStatus>& column_statuses,
                               const std::vector<ConstraintStatus>& row_statuses, double max_work,
