@@ -986,7 +986,12 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
                   column_bits_ + std::max(1.0, cost_bits_) + std::log2(m + 2.0)});
     const double widest = std::max(
         widest_read, rhs_bits_ + cost_bits_ + threshold_bits + std::log2(count + 1.0) + 2.0);
-    const int primes = PrimesFor(basis_bits + widest + 4.0);
+    // Seeking no point, the misses beside the gains between bounds: a sum of m integers that the
+    // read primes hold and of as many more, each one times a range.
+    const double weighed_bits =
+        basis_bits + widest_read + 4.0 + bound_bits_ + std::log2(count + m + 1.0) + 3.0;
+    const int primes = std::max(PrimesFor(basis_bits + widest + 4.0),
+                                seeking_no_point_ ? PrimesFor(weighed_bits) : 0);
     read_primes_ = std::min(PrimesFor(basis_bits + widest_read + 4.0), primes);
     // A first basis of many rows, where the steepest entering has it factorised modulo a prime
     // to count the rest by, is counted as its sparse factors take it.
@@ -1142,10 +1147,174 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
       if (reduced < -doubt) return -1;
       return 2;
     };
+    // The exact sign of a non-basic variable's reduced cost, where its estimate leaves it in doubt.
+    const auto exact_sign = [&](int candidate) {
+      const Variable& variable = variables_[candidate];
+      Residues reduced(read);
+      for (size_t k = 0; k < read; ++k) {
+        const PrimeModulus& modulus = moduli_[k];
+        const PrimeResidues& residues = residues_[prime_indices_[k]];
+        uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
+        size_t at = offsets_[candidate];
+        for (const auto& entry : variable.entries) {
+          sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], prices[entry.first][k]));
+        }
+        reduced[k] = sum;
+      }
+      return Sign(reduced) * determinant_sign_;
+    };
+    // The move of a non-basic variable that a reduced cost of this sign gains by, or 0.
+    const auto gaining_move = [](const Variable& variable, int sign) {
+      if (sign < 0 && variable.place != Place::kUpper) return 1;
+      if (sign > 0 && variable.place != Place::kLower) return -1;
+      return 0;
+    };
+    // Whether that move runs without end.
+    const auto endless = [](const Variable& variable, int move) {
+      return move > 0 ? !variable.HasUpper() : !variable.HasLower();
+    };
+    // Whether the sum of the misses exceeds what every move between two bounds may gain:
+    // along the rows, the sum of the misses changes by each non-basic variable's reduced cost
+    // times its move, so where no move runs without end, no point within the bounds brings it to
+    // 0. Each estimate is taken at the end of its error that weakens the case, and each sum at the
+    // end of its rounding.
+    const auto misses_outweigh_bounded_gains = [&]() {
+      double least_misses = 0.0;
+      for (int i = 0; i < m; ++i) {
+        if (misses[i] == 0) continue;
+        const Variable& variable = variables_[heads_[i]];
+        const double value = Ratio(EstimateOf(values[i]), determinant, -bound_shift_);
+        if (!std::isfinite(value)) return false;
+        const double bound = misses[i] < 0 ? variable.lower : variable.upper;
+        const double miss = std::abs(value - bound) * (1.0 - std::ldexp(1.0, -50)) -
+                            8.0 * estimate_error_ * std::max(std::abs(value), std::abs(bound));
+        if (miss > 0.0) least_misses += miss;
+      }
+      least_misses *= 1.0 - (m + 2.0) * std::ldexp(1.0, -52);
+      double most_gains = 0.0;
+      for (int v = 0; v < count; ++v) {
+        const Variable& variable = variables_[v];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        // A move from a bound of a variable with another end is the only one left that gains.
+        if (!variable.HasLower() || !variable.HasUpper()) continue;
+        const auto [reduced, doubt] = estimated_reduced_cost(variable);
+        if (std::abs(reduced) > doubt && gaining_move(variable, reduced < 0 ? -1 : 1) == 0)
+          continue;
+        const double range = (variable.upper - variable.lower) * (1.0 + std::ldexp(1.0, -52));
+        most_gains += (std::abs(reduced) + doubt) * range * (1.0 + std::ldexp(1.0, -50));
+      }
+      most_gains *= 1.0 + (count + 2.0) * std::ldexp(1.0, -52);
+      return std::isfinite(most_gains) && least_misses > most_gains;
+    };
+    // The same, weighed exactly: the sum of the misses times the determinant's size, less the
+    // size of each gaining variable's reduced cost times it, times its range, is an integer
+    // whose sign the turn's primes tell.
+    const auto misses_exactly_outweigh_bounded_gains = [&]() {
+      const size_t needed = PrimesFor(weighed_bits);
+      if (needed > k_count) return false;
+      // The prices modulo the primes past the read ones.
+      std::vector<Residues> all_prices(m, Residues(needed));
+      for (size_t k = 0; k < needed; ++k) {
+        if (k < read) {
+          for (int row = 0; row < m; ++row) all_prices[row][k] = prices[row][k];
+          continue;
+        }
+        const PrimeModulus& modulus = moduli_[k];
+        std::vector<uint64_t> costs(m);
+        for (int i = 0; i < m; ++i) {
+          costs[i] = misses[i] < 0 ? modulus.p - 1 : misses[i] > 0 ? 1 : 0;
+        }
+        Solve(k, costs, true);
+        for (int row = 0; row < m; ++row) {
+          all_prices[row][k] = modulus.Mul(costs[row], determinant_[k]);
+        }
+      }
+      work_ += static_cast<double>(needed - std::min(needed, read)) * m * m;
+      Residues weighed(needed, 0);
+      for (int i = 0; i < m; ++i) {
+        if (misses[i] == 0) continue;
+        const Residues difference = less_bound(i, misses[i] > 0);
+        for (size_t k = 0; k < needed; ++k) {
+          const uint64_t term = misses[i] > 0 ? difference[k] : moduli_[k].Neg(difference[k]);
+          weighed[k] =
+              moduli_[k].Add(weighed[k], determinant_sign_ > 0 ? term : moduli_[k].Neg(term));
+        }
+      }
+      for (int v = 0; v < count; ++v) {
+        const Variable& variable = variables_[v];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        if (!variable.HasLower() || !variable.HasUpper()) continue;
+        int sign = estimated_sign(variable);
+        if (sign == 2) sign = exact_sign(v);
+        if (gaining_move(variable, sign) == 0) continue;
+        // The reduced cost's integer has the sign of the reduced cost times the determinant's.
+        const bool negate = sign * determinant_sign_ > 0;
+        for (size_t k = 0; k < needed; ++k) {
+          const PrimeModulus& modulus = moduli_[k];
+          const PrimeResidues& residues = residues_[prime_indices_[k]];
+          uint64_t reduced = 0;
+          size_t at = offsets_[v];
+          for (const auto& entry : variable.entries) {
+            reduced = modulus.Sub(reduced,
+                                  modulus.Mul(residues.entries[at++], all_prices[entry.first][k]));
+          }
+          const uint64_t range = modulus.Sub(residues.uppers[v], residues.lowers[v]);
+          const uint64_t gain = modulus.Mul(reduced, range);
+          weighed[k] = negate ? modulus.Sub(weighed[k], gain) : modulus.Add(weighed[k], gain);
+        }
+      }
+      work_ += static_cast<double>(needed) * offsets_[count];
+      return SignOf(weighed, needed, nullptr) > 0;
+    };
     // The first non-basic variable whose move within its bounds gains.
     int entering = -1;
     int direction = 0;
-    if (entering_steepest_ && steps_of_length_zero < kMostStepsOfLengthZero) {
+    if (seeking_no_point_ && !feasible && prices_estimated) {
+      // Seeking no point, the basis need not reach the least sum of misses: a move of a variable
+      // between two bounds gains at most its reduced cost times its range, so where no move runs
+      // without end and the misses outweigh all those gains together, no point meets the rows.
+      // From a basis that doubles ended on, most reduced costs are of the size of their rounding,
+      // of either sign, and the misses dwarf what they gain over finite ranges; only the moves
+      // without end have to be taken. They enter first, the steepest of them.
+      double steepest = 0.0;
+      bool any_endless = false;
+      for (int candidate = 0; candidate < count; ++candidate) {
+        const Variable& variable = variables_[candidate];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        const auto [reduced, doubt] = estimated_reduced_cost(variable);
+        if (std::abs(reduced) <= doubt) continue;
+        const int move = gaining_move(variable, reduced < 0 ? -1 : 1);
+        if (move == 0 || !endless(variable, move)) continue;
+        any_endless = true;
+        double length = 1.0;
+        for (const double a : variable.plain_entries) length += a * a;
+        const double gain = std::abs(reduced) / std::sqrt(length);
+        if (gain > steepest && steps_of_length_zero < kMostStepsOfLengthZero) {
+          steepest = gain;
+          entering = candidate;
+          direction = move;
+        }
+      }
+      // Those whose estimates leave the sign in doubt are read exactly.
+      for (int candidate = 0; candidate < count && !any_endless; ++candidate) {
+        const Variable& variable = variables_[candidate];
+        if (variable.place == Place::kBasic || variable.place == Place::kFixed) continue;
+        if (variable.HasLower() && variable.HasUpper()) continue;
+        if (estimated_sign(variable) != 2) continue;
+        const int move = gaining_move(variable, exact_sign(candidate));
+        if (move == 0 || !endless(variable, move)) continue;
+        any_endless = true;
+        if (steps_of_length_zero < kMostStepsOfLengthZero) {
+          entering = candidate;
+          direction = move;
+        }
+      }
+      if (!any_endless && misses_outweigh_bounded_gains() &&
+          misses_exactly_outweigh_bounded_gains()) {
+        return ExactOptimumVerdict::kInfeasible;
+      }
+    }
+    if (entering_steepest_ && entering < 0 && steps_of_length_zero < kMostStepsOfLengthZero) {
       // Or, entering the steepest, the one whose estimate gains the most per unit of its column's
       // length, of those whose estimates tell their signs.
       double steepest = 0.0;
@@ -1180,18 +1349,7 @@ ExactOptimumVerdict ExactDescent::Run(double claimed, double allowance, double m
         if (direction != 0) entering = candidate;
         continue;
       }
-      Residues reduced(read);
-      for (size_t k = 0; k < read; ++k) {
-        const PrimeModulus& modulus = moduli_[k];
-        const PrimeResidues& residues = residues_[prime_indices_[k]];
-        uint64_t sum = feasible ? modulus.Mul(residues.costs[candidate], determinant_[k]) : 0;
-        size_t at = offsets_[candidate];
-        for (const auto& entry : variable.entries) {
-          sum = modulus.Sub(sum, modulus.Mul(residues.entries[at++], prices[entry.first][k]));
-        }
-        reduced[k] = sum;
-      }
-      const int sign = Sign(reduced) * determinant_sign_;
+      const int sign = exact_sign(candidate);
       if (sign < 0 && variable.place != Place::kUpper) direction = 1;
       if (sign > 0 && variable.place != Place::kLower) direction = -1;
       if (direction != 0) entering = candidate;

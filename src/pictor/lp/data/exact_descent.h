@@ -82,14 +82,17 @@ bool ExactRayBeside(const LinearProgram& lp, const std::vector<VariableStatus>& 
                     int max_turns, double ray_rate,
                     const std::function<bool()>& must_stop = nullptr);
 
-// Whether the same simplex's first phase from the basis of the statuses ends with the sum of the
-// basic values' misses of their bounds above 0: an exact proof that the program has no point.
-// Where the estimates of the reduced costs tell their signs, the variable that gains the most per
-// unit of its column's length enters, as the gains along the way are mostly plain; Bland's rule
-// chooses where they tell none, and after a run of steps of length 0. A first basis of many rows
-// is counted as its sparse factors take it. False where the simplex meets a point of the program,
-// runs past `max_turns` turns or past `max_work` multiplications modulo a prime, or once
-// `must_stop`, where given, says so before a turn.
+// Whether the same simplex's first phase from the basis of the statuses reaches a basis whose
+// misses of their bounds prove that the program has no point: one where no non-basic variable's
+// move without end lowers their sum, and where that sum exceeds what the moves between two
+// bounds may lower it by together, each reduced cost times its range, weighed exactly. The moves
+// without end enter first: where the estimates of the reduced costs tell their signs, the one
+// that gains the most per unit of its column's length; those left in doubt are read exactly.
+// Where none runs without end and the misses do not outweigh the rest, the steepest of all
+// enters; Bland's rule chooses where the estimates tell none, and after a run of steps of length
+// 0. A first basis of many rows is counted as its sparse factors take it. False where the simplex
+// meets a point of the program, runs past `max_turns` turns or past `max_work` multiplications
+// modulo a prime, or once `must_stop`, where given, says so before a turn.
 bool ExactInfeasibilityBeside(const LinearProgram& lp,
                               const std::vector<VariableStatus>& column_statuses,
                               const std::vector<ConstraintStatus>& row_statuses, double max_work,

@@ -451,6 +451,47 @@ TEST(ExactInfeasibilityBeside, ProvesNoPointOnlyWhereTheRowsHaveNone) {
                                         rows, kWork, kTurns));
 }
 
+// x0 + c (x1 + 2 x2 + ... + 8 x8) >= 3 over [0, 1] each, from x0 at its upper bound and the rest
+// at their lower ones: the row misses by 2, and each x_j gains c j a unit over a range of 1, 36 c
+// together. Where that is less than 2, down to the rate of rounding, no point is proved at once,
+// without taking the moves; where the moves reach the row, there is a point. A column without an
+// upper bound that gains at the rate of rounding still has to be followed: it reaches the row.
+TEST(ExactInfeasibilityBeside, LeavesUntakenTheMovesBetweenBoundsThatGainTooLittle) {
+  struct Case {
+    double rate;
+    double z_entry;  // Of a column z >= 0 in the row, 0 for none.
+    int turns;
+    bool infeasible;
+  };
+  const Case cases[] = {
+      {1e-12, 0.0, 1, true},
+      {1.99 / 36, 0.0, 1, true},
+      {2.01 / 36, 0.0, 100, false},
+      {1e-12, 1e-12, 100, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Bounds> columns(9, {0, 1});
+    std::vector<double> entries = {1};
+    for (int j = 1; j <= 8; ++j) entries.push_back(c.rate * j);
+    std::vector<VariableStatus> statuses = {VariableStatus::AT_UPPER_BOUND};
+    statuses.resize(9, VariableStatus::AT_LOWER_BOUND);
+    if (c.z_entry != 0.0) {
+      columns.push_back({0, kInf});
+      entries.push_back(c.z_entry);
+      statuses.push_back(VariableStatus::AT_LOWER_BOUND);
+    }
+    const LinearProgram lp =
+        Program(false, std::vector<double>(columns.size(), 0.0), columns, {{entries, {3, kInf}}});
+    const std::vector<ConstraintStatus> rows(1, ConstraintStatus::BASIC);
+    EXPECT_EQ(ExactInfeasibilityBeside(lp, statuses, rows, kWork, c.turns), c.infeasible)
+        << c.rate << " " << c.z_entry;
+    EXPECT_EQ(ExactOptimumBeside(lp, statuses, rows, 0, 1, kWork, kTurns) ==
+                  ExactOptimumVerdict::kInfeasible,
+              c.infeasible)
+        << c.rate << " " << c.z_entry;
+  }
+}
+
 // A vertex that many rows pass through: 60 to 120 rows a x <= 0 through the origin of three to
 // five non-negative columns, and x's sum >= 1, which only the cone's points other than the origin
 // meet. From the origin the entering columns take runs of steps of length 0 against the rows that
